@@ -1,0 +1,132 @@
+#include "foundation/Async.h"
+
+#include <QCoro/QCoroNetworkReply>
+
+namespace tovan::async {
+
+void detach(QCoro::Task<void> task)
+{
+    [](QCoro::Task<void> inner) -> QCoro::Task<void> {
+        try {
+            co_await std::move(inner);
+        } catch (...) {
+        }
+    }(std::move(task));
+}
+
+TaskSlot::Ticket TaskSlot::begin()
+{
+    cancel();
+    m_source = std::stop_source();
+    m_token = QUuid::createUuid();
+    return Ticket{m_source.get_token(), m_token};
+}
+
+void TaskSlot::cancel()
+{
+    if (m_source.stop_possible())
+        m_source.request_stop();
+    m_source = std::stop_source(std::nostopstate);
+    m_token = QUuid();
+}
+
+std::optional<TransportError> transportErrorFor(const QNetworkReply* reply, bool cancelledByCaller)
+{
+    using E = QNetworkReply::NetworkError;
+    using K = TransportError::Kind;
+    const E code = reply->error();
+    if (code == E::NoError)
+        return std::nullopt;
+    // An HTTP status means the server answered: that is the caller's to judge, not a transport error.
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && code != E::OperationCanceledError)
+        return std::nullopt;
+    switch (code) {
+    case E::OperationCanceledError:
+        return TransportError(cancelledByCaller ? K::cancelled : K::timedOut);
+    case E::TimeoutError: return TransportError(K::timedOut);
+    case E::HostNotFoundError: return TransportError(K::cannotFindHost);
+    case E::ConnectionRefusedError: return TransportError(K::cannotConnectToHost);
+    case E::RemoteHostClosedError: return TransportError(K::networkConnectionLost);
+    case E::SslHandshakeFailedError: return TransportError(K::secureConnectionFailed);
+    case E::TemporaryNetworkFailureError:
+    case E::NetworkSessionFailedError: return TransportError(K::notConnectedToInternet);
+    case E::BackgroundRequestNotAllowedError: return TransportError(K::dataNotAllowed);
+    case E::ProtocolUnknownError:
+    case E::ProtocolInvalidOperationError: return TransportError(K::badURL);
+    case E::ProtocolFailure: return TransportError(K::badServerResponse);
+    case E::UnknownNetworkError: return TransportError(K::networkConnectionLost);
+    default: break;
+    }
+    // Proxy, content and server errors without a status line are unusual; treat as a bad answer.
+    if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
+        return TransportError(K::badServerResponse);
+    return std::nullopt;
+}
+
+QCoro::Task<void> finished(QNetworkReply* reply, std::stop_token stop)
+{
+    QPointer<QNetworkReply> guard(reply);
+    bool cancelledByCaller = false;
+    {
+        std::stop_callback onStop(stop, [guard, &cancelledByCaller] {
+            cancelledByCaller = true;
+            if (guard && guard->isRunning())
+                guard->abort();
+        });
+        if (guard && !guard->isFinished())
+            co_await qCoro(guard.data(), &QNetworkReply::finished);
+    }
+    if (cancelledByCaller || stop.stop_requested())
+        throw TaskCancelledError();
+    if (!guard)
+        throw TransportError(TransportError::Kind::cancelled);
+    if (auto error = transportErrorFor(guard, false))
+        throw *error;
+}
+
+QCoro::Task<void> sleep(std::chrono::milliseconds duration, std::stop_token stop)
+{
+    if (stop.stop_requested())
+        throw TaskCancelledError();
+    Wakeup wakeup;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, &wakeup, &Wakeup::fire);
+    {
+        // Queued, so the wake-up never resumes this frame from inside request_stop().
+        std::stop_callback onStop(stop, [&wakeup] {
+            QMetaObject::invokeMethod(&wakeup, &Wakeup::fire, Qt::QueuedConnection);
+        });
+        timer.start(duration);
+        co_await qCoro(&wakeup, &Wakeup::fire);
+    }
+    if (stop.stop_requested())
+        throw TaskCancelledError();
+}
+
+Debouncer::Debouncer(std::chrono::milliseconds delay, QObject* parent) : QObject(parent)
+{
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(delay);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        auto fn = std::move(m_fn);
+        m_fn = nullptr;
+        if (fn)
+            fn();
+    });
+}
+
+void Debouncer::call(std::function<void()> fn)
+{
+    m_fn = std::move(fn);
+    m_timer.start();
+}
+
+void Debouncer::cancel()
+{
+    m_timer.stop();
+    m_fn = nullptr;
+}
+
+} // namespace tovan::async

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "foundation/TovanError.h"
+
+#include <QNetworkReply>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUuid>
+
+#include <QCoro/QCoroSignal>
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <stop_token>
+
+namespace tovan::async {
+
+// Runs `task` to its end and hands its value (or the exception it threw) to the callbacks, but only
+// while `owner` still lives. The task itself keeps running if the owner goes; it must hold only
+// values, never pointers into the owner.
+template <typename T, typename OnValue, typename OnError>
+void start(QObject* owner, QCoro::Task<T> task, OnValue onValue, OnError onError)
+{
+    [](QPointer<QObject> guard, QCoro::Task<T> inner, OnValue ok, OnError fail) -> QCoro::Task<void> {
+        try {
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(inner);
+                if (guard)
+                    ok();
+            } else {
+                T value = co_await std::move(inner);
+                if (guard)
+                    ok(std::move(value));
+            }
+        } catch (...) {
+            if (guard)
+                fail(std::current_exception());
+        }
+    }(QPointer<QObject>(owner), std::move(task), std::move(onValue), std::move(onError));
+}
+
+// Fire-and-forget for work whose errors are deliberately ignored (best-effort cleanup).
+void detach(QCoro::Task<void> task);
+
+// One purpose, one slot: starting new work cancels what it supersedes and makes a fresh request
+// token; a result that arrives with a token that is no longer current is dropped by the caller.
+class TaskSlot {
+public:
+    struct Ticket {
+        std::stop_token stop;
+        QUuid token;
+    };
+    TaskSlot() = default;
+    TaskSlot(const TaskSlot&) = delete;
+    TaskSlot& operator=(const TaskSlot&) = delete;
+    ~TaskSlot() { cancel(); }
+
+    Ticket begin();
+    void cancel();
+    bool isCurrent(const QUuid& token) const { return !token.isNull() && token == m_token; }
+    bool isRunning() const { return !m_token.isNull(); }
+    // Ends the current work normally (its token stops being current, nothing is cancelled).
+    void finish(const QUuid& token)
+    {
+        if (isCurrent(token))
+            m_token = QUuid();
+    }
+    QUuid current() const { return m_token; }
+
+private:
+    std::stop_source m_source{std::nostopstate};
+    QUuid m_token;
+};
+
+// Waits for `reply` to finish. A stop request aborts the reply and throws TaskCancelledError.
+// Network-level failures are thrown as TransportError; an HTTP status (even 4xx/5xx) is not an error
+// here. `timedOut` tells a transfer timeout (QNetworkRequest::setTransferTimeout) from other aborts.
+QCoro::Task<void> finished(QNetworkReply* reply, std::stop_token stop = {});
+
+// The TransportError for a reply that failed at the network level, or nullopt when the reply carries
+// an HTTP response. `cancelledByCaller` separates our own abort from a transfer timeout, which Qt
+// reports with the same code.
+std::optional<TransportError> transportErrorFor(const QNetworkReply* reply, bool cancelledByCaller);
+
+// Sleeps, ending early with TaskCancelledError when `stop` fires.
+QCoro::Task<void> sleep(std::chrono::milliseconds duration, std::stop_token stop = {});
+
+// Internal: a signal a coroutine can wait on.
+class Wakeup : public QObject {
+    Q_OBJECT
+Q_SIGNALS:
+    void fire();
+};
+
+// Calls the last function given to `call` once no call has come for `delay`.
+class Debouncer : public QObject {
+    Q_OBJECT
+public:
+    explicit Debouncer(std::chrono::milliseconds delay, QObject* parent = nullptr);
+    void call(std::function<void()> fn);
+    void cancel();
+    bool isPending() const { return m_timer.isActive(); }
+
+private:
+    QTimer m_timer;
+    std::function<void()> m_fn;
+};
+
+} // namespace tovan::async

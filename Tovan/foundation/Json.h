@@ -1,0 +1,184 @@
+#pragma once
+
+#include "foundation/TovanError.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QList>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace tovan {
+
+// A read-only view of one JSON value together with the key path that led to it, so that every
+// decoding failure names where it happened. Missing keys, explicit nulls and present values are
+// three different things here:
+//   ref["k"].isMissing()  - the object has no key "k"
+//   ref["k"].isNull()     - the key is there with the value null
+// Typed accessors are strict: `integer()` refuses 1.5 and "1", `uuid()` wants exactly 8-4-4-4-12
+// hex, `date()` wants whole-second ISO 8601 with a zone.
+class JsonValueRef {
+public:
+    JsonValueRef() = default;
+    JsonValueRef(QJsonValue value, QString path, bool missing = false)
+        : m_value(std::move(value)), m_path(std::move(path)), m_missing(missing)
+    {
+    }
+
+    // Parses a whole document; anything that is not JSON throws dataCorrupted.
+    static JsonValueRef parse(const QByteArray& bytes);
+
+    const QJsonValue& raw() const { return m_value; }
+    const QString& path() const { return m_path; }
+
+    bool isMissing() const { return m_missing; }
+    bool isNull() const { return !m_missing && m_value.isNull(); }
+    bool isMissingOrNull() const { return m_missing || m_value.isNull(); }
+    bool isObject() const { return !m_missing && m_value.isObject(); }
+    bool isArray() const { return !m_missing && m_value.isArray(); }
+    bool isString() const { return !m_missing && m_value.isString(); }
+    bool isNumber() const { return !m_missing && m_value.isDouble(); }
+    bool isBool() const { return !m_missing && m_value.isBool(); }
+
+    // Child by key: throws typeMismatch when this is not an object; a missing key gives a
+    // missing ref (no throw) so callers can choose required or optional.
+    JsonValueRef operator[](const QString& key) const;
+    JsonValueRef operator[](const char* key) const { return (*this)[QString::fromUtf8(key)]; }
+    bool contains(const QString& key) const;
+    QStringList keys() const;
+
+    // Throws keyNotFound when missing and valueNotFound when null.
+    const JsonValueRef& required() const;
+
+    QString string() const;
+    qint64 integer() const;
+    int int32() const;
+    double number() const; // any finite JSON number
+    bool boolean() const;
+    QUuid uuid() const;
+    QDateTime date() const;            // whole seconds only
+    QDateTime dateFractional() const;  // whole or fractional seconds
+    QUrl url() const;                  // any absolute or relative URL text that parses
+    QJsonObject object() const;
+    QList<JsonValueRef> array() const;
+
+    template <typename T> T decode() const { return T::decode(*this); }
+
+    template <typename T, typename F> QList<T> arrayOf(F&& each) const
+    {
+        QList<T> out;
+        const auto items = array();
+        out.reserve(items.size());
+        for (const auto& item : items)
+            out.push_back(each(item));
+        return out;
+    }
+    template <typename T> QList<T> arrayOf() const
+    {
+        return arrayOf<T>([](const JsonValueRef& r) { return T::decode(r); });
+    }
+
+    // Absent or null gives nullopt; otherwise the accessor's result.
+    template <typename F> auto optional(F&& accessor) const -> std::optional<decltype(accessor(*this))>
+    {
+        if (isMissingOrNull())
+            return std::nullopt;
+        return accessor(*this);
+    }
+    std::optional<QString> optionalString() const { return optional([](const JsonValueRef& r) { return r.string(); }); }
+    std::optional<qint64> optionalInteger() const { return optional([](const JsonValueRef& r) { return r.integer(); }); }
+    std::optional<int> optionalInt32() const { return optional([](const JsonValueRef& r) { return r.int32(); }); }
+    std::optional<double> optionalNumber() const { return optional([](const JsonValueRef& r) { return r.number(); }); }
+    std::optional<bool> optionalBool() const { return optional([](const JsonValueRef& r) { return r.boolean(); }); }
+    std::optional<QUuid> optionalUuid() const { return optional([](const JsonValueRef& r) { return r.uuid(); }); }
+    std::optional<QDateTime> optionalDate() const { return optional([](const JsonValueRef& r) { return r.date(); }); }
+
+    // Strict enumeration: the string must be one of `names` (index = enum value).
+    template <typename E> E enumeration(std::initializer_list<std::pair<const char*, E>> names) const
+    {
+        const QString s = string();
+        for (const auto& [name, value] : names)
+            if (s == QLatin1String(name))
+                return value;
+        throwMismatch(QStringLiteral("unknown value \"%1\"").arg(s));
+    }
+
+    [[noreturn]] void throwMismatch(const QString& description) const;
+    [[noreturn]] void throwCorrupted(const QString& description) const;
+
+private:
+    const char* typeName() const;
+    QJsonValue m_value;
+    QString m_path;
+    bool m_missing = false;
+};
+
+// Ordered JSON output. QJsonObject sorts its keys and turns NaN into null; where the order of keys
+// matters, or a non-finite number must be refused, build with this instead.
+class JsonWriterValue;
+class OrderedJsonObject {
+public:
+    OrderedJsonObject& insert(const QString& key, JsonWriterValue value);
+    OrderedJsonObject& insert(const char* key, JsonWriterValue value);
+    bool contains(const QString& key) const;
+    int size() const { return static_cast<int>(m_entries.size()); }
+    const std::vector<std::pair<QString, JsonWriterValue>>& entries() const { return m_entries; }
+    QByteArray toJson() const; // compact; throws EncodingError for non-finite numbers
+    QJsonObject toQJsonObject() const;
+
+private:
+    std::vector<std::pair<QString, JsonWriterValue>> m_entries;
+};
+
+class JsonWriterValue {
+public:
+    using Array = std::vector<JsonWriterValue>;
+    JsonWriterValue() : m_v(std::monostate{}) {} // null
+    JsonWriterValue(std::nullptr_t) : m_v(std::monostate{}) {}
+    JsonWriterValue(bool b) : m_v(b) {}
+    JsonWriterValue(int i) : m_v(qint64(i)) {}
+    JsonWriterValue(qint64 i) : m_v(i) {}
+    JsonWriterValue(double d) : m_v(d) {}
+    JsonWriterValue(const QString& s) : m_v(s) {}
+    JsonWriterValue(const char* s) : m_v(QString::fromUtf8(s)) {}
+    JsonWriterValue(OrderedJsonObject o);
+    JsonWriterValue(Array a);
+    JsonWriterValue(const QJsonValue& v);
+    JsonWriterValue(const QJsonObject& o) : JsonWriterValue(QJsonValue(o)) {}
+    JsonWriterValue(const QJsonArray& a) : JsonWriterValue(QJsonValue(a)) {}
+    template <typename T> JsonWriterValue(const std::optional<T>& o)
+    {
+        if (o)
+            *this = JsonWriterValue(*o);
+    }
+
+    void write(QByteArray& out) const;
+    QJsonValue toQJsonValue() const;
+
+private:
+    std::variant<std::monostate, bool, qint64, double, QString, std::shared_ptr<OrderedJsonObject>,
+                 std::shared_ptr<Array>>
+        m_v;
+};
+
+namespace json {
+// Compact bytes of a QJsonObject/array after refusing NaN and infinity anywhere inside.
+QByteArray encode(const QJsonObject& object);
+QByteArray encode(const QJsonArray& array);
+void requireFinite(const QJsonValue& value, const QString& path = {});
+// Appends one JSON string literal (quoted, escaped) to out.
+void writeString(QByteArray& out, const QString& s);
+} // namespace json
+
+} // namespace tovan

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFileDevice>
+#include <QString>
+
+namespace tovan::files {
+
+inline constexpr QFileDevice::Permissions privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// The application-support folder (created 0700).
+QString applicationSupport();
+// A folder private to this user for temporary files of one purpose ("previews", "exports"):
+// under the user's cache folder, created 0700, never a fixed shared path in /tmp.
+QString temporaryFolder(const QString& purpose);
+// Creates `path` and its missing parents, and sets `path` itself to 0700. False when it cannot.
+bool ensurePrivateFolder(const QString& path);
+// Writes `bytes` to `path` atomically (temporary file + rename) with `permissions` set before the
+// rename. Throws TovanError with a readable message on failure; the old file is untouched then.
+void writeAtomically(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions = privateFile);
+// Removes a folder and everything in it; true when it is gone afterwards.
+bool removeFolder(const QString& path);
+
+// Test hook: relocates applicationSupport() and temporaryFolder() under `root`.
+void setRootOverride(const QString& root);
+
+} // namespace tovan::files

@@ -1,0 +1,77 @@
+#include "foundation/TextFolding.h"
+
+#include <QTextBoundaryFinder>
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+namespace tovan::text {
+
+QString fold(const QString& s)
+{
+    // Compatibility decomposition folds widths (full-width Latin, ligatures) and splits accents off;
+    // dropping the marks removes diacritics; case folding last.
+    const QString decomposed = s.normalized(QString::NormalizationForm_KD);
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        const auto cat = c.category();
+        if (cat == QChar::Mark_NonSpacing || cat == QChar::Mark_SpacingCombining || cat == QChar::Mark_Enclosing)
+            continue;
+        out.append(c);
+    }
+    // Full case folding (ICU), so "ß" matches "ss"; Qt's toCaseFolded is the simple one-to-one form.
+    static_assert(sizeof(UChar) == sizeof(char16_t));
+    QString folded(out.size() * 3 + 1, Qt::Uninitialized);
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t length = u_strFoldCase(reinterpret_cast<UChar*>(folded.data()), int32_t(folded.size()),
+                                         reinterpret_cast<const UChar*>(out.constData()), int32_t(out.size()),
+                                         U_FOLD_CASE_DEFAULT, &status);
+    if (U_FAILURE(status))
+        return out.toCaseFolded().normalized(QString::NormalizationForm_C);
+    folded.truncate(length);
+    return folded.normalized(QString::NormalizationForm_C);
+}
+
+bool foldedContains(const QString& haystack, const QString& needle)
+{
+    if (needle.isEmpty())
+        return true;
+    return fold(haystack).contains(fold(needle));
+}
+
+QString trimmed(const QString& s)
+{
+    // QString::trimmed covers Unicode white space (QChar::isSpace), which includes line breaks.
+    return s.trimmed();
+}
+
+int graphemeCount(const QString& s)
+{
+    if (s.isEmpty())
+        return 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+    int count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+QString graphemePrefix(const QString& s, int count)
+{
+    if (count <= 0)
+        return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+    int seen = 0;
+    qsizetype pos = 0;
+    while (seen < count) {
+        const qsizetype next = finder.toNextBoundary();
+        if (next == -1)
+            return s;
+        pos = next;
+        ++seen;
+    }
+    return s.left(pos);
+}
+
+} // namespace tovan::text

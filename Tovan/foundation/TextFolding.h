@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace tovan::text {
+
+// Case-, diacritic- and width-insensitive form for matching ("Ｃafé" and "cafe" fold alike).
+QString fold(const QString& s);
+// True when `needle` occurs in `haystack` after folding both; an empty needle matches.
+bool foldedContains(const QString& haystack, const QString& needle);
+// Trims white space and line breaks at both ends (Unicode-aware).
+QString trimmed(const QString& s);
+
+// Number of user-perceived characters (grapheme clusters).
+int graphemeCount(const QString& s);
+// The first `count` grapheme clusters of `s` (never splits a cluster).
+QString graphemePrefix(const QString& s, int count);
+
+} // namespace tovan::text

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <string>
+
+namespace tovan {
+
+// Base of every error the application throws. `message()` is the text a learner may read; it never
+// holds a token or signed URL.
+class TovanError : public std::exception {
+public:
+    explicit TovanError(QString message = {}) : m_message(std::move(message)), m_utf8(m_message.toStdString()) {}
+    const char* what() const noexcept override { return m_utf8.c_str(); }
+    virtual QString message() const { return m_message; }
+
+protected:
+    void setMessage(QString message)
+    {
+        m_message = std::move(message);
+        m_utf8 = m_message.toStdString();
+    }
+
+private:
+    QString m_message;
+    std::string m_utf8;
+};
+
+// A strict JSON decode failed: `keyPath` names where ("questions[3].answer.status").
+class DecodingError : public TovanError {
+public:
+    enum class Kind { dataCorrupted, keyNotFound, valueNotFound, typeMismatch };
+    DecodingError(Kind kind, QString keyPath, QString description)
+        : TovanError(describe(kind, keyPath, description)), m_kind(kind), m_keyPath(std::move(keyPath)),
+          m_description(std::move(description))
+    {
+    }
+    Kind kind() const { return m_kind; }
+    QString keyPath() const { return m_keyPath; }
+    QString description() const { return m_description; }
+
+private:
+    static QString describe(Kind kind, const QString& path, const QString& description);
+    Kind m_kind;
+    QString m_keyPath;
+    QString m_description;
+};
+
+// Encoding refused a value JSON cannot hold (NaN, infinity).
+class EncodingError : public TovanError {
+public:
+    using TovanError::TovanError;
+};
+
+// The caller's task was cancelled (its stop token fired). Distinct from a transfer cancelled by the
+// network layer, which is a TransportError with kind `cancelled`.
+class TaskCancelledError : public TovanError {
+public:
+    TaskCancelledError() : TovanError(QStringLiteral("The operation was cancelled.")) {}
+};
+
+// URL-loading failures, by the kinds the failure texts tell apart.
+class TransportError : public TovanError {
+public:
+    enum class Kind {
+        unknown,
+        cancelled,
+        timedOut,
+        notConnectedToInternet,
+        networkConnectionLost,
+        dataNotAllowed,
+        internationalRoamingOff,
+        cannotFindHost,
+        cannotConnectToHost,
+        secureConnectionFailed,
+        badServerResponse,
+        badURL,
+    };
+    explicit TransportError(Kind kind, QString detail = {});
+    Kind kind() const { return m_kind; }
+    QString detail() const { return m_detail; }
+    static QString kindName(Kind kind);
+
+private:
+    Kind m_kind;
+    QString m_detail;
+};
+
+} // namespace tovan

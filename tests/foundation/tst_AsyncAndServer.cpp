@@ -1,0 +1,174 @@
+#include "FakeHttpServer.h"
+#include "TestRegistry.h"
+
+#include "foundation/Async.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tovan;
+using tovan::test::FakeHttpServer;
+using tovan::test::FakeReply;
+
+namespace {
+QCoro::Task<QByteArray> fetch(QNetworkAccessManager* nam, QUrl url, std::stop_token stop, int timeoutMs = 0)
+{
+    QNetworkRequest request(url);
+    if (timeoutMs > 0)
+        request.setTransferTimeout(timeoutMs);
+    std::unique_ptr<QNetworkReply> reply(nam->get(request));
+    co_await async::finished(reply.get(), stop);
+    co_return reply->readAll();
+}
+
+class Owner : public QObject {
+};
+} // namespace
+
+class AsyncAndServerTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void serverRecordsRequestsAndReusesConnections()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.route("GET", "/a", FakeReply::json(200, "{\"ok\":true}"));
+        server.enqueue(FakeReply::text(500, "boom"));
+        QNetworkAccessManager nam;
+        QByteArray first, second;
+        bool done = false;
+        Owner owner;
+        async::start(
+            &owner,
+            [](QNetworkAccessManager* n, QUrl a, QUrl b) -> QCoro::Task<std::pair<QByteArray, QByteArray>> {
+                QByteArray x = co_await fetch(n, a, {});
+                QByteArray y = co_await fetch(n, b, {});
+                co_return std::pair{x, y};
+            }(&nam, server.url(QStringLiteral("/a?x=%2B1")), server.url(QStringLiteral("/other"))),
+            [&](std::pair<QByteArray, QByteArray> v) {
+                first = v.first;
+                second = v.second;
+                done = true;
+            },
+            [&](std::exception_ptr) { done = true; });
+        QTRY_VERIFY(done);
+        QCOMPARE(first, QByteArray("{\"ok\":true}"));
+        QCOMPARE(second, QByteArray("boom"));
+        QCOMPARE(server.requestCount(), 2);
+        QCOMPARE(server.requests().at(0).path, QByteArray("/a"));
+        QCOMPARE(server.requests().at(0).query, QByteArray("x=%2B1"));
+    }
+
+    void resultIsDroppedWhenOwnerIsGone()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        FakeReply slow = FakeReply::text(200, "late");
+        slow.delayMs = 100;
+        server.enqueue(slow);
+        QNetworkAccessManager nam;
+        bool delivered = false;
+        auto* owner = new Owner;
+        async::start(owner, fetch(&nam, server.url(QStringLiteral("/")), {}), [&](QByteArray) { delivered = true; },
+                     [&](std::exception_ptr) { delivered = true; });
+        delete owner;
+        QTest::qWait(300);
+        QVERIFY(!delivered);
+    }
+
+    void stopAbortsAndServerSeesTheClose()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        FakeReply stream = FakeReply::eventStream({{"event: a\ndata: {}\n\n", 0}});
+        stream.holdOpen = true;
+        server.enqueue(stream);
+        QNetworkAccessManager nam;
+        async::TaskSlot slot;
+        auto ticket = slot.begin();
+        bool cancelled = false;
+        Owner owner;
+        async::start(&owner, fetch(&nam, server.url(QStringLiteral("/stream")), ticket.stop), [](QByteArray) {},
+                     [&](std::exception_ptr e) {
+                         try {
+                             std::rethrow_exception(e);
+                         } catch (const TaskCancelledError&) {
+                             cancelled = true;
+                         } catch (...) {
+                         }
+                     });
+        QVERIFY(server.waitForRequests(1));
+        QTest::qWait(50);
+        QVERIFY(slot.isCurrent(ticket.token));
+        slot.begin(); // a new load supersedes the first
+        QVERIFY(!slot.isCurrent(ticket.token));
+        QTRY_VERIFY(cancelled);
+        QVERIFY(server.waitForClientClose());
+    }
+
+    void transferTimeoutIsNotACancellation()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        FakeReply slow = FakeReply::text(200, "late");
+        slow.delayMs = 2000;
+        server.enqueue(slow);
+        QNetworkAccessManager nam;
+        std::optional<TransportError::Kind> kind;
+        Owner owner;
+        async::start(&owner, fetch(&nam, server.url(QStringLiteral("/")), {}, 100), [](QByteArray) {},
+                     [&](std::exception_ptr e) {
+                         try {
+                             std::rethrow_exception(e);
+                         } catch (const TransportError& t) {
+                             kind = t.kind();
+                         } catch (...) {
+                         }
+                     });
+        QTRY_VERIFY(kind.has_value());
+        QCOMPARE(*kind, TransportError::Kind::timedOut);
+    }
+
+    void refusedConnectionIsCannotConnect()
+    {
+        QNetworkAccessManager nam;
+        std::optional<TransportError::Kind> kind;
+        Owner owner;
+        async::start(&owner, fetch(&nam, QUrl(QStringLiteral("http://127.0.0.1:1/")), {}), [](QByteArray) {},
+                     [&](std::exception_ptr e) {
+                         try {
+                             std::rethrow_exception(e);
+                         } catch (const TransportError& t) {
+                             kind = t.kind();
+                         } catch (...) {
+                         }
+                     });
+        QTRY_VERIFY(kind.has_value());
+        QCOMPARE(*kind, TransportError::Kind::cannotConnectToHost);
+    }
+
+    void sleepEndsEarlyOnStop()
+    {
+        std::stop_source source;
+        bool cancelled = false;
+        Owner owner;
+        async::start(&owner, async::sleep(std::chrono::seconds(30), source.get_token()), [] {},
+                     [&](std::exception_ptr) { cancelled = true; });
+        source.request_stop();
+        QTRY_VERIFY_WITH_TIMEOUT(cancelled, 1000);
+    }
+
+    void debouncerRunsOnlyTheLastCall()
+    {
+        async::Debouncer debouncer(std::chrono::milliseconds(30));
+        QStringList calls;
+        debouncer.call([&] { calls << QStringLiteral("a"); });
+        debouncer.call([&] { calls << QStringLiteral("b"); });
+        QTRY_COMPARE(calls, QStringList{QStringLiteral("b")});
+    }
+};
+
+TOVAN_TEST(AsyncAndServerTest)
+#include "tst_AsyncAndServer.moc"

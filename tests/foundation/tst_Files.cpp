@@ -1,0 +1,108 @@
+#include "TestRegistry.h"
+
+#include "foundation/PrivateFiles.h"
+#include "foundation/TextFolding.h"
+#include "foundation/UserDefaults.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tovan;
+
+class FilesTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void userDefaultsArePrivateAndKeepKeysVerbatim()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("d.ini"));
+        {
+            UserDefaults d(path);
+            d.setValue(QStringLiteral("tovan.appearance"), QStringLiteral("dark"));
+            d.setValue(QStringLiteral("a/b c=d"), QStringLiteral("odd key"));
+            d.setValue(QStringLiteral("tovan.account-cache.auth-rls-cache-v1.home-v1.abc"), QByteArray("{}"));
+            d.setValue(QStringLiteral("tovan.account-cache.auth-rls-cache-v1.navigation-v1.abc"), QStringLiteral("x"));
+            d.setValue(QStringLiteral("tovan.account-cache.auth-rls-cache-v1.home-v1.other"), QStringLiteral("y"));
+        }
+        const auto permissions = QFileInfo(path).permissions();
+        QVERIFY(permissions.testFlag(QFileDevice::ReadOwner) && permissions.testFlag(QFileDevice::WriteOwner));
+        QVERIFY(!(permissions & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther)));
+        UserDefaults d(path);
+        QCOMPARE(d.string(QStringLiteral("tovan.appearance")), QStringLiteral("dark"));
+        QCOMPARE(d.string(QStringLiteral("a/b c=d")), QStringLiteral("odd key"));
+        QVERIFY(d.keys().contains(QStringLiteral("a/b c=d")));
+        QCOMPARE(d.removeWithPrefix(QStringLiteral("tovan.account-cache.auth-rls-cache-v1.home-v1.")), 2);
+        QVERIFY(d.contains(QStringLiteral("tovan.account-cache.auth-rls-cache-v1.navigation-v1.abc")));
+        QVERIFY(!d.contains(QStringLiteral("tovan.account-cache.auth-rls-cache-v1.home-v1.abc")));
+        QCOMPARE(d.optionalString(QStringLiteral("missing")), std::nullopt);
+    }
+
+    void atomicWriteSetsPermissionsAndReplaces()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("sub/queue.json"));
+        files::writeAtomically(path, "one");
+        files::writeAtomically(path, "two");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("two"));
+        QVERIFY(!(QFileInfo(path).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup)));
+    }
+
+    void temporaryFoldersArePrivate()
+    {
+        const QString folder = files::temporaryFolder(QStringLiteral("previews"));
+        QVERIFY(!folder.startsWith(QStringLiteral("/tmp/previews")));
+        QVERIFY(QFileInfo(folder).isDir());
+        QCOMPARE(QFileInfo(folder).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup | QFileDevice::ExeOther),
+                 QFileDevice::Permissions());
+    }
+
+    void folding_data()
+    {
+        QTest::addColumn<QString>("haystack");
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<bool>("found");
+        QTest::newRow("case") << QStringLiteral("Photosynthesis") << QStringLiteral("PHOTO") << true;
+        QTest::newRow("diacritics") << QStringLiteral("Café au lait") << QStringLiteral("cafe") << true;
+        QTest::newRow("width") << QStringLiteral("ＡＢＣ notes") << QStringLiteral("abc") << true;
+        QTest::newRow("german sharp s") << QStringLiteral("Straße") << QStringLiteral("STRASSE") << true;
+        QTest::newRow("absent") << QStringLiteral("Cell biology") << QStringLiteral("physics") << false;
+        QTest::newRow("empty needle") << QStringLiteral("x") << QString() << true;
+    }
+    void folding()
+    {
+        QFETCH(QString, haystack);
+        QFETCH(QString, needle);
+        QFETCH(bool, found);
+        QCOMPARE(text::foldedContains(haystack, needle), found);
+    }
+
+    void graphemes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("prefixLength");
+        QTest::addColumn<QString>("prefix");
+        QTest::newRow("ascii") << QStringLiteral("hello") << 5 << 3 << QStringLiteral("hel");
+        QTest::newRow("combining") << QStringLiteral("e\u0301e\u0301") << 2 << 1 << QStringLiteral("e\u0301");
+        QTest::newRow("emoji family") << QStringLiteral("👨‍👩‍👧x") << 2 << 1 << QStringLiteral("👨‍👩‍👧");
+        QTest::newRow("flag") << QStringLiteral("🇫🇷🇩🇪") << 2 << 1 << QStringLiteral("🇫🇷");
+        QTest::newRow("short") << QStringLiteral("ab") << 2 << 80 << QStringLiteral("ab");
+        QTest::newRow("empty") << QString() << 0 << 3 << QString();
+    }
+    void graphemes()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, count);
+        QFETCH(int, prefixLength);
+        QFETCH(QString, prefix);
+        QCOMPARE(text::graphemeCount(text), count);
+        QCOMPARE(text::graphemePrefix(text, prefixLength), prefix);
+    }
+};
+
+TOVAN_TEST(FilesTest)
+#include "tst_Files.moc"
