@@ -1,0 +1,143 @@
+#include "ui-kit/TovanPalette.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+namespace tovan {
+
+namespace {
+
+struct Entry {
+    SemanticColor role;
+    QRgb light;
+    QRgb dark;
+};
+
+// Values of the desktop semantic colours the design was drawn against (sRGB, alpha where the colour
+// is a translucent overlay on its background).
+constexpr Entry kTable[] = {
+    {SemanticColor::label, qRgba(0, 0, 0, 217), qRgba(255, 255, 255, 217)},
+    {SemanticColor::secondaryLabel, qRgba(0, 0, 0, 128), qRgba(255, 255, 255, 140)},
+    {SemanticColor::tertiaryLabel, qRgba(0, 0, 0, 66), qRgba(255, 255, 255, 64)},
+    {SemanticColor::quaternaryLabel, qRgba(0, 0, 0, 26), qRgba(255, 255, 255, 26)},
+    {SemanticColor::windowBackground, qRgb(0xEC, 0xEC, 0xEC), qRgb(0x32, 0x32, 0x32)},
+    {SemanticColor::controlBackground, qRgb(0xFF, 0xFF, 0xFF), qRgb(0x1E, 0x1E, 0x1E)},
+    {SemanticColor::textBackground, qRgb(0xFF, 0xFF, 0xFF), qRgb(0x1E, 0x1E, 0x1E)},
+    {SemanticColor::separator, qRgba(0, 0, 0, 26), qRgba(255, 255, 255, 26)},
+    {SemanticColor::accent, qRgb(0x00, 0x7A, 0xFF), qRgb(0x0A, 0x84, 0xFF)},
+    {SemanticColor::link, qRgb(0x00, 0x68, 0xDA), qRgb(0x41, 0x9C, 0xFF)},
+    {SemanticColor::red, qRgb(0xFF, 0x3B, 0x30), qRgb(0xFF, 0x45, 0x3A)},
+    {SemanticColor::orange, qRgb(0xFF, 0x95, 0x00), qRgb(0xFF, 0x9F, 0x0A)},
+    {SemanticColor::yellow, qRgb(0xFF, 0xCC, 0x00), qRgb(0xFF, 0xD6, 0x0A)},
+    {SemanticColor::green, qRgb(0x28, 0xCD, 0x41), qRgb(0x32, 0xD7, 0x4B)},
+    {SemanticColor::mint, qRgb(0x00, 0xC7, 0xBE), qRgb(0x66, 0xD4, 0xCF)},
+    {SemanticColor::teal, qRgb(0x30, 0xB0, 0xC7), qRgb(0x40, 0xC8, 0xE0)},
+    {SemanticColor::cyan, qRgb(0x55, 0xBE, 0xF0), qRgb(0x64, 0xD2, 0xFF)},
+    {SemanticColor::blue, qRgb(0x00, 0x7A, 0xFF), qRgb(0x0A, 0x84, 0xFF)},
+    {SemanticColor::indigo, qRgb(0x58, 0x56, 0xD6), qRgb(0x5E, 0x5C, 0xE6)},
+    {SemanticColor::purple, qRgb(0xAF, 0x52, 0xDE), qRgb(0xBF, 0x5A, 0xF2)},
+    {SemanticColor::pink, qRgb(0xFF, 0x2D, 0x55), qRgb(0xFF, 0x37, 0x5F)},
+    {SemanticColor::brown, qRgb(0xA2, 0x84, 0x5E), qRgb(0xAC, 0x8E, 0x68)},
+    {SemanticColor::gray, qRgb(0x8E, 0x8E, 0x93), qRgb(0x98, 0x98, 0x9D)},
+};
+
+ColorScheme g_scheme = ColorScheme::light;
+
+// Translucent label colours composited over a background, for palette roles that Fusion paints
+// without blending.
+QColor over(const QColor& top, const QColor& bottom)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
+                            float(top.greenF() * a + bottom.greenF() * (1 - a)),
+                            float(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
+
+} // namespace
+
+QColor TovanPalette::color(SemanticColor role, ColorScheme scheme)
+{
+    for (const Entry& e : kTable) {
+        if (e.role == role)
+            return QColor::fromRgba(scheme == ColorScheme::dark ? e.dark : e.light);
+    }
+    return {};
+}
+
+QColor TovanPalette::color(SemanticColor role)
+{
+    return color(role, g_scheme);
+}
+
+ColorScheme TovanPalette::currentScheme()
+{
+    return g_scheme;
+}
+
+QList<SemanticColor> TovanPalette::allRoles()
+{
+    QList<SemanticColor> roles;
+    for (const Entry& e : kTable)
+        roles.append(e.role);
+    return roles;
+}
+
+QPalette TovanPalette::palette(ColorScheme s)
+{
+    const QColor window = color(SemanticColor::windowBackground, s);
+    const QColor base = color(SemanticColor::textBackground, s);
+    const QColor control = color(SemanticColor::controlBackground, s);
+    const QColor text = over(color(SemanticColor::label, s), base);
+    const QColor windowText = over(color(SemanticColor::label, s), window);
+    const QColor secondary = over(color(SemanticColor::secondaryLabel, s), window);
+    const QColor tertiary = over(color(SemanticColor::tertiaryLabel, s), window);
+    const QColor accent = color(SemanticColor::accent, s);
+    const bool dark = s == ColorScheme::dark;
+
+    QPalette p;
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, windowText);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, dark ? base.lighter(120) : window.lighter(104));
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::PlaceholderText, tertiary);
+    p.setColor(QPalette::Button, dark ? window.lighter(125) : control);
+    p.setColor(QPalette::ButtonText, windowText);
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::ToolTipBase, control);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::Highlight, accent);
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Link, color(SemanticColor::link, s));
+    p.setColor(QPalette::LinkVisited, color(SemanticColor::purple, s));
+    p.setColor(QPalette::Light, dark ? window.lighter(160) : Qt::white);
+    p.setColor(QPalette::Midlight, dark ? window.lighter(130) : window.lighter(105));
+    p.setColor(QPalette::Mid, over(color(SemanticColor::separator, s), window).darker(dark ? 80 : 110));
+    p.setColor(QPalette::Dark, dark ? window.darker(150) : window.darker(140));
+    p.setColor(QPalette::Shadow, Qt::black);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, tertiary);
+    p.setColor(QPalette::Disabled, QPalette::Highlight, secondary);
+    return p;
+}
+
+void TovanPalette::apply(ColorScheme scheme)
+{
+    const bool changed = scheme != g_scheme;
+    g_scheme = scheme;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+            QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        QApplication::setPalette(palette(scheme));
+    }
+    if (changed)
+        emit notifier()->schemeChanged(scheme);
+}
+
+TovanPaletteNotifier* TovanPalette::notifier()
+{
+    static TovanPaletteNotifier instance;
+    return &instance;
+}
+
+} // namespace tovan

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QColor>
+#include <QObject>
+#include <QPalette>
+
+namespace tovan {
+
+enum class ColorScheme { light, dark };
+
+// The desktop's semantic colours as the app uses them; each has a light and a dark value.
+enum class SemanticColor {
+    label,
+    secondaryLabel,
+    tertiaryLabel,
+    quaternaryLabel,
+    windowBackground,
+    controlBackground,
+    textBackground,
+    separator,
+    accent,
+    link,
+    red,
+    orange,
+    yellow,
+    green,
+    mint,
+    teal,
+    cyan,
+    blue,
+    indigo,
+    purple,
+    pink,
+    brown,
+    gray,
+};
+
+// Emits schemeChanged() after TovanPalette::apply switched the scheme, so views that draw their own
+// colours can recompute them (widgets also get QEvent::ApplicationPaletteChange).
+class TovanPaletteNotifier : public QObject {
+    Q_OBJECT
+signals:
+    void schemeChanged(tovan::ColorScheme scheme);
+};
+
+class TovanPalette {
+public:
+    static QColor color(SemanticColor role, ColorScheme scheme);
+    // The value under the scheme last applied (light until apply is called).
+    static QColor color(SemanticColor role);
+
+    static ColorScheme currentScheme();
+    // Fusion style plus the QApplication palette built from the table; remembers the scheme.
+    static void apply(ColorScheme scheme);
+    static QPalette palette(ColorScheme scheme);
+
+    static TovanPaletteNotifier* notifier();
+
+    static QColor label() { return color(SemanticColor::label); }
+    static QColor secondaryLabel() { return color(SemanticColor::secondaryLabel); }
+    static QColor tertiaryLabel() { return color(SemanticColor::tertiaryLabel); }
+    static QColor quaternaryLabel() { return color(SemanticColor::quaternaryLabel); }
+    static QColor windowBackground() { return color(SemanticColor::windowBackground); }
+    static QColor controlBackground() { return color(SemanticColor::controlBackground); }
+    static QColor textBackground() { return color(SemanticColor::textBackground); }
+    static QColor separator() { return color(SemanticColor::separator); }
+    static QColor accent() { return color(SemanticColor::accent); }
+    static QColor link() { return color(SemanticColor::link); }
+
+    // Every role, for tests and tables.
+    static QList<SemanticColor> allRoles();
+};
+
+} // namespace tovan

@@ -1,0 +1,200 @@
+#include "TestRegistry.h"
+
+#include "ui-kit/TovanFonts.h"
+#include "ui-kit/TovanPalette.h"
+#include "ui-kit/TovanSymbols.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFontInfo>
+#include <QImage>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QTest>
+
+using namespace tovan;
+
+namespace {
+
+// Count of pixels with any coverage, and whether every covered pixel carries the tint's hue.
+struct Coverage {
+    int covered = 0;
+    bool tinted = true;
+};
+
+Coverage coverage(const QImage& source, const QColor& tint)
+{
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32);
+    Coverage c;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor px = QColor::fromRgba(image.pixel(x, y));
+            if (px.alpha() == 0)
+                continue;
+            ++c.covered;
+            if (px.alpha() > 200 && (std::abs(px.red() - tint.red()) > 2 || std::abs(px.green() - tint.green()) > 2
+                                     || std::abs(px.blue() - tint.blue()) > 2))
+                c.tinted = false;
+        }
+    }
+    return c;
+}
+
+} // namespace
+
+class TovanLookTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { TovanPalette::apply(ColorScheme::light); }
+
+    void paletteHasBothValuesForEveryRole()
+    {
+        for (SemanticColor role : TovanPalette::allRoles()) {
+            QVERIFY(TovanPalette::color(role, ColorScheme::light).isValid());
+            QVERIFY(TovanPalette::color(role, ColorScheme::dark).isValid());
+        }
+        QCOMPARE(TovanPalette::allRoles().size(), 23);
+    }
+
+    void paletteSchemes_data()
+    {
+        QTest::addColumn<int>("scheme");
+        QTest::addColumn<QColor>("window");
+        QTest::addColumn<bool>("darkText");
+        QTest::newRow("light") << int(ColorScheme::light) << QColor(0xEC, 0xEC, 0xEC) << true;
+        QTest::newRow("dark") << int(ColorScheme::dark) << QColor(0x32, 0x32, 0x32) << false;
+    }
+
+    void paletteSchemes()
+    {
+        QFETCH(int, scheme);
+        QFETCH(QColor, window);
+        QFETCH(bool, darkText);
+        const auto s = ColorScheme(scheme);
+        TovanPalette::apply(s);
+        QCOMPARE(TovanPalette::currentScheme(), s);
+        QCOMPARE(TovanPalette::windowBackground(), window);
+        QCOMPARE(QApplication::palette().color(QPalette::Window), window);
+        QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+        const QColor text = QApplication::palette().color(QPalette::WindowText);
+        QCOMPARE(text.lightness() < 128, darkText);
+        QCOMPARE(QApplication::palette().color(QPalette::Highlight), TovanPalette::accent());
+    }
+
+    void applyingAnotherSchemeNotifiesOnce()
+    {
+        TovanPalette::apply(ColorScheme::light);
+        QSignalSpy spy(TovanPalette::notifier(), &TovanPaletteNotifier::schemeChanged);
+        TovanPalette::apply(ColorScheme::light);
+        QCOMPARE(spy.count(), 0);
+        TovanPalette::apply(ColorScheme::dark);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0).at(0).value<ColorScheme>(), ColorScheme::dark);
+    }
+
+    void fontDesigns_data()
+    {
+        QTest::addColumn<int>("design");
+        QTest::addColumn<QString>("family");
+        QTest::newRow("system") << int(FontDesign::system) << QStringLiteral("Inter");
+        QTest::newRow("rounded") << int(FontDesign::rounded) << QStringLiteral("Inter");
+        QTest::newRow("serif") << int(FontDesign::serif) << QStringLiteral("Noto Serif");
+        QTest::newRow("monospaced") << int(FontDesign::monospaced) << QStringLiteral("JetBrains Mono");
+    }
+
+    void fontDesigns()
+    {
+        QFETCH(int, design);
+        QFETCH(QString, family);
+        const QFont f = TovanFonts::font(12.5, FontWeight::semibold, FontDesign(design));
+        QCOMPARE(TovanFonts::families(FontDesign(design)).first(), family);
+        QVERIFY(TovanFonts::families(FontDesign(design)).size() >= 2);
+        QCOMPARE(f.families().first(), family);
+        QCOMPARE(f.pixelSize(), 13);
+        QCOMPARE(f.pointSizeF(), -1.0);
+        QCOMPARE(f.weight(), QFont::DemiBold);
+        // The bundled faces are installed by bootstrap; the resolved family is the preferred one.
+        QCOMPARE(QFontInfo(f).family(), family);
+    }
+
+    void textStyles_data()
+    {
+        QTest::addColumn<int>("style");
+        QTest::addColumn<int>("pixels");
+        QTest::addColumn<int>("weight");
+        QTest::newRow("largeTitle") << int(TextStyle::largeTitle) << 26 << int(QFont::Normal);
+        QTest::newRow("title") << int(TextStyle::title) << 22 << int(QFont::Normal);
+        QTest::newRow("title2") << int(TextStyle::title2) << 17 << int(QFont::Normal);
+        QTest::newRow("title3") << int(TextStyle::title3) << 15 << int(QFont::Normal);
+        QTest::newRow("headline") << int(TextStyle::headline) << 13 << int(QFont::Bold);
+        QTest::newRow("body") << int(TextStyle::body) << 13 << int(QFont::Normal);
+        QTest::newRow("callout") << int(TextStyle::callout) << 12 << int(QFont::Normal);
+        QTest::newRow("subheadline") << int(TextStyle::subheadline) << 11 << int(QFont::Normal);
+        QTest::newRow("footnote") << int(TextStyle::footnote) << 10 << int(QFont::Normal);
+        QTest::newRow("caption") << int(TextStyle::caption) << 10 << int(QFont::Normal);
+        QTest::newRow("caption2") << int(TextStyle::caption2) << 10 << int(QFont::Normal);
+    }
+
+    void textStyles()
+    {
+        QFETCH(int, style);
+        QFETCH(int, pixels);
+        QFETCH(int, weight);
+        const QFont f = TovanFonts::font(TextStyle(style));
+        QCOMPARE(f.pixelSize(), pixels);
+        QCOMPARE(int(f.weight()), weight);
+        QCOMPARE(TovanFonts::font(TextStyle(style), FontWeight::medium).weight(), QFont::Medium);
+    }
+
+    void everySymbolResolvesAndRenders_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const QString& name : TovanSymbols::names())
+            QTest::newRow(qPrintable(name)) << name;
+    }
+
+    void everySymbolResolvesAndRenders()
+    {
+        QFETCH(QString, name);
+        const QString path = TovanSymbols::resourcePath(name);
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(path.contains(QLatin1String("/fill/")), name.endsWith(QLatin1String(".fill")));
+        const QColor tint(0x20, 0x80, 0xE0);
+        const QPixmap pm = TovanSymbols::pixmap(name, tint, 24, 1.0);
+        QCOMPARE(pm.size(), QSize(24, 24));
+        const Coverage c = coverage(pm.toImage(), tint);
+        QVERIFY2(c.covered > 10, qPrintable(name));
+        QVERIFY(c.tinted);
+        const QIcon icon = TovanSymbols::icon(name, tint);
+        QVERIFY(!icon.isNull());
+        QVERIFY(coverage(icon.pixmap(QSize(16, 16)).toImage(), tint).covered > 5);
+    }
+
+    void unknownSymbolsGiveNothing()
+    {
+        QVERIFY(!TovanSymbols::contains(QStringLiteral("not.a.symbol")));
+        QVERIFY(TovanSymbols::resourcePath(QStringLiteral("not.a.symbol")).isEmpty());
+        QVERIFY(TovanSymbols::pixmap(QStringLiteral("not.a.symbol"), Qt::black, 16).isNull());
+        QVERIFY(TovanSymbols::icon(QStringLiteral("not.a.symbol"), Qt::black).isNull());
+    }
+
+    void symbolPaintsIntoRectAndDimsWhenDisabled()
+    {
+        QImage image(40, 20, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        {
+            QPainter p(&image);
+            TovanSymbols::paint(&p, QRectF(0, 0, 40, 20), QStringLiteral("circle.fill"), Qt::red);
+        }
+        // Square and centred: nothing left of x = 10.
+        QCOMPARE(coverage(image.copy(0, 0, 9, 20), Qt::red).covered, 0);
+        QVERIFY(coverage(image.copy(10, 0, 20, 20), Qt::red).covered > 100);
+        const QIcon icon = TovanSymbols::icon(QStringLiteral("circle.fill"), Qt::red);
+        const QImage disabled = icon.pixmap(QSize(20, 20), QIcon::Disabled).toImage();
+        QVERIFY(QColor::fromRgba(disabled.pixel(10, 10)).alpha() < 128);
+    }
+};
+
+TOVAN_TEST(TovanLookTest)
+#include "tst_TovanLook.moc"
