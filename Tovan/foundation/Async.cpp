@@ -30,16 +30,11 @@ void TaskSlot::cancel()
     m_token = QUuid();
 }
 
-std::optional<TransportError> transportErrorFor(const QNetworkReply* reply, bool cancelledByCaller)
+namespace {
+std::optional<TransportError> mappedError(QNetworkReply::NetworkError code, bool cancelledByCaller)
 {
     using E = QNetworkReply::NetworkError;
     using K = TransportError::Kind;
-    const E code = reply->error();
-    if (code == E::NoError)
-        return std::nullopt;
-    // An HTTP status means the server answered: that is the caller's to judge, not a transport error.
-    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && code != E::OperationCanceledError)
-        return std::nullopt;
     switch (code) {
     case E::OperationCanceledError:
         return TransportError(cancelledByCaller ? K::cancelled : K::timedOut);
@@ -55,12 +50,38 @@ std::optional<TransportError> transportErrorFor(const QNetworkReply* reply, bool
     case E::ProtocolInvalidOperationError: return TransportError(K::badURL);
     case E::ProtocolFailure: return TransportError(K::badServerResponse);
     case E::UnknownNetworkError: return TransportError(K::networkConnectionLost);
-    default: break;
+    default: return std::nullopt;
     }
+}
+} // namespace
+
+std::optional<TransportError> transportErrorFor(const QNetworkReply* reply, bool cancelledByCaller)
+{
+    using E = QNetworkReply::NetworkError;
+    using K = TransportError::Kind;
+    const E code = reply->error();
+    if (code == E::NoError)
+        return std::nullopt;
+    // An HTTP status means the server answered: that is the caller's to judge, not a transport error.
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && code != E::OperationCanceledError)
+        return std::nullopt;
+    if (auto mapped = mappedError(code, cancelledByCaller))
+        return mapped;
     // Proxy, content and server errors without a status line are unusual; treat as a bad answer.
     if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid())
         return TransportError(K::badServerResponse);
     return std::nullopt;
+}
+
+std::optional<TransportError> bodyTransportErrorFor(const QNetworkReply* reply, bool cancelledByCaller)
+{
+    const QNetworkReply::NetworkError code = reply->error();
+    if (code == QNetworkReply::NoError)
+        return std::nullopt;
+    // The status was accepted, so any error now is the transfer's, never the server's answer.
+    if (auto mapped = mappedError(code, cancelledByCaller))
+        return mapped;
+    return TransportError(TransportError::Kind::networkConnectionLost);
 }
 
 QCoro::Task<void> finished(QNetworkReply* reply, std::stop_token stop)

@@ -85,6 +85,10 @@ QCoro::Task<void> finished(QNetworkReply* reply, std::stop_token stop = {});
 // reports with the same code.
 std::optional<TransportError> transportErrorFor(const QNetworkReply* reply, bool cancelledByCaller);
 
+// For a reply whose head was already accepted: the TransportError that cut its body short (a dropped
+// connection, a transfer time-out), or nullopt when the body arrived whole.
+std::optional<TransportError> bodyTransportErrorFor(const QNetworkReply* reply, bool cancelledByCaller);
+
 // Sleeps, ending early with TaskCancelledError when `stop` fires.
 QCoro::Task<void> sleep(std::chrono::milliseconds duration, std::stop_token stop = {});
 

@@ -1,0 +1,145 @@
+#pragma once
+
+#include "backend/RailwayClientError.h"
+#include "backend/RailwayClientIdentity.h"
+#include "backend/RailwayHTTPResponse.h"
+#include "foundation/Json.h"
+
+#include <QByteArray>
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+namespace tovan {
+
+class RailwayEventStream;
+
+// The only client of the maker's REST backend: a small immutable value, copied into every task that
+// uses it. Copies share the network access manager and the two token closures.
+//
+// Every call has the same shape (see `call`): encode the body, `send`, `validateResponse`, decode.
+// Errors are thrown and reach the caller unchanged: RailwayClientError, DecodingError,
+// TransportError (transfer failures, `timedOut` for a transfer time-out), TaskCancelledError (the
+// caller's stop token fired; the transfer is aborted), and whatever the token closures throw.
+//
+// All use is on the main thread (QNetworkAccessManager is not thread-safe).
+class RailwayAPIClient {
+public:
+    // Yields an access token. Errors of the authentication client pass through unchanged.
+    // Write it so its coroutine holds copies (e.g. a lambda calling a free coroutine with copied
+    // captures), and co_return a copy of any stored token: QCoro 0.8 moves from a co_returned
+    // non-const lvalue, which would empty the stored one.
+    using TokenProvider = std::function<QCoro::Task<QString>()>;
+
+    RailwayAPIClient(QUrl baseURL, std::shared_ptr<QNetworkAccessManager> session, RailwayClientIdentity clientIdentity,
+                     TokenProvider accessToken, TokenProvider refreshAccessToken);
+
+    // The manager the application passes: no cache, a cookie jar that keeps nothing, and redirects
+    // never followed (a 3xx is an unsuccessful answer and the bearer token never reaches another host).
+    static std::shared_ptr<QNetworkAccessManager> makeSession();
+
+    const QUrl& baseURL() const { return m_baseURL; }
+    const std::shared_ptr<QNetworkAccessManager>& session() const { return m_session; }
+    const RailwayClientIdentity& clientIdentity() const { return m_identity; }
+    const TokenProvider& accessToken() const { return m_accessToken; }
+    const TokenProvider& refreshAccessToken() const { return m_refreshAccessToken; }
+
+    // ---- Request path -------------------------------------------------------------------------
+
+    // The URL of a request path relative to the base URL. `path` may end in "?query"; the query must
+    // already be percent-encoded (escapes are kept, nothing is encoded twice). Slashes at both ends
+    // of the base path and the request path are trimmed and the two joined with one "/"; the base
+    // URL's own path stays as a prefix. Throws RailwayClientError::invalidResponse when no URL results.
+    QUrl makeURL(const QString& path) const;
+
+    // The authorised request: token (empty → unauthorized, nothing sent), URL, headers
+    // ("Authorization", "Accept", "X-Tovan-Client-Platform", "X-Tovan-Client-Version",
+    // "X-Tovan-Client-Build"; with a body also "Content-Type" and, when the body's top-level
+    // "contractVersion" is a string, "X-Tovan-Request-Contract-Version"), caches and cookies off,
+    // redirects not followed, `timeout` as the transfer time-out. A 401 leads to one refresh and
+    // one resend whose answer is returned whatever its status. Nothing else is retried.
+    // The answer is NOT validated; call validateResponse.
+    QCoro::Task<RailwayResponse> send(QString path, QString method, std::optional<QByteArray> body,
+                                      std::chrono::milliseconds timeout, std::stop_token stop = {}) const;
+
+    // The request `send` builds for `url` with `token`, without any body header. For the builders
+    // that do not go through `send` (multipart upload, export download): they add their own body
+    // headers.
+    QNetworkRequest makeRequest(const QUrl& url, const QString& token, std::chrono::milliseconds timeout) const;
+    // Adds "Content-Type: application/json" and the request-contract header read from `body`.
+    static void addJsonBodyHeaders(QNetworkRequest& request, const QByteArray& body);
+
+    // ---- Response validation ------------------------------------------------------------------
+
+    // Throws the RailwayClientError that the answer maps to, or returns for an accepted answer:
+    // not HTTP → invalidResponse; an API contract header other than "tovan-api-v1" →
+    // unsupportedAPIContract; 2xx → endpoint contract header check; anything else (3xx included) →
+    // the error envelope's mapping, or the status alone when there is no envelope.
+    static void validateResponse(const RailwayHTTPResponse& response, const QByteArray& data);
+    static void checkAPIContractHeader(const RailwayHTTPResponse& response);
+    static void checkEndpointContractHeader(const RailwayHTTPResponse& response, const QByteArray& data);
+    // Endpoint contracts under which an error body is still accepted without an API contract header.
+    static const QSet<QString>& legacyErrorContractVersions();
+
+    // ---- Shared coders ------------------------------------------------------------------------
+
+    // The one decoder: strict JSON, ISO 8601 dates in whole seconds, keys exactly as declared.
+    template <typename T> static T decode(const QByteArray& data) { return T::decode(JsonValueRef::parse(data)); }
+    // The one encoder: compact JSON; refuses non-finite numbers (EncodingError).
+    template <typename V> static QByteArray encode(const V& value) { return encodeObject(value.encode()); }
+    static QByteArray encodeObject(const OrderedJsonObject& object) { return object.toJson(); }
+    static QByteArray encodeObject(const QJsonObject& object) { return json::encode(object); }
+
+    // ---- The standard JSON call ---------------------------------------------------------------
+
+    // send → validateResponse → decode<T>. `body` is already encoded (see encode) or absent.
+    template <typename T>
+    QCoro::Task<T> call(QString path, QString method, std::optional<QByteArray> body,
+                        std::chrono::milliseconds timeout, std::stop_token stop = {}) const
+    {
+        return callImpl<T>(*this, std::move(path), std::move(method), std::move(body), timeout, std::move(stop));
+    }
+    // The same for calls whose answer body is not used.
+    QCoro::Task<void> callWithoutResult(QString path, QString method, std::optional<QByteArray> body,
+                                        std::chrono::milliseconds timeout, std::stop_token stop = {}) const;
+
+    // ---- Streamed answers ---------------------------------------------------------------------
+
+    // POSTs `body` to `path` and reads the answer as server-sent events. Never throws: every
+    // failure arrives through the stream. The request starts at once; destroying the stream or
+    // calling cancel() before its end aborts the transfer. The stream's transfer time-out is 70 s.
+    RailwayEventStream startEventStream(QString path, std::optional<QByteArray> body) const;
+
+    static constexpr std::chrono::milliseconds streamTimeout{70000};
+
+private:
+    template <typename T>
+    static QCoro::Task<T> callImpl(RailwayAPIClient client, QString path, QString method,
+                                   std::optional<QByteArray> body, std::chrono::milliseconds timeout,
+                                   std::stop_token stop)
+    {
+        RailwayResponse r = co_await client.send(std::move(path), std::move(method), std::move(body), timeout, stop);
+        validateResponse(r.response, r.data);
+        co_return decode<T>(r.data);
+    }
+
+    QUrl m_baseURL;
+    std::shared_ptr<QNetworkAccessManager> m_session;
+    RailwayClientIdentity m_identity;
+    TokenProvider m_accessToken;
+    TokenProvider m_refreshAccessToken;
+};
+
+} // namespace tovan
+
+#include "backend/RailwayEventStream.h"

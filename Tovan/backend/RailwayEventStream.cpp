@@ -1,0 +1,265 @@
+#include "backend/RailwayEventStream.h"
+
+#include "backend/RailwayAPIClient.h"
+#include "backend/RailwayStreamLineReader.h"
+#include "foundation/Async.h"
+
+#include <QNetworkReply>
+
+#include <deque>
+
+namespace tovan {
+
+struct RailwayEventStream::State {
+    std::deque<RailwayStreamEvent> queue;
+    std::exception_ptr error;
+    bool ended = false;
+    bool errorDelivered = false;
+    std::stop_source producerStop;
+    async::Wakeup wakeup; // wakes a waiting consumer
+    bool wakePending = false;
+
+    // Consumers are woken from the event loop, never from inside the producer's frame.
+    void notify()
+    {
+        if (wakePending)
+            return;
+        wakePending = true;
+        QMetaObject::invokeMethod(
+            &wakeup,
+            [this] {
+                wakePending = false;
+                Q_EMIT wakeup.fire();
+            },
+            Qt::QueuedConnection);
+    }
+    void push(RailwayStreamEvent event)
+    {
+        if (ended)
+            return;
+        queue.push_back(std::move(event));
+        notify();
+    }
+    void finish(std::exception_ptr e)
+    {
+        if (ended)
+            return;
+        ended = true;
+        error = std::move(e);
+        notify();
+    }
+    void cancel()
+    {
+        producerStop.request_stop();
+        if (!ended) {
+            queue.clear();
+            finish(std::make_exception_ptr(TaskCancelledError()));
+            errorDelivered = true; // whoever cancelled knows
+        }
+    }
+};
+
+RailwayEventStream::RailwayEventStream(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+
+RailwayEventStream& RailwayEventStream::operator=(RailwayEventStream&& other) noexcept
+{
+    if (this != &other) {
+        if (m_state)
+            m_state->cancel();
+        m_state = std::move(other.m_state);
+    }
+    return *this;
+}
+
+RailwayEventStream::~RailwayEventStream()
+{
+    if (m_state)
+        m_state->cancel();
+}
+
+void RailwayEventStream::cancel()
+{
+    if (m_state)
+        m_state->cancel();
+}
+
+bool RailwayEventStream::isEnded() const { return !m_state || (m_state->ended && m_state->queue.empty()); }
+
+namespace {
+
+QCoro::Task<std::optional<RailwayStreamEvent>> nextEvent(std::shared_ptr<RailwayEventStream::State> state,
+                                                         std::stop_token stop)
+{
+    if (!state)
+        co_return std::nullopt; // a moved-from stream
+    for (;;) {
+        if (!state->queue.empty()) {
+            RailwayStreamEvent event = std::move(state->queue.front());
+            state->queue.pop_front();
+            co_return event;
+        }
+        if (state->ended) {
+            if (state->error && !state->errorDelivered) {
+                state->errorDelivered = true;
+                std::rethrow_exception(state->error);
+            }
+            co_return std::nullopt;
+        }
+        if (stop.stop_requested()) {
+            state->cancel();
+            throw TaskCancelledError();
+        }
+        {
+            std::stop_callback onStop(stop, [s = state.get()] {
+                QMetaObject::invokeMethod(&s->wakeup, &async::Wakeup::fire, Qt::QueuedConnection);
+            });
+            co_await qCoro(&state->wakeup, &async::Wakeup::fire);
+        }
+    }
+}
+
+struct ReplyDeleter {
+    void operator()(QNetworkReply* reply) const
+    {
+        if (!reply)
+            return;
+        if (reply->isRunning())
+            reply->abort();
+        reply->deleteLater();
+    }
+};
+using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
+
+// Resumes on the next sign of life of `reply` (head, bytes, end) or when `stop` fires; always from
+// the event loop, so the reply's own signal emission has returned before the producer goes on.
+QCoro::Task<void> activity(QNetworkReply* reply, std::stop_token stop)
+{
+    async::Wakeup wake;
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &wake, &async::Wakeup::fire, Qt::QueuedConnection);
+    QObject::connect(reply, &QNetworkReply::readyRead, &wake, &async::Wakeup::fire, Qt::QueuedConnection);
+    QObject::connect(reply, &QNetworkReply::finished, &wake, &async::Wakeup::fire, Qt::QueuedConnection);
+    std::stop_callback onStop(stop, [&wake] {
+        QMetaObject::invokeMethod(&wake, &async::Wakeup::fire, Qt::QueuedConnection);
+    });
+    co_await qCoro(&wake, &async::Wakeup::fire);
+}
+
+void throwIfStopped(const std::stop_token& stop)
+{
+    if (stop.stop_requested())
+        throw TaskCancelledError();
+}
+
+// Sends the POST and waits for the head of the answer (not its body).
+QCoro::Task<ReplyPtr> openByteStream(RailwayAPIClient client, QString path, QByteArray body, QString token,
+                                     std::stop_token stop)
+{
+    QNetworkRequest request = client.makeRequest(client.makeURL(path), token, RailwayAPIClient::streamTimeout);
+    RailwayAPIClient::addJsonBodyHeaders(request, body);
+    ReplyPtr reply(client.session()->sendCustomRequest(request, "POST", body));
+    while (!reply->isFinished() && !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+        co_await activity(reply.get(), stop);
+        throwIfStopped(stop);
+    }
+    if (!reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+        if (auto error = async::transportErrorFor(reply.get(), false))
+            throw *error;
+        throw RailwayClientError::invalidResponse();
+    }
+    co_return reply;
+}
+
+void checkStreamContractHeaders(const RailwayHTTPResponse& response, const QString& expected)
+{
+    RailwayAPIClient::checkAPIContractHeader(response);
+    if (const auto endpoint = response.header("X-Tovan-Endpoint-Contract-Version"))
+        if (QString::fromUtf8(*endpoint) != expected)
+            throw RailwayClientError::unsupportedAPIContract();
+}
+
+QCoro::Task<void> produceEvents(RailwayAPIClient client, QString path, std::optional<QByteArray> body,
+                                RailwayEventStream::State& state, std::stop_token stop)
+{
+    if (!body)
+        throw RailwayClientError::invalidResponse();
+    const QString token = co_await client.accessToken()();
+    throwIfStopped(stop);
+    if (token.isEmpty())
+        throw RailwayClientError::unauthorized();
+    ReplyPtr reply = co_await openByteStream(client, path, *body, token, stop);
+    RailwayHTTPResponse head = RailwayHTTPResponse::fromReply(*reply);
+    if (head.isHTTP && head.statusCode == 401) {
+        reply.reset(); // the first answer and its unread bytes are dropped
+        const QString fresh = co_await client.refreshAccessToken()();
+        throwIfStopped(stop);
+        if (fresh.isEmpty())
+            throw RailwayClientError::unauthorized();
+        reply = co_await openByteStream(client, path, *body, fresh, stop);
+        head = RailwayHTTPResponse::fromReply(*reply);
+    }
+    if (!head.isHTTP)
+        throw RailwayClientError::invalidResponse();
+    if (!head.isSuccess()) {
+        // An error answer is read whole and mapped; none of its lines is an event.
+        co_await async::finished(reply.get(), stop);
+        const QByteArray data = reply->readAll();
+        RailwayAPIClient::validateResponse(head, data);
+        throw RailwayClientError::invalidResponse();
+    }
+    checkStreamContractHeaders(head, QString::fromLatin1(RailwayStreamDecoder::contractVersion));
+
+    RailwayStreamLineReader reader;
+    RailwayStreamDecoder decoder;
+    auto onLine = [&](QByteArrayView line) {
+        if (stop.stop_requested())
+            return false;
+        if (auto event = decoder.handleLine(line))
+            state.push(std::move(*event));
+        return true;
+    };
+    for (;;) {
+        if (reply->bytesAvailable() > 0) {
+            const QByteArray bytes = reply->readAll();
+            if (!reader.feed(bytes, onLine))
+                throw TaskCancelledError();
+        }
+        if (reply->isFinished() && reply->bytesAvailable() == 0)
+            break;
+        co_await activity(reply.get(), stop);
+        throwIfStopped(stop);
+    }
+    if (auto error = async::bodyTransportErrorFor(reply.get(), false))
+        throw *error;
+    if (!reader.finish(onLine))
+        throw TaskCancelledError();
+}
+
+QCoro::Task<void> produce(RailwayAPIClient client, QString path, std::optional<QByteArray> body,
+                          std::shared_ptr<RailwayEventStream::State> state)
+{
+    const std::stop_token stop = state->producerStop.get_token();
+    try {
+        co_await produceEvents(std::move(client), std::move(path), std::move(body), *state, stop);
+        state->finish(nullptr);
+    } catch (const TaskCancelledError&) {
+        state->finish(std::make_exception_ptr(TaskCancelledError()));
+    } catch (...) {
+        state->finish(std::current_exception());
+    }
+}
+
+} // namespace
+
+QCoro::Task<std::optional<RailwayStreamEvent>> RailwayEventStream::next(std::stop_token stop)
+{
+    return nextEvent(m_state, std::move(stop));
+}
+
+RailwayEventStream RailwayAPIClient::startEventStream(QString path, std::optional<QByteArray> body) const
+{
+    auto state = std::make_shared<RailwayEventStream::State>();
+    async::detach(produce(*this, std::move(path), std::move(body), state));
+    return RailwayEventStream(std::move(state));
+}
+
+} // namespace tovan

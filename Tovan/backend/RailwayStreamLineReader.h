@@ -1,0 +1,86 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <cstring>
+
+namespace tovan {
+
+// Splits a byte stream into lines as the bytes arrive. A line ends at LF, CR or CR LF; the
+// terminator is not part of the line, and a CR LF pair split across two reads is still one
+// terminator. Splitting is done on bytes, which is safe for UTF-8 (CR and LF never occur inside a
+// multi-byte sequence). Lines wholly inside one read are handed on without copying.
+class RailwayStreamLineReader {
+public:
+    // Calls onLine(QByteArrayView) for each complete line in arrival order. onLine returns false to
+    // stop reading (the rest of `bytes` is dropped); feed then returns false.
+    template <typename OnLine> bool feed(QByteArrayView bytes, OnLine&& onLine)
+    {
+        const char* p = bytes.data();
+        const char* const end = p + bytes.size();
+        if (m_skipLineFeed && p < end) {
+            m_skipLineFeed = false;
+            if (*p == '\n')
+                ++p;
+        }
+        // Next LF and CR at or after p; `end` when there is none. Each is searched again only once
+        // passed, so a stream without CR is scanned for CR once per read.
+        const char* lf = find(p, end, '\n');
+        const char* cr = find(p, end, '\r');
+        while (p < end) {
+            if (lf < p)
+                lf = find(p, end, '\n');
+            if (cr < p)
+                cr = find(p, end, '\r');
+            const char* t = lf < cr ? lf : cr;
+            if (t == end) {
+                m_pending.append(p, end - p);
+                return true;
+            }
+            bool go;
+            if (m_pending.isEmpty()) {
+                go = onLine(QByteArrayView(p, t - p));
+            } else {
+                m_pending.append(p, t - p);
+                go = onLine(QByteArrayView(m_pending));
+                m_pending.resize(0);
+            }
+            if (*t == '\r') {
+                if (t + 1 == end)
+                    m_skipLineFeed = true; // an LF at the start of the next read belongs to this CR
+                else if (t[1] == '\n')
+                    ++t;
+            }
+            p = t + 1;
+            if (!go)
+                return false;
+        }
+        return true;
+    }
+
+    // The byte stream ended: a last line without terminator is still a line.
+    template <typename OnLine> bool finish(OnLine&& onLine)
+    {
+        m_skipLineFeed = false;
+        if (m_pending.isEmpty())
+            return true;
+        const QByteArray last = std::move(m_pending);
+        m_pending = QByteArray();
+        return onLine(QByteArrayView(last));
+    }
+
+    qsizetype pendingSize() const { return m_pending.size(); }
+
+private:
+    static const char* find(const char* from, const char* end, char c)
+    {
+        const void* hit = std::memchr(from, c, static_cast<size_t>(end - from));
+        return hit ? static_cast<const char*>(hit) : end;
+    }
+
+    QByteArray m_pending;
+    bool m_skipLineFeed = false;
+};
+
+} // namespace tovan

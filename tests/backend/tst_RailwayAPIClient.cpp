@@ -1,0 +1,412 @@
+#include "BackendTestSupport.h"
+#include "FakeHttpServer.h"
+#include "TestJson.h"
+#include "TestRegistry.h"
+
+#include "backend/RailwayAPIClient.h"
+#include "backend/RailwayClientIdentity.h"
+#include "foundation/BuildInfo.h"
+
+#include <QTest>
+#include <QTimer>
+
+using namespace tovan;
+using namespace std::chrono_literals;
+using tovan::test::FakeHttpServer;
+using tovan::test::FakeReply;
+using tovan::test::FakeTokens;
+using tovan::test::jq;
+using tovan::test::makeTestClient;
+using tovan::test::runTask;
+
+namespace {
+
+// Headers the transport adds on its own; what the client sets is everything else.
+bool isTransportHeader(const QByteArray& lowerName)
+{
+    static const QList<QByteArray> names{"host", "content-length", "connection", "accept-encoding",
+                                         "accept-language", "user-agent"};
+    return names.contains(lowerName);
+}
+
+QByteArray clientHeaders(const tovan::test::RecordedRequest& r)
+{
+    QByteArrayList out;
+    for (const auto& [name, value] : r.headers)
+        if (!isTransportHeader(name.toLower()))
+            out.append(name.toLower() + ": " + value);
+    return out.join('\n');
+}
+
+struct Stamp {
+    QDateTime at;
+    static Stamp decode(const JsonValueRef& ref) { return Stamp{ref["at"].date()}; }
+};
+
+struct Greeting {
+    QString hello;
+    static Greeting decode(const JsonValueRef& ref) { return Greeting{ref["hello"].string()}; }
+};
+
+} // namespace
+
+class RailwayAPIClientTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void makeURL_data()
+    {
+        QTest::addColumn<QString>("base");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("base path prefix kept") << "https://api.example.com/api/" << "/v1/projections/home"
+                                               << "https://api.example.com/api/v1/projections/home";
+        QTest::newRow("no base path, trailing slash") << "https://api.example.com" << "v1/sources/"
+                                                      << "https://api.example.com/v1/sources";
+        QTest::newRow("query kept as encoded") << "https://api.example.com" << "/v1/search?q=a%20b&mode=quick"
+                                               << "https://api.example.com/v1/search?q=a%20b&mode=quick";
+        QTest::newRow("encoded plus kept") << "https://api.example.com" << "/v1/search?q=c%2B%2B"
+                                           << "https://api.example.com/v1/search?q=c%2B%2B";
+        QTest::newRow("split at first question mark only") << "https://api.example.com" << "/x?a=1?b=2"
+                                                           << "https://api.example.com/x?a=1?b=2";
+        QTest::newRow("empty path") << "https://api.example.com" << "" << "https://api.example.com/";
+        QTest::newRow("empty path with base path") << "https://api.example.com/api" << "/"
+                                                   << "https://api.example.com/api";
+        QTest::newRow("all slashes") << "https://api.example.com//" << "///" << "https://api.example.com/";
+        QTest::newRow("inner slashes stay") << "https://api.example.com/a//b/" << "//v1//x//"
+                                            << "https://api.example.com/a//b/v1//x";
+        QTest::newRow("empty query") << "https://api.example.com" << "/v1/x?" << "https://api.example.com/v1/x?";
+        QTest::newRow("raw space in query encoded once") << "https://api.example.com" << "/v1/x?q=a b"
+                                                         << "https://api.example.com/v1/x?q=a%20b";
+        QTest::newRow("space in path encoded") << "https://api.example.com" << "/v1/a b"
+                                               << "https://api.example.com/v1/a%20b";
+        QTest::newRow("base query dropped") << "https://api.example.com/api?k=1" << "/v1/x"
+                                            << "https://api.example.com/api/v1/x";
+        QTest::newRow("port kept") << "http://127.0.0.1:8080/p" << "v1" << "http://127.0.0.1:8080/p/v1";
+    }
+    void makeURL()
+    {
+        QFETCH(QString, base);
+        QFETCH(QString, path);
+        QFETCH(QString, expected);
+        const RailwayAPIClient client = makeTestClient(QUrl(base), std::make_shared<FakeTokens>());
+        QCOMPARE(client.makeURL(path).toString(QUrl::FullyEncoded), expected);
+    }
+
+    void makeURLWithoutBaseFails()
+    {
+        const RailwayAPIClient client = makeTestClient(QUrl(), std::make_shared<FakeTokens>());
+        try {
+            client.makeURL("/v1/x");
+            QFAIL("expected an error");
+        } catch (const RailwayClientError& e) {
+            QCOMPARE(e, RailwayClientError::invalidResponse());
+        }
+    }
+
+    void headers_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<bool>("hasBody");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray common = "authorization: Bearer access-token-1\naccept: application/json\n"
+                                  "x-tovan-client-platform: macos\nx-tovan-client-version: 2.3.4\n"
+                                  "x-tovan-client-build: 567";
+        QTest::newRow("GET without body") << "GET" << false << QByteArray() << common;
+        QTest::newRow("DELETE without body") << "DELETE" << false << QByteArray() << common;
+        QTest::newRow("POST with contract")
+            << "POST" << true << jq("{'schemaVersion':1,'contractVersion':'claim-citations-v1'}")
+            << common + "\ncontent-type: application/json\nx-tovan-request-contract-version: claim-citations-v1";
+        QTest::newRow("PATCH with contract")
+            << "PATCH" << true << jq("{'contractVersion':'learning-records-v1','x':1}")
+            << common + "\ncontent-type: application/json\nx-tovan-request-contract-version: learning-records-v1";
+        QTest::newRow("DELETE with contract")
+            << "DELETE" << true << jq("{'schemaVersion':1,'contractVersion':'resource-deletion-v1'}")
+            << common + "\ncontent-type: application/json\nx-tovan-request-contract-version: resource-deletion-v1";
+        QTest::newRow("numeric contract") << "POST" << true << jq("{'contractVersion':1}")
+                                          << common + "\ncontent-type: application/json";
+        QTest::newRow("array body") << "POST" << true << jq("[{'contractVersion':'claim-citations-v1'}]")
+                                    << common + "\ncontent-type: application/json";
+        QTest::newRow("nested contract only") << "POST" << true << jq("{'inner':{'contractVersion':'x'}}")
+                                              << common + "\ncontent-type: application/json";
+        QTest::newRow("not JSON") << "POST" << true << QByteArray("plain words")
+                                  << common + "\ncontent-type: application/json";
+    }
+    void headers()
+    {
+        QFETCH(QString, method);
+        QFETCH(bool, hasBody);
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, expected);
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.enqueue(FakeReply::json(200, "{}"));
+        auto tokens = std::make_shared<FakeTokens>();
+        const RailwayAPIClient client = makeTestClient(server.baseUrl(), tokens);
+        const auto result = runTask(client.send("/v1/things", method, hasBody ? std::optional(body) : std::nullopt, 70s));
+        QVERIFY(result.done);
+        QVERIFY(!result.error);
+        QCOMPARE(server.requestCount(), 1);
+        const auto request = server.lastRequest();
+        QCOMPARE(request.method, method.toLatin1());
+        QCOMPARE(request.path, QByteArray("/v1/things"));
+        QCOMPARE(clientHeaders(request), expected);
+        QCOMPARE(request.body, hasBody ? body : QByteArray());
+        QVERIFY(!request.hasHeader("Cookie"));
+    }
+
+    void refresh_data()
+    {
+        QTest::addColumn<QList<int>>("statuses");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<int>("refreshes");
+        QTest::addColumn<int>("finalStatus");
+        QTest::newRow("200") << QList<int>{200} << 1 << 0 << 200;
+        QTest::newRow("401 then 200") << QList<int>{401, 200} << 2 << 1 << 200;
+        QTest::newRow("401 twice") << QList<int>{401, 401} << 2 << 1 << 401;
+        QTest::newRow("401 then 500") << QList<int>{401, 500} << 2 << 1 << 500;
+        QTest::newRow("403 not refreshed") << QList<int>{403} << 1 << 0 << 403;
+        QTest::newRow("500 not refreshed") << QList<int>{500} << 1 << 0 << 500;
+    }
+    void refresh()
+    {
+        QFETCH(QList<int>, statuses);
+        QFETCH(int, requests);
+        QFETCH(int, refreshes);
+        QFETCH(int, finalStatus);
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        for (int s : statuses)
+            server.enqueue(FakeReply::json(s, "{}"));
+        auto tokens = std::make_shared<FakeTokens>();
+        const RailwayAPIClient client = makeTestClient(server.baseUrl(), tokens);
+        const QByteArray body = jq("{'schemaVersion':1,'contractVersion':'claim-citations-v1'}");
+        const auto result = runTask(client.send("/v1/x", "POST", body, 70s));
+        QVERIFY(result.done);
+        QVERIFY(!result.error);
+        QCOMPARE(result.value->response.statusCode, finalStatus);
+        QCOMPARE(server.requestCount(), requests);
+        QCOMPARE(tokens->refreshCalls, refreshes);
+        QCOMPARE(tokens->accessCalls, 1);
+        QCOMPARE(server.requests().at(0).header("Authorization"), QByteArray("Bearer access-token-1"));
+        if (requests == 2) {
+            const auto second = server.requests().at(1);
+            QCOMPARE(second.header("Authorization"), QByteArray("Bearer access-token-2"));
+            // Same request again: path, method, body and identity.
+            QCOMPARE(second.method, QByteArray("POST"));
+            QCOMPARE(second.body, body);
+            QCOMPARE(clientHeaders(second).replace("access-token-2", "access-token-1"),
+                     clientHeaders(server.requests().at(0)));
+        }
+    }
+
+    void secondUnauthorizedIsMappedByValidation()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.enqueue(FakeReply::json(401, {}));
+        server.enqueue(FakeReply::json(401, {}));
+        auto tokens = std::make_shared<FakeTokens>();
+        const RailwayAPIClient client = makeTestClient(server.baseUrl(), tokens);
+        const auto result = runTask(client.callWithoutResult("/v1/x", "GET", std::nullopt, 70s));
+        QVERIFY(result.done);
+        QCOMPARE(result.railwayError(), std::optional(RailwayClientError::unauthorized()));
+        QCOMPARE(tokens->refreshCalls, 1);
+    }
+
+    void tokenFailures_data()
+    {
+        QTest::addColumn<QString>("access");
+        QTest::addColumn<QString>("refreshed");
+        QTest::addColumn<bool>("accessThrows");
+        QTest::addColumn<bool>("refreshThrows");
+        QTest::addColumn<QList<int>>("statuses");
+        QTest::addColumn<QString>("expected"); // case name or the thrown message
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<int>("refreshes");
+        QTest::newRow("empty access token") << "" << "t2" << false << false << QList<int>{} << "unauthorized" << 0 << 0;
+        QTest::newRow("access token throws") << "t" << "t2" << true << false << QList<int>{} << "auth client failed" << 0
+                                             << 0;
+        QTest::newRow("refreshed token empty") << "t" << "" << false << false << QList<int>{401} << "unauthorized" << 1
+                                               << 1;
+        QTest::newRow("refresh throws") << "t" << "t2" << false << true << QList<int>{401} << "refresh failed" << 1 << 1;
+    }
+    void tokenFailures()
+    {
+        QFETCH(QString, access);
+        QFETCH(QString, refreshed);
+        QFETCH(bool, accessThrows);
+        QFETCH(bool, refreshThrows);
+        QFETCH(QList<int>, statuses);
+        QFETCH(QString, expected);
+        QFETCH(int, requests);
+        QFETCH(int, refreshes);
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        for (int s : statuses)
+            server.enqueue(FakeReply::json(s, {}));
+        auto tokens = std::make_shared<FakeTokens>();
+        tokens->access = access;
+        tokens->refreshed = refreshed;
+        tokens->accessThrows = accessThrows;
+        tokens->refreshThrows = refreshThrows;
+        const RailwayAPIClient client = makeTestClient(server.baseUrl(), tokens);
+        const auto result = runTask(client.send("/v1/x", "GET", std::nullopt, 70s));
+        QVERIFY(result.done);
+        QVERIFY(result.error);
+        if (const auto e = result.railwayError())
+            QCOMPARE(RailwayClientError::caseName(e->errorCase()), expected);
+        else
+            QCOMPARE(result.errorAs<TovanError>()->message(), expected);
+        QTest::qWait(50); // nothing late may reach the server
+        QCOMPARE(server.requestCount(), requests);
+        QCOMPARE(tokens->refreshCalls, refreshes);
+    }
+
+    void redirectIsNotFollowed()
+    {
+        FakeHttpServer server;
+        FakeHttpServer elsewhere;
+        QVERIFY(server.listen());
+        QVERIFY(elsewhere.listen());
+        elsewhere.setFallback([](const tovan::test::RecordedRequest&) { return FakeReply::json(200, "{}"); });
+        server.enqueue(FakeReply::text(302, {}).header("Location", elsewhere.url("/steal").toEncoded()));
+        const RailwayAPIClient client = makeTestClient(server.baseUrl(), std::make_shared<FakeTokens>());
+        const auto result = runTask(client.send("/v1/x", "GET", std::nullopt, 70s));
+        QVERIFY(result.done);
+        QVERIFY(!result.error);
+        QCOMPARE(result.value->response.statusCode, 302);
+        QTest::qWait(50);
+        QCOMPARE(elsewhere.requestCount(), 0);
+        QCOMPARE(result.railwayError(), std::nullopt);
+        try {
+            RailwayAPIClient::validateResponse(result.value->response, result.value->data);
+            QFAIL("a redirect must not validate");
+        } catch (const RailwayClientError& e) {
+            QCOMPARE(e, RailwayClientError::invalidResponse());
+        }
+    }
+
+    void cookiesAreNeitherKeptNorSent()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.enqueue(FakeReply::json(200, "{}").header("Set-Cookie", "session=abc; Path=/"));
+        server.enqueue(FakeReply::json(200, "{}"));
+        const RailwayAPIClient client = makeTestClient(server.baseUrl(), std::make_shared<FakeTokens>());
+        const auto first = runTask(client.send("/v1/a", "GET", std::nullopt, 70s));
+        QVERIFY2(!first.error, qPrintable(first.describe()));
+        const auto second = runTask(client.send("/v1/b", "GET", std::nullopt, 70s));
+        QVERIFY2(!second.error, qPrintable(second.describe()));
+        QCOMPARE(server.requestCount(), 2);
+        QVERIFY(!server.requests().at(1).hasHeader("Cookie"));
+    }
+
+    void timeoutAndCancellationDiffer()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        FakeReply slow = FakeReply::json(200, "{}");
+        slow.delayMs = 3000;
+        server.setFallback([slow](const tovan::test::RecordedRequest&) { return slow; });
+        const RailwayAPIClient client = makeTestClient(server.baseUrl(), std::make_shared<FakeTokens>());
+
+        const auto timedOut = runTask(client.send("/v1/slow", "GET", std::nullopt, 200ms));
+        QVERIFY(timedOut.done);
+        const auto transport = timedOut.errorAs<TransportError>();
+        QVERIFY(transport.has_value());
+        QCOMPARE(transport->kind(), TransportError::Kind::timedOut);
+
+        std::stop_source stop;
+        QTimer::singleShot(100, [&stop] { stop.request_stop(); });
+        const auto cancelled = runTask(client.send("/v1/slow", "GET", std::nullopt, 70s, stop.get_token()));
+        QVERIFY(cancelled.done);
+        QVERIFY2(cancelled.errorAs<TaskCancelledError>().has_value(), qPrintable(cancelled.describe()));
+        QVERIFY(!cancelled.errorAs<TransportError>().has_value());
+    }
+
+    void alreadyStoppedSendsNothing()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        std::stop_source stop;
+        stop.request_stop();
+        const RailwayAPIClient client = makeTestClient(server.baseUrl(), std::make_shared<FakeTokens>());
+        const auto result = runTask(client.send("/v1/x", "GET", std::nullopt, 70s, stop.get_token()));
+        QVERIFY(result.errorAs<TaskCancelledError>().has_value());
+        QTest::qWait(50);
+        QCOMPARE(server.requestCount(), 0);
+    }
+
+    void standardCall()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.route("GET", "/v1/hello", FakeReply::json(200, jq("{'hello':'world'}")));
+        server.route("GET", "/v1/broken", FakeReply::json(200, jq("{'hello':7}")));
+        server.route("GET", "/v1/gone", FakeReply::json(404, {}));
+        const RailwayAPIClient client = makeTestClient(server.baseUrl(), std::make_shared<FakeTokens>());
+
+        const auto ok = runTask(client.call<Greeting>("/v1/hello", "GET", std::nullopt, 70s));
+        QVERIFY(ok.value.has_value());
+        QCOMPARE(ok.value->hello, QStringLiteral("world"));
+
+        const auto broken = runTask(client.call<Greeting>("/v1/broken", "GET", std::nullopt, 70s));
+        QVERIFY2(broken.errorAs<DecodingError>().has_value(), qPrintable(broken.describe()));
+        QCOMPARE(broken.errorAs<DecodingError>()->keyPath(), QStringLiteral("hello"));
+
+        const auto gone = runTask(client.call<Greeting>("/v1/gone", "GET", std::nullopt, 70s));
+        QCOMPARE(gone.railwayError(),
+                 std::optional(RailwayClientError::server("not_found", "That Tovan record is unavailable.", false)));
+    }
+
+    void errorTextsHoldNoToken()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.enqueue(FakeReply::json(500, jq("{'schemaVersion':1,'error':{'code':'x','message':'Oops','retryable':false}}")));
+        const RailwayAPIClient client = makeTestClient(server.baseUrl(), std::make_shared<FakeTokens>());
+        const auto result = runTask(client.callWithoutResult("/v1/x", "GET", std::nullopt, 70s));
+        const auto e = result.railwayError();
+        QVERIFY(e.has_value());
+        QVERIFY(!e->message().contains("access-token"));
+    }
+
+    void identity()
+    {
+        QCOMPARE(RailwayClientIdentity::make(std::nullopt, std::nullopt),
+                 (RailwayClientIdentity{QStringLiteral("macos"), QStringLiteral("0.1.0"), QStringLiteral("1")}));
+        QCOMPARE(RailwayClientIdentity::make(QStringLiteral("3.1"), std::nullopt).build, QStringLiteral("1"));
+        const RailwayClientIdentity current = RailwayClientIdentity::current();
+        QCOMPARE(current.platform, QStringLiteral("macos"));
+        if (QByteArray(build::version).isEmpty())
+            QCOMPARE(current.version, QStringLiteral("0.1.0"));
+        else
+            QCOMPARE(current.version, QString::fromUtf8(build::version));
+    }
+
+    void sharedDecoderDates_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("decodes");
+        QTest::newRow("whole seconds Z") << jq("{'at':'2026-03-01T10:20:30Z'}") << true;
+        QTest::newRow("offset") << jq("{'at':'2026-03-01T10:20:30+02:00'}") << true;
+        QTest::newRow("milliseconds") << jq("{'at':'2026-03-01T10:20:30.123Z'}") << false;
+        QTest::newRow("no zone") << jq("{'at':'2026-03-01T10:20:30'}") << false;
+    }
+    void sharedDecoderDates()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, decodes);
+        bool ok = true;
+        try {
+            RailwayAPIClient::decode<Stamp>(body);
+        } catch (const DecodingError&) {
+            ok = false;
+        }
+        QCOMPARE(ok, decodes);
+    }
+};
+
+TOVAN_TEST(RailwayAPIClientTest)
+#include "tst_RailwayAPIClient.moc"
