@@ -1,0 +1,40 @@
+#pragma once
+
+#include "backend/RailwayAPIClient.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUuid>
+
+#include <chrono>
+#include <optional>
+#include <stop_token>
+
+namespace tovan {
+
+// One backend call as a value: what the client sends and how long it may take. The calls build
+// these first and then run them, so what goes over the wire can be read without sending anything.
+struct RailwayRequest {
+    QString method;
+    QString path;
+    std::optional<QByteArray> body;
+    std::chrono::milliseconds timeout{0};
+};
+
+namespace railwayTimeouts {
+using namespace std::chrono_literals;
+inline constexpr std::chrono::milliseconds standard = 70s;
+inline constexpr std::chrono::milliseconds long_ = 120s;   // deletions, the snapshot, simpler answers, follow-ups
+inline constexpr std::chrono::milliseconds generation = 180s;
+} // namespace railwayTimeouts
+
+// A lower-case id for a request path.
+inline QString pathID(const QUuid& id) { return id.toString(QUuid::WithoutBraces); }
+
+// The standard JSON call for a prepared request: send, validate, decode.
+template <typename T> QCoro::Task<T> perform(const RailwayAPIClient& client, const RailwayRequest& request, std::stop_token stop)
+{
+    return client.call<T>(request.path, request.method, request.body, request.timeout, std::move(stop));
+}
+
+} // namespace tovan
