@@ -1,0 +1,5 @@
+#include "platform/updates/UpdateLog.h"
+
+namespace tovan::updates {
+Q_LOGGING_CATEGORY(lcUpdates, "Tovan.Updates")
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace tovan::updates {
+
+// What the updater found, as the learner is told.
+struct UpdateOffer {
+    QString version;        // the release on offer
+    QString runningVersion; // the version running now
+};
+
+// How the updater talks to the learner. The product shows dialogs (UpdateDialogs); tests record.
+class UpdatePresenter {
+public:
+    virtual ~UpdatePresenter() = default;
+    // Asks whether to download the release; `answer(true)` downloads it. `answer` is called at most
+    // once and may be called after the asking object is gone (the updater guards itself).
+    virtual void offerUpdate(const UpdateOffer& offer, std::function<void(bool download)> answer) = 0;
+    virtual void showUpToDate(const QString& runningVersion) = 0;
+    virtual void showCheckFailed(const QString& reason) = 0;
+    virtual void showDownloadFailed(const QString& reason) = 0;
+    virtual void showVerificationFailed(const QString& version) = 0;
+    virtual void showDownloaded(const QString& version, const QString& filePath) = 0;
+};
+
+} // namespace tovan::updates
