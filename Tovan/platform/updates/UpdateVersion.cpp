@@ -9,13 +9,13 @@ std::optional<UpdateVersion> UpdateVersion::parse(const QString& text)
     if (text.isEmpty())
         return std::nullopt;
     QList<quint32> parts;
-    const QStringList pieces = text.split(QLatin1Char('.'));
-    for (const QString& piece : pieces) {
+    const QStringList segments = text.split(QLatin1Char('.'));
+    for (const QString& segment : segments) {
         // Nine digits always fit in 32 bits; longer parts are not a version anyone releases.
-        if (piece.isEmpty() || piece.size() > 9)
+        if (segment.isEmpty() || segment.size() > 9)
             return std::nullopt;
         quint32 value = 0;
-        for (QChar c : piece) {
+        for (QChar c : segment) {
             if (c < QLatin1Char('0') || c > QLatin1Char('9'))
                 return std::nullopt;
             value = value * 10 + static_cast<quint32>(c.unicode() - '0');
@@ -27,10 +27,10 @@ std::optional<UpdateVersion> UpdateVersion::parse(const QString& text)
 
 QString UpdateVersion::toString() const
 {
-    QStringList pieces;
+    QStringList segments;
     for (quint32 part : m_parts)
-        pieces.append(QString::number(part));
-    return pieces.join(QLatin1Char('.'));
+        segments.append(QString::number(part));
+    return segments.join(QLatin1Char('.'));
 }
 
 std::strong_ordering operator<=>(const UpdateVersion& a, const UpdateVersion& b)
