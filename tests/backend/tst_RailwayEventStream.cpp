@@ -1,0 +1,323 @@
+#include "BackendTestSupport.h"
+#include "FakeHttpServer.h"
+#include "StreamTestSupport.h"
+#include "TestJson.h"
+#include "TestRegistry.h"
+
+#include "backend/RailwayAPIClient.h"
+#include "backend/RailwayEventStream.h"
+
+#include <QTest>
+#include <QTimer>
+
+using namespace tovan;
+using namespace tovan::test;
+
+namespace {
+
+QString describeError(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const RailwayClientError& e) {
+        if (e.errorCase() == RailwayClientError::Case::server)
+            return QStringLiteral("server(%1|%2|%3)").arg(e.code(), e.serverMessage(), e.retryable() ? "true" : "false");
+        return RailwayClientError::caseName(e.errorCase());
+    } catch (const DecodingError&) {
+        return QStringLiteral("decodingError");
+    } catch (const TransportError& e) {
+        return QStringLiteral("transport:") + TransportError::kindName(e.kind());
+    } catch (const TaskCancelledError&) {
+        return QStringLiteral("cancelled");
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+}
+
+// Every event until the end, then "end" or the error; what follows the end must be nothing.
+QCoro::Task<QStringList> collect(RailwayEventStream stream)
+{
+    QStringList out;
+    try {
+        while (auto event = co_await stream.next())
+            out.append(describeEvent(*event));
+        out.append(QStringLiteral("end"));
+    } catch (...) {
+        out.append(describeError(std::current_exception()));
+    }
+    if (co_await stream.next())
+        out.append(QStringLiteral("event after end"));
+    co_return out;
+}
+
+QList<FakeReply::Chunk> chunked(const QByteArray& bytes, int size)
+{
+    QList<FakeReply::Chunk> out;
+    for (qsizetype i = 0; i < bytes.size(); i += size)
+        out.append({bytes.mid(i, size), 0});
+    return out;
+}
+
+QByteArray questionBody() { return jq("{'schemaVersion':1,'contractVersion':'claim-citations-v1','questionText':'Why?'}"); }
+
+} // namespace
+
+class RailwayEventStreamTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void events_data()
+    {
+        QTest::addColumn<QByteArray>("stream");
+        QTest::addColumn<int>("chunkSize"); // 0: one piece
+        QTest::addColumn<QString>("expected");
+        const QByteArray full = sseEvent("canvas.question.created", createdJson()) + sseEvent("canvas.answer.delta", deltaJson("Hel"))
+                                + sseEvent("canvas.answer.delta", deltaJson("lo")) + sseEvent("canvas.answer.followups", followupsJson())
+                                + sseEvent("canvas.answer.completed", completedJson());
+        const QString all = "created:fresh|delta:Hel|delta:lo|followups:Why?,How?|completed|end";
+        QTest::newRow("LF, one piece") << full << 0 << all;
+        QTest::newRow("LF, byte by byte") << full << 1 << all;
+        QByteArray crlf = full;
+        crlf.replace("\n", "\r\n");
+        QTest::newRow("CRLF, byte by byte") << crlf << 1 << all;
+        QTest::newRow("CRLF, seven bytes") << crlf << 7 << all;
+        QByteArray cr = full;
+        cr.replace("\n", "\r");
+        QTest::newRow("CR only, byte by byte") << cr << 1 << all;
+        QTest::newRow("comment and id lines")
+            << QByteArray(": hello\nid: 1\nevent: canvas.answer.delta\n: ping\nid: 2\nretry: 5\ndata: " + deltaJson("x") + "\n\n")
+            << 0 << "delta:x|end";
+        QTest::newRow("wrong contract after a delta")
+            << sseEvent("canvas.answer.delta", deltaJson("a")) + sseEvent("canvas.answer.delta", deltaJson("b", "claim-citations-v9"))
+                   + sseEvent("canvas.answer.delta", deltaJson("c"))
+            << 0 << "delta:a|unsupportedQuestionAnswerContract";
+        QTest::newRow("failed after deltas")
+            << sseEvent("canvas.answer.delta", deltaJson("a")) + sseEvent("canvas.answer.delta", deltaJson("b"))
+                   + sseEvent("canvas.answer.failed", failedJson())
+            << 1 << "delta:a|delta:b|server(openai_stream_failed|The model stopped.|true)";
+        QTest::newRow("close right after completed") << sseEvent("canvas.answer.completed", completedJson()) << 0
+                                                     << "completed|end";
+        QTest::newRow("last data line without terminator")
+            << QByteArray("event: canvas.answer.delta\ndata: " + deltaJson("tail")) << 0 << "delta:tail|end";
+        QTest::newRow("not JSON") << QByteArray("event: canvas.answer.delta\ndata: hello\n") << 0 << "decodingError";
+        QTest::newRow("only comments") << QByteArray(": nothing here\n\n") << 0 << "end";
+    }
+    void events()
+    {
+        QFETCH(QByteArray, stream);
+        QFETCH(int, chunkSize);
+        QFETCH(QString, expected);
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.route("POST", "/v1/questions", FakeReply::eventStream(chunked(stream, chunkSize > 0 ? chunkSize : int(stream.size()))));
+        auto tokens = std::make_shared<FakeTokens>();
+        const RailwayAPIClient client = makeTestClient(server.baseUrl(), tokens);
+        const auto result = runTask(collect(client.startEventStream("/v1/questions", questionBody())), 30000);
+        QVERIFY(result.done);
+        QCOMPARE(result.value->join(u'|'), expected);
+    }
+
+    void chunkedTransferEncoding()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        FakeReply reply = FakeReply::eventStream(chunked(sseEvent("canvas.answer.delta", deltaJson("a")) + sseEvent("canvas.answer.delta", deltaJson("b")), 5));
+        reply.chunkedEncoding = true;
+        server.enqueue(reply);
+        const RailwayAPIClient client = makeTestClient(server.baseUrl(), std::make_shared<FakeTokens>());
+        const auto result = runTask(collect(client.startEventStream("/v1/questions", questionBody())));
+        QCOMPARE(result.value->join(u'|'), QStringLiteral("delta:a|delta:b|end"));
+    }
+
+    void emptyStreamEndsNormally()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        FakeReply reply = FakeReply::text(200, {}, "text/event-stream");
+        server.enqueue(reply);
+        const RailwayAPIClient client = makeTestClient(server.baseUrl(), std::make_shared<FakeTokens>());
+        const auto result = runTask(collect(client.startEventStream("/v1/questions", questionBody())));
+        QCOMPARE(result.value->join(u'|'), QStringLiteral("end"));
+    }
+
+    void requestHeaders()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.enqueue(FakeReply::eventStream({{sseEvent("canvas.answer.delta", deltaJson("a")), 0}}));
+        const RailwayAPIClient client = makeTestClient(server.baseUrl(), std::make_shared<FakeTokens>());
+        const auto result = runTask(collect(client.startEventStream("/v1/questions/abc/answer", questionBody())));
+        QVERIFY(result.done);
+        const auto request = server.lastRequest();
+        QCOMPARE(request.method, QByteArray("POST"));
+        QCOMPARE(request.path, QByteArray("/v1/questions/abc/answer"));
+        QCOMPARE(request.body, questionBody());
+        QByteArrayList names;
+        for (const auto& [name, value] : request.headers)
+            names.append(name.toLower());
+        names.removeIf([](const QByteArray& n) {
+            return n == "host" || n == "content-length" || n == "connection" || n == "accept-encoding"
+                   || n == "accept-language" || n == "user-agent";
+        });
+        QCOMPARE(names.join(','), QByteArray("authorization,accept,x-tovan-client-platform,x-tovan-client-version,"
+                                             "x-tovan-client-build,content-type,x-tovan-request-contract-version"));
+        QCOMPARE(request.header("Accept"), QByteArray("application/json"));
+        QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
+        QCOMPARE(request.header("X-Tovan-Request-Contract-Version"), QByteArray("claim-citations-v1"));
+        QCOMPARE(request.header("Authorization"), QByteArray("Bearer access-token-1"));
+    }
+
+    void opening_data()
+    {
+        QTest::addColumn<QList<int>>("statuses");
+        QTest::addColumn<QByteArray>("headers"); // on every answer: "Name: value"
+        QTest::addColumn<QByteArray>("errorBody");
+        QTest::addColumn<QString>("access");
+        QTest::addColumn<bool>("hasBody");
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<int>("refreshes");
+        const QString ok = "delta:a|end";
+        QTest::newRow("200 without contract headers") << QList<int>{200} << QByteArray() << QByteArray() << "t" << true << ok << 1 << 0;
+        QTest::newRow("200 with matching headers")
+            << QList<int>{200}
+            << QByteArray("X-Tovan-API-Contract-Version: tovan-api-v1\nX-Tovan-Endpoint-Contract-Version: claim-citations-v1")
+            << QByteArray() << "t" << true << ok << 1 << 0;
+        QTest::newRow("200 other endpoint contract")
+            << QList<int>{200} << QByteArray("x-tovan-endpoint-contract-version: claim-citations-v2") << QByteArray() << "t"
+            << true << "unsupportedAPIContract" << 1 << 0;
+        QTest::newRow("200 other API contract") << QList<int>{200} << QByteArray("X-Tovan-API-Contract-Version: tovan-api-v0")
+                                                << QByteArray() << "t" << true << "unsupportedAPIContract" << 1 << 0;
+        QTest::newRow("401 then 200") << QList<int>{401, 200} << QByteArray() << QByteArray() << "t" << true << ok << 2 << 1;
+        QTest::newRow("401 twice, empty body") << QList<int>{401, 401} << QByteArray() << QByteArray() << "t" << true
+                                               << "unauthorized" << 2 << 1;
+        QTest::newRow("401 twice, envelope")
+            << QList<int>{401, 401} << QByteArray()
+            << jq("{'schemaVersion':1,'contractVersion':'api-error-v1','error':{'code':'session_expired','message':'m','retryable':false}}")
+            << "t" << true << "server(session_expired|m|false)" << 2 << 1;
+        QTest::newRow("403") << QList<int>{403} << QByteArray() << QByteArray() << "t" << true << "forbidden" << 1 << 0;
+        QTest::newRow("500 envelope")
+            << QList<int>{500} << QByteArray()
+            << jq("{'schemaVersion':1,'error':{'code':'unsupported_answer_contract','message':'m','retryable':false}}") << "t"
+            << true << "unsupportedQuestionAnswerContract" << 1 << 0;
+        QTest::newRow("502 HTML") << QList<int>{502} << QByteArray() << QByteArray("<html>event: x</html>") << "t" << true
+                                  << "invalidResponse" << 1 << 0;
+        QTest::newRow("no body") << QList<int>{} << QByteArray() << QByteArray() << "t" << false << "invalidResponse" << 0 << 0;
+        QTest::newRow("empty token") << QList<int>{} << QByteArray() << QByteArray() << "" << true << "unauthorized" << 0 << 0;
+    }
+    void opening()
+    {
+        QFETCH(QList<int>, statuses);
+        QFETCH(QByteArray, headers);
+        QFETCH(QByteArray, errorBody);
+        QFETCH(QString, access);
+        QFETCH(bool, hasBody);
+        QFETCH(QString, expected);
+        QFETCH(int, requests);
+        QFETCH(int, refreshes);
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        for (int status : statuses) {
+            FakeReply reply = status == 200 ? FakeReply::eventStream({{sseEvent("canvas.answer.delta", deltaJson("a")), 0}})
+                                            : FakeReply::json(status, errorBody);
+            for (const QByteArray& line : headers.split('\n'))
+                if (const qsizetype colon = line.indexOf(':'); colon > 0)
+                    reply.header(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
+            server.enqueue(reply);
+        }
+        auto tokens = std::make_shared<FakeTokens>();
+        tokens->access = access;
+        const RailwayAPIClient client = makeTestClient(server.baseUrl(), tokens);
+        const auto result =
+            runTask(collect(client.startEventStream("/v1/questions", hasBody ? std::optional(questionBody()) : std::nullopt)));
+        QVERIFY(result.done);
+        QCOMPARE(result.value->join(u'|'), expected);
+        QTest::qWait(50);
+        QCOMPARE(server.requestCount(), requests);
+        QCOMPARE(tokens->refreshCalls, refreshes);
+        if (requests == 2)
+            QCOMPARE(server.requests().at(1).header("Authorization"), QByteArray("Bearer access-token-2"));
+    }
+
+    void consumerStoppingClosesTheConnection()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        FakeReply reply = FakeReply::eventStream({{sseEvent("canvas.answer.delta", deltaJson("first")), 0},
+                                                  {sseEvent("canvas.answer.delta", deltaJson("second")), 0}});
+        reply.holdOpen = true; // the answer would go on
+        server.enqueue(reply);
+        const RailwayAPIClient client = makeTestClient(server.baseUrl(), std::make_shared<FakeTokens>());
+        auto firstOnly = [](RailwayEventStream stream) -> QCoro::Task<QString> {
+            const auto event = co_await stream.next();
+            co_return event ? describeEvent(*event) : QStringLiteral("nothing");
+            // the stream goes out of scope here: the consumer stops
+        };
+        const auto result = runTask(firstOnly(client.startEventStream("/v1/questions", questionBody())));
+        QCOMPARE(*result.value, QStringLiteral("delta:first"));
+        QVERIFY(server.waitForClientClose());
+    }
+
+    void stopWhileWaitingCancels()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        FakeReply reply = FakeReply::eventStream({{sseEvent("canvas.answer.delta", deltaJson("first")), 0}});
+        reply.holdOpen = true;
+        server.enqueue(reply);
+        const RailwayAPIClient client = makeTestClient(server.baseUrl(), std::make_shared<FakeTokens>());
+        std::stop_source stop;
+        auto consume = [](RailwayEventStream stream, std::stop_token token) -> QCoro::Task<QStringList> {
+            QStringList out;
+            try {
+                while (auto event = co_await stream.next(token))
+                    out.append(describeEvent(*event));
+                out.append(QStringLiteral("end"));
+            } catch (...) {
+                out.append(describeError(std::current_exception()));
+            }
+            if (co_await stream.next())
+                out.append(QStringLiteral("event after end"));
+            co_return out;
+        };
+        server.connect(&server, &FakeHttpServer::requestReceived, [&stop] {
+            QTimer::singleShot(200, [&stop] { stop.request_stop(); });
+        });
+        const auto result = runTask(consume(client.startEventStream("/v1/questions", questionBody()), stop.get_token()));
+        QCOMPARE(result.value->join(u'|'), QStringLiteral("delta:first|cancelled"));
+        QVERIFY(server.waitForClientClose());
+    }
+
+    void droppedConnectionIsTheTransfersError()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        // The announced length is never reached: the body is cut short.
+        FakeReply reply = FakeReply::eventStream({{sseEvent("canvas.answer.delta", deltaJson("a")), 0}});
+        reply.header("Content-Length", "100000");
+        server.enqueue(reply);
+        const RailwayAPIClient client = makeTestClient(server.baseUrl(), std::make_shared<FakeTokens>());
+        const auto result = runTask(collect(client.startEventStream("/v1/questions", questionBody())));
+        QCOMPARE(result.value->join(u'|'), QStringLiteral("delta:a|transport:networkConnectionLost"));
+    }
+
+    void droppingTheStreamBeforeTheAnswerAbortsIt()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        FakeReply reply = FakeReply::eventStream({{": waiting\n", 0}});
+        reply.holdOpen = true;
+        server.enqueue(reply);
+        const RailwayAPIClient client = makeTestClient(server.baseUrl(), std::make_shared<FakeTokens>());
+        {
+            RailwayEventStream stream = client.startEventStream("/v1/questions", questionBody());
+            QVERIFY(server.waitForRequests(1));
+            QTest::qWait(50);
+            stream.cancel();
+            QVERIFY(stream.isEnded());
+        }
+        QVERIFY(server.waitForClientClose());
+    }
+};
+
+TOVAN_TEST(RailwayEventStreamTest)
+#include "tst_RailwayEventStream.moc"

@@ -1,0 +1,209 @@
+#include "StreamTestSupport.h"
+#include "TestJson.h"
+#include "TestRegistry.h"
+
+#include "backend/RailwayClientError.h"
+#include "backend/RailwayStreamDecoder.h"
+#include "backend/RailwayStreamLineReader.h"
+
+#include <QTest>
+
+using namespace tovan;
+using namespace tovan::test;
+
+namespace {
+
+// Feeds `chunks` and returns the lines joined with "|".
+QString linesOf(const QByteArrayList& chunks)
+{
+    RailwayStreamLineReader reader;
+    QStringList lines;
+    auto onLine = [&](QByteArrayView line) {
+        lines.append(QString::fromUtf8(line));
+        return true;
+    };
+    for (const QByteArray& chunk : chunks)
+        reader.feed(chunk, onLine);
+    reader.finish(onLine);
+    return lines.join(u'|');
+}
+
+QByteArrayList pieces(const QByteArray& text, int size)
+{
+    QByteArrayList out;
+    for (qsizetype i = 0; i < text.size(); i += size)
+        out.append(text.mid(i, size));
+    return out;
+}
+
+// The events the lines give, then "end" or the error that stops them.
+QString decodeLines(const QByteArrayList& lines)
+{
+    RailwayStreamDecoder decoder;
+    QStringList out;
+    try {
+        for (const QByteArray& line : lines)
+            if (auto e = decoder.handleLine(line))
+                out.append(describeEvent(*e));
+        out.append(QStringLiteral("end"));
+    } catch (const RailwayClientError& e) {
+        if (e.errorCase() == RailwayClientError::Case::server)
+            out.append(QStringLiteral("server(%1|%2|%3)").arg(e.code(), e.serverMessage(), e.retryable() ? "true" : "false"));
+        else
+            out.append(RailwayClientError::caseName(e.errorCase()));
+    } catch (const DecodingError&) {
+        out.append(QStringLiteral("decodingError"));
+    }
+    return out.join(u' ');
+}
+
+} // namespace
+
+class RailwayStreamReaderTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void lines_data()
+    {
+        QTest::addColumn<QByteArrayList>("chunks");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("LF") << QByteArrayList{"a\nb\n"} << "a|b";
+        QTest::newRow("CR") << QByteArrayList{"a\rb\r"} << "a|b";
+        QTest::newRow("CRLF") << QByteArrayList{"a\r\nb\r\n"} << "a|b";
+        QTest::newRow("mixed") << QByteArrayList{"a\nb\rc\r\nd"} << "a|b|c|d";
+        QTest::newRow("empty lines") << QByteArrayList{"\n\r\n\r"} << "||";
+        QTest::newRow("CR LF split across reads") << QByteArrayList{"a\r", "\nb\n"} << "a|b";
+        QTest::newRow("CR then another line") << QByteArrayList{"a\r", "b\n"} << "a|b";
+        QTest::newRow("CR then CR") << QByteArrayList{"a\r", "\rb"} << "a||b";
+        QTest::newRow("CR at end of a read, LF alone in the next") << QByteArrayList{"a\r", "\n", "\n"} << "a|";
+        QTest::newRow("line across reads") << QByteArrayList{"da", "ta: x", "yz\n"} << "data: xyz";
+        QTest::newRow("last line without terminator") << QByteArrayList{"a\nb"} << "a|b";
+        QTest::newRow("empty reads") << QByteArrayList{"", "a", "", "\n"} << "a";
+        QTest::newRow("UTF-8 split inside a character") << QByteArrayList{"caf\xc3", "\xa9\n"} << QString::fromUtf8("café");
+        QTest::newRow("LF CR is two terminators") << QByteArrayList{"a\n\rb"} << "a||b";
+        const QByteArray mixed = "event: x\r\ndata: {\"a\":1}\r\n\r\n:comment\rid: 7\nevent: y\r\ndata: 2\n";
+        const QString mixedLines = "event: x|data: {\"a\":1}||:comment|id: 7|event: y|data: 2";
+        QTest::newRow("byte by byte") << pieces(mixed, 1) << mixedLines;
+        QTest::newRow("pairs of bytes") << pieces(mixed, 2) << mixedLines;
+        QTest::newRow("three bytes") << pieces(mixed, 3) << mixedLines;
+        QTest::newRow("whole") << QByteArrayList{mixed} << mixedLines;
+    }
+    void lines()
+    {
+        QFETCH(QByteArrayList, chunks);
+        QFETCH(QString, expected);
+        QCOMPARE(linesOf(chunks), expected);
+    }
+
+    void stoppingDropsTheRest()
+    {
+        RailwayStreamLineReader reader;
+        QStringList seen;
+        const bool go = reader.feed("a\nb\nc\n", [&](QByteArrayView line) {
+            seen.append(QString::fromUtf8(line));
+            return seen.size() < 2;
+        });
+        QVERIFY(!go);
+        QCOMPARE(seen, (QStringList{"a", "b"}));
+    }
+
+    void decode_data()
+    {
+        QTest::addColumn<QByteArrayList>("lines");
+        QTest::addColumn<QString>("expected");
+        const QByteArray delta = "data: " + deltaJson("Hello, world  again");
+        QTest::newRow("delta") << QByteArrayList{"event: canvas.answer.delta", delta} << "delta:Hello, world  again end";
+        QTest::newRow("name right after colon") << QByteArrayList{"event:canvas.answer.delta", delta}
+                                                << "delta:Hello, world  again end";
+        QTest::newRow("name with spaces and tab") << QByteArrayList{"event:   canvas.answer.delta\t", delta}
+                                                  << "delta:Hello, world  again end";
+        QTest::newRow("payload trimmed around, kept inside")
+            << QByteArrayList{"event: canvas.answer.delta", "data:  \t" + deltaJson(" a  b ") + " \t"} << "delta: a  b  end";
+        QTest::newRow("payload with non-breaking spaces around")
+            << QByteArrayList{"event: canvas.answer.delta", "data:\xc2\xa0" + deltaJson("x") + "\xe2\x80\x83"}
+            << "delta:x end";
+        QTest::newRow("data without event line") << QByteArrayList{delta} << "end";
+        QTest::newRow("second event name applies")
+            << QByteArrayList{"event: canvas.answer.followups", "event: canvas.answer.delta", delta}
+            << "delta:Hello, world  again end";
+        QTest::newRow("name applies to first data line only")
+            << QByteArrayList{"event: canvas.answer.delta", delta, delta} << "delta:Hello, world  again end";
+        QTest::newRow("second data line still needs a header")
+            << QByteArrayList{"event: canvas.answer.delta", delta, "data: {\"schemaVersion\":1}"}
+            << "delta:Hello, world  again unsupportedQuestionAnswerContract";
+        QTest::newRow("blank, comment, id and retry keep the name")
+            << QByteArrayList{"event: canvas.answer.delta", "", ": keep-alive", "id: 42", "retry: 1000", delta}
+            << "delta:Hello, world  again end";
+        QTest::newRow("upper-case prefixes skipped")
+            << QByteArrayList{"Event: canvas.answer.delta", "DATA: {}", "event: canvas.answer.delta", delta}
+            << "delta:Hello, world  again end";
+        QTest::newRow("leading white space skipped")
+            << QByteArrayList{"event: canvas.answer.delta", " data: {}", "\tdata: x", delta} << "delta:Hello, world  again end";
+        QTest::newRow("name in other case gives no event")
+            << QByteArrayList{"event: Canvas.Answer.Delta", delta, "event: canvas.answer.delta", delta}
+            << "delta:Hello, world  again end";
+        QTest::newRow("bare word") << QByteArrayList{"event: canvas.answer.delta", "data: hello"} << "decodingError";
+        QTest::newRow("array payload") << QByteArrayList{"data: [1]"} << "decodingError";
+        QTest::newRow("empty payload") << QByteArrayList{"event: canvas.answer.delta", "data:"} << "decodingError";
+        QTest::newRow("schema as string")
+            << QByteArrayList{"data: {\"schemaVersion\":\"1\",\"contractVersion\":\"claim-citations-v1\"}"} << "decodingError";
+        QTest::newRow("header lacks contract, unknown name")
+            << QByteArrayList{"event: something.else", "data: {\"schemaVersion\":1}"} << "unsupportedQuestionAnswerContract";
+        QTest::newRow("header lacks schema")
+            << QByteArrayList{"data: {\"contractVersion\":\"claim-citations-v1\"}"} << "unsupportedQuestionAnswerContract";
+        QTest::newRow("schema 2")
+            << QByteArrayList{"data: {\"schemaVersion\":2,\"contractVersion\":\"claim-citations-v1\"}"}
+            << "unsupportedQuestionAnswerContract";
+        QTest::newRow("wrong contract on delta")
+            << QByteArrayList{"event: canvas.answer.delta", "data: " + deltaJson("x", "claim-citations-v2")}
+            << "unsupportedQuestionAnswerContract";
+        QTest::newRow("unknown name with valid header") << QByteArrayList{"event: canvas.answer.thinking", delta} << "end";
+        QTest::newRow("delta without text")
+            << QByteArrayList{"event: canvas.answer.delta",
+                              QByteArray("data: {\"schemaVersion\":1,\"contractVersion\":\"claim-citations-v1\","
+                                         "\"questionId\":\"")
+                                  + questionId + "\"}"}
+            << "decodingError";
+        QTest::newRow("delta with bad id")
+            << QByteArrayList{"event: canvas.answer.delta",
+                              "data: {\"schemaVersion\":1,\"contractVersion\":\"claim-citations-v1\",\"questionId\":\"x\","
+                              "\"text\":\"t\"}"}
+            << "decodingError";
+        QTest::newRow("created") << QByteArrayList{"event: canvas.question.created", "data: " + createdJson(true)}
+                                 << "created:cached end";
+        QTest::newRow("created without cached")
+            << QByteArrayList{"event: canvas.question.created",
+                              "data: {\"schemaVersion\":1,\"contractVersion\":\"claim-citations-v1\",\"question\":{}}"}
+            << "decodingError";
+        QTest::newRow("followups") << QByteArrayList{"event: canvas.answer.followups", "data: " + followupsJson()}
+                                   << "followups:Why?,How? end";
+        QTest::newRow("completed") << QByteArrayList{"event: canvas.answer.completed", "data: " + completedJson()}
+                                   << "completed end";
+        QTest::newRow("failed") << QByteArrayList{"event: canvas.answer.failed", "data: " + failedJson()}
+                                << "server(openai_stream_failed|The model stopped.|true)";
+        QTest::newRow("failed with other contract")
+            << QByteArrayList{"event: canvas.answer.failed", "data: " + failedJson("claim-citations-v0")}
+            << "unsupportedQuestionAnswerContract";
+        QTest::newRow("failed after deltas")
+            << QByteArrayList{"event: canvas.answer.delta", delta, "event: canvas.answer.failed", "data: " + failedJson(),
+                              "event: canvas.answer.delta", delta}
+            << "delta:Hello, world  again server(openai_stream_failed|The model stopped.|true)";
+    }
+    void decode()
+    {
+        QFETCH(QByteArrayList, lines);
+        QFETCH(QString, expected);
+        QCOMPARE(decodeLines(lines), expected);
+    }
+
+    void deltaCarriesIdAndWholePayload()
+    {
+        const auto e = RailwayStreamDecoder::decodeStreamEvent("canvas.answer.delta", deltaJson("piece"));
+        QVERIFY(e.has_value());
+        QCOMPARE(e->kind, RailwayStreamEvent::Kind::delta);
+        QCOMPARE(e->questionID, QUuid::fromString(QLatin1String(questionId)));
+        QCOMPARE(e->data.value("text").toString(), QStringLiteral("piece"));
+    }
+};
+
+TOVAN_TEST(RailwayStreamReaderTest)
+#include "tst_RailwayStreamReader.moc"
