@@ -27,7 +27,10 @@ QByteArray makeStream(qsizetype targetBytes, qsizetype* events)
     out.reserve(targetBytes + 512);
     *events = 0;
     out += "event: canvas.question.created\ndata: {\"schemaVersion\":1,\"contractVersion\":\"claim-citations-v1\","
-           "\"question\":{},\"cached\":false}\n\n";
+           "\"question\":{\"id\":\"6F9619FF-8B86-D011-B42D-00C04FC964FF\",\"canvasId\":"
+           "\"00000000-0000-4000-8000-000000000900\",\"questionText\":\"Why?\",\"answerStatus\":\"streaming\","
+           "\"savedAsFlashcard\":false,\"savedAsNote\":false,\"questionRevision\":1,"
+           "\"createdAt\":\"2026-03-01T10:00:00Z\",\"updatedAt\":\"2026-03-01T10:00:00Z\"},\"cached\":false}\n\n";
     ++*events;
     while (out.size() < targetBytes) {
         QByteArray text;

@@ -11,7 +11,7 @@
 namespace tovan {
 
 struct RailwayEventStream::State {
-    std::deque<RailwayStreamEvent> queue;
+    std::deque<CanvasStreamEvent> queue;
     std::exception_ptr error;
     bool ended = false;
     bool errorDelivered = false;
@@ -33,7 +33,7 @@ struct RailwayEventStream::State {
             },
             Qt::QueuedConnection);
     }
-    void push(RailwayStreamEvent event)
+    void push(CanvasStreamEvent event)
     {
         if (ended)
             return;
@@ -87,14 +87,14 @@ bool RailwayEventStream::isEnded() const { return !m_state || (m_state->ended &&
 
 namespace {
 
-QCoro::Task<std::optional<RailwayStreamEvent>> nextEvent(std::shared_ptr<RailwayEventStream::State> state,
+QCoro::Task<std::optional<CanvasStreamEvent>> nextEvent(std::shared_ptr<RailwayEventStream::State> state,
                                                          std::stop_token stop)
 {
     if (!state)
         co_return std::nullopt; // a moved-from stream
     for (;;) {
         if (!state->queue.empty()) {
-            RailwayStreamEvent event = std::move(state->queue.front());
+            CanvasStreamEvent event = std::move(state->queue.front());
             state->queue.pop_front();
             co_return event;
         }
@@ -250,7 +250,7 @@ QCoro::Task<void> produce(RailwayAPIClient client, QString path, std::optional<Q
 
 } // namespace
 
-QCoro::Task<std::optional<RailwayStreamEvent>> RailwayEventStream::next(std::stop_token stop)
+QCoro::Task<std::optional<CanvasStreamEvent>> RailwayEventStream::next(std::stop_token stop)
 {
     return nextEvent(m_state, std::move(stop));
 }

@@ -31,7 +31,7 @@ public:
     // error that ended the stream is thrown by the first call that reaches it; events that arrived
     // before it come first. A stop on `stop` while waiting cancels the stream and throws
     // TaskCancelledError.
-    QCoro::Task<std::optional<RailwayStreamEvent>> next(std::stop_token stop = {});
+    QCoro::Task<std::optional<CanvasStreamEvent>> next(std::stop_token stop = {});
 
     // Ends the stream now (pending events are dropped) and aborts the transfer.
     void cancel();

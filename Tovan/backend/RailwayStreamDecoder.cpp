@@ -33,31 +33,9 @@ QByteArray trimmedPayload(QByteArrayView bytes)
 
 QString trimmedName(QByteArrayView bytes) { return QString::fromUtf8(trimmedPayload(bytes)); }
 
-QStringList strings(const JsonValueRef& ref)
-{
-    return ref.arrayOf<QString>([](const JsonValueRef& r) { return r.string(); });
-}
-
-void requireObjects(const JsonValueRef& ref)
-{
-    for (const auto& item : ref.array())
-        item.object();
-}
-
 } // namespace
 
-QString RailwayStreamEvent::eventName(Kind kind)
-{
-    switch (kind) {
-    case Kind::created: return QStringLiteral("canvas.question.created");
-    case Kind::delta: return QStringLiteral("canvas.answer.delta");
-    case Kind::followups: return QStringLiteral("canvas.answer.followups");
-    case Kind::completed: return QStringLiteral("canvas.answer.completed");
-    }
-    return {};
-}
-
-std::optional<RailwayStreamEvent> RailwayStreamDecoder::handleLine(QByteArrayView line)
+std::optional<CanvasStreamEvent> RailwayStreamDecoder::handleLine(QByteArrayView line)
 {
     // Prefixes match exactly: lower case, at the very start of the line.
     if (line.startsWith("event:")) {
@@ -71,7 +49,7 @@ std::optional<RailwayStreamEvent> RailwayStreamDecoder::handleLine(QByteArrayVie
     return std::nullopt; // blank, comment, id, retry and anything else; the name stays
 }
 
-std::optional<RailwayStreamEvent> RailwayStreamDecoder::decodeStreamEvent(const QString& name, const QByteArray& data)
+std::optional<CanvasStreamEvent> RailwayStreamDecoder::decodeStreamEvent(const QString& name, const QByteArray& data)
 {
     const JsonValueRef root = JsonValueRef::parse(data);
     if (!root.isObject())
@@ -81,34 +59,13 @@ std::optional<RailwayStreamEvent> RailwayStreamDecoder::decodeStreamEvent(const 
     if (schema != 1 || contract != QLatin1String(contractVersion))
         throw RailwayClientError::unsupportedQuestionAnswerContract();
 
-    RailwayStreamEvent event;
-    if (name == QLatin1String("canvas.question.created")) {
-        event.kind = RailwayStreamEvent::Kind::created;
-        root["question"].object();
-        event.cached = root["cached"].boolean();
-    } else if (name == QLatin1String("canvas.answer.delta")) {
-        event.kind = RailwayStreamEvent::Kind::delta;
-        event.questionID = root["questionId"].uuid();
-        event.text = root["text"].string();
-    } else if (name == QLatin1String("canvas.answer.followups")) {
-        event.kind = RailwayStreamEvent::Kind::followups;
-        event.questionID = root["questionId"].uuid();
-        event.prompts = strings(root["prompts"]);
-    } else if (name == QLatin1String("canvas.answer.completed")) {
-        event.kind = RailwayStreamEvent::Kind::completed;
-        root["question"].object();
-        strings(root["followups"]);
-        requireObjects(root["citations"]);
-    } else if (name == QLatin1String("canvas.answer.failed")) {
+    if (name == QLatin1String(CanvasStreamEvent::failedEventName)) {
         const QString code = root["code"].string();
         const QString message = root["message"].string();
         const bool retryable = root["retryable"].boolean();
         throw RailwayClientError::server(code, message, retryable);
-    } else {
-        return std::nullopt;
     }
-    event.data = root.raw().toObject();
-    return event;
+    return CanvasStreamEvent::decodePayload(name, root);
 }
 
 } // namespace tovan

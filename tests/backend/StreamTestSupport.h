@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backend/RailwayStreamDecoder.h"
+#include "canvas/CanvasStreamEvent.h"
 
 #include <QByteArray>
 #include <QString>
@@ -26,16 +26,32 @@ inline QByteArray followupsJson()
            + "\",\"prompts\":[\"Why?\",\"How?\"]}";
 }
 
+inline QByteArray questionJson()
+{
+    return QByteArray("{\"id\":\"") + questionId
+           + "\",\"canvasId\":\"00000000-0000-4000-8000-000000000900\",\"questionText\":\"Why?\","
+             "\"answerStatus\":\"streaming\",\"savedAsFlashcard\":false,\"savedAsNote\":false,"
+             "\"questionRevision\":1,\"createdAt\":\"2026-03-01T10:00:00Z\",\"updatedAt\":\"2026-03-01T10:00:00Z\"}";
+}
+
+inline QByteArray citationJson()
+{
+    return QByteArray("{\"id\":\"00000000-0000-4000-8000-000000000101\",\"questionId\":\"") + questionId
+           + "\",\"claimId\":\"00000000-0000-4000-8000-000000000200\",\"claimMarkdown\":\"Claim\","
+             "\"chunkId\":\"00000000-0000-4000-8000-000000000300\",\"sourceId\":\"00000000-0000-4000-8000-000000000400\","
+             "\"sourceTitle\":\"Optics\",\"sectionLabel\":\"Ch. 2\",\"quoteText\":\"Quote\",\"sourceAvailable\":true}";
+}
+
 inline QByteArray createdJson(bool cached = false)
 {
-    return QByteArray("{\"schemaVersion\":1,\"contractVersion\":\"claim-citations-v1\",\"question\":{\"id\":\"")
-           + questionId + "\"},\"cached\":" + (cached ? "true" : "false") + "}";
+    return "{\"schemaVersion\":1,\"contractVersion\":\"claim-citations-v1\",\"question\":" + questionJson()
+           + ",\"cached\":" + (cached ? "true" : "false") + "}";
 }
 
 inline QByteArray completedJson()
 {
-    return QByteArray("{\"schemaVersion\":1,\"contractVersion\":\"claim-citations-v1\",\"question\":{\"id\":\"")
-           + questionId + "\"},\"followups\":[\"Next?\"],\"citations\":[]}";
+    return "{\"schemaVersion\":1,\"contractVersion\":\"claim-citations-v1\",\"question\":" + questionJson()
+           + ",\"followups\":[\"Next?\"],\"citations\":[" + citationJson() + "]}";
 }
 
 inline QByteArray failedJson(const QByteArray& contract = "claim-citations-v1")
@@ -45,14 +61,16 @@ inline QByteArray failedJson(const QByteArray& contract = "claim-citations-v1")
 }
 
 // A short text for comparing events in tables.
-inline QString describeEvent(const RailwayStreamEvent& e)
+inline QString describeEvent(const CanvasStreamEvent& e)
 {
-    switch (e.kind) {
-    case RailwayStreamEvent::Kind::created: return QStringLiteral("created:%1").arg(e.cached ? "cached" : "fresh");
-    case RailwayStreamEvent::Kind::delta: return QStringLiteral("delta:") + e.text;
-    case RailwayStreamEvent::Kind::followups: return QStringLiteral("followups:") + e.prompts.join(u',');
-    case RailwayStreamEvent::Kind::completed: return QStringLiteral("completed");
-    }
+    if (const auto* c = e.as<CanvasStreamEvent::Created>())
+        return QStringLiteral("created:%1").arg(c->cached ? "cached" : "fresh");
+    if (const auto* d = e.as<CanvasStreamEvent::Delta>())
+        return QStringLiteral("delta:") + d->text;
+    if (const auto* f = e.as<CanvasStreamEvent::Followups>())
+        return QStringLiteral("followups:") + f->prompts.join(u',');
+    if (const auto* c = e.as<CanvasStreamEvent::Completed>())
+        return QStringLiteral("completed:%1 citations").arg(c->citations.size());
     return {};
 }
 

@@ -73,7 +73,7 @@ private Q_SLOTS:
         const QByteArray full = sseEvent("canvas.question.created", createdJson()) + sseEvent("canvas.answer.delta", deltaJson("Hel"))
                                 + sseEvent("canvas.answer.delta", deltaJson("lo")) + sseEvent("canvas.answer.followups", followupsJson())
                                 + sseEvent("canvas.answer.completed", completedJson());
-        const QString all = "created:fresh|delta:Hel|delta:lo|followups:Why?,How?|completed|end";
+        const QString all = "created:fresh|delta:Hel|delta:lo|followups:Why?,How?|completed:1 citations|end";
         QTest::newRow("LF, one piece") << full << 0 << all;
         QTest::newRow("LF, byte by byte") << full << 1 << all;
         QByteArray crlf = full;
@@ -95,7 +95,7 @@ private Q_SLOTS:
                    + sseEvent("canvas.answer.failed", failedJson())
             << 1 << "delta:a|delta:b|server(openai_stream_failed|The model stopped.|true)";
         QTest::newRow("close right after completed") << sseEvent("canvas.answer.completed", completedJson()) << 0
-                                                     << "completed|end";
+                                                     << "completed:1 citations|end";
         QTest::newRow("last data line without terminator")
             << QByteArray("event: canvas.answer.delta\ndata: " + deltaJson("tail")) << 0 << "delta:tail|end";
         QTest::newRow("not JSON") << QByteArray("event: canvas.answer.delta\ndata: hello\n") << 0 << "decodingError";

@@ -172,12 +172,18 @@ private Q_SLOTS:
                                  << "created:cached end";
         QTest::newRow("created without cached")
             << QByteArrayList{"event: canvas.question.created",
-                              "data: {\"schemaVersion\":1,\"contractVersion\":\"claim-citations-v1\",\"question\":{}}"}
+                              "data: {\"schemaVersion\":1,\"contractVersion\":\"claim-citations-v1\",\"question\":"
+                                  + questionJson() + "}"}
+            << "decodingError";
+        QTest::newRow("created with a broken question")
+            << QByteArrayList{"event: canvas.question.created",
+                              "data: {\"schemaVersion\":1,\"contractVersion\":\"claim-citations-v1\",\"question\":{},"
+                              "\"cached\":true}"}
             << "decodingError";
         QTest::newRow("followups") << QByteArrayList{"event: canvas.answer.followups", "data: " + followupsJson()}
                                    << "followups:Why?,How? end";
         QTest::newRow("completed") << QByteArrayList{"event: canvas.answer.completed", "data: " + completedJson()}
-                                   << "completed end";
+                                   << "completed:1 citations end";
         QTest::newRow("failed") << QByteArrayList{"event: canvas.answer.failed", "data: " + failedJson()}
                                 << "server(openai_stream_failed|The model stopped.|true)";
         QTest::newRow("failed with other contract")
@@ -195,13 +201,18 @@ private Q_SLOTS:
         QCOMPARE(decodeLines(lines), expected);
     }
 
-    void deltaCarriesIdAndWholePayload()
+    void eventsCarryTheirPayload()
     {
-        const auto e = RailwayStreamDecoder::decodeStreamEvent("canvas.answer.delta", deltaJson("piece"));
-        QVERIFY(e.has_value());
-        QCOMPARE(e->kind, RailwayStreamEvent::Kind::delta);
-        QCOMPARE(e->questionID, QUuid::fromString(QLatin1String(questionId)));
-        QCOMPARE(e->data.value("text").toString(), QStringLiteral("piece"));
+        const auto delta = RailwayStreamDecoder::decodeStreamEvent("canvas.answer.delta", deltaJson("piece"));
+        QCOMPARE(delta, std::optional(CanvasStreamEvent::delta(QUuid::fromString(QLatin1String(questionId)), "piece")));
+        const auto completed = RailwayStreamDecoder::decodeStreamEvent("canvas.answer.completed", completedJson());
+        QVERIFY(completed.has_value());
+        const auto* c = completed->as<CanvasStreamEvent::Completed>();
+        QVERIFY(c);
+        QCOMPARE(c->question.id, QUuid::fromString(QLatin1String(questionId)));
+        QCOMPARE(c->followups, QStringList{"Next?"});
+        QCOMPARE(c->citations.size(), 1);
+        QCOMPARE(c->citations.first().sourceTitle, QStringLiteral("Optics"));
     }
 };
 
