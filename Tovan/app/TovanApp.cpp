@@ -1,20 +1,209 @@
 #include "app/TovanApp.h"
 
+#include "app/BundleImage.h"
+#include "app/TovanAppearance.h"
+#include "app/TovanWindowChrome.h"
+#include "app/TovanWindowChromeMetrics.h"
+#include "platform/desktop/DesktopColorScheme.h"
+#include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/TovanPalette.h"
+
+#include <QAction>
 #include <QApplication>
-#include <QLabel>
+#include <QIcon>
 #include <QMainWindow>
+#include <QMenuBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
 
 namespace tovan {
+
+TovanApp::TovanApp(QObject* parent)
+    : QObject(parent),
+      m_loadConfiguration([] { return AppConfiguration::load(AppBundle::main(), AppConfiguration::processEnvironment()); }),
+      m_makeEnvironment([](const AppConfiguration&) { return std::unique_ptr<LaunchedEnvironment>(); }),
+      m_metrics(new TovanWindowChromeMetrics(this)),
+      m_checkForUpdates(new QAction(QStringLiteral("Check for Updates…"), this)),
+      m_automaticallyCheck(new QAction(QStringLiteral("Automatically Check for Updates"), this))
+{
+    m_checkForUpdates->setEnabled(false);
+    m_automaticallyCheck->setCheckable(true);
+    m_automaticallyCheck->setEnabled(false);
+
+    connect(&TovanAppearanceSetting::shared(), &TovanAppearanceSetting::changed, this, &TovanApp::applyAppearance);
+    connect(&DesktopColorScheme::shared(), &DesktopColorScheme::changed, this, &TovanApp::applyAppearance);
+    applyAppearance();
+}
+
+TovanApp::~TovanApp()
+{
+    delete m_window;
+}
+
+void TovanApp::setConfigurationLoader(ConfigurationLoader loader)
+{
+    m_loadConfiguration = std::move(loader);
+}
+
+void TovanApp::setEnvironmentFactory(EnvironmentFactory factory)
+{
+    m_makeEnvironment = std::move(factory);
+}
+
+QString TovanApp::appearanceRawValue() const
+{
+    return TovanAppearanceSetting::shared().rawValue();
+}
+
+void TovanApp::applyAppearance()
+{
+    TovanPalette::apply(appearance::effectiveScheme(appearanceRawValue(), DesktopColorScheme::shared().current()));
+}
+
+QMainWindow* TovanApp::showWindow()
+{
+    if (m_window) {
+        m_window->show();
+        m_window->raise();
+        m_window->activateWindow();
+        launch();
+        return m_window;
+    }
+    auto* window = new QMainWindow;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(kWindowTitle);
+    window->resize(kDefaultWidth, kDefaultHeight);
+
+    QMenu* help = window->menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(m_checkForUpdates);
+    help->addAction(m_automaticallyCheck);
+
+    window->setCentralWidget(buildRootContent());
+    m_metrics->attach(window->centralWidget());
+    // Before show, so a saved frame is in place when the window appears.
+    new TovanWindowChrome(window, m_metrics, true);
+    m_window = window;
+    updateContent();
+    window->show();
+    launch();
+    return window;
+}
+
+QWidget* TovanApp::buildRootContent()
+{
+    auto* stack = new QStackedWidget;
+    stack->setObjectName(QStringLiteral("rootContent"));
+
+    auto* padded = new QWidget;
+    padded->setObjectName(QStringLiteral("placeholderFrame"));
+    padded->setMinimumSize(kPlaceholderMinimumWidth, kPlaceholderMinimumHeight);
+    auto* layout = new QVBoxLayout(padded);
+    layout->setContentsMargins(kPlaceholderMargin, kPlaceholderMargin, kPlaceholderMargin, kPlaceholderMargin);
+    auto* placeholder = new ContentUnavailableView(kPlaceholderTitle, kPlaceholderSymbol, kLoadingConfiguration);
+    layout->addWidget(placeholder, 0, Qt::AlignCenter);
+    stack->addWidget(padded);
+
+    m_content = stack;
+    m_placeholder = placeholder;
+    m_rootView = nullptr;
+    return stack;
+}
+
+void TovanApp::updateContent()
+{
+    if (!m_content)
+        return;
+    if (m_environment) {
+        if (!m_rootView) {
+            m_rootView = m_environment->makeRootView(m_content);
+            if (m_rootView)
+                m_content->addWidget(m_rootView);
+        }
+        if (m_rootView) {
+            m_content->setCurrentWidget(m_rootView);
+            return;
+        }
+    }
+    if (m_placeholder) {
+        m_placeholder->setDescription(m_configurationError.value_or(kLoadingConfiguration));
+        m_content->setCurrentIndex(0);
+    }
+}
+
+QString TovanApp::placeholderDescription() const
+{
+    return m_placeholder ? m_placeholder->description() : QString();
+}
+
+void TovanApp::launch()
+{
+    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(applicationIconImage(bundleImage(QStringLiteral("TovanBrandIcon"))))));
+    loadEnvironmentIfNeeded();
+    if (m_pendingOpenURL) {
+        const QUrl url = *m_pendingOpenURL;
+        m_pendingOpenURL.reset();
+        handleOpenURL(url);
+    }
+}
+
+void TovanApp::loadEnvironmentIfNeeded()
+{
+    if (m_environment || m_configurationError)
+        return;
+    if (!m_configuration) {
+        try {
+            m_configuration = m_loadConfiguration();
+        } catch (const TovanError& error) {
+            m_configurationError = error.message();
+        } catch (const std::exception& error) {
+            m_configurationError = QString::fromUtf8(error.what());
+        }
+    }
+    // A valid configuration is loaded once; the environment is built from it when it can be.
+    if (m_configuration)
+        m_environment = m_makeEnvironment(*m_configuration);
+    updateContent();
+}
+
+TovanApp::UrlTarget TovanApp::targetFor(const QUrl& url)
+{
+    if (url.scheme().compare(QLatin1String("tovan"), Qt::CaseInsensitive) == 0
+        && url.host().compare(QLatin1String("auth-callback"), Qt::CaseInsensitive) == 0)
+        return UrlTarget::authentication;
+    return UrlTarget::routeCoordinator;
+}
+
+TovanApp::UrlTarget TovanApp::handleOpenURL(const QUrl& url)
+{
+    if (!m_environment) {
+        m_pendingOpenURL = url;
+        return UrlTarget::pending;
+    }
+    const UrlTarget target = targetFor(url);
+    if (target == UrlTarget::authentication)
+        m_environment->handleAuthCallback(url);
+    else
+        m_environment->handleRouteURL(url);
+    return target;
+}
 
 int TovanApp::run(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tovan"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Workspaces"));
-    window.resize(980, 680);
-    window.setCentralWidget(new QLabel(QStringLiteral("Loading configuration…")));
-    window.show();
+    QApplication::setDesktopFileName(QStringLiteral("tovan"));
+    DesktopColorScheme::shared().start();
+
+    TovanApp tovan;
+    // A tovan:// link given on the command line (the desktop's scheme handler) arrives like any
+    // opened URL: kept until the environment exists.
+    const QStringList arguments = QApplication::arguments().mid(1);
+    for (const QString& argument : arguments) {
+        const QUrl url(argument);
+        if (url.isValid() && url.scheme().compare(QLatin1String("tovan"), Qt::CaseInsensitive) == 0)
+            tovan.handleOpenURL(url);
+    }
+    tovan.showWindow();
     return app.exec();
 }
 

@@ -1,11 +1,111 @@
 #pragma once
 
+#include "app/AppConfiguration.h"
+#include "ui-kit/ContentUnavailableView.h"
+
+#include <QMainWindow>
+#include <QObject>
+#include <QStackedWidget>
+#include <QPointer>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QAction;
+
 namespace tovan {
 
-// The application type: owns the one main window and the launch sequence.
-class TovanApp {
+class TovanWindowChrome;
+class TovanWindowChromeMetrics;
+
+// What the shell needs of the application environment once it is built: the root view for the
+// window and the two places an opened URL can go.
+class LaunchedEnvironment {
 public:
+    virtual ~LaunchedEnvironment() = default;
+    virtual QWidget* makeRootView(QWidget* parent) = 0;
+    // The sign-in return, handed over whole.
+    virtual void handleAuthCallback(const QUrl& url) = 0;
+    // Every other URL, unchanged, for the route coordinator.
+    virtual void handleRouteURL(const QUrl& url) = 0;
+};
+
+// The application type: owns everything that exists before a learner signs in (the window
+// metrics, the appearance, the environment once built, the configuration error, one early URL)
+// and the one main window.
+class TovanApp : public QObject {
+    Q_OBJECT
+public:
+    using ConfigurationLoader = std::function<AppConfiguration()>;
+    // Builds the environment from a valid configuration; null leaves the window waiting.
+    using EnvironmentFactory = std::function<std::unique_ptr<LaunchedEnvironment>(const AppConfiguration&)>;
+
+    enum class UrlTarget { pending, authentication, routeCoordinator };
+
+    static inline const QString kWindowTitle = QStringLiteral("Workspaces");
+    static inline const QString kPlaceholderTitle = QStringLiteral("Tovan isn’t configured");
+    static inline const QString kPlaceholderSymbol = QStringLiteral("gear.badge.xmark");
+    static inline const QString kLoadingConfiguration = QStringLiteral("Loading configuration…");
+    static constexpr int kDefaultWidth = 980;
+    static constexpr int kDefaultHeight = 680;
+    static constexpr int kPlaceholderMargin = 40;
+    static constexpr int kPlaceholderMinimumWidth = 620;
+    static constexpr int kPlaceholderMinimumHeight = 440;
+
+    explicit TovanApp(QObject* parent = nullptr);
+    ~TovanApp() override;
+
     static int run(int argc, char** argv);
+
+    // Loads from the compiled-in sources and the process environment unless replaced.
+    void setConfigurationLoader(ConfigurationLoader loader);
+    // Until the environment exists in the code base, the default factory builds nothing.
+    void setEnvironmentFactory(EnvironmentFactory factory);
+
+    // Creates the window when there is none (or raises it) and runs the launch sequence.
+    QMainWindow* showWindow();
+    QMainWindow* window() const { return m_window; }
+
+    void launch();
+    void loadEnvironmentIfNeeded();
+    UrlTarget handleOpenURL(const QUrl& url);
+    // Where a URL goes once the environment exists.
+    static UrlTarget targetFor(const QUrl& url);
+
+    bool hasEnvironment() const { return m_environment != nullptr; }
+    std::optional<QString> configurationError() const { return m_configurationError; }
+    std::optional<QUrl> pendingOpenURL() const { return m_pendingOpenURL; }
+    // The placeholder's description as it stands.
+    QString placeholderDescription() const;
+    TovanWindowChromeMetrics* windowChromeMetrics() const { return m_metrics; }
+
+    // The two update commands of the Help menu; disabled until the updater takes them over.
+    QAction* checkForUpdatesAction() const { return m_checkForUpdates; }
+    QAction* automaticallyCheckForUpdatesAction() const { return m_automaticallyCheck; }
+
+    QString appearanceRawValue() const;
+    // Applies the stored appearance (or the desktop's scheme under "system") to the palette.
+    void applyAppearance();
+
+private:
+    QWidget* buildRootContent();
+    void updateContent();
+
+    ConfigurationLoader m_loadConfiguration;
+    EnvironmentFactory m_makeEnvironment;
+    std::optional<AppConfiguration> m_configuration;
+    std::unique_ptr<LaunchedEnvironment> m_environment;
+    std::optional<QString> m_configurationError;
+    std::optional<QUrl> m_pendingOpenURL;
+    TovanWindowChromeMetrics* m_metrics;
+    QAction* m_checkForUpdates;
+    QAction* m_automaticallyCheck;
+
+    QPointer<QMainWindow> m_window;
+    QPointer<QStackedWidget> m_content;
+    QPointer<ContentUnavailableView> m_placeholder;
+    QPointer<QWidget> m_rootView;
 };
 
 } // namespace tovan

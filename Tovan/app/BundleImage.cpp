@@ -1,0 +1,31 @@
+#include "app/BundleImage.h"
+
+#include <QPainter>
+
+namespace tovan {
+
+QImage bundleImage(const QString& name)
+{
+    QImage image;
+    if (name.isEmpty() || !image.load(QStringLiteral(":/images/%1.png").arg(name), "PNG"))
+        return QImage();
+    return image;
+}
+
+QImage applicationIconImage(const QImage& image)
+{
+    constexpr int kSide = 1024;
+    QImage canvas(kSide, kSide, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    if (image.isNull())
+        return canvas;
+    const QRectF bounds(0, 0, kSide, kSide);
+    const QRectF inset = bounds.adjusted(bounds.width() * 0.02, bounds.height() * 0.02, -bounds.width() * 0.02,
+                                         -bounds.height() * 0.02);
+    QPainter p(&canvas);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(inset, image);
+    return canvas;
+}
+
+} // namespace tovan

@@ -1,0 +1,83 @@
+#include "app/TovanAppearance.h"
+
+#include "foundation/UserDefaults.h"
+
+namespace tovan {
+
+namespace appearance {
+
+std::optional<TovanAppearance> parse(const QString& raw)
+{
+    if (raw == QLatin1String("system"))
+        return TovanAppearance::system;
+    if (raw == QLatin1String("light"))
+        return TovanAppearance::light;
+    if (raw == QLatin1String("dark"))
+        return TovanAppearance::dark;
+    return std::nullopt;
+}
+
+QString rawValue(TovanAppearance a)
+{
+    switch (a) {
+    case TovanAppearance::system: return QStringLiteral("system");
+    case TovanAppearance::light: return QStringLiteral("light");
+    case TovanAppearance::dark: return QStringLiteral("dark");
+    }
+    return QStringLiteral("system");
+}
+
+TovanAppearance fromStored(const QString& raw)
+{
+    return parse(raw).value_or(TovanAppearance::system);
+}
+
+TovanAppearance toggled(TovanAppearance current, ColorScheme shown)
+{
+    switch (current) {
+    case TovanAppearance::dark: return TovanAppearance::light;
+    case TovanAppearance::light: return TovanAppearance::dark;
+    case TovanAppearance::system: break;
+    }
+    return shown == ColorScheme::dark ? TovanAppearance::light : TovanAppearance::dark;
+}
+
+ColorScheme effectiveScheme(const QString& raw, ColorScheme systemScheme)
+{
+    switch (fromStored(raw)) {
+    case TovanAppearance::light: return ColorScheme::light;
+    case TovanAppearance::dark: return ColorScheme::dark;
+    case TovanAppearance::system: break;
+    }
+    return systemScheme;
+}
+
+} // namespace appearance
+
+TovanAppearanceSetting& TovanAppearanceSetting::shared()
+{
+    static TovanAppearanceSetting instance;
+    return instance;
+}
+
+QString TovanAppearanceSetting::rawValue() const
+{
+    return UserDefaults::standard().optionalString(appearance::kDefaultsKey).value_or(QStringLiteral("system"));
+}
+
+void TovanAppearanceSetting::setRawValue(const QString& raw)
+{
+    if (UserDefaults::standard().optionalString(appearance::kDefaultsKey) == raw)
+        return;
+    UserDefaults::standard().setValue(appearance::kDefaultsKey, raw);
+    emit changed();
+}
+
+TovanAppearance TovanAppearanceSetting::toggle(ColorScheme shown)
+{
+    const TovanAppearance next = appearance::toggled(appearance(), shown);
+    setRawValue(appearance::rawValue(next));
+    return next;
+}
+
+} // namespace tovan

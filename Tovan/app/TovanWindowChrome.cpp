@@ -1,0 +1,104 @@
+#include "app/TovanWindowChrome.h"
+
+#include "app/TovanWindowChromeMetrics.h"
+#include "foundation/UserDefaults.h"
+#include "ui-kit/TovanPalette.h"
+
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
+
+namespace tovan {
+
+TovanWindowChrome::TovanWindowChrome(QWidget* window, TovanWindowChromeMetrics* metrics, bool restoresMainWindowFrame)
+    : QObject(window), m_window(window), m_metrics(metrics), m_restoresMainWindowFrame(restoresMainWindowFrame)
+{
+    if (!window)
+        return;
+    if (m_restoresMainWindowFrame) {
+        const QByteArray saved = UserDefaults::standard().data(kMainWindowFrameKey);
+        if (!saved.isEmpty())
+            window->restoreGeometry(saved);
+    }
+    window->installEventFilter(this);
+    connect(TovanPalette::notifier(), &TovanPaletteNotifier::schemeChanged, this, [this] { configure(); });
+    configure();
+}
+
+void TovanWindowChrome::apply()
+{
+    QWidget* window = m_window;
+    if (!window)
+        return;
+
+    const QColor background = TovanPalette::textBackground();
+    if (window->palette().color(QPalette::Window) != background) {
+        QPalette p = window->palette();
+        p.setColor(QPalette::Window, background);
+        window->setPalette(p);
+        ++m_writes;
+    }
+
+    // Written on a later turn so that no observer runs while the window is being configured.
+    QPointer<TovanWindowChromeMetrics> metrics = m_metrics;
+    const bool fullScreen = window->isFullScreen();
+    QTimer::singleShot(0, this, [metrics, fullScreen] {
+        if (metrics)
+            metrics->setFullScreen(fullScreen);
+    });
+    // Native title bars sit outside the content: the buttons take no room in it.
+    if (metrics && !metrics->capturedTrafficLightPosition()) {
+        QTimer::singleShot(0, this, [metrics] {
+            if (metrics)
+                metrics->captureTrafficLightEdges(0.0, 0.0);
+        });
+    }
+}
+
+void TovanWindowChrome::configure()
+{
+    apply();
+    QPointer<TovanWindowChrome> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self)
+            self->apply();
+    });
+}
+
+void TovanWindowChrome::saveFrame()
+{
+    if (!m_restoresMainWindowFrame || !m_window)
+        return;
+    const QByteArray frame = m_window->saveGeometry();
+    if (UserDefaults::standard().data(kMainWindowFrameKey) != frame)
+        UserDefaults::standard().setValue(kMainWindowFrameKey, frame);
+}
+
+bool TovanWindowChrome::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window) {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (m_window->isVisible())
+                saveFrame();
+            configure();
+            break;
+        case QEvent::Show:
+        case QEvent::WindowActivate:
+        case QEvent::WindowStateChange:
+        case QEvent::ApplicationPaletteChange:
+            configure();
+            break;
+        case QEvent::Close:
+        case QEvent::Hide:
+            saveFrame();
+            break;
+        default:
+            break;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace tovan

@@ -1,0 +1,100 @@
+#include "ui-kit/ContentUnavailableView.h"
+
+#include "ui-kit/TovanFonts.h"
+#include "ui-kit/TovanPalette.h"
+#include "ui-kit/TovanSymbols.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace tovan {
+
+namespace {
+constexpr int kSymbolSize = 44;
+
+void setTextColor(QLabel* label, const QColor& color)
+{
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+}
+} // namespace
+
+ContentUnavailableView::ContentUnavailableView(const QString& title, const QString& symbolName,
+                                               const QString& description, QWidget* parent)
+    : QWidget(parent), m_symbolName(symbolName), m_symbol(new QLabel(this)), m_title(new QLabel(this)),
+      m_description(new QLabel(this))
+{
+    m_symbol->setObjectName(QStringLiteral("symbol"));
+    m_title->setObjectName(QStringLiteral("title"));
+    m_description->setObjectName(QStringLiteral("description"));
+    for (QLabel* label : {m_title, m_description}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    m_symbol->setAlignment(Qt::AlignCenter);
+    m_title->setText(title);
+    m_description->setText(description);
+    m_title->setFont(TovanFonts::font(TextStyle::title2, FontWeight::bold));
+    m_description->setFont(TovanFonts::font(TextStyle::body));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addStretch(1);
+    layout->addWidget(m_symbol);
+    layout->addSpacing(14);
+    layout->addWidget(m_title);
+    layout->addSpacing(6);
+    layout->addWidget(m_description);
+    layout->addStretch(1);
+    refreshLook();
+    connect(TovanPalette::notifier(), &TovanPaletteNotifier::schemeChanged, this, [this] { refreshLook(); });
+}
+
+QString ContentUnavailableView::title() const
+{
+    return m_title->text();
+}
+
+QString ContentUnavailableView::description() const
+{
+    return m_description->text();
+}
+
+void ContentUnavailableView::setTitle(const QString& title)
+{
+    m_title->setText(title);
+}
+
+void ContentUnavailableView::setSymbolName(const QString& symbolName)
+{
+    if (symbolName == m_symbolName)
+        return;
+    m_symbolName = symbolName;
+    refreshLook();
+}
+
+void ContentUnavailableView::setDescription(const QString& description)
+{
+    m_description->setText(description);
+}
+
+void ContentUnavailableView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        refreshLook();
+    QWidget::changeEvent(event);
+}
+
+void ContentUnavailableView::refreshLook()
+{
+    m_symbol->setPixmap(TovanSymbols::pixmap(m_symbolName, TovanPalette::secondaryLabel(), kSymbolSize));
+    setTextColor(m_title, TovanPalette::label());
+    setTextColor(m_description, TovanPalette::secondaryLabel());
+}
+
+} // namespace tovan

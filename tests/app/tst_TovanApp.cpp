@@ -1,0 +1,419 @@
+#include "TestRegistry.h"
+
+#include "app/BundleImage.h"
+#include "app/TovanApp.h"
+#include "app/TovanAppearance.h"
+#include "app/TovanWindowChrome.h"
+#include "app/TovanWindowChromeMetrics.h"
+#include "foundation/UserDefaults.h"
+#include "platform/desktop/DesktopColorScheme.h"
+#include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/TovanPalette.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tovan;
+
+namespace {
+
+struct Record {
+    QList<QUrl> authCallbacks;
+    QList<QUrl> routeURLs;
+    int rootViews = 0;
+};
+
+class FakeEnvironment : public LaunchedEnvironment {
+public:
+    explicit FakeEnvironment(Record* record) : m_record(record) {}
+    QWidget* makeRootView(QWidget* parent) override
+    {
+        ++m_record->rootViews;
+        auto* label = new QLabel(QStringLiteral("root view"), parent);
+        label->setObjectName(QStringLiteral("fakeRootView"));
+        return label;
+    }
+    void handleAuthCallback(const QUrl& url) override { m_record->authCallbacks.append(url); }
+    void handleRouteURL(const QUrl& url) override { m_record->routeURLs.append(url); }
+
+private:
+    Record* m_record;
+};
+
+AppConfiguration validConfiguration()
+{
+    return {QUrl(QStringLiteral("https://p.supabase.co")), QStringLiteral("key"), QUrl(QStringLiteral("https://api.example"))};
+}
+
+// An app whose configuration is valid and whose environment is the fake; counts loads.
+void useFakes(TovanApp& app, Record& record, int& loads)
+{
+    app.setConfigurationLoader([&loads] {
+        ++loads;
+        return validConfiguration();
+    });
+    app.setEnvironmentFactory([&record](const AppConfiguration&) { return std::make_unique<FakeEnvironment>(&record); });
+}
+
+void useFailingConfiguration(TovanApp& app, int& loads)
+{
+    app.setConfigurationLoader([&loads]() -> AppConfiguration {
+        ++loads;
+        throw AppConfiguration::ConfigurationError::invalidURL(QStringLiteral("Railway URL"));
+    });
+}
+
+} // namespace
+
+class TovanAppTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init()
+    {
+        UserDefaults::standard().remove(appearance::kDefaultsKey);
+        UserDefaults::standard().remove(TovanWindowChrome::kMainWindowFrameKey);
+        DesktopColorScheme::shared().setCurrent(ColorScheme::light);
+    }
+
+    void cleanup()
+    {
+        UserDefaults::standard().remove(appearance::kDefaultsKey);
+        TovanPalette::apply(ColorScheme::light);
+    }
+
+    void appearanceParse_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<int>("parsed"); // -1: none
+        QTest::addColumn<int>("stored");
+        QTest::newRow("system") << QStringLiteral("system") << 0 << 0;
+        QTest::newRow("light") << QStringLiteral("light") << 1 << 1;
+        QTest::newRow("dark") << QStringLiteral("dark") << 2 << 2;
+        QTest::newRow("capital initial") << QStringLiteral("Dark") << -1 << 0;
+        QTest::newRow("upper case") << QStringLiteral("LIGHT") << -1 << 0;
+        QTest::newRow("padded") << QStringLiteral(" dark") << -1 << 0;
+        QTest::newRow("empty") << QString() << -1 << 0;
+    }
+
+    void appearanceParse()
+    {
+        QFETCH(QString, raw);
+        QFETCH(int, parsed);
+        QFETCH(int, stored);
+        const auto value = appearance::parse(raw);
+        QCOMPARE(value.has_value(), parsed >= 0);
+        if (value) {
+            QCOMPARE(int(*value), parsed);
+            QCOMPARE(appearance::rawValue(*value), raw);
+        }
+        QCOMPARE(int(appearance::fromStored(raw)), stored);
+    }
+
+    void appearanceToggle_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("dark to light") << QStringLiteral("dark") << int(ColorScheme::dark) << QStringLiteral("light");
+        QTest::newRow("dark to light, shown light") << QStringLiteral("dark") << int(ColorScheme::light) << QStringLiteral("light");
+        QTest::newRow("light to dark") << QStringLiteral("light") << int(ColorScheme::light) << QStringLiteral("dark");
+        QTest::newRow("system shown dark") << QStringLiteral("system") << int(ColorScheme::dark) << QStringLiteral("light");
+        QTest::newRow("system shown light") << QStringLiteral("system") << int(ColorScheme::light) << QStringLiteral("dark");
+        QTest::newRow("unknown counts as system") << QStringLiteral("Dark") << int(ColorScheme::dark) << QStringLiteral("light");
+    }
+
+    void appearanceToggle()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, shown);
+        QFETCH(QString, next);
+        const auto result = appearance::toggled(appearance::fromStored(stored), ColorScheme(shown));
+        QCOMPARE(appearance::rawValue(result), next);
+    }
+
+    void toggleFromSystemNeverReturnsToSystem()
+    {
+        TovanApp app;
+        DesktopColorScheme::shared().setCurrent(ColorScheme::dark);
+        QCOMPARE(TovanPalette::currentScheme(), ColorScheme::dark);
+        auto& setting = TovanAppearanceSetting::shared();
+        QCOMPARE(setting.rawValue(), QStringLiteral("system"));
+        setting.toggle(TovanPalette::currentScheme());
+        QCOMPARE(UserDefaults::standard().string(appearance::kDefaultsKey), QStringLiteral("light"));
+        QCOMPARE(TovanPalette::currentScheme(), ColorScheme::light);
+        setting.toggle(TovanPalette::currentScheme());
+        QCOMPARE(UserDefaults::standard().string(appearance::kDefaultsKey), QStringLiteral("dark"));
+        QCOMPARE(TovanPalette::currentScheme(), ColorScheme::dark);
+    }
+
+    void storedAppearanceDrivesThePalette_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("desktop");
+        QTest::addColumn<int>("scheme");
+        QTest::newRow("light") << QStringLiteral("light") << int(ColorScheme::dark) << int(ColorScheme::light);
+        QTest::newRow("dark") << QStringLiteral("dark") << int(ColorScheme::light) << int(ColorScheme::dark);
+        QTest::newRow("system follows the desktop") << QStringLiteral("system") << int(ColorScheme::dark) << int(ColorScheme::dark);
+        QTest::newRow("capitalised follows the desktop") << QStringLiteral("Dark") << int(ColorScheme::light) << int(ColorScheme::light);
+    }
+
+    void storedAppearanceDrivesThePalette()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, desktop);
+        QFETCH(int, scheme);
+        UserDefaults::standard().setValue(appearance::kDefaultsKey, stored);
+        DesktopColorScheme::shared().setCurrent(ColorScheme(desktop));
+        TovanApp app;
+        QCOMPARE(app.appearanceRawValue(), stored);
+        QCOMPARE(int(TovanPalette::currentScheme()), scheme);
+        QCOMPARE(QApplication::palette().color(QPalette::Window),
+                 TovanPalette::color(SemanticColor::windowBackground, ColorScheme(scheme)));
+    }
+
+    void portalValues()
+    {
+        QCOMPARE(DesktopColorScheme::schemeForPortalValue(1), ColorScheme::dark);
+        QCOMPARE(DesktopColorScheme::schemeForPortalValue(0), ColorScheme::light);
+        QCOMPARE(DesktopColorScheme::schemeForPortalValue(2), ColorScheme::light);
+    }
+
+    void urlTargets_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("auth");
+        QTest::newRow("auth callback") << QStringLiteral("tovan://auth-callback?code=abc") << true;
+        QTest::newRow("capitals") << QStringLiteral("TOVAN://AUTH-CALLBACK?code=abc") << true;
+        QTest::newRow("mixed case") << QStringLiteral("Tovan://Auth-Callback#access_token=x") << true;
+        QTest::newRow("host only begins so") << QStringLiteral("tovan://auth-callbackx?code=1") << false;
+        QTest::newRow("other scheme") << QStringLiteral("https://auth-callback/?code=1") << false;
+        QTest::newRow("route link") << QStringLiteral("tovan://workspace/1F2E3D4C-0000-4000-8000-000000000001") << false;
+        QTest::newRow("no host") << QStringLiteral("tovan:auth-callback") << false;
+    }
+
+    void urlTargets()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, auth);
+        QCOMPARE(TovanApp::targetFor(QUrl(url)),
+                 auth ? TovanApp::UrlTarget::authentication : TovanApp::UrlTarget::routeCoordinator);
+
+        Record record;
+        int loads = 0;
+        TovanApp app;
+        useFakes(app, record, loads);
+        app.loadEnvironmentIfNeeded();
+        QVERIFY(app.hasEnvironment());
+        app.handleOpenURL(QUrl(url));
+        // The URL goes on unchanged.
+        QCOMPARE(record.authCallbacks, auth ? QList<QUrl>{QUrl(url)} : QList<QUrl>{});
+        QCOMPARE(record.routeURLs, auth ? QList<QUrl>{} : QList<QUrl>{QUrl(url)});
+    }
+
+    void authCallbackBeforeLoadIsHandedOverInTheSameLaunch()
+    {
+        Record record;
+        int loads = 0;
+        TovanApp app;
+        useFakes(app, record, loads);
+        const QUrl callback(QStringLiteral("tovan://auth-callback?code=abc"));
+        QCOMPARE(app.handleOpenURL(callback), TovanApp::UrlTarget::pending);
+        QCOMPARE(app.pendingOpenURL(), callback);
+        app.launch();
+        QCOMPARE(record.authCallbacks, QList<QUrl>{callback});
+        QCOMPARE(app.pendingOpenURL(), std::nullopt);
+    }
+
+    void onlyTheLastEarlyLinkIsHandled()
+    {
+        Record record;
+        int loads = 0;
+        TovanApp app;
+        useFakes(app, record, loads);
+        app.handleOpenURL(QUrl(QStringLiteral("tovan://home")));
+        app.handleOpenURL(QUrl(QStringLiteral("tovan://review")));
+        app.launch();
+        QCOMPARE(record.routeURLs, QList<QUrl>{QUrl(QStringLiteral("tovan://review"))});
+    }
+
+    void afterAFailedLoadURLsStayPending()
+    {
+        int loads = 0;
+        TovanApp app;
+        useFailingConfiguration(app, loads);
+        const QUrl link(QStringLiteral("tovan://home"));
+        app.handleOpenURL(link);
+        app.launch();
+        QCOMPARE(app.configurationError(), QStringLiteral("Tovan’s Railway URL setting is not a valid HTTPS URL."));
+        QCOMPARE(app.pendingOpenURL(), link);
+        app.launch();
+        QCOMPARE(loads, 1);
+        QCOMPARE(app.pendingOpenURL(), link);
+        QVERIFY(!app.hasEnvironment());
+    }
+
+    void validConfigurationWithoutEnvironmentKeepsWaiting()
+    {
+        int loads = 0;
+        TovanApp app;
+        app.setConfigurationLoader([&loads] {
+            ++loads;
+            return validConfiguration();
+        });
+        app.showWindow();
+        QCOMPARE(app.placeholderDescription(), QStringLiteral("Loading configuration…"));
+        QCOMPARE(app.configurationError(), std::nullopt);
+        app.launch();
+        QCOMPARE(loads, 1);
+        QCOMPARE(app.handleOpenURL(QUrl(QStringLiteral("tovan://home"))), TovanApp::UrlTarget::pending);
+    }
+
+    void windowShowsThePlaceholder()
+    {
+        int loads = 0;
+        TovanApp app;
+        useFailingConfiguration(app, loads);
+        app.setConfigurationLoader([] () -> AppConfiguration {
+            throw AppConfiguration::ConfigurationError::missing(AppConfiguration::keys());
+        });
+        QMainWindow* window = app.showWindow();
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Workspaces"));
+        QCOMPARE(window->size(), QSize(980, 680));
+
+        auto* placeholder = window->findChild<ContentUnavailableView*>();
+        QVERIFY(placeholder);
+        QCOMPARE(placeholder->title(), QStringLiteral("Tovan isn’t configured"));
+        QCOMPARE(placeholder->symbolName(), QStringLiteral("gear.badge.xmark"));
+        QCOMPARE(placeholder->description(),
+                 QStringLiteral("Tovan needs local development configuration for SUPABASE_URL, SUPABASE_PUBLISHABLE_KEY, "
+                                "RAILWAY_BASE_URL. Set them as environment variables or add the public client values "
+                                "to the compiled-in configuration."));
+        for (auto* label : placeholder->findChildren<QLabel*>())
+            QCOMPARE(label->textFormat(), label->objectName() == QLatin1String("symbol") ? Qt::AutoText : Qt::PlainText);
+        QVERIFY(!placeholder->findChild<QLabel*>(QStringLiteral("symbol"))->pixmap().isNull());
+
+        auto* frame = window->findChild<QWidget*>(QStringLiteral("placeholderFrame"));
+        QVERIFY(frame);
+        QCOMPARE(frame->minimumSize(), QSize(620, 440));
+        QCOMPARE(frame->layout()->contentsMargins(), QMargins(40, 40, 40, 40));
+        QCOMPARE(frame->layout()->itemAt(0)->alignment(), Qt::AlignCenter);
+        QVERIFY(window->minimumSizeHint().width() >= 620);
+
+        // The two update commands, present and disabled until the updater takes them.
+        const QList<QAction*> menus = window->menuBar()->actions();
+        QCOMPARE(menus.size(), 1);
+        QCOMPARE(menus.first()->text(), QStringLiteral("&Help"));
+        const QList<QAction*> items = menus.first()->menu()->actions();
+        QCOMPARE(items.size(), 2);
+        QCOMPARE(items.at(0)->text(), QStringLiteral("Check for Updates…"));
+        QCOMPARE(items.at(1)->text(), QStringLiteral("Automatically Check for Updates"));
+        QCOMPARE(items.at(0), app.checkForUpdatesAction());
+        QCOMPARE(items.at(1), app.automaticallyCheckForUpdatesAction());
+        QVERIFY(!items.at(0)->isEnabled());
+        QVERIFY(!items.at(1)->isEnabled());
+        QVERIFY(items.at(1)->isCheckable());
+        QVERIFY(!QApplication::windowIcon().isNull());
+    }
+
+    void loadingTextBeforeTheLaunchRuns()
+    {
+        TovanApp app;
+        int loads = 0;
+        useFailingConfiguration(app, loads);
+        QVERIFY(app.placeholderDescription().isEmpty());
+        QMainWindow* window = app.showWindow();
+        // The launch ran during showWindow; the error replaced the waiting text.
+        QCOMPARE(app.placeholderDescription(), QStringLiteral("Tovan’s Railway URL setting is not a valid HTTPS URL."));
+        QVERIFY(window);
+        ContentUnavailableView view(TovanApp::kPlaceholderTitle, TovanApp::kPlaceholderSymbol, TovanApp::kLoadingConfiguration);
+        QCOMPARE(view.description(), QStringLiteral("Loading configuration…"));
+    }
+
+    void environmentReplacesThePlaceholder()
+    {
+        Record record;
+        int loads = 0;
+        TovanApp app;
+        useFakes(app, record, loads);
+        QMainWindow* window = app.showWindow();
+        auto* stack = window->findChild<QStackedWidget*>(QStringLiteral("rootContent"));
+        QVERIFY(stack);
+        QCOMPARE(stack->currentWidget()->objectName(), QStringLiteral("fakeRootView"));
+        QCOMPARE(record.rootViews, 1);
+    }
+
+    void reopeningTheWindowRunsTheLaunchAgain()
+    {
+        int loads = 0;
+        TovanApp app;
+        useFailingConfiguration(app, loads);
+        QPointer<QMainWindow> first = app.showWindow();
+        QCOMPARE(loads, 1);
+        const QUrl link(QStringLiteral("tovan://home"));
+        first->close();
+        QTRY_VERIFY(first.isNull());
+        QApplication::setWindowIcon(QIcon());
+        app.handleOpenURL(link);
+
+        Record record;
+        app.setConfigurationLoader([&loads]() -> AppConfiguration {
+            ++loads;
+            return validConfiguration();
+        });
+        QMainWindow* second = app.showWindow();
+        QVERIFY(second);
+        QVERIFY(!QApplication::windowIcon().isNull());
+        QCOMPARE(loads, 1);
+        // Still failed: the kept URL is taken, handled and kept again.
+        QCOMPARE(app.pendingOpenURL(), link);
+        QCOMPARE(app.placeholderDescription(), QStringLiteral("Tovan’s Railway URL setting is not a valid HTTPS URL."));
+    }
+
+    void reopenedWindowHandlesAKeptURLOnceConfigured()
+    {
+        Record record;
+        int loads = 0;
+        TovanApp app;
+        app.setConfigurationLoader([&loads] {
+            ++loads;
+            return validConfiguration();
+        });
+        QPointer<QMainWindow> first = app.showWindow(); // valid, but nothing builds the environment yet
+        app.handleOpenURL(QUrl(QStringLiteral("tovan://auth-callback?code=1")));
+        first->close();
+        QTRY_VERIFY(first.isNull());
+        app.setEnvironmentFactory([&record](const AppConfiguration&) { return std::make_unique<FakeEnvironment>(&record); });
+        app.showWindow();
+        QCOMPARE(loads, 1);
+        QCOMPARE(record.authCallbacks, QList<QUrl>{QUrl(QStringLiteral("tovan://auth-callback?code=1"))});
+    }
+
+    void applicationIconInsetsTheImage()
+    {
+        const QImage brand = bundleImage(QStringLiteral("TovanBrandIcon"));
+        QVERIFY(!brand.isNull());
+        QVERIFY(bundleImage(QStringLiteral("NoSuchImage")).isNull());
+        QImage red(100, 100, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        const QImage icon = applicationIconImage(red);
+        QCOMPARE(icon.size(), QSize(1024, 1024));
+        // 2 % of 1024 = 20.48: transparent outside, painted inside.
+        QCOMPARE(qAlpha(icon.pixel(10, 512)), 0);
+        QCOMPARE(qAlpha(icon.pixel(512, 10)), 0);
+        QCOMPARE(qAlpha(icon.pixel(1013, 512)), 0);
+        QCOMPARE(qAlpha(icon.pixel(512, 1013)), 0);
+        QCOMPARE(QColor(icon.pixel(22, 512)), QColor(Qt::red));
+        QCOMPARE(QColor(icon.pixel(1001, 1001)), QColor(Qt::red));
+        QCOMPARE(qAlpha(applicationIconImage(QImage()).pixel(512, 512)), 0);
+    }
+};
+
+TOVAN_TEST(TovanAppTest)
+#include "tst_TovanApp.moc"
