@@ -100,7 +100,7 @@ QWidget* TovanApp::buildRootContent()
     auto* layout = new QVBoxLayout(padded);
     layout->setContentsMargins(kPlaceholderMargin, kPlaceholderMargin, kPlaceholderMargin, kPlaceholderMargin);
     auto* placeholder = new ContentUnavailableView(kPlaceholderTitle, kPlaceholderSymbol, kLoadingConfiguration);
-    layout->addWidget(placeholder, 0, Qt::AlignCenter);
+    layout->addWidget(placeholder);
     stack->addWidget(padded);
 
     m_content = stack;

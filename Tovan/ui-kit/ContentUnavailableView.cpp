@@ -44,6 +44,7 @@ ContentUnavailableView::ContentUnavailableView(const QString& title, const QStri
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    // Centred in whatever room the view is given.
     layout->addStretch(1);
     layout->addWidget(m_symbol);
     layout->addSpacing(14);

@@ -303,7 +303,9 @@ private Q_SLOTS:
         QVERIFY(frame);
         QCOMPARE(frame->minimumSize(), QSize(620, 440));
         QCOMPARE(frame->layout()->contentsMargins(), QMargins(40, 40, 40, 40));
-        QCOMPARE(frame->layout()->itemAt(0)->alignment(), Qt::AlignCenter);
+        QCOMPARE(frame->layout()->itemAt(0)->widget(), placeholder);
+        QCOMPARE(placeholder->geometry(), frame->rect().marginsRemoved(QMargins(40, 40, 40, 40)));
+        QCOMPARE(placeholder->findChild<QLabel*>(QStringLiteral("title"))->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
         QVERIFY(window->minimumSizeHint().width() >= 620);
 
         // The two update commands, present and disabled until the updater takes them.
