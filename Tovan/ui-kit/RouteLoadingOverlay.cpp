@@ -1,0 +1,123 @@
+#include "ui-kit/RouteLoadingOverlay.h"
+
+#include "ui-kit/RouteLoadingCoordinator.h"
+#include "ui-kit/TovanAnimationClock.h"
+#include "ui-kit/TovanAnnouncer.h"
+#include "ui-kit/TovanLoadingCapsule.h"
+#include "ui-kit/TovanMotionPreference.h"
+#include "ui-kit/TovanShadow.h"
+#include "ui-kit/WidgetColorScheme.h"
+
+#include <QEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace tovan {
+
+namespace {
+constexpr double kMove = 10;
+constexpr double kStartScale = 0.98;
+} // namespace
+
+RouteLoadingOverlay::RouteLoadingOverlay(RouteLoadingCoordinator* coordinator, QWidget* host)
+    : QWidget(host), m_coordinator(coordinator)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(Qt::NoFocus);
+    if (host) {
+        setGeometry(host->rect());
+        host->installEventFilter(this);
+    }
+    m_animation.setEasingCurve(QEasingCurve::InOutQuad);
+    connect(&m_animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setPresence(value.toDouble()); });
+    if (m_coordinator)
+        connect(m_coordinator, &RouteLoadingCoordinator::changed, this, &RouteLoadingOverlay::sync);
+    raise();
+    sync();
+}
+
+RouteLoadingOverlay::~RouteLoadingOverlay()
+{
+    TovanAnimationClock::shared().unsubscribe(this);
+}
+
+bool RouteLoadingOverlay::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+QRectF RouteLoadingOverlay::capsuleRect() const
+{
+    const QString label = m_coordinator ? m_coordinator->label() : QString();
+    const QSizeF size = TovanLoadingCapsule::pillSize(label, false);
+    return QRectF(QPointF((width() - size.width()) / 2, topInset), size);
+}
+
+void RouteLoadingOverlay::sync()
+{
+    const bool visible = m_coordinator && m_coordinator->isVisible();
+    if (visible != m_wasVisible) {
+        m_wasVisible = visible;
+        const bool reduce = TovanMotionPreference::shared().reduceMotion();
+        m_animation.stop();
+        m_animation.setDuration(reduce ? 120 : 180);
+        m_animation.setStartValue(m_presence);
+        m_animation.setEndValue(visible ? 1.0 : 0.0);
+        m_animation.start();
+        // Each showing is announced; leaving and relabelling in place are not.
+        if (visible)
+            TovanAnnouncer::shared().announce(this, m_coordinator->label());
+    }
+    updateCapsuleArea();
+}
+
+void RouteLoadingOverlay::setPresence(double presence)
+{
+    const bool wasShown = m_presence > 0;
+    m_presence = std::clamp(presence, 0.0, 1.0);
+    const bool shown = m_presence > 0;
+    if (shown && !wasShown) {
+        // Repaint only the capsule's area: the overlay spans the whole route content.
+        TovanAnimationClock::shared().subscribe(this, 1.0 / 60.0, [this] { updateCapsuleArea(); });
+    } else if (!shown && wasShown) {
+        TovanAnimationClock::shared().unsubscribe(this);
+    }
+    updateCapsuleArea();
+}
+
+void RouteLoadingOverlay::updateCapsuleArea()
+{
+    const double reach = TovanShadow::reach(TovanLoadingCapsule::shadowBlur);
+    const QRect area = capsuleRect().adjusted(-reach, -reach - kMove, reach, reach).toAlignedRect();
+    update(area.united(m_lastPainted));
+    m_lastPainted = area;
+}
+
+void RouteLoadingOverlay::paintEvent(QPaintEvent*)
+{
+    if (m_presence <= 0 || !m_coordinator)
+        return;
+    QPainter painter(this);
+    const bool reduce = TovanMotionPreference::shared().reduceMotion();
+    const QRectF pill = capsuleRect();
+    painter.setOpacity(m_presence);
+    if (!reduce) {
+        // Comes down from 10 points above, growing from 98 %.
+        const double scale = kStartScale + (1 - kStartScale) * m_presence;
+        const QPointF center = pill.center();
+        painter.translate(0, -kMove * (1 - m_presence));
+        painter.translate(center);
+        painter.scale(scale, scale);
+        painter.translate(-center);
+    }
+    TovanLoadingCapsule::paint(painter, pill.topLeft(), m_coordinator->label(), m_coordinator->color().toColor(),
+                               TovanLoadingCapsuleStyle::route, false, colorSchemeOf(this), reduce,
+                               TovanAnimationClock::shared().now());
+}
+
+} // namespace tovan

@@ -1,0 +1,151 @@
+#include "TestRegistry.h"
+
+#include "ui-kit/TovanAnimationClock.h"
+#include "ui-kit/TovanAnnouncer.h"
+#include "ui-kit/TovanMotionPreference.h"
+#include "ui-kit/TovanShadow.h"
+#include "ui-kit/WidgetColorScheme.h"
+
+#include <QDBusVariant>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tovan;
+
+class KitLayersTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { TovanMotionPreference::shared().setOverride(std::nullopt); }
+
+    void portalAnimationSwitches_data()
+    {
+        QTest::addColumn<QString>("group");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<int>("expected"); // -1 not an animation switch, 0 motion, 1 reduce
+        QTest::newRow("gnome on") << "org.gnome.desktop.interface" << "enable-animations" << QVariant(true) << 0;
+        QTest::newRow("gnome off") << "org.gnome.desktop.interface" << "enable-animations" << QVariant(false) << 1;
+        QTest::newRow("gnome, not a boolean") << "org.gnome.desktop.interface" << "enable-animations" << QVariant(0) << -1;
+        QTest::newRow("kde factor 1") << "org.kde.kdeglobals.KDE" << "AnimationDurationFactor" << QVariant(1.0) << 0;
+        QTest::newRow("kde factor 0") << "org.kde.kdeglobals.KDE" << "AnimationDurationFactor" << QVariant(0.0) << 1;
+        QTest::newRow("kde, text") << "org.kde.kdeglobals.KDE" << "AnimationDurationFactor" << QVariant("fast") << -1;
+        QTest::newRow("colour scheme") << "org.freedesktop.appearance" << "color-scheme" << QVariant(1u) << -1;
+    }
+    void portalAnimationSwitches()
+    {
+        QFETCH(QString, group);
+        QFETCH(QString, key);
+        QFETCH(QVariant, value);
+        QFETCH(int, expected);
+        const auto reduce = TovanMotionPreference::reduceMotionForSetting(group, key, value);
+        QCOMPARE(reduce.has_value(), expected >= 0);
+        if (reduce)
+            QCOMPARE(*reduce, expected == 1);
+    }
+
+    void desktopSettingAndOverride()
+    {
+        auto& preference = TovanMotionPreference::shared();
+        QSignalSpy changed(&preference, &TovanMotionPreference::reduceMotionChanged);
+        const QString group = QStringLiteral("org.gnome.desktop.interface");
+        const QString key = QStringLiteral("enable-animations");
+        preference.applyDesktopSetting(group, key, QVariant::fromValue(QDBusVariant(false)));
+        QCOMPARE(preference.desktopReduceMotion(), std::optional(true));
+        QVERIFY(preference.reduceMotion());
+        preference.setOverride(false);
+        QVERIFY(!preference.reduceMotion());
+        preference.setOverride(std::nullopt);
+        QVERIFY(preference.reduceMotion());
+        preference.applyDesktopSetting(group, key, QVariant(true));
+        QVERIFY(!preference.reduceMotion());
+        // Something that is not an animation switch changes nothing.
+        preference.applyDesktopSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
+                                       QVariant(1u));
+        QVERIFY(!preference.reduceMotion());
+        QVERIFY(changed.size() >= 2);
+        QCOMPARE(changed.last().first().toBool(), false);
+    }
+
+    void announcerReportsEveryRequest()
+    {
+        QSignalSpy spy(&TovanAnnouncer::shared(), &TovanAnnouncer::announced);
+        QObject source;
+        TovanAnnouncer::shared().announce(&source, QStringLiteral("Loading"));
+        TovanAnnouncer::shared().announce(&source, QString());
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(spy.first().at(1).toString(), QStringLiteral("Loading"));
+        QCOMPARE(spy.first().at(2).toInt(), TovanAnnouncer::mediumPriority);
+    }
+
+    void clockTicksOnlyForVisibleSubscribers()
+    {
+        auto& clock = TovanAnimationClock::shared();
+        QWidget window;
+        auto* a = new QWidget(&window);
+        auto* b = new QWidget(&window);
+        clock.subscribe(a, 1.0 / 30.0);
+        clock.subscribe(b, 1.0 / 60.0);
+        QVERIFY(!clock.isTicking());
+        window.show();
+        QVERIFY(clock.isTicking());
+        QCOMPARE(clock.visibleSubscriberCount(), 2);
+        a->hide();
+        QCOMPARE(clock.visibleSubscriberCount(), 1);
+        QVERIFY(clock.isTicking());
+        clock.unsubscribe(b);
+        QVERIFY(!clock.isTicking());
+        a->show();
+        QVERIFY(clock.isTicking());
+        int frames = 0;
+        clock.subscribe(a, 1.0 / 30.0, [&] { ++frames; });
+        QTRY_VERIFY(frames > 0);
+        delete a;
+        QVERIFY(!clock.isTicking());
+        QVERIFY(!clock.isSubscribed(b));
+    }
+
+    void clockFollowsTheReferenceDate()
+    {
+        auto& clock = TovanAnimationClock::shared();
+        // 1 January 2001 UTC is the zero: today is well over 700 million seconds after it.
+        QVERIFY(TovanAnimationClock::referenceTime() > 7.0e8);
+        clock.setTimeOverride(12.5);
+        QCOMPARE(clock.now(), 12.5);
+        clock.setTimeOverride(std::nullopt);
+        QVERIFY(clock.now() > 7.0e8);
+    }
+
+    void shadowsAreBlurredOnceAndCached()
+    {
+        const QColor color = QColor::fromRgbF(0, 0, 0, 0.16f);
+        const int before = TovanShadow::cacheMisses();
+        const QPixmap first = TovanShadow::pixmap(QSizeF(390, 90), 14, color, 27, 1.0);
+        const QPixmap second = TovanShadow::pixmap(QSizeF(390, 90), 14, color, 27, 1.0);
+        QCOMPARE(TovanShadow::cacheMisses(), before + 1);
+        QCOMPARE(first.cacheKey(), second.cacheKey());
+        const int reach = int(TovanShadow::reach(27));
+        QCOMPARE(first.size(), QSize(390 + 2 * reach, 90 + 2 * reach));
+        const QImage image = first.toImage();
+        // Full strength well inside the shape, nearly nothing at the far corner, soft at the edge.
+        QVERIFY(qAbs(image.pixelColor(image.width() / 2, image.height() / 2).alphaF() - 0.16) < 0.02);
+        QVERIFY(image.pixelColor(0, 0).alpha() <= 1);
+        const int edge = image.pixelColor(reach, image.height() / 2).alpha();
+        QVERIFY(edge > 5 && edge < 35);
+        TovanShadow::pixmap(QSizeF(390, 90), 14, color, 27, 2.0);
+        QCOMPARE(TovanShadow::cacheMisses(), before + 2);
+    }
+
+    void widgetsTakeTheSchemeOfTheirPalette()
+    {
+        QWidget parent;
+        QWidget child(&parent);
+        parent.setPalette(TovanPalette::palette(ColorScheme::dark));
+        QCOMPARE(colorSchemeOf(&child), ColorScheme::dark);
+        parent.setPalette(TovanPalette::palette(ColorScheme::light));
+        QCOMPARE(colorSchemeOf(&child), ColorScheme::light);
+    }
+};
+
+TOVAN_TEST(KitLayersTest)
+#include "tst_KitLayers.moc"
