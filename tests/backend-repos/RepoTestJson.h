@@ -11,7 +11,7 @@
 namespace tovan::test {
 
 inline QJsonObject object(const QByteArray& json) { return QJsonDocument::fromJson(json).object(); }
-inline QByteArray bytes(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+inline QByteArray compactJson(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
 
 // The document with the value at a dotted path ("a.b.2.c"; numbers index arrays) replaced; an
 // undefined value removes the key.
@@ -37,7 +37,7 @@ inline QJsonValue editedValue(QJsonValue node, QStringList path, const QJsonValu
 
 inline QByteArray edited(const QByteArray& json, const QString& path, const QJsonValue& value)
 {
-    return bytes(editedValue(object(json), path.split(u'.'), value).toObject());
+    return compactJson(editedValue(object(json), path.split(u'.'), value).toObject());
 }
 
 inline QJsonValue removed() { return QJsonValue(QJsonValue::Undefined); }

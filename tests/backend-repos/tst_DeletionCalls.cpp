@@ -27,7 +27,7 @@ QByteArray notebookReply(const QList<std::pair<QUuid, QString>>& records, const 
     QJsonArray deletions;
     for (const auto& [id, status] : records)
         deletions.append(QJsonObject{{"resourceId", uuid::upper(id)}, {"status", status}});
-    return bytes(QJsonObject{{"schemaVersion", 1},
+    return compactJson(QJsonObject{{"schemaVersion", 1},
                              {"contractVersion", "resource-deletion-v1"},
                              {"resourceType", type},
                              {"deletions", deletions}});

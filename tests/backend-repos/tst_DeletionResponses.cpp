@@ -27,7 +27,7 @@ QByteArray notebookReply(const QList<std::pair<QUuid, const char*>>& records, co
     QJsonArray deletions;
     for (const auto& [id, status] : records)
         deletions.append(QJsonObject{{"resourceId", uuid::upper(id)}, {"status", QString::fromLatin1(status)}});
-    return bytes(QJsonObject{{"schemaVersion", schema},
+    return compactJson(QJsonObject{{"schemaVersion", schema},
                              {"contractVersion", QString::fromLatin1(contract)},
                              {"resourceType", QString::fromLatin1(type)},
                              {"deletions", deletions}});
