@@ -2,8 +2,10 @@
 
 #include "app/BundleImage.h"
 #include "app/TovanAppearance.h"
+#include "app/TovanUpdater.h"
 #include "app/TovanWindowChrome.h"
 #include "app/TovanWindowChromeMetrics.h"
+#include "app/UpdateCommands.h"
 #include "platform/desktop/DesktopColorScheme.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/TovanPalette.h"
@@ -23,12 +25,11 @@ TovanApp::TovanApp(QObject* parent)
       m_loadConfiguration([] { return AppConfiguration::load(AppBundle::main(), AppConfiguration::processEnvironment()); }),
       m_makeEnvironment([](const AppConfiguration&) { return std::unique_ptr<LaunchedEnvironment>(); }),
       m_metrics(new TovanWindowChromeMetrics(this)),
+      m_appUpdater(new TovanUpdater(updates::UpdateConfiguration::fromBuild(), {}, this)),
       m_checkForUpdates(new QAction(QStringLiteral("Check for Updates…"), this)),
       m_automaticallyCheck(new QAction(QStringLiteral("Automatically Check for Updates"), this))
 {
-    m_checkForUpdates->setEnabled(false);
-    m_automaticallyCheck->setCheckable(true);
-    m_automaticallyCheck->setEnabled(false);
+    bindUpdateCommands(m_checkForUpdates, m_automaticallyCheck, *m_appUpdater);
 
     connect(&TovanAppearanceSetting::shared(), &TovanAppearanceSetting::changed, this, &TovanApp::applyAppearance);
     connect(&DesktopColorScheme::shared(), &DesktopColorScheme::changed, this, &TovanApp::applyAppearance);

@@ -16,6 +16,7 @@ class QAction;
 
 namespace tovan {
 
+class TovanUpdater;
 class TovanWindowChrome;
 class TovanWindowChromeMetrics;
 
@@ -80,9 +81,11 @@ public:
     QString placeholderDescription() const;
     TovanWindowChromeMetrics* windowChromeMetrics() const { return m_metrics; }
 
-    // The two update commands of the Help menu; disabled until the updater takes them over.
+    // The two update commands of the Help menu, enabled as the updater allows.
     QAction* checkForUpdatesAction() const { return m_checkForUpdates; }
     QAction* automaticallyCheckForUpdatesAction() const { return m_automaticallyCheck; }
+    // The software-update controller, created before the window and shared with the views.
+    TovanUpdater& appUpdater() const { return *m_appUpdater; }
 
     QString appearanceRawValue() const;
     // Applies the stored appearance (or the desktop's scheme under "system") to the palette.
@@ -99,6 +102,7 @@ private:
     std::optional<QString> m_configurationError;
     std::optional<QUrl> m_pendingOpenURL;
     TovanWindowChromeMetrics* m_metrics;
+    TovanUpdater* m_appUpdater;
     QAction* m_checkForUpdates;
     QAction* m_automaticallyCheck;
 

@@ -308,7 +308,7 @@ private Q_SLOTS:
         QCOMPARE(placeholder->findChild<QLabel*>(QStringLiteral("title"))->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
         QVERIFY(window->minimumSizeHint().width() >= 620);
 
-        // The two update commands, present and disabled until the updater takes them.
+        // The two update commands, present; an unconfigured build (the default) leaves both disabled.
         const QList<QAction*> menus = window->menuBar()->actions();
         QCOMPARE(menus.size(), 1);
         QCOMPARE(menus.first()->text(), QStringLiteral("&Help"));

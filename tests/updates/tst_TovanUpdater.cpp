@@ -2,6 +2,7 @@
 #include "TestRegistry.h"
 #include "UpdateTestSupport.h"
 
+#include "app/TovanApp.h"
 #include "app/TovanUpdater.h"
 #include "app/UpdateCommands.h"
 #include "foundation/UserDefaults.h"
@@ -219,6 +220,24 @@ private Q_SLOTS:
         QTRY_VERIFY(check.isEnabled());
         QCOMPARE(rig.presenter->checkFailures.size(), 1);
         QVERIFY(rig.presenter->offers.isEmpty());
+    }
+
+    void theApplicationsMenuCommandsAreBoundToItsUpdater()
+    {
+        TovanApp app;
+        TovanUpdater& updater = app.appUpdater();
+        QAction* check = app.checkForUpdatesAction();
+        QAction* automatic = app.automaticallyCheckForUpdatesAction();
+        QCOMPARE(check->isEnabled(), updater.canCheckForUpdates());
+        QCOMPARE(automatic->isEnabled(), updater.isConfigured());
+        QVERIFY(automatic->isCheckable());
+        QCOMPARE(automatic->isChecked(), updater.automaticallyChecksForUpdates());
+        // The updater's own change of the preference shows in the menu.
+        const bool before = updater.automaticallyChecksForUpdates();
+        updater.controller().setAutomaticallyChecksForUpdates(!before);
+        QCOMPARE(automatic->isChecked(), !before);
+        updater.controller().setAutomaticallyChecksForUpdates(before);
+        QCOMPARE(automatic->isChecked(), before);
     }
 
     void dialogsShowPlainText()
