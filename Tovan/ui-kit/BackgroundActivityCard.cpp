@@ -1,6 +1,7 @@
 #include "ui-kit/BackgroundActivityCard.h"
 
 #include "ui-kit/BackgroundActivityManager.h"
+#include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/TovanAnimationClock.h"
 #include "ui-kit/TovanAnnouncer.h"
 #include "ui-kit/TovanFonts.h"
@@ -335,8 +336,7 @@ void BackgroundActivityCard::paintEvent(QPaintEvent*)
 
     // Surface: white, with the border stroked along the same shape.
     const QRectF surface = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape;
-    shape.addRoundedRect(surface, cornerRadius, cornerRadius);
+    const QPainterPath shape = kit::continuousRoundedRect(surface, cornerRadius);
     painter.fillPath(shape, Qt::white);
     painter.strokePath(shape, QPen(borderColor(), 1));
 
@@ -344,8 +344,7 @@ void BackgroundActivityCard::paintEvent(QPaintEvent*)
     const QColor stateTint = tint();
     QColor wash = stateTint;
     wash.setAlphaF(0.13f);
-    QPainterPath badge;
-    badge.addRoundedRect(m_badge, kBadgeRadius, kBadgeRadius);
+    const QPainterPath badge = kit::continuousRoundedRect(m_badge, kBadgeRadius);
     painter.fillPath(badge, wash);
     if (showsSpinner()) {
         // An indeterminate spinner: twelve spokes, the brightest one stepping round once a second.

@@ -1,5 +1,6 @@
 #include "ui-kit/TovanLoadingCapsule.h"
 
+#include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/TovanAnimationClock.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanHelix.h"
@@ -51,8 +52,7 @@ void TovanLoadingCapsule::paint(QPainter& painter, QPointF topLeft, const QStrin
     painter.setRenderHint(QPainter::Antialiasing);
     TovanShadow::paintRoundedRect(painter, pill, radius, QColor::fromRgbF(0, 0, 0, 0.18f), shadowBlur);
 
-    QPainterPath shape;
-    shape.addRoundedRect(pill, radius, radius);
+    const QPainterPath shape = kit::capsule(pill);
     QColor fill;
     if (route) {
         fill = QColor::fromRgbF(0, 0, 0, 0.92f);

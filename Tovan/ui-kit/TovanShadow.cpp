@@ -77,7 +77,7 @@ void blur(std::vector<float>& values, int width, int height, double sigma)
 
 qreal TovanShadow::reach(qreal blurRadius)
 {
-    return std::ceil(std::max<qreal>(blurRadius, 0) * 1.5) + 1;
+    return std::ceil(std::max<qreal>(blurRadius, 0) * 2.5) + 1;
 }
 
 int TovanShadow::cacheMisses()
@@ -122,7 +122,7 @@ QPixmap TovanShadow::pixmap(QSizeF shapeSize, qreal cornerRadius, const QColor& 
         for (int x = 0; x < w; ++x)
             values[size_t(y) * w + x] = line[x] / 255.0f;
     }
-    blur(values, w, h, blurRadius / 2.0 * dpr);
+    blur(values, w, h, blurRadius * dpr);
 
     QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
     const float r = color.redF(), g = color.greenF(), b = color.blueF(), a = color.alphaF();

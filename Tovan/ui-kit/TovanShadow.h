@@ -13,7 +13,7 @@ namespace tovan {
 class TovanShadow {
 public:
     // Paints the shadow of the rounded rectangle `shape` (corner radius in pixels; half the height
-    // makes a capsule), blurred by `blurRadius` (a Gaussian of σ = blurRadius / 2), moved by `offset`.
+    // makes a capsule), blurred by `blurRadius` (a Gaussian of σ = blurRadius, as the kit's layer shadows read a shadow radius), moved by `offset`.
     static void paintRoundedRect(QPainter& painter, const QRectF& shape, qreal cornerRadius, const QColor& color,
                                  qreal blurRadius, QPointF offset = {});
     // How far the shadow reaches beyond the shape on each side (before the offset).

@@ -128,7 +128,7 @@ private Q_SLOTS:
         QCOMPARE(first.size(), QSize(390 + 2 * reach, 90 + 2 * reach));
         const QImage image = first.toImage();
         // Full strength well inside the shape, nearly nothing at the far corner, soft at the edge.
-        QVERIFY(qAbs(image.pixelColor(image.width() / 2, image.height() / 2).alphaF() - 0.16) < 0.02);
+        QVERIFY(qAbs(image.pixelColor(image.width() / 2, image.height() / 2).alphaF() - 0.16) < 0.03);
         QVERIFY(image.pixelColor(0, 0).alpha() <= 1);
         const int edge = image.pixelColor(reach, image.height() / 2).alpha();
         QVERIFY(edge > 5 && edge < 35);
