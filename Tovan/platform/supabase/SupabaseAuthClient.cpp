@@ -1,0 +1,577 @@
+#include "platform/supabase/SupabaseAuthClient.h"
+
+#include "foundation/Json.h"
+#include "platform/supabase/SupabaseError.h"
+
+#include <QCryptographicHash>
+#include <QDesktopServices>
+#include <QJsonDocument>
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <QUrlQuery>
+#include <QCoro/QCoroSignal>
+
+Q_LOGGING_CATEGORY(lcAuth, "Tovan.Auth")
+
+namespace tovan {
+
+using supabase::HttpResponse;
+using supabase::QueryItems;
+
+struct SupabaseAuthClient::OAuthAttempt {
+    QString verifier;
+    QUrl redirect;
+    async::Wakeup done;
+    bool finished = false;
+    std::optional<SupabaseSession> session;
+    std::exception_ptr error;
+};
+
+struct SupabaseAuthClient::RefreshFlight {
+    async::Wakeup done;
+    bool finished = false;
+    std::optional<SupabaseSession> session;
+    std::exception_ptr error;
+};
+
+namespace {
+
+QString providerName(OAuthProvider provider)
+{
+    switch (provider) {
+    case OAuthProvider::google: return QStringLiteral("google");
+    }
+    return {};
+}
+
+// The service's error, with any secret of the request taken out of its text.
+SupabaseAuthError authErrorFrom(const HttpResponse& response, const QStringList& secrets)
+{
+    QString message;
+    QString code;
+    try {
+        const JsonValueRef body = JsonValueRef::parse(response.body);
+        if (body.isObject()) {
+            for (const char* key : {"error_description", "msg", "message"}) {
+                if (body[key].isString() && !body[key].string().trimmed().isEmpty()) {
+                    message = body[key].string().trimmed();
+                    break;
+                }
+            }
+            for (const char* key : {"error_code", "error", "code"}) {
+                if (body[key].isString()) {
+                    code = body[key].string();
+                    break;
+                }
+            }
+        }
+    } catch (const TovanError&) {
+    }
+    for (const QString& secret : secrets)
+        if (!secret.isEmpty())
+            message.replace(secret, QStringLiteral("…"));
+    if (message.isEmpty())
+        message = QStringLiteral("The sign-in service couldn’t complete the request (status %1).").arg(response.status);
+    return SupabaseAuthError(SupabaseAuthError::Kind::api, message, response.status, code);
+}
+
+// A refresh the service refused for the token itself: the session is over.
+bool endsSession(const HttpResponse& response)
+{
+    return response.status == 400 || response.status == 401 || response.status == 403 || response.status == 404;
+}
+
+QByteArray jsonBody(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact);
+}
+
+QCoro::Task<void> waitFor(async::Wakeup* wakeup, const bool* finished)
+{
+    if (!*finished)
+        co_await qCoro(wakeup, &async::Wakeup::fire);
+}
+
+} // namespace
+
+SupabaseAuthClient::SupabaseAuthClient(supabase::Endpoint endpoint, QPointer<QNetworkAccessManager> network,
+                                       std::shared_ptr<SessionStore> store, Options options, QObject* parent)
+    : QObject(parent), m_endpoint(std::move(endpoint)), m_network(std::move(network)), m_store(std::move(store)),
+      m_options(std::move(options))
+{
+    if (!m_store)
+        m_store = std::make_shared<InMemorySessionStore>();
+    m_refreshTimer.setSingleShot(true);
+    connect(&m_refreshTimer, &QTimer::timeout, this, &SupabaseAuthClient::onRefreshTimer);
+    async::detach(initialize());
+}
+
+SupabaseAuthClient::~SupabaseAuthClient()
+{
+    for (const auto& weak : m_subscriptions)
+        if (auto subscription = weak.lock())
+            subscription->end();
+    if (m_pendingAttempt)
+        finishAttempt(m_pendingAttempt, std::nullopt, std::make_exception_ptr(TaskCancelledError()));
+}
+
+QDateTime SupabaseAuthClient::now() const
+{
+    return m_options.now ? m_options.now() : QDateTime::currentDateTimeUtc();
+}
+
+std::optional<SupabaseUser> SupabaseAuthClient::currentUser() const
+{
+    if (!m_session)
+        return std::nullopt;
+    return m_session->user;
+}
+
+// ---- state stream --------------------------------------------------------------------------
+
+std::shared_ptr<AuthStateSubscription> SupabaseAuthClient::authStateChanges()
+{
+    auto subscription = std::make_shared<AuthStateSubscription>();
+    if (m_initialized)
+        subscription->push(AuthState{AuthChangeEvent::initialSession, m_session});
+    m_subscriptions.push_back(subscription);
+    return subscription;
+}
+
+void SupabaseAuthClient::emitState(AuthChangeEvent event)
+{
+    // Before the stored session is read, listeners wait for their initial state, which carries
+    // whatever happened meanwhile.
+    if (!m_initialized)
+        return;
+    std::erase_if(m_subscriptions, [](const auto& weak) { return weak.expired(); });
+    const auto subscriptions = m_subscriptions;
+    for (const auto& weak : subscriptions)
+        if (auto subscription = weak.lock())
+            subscription->push(AuthState{event, m_session});
+}
+
+void SupabaseAuthClient::setSession(std::optional<SupabaseSession> session, std::optional<AuthChangeEvent> event)
+{
+    const bool sameAccount = m_session && session && m_session->user.id == session->user.id;
+    if (!sameAccount || !session)
+        ++m_generation;
+    m_session = std::move(session);
+    persist();
+    scheduleRefresh();
+    if (event)
+        emitState(*event);
+}
+
+// ---- start-up ------------------------------------------------------------------------------
+
+QCoro::Task<void> SupabaseAuthClient::initialize()
+{
+    QPointer<SupabaseAuthClient> self(this);
+    auto store = m_store;
+    std::optional<QByteArray> stored;
+    try {
+        stored = co_await store->load();
+    } catch (...) {
+        stored.reset();
+    }
+    if (!self)
+        co_return;
+    if (stored) {
+        try {
+            m_session = SupabaseSession::decode(JsonValueRef::parse(*stored), now());
+        } catch (const TovanError&) {
+            qCWarning(lcAuth) << "The stored session could not be read; signing in again";
+            m_session.reset();
+            persist();
+        }
+    }
+    // A stored session whose token is about to lapse is renewed before anyone sees it.
+    if (m_session && m_session->expiresWithin(refreshMarginSeconds, now())) {
+        try {
+            co_await joinRefresh();
+        } catch (...) {
+            // Offline: keep the stored session; it is refreshed on demand later. A refused refresh
+            // has already ended it.
+        }
+        if (!self)
+            co_return;
+    }
+    m_initialized = true;
+    std::erase_if(m_subscriptions, [](const auto& weak) { return weak.expired(); });
+    for (const auto& weak : m_subscriptions)
+        if (auto subscription = weak.lock())
+            subscription->push(AuthState{AuthChangeEvent::initialSession, m_session});
+    scheduleRefresh();
+    Q_EMIT initialized();
+}
+
+QCoro::Task<void> SupabaseAuthClient::ensureInitialized()
+{
+    QPointer<SupabaseAuthClient> self(this);
+    if (!m_initialized)
+        co_await qCoro(this, &SupabaseAuthClient::initialized);
+    if (!self)
+        throw TaskCancelledError();
+}
+
+// ---- session and refresh -------------------------------------------------------------------
+
+QCoro::Task<SupabaseSession> SupabaseAuthClient::session()
+{
+    QPointer<SupabaseAuthClient> self(this);
+    co_await ensureInitialized();
+    if (!self)
+        throw TaskCancelledError();
+    if (!m_session)
+        throw SupabaseAuthError::sessionMissing();
+    if (m_session->expiresWithin(refreshMarginSeconds, now()))
+        co_return co_await joinRefresh();
+    co_return SupabaseSession(*m_session); // a copy: QCoro 0.8 moves from an lvalue given to co_return
+}
+
+QCoro::Task<SupabaseSession> SupabaseAuthClient::refreshSession()
+{
+    QPointer<SupabaseAuthClient> self(this);
+    co_await ensureInitialized();
+    if (!self)
+        throw TaskCancelledError();
+    co_return co_await joinRefresh();
+}
+
+QCoro::Task<SupabaseSession> SupabaseAuthClient::joinRefresh()
+{
+    auto flight = m_refreshFlight;
+    if (!flight) {
+        if (!m_session)
+            throw SupabaseAuthError::sessionMissing();
+        flight = std::make_shared<RefreshFlight>();
+        m_refreshFlight = flight;
+        async::detach(runRefresh(flight, m_session->refreshToken, m_generation));
+    }
+    co_await waitFor(&flight->done, &flight->finished);
+    if (flight->error)
+        std::rethrow_exception(flight->error);
+    co_return SupabaseSession(*flight->session); // every waiter gets its own copy
+}
+
+QCoro::Task<void> SupabaseAuthClient::runRefresh(std::shared_ptr<RefreshFlight> flight, QString refreshToken,
+                                                  quint64 generation)
+{
+    QPointer<SupabaseAuthClient> self(this);
+    try {
+        QNetworkRequest request = m_endpoint.request(QStringLiteral("/auth/v1/token"),
+                                                     {{QStringLiteral("grant_type"), QStringLiteral("refresh_token")}});
+        if (!m_endpoint.isUsable())
+            throw TransportError(TransportError::Kind::badURL);
+        const QByteArray body = jsonBody({{QStringLiteral("refresh_token"), refreshToken}});
+        const HttpResponse response = co_await supabase::send(m_network, request, "POST", body);
+        if (!self)
+            throw TaskCancelledError();
+        if (response.status != 200) {
+            SupabaseAuthError error = authErrorFrom(response, {refreshToken});
+            if (endsSession(response) && generation == m_generation && m_session) {
+                qCInfo(lcAuth) << "The session was refused on refresh (status" << response.status << "); signed out";
+                setSession(std::nullopt, AuthChangeEvent::signedOut);
+            }
+            throw error;
+        }
+        SupabaseSession renewed = SupabaseSession::decode(JsonValueRef::parse(response.body), now());
+        // Signed out, or another account signed in, while this refresh ran: its result is stale.
+        if (generation != m_generation || !m_session || m_session->user.id != renewed.user.id)
+            throw SupabaseAuthError::sessionMissing();
+        setSession(renewed, AuthChangeEvent::tokenRefreshed);
+        flight->session = std::move(renewed);
+    } catch (...) {
+        flight->error = std::current_exception();
+    }
+    if (self && m_refreshFlight == flight)
+        m_refreshFlight.reset();
+    flight->finished = true;
+    Q_EMIT flight->done.fire();
+}
+
+void SupabaseAuthClient::scheduleRefresh()
+{
+    m_refreshTimer.stop();
+    if (!m_options.autoRefreshToken || !m_session || !m_initialized)
+        return;
+    const qint64 seconds = std::max<qint64>(0, now().secsTo(m_session->expiresAt) - refreshMarginSeconds);
+    m_refreshTimer.start(static_cast<int>(std::min<qint64>(seconds, 7 * 24 * 3600) * 1000));
+}
+
+void SupabaseAuthClient::onRefreshTimer()
+{
+    if (!m_session)
+        return;
+    QPointer<SupabaseAuthClient> self(this);
+    async::start(
+        this, joinRefresh(), [](SupabaseSession) {},
+        [self](std::exception_ptr error) {
+            // Not refused, just unreachable: try again a little later.
+            try {
+                std::rethrow_exception(error);
+            } catch (const TransportError&) {
+                if (self && self->m_session)
+                    self->m_refreshTimer.start(30000);
+            } catch (...) {
+            }
+        });
+}
+
+// ---- persistence ---------------------------------------------------------------------------
+
+void SupabaseAuthClient::persist()
+{
+    m_persistWanted = true;
+    if (!m_persisting)
+        async::detach(persistLoop());
+}
+
+QCoro::Task<void> SupabaseAuthClient::persistLoop()
+{
+    // One writer at a time, in order; the last state always wins.
+    QPointer<SupabaseAuthClient> self(this);
+    auto store = m_store;
+    m_persisting = true;
+    while (self && m_persistWanted) {
+        m_persistWanted = false;
+        const std::optional<QByteArray> bytes =
+            m_session ? std::optional<QByteArray>(m_session->toStoredBytes()) : std::nullopt;
+        if (bytes)
+            co_await store->save(*bytes);
+        else
+            co_await store->remove();
+    }
+    if (self)
+        m_persisting = false;
+}
+
+// ---- sign-in -------------------------------------------------------------------------------
+
+QString SupabaseAuthClient::makeCodeVerifier()
+{
+    QByteArray random(48, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(random.data()),
+                                         reinterpret_cast<quint32*>(random.data() + random.size()));
+    return QString::fromLatin1(random.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QString SupabaseAuthClient::codeChallenge(const QString& verifier)
+{
+    const QByteArray digest = QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256);
+    return QString::fromLatin1(digest.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+}
+
+QUrl SupabaseAuthClient::authorizationURL(OAuthProvider provider, const QUrl& redirectTo, const QStringList& scopes,
+                                          const QueryItems& queryParams, const QString& challenge) const
+{
+    QueryItems query{{QStringLiteral("provider"), providerName(provider)},
+                     {QStringLiteral("redirect_to"), redirectTo.toString(QUrl::FullyEncoded)}};
+    if (!scopes.isEmpty())
+        query.append({QStringLiteral("scopes"), scopes.join(QLatin1Char(' '))});
+    query.append({QStringLiteral("code_challenge"), challenge});
+    query.append({QStringLiteral("code_challenge_method"), QStringLiteral("s256")});
+    query.append(queryParams);
+    return m_endpoint.url(QStringLiteral("/auth/v1/authorize"), query);
+}
+
+QCoro::Task<SupabaseSession> SupabaseAuthClient::signInWithOAuth(OAuthProvider provider, QUrl redirectTo,
+                                                                 QStringList scopes, QueryItems queryParams,
+                                                                 std::stop_token stop)
+{
+    QPointer<SupabaseAuthClient> self(this);
+    co_await ensureInitialized();
+    if (!self)
+        throw TaskCancelledError();
+    if (!m_endpoint.isUsable())
+        throw TransportError(TransportError::Kind::badURL);
+    if (redirectTo.isEmpty())
+        redirectTo = m_options.redirectURL;
+
+    if (m_pendingAttempt)
+        finishAttempt(m_pendingAttempt, std::nullopt,
+                      std::make_exception_ptr(SupabaseAuthError(SupabaseAuthError::Kind::superseded,
+                                                                QStringLiteral("A newer sign-in replaced this one."))));
+    auto attempt = std::make_shared<OAuthAttempt>();
+    attempt->verifier = makeCodeVerifier();
+    attempt->redirect = redirectTo;
+    m_pendingAttempt = attempt;
+
+    const QUrl url = authorizationURL(provider, redirectTo, scopes, queryParams, codeChallenge(attempt->verifier));
+    const bool opened = m_options.openURL ? m_options.openURL(url) : QDesktopServices::openUrl(url);
+    if (!opened) {
+        if (m_pendingAttempt == attempt)
+            m_pendingAttempt.reset();
+        throw SupabaseAuthError(SupabaseAuthError::Kind::browser,
+                                QStringLiteral("The sign-in page couldn’t be opened in your web browser."));
+    }
+    {
+        std::stop_callback onStop(stop, [attempt] {
+            QMetaObject::invokeMethod(&attempt->done, &async::Wakeup::fire, Qt::QueuedConnection);
+        });
+        while (!attempt->finished && !stop.stop_requested())
+            co_await qCoro(&attempt->done, &async::Wakeup::fire);
+    }
+    if (!attempt->finished) {
+        if (self && m_pendingAttempt == attempt)
+            m_pendingAttempt.reset();
+        throw TaskCancelledError();
+    }
+    if (attempt->error)
+        std::rethrow_exception(attempt->error);
+    co_return SupabaseSession(*attempt->session);
+}
+
+void SupabaseAuthClient::finishAttempt(std::shared_ptr<OAuthAttempt> attempt,
+                                       std::optional<SupabaseSession> session, std::exception_ptr error)
+{
+    if (m_pendingAttempt == attempt)
+        m_pendingAttempt.reset();
+    if (attempt->finished)
+        return;
+    attempt->session = std::move(session);
+    attempt->error = error;
+    attempt->finished = true;
+    Q_EMIT attempt->done.fire();
+}
+
+bool SupabaseAuthClient::handle(const QUrl& url)
+{
+    const auto attempt = m_pendingAttempt;
+    if (!attempt) {
+        qCInfo(lcAuth) << "Ignored a sign-in callback: no sign-in is waiting for one";
+        return false;
+    }
+    const auto sameText = [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; };
+    if (!sameText(url.scheme(), attempt->redirect.scheme()) || !sameText(url.host(), attempt->redirect.host())) {
+        qCInfo(lcAuth) << "Ignored a callback for another address";
+        return false;
+    }
+    // The service writes the callback's query form-encoded: "+" stands for a space.
+    const auto formQuery = [](QString encoded) { return QUrlQuery(encoded.replace(QLatin1Char('+'), QStringLiteral("%20"))); };
+    const QUrlQuery query = formQuery(url.query(QUrl::FullyEncoded));
+    const QUrlQuery fragment = formQuery(url.fragment(QUrl::FullyEncoded));
+    const auto item = [&](const QString& key) {
+        QString value = query.queryItemValue(key, QUrl::FullyDecoded);
+        if (value.isEmpty())
+            value = fragment.queryItemValue(key, QUrl::FullyDecoded);
+        return value;
+    };
+    const QString errorDescription = item(QStringLiteral("error_description"));
+    const QString errorName = item(QStringLiteral("error"));
+    if (!errorDescription.isEmpty() || !errorName.isEmpty()) {
+        const QString text = !errorDescription.isEmpty() ? errorDescription : errorName;
+        qCInfo(lcAuth) << "The sign-in callback reported an error";
+        finishAttempt(attempt, std::nullopt,
+                      std::make_exception_ptr(SupabaseAuthError(SupabaseAuthError::Kind::callback, text, 0,
+                                                                item(QStringLiteral("error_code")))));
+        return true;
+    }
+    const QString code = query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded);
+    if (code.isEmpty()) {
+        qCInfo(lcAuth) << "Ignored a sign-in callback without an authorisation code";
+        return false;
+    }
+    // Taken now, so a second delivery of the same callback finds nothing pending.
+    m_pendingAttempt.reset();
+    async::detach(exchangeCode(attempt, code));
+    return true;
+}
+
+QCoro::Task<void> SupabaseAuthClient::exchangeCode(std::shared_ptr<OAuthAttempt> attempt, QString code)
+{
+    QPointer<SupabaseAuthClient> self(this);
+    try {
+        const QNetworkRequest request =
+            m_endpoint.request(QStringLiteral("/auth/v1/token"), {{QStringLiteral("grant_type"), QStringLiteral("pkce")}});
+        const QByteArray body =
+            jsonBody({{QStringLiteral("auth_code"), code}, {QStringLiteral("code_verifier"), attempt->verifier}});
+        const HttpResponse response = co_await supabase::send(m_network, request, "POST", body);
+        if (!self)
+            throw TaskCancelledError();
+        if (response.status != 200)
+            throw authErrorFrom(response, {code, attempt->verifier});
+        SupabaseSession session = SupabaseSession::decode(JsonValueRef::parse(response.body), now());
+        setSession(session, AuthChangeEvent::signedIn);
+        if (self)
+            finishAttempt(attempt, session, nullptr);
+        else
+            throw TaskCancelledError();
+    } catch (...) {
+        qCInfo(lcAuth) << "The sign-in could not be completed";
+        if (self)
+            finishAttempt(attempt, std::nullopt, std::current_exception());
+        else if (!attempt->finished) {
+            attempt->error = std::current_exception();
+            attempt->finished = true;
+            Q_EMIT attempt->done.fire();
+        }
+    }
+}
+
+// ---- sign-out and user ---------------------------------------------------------------------
+
+QCoro::Task<void> SupabaseAuthClient::signOut()
+{
+    QPointer<SupabaseAuthClient> self(this);
+    try {
+        co_await ensureInitialized();
+    } catch (...) {
+        co_return;
+    }
+    if (!self || !m_session)
+        co_return;
+    const QString accessToken = m_session->accessToken;
+    setSession(std::nullopt, AuthChangeEvent::signedOut);
+    // Tell the service; its answer changes nothing here.
+    try {
+        if (!m_endpoint.isUsable())
+            co_return;
+        QNetworkRequest request =
+            m_endpoint.request(QStringLiteral("/auth/v1/logout"), {{QStringLiteral("scope"), QStringLiteral("local")}});
+        request.setRawHeader("Authorization", "Bearer " + accessToken.toUtf8());
+        const HttpResponse response = co_await supabase::send(m_network, request, "POST");
+        if (response.status >= 300)
+            qCInfo(lcAuth) << "The service answered the sign-out with status" << response.status;
+    } catch (const std::exception&) {
+        qCInfo(lcAuth) << "The service could not be told of the sign-out";
+    }
+}
+
+QCoro::Task<SupabaseUser> SupabaseAuthClient::fetchUser()
+{
+    QPointer<SupabaseAuthClient> self(this);
+    const SupabaseSession current = co_await session();
+    if (!self)
+        throw TaskCancelledError();
+    QNetworkRequest request = m_endpoint.request(QStringLiteral("/auth/v1/user"));
+    request.setRawHeader("Authorization", "Bearer " + current.accessToken.toUtf8());
+    const HttpResponse response = co_await supabase::send(m_network, request, "GET");
+    if (response.status != 200)
+        throw authErrorFrom(response, {current.accessToken});
+    co_return SupabaseUser::decode(JsonValueRef::parse(response.body));
+}
+
+QCoro::Task<SupabaseUser> SupabaseAuthClient::updateUserMetadata(QJsonObject data)
+{
+    QPointer<SupabaseAuthClient> self(this);
+    const SupabaseSession current = co_await session();
+    if (!self)
+        throw TaskCancelledError();
+    QNetworkRequest request = m_endpoint.request(QStringLiteral("/auth/v1/user"));
+    request.setRawHeader("Authorization", "Bearer " + current.accessToken.toUtf8());
+    const QByteArray body = jsonBody(QJsonObject{{QStringLiteral("data"), data}});
+    const HttpResponse response = co_await supabase::send(m_network, request, "PUT", body);
+    if (response.status != 200)
+        throw authErrorFrom(response, {current.accessToken});
+    SupabaseUser user = SupabaseUser::decode(JsonValueRef::parse(response.body));
+    if (self && m_session && m_session->user.id == user.id) {
+        SupabaseSession updated = *m_session;
+        updated.user = user;
+        setSession(updated, AuthChangeEvent::userUpdated);
+    }
+    co_return user;
+}
+
+} // namespace tovan

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "foundation/Async.h"
+#include "platform/supabase/AuthStateStream.h"
+#include "platform/supabase/SessionStore.h"
+#include "platform/supabase/SupabaseHttp.h"
+#include "platform/supabase/SupabaseSession.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace tovan {
+
+enum class OAuthProvider { google };
+
+// Our client of the Supabase Auth REST protocol: Google sign-in by OAuth with PKCE, the session and
+// its refresh, sign-out, the user's metadata and the authentication-state stream.
+class SupabaseAuthClient : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        QUrl redirectURL{QStringLiteral("tovan://auth-callback")};
+        bool autoRefreshToken = true;
+        // Opens the provider's page in the default browser; false when it could not.
+        std::function<bool(const QUrl&)> openURL;
+        std::function<QDateTime()> now; // clock seam; the system clock when empty
+    };
+
+    // A session expiring within this many seconds is refreshed (by the timer, or on demand).
+    static constexpr qint64 refreshMarginSeconds = 60;
+
+    SupabaseAuthClient(supabase::Endpoint endpoint, QPointer<QNetworkAccessManager> network,
+                       std::shared_ptr<SessionStore> store, Options options, QObject* parent = nullptr);
+    ~SupabaseAuthClient() override;
+
+    // A new listener of the state stream. It gets the initial session first (once the stored session
+    // has been read), then every change.
+    std::shared_ptr<AuthStateSubscription> authStateChanges();
+
+    bool isInitialized() const { return m_initialized; }
+    std::optional<SupabaseSession> currentSession() const { return m_session; }
+    std::optional<SupabaseUser> currentUser() const;
+
+    // The current session, refreshed first when its access token has expired or is about to.
+    // Throws SupabaseAuthError::sessionMissing when nobody is signed in.
+    QCoro::Task<SupabaseSession> session();
+    // Refreshes the session. Every caller while a refresh runs shares that one refresh.
+    QCoro::Task<SupabaseSession> refreshSession();
+
+    // The provider's authorisation URL for a PKCE flow with this challenge.
+    QUrl authorizationURL(OAuthProvider provider, const QUrl& redirectTo, const QStringList& scopes,
+                          const supabase::QueryItems& queryParams, const QString& codeChallenge) const;
+    // Opens the provider's page and waits for the callback (delivered through handle()), then
+    // returns the new session. A newer attempt, or a stop request, ends this one.
+    QCoro::Task<SupabaseSession> signInWithOAuth(OAuthProvider provider, QUrl redirectTo = {}, QStringList scopes = {},
+                                                 supabase::QueryItems queryParams = {}, std::stop_token stop = {});
+    bool hasPendingSignIn() const { return m_pendingAttempt != nullptr; }
+    // Takes a callback URL. Acted on only while a sign-in attempt is pending, only once, and only for
+    // the code form (or an error the provider reports); anything else is ignored. True when acted on.
+    bool handle(const QUrl& url);
+
+    // Ends this device's session ("local" scope). The local session is cleared and the signed-out
+    // state is emitted whatever the server answers; never throws.
+    QCoro::Task<void> signOut();
+
+    // The user as the service has it now.
+    QCoro::Task<SupabaseUser> fetchUser();
+    // Replaces the given keys of the user's metadata; returns the updated user.
+    QCoro::Task<SupabaseUser> updateUserMetadata(QJsonObject data);
+
+    static QString codeChallenge(const QString& verifier); // base64url(SHA-256), no padding
+    static QString makeCodeVerifier();
+
+Q_SIGNALS:
+    void initialized();
+
+private:
+    struct OAuthAttempt;
+    struct RefreshFlight;
+
+    QDateTime now() const;
+    QCoro::Task<void> initialize();
+    QCoro::Task<void> ensureInitialized();
+    QCoro::Task<SupabaseSession> joinRefresh();
+    QCoro::Task<void> runRefresh(std::shared_ptr<RefreshFlight> flight, QString refreshToken, quint64 generation);
+    QCoro::Task<void> exchangeCode(std::shared_ptr<OAuthAttempt> attempt, QString code);
+    void finishAttempt(std::shared_ptr<OAuthAttempt> attempt, std::optional<SupabaseSession> session,
+                       std::exception_ptr error);
+    void setSession(std::optional<SupabaseSession> session, std::optional<AuthChangeEvent> event);
+    void emitState(AuthChangeEvent event);
+    void persist();
+    QCoro::Task<void> persistLoop();
+    void scheduleRefresh();
+    void onRefreshTimer();
+
+    supabase::Endpoint m_endpoint;
+    QPointer<QNetworkAccessManager> m_network;
+    std::shared_ptr<SessionStore> m_store;
+    Options m_options;
+
+    bool m_initialized = false;
+    std::optional<SupabaseSession> m_session;
+    quint64 m_generation = 0; // bumped whenever the signed-in session is replaced or ended
+    std::vector<std::weak_ptr<AuthStateSubscription>> m_subscriptions;
+    std::shared_ptr<OAuthAttempt> m_pendingAttempt;
+    std::shared_ptr<RefreshFlight> m_refreshFlight;
+    bool m_persistWanted = false;
+    bool m_persisting = false;
+    QTimer m_refreshTimer;
+};
+
+} // namespace tovan

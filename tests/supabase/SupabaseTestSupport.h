@@ -1,0 +1,76 @@
+#pragma once
+
+#include "FakeHttpServer.h"
+
+#include "foundation/UuidText.h"
+#include "platform/supabase/SupabaseClient.h"
+
+#include <QDateTime>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
+#include <memory>
+
+namespace tovan::test {
+
+inline const QUuid accountA = QUuid::fromString(QStringLiteral("11111111-2222-4333-8444-555555555555"));
+inline const QUuid accountB = QUuid::fromString(QStringLiteral("66666666-7777-4888-9999-aaaaaaaaaaaa"));
+
+inline QJsonObject userJson(const QUuid& id, const QJsonObject& metadata = {})
+{
+    return QJsonObject{{QStringLiteral("id"), uuid::lower(id)},
+                       {QStringLiteral("email"), QStringLiteral("learner@example.com")},
+                       {QStringLiteral("user_metadata"), metadata},
+                       {QStringLiteral("created_at"), QStringLiteral("2025-01-02T03:04:05.123456Z")}};
+}
+
+inline QByteArray sessionJson(const QString& access, const QString& refresh, const QDateTime& expiresAt,
+                              const QUuid& id = accountA, const QJsonObject& metadata = {})
+{
+    const QJsonObject o{{QStringLiteral("access_token"), access},
+                        {QStringLiteral("token_type"), QStringLiteral("bearer")},
+                        {QStringLiteral("expires_in"), 3600},
+                        {QStringLiteral("expires_at"), expiresAt.toSecsSinceEpoch()},
+                        {QStringLiteral("refresh_token"), refresh},
+                        {QStringLiteral("user"), userJson(id, metadata)}};
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+inline QDateTime inAnHour()
+{
+    return QDateTime::currentDateTimeUtc().addSecs(3600);
+}
+
+// A client of the fake service with an in-memory session store and a browser that only records.
+struct TestSupabase {
+    FakeHttpServer server;
+    std::shared_ptr<InMemorySessionStore> store = std::make_shared<InMemorySessionStore>();
+    QList<QUrl> opened;
+    std::unique_ptr<SupabaseClient> client;
+    std::shared_ptr<QDateTime> clock; // when set, the client's clock
+
+    bool start(std::optional<QByteArray> stored = std::nullopt, bool loopbackAllowed = true)
+    {
+        if (!server.listen())
+            return false;
+        if (stored)
+            store = std::make_shared<InMemorySessionStore>(*stored);
+        SupabaseClient::Options options;
+        options.sessionStore = store;
+        options.allowLoopbackHttpForTesting = loopbackAllowed;
+        options.auth.openURL = [this](const QUrl& url) {
+            opened.append(url);
+            return true;
+        };
+        if (clock) {
+            auto c = clock;
+            options.auth.now = [c] { return *c; };
+        }
+        client = std::make_unique<SupabaseClient>(server.baseUrl(), QStringLiteral("sb_publishable_test"), options);
+        return true;
+    }
+    SupabaseAuthClient* auth() const { return client->auth(); }
+};
+
+} // namespace tovan::test

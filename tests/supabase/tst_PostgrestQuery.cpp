@@ -1,0 +1,171 @@
+#include "SupabaseTestSupport.h"
+#include "TestJson.h"
+#include "TestAwait.h"
+#include "TestRegistry.h"
+
+#include "platform/supabase/SupabaseError.h"
+
+#include <QTest>
+
+using namespace tovan;
+using namespace tovan::test;
+
+class PostgrestQueryTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void selectWithColumnsFiltersAndOrder()
+    {
+        TestSupabase t;
+        QVERIFY(t.start(sessionJson("access-0", "r0", inAnHour())));
+        t.server.route("GET", "/rest/v1/workspaces", FakeReply::json(200, "[]"));
+        const QByteArray body = awaitTask(t.client->from("workspaces")
+                                                   .select("id,name,gradient_index,created_at,updated_at")
+                                                   .order("updated_at", false)
+                                                   .execute());
+        QCOMPARE(body, QByteArray("[]"));
+        const RecordedRequest request = t.server.lastRequest();
+        QCOMPARE(request.method, QByteArray("GET"));
+        QCOMPARE(request.query,
+                 QByteArray("select=id%2Cname%2Cgradient_index%2Ccreated_at%2Cupdated_at&order=updated_at.desc.nullslast"));
+        QCOMPARE(request.header("apikey"), QByteArray("sb_publishable_test"));
+        QCOMPARE(request.header("Authorization"), QByteArray("Bearer access-0"));
+        QCOMPARE(request.header("Accept"), QByteArray("application/json"));
+    }
+
+    void filterValuesNeverChangeTheQuery_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("eqQuery");
+        QTest::addColumn<QByteArray>("inQuery");
+        QTest::newRow("ampersand") << QStringLiteral("a&b=c") << QByteArray("name=eq.a%26b%3Dc")
+                                   << QByteArray("name=in.%28a%26b%3Dc%29");
+        QTest::newRow("comma") << QStringLiteral("Hebdon,John") << QByteArray("name=eq.Hebdon%2CJohn")
+                               << QByteArray("name=in.%28%22Hebdon%2CJohn%22%29");
+        QTest::newRow("dot") << QStringLiteral("v1.2") << QByteArray("name=eq.v1.2")
+                             << QByteArray("name=in.%28%22v1.2%22%29");
+        QTest::newRow("parenthesis") << QStringLiteral("x)") << QByteArray("name=eq.x%29")
+                                     << QByteArray("name=in.%28%22x%29%22%29");
+        QTest::newRow("spaces") << QStringLiteral("two words") << QByteArray("name=eq.two%20words")
+                                << QByteArray("name=in.%28two%20words%29");
+        QTest::newRow("plus") << QStringLiteral("1+1") << QByteArray("name=eq.1%2B1") << QByteArray("name=in.%281%2B1%29");
+        QTest::newRow("quote and backslash") << QStringLiteral("say \"hi\"\\") << QByteArray("name=eq.say%20%22hi%22%5C")
+                                             << QByteArray("name=in.%28%22say%20%5C%22hi%5C%22%5C%5C%22%29");
+    }
+    void filterValuesNeverChangeTheQuery()
+    {
+        QFETCH(QString, value);
+        QFETCH(QByteArray, eqQuery);
+        QFETCH(QByteArray, inQuery);
+        TestSupabase t;
+        QVERIFY(t.start(sessionJson("a", "r", inAnHour())));
+        t.server.route("GET", "/rest/v1/workspaces", FakeReply::json(200, "[]"));
+        awaitTask(t.client->from("workspaces").eq("name", value).execute());
+        QCOMPARE(t.server.lastRequest().query, eqQuery);
+        awaitTask(t.client->from("workspaces").in("name", {value}).execute());
+        QCOMPARE(t.server.lastRequest().query, inQuery);
+    }
+
+    void listValuesAreQuotedOnlyWhenNeeded_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("listed");
+        QTest::newRow("plain") << QStringLiteral("abc") << QStringLiteral("abc");
+        QTest::newRow("uuid") << QStringLiteral("11111111-2222-4333-8444-555555555555")
+                              << QStringLiteral("11111111-2222-4333-8444-555555555555");
+        QTest::newRow("colon") << QStringLiteral("a:b") << QStringLiteral("\"a:b\"");
+        QTest::newRow("empty") << QString() << QStringLiteral("\"\"");
+        QTest::newRow("leading space") << QStringLiteral(" a") << QStringLiteral("\" a\"");
+    }
+    void listValuesAreQuotedOnlyWhenNeeded()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, listed);
+        QCOMPARE(PostgrestQuery::listValue(value), listed);
+    }
+
+    void insertReturnsTheStoredRowAsOneObject()
+    {
+        TestSupabase t;
+        QVERIFY(t.start(sessionJson("access-0", "r0", inAnHour())));
+        const QByteArray row = jq("{'id':'0F8FAD5B-D9CB-469F-A165-70867728950E','name':'Biology','user_id':'X','gradient_index':0}");
+        t.server.route("POST", "/rest/v1/workspaces", FakeReply::json(201, jq("{'id':'0f8fad5b-d9cb-469f-a165-70867728950e'}")));
+        const QByteArray body =
+            awaitTask(t.client->from("workspaces").insert(row).select("id,name").single().execute());
+        QCOMPARE(body, jq("{'id':'0f8fad5b-d9cb-469f-a165-70867728950e'}"));
+        const RecordedRequest request = t.server.lastRequest();
+        QCOMPARE(request.body, row);
+        QCOMPARE(request.query, QByteArray("select=id%2Cname"));
+        QCOMPARE(request.header("Prefer"), QByteArray("return=representation"));
+        QCOMPARE(request.header("Accept"), QByteArray("application/vnd.pgrst.object+json"));
+        QCOMPARE(request.header("Content-Type"), QByteArray("application/json"));
+        QCOMPARE(request.header("Authorization"), QByteArray("Bearer access-0"));
+    }
+
+    void updateAndDelete_data()
+    {
+        QTest::addColumn<bool>("isUpdate");
+        QTest::addColumn<QByteArray>("method");
+        QTest::newRow("update") << true << QByteArray("PATCH");
+        QTest::newRow("delete") << false << QByteArray("DELETE");
+    }
+    void updateAndDelete()
+    {
+        QFETCH(bool, isUpdate);
+        QFETCH(QByteArray, method);
+        TestSupabase t;
+        QVERIFY(t.start(sessionJson("a", "r", inAnHour())));
+        t.server.route(method, "/rest/v1/canvases", FakeReply::text(204, ""));
+        PostgrestQuery query = t.client->from("canvases");
+        if (isUpdate)
+            query.update(jq("{'title':'New'}"));
+        else
+            query.remove();
+        query.eq("id", "0f8fad5b-d9cb-469f-a165-70867728950e");
+        awaitTask(query.execute());
+        const RecordedRequest request = t.server.lastRequest();
+        QCOMPARE(request.method, method);
+        QCOMPARE(request.query, QByteArray("id=eq.0f8fad5b-d9cb-469f-a165-70867728950e"));
+        QCOMPARE(request.body, isUpdate ? jq("{'title':'New'}") : QByteArray());
+        QCOMPARE(request.header("apikey"), QByteArray("sb_publishable_test"));
+    }
+
+    void refusalsAreThrown_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("not exactly one row") << 406 << jq("{'code':'PGRST116','message':'JSON object requested, multiple (or no) rows returned'}")
+                                             << QStringLiteral("PGRST116");
+        QTest::newRow("row rules") << 403 << jq("{'code':'42501','message':'new row violates row-level security policy'}")
+                                   << QStringLiteral("42501");
+        QTest::newRow("no body") << 500 << QByteArray() << QString();
+    }
+    void refusalsAreThrown()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, code);
+        TestSupabase t;
+        QVERIFY(t.start(sessionJson("a", "r", inAnHour())));
+        t.server.route("GET", "/rest/v1/workspaces", FakeReply::json(status, body));
+        try {
+            awaitTask(t.client->from("workspaces").select("id").single().execute());
+            QFAIL("no error");
+        } catch (const PostgrestError& error) {
+            QCOMPARE(error.status(), status);
+            QCOMPARE(error.code(), code);
+            QVERIFY(!error.message().isEmpty());
+        }
+    }
+
+    void noSessionNoRequest()
+    {
+        TestSupabase t;
+        QVERIFY(t.start());
+        QVERIFY_THROWS_EXCEPTION(SupabaseAuthError, awaitTask(t.client->from("workspaces").select("id").execute()));
+        QCOMPARE(t.server.requestCount(), 0);
+    }
+};
+
+TOVAN_TEST(PostgrestQueryTest)
+#include "tst_PostgrestQuery.moc"
