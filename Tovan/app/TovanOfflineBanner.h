@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace tovan {
+
+// The one application-wide sign that the network cannot be reached. The root view decides where
+// and when it shows.
+class TovanOfflineBanner : public QWidget {
+    Q_OBJECT
+public:
+    explicit TovanOfflineBanner(QWidget* parent = nullptr);
+
+    static QString text();
+    static QString accessibleText();
+    static constexpr int bannerMaximumWidth = 720;
+    static constexpr int bannerMinimumHeight = 42;
+    // The banner's width in a window content of `availableWidth` with 24-point margins each side.
+    static int widthFor(int availableWidth);
+
+    QLabel* label() const { return m_label; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLabel* m_label;
+};
+
+} // namespace tovan

@@ -1,0 +1,156 @@
+#include "platform/desktop/SingleInstance.h"
+
+#include "foundation/PrivateFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QLoggingCategory>
+#include <QPointer>
+#include <QStandardPaths>
+
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+Q_LOGGING_CATEGORY(lcInstance, "Tovan.Desktop")
+
+namespace tovan {
+
+namespace {
+constexpr qint64 maximumMessageBytes = 64 * 1024;
+constexpr int connectTimeoutMs = 1000;
+
+// Only a process of this same user may hand us a URL.
+bool peerIsThisUser(const QLocalSocket* socket)
+{
+    ucred credentials{};
+    socklen_t length = sizeof(credentials);
+    const int fd = static_cast<int>(socket->socketDescriptor());
+    if (fd < 0 || getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return false;
+    return credentials.uid == getuid();
+}
+} // namespace
+
+SingleInstance::SingleInstance(QString folder, QObject* parent) : QObject(parent), m_folder(std::move(folder))
+{
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
+}
+
+SingleInstance::~SingleInstance()
+{
+    m_server.close();
+}
+
+QString SingleInstance::defaultFolder()
+{
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (!runtime.isEmpty())
+        return runtime + QStringLiteral("/tovan");
+    return files::temporaryFolder(QStringLiteral("instance"));
+}
+
+QString SingleInstance::socketPath() const
+{
+    return m_folder + QStringLiteral("/tovan-%1.socket").arg(getuid());
+}
+
+QList<QUrl> SingleInstance::urlsFromArguments(const QStringList& arguments)
+{
+    QList<QUrl> urls;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QUrl url(arguments.at(i), QUrl::StrictMode);
+        if (url.isValid() && !url.scheme().isEmpty() && url.scheme().size() > 1)
+            urls.append(url);
+    }
+    return urls;
+}
+
+bool SingleInstance::folderIsPrivate() const
+{
+    if (!files::ensurePrivateFolder(m_folder))
+        return false;
+    const QFileInfo info(m_folder);
+    return info.isDir() && info.ownerId() == getuid() &&
+           (info.permissions() & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                  QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther)) == 0;
+}
+
+SingleInstance::Role SingleInstance::start(const QList<QUrl>& urls)
+{
+    if (!folderIsPrivate()) {
+        qCWarning(lcInstance) << "The instance folder is not private to this user; running on its own";
+        return Role::failed;
+    }
+    // Two starts at the same moment must not both become primary.
+    QLockFile lock(m_folder + QStringLiteral("/instance.lock"));
+    lock.tryLock(3000);
+    if (forward(urls))
+        return Role::forwarded;
+    QLocalServer::removeServer(socketPath()); // a socket left behind by a crashed run
+    if (!m_server.listen(socketPath())) {
+        qCWarning(lcInstance) << "Could not listen for other instances:" << m_server.errorString();
+        return Role::failed;
+    }
+    return Role::primary;
+}
+
+bool SingleInstance::forward(const QList<QUrl>& urls)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath());
+    if (!socket.waitForConnected(connectTimeoutMs))
+        return false;
+    QByteArray message;
+    if (urls.isEmpty())
+        message = "activate\n";
+    for (const QUrl& url : urls)
+        message += "url " + url.toEncoded() + '\n';
+    socket.write(message);
+    socket.flush();
+    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(connectTimeoutMs)) {
+    }
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(connectTimeoutMs);
+    return true;
+}
+
+void SingleInstance::onNewConnection()
+{
+    while (QLocalSocket* socket = m_server.nextPendingConnection()) {
+        if (!peerIsThisUser(socket)) {
+            qCWarning(lcInstance) << "Refused a connection from another user";
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        auto buffer = std::make_shared<QByteArray>();
+        QPointer<SingleInstance> self(this);
+        connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
+            buffer->append(socket->readAll());
+            if (buffer->size() > maximumMessageBytes)
+                socket->abort();
+        });
+        connect(socket, &QLocalSocket::disconnected, socket, [socket, buffer, self] {
+            buffer->append(socket->readAll());
+            socket->deleteLater();
+            if (!self || buffer->size() > maximumMessageBytes)
+                return;
+            for (const QByteArray& line : buffer->split('\n')) {
+                if (line == "activate") {
+                    Q_EMIT self->activationRequested();
+                } else if (line.startsWith("url ")) {
+                    const QUrl url = QUrl::fromEncoded(line.mid(4), QUrl::StrictMode);
+                    if (url.isValid() && !url.scheme().isEmpty())
+                        Q_EMIT self->urlReceived(url);
+                }
+            }
+        });
+    }
+}
+
+} // namespace tovan

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QList>
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+namespace tovan {
+
+// One running Tovan per user. The first instance listens on a local socket in a folder only this
+// user can enter; a later instance hands its URLs (the tovan:// links the desktop opened it with)
+// to the first one and exits.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    enum class Role { primary, forwarded, failed };
+
+    explicit SingleInstance(QString folder = defaultFolder(), QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    // Becomes the primary instance, or forwards `urls` to the running one. Blocks briefly; meant
+    // for start-up, before the event loop runs.
+    Role start(const QList<QUrl>& urls);
+    QString socketPath() const;
+    bool isListening() const { return m_server.isListening(); }
+
+    // $XDG_RUNTIME_DIR/tovan, or a private folder under the user's cache when there is none.
+    static QString defaultFolder();
+    // The URLs among the program's arguments.
+    static QList<QUrl> urlsFromArguments(const QStringList& arguments);
+
+Q_SIGNALS:
+    void urlReceived(const QUrl& url);
+    // A second start without a URL: the running window should come forward.
+    void activationRequested();
+
+private:
+    bool folderIsPrivate() const;
+    bool forward(const QList<QUrl>& urls);
+    void onNewConnection();
+
+    QString m_folder;
+    QLocalServer m_server;
+};
+
+} // namespace tovan

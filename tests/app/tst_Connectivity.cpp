@@ -1,0 +1,161 @@
+#include "TestRegistry.h"
+
+#include "app/TovanConnectivityObserver.h"
+#include "app/TovanOfflineBanner.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tovan;
+
+namespace {
+struct FakeMonitorState {
+    int started = 0;
+    int cancelled = 0;
+    NetworkPathMonitor::Handler handler;
+    void deliver(NetworkPathStatus status)
+    {
+        if (handler)
+            handler(status);
+    }
+};
+
+class FakeMonitor : public NetworkPathMonitor {
+public:
+    explicit FakeMonitor(std::shared_ptr<FakeMonitorState> state) : m_state(std::move(state)) {}
+    void start(Handler handler) override
+    {
+        ++m_state->started;
+        m_state->handler = std::move(handler);
+    }
+    void cancel() override
+    {
+        ++m_state->cancelled;
+        m_state->handler = nullptr;
+    }
+
+private:
+    std::shared_ptr<FakeMonitorState> m_state;
+};
+
+NetworkPathMonitorFactory fakeFactory(std::shared_ptr<FakeMonitorState> state)
+{
+    return [state] { return std::make_unique<FakeMonitor>(state); };
+}
+} // namespace
+
+class ConnectivityTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void connectedUntilToldOtherwise()
+    {
+        auto state = std::make_shared<FakeMonitorState>();
+        TovanConnectivityObserver observer(fakeFactory(state));
+        QVERIFY(observer.isConnected());
+        QVERIFY(!observer.isRunning());
+        QCOMPARE(state->started, 0);
+    }
+
+    void startTwiceMakesOneMonitor()
+    {
+        auto state = std::make_shared<FakeMonitorState>();
+        TovanConnectivityObserver observer(fakeFactory(state));
+        observer.start();
+        observer.start();
+        QCOMPARE(state->started, 1);
+        QVERIFY(observer.isRunning());
+    }
+
+    void pathUpdates_data()
+    {
+        QTest::addColumn<QList<int>>("statuses");
+        QTest::addColumn<bool>("connected");
+        QTest::addColumn<int>("notifications");
+        const int ok = int(NetworkPathStatus::satisfied), no = int(NetworkPathStatus::unsatisfied),
+                  needs = int(NetworkPathStatus::requiresConnection);
+        QTest::newRow("unsatisfied") << QList<int>{no} << false << 1;
+        QTest::newRow("requires a connection") << QList<int>{needs} << false << 1;
+        QTest::newRow("back again") << QList<int>{no, ok} << true << 2;
+        QTest::newRow("satisfied while connected") << QList<int>{ok, ok} << true << 0;
+        QTest::newRow("lost twice") << QList<int>{no, needs} << false << 1;
+    }
+    void pathUpdates()
+    {
+        QFETCH(QList<int>, statuses);
+        QFETCH(bool, connected);
+        QFETCH(int, notifications);
+        auto state = std::make_shared<FakeMonitorState>();
+        TovanConnectivityObserver observer(fakeFactory(state));
+        QSignalSpy changed(&observer, &TovanConnectivityObserver::changed);
+        observer.start();
+        for (int s : statuses) {
+            state->deliver(NetworkPathStatus(s));
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(observer.isConnected(), connected);
+        QCOMPARE(changed.size(), notifications);
+    }
+
+    void stopThenStartMakesANewMonitor()
+    {
+        auto state = std::make_shared<FakeMonitorState>();
+        TovanConnectivityObserver observer(fakeFactory(state));
+        observer.start();
+        state->deliver(NetworkPathStatus::unsatisfied);
+        QCoreApplication::processEvents();
+        observer.stop();
+        QCOMPARE(state->cancelled, 1);
+        QVERIFY(!observer.isRunning());
+        QVERIFY(!observer.isConnected()); // keeps its last value while stopped
+        observer.start();
+        QCOMPARE(state->started, 2);
+        state->deliver(NetworkPathStatus::satisfied);
+        QCoreApplication::processEvents();
+        QVERIFY(observer.isConnected());
+    }
+
+    void updateOnItsWayWhenTheObserverGoes()
+    {
+        auto state = std::make_shared<FakeMonitorState>();
+        NetworkPathMonitor::Handler kept;
+        {
+            TovanConnectivityObserver observer(fakeFactory(state));
+            observer.start();
+            kept = state->handler;
+            kept(NetworkPathStatus::unsatisfied); // queued, not yet handled
+        }
+        kept(NetworkPathStatus::satisfied);
+        QCoreApplication::processEvents(); // nothing to find, nothing harmful
+        QVERIFY(true);
+    }
+
+    void bannerTexts()
+    {
+        TovanOfflineBanner banner;
+        QCOMPARE(banner.label()->text(),
+                 QStringLiteral("Offline — saved content remains available; retry network actions after reconnecting."));
+        QCOMPARE(banner.label()->textFormat(), Qt::PlainText);
+        QCOMPARE(banner.accessibleName(), QStringLiteral("Tovan is offline. Saved content remains available. Retry network actions after reconnecting."));
+        QVERIFY(banner.minimumHeight() >= 42);
+        QCOMPARE(banner.maximumWidth(), 720);
+    }
+
+    void bannerWidth_data()
+    {
+        QTest::addColumn<int>("available");
+        QTest::addColumn<int>("width");
+        QTest::newRow("wide window") << 1200 << 720;
+        QTest::newRow("exactly fits") << 768 << 720;
+        QTest::newRow("narrow window") << 600 << 552;
+    }
+    void bannerWidth()
+    {
+        QFETCH(int, available);
+        QFETCH(int, width);
+        QCOMPARE(TovanOfflineBanner::widthFor(available), width);
+    }
+};
+
+TOVAN_TEST(ConnectivityTest)
+#include "tst_Connectivity.moc"

@@ -1,0 +1,84 @@
+#include "TestRegistry.h"
+
+#include "platform/desktop/SingleInstance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tovan;
+
+class SingleInstanceTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void secondInstanceForwardsItsUrls_data()
+    {
+        QTest::addColumn<QList<QUrl>>("urls");
+        QTest::newRow("auth callback") << QList<QUrl>{QUrl(QStringLiteral("tovan://auth-callback?code=abc%2B1"))};
+        QTest::newRow("two links") << QList<QUrl>{QUrl(QStringLiteral("tovan://workspace/0f8fad5b-d9cb-469f-a165-70867728950e")),
+                                                  QUrl(QStringLiteral("tovan://home"))};
+    }
+    void secondInstanceForwardsItsUrls()
+    {
+        QFETCH(QList<QUrl>, urls);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QStringLiteral("/instance");
+        SingleInstance first(folder);
+        QCOMPARE(first.start({}), SingleInstance::Role::primary);
+        QVERIFY(first.isListening());
+        QCOMPARE(QFileInfo(folder).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
+        QSignalSpy received(&first, &SingleInstance::urlReceived);
+
+        SingleInstance second(folder);
+        QCOMPARE(second.start(urls), SingleInstance::Role::forwarded);
+        QVERIFY(!second.isListening());
+        QTRY_COMPARE(received.size(), urls.size());
+        for (int i = 0; i < urls.size(); ++i)
+            QCOMPARE(received.at(i).at(0).toUrl(), urls.at(i));
+    }
+
+    void secondStartWithoutUrlAsksForTheWindow()
+    {
+        QTemporaryDir dir;
+        SingleInstance first(dir.path() + QStringLiteral("/i"));
+        QCOMPARE(first.start({}), SingleInstance::Role::primary);
+        QSignalSpy activation(&first, &SingleInstance::activationRequested);
+        SingleInstance second(dir.path() + QStringLiteral("/i"));
+        QCOMPARE(second.start({}), SingleInstance::Role::forwarded);
+        QTRY_COMPARE(activation.size(), 1);
+    }
+
+    void aSocketLeftBehindIsTakenOver()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QStringLiteral("/i");
+        QVERIFY(QDir().mkpath(folder));
+        SingleInstance probe(folder);
+        QFile stale(probe.socketPath());
+        QVERIFY(stale.open(QIODevice::WriteOnly)); // a leftover file nobody listens on
+        stale.close();
+        QCOMPARE(probe.start({}), SingleInstance::Role::primary);
+    }
+
+    void urlsFromArguments_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QList<QUrl>>("urls");
+        QTest::newRow("none") << QStringList{"tovan"} << QList<QUrl>{};
+        QTest::newRow("one link") << QStringList{"tovan", "tovan://auth-callback?code=x"}
+                                  << QList<QUrl>{QUrl(QStringLiteral("tovan://auth-callback?code=x"))};
+        QTest::newRow("not a url") << QStringList{"tovan", "--verbose", "notes.txt"} << QList<QUrl>{};
+    }
+    void urlsFromArguments()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QList<QUrl>, urls);
+        QCOMPARE(SingleInstance::urlsFromArguments(arguments), urls);
+    }
+};
+
+TOVAN_TEST(SingleInstanceTest)
+#include "tst_SingleInstance.moc"
