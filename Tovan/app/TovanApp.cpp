@@ -1,5 +1,8 @@
 #include "app/TovanApp.h"
 
+#include "app/AppEnvironment.h"
+#include "platform/desktop/SingleInstance.h"
+
 #include "app/BundleImage.h"
 #include "app/TovanAppearance.h"
 #include "app/TovanUpdater.h"
@@ -195,15 +198,33 @@ int TovanApp::run(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("tovan"));
     DesktopColorScheme::shared().start();
 
-    TovanApp tovan;
-    // A tovan:// link given on the command line (the desktop's scheme handler) arrives like any
-    // opened URL: kept until the environment exists.
-    const QStringList arguments = QApplication::arguments().mid(1);
-    for (const QString& argument : arguments) {
+    // One Tovan per user: a second start (the desktop opening a tovan:// link) hands its links to
+    // the running window and ends.
+    QList<QUrl> links;
+    for (const QString& argument : QApplication::arguments().mid(1)) {
         const QUrl url(argument);
         if (url.isValid() && url.scheme().compare(QLatin1String("tovan"), Qt::CaseInsensitive) == 0)
-            tovan.handleOpenURL(url);
+            links.append(url);
     }
+    SingleInstance instance;
+    if (instance.start(links) == SingleInstance::Role::forwarded)
+        return 0;
+
+    TovanApp tovan;
+    tovan.setEnvironmentFactory([](const AppConfiguration& configuration) -> std::unique_ptr<LaunchedEnvironment> {
+        return std::make_unique<AppEnvironment>(configuration);
+    });
+    // A link given on the command line arrives like any opened URL: kept until the environment exists.
+    for (const QUrl& url : links)
+        tovan.handleOpenURL(url);
+    QObject::connect(&instance, &SingleInstance::urlReceived, &tovan, [&tovan](const QUrl& url) {
+        tovan.handleOpenURL(url);
+        if (QMainWindow* window = tovan.window()) {
+            window->raise();
+            window->activateWindow();
+        }
+    });
+    QObject::connect(&instance, &SingleInstance::activationRequested, &tovan, [&tovan] { tovan.showWindow(); });
     tovan.showWindow();
     return app.exec();
 }

@@ -14,7 +14,7 @@
 
 namespace tovan::test {
 
-inline const QUuid accountA = QUuid::fromString(QStringLiteral("11111111-2222-4333-8444-555555555555"));
+inline const QUuid accountA = QUuid::fromString(QStringLiteral("1111abcd-2222-4333-8444-55555555eeee"));
 inline const QUuid accountB = QUuid::fromString(QStringLiteral("66666666-7777-4888-9999-aaaaaaaaaaaa"));
 
 inline QJsonObject userJson(const QUuid& id, const QJsonObject& metadata = {})

@@ -1,0 +1,105 @@
+#include "app/AppEnvironment.h"
+
+#include "app/RootView.h"
+#include "backend/caches/AccountCacheKeys.h"
+#include "backend/RailwayClientIdentity.h"
+#include "foundation/PrivateFiles.h"
+#include "foundation/UserDefaults.h"
+#include "platform/supabase/SupabaseError.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcEnvironment, "Tovan.App")
+
+namespace tovan {
+
+namespace {
+// The token functions hold only a guarded pointer to the auth client and return copies.
+QCoro::Task<QString> currentAccessToken(QPointer<SupabaseAuthClient> auth)
+{
+    if (!auth)
+        throw SupabaseAuthError::sessionMissing();
+    const SupabaseSession session = co_await auth->session();
+    co_return QString(session.accessToken);
+}
+
+QCoro::Task<QString> refreshedAccessToken(QPointer<SupabaseAuthClient> auth)
+{
+    if (!auth)
+        throw SupabaseAuthError::sessionMissing();
+    const SupabaseSession session = co_await auth->refreshSession();
+    co_return QString(session.accessToken);
+}
+} // namespace
+
+AppEnvironment::AppEnvironment(AppConfiguration configuration) : AppEnvironment(std::move(configuration), Seams{}) {}
+
+AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
+    : m_configuration(std::move(configuration)), m_defaults(seams.defaults ? seams.defaults : &UserDefaults::standard())
+{
+    m_homeDashboardCache = std::make_unique<HomeDashboardCache>(*m_defaults);
+    m_routeLoading = std::make_unique<RouteLoadingCoordinator>(RouteLoadingCoordinator::defaultSafetyTimeout,
+                                                               RouteLoadingCoordinator::defaultCompletionDelay,
+                                                               &RouteLoadingCoordinator::randomHue);
+    m_backgroundActivities = std::make_unique<BackgroundActivityManager>();
+    m_connectivity = std::make_unique<TovanConnectivityObserver>(
+        seams.networkPathMonitor ? seams.networkPathMonitor : NetworkPathMonitorFactory(makeSystemNetworkPathMonitor));
+
+    SupabaseClient::Options options;
+    options.auth.redirectURL = QUrl(QStringLiteral("tovan://auth-callback"));
+    options.auth.openURL = seams.openURL;
+    options.sessionStore = seams.sessionStore;
+    options.allowLoopbackHttpForTesting = seams.allowLoopbackHttpForTesting;
+    m_supabase = std::make_unique<SupabaseClient>(m_configuration.supabaseURL, m_configuration.supabasePublishableKey,
+                                                  std::move(options));
+
+    const QPointer<SupabaseAuthClient> auth(m_supabase->auth());
+    m_railway = std::make_unique<RailwayAPIClient>(
+        m_configuration.railwayBaseURL, RailwayAPIClient::makeSession(), RailwayClientIdentity::current(),
+        [auth] { return currentAccessToken(auth); }, [auth] { return refreshedAccessToken(auth); });
+    m_homeDashboardRepository = std::make_unique<RailwayHomeDashboardRepository>(*m_railway);
+}
+
+AppEnvironment::~AppEnvironment() = default;
+
+QString AppEnvironment::temporaryExportsFolder()
+{
+    return files::temporaryFolder(QStringLiteral("TovanExports"));
+}
+
+QString AppEnvironment::readerPreviewsFolder()
+{
+    return files::temporaryFolder(QStringLiteral("previews"));
+}
+
+QCoro::Task<void> AppEnvironment::purgeLocalData(QUuid accountID)
+{
+    // Home dashboard, navigation key, assessment snapshots and routes, presentations.
+    purgeAccountDefaults(accountID, *m_defaults, *m_defaults);
+    // (the review sync coordinator's flush cancellation for the account goes here; its queued
+    // ratings stay on disk)
+    // The reader cache does not exist yet; its preview folder is removed with the account.
+    files::removeFolder(readerPreviewsFolder());
+    // No response cache exists to clear: every network manager here runs without one.
+    files::removeFolder(temporaryExportsFolder());
+    co_return;
+}
+
+QWidget* AppEnvironment::makeRootView(QWidget* parent)
+{
+    return new RootView(*this, parent);
+}
+
+void AppEnvironment::handleAuthCallback(const QUrl& url)
+{
+    m_supabase->auth()->handle(url);
+}
+
+void AppEnvironment::handleRouteURL(const QUrl& url)
+{
+    Q_UNUSED(url);
+    // The route coordinator is not built yet; until it is, route links are dropped.
+    qCInfo(lcEnvironment) << "A route link arrived before route handling exists; ignored";
+}
+
+} // namespace tovan

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "app/AppConfiguration.h"
+#include "app/TovanApp.h"
+#include "app/TovanConnectivityObserver.h"
+#include "backend/RailwayAPIClient.h"
+#include "backend/caches/HomeDashboardCache.h"
+#include "backend/repositories/RailwayHomeDashboardRepository.h"
+#include "platform/supabase/SupabaseClient.h"
+#include "ui-kit/BackgroundActivityManager.h"
+#include "ui-kit/RouteLoadingCoordinator.h"
+
+#include <QCoro/QCoroTask>
+#include <QUuid>
+
+#include <memory>
+
+namespace tovan {
+
+// The one owner of every long-lived service, built once from the configuration; also purges an
+// account's local data when it signs out or another account signs in.
+//
+// Built so far, in their order: home dashboard cache, route loading, background activities,
+// connectivity observer, Supabase client, the backend client with its ephemeral session, the home
+// dashboard repository. Still to come, each in its place below: the route coordinator and the
+// navigation restoration store (after background activities), the workspace list model (after the
+// backend client), the workspace experience, notes and review repositories, the pending review
+// queue and its sync coordinator, and last the source repository.
+class AppEnvironment : public LaunchedEnvironment {
+public:
+    // Test seams; the application leaves them empty.
+    struct Seams {
+        std::shared_ptr<SessionStore> sessionStore;
+        std::function<bool(const QUrl&)> openURL;
+        bool allowLoopbackHttpForTesting = false;
+        NetworkPathMonitorFactory networkPathMonitor;
+        UserDefaults* defaults = nullptr; // the standard defaults when empty
+    };
+
+    explicit AppEnvironment(AppConfiguration configuration);
+    AppEnvironment(AppConfiguration configuration, Seams seams);
+    ~AppEnvironment() override;
+
+    const AppConfiguration& configuration() const { return m_configuration; }
+    SupabaseClient* supabase() const { return m_supabase.get(); }
+    const RailwayAPIClient& railway() const { return *m_railway; }
+    const RailwayHomeDashboardRepository& homeDashboardRepository() const { return *m_homeDashboardRepository; }
+    const HomeDashboardCache& homeDashboardCache() const { return *m_homeDashboardCache; }
+    RouteLoadingCoordinator* routeLoading() const { return m_routeLoading.get(); }
+    BackgroundActivityManager* backgroundActivities() const { return m_backgroundActivities.get(); }
+    TovanConnectivityObserver* connectivity() const { return m_connectivity.get(); }
+    UserDefaults& defaults() const { return *m_defaults; }
+
+    // Removes the account's local data: its user-defaults caches (home dashboard, navigation,
+    // assessments, presentations), the reader previews and the temporary exports.
+    QCoro::Task<void> purgeLocalData(QUuid accountID);
+
+    // The temporary folders the purge deletes.
+    static QString temporaryExportsFolder();
+    static QString readerPreviewsFolder();
+
+    // LaunchedEnvironment
+    QWidget* makeRootView(QWidget* parent) override;
+    void handleAuthCallback(const QUrl& url) override;
+    void handleRouteURL(const QUrl& url) override;
+
+private:
+    AppConfiguration m_configuration;
+    UserDefaults* m_defaults;
+    std::unique_ptr<HomeDashboardCache> m_homeDashboardCache;
+    std::unique_ptr<RouteLoadingCoordinator> m_routeLoading;
+    std::unique_ptr<BackgroundActivityManager> m_backgroundActivities;
+    // (route coordinator and navigation restoration store go here)
+    std::unique_ptr<TovanConnectivityObserver> m_connectivity;
+    std::unique_ptr<SupabaseClient> m_supabase;
+    std::unique_ptr<RailwayAPIClient> m_railway;
+    // (workspace list model goes here)
+    std::unique_ptr<RailwayHomeDashboardRepository> m_homeDashboardRepository;
+    // (workspace experience, notes, review repositories; review queue and sync; source repository)
+};
+
+} // namespace tovan
