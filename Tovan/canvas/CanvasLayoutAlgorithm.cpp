@@ -361,11 +361,16 @@ QHash<QUuid, std::vector<int>> rawChildren(const QList<CanvasQuestion>& in)
 
 QList<CanvasQuestion> CanvasLayoutAlgorithm::children(const QUuid& of, const QList<CanvasQuestion>& in)
 {
+    // Sort positions, not the questions themselves: each question is copied once.
+    std::vector<int> picked;
+    for (qsizetype i = 0; i < in.size(); ++i)
+        if (in[i].parentId == of)
+            picked.push_back(int(i));
+    std::stable_sort(picked.begin(), picked.end(), [&](int a, int b) { return displayedBefore(in[a], in[b]); });
     QList<CanvasQuestion> out;
-    for (const auto& q : in)
-        if (q.parentId == of)
-            out.push_back(q);
-    std::stable_sort(out.begin(), out.end(), displayedBefore);
+    out.reserve(qsizetype(picked.size()));
+    for (const int i : picked)
+        out.push_back(in[i]);
     return out;
 }
 
@@ -401,7 +406,7 @@ QList<CanvasQuestion> CanvasLayoutAlgorithm::ancestorPath(const QUuid& of, const
     for (qsizetype i = 0; i < in.size(); ++i)
         if (!index.contains(in[i].id))
             index.insert(in[i].id, i);
-    QList<CanvasQuestion> path;
+    std::vector<qsizetype> upward;
     QSet<QUuid> seen;
     auto it = index.constFind(of);
     while (it != index.constEnd()) {
@@ -409,12 +414,15 @@ QList<CanvasQuestion> CanvasLayoutAlgorithm::ancestorPath(const QUuid& of, const
         if (seen.contains(q.id))
             break;
         seen.insert(q.id);
-        path.push_back(q);
+        upward.push_back(*it);
         if (!q.parentId)
             break;
         it = index.constFind(*q.parentId);
     }
-    std::reverse(path.begin(), path.end());
+    QList<CanvasQuestion> path;
+    path.reserve(qsizetype(upward.size()));
+    for (auto i = upward.rbegin(); i != upward.rend(); ++i)
+        path.push_back(in[*i]);
     return path;
 }
 

@@ -1,0 +1,167 @@
+// Canvas layout and tree queries over growing notebooks of several shapes, and strict decoding of
+// a large snapshot against a bare parse of the same bytes. Prints figures only.
+
+#include "canvas/CanvasLayoutAlgorithm.h"
+#include "canvas/NotebookCanvasSnapshot.h"
+#include "foundation/Iso8601.h"
+#include "foundation/Json.h"
+#include "foundation/UuidText.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace tovan;
+using L = CanvasLayoutAlgorithm;
+
+namespace {
+
+enum class Shape { chain, star, roots, randomForest };
+
+const char* shapeName(Shape s)
+{
+    switch (s) {
+    case Shape::chain: return "chain";
+    case Shape::star: return "star";
+    case Shape::roots: return "roots";
+    case Shape::randomForest: return "random forest, 10% saved";
+    }
+    return "";
+}
+
+QList<CanvasQuestion> makeQuestions(Shape shape, int n, quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    QList<QUuid> ids;
+    ids.reserve(n);
+    for (int i = 0; i < n; ++i)
+        ids << QUuid::createUuid();
+    QList<CanvasQuestion> out;
+    out.reserve(n);
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    for (int i = 0; i < n; ++i) {
+        CanvasQuestion q;
+        q.id = ids[i];
+        q.canvasId = ids[0];
+        q.questionText = QStringLiteral("Question %1").arg(i);
+        q.answerStatus = CanvasAnswerStatus::ready;
+        q.createdAt = start.addSecs(i);
+        q.updatedAt = q.createdAt;
+        std::optional<int> parent;
+        switch (shape) {
+        case Shape::chain: parent = i > 0 ? std::optional(i - 1) : std::nullopt; break;
+        case Shape::star: parent = i > 0 ? std::optional(0) : std::nullopt; break;
+        case Shape::roots: break;
+        case Shape::randomForest:
+            if (i > 0 && rng.bounded(10) != 0)
+                parent = int(rng.bounded(i));
+            if (rng.bounded(10) == 0) {
+                q.layoutX = rng.bounded(4000) - 2000.0;
+                q.layoutY = rng.bounded(4000) - 2000.0;
+            }
+            break;
+        }
+        if (parent) {
+            q.parentId = ids[*parent];
+            q.edgeType = rng.bounded(4) == 0 ? CanvasEdgeType::tangent : CanvasEdgeType::followup;
+        }
+        out << q;
+    }
+    // The layout must not depend on the input order.
+    std::shuffle(out.begin(), out.end(), rng);
+    return out;
+}
+
+// Median of a few runs, in milliseconds; fewer runs for the big sizes.
+double medianMs(int runs, const std::function<void()>& work)
+{
+    std::vector<double> times;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer t;
+        t.start();
+        work();
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+QByteArray snapshotBytes(int questionCount)
+{
+    const auto questions = makeQuestions(Shape::randomForest, questionCount, 5);
+    OrderedJsonObject o;
+    o.insert("schemaVersion", 1);
+    o.insert("contractVersion", "claim-citations-v1");
+    o.insert("learningRecordContractVersion", "learning-records-v1");
+    CanvasWorkspaceSummary workspace{QUuid::createUuid(), QStringLiteral("Physics")};
+    CanvasNotebookSummary notebook{QUuid::createUuid(), workspace.id, QStringLiteral("Light"),
+                                   QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC),
+                                   QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC)};
+    o.insert("workspace", workspace.encode());
+    o.insert("notebook", notebook.encode());
+    JsonWriterValue::Array qs;
+    for (auto q : questions) {
+        q.answerText = QStringLiteral("An answer of a realistic length, with **Markdown** and a few sentences. ")
+                           .repeated(6);
+        q.answerRevision = 1;
+        qs.emplace_back(q.encode());
+    }
+    o.insert("questions", qs);
+    for (const char* key : {"workspaceSources", "linkedSourceIds", "followups", "citations", "notes", "noteEvidence",
+                            "principles", "principleEvidence", "principleEvents", "gaps"})
+        o.insert(key, JsonWriterValue::Array{});
+    return o.toJson();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    std::printf("%-26s %7s %10s %10s %10s %10s %10s %10s\n", "shape", "n", "arrange", "parentMap", "children",
+                "dependents", "ancestors", "subtree");
+    for (const Shape shape : {Shape::chain, Shape::star, Shape::roots, Shape::randomForest}) {
+        for (const int n : {100, 1000, 10000, 100000}) {
+            const auto questions = makeQuestions(shape, n, 1);
+            const int runs = n >= 100000 ? 3 : n >= 10000 ? 5 : 21;
+            const auto arrangement = L::arrange(questions);
+            const QUuid root = arrangement.roots.first();
+            // The deepest-placed question: the one farthest out.
+            QUuid far = root;
+            double farX = 0;
+            for (auto it = arrangement.nodes.begin(); it != arrangement.nodes.end(); ++it)
+                if (std::abs(it->center.x) > farX) {
+                    farX = std::abs(it->center.x);
+                    far = it.key();
+                }
+            const QSet<QUuid> rootSet(arrangement.roots.begin(), arrangement.roots.end());
+            std::size_t sink = 0;
+            const double arrange = medianMs(runs, [&] { sink += L::arrange(questions).nodes.size(); });
+            const double parents = medianMs(runs, [&] { sink += L::parentMap(questions).size(); });
+            const double children = medianMs(runs, [&] { sink += L::children(root, questions).size(); });
+            const double dependents = medianMs(runs, [&] { sink += L::descendantIDs(root, questions).size(); });
+            const double ancestors = medianMs(runs, [&] { sink += L::ancestorPath(far, questions).size(); });
+            const double subtree = medianMs(runs, [&] { sink += L::subtreeIDs(questions, rootSet).size(); });
+            std::printf("%-26s %7d %8.2fms %8.2fms %8.2fms %8.2fms %8.2fms %8.2fms%s\n", shapeName(shape), n, arrange,
+                        parents, children, dependents, ancestors, subtree, sink ? "" : " ");
+        }
+    }
+
+    const QByteArray bytes = snapshotBytes(5000);
+    std::size_t sink = 0;
+    const double parseOnly = medianMs(11, [&] { sink += QJsonDocument::fromJson(bytes).object().size(); });
+    const double decode = medianMs(11, [&] {
+        sink += NotebookCanvasSnapshot::decode(JsonValueRef::parse(bytes)).questions.size();
+    });
+    std::printf("\nsnapshot of 5000 questions, %.1f MB\n", double(bytes.size()) / 1e6);
+    std::printf("  QJsonDocument::fromJson   %8.2f ms\n", parseOnly);
+    std::printf("  strict snapshot decode    %8.2f ms\n", decode);
+    std::printf("  ratio decode / parse      %8.2f%s\n", decode / parseOnly, sink ? "" : " ");
+    return 0;
+}
