@@ -119,11 +119,25 @@ QByteArray snapshotBytes(int questionCount)
     return o.toJson();
 }
 
+// Milliseconds to touch one fresh megabyte: on some virtual machines first-touch page faults
+// dominate the 10^5 rows, where result lists reach tens of megabytes.
+double freshMemoryMsPerMB()
+{
+    constexpr std::size_t bytes = std::size_t(32) << 20;
+    return medianMs(3, [] {
+               std::vector<char> block(bytes);
+               volatile char sink = block[bytes / 2];
+               (void)sink;
+           }) /
+           32.0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    std::printf("fresh memory: %.2f ms per MB\n\n", freshMemoryMsPerMB());
     std::printf("%-26s %7s %10s %10s %10s %10s %10s %10s\n", "shape", "n", "arrange", "parentMap", "children",
                 "dependents", "ancestors", "subtree");
     for (const Shape shape : {Shape::chain, Shape::star, Shape::roots, Shape::randomForest}) {
