@@ -5,6 +5,16 @@
 // the stage (its palette and the application's are already set to the scheme being drawn).
 
 #include "ui-kit/BackgroundActivityManager.h"
+#include "ui-kit/BorderBeamButton.h"
+#include "ui-kit/NotebookArtwork.h"
+#include "ui-kit/NotebookFilterMenuButton.h"
+#include "ui-kit/ReviewOrb.h"
+#include "ui-kit/SubtleHoverButton.h"
+#include "ui-kit/TovanCreationPopup.h"
+#include "ui-kit/TovanDropdownMenuButton.h"
+#include "ui-kit/TovanLeafMark.h"
+#include "ui-kit/TovanMotionPreference.h"
+#include "ui-kit/WorkspaceOrbitArtwork.h"
 #include "ui-kit/BackgroundActivityPanel.h"
 #include "ui-kit/RouteLoadingCoordinator.h"
 #include "ui-kit/RouteLoadingOverlay.h"
@@ -21,6 +31,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTest>
+#include <QTimer>
+#include <QEnterEvent>
+#include <QUuid>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -147,6 +160,171 @@ void buildTableRows(QWidget* stage, ColorScheme)
     column->addStretch();
 }
 
+// ---- interface kit: artworks, dropdown, creation popup, button styles ----
+
+const QStringList& fixedIds()
+{
+    static const QStringList ids = {
+        QStringLiteral("00000000-0000-0000-0000-000000000000"), QStringLiteral("1f010cff-0600-0000-0000-000000000000"),
+        QStringLiteral("a3b4c5d6-e7f8-0912-3456-789abcdef012"), QStringLiteral("07ff0c80-0300-0000-000a-000000000000"),
+        QStringLiteral("5c2e9b41-7d13-4f6a-9e08-b1c4d2a7f315"), QStringLiteral("e9417a0b-2c58-4d3e-8f61-0a9b7c6d5e44"),
+    };
+    return ids;
+}
+
+template <typename Artwork>
+void buildArtworks(QWidget* stage, bool hovered)
+{
+    int y = 20;
+    for (double size : {28.0, 42.0, 60.0 * TovanCreationPopup::kScale, 96.0}) {
+        int x = 24;
+        for (const QString& id : fixedIds()) {
+            auto* art = new Artwork(QUuid::fromString(id), size, stage);
+            art->move(x, y);
+            art->setReduceMotion(true); // still frames: hovered pictures show the lifted end state
+            art->setHovered(hovered);
+            x += int(size) + 28;
+        }
+        y += int(size) + 30;
+    }
+}
+
+void buildOrbitArtworks(QWidget* stage, ColorScheme)
+{
+    buildArtworks<WorkspaceOrbitArtwork>(stage, false);
+}
+void buildNotebookArtworks(QWidget* stage, ColorScheme)
+{
+    buildArtworks<NotebookArtwork>(stage, false);
+}
+
+void buildOrbAndLeaf(QWidget* stage, ColorScheme)
+{
+    int x = 24;
+    for (double size : {12.0, 24.0, 48.0, 96.0}) {
+        (new ReviewOrb(size, stage))->move(x, 40 + int((96 - size) / 2));
+        x += int(size) + 40;
+    }
+    x = 24;
+    for (QSize size : {QSize(20, 20), QSize(48, 48), QSize(100, 100), QSize(120, 60)}) {
+        auto* leaf = new TovanLeafMark(stage);
+        leaf->setGeometry(x, 180, size.width(), size.height());
+        x += size.width() + 40;
+    }
+}
+
+void buildDropdownOpen(QWidget* stage, ColorScheme)
+{
+    TovanDropdownMenuButton::setPanelHostingOverride(TovanDropdownMenuButton::PanelHosting::windowOverlay);
+    QList<NotebookFilterMenuOption> notebooks;
+    for (const QString& title : {QStringLiteral("Attention mechanisms"), QStringLiteral("Protein folding"),
+                                 QStringLiteral("Thermodynamics"), QStringLiteral("Renaissance art"),
+                                 QStringLiteral("Linear algebra"), QStringLiteral("Cell biology"),
+                                 QStringLiteral("Macroeconomics"), QStringLiteral("Organic chemistry"),
+                                 QStringLiteral("Number theory")})
+        notebooks.append({QUuid::createUuid(), title});
+    auto* filter = new NotebookFilterMenuButton(notebooks, notebooks[1].id, {}, stage);
+    filter->setGeometry(24, 24, 240, 36);
+
+    TovanDropdownMenuConfiguration c;
+    for (int i = 0; i < 4; ++i) {
+        TovanDropdownMenuOption o;
+        o.id = QString::number(i);
+        o.title = QStringList{QStringLiteral("Follow-up"), QStringLiteral("Tangent"), QStringLiteral("New root"),
+                              QStringLiteral("Archived")}[i];
+        o.detail = QStringList{QStringLiteral("Continues this answer"), QStringLiteral("Branches to the side"),
+                               QStringLiteral("Starts a new tree"), QString()}[i];
+        o.symbol = QStringList{QStringLiteral("arrow.turn.down.right"), QStringLiteral("arrow.triangle.branch"),
+                               QStringLiteral("leaf"), QStringLiteral("folder")}[i];
+        if (i < 3)
+            o.accent = std::array{TovanDropdownAccent::green, TovanDropdownAccent::blue, TovanDropdownAccent::red}[i];
+        o.isEnabled = i != 3;
+        c.options.append(o);
+    }
+    c.selectedIDs = {QStringLiteral("1")};
+    c.title = QStringLiteral("Tangent");
+    c.triggerSymbol = QStringLiteral("arrow.triangle.branch");
+    c.triggerAppearance = TovanDropdownTriggerAppearance::relationship(TovanDropdownAccent::blue);
+    c.menuAlignment = TovanDropdownMenuAlignment::trailing;
+    c.menuOuterPadding = 6;
+    auto* relation = new TovanDropdownMenuButton(c, stage);
+    relation->setGeometry(560, 24, 140, 30);
+
+    auto addTrigger = [&](TovanDropdownTriggerAppearance appearance, QRect where, QString title) {
+        TovanDropdownMenuConfiguration t;
+        t.title = title;
+        t.triggerSymbol = QStringLiteral("chevron.right");
+        t.triggerAppearance = appearance;
+        (new TovanDropdownMenuButton(t, stage))->setGeometry(where);
+    };
+    addTrigger(TovanDropdownTriggerAppearance::compact(), QRect(560, 380, 140, 36), QStringLiteral("Compact"));
+    addTrigger(TovanDropdownTriggerAppearance::symbolOnly(), QRect(720, 380, 36, 36), QString());
+    addTrigger(TovanDropdownTriggerAppearance::relationship(TovanDropdownAccent::green), QRect(560, 430, 140, 30),
+               QStringLiteral("Follow-up"));
+    addTrigger(TovanDropdownTriggerAppearance::relationship(TovanDropdownAccent::red), QRect(710, 430, 120, 30),
+               QStringLiteral("New root"));
+
+    QTimer::singleShot(0, stage, [filter, relation] {
+        filter->showMenu();
+        relation->showMenu();
+    });
+}
+
+void buildCreationPopup(QWidget* stage, ColorScheme)
+{
+    TovanCreationPopupConfiguration c;
+    c.title = QStringLiteral("New notebook");
+    c.subtitle = QStringLiteral("Lives in Biology and starts empty, ready for sources");
+    c.fieldTitle = QStringLiteral("Notebook name");
+    c.placeholder = QStringLiteral("Long-context architectures");
+    c.lookTitle = QStringLiteral("A color and icon, picked for you");
+    c.lookSubtitle = QStringLiteral("Shuffle until this notebook feels right.");
+    c.footerNote = QStringLiteral("You can add sources right after");
+    c.primaryTitle = QStringLiteral("Create notebook");
+    c.shuffleHelp = QStringLiteral("Generate another color and icon");
+    c.errorMessage = QStringLiteral("The notebook couldn’t be created. Check your connection and try again.");
+    c.artwork = [](const QUuid& id, double size, QWidget* parent) -> QWidget* { return new NotebookArtwork(id, size, parent); };
+    auto* backdrop = new QLabel(QStringLiteral("Workspace content behind the popup"), stage);
+    backdrop->setGeometry(24, 24, 400, 24);
+    auto* popup = new TovanCreationPopup(c, stage);
+    popup->setName(QStringLiteral("Protein folding"));
+}
+
+void buildWorkspacePopup(QWidget* stage, ColorScheme)
+{
+    TovanCreationPopupConfiguration c;
+    c.title = QStringLiteral("New workspace");
+    c.subtitle = QStringLiteral("Starts empty and ready for notebooks, sources, and questions");
+    c.fieldTitle = QStringLiteral("Workspace name");
+    c.placeholder = QStringLiteral("Machine learning");
+    c.lookTitle = QStringLiteral("An orbital color, picked for you");
+    c.lookSubtitle = QStringLiteral("Shuffle until this workspace feels right.");
+    c.footerNote = QStringLiteral("You can add notebooks right after");
+    c.primaryTitle = QStringLiteral("Create workspace");
+    c.shuffleHelp = QStringLiteral("Generate another orbital color");
+    c.artwork = [](const QUuid& id, double size, QWidget* parent) -> QWidget* { return new WorkspaceOrbitArtwork(id, size, parent); };
+    new TovanCreationPopup(c, stage);
+}
+
+void buildButtonStyles(QWidget* stage, ColorScheme)
+{
+    (new BorderBeamButton(QStringLiteral("New workspace"), std::nullopt, std::nullopt, stage))->move(24, 24);
+    (new BorderBeamButton(QStringLiteral("Review now"), QColor(0x2563EB), std::nullopt, stage))->move(180, 24);
+    auto* disabled = new BorderBeamButton(QStringLiteral("Disabled"), std::nullopt, std::nullopt, stage);
+    disabled->move(336, 24);
+    disabled->setEnabled(false);
+    auto* pressed = new BorderBeamButton(QStringLiteral("Pressed"), QColor(0x047857), std::nullopt, stage);
+    pressed->move(492, 24);
+    pressed->setDown(true);
+    (new SubtleHoverButton(QStringLiteral("See all"), QStringLiteral("arrow.right"), stage))->move(24, 110);
+    auto* hovered = new SubtleHoverButton(QStringLiteral("Hovered"), QStringLiteral("clock"), stage);
+    hovered->move(140, 110);
+    QTimer::singleShot(0, hovered, [hovered] {
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QApplication::sendEvent(hovered, &enter);
+    });
+}
+
 QList<Picture> pictures()
 {
     return {
@@ -155,6 +333,13 @@ QList<Picture> pictures()
         {QStringLiteral("route-overlay"), QSize(640, 160), buildRouteOverlay},
         {QStringLiteral("thinking-orb"), QSize(560, 360), buildOrbs},
         {QStringLiteral("table-row"), QSize(420, 180), buildTableRows},
+        {QStringLiteral("workspace-orbit"), QSize(660, 330), buildOrbitArtworks},
+        {QStringLiteral("notebook-artwork"), QSize(660, 330), buildNotebookArtworks},
+        {QStringLiteral("review-orb-leaf"), QSize(560, 300), buildOrbAndLeaf},
+        {QStringLiteral("dropdown-open"), QSize(880, 480), buildDropdownOpen},
+        {QStringLiteral("creation-popup"), QSize(700, 460), buildCreationPopup},
+        {QStringLiteral("creation-popup-workspace"), QSize(700, 420), buildWorkspacePopup},
+        {QStringLiteral("button-styles"), QSize(660, 160), buildButtonStyles},
     };
 }
 

@@ -147,7 +147,8 @@ void TovanDropdownMenuButton::showMenu()
     }
     placePanel();
     m_panel->show();
-    m_panel->raise();
+    if (!m_panel->isWindow())
+        m_panel->raise();
     qApp->installEventFilter(this);
     m_monitoring = true;
 }
@@ -295,7 +296,6 @@ void TovanDropdownMenuButton::applicationStateChanged(Qt::ApplicationState state
     } else if (state == Qt::ApplicationActive && m_hiddenWhileInactive) {
         m_hiddenWhileInactive = false;
         m_panel->show();
-        m_panel->raise();
     }
 }
 

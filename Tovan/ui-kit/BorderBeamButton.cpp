@@ -1,0 +1,164 @@
+#include "ui-kit/BorderBeamButton.h"
+
+#include "ui-kit/AngularGradient.h"
+#include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/TovanAnimationClock.h"
+#include "ui-kit/TovanFonts.h"
+#include "ui-kit/TovanMotionPreference.h"
+#include "ui-kit/WidgetColorScheme.h"
+
+#include <QEvent>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPixmap>
+#include <cmath>
+
+namespace tovan {
+
+namespace {
+QColor rgb(double r, double g, double b, double a = 1.0)
+{
+    return QColor::fromRgbF(float(r), float(g), float(b), float(a));
+}
+} // namespace
+
+BorderBeamButton::BorderBeamButton(const QString& text, std::optional<QColor> fill, std::optional<QColor> foreground,
+                                   QWidget* parent)
+    : QAbstractButton(parent)
+    , m_fill(fill)
+    , m_foreground(foreground)
+{
+    setText(text);
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(sizeHint());
+    connect(&TovanMotionPreference::shared(), &TovanMotionPreference::reduceMotionChanged, this,
+            &BorderBeamButton::followMotionPreference);
+}
+
+BorderBeamButton::~BorderBeamButton()
+{
+    TovanAnimationClock::shared().unsubscribe(this);
+}
+
+double BorderBeamButton::beamAngle(double t, double duration)
+{
+    const double period = std::max(duration, 1.0);
+    double phase = std::fmod(t, period);
+    if (phase < 0)
+        phase += period;
+    return phase / period * 360.0;
+}
+
+QGradientStops BorderBeamButton::beamStops(ColorScheme scheme)
+{
+    const double k = scheme == ColorScheme::light ? 0.6 : 1.0;
+    const QColor clear(0, 0, 0, 0);
+    const QColor a = rgb(1, 0.6, 0.24, 0.95 * k), b = rgb(1, 0.96, 0.91, k), c = rgb(0.55, 0.84, 1, 0.95 * k),
+                 d = rgb(0.36, 0.49, 0.98, 0.85 * k);
+    // Two identical heads half a turn apart.
+    return {{0.0, clear}, {0.32, clear}, {0.35, a}, {0.366, b}, {0.383, c}, {0.40, d}, {0.43, clear},
+            {0.82, clear}, {0.85, a}, {0.866, b}, {0.883, c}, {0.90, d}, {0.93, clear}};
+}
+
+bool BorderBeamButton::isBeamActive() const
+{
+    return !TovanMotionPreference::shared().reduceMotion();
+}
+
+double BorderBeamButton::currentAngle() const
+{
+    return isBeamActive() ? beamAngle(TovanAnimationClock::shared().now(), kDuration) : 0.0;
+}
+
+void BorderBeamButton::followMotionPreference()
+{
+    auto& clock = TovanAnimationClock::shared();
+    if (isBeamActive() && isVisible())
+        clock.subscribe(this, 1.0 / 45.0);
+    else
+        clock.unsubscribe(this);
+    update();
+}
+
+void BorderBeamButton::showEvent(QShowEvent* event)
+{
+    QAbstractButton::showEvent(event);
+    followMotionPreference();
+}
+
+void BorderBeamButton::hideEvent(QHideEvent* event)
+{
+    TovanAnimationClock::shared().unsubscribe(this);
+    QAbstractButton::hideEvent(event);
+}
+
+void BorderBeamButton::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::EnabledChange || event->type() == QEvent::PaletteChange)
+        update();
+    QAbstractButton::changeEvent(event);
+}
+
+void BorderBeamButton::paintEvent(QPaintEvent*)
+{
+    // Drawn into a layer first so that the disabled opacity applies to the button as one piece.
+    QPixmap layer(size() * devicePixelRatioF());
+    layer.setDevicePixelRatio(devicePixelRatioF());
+    layer.fill(Qt::transparent);
+    paintButton(layer);
+    QPainter out(this);
+    out.setOpacity(isEnabled() ? 1.0 : 0.44);
+    out.drawPixmap(0, 0, layer);
+}
+
+void BorderBeamButton::paintButton(QPaintDevice& device)
+{
+    QPainter p(&device);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF outer = rect();
+    const QPointF centre = outer.center();
+    if (isDown()) {
+        p.translate(centre);
+        p.scale(0.98, 0.98);
+        p.translate(-centre);
+    }
+    const ColorScheme scheme = colorSchemeOf(this);
+    const QPainterPath ring = kit::capsule(outer);
+
+    // Ring: the base, then the turning beams, clipped to the outer capsule.
+    p.save();
+    p.setClipPath(ring);
+    if (scheme == ColorScheme::light) {
+        p.fillPath(ring, QColor(226, 226, 223));
+    } else {
+        QLinearGradient base(outer.topLeft(), outer.bottomLeft());
+        base.setColorAt(0, rgb(0.23, 0.23, 0.24));
+        base.setColorAt(1, rgb(0.09, 0.09, 0.09));
+        p.fillPath(ring, base);
+    }
+    const double d = std::max(std::hypot(outer.width(), outer.height()) + 4, 240.0);
+    const QRectF beamFrame(centre.x() - d / 2, centre.y() - d / 2, d, d);
+    p.fillRect(beamFrame, kit::angularGradient(centre, currentAngle(), beamStops(scheme)));
+    p.restore();
+
+    // The filled capsule, 2 px inside.
+    const QRectF inner = outer.adjusted(2, 2, -2, -2);
+    const QPainterPath body = kit::capsule(inner);
+    if (m_fill) {
+        QColor fill = *m_fill;
+        fill.setAlphaF(fill.alphaF() * (isDown() ? 0.86f : 1.0f));
+        p.fillPath(body, fill);
+    } else {
+        QLinearGradient fill(inner.topLeft(), inner.bottomLeft());
+        fill.setColorAt(0, rgb(0.12, 0.12, 0.13));
+        fill.setColorAt(1, rgb(0.05, 0.05, 0.06));
+        p.fillPath(body, fill);
+    }
+    if (isDown())
+        p.fillPath(body, rgb(1, 1, 1, 0.06));
+    p.setFont(TovanFonts::font(14, FontWeight::semibold));
+    p.setPen(m_foreground.value_or(QColor(Qt::white)));
+    p.drawText(inner, Qt::AlignCenter, text());
+}
+
+} // namespace tovan

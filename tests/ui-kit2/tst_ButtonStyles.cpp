@@ -1,0 +1,134 @@
+#include "TestRegistry.h"
+
+#include "ui-kit/BorderBeamButton.h"
+#include "ui-kit/PointingHandCursor.h"
+#include "ui-kit/SubtleHoverButton.h"
+#include "ui-kit/TovanAnimationClock.h"
+#include "ui-kit/TovanMotionPreference.h"
+#include "ui-kit/TovanPalette.h"
+
+#include <QEnterEvent>
+#include <QImage>
+#include <QTest>
+
+using namespace tovan;
+
+class ButtonStylesTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup()
+    {
+        TovanMotionPreference::shared().setOverride(std::nullopt);
+        TovanAnimationClock::shared().setTimeOverride(std::nullopt);
+    }
+
+    void beamAngle_data()
+    {
+        QTest::addColumn<double>("time");
+        QTest::addColumn<double>("duration");
+        QTest::addColumn<double>("angle");
+        QTest::newRow("start of a turn") << 0.0 << 4.5 << 0.0;
+        QTest::newRow("half a turn") << 2.25 << 4.5 << 180.0;
+        QTest::newRow("a full turn wraps") << 4.5 << 4.5 << 0.0;
+        QTest::newRow("many turns later") << 4.5 * 1000 + 1.125 << 4.5 << 90.0;
+        QTest::newRow("period never below 1 s") << 0.25 << 0.5 << 90.0;
+    }
+    void beamAngle()
+    {
+        QFETCH(double, time);
+        QFETCH(double, duration);
+        QFETCH(double, angle);
+        QVERIFY(qAbs(BorderBeamButton::beamAngle(time, duration) - angle) < 1e-6);
+    }
+
+    void beamStops_data()
+    {
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::addColumn<double>("k");
+        QTest::newRow("dark") << ColorScheme::dark << 1.0;
+        QTest::newRow("light") << ColorScheme::light << 0.6;
+    }
+    void beamStops()
+    {
+        QFETCH(ColorScheme, scheme);
+        QFETCH(double, k);
+        const auto stops = BorderBeamButton::beamStops(scheme);
+        QCOMPARE(stops.size(), 13);
+        QCOMPARE(stops[3].first, 0.366);
+        QVERIFY(qAbs(stops[3].second.alphaF() - k) < 0.01);
+        QVERIFY(qAbs(stops[5].second.alphaF() - 0.85 * k) < 0.01);
+        // Two identical heads half a turn apart.
+        for (int i = 2; i <= 5; ++i) {
+            QVERIFY(qAbs(stops[i + 6].first - stops[i].first - 0.5) < 1e-9);
+            QCOMPARE(stops[i + 6].second, stops[i].second);
+        }
+        QCOMPARE(stops.last().second.alpha(), 0);
+    }
+
+    void beamFollowsTheClockUnlessMotionIsReduced()
+    {
+        TovanMotionPreference::shared().setOverride(false);
+        TovanAnimationClock::shared().setTimeOverride(2.25);
+        QWidget window;
+        auto* button = new BorderBeamButton(QStringLiteral("Create"), std::nullopt, std::nullopt, &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(button->size(), QSize(130, 52));
+        QVERIFY(TovanAnimationClock::shared().isSubscribed(button));
+        QCOMPARE(button->currentAngle(), 180.0);
+        TovanMotionPreference::shared().setOverride(true);
+        QVERIFY(!TovanAnimationClock::shared().isSubscribed(button));
+        QCOMPARE(button->currentAngle(), 0.0);
+        TovanMotionPreference::shared().setOverride(false);
+        QVERIFY(TovanAnimationClock::shared().isSubscribed(button));
+        window.hide();
+        QVERIFY(!TovanAnimationClock::shared().isSubscribed(button));
+    }
+
+    void stillRingShowsTheBeamHeadsAtTheirStart()
+    {
+        TovanMotionPreference::shared().setOverride(true);
+        TovanPalette::apply(ColorScheme::dark);
+        BorderBeamButton button(QStringLiteral("Go"));
+        button.setPalette(TovanPalette::palette(ColorScheme::dark));
+        const QImage image = button.grab().toImage();
+        TovanPalette::apply(ColorScheme::light);
+        // Location 0.366 sits at about 132° clockwise from +x: the bottom edge left of centre.
+        const QColor head = image.pixelColor(image.width() * 42 / 130, image.height() - 1);
+        const QColor base = image.pixelColor(image.width() * 101 / 130, image.height() - 1);
+        QVERIFY2(head.lightnessF() > base.lightnessF() + 0.2,
+                 qPrintable(QStringLiteral("%1 vs %2").arg(head.name(), base.name())));
+    }
+
+    void pointingHandFollowsTheWidget()
+    {
+        QWidget a, b;
+        auto* target = new QWidget(&a);
+        applyPointingHandCursor(target);
+        QCOMPARE(target->cursor().shape(), Qt::PointingHandCursor);
+        target->resize(300, 40);
+        target->setParent(&b);
+        QCOMPARE(target->cursor().shape(), Qt::PointingHandCursor);
+        QCOMPARE(b.cursor().shape(), Qt::ArrowCursor);
+    }
+
+    void subtleHoverBrightensAndDims()
+    {
+        SubtleHoverButton button(QStringLiteral("See all"), QStringLiteral("arrow.right"));
+        QCOMPARE(button.currentForeground(), TovanPalette::secondaryLabel());
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QCoreApplication::sendEvent(&button, &enter);
+        QVERIFY(button.isHovered());
+        QTRY_COMPARE(button.hoverProgress(), 1.0);
+        QCOMPARE(button.currentForeground().rgba(), TovanPalette::label().rgba());
+        QCOMPARE(button.currentOpacity(), 1.0);
+        button.setDown(true);
+        QCOMPARE(button.currentOpacity(), 0.72);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&button, &leave);
+        QTRY_COMPARE(button.hoverProgress(), 0.0);
+    }
+};
+
+TOVAN_TEST(ButtonStylesTest)
+#include "tst_ButtonStyles.moc"

@@ -1,0 +1,245 @@
+#include "TestRegistry.h"
+
+#include "ui-kit/IdentityArtworkView.h"
+#include "ui-kit/NotebookArtwork.h"
+#include "ui-kit/TovanCreationPopup.h"
+#include "ui-kit/TovanMotionPreference.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoro/QCoroSignal>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+using namespace tovan;
+
+namespace {
+struct Host {
+    QWidget window;
+    TovanCreationPopup* popup = nullptr;
+    int prepared = 0;
+    QList<bool> presented;
+    QList<QPair<QString, QUuid>> creations;
+    QTimer gate; // fires to let a pending creation finish
+    bool result = true;
+
+    Host()
+    {
+        window.resize(900, 700);
+        gate.setSingleShot(true);
+        TovanCreationPopupConfiguration c;
+        c.title = QStringLiteral("New notebook");
+        c.subtitle = QStringLiteral("Lives in Biology and starts empty, ready for sources");
+        c.fieldTitle = QStringLiteral("Notebook name");
+        c.placeholder = QStringLiteral("Long-context architectures");
+        c.lookTitle = QStringLiteral("A color and icon, picked for you");
+        c.lookSubtitle = QStringLiteral("Shuffle until this notebook feels right.");
+        c.footerNote = QStringLiteral("You can add sources right after");
+        c.primaryTitle = QStringLiteral("Create notebook");
+        c.shuffleHelp = QStringLiteral("Generate another color and icon");
+        c.prepare = [this] { ++prepared; };
+        c.setPresented = [this](bool p) { presented.append(p); };
+        c.create = [this](QString name, QUuid look) -> QCoro::Task<bool> {
+            creations.append({name, look});
+            co_await qCoro(&gate, &QTimer::timeout);
+            co_return result;
+        };
+        c.artwork = [](const QUuid& id, double size, QWidget* parent) -> QWidget* { return new NotebookArtwork(id, size, parent); };
+        popup = new TovanCreationPopup(c, &window);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        if (!QTest::qWaitForWindowExposed(&window))
+            qWarning("window not exposed");
+    }
+    void finishCreation()
+    {
+        gate.start(0);
+    }
+};
+
+QUuid shownId(QWidget* artwork)
+{
+    auto* view = qobject_cast<IdentityArtworkView*>(artwork);
+    return view ? view->id() : QUuid();
+}
+} // namespace
+
+class CreationPopupTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { TovanMotionPreference::shared().setOverride(true); }
+    void cleanup() { TovanMotionPreference::shared().setOverride(std::nullopt); }
+
+    void appearsPreparedWithFocusInTheField()
+    {
+        Host h;
+        QCOMPARE(h.prepared, 1);
+        QTRY_VERIFY(h.popup->nameField()->hasFocus());
+        QCOMPARE(h.popup->geometry(), h.window.rect());
+        // The card is drawn at 0.72 of its 700-point design width.
+        QCOMPARE(h.popup->card()->width(), 504 + 2 * 22);
+        QVERIFY(!h.popup->createButton()->isEnabled());
+        QCOMPARE(h.popup->closeButton()->accessibleName(), QStringLiteral("Close"));
+        QCOMPARE(h.popup->shuffleButton()->toolTip(), QStringLiteral("Generate another color and icon"));
+        QCOMPARE(h.popup->nameField()->placeholderText(), QStringLiteral("Long-context architectures"));
+        QVERIFY(!h.popup->errorLabel()->isVisibleTo(h.popup));
+        QCOMPARE(shownId(h.popup->headerArtwork()), h.popup->appearanceID());
+        QCOMPARE(shownId(h.popup->lookArtwork()), h.popup->appearanceID());
+    }
+
+    void nameLimit_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        const QString eighty(80, QLatin1Char('a'));
+        QTest::newRow("100 characters keep 80") << QString(100, QLatin1Char('a')) << eighty;
+        QTest::newRow("80 stay") << eighty << eighty;
+        QTest::newRow("spaces count before trimming") << QString(85, QLatin1Char(' ')) << QString(80, QLatin1Char(' '));
+        const QString accented = QStringLiteral("e\u0301");
+        QTest::newRow("combining marks are one character") << accented.repeated(90) << accented.repeated(80);
+        const QString flag = QStringLiteral("\U0001F1EB\U0001F1F7");
+        QTest::newRow("flags are one character") << flag.repeated(81) << flag.repeated(80);
+    }
+    void nameLimit()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QCOMPARE(TovanCreationPopup::limitedName(typed), kept);
+        Host h;
+        h.popup->nameField()->setText(typed);
+        QCOMPARE(h.popup->name(), kept);
+    }
+
+    void blankNamesNeverCreate_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("spaces and newlines") << QStringLiteral("  \t \u00A0 ");
+    }
+    void blankNamesNeverCreate()
+    {
+        QFETCH(QString, name);
+        Host h;
+        h.popup->nameField()->setText(name);
+        QVERIFY(!h.popup->canCreate());
+        QVERIFY(!h.popup->createButton()->isEnabled());
+        QTest::keyClick(h.popup->nameField(), Qt::Key_Return);
+        h.popup->submit();
+        QVERIFY(h.creations.isEmpty());
+        QVERIFY(h.presented.isEmpty());
+    }
+
+    void returnCreatesOnceWithTheTrimmedNameAndShownLook()
+    {
+        Host h;
+        h.popup->shuffleLook();
+        const QUuid look = h.popup->appearanceID();
+        QCOMPARE(shownId(h.popup->headerArtwork()), look);
+        QCOMPARE(shownId(h.popup->lookArtwork()), look);
+        h.popup->nameField()->setText(QStringLiteral("  Protein  folding \n"));
+        QVERIFY(h.popup->createButton()->isEnabled());
+        QTest::keyClick(h.popup->nameField(), Qt::Key_Return);
+        QTest::keyClick(h.popup->nameField(), Qt::Key_Return);
+        QTest::mouseClick(h.popup->createButton(), Qt::LeftButton);
+        QCOMPARE(h.creations.size(), 1);
+        QCOMPARE(h.creations[0].first, QStringLiteral("Protein  folding"));
+        QCOMPARE(h.creations[0].second, look);
+        QVERIFY(h.popup->isCreating());
+        QVERIFY(!h.popup->createButton()->isEnabled());
+        // Shuffling while it runs does not change what was handed over.
+        h.popup->shuffleLook();
+        h.finishCreation();
+        QTRY_VERIFY(!h.popup->isCreating());
+        QCOMPARE(h.presented, QList<bool>{false});
+        QCOMPARE(h.creations.size(), 1);
+    }
+
+    void failedCreationStaysOpenWithTheError()
+    {
+        Host h;
+        h.result = false;
+        h.popup->nameField()->setText(QStringLiteral("Genetics"));
+        const QUuid look = h.popup->appearanceID();
+        h.popup->submit();
+        h.popup->setErrorMessage(QStringLiteral("The notebook couldn’t be created. Check your connection and try again."));
+        h.finishCreation();
+        QTRY_VERIFY(!h.popup->isCreating());
+        QVERIFY(h.presented.isEmpty());
+        QCOMPARE(h.popup->name(), QStringLiteral("Genetics"));
+        QCOMPARE(h.popup->appearanceID(), look);
+        QVERIFY(h.popup->createButton()->isEnabled());
+        QVERIFY(h.popup->errorLabel()->isVisibleTo(h.popup));
+        QCOMPARE(h.popup->errorLabel()->text(),
+                 QStringLiteral("The notebook couldn’t be created. Check your connection and try again."));
+        QCOMPARE(h.popup->errorLabel()->textFormat(), Qt::PlainText);
+        h.popup->setErrorMessage(std::nullopt);
+        QVERIFY(!h.popup->errorLabel()->isVisibleTo(h.popup));
+    }
+
+    void everyWayOfClosingSkipsCreate_data()
+    {
+        QTest::addColumn<int>("way");
+        QTest::newRow("backdrop") << 0;
+        QTest::newRow("close button") << 1;
+        QTest::newRow("cancel button") << 2;
+        QTest::newRow("escape") << 3;
+    }
+    void everyWayOfClosingSkipsCreate()
+    {
+        QFETCH(int, way);
+        Host h;
+        h.popup->nameField()->setText(QStringLiteral("Kept"));
+        switch (way) {
+        case 0:
+            QTest::mouseClick(h.popup, Qt::LeftButton, {}, QPoint(5, 5));
+            break;
+        case 1:
+            QTest::mouseClick(h.popup->closeButton(), Qt::LeftButton);
+            break;
+        case 2:
+            QTest::mouseClick(h.popup->cancelButton(), Qt::LeftButton);
+            break;
+        case 3:
+            QTest::keyClick(h.popup->nameField(), Qt::Key_Escape);
+            break;
+        }
+        QCOMPARE(h.presented, QList<bool>{false});
+        QVERIFY(h.creations.isEmpty());
+        QVERIFY(h.popup->isHidden());
+    }
+
+    void clickOnTheCardDoesNotClose()
+    {
+        Host h;
+        QTest::mouseClick(h.popup->card(), Qt::LeftButton, {}, h.popup->card()->rect().center());
+        QVERIFY(h.presented.isEmpty());
+    }
+
+    void escapeClosesWhileCreating()
+    {
+        Host h;
+        h.popup->nameField()->setText(QStringLiteral("Slow"));
+        h.popup->submit();
+        QVERIFY(h.popup->isCreating());
+        QTest::keyClick(h.popup->nameField(), Qt::Key_Escape);
+        QCOMPARE(h.presented, QList<bool>{false});
+        // The creation still ends on its own; closing again is harmless.
+        h.finishCreation();
+        QTRY_VERIFY(!h.popup->isCreating());
+        QCOMPARE(h.creations.size(), 1);
+    }
+
+    void closingFadesWhenMotionIsOn()
+    {
+        TovanMotionPreference::shared().setOverride(false);
+        Host h;
+        h.popup->dismiss();
+        QCOMPARE(h.presented, QList<bool>{false});
+        QTRY_VERIFY(h.popup->isHidden());
+    }
+};
+
+TOVAN_TEST(CreationPopupTest)
+#include "tst_CreationPopup.moc"
