@@ -4,6 +4,8 @@
 #include "app/TovanOfflineBanner.h"
 #include "foundation/Async.h"
 #include "foundation/UuidText.h"
+#include "ui-kit/BackgroundActivityPanel.h"
+#include "ui-kit/RouteLoadingOverlay.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -59,7 +61,10 @@ RootView::RootView(AppEnvironment& environment, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_stack);
-    // (the background-activity panel goes above the content, bottom-trailing, below the banner)
+    // Above the content: the activity cards in the bottom-trailing corner and the route capsule;
+    // both pass clicks through to what lies beneath.
+    new BackgroundActivityPanel(m_environment.backgroundActivities(), this);
+    new RouteLoadingOverlay(m_environment.routeLoading(), this);
     m_banner = new TovanOfflineBanner(this);
     m_banner->hide();
     connect(m_environment.connectivity(), &TovanConnectivityObserver::changed, this, &RootView::refresh);

@@ -7,6 +7,9 @@
 #include "backend/caches/AccountCacheKeys.h"
 #include "foundation/PrivateFiles.h"
 #include "foundation/UserDefaults.h"
+#include "ui-kit/BackgroundActivityCard.h"
+#include "ui-kit/BackgroundActivityPanel.h"
+#include "ui-kit/RouteLoadingOverlay.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,6 +120,21 @@ private Q_SLOTS:
         QVERIFY(view.receivedInitialSession());
         QVERIFY(!view.sessionWasRestored());
         QVERIFY(!view.isOfflineBannerShown());
+    }
+
+    void activitiesAndRouteLoadingShowOverTheRoot()
+    {
+        TestEnvironment t;
+        QVERIFY(t.start());
+        RootView view(*t.environment);
+        view.resize(980, 680);
+        view.show();
+        QCOMPARE(view.findChildren<RouteLoadingOverlay*>().size(), 1);
+        const auto panels = view.findChildren<BackgroundActivityPanel*>();
+        QCOMPARE(panels.size(), 1);
+        t.environment->backgroundActivities()->begin(QStringLiteral("source-import.test"), QStringLiteral("Importing"),
+                                                     QStringLiteral("1 of 2"));
+        QTRY_COMPARE(panels.first()->cards().size(), 1);
     }
 
     void restoredSessionResetsAndShowsSignedIn()
