@@ -168,14 +168,14 @@ protected:
         const bool any = earliestDeadline(&deadline);
 #ifdef Q_OS_LINUX
         if (m_fd >= 0) {
-            itimerspec spec{};
+            itimerspec armed{};
             if (any) {
                 // An absolute value of zero would disarm the timer; a deadline is never that early.
                 const auto ns = std::max<long long>(deadline.count(), 1);
-                spec.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
-                spec.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+                armed.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+                armed.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
             }
-            timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &spec, nullptr);
+            timerfd_settime(m_fd, TFD_TIMER_ABSTIME, &armed, nullptr);
             return;
         }
 #endif

@@ -18,13 +18,13 @@ void acceptCapabilities(const APICapabilitiesResponse& capabilities)
 
 QCoro::Task<APICapabilitiesResponse> fetchCapabilities(RailwayAPIClient client, std::stop_token stop)
 {
-    const RailwayRequest spec = railwayRequests::capabilities();
-    QNetworkRequest request(client.makeURL(spec.path));
+    const RailwayRequest call = railwayRequests::capabilities();
+    QNetworkRequest request(client.makeURL(call.path));
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(static_cast<int>(spec.timeout.count()));
+    request.setTransferTimeout(static_cast<int>(call.timeout.count()));
     const RailwayClientIdentity& identity = client.clientIdentity();
     request.setRawHeader("Accept", "application/json");
     request.setRawHeader("X-Tovan-Client-Platform", identity.platform.toUtf8());
