@@ -1,8 +1,8 @@
 // Canvas layout and tree queries over growing notebooks of several shapes, and strict decoding of
 // a large snapshot against a bare parse of the same bytes. Prints figures only.
 
-#include "canvas/CanvasLayoutAlgorithm.h"
-#include "canvas/NotebookCanvasSnapshot.h"
+#include "canvas/model/CanvasLayoutAlgorithm.h"
+#include "contracts/canvas/NotebookCanvasSnapshot.h"
 #include "foundation/Iso8601.h"
 #include "foundation/Json.h"
 #include "foundation/UuidText.h"

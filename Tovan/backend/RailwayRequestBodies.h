@@ -1,6 +1,6 @@
 #pragma once
 
-#include "backend/CanvasDeleteMode.h"
+#include "contracts/canvas/CanvasDeleteMode.h"
 #include "foundation/Json.h"
 
 #include <QList>

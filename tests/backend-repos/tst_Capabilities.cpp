@@ -2,7 +2,7 @@
 #include "RepoTestJson.h"
 #include "TestRegistry.h"
 
-#include "backend/contracts/APICapabilitiesResponse.h"
+#include "contracts/account/APICapabilitiesResponse.h"
 
 #include <QTest>
 

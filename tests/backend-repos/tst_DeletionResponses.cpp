@@ -1,7 +1,7 @@
 #include "RepoTestJson.h"
 #include "TestRegistry.h"
 
-#include "backend/contracts/DeletionResponses.h"
+#include "contracts/workspaces/DeletionResponses.h"
 #include "foundation/UuidText.h"
 
 #include <QTest>

@@ -4,8 +4,8 @@
 
 #include "foundation/Iso8601.h"
 #include "foundation/UuidText.h"
-#include "home/HomeDashboardProjectionEnvelope.h"
-#include "home/HomeRecentWorkspaceRow.h"
+#include "contracts/home/HomeDashboardProjectionEnvelope.h"
+#include "home/model/HomeRecentWorkspaceRow.h"
 
 #include <QTest>
 

@@ -10,7 +10,7 @@
 #include "backend/repositories/WorkspaceQuizRepository.h"
 #include "backend/repositories/WorkspaceRepository.h"
 #include "backend/repositories/WorkspaceReviewRepository.h"
-#include "home/HomeDashboard.h"
+#include "contracts/home/HomeDashboard.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>

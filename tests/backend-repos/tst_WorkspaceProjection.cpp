@@ -2,7 +2,7 @@
 #include "RepoTestJson.h"
 #include "TestRegistry.h"
 
-#include "backend/contracts/WorkspaceProjection.h"
+#include "contracts/workspaces/WorkspaceProjection.h"
 #include "foundation/Iso8601.h"
 #include "foundation/UuidText.h"
 

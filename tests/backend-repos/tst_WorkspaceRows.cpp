@@ -1,8 +1,8 @@
 #include "RepoTestJson.h"
 #include "TestRegistry.h"
 
-#include "backend/contracts/Workspace.h"
-#include "backend/contracts/WorkspaceNotebook.h"
+#include "contracts/workspaces/Workspace.h"
+#include "contracts/workspaces/WorkspaceNotebook.h"
 #include "foundation/Iso8601.h"
 #include "foundation/UuidText.h"
 

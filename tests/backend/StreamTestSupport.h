@@ -1,6 +1,6 @@
 #pragma once
 
-#include "canvas/CanvasStreamEvent.h"
+#include "contracts/canvas/CanvasStreamEvent.h"
 
 #include <QByteArray>
 #include <QString>

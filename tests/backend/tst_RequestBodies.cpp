@@ -1,7 +1,7 @@
 #include "TestJson.h"
 #include "TestRegistry.h"
 
-#include "backend/CanvasDeleteMode.h"
+#include "contracts/canvas/CanvasDeleteMode.h"
 #include "backend/RailwayAPIClient.h"
 #include "backend/RailwayRequestBodies.h"
 

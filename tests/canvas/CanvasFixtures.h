@@ -2,7 +2,7 @@
 
 // Sample wire objects for the canvas tests, built as QJsonObjects so a case can drop or replace a key.
 
-#include "canvas/CanvasQuestion.h"
+#include "contracts/canvas/CanvasQuestion.h"
 #include "foundation/Json.h"
 #include "foundation/TovanError.h"
 

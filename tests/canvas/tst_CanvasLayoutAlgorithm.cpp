@@ -1,7 +1,7 @@
 #include "CanvasFixtures.h"
 #include "TestRegistry.h"
 
-#include "canvas/CanvasLayoutAlgorithm.h"
+#include "canvas/model/CanvasLayoutAlgorithm.h"
 
 #include <QRandomGenerator>
 #include <QTest>

@@ -2,10 +2,10 @@
 #include "TestJson.h"
 #include "TestRegistry.h"
 
-#include "canvas/CanvasCitation.h"
-#include "canvas/CanvasQuestion.h"
-#include "canvas/CanvasSourceAnchor.h"
-#include "canvas/CanvasStreamEvent.h"
+#include "contracts/canvas/CanvasCitation.h"
+#include "contracts/canvas/CanvasQuestion.h"
+#include "contracts/canvas/CanvasSourceAnchor.h"
+#include "contracts/canvas/CanvasStreamEvent.h"
 
 #include <QTest>
 

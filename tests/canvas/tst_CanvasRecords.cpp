@@ -2,17 +2,17 @@
 #include "TestJson.h"
 #include "TestRegistry.h"
 
-#include "canvas/CanvasFollowupBackfillResponse.h"
-#include "canvas/CanvasFollowupRecord.h"
-#include "canvas/CanvasLearningGap.h"
-#include "canvas/CanvasMutationResponse.h"
-#include "canvas/CanvasNoteBlock.h"
-#include "canvas/CanvasPrinciple.h"
-#include "canvas/CanvasPrincipleEvent.h"
-#include "canvas/CanvasPrincipleEvidenceProjectionRecord.h"
-#include "canvas/CanvasPrinciplesResponse.h"
-#include "canvas/CanvasQuestionCreateRequest.h"
-#include "canvas/CanvasSimplerResponse.h"
+#include "contracts/canvas/CanvasFollowupBackfillResponse.h"
+#include "contracts/canvas/CanvasFollowupRecord.h"
+#include "contracts/canvas/CanvasLearningGap.h"
+#include "contracts/canvas/CanvasMutationResponse.h"
+#include "contracts/canvas/CanvasNoteBlock.h"
+#include "contracts/canvas/CanvasPrinciple.h"
+#include "contracts/canvas/CanvasPrincipleEvent.h"
+#include "contracts/canvas/CanvasPrincipleEvidenceProjectionRecord.h"
+#include "contracts/canvas/CanvasPrinciplesResponse.h"
+#include "contracts/canvas/CanvasQuestionCreateRequest.h"
+#include "contracts/canvas/CanvasSimplerResponse.h"
 
 #include <QSet>
 #include <QTest>

@@ -1,8 +1,8 @@
 #include "CanvasFixtures.h"
 #include "TestRegistry.h"
 
-#include "canvas/CanvasLayoutAlgorithm.h"
-#include "canvas/CanvasViewport.h"
+#include "canvas/model/CanvasLayoutAlgorithm.h"
+#include "canvas/model/CanvasViewport.h"
 
 #include <QTest>
 #include <cmath>

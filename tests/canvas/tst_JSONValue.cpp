@@ -2,7 +2,7 @@
 #include "TestJson.h"
 #include "TestRegistry.h"
 
-#include "canvas/JSONValue.h"
+#include "foundation/JSONValue.h"
 
 #include <QTest>
 #include <cmath>

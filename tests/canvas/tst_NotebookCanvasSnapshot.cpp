@@ -3,8 +3,8 @@
 #include "TestRegistry.h"
 
 #include "backend/RailwayClientError.h"
-#include "canvas/CanvasAcceptance.h"
-#include "canvas/NotebookCanvasSnapshot.h"
+#include "backend/client/CanvasAcceptance.h"
+#include "contracts/canvas/NotebookCanvasSnapshot.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "home/HomeDashboard.h"
+#include "contracts/home/HomeDashboard.h"
 
 #include <QUuid>
 

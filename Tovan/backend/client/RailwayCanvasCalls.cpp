@@ -1,7 +1,7 @@
 #include "backend/client/RailwayCanvasCalls.h"
 
 #include "backend/RailwayRequestBodies.h"
-#include "canvas/CanvasQuestionCreateRequest.h"
+#include "contracts/canvas/CanvasQuestionCreateRequest.h"
 
 #include <QHash>
 #include <QSet>

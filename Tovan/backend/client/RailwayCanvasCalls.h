@@ -1,13 +1,13 @@
 #pragma once
 
-#include "backend/CanvasDeleteMode.h"
+#include "contracts/canvas/CanvasDeleteMode.h"
 #include "backend/client/RailwayRequest.h"
-#include "canvas/CanvasFollowupBackfillResponse.h"
-#include "canvas/CanvasMutationResponse.h"
-#include "canvas/CanvasPrinciplesResponse.h"
-#include "canvas/CanvasSimplerResponse.h"
-#include "canvas/JSONValue.h"
-#include "canvas/NotebookCanvasSnapshot.h"
+#include "contracts/canvas/CanvasFollowupBackfillResponse.h"
+#include "contracts/canvas/CanvasMutationResponse.h"
+#include "contracts/canvas/CanvasPrinciplesResponse.h"
+#include "contracts/canvas/CanvasSimplerResponse.h"
+#include "foundation/JSONValue.h"
+#include "contracts/canvas/NotebookCanvasSnapshot.h"
 
 #include <optional>
 

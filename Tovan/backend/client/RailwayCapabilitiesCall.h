@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backend/client/RailwayRequest.h"
-#include "backend/contracts/APICapabilitiesResponse.h"
+#include "contracts/account/APICapabilitiesResponse.h"
 
 namespace tovan {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backend/client/RailwayRequest.h"
-#include "backend/contracts/DeletionResponses.h"
+#include "contracts/workspaces/DeletionResponses.h"
 
 #include <QList>
 

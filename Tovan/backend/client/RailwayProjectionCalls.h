@@ -1,8 +1,8 @@
 #pragma once
 
 #include "backend/client/RailwayRequest.h"
-#include "backend/contracts/WorkspaceProjection.h"
-#include "home/HomeDashboardProjectionEnvelope.h"
+#include "contracts/workspaces/WorkspaceProjection.h"
+#include "contracts/home/HomeDashboardProjectionEnvelope.h"
 
 namespace tovan {
 

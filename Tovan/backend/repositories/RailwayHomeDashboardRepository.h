@@ -2,7 +2,7 @@
 
 #include "backend/RailwayAPIClient.h"
 #include "backend/repositories/HomeDashboardRepository.h"
-#include "home/HomeDashboard.h"
+#include "contracts/home/HomeDashboard.h"
 
 namespace tovan {
 

@@ -2,13 +2,13 @@
 
 #include "backend/RailwayAPIClient.h"
 #include "backend/repositories/NotebookCanvasRepository.h"
-#include "canvas/CanvasFollowupBackfillResponse.h"
-#include "canvas/CanvasMutationResponse.h"
-#include "canvas/CanvasPrinciplesResponse.h"
-#include "canvas/CanvasQuestionCreateRequest.h"
-#include "canvas/CanvasSimplerResponse.h"
-#include "canvas/JSONValue.h"
-#include "canvas/NotebookCanvasSnapshot.h"
+#include "contracts/canvas/CanvasFollowupBackfillResponse.h"
+#include "contracts/canvas/CanvasMutationResponse.h"
+#include "contracts/canvas/CanvasPrinciplesResponse.h"
+#include "contracts/canvas/CanvasQuestionCreateRequest.h"
+#include "contracts/canvas/CanvasSimplerResponse.h"
+#include "foundation/JSONValue.h"
+#include "contracts/canvas/NotebookCanvasSnapshot.h"
 
 namespace tovan {
 

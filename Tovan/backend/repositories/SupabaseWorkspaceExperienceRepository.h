@@ -1,7 +1,7 @@
 #pragma once
 
 #include "backend/RailwayAPIClient.h"
-#include "backend/contracts/WorkspaceProjection.h"
+#include "contracts/workspaces/WorkspaceProjection.h"
 #include "backend/repositories/WorkspaceExperienceRepository.h"
 
 #include <QPointer>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "backend/RailwayAPIClient.h"
-#include "backend/contracts/DeletionResponses.h"
-#include "backend/contracts/Workspace.h"
+#include "contracts/workspaces/DeletionResponses.h"
+#include "contracts/workspaces/Workspace.h"
 #include "backend/repositories/WorkspaceRepository.h"
 
 #include <QPointer>

@@ -1,0 +1,464 @@
+#include "canvas/model/CanvasLayoutAlgorithm.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace tovan {
+
+namespace {
+
+using L = CanvasLayoutAlgorithm;
+
+// Orders optionals absent first, then by value.
+template <typename T, typename Less> int compareOptional(const std::optional<T>& a, const std::optional<T>& b, Less less)
+{
+    if (a.has_value() != b.has_value())
+        return a.has_value() ? 1 : -1;
+    if (!a)
+        return 0;
+    if (less(*a, *b))
+        return -1;
+    if (less(*b, *a))
+        return 1;
+    return 0;
+}
+
+// The questions in creation order, one per id, as dense indexes, with the effective parents.
+struct Forest {
+    std::vector<const CanvasQuestion*> order;
+    QHash<QUuid, int> index;
+    std::vector<int> parent; // -1 for a root
+};
+
+std::vector<const CanvasQuestion*> creationOrder(const QList<CanvasQuestion>& questions)
+{
+    struct Keyed {
+        qint64 created;
+        const CanvasQuestion* q;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(questions.size()));
+    for (const auto& q : questions)
+        keyed.push_back({q.createdAt.toMSecsSinceEpoch(), &q});
+    // Past creation time and id, the fields the layout reads decide, so that which of two
+    // questions sharing an id stands for it does not depend on the input order.
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
+        if (a.created != b.created)
+            return a.created < b.created;
+        if (const int c = compareUuidText(a.q->id, b.q->id))
+            return c < 0;
+        if (const int c = compareOptional(a.q->parentId, b.q->parentId,
+                                          [](const QUuid& x, const QUuid& y) { return compareUuidText(x, y) < 0; }))
+            return c < 0;
+        if (const int c = compareOptional(a.q->edgeType, b.q->edgeType, std::less<CanvasEdgeType>()))
+            return c < 0;
+        if (const int c = compareOptional(a.q->layoutX, b.q->layoutX, std::less<double>()))
+            return c < 0;
+        return compareOptional(a.q->layoutY, b.q->layoutY, std::less<double>()) < 0;
+    });
+    std::vector<const CanvasQuestion*> out;
+    out.reserve(keyed.size());
+    QSet<QUuid> seen;
+    seen.reserve(qsizetype(keyed.size()));
+    for (const auto& k : keyed) {
+        if (seen.contains(k.q->id))
+            continue;
+        seen.insert(k.q->id);
+        out.push_back(k.q);
+    }
+    return out;
+}
+
+Forest buildForest(const QList<CanvasQuestion>& questions)
+{
+    Forest f;
+    f.order = creationOrder(questions);
+    const int n = int(f.order.size());
+    f.index.reserve(n);
+    for (int i = 0; i < n; ++i)
+        f.index.insert(f.order[size_t(i)]->id, i);
+    f.parent.assign(size_t(n), -1);
+    for (int i = 0; i < n; ++i) {
+        const auto& parentId = f.order[size_t(i)]->parentId;
+        if (!parentId || *parentId == f.order[size_t(i)]->id)
+            continue;
+        const auto it = f.index.constFind(*parentId);
+        if (it != f.index.constEnd())
+            f.parent[size_t(i)] = *it;
+    }
+    // Break cycles: walk up from each unvisited question; a walk that meets its own path has found
+    // a cycle, and its earliest-created member (the smallest index) becomes a root.
+    std::vector<char> visited(size_t(n), 0);
+    std::vector<int> walkOf(size_t(n), -1);
+    std::vector<int> pathPosition(size_t(n), 0);
+    std::vector<int> path;
+    for (int start = 0; start < n; ++start) {
+        if (visited[size_t(start)])
+            continue;
+        path.clear();
+        int cur = start;
+        while (cur != -1) {
+            if (visited[size_t(cur)])
+                break;
+            if (walkOf[size_t(cur)] == start) {
+                int earliest = cur;
+                for (size_t k = size_t(pathPosition[size_t(cur)]); k < path.size(); ++k)
+                    earliest = std::min(earliest, path[k]);
+                f.parent[size_t(earliest)] = -1;
+                break;
+            }
+            walkOf[size_t(cur)] = start;
+            pathPosition[size_t(cur)] = int(path.size());
+            path.push_back(cur);
+            cur = f.parent[size_t(cur)];
+        }
+        for (const int id : path)
+            visited[size_t(id)] = 1;
+    }
+    return f;
+}
+
+std::vector<int> branchIndexesOf(const Forest& f)
+{
+    const size_t n = f.order.size();
+    std::vector<int> branch(n, 0);
+    int counter = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const CanvasQuestion& q = *f.order[i];
+        if (!q.parentId || q.edgeType == CanvasEdgeType::tangent) {
+            branch[i] = counter % L::branchPaletteSize;
+            ++counter;
+            continue;
+        }
+        // The raw parent's index, when that parent came earlier in creation order.
+        const auto it = f.index.constFind(*q.parentId);
+        branch[i] = (it != f.index.constEnd() && size_t(*it) < i) ? branch[size_t(*it)] : 0;
+    }
+    return branch;
+}
+
+// Children of each index in creation order, stored flat (offsets into one array).
+struct ChildLists {
+    std::vector<int> offsets;
+    std::vector<int> items;
+    const int* begin(int i) const { return items.data() + offsets[size_t(i)]; }
+    const int* end(int i) const { return items.data() + offsets[size_t(i) + 1]; }
+    int count(int i) const { return offsets[size_t(i) + 1] - offsets[size_t(i)]; }
+};
+
+ChildLists childListsOf(const std::vector<int>& parent)
+{
+    const size_t n = parent.size();
+    ChildLists c;
+    c.offsets.assign(n + 1, 0);
+    for (const int p : parent)
+        if (p >= 0)
+            ++c.offsets[size_t(p) + 1];
+    for (size_t i = 0; i < n; ++i)
+        c.offsets[i + 1] += c.offsets[i];
+    c.items.resize(size_t(c.offsets[n]));
+    std::vector<int> fill(c.offsets.begin(), c.offsets.end() - 1);
+    for (size_t i = 0; i < n; ++i)
+        if (parent[i] >= 0)
+            c.items[size_t(fill[size_t(parent[i])]++)] = int(i);
+    return c;
+}
+
+} // namespace
+
+QHash<QUuid, QUuid> CanvasLayoutAlgorithm::parentMap(const QList<CanvasQuestion>& questions)
+{
+    const Forest f = buildForest(questions);
+    QHash<QUuid, QUuid> out;
+    for (size_t i = 0; i < f.order.size(); ++i)
+        if (f.parent[i] >= 0)
+            out.insert(f.order[i]->id, f.order[size_t(f.parent[i])]->id);
+    return out;
+}
+
+QHash<QUuid, int> CanvasLayoutAlgorithm::branchIndexes(const QList<CanvasQuestion>& questions)
+{
+    const Forest f = buildForest(questions);
+    const auto branch = branchIndexesOf(f);
+    QHash<QUuid, int> out;
+    out.reserve(qsizetype(f.order.size()));
+    for (size_t i = 0; i < f.order.size(); ++i)
+        out.insert(f.order[i]->id, branch[i]);
+    return out;
+}
+
+CanvasLayoutAlgorithm::Arrangement CanvasLayoutAlgorithm::arrange(const QList<CanvasQuestion>& questions,
+                                                                  std::optional<QUuid> focusedQuestionID)
+{
+    Arrangement result;
+    result.notebookSize = QSizeF(notebookBaseSize, notebookBaseSize);
+    const Forest f = buildForest(questions);
+    const int n = int(f.order.size());
+    if (n == 0)
+        return result;
+    const std::vector<int> branch = branchIndexesOf(f);
+    const ChildLists children = childListsOf(f.parent);
+
+    std::vector<int> roots;
+    for (int i = 0; i < n; ++i)
+        if (f.parent[size_t(i)] < 0)
+            roots.push_back(i);
+
+    // Parents before children; every question is reached, the forest having no cycles left.
+    std::vector<int> topDown;
+    topDown.reserve(size_t(n));
+    topDown.insert(topDown.end(), roots.begin(), roots.end());
+    for (size_t k = 0; k < topDown.size(); ++k)
+        topDown.insert(topDown.end(), children.begin(topDown[k]), children.end(topDown[k]));
+
+    // Slot heights, children before parents.
+    std::vector<double> slot(size_t(n), cardHeight);
+    for (auto it = topDown.rbegin(); it != topDown.rend(); ++it) {
+        const int k = children.count(*it);
+        if (k == 0)
+            continue;
+        double sum = 0;
+        for (const int* c = children.begin(*it); c != children.end(*it); ++c)
+            sum += slot[size_t(*c)];
+        slot[size_t(*it)] = std::max(cardHeight, sum + siblingGap * (k - 1));
+    }
+
+    // Two sides; a root goes left only while the right side is strictly taller.
+    struct Side {
+        double direction;
+        std::vector<int> roots;
+        double height = 0;
+    };
+    Side right{1.0, {}, 0}, left{-1.0, {}, 0};
+    for (const int r : roots) {
+        Side& side = right.height > left.height ? left : right;
+        if (!side.roots.empty())
+            side.height += rootGap;
+        side.roots.push_back(r);
+        side.height += slot[size_t(r)];
+    }
+
+    const double m = std::max<double>(0, double(roots.size()) - 1);
+    const double width = std::min(notebookBaseSize + notebookWidthGrowth * m, notebookMaxWidth);
+    const double height = std::min(notebookBaseSize + notebookHeightGrowth * m, notebookMaxHeight);
+    result.notebookSize = QSizeF(width, height);
+
+    std::vector<CanvasWorldPoint> computed(static_cast<size_t>(n));
+    std::vector<double> direction(size_t(n), 0);
+    std::vector<char> placed(size_t(n), 0);
+    struct Pending {
+        int id;
+        double top;
+        int depth;
+    };
+    std::vector<Pending> stack;
+    for (const Side* side : {&right, &left}) {
+        const size_t count = side->roots.size();
+        double cursor = -side->height / 2;
+        for (size_t i = 0; i < count; ++i) {
+            const int root = side->roots[i];
+            double t = 0, arc = 0;
+            if (count >= 2) {
+                t = double(i) / double(count - 1) - 0.5;
+                arc = arcAmplitude * (1 - (2 * t) * (2 * t)) + staggerStep * double(i % 3);
+            }
+            stack.push_back({root, cursor, 0});
+            while (!stack.empty()) {
+                const Pending p = stack.back();
+                stack.pop_back();
+                const double h = slot[size_t(p.id)];
+                direction[size_t(p.id)] = side->direction;
+                placed[size_t(p.id)] = 1;
+                computed[size_t(p.id)] = {
+                    side->direction * (columnStep * p.depth + arc + width / 2 + notebookClearance + halfCardWidth),
+                    p.top + h / 2};
+                const int k = children.count(p.id);
+                if (k == 0)
+                    continue;
+                double sum = 0;
+                for (const int* c = children.begin(p.id); c != children.end(p.id); ++c)
+                    sum += slot[size_t(*c)];
+                double childTop = p.top + (h - (sum + siblingGap * (k - 1))) / 2;
+                for (const int* c = children.begin(p.id); c != children.end(p.id); ++c) {
+                    stack.push_back({*c, childTop, p.depth + 1});
+                    childTop += slot[size_t(*c)] + siblingGap;
+                }
+            }
+            result.rootAnchors.insert(f.order[size_t(root)]->id,
+                                      {side->direction * width / 2, (height - anchorInset) * t});
+            cursor += slot[size_t(root)] + rootGap;
+        }
+    }
+
+    // Saved positions: a card with both coordinates takes its place and moves its subtree along.
+    std::vector<CanvasWorldPoint> final = computed;
+    struct Shift {
+        int id;
+        double dx, dy;
+    };
+    std::vector<Shift> shifts;
+    for (const int root : roots) {
+        shifts.push_back({root, 0, 0});
+        while (!shifts.empty()) {
+            const Shift s = shifts.back();
+            shifts.pop_back();
+            const CanvasQuestion& q = *f.order[size_t(s.id)];
+            const CanvasWorldPoint c = computed[size_t(s.id)];
+            CanvasWorldPoint target{c.x + s.dx, c.y + s.dy};
+            if (q.layoutX && q.layoutY)
+                target = {*q.layoutX + halfCardWidth, *q.layoutY + halfCardHeight};
+            final[size_t(s.id)] = target;
+            for (const int* ch = children.begin(s.id); ch != children.end(s.id); ++ch)
+                shifts.push_back({*ch, target.x - c.x, target.y - c.y});
+        }
+    }
+
+    result.nodes.reserve(n);
+    result.directions.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        const QUuid& id = f.order[size_t(i)]->id;
+        const bool focused = focusedQuestionID && *focusedQuestionID == id;
+        result.nodes.insert(id, CanvasNodeLayout{id, placed[size_t(i)] ? final[size_t(i)] : CanvasWorldPoint{},
+                                                 focused ? QSizeF(focusedCardWidth, focusedCardHeight)
+                                                         : QSizeF(cardWidth, cardHeight),
+                                                 branch[size_t(i)]});
+        if (placed[size_t(i)])
+            result.directions.insert(id, direction[size_t(i)]);
+    }
+    result.roots.reserve(qsizetype(roots.size()));
+    for (const int r : roots)
+        result.roots.push_back(f.order[size_t(r)]->id);
+    return result;
+}
+
+// ---- tree queries ------------------------------------------------------------------------------
+
+namespace {
+
+bool displayedBefore(const CanvasQuestion& a, const CanvasQuestion& b)
+{
+    const bool ta = a.edgeType == CanvasEdgeType::tangent;
+    const bool tb = b.edgeType == CanvasEdgeType::tangent;
+    if (ta != tb)
+        return ta;
+    return CanvasQuestion::createdBefore(a, b);
+}
+
+// Raw parent id to the list positions of its children, each group in display order.
+QHash<QUuid, std::vector<int>> rawChildren(const QList<CanvasQuestion>& in)
+{
+    QHash<QUuid, std::vector<int>> out;
+    for (qsizetype i = 0; i < in.size(); ++i)
+        if (in[i].parentId)
+            out[*in[i].parentId].push_back(int(i));
+    for (auto it = out.begin(); it != out.end(); ++it)
+        std::stable_sort(it->begin(), it->end(), [&](int a, int b) { return displayedBefore(in[a], in[b]); });
+    return out;
+}
+
+} // namespace
+
+QList<CanvasQuestion> CanvasLayoutAlgorithm::children(const QUuid& of, const QList<CanvasQuestion>& in)
+{
+    // Sort positions, not the questions themselves: each question is copied once.
+    std::vector<int> picked;
+    for (qsizetype i = 0; i < in.size(); ++i)
+        if (in[i].parentId == of)
+            picked.push_back(int(i));
+    std::stable_sort(picked.begin(), picked.end(), [&](int a, int b) { return displayedBefore(in[a], in[b]); });
+    QList<CanvasQuestion> out;
+    out.reserve(qsizetype(picked.size()));
+    for (const int i : picked)
+        out.push_back(in[i]);
+    return out;
+}
+
+QSet<QUuid> CanvasLayoutAlgorithm::descendantIDs(const QUuid& of, const QList<CanvasQuestion>& in)
+{
+    const auto byParent = rawChildren(in);
+    QSet<QUuid> result;
+    QSet<QUuid> visited{of};
+    std::vector<int> queue;
+    const auto enqueueChildren = [&](const QUuid& id) {
+        const auto it = byParent.constFind(id);
+        if (it != byParent.constEnd())
+            queue.insert(queue.end(), it->begin(), it->end());
+    };
+    enqueueChildren(of);
+    for (size_t k = 0; k < queue.size(); ++k) {
+        const CanvasQuestion& c = in[queue[k]];
+        if (visited.contains(c.id))
+            continue;
+        visited.insert(c.id);
+        if (c.edgeType == CanvasEdgeType::followup || c.parentId == of)
+            result.insert(c.id);
+        enqueueChildren(c.id);
+    }
+    return result;
+}
+
+QList<CanvasQuestion> CanvasLayoutAlgorithm::ancestorPath(const QUuid& of, const QList<CanvasQuestion>& in)
+{
+    // Where ids repeat, the first in list order stands for the id.
+    QHash<QUuid, qsizetype> index;
+    index.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i)
+        if (!index.contains(in[i].id))
+            index.insert(in[i].id, i);
+    std::vector<qsizetype> upward;
+    QSet<QUuid> seen;
+    auto it = index.constFind(of);
+    while (it != index.constEnd()) {
+        const CanvasQuestion& q = in[*it];
+        if (seen.contains(q.id))
+            break;
+        seen.insert(q.id);
+        upward.push_back(*it);
+        if (!q.parentId)
+            break;
+        it = index.constFind(*q.parentId);
+    }
+    QList<CanvasQuestion> path;
+    path.reserve(qsizetype(upward.size()));
+    for (auto i = upward.rbegin(); i != upward.rend(); ++i)
+        path.push_back(in[*i]);
+    return path;
+}
+
+QSet<QUuid> CanvasLayoutAlgorithm::subtreeIDs(const QList<CanvasQuestion>& questions, const QSet<QUuid>& ids)
+{
+    const Forest f = buildForest(questions);
+    const ChildLists children = childListsOf(f.parent);
+    std::vector<int> stack;
+    for (const QUuid& id : ids) {
+        const auto it = f.index.constFind(id);
+        if (it != f.index.constEnd())
+            stack.insert(stack.end(), children.begin(*it), children.end(*it));
+    }
+    QSet<QUuid> result;
+    while (!stack.empty()) {
+        const int i = stack.back();
+        stack.pop_back();
+        const QUuid& id = f.order[size_t(i)]->id;
+        if (result.contains(id))
+            continue;
+        result.insert(id);
+        stack.insert(stack.end(), children.begin(i), children.end(i));
+    }
+    return result;
+}
+
+std::optional<QUuid> CanvasLayoutAlgorithm::nextRoot(const QList<QUuid>& roots, const std::optional<QUuid>& current)
+{
+    if (roots.isEmpty())
+        return std::nullopt;
+    if (!current)
+        return roots.first();
+    const qsizetype at = roots.indexOf(*current);
+    if (at < 0)
+        return roots.first();
+    return roots[(at + 1) % roots.size()];
+}
+
+} // namespace tovan

@@ -1,0 +1,92 @@
+#pragma once
+
+#include "contracts/canvas/CanvasQuestion.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QSizeF>
+#include <QUuid>
+
+#include <optional>
+
+namespace tovan {
+
+// World coordinates: origin at the centre of the notebook card, x to the right, y downward.
+struct CanvasWorldPoint {
+    double x = 0;
+    double y = 0;
+    bool operator==(const CanvasWorldPoint&) const = default;
+};
+
+// One laid-out question card.
+struct CanvasNodeLayout {
+    QUuid questionID;
+    CanvasWorldPoint center;
+    QSizeF size;
+    int branchIndex = 0; // 0 to 7
+    bool operator==(const CanvasNodeLayout& o) const
+    {
+        return questionID == o.questionID && center == o.center && size == o.size && branchIndex == o.branchIndex;
+    }
+};
+
+// Places question cards around the notebook card: roots fan out right and left, each question's
+// children form a column one step further out, saved positions override and carry descendants.
+// Pure functions; the same questions (in any input order) always give the same arrangement. Every
+// walk is iterative, so chain depth costs neither stack nor quadratic time. Where two questions
+// share an id, the first in creation order stands for it and the others are ignored.
+class CanvasLayoutAlgorithm {
+public:
+    CanvasLayoutAlgorithm() = delete;
+
+    struct Arrangement {
+        QHash<QUuid, CanvasNodeLayout> nodes;      // one per question id
+        QList<QUuid> roots;                        // in creation order
+        QSizeF notebookSize;                       // centred on the origin
+        QHash<QUuid, double> directions;           // 1.0 right, -1.0 left
+        QHash<QUuid, CanvasWorldPoint> rootAnchors; // where each root's edge leaves the notebook card
+    };
+
+    static constexpr double cardWidth = 335;
+    static constexpr double cardHeight = 130;
+    static constexpr double focusedCardWidth = 1200;
+    static constexpr double focusedCardHeight = 710;
+    static constexpr double halfCardWidth = 167.5;
+    static constexpr double halfCardHeight = 65;
+    static constexpr double siblingGap = 24;
+    static constexpr double rootGap = 44;
+    static constexpr double columnStep = 407;
+    static constexpr double notebookClearance = 72;
+    static constexpr double notebookBaseSize = 260;
+    static constexpr double notebookWidthGrowth = 8;
+    static constexpr double notebookHeightGrowth = 18;
+    static constexpr double notebookMaxWidth = 580;
+    static constexpr double notebookMaxHeight = 1000;
+    static constexpr double arcAmplitude = 240;
+    static constexpr double staggerStep = 48;
+    static constexpr double anchorInset = 64;
+    static constexpr int branchPaletteSize = 8;
+
+    static Arrangement arrange(const QList<CanvasQuestion>& questions, std::optional<QUuid> focusedQuestionID = {});
+
+    // Question id to its effective parent: dangling and self parents dropped, each cycle broken
+    // at its earliest-created member.
+    static QHash<QUuid, QUuid> parentMap(const QList<CanvasQuestion>& questions);
+    // Branch colour per question: a new colour for every root and tangent, inherited otherwise.
+    static QHash<QUuid, int> branchIndexes(const QList<CanvasQuestion>& questions);
+
+    // Tree queries over the raw parent links, for child navigation and dependent questions.
+    // Tangents first, then the others, each group in creation order.
+    static QList<CanvasQuestion> children(const QUuid& of, const QList<CanvasQuestion>& in);
+    // Every follow-up below the question at any depth and every direct child (walks through tangents).
+    static QSet<QUuid> descendantIDs(const QUuid& of, const QList<CanvasQuestion>& in);
+    // Top-most reachable ancestor first, the question itself last.
+    static QList<CanvasQuestion> ancestorPath(const QUuid& of, const QList<CanvasQuestion>& in);
+    // Everything that descends from one of the ids, over the effective parent map.
+    static QSet<QUuid> subtreeIDs(const QList<CanvasQuestion>& questions, const QSet<QUuid>& ids);
+    // The root after `current`, wrapping; the first root when current is absent or unknown.
+    static std::optional<QUuid> nextRoot(const QList<QUuid>& roots, const std::optional<QUuid>& current);
+};
+
+} // namespace tovan
