@@ -103,6 +103,7 @@ constexpr SymbolEntry kSymbols[] = {
     {"location", "navigation-arrow"},
     {"lock.shield", "lock-key"},
     {"magnifyingglass", "magnifying-glass"},
+    {"message", "chat"},
     {"minus", "minus"},
     {"minus.magnifyingglass", "magnifying-glass-minus"},
     {"minus.square.fill", "minus-square"},

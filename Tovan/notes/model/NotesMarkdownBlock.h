@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <utility>
+
+namespace tovan {
+
+// One block of the notes Markdown: no nesting, no headings, no tables.
+struct NotesMarkdownBlock {
+    enum class Kind { paragraph, unordered, ordered, blockquote, code };
+
+    Kind kind = Kind::paragraph;
+    QString text;      // paragraph, blockquote, code
+    QStringList items; // unordered, ordered
+    qint64 start = 1;  // ordered: the number of the first item
+
+    static NotesMarkdownBlock paragraph(const QString& text) { return {Kind::paragraph, text, {}, 1}; }
+    static NotesMarkdownBlock unordered(const QStringList& items) { return {Kind::unordered, {}, items, 1}; }
+    static NotesMarkdownBlock ordered(const QStringList& items, qint64 start) { return {Kind::ordered, {}, items, start}; }
+    static NotesMarkdownBlock blockquote(const QString& text) { return {Kind::blockquote, text, {}, 1}; }
+    static NotesMarkdownBlock code(const QString& text) { return {Kind::code, text, {}, 1}; }
+
+    // Same case and payload; `start` counts for ordered lists only.
+    bool operator==(const NotesMarkdownBlock& other) const;
+};
+
+QString toString(NotesMarkdownBlock::Kind kind);
+
+namespace notesMarkdown {
+
+// The blocks of a Markdown text, in order. Never fails; blank text gives no blocks.
+QList<NotesMarkdownBlock> parseBlocks(const QString& markdown);
+
+// "12. text" or "3) text" (the line already trimmed) as (number, text); nothing when the line is no
+// numbered item or its number does not fit a signed 64-bit integer.
+std::optional<std::pair<qint64, QString>> parseOrderedItem(const QString& trimmedLine);
+
+// The text split at line breaks: CR LF is one break; a lone CR or LF, VT, FF, NEL, LS and PS each
+// one more.
+QStringList splitLines(const QString& text);
+
+// Removes "<…>" spans inside one line (tags never reach across lines).
+QString removeTags(const QString& line);
+
+// The label drawn for item `index` of an ordered list starting at `start` ("3."); exact for any start.
+QString orderedItemLabel(qint64 start, qsizetype index);
+
+} // namespace notesMarkdown
+
+} // namespace tovan

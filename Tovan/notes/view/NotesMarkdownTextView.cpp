@@ -1,0 +1,112 @@
+#include "notes/view/NotesMarkdownTextView.h"
+
+#include "ui-kit/TovanFonts.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <cmath>
+
+namespace tovan {
+
+NotesMarkdownTextView::NotesMarkdownTextView(const QList<NotesInlineRun>& runs, const Look& look, QWidget* parent)
+    : QTextBrowser(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setOpenLinks(false);
+    setOpenExternalLinks(false);
+    setUndoRedoEnabled(false);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    QPalette p = palette();
+    p.setColor(QPalette::Base, Qt::transparent);
+    p.setColor(QPalette::Text, look.textColor);
+    setPalette(p);
+    document()->setDocumentMargin(0);
+    setFont(look.font);
+    fill(runs, look);
+}
+
+void NotesMarkdownTextView::fill(const QList<NotesInlineRun>& runs, const Look& look)
+{
+    QTextDocument* doc = document();
+    doc->clear();
+    doc->setDefaultFont(look.font);
+    QTextCursor cursor(doc);
+    QTextBlockFormat blockFormat;
+    blockFormat.setLineHeight(look.lineSpacing, QTextBlockFormat::LineDistanceHeight);
+    cursor.setBlockFormat(blockFormat);
+
+    const QFont codeFont = TovanFonts::font(look.font.pixelSize() > 0 ? look.font.pixelSize() : 13,
+                                            FontWeight::regular, FontDesign::monospaced);
+    for (const NotesInlineRun& run : runs) {
+        QTextCharFormat format;
+        format.setFont(run.code ? codeFont : look.font);
+        if (run.strong)
+            format.setFontWeight(QFont::Bold);
+        if (run.emphasis)
+            format.setFontItalic(true);
+        if (run.strikethrough)
+            format.setFontStrikeOut(true);
+        format.setForeground(look.textColor);
+        if (!run.link.isEmpty()) {
+            format.setAnchor(true);
+            format.setAnchorHref(run.link);
+            format.setForeground(look.linkColor);
+        }
+        // Line feeds inside a block stay line breaks of the same paragraph.
+        const QStringList lines = run.text.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                cursor.insertText(QString(QChar::LineSeparator), format);
+            cursor.insertText(lines.at(i), format);
+        }
+    }
+}
+
+QString NotesMarkdownTextView::shownText() const
+{
+    QString text = document()->toPlainText();
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+int NotesMarkdownTextView::heightForWidth(int width) const
+{
+    QTextDocument* doc = document();
+    const qreal before = doc->textWidth();
+    doc->setTextWidth(qMax(1, width));
+    const int height = int(std::ceil(doc->documentLayout()->documentSize().height()));
+    doc->setTextWidth(before);
+    return height;
+}
+
+QSize NotesMarkdownTextView::sizeHint() const
+{
+    QTextDocument* doc = document();
+    const int ideal = int(std::ceil(doc->idealWidth()));
+    const int w = width() > 1 ? width() : qMin(ideal, 480);
+    return {qMin(ideal, 480), heightForWidth(w)};
+}
+
+QSize NotesMarkdownTextView::minimumSizeHint() const { return {40, heightForWidth(qMax(width(), 40))}; }
+
+void NotesMarkdownTextView::resizeEvent(QResizeEvent* event)
+{
+    QTextBrowser::resizeEvent(event);
+    document()->setTextWidth(viewport()->width());
+    const int wanted = heightForWidth(event->size().width());
+    if (wanted != event->size().height())
+        updateGeometry();
+}
+
+} // namespace tovan

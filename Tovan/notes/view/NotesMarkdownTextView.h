@@ -1,0 +1,39 @@
+#pragma once
+
+#include "notes/model/NotesInlineMarkdown.h"
+
+#include <QTextBrowser>
+
+namespace tovan {
+
+// One block of inline Markdown as selectable text: the runs are written into the document through a
+// cursor (never through HTML or Markdown import), it grows to its text's height for the width it is
+// given and never scrolls. Links show in `linkColor`; a click on one asks the notes renderer to open it.
+class NotesMarkdownTextView : public QTextBrowser {
+    Q_OBJECT
+public:
+    struct Look {
+        QFont font;
+        QColor textColor;
+        QColor linkColor;
+        double lineSpacing = 3;
+    };
+
+    NotesMarkdownTextView(const QList<NotesInlineRun>& runs, const Look& look, QWidget* parent = nullptr);
+
+    // The document's text as shown (for tests and accessibility).
+    QString shownText() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void fill(const QList<NotesInlineRun>& runs, const Look& look);
+};
+
+} // namespace tovan

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+
+class QVBoxLayout;
+
+namespace tovan {
+
+// The application's one Markdown renderer: paragraphs, lists, quotes and code blocks with inline
+// Markdown, in `textFont`, in the primary text colour or (usesPrimaryText false) that colour at 70 %.
+// Text is selectable; only web links open, in the default browser.
+class NotesMarkdownView : public QWidget {
+    Q_OBJECT
+public:
+    NotesMarkdownView(const QString& markdown, bool usesPrimaryText, const QFont& textFont, QWidget* parent = nullptr);
+
+    QString markdown() const { return m_markdown; }
+    bool usesPrimaryText() const { return m_usesPrimaryText; }
+    QFont textFont() const { return m_textFont; }
+    void setMarkdown(const QString& markdown);
+
+    // Opens `url` when it is an http or https link; anything else stays inert. Returns whether it opened.
+    static bool openLink(const QUrl& url);
+    // Replaces the browser hand-off (tests); an empty function restores the desktop's.
+    static void setLinkOpenerForTesting(std::function<void(const QUrl&)> opener);
+
+    static QColor quoteAccent(bool dark);
+
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void rebuild();
+
+    QString m_markdown;
+    bool m_usesPrimaryText;
+    QFont m_textFont;
+    QVBoxLayout* m_layout;
+    bool m_rebuilding = false;
+};
+
+} // namespace tovan
