@@ -1,0 +1,42 @@
+#include "app/routing/TovanRouteCoordinator.h"
+
+#include "foundation/UuidText.h"
+
+namespace tovan {
+
+TovanRouteCoordinator::TovanRouteCoordinator(QObject* parent) : QObject(parent) {}
+
+void TovanRouteCoordinator::setPending(std::optional<TovanRouteRequest> request)
+{
+    if (m_pending == request)
+        return;
+    m_pending = std::move(request);
+    Q_EMIT pendingChanged();
+}
+
+void TovanRouteCoordinator::setNotice(std::optional<QString> notice)
+{
+    if (m_notice == notice)
+        return;
+    m_notice = std::move(notice);
+    Q_EMIT noticeChanged();
+}
+
+void TovanRouteCoordinator::handle(const QUrl& url)
+{
+    const auto route = TovanRouteDescriptor::fromURL(url);
+    if (!route) {
+        setNotice(invalidLinkNotice());
+        return;
+    }
+    setNotice(std::nullopt);
+    setPending(TovanRouteRequest{uuid::make(), *route});
+}
+
+void TovanRouteCoordinator::complete(const QUuid& requestID)
+{
+    if (m_pending && m_pending->id == requestID)
+        setPending(std::nullopt);
+}
+
+} // namespace tovan
