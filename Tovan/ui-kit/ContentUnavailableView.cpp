@@ -5,7 +5,9 @@
 #include "ui-kit/TovanSymbols.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace tovan {
@@ -51,6 +53,16 @@ ContentUnavailableView::ContentUnavailableView(const QString& title, const QStri
     layout->addWidget(m_title);
     layout->addSpacing(6);
     layout->addWidget(m_description);
+    m_action = new QPushButton(this);
+    m_action->setObjectName(QStringLiteral("action"));
+    m_action->setDefault(true);
+    m_action->hide();
+    connect(m_action, &QPushButton::clicked, this, [this] {
+        if (m_actionCallback)
+            m_actionCallback();
+    });
+    layout->addSpacing(14);
+    layout->addWidget(m_action, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     refreshLook();
     connect(TovanPalette::notifier(), &TovanPaletteNotifier::schemeChanged, this, [this] { refreshLook(); });
@@ -82,6 +94,26 @@ void ContentUnavailableView::setSymbolName(const QString& symbolName)
 void ContentUnavailableView::setDescription(const QString& description)
 {
     m_description->setText(description);
+}
+
+void ContentUnavailableView::setAction(const QString& title, std::function<void()> action)
+{
+    m_action->setText(title);
+    m_actionCallback = std::move(action);
+    m_action->setVisible(!title.isEmpty());
+    if (!title.isEmpty())
+        setFocusPolicy(Qt::StrongFocus);
+}
+
+void ContentUnavailableView::keyPressEvent(QKeyEvent* event)
+{
+    // Return is the default action wherever focus sits inside the view.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && m_action->isVisible()
+        && m_action->isEnabled()) {
+        m_action->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void ContentUnavailableView::changeEvent(QEvent* event)

@@ -2,7 +2,10 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QLabel;
+class QPushButton;
 
 namespace tovan {
 
@@ -19,9 +22,13 @@ public:
     void setTitle(const QString& title);
     void setSymbolName(const QString& symbolName);
     void setDescription(const QString& description);
+    // One optional action under the description, a button bound to Return; an empty title removes it.
+    void setAction(const QString& title, std::function<void()> action);
+    QPushButton* actionButton() const { return m_action; }
 
 protected:
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void refreshLook();
@@ -30,6 +37,8 @@ private:
     QLabel* m_symbol;
     QLabel* m_title;
     QLabel* m_description;
+    QPushButton* m_action = nullptr;
+    std::function<void()> m_actionCallback;
 };
 
 } // namespace tovan

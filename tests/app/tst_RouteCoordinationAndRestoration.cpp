@@ -18,7 +18,7 @@ const QUuid otherAccount = *uuid::parse(QStringLiteral("ABCDEF02-2222-4222-8222-
 const QUuid ws = *uuid::parse(QStringLiteral("33333333-3333-4333-8333-333333333333"));
 const QUuid goneWs = *uuid::parse(QStringLiteral("44444444-4444-4444-8444-444444444444"));
 const QString wsLink = QStringLiteral("tovan://workspace/33333333-3333-4333-8333-333333333333");
-const QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(12, 0, 0, 0), QTimeZone::UTC);
+const QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(12, 0, 0, 0), Qt::UTC);
 
 TovanRouteDescriptor routeTo(TovanRouteDescriptor::Kind kind, std::optional<QUuid> workspace = std::nullopt)
 {
@@ -87,6 +87,7 @@ private Q_SLOTS:
         c.handle(QUrl(wsLink));
         QVERIFY(c.pending()->id != first);
         QCOMPARE(pending.size(), 2);
+        QCOMPARE(notice.size(), 4);
         const QUuid second = c.pending()->id;
 
         // A late completion of the replaced request leaves the newer one.
@@ -101,10 +102,10 @@ private Q_SLOTS:
 
         c.setNotice(TovanRouteCoordinator::unavailableNotice());
         c.setNotice(TovanRouteCoordinator::unavailableNotice());
-        QCOMPARE(notice.size(), 4);
+        QCOMPARE(notice.size(), 5);
         c.setNotice(std::nullopt);
         c.setPending(std::nullopt);
-        QCOMPARE(notice.size(), 5);
+        QCOMPARE(notice.size(), 6);
         QCOMPARE(pending.size(), 3);
     }
 

@@ -42,7 +42,7 @@ Workspace ws(const char* id, const QString& name, int updatedMinutes)
     Workspace w;
     w.id = *uuid::parse(QString::fromLatin1(id));
     w.name = name;
-    w.createdAt = QDateTime(QDate(2026, 1, 1), QTime(0, 0), QTimeZone::UTC);
+    w.createdAt = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
     w.updatedAt = w.createdAt.addSecs(60 * updatedMinutes);
     return w;
 }
@@ -358,7 +358,8 @@ private Q_SLOTS:
         QCOMPARE(names(model), QStringList{"Theirs"});
         gate.release();
         QTRY_VERIFY(created->has_value());
-        QCOMPARE((*created)->name, QStringLiteral("Late"));
+        QVERIFY(**created);
+        QCOMPARE((**created)->name, QStringLiteral("Late"));
         QCOMPARE(names(model), QStringList{"Theirs"});
     }
 

@@ -46,7 +46,7 @@ struct Hasher {
     void feed(const QString& text) { seed = QtPrivate::QHashCombine()(seed, qHash(canonical(text))); }
     void feed(WorkspaceSection section) { feed(workspaceSection::rawValue(section)); }
     void feed(TovanExportDestination destination) { feed(exportDestination::rawValue(destination)); }
-    void feed(unsigned marker) { seed = QtPrivate::QHashCombine()(seed, qHash(marker)); }
+    void feed(unsigned marker) { seed = QtPrivate::QHashCombine()(seed, ::qHash(marker)); }
     template <typename T> void feed(const std::optional<T>& value)
     {
         feed(value ? 1u : 0u);

@@ -4,7 +4,7 @@ namespace tovan {
 
 size_t qHash(const TovanNavigationLocation& location, size_t seed) noexcept
 {
-    seed = QtPrivate::QHashCombine()(seed, qHash(location.destination ? 1u : 0u));
+    seed = QtPrivate::QHashCombine()(seed, ::qHash(location.destination ? 1u : 0u));
     if (location.destination)
         seed = qHash(*location.destination, seed);
     return seed;

@@ -1,0 +1,110 @@
+#include "app/TovanRouteNotice.h"
+
+#include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/TovanFonts.h"
+#include "ui-kit/TovanPalette.h"
+#include "ui-kit/TovanShadow.h"
+#include "ui-kit/TovanSymbols.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+
+namespace tovan {
+
+TovanRouteNotice::TovanRouteNotice(const QString& message, std::function<void()> dismiss, QWidget* parent)
+    : QWidget(parent), m_dismissAction(std::move(dismiss)), m_icon(new QLabel(this)), m_label(new QLabel(this)),
+      m_dismiss(new QPushButton(QStringLiteral("Dismiss"), this))
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setMinimumHeight(minimumHeight);
+    setMaximumWidth(maximumWidth);
+    setFocusPolicy(Qt::StrongFocus);
+
+    m_icon->setAccessibleName(QString()); // the banner's own label covers it
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setWordWrap(true);
+    const QFont font = TovanFonts::font(TextStyle::callout);
+    m_label->setFont(font);
+    m_dismiss->setFont(font);
+    // At most two lines.
+    m_label->setMaximumHeight(QFontMetrics(font).lineSpacing() * 2);
+    connect(m_dismiss, &QPushButton::clicked, this, [this] {
+        if (m_dismissAction)
+            m_dismissAction();
+    });
+    // Escape dismisses wherever focus is in the window.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, m_dismiss, &QPushButton::click);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 0, 14, 0);
+    row->setSpacing(10);
+    row->addWidget(m_icon, 0, Qt::AlignVCenter);
+    row->addWidget(m_label, 1, Qt::AlignVCenter);
+    row->addSpacing(12);
+    row->addWidget(m_dismiss, 0, Qt::AlignVCenter);
+    setMessage(message);
+    refreshLook();
+    connect(TovanPalette::notifier(), &TovanPaletteNotifier::schemeChanged, this, [this] { refreshLook(); });
+}
+
+void TovanRouteNotice::setMessage(const QString& message)
+{
+    m_label->setText(message);
+    setAccessibleName(accessiblePrefix() + message);
+}
+
+QString TovanRouteNotice::message() const
+{
+    return m_label->text();
+}
+
+void TovanRouteNotice::refreshLook()
+{
+    m_icon->setPixmap(TovanSymbols::pixmap(QStringLiteral("link.badge.plus"), TovanPalette::label(), 16));
+    QPalette p = m_label->palette();
+    p.setColor(QPalette::WindowText, TovanPalette::label());
+    m_label->setPalette(p);
+    update();
+}
+
+void TovanRouteNotice::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The shadow needs room: the card sits inside the widget's rect, inset by the shadow's reach.
+    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    TovanShadow::paintRoundedRect(painter, card, 12, QColor(0, 0, 0, int(0.1 * 255)), 12, QPointF(0, 5));
+    const QPainterPath shape = kit::continuousRoundedRect(card, 12);
+    // The translucent material: the window background, mostly opaque.
+    QColor material = TovanPalette::windowBackground();
+    material.setAlphaF(0.92);
+    painter.fillPath(shape, material);
+    QColor stroke = TovanPalette::secondaryLabel();
+    stroke.setAlphaF(0.18);
+    painter.setPen(QPen(stroke, 1));
+    painter.drawPath(shape);
+}
+
+void TovanRouteNotice::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        m_dismiss->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TovanRouteNotice::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ApplicationPaletteChange)
+        refreshLook();
+    QWidget::changeEvent(event);
+}
+
+} // namespace tovan

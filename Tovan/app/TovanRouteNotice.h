@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+
+namespace tovan {
+
+// The dismissible banner at the top of the signed-in window that explains a route that cannot be
+// followed (an invalid link, a destination the account cannot open). The text is shown as it is.
+class TovanRouteNotice : public QWidget {
+    Q_OBJECT
+public:
+    TovanRouteNotice(const QString& message, std::function<void()> dismiss, QWidget* parent = nullptr);
+
+    void setMessage(const QString& message);
+    QString message() const;
+    QPushButton* dismissButton() const { return m_dismiss; }
+    QLabel* messageLabel() const { return m_label; }
+
+    static constexpr int maximumWidth = 720;
+    static constexpr int minimumHeight = 44;
+    static QString accessiblePrefix() { return QStringLiteral("Navigation notice: "); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refreshLook();
+
+    std::function<void()> m_dismissAction;
+    QLabel* m_icon;
+    QLabel* m_label;
+    QPushButton* m_dismiss;
+};
+
+} // namespace tovan
