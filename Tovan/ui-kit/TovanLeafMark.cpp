@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 namespace tovan {
 
 TovanLeafMark::TovanLeafMark(QWidget* parent)
@@ -38,21 +40,47 @@ QPainterPath TovanLeafMark::foldPath()
     return path;
 }
 
-void TovanLeafMark::paint(QPainter& painter, const QRectF& frame)
+namespace {
+QColor leafmarkBrightened(float r, float g, float b, double brightness)
+{
+    const auto lift = [brightness](float c) { return float(std::clamp(c + brightness, 0.0, 1.0)); };
+    return QColor::fromRgbF(lift(r), lift(g), lift(b));
+}
+} // namespace
+
+QColor TovanLeafMark::bodyColor(double brightness)
+{
+    return leafmarkBrightened(0.12f, 0.31f, 0.21f, brightness);
+}
+
+QColor TovanLeafMark::foldColor(double brightness)
+{
+    return leafmarkBrightened(0.08f, 0.23f, 0.15f, brightness);
+}
+
+void TovanLeafMark::setBrightness(double brightness)
+{
+    if (brightness == m_brightness)
+        return;
+    m_brightness = brightness;
+    update();
+}
+
+void TovanLeafMark::paint(QPainter& painter, const QRectF& frame, double brightness)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.translate(frame.topLeft());
     painter.scale(frame.width() / 100.0, frame.height() / 100.0);
-    painter.fillPath(bodyPath(), QColor::fromRgbF(0.12f, 0.31f, 0.21f));
-    painter.fillPath(foldPath(), QColor::fromRgbF(0.08f, 0.23f, 0.15f));
+    painter.fillPath(bodyPath(), bodyColor(brightness));
+    painter.fillPath(foldPath(), foldColor(brightness));
     painter.restore();
 }
 
 void TovanLeafMark::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    paint(p, rect());
+    paint(p, rect(), m_brightness);
 }
 
 } // namespace tovan

@@ -382,7 +382,8 @@ QCoro::Task<SupabaseSession> SupabaseAuthClient::signInWithOAuth(OAuthProvider p
 {
     QPointer<SupabaseAuthClient> self(this);
     co_await ensureInitialized();
-    if (!self)
+    // Stopped while the stored session was read: no page may open for an attempt nobody waits for.
+    if (!self || stop.stop_requested())
         throw TaskCancelledError();
     if (!m_endpoint.isUsable())
         throw TransportError(TransportError::Kind::badURL);

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "foundation/Async.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QVariantAnimation;
+
+namespace tovan {
+
+class SupabaseClient;
+class TovanSignInScreen;
+class TovanWelcomeScreen;
+
+// What the window shows while nobody is signed in: the welcome screen, then after Continue the
+// sign-in screen, and the one sign-in of the application, Google through the Supabase client (the
+// provider's page opens in the default browser; its "tovan://auth-callback" return reaches the
+// client through the URL handler). The view never reads the session: the client announces it on
+// its state stream and the root view swaps this view out.
+class AuthenticationView : public QWidget {
+    Q_OBJECT
+public:
+    explicit AuthenticationView(SupabaseClient* supabase, QWidget* parent = nullptr);
+    ~AuthenticationView() override;
+
+    static QSize minimumViewSize() { return {560, 440}; }
+    static QString redirectURL() { return QStringLiteral("tovan://auth-callback"); }
+    static QString welcomeArtworkName() { return QStringLiteral("TovanWelcomeBotanicals"); }
+    static QString signInArtworkName() { return QStringLiteral("TovanSignInGarden"); }
+
+    bool isSigningIn() const { return m_isSigningIn; }
+    std::optional<QString> errorMessage() const { return m_errorMessage; }
+    bool showingSignIn() const { return m_showingSignIn; }
+
+    // The welcome screen's Continue.
+    void showSignIn();
+    // The sign-in screen's Back: clears the error, then switches.
+    void showWelcome();
+    // The sign-in screen's Google button: starts one attempt and returns; nothing while one runs.
+    void startSignIn();
+    // The sign-in screen's Cancel: ends the running attempt the way a closed page would, silently.
+    void cancelSignIn();
+
+    // The screen shown (or being switched to), and the two kinds of it.
+    QWidget* currentScreen() const { return m_current; }
+    TovanWelcomeScreen* welcomeScreen() const;
+    TovanSignInScreen* signInScreen() const;
+    bool isSwitching() const;
+
+    // Test seam: draws the garden's first selection (uniformly from 0 to 4 when empty).
+    void setInitialSelectionSource(std::function<int()> source) { m_selectionSource = std::move(source); }
+
+Q_SIGNALS:
+    // After any change of the flags or of the screen shown.
+    void changed();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QCoro::Task<void> signInWithGoogle(async::TaskSlot::Ticket ticket);
+    void switchTo(QWidget* next);
+    void finishSwitch();
+    void setSigningIn(bool signingIn);
+    void setErrorMessage(std::optional<QString> message);
+
+    QPointer<SupabaseClient> m_supabase;
+    bool m_isSigningIn = false;
+    std::optional<QString> m_errorMessage;
+    bool m_showingSignIn = false;
+    async::TaskSlot m_attempt;
+    std::function<int()> m_selectionSource;
+
+    QPointer<QWidget> m_current;
+    QPointer<QWidget> m_leaving;
+    QVariantAnimation* m_fade = nullptr;
+};
+
+} // namespace tovan
