@@ -1,6 +1,6 @@
 #include "TestRegistry.h"
 
-#include "app/TovanFailurePresentation.h"
+#include "backend/TovanFailurePresentation.h"
 #include "backend/RailwayClientError.h"
 #include "foundation/TovanError.h"
 

@@ -1,4 +1,4 @@
-#include "app/TovanFailurePresentation.h"
+#include "backend/TovanFailurePresentation.h"
 
 #include "backend/RailwayClientError.h"
 #include "foundation/TovanError.h"
