@@ -9,6 +9,20 @@ namespace tovan::text {
 
 QString fold(const QString& s)
 {
+    // Plain ASCII folds to its lower case; most titles and queries take this path.
+    bool ascii = true;
+    for (const QChar c : s)
+        if (c.unicode() >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (ascii) {
+        QString out = s;
+        for (QChar& c : out)
+            if (c >= u'A' && c <= u'Z')
+                c = QChar(c.unicode() + 32);
+        return out;
+    }
     // Compatibility decomposition folds widths (full-width Latin, ligatures) and splits accents off;
     // dropping the marks removes diacritics; case folding last.
     const QString decomposed = s.normalized(QString::NormalizationForm_KD);
