@@ -58,6 +58,7 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
         m_configuration.railwayBaseURL, RailwayAPIClient::makeSession(), RailwayClientIdentity::current(),
         [auth] { return currentAccessToken(auth); }, [auth] { return refreshedAccessToken(auth); });
     m_homeDashboardRepository = std::make_unique<RailwayHomeDashboardRepository>(*m_railway);
+    m_sourceRepository = std::make_unique<RailwaySourceRepository>(*m_railway, seams.allowLoopbackHttpForTesting);
 }
 
 AppEnvironment::~AppEnvironment() = default;

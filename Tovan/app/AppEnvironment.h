@@ -6,6 +6,7 @@
 #include "backend/RailwayAPIClient.h"
 #include "backend/caches/HomeDashboardCache.h"
 #include "backend/repositories/RailwayHomeDashboardRepository.h"
+#include "backend/repositories/RailwaySourceRepository.h"
 #include "platform/supabase/SupabaseClient.h"
 #include "ui-kit/BackgroundActivityManager.h"
 #include "ui-kit/RouteLoadingCoordinator.h"
@@ -22,10 +23,10 @@ namespace tovan {
 //
 // Built so far, in their order: home dashboard cache, route loading, background activities,
 // connectivity observer, Supabase client, the backend client with its ephemeral session, the home
-// dashboard repository. Still to come, each in its place below: the route coordinator and the
+// dashboard repository, the source repository. Still to come, each in its place below: the route coordinator and the
 // navigation restoration store (after background activities), the workspace list model (after the
 // backend client), the workspace experience, notes and review repositories, the pending review
-// queue and its sync coordinator, and last the source repository.
+// queue and its sync coordinator.
 class AppEnvironment : public LaunchedEnvironment {
 public:
     // Test seams; the application leaves them empty.
@@ -45,6 +46,7 @@ public:
     SupabaseClient* supabase() const { return m_supabase.get(); }
     const RailwayAPIClient& railway() const { return *m_railway; }
     const RailwayHomeDashboardRepository& homeDashboardRepository() const { return *m_homeDashboardRepository; }
+    const SourceRepository& sourceRepository() const { return *m_sourceRepository; }
     const HomeDashboardCache& homeDashboardCache() const { return *m_homeDashboardCache; }
     RouteLoadingCoordinator* routeLoading() const { return m_routeLoading.get(); }
     BackgroundActivityManager* backgroundActivities() const { return m_backgroundActivities.get(); }
@@ -76,7 +78,8 @@ private:
     std::unique_ptr<RailwayAPIClient> m_railway;
     // (workspace list model goes here)
     std::unique_ptr<RailwayHomeDashboardRepository> m_homeDashboardRepository;
-    // (workspace experience, notes, review repositories; review queue and sync; source repository)
+    // (workspace experience, notes, review repositories; review queue and sync)
+    std::unique_ptr<RailwaySourceRepository> m_sourceRepository;
 };
 
 } // namespace tovan

@@ -1,5 +1,11 @@
 #pragma once
 
+#include "contracts/sources/SourceAnnotation.h"
+#include "contracts/sources/SourceDetail.h"
+#include "contracts/sources/SourceDirectory.h"
+#include "contracts/sources/SourceReaderContent.h"
+#include "contracts/sources/SourceRequests.h"
+
 #include <QByteArray>
 #include <QCoro/QCoroTask>
 #include <QList>
@@ -12,19 +18,6 @@
 
 namespace tovan {
 
-// Source wire types of the sources area.
-struct SourceDirectorySnapshot;
-struct SourceDirectoryItem;
-struct SourceProcessingResponse;
-struct SourceDetail;
-struct SourceReaderContent;
-struct SourceAnnotation;
-struct SourceAnnotationLocator;
-struct SourceQuestionAnchor;
-struct SourceAnswerCitation;
-struct SourcePrinciple;
-struct SourceNotebookSummary;
-enum class SourceAnnotationColor;
 
 // What the source screens (detail, reader, upload, workspace sources, companion, canvas view) ask.
 class SourceRepository {
