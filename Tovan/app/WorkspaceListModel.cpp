@@ -1,6 +1,6 @@
 #include "app/WorkspaceListModel.h"
 
-#include "app/TovanFailurePresentation.h"
+#include "backend/TovanFailurePresentation.h"
 #include "backend/repositories/WorkspaceRepository.h"
 #include "foundation/TextFolding.h"
 #include "foundation/UuidText.h"

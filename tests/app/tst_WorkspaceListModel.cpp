@@ -1,7 +1,7 @@
 #include "TestAwait.h"
 #include "TestRegistry.h"
 
-#include "app/TovanFailurePresentation.h"
+#include "backend/TovanFailurePresentation.h"
 #include "app/WorkspaceListModel.h"
 #include "backend/RailwayClientError.h"
 #include "backend/repositories/WorkspaceRepository.h"
