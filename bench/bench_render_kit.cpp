@@ -4,6 +4,8 @@
 // append one entry to pictures() below: a name, the stage size, and a function that puts widgets on
 // the stage (its palette and the application's are already set to the scheme being drawn).
 
+#include "PictureProgram.h"
+
 #include "ui-kit/BackgroundActivityManager.h"
 #include "ui-kit/BorderBeamButton.h"
 #include "ui-kit/NotebookArtwork.h"
@@ -44,12 +46,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct Picture {
-    QString name;
-    QSize size;
-    // Builds the picture's widgets on `stage`; objects that must outlive the build are parented to it.
-    std::function<void(QWidget* stage, ColorScheme scheme)> build;
-};
+using pictures::Picture;
 
 QLabel* caption(const QString& text, QWidget* parent)
 {
@@ -325,7 +322,7 @@ void buildButtonStyles(QWidget* stage, ColorScheme)
     });
 }
 
-QList<Picture> pictures()
+QList<Picture> kitPictures()
 {
     return {
         {QStringLiteral("activity-panel"), QSize(900, 720), buildActivityPanel},
@@ -362,64 +359,16 @@ void poseRows(QWidget* stage)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QString scale = QStringLiteral("2");
-    QString only;
-    QString folder;
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg == QLatin1String("--scale") && i + 1 < argc)
-            scale = QString::fromLocal8Bit(argv[++i]);
-        else if (arg == QLatin1String("--only") && i + 1 < argc)
-            only = QString::fromLocal8Bit(argv[++i]);
-        else
-            folder = arg;
-    }
-    if (folder.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_render_kit <folder> [--scale N] [--only name]\n");
-        return 2;
-    }
-    qputenv("QT_SCALE_FACTOR", scale.toLocal8Bit());
-    QApplication app(argc, argv);
-    if (!QDir().mkpath(folder)) {
-        std::fprintf(stderr, "cannot create %s\n", qPrintable(folder));
-        return 1;
-    }
+    pictures::PictureRun run;
     // One moment for every loop, so pictures are the same from run to run.
-    TovanAnimationClock::shared().setTimeOverride(788918400.25);
-
-    int written = 0;
-    for (const Picture& picture : pictures()) {
-        if (!only.isEmpty() && picture.name != only)
-            continue;
-        for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-            TovanPalette::apply(scheme);
-            QWidget stage;
-            stage.setPalette(TovanPalette::palette(scheme));
-            stage.setAutoFillBackground(true);
-            stage.resize(picture.size);
-            picture.build(&stage, scheme);
-            stage.show();
-            poseRows(&stage);
-            // The first paint loads fonts and can take longer than a transition; settle after it.
-            stage.grab();
-            QTest::qWait(400);
-            for (auto* panel : stage.findChildren<BackgroundActivityPanel*>()) {
-                for (int i = 0; i < 100 && panel->isAnimating(); ++i)
-                    QTest::qWait(20);
-            }
-            if (QWidget* focused = QApplication::focusWidget())
-                focused->clearFocus();
-            const QString path = QDir(folder).filePath(
-                picture.name + (scheme == ColorScheme::light ? QStringLiteral("-light.png") : QStringLiteral("-dark.png")));
-            if (!stage.grab().save(path)) {
-                std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-                return 1;
-            }
-            std::printf("%s\n", qPrintable(path));
-            ++written;
+    run.prepare = [] { TovanAnimationClock::shared().setTimeOverride(788918400.25); };
+    run.settle = [](QWidget* stage) {
+        poseRows(stage);
+        QTest::qWait(400);
+        for (auto* panel : stage->findChildren<BackgroundActivityPanel*>()) {
+            for (int i = 0; i < 100 && panel->isAnimating(); ++i)
+                QTest::qWait(20);
         }
-    }
-    return written > 0 ? 0 : 1;
+    };
+    return pictures::runPictureProgram(argc, argv, "bench_render_kit", kitPictures, run);
 }

@@ -3,6 +3,8 @@
 //   bench_render_learning_record <folder> [--scale N] [--only name]
 // Each picture is written as <folder>/<name>-light.png and <name>-dark.png.
 
+#include "PictureProgram.h"
+
 #include "notes/view/NotesMarkdownView.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanMotionPreference.h"
@@ -21,11 +23,7 @@ using namespace tovan;
 namespace {
 namespace learningrecordpictures {
 
-struct Picture {
-    QString name;
-    QSize size;
-    std::function<void(QWidget* stage)> build;
-};
+using tovan::pictures::Picture;
 
 const char* kMarkdownSample =
     "## Why the sky is blue\n"
@@ -47,7 +45,7 @@ const char* kMarkdownSample =
     "    // indented, unwrapped, scrolls sideways\n"
     "```\n";
 
-void buildMarkdownSample(QWidget* stage)
+void buildMarkdownSample(QWidget* stage, ColorScheme)
 {
     auto* layout = new QVBoxLayout(stage);
     layout->setContentsMargins(24, 24, 24, 24);
@@ -67,56 +65,7 @@ QList<Picture> pictures()
 
 int main(int argc, char** argv)
 {
-    using namespace learningrecordpictures;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QString scale = QStringLiteral("2");
-    QString only;
-    QString folder;
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg == QLatin1String("--scale") && i + 1 < argc)
-            scale = QString::fromLocal8Bit(argv[++i]);
-        else if (arg == QLatin1String("--only") && i + 1 < argc)
-            only = QString::fromLocal8Bit(argv[++i]);
-        else
-            folder = arg;
-    }
-    if (folder.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_render_learning_record <folder> [--scale N] [--only name]\n");
-        return 2;
-    }
-    qputenv("QT_SCALE_FACTOR", scale.toLocal8Bit());
-    QApplication app(argc, argv);
-    if (!QDir().mkpath(folder)) {
-        std::fprintf(stderr, "cannot create %s\n", qPrintable(folder));
-        return 1;
-    }
-    TovanMotionPreference::shared().setOverride(true);
-
-    int written = 0;
-    for (const Picture& picture : pictures()) {
-        if (!only.isEmpty() && picture.name != only)
-            continue;
-        for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-            TovanPalette::apply(scheme);
-            QWidget stage;
-            stage.setPalette(TovanPalette::palette(scheme));
-            stage.setAutoFillBackground(true);
-            stage.resize(picture.size);
-            picture.build(&stage);
-            stage.show();
-            stage.grab();
-            QTest::qWait(200);
-            const QString path = QDir(folder).filePath(
-                picture.name + (scheme == ColorScheme::light ? QStringLiteral("-light.png") : QStringLiteral("-dark.png")));
-            if (!stage.grab().save(path)) {
-                std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-                return 1;
-            }
-            std::printf("%s\n", qPrintable(path));
-            ++written;
-        }
-    }
-    return written > 0 ? 0 : 1;
+    pictures::PictureRun run;
+    run.prepare = [] { TovanMotionPreference::shared().setOverride(true); };
+    return pictures::runPictureProgram(argc, argv, "bench_render_learning_record", learningrecordpictures::pictures, run);
 }

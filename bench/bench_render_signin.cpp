@@ -1,9 +1,10 @@
 // Renders the signed-out screens offscreen into PNGs so their look can be checked by eye:
 //   bench_render_signin <folder> [--scale N] [--only name]
-// Each picture is written twice, <folder>/<name>-light.png and <name>-dark.png.
 //
 //   bench_render_signin --draw-garden-artwork <file.png>
 // draws the sign-in garden's artwork (resources/images/TovanSignInGarden.png) from the code below.
+
+#include "PictureProgram.h"
 
 #include "app/signin/AuthenticationView.h"
 #include "app/signin/SignInLayout.h"
@@ -33,11 +34,7 @@ using namespace tovan;
 namespace {
 namespace rendersignin_detail {
 
-struct Picture {
-    QString name;
-    QSize size;
-    std::function<void(QWidget* stage)> build;
-};
+using pictures::Picture;
 
 void fill(QWidget* child, QWidget* stage)
 {
@@ -54,39 +51,39 @@ TovanSignInScreen* signInScreen(QWidget* stage, bool signingIn, std::optional<QS
 
 const QString refused = QStringLiteral("The sign-in code has expired. Start the sign-in again.");
 
-QList<Picture> pictures()
+QList<Picture> signInPictures()
 {
     QList<Picture> list;
-    list.append({QStringLiteral("welcome-minimum"), {560, 440}, [](QWidget* stage) {
+    list.append({QStringLiteral("welcome-minimum"), {560, 440}, [](QWidget* stage, ColorScheme) {
                      auto* view = new AuthenticationView(nullptr, stage);
                      fill(view, stage);
                  }});
-    list.append({QStringLiteral("welcome-default"), {980, 680}, [](QWidget* stage) {
+    list.append({QStringLiteral("welcome-default"), {980, 680}, [](QWidget* stage, ColorScheme) {
                      auto* view = new AuthenticationView(nullptr, stage);
                      fill(view, stage);
                  }});
     list.append({QStringLiteral("signin-wide-idle"), {980, 680},
-                 [](QWidget* stage) { signInScreen(stage, false, std::nullopt, 0); }});
+                 [](QWidget* stage, ColorScheme) { signInScreen(stage, false, std::nullopt, 0); }});
     list.append({QStringLiteral("signin-wide-signing-in"), {980, 680},
-                 [](QWidget* stage) { signInScreen(stage, true, std::nullopt, 2); }});
+                 [](QWidget* stage, ColorScheme) { signInScreen(stage, true, std::nullopt, 2); }});
     list.append({QStringLiteral("signin-wide-error"), {980, 680},
-                 [](QWidget* stage) { signInScreen(stage, false, refused, 3); }});
+                 [](QWidget* stage, ColorScheme) { signInScreen(stage, false, refused, 3); }});
     list.append({QStringLiteral("signin-narrow-idle"), {640, 680},
-                 [](QWidget* stage) { signInScreen(stage, false, std::nullopt, 1); }});
+                 [](QWidget* stage, ColorScheme) { signInScreen(stage, false, std::nullopt, 1); }});
     list.append({QStringLiteral("signin-narrow-signing-in"), {640, 680},
-                 [](QWidget* stage) { signInScreen(stage, true, std::nullopt, 4); }});
+                 [](QWidget* stage, ColorScheme) { signInScreen(stage, true, std::nullopt, 4); }});
     list.append({QStringLiteral("signin-narrow-error"), {640, 680},
-                 [](QWidget* stage) { signInScreen(stage, false, refused, std::nullopt); }});
+                 [](QWidget* stage, ColorScheme) { signInScreen(stage, false, refused, std::nullopt); }});
     list.append({QStringLiteral("signin-minimum"), {560, 440},
-                 [](QWidget* stage) { signInScreen(stage, false, refused, 0); }});
+                 [](QWidget* stage, ColorScheme) { signInScreen(stage, false, refused, 0); }});
     for (int row = 0; row < 5; ++row) {
-        list.append({QStringLiteral("garden-bubble-%1").arg(row), {480, 600}, [row](QWidget* stage) {
+        list.append({QStringLiteral("garden-bubble-%1").arg(row), {480, 600}, [row](QWidget* stage, ColorScheme) {
                          auto* garden = new TovanQuestionGarden(bundleImage(QStringLiteral("TovanSignInGarden")), row,
                                                                 {}, stage);
                          fill(garden, stage);
                      }});
     }
-    list.append({QStringLiteral("garden-none"), {480, 600}, [](QWidget* stage) {
+    list.append({QStringLiteral("garden-none"), {480, 600}, [](QWidget* stage, ColorScheme) {
                      auto* garden = new TovanQuestionGarden(bundleImage(QStringLiteral("TovanSignInGarden")),
                                                             std::nullopt, {}, stage);
                      fill(garden, stage);
@@ -268,66 +265,18 @@ QImage drawGardenArtwork(int side)
 int main(int argc, char** argv)
 {
     using namespace rendersignin_detail;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QString scale = QStringLiteral("2");
-    QString only;
-    QString folder;
-    QString artwork;
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg == QLatin1String("--scale") && i + 1 < argc)
-            scale = QString::fromLocal8Bit(argv[++i]);
-        else if (arg == QLatin1String("--only") && i + 1 < argc)
-            only = QString::fromLocal8Bit(argv[++i]);
-        else if (arg == QLatin1String("--draw-garden-artwork") && i + 1 < argc)
-            artwork = QString::fromLocal8Bit(argv[++i]);
-        else
-            folder = arg;
-    }
-    if (!artwork.isEmpty()) {
-        QGuiApplication app(argc, argv);
-        return drawGardenArtwork(1024).save(artwork, "PNG") ? 0 : 1;
-    }
-    if (folder.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_render_signin <folder> [--scale N] [--only name]\n"
-                             "       bench_render_signin --draw-garden-artwork <file.png>\n");
-        return 2;
-    }
-    qputenv("QT_SCALE_FACTOR", scale.toLocal8Bit());
-    QApplication app(argc, argv);
-    if (!QDir().mkpath(folder)) {
-        std::fprintf(stderr, "cannot create %s\n", qPrintable(folder));
-        return 1;
-    }
-    TovanAnimationClock::shared().setTimeOverride(788918400.25);
-    TovanMotionPreference::shared().setOverride(true);
-
-    int written = 0;
-    for (const Picture& picture : pictures()) {
-        if (!only.isEmpty() && picture.name != only)
-            continue;
-        for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-            TovanPalette::apply(scheme);
-            QWidget stage;
-            stage.setPalette(TovanPalette::palette(scheme));
-            stage.setAutoFillBackground(true);
-            stage.resize(picture.size);
-            picture.build(&stage);
-            stage.show();
-            stage.grab();
-            QTest::qWait(200);
-            if (QWidget* focused = QApplication::focusWidget())
-                focused->clearFocus();
-            const QString path = QDir(folder).filePath(
-                picture.name + (scheme == ColorScheme::light ? QStringLiteral("-light.png") : QStringLiteral("-dark.png")));
-            if (!stage.grab().save(path)) {
-                std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-                return 1;
-            }
-            std::printf("%s\n", qPrintable(path));
-            ++written;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (QString::fromLocal8Bit(argv[i]) == QLatin1String("--draw-garden-artwork")) {
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            QGuiApplication app(argc, argv);
+            return drawGardenArtwork(1024).save(QString::fromLocal8Bit(argv[i + 1]), "PNG") ? 0 : 1;
         }
     }
-    return written > 0 ? 0 : 1;
+    pictures::PictureRun run;
+    run.prepare = [] {
+        TovanAnimationClock::shared().setTimeOverride(788918400.25);
+        TovanMotionPreference::shared().setOverride(true);
+    };
+    return pictures::runPictureProgram(argc, argv, "bench_render_signin", signInPictures, run);
 }

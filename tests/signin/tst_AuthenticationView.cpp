@@ -58,6 +58,18 @@ struct Fixture {
         return QTest::qWaitForWindowExposed(&window);
     }
     tovan::SupabaseAuthClient* auth() const { return client->auth(); }
+    void answerExchanges()
+    {
+        server.route("POST", "/auth/v1/token",
+                     FakeReply::json(200, tovan::test::sessionJson("access-1", "refresh-1", tovan::test::inAnHour())));
+    }
+    // Continue, then Google; true once the provider's page is open.
+    bool beginAttempt()
+    {
+        view->showSignIn();
+        view->startSignIn();
+        return QTest::qWaitFor([this] { return opened.size() == 1; });
+    }
     tovan::TovanSignInScreen* signIn() const { return view->signInScreen(); }
     QString errorLineText() const
     {
@@ -178,11 +190,8 @@ private Q_SLOTS:
     {
         authenticationviewtest::Fixture f;
         QVERIFY(f.start());
-        f.server.route("POST", "/auth/v1/token",
-                       FakeReply::json(200, tovan::test::sessionJson("access-1", "refresh-1", tovan::test::inAnHour())));
-        f.view->showSignIn();
-        f.view->startSignIn();
-        QTRY_COMPARE(f.opened.size(), 1);
+        f.answerExchanges();
+        QVERIFY(f.beginAttempt());
         QVERIFY(f.signIn()->cancelButton()->isVisible());
         QCOMPARE(f.signIn()->cancelButton()->text(), QStringLiteral("Cancel"));
         QTest::mouseClick(f.signIn()->cancelButton(), Qt::LeftButton);
@@ -220,11 +229,8 @@ private Q_SLOTS:
     {
         authenticationviewtest::Fixture f;
         QVERIFY(f.start());
-        f.server.route("POST", "/auth/v1/token",
-                       FakeReply::json(200, tovan::test::sessionJson("access-1", "refresh-1", tovan::test::inAnHour())));
-        f.view->showSignIn();
-        f.view->startSignIn();
-        QTRY_COMPARE(f.opened.size(), 1);
+        f.answerExchanges();
+        QVERIFY(f.beginAttempt());
         delete f.view;
         f.view = nullptr;
         QTRY_VERIFY(!f.auth()->hasPendingSignIn());
