@@ -1,6 +1,9 @@
 #include "app/AppEnvironment.h"
 
+#include "app/RootModel.h"
 #include "app/RootView.h"
+#include "backend/repositories/RailwayHomeDashboardRepository.h"
+#include "backend/repositories/RailwaySourceRepository.h"
 #include "backend/caches/AccountCacheKeys.h"
 #include "backend/RailwayClientIdentity.h"
 #include "foundation/PrivateFiles.h"
@@ -86,9 +89,21 @@ QCoro::Task<void> AppEnvironment::purgeLocalData(QUuid accountID)
     co_return;
 }
 
+RootModel* AppEnvironment::makeRootModel()
+{
+    RootModel::Services services;
+    services.auth = m_supabase->auth();
+    services.purgeLocalData = [this](QUuid account) { return purgeLocalData(account); };
+    services.routeLoading = m_routeLoading.get();
+    services.backgroundActivities = m_backgroundActivities.get();
+    services.connectivity = m_connectivity.get();
+    return new RootModel(std::move(services));
+}
+
 QWidget* AppEnvironment::makeRootView(QWidget* parent)
 {
-    return new RootView(*this, parent);
+    // (the sign-in screens and the signed-in root are handed in here as RootView::Screens)
+    return new RootView(makeRootModel(), m_backgroundActivities.get(), m_routeLoading.get(), {}, parent);
 }
 
 void AppEnvironment::handleAuthCallback(const QUrl& url)

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/AppConfiguration.h"
-#include "app/TovanApp.h"
+#include "app/LaunchedEnvironment.h"
 #include "app/TovanConnectivityObserver.h"
 #include "backend/RailwayAPIClient.h"
 #include "backend/caches/HomeDashboardCache.h"
-#include "backend/repositories/RailwayHomeDashboardRepository.h"
-#include "backend/repositories/RailwaySourceRepository.h"
+#include "backend/repositories/HomeDashboardRepository.h"
+#include "backend/repositories/SourceRepository.h"
 #include "platform/supabase/SupabaseClient.h"
 #include "ui-kit/BackgroundActivityManager.h"
 #include "ui-kit/RouteLoadingCoordinator.h"
@@ -17,6 +17,8 @@
 #include <memory>
 
 namespace tovan {
+
+class RootModel;
 
 // The one owner of every long-lived service, built once from the configuration; also purges an
 // account's local data when it signs out or another account signs in.
@@ -45,7 +47,7 @@ public:
     const AppConfiguration& configuration() const { return m_configuration; }
     SupabaseClient* supabase() const { return m_supabase.get(); }
     const RailwayAPIClient& railway() const { return *m_railway; }
-    const RailwayHomeDashboardRepository& homeDashboardRepository() const { return *m_homeDashboardRepository; }
+    const HomeDashboardRepository& homeDashboardRepository() const { return *m_homeDashboardRepository; }
     const SourceRepository& sourceRepository() const { return *m_sourceRepository; }
     const HomeDashboardCache& homeDashboardCache() const { return *m_homeDashboardCache; }
     RouteLoadingCoordinator* routeLoading() const { return m_routeLoading.get(); }
@@ -60,6 +62,9 @@ public:
     // The temporary folders the purge deletes.
     static QString temporaryExportsFolder();
     static QString readerPreviewsFolder();
+
+    // The root's services; the root view owns the model made from them.
+    RootModel* makeRootModel();
 
     // LaunchedEnvironment
     QWidget* makeRootView(QWidget* parent) override;
@@ -77,9 +82,9 @@ private:
     std::unique_ptr<SupabaseClient> m_supabase;
     std::unique_ptr<RailwayAPIClient> m_railway;
     // (workspace list model goes here)
-    std::unique_ptr<RailwayHomeDashboardRepository> m_homeDashboardRepository;
+    std::unique_ptr<HomeDashboardRepository> m_homeDashboardRepository;
     // (workspace experience, notes, review repositories; review queue and sync)
-    std::unique_ptr<RailwaySourceRepository> m_sourceRepository;
+    std::unique_ptr<SourceRepository> m_sourceRepository;
 };
 
 } // namespace tovan

@@ -1,74 +1,71 @@
 #pragma once
 
-#include "platform/supabase/AuthStateStream.h"
+#include "app/RootModel.h"
 
-#include <QCoro/QCoroTask>
-#include <QUuid>
+#include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
-#include <stop_token>
 
-class QLabel;
 class QStackedWidget;
 
 namespace tovan {
 
-class AppEnvironment;
+class BackgroundActivityManager;
+class RouteLoadingCoordinator;
 class TovanOfflineBanner;
 
-// The window's content once the environment exists: follows the authentication-state stream for
-// its whole life, shows "Restoring your session…" until the first state, then the signed-out or
-// the signed-in screen, and clears the previous account's data whenever the account changes.
-//
-// The signed-in root and the sign-in screens are built by their own parts of the application;
-// until then both are plain screens that say which state the session is in.
+// The window's content once the environment exists. It only reads its RootModel: "Restoring your
+// session…" until the first state, then the signed-out screen or the signed-in root, with the
+// background-activity panel, the route capsule and the offline banner above them.
 class RootView : public QWidget {
     Q_OBJECT
 public:
-    enum class Content { restoring, signedOut, signedIn };
+    // The two screens, built by their own parts of the application. The signed-in root is built
+    // anew whenever the account changes (a token refresh keeps it); it reads session(),
+    // sessionWasRestored() and signOut() from the model it is given. Left empty, each is a plain
+    // page that says which state the session is in.
+    struct Screens {
+        std::function<QWidget*(QWidget* parent)> makeSignedOut;
+        std::function<QWidget*(RootModel& model, QWidget* parent)> makeSignedIn;
+    };
 
-    explicit RootView(AppEnvironment& environment, QWidget* parent = nullptr);
+    // Takes ownership of `model`.
+    RootView(RootModel* model, BackgroundActivityManager* activities, RouteLoadingCoordinator* routeLoading,
+             Screens screens = {}, QWidget* parent = nullptr);
     ~RootView() override;
 
-    Content content() const;
-    std::optional<SupabaseSession> session() const { return m_session; }
-    bool receivedInitialSession() const { return m_receivedInitialSession; }
-    bool sessionWasRestored() const { return m_sessionWasRestored; }
-    bool isOfflineBannerShown() const;
+    RootModel& model() const { return *m_model; }
+    // What the view shows now: the content of the model at its last change.
+    RootModel::Content shownContent() const { return m_shown; }
+    QWidget* signedInRoot() const { return m_signedIn; }
+    QWidget* signedOutScreen() const { return m_signedOut; }
+    bool isOfflineBannerVisible() const;
+    // The text of the page shown (the plain pages only).
     QString statusText() const;
 
-    // The signed-in root's sign-out action: purges this session's account, then signs out locally.
-    void signOut();
-
     static QString restoringText() { return QStringLiteral("Restoring your session…"); }
-
-Q_SIGNALS:
-    // Every handled authentication state, after its effects (for tests and the screens below).
-    void stateHandled();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    QCoro::Task<void> observe(std::shared_ptr<AuthStateSubscription> stream, std::stop_token stop);
-    QCoro::Task<void> handle(AuthState state);
-    QCoro::Task<void> changeAccount(std::optional<QUuid> previous, std::optional<QUuid> next);
     void refresh();
     void placeBanner();
+    QWidget* buildSignedIn();
 
-    AppEnvironment& m_environment;
-    std::optional<SupabaseSession> m_session;
-    bool m_receivedInitialSession = false;
-    bool m_sessionWasRestored = false;
-    std::stop_source m_stop;
+    RootModel* m_model;
+    Screens m_screens;
+    RootModel::Content m_shown = RootModel::Content::restoring;
+    std::optional<QUuid> m_signedInAccount;
 
     QStackedWidget* m_stack;
     QWidget* m_restoring;
     QWidget* m_signedOut;
-    QWidget* m_signedIn;
-    QLabel* m_signedInLabel;
+    QPointer<QWidget> m_signedIn;
+    QString m_statusText;
     TovanOfflineBanner* m_banner;
 };
 

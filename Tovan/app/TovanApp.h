@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppConfiguration.h"
+#include "app/LaunchedEnvironment.h"
 #include "ui-kit/ContentUnavailableView.h"
 
 #include <QMainWindow>
@@ -19,18 +20,6 @@ namespace tovan {
 class TovanUpdater;
 class TovanWindowChrome;
 class TovanWindowChromeMetrics;
-
-// What the shell needs of the application environment once it is built: the root view for the
-// window and the two places an opened URL can go.
-class LaunchedEnvironment {
-public:
-    virtual ~LaunchedEnvironment() = default;
-    virtual QWidget* makeRootView(QWidget* parent) = 0;
-    // The sign-in return, handed over whole.
-    virtual void handleAuthCallback(const QUrl& url) = 0;
-    // Every other URL, unchanged, for the route coordinator.
-    virtual void handleRouteURL(const QUrl& url) = 0;
-};
 
 // The application type: owns everything that exists before a learner signs in (the window
 // metrics, the appearance, the environment once built, the configuration error, one early URL)

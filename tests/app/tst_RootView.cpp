@@ -3,16 +3,21 @@
 #include "TestRegistry.h"
 
 #include "app/AppEnvironment.h"
+#include "app/RootModel.h"
 #include "app/RootView.h"
 #include "backend/caches/AccountCacheKeys.h"
 #include "foundation/PrivateFiles.h"
 #include "foundation/UserDefaults.h"
+#include "foundation/TovanError.h"
 #include "ui-kit/BackgroundActivityCard.h"
+#include "ui-kit/BackgroundActivityManager.h"
+#include "ui-kit/RouteLoadingCoordinator.h"
 #include "ui-kit/BackgroundActivityPanel.h"
 #include "ui-kit/RouteLoadingOverlay.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -61,6 +66,18 @@ struct TestEnvironment {
         return true;
     }
 };
+
+// The environment's root model, owned by the test.
+std::unique_ptr<RootModel> modelOf(TestEnvironment& t)
+{
+    return std::unique_ptr<RootModel>(t.environment->makeRootModel());
+}
+
+std::unique_ptr<RootView> viewOf(TestEnvironment& t, RootView::Screens screens = {})
+{
+    return std::make_unique<RootView>(t.environment->makeRootModel(), t.environment->backgroundActivities(),
+                                      t.environment->routeLoading(), std::move(screens));
+}
 
 QString key(const QString& prefix, const QUuid& id, const QString& tail = {})
 {
@@ -115,22 +132,34 @@ private Q_SLOTS:
     {
         TestEnvironment t;
         QVERIFY(t.start());
-        RootView view(*t.environment);
-        QTRY_COMPARE(view.content(), RootView::Content::signedOut);
-        QVERIFY(view.receivedInitialSession());
-        QVERIFY(!view.sessionWasRestored());
-        QVERIFY(!view.isOfflineBannerShown());
+        auto model = modelOf(t);
+        QTRY_COMPARE(model->content(), RootModel::Content::signedOut);
+        QVERIFY(model->receivedInitialSession());
+        QVERIFY(!model->sessionWasRestored());
+        QVERIFY(!model->isOfflineBannerShown());
+        QCOMPARE(model->observation(), RootModel::Observation::running);
+        QVERIFY(model->failure().isEmpty());
+    }
+
+    void viewFollowsTheModel()
+    {
+        TestEnvironment t;
+        QVERIFY(t.start());
+        auto view = viewOf(t);
+        QTRY_COMPARE(view->shownContent(), RootModel::Content::signedOut);
+        QCOMPARE(view->statusText(), QStringLiteral("Signed out"));
+        QVERIFY(!view->signedInRoot());
     }
 
     void activitiesAndRouteLoadingShowOverTheRoot()
     {
         TestEnvironment t;
         QVERIFY(t.start());
-        RootView view(*t.environment);
-        view.resize(980, 680);
-        view.show();
-        QCOMPARE(view.findChildren<RouteLoadingOverlay*>().size(), 1);
-        const auto panels = view.findChildren<BackgroundActivityPanel*>();
+        auto view = viewOf(t);
+        view->resize(980, 680);
+        view->show();
+        QCOMPARE(view->findChildren<RouteLoadingOverlay*>().size(), 1);
+        const auto panels = view->findChildren<BackgroundActivityPanel*>();
         QCOMPARE(panels.size(), 1);
         t.environment->backgroundActivities()->begin(QStringLiteral("source-import.test"), QStringLiteral("Importing"),
                                                      QStringLiteral("1 of 2"));
@@ -145,10 +174,12 @@ private Q_SLOTS:
                                                                    QStringLiteral("Importing"), QString());
         QCOMPARE(t.environment->backgroundActivities()->storedCount(), 1);
         t.defaults->setValue(key(accountCache::homeProjectionPrefix(), accountA), QStringLiteral("kept"));
-        RootView view(*t.environment);
-        QTRY_COMPARE(view.content(), RootView::Content::signedIn);
-        QVERIFY(view.sessionWasRestored());
-        QCOMPARE(view.statusText(), QStringLiteral("Signed in as learner@example.com"));
+        auto view = viewOf(t);
+        QTRY_COMPARE(view->model().content(), RootModel::Content::signedIn);
+        QVERIFY(view->model().sessionWasRestored());
+        QCOMPARE(view->model().accountID(), std::optional<QUuid>(accountA));
+        QCOMPARE(view->shownContent(), RootModel::Content::signedIn);
+        QCOMPARE(view->statusText(), QStringLiteral("Signed in as learner@example.com"));
         QCOMPARE(t.environment->backgroundActivities()->storedCount(), 0);
         // No previous account: nothing purged.
         QVERIFY(t.defaults->contains(key(accountCache::homeProjectionPrefix(), accountA)));
@@ -159,16 +190,61 @@ private Q_SLOTS:
     {
         TestEnvironment t;
         QVERIFY(t.start(sessionJson("a0", "r0", inAnHour())));
-        RootView view(*t.environment);
-        QTRY_COMPARE(view.content(), RootView::Content::signedIn);
+        int built = 0;
+        RootView::Screens screens;
+        screens.makeSignedIn = [&built](RootModel& model, QWidget* parent) -> QWidget* {
+            if (model.session())
+                ++built;
+            return new QWidget(parent);
+        };
+        auto view = viewOf(t, screens);
+        RootModel& model = view->model();
+        QTRY_COMPARE(model.content(), RootModel::Content::signedIn);
+        QPointer<QWidget> root = view->signedInRoot();
+        QVERIFY(root);
         t.defaults->setValue(key(accountCache::homeProjectionPrefix(), accountA), QStringLiteral("kept"));
         t.server.route("POST", "/auth/v1/token", FakeReply::json(200, sessionJson("a1", "r1", inAnHour())));
-        QSignalSpy handled(&view, &RootView::stateHandled);
+        QSignalSpy handled(&model, &RootModel::stateHandled);
+        QSignalSpy accountChanged(&model, &RootModel::accountChanged);
         awaitTask(t.environment->supabase()->auth()->refreshSession());
         QTRY_COMPARE(handled.size(), 1);
-        QCOMPARE(view.session()->accessToken, QStringLiteral("a1"));
+        QCOMPARE(model.session()->accessToken, QStringLiteral("a1"));
         QVERIFY(t.defaults->contains(key(accountCache::homeProjectionPrefix(), accountA)));
-        QVERIFY(view.sessionWasRestored());
+        QVERIFY(model.sessionWasRestored());
+        QCOMPARE(accountChanged.size(), 0);
+        // The same account keeps its signed-in root.
+        QCOMPARE(built, 1);
+        QCOMPARE(view->signedInRoot(), root.data());
+    }
+
+    void anotherAccountGetsANewSignedInRoot()
+    {
+        TestEnvironment t;
+        QVERIFY(t.start(sessionJson("a0", "r0", inAnHour())));
+        QList<QUuid> builtFor;
+        RootView::Screens screens;
+        screens.makeSignedIn = [&builtFor](RootModel& model, QWidget* parent) -> QWidget* {
+            builtFor.append(*model.accountID());
+            return new QWidget(parent);
+        };
+        auto view = viewOf(t, screens);
+        QTRY_COMPARE(view->model().content(), RootModel::Content::signedIn);
+        t.defaults->setValue(key(accountCache::homeProjectionPrefix(), accountA), QStringLiteral("x"));
+        QPointer<QWidget> first = view->signedInRoot();
+        // Another account signs in over the first one.
+        QSignalSpy accountChanged(&view->model(), &RootModel::accountChanged);
+        t.server.route("POST", "/auth/v1/token",
+                       FakeReply::json(200, sessionJson("b0", "rb", inAnHour(), accountB)));
+        QObject owner;
+        async::start(&owner, t.environment->supabase()->auth()->signInWithOAuth(OAuthProvider::google),
+                     [](SupabaseSession) {}, [](std::exception_ptr) {});
+        QTRY_VERIFY(t.environment->supabase()->auth()->hasPendingSignIn());
+        t.environment->handleAuthCallback(QUrl(QStringLiteral("tovan://auth-callback?code=c2")));
+        QTRY_COMPARE(view->model().accountID(), std::optional<QUuid>(accountB));
+        QCOMPARE(builtFor, (QList<QUuid>{accountA, accountB}));
+        QTRY_VERIFY(!first);
+        QCOMPARE(accountChanged.size(), 1);
+        QVERIFY(!t.defaults->contains(key(accountCache::homeProjectionPrefix(), accountA)));
     }
 
     void signOutPurgesAndEndsSignedOut()
@@ -176,36 +252,114 @@ private Q_SLOTS:
         TestEnvironment t;
         QVERIFY(t.start(sessionJson("a0", "r0", inAnHour())));
         t.server.route("POST", "/auth/v1/logout", FakeReply::dropped()); // unreachable service
-        RootView view(*t.environment);
-        QTRY_COMPARE(view.content(), RootView::Content::signedIn);
+        auto view = viewOf(t);
+        RootModel& model = view->model();
+        QTRY_COMPARE(model.content(), RootModel::Content::signedIn);
         t.defaults->setValue(key(accountCache::homeProjectionPrefix(), accountA), QStringLiteral("x"));
         t.defaults->setValue(key(accountCache::homeProjectionPrefix(), accountB), QStringLiteral("x"));
-        view.signOut();
-        QTRY_COMPARE(view.content(), RootView::Content::signedOut);
+        model.signOut();
+        QTRY_COMPARE(model.content(), RootModel::Content::signedOut);
+        QCOMPARE(view->shownContent(), RootModel::Content::signedOut);
+        QVERIFY(!view->signedInRoot());
         QVERIFY(!t.defaults->contains(key(accountCache::homeProjectionPrefix(), accountA)));
         QVERIFY(t.defaults->contains(key(accountCache::homeProjectionPrefix(), accountB)));
         QVERIFY(!t.store->bytes());
+    }
+
+    void failedPurgeIsKeptAndTheAccountChangeGoesOn()
+    {
+        TestSupabase supabase;
+        QVERIFY(supabase.start(sessionJson("a0", "r0", inAnHour())));
+        supabase.server.route("POST", "/auth/v1/logout", FakeReply::json(204, QByteArray()));
+        RouteLoadingCoordinator routeLoading(RouteLoadingCoordinator::defaultSafetyTimeout,
+                                             RouteLoadingCoordinator::defaultCompletionDelay,
+                                             &RouteLoadingCoordinator::randomHue);
+        BackgroundActivityManager activities;
+        QList<QUuid> purged;
+        RootModel::Services services;
+        services.auth = supabase.auth();
+        services.purgeLocalData = [&purged](QUuid account) -> QCoro::Task<void> {
+            purged.append(account);
+            throw TovanError(QStringLiteral("disk full"));
+            co_return;
+        };
+        services.routeLoading = &routeLoading;
+        services.backgroundActivities = &activities;
+        RootModel model(services);
+        QTRY_COMPARE(model.content(), RootModel::Content::signedIn);
+        auto handle = activities.begin(QStringLiteral("source-import.y"), QStringLiteral("Importing"), QString());
+        QCOMPARE(activities.storedCount(), 1);
+        QSignalSpy accountChanged(&model, &RootModel::accountChanged);
+        model.signOut();
+        QTRY_COMPARE(model.content(), RootModel::Content::signedOut);
+        // Both purges (the action's and the account change's) ran and failed; the resets still ran.
+        QCOMPARE(purged, (QList<QUuid>{accountA, accountA}));
+        QCOMPARE(accountChanged.size(), 1);
+        QCOMPARE(activities.storedCount(), 0);
+        QCOMPARE(model.failure(), QStringLiteral("disk full"));
+        QCOMPARE(model.observation(), RootModel::Observation::running);
+        Q_UNUSED(handle);
+    }
+
+    void endedStreamKeepsTheLastState()
+    {
+        TestSupabase supabase;
+        QVERIFY(supabase.start(sessionJson("a0", "r0", inAnHour())));
+        RootModel::Services services;
+        services.auth = supabase.auth();
+        RootModel model(services);
+        QTRY_COMPARE(model.content(), RootModel::Content::signedIn);
+        QSignalSpy changed(&model, &RootModel::changed);
+        supabase.client.reset(); // the client goes, and its streams end
+        QTRY_COMPARE(model.observation(), RootModel::Observation::ended);
+        QVERIFY(changed.size() >= 1);
+        QCOMPARE(model.content(), RootModel::Content::signedIn);
+        QVERIFY(model.failure().isEmpty());
+        model.signOut(); // no client left: nothing happens, nothing crashes
+        QCOMPARE(model.content(), RootModel::Content::signedIn);
+    }
+
+    void missingAuthClientIsAFailureNotASilence()
+    {
+        RootModel model(RootModel::Services{});
+        QCOMPARE(model.observation(), RootModel::Observation::failed);
+        QVERIFY(!model.failure().isEmpty());
+        QCOMPARE(model.content(), RootModel::Content::restoring);
     }
 
     void offlineBannerOnlyWhileSignedIn()
     {
         TestEnvironment t;
         QVERIFY(t.start());
-        RootView view(*t.environment);
-        QTRY_COMPARE(view.content(), RootView::Content::signedOut);
+        auto view = viewOf(t);
+        QTRY_COMPARE(view->model().content(), RootModel::Content::signedOut);
         QVERIFY(t.path->handler);
         t.path->handler(NetworkPathStatus::unsatisfied);
         QTRY_VERIFY(!t.environment->connectivity()->isConnected());
-        QVERIFY(!view.isOfflineBannerShown());
+        QVERIFY(!view->model().isOfflineBannerShown());
+        QVERIFY(!view->isOfflineBannerVisible());
 
         TestEnvironment signedIn;
         QVERIFY(signedIn.start(sessionJson("a0", "r0", inAnHour())));
-        RootView second(*signedIn.environment);
-        QTRY_COMPARE(second.content(), RootView::Content::signedIn);
+        auto second = viewOf(signedIn);
+        QTRY_COMPARE(second->model().content(), RootModel::Content::signedIn);
         signedIn.path->handler(NetworkPathStatus::unsatisfied);
-        QTRY_VERIFY(second.isOfflineBannerShown());
+        QTRY_VERIFY(second->model().isOfflineBannerShown());
+        QTRY_VERIFY(second->isOfflineBannerVisible());
         signedIn.path->handler(NetworkPathStatus::satisfied);
-        QTRY_VERIFY(!second.isOfflineBannerShown());
+        QTRY_VERIFY(!second->model().isOfflineBannerShown());
+        QTRY_VERIFY(!second->isOfflineBannerVisible());
+    }
+
+    void connectivityRunsWhileTheModelLives()
+    {
+        TestEnvironment t;
+        QVERIFY(t.start());
+        {
+            auto model = modelOf(t);
+            QVERIFY(t.environment->connectivity()->isRunning());
+        }
+        QVERIFY(!t.environment->connectivity()->isRunning());
     }
 
     void authCallbackReachesTheSupabaseClient()
@@ -213,15 +367,15 @@ private Q_SLOTS:
         TestEnvironment t;
         QVERIFY(t.start());
         t.server.route("POST", "/auth/v1/token", FakeReply::json(200, sessionJson("a0", "r0", inAnHour())));
-        RootView view(*t.environment);
-        QTRY_COMPARE(view.content(), RootView::Content::signedOut);
+        auto model = modelOf(t);
+        QTRY_COMPARE(model->content(), RootModel::Content::signedOut);
         QObject owner;
         async::start(&owner, t.environment->supabase()->auth()->signInWithOAuth(OAuthProvider::google),
                      [](SupabaseSession) {}, [](std::exception_ptr) {});
         QTRY_VERIFY(t.environment->supabase()->auth()->hasPendingSignIn());
         t.environment->handleAuthCallback(QUrl(QStringLiteral("tovan://auth-callback?code=c1")));
-        QTRY_COMPARE(view.content(), RootView::Content::signedIn);
-        QVERIFY(!view.sessionWasRestored());
+        QTRY_COMPARE(model->content(), RootModel::Content::signedIn);
+        QVERIFY(!model->sessionWasRestored());
     }
 };
 

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QUrl>
+
+class QWidget;
+
+namespace tovan {
+
+// What the shell needs of the application environment once it is built: the root view for the
+// window and the two places an opened URL can go.
+class LaunchedEnvironment {
+public:
+    virtual ~LaunchedEnvironment() = default;
+    virtual QWidget* makeRootView(QWidget* parent) = 0;
+    // The sign-in return, handed over whole.
+    virtual void handleAuthCallback(const QUrl& url) = 0;
+    // Every other URL, unchanged, for the route coordinator.
+    virtual void handleRouteURL(const QUrl& url) = 0;
+};
+
+} // namespace tovan

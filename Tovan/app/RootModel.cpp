@@ -1,0 +1,194 @@
+#include "app/RootModel.h"
+
+#include "app/TovanConnectivityObserver.h"
+#include "foundation/Async.h"
+#include "foundation/TovanError.h"
+#include "platform/supabase/SupabaseAuthClient.h"
+#include "ui-kit/BackgroundActivityManager.h"
+#include "ui-kit/RouteLoadingCoordinator.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(lcRootModel, "Tovan.App")
+
+namespace tovan {
+
+namespace {
+namespace rootmodel_detail {
+std::optional<QUuid> accountOf(const std::optional<SupabaseSession>& session)
+{
+    if (!session)
+        return std::nullopt;
+    return session->user.id;
+}
+
+QString describe(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const TovanError& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("Unknown error");
+    }
+}
+} // namespace rootmodel_detail
+} // namespace
+
+RootModel::RootModel(Services services, QObject* parent) : QObject(parent), m_services(std::move(services))
+{
+    if (m_services.connectivity)
+        connect(m_services.connectivity, &TovanConnectivityObserver::changed, this, &RootModel::changed);
+    startConnectivity();
+    if (!m_services.auth) {
+        fail(Observation::failed, QStringLiteral("No authentication client"));
+        return;
+    }
+    async::start(this, observe(m_services.auth->authStateChanges(), m_stop.get_token()), [] {},
+                 [this](std::exception_ptr error) { fail(Observation::failed, rootmodel_detail::describe(error)); });
+}
+
+RootModel::~RootModel()
+{
+    m_stop.request_stop();
+    if (m_services.connectivity)
+        m_services.connectivity->stop();
+}
+
+void RootModel::startConnectivity()
+{
+    if (m_services.connectivity)
+        m_services.connectivity->start();
+}
+
+RootModel::Content RootModel::content() const
+{
+    if (!m_receivedInitialSession)
+        return Content::restoring;
+    return m_session ? Content::signedIn : Content::signedOut;
+}
+
+std::optional<QUuid> RootModel::accountID() const
+{
+    return rootmodel_detail::accountOf(m_session);
+}
+
+bool RootModel::isOfflineBannerShown() const
+{
+    return m_receivedInitialSession && m_session && m_services.connectivity &&
+           !m_services.connectivity->isConnected();
+}
+
+void RootModel::fail(Observation observation, const QString& message)
+{
+    qCWarning(lcRootModel) << "Session observation:" << message;
+    m_observation = observation;
+    m_failure = message;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> RootModel::observe(std::shared_ptr<AuthStateSubscription> stream, std::stop_token stop)
+{
+    QPointer<RootModel> self(this);
+    // One state at a time, in order; later states wait in the stream while one is handled.
+    while (true) {
+        std::optional<AuthState> state;
+        try {
+            state = co_await stream->next(stop);
+        } catch (const TaskCancelledError&) {
+            co_return; // the model is going away
+        }
+        if (!self)
+            co_return;
+        if (!state) {
+            self->m_observation = Observation::ended;
+            Q_EMIT self->changed();
+            co_return;
+        }
+        co_await self->handle(*state);
+        if (!self)
+            co_return;
+        Q_EMIT self->stateHandled();
+    }
+}
+
+QCoro::Task<void> RootModel::handle(AuthState state)
+{
+    QPointer<RootModel> self(this);
+    if (state.event == AuthChangeEvent::passwordRecovery || state.event == AuthChangeEvent::mfaChallengeVerified)
+        co_return;
+    const std::optional<QUuid> previous = accountID();
+    const std::optional<QUuid> next = rootmodel_detail::accountOf(state.session);
+    if (state.event == AuthChangeEvent::initialSession)
+        m_sessionWasRestored = state.session.has_value();
+    if (previous != next) {
+        co_await changeAccount(previous, next);
+        if (!self)
+            co_return;
+    }
+    m_session = state.session;
+    m_receivedInitialSession = true;
+    // (a review synchronisation for the account starts here, not awaited, once the review queue exists)
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> RootModel::purge(QUuid account)
+{
+    if (!m_services.purgeLocalData)
+        co_return;
+    QPointer<RootModel> self(this);
+    try {
+        co_await m_services.purgeLocalData(account);
+    } catch (...) {
+        // The purge reports nothing to the root; the account change goes on, and the error is kept.
+        const QString message = rootmodel_detail::describe(std::current_exception());
+        qCWarning(lcRootModel) << "Purging the previous account's data failed:" << message;
+        if (self) {
+            self->m_failure = message;
+            Q_EMIT self->changed();
+        }
+    }
+}
+
+QCoro::Task<void> RootModel::changeAccount(std::optional<QUuid> previous, std::optional<QUuid> next)
+{
+    Q_UNUSED(next);
+    QPointer<RootModel> self(this);
+    if (previous)
+        co_await purge(*previous);
+    if (!self)
+        co_return;
+    // (the workspace list model is reset here once it exists)
+    if (m_services.routeLoading)
+        m_services.routeLoading->reset();
+    if (m_services.backgroundActivities)
+        m_services.backgroundActivities->reset();
+    // (the route coordinator's pending request and notice are cleared here, and the reader cache is
+    // switched to `next`, once both exist)
+    Q_EMIT accountChanged();
+}
+
+void RootModel::signOut()
+{
+    const std::optional<QUuid> account = accountID();
+    if (!account)
+        return;
+    // Holds only values: the sign-out finishes even when the root goes away meanwhile.
+    async::detach([](std::function<QCoro::Task<void>(QUuid)> purgeData, QPointer<SupabaseAuthClient> client,
+                     QUuid id) -> QCoro::Task<void> {
+        if (purgeData) {
+            try {
+                co_await purgeData(id);
+            } catch (...) {
+                qCWarning(lcRootModel) << "Purging the account's data before sign-out failed";
+            }
+        }
+        // (the workspace list model is reset here once it exists)
+        if (client)
+            co_await client->signOut();
+    }(m_services.purgeLocalData, m_services.auth, *account));
+}
+
+} // namespace tovan
