@@ -10,7 +10,9 @@
 #include "app/TovanWindowChromeMetrics.h"
 #include "app/UpdateCommands.h"
 #include "platform/desktop/DesktopColorScheme.h"
+#include "platform/desktop/DesktopPortalSettings.h"
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
 
 #include <QAction>
@@ -37,6 +39,11 @@ TovanApp::TovanApp(QObject* parent)
     connect(&TovanAppearanceSetting::shared(), &TovanAppearanceSetting::changed, this, &TovanApp::applyAppearance);
     connect(&DesktopColorScheme::shared(), &DesktopColorScheme::changed, this, &TovanApp::applyAppearance);
     applyAppearance();
+    // The kit's motion follows the desktop's animation switches once the portal has said something.
+    connect(&DesktopPortalSettings::shared(), &DesktopPortalSettings::reduceMotionChanged, this,
+            [] { TovanMotionPreference::shared().setDesktopReduceMotion(DesktopPortalSettings::shared().reduceMotion()); });
+    if (const auto reduce = DesktopPortalSettings::shared().reduceMotion())
+        TovanMotionPreference::shared().setDesktopReduceMotion(reduce);
 }
 
 TovanApp::~TovanApp()
@@ -61,7 +68,8 @@ QString TovanApp::appearanceRawValue() const
 
 void TovanApp::applyAppearance()
 {
-    TovanPalette::apply(appearance::effectiveScheme(appearanceRawValue(), DesktopColorScheme::shared().current()));
+    TovanPalette::apply(appearance::effectiveScheme(appearanceRawValue(),
+                                                    appearance::paletteScheme(DesktopColorScheme::shared().current())));
 }
 
 QMainWindow* TovanApp::showWindow()

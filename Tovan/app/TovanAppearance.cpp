@@ -52,6 +52,11 @@ ColorScheme effectiveScheme(const QString& raw, ColorScheme systemScheme)
     return systemScheme;
 }
 
+ColorScheme paletteScheme(DesktopColorScheme::Scheme desktop)
+{
+    return desktop == DesktopColorScheme::Scheme::dark ? ColorScheme::dark : ColorScheme::light;
+}
+
 } // namespace appearance
 
 TovanAppearanceSetting& TovanAppearanceSetting::shared()

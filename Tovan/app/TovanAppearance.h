@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/desktop/DesktopColorScheme.h"
 #include "ui-kit/TovanPalette.h"
 
 #include <QObject>
@@ -24,6 +25,8 @@ TovanAppearance fromStored(const QString& rawValue);
 TovanAppearance toggled(TovanAppearance current, ColorScheme shownScheme);
 // The scheme the window uses: light and dark force it; system follows the desktop's scheme.
 ColorScheme effectiveScheme(const QString& rawValue, ColorScheme systemScheme);
+// The palette's scheme for the desktop's.
+ColorScheme paletteScheme(DesktopColorScheme::Scheme desktop);
 
 } // namespace appearance
 

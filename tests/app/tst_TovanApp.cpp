@@ -19,6 +19,15 @@
 #include <QSignalSpy>
 #include <QTest>
 
+Q_DECLARE_METATYPE(tovan::ColorScheme)
+namespace tovan {
+// Failing rows print the scheme's name.
+inline char* toString(ColorScheme scheme)
+{
+    return qstrdup(scheme == ColorScheme::dark ? "dark" : "light");
+}
+} // namespace tovan
+
 using namespace tovan;
 
 namespace {
@@ -78,7 +87,7 @@ private Q_SLOTS:
     {
         UserDefaults::standard().remove(appearance::kDefaultsKey);
         UserDefaults::standard().remove(TovanWindowChrome::kMainWindowFrameKey);
-        DesktopColorScheme::shared().setCurrent(ColorScheme::light);
+        DesktopColorScheme::shared().setCurrent(DesktopColorScheme::Scheme::light);
     }
 
     void cleanup()
@@ -140,7 +149,7 @@ private Q_SLOTS:
     void toggleFromSystemNeverReturnsToSystem()
     {
         TovanApp app;
-        DesktopColorScheme::shared().setCurrent(ColorScheme::dark);
+        DesktopColorScheme::shared().setCurrent(DesktopColorScheme::Scheme::dark);
         QCOMPARE(TovanPalette::currentScheme(), ColorScheme::dark);
         auto& setting = TovanAppearanceSetting::shared();
         QCOMPARE(setting.rawValue(), QStringLiteral("system"));
@@ -154,34 +163,33 @@ private Q_SLOTS:
 
     void storedAppearanceDrivesThePalette_data()
     {
+        using Desktop = DesktopColorScheme::Scheme;
         QTest::addColumn<QString>("stored");
-        QTest::addColumn<int>("desktop");
-        QTest::addColumn<int>("scheme");
-        QTest::newRow("light") << QStringLiteral("light") << int(ColorScheme::dark) << int(ColorScheme::light);
-        QTest::newRow("dark") << QStringLiteral("dark") << int(ColorScheme::light) << int(ColorScheme::dark);
-        QTest::newRow("system follows the desktop") << QStringLiteral("system") << int(ColorScheme::dark) << int(ColorScheme::dark);
-        QTest::newRow("capitalised follows the desktop") << QStringLiteral("Dark") << int(ColorScheme::light) << int(ColorScheme::light);
+        QTest::addColumn<Desktop>("desktop");
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::newRow("light") << QStringLiteral("light") << Desktop::dark << ColorScheme::light;
+        QTest::newRow("dark") << QStringLiteral("dark") << Desktop::light << ColorScheme::dark;
+        QTest::newRow("system follows the desktop") << QStringLiteral("system") << Desktop::dark << ColorScheme::dark;
+        QTest::newRow("capitalised follows the desktop") << QStringLiteral("Dark") << Desktop::light << ColorScheme::light;
     }
 
     void storedAppearanceDrivesThePalette()
     {
         QFETCH(QString, stored);
-        QFETCH(int, desktop);
-        QFETCH(int, scheme);
+        QFETCH(DesktopColorScheme::Scheme, desktop);
+        QFETCH(ColorScheme, scheme);
         UserDefaults::standard().setValue(appearance::kDefaultsKey, stored);
-        DesktopColorScheme::shared().setCurrent(ColorScheme(desktop));
+        DesktopColorScheme::shared().setCurrent(desktop);
         TovanApp app;
         QCOMPARE(app.appearanceRawValue(), stored);
-        QCOMPARE(int(TovanPalette::currentScheme()), scheme);
-        QCOMPARE(QApplication::palette().color(QPalette::Window),
-                 TovanPalette::color(SemanticColor::windowBackground, ColorScheme(scheme)));
+        QCOMPARE(TovanPalette::currentScheme(), scheme);
+        QCOMPARE(QApplication::palette().color(QPalette::Window), TovanPalette::color(SemanticColor::windowBackground, scheme));
     }
 
-    void portalValues()
+    void desktopSchemeMapsToThePalette()
     {
-        QCOMPARE(DesktopColorScheme::schemeForPortalValue(1), ColorScheme::dark);
-        QCOMPARE(DesktopColorScheme::schemeForPortalValue(0), ColorScheme::light);
-        QCOMPARE(DesktopColorScheme::schemeForPortalValue(2), ColorScheme::light);
+        QCOMPARE(appearance::paletteScheme(DesktopColorScheme::Scheme::dark), ColorScheme::dark);
+        QCOMPARE(appearance::paletteScheme(DesktopColorScheme::Scheme::light), ColorScheme::light);
     }
 
     void urlTargets_data()

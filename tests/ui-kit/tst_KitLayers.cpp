@@ -6,7 +6,6 @@
 #include "ui-kit/TovanShadow.h"
 #include "ui-kit/WidgetColorScheme.h"
 
-#include <QDBusVariant>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -18,52 +17,23 @@ class KitLayersTest : public QObject {
 private Q_SLOTS:
     void cleanup() { TovanMotionPreference::shared().setOverride(std::nullopt); }
 
-    void portalAnimationSwitches_data()
-    {
-        QTest::addColumn<QString>("group");
-        QTest::addColumn<QString>("key");
-        QTest::addColumn<QVariant>("value");
-        QTest::addColumn<int>("expected"); // -1 not an animation switch, 0 motion, 1 reduce
-        QTest::newRow("gnome on") << "org.gnome.desktop.interface" << "enable-animations" << QVariant(true) << 0;
-        QTest::newRow("gnome off") << "org.gnome.desktop.interface" << "enable-animations" << QVariant(false) << 1;
-        QTest::newRow("gnome, not a boolean") << "org.gnome.desktop.interface" << "enable-animations" << QVariant(0) << -1;
-        QTest::newRow("kde factor 1") << "org.kde.kdeglobals.KDE" << "AnimationDurationFactor" << QVariant(1.0) << 0;
-        QTest::newRow("kde factor 0") << "org.kde.kdeglobals.KDE" << "AnimationDurationFactor" << QVariant(0.0) << 1;
-        QTest::newRow("kde, text") << "org.kde.kdeglobals.KDE" << "AnimationDurationFactor" << QVariant("fast") << -1;
-        QTest::newRow("colour scheme") << "org.freedesktop.appearance" << "color-scheme" << QVariant(1u) << -1;
-    }
-    void portalAnimationSwitches()
-    {
-        QFETCH(QString, group);
-        QFETCH(QString, key);
-        QFETCH(QVariant, value);
-        QFETCH(int, expected);
-        const auto reduce = TovanMotionPreference::reduceMotionForSetting(group, key, value);
-        QCOMPARE(reduce.has_value(), expected >= 0);
-        if (reduce)
-            QCOMPARE(*reduce, expected == 1);
-    }
-
-    void desktopSettingAndOverride()
+    void desktopValueAndOverride()
     {
         auto& preference = TovanMotionPreference::shared();
         QSignalSpy changed(&preference, &TovanMotionPreference::reduceMotionChanged);
-        const QString group = QStringLiteral("org.gnome.desktop.interface");
-        const QString key = QStringLiteral("enable-animations");
-        preference.applyDesktopSetting(group, key, QVariant::fromValue(QDBusVariant(false)));
+        preference.setDesktopReduceMotion(true);
         QCOMPARE(preference.desktopReduceMotion(), std::optional(true));
         QVERIFY(preference.reduceMotion());
         preference.setOverride(false);
         QVERIFY(!preference.reduceMotion());
         preference.setOverride(std::nullopt);
         QVERIFY(preference.reduceMotion());
-        preference.applyDesktopSetting(group, key, QVariant(true));
+        preference.setDesktopReduceMotion(false);
         QVERIFY(!preference.reduceMotion());
-        // Something that is not an animation switch changes nothing.
-        preference.applyDesktopSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"),
-                                       QVariant(1u));
+        // A desktop that has said nothing leaves motion on.
+        preference.setDesktopReduceMotion(std::nullopt);
         QVERIFY(!preference.reduceMotion());
-        QVERIFY(changed.size() >= 2);
+        QCOMPARE(changed.size(), 4);
         QCOMPARE(changed.last().first().toBool(), false);
     }
 

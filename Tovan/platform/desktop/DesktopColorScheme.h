@@ -1,36 +1,33 @@
 #pragma once
 
-#include "ui-kit/TovanPalette.h"
-
-#include <QDBusVariant>
 #include <QObject>
 
 namespace tovan {
 
-// The desktop's preferred colour scheme, read from the settings portal
-// (org.freedesktop.appearance color-scheme: 1 prefers dark). Light when there is no portal.
+// The desktop's preferred colour scheme, from the settings portal's color-scheme (1 prefers dark).
+// Light when there is no portal; the application maps it to its palette.
 class DesktopColorScheme : public QObject {
     Q_OBJECT
 public:
+    enum class Scheme { light, dark };
+    Q_ENUM(Scheme)
+
     static DesktopColorScheme& shared();
 
-    ColorScheme current() const { return m_scheme; }
-    // Asks the portal once and follows its change signal; harmless without a session bus.
+    Scheme current() const { return m_scheme; }
+    // Starts the settings portal and follows its colour scheme.
     void start();
     // For tests and for platforms without the portal.
-    void setCurrent(ColorScheme scheme);
+    void setCurrent(Scheme scheme);
 
     // The portal's color-scheme value: 1 = prefer dark, 0 = no preference, 2 = prefer light.
-    static ColorScheme schemeForPortalValue(uint value);
+    static Scheme schemeForPortalValue(uint value);
 
-signals:
-    void changed(tovan::ColorScheme scheme);
-
-private slots:
-    void onSettingChanged(const QString& group, const QString& key, const QDBusVariant& value);
+Q_SIGNALS:
+    void changed(tovan::DesktopColorScheme::Scheme scheme);
 
 private:
-    ColorScheme m_scheme = ColorScheme::light;
+    Scheme m_scheme = Scheme::light;
     bool m_started = false;
 };
 
