@@ -77,6 +77,32 @@ RailwayEventStream::~RailwayEventStream()
         m_state->cancel();
 }
 
+RailwayEventStream RailwayEventStream::fed(Feed& feed)
+{
+    feed.m_state = std::make_shared<State>();
+    return RailwayEventStream(feed.m_state);
+}
+
+void RailwayEventStream::Feed::push(CanvasStreamEvent event)
+{
+    if (m_state)
+        m_state->push(std::move(event));
+}
+
+void RailwayEventStream::Feed::finish()
+{
+    if (m_state)
+        m_state->finish(nullptr);
+}
+
+void RailwayEventStream::Feed::fail(std::exception_ptr error)
+{
+    if (m_state)
+        m_state->finish(std::move(error));
+}
+
+bool RailwayEventStream::Feed::isCancelled() const { return m_state && m_state->producerStop.stop_requested(); }
+
 void RailwayEventStream::cancel()
 {
     if (m_state)

@@ -40,6 +40,20 @@ public:
     explicit RailwayEventStream(std::shared_ptr<State> state);
     const std::shared_ptr<State>& state() const { return m_state; }
 
+    // A stream fed by hand (scripted answers, replays): events pushed into the feed are delivered
+    // as a network stream's would be. The feed outlives the stream harmlessly.
+    class Feed {
+    public:
+        void push(CanvasStreamEvent event);
+        void finish();                      // ends normally
+        void fail(std::exception_ptr error); // ends with the error
+        bool isCancelled() const;           // the consumer stopped reading
+    private:
+        friend class RailwayEventStream;
+        std::shared_ptr<State> m_state;
+    };
+    static RailwayEventStream fed(Feed& feed);
+
 private:
     std::shared_ptr<State> m_state;
 };
