@@ -1,0 +1,382 @@
+// NotebookCanvasModel: question submission, answer streams and re-answers.
+
+#include "canvas/model/NotebookCanvasModel.h"
+
+#include "backend/RailwayClientError.h"
+#include "canvas/model/NotebookCanvasModelSupport.h"
+#include "foundation/TextFolding.h"
+
+namespace tovan {
+
+QString NotebookCanvasModel::parentPendingText()
+{
+    return QStringLiteral("Wait for the parent answer to finish before continuing the branch.");
+}
+QString NotebookCanvasModel::parentStaleText()
+{
+    return QStringLiteral("This parent answer uses older context. Re-answer it before continuing the branch.");
+}
+QString NotebookCanvasModel::parentFailedText()
+{
+    return QStringLiteral("The parent answer failed. Re-answer it before continuing the branch.");
+}
+
+void NotebookCanvasModel::clearComposer()
+{
+    setComposerText(QString());
+    setComposerParentID(std::nullopt);
+    setComposerEdgeType(CanvasEdgeType::followup);
+    setComposerSourceID(std::nullopt);
+    setComposerAnchor(std::nullopt);
+    setComposerPrincipleID(std::nullopt);
+    setComposerGapID(std::nullopt);
+    setComposerAttachments({});
+}
+
+std::optional<CanvasSourceSummary> NotebookCanvasModel::composerSource() const
+{
+    if (!m_composerSourceID)
+        return std::nullopt;
+    for (const CanvasSourceSummary& s : m_sources)
+        if (s.id == *m_composerSourceID)
+            return s;
+    return std::nullopt;
+}
+
+std::optional<CanvasSourceAnchor> NotebookCanvasModel::requestSourceAnchor() const
+{
+    if (!m_composerAnchor && m_composerAttachments.isEmpty())
+        return std::nullopt;
+    CanvasSourceAnchor anchor;
+    if (m_composerAnchor) {
+        anchor = *m_composerAnchor;
+        anchor.attachments.reset(); // the passage's own images are never sent
+    }
+    if (!m_composerAttachments.isEmpty())
+        anchor.attachments = m_composerAttachments;
+    return anchor;
+}
+
+CanvasQuestionCreateRequest NotebookCanvasModel::buildRequest(const QString& text, const QUuid& key) const
+{
+    CanvasQuestionCreateRequest r;
+    r.canvasId = m_notebookID;
+    r.questionText = text;
+    r.idempotencyKey = key;
+    r.parentId = m_composerParentID;
+    if (m_composerParentID)
+        r.edgeType = m_composerEdgeType;
+    r.sourceId = m_composerSourceID;
+    r.sourceAnchor = requestSourceAnchor();
+    if (m_composerGapID)
+        r.principleId = m_composerPrincipleID;
+    r.gapId = m_composerGapID;
+    return r;
+}
+
+void NotebookCanvasModel::prepareFollowupComposer()
+{
+    setComposerParentID(m_expandedQuestionID ? m_expandedQuestionID : m_selectedQuestionID);
+    setComposerEdgeType(CanvasEdgeType::followup);
+    setComposerPrincipleID(std::nullopt);
+    setComposerGapID(std::nullopt);
+    setComposerAnchor(std::nullopt);
+    setComposerAttachments({});
+}
+
+void NotebookCanvasModel::rollBackSubmission(const CanvasQuestionCreateRequest& sent,
+                                             const std::optional<CanvasSourceAnchor>& anchor, const QString& error)
+{
+    const QUuid id = sent.idempotencyKey;
+    removeQuestion(id);
+    setGapContextEntry(id, std::nullopt);
+    setSelectedQuestionID(sent.parentId);
+    setExpandedQuestionID(sent.parentId && indexOfQuestion(*sent.parentId) >= 0 ? sent.parentId : std::nullopt);
+    setComposerParentID(sent.parentId);
+    setMutationError(error);
+    setComposerText(sent.questionText);
+    setComposerAnchor(anchor);
+    setComposerAttachments(sent.sourceAnchor && sent.sourceAnchor->attachments ? *sent.sourceAnchor->attachments
+                                                                                : QList<CanvasQuestionAttachment>{});
+    setRetryRequest(sent);
+}
+
+QCoro::Task<void> NotebookCanvasModel::submit()
+{
+    const Alive alive = m_alive;
+    const QString text = text::trimmed(m_composerText);
+    if (text.isEmpty() || m_submitting)
+        co_return;
+
+    if (m_composerParentID)
+        if (const auto parent = question(*m_composerParentID)) {
+            switch (parent->answerStatus) {
+            case CanvasAnswerStatus::ready: break;
+            case CanvasAnswerStatus::pending:
+            case CanvasAnswerStatus::streaming: setMutationError(parentPendingText()); co_return;
+            case CanvasAnswerStatus::stale: setMutationError(parentStaleText()); co_return;
+            case CanvasAnswerStatus::error: setMutationError(parentFailedText()); co_return;
+            }
+        }
+
+    // The key is reused only by a retry identical in every field, so the backend can tell a resend
+    // from a new question.
+    const QUuid key =
+        m_retryRequest && m_retryRequest->questionText == text ? m_retryRequest->idempotencyKey : QUuid::createUuid();
+    const CanvasQuestionCreateRequest request = buildRequest(text, key);
+    CanvasQuestionCreateRequest sent = request;
+    if (m_retryRequest && *m_retryRequest == request)
+        sent = *m_retryRequest;
+    else if (m_retryRequest && m_retryRequest->idempotencyKey == request.idempotencyKey)
+        sent.idempotencyKey = QUuid::createUuid();
+    const QUuid id = sent.idempotencyKey;
+    const std::optional<CanvasSourceAnchor> anchorAtStart = m_composerAnchor;
+
+    CanvasQuestion optimistic;
+    optimistic.id = id;
+    optimistic.canvasId = m_notebookID;
+    optimistic.parentId = sent.parentId;
+    optimistic.edgeType = sent.edgeType;
+    optimistic.questionText = text;
+    optimistic.answerStatus = CanvasAnswerStatus::streaming;
+    optimistic.sourceId = sent.sourceId;
+    optimistic.sourceAnchor = sent.sourceAnchor;
+    optimistic.questionRevision = 1;
+    optimistic.createdAt = now();
+    optimistic.updatedAt = optimistic.createdAt;
+    touchLocal(id);
+    questionsWillChange();
+    m_questions.append(optimistic);
+    Q_EMIT questionsChanged();
+
+    if (sent.gapId && sent.principleId)
+        for (const CanvasLearningGap& gap : std::as_const(m_gaps))
+            if (gap.id == *sent.gapId) {
+                setGapContextEntry(id, CanvasQuestionGapContext{id, gap.id, *sent.principleId, gap.principleTitleSnapshot,
+                                                                gap.gapKind, QStringLiteral("exploring")});
+                break;
+            }
+    setStreamingEntry(id, QString());
+    setSelectedQuestionID(id);
+    setExpandedQuestionID(id);
+    setSubmitting(true);
+    setMutationError(std::nullopt);
+    setComposerText(QString());
+    setComposerAttachments({});
+    setComposerAnchor(std::nullopt);
+
+    auto createdID = std::make_shared<std::optional<QUuid>>();
+    std::exception_ptr failure;
+    try {
+        co_await consumeAnswerStream(m_repository.streamQuestion(sent), id, createdID);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!*alive)
+        co_return;
+
+    if (!failure) {
+        setRetryRequest(std::nullopt);
+        prepareFollowupComposer();
+        setSubmitting(false);
+        co_return;
+    }
+    // Any created event means the backend holds the question: the failure belongs on its card,
+    // and resending the draft would ask it twice.
+    if (m_confirmedQuestionIDs.contains(id) || *createdID) {
+        setRetryRequest(std::nullopt);
+        recordAnswerFailure(createdID->value_or(id), failure);
+    } else {
+        rollBackSubmission(sent, anchorAtStart, canvasmodel_detail::describeError(failure));
+    }
+    setSubmitting(false);
+}
+
+namespace {
+namespace canvasanswers_detail {
+
+// Counts a stream as in flight for its questions while it is read.
+class StreamInFlight {
+public:
+    StreamInFlight(std::shared_ptr<bool> alive, QHash<QUuid, int>& counts) : m_alive(std::move(alive)), m_counts(counts) {}
+    StreamInFlight(const StreamInFlight&) = delete;
+    StreamInFlight& operator=(const StreamInFlight&) = delete;
+    ~StreamInFlight()
+    {
+        if (!*m_alive)
+            return;
+        for (const QUuid& id : std::as_const(m_ids))
+            if (--m_counts[id] <= 0)
+                m_counts.remove(id);
+    }
+    void add(const QUuid& id)
+    {
+        if (m_ids.contains(id))
+            return;
+        m_ids.append(id);
+        ++m_counts[id];
+    }
+
+private:
+    std::shared_ptr<bool> m_alive;
+    QHash<QUuid, int>& m_counts;
+    QList<QUuid> m_ids;
+};
+
+} // namespace canvasanswers_detail
+} // namespace
+
+QCoro::Task<void> NotebookCanvasModel::consumeAnswerStream(RailwayEventStream stream, QUuid questionID,
+                                                           std::shared_ptr<std::optional<QUuid>> createdID)
+{
+    const Alive alive = m_alive;
+    canvasanswers_detail::StreamInFlight inFlight(alive, m_streamsInFlight);
+    inFlight.add(questionID);
+    bool completed = false;
+    for (;;) {
+        std::optional<CanvasStreamEvent> event = co_await stream.next(lifetime());
+        if (!*alive)
+            throw TaskCancelledError();
+        if (!event)
+            break;
+        if (const auto* created = event->as<CanvasStreamEvent::Created>()) {
+            const CanvasQuestion& q = created->question;
+            inFlight.add(q.id);
+            if (createdID)
+                *createdID = q.id;
+            insertConfirmed(q.id);
+            touchLocal(q.id);
+            if (q.id != questionID) {
+                if (const auto it = m_questionGapContextsByQuestion.constFind(questionID);
+                    it != m_questionGapContextsByQuestion.cend()) {
+                    CanvasQuestionGapContext moved = *it;
+                    moved.questionId = q.id;
+                    setGapContextEntry(questionID, std::nullopt);
+                    setGapContextEntry(q.id, moved);
+                }
+                removeQuestion(questionID);
+                if (m_expandedQuestionID == questionID)
+                    setExpandedQuestionID(q.id);
+                if (m_composerParentID == questionID)
+                    setComposerParentID(q.id);
+            }
+            upsertQuestion(q);
+            setSelectedQuestionID(q.id);
+            const QString streamed = m_streamingText.value(questionID);
+            if (q.id != questionID)
+                setStreamingEntry(questionID, std::nullopt);
+            setStreamingEntry(q.id, streamed);
+        } else if (const auto* delta = event->as<CanvasStreamEvent::Delta>()) {
+            // Appended in place: one entry signal, no copy of the map.
+            m_streamingText[delta->questionID].append(delta->text);
+            Q_EMIT streamingTextEntryChanged(delta->questionID);
+        } else if (const auto* followups = event->as<CanvasStreamEvent::Followups>()) {
+            touchLocal(followups->questionID);
+            setFollowupsEntry(followups->questionID, followups->prompts);
+        } else if (const auto* done = event->as<CanvasStreamEvent::Completed>()) {
+            const QUuid id = done->question.id;
+            upsertQuestion(done->question);
+            setStreamingEntry(id, std::nullopt);
+            setFollowupsEntry(id, done->followups);
+            setCitationsEntry(id, done->citations);
+            setQuestionErrorEntry(id, std::nullopt);
+            completed = true;
+        }
+    }
+    if (!completed)
+        throw RailwayClientError::invalidResponse();
+}
+
+void NotebookCanvasModel::recordAnswerFailure(const QUuid& id, const std::exception_ptr& error)
+{
+    setQuestionErrorEntry(id, canvasmodel_detail::describeError(error));
+    setStreamingEntry(id, std::nullopt);
+    markAnswerFailed(id);
+}
+
+QCoro::Task<void> NotebookCanvasModel::reanswer(QUuid id)
+{
+    const Alive alive = m_alive;
+    const std::optional<CanvasQuestion> local = question(id);
+    if (!local || local->answerStatus == CanvasAnswerStatus::streaming || m_answerRequests.contains(id))
+        co_return;
+    insertAnswerRequest(id);
+
+    bool answered = false;
+    std::exception_ptr failure;
+    if (local->answerStatus != CanvasAnswerStatus::ready) {
+        // The backend may have finished the answer already; that spares a new generation.
+        try {
+            answered = co_await reconcileAnswer(id, std::nullopt);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!*alive)
+            co_return;
+    }
+    if (!answered && !failure) {
+        markAnswerStreaming(id);
+        setStreamingEntry(id, QString());
+        setQuestionErrorEntry(id, std::nullopt);
+        try {
+            co_await consumeAnswerStream(m_repository.streamAnswer(id, false), id);
+            answered = true;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!*alive)
+            co_return;
+    }
+    if (failure) {
+        if (canvasmodel_detail::isCancellation(failure)) {
+            recordAnswerFailure(id, failure);
+        } else {
+            bool reconciled = false;
+            try {
+                reconciled = co_await reconcileAnswer(id, local);
+            } catch (...) {
+                // The first error is the one the learner needs to see.
+            }
+            if (!*alive)
+                co_return;
+            if (!reconciled)
+                recordAnswerFailure(id, failure);
+        }
+    }
+    removeAnswerRequest(id);
+}
+
+QCoro::Task<bool> NotebookCanvasModel::reconcileAnswer(QUuid id, std::optional<CanvasQuestion> local)
+{
+    const Alive alive = m_alive;
+    const NotebookCanvasSnapshot snapshot = co_await m_repository.fetchSnapshot(m_notebookID, lifetime());
+    if (!*alive)
+        throw TaskCancelledError();
+    const auto remote = std::find_if(snapshot.questions.cbegin(), snapshot.questions.cend(),
+                                     [&](const CanvasQuestion& q) { return q.id == id; });
+    if (remote == snapshot.questions.cend() || remote->answerStatus != CanvasAnswerStatus::ready)
+        co_return false;
+    if (!remote->answerText || text::trimmed(*remote->answerText).isEmpty())
+        co_return false;
+    if (local && local->answerStatus == CanvasAnswerStatus::ready && local->answerRevision == remote->answerRevision)
+        co_return false;
+
+    upsertQuestion(*remote);
+    QList<CanvasCitation> citations;
+    for (const CanvasCitation& c : snapshot.citations)
+        if (c.questionId == id)
+            citations.append(c);
+    setCitationsEntry(id, citations);
+    QStringList prompts;
+    for (const CanvasFollowupRecord& record : snapshot.followups)
+        if (record.questionId == id) {
+            prompts = record.prompts;
+            break;
+        }
+    setFollowupsEntry(id, prompts);
+    setStreamingEntry(id, std::nullopt);
+    setQuestionErrorEntry(id, std::nullopt);
+    co_return true;
+}
+
+} // namespace tovan

@@ -1,0 +1,436 @@
+#include "TestRegistry.h"
+
+#include "CanvasModelFixtures.h"
+#include "FakeCanvasRepository.h"
+#include "TestAwait.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tovan;
+using namespace tovan::test;
+
+namespace tst_notebookcanvasanswers {
+
+struct Fixture {
+    FakeCanvasRepository repo;
+    QDateTime clock = fixedNow();
+    std::unique_ptr<NotebookCanvasModel> model;
+
+    explicit Fixture(QList<CanvasQuestion> questions = {makeQuestion(1)})
+        : model(std::make_unique<NotebookCanvasModel>(notebookUuid(), std::nullopt, std::nullopt, repo,
+                                                      [this] { return clock; }))
+    {
+        NotebookCanvasSnapshot s = makeSnapshot(std::move(questions));
+        s.gaps = {makeGap(1)};
+        model->applySnapshot(s);
+    }
+    // The created/completed pair the backend sends for a question asked under `id`.
+    static QList<CanvasStreamEvent> answered(const QUuid& id, const QString& text = QStringLiteral("Why?"))
+    {
+        CanvasQuestion q = makeQuestion(5, CanvasAnswerStatus::streaming);
+        q.id = id;
+        q.questionText = text;
+        CanvasQuestion done = q;
+        done.answerStatus = CanvasAnswerStatus::ready;
+        done.answerText = QStringLiteral("Because.");
+        return {CanvasStreamEvent::created(q, false), CanvasStreamEvent::delta(id, QStringLiteral("Be")),
+                CanvasStreamEvent::completed(done, {QStringLiteral("Next?")}, {makeCitation(1, 5)})};
+    }
+    // Sends the composer as it stands over a stream that the test feeds; returns the sent key.
+    QUuid submitOpen(StreamScript& script, QCoro::Task<void>& task)
+    {
+        script = StreamScript::open();
+        repo.streams.push_back(script);
+        task = model->submit();
+        spin();
+        return repo.createRequests.last().idempotencyKey;
+    }
+    void submitFailingBeforeConfirmation()
+    {
+        repo.streams.push_back(StreamScript::failing({}, TransportError(TransportError::Kind::timedOut)));
+        awaitTask(model->submit());
+    }
+};
+
+} // namespace tst_notebookcanvasanswers
+
+using tst_notebookcanvasanswers::Fixture;
+
+class NotebookCanvasAnswersTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("draft");
+        QTest::addColumn<CanvasAnswerStatus>("parentStatus");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("blank") << " \n\t " << CanvasAnswerStatus::ready << QString();
+        QTest::newRow("pending") << "Why?" << CanvasAnswerStatus::pending << NotebookCanvasModel::parentPendingText();
+        QTest::newRow("streaming") << "Why?" << CanvasAnswerStatus::streaming << NotebookCanvasModel::parentPendingText();
+        QTest::newRow("stale") << "Why?" << CanvasAnswerStatus::stale << NotebookCanvasModel::parentStaleText();
+        QTest::newRow("error") << "Why?" << CanvasAnswerStatus::error << NotebookCanvasModel::parentFailedText();
+    }
+    void refusals()
+    {
+        QFETCH(QString, draft);
+        QFETCH(CanvasAnswerStatus, parentStatus);
+        QFETCH(QString, message);
+        Fixture f({makeQuestion(1, parentStatus)});
+        f.model->setComposerText(draft);
+        f.model->setComposerParentID(uuidN(1));
+        f.model->setComposerAnchor(passageAnchor(std::nullopt, QStringLiteral("q")));
+        awaitTask(f.model->submit());
+        QVERIFY(f.repo.createRequests.isEmpty());
+        QCOMPARE(f.model->mutationError().value_or(QString()), message);
+        QCOMPARE(f.model->composerText(), draft);
+        QVERIFY(f.model->composerAnchor());
+        QCOMPARE(f.model->questions().size(), 1);
+    }
+
+    void secondSendWhileSubmittingDoesNothing()
+    {
+        Fixture f;
+        f.model->setComposerText(QStringLiteral("Why?"));
+        StreamScript script;
+        QCoro::Task<void> task;
+        f.submitOpen(script, task);
+        QVERIFY(f.model->submitting());
+        f.model->setComposerText(QStringLiteral("Another"));
+        awaitTask(f.model->submit());
+        QCOMPARE(f.repo.createRequests.size(), 1);
+        script.feed->finish();
+        awaitTask(std::move(task));
+    }
+
+    void requestFields_data()
+    {
+        QTest::addColumn<bool>("parent");
+        QTest::addColumn<bool>("passage");
+        QTest::addColumn<bool>("images");
+        QTest::addColumn<bool>("gap");
+        QTest::newRow("no parent, tangent shown") << false << false << false << false;
+        QTest::newRow("parent") << true << false << false << false;
+        QTest::newRow("images only") << false << false << true << false;
+        QTest::newRow("passage and images") << true << true << true << false;
+        QTest::newRow("principle without gap") << true << false << false << false;
+        QTest::newRow("gap") << true << false << false << true;
+    }
+    void requestFields()
+    {
+        QFETCH(bool, parent);
+        QFETCH(bool, passage);
+        QFETCH(bool, images);
+        QFETCH(bool, gap);
+        Fixture f;
+        f.model->setComposerText(QStringLiteral("  Why?\n"));
+        f.model->setComposerEdgeType(CanvasEdgeType::tangent);
+        f.model->setComposerSourceID(uuidN(400));
+        f.model->setComposerPrincipleID(uuidN(600));
+        if (parent)
+            f.model->setComposerParentID(uuidN(1));
+        const CanvasQuestionAttachment image{QStringLiteral("file-1"), QStringLiteral("a.png"),
+                                             QStringLiteral("image/png"), 3, QStringLiteral("data:image/png;base64,AAAA")};
+        if (passage)
+            f.model->setComposerAnchor([] {
+                CanvasSourceAnchor a = passageAnchor(3, QStringLiteral("q"));
+                a.attachments = QList<CanvasQuestionAttachment>{}; // the passage's own images are never sent
+                return a;
+            }());
+        if (images)
+            f.model->setComposerAttachments({image});
+        if (gap)
+            f.model->setComposerGapID(makeGap(1).id);
+        f.repo.streams.push_back(StreamScript::finishing({}));
+        awaitTask(f.model->submit());
+        const CanvasQuestionCreateRequest r = f.repo.createRequests.first();
+        QCOMPARE(r.questionText, QStringLiteral("Why?"));
+        QCOMPARE(r.canvasId, notebookUuid());
+        QCOMPARE(r.sourceId, uuidN(400));
+        QCOMPARE(r.edgeType.has_value(), parent);
+        if (parent)
+            QCOMPARE(*r.edgeType, CanvasEdgeType::tangent);
+        QCOMPARE(r.sourceAnchor.has_value(), passage || images);
+        if (r.sourceAnchor) {
+            QCOMPARE(r.sourceAnchor->quoteText.has_value(), passage);
+            QCOMPARE(r.sourceAnchor->attachments.has_value(), images);
+        }
+        QCOMPARE(r.gapId.has_value(), gap);
+        QCOMPARE(r.principleId.has_value(), gap); // a principle travels only with its gap
+        QVERIFY(!r.layoutX && !r.layoutY);
+    }
+
+    void successfulAnswer()
+    {
+        Fixture f;
+        f.model->setComposerText(QStringLiteral("Why?"));
+        f.model->setComposerParentID(uuidN(1));
+        f.model->setComposerPrincipleID(uuidN(600));
+        f.model->setComposerGapID(makeGap(1).id);
+        StreamScript script;
+        QCoro::Task<void> task;
+        const QUuid id = f.submitOpen(script, task);
+        // The optimistic card, selected, streaming, with the "exploring" context.
+        QCOMPARE(f.model->questions().last().id, id);
+        QCOMPARE(f.model->questions().last().answerStatus, CanvasAnswerStatus::streaming);
+        QCOMPARE(f.model->selectedQuestionID(), id);
+        QCOMPARE(f.model->expandedQuestionID(), id);
+        QCOMPARE(f.model->questionGapContextsByQuestion().value(id).status, QStringLiteral("exploring"));
+        QCOMPARE(f.model->questionGapContextsByQuestion().value(id).principleTopicId, uuidN(600));
+        QVERIFY(f.model->composerText().isEmpty());
+        QCOMPARE(f.model->composerParentID(), uuidN(1)); // kept while streaming
+
+        const QList<CanvasStreamEvent> events = Fixture::answered(id);
+        QSignalSpy list(f.model.get(), &NotebookCanvasModel::questionsChanged);
+        script.feed->push(events.at(0));
+        script.feed->push(events.at(1));
+        QVERIFY(spinUntil([&] { return f.model->streamingText().value(id) == QStringLiteral("Be"); }));
+        QCOMPARE(list.count(), 0); // replaced in place
+        QCOMPARE(f.model->questions().size(), 2);
+        f.model->setComposerText(QStringLiteral("typed meanwhile"));
+        script.feed->push(events.at(2));
+        script.feed->finish();
+        awaitTask(std::move(task));
+        QVERIFY(!f.model->submitting());
+        QVERIFY(!f.model->streamingText().contains(id));
+        QCOMPARE(f.model->question(id)->answerStatus, CanvasAnswerStatus::ready);
+        QCOMPARE(f.model->citationsByQuestion().value(id).size(), 1);
+        QCOMPARE(f.model->followupsByQuestion().value(id), QStringList{"Next?"});
+        QCOMPARE(f.model->composerParentID(), id);
+        QVERIFY(!f.model->composerPrincipleID() && !f.model->composerGapID());
+        QCOMPARE(f.model->composerText(), QStringLiteral("typed meanwhile"));
+        QVERIFY(f.model->confirmedQuestionIDs().contains(id));
+    }
+
+    void createdWithAnotherID()
+    {
+        Fixture f;
+        f.model->setComposerText(QStringLiteral("Why?"));
+        f.model->setComposerPrincipleID(uuidN(600));
+        f.model->setComposerGapID(makeGap(1).id);
+        StreamScript script;
+        QCoro::Task<void> task;
+        const QUuid id = f.submitOpen(script, task);
+        f.model->setComposerParentID(id);
+        script.feed->push(CanvasStreamEvent::delta(id, QStringLiteral("So ")));
+        const QList<CanvasStreamEvent> events = Fixture::answered(uuidN(50));
+        script.feed->push(events.at(0));
+        QVERIFY(spinUntil([&] { return f.model->question(uuidN(50)).has_value(); }));
+        QVERIFY(!f.model->question(id));
+        QCOMPARE(f.model->questions().last().id, uuidN(50));
+        QCOMPARE(f.model->selectedQuestionID(), uuidN(50));
+        QCOMPARE(f.model->expandedQuestionID(), uuidN(50));
+        QCOMPARE(f.model->composerParentID(), uuidN(50));
+        QCOMPARE(f.model->questionGapContextsByQuestion().value(uuidN(50)).questionId, uuidN(50));
+        QVERIFY(!f.model->questionGapContextsByQuestion().contains(id));
+        QCOMPARE(f.model->streamingText().value(uuidN(50)), QStringLiteral("So "));
+        script.feed->finish();
+        awaitTask(std::move(task));
+    }
+
+    void failureBeforeConfirmationRollsBack()
+    {
+        Fixture f;
+        const CanvasSourceAnchor anchor = passageAnchor(2, QStringLiteral("passage"));
+        const CanvasQuestionAttachment image{QStringLiteral("file-1"), QStringLiteral("a.png"),
+                                             QStringLiteral("image/png"), 3, QStringLiteral("data:image/png;base64,AAAA")};
+        f.model->setComposerText(QStringLiteral(" Why? "));
+        f.model->setComposerParentID(uuidN(1));
+        f.model->setComposerAnchor(anchor);
+        f.model->setComposerAttachments({image});
+        f.submitFailingBeforeConfirmation();
+        QCOMPARE(f.model->questions().size(), 1);
+        QCOMPARE(f.model->selectedQuestionID(), uuidN(1));
+        QCOMPARE(f.model->expandedQuestionID(), uuidN(1));
+        QCOMPARE(f.model->composerParentID(), uuidN(1));
+        QCOMPARE(f.model->mutationError(), TransportError(TransportError::Kind::timedOut).message());
+        QCOMPARE(f.model->composerText(), QStringLiteral("Why?"));
+        QCOMPARE(f.model->composerAnchor(), anchor);
+        QCOMPARE(f.model->composerAttachments(), QList<CanvasQuestionAttachment>{image});
+        QCOMPARE(f.model->retryRequest(), f.repo.createRequests.first());
+        QVERIFY(!f.model->submitting());
+    }
+
+    void keyReuse_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("sameKey");
+        QTest::newRow("unchanged") << "" << true;
+        QTest::newRow("relationship") << "edge" << false;
+        QTest::newRow("passage") << "passage" << false;
+        QTest::newRow("attachment") << "image" << false;
+        QTest::newRow("text") << "text" << false;
+    }
+    void keyReuse()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, sameKey);
+        Fixture f;
+        f.model->setComposerText(QStringLiteral("Why?"));
+        f.model->setComposerParentID(uuidN(1));
+        f.submitFailingBeforeConfirmation();
+        if (change == "edge")
+            f.model->setComposerEdgeType(CanvasEdgeType::tangent);
+        else if (change == "passage")
+            f.model->setComposerAnchor(passageAnchor(std::nullopt, QStringLiteral("q")));
+        else if (change == "image")
+            f.model->setComposerAttachments({CanvasQuestionAttachment{QStringLiteral("file-2"), "b.png", "image/png", 1, "data:,"}});
+        else if (change == "text")
+            f.model->setComposerText(QStringLiteral("Why not?"));
+        f.submitFailingBeforeConfirmation();
+        QCOMPARE(f.repo.createRequests.size(), 2);
+        QCOMPARE(f.repo.createRequests.at(1).idempotencyKey == f.repo.createRequests.at(0).idempotencyKey, sameKey);
+        if (sameKey)
+            QCOMPARE(f.repo.createRequests.at(1), f.repo.createRequests.at(0));
+    }
+
+    void failureAfterConfirmation_data()
+    {
+        QTest::addColumn<bool>("otherID");
+        QTest::addColumn<bool>("endsWithError");
+        QTest::newRow("same id, backend failure") << false << true;
+        QTest::newRow("same id, ends without completion") << false << false;
+        // Mend: a created event under another id confirms too.
+        QTest::newRow("other id, backend failure") << true << true;
+    }
+    void failureAfterConfirmation()
+    {
+        QFETCH(bool, otherID);
+        QFETCH(bool, endsWithError);
+        Fixture f;
+        f.model->setComposerText(QStringLiteral("Why?"));
+        StreamScript script;
+        QCoro::Task<void> task;
+        const QUuid sentID = f.submitOpen(script, task);
+        const QUuid createdID = otherID ? uuidN(50) : sentID;
+        script.feed->push(Fixture::answered(createdID).at(0));
+        const RailwayClientError backend = RailwayClientError::server("openai_stream_failed", "The model stopped.", true);
+        if (endsWithError)
+            script.feed->fail(std::make_exception_ptr(backend));
+        else
+            script.feed->finish();
+        awaitTask(std::move(task));
+        const QString expected = endsWithError ? backend.message() : RailwayClientError::invalidResponse().message();
+        QCOMPARE(f.model->questionErrors().value(createdID), expected);
+        QCOMPARE(f.model->question(createdID)->answerStatus, CanvasAnswerStatus::error);
+        QVERIFY(!f.model->streamingText().contains(createdID));
+        QVERIFY(!f.model->retryRequest());
+        QVERIFY(f.model->composerText().isEmpty());
+        QVERIFY(!f.model->mutationError());
+        QVERIFY(!f.model->submitting());
+    }
+
+    void reanswerGuards()
+    {
+        Fixture f({makeQuestion(1, CanvasAnswerStatus::streaming), makeQuestion(2)});
+        awaitTask(f.model->reanswer(uuidN(1)));
+        awaitTask(f.model->reanswer(uuidN(9)));
+        QVERIFY(f.repo.calls.isEmpty());
+        StreamScript script = StreamScript::open();
+        f.repo.streams.push_back(script);
+        auto first = f.model->reanswer(uuidN(2));
+        spin();
+        QVERIFY(f.model->answerRequests().contains(uuidN(2)));
+        QCOMPARE(f.model->question(uuidN(2))->answerStatus, CanvasAnswerStatus::streaming);
+        awaitTask(f.model->reanswer(uuidN(2)));
+        QCOMPARE(f.repo.calls, QStringList{"answer:" + uuidTextN(2) + ":0"}); // ready: straight to a new stream
+        CanvasQuestion done = makeQuestion(2);
+        done.answerRevision = 2;
+        script.feed->push(CanvasStreamEvent::completed(done, {}, {}));
+        script.feed->finish();
+        awaitTask(std::move(first));
+        QVERIFY(f.model->answerRequests().isEmpty());
+        QCOMPARE(f.model->question(uuidN(2))->answerRevision, 2);
+        QVERIFY(f.model->citationsByQuestion().value(uuidN(2)).isEmpty());
+        QVERIFY(f.model->citationsByQuestion().contains(uuidN(2)));
+    }
+
+    void reanswerReconciles_data()
+    {
+        QTest::addColumn<CanvasAnswerStatus>("status");
+        QTest::addColumn<QString>("backendAnswer"); // empty: still failed on the backend
+        QTest::addColumn<bool>("streamFails");
+        QTest::addColumn<QStringList>("calls");
+        QTest::addColumn<CanvasAnswerStatus>("expected");
+        const QString answer = "answer:" + uuidTextN(1) + ":0";
+        QTest::newRow("failed card finished on the backend")
+            << CanvasAnswerStatus::error << "Done." << false << QStringList{"snapshot"} << CanvasAnswerStatus::ready;
+        QTest::newRow("failed card, backend blank: new stream")
+            << CanvasAnswerStatus::error << "  " << false << QStringList{"snapshot", answer} << CanvasAnswerStatus::ready;
+        QTest::newRow("ready card, stream fails, same revision")
+            << CanvasAnswerStatus::ready << "Answer 1" << true << QStringList{answer, "snapshot"}
+            << CanvasAnswerStatus::stale;
+    }
+    void reanswerReconciles()
+    {
+        QFETCH(CanvasAnswerStatus, status);
+        QFETCH(QString, backendAnswer);
+        QFETCH(bool, streamFails);
+        QFETCH(QStringList, calls);
+        QFETCH(CanvasAnswerStatus, expected);
+        Fixture f({makeQuestion(1, status)});
+        CanvasQuestion remote = makeQuestion(1);
+        remote.answerText = backendAnswer;
+        remote.answerRevision = status == CanvasAnswerStatus::ready ? 1 : 2;
+        NotebookCanvasSnapshot s = makeSnapshot({remote});
+        s.citations = {makeCitation(1, 1), makeCitation(2, 2)};
+        CanvasFollowupRecord r;
+        r.questionId = uuidN(1);
+        r.prompts = {QStringLiteral("More?")};
+        s.followups = {r};
+        f.repo.snapshots.setFallback(s);
+        CanvasQuestion done = makeQuestion(1);
+        done.answerText = QStringLiteral("Fresh.");
+        if (streamFails)
+            f.repo.streams.push_back(StreamScript::failing({}, RailwayClientError::server("x", "Stream broke.", true)));
+        else
+            f.repo.streams.push_back(StreamScript::finishing({CanvasStreamEvent::completed(done, {}, {})}));
+        awaitTask(f.model->reanswer(uuidN(1)));
+        QCOMPARE(f.repo.calls, calls);
+        QCOMPARE(f.model->question(uuidN(1))->answerStatus, expected);
+        if (calls == QStringList{"snapshot"}) {
+            QCOMPARE(f.model->question(uuidN(1))->answerText, QStringLiteral("Done."));
+            QCOMPARE(f.model->citationsByQuestion().value(uuidN(1)).size(), 1);
+            QCOMPARE(f.model->followupsByQuestion().value(uuidN(1)), QStringList{"More?"});
+        }
+        if (streamFails)
+            QCOMPARE(f.model->questionErrors().value(uuidN(1)), QStringLiteral("Stream broke."));
+        QVERIFY(f.model->answerRequests().isEmpty());
+    }
+
+    void reanswerOfflineKeepsFirstError()
+    {
+        Fixture f({makeQuestion(1, CanvasAnswerStatus::ready)});
+        f.repo.streams.push_back(StreamScript::failing({}, TransportError(TransportError::Kind::notConnectedToInternet)));
+        f.repo.snapshots.pushError(TransportError(TransportError::Kind::timedOut));
+        awaitTask(f.model->reanswer(uuidN(1)));
+        QCOMPARE(f.model->questionErrors().value(uuidN(1)),
+                 TransportError(TransportError::Kind::notConnectedToInternet).message());
+        QCOMPARE(f.model->question(uuidN(1))->answerStatus, CanvasAnswerStatus::stale);
+    }
+
+    void deltaStartsEntryAndTouchesOnlyIt()
+    {
+        Fixture f({makeQuestion(1, CanvasAnswerStatus::error)});
+        QSignalSpy entry(f.model.get(), &NotebookCanvasModel::streamingTextEntryChanged);
+        QSignalSpy list(f.model.get(), &NotebookCanvasModel::questionsChanged);
+        QSignalSpy whole(f.model.get(), &NotebookCanvasModel::streamingTextChanged);
+        StreamScript script = StreamScript::finishing(
+            {CanvasStreamEvent::delta(uuidN(7), QStringLiteral("a")), CanvasStreamEvent::delta(uuidN(7), QStringLiteral("b")),
+             CanvasStreamEvent::completed(makeQuestion(1), {}, {})});
+        bool threw = false;
+        try {
+            awaitTask(f.model->consumeAnswerStream(script.start(), uuidN(1)));
+        } catch (...) {
+            threw = true;
+        }
+        QVERIFY(!threw);
+        QCOMPARE(f.model->streamingText().value(uuidN(7)), QStringLiteral("ab"));
+        QCOMPARE(entry.count(), 2 + 0); // completion removes no entry of question 1 (there was none)
+        QCOMPARE(list.count(), 0);
+        QCOMPARE(whole.count(), 0);
+    }
+};
+
+TOVAN_TEST(NotebookCanvasAnswersTest)
+#include "tst_NotebookCanvasAnswers.moc"

@@ -1,0 +1,415 @@
+#include "TestRegistry.h"
+
+#include "CanvasModelFixtures.h"
+#include "FakeCanvasRepository.h"
+#include "TestAwait.h"
+
+#include <QMetaMethod>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tovan;
+using namespace tovan::test;
+
+namespace tst_notebookcanvasmodel {
+
+struct Fixture {
+    FakeCanvasRepository repo;
+    QDateTime clock = fixedNow();
+    std::unique_ptr<NotebookCanvasModel> model;
+
+    explicit Fixture(std::optional<QUuid> initialQuestion = {}, std::optional<QUuid> initialPrinciple = {})
+        : model(std::make_unique<NotebookCanvasModel>(notebookUuid(), initialQuestion, initialPrinciple, repo,
+                                                      [this] { return clock; }))
+    {
+    }
+    void loadWith(NotebookCanvasSnapshot s)
+    {
+        repo.snapshots.push(std::move(s));
+        awaitTask(model->load());
+    }
+};
+
+} // namespace tst_notebookcanvasmodel
+
+using tst_notebookcanvasmodel::Fixture;
+
+class NotebookCanvasModelTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initialState()
+    {
+        Fixture f;
+        const NotebookCanvasModel& m = *f.model;
+        QVERIFY(m.isLoading());
+        QVERIFY(m.questions().isEmpty());
+        QCOMPARE(m.composerEdgeType(), CanvasEdgeType::followup);
+        QCOMPARE(m.insightMode(), NotebookCanvasModel::InsightMode::notes);
+        QVERIFY(!m.sourceNavigationRequestID().isNull());
+        QVERIFY(!m.questionFocusRequestID().isNull());
+        QVERIFY(m.sourceNavigationRequestID() != m.questionFocusRequestID());
+        QVERIFY(f.repo.calls.isEmpty());
+    }
+
+    void insightModeRawValues()
+    {
+        QStringList raws;
+        for (auto mode : NotebookCanvasModel::allInsightModes) {
+            raws << NotebookCanvasModel::rawValue(mode);
+            QCOMPARE(NotebookCanvasModel::insightModeFromRaw(NotebookCanvasModel::rawValue(mode)), mode);
+        }
+        QCOMPARE(raws, (QStringList{"Notes", "Flashcards", "Principles"}));
+        QVERIFY(!NotebookCanvasModel::insightModeFromRaw("notes"));
+    }
+
+    void loadFillsFieldsAndEndsLoaded()
+    {
+        Fixture f;
+        NotebookCanvasSnapshot s = makeSnapshot({makeQuestion(1), makeQuestion(2, CanvasAnswerStatus::ready, 1)});
+        s.linkedSourceIds = {uuidN(400)};
+        s.citations = {makeCitation(1, 1), makeCitation(2, 2), makeCitation(3, 1)};
+        QSignalSpy states(f.model.get(), &NotebookCanvasModel::stateChanged);
+        f.model->setMutationError(QStringLiteral("old"));
+        f.loadWith(s);
+        QVERIFY(f.model->isLoaded());
+        QCOMPARE(states.count(), 2); // loading, loaded
+        QCOMPARE(f.model->questions().size(), 2);
+        QCOMPARE(f.model->workspace()->name, QStringLiteral("Physics"));
+        QCOMPARE(f.model->linkedSourceIDs(), QSet<QUuid>{uuidN(400)});
+        QCOMPARE(f.model->citationsByQuestion().value(uuidN(1)).size(), 2);
+        QVERIFY(!f.model->mutationError());
+        QVERIFY(!f.model->selectedQuestionID());
+    }
+
+    void loadFailureThenSecondLoad()
+    {
+        Fixture f;
+        f.repo.snapshots.pushError(RailwayClientError::unsupportedLearningRecordContract());
+        awaitTask(f.model->load());
+        QCOMPARE(f.model->failureText(), snapshotFailure(RailwayClientError::unsupportedLearningRecordContract()));
+        QVERIFY(f.model->failureText()->contains(QStringLiteral(". ")));
+        QVERIFY(f.model->questions().isEmpty());
+        f.loadWith(makeSnapshot());
+        QVERIFY(f.model->isLoaded());
+        QCOMPARE(f.model->questions().size(), 1);
+    }
+
+    void initialQuestionAndPrinciple_data()
+    {
+        QTest::addColumn<bool>("questionKnown");
+        QTest::addColumn<bool>("selectedDuringLoad");
+        QTest::addColumn<bool>("principleKnown");
+        QTest::newRow("both known") << true << false << true;
+        QTest::newRow("question unknown") << false << false << false;
+        QTest::newRow("learner selected meanwhile") << true << true << true;
+    }
+    void initialQuestionAndPrinciple()
+    {
+        QFETCH(bool, questionKnown);
+        QFETCH(bool, selectedDuringLoad);
+        QFETCH(bool, principleKnown);
+        Fixture f(questionKnown ? uuidN(2) : uuidN(99), principleKnown ? uuidN(600) : uuidN(98));
+        NotebookCanvasSnapshot s = makeSnapshot({makeQuestion(1), makeQuestion(2)});
+        CanvasPrinciple p;
+        p.id = uuidN(600);
+        p.rootQuestionId = uuidN(1);
+        s.principles = {p};
+        auto held = f.repo.snapshots.hold();
+        f.model->setComposerEdgeType(CanvasEdgeType::tangent);
+        auto task = f.model->load();
+        if (selectedDuringLoad)
+            f.model->setSelectedQuestionID(uuidN(1));
+        held.resolve(s);
+        awaitTask(std::move(task));
+        const QUuid target = uuidN(2);
+        if (selectedDuringLoad) {
+            QCOMPARE(f.model->selectedQuestionID(), uuidN(1));
+            QVERIFY(!f.model->expandedQuestionID());
+        } else if (questionKnown) {
+            QCOMPARE(f.model->selectedQuestionID(), target);
+            QCOMPARE(f.model->expandedQuestionID(), target);
+            QCOMPARE(f.model->composerParentID(), target);
+            QCOMPARE(f.model->composerEdgeType(), CanvasEdgeType::followup);
+        } else {
+            QVERIFY(!f.model->selectedQuestionID());
+            QCOMPARE(f.model->composerEdgeType(), CanvasEdgeType::tangent);
+        }
+        QCOMPARE(f.model->mindMapVisible(), principleKnown);
+    }
+
+    void streamingAgeRule_data()
+    {
+        QTest::addColumn<CanvasAnswerStatus>("status");
+        QTest::addColumn<int>("ageSeconds");
+        QTest::addColumn<CanvasAnswerStatus>("expected");
+        QTest::newRow("streaming 120 s") << CanvasAnswerStatus::streaming << 120 << CanvasAnswerStatus::streaming;
+        QTest::newRow("streaming 121 s") << CanvasAnswerStatus::streaming << 121 << CanvasAnswerStatus::error;
+        QTest::newRow("pending old") << CanvasAnswerStatus::pending << 5000 << CanvasAnswerStatus::pending;
+        QTest::newRow("ready old") << CanvasAnswerStatus::ready << 5000 << CanvasAnswerStatus::ready;
+        QTest::newRow("stale old") << CanvasAnswerStatus::stale << 5000 << CanvasAnswerStatus::stale;
+    }
+    void streamingAgeRule()
+    {
+        QFETCH(CanvasAnswerStatus, status);
+        QFETCH(int, ageSeconds);
+        QFETCH(CanvasAnswerStatus, expected);
+        Fixture f;
+        CanvasQuestion q = makeQuestion(1, status);
+        q.updatedAt = fixedNow().addSecs(-ageSeconds);
+        f.model->applySnapshot(makeSnapshot({q}));
+        QCOMPARE(f.model->questions().first().answerStatus, expected);
+    }
+
+    void gapContextsAndFollowupRecords()
+    {
+        Fixture f;
+        NotebookCanvasSnapshot s = makeSnapshot({makeQuestion(1), makeQuestion(2)});
+        CanvasLearningGap early = makeGap(1, 1);
+        CanvasLearningGap later = makeGap(2, 1);
+        CanvasLearningGap noTopic = makeGap(3, 2);
+        noTopic.principleTopicId.reset();
+        s.gaps = {early, later, noTopic};
+        CanvasFollowupRecord r1, r2;
+        r1.questionId = r2.questionId = uuidN(1);
+        r1.prompts = {QStringLiteral("first")};
+        r2.prompts = {QStringLiteral("second")};
+        s.followups = {r1, r2};
+        f.model->applySnapshot(s);
+        QCOMPARE(f.model->questionGapContextsByQuestion().value(uuidN(1)).gapId, later.id);
+        QCOMPARE(f.model->questionGapContextsByQuestion().value(uuidN(2)).principleTopicId, uuidN(601));
+        QCOMPARE(f.model->followupsByQuestion().value(uuidN(1)), QStringList{"second"});
+        QVERIFY(f.model->principleEvidenceProjections().isEmpty());
+
+        // The snapshot's own context wins over those derived from gaps.
+        CanvasQuestionGapContext own{uuidN(1), uuidN(799), uuidN(600), QStringLiteral("Own"), QStringLiteral("k"),
+                                     QStringLiteral("exploring")};
+        s.questionGapContexts = QList<CanvasQuestionGapContext>{own};
+        f.model->applySnapshot(s);
+        QCOMPARE(f.model->questionGapContextsByQuestion().value(uuidN(1)), own);
+    }
+
+    void equalSnapshotAnnouncesNothing()
+    {
+        Fixture f;
+        NotebookCanvasSnapshot s = makeSnapshot({makeQuestion(1), makeQuestion(2)});
+        s.gaps = {makeGap(1, 1)};
+        s.citations = {makeCitation(1, 1)};
+        f.model->applySnapshot(s);
+        f.model->arrangement(std::nullopt);
+        QCOMPARE(f.model->cachedArrangementCount(), 1);
+
+        int announced = 0;
+        const QMetaObject* meta = f.model->metaObject();
+        std::vector<std::unique_ptr<QSignalSpy>> spies;
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i)
+            if (meta->method(i).methodType() == QMetaMethod::Signal)
+                spies.push_back(std::make_unique<QSignalSpy>(f.model.get(), meta->method(i)));
+        f.model->applySnapshot(s);
+        for (const auto& spy : spies)
+            announced += spy->count();
+        QCOMPARE(announced, 0);
+        QCOMPARE(f.model->cachedArrangementCount(), 1);
+    }
+
+    void oneSignalPerRealChange()
+    {
+        Fixture f;
+        QSignalSpy text(f.model.get(), &NotebookCanvasModel::composerTextChanged);
+        QSignalSpy parent(f.model.get(), &NotebookCanvasModel::composerParentIDChanged);
+        f.model->setComposerText(QStringLiteral("a"));
+        f.model->setComposerText(QStringLiteral("a"));
+        f.model->setComposerParentID(std::nullopt);
+        f.model->setComposerParentID(uuidN(1));
+        f.model->setComposerParentID(uuidN(1));
+        QCOMPARE(text.count(), 1);
+        QCOMPARE(parent.count(), 1);
+        QSignalSpy states(f.model.get(), &NotebookCanvasModel::stateChanged);
+        f.model->setState(NotebookCanvasModel::Loading{});
+        QCOMPARE(states.count(), 1); // every write of state is announced
+    }
+
+    void arrangementCache()
+    {
+        Fixture f;
+        f.model->applySnapshot(makeSnapshot({makeQuestion(1), makeQuestion(2)}));
+        const auto overview = f.model->arrangement(std::nullopt);
+        f.model->arrangement(uuidN(1));
+        QCOMPARE(f.model->cachedArrangementCount(), 2);
+        f.model->arrangement(uuidN(2)); // a third key starts afresh
+        QCOMPARE(f.model->cachedArrangementCount(), 1);
+        QCOMPARE(f.model->arrangement(std::nullopt).nodes, overview.nodes);
+        QCOMPARE(f.model->cachedArrangementCount(), 2);
+
+        f.model->setQuestions(f.model->questions()); // equal: kept
+        QCOMPARE(f.model->cachedArrangementCount(), 2);
+        f.model->moveQuestion(uuidN(1), QPointF(500, 500));
+        QCOMPARE(f.model->cachedArrangementCount(), 0);
+        QCOMPARE(f.model->arrangement(std::nullopt).nodes.value(uuidN(1)).center.x, 500.0);
+    }
+
+    void refreshFailureKeepsCanvas()
+    {
+        Fixture f;
+        f.loadWith(makeSnapshot());
+        f.repo.snapshots.pushError(TransportError(TransportError::Kind::notConnectedToInternet));
+        awaitTask(f.model->refresh());
+        QVERIFY(f.model->isLoaded());
+        QCOMPARE(f.model->questions().size(), 1);
+        QCOMPARE(f.model->mutationError(),
+                 snapshotFailure(TransportError(TransportError::Kind::notConnectedToInternet)));
+        f.repo.snapshots.push(makeSnapshot());
+        awaitTask(f.model->refresh());
+        QVERIFY(!f.model->mutationError());
+    }
+
+    void backfillMergesAndFailsQuietly()
+    {
+        Fixture f;
+        NotebookCanvasSnapshot s = makeSnapshot({makeQuestion(1), makeQuestion(2)});
+        CanvasFollowupRecord r;
+        r.questionId = uuidN(2);
+        r.prompts = {QStringLiteral("kept")};
+        s.followups = {r};
+        f.loadWith(s);
+        CanvasFollowupBackfillResponse reply;
+        reply.followups = {{uuidN(1), {QStringLiteral("new")}}};
+        reply.remaining = 3;
+        f.repo.followups.push(reply);
+        QSignalSpy entries(f.model.get(), &NotebookCanvasModel::followupsChanged);
+        QCOMPARE(awaitTask(f.model->backfillFollowups()), 3);
+        QCOMPARE(entries.count(), 1);
+        QCOMPARE(f.model->followupsByQuestion().value(uuidN(1)), QStringList{"new"});
+        QCOMPARE(f.model->followupsByQuestion().value(uuidN(2)), QStringList{"kept"});
+        f.repo.followups.pushError(RailwayClientError::server("x", "y", true));
+        QCOMPARE(awaitTask(f.model->backfillFollowups()), 0);
+        QVERIFY(!f.model->mutationError());
+    }
+
+    void citationGrouping()
+    {
+        const auto grouped = NotebookCanvasModel::groupCitationsByQuestion(
+            {makeCitation(1, 1), makeCitation(2, 2), makeCitation(3, 1)});
+        QCOMPARE(grouped.size(), 2);
+        QCOMPARE(grouped.value(uuidN(1)), (QList<CanvasCitation>{makeCitation(1, 1), makeCitation(3, 1)}));
+        QCOMPARE(grouped.value(uuidN(2)), QList<CanvasCitation>{makeCitation(2, 2)});
+    }
+
+    void listUpdates()
+    {
+        Fixture f;
+        f.model->applySnapshot(makeSnapshot({makeQuestion(1), makeQuestion(2, CanvasAnswerStatus::pending)}));
+        QSignalSpy list(f.model.get(), &NotebookCanvasModel::questionsChanged);
+        QSignalSpy one(f.model.get(), &NotebookCanvasModel::questionChanged);
+        CanvasQuestion changed = makeQuestion(1);
+        changed.questionText = QStringLiteral("edited");
+        f.model->upsertQuestion(changed);
+        QCOMPARE(f.model->questions().first().questionText, QStringLiteral("edited"));
+        QCOMPARE(one.count(), 1);
+        QCOMPARE(list.count(), 0);
+        f.model->upsertQuestion(makeQuestion(3));
+        QCOMPARE(f.model->questions().last().id, uuidN(3));
+        QCOMPARE(list.count(), 1);
+
+        f.model->markAnswerFailed(uuidN(1)); // has an answer: stale
+        f.model->markAnswerFailed(uuidN(2)); // none: error
+        QCOMPARE(f.model->question(uuidN(1))->answerStatus, CanvasAnswerStatus::stale);
+        QCOMPARE(f.model->question(uuidN(2))->answerStatus, CanvasAnswerStatus::error);
+        f.clock = fixedNow().addSecs(5);
+        f.model->markAnswerStreaming(uuidN(2));
+        QCOMPARE(f.model->question(uuidN(2))->answerStatus, CanvasAnswerStatus::streaming);
+        QCOMPARE(f.model->question(uuidN(2))->updatedAt, f.clock);
+        f.model->removeQuestion(uuidN(2));
+        f.model->removeQuestion(uuidN(42));
+        QCOMPARE(f.model->questions().size(), 2);
+        QCOMPARE(list.count(), 2);
+    }
+
+    // Mend: replies apply in request order, so an older snapshot never overwrites a newer one.
+    void olderSnapshotReplyIsDropped()
+    {
+        Fixture f;
+        auto first = f.repo.snapshots.hold();
+        auto second = f.repo.snapshots.hold();
+        auto load = f.model->load();
+        auto refresh = f.model->refresh();
+        CanvasQuestion newer = makeQuestion(1);
+        newer.questionText = QStringLiteral("newer");
+        second.resolve(makeSnapshot({newer}));
+        awaitTask(std::move(refresh));
+        first.resolve(makeSnapshot({makeQuestion(1)}));
+        awaitTask(std::move(load));
+        QVERIFY(f.model->isLoaded()); // the load still ends loaded
+        QCOMPARE(f.model->questions().first().questionText, QStringLiteral("newer"));
+    }
+
+    // Mend: a snapshot requested before the stream's events but applied after them keeps the
+    // streamed question, its citations, follow-ups and gap context.
+    void snapshotRequestedBeforeStreamKeepsLocalQuestion()
+    {
+        Fixture f;
+        f.loadWith(makeSnapshot({makeQuestion(1)}));
+        f.model->setComposerText(QStringLiteral("Why?"));
+        StreamScript script = StreamScript::open();
+        f.repo.streams.push_back(script);
+        auto submit = f.model->submit();
+        spin();
+        const QUuid id = f.repo.createRequests.first().idempotencyKey;
+
+        auto held = f.repo.snapshots.hold();
+        auto refresh = f.model->refresh(); // asked before the answer finished
+        CanvasQuestion created = makeQuestion(5, CanvasAnswerStatus::streaming);
+        created.id = id;
+        script.feed->push(CanvasStreamEvent::created(created, false));
+        script.feed->push(CanvasStreamEvent::delta(id, QStringLiteral("Blue ")));
+        held.resolve(makeSnapshot({makeQuestion(1)})); // knows nothing of the new question yet
+        awaitTask(std::move(refresh));
+        QVERIFY(f.model->question(id));
+        QCOMPARE(f.model->streamingText().value(id), QStringLiteral("Blue "));
+
+        CanvasQuestion done = created;
+        done.answerStatus = CanvasAnswerStatus::ready;
+        done.answerText = QStringLiteral("Blue light");
+        auto held2 = f.repo.snapshots.hold();
+        auto refresh2 = f.model->refresh();
+        script.feed->push(CanvasStreamEvent::completed(done, {QStringLiteral("Next?")}, {makeCitation(1, 5)}));
+        script.feed->finish();
+        awaitTask(std::move(submit));
+        CanvasQuestion backendStillStreaming = created;
+        backendStillStreaming.updatedAt = fixedNow().addSecs(-1000);
+        held2.resolve(makeSnapshot({makeQuestion(1), backendStillStreaming}));
+        awaitTask(std::move(refresh2));
+        QCOMPARE(f.model->question(id)->answerStatus, CanvasAnswerStatus::ready);
+        QCOMPARE(f.model->followupsByQuestion().value(id), QStringList{"Next?"});
+        QCOMPARE(f.model->citationsByQuestion().value(id).size(), 1);
+
+        // A snapshot asked for after the answer is the backend's word again.
+        CanvasQuestion edited = done;
+        edited.questionText = QStringLiteral("from the backend");
+        f.repo.snapshots.push(makeSnapshot({makeQuestion(1), edited}));
+        awaitTask(f.model->refresh());
+        QCOMPARE(f.model->question(id)->questionText, QStringLiteral("from the backend"));
+        QVERIFY(f.model->followupsByQuestion().value(id).isEmpty());
+    }
+
+    void destroyingTheModelAbortsItsWork()
+    {
+        Fixture f;
+        auto held = f.repo.snapshots.hold();
+        auto load = f.model->load();
+        f.model->setComposerText(QStringLiteral("Why?"));
+        StreamScript script = StreamScript::open();
+        f.repo.streams.push_back(script);
+        auto submit = f.model->submit();
+        spin();
+        f.model.reset();
+        spin();
+        QVERIFY(held.wasCancelled());
+        QVERIFY(script.feed->isCancelled());
+        held.resolve(makeSnapshot());
+        script.feed->push(CanvasStreamEvent::delta(uuidN(1), QStringLiteral("late")));
+        spin(); // nothing resumes into the destroyed model
+    }
+};
+
+TOVAN_TEST(NotebookCanvasModelTest)
+#include "tst_NotebookCanvasModel.moc"
