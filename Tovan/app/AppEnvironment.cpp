@@ -2,6 +2,7 @@
 
 #include "app/RootModel.h"
 #include "app/RootView.h"
+#include "app/signin/AuthenticationView.h"
 #include "backend/repositories/RailwayHomeDashboardRepository.h"
 #include "backend/repositories/RailwaySourceRepository.h"
 #include "backend/caches/AccountCacheKeys.h"
@@ -102,8 +103,11 @@ RootModel* AppEnvironment::makeRootModel()
 
 QWidget* AppEnvironment::makeRootView(QWidget* parent)
 {
-    // (the sign-in screens and the signed-in root are handed in here as RootView::Screens)
-    return new RootView(makeRootModel(), m_backgroundActivities.get(), m_routeLoading.get(), {}, parent);
+    // (the signed-in root is handed in here too once it exists)
+    RootView::Screens screens;
+    SupabaseClient* supabase = m_supabase.get();
+    screens.makeSignedOut = [supabase](QWidget* parent) -> QWidget* { return new AuthenticationView(supabase, parent); };
+    return new RootView(makeRootModel(), m_backgroundActivities.get(), m_routeLoading.get(), std::move(screens), parent);
 }
 
 void AppEnvironment::handleAuthCallback(const QUrl& url)
