@@ -168,6 +168,26 @@ private slots:
                  QStringLiteral("Open first principles"));
     }
 
+    void highlightFollowsThePointer()
+    {
+        using namespace tovan::canvasinsightspanel_test;
+        using Tab = tovan::CanvasInsightsTabBar::Tab;
+        Fixture f;
+        f.model.setInsightMode(Mode::notes);
+        auto& panel = f.show();
+        QAbstractButton* principles = panel.tabBar()->button(Tab::principles);
+        QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
+        QCoreApplication::sendEvent(principles, &enter);
+        QCOMPARE(panel.tabBar()->highlightedTab(), Tab::principles);
+        // Under reduce motion the highlight is already there.
+        QCOMPARE(panel.tabBar()->highlightRect(), QRectF(principles->geometry()));
+        QCOMPARE(f.model.insightMode(), Mode::notes);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(principles, &leave);
+        QCOMPARE(panel.tabBar()->highlightedTab(), Tab::notes);
+        QCOMPARE(panel.tabBar()->highlightRect(), QRectF(panel.tabBar()->button(Tab::notes)->geometry()));
+    }
+
     void flashcardsShowsTheNotes()
     {
         using namespace tovan::canvasinsightspanel_test;
