@@ -164,6 +164,11 @@ CanvasPrinciple samplePrinciple(int n, std::optional<int> parent, qint64 positio
     return principle;
 }
 
+QWidget* markdownViews(const QString& markdown, const QFont& font, QWidget* parent)
+{
+    return new NotesMarkdownView(markdown, true, font, parent);
+}
+
 NotebookCanvasModel* sampleModel(QWidget* stage)
 {
     static OfflineRepository repository;
@@ -198,7 +203,7 @@ void buildNotesPanel(QWidget* stage, ColorScheme)
     model->setInsightMode(NotebookCanvasModel::InsightMode::notes);
     auto* layout = new QVBoxLayout(stage);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new CanvasInsightsPanel(*model, [] {}, ContinuousClock::system(), stage));
+    layout->addWidget(new CanvasInsightsPanel(*model, [] {}, markdownViews, ContinuousClock::system(), stage));
 }
 
 void buildPrinciplesPanel(QWidget* stage, ColorScheme)
@@ -245,7 +250,7 @@ void buildPrinciplesPanel(QWidget* stage, ColorScheme)
     model->setInsightMode(NotebookCanvasModel::InsightMode::principles);
     auto* layout = new QVBoxLayout(stage);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* panel = new CanvasInsightsPanel(*model, [] {}, ContinuousClock::system(), stage);
+    auto* panel = new CanvasInsightsPanel(*model, [] {}, markdownViews, ContinuousClock::system(), stage);
     panel->state().togglePrinciple(sampleID(21));
     layout->addWidget(panel);
 }
@@ -256,7 +261,7 @@ void buildEmptyPanel(QWidget* stage, NotebookCanvasModel::InsightMode mode)
     model->setInsightMode(mode);
     auto* layout = new QVBoxLayout(stage);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new CanvasInsightsPanel(*model, [] {}, ContinuousClock::system(), stage));
+    layout->addWidget(new CanvasInsightsPanel(*model, [] {}, markdownViews, ContinuousClock::system(), stage));
 }
 
 QList<Picture> pictures()

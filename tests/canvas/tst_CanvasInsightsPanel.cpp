@@ -87,6 +87,13 @@ CanvasLearningGap gap(int n, std::optional<int> principleN, int snapshotPrincipl
     return g;
 }
 
+tovan::CanvasMarkdownViewFactory markdownViews()
+{
+    return [](const QString& markdown, const QFont& font, QWidget* parent) -> QWidget* {
+        return new NotesMarkdownView(markdown, true, font, parent);
+    };
+}
+
 // A shown panel on a model fed by hand.
 struct Fixture {
     test::FakeCanvasRepository repository;
@@ -102,7 +109,7 @@ struct Fixture {
     }
     CanvasInsightsPanel& show(int width = 720)
     {
-        panel = std::make_unique<CanvasInsightsPanel>(model, [this] { ++closes; }, clock);
+        panel = std::make_unique<CanvasInsightsPanel>(model, [this] { ++closes; }, markdownViews(), clock);
         panel->resize(width, 900);
         panel->show();
         settle();

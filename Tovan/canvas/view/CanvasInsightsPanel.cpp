@@ -6,7 +6,6 @@
 #include "canvas/view/CanvasInsightsWidgets.h"
 #include "canvas/view/CanvasNoteDisclosureRow.h"
 #include "canvas/view/CanvasPrincipleRecordRow.h"
-#include "notes/view/NotesMarkdownView.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
@@ -38,9 +37,9 @@ CanvasInsightsTabBar::Tab tabFor(NotebookCanvasModel::InsightMode mode)
 } // namespace canvasinsightspanel_detail
 } // namespace
 
-CanvasInsightsPanel::CanvasInsightsPanel(NotebookCanvasModel& model, std::function<void()> close, ContinuousClock& clock,
-                                         QWidget* parent)
-    : QWidget(parent), m_model(model), m_close(std::move(close)), m_clock(clock), m_layout(new QVBoxLayout(this)),
+CanvasInsightsPanel::CanvasInsightsPanel(NotebookCanvasModel& model, std::function<void()> close,
+                                         CanvasMarkdownViewFactory markdown, ContinuousClock& clock, QWidget* parent)
+    : QWidget(parent), m_model(model), m_close(std::move(close)), m_markdown(std::move(markdown)), m_clock(clock), m_layout(new QVBoxLayout(this)),
       m_tabBar(new CanvasInsightsTabBar(this))
 {
     setObjectName(QStringLiteral("learningRecord"));
@@ -310,7 +309,8 @@ QWidget* CanvasInsightsPanel::buildNotesContent()
     const CanvasNoteTree tree = noteTree(canvasInsights::notesOutsideOverview(notes));
     for (qsizetype root : tree.roots)
         rowLayout->addWidget(new CanvasNoteDisclosureRow(tree, root, 0, m_model, m_state,
-                                                         [this](const QUuid& id) { openQuestion(id); }, rows));
+                                                         [this](const QUuid& id) { openQuestion(id); }, m_markdown,
+                                                         rows));
     layout->addWidget(rows);
     layout->addStretch(1);
     return list;
@@ -344,9 +344,11 @@ QWidget* CanvasInsightsPanel::buildOverviewCard(const QList<CanvasNoteBlock>& bl
         row->addWidget(canvasInsightsWidgets::divider(Qt::Vertical, withAlpha(label, 0.11), card));
         auto* bodyBox = new QVBoxLayout;
         bodyBox->setContentsMargins(14, 14, 14, 14);
-        auto* body = new NotesMarkdownView(blocks.at(i).bodyMarkdown, true, TovanFonts::font(TextStyle::callout), card);
-        body->setObjectName(QStringLiteral("overviewBody"));
-        bodyBox->addWidget(body);
+        if (m_markdown) {
+            QWidget* body = m_markdown(blocks.at(i).bodyMarkdown, TovanFonts::font(TextStyle::callout), card);
+            body->setObjectName(QStringLiteral("overviewBody"));
+            bodyBox->addWidget(body);
+        }
         row->addLayout(bodyBox, 1);
         layout->addLayout(row);
     }

@@ -3,6 +3,7 @@
 #include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/CanvasInsightsPanelState.h"
 #include "canvas/view/CanvasInsightsTabBar.h"
+#include "canvas/view/CanvasNoteDisclosureRow.h"
 #include "foundation/ContinuousClock.h"
 
 #include <QWidget>
@@ -24,7 +25,7 @@ class CanvasPlainButton;
 class CanvasInsightsPanel : public QWidget {
     Q_OBJECT
 public:
-    CanvasInsightsPanel(NotebookCanvasModel& model, std::function<void()> close,
+    CanvasInsightsPanel(NotebookCanvasModel& model, std::function<void()> close, CanvasMarkdownViewFactory markdown,
                         ContinuousClock& clock = ContinuousClock::system(), QWidget* parent = nullptr);
 
     // The window chrome's facts (full screen, where the window buttons end); the title row's leading
@@ -61,6 +62,7 @@ private:
 
     NotebookCanvasModel& m_model;
     std::function<void()> m_close;
+    CanvasMarkdownViewFactory m_markdown;
     ContinuousClock& m_clock;
     CanvasInsightsPanelState m_state;
 

@@ -6,7 +6,6 @@
 #include "canvas/view/CanvasInsightsWidgets.h"
 #include "canvas/view/CanvasLineLimitedText.h"
 #include "foundation/TextFolding.h"
-#include "notes/view/NotesMarkdownView.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
@@ -23,9 +22,10 @@ using canvasInsightsWidgets::withAlpha;
 
 CanvasNoteDisclosureRow::CanvasNoteDisclosureRow(CanvasNoteTree tree, qsizetype node, int depth,
                                                  NotebookCanvasModel& model, CanvasInsightsPanelState& state,
-                                                 std::function<void(const QUuid&)> openQuestion, QWidget* parent)
+                                                 std::function<void(const QUuid&)> openQuestion,
+                                                 CanvasMarkdownViewFactory markdown, QWidget* parent)
     : QWidget(parent), m_tree(std::move(tree)), m_node(node), m_depth(depth), m_model(model), m_state(state),
-      m_openQuestion(std::move(openQuestion)), m_layout(new QVBoxLayout(this))
+      m_openQuestion(std::move(openQuestion)), m_markdown(std::move(markdown)), m_layout(new QVBoxLayout(this))
 {
     m_layout->setContentsMargins(0, depth == 0 ? 4 : 0, 0, 0);
     m_layout->setSpacing(3);
@@ -124,8 +124,8 @@ QWidget* CanvasNoteDisclosureRow::buildOpenContent()
     layout->setSpacing(3);
 
     const CanvasNoteBlock& note = block();
-    if (!text::trimmed(note.bodyMarkdown).isEmpty()) {
-        auto* body = new NotesMarkdownView(note.bodyMarkdown, true, TovanFonts::font(TextStyle::callout), open);
+    if (!text::trimmed(note.bodyMarkdown).isEmpty() && m_markdown) {
+        QWidget* body = m_markdown(note.bodyMarkdown, TovanFonts::font(TextStyle::callout), open);
         body->setObjectName(QStringLiteral("noteBody"));
         auto* padded = new QVBoxLayout;
         padded->setContentsMargins(inset, 0, 8, 4);
@@ -186,7 +186,8 @@ QWidget* CanvasNoteDisclosureRow::buildOpenContent()
     }
 
     for (qsizetype child : m_tree.node(m_node).children)
-        layout->addWidget(new CanvasNoteDisclosureRow(m_tree, child, m_depth + 1, m_model, m_state, m_openQuestion, open));
+        layout->addWidget(new CanvasNoteDisclosureRow(m_tree, child, m_depth + 1, m_model, m_state, m_openQuestion,
+                                                       m_markdown, open));
     return open;
 }
 

@@ -18,6 +18,10 @@ class CanvasPlainButton;
 class CanvasSymbolView;
 class NotebookCanvasModel;
 
+// Makes the view of a Markdown body (the notes renderer, with the primary text colour). The
+// composition root supplies it: a view of one area never includes another area's view.
+using CanvasMarkdownViewFactory = std::function<QWidget*(const QString& markdown, const QFont& font, QWidget* parent)>;
+
 // One note block of the learning record as a disclosure row: the title button, and while open the
 // Markdown body, the canvas questions behind it ("FROM YOUR CANVAS") and its child rows. Children
 // are built only while the row is open.
@@ -26,7 +30,7 @@ class CanvasNoteDisclosureRow : public QWidget {
 public:
     CanvasNoteDisclosureRow(CanvasNoteTree tree, qsizetype node, int depth, NotebookCanvasModel& model,
                             CanvasInsightsPanelState& state, std::function<void(const QUuid&)> openQuestion,
-                            QWidget* parent = nullptr);
+                            CanvasMarkdownViewFactory markdown, QWidget* parent = nullptr);
 
     QUuid blockID() const { return block().id; }
     int depth() const { return m_depth; }
@@ -49,6 +53,7 @@ private:
     NotebookCanvasModel& m_model;
     CanvasInsightsPanelState& m_state;
     std::function<void(const QUuid&)> m_openQuestion;
+    CanvasMarkdownViewFactory m_markdown;
 
     QVBoxLayout* m_layout;
     CanvasPlainButton* m_button;
