@@ -31,35 +31,23 @@ QList<Item> items(const QString& spec)
     return out;
 }
 
-QList<CanvasNoteBlock> noteBlocks(const QString& spec)
+// Note blocks and principles both carry id, parentId, position and title.
+template <typename T> QList<T> outlineItems(const QString& spec)
 {
-    QList<CanvasNoteBlock> out;
+    QList<T> out;
     for (const Item& item : items(spec)) {
-        CanvasNoteBlock block;
-        block.id = test::uuidN(item.id);
+        T value;
+        value.id = test::uuidN(item.id);
         if (item.parent)
-            block.parentId = test::uuidN(*item.parent);
-        block.position = item.position;
-        block.title = QString::number(item.id);
-        out.append(block);
+            value.parentId = test::uuidN(*item.parent);
+        value.position = item.position;
+        value.title = QString::number(item.id);
+        out.append(value);
     }
     return out;
 }
-
-QList<CanvasPrinciple> principles(const QString& spec)
-{
-    QList<CanvasPrinciple> out;
-    for (const Item& item : items(spec)) {
-        CanvasPrinciple principle;
-        principle.id = test::uuidN(item.id);
-        if (item.parent)
-            principle.parentId = test::uuidN(*item.parent);
-        principle.position = item.position;
-        principle.title = QString::number(item.id);
-        out.append(principle);
-    }
-    return out;
-}
+QList<CanvasNoteBlock> noteBlocks(const QString& spec) { return outlineItems<CanvasNoteBlock>(spec); }
+QList<CanvasPrinciple> principles(const QString& spec) { return outlineItems<CanvasPrinciple>(spec); }
 
 // Preorder "title/depth".
 QString describeTree(const CanvasNoteTree& tree)

@@ -24,7 +24,8 @@ struct CanvasNoteTree {
     const CanvasNoteNode& node(qsizetype index) const { return nodes.at(index); }
 };
 
-// Roots are the blocks without a parent or whose parent is not in the list, by position; children
+// Every block placed once (ids), in the outline order of canvasOutlineOrder: roots are the blocks
+// without a parent or whose parent is not in the list, by position; children
 // by position under their parent; equal positions keep the list's order. Blocks whose parent chain
 // never reaches a root (cycles, self-parents) follow the rooted trees in list order, each heading
 // whatever of its chain is not placed yet.

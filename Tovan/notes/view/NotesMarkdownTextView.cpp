@@ -98,7 +98,9 @@ QSize NotesMarkdownTextView::sizeHint() const
     return {qMin(ideal, 480), heightForWidth(w)};
 }
 
-QSize NotesMarkdownTextView::minimumSizeHint() const { return {40, heightForWidth(qMax(width(), 40))}; }
+// The real height comes from heightForWidth; the minimum is one line, so a narrow first layout
+// does not make the whole column tall.
+QSize NotesMarkdownTextView::minimumSizeHint() const { return {40, QFontMetrics(document()->defaultFont()).height()}; }
 
 void NotesMarkdownTextView::resizeEvent(QResizeEvent* event)
 {
