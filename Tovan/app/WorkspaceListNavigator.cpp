@@ -1,6 +1,6 @@
 #include "app/WorkspaceListNavigator.h"
 
-#include "app/TovanFailurePresentation.h"
+#include "backend/TovanFailurePresentation.h"
 #include "app/WorkspaceDirectoryRefreshError.h"
 #include "app/WorkspaceListModel.h"
 #include "app/routing/TovanNavigationRestorationStore.h"

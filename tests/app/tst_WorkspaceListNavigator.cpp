@@ -2,7 +2,7 @@
 #include "TestRegistry.h"
 #include "WorkspaceFakes.h"
 
-#include "app/TovanFailurePresentation.h"
+#include "backend/TovanFailurePresentation.h"
 #include "app/WorkspaceDirectoryRefreshError.h"
 #include "app/WorkspaceListModel.h"
 #include "app/WorkspaceListNavigator.h"
