@@ -2,6 +2,8 @@
 
 #include "app/RootModel.h"
 #include "app/RootView.h"
+#include "app/WorkspaceListView.h"
+#include "backend/repositories/SupabaseWorkspaceRepository.h"
 #include "backend/repositories/RailwayHomeDashboardRepository.h"
 #include "backend/repositories/RailwaySourceRepository.h"
 #include "backend/caches/AccountCacheKeys.h"
@@ -45,6 +47,9 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
                                                                RouteLoadingCoordinator::defaultCompletionDelay,
                                                                &RouteLoadingCoordinator::randomHue);
     m_backgroundActivities = std::make_unique<BackgroundActivityManager>();
+    m_routeCoordinator = std::make_unique<TovanRouteCoordinator>();
+    m_navigationRestoration = std::make_unique<TovanNavigationRestorationStore>(
+        *m_defaults, TovanNavigationRestorationStore::defaultPrefix(), TovanNavigationRestorationStore::defaultMaximumAge);
     m_connectivity = std::make_unique<TovanConnectivityObserver>(
         seams.networkPathMonitor ? seams.networkPathMonitor : NetworkPathMonitorFactory(makeSystemNetworkPathMonitor));
 
@@ -60,6 +65,8 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
     m_railway = std::make_unique<RailwayAPIClient>(
         m_configuration.railwayBaseURL, RailwayAPIClient::makeSession(), RailwayClientIdentity::current(),
         [auth] { return currentAccessToken(auth); }, [auth] { return refreshedAccessToken(auth); });
+    m_workspaceRepository = std::make_unique<SupabaseWorkspaceRepository>(m_supabase.get(), *m_railway);
+    m_workspaceList = std::make_unique<WorkspaceListModel>(*m_workspaceRepository);
     m_homeDashboardRepository = std::make_unique<RailwayHomeDashboardRepository>(*m_railway);
     m_sourceRepository = std::make_unique<RailwaySourceRepository>(*m_railway, seams.allowLoopbackHttpForTesting);
 }
@@ -79,7 +86,8 @@ QString AppEnvironment::readerPreviewsFolder()
 QCoro::Task<void> AppEnvironment::purgeLocalData(QUuid accountID)
 {
     // Home dashboard, navigation key, assessment snapshots and routes, presentations.
-    purgeAccountDefaults(accountID, *m_defaults, *m_defaults);
+    const TovanNavigationRestorationStore* navigation = m_navigationRestoration.get();
+    purgeAccountDefaults(accountID, *m_defaults, [navigation, accountID] { navigation->clear(accountID); });
     // (the review sync coordinator's flush cancellation for the account goes here; its queued
     // ratings stay on disk)
     // The reader cache does not exist yet; its preview folder is removed with the account.
@@ -97,13 +105,34 @@ RootModel* AppEnvironment::makeRootModel()
     services.routeLoading = m_routeLoading.get();
     services.backgroundActivities = m_backgroundActivities.get();
     services.connectivity = m_connectivity.get();
+    services.workspaceList = m_workspaceList.get();
+    services.routeCoordinator = m_routeCoordinator.get();
     return new RootModel(std::move(services));
 }
 
 QWidget* AppEnvironment::makeRootView(QWidget* parent)
 {
-    // (the sign-in screens and the signed-in root are handed in here as RootView::Screens)
-    return new RootView(makeRootModel(), m_backgroundActivities.get(), m_routeLoading.get(), {}, parent);
+    // (the sign-in screens are handed in here as RootView::Screens::makeSignedOut)
+    RootView::Screens screens;
+    screens.makeSignedIn = [this](RootModel& model, QWidget* parent) -> QWidget* {
+        WorkspaceListNavigator::Services services{m_workspaceList.get(),
+                                                  m_routeLoading.get(),
+                                                  m_routeCoordinator.get(),
+                                                  m_navigationRestoration.get(),
+                                                  m_homeDashboardRepository.get(),
+                                                  m_homeDashboardCache.get(),
+                                                  {}};
+        auto* view = new WorkspaceListView(services, *model.session(), parent);
+        // A token refresh keeps the screen and hands it the new session.
+        QObject::connect(&model, &RootModel::changed, view, [view, root = &model] {
+            const auto session = root->session();
+            if (session && session->user.id == view->session().user.id)
+                view->setSession(*session);
+        });
+        return view;
+    };
+    // The route capsule belongs to the signed-in screen, above its dialogs.
+    return new RootView(makeRootModel(), m_backgroundActivities.get(), nullptr, std::move(screens), parent);
 }
 
 void AppEnvironment::handleAuthCallback(const QUrl& url)
@@ -113,9 +142,7 @@ void AppEnvironment::handleAuthCallback(const QUrl& url)
 
 void AppEnvironment::handleRouteURL(const QUrl& url)
 {
-    Q_UNUSED(url);
-    // The route coordinator is not built yet; until it is, route links are dropped.
-    qCInfo(lcEnvironment) << "A route link arrived before route handling exists; ignored";
+    m_routeCoordinator->handle(url);
 }
 
 } // namespace tovan

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "app/TovanRouteNotice.h"
+#include "app/WorkspaceDirectoryLoadingView.h"
 #include "app/WorkspaceListNavigator.h"
 #include "platform/supabase/SupabaseSession.h"
 #include "ui-kit/OpenTovanSettingsAction.h"
+#include "ui-kit/TovanCreationPopup.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -14,9 +17,6 @@ namespace tovan {
 
 class ContentUnavailableView;
 class RouteLoadingOverlay;
-class TovanCreationPopup;
-class TovanRouteNotice;
-class WorkspaceDirectoryLoadingView;
 
 // The screen of a signed-in account: the state of its workspace list, then the current place of its
 // history. Above the content, in this order: the dialogs (new workspace, search, settings), the

@@ -70,7 +70,7 @@ struct ViewRig {
         view->resize(980, 680);
         view->show();
         view->activateWindow();
-        QTest::qWaitForWindowActive(view.get());
+        [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(view.get()); // shortcuts need it
         return *view;
     }
     PlaceholderDestinationView* placeholder() const { return qobject_cast<PlaceholderDestinationView*>(view->currentScreen()); }
