@@ -22,13 +22,10 @@
 #include "ui-kit/TovanCreationPopup.h"
 #include "ui-kit/TovanPalette.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QTemporaryDir>
-#include <QTest>
+#include "PictureProgram.h"
 
-#include <cstdio>
-#include <functional>
+#include <QTemporaryDir>
+#include <QTimer>
 
 using namespace tovan;
 
@@ -64,7 +61,9 @@ public:
     }
 };
 
-struct Services {
+// What the failed list and the popup need, living as long as the stage they are drawn on.
+struct Services : QObject {
+    explicit Services(QObject* parent) : QObject(parent) {}
     QTemporaryDir dir;
     UserDefaults defaults{dir.filePath(QStringLiteral("defaults.ini"))};
     OfflineWorkspaces workspaces;
@@ -78,22 +77,16 @@ struct Services {
     TovanRouteCoordinator coordinator;
 };
 
-struct Picture {
-    QString name;
-    QSize size;
-    std::function<void(QWidget* stage, Services& services)> build;
-};
-
 void fill(QWidget* child, QWidget* stage)
 {
     child->setGeometry(stage->rect());
 }
 
-QList<Picture> pictures()
+QList<pictures::Picture> rootPictures()
 {
     return {
         {QStringLiteral("route-notice"), {760, 140},
-         [](QWidget* stage, Services&) {
+         [](QWidget* stage, ColorScheme) {
              auto* notice = new TovanRouteNotice(TovanRouteCoordinator::unavailableNotice(), [] {}, stage);
              notice->setGeometry(20, 42, 720, 44);
              auto* longNotice = new TovanRouteNotice(
@@ -103,21 +96,22 @@ QList<Picture> pictures()
              longNotice->setGeometry(20, 92, 720, 46);
          }},
         {QStringLiteral("directory-refreshing"), {640, 420},
-         [](QWidget* stage, Services&) { fill(new WorkspaceDirectoryLoadingView(std::nullopt, [] {}, stage), stage); }},
+         [](QWidget* stage, ColorScheme) { fill(new WorkspaceDirectoryLoadingView(std::nullopt, [] {}, stage), stage); }},
         {QStringLiteral("directory-failed"), {640, 420},
-         [](QWidget* stage, Services&) {
+         [](QWidget* stage, ColorScheme) {
              fill(new WorkspaceDirectoryLoadingView(
                       QStringLiteral("Couldn’t load your Home dashboard. Check your connection and try again."), [] {}, stage),
                   stage);
          }},
         {QStringLiteral("placeholder"), {640, 420},
-         [](QWidget* stage, Services&) {
+         [](QWidget* stage, ColorScheme) {
              fill(new PlaceholderDestinationView(QStringLiteral("Cell biology"), PlaceholderDestinationView::notBuiltDetail(),
                                                  [] {}, stage),
                   stage);
          }},
         {QStringLiteral("workspace-list-failed"), {980, 680},
-         [](QWidget* stage, Services& s) {
+         [](QWidget* stage, ColorScheme) {
+             Services& s = *new Services(stage);
              WorkspaceListNavigator::Services services{&s.model, &s.routeLoading, &s.coordinator, &s.store, &s.home,
                                                        &s.cache, {}};
              SupabaseSession session;
@@ -126,13 +120,14 @@ QList<Picture> pictures()
              fill(view, stage);
          }},
         {QStringLiteral("new-workspace-error"), {980, 680},
-         [](QWidget* stage, Services& s) {
+         [](QWidget* stage, ColorScheme) {
+             Services& s = *new Services(stage);
              s.model.setMutationError(WorkspaceListModel::creationFailureText());
              auto* popup = newWorkspacePopup::make(&s.model, QUuid::createUuid(), [](bool) {}, [](const Workspace&) {}, stage);
              popup->setName(QStringLiteral("Machine learning"));
              popup->show();
-             // The popup clears the error as it opens; a failed attempt sets it again.
-             s.model.setMutationError(WorkspaceListModel::creationFailureText());
+             // The popup clears the error as it opens; a failed attempt then sets it again.
+             QTimer::singleShot(0, &s, [&s] { s.model.setMutationError(WorkspaceListModel::creationFailureText()); });
          }},
     };
 }
@@ -142,50 +137,7 @@ QList<Picture> pictures()
 
 int main(int argc, char** argv)
 {
-    using namespace benchrenderroot_detail;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QString scale = QStringLiteral("1");
-    QString folder;
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        if (arg == QLatin1String("--scale") && i + 1 < argc)
-            scale = QString::fromLocal8Bit(argv[++i]);
-        else
-            folder = arg;
-    }
-    if (folder.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_render_root <folder> [--scale N]\n");
-        return 2;
-    }
-    qputenv("QT_SCALE_FACTOR", scale.toLocal8Bit());
-    QApplication app(argc, argv);
-    if (!QDir().mkpath(folder))
-        return 1;
-    TovanAnimationClock::shared().setTimeOverride(788918400.25);
-    int written = 0;
-    for (const Picture& picture : pictures()) {
-        for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
-            TovanPalette::apply(scheme);
-            Services services;
-            QWidget stage;
-            stage.setPalette(TovanPalette::palette(scheme));
-            stage.setAutoFillBackground(true);
-            stage.resize(picture.size);
-            stage.show();
-            picture.build(&stage, services);
-            // Widgets built on a shown stage start hidden.
-            for (QWidget* child : stage.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-                child->show();
-            stage.grab();
-            QTest::qWait(300);
-            const QString path = QDir(folder).filePath(
-                picture.name + (scheme == ColorScheme::light ? QStringLiteral("-light.png") : QStringLiteral("-dark.png")));
-            if (!stage.grab().save(path))
-                return 1;
-            std::printf("%s\n", qPrintable(path));
-            ++written;
-        }
-    }
-    return written > 0 ? 0 : 1;
+    pictures::PictureRun run;
+    run.prepare = [] { TovanAnimationClock::shared().setTimeOverride(788918400.25); };
+    return pictures::runPictureProgram(argc, argv, "bench_render_root", &benchrenderroot_detail::rootPictures, run);
 }

@@ -102,18 +102,16 @@ void WorkspaceListNavigator::goHome()
 
 void WorkspaceListNavigator::goBack()
 {
-    const auto reached = m_history.goBack();
-    if (!reached)
-        return;
-    show(*reached);
-    persistNavigation();
-    Q_EMIT historyChanged();
-    Q_EMIT locationChanged();
+    moved(m_history.goBack());
 }
 
 void WorkspaceListNavigator::goForward()
 {
-    const auto reached = m_history.goForward();
+    moved(m_history.goForward());
+}
+
+void WorkspaceListNavigator::moved(const std::optional<TovanNavigationLocation>& reached)
+{
     if (!reached)
         return;
     show(*reached);

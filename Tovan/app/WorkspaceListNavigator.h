@@ -122,6 +122,8 @@ Q_SIGNALS:
 
 private:
     void show(const TovanNavigationLocation& location);
+    // After back or forward: the place reached starts loading and is saved; none changes nothing.
+    void moved(const std::optional<TovanNavigationLocation>& reached);
     void setDirectoryLoadError(std::optional<QString> error);
     QDateTime now() const;
 

@@ -5,7 +5,15 @@
 
 #include "TestAwait.h"
 
+#include "ManualClock.h"
+
+#include "app/WorkspaceListModel.h"
+#include "app/WorkspaceListNavigator.h"
+#include "app/routing/TovanNavigationRestorationStore.h"
+#include "app/routing/TovanRouteCoordinator.h"
 #include "backend/RailwayClientError.h"
+#include "backend/caches/HomeDashboardCache.h"
+#include "foundation/UserDefaults.h"
 #include "backend/repositories/HomeDashboardRepository.h"
 #include "backend/repositories/WorkspaceRepository.h"
 #include "contracts/home/HomeDashboard.h"
@@ -14,6 +22,7 @@
 #include "foundation/UuidText.h"
 
 #include <QCoro/QCoroSignal>
+#include <QTemporaryDir>
 
 namespace tovan::test {
 
@@ -137,5 +146,36 @@ inline HomeDashboard dashboardWith(const QList<QUuid>& ids)
     d.fetchedAt = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC);
     return d;
 }
+
+// Every service of the signed-in root, real but for the two repositories; the list answers Alpha, Beta.
+struct NavigatorRig {
+    QTemporaryDir dir;
+    std::unique_ptr<UserDefaults> defaults;
+    ManualClock clock;
+    FakeWorkspaceRepository workspaces;
+    FakeHomeDashboardRepository home;
+    std::unique_ptr<HomeDashboardCache> cache;
+    std::unique_ptr<TovanNavigationRestorationStore> store;
+    std::unique_ptr<WorkspaceListModel> model;
+    std::unique_ptr<RouteLoadingCoordinator> routeLoading;
+    TovanRouteCoordinator coordinator;
+
+    NavigatorRig()
+    {
+        defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.ini")));
+        cache = std::make_unique<HomeDashboardCache>(*defaults);
+        store = std::make_unique<TovanNavigationRestorationStore>(*defaults, TovanNavigationRestorationStore::defaultPrefix(),
+                                                                  TovanNavigationRestorationStore::defaultMaximumAge);
+        model = std::make_unique<WorkspaceListModel>(workspaces);
+        routeLoading = std::make_unique<RouteLoadingCoordinator>(RouteLoadingCoordinator::defaultSafetyTimeout,
+                                                                 RouteLoadingCoordinator::defaultCompletionDelay,
+                                                                 &RouteLoadingCoordinator::randomHue, clock);
+        workspaces.fetchAnswers = {[] { return QList{ws(kA, QStringLiteral("Alpha"), 3), ws(kB, QStringLiteral("Beta"), 2)}; }};
+    }
+    WorkspaceListNavigator::Services services(std::function<QDateTime()> now = {})
+    {
+        return {model.get(), routeLoading.get(), &coordinator, store.get(), &home, cache.get(), std::move(now)};
+    }
+};
 
 } // namespace tovan::test

@@ -26,44 +26,17 @@ const QUuid wC = *uuid::parse(QString::fromLatin1(kC));
 const QUuid nb = *uuid::parse(QStringLiteral("dddddddd-0000-4000-8000-000000000004"));
 const QDateTime fixedNow = QDateTime(QDate(2026, 2, 1), QTime(9, 0), Qt::UTC);
 
-// Every service of the navigator, real but for the two repositories.
-struct Rig {
-    QTemporaryDir dir;
-    std::unique_ptr<UserDefaults> defaults;
-    ManualClock clock;
-    FakeWorkspaceRepository workspaces;
-    FakeHomeDashboardRepository home;
-    std::unique_ptr<HomeDashboardCache> cache;
-    std::unique_ptr<TovanNavigationRestorationStore> store;
-    std::unique_ptr<WorkspaceListModel> model;
-    std::unique_ptr<RouteLoadingCoordinator> routeLoading;
-    TovanRouteCoordinator coordinator;
+struct Rig : NavigatorRig {
     std::unique_ptr<WorkspaceListNavigator> navigator;
 
-    Rig()
-    {
-        defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.ini")));
-        cache = std::make_unique<HomeDashboardCache>(*defaults);
-        store = std::make_unique<TovanNavigationRestorationStore>(*defaults, TovanNavigationRestorationStore::defaultPrefix(),
-                                                                  TovanNavigationRestorationStore::defaultMaximumAge);
-        model = std::make_unique<WorkspaceListModel>(workspaces);
-        routeLoading = std::make_unique<RouteLoadingCoordinator>(RouteLoadingCoordinator::defaultSafetyTimeout,
-                                                                 RouteLoadingCoordinator::defaultCompletionDelay,
-                                                                 &RouteLoadingCoordinator::randomHue, clock);
-        workspaces.fetchAnswers = {[] { return QList{ws(kA, QStringLiteral("Alpha"), 3), ws(kB, QStringLiteral("Beta"), 2)}; }};
-        makeNavigator();
-    }
+    Rig() { makeNavigator(); }
     void makeNavigator()
     {
-        WorkspaceListNavigator::Services s{model.get(), routeLoading.get(), &coordinator, store.get(), &home, cache.get(),
-                                           [] { return fixedNow; }};
-        navigator = std::make_unique<WorkspaceListNavigator>(s, WorkspaceListNavigator::Account{kUser, "Ada", "ada"});
+        navigator = std::make_unique<WorkspaceListNavigator>(services([] { return fixedNow; }),
+                                                             WorkspaceListNavigator::Account{kUser, "Ada", "ada"});
     }
     void resume() { awaitTask(navigator->resumeNavigation()); }
-    std::optional<TovanRouteDescriptor> saved() const
-    {
-        return store->load(kUser, {wA, wB, wC}, fixedNow);
-    }
+    std::optional<TovanRouteDescriptor> saved() const { return store->load(kUser, {wA, wB, wC}, fixedNow); }
 };
 
 TovanRouteDescriptor routeTo(TovanRouteDescriptor::Kind kind, std::optional<QUuid> workspace = std::nullopt)

@@ -38,35 +38,12 @@ SupabaseSession sessionFor(const QUuid& user)
     return s;
 }
 
-struct ViewRig {
-    QTemporaryDir dir;
-    std::unique_ptr<UserDefaults> defaults;
-    ManualClock clock;
-    FakeWorkspaceRepository workspaces;
-    FakeHomeDashboardRepository home;
-    std::unique_ptr<HomeDashboardCache> cache;
-    std::unique_ptr<TovanNavigationRestorationStore> store;
-    std::unique_ptr<WorkspaceListModel> model;
-    std::unique_ptr<RouteLoadingCoordinator> routeLoading;
-    TovanRouteCoordinator coordinator;
+struct ViewRig : NavigatorRig {
     std::unique_ptr<WorkspaceListView> view;
 
-    ViewRig()
-    {
-        defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.ini")));
-        cache = std::make_unique<HomeDashboardCache>(*defaults);
-        store = std::make_unique<TovanNavigationRestorationStore>(*defaults, TovanNavigationRestorationStore::defaultPrefix(),
-                                                                  TovanNavigationRestorationStore::defaultMaximumAge);
-        model = std::make_unique<WorkspaceListModel>(workspaces);
-        routeLoading = std::make_unique<RouteLoadingCoordinator>(RouteLoadingCoordinator::defaultSafetyTimeout,
-                                                                 RouteLoadingCoordinator::defaultCompletionDelay,
-                                                                 &RouteLoadingCoordinator::randomHue, clock);
-        workspaces.fetchAnswers = {[] { return QList{ws(kA, QStringLiteral("Alpha"), 3), ws(kB, QStringLiteral("Beta"), 2)}; }};
-    }
     WorkspaceListView& show()
     {
-        WorkspaceListNavigator::Services s{model.get(), routeLoading.get(), &coordinator, store.get(), &home, cache.get(), {}};
-        view = std::make_unique<WorkspaceListView>(s, sessionFor(kUser));
+        view = std::make_unique<WorkspaceListView>(services(), sessionFor(kUser));
         view->resize(980, 680);
         view->show();
         view->activateWindow();
