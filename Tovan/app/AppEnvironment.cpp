@@ -2,7 +2,9 @@
 
 #include "app/RootModel.h"
 #include "app/RootView.h"
+#include "app/WorkspaceListView.h"
 #include "app/signin/AuthenticationView.h"
+#include "backend/repositories/SupabaseWorkspaceRepository.h"
 #include "backend/repositories/RailwayHomeDashboardRepository.h"
 #include "backend/repositories/RailwaySourceRepository.h"
 #include "backend/caches/AccountCacheKeys.h"
@@ -46,6 +48,9 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
                                                                RouteLoadingCoordinator::defaultCompletionDelay,
                                                                &RouteLoadingCoordinator::randomHue);
     m_backgroundActivities = std::make_unique<BackgroundActivityManager>();
+    m_routeCoordinator = std::make_unique<TovanRouteCoordinator>();
+    m_navigationRestoration = std::make_unique<TovanNavigationRestorationStore>(
+        *m_defaults, TovanNavigationRestorationStore::defaultPrefix(), TovanNavigationRestorationStore::defaultMaximumAge);
     m_connectivity = std::make_unique<TovanConnectivityObserver>(
         seams.networkPathMonitor ? seams.networkPathMonitor : NetworkPathMonitorFactory(makeSystemNetworkPathMonitor));
 
@@ -61,6 +66,8 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
     m_railway = std::make_unique<RailwayAPIClient>(
         m_configuration.railwayBaseURL, RailwayAPIClient::makeSession(), RailwayClientIdentity::current(),
         [auth] { return currentAccessToken(auth); }, [auth] { return refreshedAccessToken(auth); });
+    m_workspaceRepository = std::make_unique<SupabaseWorkspaceRepository>(m_supabase.get(), *m_railway);
+    m_workspaceList = std::make_unique<WorkspaceListModel>(*m_workspaceRepository);
     m_homeDashboardRepository = std::make_unique<RailwayHomeDashboardRepository>(*m_railway);
     m_sourceRepository = std::make_unique<RailwaySourceRepository>(*m_railway, seams.allowLoopbackHttpForTesting);
 }
@@ -80,7 +87,8 @@ QString AppEnvironment::readerPreviewsFolder()
 QCoro::Task<void> AppEnvironment::purgeLocalData(QUuid accountID)
 {
     // Home dashboard, navigation key, assessment snapshots and routes, presentations.
-    purgeAccountDefaults(accountID, *m_defaults, *m_defaults);
+    const TovanNavigationRestorationStore* navigation = m_navigationRestoration.get();
+    purgeAccountDefaults(accountID, *m_defaults, [navigation, accountID] { navigation->clear(accountID); });
     // (the review sync coordinator's flush cancellation for the account goes here; its queued
     // ratings stay on disk)
     // The reader cache does not exist yet; its preview folder is removed with the account.
@@ -98,16 +106,35 @@ RootModel* AppEnvironment::makeRootModel()
     services.routeLoading = m_routeLoading.get();
     services.backgroundActivities = m_backgroundActivities.get();
     services.connectivity = m_connectivity.get();
+    services.workspaceList = m_workspaceList.get();
+    services.routeCoordinator = m_routeCoordinator.get();
     return new RootModel(std::move(services));
 }
 
 QWidget* AppEnvironment::makeRootView(QWidget* parent)
 {
-    // (the signed-in root is handed in here too once it exists)
     RootView::Screens screens;
     SupabaseClient* supabase = m_supabase.get();
     screens.makeSignedOut = [supabase](QWidget* parent) -> QWidget* { return new AuthenticationView(supabase, parent); };
-    return new RootView(makeRootModel(), m_backgroundActivities.get(), m_routeLoading.get(), std::move(screens), parent);
+    screens.makeSignedIn = [this](RootModel& model, QWidget* parent) -> QWidget* {
+        WorkspaceListNavigator::Services services{m_workspaceList.get(),
+                                                  m_routeLoading.get(),
+                                                  m_routeCoordinator.get(),
+                                                  m_navigationRestoration.get(),
+                                                  m_homeDashboardRepository.get(),
+                                                  m_homeDashboardCache.get(),
+                                                  {}};
+        auto* view = new WorkspaceListView(services, *model.session(), parent);
+        // A token refresh keeps the screen and hands it the new session.
+        QObject::connect(&model, &RootModel::changed, view, [view, root = &model] {
+            const auto session = root->session();
+            if (session && session->user.id == view->session().user.id)
+                view->setSession(*session);
+        });
+        return view;
+    };
+    // The route capsule belongs to the signed-in screen, above its dialogs.
+    return new RootView(makeRootModel(), m_backgroundActivities.get(), nullptr, std::move(screens), parent);
 }
 
 void AppEnvironment::handleAuthCallback(const QUrl& url)
@@ -117,9 +144,7 @@ void AppEnvironment::handleAuthCallback(const QUrl& url)
 
 void AppEnvironment::handleRouteURL(const QUrl& url)
 {
-    Q_UNUSED(url);
-    // The route coordinator is not built yet; until it is, route links are dropped.
-    qCInfo(lcEnvironment) << "A route link arrived before route handling exists; ignored";
+    m_routeCoordinator->handle(url);
 }
 
 } // namespace tovan

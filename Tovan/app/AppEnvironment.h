@@ -3,10 +3,14 @@
 #include "app/AppConfiguration.h"
 #include "app/LaunchedEnvironment.h"
 #include "app/TovanConnectivityObserver.h"
+#include "app/WorkspaceListModel.h"
+#include "app/routing/TovanNavigationRestorationStore.h"
+#include "app/routing/TovanRouteCoordinator.h"
 #include "backend/RailwayAPIClient.h"
 #include "backend/caches/HomeDashboardCache.h"
 #include "backend/repositories/HomeDashboardRepository.h"
 #include "backend/repositories/SourceRepository.h"
+#include "backend/repositories/WorkspaceRepository.h"
 #include "platform/supabase/SupabaseClient.h"
 #include "ui-kit/BackgroundActivityManager.h"
 #include "ui-kit/RouteLoadingCoordinator.h"
@@ -23,12 +27,12 @@ class RootModel;
 // The one owner of every long-lived service, built once from the configuration; also purges an
 // account's local data when it signs out or another account signs in.
 //
-// Built so far, in their order: home dashboard cache, route loading, background activities,
-// connectivity observer, Supabase client, the backend client with its ephemeral session, the home
-// dashboard repository, the source repository. Still to come, each in its place below: the route coordinator and the
-// navigation restoration store (after background activities), the workspace list model (after the
-// backend client), the workspace experience, notes and review repositories, the pending review
-// queue and its sync coordinator.
+// Built so far, in their order: home dashboard cache, route loading, background activities, the
+// route coordinator and the navigation restoration store, connectivity observer, Supabase client,
+// the backend client with its ephemeral session, the workspace list over its repository, the home
+// dashboard repository, the source repository. Still to come, each in its place below: the
+// workspace experience, notes and review repositories, the pending review queue and its sync
+// coordinator.
 class AppEnvironment : public LaunchedEnvironment {
 public:
     // Test seams; the application leaves them empty.
@@ -53,6 +57,9 @@ public:
     RouteLoadingCoordinator* routeLoading() const { return m_routeLoading.get(); }
     BackgroundActivityManager* backgroundActivities() const { return m_backgroundActivities.get(); }
     TovanConnectivityObserver* connectivity() const { return m_connectivity.get(); }
+    TovanRouteCoordinator* routeCoordinator() const { return m_routeCoordinator.get(); }
+    const TovanNavigationRestorationStore& navigationRestoration() const { return *m_navigationRestoration; }
+    WorkspaceListModel* workspaceList() const { return m_workspaceList.get(); }
     UserDefaults& defaults() const { return *m_defaults; }
 
     // Removes the account's local data: its user-defaults caches (home dashboard, navigation,
@@ -77,11 +84,13 @@ private:
     std::unique_ptr<HomeDashboardCache> m_homeDashboardCache;
     std::unique_ptr<RouteLoadingCoordinator> m_routeLoading;
     std::unique_ptr<BackgroundActivityManager> m_backgroundActivities;
-    // (route coordinator and navigation restoration store go here)
+    std::unique_ptr<TovanRouteCoordinator> m_routeCoordinator;
+    std::unique_ptr<TovanNavigationRestorationStore> m_navigationRestoration;
     std::unique_ptr<TovanConnectivityObserver> m_connectivity;
     std::unique_ptr<SupabaseClient> m_supabase;
     std::unique_ptr<RailwayAPIClient> m_railway;
-    // (workspace list model goes here)
+    std::unique_ptr<WorkspaceRepository> m_workspaceRepository;
+    std::unique_ptr<WorkspaceListModel> m_workspaceList;
     std::unique_ptr<HomeDashboardRepository> m_homeDashboardRepository;
     // (workspace experience, notes, review repositories; review queue and sync)
     std::unique_ptr<SourceRepository> m_sourceRepository;

@@ -1,5 +1,8 @@
 #include "app/RootModel.h"
 
+#include "app/WorkspaceListModel.h"
+#include "app/routing/TovanRouteCoordinator.h"
+
 #include "app/TovanConnectivityObserver.h"
 #include "foundation/Async.h"
 #include "foundation/TovanError.h"
@@ -160,13 +163,19 @@ QCoro::Task<void> RootModel::changeAccount(std::optional<QUuid> previous, std::o
         co_await purge(*previous);
     if (!self)
         co_return;
-    // (the workspace list model is reset here once it exists)
+    if (m_services.workspaceList)
+        m_services.workspaceList->reset();
     if (m_services.routeLoading)
         m_services.routeLoading->reset();
     if (m_services.backgroundActivities)
         m_services.backgroundActivities->reset();
-    // (the route coordinator's pending request and notice are cleared here, and the reader cache is
-    // switched to `next`, once both exist)
+    // A link that started the application reaches the coordinator before the first state; it waits for
+    // the account that signs in. Only what belonged to a previous account is cleared.
+    if (previous && m_services.routeCoordinator) {
+        m_services.routeCoordinator->setPending(std::nullopt);
+        m_services.routeCoordinator->setNotice(std::nullopt);
+    }
+    // (the reader cache is switched to `next` here once it exists)
     Q_EMIT accountChanged();
 }
 
@@ -177,7 +186,7 @@ void RootModel::signOut()
         return;
     // Holds only values: the sign-out finishes even when the root goes away meanwhile.
     async::detach([](std::function<QCoro::Task<void>(QUuid)> purgeData, QPointer<SupabaseAuthClient> client,
-                     QUuid id) -> QCoro::Task<void> {
+                     QPointer<WorkspaceListModel> list, QUuid id) -> QCoro::Task<void> {
         if (purgeData) {
             try {
                 co_await purgeData(id);
@@ -185,10 +194,11 @@ void RootModel::signOut()
                 qCWarning(lcRootModel) << "Purging the account's data before sign-out failed";
             }
         }
-        // (the workspace list model is reset here once it exists)
+        if (list)
+            list->reset();
         if (client)
             co_await client->signOut();
-    }(m_services.purgeLocalData, m_services.auth, *account));
+    }(m_services.purgeLocalData, m_services.auth, QPointer<WorkspaceListModel>(m_services.workspaceList), *account));
 }
 
 } // namespace tovan

@@ -17,6 +17,8 @@ class BackgroundActivityManager;
 class RouteLoadingCoordinator;
 class SupabaseAuthClient;
 class TovanConnectivityObserver;
+class TovanRouteCoordinator;
+class WorkspaceListModel;
 
 // The root's state: follows the authentication-state stream for its whole life (one state at a
 // time, in order), keeps the session, clears the previous account's data whenever the signed-in
@@ -38,14 +40,16 @@ public:
 
     // What the root works with. `auth` gives the state stream and the local sign-out; the purge
     // removes one account's local data and should not throw (an error is kept in failure()).
-    // Services still to come (workspace list, route coordinator, review sync, reader cache) are
-    // added here and reset in the account change.
+    // Services still to come (review sync, reader cache) are added here and reset in the account
+    // change.
     struct Services {
         QPointer<SupabaseAuthClient> auth;
         std::function<QCoro::Task<void>(QUuid)> purgeLocalData;
         RouteLoadingCoordinator* routeLoading = nullptr;
         BackgroundActivityManager* backgroundActivities = nullptr;
         TovanConnectivityObserver* connectivity = nullptr;
+        WorkspaceListModel* workspaceList = nullptr;
+        TovanRouteCoordinator* routeCoordinator = nullptr;
     };
 
     // Starts the connectivity observer and the observation at once.

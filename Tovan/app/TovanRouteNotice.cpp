@@ -12,8 +12,36 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
+#include <QTextLayout>
 
 namespace tovan {
+
+namespace {
+namespace tovanroutenotice_detail {
+// The message in at most two lines of `width`, the second ending in "…" when more would follow.
+QString twoLines(const QString& text, const QFont& font, int width)
+{
+    if (width <= 0)
+        return text;
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QList<QTextLine> lines;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        lines.append(line);
+    }
+    layout.endLayout();
+    if (lines.size() <= 2)
+        return text;
+    const QString first = text.left(lines[0].textStart() + lines[0].textLength());
+    const QString rest = text.mid(lines[1].textStart()).simplified();
+    return first + QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+}
+} // namespace tovanroutenotice_detail
+} // namespace
 
 TovanRouteNotice::TovanRouteNotice(const QString& message, std::function<void()> dismiss, QWidget* parent)
     : QWidget(parent), m_dismissAction(std::move(dismiss)), m_icon(new QLabel(this)), m_label(new QLabel(this)),
@@ -55,13 +83,25 @@ TovanRouteNotice::TovanRouteNotice(const QString& message, std::function<void()>
 
 void TovanRouteNotice::setMessage(const QString& message)
 {
-    m_label->setText(message);
+    m_message = message;
     setAccessibleName(accessiblePrefix() + message);
+    fitMessage();
 }
 
 QString TovanRouteNotice::message() const
 {
-    return m_label->text();
+    return m_message;
+}
+
+void TovanRouteNotice::fitMessage()
+{
+    m_label->setText(tovanroutenotice_detail::twoLines(m_message, m_label->font(), m_label->width()));
+}
+
+void TovanRouteNotice::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitMessage();
 }
 
 void TovanRouteNotice::refreshLook()

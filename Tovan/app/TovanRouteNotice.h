@@ -29,11 +29,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refreshLook();
+    void fitMessage();
 
     std::function<void()> m_dismissAction;
+    QString m_message;
     QLabel* m_icon;
     QLabel* m_label;
     QPushButton* m_dismiss;

@@ -5,6 +5,8 @@
 #include "app/AppEnvironment.h"
 #include "app/RootModel.h"
 #include "app/RootView.h"
+#include "app/WorkspaceListModel.h"
+#include "app/WorkspaceListView.h"
 #include "backend/caches/AccountCacheKeys.h"
 #include "foundation/PrivateFiles.h"
 #include "foundation/UserDefaults.h"
@@ -376,6 +378,75 @@ private Q_SLOTS:
         t.environment->handleAuthCallback(QUrl(QStringLiteral("tovan://auth-callback?code=c1")));
         QTRY_COMPARE(model->content(), RootModel::Content::signedIn);
         QVERIFY(!model->sessionWasRestored());
+    }
+
+    void launchLinkWaitsForTheAccountThatSignsIn()
+    {
+        TestEnvironment t;
+        QVERIFY(t.start(sessionJson("a0", "r0", inAnHour())));
+        // The link that started the application arrives before the first authentication state.
+        t.environment->handleRouteURL(QUrl(QStringLiteral("tovan://workspaces")));
+        QVERIFY(t.environment->routeCoordinator()->pending());
+        const QUuid request = t.environment->routeCoordinator()->pending()->id;
+        t.environment->workspaceList()->setMutationError(QStringLiteral("left over"));
+        auto model = modelOf(t);
+        QTRY_COMPARE(model->content(), RootModel::Content::signedIn);
+        // No previous account: the list is reset, the link is not dropped.
+        QCOMPARE(t.environment->workspaceList()->mutationError(), std::nullopt);
+        QVERIFY(t.environment->routeCoordinator()->pending());
+        QCOMPARE(t.environment->routeCoordinator()->pending()->id, request);
+    }
+
+    void accountChangeClearsTheRoutesOfThePreviousAccount()
+    {
+        TestEnvironment t;
+        QVERIFY(t.start(sessionJson("a0", "r0", inAnHour())));
+        t.server.route("POST", "/auth/v1/logout", FakeReply::dropped());
+        auto model = modelOf(t);
+        QTRY_COMPARE(model->content(), RootModel::Content::signedIn);
+        t.environment->routeCoordinator()->handle(QUrl(QStringLiteral("tovan://home")));
+        t.environment->routeCoordinator()->handle(QUrl(QStringLiteral("tovan://nowhere")));
+        QVERIFY(t.environment->routeCoordinator()->pending());
+        QVERIFY(t.environment->routeCoordinator()->notice());
+        t.environment->workspaceList()->setMutationError(QStringLiteral("left over"));
+        model->signOut();
+        QTRY_COMPARE(model->content(), RootModel::Content::signedOut);
+        QCOMPARE(t.environment->routeCoordinator()->pending(), std::nullopt);
+        QCOMPARE(t.environment->routeCoordinator()->notice(), std::nullopt);
+        QCOMPARE(t.environment->workspaceList()->mutationError(), std::nullopt);
+        QCOMPARE(t.environment->workspaceList()->state(), WorkspaceListModel::State(WorkspaceListModel::Idle{}));
+    }
+
+    void signedInScreenIsTheWorkspaceListPerAccount()
+    {
+        TestEnvironment t;
+        QVERIFY(t.start(sessionJson("a0", "r0", inAnHour())));
+        std::unique_ptr<RootView> root(static_cast<RootView*>(t.environment->makeRootView(nullptr)));
+        QTRY_COMPARE(root->shownContent(), RootModel::Content::signedIn);
+        auto* screen = qobject_cast<WorkspaceListView*>(root->signedInRoot());
+        QVERIFY(screen);
+        // The route capsule is the signed-in screen's own, above its dialogs.
+        QCOMPARE(root->findChildren<RouteLoadingOverlay*>().size(), 1);
+        QCOMPARE(screen->findChildren<RouteLoadingOverlay*>().size(), 1);
+        // A token refresh keeps the screen and hands it the new session.
+        t.server.route("POST", "/auth/v1/token", FakeReply::json(200, sessionJson("a1", "r1", inAnHour())));
+        QSignalSpy handled(&root->model(), &RootModel::stateHandled);
+        awaitTask(t.environment->supabase()->auth()->refreshSession());
+        QTRY_COMPARE(handled.size(), 1);
+        QCOMPARE(root->signedInRoot(), screen);
+        QCOMPARE(screen->session().accessToken, QStringLiteral("a1"));
+    }
+
+    void routeLinksReachTheCoordinatorAndThePurgeClearsTheStoredRoute()
+    {
+        TestEnvironment t;
+        QVERIFY(t.start());
+        t.environment->handleRouteURL(QUrl(QStringLiteral("tovan://bogus")));
+        QCOMPARE(t.environment->routeCoordinator()->notice(), std::optional(TovanRouteCoordinator::invalidLinkNotice()));
+        t.environment->navigationRestoration().save(TovanRouteDescriptor{}, accountA, QDateTime::currentDateTimeUtc());
+        QVERIFY(t.defaults->contains(t.environment->navigationRestoration().key(accountA)));
+        awaitTask(t.environment->purgeLocalData(accountA));
+        QVERIFY(!t.defaults->contains(t.environment->navigationRestoration().key(accountA)));
     }
 };
 

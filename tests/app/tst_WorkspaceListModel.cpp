@@ -1,5 +1,5 @@
-#include "TestAwait.h"
 #include "TestRegistry.h"
+#include "WorkspaceFakes.h"
 
 #include "backend/TovanFailurePresentation.h"
 #include "app/WorkspaceListModel.h"
@@ -17,95 +17,7 @@
 using namespace tovan;
 
 namespace workspacelistmodeltest {
-
-class Gate : public QObject {
-    Q_OBJECT
-public:
-    bool open = false;
-    void release()
-    {
-        open = true;
-        Q_EMIT opened();
-    }
-Q_SIGNALS:
-    void opened();
-};
-
-QCoro::Task<void> passGate(Gate* gate)
-{
-    if (gate && !gate->open)
-        co_await qCoro(gate, &Gate::opened);
-}
-
-Workspace ws(const char* id, const QString& name, int updatedMinutes)
-{
-    Workspace w;
-    w.id = *uuid::parse(QString::fromLatin1(id));
-    w.name = name;
-    w.createdAt = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC);
-    w.updatedAt = w.createdAt.addSecs(60 * updatedMinutes);
-    return w;
-}
-
-const char* kA = "aaaaaaaa-0000-4000-8000-000000000001";
-const char* kB = "bbbbbbbb-0000-4000-8000-000000000002";
-const char* kC = "cccccccc-0000-4000-8000-000000000003";
-const QUuid kUser = *uuid::parse(QStringLiteral("11111111-2222-4333-8444-555555555555"));
-
-// Answers from scripts; a held call waits for its gate. Records what it was asked.
-class FakeWorkspaceRepository : public WorkspaceRepository {
-public:
-    struct CreateCall {
-        QUuid id, userID;
-        QString name;
-    };
-    mutable int fetchCalls = 0;
-    mutable QList<CreateCall> createCalls;
-    mutable QList<std::function<QList<Workspace>()>> fetchAnswers; // first in, first out
-    std::function<Workspace(const CreateCall&)> createAnswer = [](const CreateCall& c) {
-        Workspace w = ws(kC, c.name, 30);
-        w.id = c.id;
-        return w;
-    };
-    Gate* fetchGate = nullptr;
-    Gate* createGate = nullptr;
-
-    QCoro::Task<QList<Workspace>> fetchWorkspaces(std::stop_token) const override
-    {
-        ++fetchCalls;
-        auto answer = fetchAnswers.isEmpty() ? [] { return QList<Workspace>{}; } : fetchAnswers.takeFirst();
-        co_await passGate(fetchGate);
-        co_return answer();
-    }
-    QCoro::Task<Workspace> createWorkspace(QUuid id, QUuid userID, QString name, std::stop_token) const override
-    {
-        const CreateCall call{id, userID, name};
-        createCalls.append(call);
-        co_await passGate(createGate);
-        co_return createAnswer(call);
-    }
-    QCoro::Task<WorkspaceDeletionResponse> deleteWorkspace(QUuid, std::stop_token) const override
-    {
-        throw RailwayClientError::invalidResponse();
-        co_return WorkspaceDeletionResponse{};
-    }
-};
-
-// Starts a task and notes when it has ended.
-template <typename T> std::shared_ptr<std::optional<T>> begin(QCoro::Task<T> task)
-{
-    auto result = std::make_shared<std::optional<T>>();
-    static QObject owner;
-    async::start(&owner, std::move(task), [result](T value) { *result = std::move(value); }, [](std::exception_ptr) {});
-    return result;
-}
-inline std::shared_ptr<bool> begin(QCoro::Task<void> task)
-{
-    auto done = std::make_shared<bool>(false);
-    static QObject owner;
-    async::start(&owner, std::move(task), [done] { *done = true; }, [](std::exception_ptr) {});
-    return done;
-}
+using namespace tovan::test;
 
 QStringList names(const WorkspaceListModel& model)
 {

@@ -31,8 +31,16 @@ void removeAccountCacheKeys(UserDefaults& defaults, const QString& prefix, const
 
 void purgeAccountDefaults(const QUuid& accountID, UserDefaults& defaults, UserDefaults& navigationDefaults)
 {
+    purgeAccountDefaults(accountID, defaults, [&navigationDefaults, &accountID] {
+        navigationDefaults.remove(accountCache::navigationPrefix() + uuid::lower(accountID));
+    });
+}
+
+void purgeAccountDefaults(const QUuid& accountID, UserDefaults& defaults, const std::function<void()>& clearNavigation)
+{
     HomeDashboardCache(defaults).clear(accountID);
-    navigationDefaults.remove(accountCache::navigationPrefix() + uuid::lower(accountID));
+    if (clearNavigation)
+        clearNavigation();
     removeAccountCacheKeys(defaults, accountCache::quizSnapshotPrefix(), accountID);
     removeAccountCacheKeys(defaults, accountCache::quizRoutePrefix(), accountID);
     removeAccountCacheKeys(defaults, accountCache::mindMapPresentationPrefix(), accountID);

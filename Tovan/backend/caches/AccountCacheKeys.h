@@ -3,6 +3,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
+
 namespace tovan {
 
 class UserDefaults;
@@ -26,5 +28,7 @@ void removeAccountCacheKeys(UserDefaults& defaults, const QString& prefix, const
 // keys), the navigation key in the navigation store's defaults, then the quiz snapshots, quiz routes,
 // mind-map and question-canvas presentations of the account.
 void purgeAccountDefaults(const QUuid& accountID, UserDefaults& defaults, UserDefaults& navigationDefaults);
+// The same, with the navigation step done by its owner (the restoration store clears its own key).
+void purgeAccountDefaults(const QUuid& accountID, UserDefaults& defaults, const std::function<void()>& clearNavigation);
 
 } // namespace tovan

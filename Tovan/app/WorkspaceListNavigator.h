@@ -1,0 +1,145 @@
+#pragma once
+
+#include "app/routing/TovanRouteDescriptor.h"
+#include "contracts/assessments/QuizGapAction.h"
+#include "contracts/home/HomeDashboard.h"
+#include "home/model/HomeDestination.h"
+#include "home/model/TovanNavigationHistory.h"
+#include "ui-kit/RouteLoadingCoordinator.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QUuid>
+
+#include <functional>
+#include <optional>
+
+namespace tovan {
+
+class HomeDashboardCache;
+class HomeDashboardRepository;
+class TovanNavigationRestorationStore;
+class TovanRouteCoordinator;
+class WorkspaceListModel;
+
+// The signed-in account's navigation, one per account: the history with back and forward, the
+// route loading tokens of the destinations still loading, route links and the one restoration, the
+// directory refreshes, and which overlay is up. `WorkspaceListView` shows it; screens call it.
+class WorkspaceListNavigator : public QObject {
+    Q_OBJECT
+public:
+    struct Services {
+        WorkspaceListModel* model = nullptr;
+        RouteLoadingCoordinator* routeLoading = nullptr;
+        TovanRouteCoordinator* routeCoordinator = nullptr;
+        const TovanNavigationRestorationStore* restoration = nullptr;
+        const HomeDashboardRepository* homeRepository = nullptr;
+        const HomeDashboardCache* homeCache = nullptr;
+        std::function<QDateTime()> now; // the current time; the system clock when empty
+    };
+    struct Account {
+        QUuid userID;
+        QString displayName; // what the home dashboard greets with
+        QString slug;        // the account name the screens show
+    };
+
+    WorkspaceListNavigator(Services services, Account account, QObject* parent = nullptr);
+    ~WorkspaceListNavigator() override;
+
+    const Account& account() const { return m_account; }
+    WorkspaceListModel* model() const { return m_services.model; }
+    const TovanNavigationHistory& history() const { return m_history; }
+    const TovanNavigationLocation& current() const { return m_history.current(); }
+    bool canGoBack() const { return m_history.canGoBack(); }
+    bool canGoForward() const { return m_history.canGoForward(); }
+    int dashboardRevision() const { return m_dashboardRevision; }
+    const std::optional<QString>& directoryLoadError() const { return m_directoryLoadError; }
+    const std::optional<HomeDashboard>& searchDashboard() const { return m_searchDashboard; }
+    bool newWorkspacePresented() const { return m_newWorkspacePresented; }
+    bool showingSettings() const { return m_showingSettings; }
+    bool showingDiagnostics() const { return m_showingDiagnostics; }
+    bool restoredContinuity() const { return m_restoredContinuity; }
+    bool isDialogShown() const { return m_searchDashboard || m_newWorkspacePresented || m_showingSettings; }
+    const QHash<HomeDestination, LoadingToken>& loadingTokens() const { return m_loadingTokens; }
+    std::optional<LoadingToken> loadingToken(const HomeDestination& destination) const;
+
+    // Moving about. `newWorkspace` opens the popup instead and records nothing.
+    void navigate(const HomeDestination& destination);
+    void goHome();
+    void goBack();
+    void goForward();
+    void openWorkspace(const QUuid& workspaceID, const QString& name, WorkspaceSection section);
+    void exploreQuizGap(const QUuid& workspaceID, const QString& name, const QuizGapAction& action);
+
+    // Overlays.
+    void openSearch();
+    void closeSearch();
+    void openSettings();
+    void closeSettings();
+    void showDiagnostics();
+    void showDiagnosticsFromSettings();
+    void setNewWorkspacePresented(bool presented);
+    void dismissRouteNotice();
+
+    // The popup's completion: a fresh dashboard next time, and the new workspace opens.
+    void didCreateWorkspace(const Workspace& workspace);
+
+    // Route loading.
+    void beginRouteLoading(const HomeDestination& destination);
+    void finishRouteLoading(const HomeDestination& destination);
+    void persistNavigation();
+
+    // Route handling: the account task, the one restoration and the pending link.
+    QCoro::Task<void> resumeNavigation();
+    void restoreNavigationIfNeeded();
+    void consumePendingRoute();
+    bool applyRoute(const TovanRouteDescriptor& route);
+    // "Try Again" of the failed list: idle, load, and once loaded the route steps the failure skipped.
+    QCoro::Task<void> retryLoad();
+
+    // The directory.
+    // True when it stored a fresh dashboard; false when superseded or its list was reset meanwhile,
+    // having written nothing. Throws when the list is not loaded or the load fails.
+    QCoro::Task<bool> refreshDirectory(std::optional<QUuid> expectingRemovalOf);
+    QCoro::Task<bool> directoryDidDelete(QUuid workspaceID);
+    QCoro::Task<void> reloadDirectory();
+    QCoro::Task<void> loadDirectoryIfNeeded();
+    void startDirectoryReload();
+
+    // The dashboard the search dialog searches when none is saved for the account.
+    static HomeDashboard fallbackDashboard(const QString& userName, const QList<Workspace>& workspaces,
+                                           const QDateTime& now);
+    static QString loadingLabel(const HomeDestination& destination);
+
+Q_SIGNALS:
+    void locationChanged();
+    void historyChanged();
+    void dashboardRevisionChanged();
+    void directoryLoadErrorChanged();
+    void overlaysChanged();
+
+private:
+    void show(const TovanNavigationLocation& location);
+    // After back or forward: the place reached starts loading and is saved; none changes nothing.
+    void moved(const std::optional<TovanNavigationLocation>& reached);
+    void setDirectoryLoadError(std::optional<QString> error);
+    QDateTime now() const;
+
+    Services m_services;
+    Account m_account;
+    TovanNavigationHistory m_history;
+    QHash<HomeDestination, LoadingToken> m_loadingTokens;
+    int m_dashboardRevision = 0;
+    std::optional<QString> m_directoryLoadError;
+    std::optional<HomeDashboard> m_searchDashboard;
+    bool m_newWorkspacePresented = false;
+    bool m_showingSettings = false;
+    bool m_showingDiagnostics = false;
+    bool m_restoredContinuity = false;
+    // Each directory refresh takes a fresh token; only the newest may write.
+    QUuid m_refreshToken;
+};
+
+} // namespace tovan

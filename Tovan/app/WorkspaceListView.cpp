@@ -1,0 +1,342 @@
+#include "app/WorkspaceListView.h"
+
+#include "app/NewWorkspacePopup.h"
+#include "app/PlaceholderDestinationView.h"
+#include "app/ProgressPage.h"
+#include "app/TovanRouteNotice.h"
+#include "app/WorkspaceDirectoryLoadingView.h"
+#include "app/WorkspaceListModel.h"
+#include "app/routing/TovanRouteCoordinator.h"
+#include "backend/caches/HomeDashboardCache.h"
+#include "foundation/Async.h"
+#include "home/model/AccountName.h"
+#include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/RouteLoadingOverlay.h"
+#include "ui-kit/TovanCreationPopup.h"
+#include "ui-kit/TovanPalette.h"
+
+#include <QGraphicsBlurEffect>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace tovan {
+
+namespace {
+namespace workspacelistview_detail {
+
+WorkspaceListNavigator::Account accountOf(const SupabaseSession& session)
+{
+    const auto metadata = userMetadataStrings(session.user.userMetadata);
+    return {session.user.id, accountDisplayName(metadata, session.user.email), accountSlug(metadata, session.user.email)};
+}
+
+// A dialog whose screen is not built yet: a card over a dimmed backdrop, closed with Escape, "Close"
+// or a click beside the card.
+class PlaceholderDialog : public QWidget {
+public:
+    PlaceholderDialog(const QString& title, std::function<void()> close, QWidget* host)
+        : QWidget(host), m_close(std::move(close))
+    {
+        setGeometry(host->rect());
+        m_card = new QWidget(this);
+        m_card->setObjectName(QStringLiteral("placeholderDialogCard"));
+        m_card->setAutoFillBackground(true);
+        auto* layout = new QVBoxLayout(m_card);
+        layout->addWidget(new PlaceholderDestinationView(title, PlaceholderDestinationView::notBuiltDetail(), {}, m_card));
+        auto* button = new QPushButton(QStringLiteral("Close"), m_card);
+        layout->addWidget(button, 0, Qt::AlignHCenter);
+        connect(button, &QPushButton::clicked, this, [this] { closeDialog(); });
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        escape->setContext(Qt::WindowShortcut);
+        connect(escape, &QShortcut::activated, this, [this] { closeDialog(); });
+        place();
+    }
+    void place()
+    {
+        setGeometry(parentWidget()->rect());
+        const QSize size(std::min(520, width() - 48), std::min(360, height() - 48));
+        m_card->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (!m_card->geometry().contains(event->position().toPoint()))
+            closeDialog();
+    }
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 40)); }
+
+private:
+    void closeDialog()
+    {
+        if (m_close)
+            m_close();
+    }
+    std::function<void()> m_close;
+    QWidget* m_card;
+};
+
+} // namespace workspacelistview_detail
+} // namespace
+
+WorkspaceListView::WorkspaceListView(WorkspaceListNavigator::Services services, const SupabaseSession& session,
+                                     QWidget* parent)
+    : QWidget(parent), m_services(services), m_session(session),
+      m_navigator(new WorkspaceListNavigator(services, workspacelistview_detail::accountOf(session), this)),
+      m_stack(new QStackedWidget(this))
+{
+    m_loading = makeProgressPage(loadingText(), m_stack);
+    m_failure = new ContentUnavailableView(failureTitle(), QStringLiteral("wifi.exclamationmark"), QString(), m_stack);
+    m_failure->setAction(QStringLiteral("Try Again"), [this] { async::detach(m_navigator->retryLoad()); });
+    m_loadedHost = new QWidget(m_stack);
+    auto* hostLayout = new QVBoxLayout(m_loadedHost);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    m_stack->addWidget(m_loading);
+    m_stack->addWidget(m_failure);
+    m_stack->addWidget(m_loadedHost);
+    m_blur = new QGraphicsBlurEffect(this);
+    m_blur->setBlurRadius(0);
+    m_blur->setEnabled(false);
+    m_stack->setGraphicsEffect(m_blur);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_stack);
+    m_routeOverlay = new RouteLoadingOverlay(m_services.routeLoading, this);
+
+    connect(m_services.model, &WorkspaceListModel::stateChanged, this, &WorkspaceListView::refreshState);
+    connect(m_navigator, &WorkspaceListNavigator::locationChanged, this, [this] { rebuildScreenIfNeeded(false); });
+    connect(m_navigator, &WorkspaceListNavigator::dashboardRevisionChanged, this, [this] { rebuildScreenIfNeeded(false); });
+    connect(m_navigator, &WorkspaceListNavigator::directoryLoadErrorChanged, this, [this] {
+        if (m_directoryLoading)
+            m_directoryLoading->setErrorMessage(m_navigator->directoryLoadError());
+    });
+    connect(m_navigator, &WorkspaceListNavigator::overlaysChanged, this, &WorkspaceListView::refreshOverlays);
+    connect(m_services.routeCoordinator, &TovanRouteCoordinator::noticeChanged, this, &WorkspaceListView::refreshNotice);
+    refreshState();
+    refreshNotice();
+}
+
+WorkspaceListView::~WorkspaceListView() = default;
+
+void WorkspaceListView::setSession(const SupabaseSession& session)
+{
+    m_session = session;
+}
+
+WorkspaceListView::Content WorkspaceListView::content() const
+{
+    const auto& state = m_services.model->state();
+    if (std::holds_alternative<WorkspaceListModel::Failed>(state))
+        return Content::failed;
+    if (std::holds_alternative<WorkspaceListModel::Loaded>(state))
+        return Content::loaded;
+    return Content::loading;
+}
+
+bool WorkspaceListView::isContentBlurred() const
+{
+    return m_blur->isEnabled() && m_blur->blurRadius() > 0;
+}
+
+void WorkspaceListView::openTovanSettings()
+{
+    m_navigator->openSettings();
+}
+
+void WorkspaceListView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_started) {
+        // The account task: load the list, then the one restoration and any link that waited.
+        m_started = true;
+        async::detach(m_navigator->resumeNavigation());
+    }
+}
+
+void WorkspaceListView::refreshState()
+{
+    switch (content()) {
+    case Content::loading: m_stack->setCurrentWidget(m_loading); break;
+    case Content::failed:
+        m_failure->setDescription(std::get<WorkspaceListModel::Failed>(m_services.model->state()).message);
+        m_stack->setCurrentWidget(m_failure);
+        m_failure->setFocus();
+        break;
+    case Content::loaded:
+        m_stack->setCurrentWidget(m_loadedHost);
+        rebuildScreenIfNeeded(false);
+        break;
+    }
+}
+
+void WorkspaceListView::rebuildScreenIfNeeded(bool force)
+{
+    if (content() != Content::loaded)
+        return;
+    const TovanNavigationLocation& location = m_navigator->current();
+    const bool revisioned = location.isHome() || location.destination->is<HomeDestination::Workspaces>();
+    // A screen is kept only for an equal place: another workspace, even of the same kind, gets new models.
+    const bool same = m_screen && m_screenLocation == location
+                   && (!revisioned || m_screenRevision == m_navigator->dashboardRevision());
+    if (same && !force)
+        return;
+    if (m_screen)
+        m_screen->deleteLater();
+    m_screenLocation = location;
+    m_screenRevision = m_navigator->dashboardRevision();
+    m_screen = makeScreen(location);
+    m_loadedHost->layout()->addWidget(m_screen);
+    m_screen->show();
+}
+
+QString WorkspaceListView::titleFor(const HomeDestination& destination) const
+{
+    if (const auto name = destination.workspaceName())
+        return *name;
+    if (const auto id = destination.workspaceID())
+        if (const QList<Workspace>* list = m_services.model->workspaces())
+            for (const Workspace& w : *list)
+                if (w.id == *id)
+                    return w.name;
+    return QStringLiteral("Notebook");
+}
+
+QWidget* WorkspaceListView::makeScreen(const TovanNavigationLocation& location)
+{
+    if (location.isHome())
+        return new PlaceholderDestinationView(QStringLiteral("Home"), PlaceholderDestinationView::notBuiltDetail(), {},
+                                              m_loadedHost);
+    const HomeDestination destination = *location.destination;
+    if (destination.is<HomeDestination::Workspaces>())
+        return makeDirectoryScreen();
+    QPointer<WorkspaceListNavigator> navigator(m_navigator);
+    auto ready = [navigator, destination] {
+        if (navigator)
+            navigator->finishRouteLoading(destination);
+    };
+    if (destination.is<HomeDestination::NewWorkspace>())
+        return new PlaceholderDestinationView(QStringLiteral("New workspace"),
+                                              QStringLiteral("Workspace creation is coming in a later slice."), ready,
+                                              m_loadedHost);
+    return new PlaceholderDestinationView(titleFor(destination), PlaceholderDestinationView::notBuiltDetail(), ready,
+                                          m_loadedHost);
+}
+
+QWidget* WorkspaceListView::makeDirectoryScreen()
+{
+    m_directoryLoading.clear();
+    if (m_services.homeCache->load(m_navigator->account().userID))
+        return new PlaceholderDestinationView(QStringLiteral("Workspaces"), PlaceholderDestinationView::notBuiltDetail(),
+                                              {}, m_loadedHost);
+    QPointer<WorkspaceListNavigator> navigator(m_navigator);
+    auto* loading = new WorkspaceDirectoryLoadingView(m_navigator->directoryLoadError(), [navigator] {
+        if (navigator)
+            navigator->startDirectoryReload();
+    }, m_loadedHost);
+    m_directoryLoading = loading;
+    // Its task: load once when nothing is saved and no error waits for the learner's retry.
+    async::detach(m_navigator->loadDirectoryIfNeeded());
+    return loading;
+}
+
+void WorkspaceListView::refreshOverlays()
+{
+    using namespace workspacelistview_detail;
+    QPointer<WorkspaceListNavigator> navigator(m_navigator);
+    if (m_navigator->newWorkspacePresented() && !m_popup) {
+        m_popup = newWorkspacePopup::make(
+            m_services.model, m_navigator->account().userID,
+            [navigator](bool presented) {
+                if (navigator)
+                    navigator->setNewWorkspacePresented(presented);
+            },
+            [navigator](const Workspace& created) {
+                if (navigator)
+                    navigator->didCreateWorkspace(created);
+            },
+            this);
+        m_popup->show();
+    } else if (!m_navigator->newWorkspacePresented() && m_popup) {
+        TovanCreationPopup* leaving = m_popup;
+        m_popup.clear();
+        leaving->dismiss();
+        // Let the fade finish before the popup goes.
+        QTimer::singleShot(400, leaving, &QObject::deleteLater);
+    }
+
+    const bool searching = m_navigator->searchDashboard().has_value();
+    const bool settings = m_navigator->showingSettings();
+    if ((searching || settings) && !m_dialog) {
+        // The search dialog and the settings dialog come with their own screens; until then each shows
+        // what it is.
+        const QString title = searching ? QStringLiteral("Search") : QStringLiteral("Settings");
+        m_dialog = new PlaceholderDialog(title, [navigator, searching] {
+            if (!navigator)
+                return;
+            if (searching)
+                navigator->closeSearch();
+            else
+                navigator->closeSettings();
+        }, this);
+        m_dialog->show();
+    } else if (!searching && !settings && m_dialog) {
+        m_dialog->deleteLater();
+        m_dialog.clear();
+    }
+
+    const bool blurred = m_navigator->isDialogShown();
+    m_blur->setBlurRadius(blurred ? blurRadius : 0);
+    m_blur->setEnabled(blurred);
+    // The capsule and the notice stay above the dialogs.
+    m_routeOverlay->raise();
+    if (m_notice)
+        m_notice->raise();
+}
+
+void WorkspaceListView::refreshNotice()
+{
+    const auto& notice = m_services.routeCoordinator->notice();
+    if (!notice) {
+        if (m_notice)
+            m_notice->deleteLater();
+        m_notice.clear();
+        return;
+    }
+    if (!m_notice) {
+        QPointer<WorkspaceListNavigator> navigator(m_navigator);
+        m_notice = new TovanRouteNotice(*notice, [navigator] {
+            if (navigator)
+                navigator->dismissRouteNotice();
+        }, this);
+        m_notice->show();
+    } else {
+        m_notice->setMessage(*notice);
+    }
+    placeOverlays();
+    m_notice->raise();
+}
+
+void WorkspaceListView::placeOverlays()
+{
+    if (m_notice) {
+        const int width = std::max(0, std::min(TovanRouteNotice::maximumWidth, this->width() - 48));
+        const int height = std::max(TovanRouteNotice::minimumHeight, m_notice->heightForWidth(width));
+        m_notice->setGeometry((this->width() - width) / 2, 42, width, height);
+    }
+    if (auto* dialog = static_cast<workspacelistview_detail::PlaceholderDialog*>(m_dialog.data()))
+        dialog->place();
+}
+
+void WorkspaceListView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeOverlays();
+}
+
+} // namespace tovan

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "app/TovanRouteNotice.h"
+#include "app/WorkspaceDirectoryLoadingView.h"
+#include "app/WorkspaceListNavigator.h"
+#include "platform/supabase/SupabaseSession.h"
+#include "ui-kit/OpenTovanSettingsAction.h"
+#include "ui-kit/TovanCreationPopup.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QGraphicsBlurEffect;
+class QStackedWidget;
+
+namespace tovan {
+
+class ContentUnavailableView;
+class RouteLoadingOverlay;
+
+// The screen of a signed-in account: the state of its workspace list, then the current place of its
+// history. Above the content, in this order: the dialogs (new workspace, search, settings), the
+// route loading capsule and the navigation notice; only the content blurs while a dialog is up.
+// The root builds one per account; a token refresh hands the same view its new session.
+class WorkspaceListView : public QWidget, public OpenTovanSettingsProvider {
+    Q_OBJECT
+public:
+    enum class Content { loading, failed, loaded };
+
+    WorkspaceListView(WorkspaceListNavigator::Services services, const SupabaseSession& session,
+                      QWidget* parent = nullptr);
+    ~WorkspaceListView() override;
+
+    WorkspaceListNavigator* navigator() const { return m_navigator; }
+    const SupabaseSession& session() const { return m_session; }
+    void setSession(const SupabaseSession& session);
+
+    Content content() const;
+    // The screen of the current place while the list is loaded; null otherwise.
+    QWidget* currentScreen() const { return m_screen; }
+    ContentUnavailableView* failureView() const { return m_failure; }
+    TovanRouteNotice* routeNotice() const { return m_notice; }
+    TovanCreationPopup* newWorkspacePopup() const { return m_popup; }
+    QWidget* dialogPlaceholder() const { return m_dialog; }
+    bool isContentBlurred() const;
+
+    void openTovanSettings() override;
+
+    static QString loadingText() { return QStringLiteral("Loading your workspaces…"); }
+    static QString failureTitle() { return QStringLiteral("Couldn’t load workspaces"); }
+    static constexpr double blurRadius = 7;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void refreshState();
+    void rebuildScreenIfNeeded(bool force);
+    QWidget* makeScreen(const TovanNavigationLocation& location);
+    QWidget* makeDirectoryScreen();
+    QString titleFor(const HomeDestination& destination) const;
+    void refreshOverlays();
+    void refreshNotice();
+    void placeOverlays();
+
+    WorkspaceListNavigator::Services m_services;
+    SupabaseSession m_session;
+    WorkspaceListNavigator* m_navigator;
+    bool m_started = false;
+
+    QStackedWidget* m_stack;
+    QWidget* m_loading;
+    ContentUnavailableView* m_failure;
+    QWidget* m_loadedHost;
+    QGraphicsBlurEffect* m_blur;
+    QPointer<QWidget> m_screen;
+    std::optional<TovanNavigationLocation> m_screenLocation;
+    int m_screenRevision = -1;
+    QPointer<WorkspaceDirectoryLoadingView> m_directoryLoading;
+
+    QPointer<TovanCreationPopup> m_popup;
+    QPointer<QWidget> m_dialog;
+    RouteLoadingOverlay* m_routeOverlay;
+    QPointer<TovanRouteNotice> m_notice;
+};
+
+} // namespace tovan

@@ -1,0 +1,230 @@
+#include "ManualClock.h"
+#include "TestRegistry.h"
+#include "WorkspaceFakes.h"
+
+#include "app/PlaceholderDestinationView.h"
+#include "app/TovanRouteNotice.h"
+#include "app/WorkspaceDirectoryLoadingView.h"
+#include "app/WorkspaceListModel.h"
+#include "app/WorkspaceListView.h"
+#include "app/routing/TovanNavigationRestorationStore.h"
+#include "app/routing/TovanRouteCoordinator.h"
+#include "backend/caches/HomeDashboardCache.h"
+#include "foundation/UserDefaults.h"
+#include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/OpenTovanSettingsAction.h"
+#include "ui-kit/TovanCreationPopup.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tovan;
+
+namespace workspacelistviewtest {
+using namespace tovan::test;
+using D = HomeDestination;
+
+const QUuid wA = *uuid::parse(QString::fromLatin1(kA));
+const QUuid wB = *uuid::parse(QString::fromLatin1(kB));
+
+SupabaseSession sessionFor(const QUuid& user)
+{
+    SupabaseSession s;
+    s.user.id = user;
+    s.user.email = QStringLiteral("ada.lovelace@example.com");
+    return s;
+}
+
+struct ViewRig : NavigatorRig {
+    std::unique_ptr<WorkspaceListView> view;
+
+    WorkspaceListView& show()
+    {
+        view = std::make_unique<WorkspaceListView>(services(), sessionFor(kUser));
+        view->resize(980, 680);
+        view->show();
+        view->activateWindow();
+        [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(view.get()); // shortcuts need it
+        return *view;
+    }
+    PlaceholderDestinationView* placeholder() const { return qobject_cast<PlaceholderDestinationView*>(view->currentScreen()); }
+};
+} // namespace workspacelistviewtest
+
+class WorkspaceListViewTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void loadsThenShowsHome()
+    {
+        using namespace workspacelistviewtest;
+        ViewRig rig;
+        Gate gate;
+        rig.workspaces.fetchGate = &gate;
+        auto& view = rig.show();
+        QCOMPARE(view.content(), WorkspaceListView::Content::loading);
+        QVERIFY(view.findChild<QLabel*>(QStringLiteral("progressLabel")));
+        QCOMPARE(view.findChild<QLabel*>(QStringLiteral("progressLabel"))->text(), WorkspaceListView::loadingText());
+        gate.release();
+        QTRY_COMPARE(view.content(), WorkspaceListView::Content::loaded);
+        QVERIFY(rig.placeholder());
+        QCOMPARE(rig.placeholder()->content()->title(), QStringLiteral("Home"));
+    }
+
+    void failureRetriesOnReturnAndAppliesTheWaitingLink()
+    {
+        using namespace workspacelistviewtest;
+        ViewRig rig;
+        rig.workspaces.fetchAnswers = {[]() -> QList<Workspace> { throw TransportError(TransportError::Kind::notConnectedToInternet); },
+                                       [] { return QList{ws(kA, QStringLiteral("Alpha"), 3)}; }};
+        auto& view = rig.show();
+        QTRY_COMPARE(view.content(), WorkspaceListView::Content::failed);
+        QCOMPARE(view.failureView()->title(), QStringLiteral("Couldn’t load workspaces"));
+        QCOMPARE(view.failureView()->description(),
+                 std::get<WorkspaceListModel::Failed>(rig.model->state()).message);
+        rig.coordinator.handle(QUrl(QStringLiteral("tovan://workspace/%1").arg(kA)));
+        QVERIFY(rig.coordinator.pending());
+        QTest::keyClick(view.failureView(), Qt::Key_Return);
+        QTRY_COMPARE(view.content(), WorkspaceListView::Content::loaded);
+        QTRY_COMPARE(rig.placeholder()->content()->title(), QStringLiteral("Alpha"));
+        QCOMPARE(rig.coordinator.pending(), std::nullopt);
+    }
+
+    void anotherPlaceBuildsANewScreen()
+    {
+        using namespace workspacelistviewtest;
+        ViewRig rig;
+        auto& view = rig.show();
+        QTRY_COMPARE(view.content(), WorkspaceListView::Content::loaded);
+        const D a = D::workspace(wA, "Alpha");
+        const D b = D::workspace(wB, "Beta");
+        view.navigator()->navigate(a);
+        QPointer<QWidget> first = view.currentScreen();
+        QCOMPARE(rig.placeholder()->content()->title(), QStringLiteral("Alpha"));
+        QCOMPARE(rig.placeholder()->content()->description(), QStringLiteral("This screen isn’t built yet."));
+        // The placeholder reported ready as it came on screen, ending A's capsule.
+        QVERIFY(!view.navigator()->loadingToken(a));
+        QVERIFY(rig.routeLoading->hasPendingCompletion());
+        view.navigator()->navigate(b);
+        QVERIFY(view.currentScreen() != first);
+        QTRY_VERIFY(!first);
+        QCOMPARE(rig.placeholder()->content()->title(), QStringLiteral("Beta"));
+        // A notebook names its workspace from the list.
+        view.navigator()->navigate(D::NotebookCanvas{wA, wB});
+        QCOMPARE(rig.placeholder()->content()->title(), QStringLiteral("Alpha"));
+    }
+
+    void noticeShowsAndEscapeDismisses()
+    {
+        using namespace workspacelistviewtest;
+        ViewRig rig;
+        auto& view = rig.show();
+        QTRY_COMPARE(view.content(), WorkspaceListView::Content::loaded);
+        rig.coordinator.handle(QUrl(QStringLiteral("tovan://workspace/cccccccc-0000-4000-8000-000000000003")));
+        QVERIFY(view.routeNotice());
+        QCOMPARE(view.routeNotice()->message(), TovanRouteCoordinator::unavailableNotice());
+        QCOMPARE(view.routeNotice()->accessibleName(), "Navigation notice: " + TovanRouteCoordinator::unavailableNotice());
+        QCOMPARE(view.routeNotice()->geometry().top(), 42);
+        QVERIFY(view.routeNotice()->width() <= TovanRouteNotice::maximumWidth);
+        QTest::keyClick(&view, Qt::Key_Escape);
+        QCOMPARE(rig.coordinator.notice(), std::nullopt);
+        QTRY_VERIFY(!view.routeNotice());
+    }
+
+    void popupCreatesAndOpensTheWorkspace()
+    {
+        using namespace workspacelistviewtest;
+        ViewRig rig;
+        auto& view = rig.show();
+        QTRY_COMPARE(view.content(), WorkspaceListView::Content::loaded);
+        QVERIFY(!view.isContentBlurred());
+        view.navigator()->navigate(D::newWorkspace());
+        QVERIFY(view.newWorkspacePopup());
+        QVERIFY(view.isContentBlurred());
+        TovanCreationPopup* popup = view.newWorkspacePopup();
+        popup->setName(QStringLiteral("  Cell biology "));
+        const QUuid look = popup->appearanceID();
+        popup->submit();
+        QTRY_VERIFY(!view.navigator()->newWorkspacePresented());
+        QCOMPARE(rig.workspaces.createCalls.size(), 1);
+        QCOMPARE(rig.workspaces.createCalls.first().name, QStringLiteral("Cell biology"));
+        QCOMPARE(rig.workspaces.createCalls.first().id, look);
+        QCOMPARE(view.navigator()->current(), TovanNavigationLocation::to(D::workspace(look, "Cell biology")));
+        QVERIFY(!view.isContentBlurred());
+    }
+
+    void popupFailureShowsTheModelsError()
+    {
+        using namespace workspacelistviewtest;
+        ViewRig rig;
+        rig.workspaces.createAnswer = [](const FakeWorkspaceRepository::CreateCall&) -> Workspace {
+            throw TransportError(TransportError::Kind::timedOut);
+        };
+        auto& view = rig.show();
+        QTRY_COMPARE(view.content(), WorkspaceListView::Content::loaded);
+        view.navigator()->navigate(D::newWorkspace());
+        TovanCreationPopup* popup = view.newWorkspacePopup();
+        QVERIFY(popup);
+        popup->setName(QStringLiteral("Chemistry"));
+        popup->submit();
+        QTRY_VERIFY(!popup->isCreating());
+        QVERIFY(view.navigator()->newWorkspacePresented());
+        QVERIFY(popup->errorLabel()->isVisibleTo(popup));
+        QCOMPARE(popup->errorLabel()->text(), WorkspaceListModel::creationFailureText());
+        QCOMPARE(popup->name(), QStringLiteral("Chemistry"));
+        QVERIFY(popup->createButton()->isEnabled());
+        // Cancel closes without creating; reopening clears the error.
+        popup->dismiss();
+        QVERIFY(!view.navigator()->newWorkspacePresented());
+        view.navigator()->navigate(D::newWorkspace());
+        QCOMPARE(rig.model->mutationError(), std::nullopt);
+        QTRY_VERIFY(view.newWorkspacePopup() && !view.newWorkspacePopup()->errorLabel()->isVisibleTo(view.newWorkspacePopup()));
+    }
+
+    void directoryLoadingStates()
+    {
+        using namespace workspacelistviewtest;
+        ViewRig rig;
+        Gate gate;
+        rig.home.gates = {&gate};
+        rig.home.answers = {[]() -> HomeDashboard { throw TransportError(TransportError::Kind::cannotFindHost); },
+                            [] { return dashboardWith({wA, wB}); }};
+        auto& view = rig.show();
+        QTRY_COMPARE(view.content(), WorkspaceListView::Content::loaded);
+        view.navigator()->navigate(D::workspaces());
+        auto* loading = qobject_cast<WorkspaceDirectoryLoadingView*>(view.currentScreen());
+        QVERIFY(loading);
+        QCOMPARE(loading->errorMessage(), std::nullopt);
+        QVERIFY(loading->progressView()->isVisible());
+        gate.release();
+        QTRY_VERIFY(loading->errorMessage());
+        QVERIFY(loading->failureView()->isVisible());
+        QCOMPARE(loading->failureView()->title(), QStringLiteral("Couldn’t refresh workspaces"));
+        // Try Again clears the error and reloads; the fresh dashboard replaces the loading view.
+        QTest::keyClick(loading->failureView(), Qt::Key_Return);
+        QTRY_VERIFY(!qobject_cast<WorkspaceDirectoryLoadingView*>(view.currentScreen()));
+        QCOMPARE(rig.placeholder()->content()->title(), QStringLiteral("Workspaces"));
+        QCOMPARE(rig.home.calls, 2);
+    }
+
+    void settingsReachableFromAnyScreen()
+    {
+        using namespace workspacelistviewtest;
+        ViewRig rig;
+        auto& view = rig.show();
+        QTRY_COMPARE(view.content(), WorkspaceListView::Content::loaded);
+        QVERIFY(openTovanSettings::perform(view.currentScreen()));
+        QVERIFY(view.navigator()->showingSettings());
+        QVERIFY(view.dialogPlaceholder());
+        QVERIFY(view.isContentBlurred());
+        QTest::keyClick(&view, Qt::Key_Escape);
+        QVERIFY(!view.navigator()->showingSettings());
+        QWidget orphan;
+        QVERIFY(!openTovanSettings::perform(&orphan));
+    }
+};
+
+TOVAN_TEST(WorkspaceListViewTest)
+#include "tst_WorkspaceListView.moc"
