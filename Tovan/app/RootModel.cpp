@@ -4,6 +4,7 @@
 #include "foundation/Async.h"
 #include "foundation/TovanError.h"
 #include "platform/supabase/SupabaseAuthClient.h"
+#include "sources/model/SourceReaderSessionCache.h"
 #include "ui-kit/BackgroundActivityManager.h"
 #include "ui-kit/RouteLoadingCoordinator.h"
 
@@ -128,6 +129,8 @@ QCoro::Task<void> RootModel::handle(AuthState state)
         if (!self)
             co_return;
     }
+    // Every event names the account; the reader cache forgets everything when it changes.
+    SourceReaderSessionCache::shared().setAccount(next);
     m_session = state.session;
     m_receivedInitialSession = true;
     // (a review synchronisation for the account starts here, not awaited, once the review queue exists)
@@ -165,8 +168,7 @@ QCoro::Task<void> RootModel::changeAccount(std::optional<QUuid> previous, std::o
         m_services.routeLoading->reset();
     if (m_services.backgroundActivities)
         m_services.backgroundActivities->reset();
-    // (the route coordinator's pending request and notice are cleared here, and the reader cache is
-    // switched to `next`, once both exist)
+    // (the route coordinator's pending request and notice are cleared here once it exists)
     Q_EMIT accountChanged();
 }
 
