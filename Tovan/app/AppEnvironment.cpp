@@ -12,6 +12,7 @@
 #include "foundation/PrivateFiles.h"
 #include "foundation/UserDefaults.h"
 #include "platform/supabase/SupabaseError.h"
+#include "sources/model/SourceReaderSessionCache.h"
 
 #include <QLoggingCategory>
 
@@ -79,11 +80,6 @@ QString AppEnvironment::temporaryExportsFolder()
     return files::temporaryFolder(QStringLiteral("TovanExports"));
 }
 
-QString AppEnvironment::readerPreviewsFolder()
-{
-    return files::temporaryFolder(QStringLiteral("previews"));
-}
-
 QCoro::Task<void> AppEnvironment::purgeLocalData(QUuid accountID)
 {
     // Home dashboard, navigation key, assessment snapshots and routes, presentations.
@@ -91,8 +87,8 @@ QCoro::Task<void> AppEnvironment::purgeLocalData(QUuid accountID)
     purgeAccountDefaults(accountID, *m_defaults, [navigation, accountID] { navigation->clear(accountID); });
     // (the review sync coordinator's flush cancellation for the account goes here; its queued
     // ratings stay on disk)
-    // The reader cache does not exist yet; its preview folder is removed with the account.
-    files::removeFolder(readerPreviewsFolder());
+    // The reader states held in memory and the slide previews on disk.
+    SourceReaderSessionCache::shared().purgeAccount(accountID);
     // No response cache exists to clear: every network manager here runs without one.
     files::removeFolder(temporaryExportsFolder());
     co_return;

@@ -66,9 +66,9 @@ public:
     // assessments, presentations), the reader previews and the temporary exports.
     QCoro::Task<void> purgeLocalData(QUuid accountID);
 
-    // The temporary folders the purge deletes.
+    // The temporary folder of exports, which the purge deletes (the reader's previews belong to
+    // SourceReaderSessionCache).
     static QString temporaryExportsFolder();
-    static QString readerPreviewsFolder();
 
     // The root's services; the root view owns the model made from them.
     RootModel* makeRootModel();

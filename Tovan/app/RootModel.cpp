@@ -7,6 +7,7 @@
 #include "foundation/Async.h"
 #include "foundation/TovanError.h"
 #include "platform/supabase/SupabaseAuthClient.h"
+#include "sources/model/SourceReaderSessionCache.h"
 #include "ui-kit/BackgroundActivityManager.h"
 #include "ui-kit/RouteLoadingCoordinator.h"
 
@@ -131,6 +132,8 @@ QCoro::Task<void> RootModel::handle(AuthState state)
         if (!self)
             co_return;
     }
+    // Every event names the account; the reader cache forgets everything when it changes.
+    SourceReaderSessionCache::shared().setAccount(next);
     m_session = state.session;
     m_receivedInitialSession = true;
     // (a review synchronisation for the account starts here, not awaited, once the review queue exists)

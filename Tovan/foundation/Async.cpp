@@ -126,6 +126,25 @@ QCoro::Task<void> sleep(std::chrono::milliseconds duration, std::stop_token stop
         throw TaskCancelledError();
 }
 
+QCoro::Task<void> sleep(ContinuousClock& clock, std::chrono::nanoseconds duration, std::stop_token stop)
+{
+    if (stop.stop_requested())
+        throw TaskCancelledError();
+    Wakeup wakeup;
+    {
+        // Queued: the coroutine resumes from the event loop, never inside the clock's own dispatch.
+        ClockTimer timer = clock.schedule(duration, [&wakeup] {
+            QMetaObject::invokeMethod(&wakeup, &Wakeup::fire, Qt::QueuedConnection);
+        });
+        std::stop_callback onStop(stop, [&wakeup] {
+            QMetaObject::invokeMethod(&wakeup, &Wakeup::fire, Qt::QueuedConnection);
+        });
+        co_await qCoro(&wakeup, &Wakeup::fire);
+    }
+    if (stop.stop_requested())
+        throw TaskCancelledError();
+}
+
 Debouncer::Debouncer(std::chrono::milliseconds delay, QObject* parent) : QObject(parent)
 {
     m_timer.setSingleShot(true);

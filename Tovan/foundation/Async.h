@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/ContinuousClock.h"
 #include "foundation/TovanError.h"
 
 #include <QNetworkReply>
@@ -91,6 +92,8 @@ std::optional<TransportError> bodyTransportErrorFor(const QNetworkReply* reply, 
 
 // Sleeps, ending early with TaskCancelledError when `stop` fires.
 QCoro::Task<void> sleep(std::chrono::milliseconds duration, std::stop_token stop = {});
+// The same, measured on `clock` (which keeps counting while the computer sleeps).
+QCoro::Task<void> sleep(ContinuousClock& clock, std::chrono::nanoseconds duration, std::stop_token stop = {});
 
 // Internal: a signal a coroutine can wait on.
 class Wakeup : public QObject {

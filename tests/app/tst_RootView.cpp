@@ -2,6 +2,7 @@
 #include "TestAwait.h"
 #include "TestRegistry.h"
 
+#include "sources/model/SourceReaderSessionCache.h"
 #include "app/AppEnvironment.h"
 #include "app/RootModel.h"
 #include "app/RootView.h"
@@ -117,7 +118,11 @@ private Q_SLOTS:
         QFile file(exports + QStringLiteral("/deck.apkg"));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
-        const QString previews = AppEnvironment::readerPreviewsFolder();
+        SourceReaderSessionCache& readers = SourceReaderSessionCache::shared();
+        readers.setAccount(accountA);
+        readers.store(QUuid::createUuid(), {});
+        QVERIFY(QDir().mkpath(readers.previewDirectory()));
+        const QString previews = SourceReaderSessionCache::previewRoot();
 
         awaitTask(t.environment->purgeLocalData(accountA));
         for (const QString& k : removed)
@@ -126,6 +131,8 @@ private Q_SLOTS:
             QVERIFY2(d.contains(k), qPrintable(k));
         QVERIFY(!QDir(exports).exists());
         QVERIFY(!QDir(previews).exists());
+        QCOMPARE(readers.count(), 0);
+        QVERIFY(!readers.accountID());
         // A second purge finds nothing and does not fail.
         awaitTask(t.environment->purgeLocalData(accountA));
     }

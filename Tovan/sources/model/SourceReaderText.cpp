@@ -1,0 +1,370 @@
+#include "sources/model/SourceReaderText.h"
+
+#include "foundation/TextFolding.h"
+
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <limits>
+
+namespace tovan::readertext {
+
+namespace {
+namespace sourcereadertext_detail {
+
+const QRegularExpression& whiteSpaceRuns()
+{
+    static const QRegularExpression re(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    return re;
+}
+
+// Where each user-perceived character starts, in UTF-16 units. Most texts have one unit per
+// character; those skip the boundary finder.
+class GraphemeIndex {
+public:
+    explicit GraphemeIndex(const QString& s) : m_size(s.size())
+    {
+        m_identity = true;
+        const QChar* data = s.constData();
+        for (qsizetype i = 0; i < m_size; ++i) {
+            const char16_t u = data[i].unicode();
+            if (u >= 0x300 || (u == u'\r' && i + 1 < m_size && data[i + 1] == u'\n')) {
+                m_identity = false;
+                break;
+            }
+        }
+        if (m_identity)
+            return;
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+        m_starts.reserve(m_size + 1);
+        qsizetype at = 0;
+        while (at != -1 && at < m_size) {
+            m_starts.append(at);
+            at = finder.toNextBoundary();
+        }
+        m_starts.append(m_size);
+    }
+    qsizetype count() const { return m_identity ? m_size : m_starts.size() - 1; }
+    qsizetype unitOf(qsizetype character) const
+    {
+        if (m_identity)
+            return std::clamp<qsizetype>(character, 0, m_size);
+        return m_starts.at(std::clamp<qsizetype>(character, 0, m_starts.size() - 1));
+    }
+    qsizetype characterAt(qsizetype unit) const
+    {
+        if (m_identity)
+            return unit;
+        return std::lower_bound(m_starts.begin(), m_starts.end(), unit) - m_starts.begin();
+    }
+
+private:
+    qsizetype m_size = 0;
+    bool m_identity = true;
+    QVector<qsizetype> m_starts;
+};
+
+QString excerptWith(const QString& text, const GraphemeIndex& index, qint64 start, qint64 length)
+{
+    const qsizetype count = index.count();
+    const qsizetype from = std::max<qsizetype>(start - 75, 0);
+    const qsizetype to = std::min<qsizetype>(start + length + 75, count);
+    if (to <= from)
+        return (from > 0 ? QStringLiteral("\u2026") : QString()) + (to < count ? QStringLiteral("\u2026") : QString());
+    const qsizetype a = index.unitOf(from);
+    const qsizetype b = index.unitOf(to);
+    // White-space runs to one space, by hand: a regular expression per hit dominates large searches.
+    QString piece;
+    piece.reserve(b - a + 2);
+    if (from > 0)
+        piece.append(u'\u2026');
+    bool inSpace = false;
+    for (qsizetype i = a; i < b; ++i) {
+        const QChar c = text.at(i);
+        if (c.isSpace()) {
+            if (!inSpace)
+                piece.append(u' ');
+            inSpace = true;
+        } else {
+            piece.append(c);
+            inSpace = false;
+        }
+    }
+    if (to < count)
+        piece.append(u'\u2026');
+    return piece;
+}
+
+constexpr qint64 missingLast = std::numeric_limits<qint64>::max();
+
+bool isWordScalar(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Letter_Uppercase:
+    case QChar::Letter_Lowercase:
+    case QChar::Letter_Titlecase:
+    case QChar::Letter_Modifier:
+    case QChar::Letter_Other:
+    case QChar::Mark_NonSpacing:
+    case QChar::Mark_SpacingCombining:
+    case QChar::Mark_Enclosing:
+    case QChar::Number_DecimalDigit:
+    case QChar::Number_Letter:
+    case QChar::Number_Other: return true;
+    default: return false;
+    }
+}
+
+} // namespace sourcereadertext_detail
+} // namespace
+
+// ---- Comparison forms -----------------------------------------------------------------------------
+
+QString normalizedSelectionText(const QString& text)
+{
+    QString out = text;
+    out.replace(sourcereadertext_detail::whiteSpaceRuns(), QStringLiteral(" "));
+    return text::trimmed(out).toLower();
+}
+
+qint64 annotationPage(const SourceAnnotation& annotation)
+{
+    if (annotation.locator && annotation.locator->pageNumber)
+        return *annotation.locator->pageNumber;
+    return annotation.pageNumber;
+}
+
+bool annotationMatchesSelection(const SourceAnnotation& annotation, const SourceReaderSelection& selection)
+{
+    if (annotationPage(annotation) != selection.pageNumber)
+        return false;
+    const auto& l = annotation.locator;
+    if (selection.startOffset && selection.endOffset && l && l->startOffset && l->endOffset
+        && *selection.startOffset < *selection.endOffset && *l->startOffset < *l->endOffset)
+        return std::max(*selection.startOffset, *l->startOffset) < std::min(*selection.endOffset, *l->endOffset);
+    return normalizedSelectionText(annotation.selectedText) == normalizedSelectionText(selection.text);
+}
+
+QuestionContextSelectionKey QuestionContextSelectionKey::of(const SourceReaderSelection& s)
+{
+    return {s.pageNumber, normalizedSelectionText(s.text), s.sectionLabel, s.timestamp, s.startOffset, s.endOffset};
+}
+
+size_t qHash(const QuestionContextSelectionKey& k, size_t seed)
+{
+    // Absent and present values hash apart through the flags.
+    return qHashMulti(seed, k.pageNumber, k.text, bool(k.sectionLabel), k.sectionLabel.value_or(QString()),
+                      bool(k.timestamp), k.timestamp.value_or(0.0), bool(k.startOffset), k.startOffset.value_or(0),
+                      bool(k.endOffset), k.endOffset.value_or(0));
+}
+
+// ---- Orders ---------------------------------------------------------------------------------------
+
+int codePointCompare(const QString& a, const QString& b)
+{
+    const QList<uint> x = a.normalized(QString::NormalizationForm_C).toUcs4();
+    const QList<uint> y = b.normalized(QString::NormalizationForm_C).toUcs4();
+    const auto [i, j] = std::mismatch(x.begin(), x.end(), y.begin(), y.end());
+    if (i == x.end())
+        return j == y.end() ? 0 : -1;
+    if (j == y.end())
+        return 1;
+    return *i < *j ? -1 : 1;
+}
+
+void sortAnnotations(QList<SourceAnnotation>& annotations)
+{
+    using sourcereadertext_detail::missingLast;
+    const auto start = [](const SourceAnnotation& a) {
+        return a.locator && a.locator->startOffset ? *a.locator->startOffset : missingLast;
+    };
+    std::stable_sort(annotations.begin(), annotations.end(), [&](const SourceAnnotation& a, const SourceAnnotation& b) {
+        const qint64 pa = annotationPage(a), pb = annotationPage(b);
+        if (pa != pb)
+            return pa < pb;
+        const qint64 sa = start(a), sb = start(b);
+        if (sa != sb)
+            return sa < sb;
+        return a.createdAt < b.createdAt;
+    });
+}
+
+void sortQuestions(QList<SourceQuestionAnchor>& questions)
+{
+    using sourcereadertext_detail::missingLast;
+    std::stable_sort(questions.begin(), questions.end(), [](const SourceQuestionAnchor& a, const SourceQuestionAnchor& b) {
+        const qint64 pa = a.locator.pageNumber.value_or(missingLast), pb = b.locator.pageNumber.value_or(missingLast);
+        if (pa != pb)
+            return pa < pb;
+        const qint64 sa = a.locator.startOffset.value_or(missingLast), sb = b.locator.startOffset.value_or(missingLast);
+        if (sa != sb)
+            return sa < sb;
+        return codePointCompare(a.questionText, b.questionText) < 0;
+    });
+}
+
+void sortCitations(QList<SourceAnswerCitation>& citations)
+{
+    using sourcereadertext_detail::missingLast;
+    std::stable_sort(citations.begin(), citations.end(), [](const SourceAnswerCitation& a, const SourceAnswerCitation& b) {
+        const qint64 pa = a.pageNumber.value_or(missingLast), pb = b.pageNumber.value_or(missingLast);
+        if (pa != pb)
+            return pa < pb;
+        const int label = codePointCompare(a.sectionLabel.value_or(QString()), b.sectionLabel.value_or(QString()));
+        if (label != 0)
+            return label < 0;
+        return codePointCompare(a.questionText, b.questionText) < 0;
+    });
+}
+
+// ---- Search ---------------------------------------------------------------------------------------
+
+int trimmedCharacterCount(const QString& query) { return text::graphemeCount(text::trimmed(query)); }
+
+QString searchExcerpt(const QString& text, qint64 start, qint64 length)
+{
+    return sourcereadertext_detail::excerptWith(text, sourcereadertext_detail::GraphemeIndex(text), start, length);
+}
+
+QList<SourceReaderSearchResult> searchSections(const QList<SourceReaderSection>& sections, const QString& query)
+{
+    using sourcereadertext_detail::GraphemeIndex;
+    QList<SourceReaderSearchResult> results;
+    const QString trimmed = text::trimmed(query);
+    if (text::graphemeCount(trimmed) < 2 || sections.isEmpty())
+        return results;
+    const QString needle = trimmed.toLower();
+    const qint64 needleCharacters = text::graphemeCount(needle);
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        const SourceReaderSection& section = sections.at(i);
+        const QString lower = section.text.toLower();
+        if (lower.isEmpty())
+            continue;
+        qsizetype at = lower.indexOf(needle);
+        if (at < 0)
+            continue;
+        const GraphemeIndex lowerIndex(lower);
+        const GraphemeIndex textIndex(section.text);
+        while (at >= 0) {
+            const qint64 start = lowerIndex.characterAt(at);
+            SourceReaderSearchResult r;
+            r.id = QStringLiteral("s:") + QString::number(i) + u':' + QString::number(start);
+            r.pageNumber = i + 1;
+            r.sectionIndex = i;
+            r.sectionLabel = section.label;
+            r.excerpt = sourcereadertext_detail::excerptWith(section.text, textIndex, start, needleCharacters);
+            r.matchedText = trimmed;
+            r.startOffset = start;
+            r.endOffset = start + needleCharacters;
+            results.append(std::move(r));
+            at = lower.indexOf(needle, at + needle.size());
+        }
+    }
+    return results;
+}
+
+QList<SourceReaderSearchResult> searchPages(const QMap<qint64, QString>& pageTexts, const QString& query)
+{
+    QList<SourceReaderSearchResult> results;
+    for (auto it = pageTexts.constBegin(); it != pageTexts.constEnd(); ++it) { // QMap iterates pages ascending
+        const qint64 page = it.key();
+        const auto hits = searchSections({SourceReaderSection{QStringLiteral("Page ") + QString::number(page), it.value()}},
+                                         query);
+        for (SourceReaderSearchResult hit : hits) {
+            hit.id = QStringLiteral("p:") + QString::number(page) + u':' + QString::number(hit.startOffset.value_or(0));
+            hit.pageNumber = page;
+            hit.sectionIndex.reset();
+            hit.sectionLabel.reset();
+            results.append(std::move(hit));
+        }
+    }
+    return results;
+}
+
+// ---- Passage matcher ------------------------------------------------------------------------------
+
+FoldedMatchText foldedMatchText(const QString& text)
+{
+    FoldedMatchText out;
+    out.text.reserve(text.size());
+    out.offsets.reserve(text.size());
+    std::optional<qsizetype> pendingSeparator;
+
+    const auto take = [&](qsizetype location, qsizetype length) {
+        const QStringView piece = QStringView(text).mid(location, length);
+        bool word = true;
+        bool ascii = true;
+        for (const char32_t c : piece.toUcs4()) {
+            if (c >= 0x80)
+                ascii = false;
+            if (!sourcereadertext_detail::isWordScalar(c))
+                word = false;
+        }
+        if (!word) {
+            if (!out.text.isEmpty() && !pendingSeparator)
+                pendingSeparator = location;
+            return;
+        }
+        const QString folded = ascii ? piece.toString().toLower() : text::fold(piece.toString()).toLower();
+        if (folded.isEmpty()) // a lone mark folds away to nothing
+            return;
+        if (pendingSeparator) {
+            out.text.append(u' ');
+            out.offsets.append(*pendingSeparator);
+            pendingSeparator.reset();
+        }
+        out.text.append(folded);
+        for (qsizetype i = 0; i < folded.size(); ++i)
+            out.offsets.append(location + std::min(i, std::max<qsizetype>(length - 1, 0)));
+    };
+
+    // One unit per character for most texts; the boundary finder only where that does not hold.
+    const sourcereadertext_detail::GraphemeIndex index(text);
+    const qsizetype count = index.count();
+    for (qsizetype k = 0; k < count; ++k) {
+        const qsizetype a = index.unitOf(k);
+        take(a, index.unitOf(k + 1) - a);
+    }
+    return out;
+}
+
+std::optional<Utf16Range> unfoldedRange(qsizetype location, qsizetype length, const QVector<qsizetype>& offsets)
+{
+    if (location < 0 || length < 1 || location >= offsets.size() || location + length - 1 >= offsets.size())
+        return std::nullopt;
+    const qsizetype first = offsets.at(location);
+    const qsizetype last = offsets.at(location + length - 1);
+    if (!(first < last + 1))
+        return std::nullopt;
+    return Utf16Range{first, last + 1 - first};
+}
+
+std::optional<Utf16Range> locatePassage(const QString& quote, const QString& text)
+{
+    const FoldedMatchText q = foldedMatchText(quote);
+    if (q.text.isEmpty())
+        return std::nullopt;
+    const FoldedMatchText t = foldedMatchText(text);
+    if (t.text.isEmpty())
+        return std::nullopt;
+    const qsizetype whole = t.text.indexOf(q.text);
+    if (whole >= 0)
+        return unfoldedRange(whole, q.text.size(), t.offsets);
+    const QStringList words = q.text.split(u' ');
+    if (words.size() < 3)
+        return std::nullopt;
+    for (qsizetype length = std::min<qsizetype>(words.size(), 32); length >= 3; --length) {
+        for (qsizetype s = 0; s + length <= words.size(); ++s) {
+            const QString phrase = words.mid(s, length).join(u' ');
+            if (phrase.size() < 18)
+                continue;
+            const qsizetype at = t.text.indexOf(phrase);
+            if (at >= 0)
+                return unfoldedRange(at, phrase.size(), t.offsets);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace tovan::readertext

@@ -1,0 +1,172 @@
+#pragma once
+
+#include "backend/repositories/SourceRepository.h"
+#include "foundation/Async.h"
+
+#include <QCoro/QCoroSignal>
+
+#include <deque>
+#include <memory>
+#include <variant>
+
+namespace tovan::test {
+
+// One scripted reply: a value or an error, optionally held back until the test releases it.
+template <typename T> struct Scripted {
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool held = false;
+    async::Wakeup wakeup;
+
+    void succeed(T v)
+    {
+        value = std::move(v);
+        release();
+    }
+    template <typename E> void fail(E e)
+    {
+        error = std::make_exception_ptr(std::move(e));
+        release();
+    }
+    void release()
+    {
+        held = false;
+        Q_EMIT wakeup.fire();
+    }
+};
+
+template <typename T> QCoro::Task<T> playScripted(std::shared_ptr<Scripted<T>> s)
+{
+    if (s->held)
+        co_await qCoro(&s->wakeup, &async::Wakeup::fire);
+    if (s->error)
+        std::rethrow_exception(s->error);
+    co_return *s->value;
+}
+
+// The replies of one operation: queued scripts first, then the standing answer.
+template <typename T> struct Channel {
+    T answer{};
+    std::exception_ptr answerError;
+    std::deque<std::shared_ptr<Scripted<T>>> queue;
+    int calls = 0;
+
+    std::shared_ptr<Scripted<T>> next()
+    {
+        ++calls;
+        if (!queue.empty()) {
+            auto s = queue.front();
+            queue.pop_front();
+            return s;
+        }
+        auto s = std::make_shared<Scripted<T>>();
+        s->value = answer;
+        s->error = answerError;
+        return s;
+    }
+    // A reply the test answers later.
+    std::shared_ptr<Scripted<T>> hold()
+    {
+        auto s = std::make_shared<Scripted<T>>();
+        s->held = true;
+        queue.push_back(s);
+        return s;
+    }
+    template <typename E> void failWith(E e) { answerError = std::make_exception_ptr(std::move(e)); }
+};
+
+struct Done {};
+
+struct CreateCall {
+    QUuid sourceID;
+    qint64 page = 0;
+    QString text;
+    SourceAnnotationColor color = SourceAnnotationColor::yellow;
+    std::optional<SourceAnnotationLocator> locator;
+};
+struct UpdateCall {
+    QUuid annotationID;
+    std::optional<SourceAnnotationColor> color;
+    std::optional<QString> comment;
+};
+
+// A source repository whose replies the test scripts; it records what was asked.
+class FakeSourceRepository final : public SourceRepository {
+public:
+    mutable Channel<SourceReaderContent> content;
+    mutable Channel<QUrl> signedURL;
+    mutable Channel<QList<SourceAnnotation>> annotations;
+    mutable Channel<QList<SourceQuestionAnchor>> questions;
+    mutable Channel<QList<SourceAnswerCitation>> citations;
+    mutable Channel<SourceAnnotation> created;
+    mutable Channel<SourceAnnotation> updated;
+    mutable Channel<Done> deleted;
+    mutable QList<CreateCall> createCalls;
+    mutable QList<UpdateCall> updateCalls;
+    mutable QList<QUuid> deleteCalls;
+
+    int readCalls() const
+    {
+        return content.calls + signedURL.calls + annotations.calls + questions.calls + citations.calls;
+    }
+
+    QCoro::Task<SourceReaderContent> fetchSourceContent(QUuid, std::stop_token) const override
+    {
+        return playScripted(content.next());
+    }
+    QCoro::Task<QUrl> fetchSignedSourceURL(QUuid, std::stop_token) const override { return playScripted(signedURL.next()); }
+    QCoro::Task<QList<SourceAnnotation>> fetchSourceAnnotations(QUuid, std::stop_token) const override
+    {
+        return playScripted(annotations.next());
+    }
+    QCoro::Task<QList<SourceQuestionAnchor>> fetchSourceQuestions(QUuid, std::stop_token) const override
+    {
+        return playScripted(questions.next());
+    }
+    QCoro::Task<QList<SourceAnswerCitation>> fetchSourceCitations(QUuid, std::stop_token) const override
+    {
+        return playScripted(citations.next());
+    }
+    QCoro::Task<SourceAnnotation> createSourceAnnotation(QUuid sourceID, qint64 page, QString text,
+                                                         SourceAnnotationColor color,
+                                                         std::optional<SourceAnnotationLocator> locator,
+                                                         std::stop_token) const override
+    {
+        createCalls.append({sourceID, page, text, color, locator});
+        return playScripted(created.next());
+    }
+    QCoro::Task<SourceAnnotation> updateSourceAnnotation(QUuid, QUuid annotationID,
+                                                         std::optional<SourceAnnotationColor> color,
+                                                         std::optional<QString> comment, std::stop_token) const override
+    {
+        updateCalls.append({annotationID, color, comment});
+        return playScripted(updated.next());
+    }
+    QCoro::Task<void> deleteSourceAnnotation(QUuid, QUuid annotationID, std::stop_token) const override
+    {
+        deleteCalls.append(annotationID);
+        return discard(playScripted(deleted.next()));
+    }
+
+    // Not used by the reader.
+    QCoro::Task<SourceDirectorySnapshot> fetchWorkspaceSources(QUuid, std::stop_token) const override { return unused<SourceDirectorySnapshot>(); }
+    QCoro::Task<SourceDirectoryItem> uploadSourceFile(QByteArray, QString, QString, QUuid, QUuid, std::stop_token) const override { return unused<SourceDirectoryItem>(); }
+    QCoro::Task<SourceDirectoryItem> importSourceURL(QString, QUuid, QUuid, std::stop_token) const override { return unused<SourceDirectoryItem>(); }
+    QCoro::Task<SourceProcessingResponse> processSource(QUuid, bool, std::stop_token) const override { return unused<SourceProcessingResponse>(); }
+    QCoro::Task<QList<QUuid>> deleteSources(QList<QUuid>, std::stop_token) const override { return unused<QList<QUuid>>(); }
+    QCoro::Task<SourceDetail> fetchSourceDetail(QUuid, std::stop_token) const override { return unused<SourceDetail>(); }
+    QCoro::Task<void> linkSourceToNotebook(QUuid, QUuid, std::stop_token) const override { return discard(unused<Done>()); }
+    QCoro::Task<void> unlinkSourceFromNotebook(QUuid, QUuid, std::stop_token) const override { return discard(unused<Done>()); }
+    QCoro::Task<QList<SourcePrinciple>> generateTopicPrinciples(QUuid, QUuid, std::stop_token) const override { return unused<QList<SourcePrinciple>>(); }
+    QCoro::Task<SourceNotebookSummary> createTopicNotebook(QUuid, QUuid, std::stop_token) const override { return unused<SourceNotebookSummary>(); }
+
+private:
+    template <typename T> static QCoro::Task<T> unused()
+    {
+        throw TovanError(QStringLiteral("not used by the reader"));
+        co_return T{};
+    }
+    static QCoro::Task<void> discard(QCoro::Task<Done> task) { co_await std::move(task); }
+};
+
+} // namespace tovan::test
