@@ -94,6 +94,7 @@ QWidget* RootView::buildSignedIn()
 
 void RootView::refresh()
 {
+    const RootModel::Content before = m_shown;
     m_shown = m_model->content();
     switch (m_shown) {
     case RootModel::Content::restoring:
@@ -102,6 +103,12 @@ void RootView::refresh()
         break;
     case RootModel::Content::signedOut:
         m_statusText = QStringLiteral("Signed out");
+        // Each sign-out gets a fresh signed-out screen: the welcome screen again, with no error.
+        if (before == RootModel::Content::signedIn && m_screens.makeSignedOut) {
+            m_signedOut->deleteLater();
+            m_signedOut = m_screens.makeSignedOut(m_stack);
+            m_stack->addWidget(m_signedOut);
+        }
         m_stack->setCurrentWidget(m_signedOut);
         break;
     case RootModel::Content::signedIn: {

@@ -8,6 +8,7 @@
 #include "app/RootView.h"
 #include "app/WorkspaceListModel.h"
 #include "app/WorkspaceListView.h"
+#include "app/signin/AuthenticationView.h"
 #include "backend/caches/AccountCacheKeys.h"
 #include "foundation/PrivateFiles.h"
 #include "foundation/UserDefaults.h"
@@ -454,6 +455,36 @@ private Q_SLOTS:
         QVERIFY(t.defaults->contains(t.environment->navigationRestoration().key(accountA)));
         awaitTask(t.environment->purgeLocalData(accountA));
         QVERIFY(!t.defaults->contains(t.environment->navigationRestoration().key(accountA)));
+    }
+
+    // The application's root: signed out, the authentication view; its Google sign-in through the
+    // callback leaves it; after a sign-out a fresh one shows the welcome screen without the error.
+    void signInAndOutThroughTheAuthenticationView()
+    {
+        TestEnvironment t;
+        QVERIFY(t.start());
+        t.server.route("POST", "/auth/v1/token", FakeReply::json(200, sessionJson("a0", "r0", inAnHour())));
+        t.server.route("POST", "/auth/v1/logout", FakeReply::json(204, QByteArray()));
+        std::unique_ptr<QWidget> root(t.environment->makeRootView(nullptr));
+        auto* view = qobject_cast<RootView*>(root.get());
+        QVERIFY(view);
+        QTRY_COMPARE(view->shownContent(), RootModel::Content::signedOut);
+        auto* auth = qobject_cast<AuthenticationView*>(view->signedOutScreen());
+        QVERIFY(auth);
+        auth->showSignIn();
+        auth->startSignIn();
+        QTRY_VERIFY(t.environment->supabase()->auth()->hasPendingSignIn());
+        t.environment->handleAuthCallback(QUrl(QStringLiteral("tovan://auth-callback?code=c1")));
+        QTRY_COMPARE(view->shownContent(), RootModel::Content::signedIn);
+        QVERIFY(view->signedInRoot());
+        view->model().signOut();
+        QTRY_COMPARE(view->shownContent(), RootModel::Content::signedOut);
+        auto* fresh = qobject_cast<AuthenticationView*>(view->signedOutScreen());
+        QVERIFY(fresh);
+        QVERIFY(fresh != auth);
+        QVERIFY(fresh->welcomeScreen());
+        QCOMPARE(fresh->errorMessage(), std::nullopt);
+        QVERIFY(!fresh->isSigningIn());
     }
 };
 
