@@ -18,10 +18,10 @@ struct Item {
     qint64 position;
 };
 
-QList<Item> items(const QString& spec)
+QList<Item> items(const QString& shorthand)
 {
     QList<Item> out;
-    for (const QString& part : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString& part : shorthand.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QStringList fields = part.split(QLatin1Char(':'));
         Item item{fields.at(0).toInt(), std::nullopt, fields.at(2).toLongLong()};
         if (fields.at(1) != u"-")
@@ -32,10 +32,10 @@ QList<Item> items(const QString& spec)
 }
 
 // Note blocks and principles both carry id, parentId, position and title.
-template <typename T> QList<T> outlineItems(const QString& spec)
+template <typename T> QList<T> outlineItems(const QString& shorthand)
 {
     QList<T> out;
-    for (const Item& item : items(spec)) {
+    for (const Item& item : items(shorthand)) {
         T value;
         value.id = test::uuidN(item.id);
         if (item.parent)
@@ -46,8 +46,8 @@ template <typename T> QList<T> outlineItems(const QString& spec)
     }
     return out;
 }
-QList<CanvasNoteBlock> noteBlocks(const QString& spec) { return outlineItems<CanvasNoteBlock>(spec); }
-QList<CanvasPrinciple> principles(const QString& spec) { return outlineItems<CanvasPrinciple>(spec); }
+QList<CanvasNoteBlock> noteBlocks(const QString& shorthand) { return outlineItems<CanvasNoteBlock>(shorthand); }
+QList<CanvasPrinciple> principles(const QString& shorthand) { return outlineItems<CanvasPrinciple>(shorthand); }
 
 // Preorder "title/depth".
 QString describeTree(const CanvasNoteTree& tree)
@@ -74,7 +74,7 @@ QString describeRows(const QList<CanvasPrincipleRow>& rows)
     return out.join(QLatin1Char(' '));
 }
 
-QString chainSpec(int length)
+QString chainShorthand(int length)
 {
     QStringList parts{QStringLiteral("1:-:0")};
     for (int i = 2; i <= length; ++i)
@@ -135,8 +135,8 @@ private slots:
     void longChainsEnd()
     {
         using namespace tovan::canvasinsightsoutline_test;
-        const QString spec = chainSpec(50000);
-        const auto tree = tovan::noteTree(noteBlocks(spec));
+        const QString shorthand = chainShorthand(50000);
+        const auto tree = tovan::noteTree(noteBlocks(shorthand));
         QCOMPARE(tree.nodes.size(), 50000);
         QCOMPARE(tree.roots.size(), 1);
         qsizetype index = tree.roots.first();
@@ -147,12 +147,12 @@ private slots:
         }
         QCOMPARE(depth, 49999);
 
-        const auto rows = tovan::principleRows(principles(spec));
+        const auto rows = tovan::principleRows(principles(shorthand));
         QCOMPARE(rows.size(), 50000);
         QCOMPARE(rows.last().depth, 49999);
 
         // The whole chain as one cycle: the first stored heads it.
-        QString cycle = spec;
+        QString cycle = shorthand;
         cycle.replace(QStringLiteral("1:-:0"), QStringLiteral("1:50000:0"));
         const auto cycleRows = tovan::principleRows(principles(cycle));
         QCOMPARE(cycleRows.size(), 50000);

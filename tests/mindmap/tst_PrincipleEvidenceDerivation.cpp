@@ -18,11 +18,11 @@ const QDateTime& now()
 QUuid idN(int n) { return QUuid(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'))); }
 
 // "type@secondsAgo#id" or "evidence_invalidated>target#id"
-CanvasPrincipleEvent parse(const QString& spec)
+CanvasPrincipleEvent parse(const QString& shorthand)
 {
     CanvasPrincipleEvent e;
     e.principleTopicId = idN(600);
-    const QStringList idParts = spec.split(u'#');
+    const QStringList idParts = shorthand.split(u'#');
     e.id = idN(idParts.value(1).toInt());
     const QString body = idParts.first();
     if (body.contains(u'>')) {
@@ -38,10 +38,10 @@ CanvasPrincipleEvent parse(const QString& spec)
     return e;
 }
 
-QList<CanvasPrincipleEvent> parseAll(const QStringList& specs)
+QList<CanvasPrincipleEvent> parseAll(const QStringList& shorthands)
 {
     QList<CanvasPrincipleEvent> events;
-    for (const QString& s : specs)
+    for (const QString& s : shorthands)
         events.append(parse(s));
     return events;
 }
