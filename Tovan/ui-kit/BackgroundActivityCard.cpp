@@ -35,11 +35,6 @@ constexpr int kSpinnerSpokes = 12;
 // Symbols are drawn a little larger than the point size so their strokes match the text weight.
 constexpr double kSymbolScale = 1.15;
 
-QColor rgb(double r, double g, double b)
-{
-    return QColor::fromRgbF(float(r), float(g), float(b));
-}
-
 QFont titleFont()
 {
     return TovanFonts::font(15, FontWeight::semibold);
@@ -93,12 +88,12 @@ double linesHeight(int count, const QFontMetricsF& metrics, double extra)
 
 } // namespace
 
-QColor BackgroundActivityCard::accentColor() { return rgb(0.86, 0.30, 0.20); }
-QColor BackgroundActivityCard::titleColor() { return rgb(0.15, 0.14, 0.13); }
-QColor BackgroundActivityCard::secondaryColor() { return rgb(0.47, 0.45, 0.42); }
-QColor BackgroundActivityCard::borderColor() { return rgb(0.88, 0.86, 0.83); }
-QColor BackgroundActivityCard::successColor() { return rgb(0.14, 0.55, 0.32); }
-QColor BackgroundActivityCard::failureColor() { return rgb(0.72, 0.22, 0.17); }
+QColor BackgroundActivityCard::accentColor() { return QColor::fromRgbF(0.86, 0.30, 0.20); }
+QColor BackgroundActivityCard::titleColor() { return QColor::fromRgbF(0.15, 0.14, 0.13); }
+QColor BackgroundActivityCard::secondaryColor() { return QColor::fromRgbF(0.47, 0.45, 0.42); }
+QColor BackgroundActivityCard::borderColor() { return QColor::fromRgbF(0.88, 0.86, 0.83); }
+QColor BackgroundActivityCard::successColor() { return QColor::fromRgbF(0.14, 0.55, 0.32); }
+QColor BackgroundActivityCard::failureColor() { return QColor::fromRgbF(0.72, 0.22, 0.17); }
 QColor BackgroundActivityCard::shadowColor() { return QColor::fromRgbF(0, 0, 0, 0.16f); }
 
 // ---- buttons ----

@@ -15,13 +15,6 @@
 
 namespace tovan {
 
-namespace {
-QColor rgb(double r, double g, double b, double a = 1.0)
-{
-    return QColor::fromRgbF(float(r), float(g), float(b), float(a));
-}
-} // namespace
-
 BorderBeamButton::BorderBeamButton(const QString& text, std::optional<QColor> fill, std::optional<QColor> foreground,
                                    QWidget* parent)
     : QAbstractButton(parent)
@@ -53,8 +46,8 @@ QGradientStops BorderBeamButton::beamStops(ColorScheme scheme)
 {
     const double k = scheme == ColorScheme::light ? 0.6 : 1.0;
     const QColor clear(0, 0, 0, 0);
-    const QColor a = rgb(1, 0.6, 0.24, 0.95 * k), b = rgb(1, 0.96, 0.91, k), c = rgb(0.55, 0.84, 1, 0.95 * k),
-                 d = rgb(0.36, 0.49, 0.98, 0.85 * k);
+    const QColor a = QColor::fromRgbF(1, 0.6, 0.24, 0.95 * k), b = QColor::fromRgbF(1, 0.96, 0.91, k), c = QColor::fromRgbF(0.55, 0.84, 1, 0.95 * k),
+                 d = QColor::fromRgbF(0.36, 0.49, 0.98, 0.85 * k);
     // Two identical heads half a turn apart.
     return {{0.0, clear}, {0.32, clear}, {0.35, a}, {0.366, b}, {0.383, c}, {0.40, d}, {0.43, clear},
             {0.82, clear}, {0.85, a}, {0.866, b}, {0.883, c}, {0.90, d}, {0.93, clear}};
@@ -132,8 +125,8 @@ void BorderBeamButton::paintButton(QPaintDevice& device)
         p.fillPath(ring, QColor(226, 226, 223));
     } else {
         QLinearGradient base(outer.topLeft(), outer.bottomLeft());
-        base.setColorAt(0, rgb(0.23, 0.23, 0.24));
-        base.setColorAt(1, rgb(0.09, 0.09, 0.09));
+        base.setColorAt(0, QColor::fromRgbF(0.23, 0.23, 0.24));
+        base.setColorAt(1, QColor::fromRgbF(0.09, 0.09, 0.09));
         p.fillPath(ring, base);
     }
     const double d = std::max(std::hypot(outer.width(), outer.height()) + 4, 240.0);
@@ -150,12 +143,12 @@ void BorderBeamButton::paintButton(QPaintDevice& device)
         p.fillPath(body, fill);
     } else {
         QLinearGradient fill(inner.topLeft(), inner.bottomLeft());
-        fill.setColorAt(0, rgb(0.12, 0.12, 0.13));
-        fill.setColorAt(1, rgb(0.05, 0.05, 0.06));
+        fill.setColorAt(0, QColor::fromRgbF(0.12, 0.12, 0.13));
+        fill.setColorAt(1, QColor::fromRgbF(0.05, 0.05, 0.06));
         p.fillPath(body, fill);
     }
     if (isDown())
-        p.fillPath(body, rgb(1, 1, 1, 0.06));
+        p.fillPath(body, QColor::fromRgbF(1, 1, 1, 0.06));
     p.setFont(TovanFonts::font(14, FontWeight::semibold));
     p.setPen(m_foreground.value_or(QColor(Qt::white)));
     p.drawText(inner, Qt::AlignCenter, text());
