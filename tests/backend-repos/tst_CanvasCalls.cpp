@@ -12,6 +12,10 @@ using namespace tovan;
 using namespace tovan::test;
 using namespace std::chrono_literals;
 
+// No error case: the reply was accepted.
+using Verdict = std::optional<tovan::RailwayClientError::Case>;
+Q_DECLARE_METATYPE(Verdict)
+
 namespace {
 const QUuid kCanvas = *uuid::parse(QStringLiteral("ABCDEF00-1111-4222-8333-0000000000C1"));
 const QUuid kQuestion = *uuid::parse(QStringLiteral("ABCDEF00-1111-4222-8333-0000000000D1"));
@@ -95,17 +99,64 @@ RailwayRequest requestFor(int call)
     }
 }
 
-std::optional<RailwayClientError::Case> errorCaseOf(const Outcome<NotebookCanvasSnapshot>& o)
+QJsonObject withLearningRecord(QJsonObject snapshot, QJsonArray principles, QJsonArray events, QJsonArray projections)
 {
-    if (auto e = o.railwayError())
-        return e->errorCase();
-    return std::nullopt;
+    snapshot.insert("principles", principles);
+    snapshot.insert("principleEvents", events);
+    snapshot.insert("evidenceProjections", projections);
+    return snapshot;
 }
 
-const int kAccepted = -1;
-const int kUnsupportedQA = int(RailwayClientError::Case::unsupportedQuestionAnswerContract);
-const int kUnsupportedLR = int(RailwayClientError::Case::unsupportedLearningRecordContract);
-const int kInvalid = int(RailwayClientError::Case::invalidResponse);
+// The replies that the client checks before returning them.
+enum Reply { snapshotReply, principlesReply, mutationReply };
+
+QByteArray pathOf(Reply reply)
+{
+    switch (reply) {
+    case snapshotReply: return "/v1/canvases/" + kCanvasPath + "/snapshot";
+    case principlesReply: return "/v1/canvases/" + kCanvasPath + "/principles";
+    case mutationReply: break;
+    }
+    return "/v1/questions/" + kQuestionPath;
+}
+
+// How a checked call ended: accepted (no error case) or the client error it raised.
+struct Checked {
+    bool done = false;
+    Verdict verdict;
+    bool unchanged = false;  // an accepted reply is the served document, decoded
+    bool otherError = false; // a failure that is no client error
+    QString description;
+};
+
+template <typename T> Checked checkedOf(const Outcome<T>& outcome, const QJsonObject& served)
+{
+    Checked c{outcome.done, std::nullopt, false, false, outcome.describe()};
+    if (outcome.value)
+        c.unchanged = *outcome.value == T::decode(JsonValueRef::parse(compactJson(served)));
+    else if (const auto e = outcome.railwayError())
+        c.verdict = e->errorCase();
+    else
+        c.otherError = true;
+    return c;
+}
+
+Checked runChecked(const RailwayAPIClient& client, Reply reply, const QByteArray& method, const QJsonObject& served)
+{
+    switch (reply) {
+    case snapshotReply: return checkedOf(runTask(fetchCanvasSnapshot(client, kCanvas)), served);
+    case principlesReply: return checkedOf(runTask(generateCanvasPrinciples(client, kCanvas, true)), served);
+    case mutationReply: break;
+    }
+    if (method == "PATCH")
+        return checkedOf(runTask(updateQuestion(client, kQuestion, JSONObject{})), served);
+    return checkedOf(runTask(deleteQuestion(client, kQuestion, CanvasDeleteMode::detach)), served);
+}
+
+const Verdict kAccepted = std::nullopt;
+const Verdict kUnsupportedQA = RailwayClientError::Case::unsupportedQuestionAnswerContract;
+const Verdict kUnsupportedLR = RailwayClientError::Case::unsupportedLearningRecordContract;
+const Verdict kInvalid = RailwayClientError::Case::invalidResponse;
 } // namespace
 
 class CanvasCallsTest : public QObject {
@@ -192,166 +243,203 @@ private Q_SLOTS:
         QCOMPARE(rig.server.lastRequest().header("X-Tovan-Request-Contract-Version"), QByteArray("claim-citations-v1"));
     }
 
-    void snapshotAcceptance_data()
+    // The three checked replies in one table: each row is served as the reply of its call (both
+    // PATCH and DELETE for a mutation) and must come back unchanged or fail with its error.
+    void acceptance_data()
     {
-        QTest::addColumn<QJsonObject>("reply");
-        QTest::addColumn<int>("expected");
+        QTest::addColumn<int>("reply");
+        QTest::addColumn<QJsonObject>("body");
+        QTest::addColumn<Verdict>("expected");
         const QJsonObject base = snapshotJson();
-        QTest::newRow("empty notebook") << base << kAccepted;
-        QTest::newRow("contract absent") << without(base, "contractVersion") << kAccepted;
-        QTest::newRow("schema 2") << with(base, "schemaVersion", 2) << kUnsupportedQA;
-        QTest::newRow("other answer contract") << with(base, "contractVersion", "claim-citations-v2") << kUnsupportedQA;
-        QTest::newRow("no learning-record contract") << without(base, "learningRecordContractVersion") << kUnsupportedLR;
-        QTest::newRow("other learning-record contract")
-            << with(base, "learningRecordContractVersion", "learning-records-v2") << kUnsupportedLR;
-        QTest::newRow("projections absent") << without(base, "evidenceProjections") << kUnsupportedLR;
-        QTest::newRow("no policy") << without(base, "evidencePolicy") << kUnsupportedLR;
-        QTest::newRow("policy 31 days") << with(base, "evidencePolicy", QJsonObject{{"fadingAfterDays", 31}}) << kUnsupportedLR;
-        QJsonObject two = with(base, "principles", QJsonArray{principleJson(1), principleJson(2)});
-        QTest::newRow("two principles, one record")
-            << with(two, "evidenceProjections", QJsonArray{projectionJson(1)}) << kInvalid;
-        QTest::newRow("two principles, both records name the first")
-            << with(two, "evidenceProjections", QJsonArray{projectionJson(1), projectionJson(1)}) << kInvalid;
-        QTest::newRow("two principles, two records")
-            << with(two, "evidenceProjections", QJsonArray{projectionJson(2), projectionJson(1)}) << kAccepted;
-        QTest::newRow("two principles sharing an id, one record")
-            << with(with(base, "principles", QJsonArray{principleJson(1), principleJson(1)}), "evidenceProjections",
-                    QJsonArray{projectionJson(1)})
+        QTest::newRow("snapshot: empty notebook") << int(snapshotReply) << base << kAccepted;
+        QTest::newRow("snapshot: answer contract absent") << int(snapshotReply) << without(base, "contractVersion")
+                                                          << kAccepted;
+        QTest::newRow("snapshot: answer contract null")
+            << int(snapshotReply) << with(base, "contractVersion", QJsonValue::Null) << kAccepted;
+        QTest::newRow("snapshot: schema 2") << int(snapshotReply) << with(base, "schemaVersion", 2) << kUnsupportedQA;
+        QTest::newRow("snapshot: other answer contract")
+            << int(snapshotReply) << with(base, "contractVersion", "claim-citations-v2") << kUnsupportedQA;
+        QTest::newRow("snapshot: schema before learning record")
+            << int(snapshotReply) << without(with(base, "schemaVersion", 2), "learningRecordContractVersion")
+            << kUnsupportedQA;
+        QTest::newRow("snapshot: learning-record contract absent")
+            << int(snapshotReply) << without(base, "learningRecordContractVersion") << kUnsupportedLR;
+        QTest::newRow("snapshot: other learning-record contract")
+            << int(snapshotReply) << with(base, "learningRecordContractVersion", "learning-records-v2")
+            << kUnsupportedLR;
+        QTest::newRow("snapshot: policy absent") << int(snapshotReply) << without(base, "evidencePolicy")
+                                                 << kUnsupportedLR;
+        QTest::newRow("snapshot: policy 29 days")
+            << int(snapshotReply) << with(base, "evidencePolicy", QJsonObject{{"fadingAfterDays", 29}})
+            << kUnsupportedLR;
+        QTest::newRow("snapshot: policy 31 days")
+            << int(snapshotReply) << with(base, "evidencePolicy", QJsonObject{{"fadingAfterDays", 31}})
+            << kUnsupportedLR;
+        QTest::newRow("snapshot: projections absent") << int(snapshotReply) << without(base, "evidenceProjections")
+                                                      << kUnsupportedLR;
+        const QJsonObject two = with(base, "principles", QJsonArray{principleJson(1), principleJson(2)});
+        QTest::newRow("snapshot: two principles, one record")
+            << int(snapshotReply) << with(two, "evidenceProjections", QJsonArray{projectionJson(1)}) << kInvalid;
+        QTest::newRow("snapshot: two principles, both records name the first")
+            << int(snapshotReply) << with(two, "evidenceProjections", QJsonArray{projectionJson(1), projectionJson(1)})
+            << kInvalid;
+        QTest::newRow("snapshot: two principles, two records")
+            << int(snapshotReply) << with(two, "evidenceProjections", QJsonArray{projectionJson(2), projectionJson(1)})
             << kAccepted;
-        QJsonObject one = with(base, "principles", QJsonArray{principleJson(1)});
-        QTest::newRow("record with its active event")
-            << with(with(one, "principleEvents", QJsonArray{eventJson(1)}), "evidenceProjections",
-                    QJsonArray{projectionJson(1, QJsonArray{uuidTextN(601)}, uuidTextN(601))})
+        QTest::newRow("snapshot: two principles sharing an id, one record")
+            << int(snapshotReply) << withLearningRecord(base, {principleJson(1), principleJson(1)}, {}, {projectionJson(1)})
             << kAccepted;
-        QTest::newRow("identical events under one id")
-            << with(with(one, "principleEvents", QJsonArray{eventJson(1), eventJson(1)}), "evidenceProjections",
-                    QJsonArray{projectionJson(1)})
+        QTest::newRow("snapshot: record for an unknown principle")
+            << int(snapshotReply) << withLearningRecord(base, {principleJson(1)}, {}, {projectionJson(2)}) << kInvalid;
+        QTest::newRow("snapshot: two records for one principle")
+            << int(snapshotReply)
+            << withLearningRecord(base, {principleJson(1)}, {}, {projectionJson(1), projectionJson(1)}) << kInvalid;
+        QTest::newRow("snapshot: record with its active event")
+            << int(snapshotReply)
+            << withLearningRecord(base, {principleJson(1)}, {eventJson(1)},
+                                  {projectionJson(1, QJsonArray{uuidTextN(601)}, uuidTextN(601))})
+            << kAccepted;
+        // An event id twice is refused even when both events are the same.
+        QTest::newRow("snapshot: identical events under one id")
+            << int(snapshotReply)
+            << withLearningRecord(base, {principleJson(1)}, {eventJson(1), eventJson(1)}, {projectionJson(1)})
             << kInvalid;
-        QTest::newRow("active event unknown")
-            << with(with(one, "principleEvents", QJsonArray{eventJson(1)}), "evidenceProjections",
-                    QJsonArray{projectionJson(1, QJsonArray{uuidTextN(699)})})
+        QTest::newRow("snapshot: identical events under one id, record naming it")
+            << int(snapshotReply)
+            << withLearningRecord(base, {principleJson(1)}, {eventJson(1), eventJson(1)},
+                                  {projectionJson(1, QJsonArray{uuidTextN(601)})})
             << kInvalid;
-        QTest::newRow("active event of another principle")
-            << with(with(one, "principleEvents", QJsonArray{eventJson(1, 2)}), "evidenceProjections",
-                    QJsonArray{projectionJson(1, QJsonArray{uuidTextN(601)})})
+        QTest::newRow("snapshot: different events under one id")
+            << int(snapshotReply)
+            << withLearningRecord(base, {principleJson(1)},
+                                  {eventJson(1), with(eventJson(1), "event_type", "quiz_attempted")},
+                                  {projectionJson(1)})
             << kInvalid;
-        QTest::newRow("strongest event unknown")
-            << with(with(one, "principleEvents", QJsonArray{eventJson(1)}), "evidenceProjections",
-                    QJsonArray{projectionJson(1, QJsonArray{}, uuidTextN(699))})
+        QTest::newRow("snapshot: active event unknown")
+            << int(snapshotReply)
+            << withLearningRecord(base, {principleJson(1)}, {eventJson(1)},
+                                  {projectionJson(1, QJsonArray{uuidTextN(699)})})
             << kInvalid;
-    }
-    void snapshotAcceptance()
-    {
-        QFETCH(QJsonObject, reply);
-        QFETCH(int, expected);
-        CallRig rig;
-        QVERIFY(rig.start());
-        rig.server.route("GET", "/v1/canvases/" + kCanvasPath + "/snapshot", FakeReply::json(200, compactJson(reply)));
-        const auto outcome = runTask(fetchCanvasSnapshot(rig.client(), kCanvas));
-        QVERIFY(outcome.done);
-        if (expected == kAccepted) {
-            QVERIFY2(outcome.value, qPrintable(outcome.describe()));
-            QCOMPARE(*outcome.value, NotebookCanvasSnapshot::decode(JsonValueRef::parse(compactJson(reply))));
-        } else {
-            QVERIFY2(errorCaseOf(outcome), qPrintable(outcome.describe()));
-            QCOMPARE(int(*errorCaseOf(outcome)), expected);
-        }
-    }
+        QTest::newRow("snapshot: active event of another principle")
+            << int(snapshotReply)
+            << withLearningRecord(base, {principleJson(1)}, {eventJson(1, 2)},
+                                  {projectionJson(1, QJsonArray{uuidTextN(601)})})
+            << kInvalid;
+        QTest::newRow("snapshot: active event of the other listed principle")
+            << int(snapshotReply)
+            << withLearningRecord(base, {principleJson(1), principleJson(2)}, {eventJson(1, 2)},
+                                  {projectionJson(1, QJsonArray{uuidTextN(601)}), projectionJson(2)})
+            << kInvalid;
+        QTest::newRow("snapshot: strongest event unknown")
+            << int(snapshotReply)
+            << withLearningRecord(base, {principleJson(1)}, {eventJson(1)},
+                                  {projectionJson(1, QJsonArray{}, uuidTextN(699))})
+            << kInvalid;
 
-    void principlesAcceptance_data()
-    {
-        QTest::addColumn<QJsonObject>("reply");
-        QTest::addColumn<int>("expected");
-        const QJsonObject base = principlesJson();
-        QTest::newRow("accepted") << base << kAccepted;
-        QTest::newRow("contract absent") << without(base, "contractVersion") << kUnsupportedLR;
-        QTest::newRow("answer contract") << with(base, "contractVersion", "claim-citations-v1") << kUnsupportedLR;
-        QTest::newRow("schema 2") << with(base, "schemaVersion", 2) << kUnsupportedLR;
-        QTest::newRow("policy absent") << without(base, "evidencePolicy") << kUnsupportedLR;
-        QTest::newRow("projections absent") << without(base, "evidenceProjections") << kUnsupportedLR;
-        QTest::newRow("record without principle") << with(base, "evidenceProjections", QJsonArray{projectionJson(1)}) << kInvalid;
-        QTest::newRow("event id twice")
-            << with(with(with(base, "principles", QJsonArray{principleJson(1)}), "principleEvents",
+        const QJsonObject empty = principlesJson();
+        const QJsonObject one = with(with(with(empty, "principles", QJsonArray{principleJson(1)}), "principleEvents",
+                                          QJsonArray{eventJson(1)}),
+                                     "evidenceProjections", QJsonArray{projectionJson(1, QJsonArray{uuidTextN(601)})});
+        QTest::newRow("principles: empty learning record") << int(principlesReply) << empty << kAccepted;
+        QTest::newRow("principles: one principle with its event") << int(principlesReply) << one << kAccepted;
+        QTest::newRow("principles: contract absent") << int(principlesReply) << without(one, "contractVersion")
+                                                     << kUnsupportedLR;
+        QTest::newRow("principles: answer contract")
+            << int(principlesReply) << with(empty, "contractVersion", "claim-citations-v1") << kUnsupportedLR;
+        QTest::newRow("principles: schema 2") << int(principlesReply) << with(one, "schemaVersion", 2)
+                                              << kUnsupportedLR;
+        QTest::newRow("principles: policy absent") << int(principlesReply) << without(empty, "evidencePolicy")
+                                                   << kUnsupportedLR;
+        QTest::newRow("principles: policy 29 days")
+            << int(principlesReply) << with(one, "evidencePolicy", QJsonObject{{"fadingAfterDays", 29}})
+            << kUnsupportedLR;
+        QTest::newRow("principles: projections absent")
+            << int(principlesReply) << without(one, "evidenceProjections") << kUnsupportedLR;
+        // Past the contract and the policy, the principles reply fails as the snapshot does.
+        QTest::newRow("principles: record without principle")
+            << int(principlesReply) << with(empty, "evidenceProjections", QJsonArray{projectionJson(1)}) << kInvalid;
+        QTest::newRow("principles: extra record")
+            << int(principlesReply)
+            << with(one, "evidenceProjections", QJsonArray{projectionJson(1), projectionJson(2)}) << kInvalid;
+        QTest::newRow("principles: event id twice")
+            << int(principlesReply)
+            << with(with(with(empty, "principles", QJsonArray{principleJson(1)}), "principleEvents",
                          QJsonArray{eventJson(1), eventJson(1)}),
                     "evidenceProjections", QJsonArray{projectionJson(1)})
             << kInvalid;
-    }
-    void principlesAcceptance()
-    {
-        QFETCH(QJsonObject, reply);
-        QFETCH(int, expected);
-        CallRig rig;
-        QVERIFY(rig.start());
-        rig.server.route("POST", "/v1/canvases/" + kCanvasPath + "/principles", FakeReply::json(200, compactJson(reply)));
-        const auto outcome = runTask(generateCanvasPrinciples(rig.client(), kCanvas, true));
-        QVERIFY(outcome.done);
-        if (expected == kAccepted) {
-            QVERIFY2(outcome.value, qPrintable(outcome.describe()));
-        } else {
-            QVERIFY2(outcome.railwayError(), qPrintable(outcome.describe()));
-            QCOMPARE(int(outcome.railwayError()->errorCase()), expected);
-        }
-    }
+        QTest::newRow("principles: active event unknown")
+            << int(principlesReply)
+            << with(one, "evidenceProjections", QJsonArray{projectionJson(1, QJsonArray{uuidTextN(698)})})
+            << kInvalid;
 
-    void mutationAcceptance_data()
-    {
-        QTest::addColumn<QJsonObject>("reply");
-        QTest::addColumn<int>("expected");
-        QTest::newRow("contract absent") << without(mutationJson(), "contractVersion") << kAccepted;
-        QTest::newRow("schema 0") << with(mutationJson(), "schemaVersion", 0) << kUnsupportedQA;
-        QTest::newRow("other contract") << with(mutationJson(), "contractVersion", "learning-records-v1") << kUnsupportedQA;
+        QTest::newRow("mutation: contract absent") << int(mutationReply) << without(mutationJson(), "contractVersion")
+                                                   << kAccepted;
+        QTest::newRow("mutation: removed, no contract")
+            << int(mutationReply) << object(jq("{'schemaVersion':1,'removed':true}")) << kAccepted;
+        QTest::newRow("mutation: contract null")
+            << int(mutationReply) << object(jq("{'schemaVersion':1,'contractVersion':null}")) << kAccepted;
+        QTest::newRow("mutation: current contract")
+            << int(mutationReply) << object(jq("{'schemaVersion':1,'contractVersion':'claim-citations-v1'}"))
+            << kAccepted;
+        QTest::newRow("mutation: schema 0") << int(mutationReply) << with(mutationJson(), "schemaVersion", 0)
+                                            << kUnsupportedQA;
+        QTest::newRow("mutation: schema 2") << int(mutationReply) << object(jq("{'schemaVersion':2}"))
+                                            << kUnsupportedQA;
+        QTest::newRow("mutation: other answer contract")
+            << int(mutationReply) << object(jq("{'schemaVersion':1,'contractVersion':'claim-citations-v2'}"))
+            << kUnsupportedQA;
+        QTest::newRow("mutation: learning-record contract")
+            << int(mutationReply) << with(mutationJson(), "contractVersion", "learning-records-v1") << kUnsupportedQA;
     }
-    void mutationAcceptance()
+    void acceptance()
     {
-        QFETCH(QJsonObject, reply);
-        QFETCH(int, expected);
-        for (const char* method : {"PATCH", "DELETE"}) {
+        QFETCH(int, reply);
+        QFETCH(QJsonObject, body);
+        QFETCH(Verdict, expected);
+        const QList<QByteArray> methods = reply == mutationReply ? QList<QByteArray>{"PATCH", "DELETE"}
+                                          : reply == principlesReply ? QList<QByteArray>{"POST"}
+                                                                     : QList<QByteArray>{"GET"};
+        for (const QByteArray& method : methods) {
             CallRig rig;
             QVERIFY(rig.start());
-            rig.server.route(method, "/v1/questions/" + kQuestionPath, FakeReply::json(200, compactJson(reply)));
-            const auto outcome = QByteArray(method) == "PATCH"
-                                     ? runTask(updateQuestion(rig.client(), kQuestion, JSONObject{}))
-                                     : runTask(deleteQuestion(rig.client(), kQuestion, CanvasDeleteMode::detach));
-            QVERIFY(outcome.done);
-            if (expected == kAccepted) {
-                QVERIFY2(outcome.value, qPrintable(outcome.describe()));
-            } else {
-                QVERIFY2(outcome.railwayError(), qPrintable(outcome.describe()));
-                QCOMPARE(int(outcome.railwayError()->errorCase()), expected);
-            }
+            rig.server.route(method, pathOf(Reply(reply)), FakeReply::json(200, compactJson(body)));
+            const Checked checked = runChecked(rig.client(), Reply(reply), method, body);
+            QVERIFY2(checked.done && !checked.otherError, qPrintable(method + ": " + checked.description));
+            QVERIFY2(checked.verdict == expected, qPrintable(method + ": " + checked.description));
+            if (!expected)
+                QVERIFY2(checked.unchanged, qPrintable(method));
         }
     }
 
-    void textEditNeedsTheReplyQuestion_data()
+    // Only a text edit needs the reply's question; the other updates take the envelope as it is.
+    void textEditUsesTheReplyQuestion_data()
     {
         QTest::addColumn<QJsonObject>("reply");
-        QTest::newRow("question absent") << mutationJson(false);
-        QTest::newRow("question null") << with(mutationJson(false), "question", QJsonValue(QJsonValue::Null));
+        QTest::addColumn<bool>("hasQuestion");
+        QTest::newRow("question present") << mutationJson() << true;
+        QTest::newRow("question absent") << mutationJson(false) << false;
+        QTest::newRow("question null") << with(mutationJson(false), "question", QJsonValue(QJsonValue::Null)) << false;
     }
-    void textEditNeedsTheReplyQuestion()
+    void textEditUsesTheReplyQuestion()
     {
         QFETCH(QJsonObject, reply);
+        QFETCH(bool, hasQuestion);
         CallRig rig;
         QVERIFY(rig.start());
         rig.server.route("PATCH", "/v1/questions/" + kQuestionPath, FakeReply::json(200, compactJson(reply)));
         const RailwayNotebookCanvasRepository repository(rig.client());
         const auto edit = runTask(repository.updateQuestionText(kQuestion, QStringLiteral("x")));
-        QVERIFY2(edit.railwayError(), qPrintable(edit.describe()));
-        QCOMPARE(edit.railwayError()->errorCase(), RailwayClientError::Case::invalidResponse);
+        if (hasQuestion) {
+            QVERIFY2(edit.value, qPrintable(edit.describe()));
+            QCOMPARE(edit.value->id, uuidN(1));
+        } else {
+            QVERIFY2(edit.railwayError(), qPrintable(edit.describe()));
+            QCOMPARE(edit.railwayError()->errorCase(), RailwayClientError::Case::invalidResponse);
+        }
         const auto note = runTask(repository.setSavedAsNote(kQuestion, true));
         QVERIFY2(note.value, qPrintable(note.describe()));
-        QVERIFY(!note.value->question);
+        QCOMPARE(note.value->question.has_value(), hasQuestion);
         QCOMPARE(note.value->removed, std::optional<bool>(false));
-    }
-
-    void textEditReturnsTheReplyQuestion()
-    {
-        CallRig rig;
-        QVERIFY(rig.start());
-        rig.server.setFallback(validReply);
-        const auto edit = runTask(RailwayNotebookCanvasRepository(rig.client()).updateQuestionText(kQuestion, QStringLiteral("x")));
-        QVERIFY2(edit.value, qPrintable(edit.describe()));
-        QCOMPARE(edit.value->id, uuidN(1));
     }
 
     void simplerAndFollowupsAreNotChecked()

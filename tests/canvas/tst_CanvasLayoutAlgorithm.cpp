@@ -35,9 +35,15 @@ struct Expected {
     int branch;
 };
 
+struct Anchor {
+    int n;
+    double x, y;
+};
+
 void verifyNodes(const L::Arrangement& a, const QList<Expected>& expected)
 {
     QCOMPARE(a.nodes.size(), expected.size());
+    QCOMPARE(a.directions.size(), expected.size());
     for (const auto& e : expected) {
         const QUuid id = uuidN(e.n);
         QVERIFY2(a.nodes.contains(id), qPrintable(QString::number(e.n)));
@@ -49,6 +55,13 @@ void verifyNodes(const L::Arrangement& a, const QList<Expected>& expected)
         QCOMPARE(node.branchIndex, e.branch);
         QCOMPARE(node.size, QSizeF(335, 130));
     }
+}
+
+void verifyAnchors(const L::Arrangement& a, const QList<Anchor>& expected)
+{
+    QCOMPARE(a.rootAnchors.size(), expected.size());
+    for (const auto& e : expected)
+        QCOMPARE(a.rootAnchors.value(uuidN(e.n)), (CanvasWorldPoint{e.x, e.y}));
 }
 
 QList<QUuid> ids(std::initializer_list<int> ns)
@@ -90,142 +103,173 @@ QList<CanvasQuestion> randomForest(int count, quint32 seed, int savedPercent)
 
 } // namespace
 
+Q_DECLARE_METATYPE(QList<tovan::CanvasQuestion>)
+Q_DECLARE_METATYPE(QList<Expected>)
+Q_DECLARE_METATYPE(QList<Anchor>)
+
 class CanvasLayoutAlgorithmTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void emptyList()
+    // Hand-worked arrangements, one group of rows per step of the layout. Cards are 335 x 130; a
+    // root's centre sits notebook width / 2 + 72 + 167.5 out, each column 407 further; slots stack
+    // with 24 between siblings and 44 between roots.
+    void arrange_data()
     {
-        const auto a = L::arrange({});
-        QVERIFY(a.nodes.isEmpty() && a.roots.isEmpty() && a.directions.isEmpty() && a.rootAnchors.isEmpty());
-        QCOMPARE(a.notebookSize, QSizeF(260, 260));
-    }
+        QTest::addColumn<QList<CanvasQuestion>>("questions");
+        QTest::addColumn<QList<Expected>>("nodes");
+        QTest::addColumn<QSizeF>("notebook");
+        QTest::addColumn<QList<Anchor>>("anchors");
+        QTest::addColumn<QList<int>>("roots");
 
-    void oneRoot()
-    {
-        const auto a = L::arrange({q(1, 0)});
-        QCOMPARE(a.notebookSize, QSizeF(260, 260));
-        verifyNodes(a, {{1, 369.5, 0, 1, 0}});
-        QCOMPARE(a.rootAnchors.value(uuidN(1)), (CanvasWorldPoint{130, 0}));
-        QCOMPARE(a.roots, ids({1}));
-    }
+        // The forest: creation order, one question per id, effective parents, cycles broken.
+        QTest::newRow("forest: no questions") << QList<CanvasQuestion>{} << QList<Expected>{} << QSizeF(260, 260)
+                                              << QList<Anchor>{} << QList<int>{};
+        QTest::newRow("forest: one root")
+            << QList<CanvasQuestion>{q(1, 0)} << QList<Expected>{{1, 369.5, 0, 1, 0}} << QSizeF(260, 260)
+            << QList<Anchor>{{1, 130, 0}} << QList<int>{1};
+        QTest::newRow("forest: mutual parents become root and child")
+            << QList<CanvasQuestion>{q(1, 0, 2, Edge::followup), q(2, 1, 1, Edge::followup)}
+            << QList<Expected>{{1, 369.5, 0, 1, 0}, {2, 776.5, 0, 1, 0}} << QSizeF(260, 260)
+            << QList<Anchor>{{1, 130, 0}} << QList<int>{1};
+        // 1 -> 3 -> 2 -> 1 by parent links; 1 is the earliest, so the chain is 1, 2, 3.
+        QTest::newRow("forest: three-cycle breaks at the earliest")
+            << QList<CanvasQuestion>{q(3, 2, 2, Edge::followup), q(1, 0, 3, Edge::followup), q(2, 1, 1, Edge::followup)}
+            << QList<Expected>{{1, 369.5, 0, 1, 0}, {2, 776.5, 0, 1, 0}, {3, 1183.5, 0, 1, 0}} << QSizeF(260, 260)
+            << QList<Anchor>{{1, 130, 0}} << QList<int>{1};
+        // A follow-up of nothing keeps colour 0; a tangent of itself starts a colour.
+        QTest::newRow("forest: dangling and self parents are roots")
+            << QList<CanvasQuestion>{q(1, 0), q(2, 1, 99, Edge::followup), q(3, 2, 3, Edge::tangent)}
+            << QList<Expected>{{1, 377.5, -87, 1, 0}, {2, -377.5, 0, -1, 0}, {3, 425.5, 87, 1, 1}} << QSizeF(276, 296)
+            << QList<Anchor>{{1, 138, -116}, {2, -138, 0}, {3, 138, 116}} << QList<int>{1, 2, 3};
+        QTest::newRow("forest: equal creation times in id order")
+            << QList<CanvasQuestion>{q(3, 0), q(1, 0), q(2, 0)}
+            << QList<Expected>{{1, 377.5, -87, 1, 0}, {2, -377.5, 0, -1, 1}, {3, 425.5, 87, 1, 2}} << QSizeF(276, 296)
+            << QList<Anchor>{{1, 138, -116}, {2, -138, 0}, {3, 138, 116}} << QList<int>{1, 2, 3};
+        // Two questions share id 2; the earlier one stands for it.
+        QTest::newRow("forest: the earlier of two ids stands")
+            << QList<CanvasQuestion>{q(1, 0), q(2, 1, 1, Edge::followup), q(2, 5), q(3, 2, 2, Edge::followup)}
+            << QList<Expected>{{1, 369.5, 0, 1, 0}, {2, 776.5, 0, 1, 0}, {3, 1183.5, 0, 1, 0}} << QSizeF(260, 260)
+            << QList<Anchor>{{1, 130, 0}} << QList<int>{1};
 
-    void threeRootsOnBothSides()
-    {
-        const auto a = L::arrange({q(1, 0), q(2, 1), q(3, 2)});
-        QCOMPARE(a.notebookSize, QSizeF(276, 296));
-        verifyNodes(a, {{1, 377.5, -87, 1, 0}, {2, -377.5, 0, -1, 1}, {3, 425.5, 87, 1, 2}});
-        QCOMPARE(a.rootAnchors.value(uuidN(1)), (CanvasWorldPoint{138, -116}));
-        QCOMPARE(a.rootAnchors.value(uuidN(3)), (CanvasWorldPoint{138, 116}));
-        QCOMPARE(a.rootAnchors.value(uuidN(2)), (CanvasWorldPoint{-138, 0}));
-    }
-
-    void childrenInCreationOrderTangentIncluded()
-    {
-        const auto a = L::arrange({q(1, 0), q(2, 1, 1, Edge::followup), q(3, 2, 1, Edge::followup), q(4, 3, 1, Edge::tangent)});
-        verifyNodes(a, {{1, 369.5, 0, 1, 0}, {2, 776.5, -154, 1, 0}, {3, 776.5, 0, 1, 0}, {4, 776.5, 154, 1, 1}});
-    }
-
-    void fiveRootsArcAndStagger()
-    {
-        const auto a = L::arrange({q(1, 0), q(2, 1), q(3, 2), q(4, 3), q(5, 4)});
-        QCOMPARE(a.notebookSize, QSizeF(292, 332));
-        verifyNodes(a, {{1, 385.5, -174, 1, 0}, {3, 673.5, 0, 1, 2}, {5, 481.5, 174, 1, 4},
-                        {2, -385.5, -87, -1, 1}, {4, -433.5, 87, -1, 3}});
-        QCOMPARE(a.rootAnchors.value(uuidN(1)), (CanvasWorldPoint{146, -134}));
-        QCOMPARE(a.rootAnchors.value(uuidN(3)), (CanvasWorldPoint{146, 0}));
-        QCOMPARE(a.rootAnchors.value(uuidN(5)), (CanvasWorldPoint{146, 134}));
-        QCOMPARE(a.rootAnchors.value(uuidN(2)), (CanvasWorldPoint{-146, -134}));
-        QCOMPARE(a.rootAnchors.value(uuidN(4)), (CanvasWorldPoint{-146, 134}));
-    }
-
-    void tallRightSideSendsLaterRootsLeft()
-    {
-        // Roots 1, 2, 3; 1 has a follow-up 11 and a tangent 12 created after 3.
-        const auto a = L::arrange({q(1, 0), q(2, 1), q(3, 2), q(11, 3, 1, Edge::followup), q(12, 4, 1, Edge::tangent)});
-        verifyNodes(a, {{1, 377.5, 0, 1, 0}, {11, 784.5, -77, 1, 0}, {12, 784.5, 77, 1, 3},
-                        {2, -377.5, -87, -1, 1}, {3, -425.5, 87, -1, 2}});
-        QCOMPARE(a.roots, ids({1, 2, 3}));
-    }
-
-    void nestedFollowupsAndTangents()
-    {
+        // Slots and columns: children in creation order, a tangent among them, centred on the parent.
+        QTest::newRow("slots: children in creation order, tangent included")
+            << QList<CanvasQuestion>{q(1, 0), q(2, 1, 1, Edge::followup), q(3, 2, 1, Edge::followup),
+                                     q(4, 3, 1, Edge::tangent)}
+            << QList<Expected>{{1, 369.5, 0, 1, 0}, {2, 776.5, -154, 1, 0}, {3, 776.5, 0, 1, 0}, {4, 776.5, 154, 1, 1}}
+            << QSizeF(260, 260) << QList<Anchor>{{1, 130, 0}} << QList<int>{1};
         // R; X (follow-up) and Y (tangent); X has X1 (follow-up) and X2 (tangent). Slots: X 284, R 438.
-        const auto a = L::arrange({q(1, 0), q(2, 1, 1, Edge::followup), q(3, 2, 1, Edge::tangent),
-                                   q(4, 3, 2, Edge::followup), q(5, 4, 2, Edge::tangent)});
-        verifyNodes(a, {{1, 369.5, 0, 1, 0}, {2, 776.5, -77, 1, 0}, {3, 776.5, 154, 1, 1},
-                        {4, 1183.5, -154, 1, 0}, {5, 1183.5, 0, 1, 2}});
-    }
+        QTest::newRow("slots: nested follow-ups and tangents")
+            << QList<CanvasQuestion>{q(1, 0), q(2, 1, 1, Edge::followup), q(3, 2, 1, Edge::tangent),
+                                     q(4, 3, 2, Edge::followup), q(5, 4, 2, Edge::tangent)}
+            << QList<Expected>{{1, 369.5, 0, 1, 0}, {2, 776.5, -77, 1, 0}, {3, 776.5, 154, 1, 1},
+                               {4, 1183.5, -154, 1, 0}, {5, 1183.5, 0, 1, 2}}
+            << QSizeF(260, 260) << QList<Anchor>{{1, 130, 0}} << QList<int>{1};
 
-    void mutualParentsBecomeRootAndChild()
-    {
-        const auto a = L::arrange({q(1, 0, 2, Edge::followup), q(2, 1, 1, Edge::followup)});
-        QCOMPARE(a.roots, ids({1}));
-        verifyNodes(a, {{1, 369.5, 0, 1, 0}, {2, 776.5, 0, 1, 0}});
-        QCOMPARE(L::parentMap({q(1, 0, 2, Edge::followup), q(2, 1, 1, Edge::followup)}),
-                 (QHash<QUuid, QUuid>{{uuidN(2), uuidN(1)}}));
-    }
+        // Sides: a root goes left only while the right side is strictly taller.
+        QTest::newRow("sides: three roots on both sides")
+            << QList<CanvasQuestion>{q(1, 0), q(2, 1), q(3, 2)}
+            << QList<Expected>{{1, 377.5, -87, 1, 0}, {2, -377.5, 0, -1, 1}, {3, 425.5, 87, 1, 2}} << QSizeF(276, 296)
+            << QList<Anchor>{{1, 138, -116}, {2, -138, 0}, {3, 138, 116}} << QList<int>{1, 2, 3};
+        // Roots 1, 2, 3; 1 has a follow-up 11 and a tangent 12 created after 3.
+        QTest::newRow("sides: a tall right side sends later roots left")
+            << QList<CanvasQuestion>{q(1, 0), q(2, 1), q(3, 2), q(11, 3, 1, Edge::followup), q(12, 4, 1, Edge::tangent)}
+            << QList<Expected>{{1, 377.5, 0, 1, 0}, {11, 784.5, -77, 1, 0}, {12, 784.5, 77, 1, 3},
+                               {2, -377.5, -87, -1, 1}, {3, -425.5, 87, -1, 2}}
+            << QSizeF(276, 296) << QList<Anchor>{{1, 138, 0}, {2, -138, -116}, {3, -138, 116}} << QList<int>{1, 2, 3};
 
-    void threeCycleBreaksAtEarliest()
-    {
-        // 1 → 3 → 2 → 1 by parent links; 1 is the earliest, so the chain is 1, 2, 3.
-        const QList<CanvasQuestion> list{q(3, 2, 2, Edge::followup), q(1, 0, 3, Edge::followup), q(2, 1, 1, Edge::followup)};
-        const auto a = L::arrange(list);
-        QCOMPARE(a.roots, ids({1}));
-        QCOMPARE(a.notebookSize, QSizeF(260, 260));
-        verifyNodes(a, {{1, 369.5, 0, 1, 0}, {2, 776.5, 0, 1, 0}, {3, 1183.5, 0, 1, 0}});
-        QCOMPARE(L::parentMap(list), (QHash<QUuid, QUuid>{{uuidN(2), uuidN(1)}, {uuidN(3), uuidN(2)}}));
-    }
+        // The arc: middle roots pushed out by 240 (1 - (2t)^2), staggered by 48 in threes.
+        QTest::newRow("arc: five roots arc and stagger")
+            << QList<CanvasQuestion>{q(1, 0), q(2, 1), q(3, 2), q(4, 3), q(5, 4)}
+            << QList<Expected>{{1, 385.5, -174, 1, 0}, {3, 673.5, 0, 1, 2}, {5, 481.5, 174, 1, 4},
+                               {2, -385.5, -87, -1, 1}, {4, -433.5, 87, -1, 3}}
+            << QSizeF(292, 332)
+            << QList<Anchor>{{1, 146, -134}, {3, 146, 0}, {5, 146, 134}, {2, -146, -134}, {4, -146, 134}}
+            << QList<int>{1, 2, 3, 4, 5};
 
-    void danglingAndSelfParentsAreRoots()
-    {
-        const QList<CanvasQuestion> list{q(1, 0), q(2, 1, 99, Edge::followup), q(3, 2, 3, Edge::tangent)};
-        QVERIFY(L::parentMap(list).isEmpty());
-        const auto branches = L::branchIndexes(list);
-        QCOMPARE(branches.value(uuidN(1)), 0);
-        QCOMPARE(branches.value(uuidN(2)), 0); // follow-up of nothing: no new colour
-        QCOMPARE(branches.value(uuidN(3)), 1);
-        QCOMPARE(L::arrange(list).roots, ids({1, 2, 3}));
-    }
-
-    void branchIndexesWrapAtEight()
-    {
-        QList<CanvasQuestion> list;
-        for (int i = 1; i <= 10; ++i)
-            list << q(i, i);
-        const auto branches = L::branchIndexes(list);
-        QCOMPARE(branches.value(uuidN(8)), 7);
-        QCOMPARE(branches.value(uuidN(9)), 0);
-        QCOMPARE(branches.value(uuidN(10)), 1);
-        // A child created before its parent gets 0.
-        const auto early = L::branchIndexes({q(1, 5), q(2, 0), q(3, 1, 1, Edge::followup)});
-        QCOMPARE(early.value(uuidN(3)), 0);
-    }
-
-    void savedPositionCarriesSubtree()
-    {
-        const auto a = L::arrange({q(1, 0), saved(q(2, 1, 1, Edge::followup), 0, 0), q(3, 2, 2, Edge::followup)});
-        QCOMPARE(a.nodes[uuidN(2)].center, (CanvasWorldPoint{167.5, 65}));
-        QCOMPARE(a.nodes[uuidN(3)].center, (CanvasWorldPoint{574.5, 65}));
-        QCOMPARE(a.nodes[uuidN(1)].center, (CanvasWorldPoint{369.5, 0}));
-    }
-
-    void savedPositionOnTheLeftWithSavedDescendant()
-    {
-        // Roots 1 (right) and 2 (left); 2 → 3 → 4. Notebook 268 wide. 2 is saved at (-1000, 100),
+        // Saved positions: both coordinates (the card's top-left corner) place a card and carry its
+        // subtree; one coordinate alone is ignored.
+        QTest::newRow("saved: a saved card carries its subtree")
+            << QList<CanvasQuestion>{q(1, 0), saved(q(2, 1, 1, Edge::followup), 0, 0), q(3, 2, 2, Edge::followup)}
+            << QList<Expected>{{1, 369.5, 0, 1, 0}, {2, 167.5, 65, 1, 0}, {3, 574.5, 65, 1, 0}} << QSizeF(260, 260)
+            << QList<Anchor>{{1, 130, 0}} << QList<int>{1};
+        // Roots 1 (right) and 2 (left); 2 -> 3 -> 4. Notebook 268 wide. 2 is saved at (-1000, 100),
         // 4 at (50, 50): 3 moves by 2's displacement (-459, 165), 4 takes its own place.
-        const auto a = L::arrange({q(1, 0), saved(q(2, 1), -1000, 100), q(3, 2, 2, Edge::followup),
-                                   saved(q(4, 3, 3, Edge::followup), 50, 50)});
-        QCOMPARE(a.notebookSize, QSizeF(268, 278));
-        verifyNodes(a, {{1, 373.5, 0, 1, 0}, {2, -832.5, 165, -1, 1}, {3, -1239.5, 165, -1, 1}, {4, 217.5, 115, -1, 1}});
-        QCOMPARE(a.rootAnchors.value(uuidN(2)), (CanvasWorldPoint{-134, 0}));
+        QTest::newRow("saved: on the left with a saved descendant")
+            << QList<CanvasQuestion>{q(1, 0), saved(q(2, 1), -1000, 100), q(3, 2, 2, Edge::followup),
+                                     saved(q(4, 3, 3, Edge::followup), 50, 50)}
+            << QList<Expected>{{1, 373.5, 0, 1, 0}, {2, -832.5, 165, -1, 1}, {3, -1239.5, 165, -1, 1},
+                               {4, 217.5, 115, -1, 1}}
+            << QSizeF(268, 278) << QList<Anchor>{{1, 134, 0}, {2, -134, 0}} << QList<int>{1, 2};
+        QTest::newRow("saved: x alone is ignored")
+            << QList<CanvasQuestion>{q(1, 0), saved(q(2, 1, 1, Edge::followup), 10, std::nullopt)}
+            << QList<Expected>{{1, 369.5, 0, 1, 0}, {2, 776.5, 0, 1, 0}} << QSizeF(260, 260)
+            << QList<Anchor>{{1, 130, 0}} << QList<int>{1};
+        QTest::newRow("saved: y alone is ignored")
+            << QList<CanvasQuestion>{saved(q(1, 0), std::nullopt, 10)} << QList<Expected>{{1, 369.5, 0, 1, 0}}
+            << QSizeF(260, 260) << QList<Anchor>{{1, 130, 0}} << QList<int>{1};
+    }
+    void arrange()
+    {
+        QFETCH(QList<CanvasQuestion>, questions);
+        QFETCH(QList<Expected>, nodes);
+        QFETCH(QSizeF, notebook);
+        QFETCH(QList<Anchor>, anchors);
+        QFETCH(QList<int>, roots);
+        const auto a = L::arrange(questions);
+        verifyNodes(a, nodes);
+        QCOMPARE(a.notebookSize, notebook);
+        verifyAnchors(a, anchors);
+        QList<QUuid> rootIDs;
+        for (const int n : roots)
+            rootIDs << uuidN(n);
+        QCOMPARE(a.roots, rootIDs);
     }
 
-    void partialSavedPositionIsIgnored()
+    // Effective parents: dangling and self parents dropped, a cycle broken at its earliest member.
+    void parentMap_data()
     {
-        const auto a = L::arrange({q(1, 0), saved(q(2, 1, 1, Edge::followup), 10, std::nullopt)});
-        QCOMPARE(a.nodes[uuidN(2)].center, (CanvasWorldPoint{776.5, 0}));
-        const auto b = L::arrange({saved(q(1, 0), std::nullopt, 10)});
-        QCOMPARE(b.nodes[uuidN(1)].center, (CanvasWorldPoint{369.5, 0}));
+        QTest::addColumn<QList<CanvasQuestion>>("questions");
+        QTest::addColumn<QList<int>>("childParentPairs");
+        QTest::newRow("mutual parents") << QList<CanvasQuestion>{q(1, 0, 2, Edge::followup), q(2, 1, 1, Edge::followup)}
+                                        << QList<int>{2, 1};
+        QTest::newRow("three-cycle")
+            << QList<CanvasQuestion>{q(3, 2, 2, Edge::followup), q(1, 0, 3, Edge::followup), q(2, 1, 1, Edge::followup)}
+            << QList<int>{2, 1, 3, 2};
+        QTest::newRow("dangling and self parents")
+            << QList<CanvasQuestion>{q(1, 0), q(2, 1, 99, Edge::followup), q(3, 2, 3, Edge::tangent)} << QList<int>{};
+    }
+    void parentMap()
+    {
+        QFETCH(QList<CanvasQuestion>, questions);
+        QFETCH(QList<int>, childParentPairs);
+        QHash<QUuid, QUuid> expected;
+        for (qsizetype i = 0; i + 1 < childParentPairs.size(); i += 2)
+            expected.insert(uuidN(childParentPairs[i]), uuidN(childParentPairs[i + 1]));
+        QCOMPARE(L::parentMap(questions), expected);
+    }
+
+    // A new colour for every root and tangent, inherited from an earlier parent, 0 otherwise.
+    void branchIndexes_data()
+    {
+        QTest::addColumn<QList<CanvasQuestion>>("questions");
+        QTest::addColumn<QList<int>>("questionBranchPairs");
+        QList<CanvasQuestion> ten;
+        for (int i = 1; i <= 10; ++i)
+            ten << q(i, i);
+        QTest::newRow("wrap at eight") << ten << QList<int>{8, 7, 9, 0, 10, 1};
+        QTest::newRow("child created before its parent")
+            << QList<CanvasQuestion>{q(1, 5), q(2, 0), q(3, 1, 1, Edge::followup)} << QList<int>{3, 0};
+        QTest::newRow("follow-up of nothing, tangent of itself")
+            << QList<CanvasQuestion>{q(1, 0), q(2, 1, 99, Edge::followup), q(3, 2, 3, Edge::tangent)}
+            << QList<int>{1, 0, 2, 0, 3, 1};
+    }
+    void branchIndexes()
+    {
+        QFETCH(QList<CanvasQuestion>, questions);
+        QFETCH(QList<int>, questionBranchPairs);
+        const auto branches = L::branchIndexes(questions);
+        for (qsizetype i = 0; i + 1 < questionBranchPairs.size(); i += 2)
+            QCOMPARE(branches.value(uuidN(questionBranchPairs[i]), -1), questionBranchPairs[i + 1]);
     }
 
     void focusChangesOnlyItsSize()
@@ -263,9 +307,6 @@ private Q_SLOTS:
 
     void equalCreationTimesOrderByIdText()
     {
-        // Same time: ids 1, 2, 3 in id order whatever the input order.
-        const auto a = L::arrange({q(3, 0), q(1, 0), q(2, 0)});
-        verifyNodes(a, {{1, 377.5, -87, 1, 0}, {2, -377.5, 0, -1, 1}, {3, 425.5, 87, 1, 2}});
         // The id text order, not QUuid's own ordering: letters sort after digits.
         CanvasQuestion hexA = q(1, 0), digit = q(2, 0);
         hexA.id = QUuid(QStringLiteral("a0000000-0000-1000-8000-000000000000"));
@@ -294,11 +335,9 @@ private Q_SLOTS:
 
     void duplicateIdsAreTolerated()
     {
-        // Two questions share id 2; the earlier one stands for it, in any input order.
+        // Two questions share id 2 (the arrange rows show which stands); any input order gives the same.
         const QList<CanvasQuestion> list{q(1, 0), q(2, 1, 1, Edge::followup), q(2, 5), q(3, 2, 2, Edge::followup)};
         const auto a = L::arrange(list);
-        QCOMPARE(a.nodes.size(), 3);
-        verifyNodes(a, {{1, 369.5, 0, 1, 0}, {2, 776.5, 0, 1, 0}, {3, 1183.5, 0, 1, 0}});
         auto reversed = list;
         std::reverse(reversed.begin(), reversed.end());
         verifySame(L::arrange(reversed), a);

@@ -165,6 +165,176 @@ ChildLists childListsOf(const std::vector<int>& parent)
     return c;
 }
 
+// ---- the steps of arrange ---------------------------------------------------------------------
+
+// Questions without an effective parent, in creation order.
+std::vector<int> rootsOf(const Forest& f)
+{
+    std::vector<int> roots;
+    for (int i = 0; i < int(f.order.size()); ++i)
+        if (f.parent[size_t(i)] < 0)
+            roots.push_back(i);
+    return roots;
+}
+
+// Parents before children; every question is reached, the forest having no cycles left.
+std::vector<int> topDownOrder(const std::vector<int>& roots, const ChildLists& children, size_t n)
+{
+    std::vector<int> topDown;
+    topDown.reserve(n);
+    topDown.insert(topDown.end(), roots.begin(), roots.end());
+    for (size_t k = 0; k < topDown.size(); ++k)
+        topDown.insert(topDown.end(), children.begin(topDown[k]), children.end(topDown[k]));
+    return topDown;
+}
+
+// The column a question's children fill: their slots stacked with a gap between neighbours.
+double childColumnHeight(int id, const ChildLists& children, const std::vector<double>& slot)
+{
+    double sum = 0;
+    for (const int* c = children.begin(id); c != children.end(id); ++c)
+        sum += slot[size_t(*c)];
+    return sum + L::siblingGap * (children.count(id) - 1);
+}
+
+// Each question's slot: one card, or its children's column when that is taller. Children first.
+std::vector<double> slotHeights(const std::vector<int>& topDown, const ChildLists& children)
+{
+    std::vector<double> slot(topDown.size(), L::cardHeight);
+    for (auto it = topDown.rbegin(); it != topDown.rend(); ++it)
+        if (children.count(*it) > 0)
+            slot[size_t(*it)] = std::max(L::cardHeight, childColumnHeight(*it, children, slot));
+    return slot;
+}
+
+struct Side {
+    double direction;
+    std::vector<int> roots;
+    double height = 0;
+};
+
+// Roots in creation order take the right side, except that one goes left while the right side is
+// strictly taller.
+std::pair<Side, Side> splitRoots(const std::vector<int>& roots, const std::vector<double>& slot)
+{
+    Side right{1.0, {}, 0}, left{-1.0, {}, 0};
+    for (const int r : roots) {
+        Side& side = right.height > left.height ? left : right;
+        if (!side.roots.empty())
+            side.height += L::rootGap;
+        side.roots.push_back(r);
+        side.height += slot[size_t(r)];
+    }
+    return {std::move(right), std::move(left)};
+}
+
+// The notebook card grows with every root past the first, up to its limits.
+QSizeF notebookSizeFor(size_t rootCount)
+{
+    const double m = std::max<double>(0, double(rootCount) - 1);
+    return QSizeF(std::min(L::notebookBaseSize + L::notebookWidthGrowth * m, L::notebookMaxWidth),
+                  std::min(L::notebookBaseSize + L::notebookHeightGrowth * m, L::notebookMaxHeight));
+}
+
+// Where a root sits among the roots of its side: t runs from -0.5 to 0.5, and the arc pushes the
+// middle roots outward, staggered in threes. A side of one root has neither.
+struct RootArc {
+    double t = 0;
+    double arc = 0;
+};
+RootArc rootArc(size_t i, size_t count)
+{
+    if (count < 2)
+        return {};
+    const double t = double(i) / double(count - 1) - 0.5;
+    return {t, L::arcAmplitude * (1 - (2 * t) * (2 * t)) + L::staggerStep * double(i % 3)};
+}
+
+// Computed centres before saved positions, and the side each placed question is on.
+struct Placement {
+    std::vector<CanvasWorldPoint> center;
+    std::vector<double> direction;
+    std::vector<char> placed;
+    explicit Placement(size_t n) : center(n), direction(n, 0), placed(n, 0) {}
+};
+
+// One root's subtree: each depth one column further out, each card centred in its slot and its
+// children's column centred on it.
+void placeSubtree(int root, double top, double arc, double notebookWidth, double direction, const ChildLists& children,
+                  const std::vector<double>& slot, Placement& out)
+{
+    struct Pending {
+        int id;
+        double top;
+        int depth;
+    };
+    std::vector<Pending> stack{{root, top, 0}};
+    while (!stack.empty()) {
+        const Pending p = stack.back();
+        stack.pop_back();
+        const double h = slot[size_t(p.id)];
+        out.direction[size_t(p.id)] = direction;
+        out.placed[size_t(p.id)] = 1;
+        out.center[size_t(p.id)] = {
+            direction * (L::columnStep * p.depth + arc + notebookWidth / 2 + L::notebookClearance + L::halfCardWidth),
+            p.top + h / 2};
+        if (children.count(p.id) == 0)
+            continue;
+        double childTop = p.top + (h - childColumnHeight(p.id, children, slot)) / 2;
+        for (const int* c = children.begin(p.id); c != children.end(p.id); ++c) {
+            stack.push_back({*c, childTop, p.depth + 1});
+            childTop += slot[size_t(*c)] + L::siblingGap;
+        }
+    }
+}
+
+// A side's roots stacked top to bottom around y = 0, each with the point where its edge leaves the
+// notebook card.
+void placeSide(const Side& side, const QSizeF& notebook, const Forest& f, const ChildLists& children,
+               const std::vector<double>& slot, Placement& out, QHash<QUuid, CanvasWorldPoint>& anchors)
+{
+    const size_t count = side.roots.size();
+    double cursor = -side.height / 2;
+    for (size_t i = 0; i < count; ++i) {
+        const int root = side.roots[i];
+        const RootArc a = rootArc(i, count);
+        placeSubtree(root, cursor, a.arc, notebook.width(), side.direction, children, slot, out);
+        anchors.insert(f.order[size_t(root)]->id,
+                       {side.direction * notebook.width() / 2, (notebook.height() - L::anchorInset) * a.t});
+        cursor += slot[size_t(root)] + L::rootGap;
+    }
+}
+
+// Saved positions: a card with both coordinates takes its place (given as its top-left corner) and
+// moves its subtree along; a card without them moves by its parent's displacement.
+std::vector<CanvasWorldPoint> applySavedPositions(const Forest& f, const std::vector<int>& roots,
+                                                  const ChildLists& children,
+                                                  const std::vector<CanvasWorldPoint>& computed)
+{
+    std::vector<CanvasWorldPoint> final = computed;
+    struct Shift {
+        int id;
+        double dx, dy;
+    };
+    std::vector<Shift> shifts;
+    for (const int root : roots) {
+        shifts.push_back({root, 0, 0});
+        while (!shifts.empty()) {
+            const Shift s = shifts.back();
+            shifts.pop_back();
+            const CanvasQuestion& q = *f.order[size_t(s.id)];
+            const CanvasWorldPoint c = computed[size_t(s.id)];
+            CanvasWorldPoint target{c.x + s.dx, c.y + s.dy};
+            if (q.layoutX && q.layoutY)
+                target = {*q.layoutX + L::halfCardWidth, *q.layoutY + L::halfCardHeight};
+            final[size_t(s.id)] = target;
+            for (const int* ch = children.begin(s.id); ch != children.end(s.id); ++ch)
+                shifts.push_back({*ch, target.x - c.x, target.y - c.y});
+        }
+    }
+    return final;
+}
+
 } // namespace
 
 QHash<QUuid, QUuid> CanvasLayoutAlgorithm::parentMap(const QList<CanvasQuestion>& questions)
@@ -199,132 +369,28 @@ CanvasLayoutAlgorithm::Arrangement CanvasLayoutAlgorithm::arrange(const QList<Ca
         return result;
     const std::vector<int> branch = branchIndexesOf(f);
     const ChildLists children = childListsOf(f.parent);
+    const std::vector<int> roots = rootsOf(f);
+    const std::vector<double> slot = slotHeights(topDownOrder(roots, children, size_t(n)), children);
+    const auto [right, left] = splitRoots(roots, slot);
+    result.notebookSize = notebookSizeFor(roots.size());
 
-    std::vector<int> roots;
-    for (int i = 0; i < n; ++i)
-        if (f.parent[size_t(i)] < 0)
-            roots.push_back(i);
-
-    // Parents before children; every question is reached, the forest having no cycles left.
-    std::vector<int> topDown;
-    topDown.reserve(size_t(n));
-    topDown.insert(topDown.end(), roots.begin(), roots.end());
-    for (size_t k = 0; k < topDown.size(); ++k)
-        topDown.insert(topDown.end(), children.begin(topDown[k]), children.end(topDown[k]));
-
-    // Slot heights, children before parents.
-    std::vector<double> slot(size_t(n), cardHeight);
-    for (auto it = topDown.rbegin(); it != topDown.rend(); ++it) {
-        const int k = children.count(*it);
-        if (k == 0)
-            continue;
-        double sum = 0;
-        for (const int* c = children.begin(*it); c != children.end(*it); ++c)
-            sum += slot[size_t(*c)];
-        slot[size_t(*it)] = std::max(cardHeight, sum + siblingGap * (k - 1));
-    }
-
-    // Two sides; a root goes left only while the right side is strictly taller.
-    struct Side {
-        double direction;
-        std::vector<int> roots;
-        double height = 0;
-    };
-    Side right{1.0, {}, 0}, left{-1.0, {}, 0};
-    for (const int r : roots) {
-        Side& side = right.height > left.height ? left : right;
-        if (!side.roots.empty())
-            side.height += rootGap;
-        side.roots.push_back(r);
-        side.height += slot[size_t(r)];
-    }
-
-    const double m = std::max<double>(0, double(roots.size()) - 1);
-    const double width = std::min(notebookBaseSize + notebookWidthGrowth * m, notebookMaxWidth);
-    const double height = std::min(notebookBaseSize + notebookHeightGrowth * m, notebookMaxHeight);
-    result.notebookSize = QSizeF(width, height);
-
-    std::vector<CanvasWorldPoint> computed(static_cast<size_t>(n));
-    std::vector<double> direction(size_t(n), 0);
-    std::vector<char> placed(size_t(n), 0);
-    struct Pending {
-        int id;
-        double top;
-        int depth;
-    };
-    std::vector<Pending> stack;
-    for (const Side* side : {&right, &left}) {
-        const size_t count = side->roots.size();
-        double cursor = -side->height / 2;
-        for (size_t i = 0; i < count; ++i) {
-            const int root = side->roots[i];
-            double t = 0, arc = 0;
-            if (count >= 2) {
-                t = double(i) / double(count - 1) - 0.5;
-                arc = arcAmplitude * (1 - (2 * t) * (2 * t)) + staggerStep * double(i % 3);
-            }
-            stack.push_back({root, cursor, 0});
-            while (!stack.empty()) {
-                const Pending p = stack.back();
-                stack.pop_back();
-                const double h = slot[size_t(p.id)];
-                direction[size_t(p.id)] = side->direction;
-                placed[size_t(p.id)] = 1;
-                computed[size_t(p.id)] = {
-                    side->direction * (columnStep * p.depth + arc + width / 2 + notebookClearance + halfCardWidth),
-                    p.top + h / 2};
-                const int k = children.count(p.id);
-                if (k == 0)
-                    continue;
-                double sum = 0;
-                for (const int* c = children.begin(p.id); c != children.end(p.id); ++c)
-                    sum += slot[size_t(*c)];
-                double childTop = p.top + (h - (sum + siblingGap * (k - 1))) / 2;
-                for (const int* c = children.begin(p.id); c != children.end(p.id); ++c) {
-                    stack.push_back({*c, childTop, p.depth + 1});
-                    childTop += slot[size_t(*c)] + siblingGap;
-                }
-            }
-            result.rootAnchors.insert(f.order[size_t(root)]->id,
-                                      {side->direction * width / 2, (height - anchorInset) * t});
-            cursor += slot[size_t(root)] + rootGap;
-        }
-    }
-
-    // Saved positions: a card with both coordinates takes its place and moves its subtree along.
-    std::vector<CanvasWorldPoint> final = computed;
-    struct Shift {
-        int id;
-        double dx, dy;
-    };
-    std::vector<Shift> shifts;
-    for (const int root : roots) {
-        shifts.push_back({root, 0, 0});
-        while (!shifts.empty()) {
-            const Shift s = shifts.back();
-            shifts.pop_back();
-            const CanvasQuestion& q = *f.order[size_t(s.id)];
-            const CanvasWorldPoint c = computed[size_t(s.id)];
-            CanvasWorldPoint target{c.x + s.dx, c.y + s.dy};
-            if (q.layoutX && q.layoutY)
-                target = {*q.layoutX + halfCardWidth, *q.layoutY + halfCardHeight};
-            final[size_t(s.id)] = target;
-            for (const int* ch = children.begin(s.id); ch != children.end(s.id); ++ch)
-                shifts.push_back({*ch, target.x - c.x, target.y - c.y});
-        }
-    }
+    Placement placement{size_t(n)};
+    for (const Side* side : {&right, &left})
+        placeSide(*side, result.notebookSize, f, children, slot, placement, result.rootAnchors);
+    const std::vector<CanvasWorldPoint> final = applySavedPositions(f, roots, children, placement.center);
 
     result.nodes.reserve(n);
     result.directions.reserve(n);
     for (int i = 0; i < n; ++i) {
         const QUuid& id = f.order[size_t(i)]->id;
+        const bool placed = placement.placed[size_t(i)];
         const bool focused = focusedQuestionID && *focusedQuestionID == id;
-        result.nodes.insert(id, CanvasNodeLayout{id, placed[size_t(i)] ? final[size_t(i)] : CanvasWorldPoint{},
+        result.nodes.insert(id, CanvasNodeLayout{id, placed ? final[size_t(i)] : CanvasWorldPoint{},
                                                  focused ? QSizeF(focusedCardWidth, focusedCardHeight)
                                                          : QSizeF(cardWidth, cardHeight),
                                                  branch[size_t(i)]});
-        if (placed[size_t(i)])
-            result.directions.insert(id, direction[size_t(i)]);
+        if (placed)
+            result.directions.insert(id, placement.direction[size_t(i)]);
     }
     result.roots.reserve(qsizetype(roots.size()));
     for (const int r : roots)

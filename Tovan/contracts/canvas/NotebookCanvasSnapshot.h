@@ -58,7 +58,7 @@ struct CanvasSourceSummary {
 };
 
 // Everything one notebook canvas loads, in one document, read whole or not at all. The contract
-// fields are checked by the caller (see CanvasAcceptance).
+// fields are checked by the client that fetches it (acceptCanvasSnapshot).
 struct NotebookCanvasSnapshot {
     qint64 schemaVersion = 1;
     std::optional<QString> contractVersion;
