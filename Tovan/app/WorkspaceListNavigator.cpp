@@ -131,6 +131,66 @@ void WorkspaceListNavigator::exploreQuizGap(const QUuid& workspaceID, const QStr
                                       action.id, action.proposedQuestion});
 }
 
+std::function<void(WorkspaceSection)> WorkspaceListNavigator::openWorkspaceAction(const QUuid& workspaceID,
+                                                                                 const QString& name)
+{
+    QPointer<WorkspaceListNavigator> self(this);
+    return [self, workspaceID, name](WorkspaceSection section) {
+        if (self)
+            self->openWorkspace(workspaceID, name, section);
+    };
+}
+
+std::function<void(const QuizGapAction&)> WorkspaceListNavigator::exploreQuizGapAction(const QUuid& workspaceID,
+                                                                                       const QString& name)
+{
+    QPointer<WorkspaceListNavigator> self(this);
+    return [self, workspaceID, name](const QuizGapAction& action) {
+        if (self)
+            self->exploreQuizGap(workspaceID, name, action);
+    };
+}
+
+std::function<void()> WorkspaceListNavigator::readyAction(const HomeDestination& destination)
+{
+    QPointer<WorkspaceListNavigator> self(this);
+    return [self, destination] {
+        if (self)
+            self->finishRouteLoading(destination);
+    };
+}
+
+WorkspaceListNavigator::WorkspaceScreenActions WorkspaceListNavigator::workspaceScreenActions(const QUuid& workspaceID,
+                                                                                               const QString& name)
+{
+    auto open = openWorkspaceAction(workspaceID, name);
+    return {[open] { open(WorkspaceSection::sources); }, exploreQuizGapAction(workspaceID, name)};
+}
+
+WorkspaceListNavigator::CanvasScreenActions WorkspaceListNavigator::canvasScreenActions(const QUuid& workspaceID,
+                                                                                         const HomeDestination& destination)
+{
+    QPointer<WorkspaceListNavigator> self(this);
+    CanvasScreenActions actions;
+    actions.openWorkspaceSection = [self, workspaceID](const QString& name, WorkspaceSection section) {
+        if (self)
+            self->openWorkspace(workspaceID, name, section);
+    };
+    actions.openNotebookQuestion = [self, workspaceID](const QUuid& notebookID, const QUuid& questionID) {
+        if (self)
+            self->navigate(HomeDestination::Question{workspaceID, notebookID, questionID});
+    };
+    actions.onReady = readyAction(destination);
+    return actions;
+}
+
+WorkspaceListNavigator::QuizGapComposerActions WorkspaceListNavigator::quizGapComposerActions(
+    const QUuid& workspaceID, const QString& name, const HomeDestination& destination)
+{
+    auto open = openWorkspaceAction(workspaceID, name);
+    return {[open] { open(WorkspaceSection::quizzes); }, readyAction(destination)};
+}
+
 HomeDashboard WorkspaceListNavigator::fallbackDashboard(const QString& userName, const QList<Workspace>& workspaces,
                                                         const QDateTime& now)
 {

@@ -73,6 +73,32 @@ public:
     void openWorkspace(const QUuid& workspaceID, const QString& name, WorkspaceSection section);
     void exploreQuizGap(const QUuid& workspaceID, const QString& name, const QuizGapAction& action);
 
+    // The actions the destination builders hand to their screens. Each holds the navigator weakly
+    // (a screen may outlive the account's navigation) and captures the ids it names.
+    struct WorkspaceScreenActions {
+        std::function<void()> navigateToSources;              // this workspace at Sources
+        std::function<void(const QuizGapAction&)> exploreGap; // the quiz gap as a new question
+    };
+    struct CanvasScreenActions {
+        // In the canvas's own workspace, whatever workspace or notebook the caller names.
+        std::function<void(const QString& workspaceName, WorkspaceSection section)> openWorkspaceSection;
+        std::function<void(const QUuid& notebookID, const QUuid& questionID)> openNotebookQuestion;
+        std::function<void()> onReady;
+    };
+    struct QuizGapComposerActions {
+        std::function<void()> backToAssessments; // the workspace at Quizzes
+        std::function<void()> onAppear;          // ends the capsule
+    };
+    // `openWorkspace(section:)` and `exploreQuizGap(_:)` for one workspace.
+    std::function<void(WorkspaceSection)> openWorkspaceAction(const QUuid& workspaceID, const QString& name);
+    std::function<void(const QuizGapAction&)> exploreQuizGapAction(const QUuid& workspaceID, const QString& name);
+    // `finishRouteLoading(for:)` with the destination a screen was built for.
+    std::function<void()> readyAction(const HomeDestination& destination);
+    WorkspaceScreenActions workspaceScreenActions(const QUuid& workspaceID, const QString& name);
+    CanvasScreenActions canvasScreenActions(const QUuid& workspaceID, const HomeDestination& destination);
+    QuizGapComposerActions quizGapComposerActions(const QUuid& workspaceID, const QString& name,
+                                                  const HomeDestination& destination);
+
     // Overlays.
     void openSearch();
     void closeSearch();

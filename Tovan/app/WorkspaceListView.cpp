@@ -1,5 +1,6 @@
 #include "app/WorkspaceListView.h"
 
+#include "app/DestinationArguments.h"
 #include "app/NewWorkspacePopup.h"
 #include "app/PlaceholderDestinationView.h"
 #include "app/ProgressPage.h"
@@ -195,15 +196,12 @@ void WorkspaceListView::rebuildScreenIfNeeded(bool force)
     m_screen->show();
 }
 
-QString WorkspaceListView::titleFor(const HomeDestination& destination) const
+QString WorkspaceListView::workspaceNameFor(const QUuid& workspaceID) const
 {
-    if (const auto name = destination.workspaceName())
-        return *name;
-    if (const auto id = destination.workspaceID())
-        if (const QList<Workspace>* list = m_services.model->workspaces())
-            for (const Workspace& w : *list)
-                if (w.id == *id)
-                    return w.name;
+    if (const QList<Workspace>* list = m_services.model->workspaces())
+        for (const Workspace& w : *list)
+            if (w.id == workspaceID)
+                return w.name;
     return QStringLiteral("Notebook");
 }
 
@@ -213,18 +211,26 @@ QWidget* WorkspaceListView::makeScreen(const TovanNavigationLocation& location)
         return new PlaceholderDestinationView(QStringLiteral("Home"), PlaceholderDestinationView::notBuiltDetail(), {},
                                               m_loadedHost);
     const HomeDestination destination = *location.destination;
-    if (destination.is<HomeDestination::Workspaces>())
+    const DestinationArguments arguments = destinationArguments(destination);
+    const QString notBuilt = PlaceholderDestinationView::notBuiltDetail();
+    // The workspace, canvas and quiz-gap screens come later; until then each shows its workspace's
+    // name and ends its capsule through the action its screen will be given.
+    if (std::holds_alternative<DirectoryArguments>(arguments))
         return makeDirectoryScreen();
-    QPointer<WorkspaceListNavigator> navigator(m_navigator);
-    auto ready = [navigator, destination] {
-        if (navigator)
-            navigator->finishRouteLoading(destination);
-    };
-    if (destination.is<HomeDestination::NewWorkspace>())
-        return new PlaceholderDestinationView(QStringLiteral("New workspace"),
-                                              QStringLiteral("Workspace creation is coming in a later slice."), ready,
+    if (const auto* workspace = std::get_if<WorkspaceExperienceArguments>(&arguments))
+        return new PlaceholderDestinationView(workspace->workspaceName, notBuilt,
+                                              m_navigator->readyAction(destination), m_loadedHost);
+    if (const auto* canvas = std::get_if<NotebookCanvasArguments>(&arguments))
+        return new PlaceholderDestinationView(workspaceNameFor(canvas->workspaceID), notBuilt,
+                                              m_navigator->canvasScreenActions(canvas->workspaceID, destination).onReady,
                                               m_loadedHost);
-    return new PlaceholderDestinationView(titleFor(destination), PlaceholderDestinationView::notBuiltDetail(), ready,
+    if (const auto* gap = std::get_if<QuizGapComposerArguments>(&arguments))
+        return new PlaceholderDestinationView(
+            gap->workspaceName, notBuilt,
+            m_navigator->quizGapComposerActions(gap->workspaceID, gap->workspaceName, destination).onAppear,
+            m_loadedHost);
+    const auto& placeholder = std::get<PlaceholderArguments>(arguments);
+    return new PlaceholderDestinationView(placeholder.title, placeholder.detail, m_navigator->readyAction(destination),
                                           m_loadedHost);
 }
 

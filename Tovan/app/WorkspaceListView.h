@@ -59,7 +59,7 @@ private:
     void rebuildScreenIfNeeded(bool force);
     QWidget* makeScreen(const TovanNavigationLocation& location);
     QWidget* makeDirectoryScreen();
-    QString titleFor(const HomeDestination& destination) const;
+    QString workspaceNameFor(const QUuid& workspaceID) const;
     void refreshOverlays();
     void refreshNotice();
     void placeOverlays();

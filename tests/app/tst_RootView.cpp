@@ -1,3 +1,4 @@
+#include "AppEnvironmentRig.h"
 #include "SupabaseTestSupport.h"
 #include "TestAwait.h"
 #include "TestRegistry.h"
@@ -30,47 +31,6 @@ using namespace tovan;
 using namespace tovan::test;
 
 namespace {
-struct FakePath {
-    NetworkPathMonitor::Handler handler;
-};
-class FakeMonitor : public NetworkPathMonitor {
-public:
-    explicit FakeMonitor(std::shared_ptr<FakePath> path) : m_path(std::move(path)) {}
-    void start(Handler handler) override { m_path->handler = std::move(handler); }
-    void cancel() override { m_path->handler = nullptr; }
-
-private:
-    std::shared_ptr<FakePath> m_path;
-};
-
-struct TestEnvironment {
-    FakeHttpServer server;
-    QTemporaryDir dir;
-    std::unique_ptr<UserDefaults> defaults;
-    std::shared_ptr<InMemorySessionStore> store;
-    std::shared_ptr<FakePath> path = std::make_shared<FakePath>();
-    std::unique_ptr<AppEnvironment> environment;
-
-    bool start(std::optional<QByteArray> stored = std::nullopt)
-    {
-        if (!server.listen())
-            return false;
-        defaults = std::make_unique<UserDefaults>(dir.path() + QStringLiteral("/defaults.ini"));
-        store = stored ? std::make_shared<InMemorySessionStore>(*stored) : std::make_shared<InMemorySessionStore>();
-        AppEnvironment::Seams seams;
-        seams.sessionStore = store;
-        seams.openURL = [](const QUrl&) { return true; };
-        seams.allowLoopbackHttpForTesting = true;
-        seams.defaults = defaults.get();
-        auto p = path;
-        seams.networkPathMonitor = [p] { return std::make_unique<FakeMonitor>(p); };
-        AppConfiguration configuration{server.baseUrl(), QStringLiteral("sb_publishable_test"),
-                                       QUrl(QStringLiteral("https://backend.invalid"))};
-        environment = std::make_unique<AppEnvironment>(configuration, seams);
-        return true;
-    }
-};
-
 // The environment's root model, owned by the test.
 std::unique_ptr<RootModel> modelOf(TestEnvironment& t)
 {
