@@ -1,6 +1,5 @@
 #include "app/DestinationArguments.h"
 
-#include "app/TovanAppearance.h"
 #include "foundation/UserDefaults.h"
 
 namespace tovan {
@@ -74,11 +73,6 @@ DestinationArguments destinationArguments(const HomeDestination& destination)
 }
 
 namespace storedScreenSettings {
-
-QString appearanceRawValue(const UserDefaults& defaults)
-{
-    return defaults.optionalString(appearance::kDefaultsKey).value_or(appearanceDefault);
-}
 
 QString modeRailPlacementRaw(const UserDefaults& defaults)
 {

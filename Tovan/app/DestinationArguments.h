@@ -73,13 +73,10 @@ using DestinationArguments = std::variant<WorkspaceExperienceArguments, Notebook
 // Which builder a destination goes to, with what it takes from the destination.
 DestinationArguments destinationArguments(const HomeDestination& destination);
 
-// The two stored settings the screens read, global (not per account).
+// The canvas's stored setting, global (not per account); the appearance is `appearance::storedRawValue`.
 namespace storedScreenSettings {
 inline const QString modeRailPlacementKey = QStringLiteral("tovan.canvas.modeRail.placement");
 inline const QString modeRailPlacementDefault = QStringLiteral("topLeft");
-inline const QString appearanceDefault = QStringLiteral("system");
-// "tovan.appearance", "system" when nothing is stored.
-QString appearanceRawValue(const UserDefaults& defaults);
 // The canvas's mode-rail placement as stored, "topLeft" when nothing is; the canvas checks the value.
 QString modeRailPlacementRaw(const UserDefaults& defaults);
 } // namespace storedScreenSettings

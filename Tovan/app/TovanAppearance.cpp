@@ -32,6 +32,11 @@ TovanAppearance fromStored(const QString& raw)
     return parse(raw).value_or(TovanAppearance::system);
 }
 
+QString storedRawValue(const UserDefaults& defaults)
+{
+    return defaults.optionalString(kDefaultsKey).value_or(QStringLiteral("system"));
+}
+
 TovanAppearance toggled(TovanAppearance current, ColorScheme shown)
 {
     switch (current) {
@@ -67,7 +72,7 @@ TovanAppearanceSetting& TovanAppearanceSetting::shared()
 
 QString TovanAppearanceSetting::rawValue() const
 {
-    return UserDefaults::standard().optionalString(appearance::kDefaultsKey).value_or(QStringLiteral("system"));
+    return appearance::storedRawValue(UserDefaults::standard());
 }
 
 void TovanAppearanceSetting::setRawValue(const QString& raw)

@@ -9,6 +9,8 @@
 
 namespace tovan {
 
+class UserDefaults;
+
 // The appearance preference, stored as its raw text under "tovan.appearance".
 enum class TovanAppearance { system = 0, light = 1, dark = 2 };
 
@@ -21,6 +23,8 @@ std::optional<TovanAppearance> parse(const QString& rawValue);
 QString rawValue(TovanAppearance appearance);
 // Any unrecognised text counts as system.
 TovanAppearance fromStored(const QString& rawValue);
+// The stored text as the screens read it, "system" when nothing is stored.
+QString storedRawValue(const UserDefaults& defaults);
 // dark → light, light → dark, system → the opposite of the scheme shown now. Never system.
 TovanAppearance toggled(TovanAppearance current, ColorScheme shownScheme);
 // The scheme the window uses: light and dark force it; system follows the desktop's scheme.

@@ -167,7 +167,7 @@ private Q_SLOTS:
         UserDefaults defaults(dir.filePath(QStringLiteral("defaults.ini")));
         if (stored)
             defaults.setValue(key, *stored);
-        const QString value = key == appearance::kDefaultsKey ? storedScreenSettings::appearanceRawValue(defaults)
+        const QString value = key == appearance::kDefaultsKey ? appearance::storedRawValue(defaults)
                                                               : storedScreenSettings::modeRailPlacementRaw(defaults);
         QCOMPARE(value, read);
     }
