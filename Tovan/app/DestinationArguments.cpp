@@ -12,10 +12,19 @@ WorkspaceSection WorkspaceExperienceArguments::modelSection() const
 namespace {
 namespace destinationarguments_detail {
 
+WorkspaceExperienceArguments opening(const QUuid& id, const QString& name, WorkspaceSection section)
+{
+    WorkspaceExperienceArguments a;
+    a.workspaceID = id;
+    a.workspaceName = name;
+    a.section = section;
+    return a;
+}
+
 struct Dispatch {
     DestinationArguments operator()(const HomeDestination::Workspace& d) const
     {
-        WorkspaceExperienceArguments a{d.id, d.name, d.section.value_or(WorkspaceSection::overview)};
+        WorkspaceExperienceArguments a = opening(d.id, d.name, d.section.value_or(WorkspaceSection::overview));
         a.canvasID = d.canvasID;
         a.noteBlockID = d.noteBlockID;
         return a;
@@ -31,7 +40,7 @@ struct Dispatch {
     }
     DestinationArguments operator()(const HomeDestination::Source& d) const
     {
-        WorkspaceExperienceArguments a{d.workspaceID, d.workspaceName, WorkspaceSection::sources};
+        WorkspaceExperienceArguments a = opening(d.workspaceID, d.workspaceName, WorkspaceSection::sources);
         a.sourceID = d.sourceID;
         return a;
     }
@@ -41,14 +50,14 @@ struct Dispatch {
     }
     DestinationArguments operator()(const HomeDestination::Assessment& d) const
     {
-        WorkspaceExperienceArguments a{d.workspaceID, d.workspaceName, WorkspaceSection::quizzes};
+        WorkspaceExperienceArguments a = opening(d.workspaceID, d.workspaceName, WorkspaceSection::quizzes);
         a.assessmentID = d.assessmentID;
         a.attemptID = d.attemptID;
         return a;
     }
     DestinationArguments operator()(const HomeDestination::WorkspaceExport& d) const
     {
-        WorkspaceExperienceArguments a{d.workspaceID, d.workspaceName, WorkspaceSection::overview};
+        WorkspaceExperienceArguments a = opening(d.workspaceID, d.workspaceName, WorkspaceSection::overview);
         a.exportDestination = d.destination;
         return a;
     }

@@ -24,7 +24,11 @@ const QUuid other = *uuid::parse(QStringLiteral("eeeeeeee-0000-4000-8000-0000000
 
 WorkspaceExperienceArguments workspaceArgs(WorkspaceSection section)
 {
-    return WorkspaceExperienceArguments{wA, QStringLiteral("Alpha"), section};
+    WorkspaceExperienceArguments a;
+    a.workspaceID = wA;
+    a.workspaceName = QStringLiteral("Alpha");
+    a.section = section;
+    return a;
 }
 
 QString describe(const DestinationArguments& a)

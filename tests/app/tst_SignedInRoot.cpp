@@ -122,14 +122,15 @@ struct Rig {
         root->activateWindow();
         [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(root.get()); // shortcuts need it
         auto* rootView = static_cast<RootView*>(root.get());
-        QTest::qWaitFor([rootView] { return rootView->signedInRoot() != nullptr; });
+        if (!QTest::qWaitFor([rootView] { return rootView->signedInRoot() != nullptr; }))
+            return nullptr;
         return qobject_cast<WorkspaceListView*>(rootView->signedInRoot());
     }
     WorkspaceListView* showLoaded()
     {
         WorkspaceListView* view = show();
-        if (view)
-            QTest::qWaitFor([view] { return view->content() == WorkspaceListView::Content::loaded; });
+        if (!view || !QTest::qWaitFor([view] { return view->content() == WorkspaceListView::Content::loaded; }))
+            return nullptr;
         return view;
     }
     QString screenTitle(WorkspaceListView* view) const
@@ -208,7 +209,8 @@ private Q_SLOTS:
         QTest::addColumn<FakeReply>("failure");
         QTest::addColumn<bool>("linkWaits");
         QTest::newRow("table refuses, a link waits") << FakeReply::json(500, "{}") << true;
-        QTest::newRow("service unreachable, restoration waits") << FakeReply::dropped() << false;
+        QTest::newRow("a row that doesn't decode, restoration waits")
+            << FakeReply::json(200, "[{\"id\":\"" + QByteArray(kA) + "\",\"name\":7}]") << false;
     }
     void tryAgainRunsTheSkippedRouteSteps()
     {
@@ -448,7 +450,7 @@ private Q_SLOTS:
         QCOMPARE(n.directoryLoadError(), std::optional(reloadText));
         // Coming back with the error shown does not reload.
         n.goHome();
-        n.goForward();
+        n.goBack();
         loading = qobject_cast<WorkspaceDirectoryLoadingView*>(view->currentScreen());
         QVERIFY(loading && loading->errorMessage());
         QCOMPARE(rig.requestsTo("GET", "/v1/projections/home"), 1);
