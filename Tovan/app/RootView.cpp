@@ -1,12 +1,12 @@
 #include "app/RootView.h"
 
+#include "app/ProgressPage.h"
 #include "app/TovanOfflineBanner.h"
 #include "foundation/UuidText.h"
 #include "ui-kit/BackgroundActivityPanel.h"
 #include "ui-kit/RouteLoadingOverlay.h"
 
 #include <QLabel>
-#include <QProgressBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -46,11 +46,7 @@ RootView::RootView(RootModel* model, BackgroundActivityManager* activities, Rout
 {
     using namespace rootview_detail;
     m_model->setParent(this);
-    auto* progress = new QProgressBar(this);
-    progress->setRange(0, 0);
-    progress->setTextVisible(false);
-    progress->setFixedWidth(160);
-    m_restoring = centredPage(m_stack, {progress, plainLabel(restoringText(), this)});
+    m_restoring = makeProgressPage(restoringText(), m_stack);
     m_signedOut = m_screens.makeSignedOut ? m_screens.makeSignedOut(m_stack)
                                           : centredPage(m_stack, {plainLabel(QStringLiteral("Signed out"), this)});
     m_stack->addWidget(m_restoring);
