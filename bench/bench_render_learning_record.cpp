@@ -3,6 +3,7 @@
 //   bench_render_learning_record <folder> [--scale N] [--only name]
 // Each picture is written as <folder>/<name>-light.png and <name>-dark.png.
 
+#include "OfflineCanvasRepository.h"
 #include "PictureProgram.h"
 #include "backend/RailwayClientError.h"
 #include "backend/RailwayEventStream.h"
@@ -63,63 +64,6 @@ void buildMarkdownSample(QWidget* stage, ColorScheme)
     layout->addStretch(1);
 }
 
-// The pictures never load anything: every call fails at once.
-class OfflineRepository final : public NotebookCanvasRepository {
-public:
-    template <typename T> static QCoro::Task<T> unavailable()
-    {
-        throw RailwayClientError::invalidResponse();
-        co_return T{};
-    }
-    static RailwayEventStream failedStream()
-    {
-        RailwayEventStream::Feed feed;
-        RailwayEventStream stream = RailwayEventStream::fed(feed);
-        feed.fail(std::make_exception_ptr(RailwayClientError::invalidResponse()));
-        return stream;
-    }
-    QCoro::Task<NotebookCanvasSnapshot> fetchSnapshot(QUuid, std::stop_token) const override { return unavailable<NotebookCanvasSnapshot>(); }
-    QCoro::Task<CanvasPrinciplesResponse> fetchPrinciples(QUuid, bool, std::stop_token) const override
-    {
-        return unavailable<CanvasPrinciplesResponse>();
-    }
-    RailwayEventStream streamQuestion(const CanvasQuestionCreateRequest&) const override { return failedStream(); }
-    RailwayEventStream streamAnswer(QUuid, bool) const override { return failedStream(); }
-    QCoro::Task<CanvasSimplerResponse> requestSimplerAnswer(QUuid, std::stop_token) const override
-    {
-        return unavailable<CanvasSimplerResponse>();
-    }
-    QCoro::Task<CanvasFollowupBackfillResponse> generateFollowups(QUuid, std::stop_token) const override
-    {
-        return unavailable<CanvasFollowupBackfillResponse>();
-    }
-    QCoro::Task<CanvasQuestion> updateQuestionText(QUuid, QString, std::stop_token) const override
-    {
-        return unavailable<CanvasQuestion>();
-    }
-    QCoro::Task<CanvasMutationResponse> saveQuestionPosition(QUuid, std::optional<double>, std::optional<double>,
-                                                             std::stop_token) const override
-    {
-        return unavailable<CanvasMutationResponse>();
-    }
-    QCoro::Task<CanvasMutationResponse> setSavedAsFlashcard(QUuid, bool, std::stop_token) const override
-    {
-        return unavailable<CanvasMutationResponse>();
-    }
-    QCoro::Task<CanvasMutationResponse> setSavedAsNote(QUuid, bool, std::stop_token) const override
-    {
-        return unavailable<CanvasMutationResponse>();
-    }
-    QCoro::Task<CanvasMutationResponse> autoSpace(QUuid, std::stop_token) const override
-    {
-        return unavailable<CanvasMutationResponse>();
-    }
-    QCoro::Task<CanvasMutationResponse> deleteQuestion(QUuid, CanvasDeleteMode, std::stop_token) const override
-    {
-        return unavailable<CanvasMutationResponse>();
-    }
-};
-
 QUuid sampleID(int n) { return QUuid(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'))); }
 
 CanvasQuestion sampleQuestion(int n, const QString& text)
@@ -171,7 +115,7 @@ QWidget* markdownViews(const QString& markdown, const QFont& font, QWidget* pare
 
 NotebookCanvasModel* sampleModel(QWidget* stage)
 {
-    static OfflineRepository repository;
+    static pictures::OfflineCanvasRepository repository;
     auto* model = new NotebookCanvasModel(sampleID(900), std::nullopt, std::nullopt, repository,
                                           [] { return QDateTime(QDate(2026, 3, 20), QTime(12, 0), QTimeZone::utc()); }, stage);
     model->setQuestions({sampleQuestion(1, QStringLiteral("Why is the sky blue rather than violet?")),
