@@ -164,6 +164,22 @@ std::optional<QUrl> AppConfiguration::httpsURL(const QString& text)
     return url;
 }
 
+std::optional<QUrl> AppConfiguration::loopbackHttpURL(const QString& text)
+{
+    if (!text.startsWith(QLatin1String("http://127.0.0.1:")))
+        return std::nullopt;
+    const QUrl url(text, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("http") || url.host() != QLatin1String("127.0.0.1")
+        || url.port() <= 0 || !url.userInfo().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+bool AppConfiguration::loopbackHttpSwitchOn(const StringDictionary& environment)
+{
+    return build::loopbackHttpSwitch && environment.value(kAllowLoopbackHttpKey) == QLatin1String("1");
+}
+
 AppConfiguration AppConfiguration::load(const AppBundle& bundle, const StringDictionary& environment)
 {
     StringDictionary merged = configurationFileValues(bundle);
@@ -180,14 +196,22 @@ AppConfiguration AppConfiguration::load(const AppBundle& bundle, const StringDic
     if (!missingKeys.isEmpty())
         throw ConfigurationError::missing(missingKeys);
 
-    const auto supabase = httpsURL(*resolvedValue(kSupabaseURL, environment, merged));
+    // With the loopback switch on, the local stand-in's address is accepted as well as https.
+    const bool loopback = loopbackHttpSwitchOn(environment);
+    const auto serviceURL = [loopback](const QString& text) {
+        auto url = httpsURL(text);
+        if (!url && loopback)
+            url = loopbackHttpURL(text);
+        return url;
+    };
+    const auto supabase = serviceURL(*resolvedValue(kSupabaseURL, environment, merged));
     if (!supabase)
         throw ConfigurationError::invalidURL(QStringLiteral("Supabase URL"));
-    const auto railway = httpsURL(*resolvedValue(kRailwayBaseURL, environment, merged));
+    const auto railway = serviceURL(*resolvedValue(kRailwayBaseURL, environment, merged));
     if (!railway)
         throw ConfigurationError::invalidURL(QStringLiteral("Railway URL"));
     const QString key = *resolvedValue(kSupabasePublishableKey, environment, merged);
-    return AppConfiguration{*supabase, key, *railway};
+    return AppConfiguration{*supabase, key, *railway, loopback};
 }
 
 StringDictionary AppConfiguration::processEnvironment()

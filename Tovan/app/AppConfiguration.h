@@ -29,6 +29,9 @@ struct AppConfiguration {
     QUrl supabaseURL;
     QString supabasePublishableKey;
     QUrl railwayBaseURL;
+    // Both service URLs may be plain http to 127.0.0.1 (the local stand-in): set only by the
+    // loopback switch, and then also allowed for the signed file links the backend hands out.
+    bool allowsLoopbackHttp = false;
 
     bool operator==(const AppConfiguration&) const = default;
 
@@ -71,6 +74,12 @@ struct AppConfiguration {
     static StringDictionary processEnvironment();
     // An https URL with a host, written with the scheme exactly "https".
     static std::optional<QUrl> httpsURL(const QString& text);
+    // "http://127.0.0.1:<port>", optionally with a path: what the local stand-in listens on.
+    static std::optional<QUrl> loopbackHttpURL(const QString& text);
+
+    // The environment key of the switch, and whether it is on: "1" in a build that honours it.
+    static inline const QString kAllowLoopbackHttpKey = QStringLiteral("TOVAN_ALLOW_LOOPBACK_HTTP");
+    static bool loopbackHttpSwitchOn(const StringDictionary& environment);
 };
 
 } // namespace tovan

@@ -44,6 +44,9 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration) : AppEnvironment(
 AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
     : m_configuration(std::move(configuration)), m_defaults(seams.defaults ? seams.defaults : &UserDefaults::standard())
 {
+    // Plain http to 127.0.0.1 only when the configuration was loaded with the loopback switch on
+    // (the local stand-in), or for a test.
+    const bool loopbackHttp = seams.allowLoopbackHttpForTesting || m_configuration.allowsLoopbackHttp;
     m_homeDashboardCache = std::make_unique<HomeDashboardCache>(*m_defaults);
     m_routeLoading = std::make_unique<RouteLoadingCoordinator>(RouteLoadingCoordinator::defaultSafetyTimeout,
                                                                RouteLoadingCoordinator::defaultCompletionDelay,
@@ -59,7 +62,7 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
     options.auth.redirectURL = QUrl(QStringLiteral("tovan://auth-callback"));
     options.auth.openURL = seams.openURL;
     options.sessionStore = seams.sessionStore;
-    options.allowLoopbackHttpForTesting = seams.allowLoopbackHttpForTesting;
+    options.allowLoopbackHttpForTesting = loopbackHttp;
     m_supabase = std::make_unique<SupabaseClient>(m_configuration.supabaseURL, m_configuration.supabasePublishableKey,
                                                   std::move(options));
 
@@ -70,7 +73,7 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
     m_workspaceRepository = std::make_unique<SupabaseWorkspaceRepository>(m_supabase.get(), *m_railway);
     m_workspaceList = std::make_unique<WorkspaceListModel>(*m_workspaceRepository);
     m_homeDashboardRepository = std::make_unique<RailwayHomeDashboardRepository>(*m_railway);
-    m_sourceRepository = std::make_unique<RailwaySourceRepository>(*m_railway, seams.allowLoopbackHttpForTesting);
+    m_sourceRepository = std::make_unique<RailwaySourceRepository>(*m_railway, loopbackHttp);
 }
 
 AppEnvironment::~AppEnvironment() = default;

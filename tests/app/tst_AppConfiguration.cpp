@@ -1,6 +1,7 @@
 #include "TestRegistry.h"
 
 #include "app/AppConfiguration.h"
+#include "foundation/BuildInfo.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -165,6 +166,35 @@ private Q_SLOTS:
             << with(good(), QStringLiteral("RAILWAY_BASE_URL"), QStringLiteral("https://api.tovan.example/base/"))
             << QVariantMap() << none << none << kGoodSupabase << kGoodKey
             << QStringLiteral("https://api.tovan.example/base/");
+
+        // The loopback switch: the local stand-in's address, and nothing more.
+        const QString standin = QStringLiteral("http://127.0.0.1:54321");
+        const auto loopback = [&](const QString& url, const QString& switchValue) {
+            QVariantMap env = with(with(good(), QStringLiteral("SUPABASE_URL"), url), QStringLiteral("RAILWAY_BASE_URL"), url);
+            if (!switchValue.isNull())
+                env.insert(QStringLiteral("TOVAN_ALLOW_LOOPBACK_HTTP"), switchValue);
+            return env;
+        };
+        const QString supabaseRefused = QStringLiteral("Tovan’s Supabase URL setting is not a valid HTTPS URL.");
+        QTest::newRow("switch on: the stand-in's address") << loopback(standin, QStringLiteral("1")) << QVariantMap() << none
+                                                           << none << standin << kGoodKey << standin;
+        QTest::newRow("switch on: https still accepted") << loopback(kGoodSupabase, QStringLiteral("1")) << QVariantMap() << none
+                                                         << none << kGoodSupabase << kGoodKey << kGoodSupabase;
+        QTest::newRow("switch on: localhost refused") << loopback(QStringLiteral("http://localhost:54321"), QStringLiteral("1"))
+                                                      << QVariantMap() << none << supabaseRefused << none << none << none;
+        QTest::newRow("switch on: another address refused") << loopback(QStringLiteral("http://10.0.0.2:54321"), QStringLiteral("1"))
+                                                            << QVariantMap() << none << supabaseRefused << none << none << none;
+        QTest::newRow("switch on: no port refused") << loopback(QStringLiteral("http://127.0.0.1/"), QStringLiteral("1"))
+                                                    << QVariantMap() << none << supabaseRefused << none << none << none;
+        QTest::newRow("switch on: credentials refused") << loopback(QStringLiteral("http://me@127.0.0.1:54321"), QStringLiteral("1"))
+                                                        << QVariantMap() << none << supabaseRefused << none << none << none;
+        QTest::newRow("switch off: the stand-in's address refused") << loopback(standin, QString()) << QVariantMap() << none
+                                                                    << supabaseRefused << none << none << none;
+        QTest::newRow("switch with another value is off") << loopback(standin, QStringLiteral("true")) << QVariantMap() << none
+                                                          << supabaseRefused << none << none << none;
+        QTest::newRow("switch in the information table is not honoured")
+            << loopback(standin, QString()) << QVariantMap{{QStringLiteral("TOVAN_ALLOW_LOOPBACK_HTTP"), QStringLiteral("1")}}
+            << none << supabaseRefused << none << none << none;
     }
 
     void load()
@@ -185,9 +215,13 @@ private Q_SLOTS:
         for (auto it = information.constBegin(); it != information.constEnd(); ++it)
             bundle.information.insert(it.key(), it.value());
 
+        const bool switchOn = environment.value(QStringLiteral("TOVAN_ALLOW_LOOPBACK_HTTP")) == QStringLiteral("1");
+        if (switchOn && !build::loopbackHttpSwitch && error.isEmpty())
+            QSKIP("This build does not honour the loopback switch");
         try {
             const AppConfiguration configuration = AppConfiguration::load(bundle, strings(environment));
             QVERIFY2(error.isEmpty(), "expected an error");
+            QCOMPARE(configuration.allowsLoopbackHttp, switchOn);
             QFETCH(QString, supabase);
             QFETCH(QString, key);
             QFETCH(QString, railway);
@@ -231,6 +265,9 @@ private Q_SLOTS:
         AppConfiguration b = a;
         QVERIFY(a == b);
         b.supabasePublishableKey = QStringLiteral("other");
+        QVERIFY(!(a == b));
+        b = a;
+        b.allowsLoopbackHttp = true;
         QVERIFY(!(a == b));
     }
 };

@@ -1,0 +1,410 @@
+#include "StandinTestClient.h"
+#include "TestAwait.h"
+#include "TestRegistry.h"
+
+#include "StandinServer.h"
+
+#include "backend/APIErrorEnvelope.h"
+#include "backend/RailwayEventStream.h"
+#include "backend/client/RailwayCanvasCalls.h"
+#include "backend/client/RailwayCapabilitiesCall.h"
+#include "backend/client/RailwayDeletionCalls.h"
+#include "backend/client/RailwayProjectionCalls.h"
+#include "backend/client/RailwaySourceCalls.h"
+#include "backend/repositories/SupabaseWorkspaceExperienceRepository.h"
+#include "contracts/canvas/CanvasQuestionCreateRequest.h"
+#include "contracts/workspaces/Workspace.h"
+#include "foundation/Json.h"
+
+#include <QBuffer>
+#include <QJsonArray>
+#include <QPdfDocument>
+#include <QTest>
+
+using namespace tovan;
+using namespace standintest;
+using tovan::test::awaitTask;
+
+namespace {
+const QString kGoodVerifier = QString(50, QLatin1Char('v'));
+
+QUuid seeded(const QString& name) { return standin::StandinStore::seedId(name); }
+
+// Reads a whole answer stream; the error that ended it, if any, is kept.
+struct StreamResult {
+    QList<CanvasStreamEvent> events;
+    std::exception_ptr error;
+};
+
+StreamResult readAll(RailwayEventStream stream)
+{
+    StreamResult result;
+    try {
+        while (auto event = awaitTask(stream.next()))
+            result.events.append(*event);
+    } catch (...) {
+        result.error = std::current_exception();
+    }
+    return result;
+}
+} // namespace
+
+// The stand-in against the app's own client: what it answers must pass the same checks as the
+// real services' answers, and what it refuses must be refused as they refuse it.
+class StandinTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<standin::StandinServer> m_server;
+
+    std::shared_ptr<Tokens> signedIn()
+    {
+        const Reply session = Wire(m_server->baseURL()).signIn(kGoodVerifier);
+        auto tokens = std::make_shared<Tokens>();
+        tokens->access = session.json().value(QStringLiteral("access_token")).toString();
+        tokens->refresh = session.json().value(QStringLiteral("refresh_token")).toString();
+        tokens->base = m_server->baseURL();
+        return tokens;
+    }
+
+    QUuid primer() const { return seeded(QStringLiteral("source:primer")); }
+    QUuid energyNotebook() const { return seeded(QStringLiteral("notebook:Energy in the Cell")); }
+    QUuid workspace() const { return seeded(QStringLiteral("workspace:Cell Biology")); }
+
+private Q_SLOTS:
+    void init()
+    {
+        standin::StandinServer::Options options;
+        options.seedFolder = QStringLiteral(TOVAN_STANDIN_SEED_DIR);
+        options.streamDeltaIntervalMs = 1;
+        m_server = std::make_unique<standin::StandinServer>(options);
+        QVERIFY(m_server->listen());
+    }
+
+    void pkceExchange_data()
+    {
+        QTest::addColumn<QString>("sentVerifier");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("errorCode");
+        QTest::newRow("the verifier of the challenge") << kGoodVerifier << 200 << QString();
+        QTest::newRow("another verifier") << QString(50, QLatin1Char('w')) << 400 << QStringLiteral("bad_code_verifier");
+        QTest::newRow("the challenge itself") << QStringLiteral("CrlVwe1WSHWuTQYh3iczmx3aS-faRx6C92k9_hNxl4A") << 400
+                                              << QStringLiteral("bad_code_verifier");
+    }
+
+    void pkceExchange()
+    {
+        QFETCH(QString, sentVerifier);
+        QFETCH(int, status);
+        QFETCH(QString, errorCode);
+        const Reply reply = Wire(m_server->baseURL()).signIn(kGoodVerifier, sentVerifier);
+        QCOMPARE(reply.status, status);
+        if (status == 200) {
+            const QJsonObject user = reply.json().value(QStringLiteral("user")).toObject();
+            QCOMPARE(user.value(QStringLiteral("user_metadata")).toObject().value(QStringLiteral("full_name")).toString(),
+                     QStringLiteral("Ada Learner"));
+            QVERIFY(!reply.json().value(QStringLiteral("refresh_token")).toString().isEmpty());
+        } else {
+            QCOMPARE(reply.json().value(QStringLiteral("error_code")).toString(), errorCode);
+        }
+    }
+
+    void codeIsGoodForOneExchangeOnly()
+    {
+        Wire wire(m_server->baseURL());
+        const QString challenge = QStringLiteral("CrlVwe1WSHWuTQYh3iczmx3aS-faRx6C92k9_hNxl4A"); // S256 of 50 "v"
+        Reply page = wire.send("GET", QStringLiteral("/auth/v1/authorize?provider=google&redirect_to=tovan%3A%2F%2Fauth-callback"
+                                                     "&code_challenge=") + challenge + QStringLiteral("&code_challenge_method=s256"));
+        QCOMPARE(page.status, 200);
+        QVERIFY(page.body.contains("<button type=\"submit\">Continue</button>"));
+        // Without a challenge there is no page at all.
+        page = wire.send("GET", QStringLiteral("/auth/v1/authorize?provider=google&redirect_to=tovan%3A%2F%2Fauth-callback"));
+        QCOMPARE(page.status, 400);
+        QCOMPARE(wire.send("POST", QStringLiteral("/auth/v1/token?grant_type=pkce"),
+                           "{\"auth_code\":\"made-up\",\"code_verifier\":\"" + kGoodVerifier.toLatin1() + "\"}", Wire::apikey())
+                     .status,
+                 400);
+    }
+
+    void refreshTokensRotate()
+    {
+        Wire wire(m_server->baseURL());
+        const Reply first = wire.signIn(kGoodVerifier);
+        const QString oldRefresh = first.json().value(QStringLiteral("refresh_token")).toString();
+        const Reply renewed = wire.refresh(oldRefresh);
+        QCOMPARE(renewed.status, 200);
+        const QString newRefresh = renewed.json().value(QStringLiteral("refresh_token")).toString();
+        QVERIFY(newRefresh != oldRefresh);
+        QVERIFY(renewed.json().value(QStringLiteral("access_token")).toString() != first.json().value(QStringLiteral("access_token")).toString());
+        // The old one is spent: a second use is refused, the new one works once.
+        const Reply reused = wire.refresh(oldRefresh);
+        QCOMPARE(reused.status, 400);
+        QCOMPARE(reused.json().value(QStringLiteral("error_code")).toString(), QStringLiteral("refresh_token_already_used"));
+        QCOMPARE(wire.refresh(newRefresh).status, 200);
+        QCOMPARE(wire.refresh(QStringLiteral("never-issued")).status, 400);
+    }
+
+    void userMetadataUpdatesAndSignOutEndsTheSession()
+    {
+        Wire wire(m_server->baseURL());
+        const QJsonObject session = wire.signIn(kGoodVerifier).json();
+        const QString access = session.value(QStringLiteral("access_token")).toString();
+        const Reply updated = wire.send("PUT", QStringLiteral("/auth/v1/user"), "{\"data\":{\"full_name\":\"Ada L.\"}}",
+                                        Wire::apikey(access));
+        QCOMPARE(updated.status, 200);
+        QCOMPARE(wire.send("GET", QStringLiteral("/auth/v1/user"), {}, Wire::apikey(access))
+                     .json().value(QStringLiteral("user_metadata")).toObject().value(QStringLiteral("full_name")).toString(),
+                 QStringLiteral("Ada L."));
+        QCOMPARE(wire.send("POST", QStringLiteral("/auth/v1/logout?scope=local"), {}, Wire::apikey(access)).status, 204);
+        QCOMPARE(wire.send("GET", QStringLiteral("/auth/v1/user"), {}, Wire::apikey(access)).status, 401);
+        QCOMPARE(wire.refresh(session.value(QStringLiteral("refresh_token")).toString()).status, 400);
+    }
+
+    void expiredTokensAreRefused()
+    {
+        standin::StandinServer::Options options;
+        options.tokenLifetimeSeconds = 0;
+        standin::StandinServer shortLived(options);
+        QVERIFY(shortLived.listen());
+        Wire wire(shortLived.baseURL());
+        const QString access = wire.signIn(kGoodVerifier).json().value(QStringLiteral("access_token")).toString();
+        QCOMPARE(wire.send("GET", QStringLiteral("/v1/projections/home"), {}, Wire::backend(access)).status, 401);
+        QCOMPARE(wire.send("GET", QStringLiteral("/rest/v1/workspaces?select=id"), {}, Wire::apikey(access)).status, 401);
+    }
+
+    void unknownRoutesAndMethodsAreErrors_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::newRow("unknown backend route") << QByteArray("GET") << QStringLiteral("/v1/nothing-here") << 404;
+        QTest::newRow("unknown route outside the services") << QByteArray("GET") << QStringLiteral("/index.html") << 404;
+        QTest::newRow("snapshot with PUT") << QByteArray("PUT") << QStringLiteral("/v1/canvases/{notebook}/snapshot") << 405;
+        QTest::newRow("home projection with POST") << QByteArray("POST") << QStringLiteral("/v1/projections/home") << 405;
+        QTest::newRow("capabilities with DELETE") << QByteArray("DELETE") << QStringLiteral("/v1/capabilities") << 405;
+        QTest::newRow("another's notebook") << QByteArray("GET") << QStringLiteral("/v1/canvases/{other}/snapshot") << 404;
+    }
+
+    void unknownRoutesAndMethodsAreErrors()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        const auto tokens = signedIn();
+        path.replace(QStringLiteral("{notebook}"), energyNotebook().toString(QUuid::WithoutBraces));
+        path.replace(QStringLiteral("{other}"), QUuid::createUuid().toString(QUuid::WithoutBraces));
+        const Reply reply = Wire(m_server->baseURL()).send(method, path, {}, Wire::backend(tokens->access));
+        QCOMPARE(reply.status, status);
+        // An envelope the app reads: mapped by its code.
+        QCOMPARE(reply.header("X-Tovan-API-Contract-Version"), QByteArray("tovan-api-v1"));
+        const auto envelope = APIErrorEnvelope::decode(JsonValueRef::parse(reply.body));
+        QCOMPARE(envelope.contractVersion, std::optional<QString>(QStringLiteral("api-error-v1")));
+        QCOMPARE(envelope.error.code, status == 404 ? QStringLiteral("not_found") : QStringLiteral("method_not_allowed"));
+    }
+
+    void unknownTablesAndMethodsAreErrors_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("code");
+        QTest::newRow("a table that is not there") << QByteArray("GET") << QStringLiteral("/rest/v1/secrets?select=id") << 404 << QStringLiteral("PGRST205");
+        QTest::newRow("update") << QByteArray("PATCH") << QStringLiteral("/rest/v1/workspaces?id=eq.x") << 405 << QStringLiteral("PGRST117");
+        QTest::newRow("unknown column") << QByteArray("GET") << QStringLiteral("/rest/v1/workspaces?select=id,secret") << 400 << QStringLiteral("42703");
+        QTest::newRow("unknown operator") << QByteArray("GET") << QStringLiteral("/rest/v1/workspaces?name=regex.x") << 400 << QStringLiteral("PGRST100");
+        QTest::newRow("delete without a filter") << QByteArray("DELETE") << QStringLiteral("/rest/v1/canvases") << 400 << QStringLiteral("21000");
+    }
+
+    void unknownTablesAndMethodsAreErrors()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QString, code);
+        const auto tokens = signedIn();
+        const Reply reply = Wire(m_server->baseURL()).send(method, path, {}, Wire::apikey(tokens->access));
+        QCOMPARE(reply.status, status);
+        QCOMPARE(reply.json().value(QStringLiteral("code")).toString(), code);
+    }
+
+    void authRoutesRefuseWhatTheyDoNotKnow()
+    {
+        Wire wire(m_server->baseURL());
+        QCOMPARE(wire.send("GET", QStringLiteral("/auth/v1/token"), {}, Wire::apikey()).status, 405);
+        QCOMPARE(wire.send("GET", QStringLiteral("/auth/v1/settings-of-nothing"), {}, Wire::apikey()).status, 404);
+        QCOMPARE(wire.send("POST", QStringLiteral("/auth/v1/token?grant_type=pkce"), "{}").status, 401); // no key
+        QCOMPARE(wire.send("POST", QStringLiteral("/auth/v1/token?grant_type=password"), "{}", Wire::apikey()).status, 400);
+    }
+
+    void tablesKeepEachAccountsRows()
+    {
+        const auto tokens = signedIn();
+        Wire wire(m_server->baseURL());
+        const QString select = QStringLiteral("/rest/v1/workspaces?select=id,name,gradient_index,created_at,updated_at"
+                                              "&order=updated_at.desc.nullslast");
+        const Reply mine = wire.send("GET", select, {}, Wire::apikey(tokens->access));
+        QCOMPARE(mine.status, 200);
+        const QList<Workspace> rows = JsonValueRef::parse(mine.body).arrayOf<Workspace>();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.first().name, QStringLiteral("Cell Biology"));
+
+        // A second account sees nothing of the first, and cannot write into it.
+        m_server->setNextAccount(QStringLiteral("other@tovan.test"), QStringLiteral("Other Learner"));
+        const auto other = signedIn();
+        QCOMPARE(wire.send("GET", select, {}, Wire::apikey(other->access)).body, QByteArray("[]"));
+        const QByteArray intruding = "{\"id\":\"" + QUuid::createUuid().toString(QUuid::WithoutBraces).toLatin1()
+                                     + "\",\"workspace_id\":\"" + workspace().toString(QUuid::WithoutBraces).toLatin1()
+                                     + "\",\"title\":\"Mine now\"}";
+        auto headers = Wire::apikey(other->access);
+        headers.append(qMakePair(QByteArray("Prefer"), QByteArray("return=representation")));
+        QCOMPARE(wire.send("POST", QStringLiteral("/rest/v1/canvases?select=id"), intruding, headers).status, 403);
+
+        // Its own insert comes back as the one row asked for.
+        const QUuid id = QUuid::createUuid();
+        const QUuid otherUser = standin::StandinStore::seedId(QStringLiteral("user:other@tovan.test"));
+        headers.append(qMakePair(QByteArray("Accept"), QByteArray("application/vnd.pgrst.object+json")));
+        const QByteArray row = "{\"id\":\"" + id.toString(QUuid::WithoutBraces).toUpper().toLatin1() + "\",\"name\":\"Physics\",\"user_id\":\""
+                               + otherUser.toString(QUuid::WithoutBraces).toUpper().toLatin1() + "\",\"gradient_index\":0}";
+        const Reply inserted = wire.send("POST", QStringLiteral("/rest/v1/workspaces?select=id,name,gradient_index,created_at,updated_at"),
+                                         row, headers);
+        QCOMPARE(inserted.status, 201);
+        QCOMPARE(Workspace::decode(JsonValueRef::parse(inserted.body)).id, id);
+        QCOMPARE(wire.send("DELETE", QStringLiteral("/rest/v1/workspaces?id=eq.") + id.toString(QUuid::WithoutBraces), {},
+                           Wire::apikey(other->access)).status,
+                 204);
+        QCOMPARE(wire.send("GET", select, {}, Wire::apikey(other->access)).body, QByteArray("[]"));
+    }
+
+    void repliesPassTheClientsChecks()
+    {
+        const auto tokens = signedIn();
+        const RailwayAPIClient client = clientFor(tokens);
+        awaitTask(fetchCapabilities(client));
+        QVERIFY(awaitTask(fetchHomeProjection(client)).isSupportedContract());
+        const WorkspaceProjection projection = SupabaseWorkspaceExperienceRepository::acceptedProjection(
+            awaitTask(fetchWorkspaceProjection(client, workspace())), workspace());
+        QCOMPARE(projection.notebooks.size(), 2);
+        const NotebookCanvasSnapshot snapshot = awaitTask(fetchCanvasSnapshot(client, energyNotebook()));
+        QCOMPARE(snapshot.questions.size(), 2);
+        QVERIFY(!snapshot.citations.isEmpty());
+        awaitTask(generateCanvasPrinciples(client, energyNotebook(), false));
+        awaitTask(generateCanvasPrinciples(client, energyNotebook(), true));
+        QVERIFY(awaitTask(requestSimplerAnswer(client, snapshot.questions.first().id)).text.has_value());
+        awaitTask(generateFollowups(client, energyNotebook()));
+        JSONObject fields;
+        fields.insert(QStringLiteral("savedAsFlashcard"), JSONValue::boolean(true));
+        QVERIFY(awaitTask(updateQuestion(client, snapshot.questions.first().id, fields)).question->savedAsFlashcard);
+        QCOMPARE(awaitTask(fetchWorkspaceSources(client, workspace())).sources.size(), 3);
+        QCOMPARE(awaitTask(fetchSourceDetail(client, primer())).source.title, QStringLiteral("Cell Biology Primer"));
+        QCOMPARE(awaitTask(fetchSourceContent(client, primer())).sections.size(), 3);
+        QVERIFY(awaitTask(fetchSourceAnnotations(client, primer())).isEmpty());
+        QVERIFY(!awaitTask(fetchSourceCitations(client, primer())).isEmpty());
+        QVERIFY(awaitTask(deleteQuestion(client, snapshot.questions.last().id, CanvasDeleteMode::subtree)).removed.value_or(false));
+        QCOMPARE(awaitTask(deleteNotebooks(client, {energyNotebook()}, workspace())), QList<QUuid>{energyNotebook()});
+        QCOMPARE(awaitTask(tovan::deleteWorkspace(client, workspace())).deletion.sourceObjectCount, 3);
+    }
+
+    void citationsQuoteTheSignedPdfExactly()
+    {
+        const auto tokens = signedIn();
+        const RailwayAPIClient client = clientFor(tokens);
+        const NotebookCanvasSnapshot snapshot = awaitTask(fetchCanvasSnapshot(client, energyNotebook()));
+        const QUrl link = awaitTask(fetchSignedSourceURL(client, primer(), true));
+        const Reply file = Wire(m_server->baseURL()).send("GET", link.path());
+        QCOMPARE(file.status, 200);
+        QVERIFY(file.body.startsWith("%PDF"));
+        QBuffer buffer(const_cast<QByteArray*>(&file.body));
+        buffer.open(QIODevice::ReadOnly);
+        QPdfDocument pdf;
+        pdf.load(&buffer);
+        QCOMPARE(pdf.pageCount(), 3);
+        int checked = 0;
+        for (const CanvasCitation& c : snapshot.citations) {
+            if (c.sourceId != primer())
+                continue;
+            QVERIFY(c.pageNumber.has_value());
+            const QString pageText = pdf.getAllText(int(*c.pageNumber) - 1).text().simplified();
+            QVERIFY2(pageText.contains(c.quoteText), qPrintable(c.quoteText));
+            ++checked;
+        }
+        QVERIFY(checked > 0);
+        // A link that was never handed out gives nothing.
+        QCOMPARE(Wire(m_server->baseURL()).send("GET", QStringLiteral("/files/forged/primer.pdf")).status, 400);
+    }
+
+    void questionStreamsCreatedDeltasFollowupsCompleted()
+    {
+        const auto tokens = signedIn();
+        const RailwayAPIClient client = clientFor(tokens);
+        CanvasQuestionCreateRequest request;
+        request.canvasId = energyNotebook();
+        request.questionText = QStringLiteral("Why does fermentation make less ATP?");
+        request.idempotencyKey = QUuid::createUuid();
+        const StreamResult result = readAll(client.startEventStream(QStringLiteral("/v1/questions"), request.encode().toJson()));
+        QVERIFY(!result.error);
+        QVERIFY(result.events.size() >= 4);
+        const auto& created = std::get<CanvasStreamEvent::Created>(result.events.first().value);
+        QCOMPARE(created.question.id, request.idempotencyKey);
+        QString streamed;
+        for (const CanvasStreamEvent& e : result.events)
+            if (const auto* d = std::get_if<CanvasStreamEvent::Delta>(&e.value))
+                streamed += d->text;
+        QVERIFY(std::holds_alternative<CanvasStreamEvent::Followups>(result.events[result.events.size() - 2].value));
+        const auto& completed = std::get<CanvasStreamEvent::Completed>(result.events.last().value);
+        QCOMPARE(completed.question.answerText, std::optional<QString>(streamed));
+        QVERIFY(!completed.citations.isEmpty());
+        for (const CanvasCitation& c : completed.citations)
+            QVERIFY(streamed.contains(c.claimMarkdown));
+
+        // The same key again: the question it made, not a second one.
+        const StreamResult again = readAll(client.startEventStream(QStringLiteral("/v1/questions"), request.encode().toJson()));
+        QVERIFY(std::get<CanvasStreamEvent::Created>(again.events.first().value).cached);
+        QCOMPARE(awaitTask(fetchCanvasSnapshot(client, energyNotebook())).questions.size(), 3);
+    }
+
+    void faultsOnRequest()
+    {
+        const auto tokens = signedIn();
+        const RailwayAPIClient client = clientFor(tokens);
+        CanvasQuestionCreateRequest request;
+        request.canvasId = energyNotebook();
+        request.questionText = QStringLiteral("What does the mitochondrion need?");
+        request.idempotencyKey = QUuid::createUuid();
+
+        m_server->faults().cutStreamAfterEvents = 2;
+        const StreamResult cut = readAll(client.startEventStream(QStringLiteral("/v1/questions"), request.encode().toJson()));
+        QCOMPARE(cut.events.size(), 2);
+        QVERIFY(cut.error); // the connection dropped mid-answer
+
+        // A 401 is met with one refresh and one resend.
+        m_server->faults().unauthorizedNext = true;
+        awaitTask(fetchHomeProjection(client));
+        QCOMPARE(tokens->refreshes, 1);
+
+        m_server->faults().serverErrorNext = 503;
+        try {
+            awaitTask(fetchHomeProjection(client));
+            QFAIL("expected a server error");
+        } catch (const RailwayClientError& error) {
+            QCOMPARE(error, RailwayClientError::server(QStringLiteral("internal_error"),
+                                                       QStringLiteral("The stand-in failed this request on purpose."), true));
+        }
+        m_server->faults().delayNextMs = 50;
+        QVERIFY(awaitTask(fetchHomeProjection(client)).isSupportedContract());
+    }
+
+    void requestContractHeaderMustMatchTheBody()
+    {
+        const auto tokens = signedIn();
+        auto headers = Wire::backend(tokens->access);
+        headers.append(qMakePair(QByteArray("X-Tovan-Request-Contract-Version"), QByteArray("claim-citations-v2")));
+        const Reply reply = Wire(m_server->baseURL()).send(
+            "POST", QStringLiteral("/v1/canvases/%1/followups").arg(energyNotebook().toString(QUuid::WithoutBraces)),
+            "{\"schemaVersion\":1,\"contractVersion\":\"claim-citations-v1\"}", headers);
+        QCOMPARE(reply.status, 400);
+        QCOMPARE(reply.json().value(QStringLiteral("error")).toObject().value(QStringLiteral("code")).toString(),
+                 QStringLiteral("request_contract_mismatch"));
+    }
+};
+
+TOVAN_TEST(StandinTest)
+#include "tst_Standin.moc"

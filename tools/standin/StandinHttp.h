@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QJsonDocument>
+#include <QList>
+#include <QObject>
+#include <QPair>
+#include <QPointer>
+#include <QString>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <functional>
+
+namespace standin {
+
+// One HTTP/1.1 request as it arrived. Header names are kept in lower case.
+struct HttpRequest {
+    QByteArray method;
+    QString path;          // percent-decoded
+    QByteArray rawQuery;   // as sent
+    QHash<QByteArray, QByteArray> headers;
+    QByteArray body;
+
+    QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
+    bool hasHeader(const QByteArray& name) const { return headers.contains(name.toLower()); }
+    // Query items decoded as a server reads them: "+" is a space, escapes are decoded once.
+    QList<QPair<QString, QString>> queryItems() const;
+    QString queryValue(const QString& name) const;
+    bool hasQueryItem(const QString& name) const;
+    // The bearer token of the Authorization header, or empty.
+    QString bearerToken() const;
+};
+
+struct HttpResponse {
+    int status = 200;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+
+    HttpResponse& header(const QByteArray& name, const QByteArray& value)
+    {
+        headers.append({name, value});
+        return *this;
+    }
+    static HttpResponse json(int status, const QJsonDocument& document);
+    static HttpResponse html(int status, const QByteArray& page);
+    static HttpResponse empty(int status);
+    static HttpResponse redirect(const QByteArray& location);
+};
+
+// One connection: answered once with respond(), or streamed with beginStream()/write()/finish().
+// Every answer closes the connection, which keeps framing trivial for both sides.
+class HttpExchange : public QObject {
+    Q_OBJECT
+public:
+    HttpExchange(QTcpSocket* socket, HttpRequest request, QObject* parent);
+    const HttpRequest& request() const { return m_request; }
+    bool isOpen() const;
+    void respond(const HttpResponse& response);
+    void beginStream(int status, const QList<QPair<QByteArray, QByteArray>>& headers);
+    void write(const QByteArray& bytes);
+    void finish();
+    // Drops the connection without a proper end, as a failing network would.
+    void cut();
+
+Q_SIGNALS:
+    void closed();
+
+private:
+    QPointer<QTcpSocket> m_socket;
+    HttpRequest m_request;
+};
+
+// Accepts connections on 127.0.0.1 only and hands each complete request to the handler.
+class HttpServer : public QObject {
+    Q_OBJECT
+public:
+    using Handler = std::function<void(HttpExchange*)>;
+    explicit HttpServer(Handler handler, QObject* parent = nullptr);
+    bool listen(quint16 port);
+    quint16 port() const { return m_server.serverPort(); }
+
+private:
+    void accept();
+    void readFrom(QTcpSocket* socket);
+
+    Handler m_handler;
+    QTcpServer m_server;
+};
+
+QByteArray reasonPhrase(int status);
+
+} // namespace standin
