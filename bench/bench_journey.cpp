@@ -1,0 +1,167 @@
+// The signed-in road against the local stand-in, in the real window offscreen:
+//   bench_journey [rounds]
+// Per round: sign in (the callback handed to the app) until the workspace list has loaded and its
+// screen has painted, then a route link to the first notebook until its screen has painted, then
+// sign out. Prints the median and the slowest of each, in milliseconds.
+
+#include "StandinBrowser.h"
+#include "StandinServer.h"
+
+#include "app/AppConfiguration.h"
+#include "app/AppEnvironment.h"
+#include "app/RootModel.h"
+#include "app/RootView.h"
+#include "app/TovanApp.h"
+#include "app/WorkspaceListView.h"
+#include "app/signin/AuthenticationView.h"
+#include "app/signin/TovanSignInScreen.h"
+#include "app/signin/TovanWelcomeScreen.h"
+#include "foundation/UserDefaults.h"
+#include "foundation/UuidText.h"
+#include "ui-kit/TovanMotionPreference.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+
+using namespace tovan;
+
+namespace {
+class SatisfiedPath : public NetworkPathMonitor {
+public:
+    void start(Handler handler) override { handler(NetworkPathStatus::satisfied); }
+    void cancel() override {}
+};
+
+// Notes when a widget has painted since it was armed.
+class PaintWatch : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+template <typename T> T* visible(QWidget* window)
+{
+    auto* widget = window ? window->findChild<T*>() : nullptr;
+    return widget && widget->isVisible() ? widget : nullptr;
+}
+
+bool waitFor(const std::function<bool()>& done)
+{
+    return QTest::qWaitFor(done, 10000);
+}
+
+// The screen now shown has painted once.
+bool waitForPaint(WorkspaceListView* view)
+{
+    if (!waitFor([view] { return view->currentScreen() && view->currentScreen()->isVisible(); }))
+        return false;
+    PaintWatch watch;
+    QWidget* screen = view->currentScreen();
+    screen->installEventFilter(&watch);
+    screen->update();
+    const bool ok = waitFor([&watch] { return watch.painted; });
+    screen->removeEventFilter(&watch);
+    return ok;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values[values.size() / 2];
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+    TovanMotionPreference::shared().setOverride(true);
+
+    standin::StandinServer::Options options;
+    options.seedFolder = QStringLiteral(TOVAN_STANDIN_SEED_DIR);
+    standin::StandinServer server(options);
+    if (!server.listen())
+        return 1;
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.ini")));
+
+    TovanApp app;
+    const QString base = server.baseURL();
+    app.setConfigurationLoader([base] {
+        return AppConfiguration::load(AppBundle{QString(), {}},
+                                      {{QStringLiteral("SUPABASE_URL"), base},
+                                       {QStringLiteral("SUPABASE_PUBLISHABLE_KEY"), QStringLiteral("standin-publishable-key")},
+                                       {QStringLiteral("RAILWAY_BASE_URL"), base},
+                                       {AppConfiguration::kAllowLoopbackHttpKey, QStringLiteral("1")}});
+    });
+    QElapsedTimer sinceCallback;
+    app.setEnvironmentFactory([&](const AppConfiguration& configuration) -> std::unique_ptr<LaunchedEnvironment> {
+        AppEnvironment::Seams seams;
+        seams.sessionStore = std::make_shared<InMemorySessionStore>();
+        seams.defaults = &defaults;
+        seams.networkPathMonitor = [] { return std::make_unique<SatisfiedPath>(); };
+        seams.openURL = [&](const QUrl& url) {
+            return test::continueOnStandinPage(url, [&](const QUrl& callback) {
+                sinceCallback.start();
+                app.handleOpenURL(callback);
+            });
+        };
+        return std::make_unique<AppEnvironment>(configuration, seams);
+    });
+    app.showWindow();
+    QMainWindow* window = app.window();
+
+    const QUuid workspace = standin::StandinStore::seedId(QStringLiteral("workspace:Cell Biology"));
+    const QUuid notebook = standin::StandinStore::seedId(QStringLiteral("notebook:Energy in the Cell"));
+    QList<double> signIns;
+    QList<double> routes;
+    for (int round = 0; round < rounds; ++round) {
+        if (!waitFor([&] { return visible<AuthenticationView>(window) != nullptr; }))
+            return 2;
+        AuthenticationView* auth = visible<AuthenticationView>(window);
+        QTest::mouseClick(auth->welcomeScreen()->continueButton(), Qt::LeftButton);
+        if (!waitFor([&] { return auth->signInScreen() && auth->showingSignIn(); }))
+            return 3;
+        QTest::mouseClick(auth->signInScreen()->googleButton(), Qt::LeftButton);
+        WorkspaceListView* list = nullptr;
+        if (!waitFor([&] {
+                list = visible<WorkspaceListView>(window);
+                return list && list->content() == WorkspaceListView::Content::loaded;
+            })
+            || !waitForPaint(list))
+            return 4;
+        signIns.append(sinceCallback.nsecsElapsed() / 1e6);
+
+        QElapsedTimer route;
+        route.start();
+        app.handleOpenURL(QUrl(QStringLiteral("tovan://notebook/%1?workspace=%2").arg(uuid::lower(notebook), uuid::lower(workspace))));
+        if (!waitFor([&] {
+                const auto& d = list->navigator()->current().destination;
+                return d && d->is<HomeDestination::NotebookCanvas>();
+            })
+            || !waitForPaint(list))
+            return 5;
+        routes.append(route.nsecsElapsed() / 1e6);
+
+        window->findChild<RootView*>()->model().signOut();
+    }
+    std::printf("sign-in callback to workspace list painted: median %.1f ms, slowest %.1f ms (%d rounds)\n",
+                median(signIns), *std::max_element(signIns.begin(), signIns.end()), rounds);
+    std::printf("route link to the notebook's screen painted: median %.1f ms, slowest %.1f ms\n", median(routes),
+                *std::max_element(routes.begin(), routes.end()));
+    std::printf("(the notebook's screen is still a placeholder: the canvas is not on this build)\n");
+    return 0;
+}
