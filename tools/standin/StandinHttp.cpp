@@ -39,14 +39,6 @@ QString HttpRequest::queryValue(const QString& name) const
     return {};
 }
 
-bool HttpRequest::hasQueryItem(const QString& name) const
-{
-    for (const auto& item : queryItems())
-        if (item.first == name)
-            return true;
-    return false;
-}
-
 QString HttpRequest::bearerToken() const
 {
     const QByteArray value = header("authorization");

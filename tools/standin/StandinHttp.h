@@ -24,11 +24,9 @@ struct HttpRequest {
     QByteArray body;
 
     QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
-    bool hasHeader(const QByteArray& name) const { return headers.contains(name.toLower()); }
     // Query items decoded as a server reads them: "+" is a space, escapes are decoded once.
     QList<QPair<QString, QString>> queryItems() const;
     QString queryValue(const QString& name) const;
-    bool hasQueryItem(const QString& name) const;
     // The bearer token of the Authorization header, or empty.
     QString bearerToken() const;
 };

@@ -78,15 +78,6 @@ void StandinServer::setNextAccount(const QString& email, const QString& fullName
     m_nextAccount = m_store.userFor(email, fullName).id;
 }
 
-int StandinServer::requestCount(const QString& pathPrefix) const
-{
-    int count = 0;
-    for (auto it = m_requests.constBegin(); it != m_requests.constEnd(); ++it)
-        if (it.key().startsWith(pathPrefix))
-            count += it.value();
-    return count;
-}
-
 std::optional<QUuid> StandinServer::userOf(const HttpRequest& request) const
 {
     const auto it = m_tokens.constFind(request.bearerToken());
@@ -98,7 +89,6 @@ std::optional<QUuid> StandinServer::userOf(const HttpRequest& request) const
 void StandinServer::handle(HttpExchange* exchange)
 {
     const HttpRequest& request = exchange->request();
-    m_requests[QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path] += 1;
     const bool service = request.path.startsWith(QLatin1String("/v1/")) || request.path.startsWith(QLatin1String("/rest/v1/"));
     if (service && m_faults.delayNextMs > 0) {
         const int delay = std::exchange(m_faults.delayNextMs, 0);

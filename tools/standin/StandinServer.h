@@ -45,9 +45,8 @@ public:
     StandinStore& store() { return m_store; }
     // Who the next "Continue" signs in; the seed's account unless changed.
     void setNextAccount(const QString& email, const QString& fullName);
-    // Counts of what was asked, for tests.
+    // How many refresh grants were asked for, for tests.
     int refreshCount() const { return m_refreshCount; }
-    int requestCount(const QString& pathPrefix) const;
 
     // The Continue step without a browser: the callback link for an authorize page address.
     static QString callbackLinkFor(const QString& authorizeURL, const QByteArray& page, const QByteArray& location);
@@ -119,7 +118,6 @@ private:
     QHash<QString, RefreshToken> m_refreshTokens;
     QHash<QString, SignedLink> m_links;
     int m_refreshCount = 0;
-    QHash<QString, int> m_requests;
 };
 
 // Backend answers: the error envelope and the contract headers.
