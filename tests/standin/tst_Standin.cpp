@@ -392,6 +392,21 @@ private Q_SLOTS:
         QVERIFY(awaitTask(fetchHomeProjection(client)).isSupportedContract());
     }
 
+    void faultsCanBeAskedForOverHttp()
+    {
+        // For a stand-in run as a separate program.
+        const auto tokens = signedIn();
+        Wire wire(m_server->baseURL());
+        QCOMPARE(wire.send("GET", QStringLiteral("/standin/faults")).status, 405);
+        QCOMPARE(wire.send("POST", QStringLiteral("/standin/faults"), "{\"serverErrorNext\":502}").status, 204);
+        QCOMPARE(wire.send("GET", QStringLiteral("/v1/projections/home"), {}, Wire::backend(tokens->access)).status, 502);
+        QCOMPARE(wire.send("GET", QStringLiteral("/v1/projections/home"), {}, Wire::backend(tokens->access)).status, 200);
+        QCOMPARE(wire.send("POST", QStringLiteral("/standin/next-account"), "{\"email\":\"third@tovan.test\"}").status, 204);
+        const Reply third = wire.signIn(kGoodVerifier);
+        QCOMPARE(third.json().value(QStringLiteral("user")).toObject().value(QStringLiteral("email")).toString(),
+                 QStringLiteral("third@tovan.test"));
+    }
+
     void requestContractHeaderMustMatchTheBody()
     {
         const auto tokens = signedIn();
