@@ -1,9 +1,9 @@
 #include "TestRegistry.h"
 
-#include "../backend/BackendTestSupport.h"
-#include "../backend/StreamTestSupport.h"
+#include "BackendTestSupport.h"
 #include "CanvasModelFixtures.h"
 #include "FakeHttpServer.h"
+#include "StreamTestSupport.h"
 #include "TestAwait.h"
 
 #include "backend/repositories/RailwayNotebookCanvasRepository.h"

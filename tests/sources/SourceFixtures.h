@@ -1,6 +1,5 @@
 #pragma once
 
-#include "../backend-repos/RepoTestJson.h"
 #include "TestJson.h"
 
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "../backend/BackendTestSupport.h"
+#include "BackendTestSupport.h"
 #include "FakeHttpServer.h"
 #include "FakeSourceRepository.h"
 #include "ManualClock.h"

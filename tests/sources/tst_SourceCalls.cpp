@@ -1,4 +1,4 @@
-#include "../backend-repos/RepoCallSupport.h"
+#include "RepoCallSupport.h"
 #include "SourceFixtures.h"
 #include "TestRegistry.h"
 

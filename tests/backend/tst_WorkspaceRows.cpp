@@ -1,4 +1,4 @@
-#include "RepoTestJson.h"
+#include "TestJson.h"
 #include "TestRegistry.h"
 
 #include "contracts/workspaces/Workspace.h"

@@ -1,5 +1,5 @@
 #include "HomeFixtures.h"
-#include "RepoTestJson.h"
+#include "TestJson.h"
 #include "TestRegistry.h"
 
 #include "backend/caches/AccountCacheKeys.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "../backend/BackendTestSupport.h"
+#include "BackendTestSupport.h"
 #include "FakeHttpServer.h"
-#include "RepoTestJson.h"
+#include "TestJson.h"
 
 #include <QJsonDocument>
 #include <QStringList>

@@ -1,5 +1,5 @@
 #include "ProjectionFixtures.h"
-#include "RepoTestJson.h"
+#include "TestJson.h"
 #include "TestRegistry.h"
 
 #include "contracts/workspaces/WorkspaceProjection.h"

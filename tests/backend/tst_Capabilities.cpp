@@ -1,5 +1,5 @@
 #include "CapabilitiesFixtures.h"
-#include "RepoTestJson.h"
+#include "TestJson.h"
 #include "TestRegistry.h"
 
 #include "contracts/account/APICapabilitiesResponse.h"

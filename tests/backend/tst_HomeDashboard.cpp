@@ -1,5 +1,5 @@
 #include "HomeFixtures.h"
-#include "RepoTestJson.h"
+#include "TestJson.h"
 #include "TestRegistry.h"
 
 #include "foundation/Iso8601.h"

@@ -1,4 +1,4 @@
-#include "../canvas/CanvasFixtures.h"
+#include "CanvasFixtures.h"
 #include "RepoCallSupport.h"
 #include "TestRegistry.h"
 

@@ -1,8 +1,4 @@
-#if __has_include("SupabaseTestSupport.h")
 #include "SupabaseTestSupport.h"
-#else
-#include "../supabase/SupabaseTestSupport.h"
-#endif
 #include "CapabilitiesFixtures.h"
 #include "ProjectionFixtures.h"
 #include "RepoCallSupport.h"
