@@ -1,3 +1,4 @@
+#include "KitPrinting.h"
 #include "TestRegistry.h"
 
 #include "app/BundleImage.h"
@@ -20,13 +21,6 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(tovan::ColorScheme)
-namespace tovan {
-// Failing rows print the scheme's name.
-inline char* toString(ColorScheme scheme)
-{
-    return qstrdup(scheme == ColorScheme::dark ? "dark" : "light");
-}
-} // namespace tovan
 
 using namespace tovan;
 

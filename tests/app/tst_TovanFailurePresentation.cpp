@@ -1,3 +1,4 @@
+#include "ErrorPrinting.h"
 #include "TestRegistry.h"
 
 #include "backend/TovanFailurePresentation.h"
@@ -165,7 +166,7 @@ private Q_SLOTS:
             error = std::current_exception();
         }
         const TovanFailurePresentation p(error, row.subject);
-        QCOMPARE(failureKind::rawValue(p.kind), failureKind::rawValue(row.kind));
+        QCOMPARE(p.kind, row.kind);
         QCOMPARE(p.title, row.title);
         QCOMPARE(p.message, row.message);
         QCOMPARE(p.retryable, row.retryable);
@@ -175,16 +176,16 @@ private Q_SLOTS:
     void codeSets_data()
     {
         QTest::addColumn<QString>("code");
-        QTest::addColumn<QString>("kind");
+        QTest::addColumn<TovanFailureKind>("kind");
         for (const auto& [code, kind] : allCodes())
-            QTest::newRow(code) << QString::fromLatin1(code) << failureKind::rawValue(kind);
+            QTest::newRow(code) << QString::fromLatin1(code) << kind;
     }
     void codeSets()
     {
         QFETCH(QString, code);
-        QFETCH(QString, kind);
+        QFETCH(TovanFailureKind, kind);
         const TovanFailurePresentation p(RailwayClientError::server(code, "Never shown", true), "sources");
-        QCOMPARE(failureKind::rawValue(p.kind), kind);
+        QCOMPARE(p.kind, kind);
         QVERIFY(!p.message.contains("Never shown"));
     }
 

@@ -57,31 +57,24 @@ private Q_SLOTS:
     void workspaceDeletionBadReplies_data()
     {
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<int>("expected"); // a RailwayClientError case, or -1 for a decoding error
-        const int unsupported = int(RailwayClientError::Case::unsupportedWorkspaceDeletionContract);
+        QTest::addColumn<Ending>("expected");
+        const Ending unsupported = Ending::clientError(RailwayClientError::Case::unsupportedWorkspaceDeletionContract);
         QTest::newRow("another workspace")
             << workspaceReply("deletion.workspaceId", "AAAAAAAA-0000-4000-8000-0000000000FF") << unsupported;
         QTest::newRow("negative count") << workspaceReply("deletion.sourceObjectCount", -2) << unsupported;
         QTest::newRow("schema 2") << workspaceReply("schemaVersion", 2) << unsupported;
         QTest::newRow("notebook contract") << workspaceReply("contractVersion", "resource-deletion-v1") << unsupported;
-        QTest::newRow("unknown status") << workspaceReply("deletion.status", "purged") << -1;
-        QTest::newRow("deletion missing") << workspaceReply("deletion", QJsonValue(QJsonValue::Undefined)) << -1;
+        QTest::newRow("unknown status") << workspaceReply("deletion.status", "purged") << Ending::decodingError();
+        QTest::newRow("deletion missing") << workspaceReply("deletion", QJsonValue(QJsonValue::Undefined)) << Ending::decodingError();
     }
     void workspaceDeletionBadReplies()
     {
         QFETCH(QByteArray, body);
-        QFETCH(int, expected);
+        QFETCH(Ending, expected);
         CallRig rig;
         QVERIFY(rig.start());
         rig.server.route("DELETE", "/v1/workspaces/aaaaaaaa-0000-4000-8000-0000000000fe", FakeReply::json(200, body));
-        const auto outcome = runTask(deleteWorkspace(rig.client(), kWorkspace));
-        QVERIFY(outcome.done && !outcome.value);
-        if (expected < 0) {
-            QVERIFY2(outcome.errorAs<DecodingError>(), qPrintable(outcome.describe()));
-        } else {
-            QVERIFY2(outcome.railwayError(), qPrintable(outcome.describe()));
-            QCOMPARE(int(outcome.railwayError()->errorCase()), expected);
-        }
+        QCOMPARE(ending(runTask(deleteWorkspace(rig.client(), kWorkspace))), expected);
     }
 
     void errorBodyReachesTheCallerUnchanged()
@@ -134,32 +127,27 @@ private Q_SLOTS:
     void notebookDeletionBadReplies_data()
     {
         QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<bool>("decodingError"); // else invalidResponse
-        QTest::newRow("omits a requested id") << notebookReply({{kA, "deleted"}}) << false;
-        QTest::newRow("adds an id") << notebookReply({{kA, "deleted"}, {kB, "deleted"}, {kWorkspace, "deleted"}}) << false;
-        QTest::newRow("other resource type") << notebookReply({{kA, "deleted"}, {kB, "deleted"}}, "source") << false;
+        QTest::addColumn<Ending>("expected");
+        const Ending invalid = Ending::clientError(RailwayClientError::Case::invalidResponse);
+        const Ending undecodable = Ending::decodingError();
+        QTest::newRow("omits a requested id") << notebookReply({{kA, "deleted"}}) << invalid;
+        QTest::newRow("adds an id") << notebookReply({{kA, "deleted"}, {kB, "deleted"}, {kWorkspace, "deleted"}}) << invalid;
+        QTest::newRow("other resource type") << notebookReply({{kA, "deleted"}, {kB, "deleted"}}, "source") << invalid;
         QTest::newRow("other contract")
-            << edited(notebookReply({{kA, "deleted"}, {kB, "deleted"}}), "contractVersion", "workspace-deletion-v1") << false;
-        QTest::newRow("schema 2") << edited(notebookReply({{kA, "deleted"}, {kB, "deleted"}}), "schemaVersion", 2) << false;
-        QTest::newRow("unknown status") << notebookReply({{kA, "deleted"}, {kB, "missing"}}) << true;
+            << edited(notebookReply({{kA, "deleted"}, {kB, "deleted"}}), "contractVersion", "workspace-deletion-v1") << invalid;
+        QTest::newRow("schema 2") << edited(notebookReply({{kA, "deleted"}, {kB, "deleted"}}), "schemaVersion", 2) << invalid;
+        QTest::newRow("unknown status") << notebookReply({{kA, "deleted"}, {kB, "missing"}}) << undecodable;
         QTest::newRow("resource type missing")
-            << edited(notebookReply({{kA, "deleted"}, {kB, "deleted"}}), "resourceType", removed()) << true;
+            << edited(notebookReply({{kA, "deleted"}, {kB, "deleted"}}), "resourceType", removed()) << undecodable;
     }
     void notebookDeletionBadReplies()
     {
         QFETCH(QByteArray, body);
-        QFETCH(bool, decodingError);
+        QFETCH(Ending, expected);
         CallRig rig;
         QVERIFY(rig.start());
         rig.server.route("DELETE", "/v1/notebooks", FakeReply::json(200, body));
-        const auto outcome = runTask(deleteNotebooks(rig.client(), {kA, kB}, kWorkspace));
-        QVERIFY(outcome.done && !outcome.value);
-        if (decodingError) {
-            QVERIFY2(outcome.errorAs<DecodingError>(), qPrintable(outcome.describe()));
-        } else {
-            QVERIFY2(outcome.railwayError(), qPrintable(outcome.describe()));
-            QCOMPARE(outcome.railwayError()->errorCase(), RailwayClientError::Case::invalidResponse);
-        }
+        QCOMPARE(ending(runTask(deleteNotebooks(rig.client(), {kA, kB}, kWorkspace))), expected);
     }
 };
 

@@ -7,6 +7,15 @@
 
 #include <QTest>
 
+namespace tovan {
+// Failing rows print the mode's raw value.
+inline char* toString(const std::optional<CanvasDeleteMode>& mode)
+{
+    return qstrdup(mode ? qPrintable(canvasDeleteMode::rawValue(*mode)) : "none");
+}
+inline char* toString(CanvasDeleteMode mode) { return toString(std::optional(mode)); }
+} // namespace tovan
+
 using namespace tovan;
 using namespace tovan::requestbodies;
 using tovan::test::jq;
@@ -80,26 +89,26 @@ private Q_SLOTS:
 
     void deleteMode_data()
     {
+        using Mode = std::optional<CanvasDeleteMode>;
         QTest::addColumn<QString>("raw");
-        QTest::addColumn<int>("mode"); // -1: none
-        QTest::newRow("subtree") << "subtree" << int(CanvasDeleteMode::subtree);
-        QTest::newRow("promote") << "promote" << int(CanvasDeleteMode::promote);
-        QTest::newRow("detach") << "detach" << int(CanvasDeleteMode::detach);
-        QTest::newRow("Detach") << "Detach" << -1;
-        QTest::newRow("delete") << "delete" << -1;
-        QTest::newRow("empty") << "" << -1;
+        QTest::addColumn<Mode>("mode");
+        QTest::newRow("subtree") << "subtree" << Mode(CanvasDeleteMode::subtree);
+        QTest::newRow("promote") << "promote" << Mode(CanvasDeleteMode::promote);
+        QTest::newRow("detach") << "detach" << Mode(CanvasDeleteMode::detach);
+        QTest::newRow("Detach") << "Detach" << Mode();
+        QTest::newRow("delete") << "delete" << Mode();
+        QTest::newRow("empty") << "" << Mode();
     }
     void deleteMode()
     {
         QFETCH(QString, raw);
-        QFETCH(int, mode);
+        QFETCH(std::optional<CanvasDeleteMode>, mode);
         const auto parsed = canvasDeleteMode::fromRawValue(raw);
-        QCOMPARE(parsed.has_value(), mode >= 0);
+        QCOMPARE(parsed, mode);
         const QByteArray doc = "\"" + raw.toUtf8() + "\"";
-        if (mode >= 0) {
-            QCOMPARE(int(*parsed), mode);
+        if (mode) {
             QCOMPARE(canvasDeleteMode::rawValue(*parsed), raw);
-            QCOMPARE(int(canvasDeleteMode::decode(JsonValueRef::parse(doc))), mode);
+            QCOMPARE(canvasDeleteMode::decode(JsonValueRef::parse(doc)), *mode);
         } else {
             QVERIFY_THROWS_EXCEPTION(DecodingError, canvasDeleteMode::decode(JsonValueRef::parse(doc)));
         }

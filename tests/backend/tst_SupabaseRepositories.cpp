@@ -207,32 +207,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QJsonValue>("value");
-        QTest::addColumn<int>("expected"); // -1 accepted
-        QTest::newRow("accepted") << "schemaVersion" << QJsonValue(1) << -1;
-        QTest::newRow("schema 2") << "schemaVersion" << QJsonValue(2) << int(RailwayClientError::Case::unsupportedProjectionContract);
-        QTest::newRow("other contract") << "contractVersion" << QJsonValue("workspace-projection-v2")
-                                        << int(RailwayClientError::Case::unsupportedProjectionContract);
+        QTest::addColumn<Ending>("expected");
+        const Ending unsupported = Ending::clientError(RailwayClientError::Case::unsupportedProjectionContract);
+        QTest::newRow("accepted") << "schemaVersion" << QJsonValue(1) << Ending::withValue();
+        QTest::newRow("schema 2") << "schemaVersion" << QJsonValue(2) << unsupported;
+        QTest::newRow("other contract") << "contractVersion" << QJsonValue("workspace-projection-v2") << unsupported;
         QTest::newRow("another workspace") << "projection.workspace.id" << QJsonValue("aaaaaaaa-0000-4000-8000-000000000009")
-                                           << int(RailwayClientError::Case::invalidResponse);
+                                           << Ending::clientError(RailwayClientError::Case::invalidResponse);
     }
     void projection()
     {
         QFETCH(QString, path);
         QFETCH(QJsonValue, value);
-        QFETCH(int, expected);
+        QFETCH(Ending, expected);
         Rigs rigs;
         QVERIFY(rigs.start());
         rigs.railway.server.route("GET", "/v1/workspaces/aaaaaaaa-0000-4000-8000-000000000001/projection",
                                   FakeReply::json(200, edited(projectionEnvelopeJson(), path, value)));
         const auto outcome = runTask(rigs.experience().fetchProjection(kWorkspace));
-        QVERIFY(outcome.done);
-        if (expected < 0) {
-            QVERIFY2(outcome.value, qPrintable(outcome.describe()));
+        QCOMPARE(ending(outcome), expected);
+        if (outcome.value) {
             QCOMPARE(outcome.value->notebooks.size(), 1);
             QCOMPARE(outcome.value->workspace.id, kWorkspace);
-        } else {
-            QVERIFY2(outcome.railwayError(), qPrintable(outcome.describe()));
-            QCOMPARE(int(outcome.railwayError()->errorCase()), expected);
         }
         const RecordedRequest r = rigs.railway.server.lastRequest();
         QCOMPARE(r.method, QByteArray("GET"));

@@ -8,6 +8,15 @@
 
 #include <QTest>
 
+namespace tovan {
+// Failing rows print the section's raw value.
+inline char* toString(const std::optional<WorkspaceSection>& section)
+{
+    return qstrdup(section ? qPrintable(workspaceSection::rawValue(*section)) : "none");
+}
+inline char* toString(WorkspaceSection section) { return toString(std::optional(section)); }
+} // namespace tovan
+
 using namespace tovan;
 using namespace tovan::test;
 
@@ -120,30 +129,30 @@ private Q_SLOTS:
 
     void sections_data()
     {
+        using Section = std::optional<WorkspaceSection>;
         QTest::addColumn<QString>("raw");
-        QTest::addColumn<int>("section"); // -1: none
-        QTest::newRow("Overview") << "Overview" << int(WorkspaceSection::overview);
-        QTest::newRow("Sources") << "Sources" << int(WorkspaceSection::sources);
-        QTest::newRow("Notes") << "Notes" << int(WorkspaceSection::notes);
-        QTest::newRow("Review") << "Review" << int(WorkspaceSection::review);
-        QTest::newRow("Quizzes") << "Quizzes" << int(WorkspaceSection::quizzes);
-        QTest::newRow("Media") << "Media" << int(WorkspaceSection::media);
-        QTest::newRow("lower case") << "quizzes" << -1;
-        QTest::newRow("empty") << "" << -1;
+        QTest::addColumn<Section>("section");
+        QTest::newRow("Overview") << "Overview" << Section(WorkspaceSection::overview);
+        QTest::newRow("Sources") << "Sources" << Section(WorkspaceSection::sources);
+        QTest::newRow("Notes") << "Notes" << Section(WorkspaceSection::notes);
+        QTest::newRow("Review") << "Review" << Section(WorkspaceSection::review);
+        QTest::newRow("Quizzes") << "Quizzes" << Section(WorkspaceSection::quizzes);
+        QTest::newRow("Media") << "Media" << Section(WorkspaceSection::media);
+        QTest::newRow("lower case") << "quizzes" << Section();
+        QTest::newRow("empty") << "" << Section();
     }
     void sections()
     {
         QFETCH(QString, raw);
-        QFETCH(int, section);
+        QFETCH(std::optional<WorkspaceSection>, section);
         const auto s = workspaceSection::fromRawValue(raw);
-        if (section < 0) {
-            QVERIFY(!s);
+        QCOMPARE(s, section);
+        if (!section) {
             QVERIFY_THROWS_EXCEPTION(DecodingError,
                                      workspaceSection::decode(JsonValueRef(QJsonValue(raw), QStringLiteral("section"))));
         } else {
-            QCOMPARE(int(*s), section);
             QCOMPARE(workspaceSection::rawValue(*s), raw);
-            QCOMPARE(int(workspaceSection::decode(JsonValueRef(QJsonValue(raw), {}))), section);
+            QCOMPARE(workspaceSection::decode(JsonValueRef(QJsonValue(raw), {})), *section);
         }
     }
 

@@ -1,3 +1,4 @@
+#include "ErrorPrinting.h"
 #include "TestJson.h"
 #include "TestRegistry.h"
 
@@ -60,28 +61,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QJsonValue>("value");
-        QTest::addColumn<int>("kind");
+        QTest::addColumn<DecodingError::Kind>("kind");
         using K = DecodingError::Kind;
-        QTest::newRow("id missing") << "id" << removed() << int(K::keyNotFound);
-        QTest::newRow("id not a uuid") << "id" << QJsonValue("6f1c2c1e") << int(K::dataCorrupted);
-        QTest::newRow("name null") << "name" << QJsonValue(QJsonValue::Null) << int(K::valueNotFound);
-        QTest::newRow("index as text") << "gradient_index" << QJsonValue("3") << int(K::typeMismatch);
-        QTest::newRow("index fraction") << "gradient_index" << QJsonValue(1.5) << int(K::typeMismatch);
-        QTest::newRow("created_at missing") << "created_at" << removed() << int(K::keyNotFound);
-        QTest::newRow("updated_at a number") << "updated_at" << QJsonValue(1700000000) << int(K::typeMismatch);
-        QTest::newRow("updated_at without zone") << "updated_at" << QJsonValue("2025-01-01T00:00:00") << int(K::dataCorrupted);
+        QTest::newRow("id missing") << "id" << removed() << K::keyNotFound;
+        QTest::newRow("id not a uuid") << "id" << QJsonValue("6f1c2c1e") << K::dataCorrupted;
+        QTest::newRow("name null") << "name" << QJsonValue(QJsonValue::Null) << K::valueNotFound;
+        QTest::newRow("index as text") << "gradient_index" << QJsonValue("3") << K::typeMismatch;
+        QTest::newRow("index fraction") << "gradient_index" << QJsonValue(1.5) << K::typeMismatch;
+        QTest::newRow("created_at missing") << "created_at" << removed() << K::keyNotFound;
+        QTest::newRow("updated_at a number") << "updated_at" << QJsonValue(1700000000) << K::typeMismatch;
+        QTest::newRow("updated_at without zone") << "updated_at" << QJsonValue("2025-01-01T00:00:00") << K::dataCorrupted;
     }
     void workspaceRowFailures()
     {
         QFETCH(QString, path);
         QFETCH(QJsonValue, value);
-        QFETCH(int, kind);
+        QFETCH(DecodingError::Kind, kind);
         const QByteArray json = edited(jq(kWorkspaceRow), path, value);
         try {
             Workspace::decode(JsonValueRef::parse(json));
             QFAIL("decoded");
         } catch (const DecodingError& e) {
-            QCOMPARE(int(e.kind()), kind);
+            QCOMPARE(e.kind(), kind);
             QCOMPARE(e.keyPath(), path);
         }
     }

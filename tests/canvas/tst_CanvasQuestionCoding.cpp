@@ -18,7 +18,7 @@ private Q_SLOTS:
     void decodeQuestion_data()
     {
         QTest::addColumn<QByteArray>("json");
-        QTest::addColumn<int>("expected");
+        QTest::addColumn<DecodeKind>("expected");
         QTest::addColumn<QString>("path");
         const QJsonObject base = questionJson();
         QTest::newRow("minimal root") << bytes(base) << ok << QString();
@@ -67,7 +67,7 @@ private Q_SLOTS:
     void decodeQuestion()
     {
         QFETCH(QByteArray, json);
-        QFETCH(int, expected);
+        QFETCH(DecodeKind, expected);
         QFETCH(QString, path);
         const auto outcome = decodeOutcome([&] { CanvasQuestion::decode(JsonValueRef::parse(json)); });
         QCOMPARE(outcome.kind, expected);
@@ -191,7 +191,7 @@ private Q_SLOTS:
     void citations_data()
     {
         QTest::addColumn<QByteArray>("json");
-        QTest::addColumn<int>("expected");
+        QTest::addColumn<DecodeKind>("expected");
         QTest::addColumn<QString>("path");
         const QJsonObject base = citationJson();
         QTest::newRow("without page and locator") << bytes(base) << ok << QString();
@@ -207,7 +207,7 @@ private Q_SLOTS:
     void citations()
     {
         QFETCH(QByteArray, json);
-        QFETCH(int, expected);
+        QFETCH(DecodeKind, expected);
         QFETCH(QString, path);
         const auto outcome = decodeOutcome([&] { CanvasCitation::decode(JsonValueRef::parse(json)); });
         QCOMPARE(outcome.kind, expected);
@@ -233,7 +233,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("data");
-        QTest::addColumn<int>("expected");
+        QTest::addColumn<DecodeKind>("expected");
         QTest::addColumn<bool>("event");
         const QJsonObject q = questionJson(3);
         QTest::newRow("created") << "canvas.question.created"
@@ -268,7 +268,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, data);
-        QFETCH(int, expected);
+        QFETCH(DecodeKind, expected);
         QFETCH(bool, event);
         std::optional<CanvasStreamEvent> result;
         const auto outcome = decodeOutcome([&] { result = CanvasStreamEvent::decodePayload(name, JsonValueRef::parse(data)); });

@@ -86,7 +86,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("type");
         QTest::addColumn<QByteArray>("json");
-        QTest::addColumn<int>("expected");
+        QTest::addColumn<DecodeKind>("expected");
         QTest::addColumn<QString>("path");
 
         const auto record = followupRecordJson();
@@ -203,7 +203,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, type);
         QFETCH(QByteArray, json);
-        QFETCH(int, expected);
+        QFETCH(DecodeKind, expected);
         QFETCH(QString, path);
         QByteArray encoded;
         const auto outcome = decodeOutcome([&] { encoded = decodeAndEncode(type, json); });

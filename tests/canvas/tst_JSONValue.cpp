@@ -12,6 +12,22 @@ using namespace tovan::test;
 
 Q_DECLARE_METATYPE(tovan::JSONValue::Kind)
 
+namespace tovan {
+// Failing rows print the kind's name.
+inline char* toString(JSONValue::Kind kind)
+{
+    switch (kind) {
+    case JSONValue::Kind::string: return qstrdup("string");
+    case JSONValue::Kind::number: return qstrdup("number");
+    case JSONValue::Kind::boolean: return qstrdup("boolean");
+    case JSONValue::Kind::object: return qstrdup("object");
+    case JSONValue::Kind::array: return qstrdup("array");
+    case JSONValue::Kind::null: return qstrdup("null");
+    }
+    return qstrdup("?");
+}
+} // namespace tovan
+
 class JSONValueTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:

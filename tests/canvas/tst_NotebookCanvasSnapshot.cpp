@@ -16,7 +16,7 @@ private Q_SLOTS:
     void decode_data()
     {
         QTest::addColumn<QByteArray>("json");
-        QTest::addColumn<int>("expected");
+        QTest::addColumn<DecodeKind>("expected");
         QTest::addColumn<QString>("path");
         const QJsonObject base = snapshotJson();
         QTest::newRow("empty notebook") << bytes(base) << ok << QString();
@@ -56,7 +56,7 @@ private Q_SLOTS:
     void decode()
     {
         QFETCH(QByteArray, json);
-        QFETCH(int, expected);
+        QFETCH(DecodeKind, expected);
         QFETCH(QString, path);
         const auto outcome = decodeOutcome([&] { NotebookCanvasSnapshot::decode(JsonValueRef::parse(json)); });
         QCOMPARE(outcome.kind, expected);

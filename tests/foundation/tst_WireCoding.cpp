@@ -1,3 +1,4 @@
+#include "ErrorPrinting.h"
 #include "TestJson.h"
 #include "TestRegistry.h"
 

@@ -1,3 +1,4 @@
+#include "KitPrinting.h"
 #include "TestRegistry.h"
 
 #include "app/signin/SignInLayout.h"
@@ -22,13 +23,6 @@ using tovan::TovanSignInScreen;
 using tovan::TovanWelcomeScreen;
 
 Q_DECLARE_METATYPE(tovan::ColorScheme)
-
-namespace tovan {
-char* toString(ColorScheme scheme)
-{
-    return qstrdup(scheme == ColorScheme::dark ? "dark" : "light");
-}
-} // namespace tovan
 
 namespace signinscreenstest {
 

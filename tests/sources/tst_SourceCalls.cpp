@@ -29,22 +29,8 @@ QByteArray mutationReply(bool success)
     return success ? jq("{'schemaVersion':1,'success':true}") : jq("{'schemaVersion':1,'success':false}");
 }
 
-// -1 for a decoding error, else the client error case; 0 is reserved for success.
-constexpr int kDecoding = -1;
-constexpr int kSuccess = -2;
-
-template <typename T> int outcomeCode(const Outcome<T>& outcome)
-{
-    if (!outcome.done)
-        return -100;
-    if (!outcome.error)
-        return kSuccess;
-    if (outcome.template errorAs<DecodingError>())
-        return kDecoding;
-    if (const auto e = outcome.railwayError())
-        return int(e->errorCase());
-    return -50;
-}
+const Ending kDecoding = Ending::decodingError();
+const Ending kSuccess = Ending::withValue();
 
 } // namespace sourcecallstest
 
@@ -135,9 +121,9 @@ private Q_SLOTS:
     {
         using namespace sourcecallstest;
         QTest::addColumn<QByteArray>("reply");
-        QTest::addColumn<int>("expected");
-        const int unsupported = int(tovan::RailwayClientError::Case::unsupportedSourceIngestionContract);
-        const int invalid = int(tovan::RailwayClientError::Case::invalidResponse);
+        QTest::addColumn<Ending>("expected");
+        const Ending unsupported = Ending::clientError(tovan::RailwayClientError::Case::unsupportedSourceIngestionContract);
+        const Ending invalid = Ending::clientError(tovan::RailwayClientError::Case::invalidResponse);
         QTest::newRow("accepted") << fx::snapshotWithItem() << kSuccess;
         QTest::newRow("schema 2") << edited(fx::snapshot(), "schemaVersion", 2) << unsupported;
         QTest::newRow("other contract") << edited(fx::snapshot(), "contractVersion", "source-ingestion-v2") << unsupported;
@@ -154,12 +140,12 @@ private Q_SLOTS:
     {
         using namespace sourcecallstest;
         QFETCH(QByteArray, reply);
-        QFETCH(int, expected);
+        QFETCH(Ending, expected);
         CallRig rig;
         QVERIFY(rig.start());
         rig.server.route("GET", "/v1/workspaces/aaaaaaaa-0000-4000-8000-000000000001/sources", FakeReply::json(200, reply));
         const auto outcome = runTask(tovan::fetchWorkspaceSources(rig.client(), kWorkspace));
-        QCOMPARE(outcomeCode(outcome), expected);
+        QCOMPARE(ending(outcome), expected);
         const RecordedRequest r = rig.server.lastRequest();
         QCOMPARE(r.method, QByteArray("GET"));
         QVERIFY(!r.hasHeader("Content-Type"));
@@ -172,8 +158,8 @@ private Q_SLOTS:
         using namespace sourcecallstest;
         QTest::addColumn<bool>("force");
         QTest::addColumn<QByteArray>("reply");
-        QTest::addColumn<int>("expected");
-        const int unsupported = int(tovan::RailwayClientError::Case::unsupportedSourceIngestionContract);
+        QTest::addColumn<Ending>("expected");
+        const Ending unsupported = Ending::clientError(tovan::RailwayClientError::Case::unsupportedSourceIngestionContract);
         QTest::newRow("plain") << false << fx::processing() << kSuccess;
         QTest::newRow("forced") << true << fx::processing() << kSuccess;
         QTest::newRow("schema 2") << false << edited(fx::processing(), "schemaVersion", 2) << unsupported;
@@ -190,12 +176,12 @@ private Q_SLOTS:
         using namespace sourcecallstest;
         QFETCH(bool, force);
         QFETCH(QByteArray, reply);
-        QFETCH(int, expected);
+        QFETCH(Ending, expected);
         CallRig rig;
         QVERIFY(rig.start());
         rig.server.route("POST", kSourcePath + "/process", FakeReply::json(200, reply));
         const auto outcome = runTask(tovan::processSource(rig.client(), kSource, force));
-        QCOMPARE(outcomeCode(outcome), expected);
+        QCOMPARE(ending(outcome), expected);
         const RecordedRequest r = rig.server.lastRequest();
         QCOMPARE(r.hasQuery, force);
         QCOMPARE(r.query, force ? QByteArray("force=1") : QByteArray());
@@ -207,8 +193,8 @@ private Q_SLOTS:
     {
         using namespace sourcecallstest;
         QTest::addColumn<QByteArray>("reply");
-        QTest::addColumn<int>("expected");
-        const int unsupported = int(tovan::RailwayClientError::Case::unsupportedSourceIngestionContract);
+        QTest::addColumn<Ending>("expected");
+        const Ending unsupported = Ending::clientError(tovan::RailwayClientError::Case::unsupportedSourceIngestionContract);
         QTest::newRow("accepted") << fx::detail() << kSuccess;
         QTest::newRow("schema 2") << edited(fx::detail(), "schemaVersion", 2) << unsupported;
         QTest::newRow("other contract") << edited(fx::detail(), "contractVersion", "claim-citations-v1") << unsupported;
@@ -217,11 +203,11 @@ private Q_SLOTS:
     {
         using namespace sourcecallstest;
         QFETCH(QByteArray, reply);
-        QFETCH(int, expected);
+        QFETCH(Ending, expected);
         CallRig rig;
         QVERIFY(rig.start());
         rig.server.route("GET", kSourcePath + "/detail", FakeReply::json(200, reply));
-        QCOMPARE(outcomeCode(runTask(tovan::fetchSourceDetail(rig.client(), kSource))), expected);
+        QCOMPARE(ending(runTask(tovan::fetchSourceDetail(rig.client(), kSource))), expected);
     }
 
     void readerReads()
@@ -323,14 +309,14 @@ private Q_SLOTS:
             rig.server.route(method, path, FakeReply::json(200, mutationReply(success)));
             const auto outcome = run(rig.client());
             // A change the backend reports as not done is not handed back as done.
-            QCOMPARE(outcomeCode(outcome), success ? kSuccess : int(tovan::RailwayClientError::Case::invalidResponse));
+            QCOMPARE(ending(outcome), success ? kSuccess : Ending::clientError(tovan::RailwayClientError::Case::invalidResponse));
             QCOMPARE(rig.server.requestCount(), 1);
             QCOMPARE(rig.server.lastRequest().header("X-Tovan-Request-Contract-Version"), QByteArray("source-ingestion-v1"));
         }
         CallRig rig;
         QVERIFY(rig.start());
         rig.server.route(method, path, FakeReply::json(200, jq("{'schemaVersion':1}")));
-        QCOMPARE(outcomeCode(run(rig.client())), kDecoding);
+        QCOMPARE(ending(run(rig.client())), kDecoding);
     }
 
     void deleteSources_data()
@@ -362,7 +348,7 @@ private Q_SLOTS:
                          FakeReply::json(200, compactJson(QJsonObject{{"schemaVersion", 1}, {"removedIds", ids}})));
         const auto outcome = runTask(tovan::deleteSources(rig.client(), {kSource, kOther}));
         if (invalid) {
-            QCOMPARE(outcomeCode(outcome), int(tovan::RailwayClientError::Case::invalidResponse));
+            QCOMPARE(ending(outcome), Ending::clientError(tovan::RailwayClientError::Case::invalidResponse));
         } else {
             QVERIFY2(outcome.value, qPrintable(outcome.describe()));
             QCOMPARE(*outcome.value, expected);
@@ -405,9 +391,9 @@ private Q_SLOTS:
     {
         using namespace sourcecallstest;
         QTest::addColumn<QByteArray>("reply");
-        QTest::addColumn<int>("expected");
-        const int unsupported = int(tovan::RailwayClientError::Case::unsupportedSourceIngestionContract);
-        const int invalid = int(tovan::RailwayClientError::Case::invalidResponse);
+        QTest::addColumn<Ending>("expected");
+        const Ending unsupported = Ending::clientError(tovan::RailwayClientError::Case::unsupportedSourceIngestionContract);
+        const Ending invalid = Ending::clientError(tovan::RailwayClientError::Case::invalidResponse);
         QTest::newRow("accepted") << fx::envelope() << kSuccess;
         QTest::newRow("lower-case id matches") << edited(fx::envelope(), "source.id", "bbbbbbbb-0000-4000-8000-000000000002")
                                                << kSuccess;
@@ -422,12 +408,12 @@ private Q_SLOTS:
     {
         using namespace sourcecallstest;
         QFETCH(QByteArray, reply);
-        QFETCH(int, expected);
+        QFETCH(Ending, expected);
         CallRig rig;
         QVERIFY(rig.start());
         rig.server.route("POST", "/v1/workspaces/aaaaaaaa-0000-4000-8000-000000000001/sources/url", FakeReply::json(200, reply));
         const auto outcome = runTask(tovan::importSourceURL(rig.client(), "https://example.com/a b", kWorkspace, kSource));
-        QCOMPARE(outcomeCode(outcome), expected);
+        QCOMPARE(ending(outcome), expected);
         const QJsonObject body = object(rig.server.lastRequest().body);
         QCOMPARE(body.value("url").toString(), QStringLiteral("https://example.com/a b"));
         QCOMPARE(body.value("operationId").toString(), QString::fromLatin1(fx::sourceID));
@@ -523,7 +509,7 @@ private Q_SLOTS:
         rig.server.enqueue(FakeReply::json(401, "{}"));
         rig.server.enqueue(FakeReply::json(200, fx::envelope()));
         const auto outcome = runTask(tovan::uploadSourceFile(rig.client(), "abc", "a.pdf", "application/pdf", kWorkspace, kSource));
-        QCOMPARE(outcomeCode(outcome), int(tovan::RailwayClientError::Case::unauthorized));
+        QCOMPARE(ending(outcome), Ending::clientError(tovan::RailwayClientError::Case::unauthorized));
         QCOMPARE(rig.tokens->refreshCalls, 1);
         QCOMPARE(rig.server.requestCount(), 2);
     }
@@ -547,7 +533,7 @@ private Q_SLOTS:
             rig.tokens->access.clear();
         }
         const auto outcome = runTask(tovan::uploadSourceFile(rig.client(), "abc", "a.pdf", "application/pdf", kWorkspace, kSource));
-        QCOMPARE(outcomeCode(outcome), int(tovan::RailwayClientError::Case::unauthorized));
+        QCOMPARE(ending(outcome), Ending::clientError(tovan::RailwayClientError::Case::unauthorized));
         QCOMPARE(rig.server.requestCount(), emptyRefresh ? 1 : 0);
     }
 
@@ -555,23 +541,23 @@ private Q_SLOTS:
     {
         using namespace sourcecallstest;
         QTest::addColumn<QByteArray>("reply");
-        QTest::addColumn<int>("expected");
+        QTest::addColumn<Ending>("expected");
         QTest::newRow("another source") << edited(fx::envelope(), "source.id", "BBBBBBBB-0000-4000-8000-0000000000FF")
-                                        << int(tovan::RailwayClientError::Case::invalidResponse);
+                                        << Ending::clientError(tovan::RailwayClientError::Case::invalidResponse);
         QTest::newRow("other contract") << edited(fx::envelope(), "contractVersion", "source-ingestion-v0")
-                                        << int(tovan::RailwayClientError::Case::unsupportedSourceIngestionContract);
+                                        << Ending::clientError(tovan::RailwayClientError::Case::unsupportedSourceIngestionContract);
         QTest::newRow("undecodable") << edited(fx::envelope(), "source", removed()) << kDecoding;
     }
     void uploadReplyChecks()
     {
         using namespace sourcecallstest;
         QFETCH(QByteArray, reply);
-        QFETCH(int, expected);
+        QFETCH(Ending, expected);
         CallRig rig;
         QVERIFY(rig.start());
         rig.server.enqueue(FakeReply::json(200, reply));
         const auto outcome = runTask(tovan::uploadSourceFile(rig.client(), "abc", "a.pdf", "application/pdf", kWorkspace, kSource));
-        QCOMPARE(outcomeCode(outcome), expected);
+        QCOMPARE(ending(outcome), expected);
     }
 
     // ---- Repository ------------------------------------------------------------------------------
@@ -612,10 +598,10 @@ private Q_SLOTS:
         const tovan::RailwaySourceRepository repository(rig.client());
         const auto missing = runTask(repository.updateSourceAnnotation(kSource, kAnnotation, tovan::SourceAnnotationColor::blue,
                                                                        std::nullopt));
-        QCOMPARE(outcomeCode(missing), kDecoding);
+        QCOMPARE(ending(missing), kDecoding);
         const auto server = runTask(repository.createSourceAnnotation(kSource, 1, "t", tovan::SourceAnnotationColor::blue,
                                                                       std::nullopt));
-        QCOMPARE(outcomeCode(server), int(tovan::RailwayClientError::Case::server));
+        QCOMPARE(ending(server), Ending::clientError(tovan::RailwayClientError::Case::server));
     }
 
     void repositorySignedURLSeam()
@@ -626,9 +612,9 @@ private Q_SLOTS:
         const QString local = rig.server.url("/file.pdf").toString();
         rig.server.route("GET", kSourcePath + "/signed-url",
                          FakeReply::json(200, compactJson(QJsonObject{{"schemaVersion", 1}, {"signedUrl", local}})));
-        QCOMPARE(outcomeCode(runTask(tovan::RailwaySourceRepository(rig.client()).fetchSignedSourceURL(kSource))),
-                 int(tovan::RailwayClientError::Case::invalidResponse));
-        QCOMPARE(outcomeCode(runTask(tovan::RailwaySourceRepository(rig.client(), true).fetchSignedSourceURL(kSource))),
+        QCOMPARE(ending(runTask(tovan::RailwaySourceRepository(rig.client()).fetchSignedSourceURL(kSource))),
+                 Ending::clientError(tovan::RailwayClientError::Case::invalidResponse));
+        QCOMPARE(ending(runTask(tovan::RailwaySourceRepository(rig.client(), true).fetchSignedSourceURL(kSource))),
                  kSuccess);
     }
 };

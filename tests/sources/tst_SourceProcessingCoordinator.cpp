@@ -1,4 +1,5 @@
 #include "GatedSourceRepository.h"
+#include "KitPrinting.h"
 #include "TestRegistry.h"
 
 #include "backend/RailwayClientError.h"
@@ -14,16 +15,6 @@ using tovan::SourceProcessingJobItem;
 using tovan::test::GatedSourceRepository;
 
 namespace tovan {
-char* toString(BackgroundActivityState state)
-{
-    switch (state) {
-    case BackgroundActivityState::inProgress: return qstrdup("inProgress");
-    case BackgroundActivityState::success: return qstrdup("success");
-    case BackgroundActivityState::partialSuccess: return qstrdup("partialSuccess");
-    case BackgroundActivityState::failure: return qstrdup("failure");
-    }
-    return qstrdup("?");
-}
 char* toString(SourceProcessingJobItem::Status status)
 {
     return qstrdup(qPrintable(SourceProcessingJobItem::rawValue(status)));

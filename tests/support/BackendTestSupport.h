@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ErrorPrinting.h"
+
 #include "backend/RailwayAPIClient.h"
 #include "backend/RailwayClientError.h"
 
@@ -14,6 +16,39 @@
 #include <variant>
 
 namespace tovan::test {
+
+// How a task ended, as one value a table column holds: with a value, a decoding error, a backend
+// client error of some case, another error, or not yet. Failing rows print it by name.
+struct Ending {
+    enum class Way { value, decodingError, clientError, otherError, running };
+    Way way = Way::value;
+    RailwayClientError::Case clientCase = RailwayClientError::Case::invalidResponse; // clientError only
+    QString detail; // what was thrown, for the failure message; not compared
+
+    static Ending withValue() { return {}; }
+    static Ending decodingError() { return {Way::decodingError}; }
+    static Ending clientError(RailwayClientError::Case c) { return {Way::clientError, c}; }
+
+    friend bool operator==(const Ending& a, const Ending& b)
+    {
+        return a.way == b.way && (a.way != Way::clientError || a.clientCase == b.clientCase);
+    }
+};
+
+inline char* toString(const Ending& e)
+{
+    QString text;
+    switch (e.way) {
+    case Ending::Way::value: text = QStringLiteral("value"); break;
+    case Ending::Way::decodingError: text = QStringLiteral("decodingError"); break;
+    case Ending::Way::clientError: text = RailwayClientError::caseName(e.clientCase); break;
+    case Ending::Way::otherError: text = QStringLiteral("otherError"); break;
+    case Ending::Way::running: text = QStringLiteral("still running"); break;
+    }
+    if (!e.detail.isEmpty())
+        text += QStringLiteral(" (%1)").arg(e.detail);
+    return qstrdup(text.toUtf8().constData());
+}
 
 // What a task ended with: its value or the exception it threw.
 template <typename T> struct Outcome {
@@ -35,6 +70,21 @@ template <typename T> struct Outcome {
         return std::nullopt;
     }
     std::optional<RailwayClientError> railwayError() const { return errorAs<RailwayClientError>(); }
+    Ending ending() const
+    {
+        if (!done)
+            return {Ending::Way::running};
+        if (!error)
+            return Ending::withValue();
+        Ending e{Ending::Way::otherError};
+        if (errorAs<DecodingError>())
+            e.way = Ending::Way::decodingError;
+        else if (const auto r = railwayError())
+            e = Ending::clientError(r->errorCase());
+        if (e.way != Ending::Way::clientError)
+            e.detail = describe();
+        return e;
+    }
     // For failure messages: what the task ended with.
     QString describe() const
     {
@@ -50,6 +100,8 @@ template <typename T> struct Outcome {
         return QStringLiteral("unknown");
     }
 };
+
+template <typename T> Ending ending(const Outcome<T>& outcome) { return outcome.ending(); }
 
 // Runs the event loop until the task ends (or the deadline passes: then `done` stays false).
 template <typename T> Outcome<T> runTask(QCoro::Task<T> task, int timeoutMs = 15000)

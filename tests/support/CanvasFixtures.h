@@ -2,6 +2,8 @@
 
 // Sample wire objects for the canvas tests, built as QJsonObjects so a case can drop or replace a key.
 
+#include "ErrorPrinting.h"
+
 #include "contracts/canvas/CanvasQuestion.h"
 #include "foundation/Json.h"
 #include "foundation/TovanError.h"
@@ -66,27 +68,30 @@ inline QJsonObject without(QJsonObject o, const QString& key)
 }
 inline QByteArray bytes(const QJsonObject& o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
 
+// The error kind a decode threw; none when it succeeded. Failing rows print it by name.
+using DecodeKind = std::optional<DecodingError::Kind>;
+
 // Runs a decode and reports the error kind and key path it threw, or nothing on success.
 struct DecodeOutcome {
     bool ok = false;
-    int kind = -1;
+    DecodeKind kind;
     QString path;
 };
 template <typename F> DecodeOutcome decodeOutcome(F&& f)
 {
     try {
         f();
-        return {true, -1, {}};
+        return {true, std::nullopt, {}};
     } catch (const DecodingError& e) {
-        return {false, int(e.kind()), e.keyPath()};
+        return {false, e.kind(), e.keyPath()};
     }
 }
 
-inline constexpr int ok = -1;
-inline constexpr int corrupted = int(DecodingError::Kind::dataCorrupted);
-inline constexpr int keyNotFound = int(DecodingError::Kind::keyNotFound);
-inline constexpr int valueNotFound = int(DecodingError::Kind::valueNotFound);
-inline constexpr int typeMismatch = int(DecodingError::Kind::typeMismatch);
+inline constexpr DecodeKind ok = std::nullopt;
+inline constexpr DecodeKind corrupted = DecodingError::Kind::dataCorrupted;
+inline constexpr DecodeKind keyNotFound = DecodingError::Kind::keyNotFound;
+inline constexpr DecodeKind valueNotFound = DecodingError::Kind::valueNotFound;
+inline constexpr DecodeKind typeMismatch = DecodingError::Kind::typeMismatch;
 
 inline CanvasQuestion makeQuestion(int n, qint64 createdSecs, std::optional<int> parent = std::nullopt,
                                    std::optional<CanvasEdgeType> edge = std::nullopt)

@@ -1,3 +1,4 @@
+#include "KitPrinting.h"
 #include "ManualClock.h"
 #include "TestRegistry.h"
 

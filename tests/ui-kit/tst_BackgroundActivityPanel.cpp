@@ -11,6 +11,19 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace tovan {
+// Failing rows print the button's kind by name.
+inline char* toString(BackgroundActivityCardButton::Kind kind)
+{
+    switch (kind) {
+    case BackgroundActivityCardButton::Kind::action: return qstrdup("action");
+    case BackgroundActivityCardButton::Kind::close: return qstrdup("close");
+    case BackgroundActivityCardButton::Kind::cancel: return qstrdup("cancel");
+    }
+    return qstrdup("?");
+}
+} // namespace tovan
+
 using namespace std::chrono_literals;
 using namespace tovan;
 using tovan::test::ManualClock;
@@ -71,19 +84,20 @@ private Q_SLOTS:
         QTest::addColumn<bool>("withCancel");
         QTest::addColumn<bool>("withAction");
         QTest::addColumn<bool>("spinner");
-        QTest::addColumn<int>("trailing"); // -1 none, else the button kind
+        QTest::addColumn<std::optional<BackgroundActivityCardButton::Kind>>("trailing");
         QTest::addColumn<bool>("actionShown");
         using K = BackgroundActivityCardButton::Kind;
-        QTest::newRow("in progress") << int(BackgroundActivityState::inProgress) << false << false << true << -1 << false;
+        const std::optional<K> none, cancel = K::cancel, close = K::close;
+        QTest::newRow("in progress") << int(BackgroundActivityState::inProgress) << false << false << true << none << false;
         QTest::newRow("in progress, cancellable")
-            << int(BackgroundActivityState::inProgress) << true << false << true << int(K::cancel) << false;
-        QTest::newRow("success") << int(BackgroundActivityState::success) << false << false << false << int(K::close) << false;
+            << int(BackgroundActivityState::inProgress) << true << false << true << cancel << false;
+        QTest::newRow("success") << int(BackgroundActivityState::success) << false << false << false << close << false;
         QTest::newRow("success with action")
-            << int(BackgroundActivityState::success) << false << true << false << int(K::close) << true;
+            << int(BackgroundActivityState::success) << false << true << false << close << true;
         QTest::newRow("partial success")
-            << int(BackgroundActivityState::partialSuccess) << false << false << false << int(K::close) << false;
+            << int(BackgroundActivityState::partialSuccess) << false << false << false << close << false;
         QTest::newRow("failure with action")
-            << int(BackgroundActivityState::failure) << true << true << false << int(K::close) << true;
+            << int(BackgroundActivityState::failure) << true << true << false << close << true;
     }
     void cardShowsItsStateTextsAndControls()
     {
@@ -91,7 +105,7 @@ private Q_SLOTS:
         QFETCH(bool, withCancel);
         QFETCH(bool, withAction);
         QFETCH(bool, spinner);
-        QFETCH(int, trailing);
+        QFETCH(std::optional<BackgroundActivityCardButton::Kind>, trailing);
         QFETCH(bool, actionShown);
         Stage s;
         int runs = 0, cancels = 0;
@@ -117,13 +131,13 @@ private Q_SLOTS:
             QCOMPARE(card->actionButton()->accessibleName(), QStringLiteral("Show the exported file"));
         }
         auto* button = card->trailingButton();
-        if (trailing < 0) {
+        if (!trailing) {
             QVERIFY(!button);
             return;
         }
         QVERIFY(button);
         QVERIFY(button->isVisible());
-        QCOMPARE(int(button->kind()), trailing);
+        QCOMPARE(button->kind(), *trailing);
         QCOMPARE(button->size(), QSize(28, 28));
         if (button->kind() == BackgroundActivityCardButton::Kind::cancel) {
             QCOMPARE(button->accessibleName(), QStringLiteral("Cancel the export"));

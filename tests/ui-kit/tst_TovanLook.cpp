@@ -1,3 +1,4 @@
+#include "KitPrinting.h"
 #include "TestRegistry.h"
 
 #include "ui-kit/TovanFonts.h"
