@@ -3,6 +3,7 @@
 #include "app/TovanConnectivityObserver.h"
 #include "app/TovanOfflineBanner.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -43,6 +44,23 @@ NetworkPathMonitorFactory fakeFactory(std::shared_ptr<FakeMonitorState> state)
 {
     return [state] { return std::make_unique<FakeMonitor>(state); };
 }
+
+// Counts the queued calls the event loop delivers to one object, by its address: it sees a call
+// that would reach an object already gone.
+class CallsTo : public QObject {
+public:
+    CallsTo() { QCoreApplication::instance()->installEventFilter(this); }
+    const void* receiver = nullptr;
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (receiver && watched == receiver && event->type() == QEvent::MetaCall)
+            ++count;
+        return false;
+    }
+};
 } // namespace
 
 class ConnectivityTest : public QObject {
@@ -118,16 +136,23 @@ private Q_SLOTS:
     void updateOnItsWayWhenTheObserverGoes()
     {
         auto state = std::make_shared<FakeMonitorState>();
+        QCoreApplication::processEvents(); // nothing left over from earlier cases
+        CallsTo callsToGone;
         NetworkPathMonitor::Handler kept;
         {
             TovanConnectivityObserver observer(fakeFactory(state));
             observer.start();
+            callsToGone.receiver = &observer;
             kept = state->handler;
             kept(NetworkPathStatus::unsatisfied); // queued, not yet handled
         }
+        // Going away cancels the monitor, and the update it had queued is dropped with it.
+        QCOMPARE(state->cancelled, 1);
+        QVERIFY(!state->handler);
+        // A monitor that still calls the handler afterwards reaches nothing.
         kept(NetworkPathStatus::satisfied);
-        QCoreApplication::processEvents(); // nothing to find, nothing harmful
-        QVERIFY(true);
+        QCoreApplication::processEvents();
+        QCOMPARE(callsToGone.count, 0);
     }
 
     void bannerTexts()
