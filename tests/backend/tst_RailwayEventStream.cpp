@@ -35,11 +35,11 @@ QString describeError(std::exception_ptr error)
 }
 
 // Every event until the end, then "end" or the error; what follows the end must be nothing.
-QCoro::Task<QStringList> collect(RailwayEventStream stream)
+QCoro::Task<QStringList> collect(RailwayEventStream stream, std::stop_token stop = {})
 {
     QStringList out;
     try {
-        while (auto event = co_await stream.next())
+        while (auto event = co_await stream.next(stop))
             out.append(describeEvent(*event));
         out.append(QStringLiteral("end"));
     } catch (...) {
@@ -116,27 +116,32 @@ private Q_SLOTS:
         QCOMPARE(result.value->join(u'|'), expected);
     }
 
-    void chunkedTransferEncoding()
+    // Answers that are not one plain body: the events and the end are read the same.
+    void replies_data()
     {
-        FakeHttpServer server;
-        QVERIFY(server.listen());
-        FakeReply reply = FakeReply::eventStream(chunked(sseEvent("canvas.answer.delta", deltaJson("a")) + sseEvent("canvas.answer.delta", deltaJson("b")), 5));
-        reply.chunkedEncoding = true;
-        server.enqueue(reply);
-        const RailwayAPIClient client = makeTestClient(server.baseUrl(), std::make_shared<FakeTokens>());
-        const auto result = runTask(collect(client.startEventStream("/v1/questions", questionBody())));
-        QCOMPARE(result.value->join(u'|'), QStringLiteral("delta:a|delta:b|end"));
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<QString>("expected");
+        FakeReply chunkedEncoding = FakeReply::eventStream(
+            chunked(sseEvent("canvas.answer.delta", deltaJson("a")) + sseEvent("canvas.answer.delta", deltaJson("b")), 5));
+        chunkedEncoding.chunkedEncoding = true;
+        QTest::newRow("chunked transfer encoding") << chunkedEncoding << QStringLiteral("delta:a|delta:b|end");
+        QTest::newRow("empty stream ends normally") << FakeReply::text(200, {}, "text/event-stream") << QStringLiteral("end");
+        // The announced length is never reached: the body is cut short, and the transfer's error ends the stream.
+        FakeReply cutShort = FakeReply::eventStream({{sseEvent("canvas.answer.delta", deltaJson("a")), 0}});
+        cutShort.header("Content-Length", "100000");
+        QTest::newRow("dropped connection") << cutShort << QStringLiteral("delta:a|transport:networkConnectionLost");
     }
-
-    void emptyStreamEndsNormally()
+    void replies()
     {
+        QFETCH(FakeReply, reply);
+        QFETCH(QString, expected);
         FakeHttpServer server;
         QVERIFY(server.listen());
-        FakeReply reply = FakeReply::text(200, {}, "text/event-stream");
         server.enqueue(reply);
         const RailwayAPIClient client = makeTestClient(server.baseUrl(), std::make_shared<FakeTokens>());
         const auto result = runTask(collect(client.startEventStream("/v1/questions", questionBody())));
-        QCOMPARE(result.value->join(u'|'), QStringLiteral("end"));
+        QVERIFY(result.done);
+        QCOMPARE(result.value->join(u'|'), expected);
     }
 
     void requestHeaders()
@@ -266,38 +271,12 @@ private Q_SLOTS:
         server.enqueue(reply);
         const RailwayAPIClient client = makeTestClient(server.baseUrl(), std::make_shared<FakeTokens>());
         std::stop_source stop;
-        auto consume = [](RailwayEventStream stream, std::stop_token token) -> QCoro::Task<QStringList> {
-            QStringList out;
-            try {
-                while (auto event = co_await stream.next(token))
-                    out.append(describeEvent(*event));
-                out.append(QStringLiteral("end"));
-            } catch (...) {
-                out.append(describeError(std::current_exception()));
-            }
-            if (co_await stream.next())
-                out.append(QStringLiteral("event after end"));
-            co_return out;
-        };
         server.connect(&server, &FakeHttpServer::requestReceived, [&stop] {
             QTimer::singleShot(200, [&stop] { stop.request_stop(); });
         });
-        const auto result = runTask(consume(client.startEventStream("/v1/questions", questionBody()), stop.get_token()));
+        const auto result = runTask(collect(client.startEventStream("/v1/questions", questionBody()), stop.get_token()));
         QCOMPARE(result.value->join(u'|'), QStringLiteral("delta:first|cancelled"));
         QVERIFY(server.waitForClientClose());
-    }
-
-    void droppedConnectionIsTheTransfersError()
-    {
-        FakeHttpServer server;
-        QVERIFY(server.listen());
-        // The announced length is never reached: the body is cut short.
-        FakeReply reply = FakeReply::eventStream({{sseEvent("canvas.answer.delta", deltaJson("a")), 0}});
-        reply.header("Content-Length", "100000");
-        server.enqueue(reply);
-        const RailwayAPIClient client = makeTestClient(server.baseUrl(), std::make_shared<FakeTokens>());
-        const auto result = runTask(collect(client.startEventStream("/v1/questions", questionBody())));
-        QCOMPARE(result.value->join(u'|'), QStringLiteral("delta:a|transport:networkConnectionLost"));
     }
 
     void droppingTheStreamBeforeTheAnswerAbortsIt()

@@ -1,3 +1,4 @@
+#include "ErrorPrinting.h"
 #include "FakeHttpServer.h"
 #include "TestRegistry.h"
 
@@ -108,35 +109,34 @@ private Q_SLOTS:
         QVERIFY(server.waitForClientClose());
     }
 
-    void transferTimeoutIsNotACancellation()
+    // How a failed transfer is told apart: a transfer time-out is no cancellation, a refused
+    // connection is no lost one.
+    void transportFailures_data()
     {
-        FakeHttpServer server;
-        QVERIFY(server.listen());
-        FakeReply slow = FakeReply::text(200, "late");
-        slow.delayMs = 2000;
-        server.enqueue(slow);
-        QNetworkAccessManager nam;
-        std::optional<TransportError::Kind> kind;
-        Owner owner;
-        async::start(&owner, fetch(&nam, server.url(QStringLiteral("/")), {}, 100), [](QByteArray) {},
-                     [&](std::exception_ptr e) {
-                         try {
-                             std::rethrow_exception(e);
-                         } catch (const TransportError& t) {
-                             kind = t.kind();
-                         } catch (...) {
-                         }
-                     });
-        QTRY_VERIFY(kind.has_value());
-        QCOMPARE(*kind, TransportError::Kind::timedOut);
+        QTest::addColumn<bool>("slowServer"); // else nothing listens on the port
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<TransportError::Kind>("expected");
+        QTest::newRow("transfer time-out") << true << 100 << TransportError::Kind::timedOut;
+        QTest::newRow("refused connection") << false << 0 << TransportError::Kind::cannotConnectToHost;
     }
-
-    void refusedConnectionIsCannotConnect()
+    void transportFailures()
     {
+        QFETCH(bool, slowServer);
+        QFETCH(int, timeoutMs);
+        QFETCH(TransportError::Kind, expected);
+        FakeHttpServer server;
+        QUrl url(QStringLiteral("http://127.0.0.1:1/"));
+        if (slowServer) {
+            QVERIFY(server.listen());
+            FakeReply slow = FakeReply::text(200, "late");
+            slow.delayMs = 2000;
+            server.enqueue(slow);
+            url = server.url(QStringLiteral("/"));
+        }
         QNetworkAccessManager nam;
         std::optional<TransportError::Kind> kind;
         Owner owner;
-        async::start(&owner, fetch(&nam, QUrl(QStringLiteral("http://127.0.0.1:1/")), {}), [](QByteArray) {},
+        async::start(&owner, fetch(&nam, url, {}, timeoutMs), [](QByteArray) {},
                      [&](std::exception_ptr e) {
                          try {
                              std::rethrow_exception(e);
@@ -146,7 +146,7 @@ private Q_SLOTS:
                          }
                      });
         QTRY_VERIFY(kind.has_value());
-        QCOMPARE(*kind, TransportError::Kind::cannotConnectToHost);
+        QCOMPARE(*kind, expected);
     }
 
     void sleepEndsEarlyOnStop()
