@@ -1,4 +1,4 @@
-#include "CanvasFixtures.h"
+#include "ErrorPrinting.h"
 #include "TestJson.h"
 #include "TestRegistry.h"
 
