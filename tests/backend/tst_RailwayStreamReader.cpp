@@ -173,7 +173,7 @@ private Q_SLOTS:
         QTest::newRow("created without cached")
             << QByteArrayList{"event: canvas.question.created",
                               "data: {\"schemaVersion\":1,\"contractVersion\":\"claim-citations-v1\",\"question\":"
-                                  + questionJson() + "}"}
+                                  + streamQuestionJson() + "}"}
             << "decodingError";
         QTest::newRow("created with a broken question")
             << QByteArrayList{"event: canvas.question.created",

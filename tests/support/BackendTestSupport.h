@@ -21,9 +21,14 @@ namespace tovan::test {
 // client error of some case, another error, or not yet. Failing rows print it by name.
 struct Ending {
     enum class Way { value, decodingError, clientError, otherError, running };
-    Way way = Way::value;
-    RailwayClientError::Case clientCase = RailwayClientError::Case::invalidResponse; // clientError only
-    QString detail; // what was thrown, for the failure message; not compared
+    Way way;
+    RailwayClientError::Case clientCase; // clientError only
+    QString detail;                      // what was thrown, for the failure message; not compared
+
+    Ending(Way w = Way::value, RailwayClientError::Case c = RailwayClientError::Case::invalidResponse)
+        : way(w), clientCase(c)
+    {
+    }
 
     static Ending withValue() { return {}; }
     static Ending decodingError() { return {Way::decodingError}; }

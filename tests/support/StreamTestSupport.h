@@ -26,7 +26,7 @@ inline QByteArray followupsJson()
            + "\",\"prompts\":[\"Why?\",\"How?\"]}";
 }
 
-inline QByteArray questionJson()
+inline QByteArray streamQuestionJson()
 {
     return QByteArray("{\"id\":\"") + questionId
            + "\",\"canvasId\":\"00000000-0000-4000-8000-000000000900\",\"questionText\":\"Why?\","
@@ -34,7 +34,7 @@ inline QByteArray questionJson()
              "\"questionRevision\":1,\"createdAt\":\"2026-03-01T10:00:00Z\",\"updatedAt\":\"2026-03-01T10:00:00Z\"}";
 }
 
-inline QByteArray citationJson()
+inline QByteArray streamCitationJson()
 {
     return QByteArray("{\"id\":\"00000000-0000-4000-8000-000000000101\",\"questionId\":\"") + questionId
            + "\",\"claimId\":\"00000000-0000-4000-8000-000000000200\",\"claimMarkdown\":\"Claim\","
@@ -44,14 +44,14 @@ inline QByteArray citationJson()
 
 inline QByteArray createdJson(bool cached = false)
 {
-    return "{\"schemaVersion\":1,\"contractVersion\":\"claim-citations-v1\",\"question\":" + questionJson()
+    return "{\"schemaVersion\":1,\"contractVersion\":\"claim-citations-v1\",\"question\":" + streamQuestionJson()
            + ",\"cached\":" + (cached ? "true" : "false") + "}";
 }
 
 inline QByteArray completedJson()
 {
-    return "{\"schemaVersion\":1,\"contractVersion\":\"claim-citations-v1\",\"question\":" + questionJson()
-           + ",\"followups\":[\"Next?\"],\"citations\":[" + citationJson() + "]}";
+    return "{\"schemaVersion\":1,\"contractVersion\":\"claim-citations-v1\",\"question\":" + streamQuestionJson()
+           + ",\"followups\":[\"Next?\"],\"citations\":[" + streamCitationJson() + "]}";
 }
 
 inline QByteArray failedJson(const QByteArray& contract = "claim-citations-v1")
