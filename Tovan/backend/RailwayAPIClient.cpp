@@ -21,18 +21,6 @@ public:
     bool insertCookie(const QNetworkCookie&) override { return false; }
 };
 
-struct ReplyDeleter {
-    void operator()(QNetworkReply* reply) const
-    {
-        if (!reply)
-            return;
-        if (reply->isRunning())
-            reply->abort();
-        reply->deleteLater();
-    }
-};
-using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
-
 QString trimmedSlashes(const QString& s)
 {
     qsizetype from = 0;
@@ -62,7 +50,7 @@ QCoro::Task<RailwayResponse> transfer(RailwayAPIClient client, QString path, QSt
     QNetworkRequest request = client.makeRequest(client.makeURL(path), token, timeout);
     if (body)
         RailwayAPIClient::addJsonBodyHeaders(request, *body);
-    ReplyPtr reply(issue(*client.session(), request, method, body));
+    async::OwnedReply reply(issue(*client.session(), request, method, body));
     co_await async::finished(reply.get(), stop);
     RailwayResponse response;
     response.data = reply->readAll();
@@ -146,7 +134,7 @@ QUrl RailwayAPIClient::makeURL(const QString& path) const
     return url;
 }
 
-QNetworkRequest RailwayAPIClient::makeRequest(const QUrl& url, const QString& token,
+QNetworkRequest RailwayAPIClient::makeRequest(const QUrl& url, const std::optional<QString>& token,
                                               std::chrono::milliseconds timeout) const
 {
     QNetworkRequest request(url);
@@ -157,7 +145,8 @@ QNetworkRequest RailwayAPIClient::makeRequest(const QUrl& url, const QString& to
     request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setTransferTimeout(static_cast<int>(timeout.count()));
-    request.setRawHeader("Authorization", "Bearer " + token.toUtf8());
+    if (token)
+        request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
     request.setRawHeader("Accept", "application/json");
     request.setRawHeader("X-Tovan-Client-Platform", m_identity.platform.toUtf8());
     request.setRawHeader("X-Tovan-Client-Version", m_identity.version.toUtf8());

@@ -74,8 +74,9 @@ public:
 
     // The request `send` builds for `url` with `token`, without any body header. For the builders
     // that do not go through `send` (multipart upload, export download): they add their own body
-    // headers.
-    QNetworkRequest makeRequest(const QUrl& url, const QString& token, std::chrono::milliseconds timeout) const;
+    // headers. Without a token (the capabilities call) it carries no "Authorization" header.
+    QNetworkRequest makeRequest(const QUrl& url, const std::optional<QString>& token,
+                                std::chrono::milliseconds timeout) const;
     // Adds "Content-Type: application/json" and the request-contract header read from `body`.
     static void addJsonBodyHeaders(QNetworkRequest& request, const QByteArray& body);
 

@@ -144,18 +144,6 @@ QCoro::Task<std::optional<CanvasStreamEvent>> nextEvent(std::shared_ptr<RailwayE
     }
 }
 
-struct ReplyDeleter {
-    void operator()(QNetworkReply* reply) const
-    {
-        if (!reply)
-            return;
-        if (reply->isRunning())
-            reply->abort();
-        reply->deleteLater();
-    }
-};
-using ReplyPtr = std::unique_ptr<QNetworkReply, ReplyDeleter>;
-
 // Resumes on the next sign of life of `reply` (head, bytes, end) or when `stop` fires; always from
 // the event loop, so the reply's own signal emission has returned before the producer goes on.
 QCoro::Task<void> activity(QNetworkReply* reply, std::stop_token stop)
@@ -177,12 +165,12 @@ void throwIfStopped(const std::stop_token& stop)
 }
 
 // Sends the POST and waits for the head of the answer (not its body).
-QCoro::Task<ReplyPtr> openByteStream(RailwayAPIClient client, QString path, QByteArray body, QString token,
+QCoro::Task<async::OwnedReply> openByteStream(RailwayAPIClient client, QString path, QByteArray body, QString token,
                                      std::stop_token stop)
 {
     QNetworkRequest request = client.makeRequest(client.makeURL(path), token, RailwayAPIClient::streamTimeout);
     RailwayAPIClient::addJsonBodyHeaders(request, body);
-    ReplyPtr reply(client.session()->sendCustomRequest(request, "POST", body));
+    async::OwnedReply reply(client.session()->sendCustomRequest(request, "POST", body));
     while (!reply->isFinished() && !reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
         co_await activity(reply.get(), stop);
         throwIfStopped(stop);
@@ -212,7 +200,7 @@ QCoro::Task<void> produceEvents(RailwayAPIClient client, QString path, std::opti
     throwIfStopped(stop);
     if (token.isEmpty())
         throw RailwayClientError::unauthorized();
-    ReplyPtr reply = co_await openByteStream(client, path, *body, token, stop);
+    async::OwnedReply reply = co_await openByteStream(client, path, *body, token, stop);
     RailwayHTTPResponse head = RailwayHTTPResponse::fromReply(*reply);
     if (head.isHTTP && head.statusCode == 401) {
         reply.reset(); // the first answer and its unread bytes are dropped

@@ -4,6 +4,16 @@
 
 namespace tovan::async {
 
+void ReplyDeleter::operator()(QNetworkReply* reply) const
+{
+    if (!reply)
+        return;
+    if (reply->isRunning())
+        reply->abort();
+    reply->deleteLater();
+}
+
+
 void detach(QCoro::Task<void> task)
 {
     [](QCoro::Task<void> inner) -> QCoro::Task<void> {

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <stop_token>
 
 namespace tovan::async {
@@ -75,6 +76,13 @@ private:
     std::stop_source m_source{std::nostopstate};
     QUuid m_token;
 };
+
+// Owns a reply: one still running is aborted, and the reply is deleted from the event loop, since
+// its owner may let go while inside one of the reply's own signals.
+struct ReplyDeleter {
+    void operator()(QNetworkReply* reply) const;
+};
+using OwnedReply = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 
 // Waits for `reply` to finish. A stop request aborts the reply and throws TaskCancelledError.
 // Network-level failures are thrown as TransportError; an HTTP status (even 4xx/5xx) is not an error

@@ -19,23 +19,10 @@ void acceptCapabilities(const APICapabilitiesResponse& capabilities)
 QCoro::Task<APICapabilitiesResponse> fetchCapabilities(RailwayAPIClient client, std::stop_token stop)
 {
     const RailwayRequest call = railwayRequests::capabilities();
-    QNetworkRequest request(client.makeURL(call.path));
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setTransferTimeout(static_cast<int>(call.timeout.count()));
-    const RailwayClientIdentity& identity = client.clientIdentity();
-    request.setRawHeader("Accept", "application/json");
-    request.setRawHeader("X-Tovan-Client-Platform", identity.platform.toUtf8());
-    request.setRawHeader("X-Tovan-Client-Version", identity.version.toUtf8());
-    request.setRawHeader("X-Tovan-Client-Build", identity.build.toUtf8());
+    // Asked before sign-in matters: the identity headers, no token.
+    const QNetworkRequest request = client.makeRequest(client.makeURL(call.path), std::nullopt, call.timeout);
 
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(client.session()->get(request), [](QNetworkReply* r) {
-        if (r->isRunning())
-            r->abort();
-        r->deleteLater();
-    });
+    async::OwnedReply reply(client.session()->get(request));
     co_await async::finished(reply.get(), stop);
     const QByteArray data = reply->readAll();
     RailwayAPIClient::validateResponse(RailwayHTTPResponse::fromReply(*reply), data);

@@ -42,24 +42,13 @@ bool isLoopbackHost(const QString& host)
     return !address.isNull() && address.isLoopback();
 }
 
-struct ReplyCloser {
-    void operator()(QNetworkReply* reply) const
-    {
-        if (!reply)
-            return;
-        if (reply->isRunning())
-            reply->abort();
-        reply->deleteLater();
-    }
-};
-
 QCoro::Task<RailwayResponse> postForm(RailwayAPIClient client, QUrl url, QString token, SourceUploadForm form,
                                       std::stop_token stop)
 {
     QNetworkRequest request = client.makeRequest(url, token, railwayTimeouts::generation);
     request.setRawHeader("Content-Type", form.contentType());
     request.setRawHeader("X-Tovan-Request-Contract-Version", sourceContract::contractVersion().toUtf8());
-    std::unique_ptr<QNetworkReply, ReplyCloser> reply(client.session()->post(request, form.body));
+    async::OwnedReply reply(client.session()->post(request, form.body));
     co_await async::finished(reply.get(), stop);
     RailwayResponse response;
     response.data = reply->readAll();

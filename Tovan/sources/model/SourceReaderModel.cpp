@@ -74,12 +74,7 @@ QCoro::Task<void> downloadDeck(QUrl url, QString destination, QString folder, st
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     // A stalled transfer ends after this long without data instead of holding the load forever.
     request.setTransferTimeout(int(SourceReaderModel::downloadInactivityTimeout().count()));
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> reply(
-        SourceReaderModel::downloadSession().get(request), [](QNetworkReply* r) {
-            if (r->isRunning())
-                r->abort();
-            r->deleteLater();
-        });
+    async::OwnedReply reply(SourceReaderModel::downloadSession().get(request));
     auto refusedRedirect = std::make_shared<bool>(false);
     QNetworkReply* raw = reply.get();
     QObject::connect(raw, &QNetworkReply::redirected, raw, [raw, refusedRedirect](const QUrl& to) {
