@@ -2,8 +2,9 @@
 
 #include "ui-kit/ArtworkSeed.h"
 #include "ui-kit/ContinuousRoundedRect.h"
-#include "ui-kit/LayerShadow.h"
 #include "ui-kit/OklabColor.h"
+#include "ui-kit/TovanPalette.h"
+#include "ui-kit/TovanShadow.h"
 #include "ui-kit/TovanSymbols.h"
 
 #include <QLinearGradient>
@@ -18,11 +19,6 @@ namespace {
 QColor rgb(quint32 value)
 {
     return QColor(int((value >> 16) & 0xFF), int((value >> 8) & 0xFF), int(value & 0xFF));
-}
-QColor withAlpha(QColor c, double alpha)
-{
-    c.setAlphaF(float(alpha));
-    return c;
 }
 const QString kTurningGlyph = QStringLiteral("square.grid.2x2.fill");
 } // namespace
@@ -97,15 +93,15 @@ void NotebookArtwork::paintArtwork(QPainter& painter, const QRectF& frame) const
     const QPointF centre = frame.center();
 
     painter.translate(0, -0.025 * s * lift);
-    kit::paintWithShadow(painter, frame, withAlpha(deep, 0.08 + 0.08 * lift), 0.065 * s, {0, 0.04 * s}, [&](QPainter& p) {
+    TovanShadow::paintLayer(painter, frame, TovanPalette::withAlpha(deep, 0.08 + 0.08 * lift), 0.065 * s, {0, 0.04 * s}, [&](QPainter& p) {
         const QPainterPath tile = kit::continuousRoundedRect(frame, 0.24 * s);
         QLinearGradient fill(frame.topLeft(), frame.bottomRight());
         fill.setColorAt(0, mixOklab(base, white, 0.91));
         fill.setColorAt(1, mixOklab(base, white, 0.77));
         p.fillPath(tile, fill);
         QLinearGradient rim(frame.topLeft(), frame.bottomRight());
-        rim.setColorAt(0, withAlpha(white, 0.75));
-        rim.setColorAt(1, withAlpha(deep, 0.1));
+        rim.setColorAt(0, TovanPalette::withAlpha(white, 0.75));
+        rim.setColorAt(1, TovanPalette::withAlpha(deep, 0.1));
         p.strokePath(tile, QPen(QBrush(rim), 0.7, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
 
         // The glyph: a symbol at 0.4 × s filled with a gradient, a fine top highlight, a soft drop.
@@ -117,8 +113,8 @@ void NotebookArtwork::paintArtwork(QPainter& painter, const QRectF& frame) const
         if (m_parameters.symbolName == kTurningGlyph)
             p.rotate(90.0 * glyphMotion);
         p.translate(-centre);
-        kit::paintWithShadow(p, glyph, withAlpha(deep, 0.25), 0.018 * s, {0, 0.025 * s}, [&](QPainter& dp) {
-            kit::paintWithShadow(dp, glyph, withAlpha(white, 0.45), 0.3, {0, -0.5}, [&](QPainter& gp) {
+        TovanShadow::paintLayer(p, glyph, TovanPalette::withAlpha(deep, 0.25), 0.018 * s, {0, 0.025 * s}, [&](QPainter& dp) {
+            TovanShadow::paintLayer(dp, glyph, TovanPalette::withAlpha(white, 0.45), 0.3, {0, -0.5}, [&](QPainter& gp) {
                 const int pixels = std::max(8, int(std::ceil(glyphEdge * 4)));
                 QImage mask(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
                 mask.fill(Qt::transparent);

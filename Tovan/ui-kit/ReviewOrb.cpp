@@ -1,7 +1,7 @@
 #include "ui-kit/ReviewOrb.h"
 
-#include "ui-kit/LayerShadow.h"
 #include "ui-kit/OverflowPaintEffect.h"
+#include "ui-kit/TovanShadow.h"
 
 #include <QPainter>
 #include <QRadialGradient>
@@ -62,7 +62,7 @@ void ReviewOrb::paint(QPainter& painter, const QRectF& frame)
     const double s = frame.width();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    kit::paintWithShadow(painter, frame, QColor::fromRgbF(0, 0, 0, 0.14f), shadowRadius(s), {0, shadowOffset(s)}, [&](QPainter& p) {
+    TovanShadow::paintLayer(painter, frame, QColor::fromRgbF(0, 0, 0, 0.14f), shadowRadius(s), {0, shadowOffset(s)}, [&](QPainter& p) {
         QRadialGradient sphere(frame.topLeft() + QPointF(0.56 * s, 0.44 * frame.height()), 0.54 * s);
         sphere.setColorAt(0, QColor::fromRgbF(0.36f, 0.39f, 0.44f));
         sphere.setColorAt(0.5, QColor::fromRgbF(0.20f, 0.20f, 0.23f));

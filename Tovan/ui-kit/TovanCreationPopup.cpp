@@ -4,10 +4,10 @@
 #include "foundation/TextFolding.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/IdentityArtworkView.h"
-#include "ui-kit/LayerShadow.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
+#include "ui-kit/TovanShadow.h"
 #include "ui-kit/TovanSymbols.h"
 
 #include <QAbstractButton>
@@ -30,11 +30,6 @@ constexpr double k = TovanCreationPopup::kScale;
 int px(double designPoints)
 {
     return int(std::lround(designPoints * k));
-}
-QColor withAlpha(QColor c, double alpha)
-{
-    c.setAlphaF(float(c.alphaF() * alpha));
-    return c;
 }
 QColor secondary()
 {
@@ -125,22 +120,22 @@ protected:
         switch (m_kind) {
         case Kind::close:
             p.setPen(Qt::NoPen);
-            p.setBrush(withAlpha(secondary(), mixAlpha(0, 0.12)));
+            p.setBrush(TovanPalette::withAlphaScaled(secondary(), mixAlpha(0, 0.12)));
             p.drawEllipse(r);
             TovanSymbols::paint(&p, QRectF(r.center() - QPointF(7 * k, 7 * k), QSizeF(14 * k, 14 * k)),
                                 QStringLiteral("xmark"), secondary());
             break;
         case Kind::cancel: {
             const QPainterPath shape = kit::capsule(r.adjusted(0.5, 0.5, -0.5, -0.5));
-            p.fillPath(shape, withAlpha(secondary(), mixAlpha(0.025, 0.14)));
-            p.strokePath(shape, QPen(withAlpha(secondary(), mixAlpha(0.16, 0.24)), 1));
+            p.fillPath(shape, TovanPalette::withAlphaScaled(secondary(), mixAlpha(0.025, 0.14)));
+            p.strokePath(shape, QPen(TovanPalette::withAlphaScaled(secondary(), mixAlpha(0.16, 0.24)), 1));
             p.setFont(TovanFonts::font(15 * k, FontWeight::semibold));
             p.setPen(TovanPalette::label());
             p.drawText(r, Qt::AlignCenter, text());
             break;
         }
         case Kind::shuffle: {
-            p.fillPath(kit::capsule(r), withAlpha(secondary(), mixAlpha(0.08, 0.15)));
+            p.fillPath(kit::capsule(r), TovanPalette::withAlphaScaled(secondary(), mixAlpha(0.08, 0.15)));
             const double icon = 13 * k;
             const double x = 16 * k;
             TovanSymbols::paint(&p, QRectF(x, (r.height() - icon) / 2, icon, icon),
@@ -152,7 +147,7 @@ protected:
         }
         case Kind::create: {
             const bool enabled = isEnabled();
-            p.fillPath(kit::capsule(r), enabled ? TovanPalette::label() : withAlpha(secondary(), 0.09));
+            p.fillPath(kit::capsule(r), enabled ? TovanPalette::label() : TovanPalette::withAlphaScaled(secondary(), 0.09));
             const QColor ink = enabled ? TovanPalette::windowBackground() : secondary();
             const QFont font = TovanFonts::font(15 * k, FontWeight::semibold);
             const QString label = m_creating ? TovanCreationPopup::tr("Creating…") : text();
@@ -201,17 +196,17 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         const QRectF b = body();
         const QPainterPath shape = kit::continuousRoundedRect(b, 28 * k);
-        kit::paintWithShadow(p, b, withAlpha(Qt::black, 0.24), 34 * k, {0, 18 * k},
+        TovanShadow::paintLayer(p, b, TovanPalette::withAlphaScaled(Qt::black, 0.24), 34 * k, {0, 18 * k},
                              [&](QPainter& lp) { lp.fillPath(shape, TovanPalette::windowBackground()); });
         p.save();
         p.setClipPath(shape);
         if (footer)
-            p.fillRect(QRectF(footer->geometry()).adjusted(0, 0, 0, 30 * k), withAlpha(secondary(), 0.035));
+            p.fillRect(QRectF(footer->geometry()).adjusted(0, 0, 0, 30 * k), TovanPalette::withAlphaScaled(secondary(), 0.035));
         for (auto* divider : dividers)
-            p.fillRect(QRectF(divider->geometry()), withAlpha(TovanPalette::separator(), 0.65));
+            p.fillRect(QRectF(divider->geometry()), TovanPalette::withAlphaScaled(TovanPalette::separator(), 0.65));
         p.restore();
         p.strokePath(kit::continuousRoundedRect(b.adjusted(0.5, 0.5, -0.5, -0.5), 28 * k),
-                     QPen(withAlpha(secondary(), 0.12), 1));
+                     QPen(TovanPalette::withAlphaScaled(secondary(), 0.12), 1));
     }
 };
 
@@ -233,7 +228,7 @@ protected:
         const double line = focused ? 2 : 1;
         const QPainterPath shape = kit::continuousRoundedRect(QRectF(rect()).adjusted(line / 2, line / 2, -line / 2, -line / 2), 15 * k);
         p.fillPath(shape, TovanPalette::textBackground());
-        p.strokePath(shape, QPen(focused ? withAlpha(TovanPalette::accent(), 0.72) : withAlpha(secondary(), 0.22), line));
+        p.strokePath(shape, QPen(focused ? TovanPalette::withAlphaScaled(TovanPalette::accent(), 0.72) : TovanPalette::withAlphaScaled(secondary(), 0.22), line));
     }
 };
 
@@ -248,8 +243,8 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const QPainterPath shape = kit::continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 16 * k);
-        p.fillPath(shape, withAlpha(secondary(), 0.055));
-        p.strokePath(shape, QPen(withAlpha(secondary(), 0.12), 1));
+        p.fillPath(shape, TovanPalette::withAlphaScaled(secondary(), 0.055));
+        p.strokePath(shape, QPen(TovanPalette::withAlphaScaled(secondary(), 0.12), 1));
     }
 };
 

@@ -1,9 +1,9 @@
 #include "ui-kit/TovanDropdownMenuPanel.h"
 
 #include "ui-kit/ContinuousRoundedRect.h"
-#include "ui-kit/LayerShadow.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
+#include "ui-kit/TovanShadow.h"
 #include "ui-kit/TovanSymbols.h"
 
 #include <QEnterEvent>
@@ -17,15 +17,6 @@
 namespace tovan {
 
 namespace {
-QColor withAlpha(QColor c, double alpha)
-{
-    c.setAlphaF(float(alpha));
-    return c;
-}
-bool isDark()
-{
-    return TovanPalette::currentScheme() == ColorScheme::dark;
-}
 constexpr double kMargin = TovanDropdownMenuGeometry::kShadowMargin;
 } // namespace
 
@@ -58,16 +49,16 @@ void TovanDropdownMenuRow::setHovered(bool hovered)
 
 QColor TovanDropdownMenuRow::hoverFill() const
 {
-    const bool dark = isDark();
+    const bool dark = TovanPalette::isDark();
     if (!m_setup.enabled)
         return Qt::transparent;
     if (m_setup.selected) {
         if (m_setup.accented)
-            return withAlpha(m_setup.tint, dark ? 0.18 : 0.09);
-        return dark ? withAlpha(Qt::white, 0.09) : withAlpha(Qt::black, 0.055);
+            return TovanPalette::withAlpha(m_setup.tint, dark ? 0.18 : 0.09);
+        return dark ? TovanPalette::withAlpha(Qt::white, 0.09) : TovanPalette::withAlpha(Qt::black, 0.055);
     }
     if (m_hovered)
-        return dark ? withAlpha(Qt::white, 0.08) : withAlpha(Qt::black, 0.055);
+        return dark ? TovanPalette::withAlpha(Qt::white, 0.08) : TovanPalette::withAlpha(Qt::black, 0.055);
     return Qt::transparent;
 }
 
@@ -76,7 +67,7 @@ void TovanDropdownMenuRow::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double w = width(), h = height();
-    const QColor text = m_setup.accented ? withAlpha(m_setup.tint, 0.9) : TovanPalette::label();
+    const QColor text = m_setup.accented ? TovanPalette::withAlpha(m_setup.tint, 0.9) : TovanPalette::label();
     const QColor tertiary = TovanPalette::tertiaryLabel();
     const QColor secondary = TovanPalette::secondaryLabel();
 
@@ -191,14 +182,14 @@ void TovanDropdownMenuPanel::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = isDark();
+    const bool dark = TovanPalette::isDark();
     const QRectF card(kMargin, kMargin, m_geometry.width, m_geometry.contentHeight);
     const QPainterPath shape = kit::continuousRoundedRect(card, 10);
-    kit::paintWithShadow(p, card, withAlpha(Qt::black, dark ? 0.48 : 0.23), 10, {0, 3}, [&](QPainter& lp) {
+    TovanShadow::paintLayer(p, card, TovanPalette::withAlpha(Qt::black, dark ? 0.48 : 0.23), 10, {0, 3}, [&](QPainter& lp) {
         lp.fillPath(shape, dark ? QColor::fromRgbF(0.15f, 0.15f, 0.15f) : QColor(Qt::white));
     });
     p.strokePath(kit::continuousRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 10),
-                 QPen(dark ? withAlpha(Qt::white, 0.16) : withAlpha(Qt::black, 0.14), 1));
+                 QPen(dark ? TovanPalette::withAlpha(Qt::white, 0.16) : TovanPalette::withAlpha(Qt::black, 0.14), 1));
     if (m_geometry.clearRowHeight > 0 && m_geometry.optionCount > 0)
         p.fillRect(m_geometry.separatorRect().translated(kMargin, kMargin), TovanPalette::separator());
 }

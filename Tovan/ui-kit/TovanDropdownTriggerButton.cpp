@@ -12,15 +12,6 @@
 namespace tovan {
 
 namespace {
-QColor withAlpha(QColor c, double alpha)
-{
-    c.setAlphaF(float(alpha));
-    return c;
-}
-bool isDark()
-{
-    return TovanPalette::currentScheme() == ColorScheme::dark;
-}
 } // namespace
 
 TovanDropdownTriggerButton::TovanDropdownTriggerButton(QWidget* parent)
@@ -78,7 +69,7 @@ void TovanDropdownTriggerButton::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const bool dark = isDark();
+    const bool dark = TovanPalette::isDark();
     const double w = width(), h = height();
     const QRectF bounds(0, 0, w, h);
     const QPainterPath shape = kit::continuousRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), 9);
@@ -98,9 +89,9 @@ void TovanDropdownTriggerButton::paintEvent(QPaintEvent*)
     case TovanDropdownTriggerAppearance::Kind::relationship: {
         const QColor accent = tovanDropdownAccentColor(m_appearance.accent);
         // Soft glow under the chip, inside our own bounds.
-        p.fillPath(shape.translated(0, 1), withAlpha(accent, m_hovered ? 0.14 : 0.065));
+        p.fillPath(shape.translated(0, 1), TovanPalette::withAlpha(accent, m_hovered ? 0.14 : 0.065));
         p.fillPath(shape, relationshipBackground(TovanPalette::controlBackground(), accent, m_hovered, dark));
-        p.strokePath(shape, QPen(withAlpha(accent, m_hovered ? 0.48 : 0.30), 1));
+        p.strokePath(shape, QPen(TovanPalette::withAlpha(accent, m_hovered ? 0.48 : 0.30), 1));
         // Image leading, hugging the title, the pair centred.
         const QFont font = TovanFonts::font(11.5, FontWeight::semibold);
         const double textWidth = QFontMetricsF(font).horizontalAdvance(m_displayTitle);
@@ -117,7 +108,7 @@ void TovanDropdownTriggerButton::paintEvent(QPaintEvent*)
     }
     case TovanDropdownTriggerAppearance::Kind::bordered: {
         p.fillPath(shape, TovanPalette::windowBackground());
-        p.strokePath(shape, QPen(withAlpha(TovanPalette::color(SemanticColor::gray), dark ? 0.52 : 0.55), 1));
+        p.strokePath(shape, QPen(TovanPalette::withAlpha(TovanPalette::color(SemanticColor::gray), dark ? 0.52 : 0.55), 1));
         TovanSymbols::paint(&p, QRectF(12, (h - 16) / 2, 16, 16), m_symbolName, TovanPalette::secondaryLabel());
         drawTitle(QRectF(37, (h - 20) / 2, std::max(0.0, w - 70), 20), Qt::AlignLeft, titleFont, label);
         drawChevron(QRectF(w - 24, (h - 10) / 2, 10, 10));
@@ -132,7 +123,7 @@ void TovanDropdownTriggerButton::paintEvent(QPaintEvent*)
         break;
     }
     if (hasFocus()) {
-        p.setPen(QPen(withAlpha(TovanPalette::accent(), 0.6), 2));
+        p.setPen(QPen(TovanPalette::withAlpha(TovanPalette::accent(), 0.6), 2));
         p.drawPath(shape);
     }
 }

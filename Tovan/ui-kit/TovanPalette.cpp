@@ -140,4 +140,16 @@ TovanPaletteNotifier* TovanPalette::notifier()
     return &instance;
 }
 
+QColor TovanPalette::withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+QColor TovanPalette::withAlphaScaled(QColor color, double factor)
+{
+    color.setAlphaF(float(color.alphaF() * factor));
+    return color;
+}
+
 } // namespace tovan

@@ -67,6 +67,12 @@ public:
     static QColor accent() { return color(SemanticColor::accent); }
     static QColor link() { return color(SemanticColor::link); }
 
+    static bool isDark() { return currentScheme() == ColorScheme::dark; }
+    // `color` with its alpha set to `alpha` (0 to 1).
+    static QColor withAlpha(QColor color, double alpha);
+    // `color` with its own alpha multiplied by `factor`, for colours that may already be translucent.
+    static QColor withAlphaScaled(QColor color, double factor);
+
     // Every role, for tests and tables.
     static QList<SemanticColor> allRoles();
 };

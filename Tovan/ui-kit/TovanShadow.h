@@ -2,14 +2,18 @@
 
 #include <QColor>
 #include <QPixmap>
+#include <QPointF>
 #include <QRectF>
+
+#include <functional>
 
 class QPainter;
 
 namespace tovan {
 
-// Soft drop shadows of rounded shapes, blurred once and cached by shape, blur, colour and pixel
-// ratio, so that a card or capsule repainting during an animation only blits a pixmap.
+// Soft drop shadows. Rounded shapes (cards, capsules) are blurred once and cached by shape, blur,
+// colour and pixel ratio, so that one repainting during an animation only blits a pixmap; any other
+// layer casts the shadow of its own silhouette, drawn afresh each time.
 class TovanShadow {
 public:
     // Paints the shadow of the rounded rectangle `shape` (corner radius in pixels; half the height
@@ -22,6 +26,14 @@ public:
     static QPixmap pixmap(QSizeF shapeSize, qreal cornerRadius, const QColor& color, qreal blurRadius,
                           qreal devicePixelRatio);
     static int cacheMisses();
+
+    // Paints a layer with a soft drop shadow of its own silhouette, the way the artworks' "shadow"
+    // modifier works: the layer is drawn into an offscreen image, its alpha tinted, blurred and
+    // offset, then the layer itself on top. `bounds` is where the layer paints (in the painter's
+    // current coordinates); `radius` is the shadow's blur radius in the same units, the distance
+    // over which the shadow fades out. A shadow of zero opacity paints only the layer.
+    static void paintLayer(QPainter& painter, const QRectF& bounds, const QColor& shadowColor, double radius,
+                           const QPointF& offset, const std::function<void(QPainter&)>& drawLayer);
 };
 
 } // namespace tovan

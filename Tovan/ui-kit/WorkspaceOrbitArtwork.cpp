@@ -2,8 +2,8 @@
 
 #include "ui-kit/ArtworkSeed.h"
 #include "ui-kit/ContinuousRoundedRect.h"
-#include "ui-kit/LayerShadow.h"
 #include "ui-kit/OklabColor.h"
+#include "ui-kit/TovanShadow.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -68,7 +68,7 @@ void WorkspaceOrbitArtwork::paintArtwork(QPainter& painter, const QRectF& frame)
 
     QColor outerShadow = palette.core;
     outerShadow.setAlphaF(float(0.09 + (0.17 - 0.09) * lift));
-    kit::paintWithShadow(painter, frame, outerShadow, 0.065 * s, {0, 0.04 * s}, [&](QPainter& p) {
+    TovanShadow::paintLayer(painter, frame, outerShadow, 0.065 * s, {0, 0.04 * s}, [&](QPainter& p) {
         // 1. Tile.
         const QPainterPath tile = kit::continuousRoundedRect(frame, 0.24 * s);
         QLinearGradient fill(frame.topLeft(), frame.bottomLeft());
@@ -91,7 +91,7 @@ void WorkspaceOrbitArtwork::paintArtwork(QPainter& painter, const QRectF& frame)
         p.translate(-centre);
         QColor orbitShadow = black;
         orbitShadow.setAlphaF(0.16f);
-        kit::paintWithShadow(p, frame, orbitShadow, 0.012 * s, {0, 0.018 * s}, [&](QPainter& op) {
+        TovanShadow::paintLayer(p, frame, orbitShadow, 0.012 * s, {0, 0.018 * s}, [&](QPainter& op) {
             for (int i = 0; i < m_parameters.ringCount; ++i) {
                 const QColor c = palette.ringColors.at(m_parameters.ringColorIndexes.at(i));
                 QLinearGradient stroke(frame.topLeft(), frame.bottomRight());
@@ -115,7 +115,7 @@ void WorkspaceOrbitArtwork::paintArtwork(QPainter& painter, const QRectF& frame)
         p.translate(-centre);
         QColor coreShadow = black;
         coreShadow.setAlphaF(0.2f);
-        kit::paintWithShadow(p, core, coreShadow, 0.018 * s, {0, 0.025 * s}, [&](QPainter& cp) {
+        TovanShadow::paintLayer(p, core, coreShadow, 0.018 * s, {0, 0.025 * s}, [&](QPainter& cp) {
             QRadialGradient glow(core.topLeft() + QPointF(0.3 * d, 0.2 * d), 0.2 * s);
             glow.setColorAt(0, mixOklab(palette.core, white, 0.45));
             glow.setColorAt(0.5, palette.core);

@@ -4,6 +4,7 @@
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanMotionPreference.h"
+#include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanShadow.h"
 #include "ui-kit/TovanTextBlock.h"
 #include "ui-kit/WidgetColorScheme.h"
@@ -26,12 +27,6 @@ namespace questiongarden_detail {
 const QColor& forest()
 {
     static const QColor c = QColor::fromRgbF(0.12f, 0.38f, 0.25f);
-    return c;
-}
-
-QColor withAlpha(QColor c, double alpha)
-{
-    c.setAlphaF(float(alpha));
     return c;
 }
 
@@ -120,7 +115,7 @@ protected:
             return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(questiongarden_detail::withAlpha(Qt::white, 0.08), 1));
+        p.setPen(QPen(TovanPalette::withAlpha(Qt::white, 0.08), 1));
         p.setBrush(Qt::NoBrush);
         p.drawPath(kit::continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 17.5));
     }
@@ -206,7 +201,7 @@ protected:
         p.scale(m_look.scale, m_look.scale);
         p.setPen(Qt::NoPen);
         if (m_look.halo > 0) {
-            p.setBrush(withAlpha(forest(), m_look.halo));
+            p.setBrush(TovanPalette::withAlpha(forest(), m_look.halo));
             p.drawEllipse(QPointF(), 15, 15);
         }
         // The border lies inside the disc's 15-point edge.
@@ -216,7 +211,7 @@ protected:
         p.drawEllipse(QPointF(), (15 - b) / 2, (15 - b) / 2);
         if (m_look.dot > 0) {
             p.setPen(Qt::NoPen);
-            p.setBrush(withAlpha(forest(), m_look.dot));
+            p.setBrush(TovanPalette::withAlpha(forest(), m_look.dot));
             p.drawEllipse(QPointF(), 2.5, 2.5);
         }
     }
@@ -378,7 +373,7 @@ protected:
         transform(p, r);
         const QPainterPath shape = kit::continuousRoundedRect(r, bubbleRadius);
         p.fillPath(shape, TovanPalette::color(SemanticColor::textBackground, scheme));
-        p.setPen(QPen(withAlpha(TovanPalette::color(SemanticColor::label, scheme), 0.09), 1));
+        p.setPen(QPen(TovanPalette::withAlpha(TovanPalette::color(SemanticColor::label, scheme), 0.09), 1));
         p.drawPath(kit::continuousRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), bubbleRadius - 0.5));
 
         const auto& q = signin::gardenQuestions().at(m_row);

@@ -21,7 +21,6 @@
 
 namespace tovan {
 
-using canvasInsightsWidgets::withAlpha;
 
 namespace {
 namespace canvasinsightspanel_detail {
@@ -210,7 +209,7 @@ void CanvasInsightsPanel::rebuildHeader()
     p.setColor(QPalette::WindowText, TovanPalette::color(SemanticColor::secondaryLabel, scheme));
     m_recordTitle->setPalette(p);
     m_closeButton->findChild<CanvasSymbolView*>()->setColor(TovanPalette::color(SemanticColor::secondaryLabel, scheme));
-    static_cast<CanvasSymbolView*>(m_modeBadge)->setBackground(withAlpha(TovanPalette::color(SemanticColor::green, scheme), 0.09), 9);
+    static_cast<CanvasSymbolView*>(m_modeBadge)->setBackground(TovanPalette::withAlphaScaled(TovanPalette::color(SemanticColor::green, scheme), 0.09), 9);
     m_modeTitle->setText(modeTitle());
     p = m_modeTitle->palette();
     p.setColor(QPalette::WindowText, TovanPalette::color(SemanticColor::label, scheme));
@@ -321,14 +320,14 @@ QWidget* CanvasInsightsPanel::buildOverviewCard(const QList<CanvasNoteBlock>& bl
     const ColorScheme scheme = colorSchemeOf(this);
     const QColor label = TovanPalette::color(SemanticColor::label, scheme);
     const QColor secondary = TovanPalette::color(SemanticColor::secondaryLabel, scheme);
-    auto* card = new CanvasRoundedBox(withAlpha(secondary, 0.035), withAlpha(label, 0.11), 11);
+    auto* card = new CanvasRoundedBox(TovanPalette::withAlphaScaled(secondary, 0.035), TovanPalette::withAlphaScaled(label, 0.11), 11);
     card->setObjectName(QStringLiteral("overviewCard"));
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(1, 1, 1, 1);
     layout->setSpacing(0);
     for (qsizetype i = 0; i < blocks.size(); ++i) {
         if (i > 0)
-            layout->addWidget(canvasInsightsWidgets::divider(Qt::Horizontal, withAlpha(label, 0.11), card));
+            layout->addWidget(canvasInsightsWidgets::divider(Qt::Horizontal, TovanPalette::withAlphaScaled(label, 0.11), card));
         auto* row = new QHBoxLayout;
         row->setSpacing(0);
         auto* titleBox = new QWidget(card);
@@ -341,7 +340,7 @@ QWidget* CanvasInsightsPanel::buildOverviewCard(const QList<CanvasNoteBlock>& bl
         titleLayout->addWidget(title);
         titleLayout->addStretch(1);
         row->addWidget(titleBox);
-        row->addWidget(canvasInsightsWidgets::divider(Qt::Vertical, withAlpha(label, 0.11), card));
+        row->addWidget(canvasInsightsWidgets::divider(Qt::Vertical, TovanPalette::withAlphaScaled(label, 0.11), card));
         auto* bodyBox = new QVBoxLayout;
         bodyBox->setContentsMargins(14, 14, 14, 14);
         if (m_markdown) {

@@ -212,12 +212,6 @@ QSize CanvasWrappingLabel::minimumSizeHint() const { return {40, fontMetrics().h
 
 namespace canvasInsightsWidgets {
 
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(float(color.alphaF() * alpha));
-    return color;
-}
-
 QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent, double letterSpacing)
 {
     auto* view = new QLabel(text, parent);

@@ -129,7 +129,6 @@ public:
 
 namespace canvasInsightsWidgets {
 
-QColor withAlpha(QColor color, double alpha);
 // A plain-text label in a font and colour; letter spacing in pixels.
 QLabel* label(const QString& text, const QFont& font, const QColor& color, QWidget* parent, double letterSpacing = 0);
 // A 1 px separator line, horizontal or vertical.

@@ -18,7 +18,6 @@
 
 namespace tovan {
 
-using canvasInsightsWidgets::withAlpha;
 
 CanvasNoteDisclosureRow::CanvasNoteDisclosureRow(CanvasNoteTree tree, qsizetype node, int depth,
                                                  NotebookCanvasModel& model, CanvasInsightsPanelState& state,
@@ -32,7 +31,7 @@ CanvasNoteDisclosureRow::CanvasNoteDisclosureRow(CanvasNoteTree tree, qsizetype 
     const ColorScheme scheme = colorSchemeOf(parent ? parent : this);
     const QColor secondary = TovanPalette::color(SemanticColor::secondaryLabel, scheme);
 
-    m_button = new CanvasPlainButton({Qt::transparent, withAlpha(secondary, 0.06), Qt::transparent, Qt::transparent, 7}, this);
+    m_button = new CanvasPlainButton({Qt::transparent, TovanPalette::withAlphaScaled(secondary, 0.06), Qt::transparent, Qt::transparent, 7}, this);
     m_button->setObjectName(QStringLiteral("noteDisclosure"));
     m_button->setAccessibleName(block().title);
     auto* label = new QHBoxLayout(m_button);
@@ -153,7 +152,7 @@ QWidget* CanvasNoteDisclosureRow::buildOpenContent()
             const auto question = m_model.question(entry.questionId);
             if (!question)
                 continue;
-            auto* button = new CanvasPlainButton({withAlpha(green, 0.07), withAlpha(green, 0.13), Qt::transparent, Qt::transparent, 8},
+            auto* button = new CanvasPlainButton({TovanPalette::withAlphaScaled(green, 0.07), TovanPalette::withAlphaScaled(green, 0.13), Qt::transparent, Qt::transparent, 8},
                                                  section);
             button->setObjectName(QStringLiteral("noteEvidenceEntry"));
             button->setToolTip(QStringLiteral("Open this canvas node"));
@@ -162,7 +161,7 @@ QWidget* CanvasNoteDisclosureRow::buildOpenContent()
             row->setContentsMargins(8, 6, 8, 6);
             row->setSpacing(9);
             auto* symbol = new CanvasSymbolView(QStringLiteral("message"), green, 11, QSize(23, 23), button);
-            symbol->setBackground(withAlpha(green, 0.1), 6);
+            symbol->setBackground(TovanPalette::withAlphaScaled(green, 0.1), 6);
             row->addWidget(symbol, 0, Qt::AlignVCenter);
             auto* text = new CanvasLineLimitedText(question->questionText, TovanFonts::font(11.5, FontWeight::medium), green, 2, button);
             row->addWidget(text, 1, Qt::AlignVCenter);

@@ -15,7 +15,6 @@
 
 namespace tovan {
 
-using canvasInsightsWidgets::withAlpha;
 
 namespace {
 namespace canvasprinciplerecordrow_detail {
@@ -39,7 +38,7 @@ public:
         auto* bar = new QWidget(this);
         bar->setAutoFillBackground(true);
         QPalette p = bar->palette();
-        p.setColor(QPalette::Window, withAlpha(canvasInsights::recordGreen(), 0.24));
+        p.setColor(QPalette::Window, TovanPalette::withAlphaScaled(canvasInsights::recordGreen(), 0.24));
         bar->setPalette(p);
         m_bar = bar;
     }
@@ -70,7 +69,7 @@ CanvasPrincipleRecordRow::CanvasPrincipleRecordRow(const CanvasPrinciple& princi
     const QColor secondary = TovanPalette::color(SemanticColor::secondaryLabel, scheme);
     const QColor green = canvasInsights::recordGreen();
 
-    m_button = new CanvasPlainButton({Qt::transparent, withAlpha(secondary, 0.06), Qt::transparent, Qt::transparent, 8}, this);
+    m_button = new CanvasPlainButton({Qt::transparent, TovanPalette::withAlphaScaled(secondary, 0.06), Qt::transparent, Qt::transparent, 8}, this);
     m_button->setObjectName(QStringLiteral("principleRow"));
     m_button->setAccessibleName(principle.title);
     auto* content = new QHBoxLayout(m_button);
@@ -79,7 +78,7 @@ CanvasPrincipleRecordRow::CanvasPrincipleRecordRow(const CanvasPrinciple& princi
 
     auto* icon = new CanvasSymbolView(look.symbol, statusColor, 11, QSize(29, 29), m_button);
     icon->setObjectName(QStringLiteral("statusIcon"));
-    icon->setBackground(withAlpha(statusColor, 0.09), 9);
+    icon->setBackground(TovanPalette::withAlphaScaled(statusColor, 0.09), 9);
     content->addWidget(icon, 0, Qt::AlignTop);
 
     auto* column = new QVBoxLayout;
@@ -93,13 +92,13 @@ CanvasPrincipleRecordRow::CanvasPrincipleRecordRow(const CanvasPrinciple& princi
     if (depth == 0) {
         QFont badgeFont = TovanFonts::font(8.5, FontWeight::bold);
         badgeFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.7);
-        auto* target = new CanvasCapsuleBadge(QStringLiteral("TARGET"), badgeFont, green, withAlpha(green, 0.08),
-                                              withAlpha(green, 0.25), m_button);
+        auto* target = new CanvasCapsuleBadge(QStringLiteral("TARGET"), badgeFont, green, TovanPalette::withAlphaScaled(green, 0.08),
+                                              TovanPalette::withAlphaScaled(green, 0.25), m_button);
         target->setObjectName(QStringLiteral("targetBadge"));
         titleLine->addWidget(target, 0, Qt::AlignVCenter);
     }
     auto* statusBadge = new CanvasCapsuleBadge(status, TovanFonts::font(9.5, FontWeight::semibold), statusColor,
-                                               withAlpha(statusColor, 0.09), QColor(), m_button);
+                                               TovanPalette::withAlphaScaled(statusColor, 0.09), QColor(), m_button);
     statusBadge->setObjectName(QStringLiteral("statusBadge"));
     titleLine->addWidget(statusBadge, 0, Qt::AlignVCenter);
     titleLine->addStretch(1);
@@ -233,7 +232,7 @@ QWidget* CanvasPrincipleRecordRow::buildDetailCard()
     holder->setObjectName(QStringLiteral("principleDetail"));
     auto* padding = new QVBoxLayout(holder);
     padding->setContentsMargins(canvasInsights::principleDetailIndent(m_depth), 9, 0, 12);
-    auto* card = new CanvasRoundedBox(TovanPalette::color(SemanticColor::controlBackground, scheme), withAlpha(label, 0.1), 10, holder);
+    auto* card = new CanvasRoundedBox(TovanPalette::color(SemanticColor::controlBackground, scheme), TovanPalette::withAlphaScaled(label, 0.1), 10, holder);
     padding->addWidget(card);
     auto* sections = new QVBoxLayout(card);
     sections->setContentsMargins(14, 14, 14, 14);
@@ -254,7 +253,7 @@ QWidget* CanvasPrincipleRecordRow::buildDetailCard()
     heading->setWordWrap(true);
     heading->setMinimumHeight(QFontMetrics(heading->font()).height());
     statusSection->addWidget(heading);
-    auto* explanationBox = new CanvasRoundedBox(withAlpha(secondary, 0.035), QColor(), 8, card);
+    auto* explanationBox = new CanvasRoundedBox(TovanPalette::withAlphaScaled(secondary, 0.035), QColor(), 8, card);
     auto* explanationLayout = new QVBoxLayout(explanationBox);
     explanationLayout->setContentsMargins(12, 10, 12, 10);
     auto* explanation = canvasInsightsWidgets::label(look.explanation, TovanFonts::font(11.5), secondary, explanationBox);
@@ -323,7 +322,7 @@ QWidget* CanvasPrincipleRecordRow::buildDetailCard()
         reason->setWordWrap(true);
         next->addWidget(reason);
 
-        auto* explore = new CanvasPlainButton({withAlpha(green, 0.05), green, withAlpha(green, 0.23), withAlpha(green, 0.52), 8}, card);
+        auto* explore = new CanvasPlainButton({TovanPalette::withAlphaScaled(green, 0.05), green, TovanPalette::withAlphaScaled(green, 0.23), TovanPalette::withAlphaScaled(green, 0.52), 8}, card);
         explore->setObjectName(QStringLiteral("exploreGap"));
         explore->setAccessibleName(QStringLiteral("Explore this gap"));
         explore->setFixedHeight(34);

@@ -28,12 +28,6 @@ std::function<void(const QUrl&)>& linkOpener()
     return opener;
 }
 
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(float(color.alphaF() * alpha));
-    return color;
-}
-
 // A box that paints a continuous rounded rectangle behind its children.
 class RoundedBackground : public QWidget {
 public:
@@ -162,7 +156,7 @@ QWidget* listBlock(const NotesMarkdownBlock& block, const Look& look, QWidget* p
 
 QWidget* quoteBlock(const NotesMarkdownBlock& block, const Look& look, QWidget* parent)
 {
-    auto* box = new RoundedBackground(withAlpha(look.quoteAccent, look.dark ? 0.16 : 0.075), 8, parent);
+    auto* box = new RoundedBackground(TovanPalette::withAlphaScaled(look.quoteAccent, look.dark ? 0.16 : 0.075), 8, parent);
     box->setObjectName(QStringLiteral("blockquote"));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
@@ -178,7 +172,7 @@ QWidget* quoteBlock(const NotesMarkdownBlock& block, const Look& look, QWidget* 
 
 QWidget* codeBlock(const NotesMarkdownBlock& block, const Look& look, QWidget* parent)
 {
-    auto* box = new RoundedBackground(withAlpha(look.secondary, 0.07), 7, parent);
+    auto* box = new RoundedBackground(TovanPalette::withAlphaScaled(look.secondary, 0.07), 7, parent);
     box->setObjectName(QStringLiteral("code"));
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -275,7 +269,7 @@ void NotesMarkdownView::rebuild()
     look.dark = scheme == ColorScheme::dark;
     look.font = m_textFont;
     const QColor label = TovanPalette::color(SemanticColor::label, scheme);
-    look.text = m_usesPrimaryText ? label : withAlpha(label, 0.7);
+    look.text = m_usesPrimaryText ? label : TovanPalette::withAlphaScaled(label, 0.7);
     look.tertiary = TovanPalette::color(SemanticColor::tertiaryLabel, scheme);
     look.secondary = TovanPalette::color(SemanticColor::secondaryLabel, scheme);
     look.link = TovanPalette::color(SemanticColor::green, scheme);
