@@ -540,7 +540,7 @@ QCoro::Task<void> SupabaseAuthClient::signOut()
     }
 }
 
-QCoro::Task<SupabaseUser> SupabaseAuthClient::fetchUser()
+QCoro::Task<SupabaseUser> SupabaseAuthClient::userRequest(QByteArray verb, QByteArray body)
 {
     QPointer<SupabaseAuthClient> self(this);
     const SupabaseSession current = co_await session();
@@ -548,25 +548,23 @@ QCoro::Task<SupabaseUser> SupabaseAuthClient::fetchUser()
         throw TaskCancelledError();
     QNetworkRequest request = m_endpoint.request(QStringLiteral("/auth/v1/user"));
     request.setRawHeader("Authorization", "Bearer " + current.accessToken.toUtf8());
-    const HttpResponse response = co_await supabase::send(m_network, request, "GET");
+    const HttpResponse response = co_await supabase::send(m_network, request, verb, body);
     if (response.status != 200)
         throw authErrorFrom(response, {current.accessToken});
     co_return SupabaseUser::decode(JsonValueRef::parse(response.body));
 }
 
+QCoro::Task<SupabaseUser> SupabaseAuthClient::fetchUser()
+{
+    co_return co_await userRequest(QByteArray("GET"));
+}
+
 QCoro::Task<SupabaseUser> SupabaseAuthClient::updateUserMetadata(QJsonObject data)
 {
     QPointer<SupabaseAuthClient> self(this);
-    const SupabaseSession current = co_await session();
-    if (!self)
-        throw TaskCancelledError();
-    QNetworkRequest request = m_endpoint.request(QStringLiteral("/auth/v1/user"));
-    request.setRawHeader("Authorization", "Bearer " + current.accessToken.toUtf8());
-    const QByteArray body = jsonBody(QJsonObject{{QStringLiteral("data"), data}});
-    const HttpResponse response = co_await supabase::send(m_network, request, "PUT", body);
-    if (response.status != 200)
-        throw authErrorFrom(response, {current.accessToken});
-    SupabaseUser user = SupabaseUser::decode(JsonValueRef::parse(response.body));
+    // Built apart from the co_await: GCC 12 cannot keep a QStringLiteral temporary across it.
+    QByteArray body = jsonBody(QJsonObject{{QStringLiteral("data"), data}});
+    SupabaseUser user = co_await userRequest(QByteArray("PUT"), std::move(body));
     if (self && m_session && m_session->user.id == user.id) {
         SupabaseSession updated = *m_session;
         updated.user = user;

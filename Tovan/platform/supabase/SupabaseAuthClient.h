@@ -93,6 +93,8 @@ private:
     QCoro::Task<SupabaseSession> joinRefresh();
     QCoro::Task<void> runRefresh(std::shared_ptr<RefreshFlight> flight, QString refreshToken, quint64 generation);
     QCoro::Task<void> exchangeCode(std::shared_ptr<OAuthAttempt> attempt, QString code);
+    // "/auth/v1/user" under the current session's token; the user the service answers with.
+    QCoro::Task<SupabaseUser> userRequest(QByteArray verb, QByteArray body = {});
     void finishAttempt(std::shared_ptr<OAuthAttempt> attempt, std::optional<SupabaseSession> session,
                        std::exception_ptr error);
     void setSession(std::optional<SupabaseSession> session, std::optional<AuthChangeEvent> event);
