@@ -1,5 +1,7 @@
 #include "app/TovanUpdater.h"
 
+#include "app/UpdateDialogs.h"
+
 namespace tovan {
 
 TovanUpdater::TovanUpdater(updates::UpdateConfiguration configuration,
@@ -7,6 +9,8 @@ TovanUpdater::TovanUpdater(updates::UpdateConfiguration configuration,
     : QObject(parent)
 {
     m_isConfigured = configuration.isUsable();
+    if (!dependencies.presenter)
+        dependencies.presenter = std::make_shared<updates::UpdateDialogs>();
     m_controller = new updates::UpdateService(std::move(configuration), std::move(dependencies), this);
     connect(m_controller, &updates::UpdateService::canCheckForUpdatesChanged, this, &TovanUpdater::mirrorCanCheck);
     connect(m_controller, &updates::UpdateService::automaticallyChecksForUpdatesChanged, this,

@@ -6,7 +6,7 @@
 #include "app/TovanUpdater.h"
 #include "app/UpdateCommands.h"
 #include "foundation/UserDefaults.h"
-#include "platform/updates/UpdateDialogs.h"
+#include "app/UpdateDialogs.h"
 
 #include <QAction>
 #include <QLabel>

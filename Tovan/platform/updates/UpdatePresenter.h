@@ -12,7 +12,7 @@ struct UpdateOffer {
     QString runningVersion; // the version running now
 };
 
-// How the updater talks to the learner. The product shows dialogs (UpdateDialogs); tests record.
+// How the updater talks to the learner. The application shows dialogs (app/UpdateDialogs); tests record.
 class UpdatePresenter {
 public:
     virtual ~UpdatePresenter() = default;
@@ -24,6 +24,17 @@ public:
     virtual void showDownloadFailed(const QString& reason) = 0;
     virtual void showVerificationFailed(const QString& version) = 0;
     virtual void showDownloaded(const QString& version, const QString& filePath) = 0;
+};
+
+// Tells nothing and declines every offer: what the updater uses when nobody is there to ask.
+class SilentUpdatePresenter : public UpdatePresenter {
+public:
+    void offerUpdate(const UpdateOffer&, std::function<void(bool download)> answer) override { answer(false); }
+    void showUpToDate(const QString&) override {}
+    void showCheckFailed(const QString&) override {}
+    void showDownloadFailed(const QString&) override {}
+    void showVerificationFailed(const QString&) override {}
+    void showDownloaded(const QString&, const QString&) override {}
 };
 
 } // namespace tovan::updates

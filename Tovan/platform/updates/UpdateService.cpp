@@ -3,7 +3,6 @@
 #include "foundation/BuildInfo.h"
 #include "foundation/PrivateFiles.h"
 #include "foundation/UserDefaults.h"
-#include "platform/updates/UpdateDialogs.h"
 #include "platform/updates/UpdateLog.h"
 #include "platform/updates/UpdateSignature.h"
 
@@ -203,7 +202,7 @@ UpdateService::UpdateService(UpdateConfiguration configuration, Dependencies dep
     if (!m_deps.urlAllowed)
         m_deps.urlAllowed = isSecureUpdateURL;
     if (!m_deps.presenter)
-        m_deps.presenter = std::make_shared<UpdateDialogs>();
+        m_deps.presenter = std::make_shared<SilentUpdatePresenter>();
     if (!m_deps.network)
         m_deps.network = std::make_shared<QNetworkAccessManager>();
     if (!m_deps.revealFolder) {

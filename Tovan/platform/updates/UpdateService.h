@@ -49,7 +49,7 @@ struct UpdateSchedule {
 };
 // What the updater uses; every empty member gets the product's own.
 struct UpdateServiceDependencies {
-    std::shared_ptr<UpdatePresenter> presenter;        // null: the product's dialogs
+    std::shared_ptr<UpdatePresenter> presenter;        // null: shows nothing, takes no offer (app passes its dialogs)
     std::shared_ptr<QNetworkAccessManager> network;   // null: one of its own
     UpdateURLPolicy urlAllowed = isSecureUpdateURL;   // tests only widen this
     UserDefaults* defaults = nullptr;                 // null: UserDefaults::standard()

@@ -1,4 +1,4 @@
-#include "platform/updates/UpdateDialogs.h"
+#include "app/UpdateDialogs.h"
 
 #include <QApplication>
 #include <QLabel>
