@@ -392,6 +392,38 @@ private Q_SLOTS:
         QVERIFY(awaitTask(fetchHomeProjection(client)).isSupportedContract());
     }
 
+    void uploadedTextIsCitedInLaterAnswers()
+    {
+        const auto tokens = signedIn();
+        const RailwayAPIClient client = clientFor(tokens);
+        const QUuid operation = QUuid::createUuid();
+        const QByteArray notes("Photosynthesis in the chloroplast turns light into sugar.\n");
+        const SourceDirectoryItem uploaded =
+            awaitTask(uploadSourceFile(client, notes, QStringLiteral("plants.txt"), QStringLiteral("text/plain"), workspace(), operation));
+        QCOMPARE(uploaded.id, operation);
+        // The same operation again gives the same source, not a second one.
+        QCOMPARE(awaitTask(uploadSourceFile(client, notes, QStringLiteral("plants.txt"), QStringLiteral("text/plain"), workspace(), operation)).id,
+                 operation);
+        const QUuid link = QUuid::createUuid();
+        QCOMPARE(awaitTask(importSourceURL(client, QStringLiteral("https://example.org/plants"), workspace(), link)).id, link);
+        QCOMPARE(awaitTask(fetchWorkspaceSources(client, workspace())).sources.size(), 5);
+
+        // Notebooks without linked sources draw on the whole workspace.
+        const QUuid notebook = QUuid::createUuid();
+        m_server->store().notebooks.append({notebook, workspace(), QStringLiteral("Plants"), {}, {}, {}});
+        CanvasQuestionCreateRequest request;
+        request.canvasId = notebook;
+        request.questionText = QStringLiteral("What happens in the chloroplast during photosynthesis?");
+        request.idempotencyKey = QUuid::createUuid();
+        const StreamResult result = readAll(client.startEventStream(QStringLiteral("/v1/questions"), request.encode().toJson()));
+        QVERIFY(!result.error);
+        const auto& completed = std::get<CanvasStreamEvent::Completed>(result.events.last().value);
+        QVERIFY(std::any_of(completed.citations.begin(), completed.citations.end(), [&](const CanvasCitation& c) {
+            return c.sourceId == operation && c.quoteText == QStringLiteral("Photosynthesis in the chloroplast turns light into sugar.")
+                && c.locator && c.locator->startOffset == 0 && c.locator->endOffset == 57;
+        }));
+    }
+
     void faultsCanBeAskedForOverHttp()
     {
         // For a stand-in run as a separate program.

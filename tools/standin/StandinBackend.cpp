@@ -158,7 +158,7 @@ HttpResponse StandinServer::backendRoute(const HttpRequest& request, const QUuid
         }
         if (p.size() == 4 && p[3] == QLatin1String("projection"))
             return m == "GET" ? workspaceProjection(idAt(2), userId) : notAllowed();
-        if (p.size() == 4 && p[3] == QLatin1String("sources"))
+        if (p.value(3) == QLatin1String("sources") && (p.size() == 4 || (p.size() == 5 && p[4] == QLatin1String("url"))))
             return sourceRoute(request, userId, p);
         *handled = false;
         return notFound();

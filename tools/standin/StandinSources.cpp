@@ -3,6 +3,8 @@
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
+#include <QUrl>
 
 // The backend's source calls ("source-ingestion-v1") and the signed file links they hand out.
 
@@ -24,6 +26,48 @@ QJsonObject notebookSummary(const Notebook& n)
     return {{QStringLiteral("id"), wire::id(n.id)},
             {QStringLiteral("title"), n.title},
             {QStringLiteral("updatedAt"), wire::date(n.updatedAt)}};
+}
+
+// The fields of a file upload's multipart form; the file's bytes in Base64 under "file".
+std::optional<QJsonObject> uploadForm(const HttpRequest& request)
+{
+    const QByteArray type = request.header("content-type");
+    const qsizetype at = type.indexOf("boundary=");
+    if (!type.startsWith("multipart/form-data") || at < 0)
+        return std::nullopt;
+    const QByteArray boundary = "--" + type.mid(at + 9).trimmed();
+    QJsonObject form;
+    qsizetype pos = request.body.indexOf(boundary);
+    while (pos >= 0) {
+        const qsizetype start = pos + boundary.size();
+        if (request.body.mid(start, 2) == "--")
+            break;
+        const qsizetype next = request.body.indexOf("\r\n" + boundary, start);
+        if (next < 0)
+            return std::nullopt;
+        const QByteArray part = request.body.mid(start + 2, next - start - 2);
+        const qsizetype split = part.indexOf("\r\n\r\n");
+        if (split < 0)
+            return std::nullopt;
+        const QByteArray head = part.left(split);
+        const QByteArray content = part.mid(split + 4);
+        static const QRegularExpression name(QStringLiteral("name=\"([^\"]*)\""));
+        static const QRegularExpression file(QStringLiteral("filename=\"([^\"]*)\""));
+        static const QRegularExpression mime(QStringLiteral("Content-Type: *([^\\r\\n]+)"), QRegularExpression::CaseInsensitiveOption);
+        const QString headText = QString::fromUtf8(head);
+        const QString field = name.match(headText).captured(1);
+        if (field == QLatin1String("file")) {
+            form.insert(QStringLiteral("fileName"), file.match(headText).captured(1));
+            form.insert(QStringLiteral("mimeType"), mime.match(headText).captured(1).trimmed());
+            form.insert(QStringLiteral("file"), QString::fromLatin1(content.toBase64()));
+        } else if (!field.isEmpty()) {
+            form.insert(field, QString::fromUtf8(content));
+        }
+        pos = next + 2;
+    }
+    if (!form.contains(QStringLiteral("file")))
+        return std::nullopt;
+    return form;
 }
 
 QString storagePath(const Source& s)
@@ -84,11 +128,50 @@ HttpResponse StandinServer::sourceRoute(const HttpRequest& request, const QUuid&
                          {QStringLiteral("completedAt"), stamp}}}};
     };
 
-    // /v1/workspaces/{id}/sources
+    // /v1/workspaces/{id}/sources and its /url
     if (p.value(1) == QLatin1String("workspaces")) {
-        if (m != "GET")
+        if (m != (p.size() == 5 || m == "POST" ? "POST" : "GET"))
             return notAllowed();
         const Workspace* w = m_store.workspace(QUuid::fromString(p[2]), userId);
+        if (m == "POST") {
+            std::optional<QJsonObject> form = p.size() == 5 ? std::optional(body) : uploadForm(request);
+            if (!form)
+                return backend::error(400, QStringLiteral("invalid_request"), QStringLiteral("A multipart form with a file is required."));
+            if (form->value(QStringLiteral("schemaVersion")).toVariant().toInt() != 1
+                || form->value(QStringLiteral("contractVersion")).toString() != kSources)
+                return refusal();
+            if (!w)
+                return notFound();
+            const QUuid operation = QUuid::fromString(form->value(QStringLiteral("operationId")).toString());
+            if (operation.isNull())
+                return backend::error(400, QStringLiteral("invalid_request"), QStringLiteral("operationId must be a UUID."));
+            // The operation id names the source: a repeated request finds the one it made.
+            if (const Source* existing = m_store.source(operation, userId))
+                return backend::ok(sourceContract({{QStringLiteral("source"), item(*existing)}}));
+            Source source;
+            source.id = operation;
+            source.workspaceId = w->id;
+            source.createdAt = StandinStore::now();
+            if (p.size() == 5) {
+                // A link: kept as given, never fetched (the stand-in has no network).
+                const QUrl link(form->value(QStringLiteral("url")).toString(), QUrl::StrictMode);
+                if (!link.isValid() || (link.scheme() != QLatin1String("http") && link.scheme() != QLatin1String("https")) || link.host().isEmpty())
+                    return backend::error(400, QStringLiteral("invalid_request"), QStringLiteral("url must be an http or https address."));
+                source.title = link.host() + link.path();
+                source.mimeType = QStringLiteral("text/html");
+                source.fileName = QStringLiteral("link.html");
+                source.sections.append({source.title, QStringLiteral("The local stand-in does not fetch web pages.")});
+            } else {
+                source.title = form->value(QStringLiteral("fileName")).toString();
+                source.mimeType = form->value(QStringLiteral("mimeType")).toString();
+                source.fileName = source.title;
+                source.bytes = QByteArray::fromBase64(form->value(QStringLiteral("file")).toString().toLatin1());
+                if (source.mimeType.startsWith(QLatin1String("text/")))
+                    StandinStore::readText(source);
+            }
+            m_store.sources.append(source);
+            return backend::ok(sourceContract({{QStringLiteral("source"), item(m_store.sources.last())}}));
+        }
         if (!w)
             return notFound();
         QJsonArray notebooks;

@@ -106,6 +106,26 @@ QStringList wordsOf(const QString& text)
 }
 } // namespace
 
+void StandinStore::readText(Source& source)
+{
+    const QString text = QString::fromUtf8(source.bytes);
+    // Markdown sections start at headings; any other text is one section.
+    const bool markdown = source.mimeType == QLatin1String("text/markdown");
+    QString section;
+    int chunk = 0;
+    int offset = 0;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        if (markdown && line.startsWith(QLatin1Char('#'))) {
+            section = line.mid(line.indexOf(QLatin1Char(' ')) + 1).trimmed();
+            ++chunk;
+        } else {
+            addSentencesOf(source, line, offset, 0, section, chunk);
+        }
+        offset += int(line.size()) + 1;
+    }
+    source.sections.append({markdown ? QString() : source.title, text});
+}
+
 QUuid StandinStore::seedId(const QString& name)
 {
     return QUuid::createUuidV5(kSeedNamespace, name);
@@ -190,21 +210,7 @@ void StandinStore::loadSeed(const QString& folder)
         } else {
             source.fileName = s.value(QStringLiteral("file")).toString();
             source.bytes = text.toUtf8();
-            // Markdown sections start at headings; a text file is one section.
-            const bool markdown = source.mimeType == QLatin1String("text/markdown");
-            QString section;
-            int chunk = 0;
-            int offset = 0;
-            for (const QString& line : text.split(QLatin1Char('\n'))) {
-                if (markdown && line.startsWith(QLatin1Char('#'))) {
-                    section = line.mid(line.indexOf(QLatin1Char(' ')) + 1).trimmed();
-                    ++chunk;
-                } else {
-                    addSentencesOf(source, line, offset, 0, section, chunk);
-                }
-                offset += int(line.size()) + 1;
-            }
-            source.sections.append({markdown ? QString() : source.title, text});
+            readText(source);
         }
         sourceByKey.insert(key, source.id);
         sources.append(source);

@@ -137,6 +137,9 @@ public:
     int removeWorkspace(const QUuid& id);
     void removeNotebook(const QUuid& id);
 
+    // Sentences and sections of a text or Markdown source from its bytes.
+    static void readText(Source& source);
+
     static QUuid seedId(const QString& name);
     static QDateTime now(); // whole seconds, UTC
 
