@@ -134,6 +134,7 @@ private slots:
         f.type(QStringLiteral("Why?"));
         QVERIFY(send->isEnabled());
         QVERIFY(send->beam()->isVisible());
+        QCOMPARE(send->beam()->appearance(), 1.0); // at once under reduce motion
         QCOMPARE(send->accessibleName(), QStringLiteral("Submit question"));
         f.repository.streams.push_back(tovan::test::StreamScript::open());
         QTest::mouseClick(send, Qt::LeftButton);

@@ -46,16 +46,17 @@ QGradientStops whiteStops()
 }
 
 // A stroke blurred by `radius`: the same ring drawn a few times, wider and fainter.
-void blurredRing(QPainter& p, const QRectF& circle, const QBrush& brush, double width, double radius, double opacity)
+void blurredRing(QPainter& p, const QRectF& circle, const QBrush& brush, double width, double radius, double opacity,
+                 double baseOpacity)
 {
     constexpr int passes = 4;
     for (int i = passes; i >= 1; --i) {
         const double spread = radius * i / passes;
-        p.setOpacity(opacity / passes * 1.3);
+        p.setOpacity(opacity / passes * 1.3 * baseOpacity);
         p.setPen(QPen(brush, width + 2 * spread, Qt::SolidLine, Qt::RoundCap));
         p.drawEllipse(circle);
     }
-    p.setOpacity(1);
+    p.setOpacity(baseOpacity);
 }
 
 } // namespace composercontrols_detail
@@ -97,6 +98,12 @@ bool ComposerSubmitBorderBeam::isTicking() const
     return TovanAnimationClock::shared().isSubscribed(this);
 }
 
+void ComposerSubmitBorderBeam::setAppearance(double appearance)
+{
+    m_appearance = std::clamp(appearance, 0.0, 1.0);
+    update();
+}
+
 void ComposerSubmitBorderBeam::followMotionPreference()
 {
     auto& clock = TovanAnimationClock::shared();
@@ -129,9 +136,20 @@ void ComposerSubmitBorderBeam::paintEvent(QPaintEvent*)
     const double d = std::min<double>(ringDiameter, std::min(width(), height()));
     const QRectF circle(c.x() - d / 2, c.y() - d / 2, d, d);
 
+    if (m_appearance <= 0)
+        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
+    if (m_appearance < 1) {
+        const double scale = 0.82 + 0.18 * m_appearance;
+        painter.translate(c);
+        painter.scale(scale, scale);
+        painter.translate(-c);
+    }
+    // Every layer's opacity is relative to how far the beam has appeared.
+    const double shown = m_appearance;
+    painter.setOpacity(shown);
 
     // 1. Base ring.
     QLinearGradient base(circle.topLeft(), circle.bottomRight());
@@ -146,8 +164,8 @@ void ComposerSubmitBorderBeam::paintEvent(QPaintEvent*)
     const QConicalGradient spectrum = kit::angularGradient(c, theta, spectrumStops());
     const QConicalGradient glint = kit::angularGradient(c, theta, whiteStops());
     // 2. Glow, 3. glint, 4. core.
-    blurredRing(painter, circle, QBrush(spectrum), 6.2, 3.2, dark ? 0.62 : 0.48);
-    blurredRing(painter, circle, QBrush(glint), 3.6, 1.1, 1.0);
+    blurredRing(painter, circle, QBrush(spectrum), 6.2, 3.2, dark ? 0.62 : 0.48, shown);
+    blurredRing(painter, circle, QBrush(glint), 3.6, 1.1, 1.0, shown);
     painter.setPen(QPen(QBrush(spectrum), 1.6));
     painter.drawEllipse(circle);
 
@@ -167,7 +185,7 @@ void ComposerSubmitBorderBeam::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     const double sheenOpacity = dark ? 0.2 : 0.15;
     for (int i = 3; i >= 0; --i) { // blurred by widening faint copies
-        painter.setOpacity(sheenOpacity / 2.2);
+        painter.setOpacity(sheenOpacity / 2.2 * shown);
         painter.setBrush(sheen);
         const double spread = 3.4 * i / 3;
         painter.drawRect(QRectF(-6 - spread, -27, 12 + 2 * spread, 54));

@@ -32,6 +32,9 @@ public:
     static double sheenDegrees(double phase) { return 28.0 + 28.0 * phase; }
     double currentPhase() const;
     bool isTicking() const;
+    // 0 … 1 while the beam comes and goes: drawn at that opacity, scaled from 0.82 about its centre.
+    void setAppearance(double appearance);
+    double appearance() const { return m_appearance; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -40,6 +43,7 @@ protected:
 
 private:
     void followMotionPreference();
+    double m_appearance = 1;
 };
 
 // A 34-point square icon button of the composer's own tools, with a soft hover square.

@@ -263,9 +263,11 @@ void ComposerSendButton::setSendEnabled(bool enabled, bool submitting)
         return;
     setEnabled(enabled);
     placeBeam();
-    m_beam->setVisible(enabled);
+    // The beam fades in and grows from 0.82 with the enabled look, and goes the same way.
     composer_detail::animate(this, m_animation, m_progress, enabled ? 1 : 0, 200, [this](double v) {
         m_progress = v;
+        m_beam->setAppearance(v);
+        m_beam->setVisible(v > 0);
         update();
     });
 }
