@@ -1,5 +1,6 @@
 #include "TestRegistry.h"
 
+#include "foundation/TextFolding.h"
 #include "sources/model/SourceReaderText.h"
 
 #include <QTest>
@@ -222,6 +223,37 @@ private Q_SLOTS:
         QCOMPARE(results.size(), 1);
         QCOMPARE(results.at(0).startOffset, std::optional<qint64>(7));
         QCOMPARE(results.at(0).id, QStringLiteral("s:0:7"));
+    }
+
+    void canonicalEquivalence_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QList<qint64>>("starts");
+        const QString decomposed = QString::fromUtf8("Cafe\u0301 cafe");
+        const QString composed = QString::fromUtf8("Caf\u00e9 cafe");
+        QTest::newRow("composed query, decomposed text") << decomposed << QString::fromUtf8("caf\u00e9") << QList<qint64>{0};
+        QTest::newRow("decomposed query, composed text") << composed << QString::fromUtf8("cafe\u0301") << QList<qint64>{0};
+        QTest::newRow("decomposed alike") << decomposed << QString::fromUtf8("CAFE\u0301") << QList<qint64>{0};
+        QTest::newRow("bare letters never match inside an accented one") << decomposed << "cafe" << QList<qint64>{5};
+        QTest::newRow("marks in either order") << QString::fromUtf8("ba\u0323\u0301 ba\u0301\u0323")
+                                               << QString::fromUtf8("ba\u0301\u0323") << QList<qint64>{0, 3};
+        QTest::newRow("a mark the query lacks") << QString::fromUtf8("qq\u0303 qq") << "qq" << QList<qint64>{3};
+        QTest::newRow("a mark the query lacks, beside a decomposed letter")
+            << QString::fromUtf8("qq\u0303 qq e\u0301") << "qq" << QList<qint64>{3};
+    }
+    void canonicalEquivalence()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, query);
+        QFETCH(QList<qint64>, starts);
+        const auto results = tovan::readertext::searchSections({{"A", text}}, query);
+        QList<qint64> found;
+        for (const auto& r : results) {
+            found << r.startOffset.value_or(-1);
+            QCOMPARE(r.endOffset, std::optional<qint64>(*r.startOffset + tovan::text::graphemeCount(query.toLower())));
+        }
+        QCOMPARE(found, starts);
     }
 
     void excerpts_data()

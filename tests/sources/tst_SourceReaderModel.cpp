@@ -457,6 +457,36 @@ private Q_SLOTS:
         QVERIFY(!rig.model->isRefreshing());
     }
 
+    void connectivityErrors_data()
+    {
+        using Kind = tovan::TransportError::Kind;
+        QTest::addColumn<std::exception_ptr>("error");
+        QTest::addColumn<bool>("connectivity");
+        const auto transport = [](Kind kind) { return std::make_exception_ptr(tovan::TransportError(kind)); };
+        QTest::newRow("not connected") << transport(Kind::notConnectedToInternet) << true;
+        QTest::newRow("connection lost") << transport(Kind::networkConnectionLost) << true;
+        QTest::newRow("cannot find host (and DNS)") << transport(Kind::cannotFindHost) << true;
+        QTest::newRow("cannot connect") << transport(Kind::cannotConnectToHost) << true;
+        QTest::newRow("timed out") << transport(Kind::timedOut) << true;
+        QTest::newRow("roaming off") << transport(Kind::internationalRoamingOff) << true;
+        QTest::newRow("data not allowed") << transport(Kind::dataNotAllowed) << true;
+        QTest::newRow("transfer cancelled") << transport(Kind::cancelled) << false;
+        QTest::newRow("secure connection failed") << transport(Kind::secureConnectionFailed) << false;
+        QTest::newRow("bad server response") << transport(Kind::badServerResponse) << false;
+        QTest::newRow("the backend's own error")
+            << std::make_exception_ptr(tovan::RailwayClientError::server("boom", "Server trouble", true)) << false;
+        QTest::newRow("decoding") << std::make_exception_ptr(tovan::DecodingError(tovan::DecodingError::Kind::dataCorrupted, "", "x"))
+                                  << false;
+        QTest::newRow("task cancelled") << std::make_exception_ptr(tovan::TaskCancelledError()) << false;
+        QTest::newRow("none") << std::exception_ptr() << false;
+    }
+    void connectivityErrors()
+    {
+        QFETCH(std::exception_ptr, error);
+        QFETCH(bool, connectivity);
+        QCOMPARE(tovan::SourceReaderModel::isConnectivityError(error), connectivity);
+    }
+
     void offlineShowsTheCachedCopy()
     {
         using namespace sourcereadermodeltest;
@@ -754,6 +784,30 @@ private Q_SLOTS:
         QVERIFY(runTask(std::move(t1)).done);
         QCOMPARE(rig.model->annotations().at(0).color, SourceAnnotationColor::purple);
         QVERIFY(!rig.model->readerError());
+    }
+
+    void updateOvertakenByADelete()
+    {
+        // An update still in flight when the highlight is deleted: neither its reply nor its
+        // rollback applies once the delete has ended (here by its own rollback).
+        using namespace sourcereadermodeltest;
+        Rig rig;
+        const auto a = highlight(1, "cell");
+        rig.repo.annotations.answer = {a};
+        QVERIFY(rig.load());
+        auto update = rig.repo.updated.hold();
+        auto removal = rig.repo.deleted.hold();
+        auto t1 = rig.model->updateAnnotation(a, SourceAnnotationColor::blue, std::nullopt);
+        auto t2 = rig.model->deleteAnnotation(rig.model->annotations().at(0));
+        QVERIFY(rig.model->annotations().isEmpty());
+        removal->fail(TransportError(TransportError::Kind::timedOut));
+        QVERIFY(runTask(std::move(t2)).done);
+        QCOMPARE(rig.model->annotations().size(), 1);
+        QCOMPARE(rig.model->annotations().at(0).color, SourceAnnotationColor::blue);
+        update->fail(TransportError(TransportError::Kind::timedOut)); // would restore yellow
+        QVERIFY(runTask(std::move(t1)).done);
+        QCOMPARE(rig.model->annotations().size(), 1);
+        QCOMPARE(rig.model->annotations().at(0).color, SourceAnnotationColor::blue);
     }
 
     void deletes()

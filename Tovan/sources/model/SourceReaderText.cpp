@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace tovan::readertext {
 
@@ -52,6 +53,12 @@ public:
             return std::clamp<qsizetype>(character, 0, m_size);
         return m_starts.at(std::clamp<qsizetype>(character, 0, m_starts.size() - 1));
     }
+    bool isBoundary(qsizetype unit) const
+    {
+        if (m_identity)
+            return unit >= 0 && unit <= m_size;
+        return std::binary_search(m_starts.begin(), m_starts.end(), unit);
+    }
     qsizetype characterAt(qsizetype unit) const
     {
         if (m_identity)
@@ -95,6 +102,53 @@ QString excerptWith(const QString& text, const GraphemeIndex& index, qint64 star
         piece.append(u'\u2026');
     return piece;
 }
+
+// A text in canonically composed form with the character index of each composed unit. Text that
+// is composed already (nearly all) is used as it is; otherwise each character is composed on its
+// own, so character counts stay those of the original.
+class CanonicalText {
+public:
+    explicit CanonicalText(const QString& s)
+    {
+        QString composed = s.normalized(QString::NormalizationForm_C);
+        if (composed == s) {
+            m_text = s;
+            m_index.emplace(m_text);
+            return;
+        }
+        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
+        m_text.reserve(s.size());
+        qsizetype at = 0;
+        while (at != -1 && at < s.size()) {
+            const qsizetype next = finder.toNextBoundary();
+            const qsizetype end = next < 0 ? s.size() : next;
+            m_starts.append(m_text.size());
+            m_text.append(s.mid(at, end - at).normalized(QString::NormalizationForm_C));
+            at = next;
+        }
+        m_starts.append(m_text.size());
+    }
+    const QString& text() const { return m_text; }
+    // The character index at which [unit, unit + length) starts, when it begins and ends on
+    // character boundaries.
+    std::optional<qsizetype> characterSpanning(qsizetype unit, qsizetype length) const
+    {
+        if (m_index) {
+            if (!m_index->isBoundary(unit) || !m_index->isBoundary(unit + length))
+                return std::nullopt;
+            return m_index->characterAt(unit);
+        }
+        const auto first = std::lower_bound(m_starts.begin(), m_starts.end(), unit);
+        if (first == m_starts.end() || *first != unit || !std::binary_search(first, m_starts.end(), unit + length))
+            return std::nullopt;
+        return first - m_starts.begin();
+    }
+
+private:
+    QString m_text;
+    std::optional<GraphemeIndex> m_index; // when the text was composed already
+    QVector<qsizetype> m_starts;          // else: where each character's composed form starts
+};
 
 constexpr qint64 missingLast = std::numeric_limits<qint64>::max();
 
@@ -229,36 +283,43 @@ QString searchExcerpt(const QString& text, qint64 start, qint64 length)
 
 QList<SourceReaderSearchResult> searchSections(const QList<SourceReaderSection>& sections, const QString& query)
 {
+    using sourcereadertext_detail::CanonicalText;
     using sourcereadertext_detail::GraphemeIndex;
     QList<SourceReaderSearchResult> results;
     const QString trimmed = text::trimmed(query);
     if (text::graphemeCount(trimmed) < 2 || sections.isEmpty())
         return results;
-    const QString needle = trimmed.toLower();
-    const qint64 needleCharacters = text::graphemeCount(needle);
+    const QString lowerQuery = trimmed.toLower();
+    const QString needle = lowerQuery.normalized(QString::NormalizationForm_C);
+    const qint64 needleCharacters = text::graphemeCount(lowerQuery);
     for (qsizetype i = 0; i < sections.size(); ++i) {
         const SourceReaderSection& section = sections.at(i);
         const QString lower = section.text.toLower();
         if (lower.isEmpty())
             continue;
-        qsizetype at = lower.indexOf(needle);
+        // Canonically equivalent spellings match: both sides are compared in composed form.
+        const CanonicalText haystack(lower);
+        qsizetype at = haystack.text().indexOf(needle);
         if (at < 0)
             continue;
-        const GraphemeIndex lowerIndex(lower);
         const GraphemeIndex textIndex(section.text);
         while (at >= 0) {
-            const qint64 start = lowerIndex.characterAt(at);
+            const std::optional<qsizetype> start = haystack.characterSpanning(at, needle.size());
+            if (!start) { // inside a character (a base letter whose marks the query lacks)
+                at = haystack.text().indexOf(needle, at + 1);
+                continue;
+            }
             SourceReaderSearchResult r;
-            r.id = QStringLiteral("s:") + QString::number(i) + u':' + QString::number(start);
+            r.id = QStringLiteral("s:") + QString::number(i) + u':' + QString::number(*start);
             r.pageNumber = i + 1;
             r.sectionIndex = i;
             r.sectionLabel = section.label;
-            r.excerpt = sourcereadertext_detail::excerptWith(section.text, textIndex, start, needleCharacters);
+            r.excerpt = sourcereadertext_detail::excerptWith(section.text, textIndex, *start, needleCharacters);
             r.matchedText = trimmed;
-            r.startOffset = start;
-            r.endOffset = start + needleCharacters;
+            r.startOffset = *start;
+            r.endOffset = *start + needleCharacters;
             results.append(std::move(r));
-            at = lower.indexOf(needle, at + needle.size());
+            at = haystack.text().indexOf(needle, at + needle.size());
         }
     }
     return results;
