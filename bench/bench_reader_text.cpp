@@ -10,6 +10,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <ctime>
 #include <vector>
 
 namespace benchreadertext {
@@ -30,17 +31,40 @@ QString prose(qsizetype characters, quint32 seed)
     return out;
 }
 
-template <typename F> double medianMs(int runs, F&& f)
+// Processor time of this thread, which a busy machine inflates far less than wall time.
+double threadCpuMs()
 {
-    std::vector<double> times;
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+struct Figure {
+    double wall = 0;
+    double cpu = 0;
+};
+
+// Medians of wall and processor time over `runs`.
+template <typename F> Figure median(int runs, F&& f)
+{
+    std::vector<double> walls, cpus;
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer t;
+        const double cpu = threadCpuMs();
         t.start();
         f();
-        times.push_back(t.nsecsElapsed() / 1e6);
+        walls.push_back(t.nsecsElapsed() / 1e6);
+        cpus.push_back(threadCpuMs() - cpu);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    std::sort(walls.begin(), walls.end());
+    std::sort(cpus.begin(), cpus.end());
+    return {walls[walls.size() / 2], cpus[cpus.size() / 2]};
+}
+
+QString ms(const Figure& f)
+{
+    return QString::number(f.wall, 'f', 2) + QStringLiteral(" ms wall, ") + QString::number(f.cpu, 'f', 2)
+         + QStringLiteral(" ms processor");
 }
 
 } // namespace benchreadertext
@@ -56,18 +80,17 @@ int main(int argc, char** argv)
         quoteWords << QStringLiteral("absentword%1").arg(i);
     const QString quote = quoteWords.join(u' ');
     bool found = false;
-    const double locate = medianMs(9, [&] { found = tovan::readertext::locatePassage(quote, page).has_value(); });
-    out << "locatePassage, absent 40-word quote, 20,000-character page: " << QString::number(locate, 'f', 2)
-        << " ms (goal <= 20 ms)" << (found ? " [found?]" : "") << "\n";
+    const Figure locate = median(9, [&] { found = tovan::readertext::locatePassage(quote, page).has_value(); });
+    out << "locatePassage, absent 40-word quote, 20,000-character page: " << ms(locate) << " (goal <= 20 ms)"
+        << (found ? " [found?]" : "") << "\n";
 
     QList<tovan::SourceReaderSection> sections;
     for (int i = 0; i < 200; ++i)
         sections.append({QStringLiteral("Section %1").arg(i + 1), prose(5 * 1024, 100 + i)}); // 200 × 10 KB of UTF-16
     qsizetype hits = 0;
-    const double search = medianMs(9, [&] { hits = tovan::readertext::searchSections(sections, "mitochondria").size(); });
-    out << "searchSections, 2 MB of text, \"mitochondria\": " << QString::number(search, 'f', 2) << " ms, " << hits
-        << " hits (goal <= 50 ms)\n";
-    const double rare = medianMs(9, [&] { hits = tovan::readertext::searchSections(sections, "zygote").size(); });
-    out << "searchSections, 2 MB of text, absent query: " << QString::number(rare, 'f', 2) << " ms\n";
+    const Figure search = median(9, [&] { hits = tovan::readertext::searchSections(sections, "mitochondria").size(); });
+    out << "searchSections, 2 MB of text, \"mitochondria\": " << ms(search) << ", " << hits << " hits (goal <= 50 ms)\n";
+    const Figure rare = median(9, [&] { hits = tovan::readertext::searchSections(sections, "zygote").size(); });
+    out << "searchSections, 2 MB of text, absent query: " << ms(rare) << "\n";
     return 0;
 }

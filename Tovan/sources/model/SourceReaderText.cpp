@@ -82,24 +82,26 @@ QString excerptWith(const QString& text, const GraphemeIndex& index, qint64 star
     const qsizetype a = index.unitOf(from);
     const qsizetype b = index.unitOf(to);
     // White-space runs to one space, by hand: a regular expression per hit dominates large searches.
-    QString piece;
-    piece.reserve(b - a + 2);
+    QString piece(b - a + 2, Qt::Uninitialized);
+    QChar* out = piece.data();
     if (from > 0)
-        piece.append(u'\u2026');
+        *out++ = u'\u2026';
     bool inSpace = false;
+    const QChar* in = text.constData();
     for (qsizetype i = a; i < b; ++i) {
-        const QChar c = text.at(i);
+        const QChar c = in[i];
         if (c.isSpace()) {
             if (!inSpace)
-                piece.append(u' ');
+                *out++ = u' ';
             inSpace = true;
         } else {
-            piece.append(c);
+            *out++ = c;
             inSpace = false;
         }
     }
     if (to < count)
-        piece.append(u'\u2026');
+        *out++ = u'\u2026';
+    piece.truncate(out - piece.constData());
     return piece;
 }
 
@@ -110,10 +112,11 @@ class CanonicalText {
 public:
     explicit CanonicalText(const QString& s)
     {
-        QString composed = s.normalized(QString::NormalizationForm_C);
-        if (composed == s) {
+        // Below U+0300 every character is its own composed form: most texts skip the normalisation.
+        const bool plain = std::all_of(s.cbegin(), s.cend(), [](QChar c) { return c.unicode() < 0x300; });
+        if (plain || s.normalized(QString::NormalizationForm_C) == s) {
             m_text = s;
-            m_index.emplace(m_text);
+            m_composedAlready = true;
             return;
         }
         QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
@@ -133,7 +136,9 @@ public:
     // character boundaries.
     std::optional<qsizetype> characterSpanning(qsizetype unit, qsizetype length) const
     {
-        if (m_index) {
+        if (m_composedAlready) {
+            if (!m_index) // built on the first hit: most sections have none
+                m_index.emplace(m_text);
             if (!m_index->isBoundary(unit) || !m_index->isBoundary(unit + length))
                 return std::nullopt;
             return m_index->characterAt(unit);
@@ -146,7 +151,8 @@ public:
 
 private:
     QString m_text;
-    std::optional<GraphemeIndex> m_index; // when the text was composed already
+    bool m_composedAlready = false;
+    mutable std::optional<GraphemeIndex> m_index; // when the text was composed already
     QVector<qsizetype> m_starts;          // else: where each character's composed form starts
 };
 
