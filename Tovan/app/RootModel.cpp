@@ -5,6 +5,7 @@
 
 #include "app/TovanConnectivityObserver.h"
 #include "foundation/Async.h"
+#include "foundation/ErrorDescription.h"
 #include "foundation/TovanError.h"
 #include "platform/supabase/SupabaseAuthClient.h"
 #include "sources/model/SourceReaderSessionCache.h"
@@ -26,18 +27,6 @@ std::optional<QUuid> accountOf(const std::optional<SupabaseSession>& session)
     return session->user.id;
 }
 
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const TovanError& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("Unknown error");
-    }
-}
 } // namespace rootmodel_detail
 } // namespace
 
@@ -51,7 +40,7 @@ RootModel::RootModel(Services services, QObject* parent) : QObject(parent), m_se
         return;
     }
     async::start(this, observe(m_services.auth->authStateChanges(), m_stop.get_token()), [] {},
-                 [this](std::exception_ptr error) { fail(Observation::failed, rootmodel_detail::describe(error)); });
+                 [this](std::exception_ptr error) { fail(Observation::failed, errorDescription(error)); });
 }
 
 RootModel::~RootModel()
@@ -149,7 +138,7 @@ QCoro::Task<void> RootModel::purge(QUuid account)
         co_await m_services.purgeLocalData(account);
     } catch (...) {
         // The purge reports nothing to the root; the account change goes on, and the error is kept.
-        const QString message = rootmodel_detail::describe(std::current_exception());
+        const QString message = errorDescription(std::current_exception());
         qCWarning(lcRootModel) << "Purging the previous account's data failed:" << message;
         if (self) {
             self->m_failure = message;

@@ -1,6 +1,7 @@
 #include "platform/updates/UpdateService.h"
 
 #include "foundation/BuildInfo.h"
+#include "foundation/ErrorDescription.h"
 #include "foundation/PrivateFiles.h"
 #include "foundation/UserDefaults.h"
 #include "platform/updates/UpdateLog.h"
@@ -174,16 +175,6 @@ QString errorText(std::exception_ptr error)
     return QStringLiteral("Something went wrong.");
 }
 
-bool isCancellation(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const TaskCancelledError&) {
-        return true;
-    } catch (...) {
-    }
-    return false;
-}
 } // namespace
 
 QString downloadFileName(const UpdateItem& item)
@@ -322,7 +313,7 @@ void UpdateService::runCheck(bool userInitiated)
                 });
         },
         [this, token, userInitiated](std::exception_ptr error) {
-            if (!m_slot.isCurrent(token) || isCancellation(error))
+            if (!m_slot.isCurrent(token) || isTaskCancellation(error))
                 return;
             m_slot.finish(token);
             const QString reason = errorText(error);
@@ -353,7 +344,7 @@ void UpdateService::startDownload(const UpdateItem& item)
             endSession();
         },
         [this, token, version](std::exception_ptr error) {
-            if (!m_slot.isCurrent(token) || isCancellation(error))
+            if (!m_slot.isCurrent(token) || isTaskCancellation(error))
                 return;
             m_slot.finish(token);
             bool rejected = false;

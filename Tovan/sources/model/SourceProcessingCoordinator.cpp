@@ -2,6 +2,7 @@
 
 #include "backend/repositories/SourceRepository.h"
 #include "foundation/Async.h"
+#include "foundation/ErrorDescription.h"
 #include "foundation/TovanError.h"
 #include "foundation/UuidText.h"
 #include "ui-kit/BackgroundActivityManager.h"
@@ -12,20 +13,6 @@ namespace tovan {
 
 namespace {
 namespace sourceprocessing_detail {
-
-// The text an item shows for a failure: our errors' own message, else what the exception says.
-QString describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const TovanError& e) {
-        return e.message();
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QString();
-    }
-}
 
 QCoro::Task<void> processOne(const SourceRepository* repository, QUuid sourceID, std::optional<QUuid> notebookID,
                              bool force)
@@ -198,7 +185,7 @@ QCoro::Task<void> SourceProcessingCoordinator::run(std::shared_ptr<SourceProcess
         };
         async::start(self.get(), sourceprocessing_detail::processOne(batch.repository, id, batch.notebookID, batch.force),
                      [settle] { settle(std::nullopt); },
-                     [settle](std::exception_ptr error) { settle(sourceprocessing_detail::describe(error)); });
+                     [settle](std::exception_ptr error) { settle(errorDescription(error)); });
     }
     while (*remaining > 0)
         co_await qCoro(allDone.get(), &async::Wakeup::fire);
