@@ -1,9 +1,10 @@
 #include "app/RootView.h"
 
-#include "app/ProgressPage.h"
+#include "ui-kit/ProgressPage.h"
 #include "app/TovanOfflineBanner.h"
 #include "foundation/UuidText.h"
 #include "ui-kit/BackgroundActivityPanel.h"
+#include "ui-kit/ProgressPage.h"
 #include "ui-kit/RouteLoadingOverlay.h"
 
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "app/WorkspaceDirectoryLoadingView.h"
 
-#include "app/ProgressPage.h"
 
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/ProgressPage.h"
 #include "ui-kit/TovanPalette.h"
 
 #include <QPainter>

@@ -5,6 +5,7 @@
 #include "ui-kit/TovanSymbols.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -61,8 +62,21 @@ ContentUnavailableView::ContentUnavailableView(const QString& title, const QStri
         if (m_actionCallback)
             m_actionCallback();
     });
+    m_secondary = new QPushButton(this);
+    m_secondary->setObjectName(QStringLiteral("secondaryAction"));
+    m_secondary->hide();
+    connect(m_secondary, &QPushButton::clicked, this, [this] {
+        if (m_secondaryCallback)
+            m_secondaryCallback();
+    });
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    buttons->addWidget(m_action);
+    buttons->addWidget(m_secondary);
+    buttons->addStretch(1);
     layout->addSpacing(14);
-    layout->addWidget(m_action, 0, Qt::AlignHCenter);
+    layout->addLayout(buttons);
     layout->addStretch(1);
     refreshLook();
     connect(TovanPalette::notifier(), &TovanPaletteNotifier::schemeChanged, this, [this] { refreshLook(); });
@@ -103,6 +117,13 @@ void ContentUnavailableView::setAction(const QString& title, std::function<void(
     m_action->setVisible(!title.isEmpty());
     if (!title.isEmpty())
         setFocusPolicy(Qt::StrongFocus);
+}
+
+void ContentUnavailableView::setSecondaryAction(const QString& title, std::function<void()> action)
+{
+    m_secondary->setText(title);
+    m_secondaryCallback = std::move(action);
+    m_secondary->setVisible(!title.isEmpty());
 }
 
 void ContentUnavailableView::keyPressEvent(QKeyEvent* event)

@@ -25,6 +25,9 @@ public:
     // One optional action under the description, a button bound to Return; an empty title removes it.
     void setAction(const QString& title, std::function<void()> action);
     QPushButton* actionButton() const { return m_action; }
+    // A second button beside the first (after it); an empty title removes it.
+    void setSecondaryAction(const QString& title, std::function<void()> action);
+    QPushButton* secondaryActionButton() const { return m_secondary; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -39,6 +42,8 @@ private:
     QLabel* m_description;
     QPushButton* m_action = nullptr;
     std::function<void()> m_actionCallback;
+    QPushButton* m_secondary = nullptr;
+    std::function<void()> m_secondaryCallback;
 };
 
 } // namespace tovan

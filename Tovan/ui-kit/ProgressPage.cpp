@@ -1,4 +1,4 @@
-#include "app/ProgressPage.h"
+#include "ui-kit/ProgressPage.h"
 
 #include "ui-kit/TovanAnimationClock.h"
 #include "ui-kit/TovanPalette.h"
