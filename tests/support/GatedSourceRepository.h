@@ -4,6 +4,7 @@
 #include "foundation/Async.h"
 #include "foundation/UuidText.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 
 #include <memory>
@@ -60,6 +61,25 @@ public:
     template <typename T> bool releaseWith(const QString& call, T value)
     {
         return release(call, nullptr, std::make_shared<T>(std::move(value)));
+    }
+
+    // A released gate resumes its call from the event loop: these release and let the callers run.
+    static void settle()
+    {
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+    }
+    bool releaseAndSettle(const QString& call, std::exception_ptr error = nullptr)
+    {
+        const bool released = release(call, error);
+        settle();
+        return released;
+    }
+    template <typename T> bool releaseAndSettleWith(const QString& call, T value)
+    {
+        const bool released = releaseWith(call, std::move(value));
+        settle();
+        return released;
     }
 
     static QString id(const QUuid& uuid) { return uuid::lower(uuid); }
