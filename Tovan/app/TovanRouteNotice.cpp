@@ -65,9 +65,9 @@ TovanRouteNotice::TovanRouteNotice(const QString& message, std::function<void()>
             m_dismissAction();
     });
     // Escape dismisses wherever focus is in the window.
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WindowShortcut);
-    connect(escape, &QShortcut::activated, m_dismiss, &QPushButton::click);
+    m_escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    m_escape->setContext(Qt::WindowShortcut);
+    connect(m_escape, &QShortcut::activated, m_dismiss, &QPushButton::click);
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(14, 0, 14, 0);
@@ -129,6 +129,16 @@ void TovanRouteNotice::paintEvent(QPaintEvent*)
     stroke.setAlphaF(0.18);
     painter.setPen(QPen(stroke, 1));
     painter.drawPath(shape);
+}
+
+void TovanRouteNotice::setWindowEscapeEnabled(bool enabled)
+{
+    m_escape->setEnabled(enabled);
+}
+
+bool TovanRouteNotice::isWindowEscapeEnabled() const
+{
+    return m_escape->isEnabled();
 }
 
 void TovanRouteNotice::keyPressEvent(QKeyEvent* event)

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QPushButton;
+class QShortcut;
 
 namespace tovan {
 
@@ -20,6 +21,10 @@ public:
     QString message() const;
     QPushButton* dismissButton() const { return m_dismiss; }
     QLabel* messageLabel() const { return m_label; }
+    // Escape anywhere in the window dismisses the notice; off while a dialog that closes with
+    // Escape is up, so the key reaches the dialog (focus inside the notice still dismisses it).
+    void setWindowEscapeEnabled(bool enabled);
+    bool isWindowEscapeEnabled() const;
 
     static constexpr int maximumWidth = 720;
     static constexpr int minimumHeight = 44;
@@ -40,6 +45,7 @@ private:
     QLabel* m_icon;
     QLabel* m_label;
     QPushButton* m_dismiss;
+    QShortcut* m_escape = nullptr;
 };
 
 } // namespace tovan

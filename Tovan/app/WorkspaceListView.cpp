@@ -299,10 +299,12 @@ void WorkspaceListView::refreshOverlays()
     const bool blurred = m_navigator->isDialogShown();
     m_blur->setBlurRadius(blurred ? blurRadius : 0);
     m_blur->setEnabled(blurred);
-    // The capsule and the notice stay above the dialogs.
+    // The capsule and the notice stay above the dialogs; Escape belongs to the dialog while one is up.
     m_routeOverlay->raise();
-    if (m_notice)
+    if (m_notice) {
+        m_notice->setWindowEscapeEnabled(!blurred);
         m_notice->raise();
+    }
 }
 
 void WorkspaceListView::refreshNotice()
@@ -320,6 +322,7 @@ void WorkspaceListView::refreshNotice()
             if (navigator)
                 navigator->dismissRouteNotice();
         }, this);
+        m_notice->setWindowEscapeEnabled(!m_navigator->isDialogShown());
         m_notice->show();
     } else {
         m_notice->setMessage(*notice);

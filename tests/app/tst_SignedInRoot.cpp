@@ -21,6 +21,7 @@
 #include "ui-kit/RouteLoadingOverlay.h"
 #include "ui-kit/TovanCreationPopup.h"
 
+#include <QApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
@@ -274,6 +275,19 @@ private Q_SLOTS:
         QCOMPARE(view->routeNotice()->message(),
                  QStringLiteral("That destination is unavailable to this account or no longer exists."));
         QVERIFY(view->routeNotice()->isVisible());
+        // While a dialog is up, Escape closes the dialog and the notice stays.
+        view->navigator()->openSearch();
+        QTest::keyClick(view, Qt::Key_Escape);
+        QVERIFY(!view->navigator()->searchDashboard());
+        QVERIFY(rig.env().routeCoordinator()->notice());
+        view->navigator()->navigate(D::newWorkspace());
+        QVERIFY(view->newWorkspacePopup());
+        QTRY_VERIFY(view->newWorkspacePopup()->hasFocus() || view->newWorkspacePopup()->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!view->navigator()->newWorkspacePresented());
+        QVERIFY(rig.env().routeCoordinator()->notice());
+        QVERIFY(view->routeNotice()->isVisible());
+        // Then Escape dismisses the notice.
         QTest::keyClick(view, Qt::Key_Escape);
         QCOMPARE(rig.env().routeCoordinator()->notice(), std::nullopt);
         QTRY_VERIFY(!view->routeNotice());
