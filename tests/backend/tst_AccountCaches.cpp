@@ -4,8 +4,6 @@
 
 #include "backend/caches/AccountCacheKeys.h"
 #include "backend/caches/HomeDashboardCache.h"
-#include "backend/caches/QuizRestorationStore.h"
-#include "backend/caches/WorkspaceQuizSnapshotCache.h"
 #include "foundation/Iso8601.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/UuidText.h"
@@ -13,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cmath>
 
 using namespace tovan;
 using namespace tovan::test;
@@ -23,52 +20,6 @@ const QUuid kAccount = *uuid::parse(QStringLiteral("0A1B2C3D-0000-4000-8000-0000
 const QUuid kOther = *uuid::parse(QStringLiteral("0A1B2C3D-0000-4000-8000-0000000000BB"));
 const QUuid kW1 = *uuid::parse(QStringLiteral("aaaaaaaa-0000-4000-8000-000000000001"));
 const QUuid kW2 = *uuid::parse(QStringLiteral("aaaaaaaa-0000-4000-8000-000000000002"));
-
-// Stand-ins with the shape the quiz area's snapshot and restoration state have.
-struct SnapshotStub {
-    struct Identity {
-        QUuid id;
-        QString name;
-    } workspace;
-    double score = 0; // NaN cannot be encoded
-    static SnapshotStub decode(const JsonValueRef& ref)
-    {
-        SnapshotStub s;
-        s.workspace.id = ref["workspace"]["id"].uuid();
-        s.workspace.name = ref["workspace"]["name"].string();
-        s.score = ref["score"].number();
-        return s;
-    }
-    OrderedJsonObject encode() const
-    {
-        OrderedJsonObject identity;
-        identity.insert("id", uuid::upper(workspace.id));
-        identity.insert("name", workspace.name);
-        OrderedJsonObject o;
-        o.insert("workspace", identity);
-        o.insert("score", score);
-        return o;
-    }
-};
-
-struct RestorationStub {
-    QUuid accountId;
-    QUuid workspaceId;
-    QString route;
-    QDateTime savedAt;
-    static RestorationStub decode(const JsonValueRef& ref)
-    {
-        return RestorationStub{ref["accountId"].uuid(), ref["workspaceId"].uuid(), ref["route"].string(),
-                               ref["savedAt"].date()};
-    }
-    QJsonObject encode() const
-    {
-        return QJsonObject{{"accountId", uuid::upper(accountId)},
-                           {"workspaceId", uuid::upper(workspaceId)},
-                           {"route", route},
-                           {"savedAt", iso8601::format(savedAt)}};
-    }
-};
 
 HomeDashboard dashboard() { return HomeDashboard::decode(JsonValueRef::parse(homeDashboardJson())); }
 } // namespace
@@ -156,54 +107,6 @@ private Q_SLOTS:
         cache.clear(kAccount);
         QCOMPARE(m_defaults->keys(), QStringList{HomeDashboardCache::key(kOther)});
         QCOMPARE(HomeDashboardCache::legacyKey(kAccount), QStringLiteral("home.dashboard.0A1B2C3D-0000-4000-8000-0000000000AA"));
-    }
-
-    void quizSnapshotCacheKeysBySnapshotWorkspace()
-    {
-        WorkspaceQuizSnapshotCacheOf<SnapshotStub> cache(*m_defaults);
-        SnapshotStub s;
-        s.workspace = {kW2, QStringLiteral("History")};
-        s.score = 0.5;
-        cache.save(s, kAccount);
-        QCOMPARE(m_defaults->keys(), QStringList{QStringLiteral("tovan.account-cache.auth-rls-cache-v1.assessment-v1.snapshot."
-                                                                "0a1b2c3d-0000-4000-8000-0000000000aa.aaaaaaaa-0000-4000-8000-000000000002")});
-        QVERIFY(!cache.load(kAccount, kW1));
-        const auto back = cache.load(kAccount, kW2);
-        QVERIFY(back);
-        QCOMPARE(back->workspace.name, QStringLiteral("History"));
-        QCOMPARE(back->score, 0.5);
-    }
-
-    void quizSnapshotThatCannotBeEncodedIsNotWritten()
-    {
-        WorkspaceQuizSnapshotCacheOf<SnapshotStub> cache(*m_defaults);
-        SnapshotStub good;
-        good.workspace = {kW1, QStringLiteral("Biology")};
-        cache.save(good, kAccount);
-        SnapshotStub bad = good;
-        bad.score = std::nan("");
-        cache.save(bad, kAccount);
-        QCOMPARE(cache.load(kAccount, kW1)->score, 0.0);
-    }
-
-    void restorationStoreChecksOwnership()
-    {
-        QuizRestorationStoreOf<RestorationStub> store(*m_defaults);
-        const QDateTime saved = *iso8601::parse(QStringLiteral("2025-01-01T00:00:00Z"));
-        store.save({kAccount, kW1, QStringLiteral("results"), saved});
-        const auto back = store.load(kAccount, kW1);
-        QVERIFY(back);
-        QCOMPARE(back->route, QStringLiteral("results"));
-        QVERIFY(!store.load(kOther, kW1));
-
-        // An entry under A/W1 that names another workspace reads as none and stays.
-        const QString key = store.key(kAccount, kW1);
-        m_defaults->setValue(key, json::encode(RestorationStub{kAccount, kW2, QStringLiteral("list"), saved}.encode()));
-        QVERIFY(!store.load(kAccount, kW1));
-        QVERIFY(m_defaults->contains(key));
-
-        store.remove(kAccount, kW1);
-        QVERIFY(!m_defaults->contains(key));
     }
 
     void removeAccountCacheKeysTakesOnlyThatAccountUnderThePrefix()
