@@ -1,0 +1,465 @@
+#include "sources/model/SourceTextLayout.h"
+
+#include "foundation/TextFolding.h"
+
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+
+namespace tovan {
+
+namespace sourceTextMarkKind {
+QString rawValue(SourceTextMarkKind kind)
+{
+    switch (kind) {
+    case SourceTextMarkKind::annotation: return QStringLiteral("annotation");
+    case SourceTextMarkKind::question: return QStringLiteral("question");
+    case SourceTextMarkKind::citation: return QStringLiteral("citation");
+    }
+    return {};
+}
+std::optional<SourceTextMarkKind> fromRaw(const QString& raw)
+{
+    for (const auto kind : {SourceTextMarkKind::annotation, SourceTextMarkKind::question, SourceTextMarkKind::citation})
+        if (raw == rawValue(kind))
+            return kind;
+    return std::nullopt;
+}
+} // namespace sourceTextMarkKind
+
+namespace sourcetext {
+
+namespace {
+const QString kMarkPrefix = QStringLiteral("tovan-mark://");
+
+QString uuidText(const std::optional<QUuid>& id) { return id ? id->toString(QUuid::WithoutBraces) : QString(); }
+
+bool sameID(const std::optional<QUuid>& focused, const QUuid& id) { return focused && *focused == id; }
+} // namespace
+
+QString markLink(SourceTextMarkKind kind, const QUuid& id)
+{
+    return kMarkPrefix + sourceTextMarkKind::rawValue(kind) + u'/' + id.toString(QUuid::WithoutBraces).toLower();
+}
+
+std::optional<MarkLink> parseMarkLink(const QString& link)
+{
+    if (!link.startsWith(kMarkPrefix))
+        return std::nullopt;
+    const QStringList pieces = link.mid(kMarkPrefix.size()).split(u'/', Qt::SkipEmptyParts);
+    if (pieces.size() != 2)
+        return std::nullopt;
+    const auto kind = sourceTextMarkKind::fromRaw(pieces.at(0));
+    const QUuid id = QUuid::fromString(pieces.at(1));
+    // QUuid also reads braced forms; a mark link carries only the bare 36 characters.
+    if (!kind || id.isNull() || pieces.at(1).size() != 36)
+        return std::nullopt;
+    return MarkLink{*kind, id};
+}
+
+QString renderSignature(const QList<SourceReaderSection>& sections, const QList<SourceAnnotation>& annotations,
+                        const QList<SourceQuestionAnchor>& questions, const QList<SourceAnswerCitation>& citations,
+                        const QString& query, const FocusIDs& focus, const std::optional<QString>& focusedSearchResultID)
+{
+    QStringList parts;
+    for (const auto& s : sections)
+        parts << s.label + u':' + QString::number(static_cast<qint64>(qHash(s.text, size_t(0))));
+    QString out = parts.join(u'|');
+    parts.clear();
+    for (const auto& a : annotations)
+        parts << QStringLiteral("a:") + uuidText(a.id) + u':' + sourceAnnotationColor::rawValue(a.color) + u':' +
+                     a.comment.value_or(QString());
+    out += parts.join(u'|');
+    parts.clear();
+    for (const auto& q : questions)
+        parts << QStringLiteral("q:") + uuidText(q.questionID);
+    out += parts.join(u'|');
+    parts.clear();
+    for (const auto& c : citations)
+        parts << QStringLiteral("c:") + uuidText(c.id);
+    out += parts.join(u'|');
+    out += QStringLiteral("query:") + query + QStringLiteral("|focus:") + uuidText(focus.annotation) + u':' +
+           uuidText(focus.question) + u':' + uuidText(focus.citation) + u':' + focusedSearchResultID.value_or(QString());
+    return out;
+}
+
+QString displayText(const QString& text)
+{
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        if (c == u'\r')
+            out[i] = (i + 1 < out.size() && out.at(i + 1) == u'\n') ? QChar(0x200B) : QChar(QChar::LineSeparator);
+        else if (c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1)
+            out[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return out;
+}
+
+QList<SourceTextSectionSpan> sectionSpans(const QList<SourceReaderSection>& sections)
+{
+    QList<SourceTextSectionSpan> spans;
+    qsizetype length = 0;
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        const auto& s = sections.at(i);
+        const qsizetype start = length;
+        length += s.label.size() + 1;
+        const qsizetype bodyStart = length;
+        length += s.text.size();
+        if (!s.text.endsWith(u'\n'))
+            length += 1;
+        length += 1; // separator line
+        spans.append({i + 1, s.label, {start, length - start}, {bodyStart, s.text.size()}});
+    }
+    return spans;
+}
+
+QList<StyledLine> styledLines(const QString& text)
+{
+    QList<StyledLine> lines;
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        const QStringView line = QStringView(text).mid(start, end - start);
+        std::optional<LineStyle> style;
+        if (line.startsWith(u"# "))
+            style = LineStyle::heading1;
+        else if (line.startsWith(u"## "))
+            style = LineStyle::heading2;
+        else if (line.startsWith(u"### "))
+            style = LineStyle::heading3;
+        else if (line.startsWith(u"    ") || line.startsWith(u"```"))
+            style = LineStyle::code;
+        if (style)
+            lines.append({{start, end - start}, *style});
+        start = end + 1;
+    }
+    return lines;
+}
+
+QList<WebAddress> webAddresses(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral(R"((?:\b[Hh][Tt][Tt][Pp][Ss]?://|\bwww\.)[^\s<>"]+)"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
+    QList<WebAddress> out;
+    auto it = pattern.globalMatch(text);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        QString found = m.captured(0);
+        // Sentence punctuation and closing brackets without an opening one inside end the address.
+        while (!found.isEmpty()) {
+            const QChar last = found.back();
+            if (QStringLiteral(".,;:!?'").contains(last)) {
+                found.chop(1);
+                continue;
+            }
+            const auto unbalanced = [&](QChar open, QChar close) {
+                return last == close && found.count(open) < found.count(close);
+            };
+            if (unbalanced(u'(', u')') || unbalanced(u'[', u']') || unbalanced(u'{', u'}')) {
+                found.chop(1);
+                continue;
+            }
+            break;
+        }
+        const bool bare = found.startsWith(QStringLiteral("www."), Qt::CaseInsensitive);
+        const QUrl url(bare ? QStringLiteral("https://") + found : found, QUrl::StrictMode);
+        if (!url.isValid() || url.host().isEmpty() || (bare && found.size() <= 4))
+            continue;
+        out.append({{m.capturedStart(0), found.size()}, url});
+    }
+    return out;
+}
+
+QList<Utf16Range> queryHits(const QString& body, const QString& query)
+{
+    QList<Utf16Range> hits;
+    const QString q = text::trimmed(query);
+    if (text::graphemeCount(q) < 2)
+        return hits;
+    qsizetype at = body.indexOf(q, 0, Qt::CaseInsensitive);
+    while (at >= 0) {
+        hits.append({at, q.size()});
+        at = body.indexOf(q, at + q.size(), Qt::CaseInsensitive);
+    }
+    return hits;
+}
+
+MarkTarget targetOf(const SourceAnnotationLocator& l) { return {l.pageNumber, l.sectionLabel, l.startOffset, l.endOffset}; }
+
+MarkTarget drawTarget(const SourceAnnotation& a)
+{
+    if (a.locator)
+        return targetOf(*a.locator);
+    MarkTarget t;
+    t.pageNumber = a.pageNumber;
+    return t;
+}
+MarkTarget drawTarget(const SourceQuestionAnchor& q) { return targetOf(q.locator); }
+MarkTarget drawTarget(const SourceAnswerCitation& c)
+{
+    MarkTarget t;
+    t.pageNumber = c.pageNumber;
+    t.sectionLabel = c.sectionLabel;
+    return t;
+}
+
+std::optional<qsizetype> drawSection(const QList<SourceTextSectionSpan>& spans, const MarkTarget& target)
+{
+    if (spans.isEmpty())
+        return std::nullopt;
+    for (qsizetype i = 0; i < spans.size(); ++i) {
+        if (target.pageNumber && spans.at(i).pageNumber == *target.pageNumber)
+            return i;
+        if (!target.pageNumber && target.sectionLabel && spans.at(i).label == *target.sectionLabel)
+            return i;
+    }
+    if (target.pageNumber || target.sectionLabel)
+        return std::nullopt;
+    return 0;
+}
+
+namespace {
+std::optional<Utf16Range> located(const QString& quote, const SourceTextSectionSpan& span, const QString& text)
+{
+    const auto found = readertext::locatePassage(quote, text);
+    if (!found)
+        return std::nullopt;
+    return Utf16Range{span.bodyRange.location + found->location, found->length};
+}
+} // namespace
+
+std::optional<Utf16Range> markRange(SourceTextMarkKind kind, const QString& quote, const MarkTarget& target,
+                                    const QList<SourceTextSectionSpan>& spans,
+                                    const QList<SourceReaderSection>& sections)
+{
+    const auto index = drawSection(spans, target);
+    if (!index || *index >= sections.size())
+        return std::nullopt;
+    const auto& span = spans.at(*index);
+    if (kind != SourceTextMarkKind::citation && target.startOffset && target.endOffset && *target.startOffset >= 0 &&
+        *target.startOffset <= *target.endOffset && *target.endOffset <= span.bodyRange.length) {
+        if (*target.startOffset == *target.endOffset)
+            return std::nullopt;
+        return Utf16Range{span.bodyRange.location + *target.startOffset, *target.endOffset - *target.startOffset};
+    }
+    const auto range = located(quote, span, sections.at(*index).text);
+    if (!range || range->length < 1)
+        return std::nullopt;
+    return range;
+}
+
+QList<DrawnMark> drawnMarks(const QList<SourceTextSectionSpan>& spans, const QList<SourceReaderSection>& sections,
+                            const QList<SourceAnnotation>& annotations, const QList<SourceQuestionAnchor>& questions,
+                            const QList<SourceAnswerCitation>& citations, const FocusIDs& focus)
+{
+    QList<DrawnMark> out;
+    for (const auto& a : annotations)
+        if (const auto r = markRange(SourceTextMarkKind::annotation, a.selectedText, drawTarget(a), spans, sections))
+            out.append({SourceTextMarkKind::annotation, a.id, *r, sameID(focus.annotation, a.id), a.color});
+    for (const auto& q : questions)
+        if (const auto r = markRange(SourceTextMarkKind::question, q.quoteText, drawTarget(q), spans, sections))
+            out.append({SourceTextMarkKind::question, q.questionID, *r, sameID(focus.question, q.questionID), {}});
+    for (const auto& c : citations)
+        if (const auto r = markRange(SourceTextMarkKind::citation, c.quoteText, drawTarget(c), spans, sections))
+            out.append({SourceTextMarkKind::citation, c.id, *r, sameID(focus.citation, c.id), {}});
+    return out;
+}
+
+double markAlpha(SourceTextMarkKind kind, bool focused)
+{
+    if (!focused)
+        return 0.24;
+    return kind == SourceTextMarkKind::citation ? 0.45 : 0.42;
+}
+
+std::optional<Utf16Range> focusedMarkRange(const QList<SourceTextSectionSpan>& spans,
+                                           const QList<SourceReaderSection>& sections, qint64 selectedPage,
+                                           const QList<SourceAnnotation>& annotations,
+                                           const QList<SourceQuestionAnchor>& questions,
+                                           const QList<SourceAnswerCitation>& citations, const FocusIDs& focus)
+{
+    std::optional<std::pair<QString, MarkTarget>> chosen;
+    if (focus.question)
+        for (const auto& q : questions)
+            if (q.questionID == *focus.question) {
+                chosen = {q.quoteText, targetOf(q.locator)};
+                break;
+            }
+    if (!chosen && focus.citation)
+        for (const auto& c : citations)
+            if (c.id == *focus.citation) {
+                chosen = {c.quoteText, c.locator ? targetOf(*c.locator) : drawTarget(c)};
+                break;
+            }
+    if (!chosen && focus.annotation)
+        for (const auto& a : annotations)
+            if (a.id == *focus.annotation) {
+                chosen = {a.selectedText, drawTarget(a)};
+                break;
+            }
+    if (!chosen || text::trimmed(chosen->first).isEmpty())
+        return std::nullopt;
+    const MarkTarget& t = chosen->second;
+    std::optional<qsizetype> index;
+    for (qsizetype i = 0; i < spans.size() && !index; ++i) {
+        const auto& span = spans.at(i);
+        if (t.pageNumber ? span.pageNumber == *t.pageNumber
+                         : (t.sectionLabel ? span.label == *t.sectionLabel : span.pageNumber == selectedPage))
+            index = i;
+    }
+    if (!index || *index >= sections.size())
+        return std::nullopt;
+    const auto& span = spans.at(*index);
+    if (t.startOffset && t.endOffset && *t.startOffset >= 0 && *t.startOffset < *t.endOffset &&
+        *t.endOffset <= span.bodyRange.length)
+        return Utf16Range{span.bodyRange.location + *t.startOffset, *t.endOffset - *t.startOffset};
+    return located(chosen->first, span, sections.at(*index).text);
+}
+
+qsizetype utf16Offset(const QString& text, qint64 characterOffset)
+{
+    if (characterOffset <= 0)
+        return 0;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qint64 count = 0;
+    qsizetype at = 0;
+    while (count < characterOffset) {
+        at = finder.toNextBoundary();
+        if (at < 0)
+            return text.size();
+        ++count;
+    }
+    return at;
+}
+
+ScrollDecision scrollDecision(const QList<SourceTextSectionSpan>& spans, const QList<SourceReaderSection>& sections,
+                              qint64 selectedPage, qint64 lastPage, bool force,
+                              const std::optional<Utf16Range>& focusedMark,
+                              const std::optional<SourceReaderSearchResult>& focusedSearchResult)
+{
+    ScrollDecision d{std::nullopt, lastPage};
+    if (!force && lastPage == selectedPage)
+        return d;
+    const auto span = std::find_if(spans.cbegin(), spans.cend(),
+                                   [&](const SourceTextSectionSpan& s) { return s.pageNumber == selectedPage; });
+    if (span == spans.cend())
+        return d;
+    d.lastPage = selectedPage;
+    if (focusedMark) {
+        d.range = focusedMark;
+        return d;
+    }
+    const qsizetype index = span - spans.cbegin();
+    const auto& r = focusedSearchResult;
+    if (r && r->pageNumber == span->pageNumber && r->startOffset && r->endOffset && index < sections.size()) {
+        // Search offsets count characters; the body counts UTF-16 units.
+        const QString& text = sections.at(index).text;
+        const qint64 characters = text::graphemeCount(text);
+        if (*r->startOffset >= 0 && *r->startOffset <= *r->endOffset && *r->endOffset <= characters) {
+            const qsizetype start = utf16Offset(text, *r->startOffset);
+            const qsizetype end = utf16Offset(text, *r->endOffset);
+            d.range = Utf16Range{span->bodyRange.location + start, end - start};
+            return d;
+        }
+    }
+    d.range = span->fullRange;
+    return d;
+}
+
+std::optional<double> transcriptTimestamp(const QString& text, qint64 offset)
+{
+    const qsizetype at = std::clamp<qsizetype>(offset, 0, text.size());
+    const qsizetype lineStart = at == 0 ? 0 : text.lastIndexOf(u'\n', at - 1) + 1;
+    qsizetype lineEnd = text.indexOf(u'\n', lineStart);
+    if (lineEnd < 0)
+        lineEnd = text.size();
+    const QStringView line = QStringView(text).mid(lineStart, lineEnd - lineStart);
+    const qsizetype open = line.indexOf(u'[');
+    if (open < 0)
+        return std::nullopt;
+    const qsizetype close = line.indexOf(u']', open + 1);
+    if (close < 0)
+        return std::nullopt;
+    const QStringList pieces = line.mid(open + 1, close - open - 1).toString().split(u':', Qt::SkipEmptyParts);
+    if (pieces.isEmpty())
+        return std::nullopt;
+    double total = 0;
+    for (const QString& piece : pieces) {
+        bool ok = false;
+        const double value = piece.toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+        total = total * 60 + value;
+    }
+    return total;
+}
+
+namespace {
+std::optional<qsizetype> reportedSpan(const QList<SourceTextSectionSpan>& spans, const Utf16Range& selected)
+{
+    if (selected.length <= 0)
+        return std::nullopt;
+    for (qsizetype i = 0; i < spans.size(); ++i) {
+        const auto& body = spans.at(i).bodyRange;
+        const qsizetype start = std::max(body.location, selected.location);
+        const qsizetype end = std::min(body.location + body.length, selected.location + selected.length);
+        if (end > start)
+            return i;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+std::optional<Utf16Range> reportedRange(const QList<SourceTextSectionSpan>& spans, const Utf16Range& selected)
+{
+    const auto index = reportedSpan(spans, selected);
+    if (!index)
+        return std::nullopt;
+    const auto& body = spans.at(*index).bodyRange;
+    const qsizetype start = std::max(body.location, selected.location);
+    const qsizetype end = std::min(body.location + body.length, selected.location + selected.length);
+    return Utf16Range{start, end - start};
+}
+
+std::optional<SourceReaderSelection> selectionReport(const QList<SourceTextSectionSpan>& spans,
+                                                     const QList<SourceReaderSection>& sections, SourceKind kind,
+                                                     const Utf16Range& selected)
+{
+    const auto index = reportedSpan(spans, selected);
+    const auto clipped = reportedRange(spans, selected);
+    if (!index || !clipped || *index >= sections.size())
+        return std::nullopt;
+    const auto& span = spans.at(*index);
+    const QString& body = sections.at(*index).text;
+    const qsizetype start = clipped->location - span.bodyRange.location;
+    if (start < 0 || start + clipped->length > body.size())
+        return std::nullopt;
+    static const QRegularExpression spaces(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    const QString text = text::trimmed(body.mid(start, clipped->length).replace(spaces, QStringLiteral(" ")));
+    if (text::graphemeCount(text) < 2)
+        return std::nullopt;
+    SourceReaderSelection s;
+    const bool video = kind == SourceKind::youtube;
+    s.pageNumber = video ? 1 : std::max<qint64>(span.pageNumber, 1);
+    s.text = text::graphemePrefix(text, 2000);
+    const QString label = text::trimmed(span.label);
+    if (!label.isEmpty())
+        s.sectionLabel = label;
+    if (video)
+        s.timestamp = transcriptTimestamp(body, start);
+    s.startOffset = start;
+    s.endOffset = start + clipped->length;
+    return s;
+}
+
+QPointF selectionAnchor(const QRectF& firstLineRect)
+{
+    return {firstLineRect.center().x(), std::max(firstLineRect.top() - 24, 28.0)};
+}
+
+} // namespace sourcetext
+} // namespace tovan
