@@ -92,15 +92,16 @@ SourceReaderSearchResult searchResult(qint64 page, qint64 start, qint64 end)
 
 } // namespace sourcetextlayouttest
 
-using namespace sourcetextlayouttest;
-using OptRange = std::optional<Utf16Range>;
-using OptResult = std::optional<SourceReaderSearchResult>;
-Q_DECLARE_METATYPE(OptRange)
-Q_DECLARE_METATYPE(OptResult)
+Q_DECLARE_METATYPE(std::optional<tovan::readertext::Utf16Range>)
+Q_DECLARE_METATYPE(std::optional<tovan::SourceReaderSearchResult>)
 Q_DECLARE_METATYPE(tovan::SourceAnnotation)
 Q_DECLARE_METATYPE(tovan::SourceQuestionAnchor)
 Q_DECLARE_METATYPE(tovan::SourceAnswerCitation)
 Q_DECLARE_METATYPE(tovan::sourcetext::FocusIDs)
+
+namespace sourcetextlayouttest {
+using OptRange = std::optional<Utf16Range>;
+using OptResult = std::optional<SourceReaderSearchResult>;
 
 class SourceTextLayoutTest : public QObject {
     Q_OBJECT
@@ -609,4 +610,6 @@ private Q_SLOTS:
 };
 
 TOVAN_TEST(SourceTextLayoutTest)
+} // namespace sourcetextlayouttest
+
 #include "tst_SourceTextLayout.moc"

@@ -30,13 +30,14 @@ std::optional<SourceTextMarkKind> fromRaw(const QString& raw)
 
 namespace sourcetext {
 
-namespace {
+namespace sourcetextlayout_detail {
 const QString kMarkPrefix = QStringLiteral("tovan-mark://");
 
 QString uuidText(const std::optional<QUuid>& id) { return id ? id->toString(QUuid::WithoutBraces) : QString(); }
 
 bool sameID(const std::optional<QUuid>& focused, const QUuid& id) { return focused && *focused == id; }
 } // namespace
+using namespace sourcetextlayout_detail;
 
 QString markLink(SourceTextMarkKind kind, const QUuid& id)
 {
@@ -222,7 +223,7 @@ std::optional<qsizetype> drawSection(const QList<SourceTextSectionSpan>& spans, 
     return 0;
 }
 
-namespace {
+namespace sourcetextlayout_detail {
 std::optional<Utf16Range> located(const QString& quote, const SourceTextSectionSpan& span, const QString& text)
 {
     const auto found = readertext::locatePassage(quote, text);
@@ -398,7 +399,7 @@ std::optional<double> transcriptTimestamp(const QString& text, qint64 offset)
     return total;
 }
 
-namespace {
+namespace sourcetextlayout_detail {
 std::optional<qsizetype> reportedSpan(const QList<SourceTextSectionSpan>& spans, const Utf16Range& selected)
 {
     if (selected.length <= 0)
