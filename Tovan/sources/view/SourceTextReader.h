@@ -1,0 +1,99 @@
+#pragma once
+
+#include "contracts/sources/SourceAnnotation.h"
+#include "contracts/sources/SourceKind.h"
+#include "contracts/sources/SourceReaderContent.h"
+#include "sources/model/SourceReaderSelection.h"
+#include "sources/model/SourceTextLayout.h"
+
+#include <QPointF>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QTextBrowser;
+
+namespace tovan {
+
+// Everything the text reader shows; it owns no model and fetches nothing.
+struct SourceTextReaderInputs {
+    SourceReaderContent content;
+    SourceKind kind = SourceKind::text; // text: monospaced body; youtube: selections report a time
+    qint64 selectedPage = 1;            // 1-based section number
+    QString query;
+    QList<SourceAnnotation> annotations;
+    QList<SourceQuestionAnchor> questions;
+    QList<SourceAnswerCitation> citations;
+    std::optional<QUuid> focusedAnnotationID;
+    std::optional<QUuid> focusedQuestionID;
+    std::optional<QUuid> focusedCitationID;
+    std::optional<SourceReaderSearchResult> focusedSearchResult;
+    bool hasActiveQuestionDraft = false;
+    bool allowsHighlighting = true;
+};
+
+// A source's sections as one read-only, selectable document with the learner's highlights, question
+// anchors and cited passages as clickable marks, the query's hits coloured, and web addresses as
+// links. Text goes in through a cursor with character formats, never as HTML or Markdown, so markup
+// shows as typed. The document is rebuilt only when something drawn changed.
+class SourceTextReader : public QWidget {
+    Q_OBJECT
+public:
+    using LinkOpener = std::function<bool(const QUrl&)>;
+
+    // `opener` stands in for the default browser (tests); empty: the system's.
+    explicit SourceTextReader(QWidget* parent = nullptr, LinkOpener opener = {});
+
+    void setInputs(const SourceTextReaderInputs& inputs);
+    const SourceTextReaderInputs& inputs() const { return m_inputs; }
+
+    // The passage the selection toolbar acts on, and its anchor in this widget's coordinates.
+    const std::optional<SourceReaderSelection>& selection() const { return m_selection; }
+    QPointF selectionPoint() const { return m_selectionPoint; }
+    void clearSelection();
+
+    // Inspection for tests and the render bench.
+    QTextBrowser* textView() const { return m_view; }
+    const QList<SourceTextSectionSpan>& spans() const { return m_spans; }
+    int renderCount() const { return m_renderCount; }
+    std::optional<sourcetext::Utf16Range> lastScrolledRange() const { return m_lastScrolled; }
+    qint64 lastPage() const { return m_lastPage; }
+
+    // A click on a link of the document at `href`: a mark selects it, an http(s) link with a host
+    // opens in the default browser, anything else does nothing.
+    void activateLink(const QUrl& href);
+
+signals:
+    // Every selection change: the reported passage (none for an empty, label-only or one-character
+    // selection) and the anchor point.
+    void selectionChanged(const std::optional<tovan::SourceReaderSelection>& selection, QPointF point);
+    void annotationSelected(const QUuid& id);
+    void questionSelected(const QUuid& id);
+    void citationSelected(const QUuid& id);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void render(bool force);
+    void scrollToSelectedPage(bool force);
+    void scrollRangeIntoView(const sourcetext::Utf16Range& range);
+    void reportSelection();
+    void applyLook();
+
+    QTextBrowser* m_view = nullptr;
+    LinkOpener m_opener;
+    SourceTextReaderInputs m_inputs;
+    QList<SourceTextSectionSpan> m_spans;
+    QString m_renderSignature;
+    qint64 m_lastPage = 0;
+    int m_renderCount = 0;
+    std::optional<sourcetext::Utf16Range> m_lastScrolled;
+    std::optional<SourceReaderSelection> m_selection;
+    QPointF m_selectionPoint;
+    bool m_rendering = false;
+};
+
+} // namespace tovan

@@ -1,0 +1,86 @@
+// Renders the text reader offscreen into PNGs (highlights, a question, a focused citation and the
+// query's hits) so its look can be checked by eye:
+//   bench_render_text_reader <folder> [--scale N] [--only name]
+
+#include "PictureProgram.h"
+
+#include "sources/view/SourceKindBadge.h"
+#include "sources/view/SourceTextReader.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+using namespace tovan;
+
+namespace {
+namespace rendertextreader_detail {
+
+SourceTextReaderInputs readerInputs()
+{
+    SourceTextReaderInputs in;
+    in.kind = SourceKind::markdown;
+    in.content.sections = {
+        {QStringLiteral("Plant cells"),
+         QStringLiteral("# Plant cells\n"
+                        "Every plant cell is enclosed by a cell wall made mostly of cellulose. The wall keeps the "
+                        "cell's shape and stops it from bursting when water flows in.\n"
+                        "## Inside the wall\n"
+                        "Chloroplasts capture light; the large central vacuole stores water and keeps the cell firm. "
+                        "Markup such as <b>bold</b> or **stars** is shown as typed.\n"
+                        "    cell.wall = cellulose + pectin\n"
+                        "Read more at https://en.wikipedia.org/wiki/Cell_wall.")},
+        {QStringLiteral("Methods"),
+         QStringLiteral("We stained onion cells with iodine and measured the cell wall thickness twice under "
+                        "the microscope.")},
+    };
+    in.query = QStringLiteral("cell");
+    SourceAnnotation a;
+    a.id = QUuid::fromString(QStringLiteral("{aaaaaaaa-0000-0000-0000-000000000001}"));
+    a.pageNumber = 1;
+    a.selectedText = QStringLiteral("made mostly of cellulose");
+    a.color = SourceAnnotationColor::yellow;
+    SourceAnnotation b = a;
+    b.id = QUuid::fromString(QStringLiteral("{aaaaaaaa-0000-0000-0000-000000000002}"));
+    b.selectedText = QStringLiteral("the large central vacuole stores water");
+    b.color = SourceAnnotationColor::blue;
+    in.annotations = {a, b};
+    SourceQuestionAnchor q;
+    q.questionID = QUuid::fromString(QStringLiteral("{bbbbbbbb-0000-0000-0000-000000000001}"));
+    q.quoteText = QStringLiteral("Chloroplasts capture light");
+    q.locator.pageNumber = 1;
+    in.questions = {q};
+    SourceAnswerCitation c;
+    c.id = QUuid::fromString(QStringLiteral("{cccccccc-0000-0000-0000-000000000001}"));
+    c.pageNumber = 1;
+    c.quoteText = QStringLiteral("stops it from bursting when water flows in");
+    in.citations = {c};
+    in.focusedCitationID = c.id;
+    return in;
+}
+
+QList<pictures::Picture> readerPictures()
+{
+    QList<pictures::Picture> list;
+    list.append({QStringLiteral("text-reader-marks"), {760, 620}, [](QWidget* stage, ColorScheme) {
+                     auto* layout = new QVBoxLayout(stage);
+                     layout->setContentsMargins(0, 0, 0, 0);
+                     auto* badges = new QHBoxLayout;
+                     badges->setContentsMargins(12, 8, 12, 0);
+                     for (const auto kind : sourceKind::allCases)
+                         badges->addWidget(new SourceKindBadge(kind, stage));
+                     badges->addStretch();
+                     layout->addLayout(badges);
+                     auto* reader = new SourceTextReader(stage);
+                     reader->setInputs(readerInputs());
+                     layout->addWidget(reader, 1);
+                 }});
+    return list;
+}
+
+} // namespace rendertextreader_detail
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return pictures::runPictureProgram(argc, argv, "bench_render_text_reader", rendertextreader_detail::readerPictures);
+}

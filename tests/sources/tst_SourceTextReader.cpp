@@ -1,0 +1,337 @@
+#include "TestRegistry.h"
+
+#include "sources/view/SourceKindBadge.h"
+#include "sources/view/SourceTextReader.h"
+#include "ui-kit/TovanPalette.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace sourcetextreadertest {
+using namespace tovan;
+
+const QUuid kA = QUuid::fromString(QStringLiteral("{aaaaaaaa-1111-1111-1111-111111111111}"));
+const QUuid kB = QUuid::fromString(QStringLiteral("{bbbbbbbb-2222-2222-2222-222222222222}"));
+const QUuid kC = QUuid::fromString(QStringLiteral("{cccccccc-3333-3333-3333-333333333333}"));
+
+SourceTextReaderInputs inputs(SourceKind kind = SourceKind::markdown)
+{
+    SourceTextReaderInputs in;
+    in.kind = kind;
+    in.content.sections = {
+        {QStringLiteral("Intro"), QStringLiteral("## Cells\nThe cell wall is <b>thick</b>. See https://example.com/x.")},
+        {QStringLiteral("Methods"), QStringLiteral("    code line\nWe measured the cell wall twice.")},
+    };
+    return in;
+}
+
+// The format of the character at `position`.
+QTextCharFormat formatAt(const SourceTextReader& reader, qsizetype position)
+{
+    QTextCursor c(reader.textView()->document());
+    c.setPosition(int(position + 1));
+    return c.charFormat();
+}
+
+qsizetype bodyPosition(const SourceTextReader& reader, int section, const QString& needle)
+{
+    const auto& span = reader.spans().at(section);
+    return span.bodyRange.location + reader.inputs().content.sections.at(section).text.indexOf(needle);
+}
+
+void select(SourceTextReader& reader, qsizetype from, qsizetype to)
+{
+    QTextCursor c(reader.textView()->document());
+    c.setPosition(int(from));
+    c.setPosition(int(to), QTextCursor::KeepAnchor);
+    reader.textView()->setTextCursor(c);
+}
+
+SourceAnnotation highlight(const QUuid& id, qint64 page, const QString& text)
+{
+    SourceAnnotation a;
+    a.id = id;
+    a.pageNumber = page;
+    a.selectedText = text;
+    a.color = SourceAnnotationColor::blue;
+    return a;
+}
+
+SourceAnswerCitation citation(const QUuid& id, qint64 page, const QString& quote)
+{
+    SourceAnswerCitation c;
+    c.id = id;
+    c.pageNumber = page;
+    c.quoteText = quote;
+    return c;
+}
+
+
+class SourceTextReaderTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { TovanPalette::apply(ColorScheme::light); }
+
+    void textShownAsTyped()
+    {
+        SourceTextReader reader;
+        reader.setInputs(inputs());
+        const QString shown = reader.textView()->document()->toPlainText();
+        QCOMPARE(shown, QStringLiteral("Intro\n## Cells\nThe cell wall is <b>thick</b>. See https://example.com/x.\n\n"
+                                       "Methods\n    code line\nWe measured the cell wall twice.\n\n"));
+        QCOMPARE(reader.spans().size(), 2);
+        QCOMPARE(shown.mid(reader.spans().at(1).bodyRange.location, reader.spans().at(1).bodyRange.length),
+                 reader.inputs().content.sections.at(1).text);
+    }
+
+    void fonts_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("needle"); // empty: the label
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<int>("weight");
+        const int md = int(SourceKind::markdown);
+        const int text = int(SourceKind::text);
+        QTest::newRow("label") << md << 0 << "" << 20 << int(QFont::DemiBold);
+        QTest::newRow("## heading") << md << 0 << "## Cells" << 19 << int(QFont::DemiBold);
+        QTest::newRow("body") << md << 0 << "The cell" << 15 << int(QFont::Normal);
+        QTest::newRow("markup not interpreted") << md << 0 << "thick" << 15 << int(QFont::Normal);
+        QTest::newRow("code line") << md << 1 << "code" << 13 << int(QFont::Normal);
+        QTest::newRow("plain text body") << text << 0 << "The cell" << 14 << int(QFont::Normal);
+        QTest::newRow("plain text heading") << text << 0 << "## Cells" << 19 << int(QFont::DemiBold);
+    }
+    void fonts()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, section);
+        QFETCH(QString, needle);
+        QFETCH(int, pixelSize);
+        QFETCH(int, weight);
+        SourceTextReader reader;
+        reader.setInputs(inputs(SourceKind(kind)));
+        const qsizetype at =
+            needle.isEmpty() ? reader.spans().at(section).fullRange.location : bodyPosition(reader, section, needle);
+        const QFont font = formatAt(reader, at).font();
+        QCOMPARE(font.pixelSize(), pixelSize);
+        QCOMPARE(int(font.weight()), weight);
+    }
+
+    void webAddressesAreLinks()
+    {
+        SourceTextReader reader;
+        reader.setInputs(inputs());
+        const auto f = formatAt(reader, bodyPosition(reader, 0, "example"));
+        QVERIFY(f.isAnchor());
+        QCOMPARE(f.anchorHref(), QStringLiteral("https://example.com/x"));
+        QVERIFY(!formatAt(reader, bodyPosition(reader, 0, "x.") + 1).isAnchor()); // the full stop
+    }
+
+    void queryHitsInBodiesOnly()
+    {
+        SourceTextReader reader;
+        auto in = inputs();
+        in.content.sections[1].label = "Cell methods";
+        in.query = " CELL ";
+        reader.setInputs(in);
+        const QColor teal = TovanPalette::color(SemanticColor::teal);
+        const auto hit = formatAt(reader, bodyPosition(reader, 1, "cell"));
+        QCOMPARE(hit.background().color().rgb(), teal.rgb());
+        QCOMPARE(hit.background().color().alpha(), qRound(0.2 * 255));
+        QCOMPARE(formatAt(reader, bodyPosition(reader, 0, "Cells")).background().color().rgb(), teal.rgb());
+        QCOMPARE(formatAt(reader, reader.spans().at(1).fullRange.location).background().style(), Qt::NoBrush);
+    }
+
+    void marksOverlapAndFocus()
+    {
+        SourceTextReader reader;
+        auto in = inputs();
+        in.annotations = {highlight(kA, 2, "measured the cell wall")};
+        in.citations = {citation(kC, 2, "the cell wall twice")};
+        in.focusedCitationID = kC;
+        reader.setInputs(in);
+        const auto onlyHighlight = formatAt(reader, bodyPosition(reader, 1, "measured"));
+        const auto shared = formatAt(reader, bodyPosition(reader, 1, "cell"));
+        QCOMPARE(onlyHighlight.anchorHref(), QStringLiteral("tovan-mark://annotation/") + kA.toString(QUuid::WithoutBraces));
+        QCOMPARE(onlyHighlight.background().color().rgb(), TovanPalette::color(SemanticColor::blue).rgb());
+        QCOMPARE(onlyHighlight.background().color().alpha(), qRound(0.24 * 255));
+        QCOMPARE(shared.anchorHref(), QStringLiteral("tovan-mark://citation/") + kC.toString(QUuid::WithoutBraces));
+        QCOMPARE(shared.background().color().rgb(), TovanPalette::color(SemanticColor::orange).rgb());
+        QCOMPARE(shared.background().color().alpha(), qRound(0.45 * 255));
+
+        QSignalSpy citations(&reader, &SourceTextReader::citationSelected);
+        reader.activateLink(QUrl(shared.anchorHref()));
+        QCOMPARE(citations.size(), 1);
+        QCOMPARE(citations.first().first().toUuid(), kC);
+    }
+
+    void rebuildsOnlyOnChange()
+    {
+        SourceTextReader reader;
+        auto in = inputs();
+        reader.setInputs(in);
+        const int rendered = reader.renderCount();
+        in.selectedPage = 2;
+        reader.setInputs(in);
+        QCOMPARE(reader.renderCount(), rendered);
+        QCOMPARE(reader.lastPage(), 2);
+        QCOMPARE(reader.lastScrolledRange(), std::optional(reader.spans().at(1).fullRange));
+        in.annotations = {highlight(kA, 1, "cell wall")};
+        reader.setInputs(in);
+        QCOMPARE(reader.renderCount(), rendered + 1);
+        in.annotations[0].selectedText = "thick"; // same id, colour and comment
+        reader.setInputs(in);
+        QCOMPARE(reader.renderCount(), rendered + 1);
+        in.focusedAnnotationID = kA;
+        reader.setInputs(in);
+        QCOMPARE(reader.renderCount(), rendered + 2);
+        // A rebuild scrolls, preferring the focused mark (placed by its current text) even in another section.
+        const auto scrolled = reader.lastScrolledRange();
+        QVERIFY(scrolled);
+        QCOMPARE(reader.textView()->document()->toPlainText().mid(scrolled->location, scrolled->length),
+                 QStringLiteral("thick"));
+    }
+
+    void selectionSurvivesRebuild()
+    {
+        SourceTextReader reader;
+        auto in = inputs();
+        reader.setInputs(in);
+        const qsizetype from = bodyPosition(reader, 1, "measured");
+        select(reader, from, from + 8);
+        in.query = "wall";
+        reader.setInputs(in);
+        QCOMPARE(reader.textView()->textCursor().selectedText(), QStringLiteral("measured"));
+        QVERIFY(reader.selection());
+    }
+
+    void selectionReports_data()
+    {
+        QTest::addColumn<bool>("allowsHighlighting");
+        QTest::addColumn<bool>("labelOnly");
+        QTest::addColumn<bool>("reported");
+        QTest::addColumn<bool>("held");
+        QTest::newRow("passage") << true << false << true << true;
+        QTest::newRow("label only") << true << true << false << false;
+        QTest::newRow("highlighting off") << false << false << true << false;
+    }
+    void selectionReports()
+    {
+        QFETCH(bool, allowsHighlighting);
+        QFETCH(bool, labelOnly);
+        QFETCH(bool, reported);
+        QFETCH(bool, held);
+        SourceTextReader reader;
+        reader.resize(600, 400);
+        auto in = inputs();
+        in.allowsHighlighting = allowsHighlighting;
+        reader.setInputs(in);
+        QSignalSpy spy(&reader, &SourceTextReader::selectionChanged);
+        const qsizetype from = labelOnly ? reader.spans().at(1).fullRange.location : bodyPosition(reader, 1, "measured");
+        select(reader, from, from + 7);
+        QVERIFY(!spy.isEmpty());
+        const auto s = spy.last().first().value<std::optional<SourceReaderSelection>>();
+        QCOMPARE(s.has_value(), reported);
+        QCOMPARE(reader.selection().has_value(), held);
+        if (s) {
+            QCOMPARE(s->text, QStringLiteral("measure"));
+            QCOMPARE(s->pageNumber, 2);
+            QCOMPARE(s->sectionLabel, std::optional<QString>("Methods"));
+            QCOMPARE(s->startOffset, 17);
+            QCOMPARE(s->endOffset, 24);
+            QVERIFY(spy.last().at(1).toPointF().y() >= 28);
+        } else {
+            QCOMPARE(spy.last().at(1).toPointF(), QPointF());
+        }
+    }
+
+    void links_data()
+    {
+        QTest::addColumn<QString>("href");
+        QTest::addColumn<bool>("opened");
+        QTest::addColumn<int>("selectedQuestion");
+        QTest::newRow("https") << "https://example.com/x" << true << 0;
+        QTest::newRow("http") << "http://example.com" << true << 0;
+        QTest::newRow("file") << "file:///etc/passwd" << false << 0;
+        QTest::newRow("route link") << "tovan://workspace/1" << false << 0;
+        QTest::newRow("javascript") << "javascript:alert(1)" << false << 0;
+        QTest::newRow("no host") << "https:///x" << false << 0;
+        QTest::newRow("question mark, upper-case id")
+            << "tovan-mark://question/" + kB.toString(QUuid::WithoutBraces).toUpper() << false << 1;
+        QTest::newRow("malformed mark") << "tovan-mark://note/" + kB.toString(QUuid::WithoutBraces) << false << 0;
+        QTest::newRow("mark with a third piece")
+            << "tovan-mark://question/" + kB.toString(QUuid::WithoutBraces) + "/more" << false << 0;
+    }
+    void links()
+    {
+        QFETCH(QString, href);
+        QFETCH(bool, opened);
+        QFETCH(int, selectedQuestion);
+        QList<QUrl> handed;
+        SourceTextReader reader(nullptr, [&](const QUrl& url) {
+            handed << url;
+            return true;
+        });
+        reader.setInputs(inputs());
+        QSignalSpy questions(&reader, &SourceTextReader::questionSelected);
+        reader.activateLink(QUrl(href));
+        QCOMPARE(handed.size(), opened ? 1 : 0);
+        QCOMPARE(questions.size(), selectedQuestion);
+        if (selectedQuestion)
+            QCOMPARE(questions.first().first().toUuid(), kB);
+    }
+
+    void markClickClearsSelection()
+    {
+        SourceTextReader reader;
+        reader.setInputs(inputs());
+        const qsizetype from = bodyPosition(reader, 1, "measured");
+        select(reader, from, from + 8);
+        QVERIFY(reader.selection());
+        reader.activateLink(QUrl("tovan-mark://annotation/" + kA.toString(QUuid::WithoutBraces)));
+        QVERIFY(!reader.selection());
+    }
+
+    void emptyContent()
+    {
+        SourceTextReader reader;
+        SourceTextReaderInputs in;
+        in.selectedPage = 3;
+        reader.setInputs(in);
+        QVERIFY(reader.spans().isEmpty());
+        QCOMPARE(reader.lastScrolledRange(), std::nullopt);
+        QCOMPARE(reader.lastPage(), 0);
+    }
+
+    void kindBadges_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("pdf") << int(SourceKind::pdf) << int(SemanticColor::red) << "PDF";
+        QTest::newRow("powerpoint") << int(SourceKind::powerpoint) << int(SemanticColor::orange) << "PowerPoint";
+        QTest::newRow("website") << int(SourceKind::website) << int(SemanticColor::blue) << "Website";
+        QTest::newRow("youtube") << int(SourceKind::youtube) << int(SemanticColor::pink) << "YouTube";
+        QTest::newRow("markdown") << int(SourceKind::markdown) << int(SemanticColor::purple) << "Markdown";
+        QTest::newRow("text") << int(SourceKind::text) << int(SemanticColor::teal) << "Text";
+    }
+    void kindBadges()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, role);
+        QFETCH(QString, name);
+        SourceKindBadge badge(SourceKind::pdf);
+        badge.setKind(SourceKind(kind));
+        QCOMPARE(int(SourceKindBadge::colorRole(SourceKind(kind))), role);
+        QCOMPARE(badge.accessibleName(), name);
+        QCOMPARE(badge.size(), QSize(34, 34));
+    }
+};
+
+TOVAN_TEST(SourceTextReaderTest)
+} // namespace sourcetextreadertest
+
+#include "tst_SourceTextReader.moc"
