@@ -19,12 +19,6 @@ namespace tovan {
 
 namespace sourcetextreader_detail {
 
-QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(float(alpha));
-    return color;
-}
-
 QColor annotationMarkColor(SourceAnnotationColor color, bool focused)
 {
     SemanticColor role = SemanticColor::yellow;
@@ -36,7 +30,7 @@ QColor annotationMarkColor(SourceAnnotationColor color, bool focused)
     case SourceAnnotationColor::purple: role = SemanticColor::purple; break;
     case SourceAnnotationColor::green: role = SemanticColor::green; break;
     }
-    return withAlpha(TovanPalette::color(role), sourcetext::markAlpha(SourceTextMarkKind::annotation, focused));
+    return TovanPalette::withAlpha(TovanPalette::color(role), sourcetext::markAlpha(SourceTextMarkKind::annotation, focused));
 }
 
 QColor markColor(const sourcetext::DrawnMark& mark)
@@ -45,9 +39,9 @@ QColor markColor(const sourcetext::DrawnMark& mark)
     case SourceTextMarkKind::annotation:
         return annotationMarkColor(mark.color.value_or(SourceAnnotationColor::yellow), mark.focused);
     case SourceTextMarkKind::question:
-        return withAlpha(TovanPalette::color(SemanticColor::green), sourcetext::markAlpha(mark.kind, mark.focused));
+        return TovanPalette::withAlpha(TovanPalette::color(SemanticColor::green), sourcetext::markAlpha(mark.kind, mark.focused));
     case SourceTextMarkKind::citation:
-        return withAlpha(TovanPalette::color(SemanticColor::orange), sourcetext::markAlpha(mark.kind, mark.focused));
+        return TovanPalette::withAlpha(TovanPalette::color(SemanticColor::orange), sourcetext::markAlpha(mark.kind, mark.focused));
     }
     return {};
 }
@@ -102,7 +96,7 @@ void SourceTextReader::applyLook()
     QPalette p = m_view->palette();
     p.setColor(QPalette::Base, TovanPalette::textBackground());
     p.setColor(QPalette::Text, TovanPalette::label());
-    p.setColor(QPalette::Highlight, withAlpha(TovanPalette::color(SemanticColor::yellow), 0.38));
+    p.setColor(QPalette::Highlight, TovanPalette::withAlpha(TovanPalette::color(SemanticColor::yellow), 0.38));
     p.setColor(QPalette::HighlightedText, TovanPalette::label());
     p.setColor(QPalette::Link, TovanPalette::link());
     m_view->setPalette(p);
@@ -203,7 +197,7 @@ void SourceTextReader::render(bool scrollAfter)
             case sourcetext::LineStyle::heading3: f = fontFormat(TovanFonts::font(16, FontWeight::semibold)); break;
             case sourcetext::LineStyle::code:
                 f = fontFormat(TovanFonts::font(13, FontWeight::regular, FontDesign::monospaced));
-                f.setBackground(withAlpha(TovanPalette::quaternaryLabel(), 0.1));
+                f.setBackground(TovanPalette::withAlpha(TovanPalette::quaternaryLabel(), 0.1));
                 break;
             }
             mergeRange(cursor, body.location + line.range.location, line.range.length, f);
@@ -217,7 +211,7 @@ void SourceTextReader::render(bool scrollAfter)
             mergeRange(cursor, body.location + address.range.location, address.range.length, f);
         }
         QTextCharFormat hit;
-        hit.setBackground(withAlpha(TovanPalette::color(SemanticColor::teal), 0.2));
+        hit.setBackground(TovanPalette::withAlpha(TovanPalette::color(SemanticColor::teal), 0.2));
         for (const auto& r : sourcetext::queryHits(text, in.query))
             mergeRange(cursor, body.location + r.location, r.length, hit);
     }
