@@ -2,7 +2,6 @@
 
 #include "canvas/model/CanvasAttachmentContent.h"
 #include "canvas/view/composer/CanvasComposerControls.h"
-#include "canvas/view/composer/ComposerColors.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
@@ -22,7 +21,6 @@ namespace tovan {
 namespace {
 namespace attachmentpreview_detail {
 
-using composerColors::withAlpha;
 QFont nameFont() { return TovanFonts::font(14, FontWeight::medium, FontDesign::monospaced); }
 QFont sizeFont() { return TovanFonts::font(12.5, FontWeight::regular, FontDesign::monospaced); }
 constexpr double symbolSide = 32, spacing = 10, padX = 13, padY = 10;
@@ -133,8 +131,8 @@ void CanvasAttachmentPreview::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect());
     const QPainterPath shape = kit::continuousRoundedRect(r, 9);
-    p.fillPath(shape, withAlpha(m_accent, m_hovered ? 0.15 : 0.08));
-    p.setPen(QPen(withAlpha(m_accent, m_hovered ? 0.35 : 0.18), 1));
+    p.fillPath(shape, TovanPalette::withAlphaScaled(m_accent, m_hovered ? 0.15 : 0.08));
+    p.setPen(QPen(TovanPalette::withAlphaScaled(m_accent, m_hovered ? 0.35 : 0.18), 1));
     p.drawPath(kit::continuousRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), 8.5)); // inside the edge
 
     const QRectF tile(padX, (height() - symbolSide) / 2, symbolSide, symbolSide);
@@ -150,7 +148,7 @@ void CanvasAttachmentPreview::paintEvent(QPaintEvent*)
     p.drawText(QRectF(nameLeft, 0, nameWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetricsF(nameFont()).elidedText(m_attachment.name, Qt::ElideMiddle, nameWidth));
     p.setFont(sizeFont());
-    p.setPen(withAlpha(m_accent, 0.7));
+    p.setPen(TovanPalette::withAlphaScaled(m_accent, 0.7));
     p.drawText(QRectF(width() - padX - sizeWidth, 0, sizeWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, size);
 }
 

@@ -1,7 +1,6 @@
 #include "canvas/view/composer/CanvasComposerControls.h"
 
 #include "canvas/model/CanvasAttachmentContent.h"
-#include "canvas/view/composer/ComposerColors.h"
 #include "ui-kit/AngularGradient.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
@@ -29,7 +28,6 @@ QColor rgb(double r, double g, double b, double a = 1.0)
 }
 QColor white(double a) { return rgb(1, 1, 1, a); }
 
-using composerColors::withAlpha;
 
 QGradientStops spectrumStops()
 {
@@ -262,12 +260,12 @@ void ComposerIconButton::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     if (highlight() > 0) {
         p.setPen(Qt::NoPen);
-        p.setBrush(withAlpha(secondary, 0.12 * highlight()));
+        p.setBrush(TovanPalette::withAlphaScaled(secondary, 0.12 * highlight()));
         p.drawPath(kit::continuousRoundedRect(QRectF(rect()), 9));
     }
     const double size = 17; // a 15-point medium symbol
     const QRectF glyph(QRectF(rect()).center() - QPointF(size / 2, size / 2), QSizeF(size, size));
-    TovanSymbols::paint(&p, glyph, m_symbol, withAlpha(secondary, isEnabled() ? 1 : 0.45));
+    TovanSymbols::paint(&p, glyph, m_symbol, TovanPalette::withAlphaScaled(secondary, isEnabled() ? 1 : 0.45));
 }
 
 // --- ComposerSymbolButton
@@ -347,20 +345,20 @@ void ComposerAttachmentCard::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QPainterPath shape = kit::continuousRoundedRect(card, 10);
-    p.fillPath(shape, withAlpha(secondary, 0.055));
-    p.setPen(QPen(withAlpha(secondary, 0.16), 1));
+    p.fillPath(shape, TovanPalette::withAlphaScaled(secondary, 0.055));
+    p.setPen(QPen(TovanPalette::withAlphaScaled(secondary, 0.16), 1));
     p.drawPath(shape);
 
     const QRectF thumb(8, 10, 38, 38);
     const QPainterPath thumbShape = kit::continuousRoundedRect(thumb, 7);
     if (hasThumbnail()) {
-        p.fillPath(thumbShape, withAlpha(secondary, 0.06));
+        p.fillPath(thumbShape, TovanPalette::withAlphaScaled(secondary, 0.06));
         p.save();
         p.setClipPath(thumbShape);
         p.drawPixmap(thumb, m_thumbnail, QRectF(QPointF(0, 0), QSizeF(m_thumbnail.size())));
         p.restore();
     } else {
-        p.fillPath(thumbShape, withAlpha(secondary, 0.08));
+        p.fillPath(thumbShape, TovanPalette::withAlphaScaled(secondary, 0.08));
         TovanSymbols::paint(&p, QRectF(thumb.center() - QPointF(9, 9), QSizeF(18, 18)), placeholderSymbol(), secondary);
     }
 

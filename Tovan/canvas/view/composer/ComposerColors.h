@@ -4,13 +4,6 @@
 
 namespace tovan::composerColors {
 
-// `color` with its opacity multiplied by `alpha`.
-inline QColor withAlpha(QColor color, double alpha)
-{
-    color.setAlphaF(float(color.alphaF() * alpha));
-    return color;
-}
-
 // The composer's green: its drop highlight, the passage chip, the new-root relationship.
 inline QColor composerGreen() { return QColor::fromRgbF(0.07f, 0.48f, 0.23f); }
 

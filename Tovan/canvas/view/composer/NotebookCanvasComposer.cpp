@@ -33,7 +33,6 @@ namespace tovan {
 namespace {
 namespace composer_detail {
 
-using composerColors::withAlpha;
 using composerColors::composerGreen;
 constexpr double cardRadius = 23;
 constexpr int textTopInset = 6;
@@ -81,7 +80,7 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setOpacity(progress);
         const QColor green = composerGreen();
-        p.fillPath(kit::continuousRoundedRect(QRectF(rect()), cardRadius), withAlpha(green, 0.07));
+        p.fillPath(kit::continuousRoundedRect(QRectF(rect()), cardRadius), TovanPalette::withAlphaScaled(green, 0.07));
         const QString label = QStringLiteral("Drop files to attach");
         const QFont font = TovanFonts::font(14, FontWeight::semibold);
         const double textWidth = std::ceil(QFontMetricsF(font).horizontalAdvance(label));
@@ -89,7 +88,7 @@ protected:
         const QSizeF capsuleSize(14 + symbol + gap + textWidth + 14, 38);
         const QRectF capsule(QRectF(rect()).center() - QPointF(capsuleSize.width() / 2, capsuleSize.height() / 2), capsuleSize);
         TovanShadow::paintRoundedRect(p, capsule, 19, QColor::fromRgbF(0, 0, 0, 0.08f), 8, QPointF(0, 3));
-        p.fillPath(kit::capsule(capsule), withAlpha(TovanPalette::color(SemanticColor::controlBackground, scheme), 0.94));
+        p.fillPath(kit::capsule(capsule), TovanPalette::withAlphaScaled(TovanPalette::color(SemanticColor::controlBackground, scheme), 0.94));
         TovanSymbols::paint(&p, QRectF(capsule.left() + 14, capsule.center().y() - symbol / 2, symbol, symbol),
                             QStringLiteral("paperclip"), green);
         p.setFont(font);
@@ -421,8 +420,8 @@ void NotebookCanvasComposerCard::paintEvent(QPaintEvent*)
     const QRectF r = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
     const QPainterPath shape = kit::continuousRoundedRect(r, cardRadius);
     p.fillPath(shape, TovanPalette::color(SemanticColor::windowBackground, scheme));
-    p.setPen(QPen(targeted ? withAlpha(composerGreen(), 0.68)
-                           : withAlpha(TovanPalette::color(SemanticColor::secondaryLabel, scheme), 0.18),
+    p.setPen(QPen(targeted ? TovanPalette::withAlphaScaled(composerGreen(), 0.68)
+                           : TovanPalette::withAlphaScaled(TovanPalette::color(SemanticColor::secondaryLabel, scheme), 0.18),
                   border));
     p.drawPath(shape);
 }

@@ -22,7 +22,6 @@ namespace tovan {
 namespace {
 namespace composercontext_detail {
 
-using composerColors::withAlpha;
 QColor passageGreen() { return composerColors::composerGreen(); }
 QColor gapOrange() { return QColor::fromRgbF(0.78f, 0.36f, 0.16f); }
 ColorScheme schemeOf(bool dark) { return dark ? ColorScheme::dark : ColorScheme::light; }
@@ -48,7 +47,7 @@ ComposerPassageChip::ComposerPassageChip(QString title, QString quote, std::func
     look.symbolSize = 9;
     look.size = {22, 22};
     look.circleDiameter = 22;
-    look.circle = [](bool dark) { return withAlpha(TovanPalette::color(SemanticColor::label, schemeOf(dark)), 0.82); };
+    look.circle = [](bool dark) { return TovanPalette::withAlphaScaled(TovanPalette::color(SemanticColor::label, schemeOf(dark)), 0.82); };
     look.foreground = [](bool dark) { return TovanPalette::color(SemanticColor::textBackground, schemeOf(dark)); };
     auto* button = new ComposerSymbolButton(look, this);
     button->setAccessibleName(QStringLiteral("Remove highlighted passage context"));
@@ -67,8 +66,8 @@ void ComposerPassageChip::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = kit::continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8);
-    p.fillPath(shape, withAlpha(green, 0.055));
-    p.setPen(QPen(withAlpha(green, 0.3), 1));
+    p.fillPath(shape, TovanPalette::withAlphaScaled(green, 0.055));
+    p.setPen(QPen(TovanPalette::withAlphaScaled(green, 0.3), 1));
     p.drawPath(shape);
 
     double x = 10;

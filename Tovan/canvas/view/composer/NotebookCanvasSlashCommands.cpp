@@ -2,7 +2,6 @@
 
 #include "canvas/model/NotebookCanvasComposerState.h"
 #include "canvas/model/NotebookCanvasModel.h"
-#include "canvas/view/composer/ComposerColors.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
@@ -21,7 +20,6 @@ namespace tovan {
 namespace {
 namespace slashcommands_detail {
 
-using composerColors::withAlpha;
 
 QColor tintIn(ComposerSlashCommand command, ColorScheme scheme)
 {
@@ -71,12 +69,12 @@ void NotebookCanvasSlashCommandRow::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     if (highlighted)
-        p.fillPath(kit::continuousRoundedRect(QRectF(rect()), 11), withAlpha(tint, 0.075));
+        p.fillPath(kit::continuousRoundedRect(QRectF(rect()), 11), TovanPalette::withAlphaScaled(tint, 0.075));
 
     const QRectF tile(8, (height() - 34) / 2.0, 34, 34);
-    p.fillPath(kit::continuousRoundedRect(tile, 9), withAlpha(tint, highlighted ? 0.15 : 0.08));
+    p.fillPath(kit::continuousRoundedRect(tile, 9), TovanPalette::withAlphaScaled(tint, highlighted ? 0.15 : 0.08));
     TovanSymbols::paint(&p, QRectF(tile.center() - QPointF(8, 8), QSizeF(16, 16)), composerSlashCommand::symbol(m_command),
-                        withAlpha(tint, available ? 1 : 0.45));
+                        TovanPalette::withAlphaScaled(tint, available ? 1 : 0.45));
 
     const QFont nameFont = TovanFonts::font(12, FontWeight::semibold, FontDesign::monospaced);
     const QFont detailFont = TovanFonts::font(10.5);
@@ -86,7 +84,7 @@ void NotebookCanvasSlashCommandRow::paintEvent(QPaintEvent*)
     const double block = nameMetrics.height() + 3 + detailMetrics.height();
     double y = (height() - block) / 2;
     p.setFont(nameFont);
-    p.setPen(available ? tint : withAlpha(secondary, 0.58));
+    p.setPen(available ? tint : TovanPalette::withAlphaScaled(secondary, 0.58));
     p.drawText(QRectF(left, y, textWidth, nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                QStringLiteral("/") + composerSlashCommand::rawValue(m_command));
     y += nameMetrics.height() + 3;
@@ -172,8 +170,8 @@ void NotebookCanvasSlashCommandMenu::paintEvent(QPaintEvent*)
     const QRectF body = QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
     TovanShadow::paintRoundedRect(p, body, 16, QColor::fromRgbF(0, 0, 0, 0.12f), 16, QPointF(0, 6));
     const QPainterPath shape = kit::continuousRoundedRect(body, 16);
-    p.fillPath(shape, withAlpha(TovanPalette::color(SemanticColor::controlBackground, scheme), 0.985));
-    p.setPen(QPen(withAlpha(TovanPalette::color(SemanticColor::secondaryLabel, scheme), 0.16), 1));
+    p.fillPath(shape, TovanPalette::withAlphaScaled(TovanPalette::color(SemanticColor::controlBackground, scheme), 0.985));
+    p.setPen(QPen(TovanPalette::withAlphaScaled(TovanPalette::color(SemanticColor::secondaryLabel, scheme), 0.16), 1));
     p.drawPath(shape);
 }
 
