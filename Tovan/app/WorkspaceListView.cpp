@@ -187,8 +187,12 @@ void WorkspaceListView::rebuildScreenIfNeeded(bool force)
                    && (!revisioned || m_screenRevision == m_navigator->dashboardRevision());
     if (same && !force)
         return;
-    if (m_screen)
+    if (m_screen) {
+        // Out of the layout and hidden now: deletion waits for the event loop, and till then it would sit beside the new screen.
+        m_loadedHost->layout()->removeWidget(m_screen);
+        m_screen->hide();
         m_screen->deleteLater();
+    }
     m_screenLocation = location;
     m_screenRevision = m_navigator->dashboardRevision();
     m_screen = makeScreen(location);

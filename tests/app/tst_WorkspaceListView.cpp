@@ -16,6 +16,7 @@
 #include "ui-kit/TovanCreationPopup.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -114,6 +115,29 @@ private Q_SLOTS:
         // A notebook names its workspace from the list.
         view.navigator()->navigate(D::NotebookCanvas{wA, wB});
         QCOMPARE(rig.placeholder()->content()->title(), QStringLiteral("Alpha"));
+    }
+
+    void leavingAPlaceTakesItsScreenOffAtOnce()
+    {
+        using namespace workspacelistviewtest;
+        ViewRig rig;
+        auto& view = rig.show();
+        QTRY_COMPARE(view.content(), WorkspaceListView::Content::loaded);
+        view.navigator()->navigate(D::workspace(wA, "Alpha"));
+        QPointer<QWidget> first = view.currentScreen();
+        QWidget* host = first->parentWidget();
+        view.navigator()->navigate(D::workspace(wB, "Beta"));
+        // Before deferred deletes run, the old screen must not share the content area with the new one.
+        QVERIFY(first);
+        QVERIFY(!first->isVisible());
+        QCOMPARE(host->layout()->count(), 1);
+        QCOMPARE(host->layout()->itemAt(0)->widget(), view.currentScreen());
+        QWidgetList shown;
+        for (QWidget* child : host->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->isVisible())
+                shown << child;
+        QCOMPARE(shown, QWidgetList{view.currentScreen()});
+        QTRY_VERIFY(!first);
     }
 
     void noticeShowsAndEscapeDismisses()
