@@ -67,35 +67,7 @@ QList<SourceAnnotation> withoutAnnotation(QList<SourceAnnotation> list, const QU
 // `destination`, inside `folder` (created 0700). Holds only values.
 QCoro::Task<void> downloadDeck(QUrl url, QString destination, QString folder, std::stop_token stop)
 {
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    // A stalled transfer ends after this long without data instead of holding the load forever.
-    request.setTransferTimeout(int(SourceReaderModel::downloadInactivityTimeout().count()));
-    async::OwnedReply reply(SourceReaderModel::downloadSession().get(request));
-    auto refusedRedirect = std::make_shared<bool>(false);
-    QNetworkReply* raw = reply.get();
-    QObject::connect(raw, &QNetworkReply::redirected, raw, [raw, refusedRedirect](const QUrl& to) {
-        if (to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 && !to.host().isEmpty()) {
-            Q_EMIT raw->redirectAllowed();
-        } else {
-            *refusedRedirect = true;
-            raw->abort();
-        }
-    });
-    try {
-        co_await async::finished(raw, stop);
-    } catch (const TransportError&) {
-        if (*refusedRedirect)
-            throw TransportError(TransportError::Kind::badServerResponse, QStringLiteral("redirect refused"));
-        throw;
-    }
-    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
-        throw SourceReaderPreviewError(status.toInt());
-    const QByteArray bytes = raw->readAll();
+    const QByteArray bytes = co_await SourceReaderModel::downloadFile(std::move(url), stop);
     if (!files::ensurePrivateFolder(folder))
         throw TovanError(QStringLiteral("The preview folder could not be created."));
     if (QFileInfo::exists(destination))
@@ -632,6 +604,39 @@ QNetworkAccessManager& SourceReaderModel::downloadSession()
     // No cookies and no cache; redirects are checked one by one by the download itself.
     static const std::shared_ptr<QNetworkAccessManager> session = RailwayAPIClient::makeSession();
     return *session;
+}
+
+QCoro::Task<QByteArray> SourceReaderModel::downloadFile(QUrl url, std::stop_token stop)
+{
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+    // A stalled transfer ends after this long without data instead of holding the load forever.
+    request.setTransferTimeout(int(downloadInactivityTimeout().count()));
+    async::OwnedReply reply(downloadSession().get(request));
+    auto refusedRedirect = std::make_shared<bool>(false);
+    QNetworkReply* raw = reply.get();
+    QObject::connect(raw, &QNetworkReply::redirected, raw, [raw, refusedRedirect](const QUrl& to) {
+        if (to.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 && !to.host().isEmpty()) {
+            Q_EMIT raw->redirectAllowed();
+        } else {
+            *refusedRedirect = true;
+            raw->abort();
+        }
+    });
+    try {
+        co_await async::finished(raw, stop);
+    } catch (const TransportError&) {
+        if (*refusedRedirect)
+            throw TransportError(TransportError::Kind::badServerResponse, QStringLiteral("redirect refused"));
+        throw;
+    }
+    const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
+        throw SourceReaderPreviewError(status.toInt());
+    co_return raw->readAll();
 }
 
 QCoro::Task<void> SourceReaderModel::preparePowerPointPreview(SourceReaderContent content, std::stop_token stop)

@@ -146,6 +146,9 @@ public:
     // The one download manager for source files: no cookies, no cache, never an Authorization
     // header, redirects followed only to https.
     static QNetworkAccessManager& downloadSession();
+    // The bytes of a source file fetched with that session. Throws a TransportError (a stall past
+    // the inactivity time-out included) or, for an HTTP status outside 2xx, SourceReaderPreviewError.
+    static QCoro::Task<QByteArray> downloadFile(QUrl url, std::stop_token stop = {});
 
     // ---- Highlights -------------------------------------------------------------------------
     std::optional<SourceAnnotation> matchingAnnotation(const SourceReaderSelection& selection) const;

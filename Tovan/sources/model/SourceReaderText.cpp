@@ -409,10 +409,14 @@ std::optional<Utf16Range> unfoldedRange(qsizetype location, qsizetype length, co
 
 std::optional<Utf16Range> locatePassage(const QString& quote, const QString& text)
 {
+    return locatePassage(quote, foldedMatchText(text));
+}
+
+std::optional<Utf16Range> locatePassage(const QString& quote, const FoldedMatchText& t)
+{
     const FoldedMatchText q = foldedMatchText(quote);
     if (q.text.isEmpty())
         return std::nullopt;
-    const FoldedMatchText t = foldedMatchText(text);
     if (t.text.isEmpty())
         return std::nullopt;
     const qsizetype whole = t.text.indexOf(q.text);

@@ -71,5 +71,7 @@ std::optional<Utf16Range> unfoldedRange(qsizetype location, qsizetype length, co
 // Where `quote` stands in `text` in spite of case, accents, punctuation and spacing; else the
 // longest (then leftmost) window of 3 to 32 of its words with at least 18 characters.
 std::optional<Utf16Range> locatePassage(const QString& quote, const QString& text);
+// The same over a text folded once (foldedMatchText), for callers that place many quotes in it.
+std::optional<Utf16Range> locatePassage(const QString& quote, const FoldedMatchText& text);
 
 } // namespace tovan::readertext

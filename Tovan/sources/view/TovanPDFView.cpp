@@ -1,0 +1,544 @@
+#include "sources/view/TovanPDFView.h"
+
+#include "platform/desktop/ExternalLinks.h"
+#include "ui-kit/TovanPalette.h"
+#include "ui-kit/TovanShadow.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPdfDocumentRenderOptions>
+#include <QPdfSelection>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace tovan {
+
+namespace {
+namespace pdfview_detail {
+
+PDFTextSelection::Piece pieceOf(int page, const QPdfSelection& selection)
+{
+    QList<QRectF> rects;
+    for (const QPolygonF& polygon : selection.bounds())
+        rects.append(polygon.boundingRect());
+    return {page, selection.startIndex(), selection.endIndex(), pdfmarks::lineRects(rects), selection.text()};
+}
+
+void paintTint(QPainter& painter, const QRectF& rect, const QColor& color)
+{
+    painter.fillRect(rect, color);
+}
+
+} // namespace pdfview_detail
+} // namespace
+
+QString PDFTextSelection::text() const
+{
+    QStringList parts;
+    for (const Piece& piece : pieces)
+        parts.append(piece.text);
+    return parts.join(u'\n');
+}
+
+QRectF PDFTextSelection::boundsOn(int page) const
+{
+    QRectF bounds;
+    for (const Piece& piece : pieces)
+        if (piece.page == page)
+            for (const QRectF& line : piece.lines)
+                bounds = bounds.isNull() ? line : bounds.united(line);
+    return bounds;
+}
+
+TovanPDFView::TovanPDFView(QWidget* parent) : QAbstractScrollArea(parent)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setAutoFillBackground(false);
+    QColor tint = TovanPalette::accent();
+    tint.setAlphaF(0.3f);
+    m_selectionColor = tint;
+}
+
+TovanPDFView::~TovanPDFView() = default;
+
+int TovanPDFView::pageCount() const { return m_document ? m_document->pageCount() : 0; }
+
+QSizeF TovanPDFView::pageSize(int page) const
+{
+    return page >= 0 && page < m_pageSizes.size() ? m_pageSizes.at(page) : QSizeF();
+}
+
+void TovanPDFView::setDocument(std::shared_ptr<QPdfDocument> document)
+{
+    if (document == m_document)
+        return;
+    m_document = std::move(document);
+    m_pageSizes.clear();
+    for (int page = 0; page < pageCount(); ++page)
+        m_pageSizes.append(m_document->pagePointSize(page));
+    m_cache.clear();
+    m_cacheOrder.clear();
+    m_extents.clear();
+    m_ranges.clear();
+    m_links.clear();
+    m_pressedLink.reset();
+    m_overlays.clear();
+    m_highlights.clear();
+    m_dragAnchor.reset();
+    m_renderCount = 0;
+    const bool hadSelection = m_selection.has_value();
+    m_selection.reset();
+    relayout(std::nullopt);
+    scrollTo(QPointF(0, 0));
+    m_currentPage = -1;
+    setCurrentPage(pageCount() > 0 ? 0 : -1);
+    if (hadSelection)
+        Q_EMIT selectionChanged();
+    viewport()->update();
+}
+
+double TovanPDFView::fitWidth() const
+{
+    const int bar = verticalScrollBar()->isVisible() ? 0 : style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    return std::max(0, viewport()->width() - bar);
+}
+
+void TovanPDFView::setScaleFactor(double scale)
+{
+    scale = std::clamp(scale, minScaleFactor, maxScaleFactor);
+    if (std::abs(scale - m_scale) < 1e-9)
+        return;
+    const std::optional<PDFDestination> keep =
+        pageCount() > 0 ? std::optional<PDFDestination>(currentDestination()) : std::nullopt;
+    m_scale = scale;
+    relayout(keep);
+    viewport()->update();
+}
+
+QPointF TovanPDFView::contentOffset() const
+{
+    return QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+void TovanPDFView::relayout(std::optional<PDFDestination> keep)
+{
+    m_column = PDFPageColumn(m_pageSizes, m_scale, viewport()->width());
+    updateScrollBars();
+    if (keep) {
+        const QPointF content = m_column.toContent(keep->page, keep->point);
+        scrollTo(QPointF(horizontalScrollBar()->value(), content.y()));
+    }
+}
+
+void TovanPDFView::updateScrollBars()
+{
+    const QSizeF content = m_column.contentSize();
+    const QSize view = viewport()->size();
+    horizontalScrollBar()->setRange(0, std::max(0, int(std::ceil(content.width())) - view.width()));
+    horizontalScrollBar()->setPageStep(view.width());
+    horizontalScrollBar()->setSingleStep(20);
+    verticalScrollBar()->setRange(0, std::max(0, int(std::ceil(content.height())) - view.height()));
+    verticalScrollBar()->setPageStep(view.height());
+    verticalScrollBar()->setSingleStep(40);
+}
+
+void TovanPDFView::scrollTo(QPointF contentTopLeft)
+{
+    m_navigating = true;
+    horizontalScrollBar()->setValue(int(std::lround(contentTopLeft.x())));
+    verticalScrollBar()->setValue(int(std::lround(contentTopLeft.y())));
+    m_navigating = false;
+    viewport()->update();
+}
+
+void TovanPDFView::goToPage(int page)
+{
+    if (page < 0 || page >= pageCount())
+        return;
+    scrollTo(QPointF(horizontalScrollBar()->value(), m_column.pageRect(page).top() - PDFPageColumn::margin));
+    setCurrentPage(page);
+}
+
+void TovanPDFView::goToRect(int page, const QRectF& rect)
+{
+    if (page < 0 || page >= pageCount())
+        return;
+    const QRectF target = m_column.toContent(page, rect);
+    const QRectF visible(contentOffset(), QSizeF(viewport()->size()));
+    if (!visible.contains(target)) {
+        double x = horizontalScrollBar()->value();
+        if (target.left() < visible.left() || target.right() > visible.right())
+            x = target.center().x() - visible.width() / 2.0;
+        scrollTo(QPointF(x, target.top() - visible.height() / 3.0));
+    }
+    setCurrentPage(page);
+}
+
+void TovanPDFView::goToSelection(const PDFTextSelection& selection)
+{
+    if (selection.isEmpty())
+        return;
+    const int page = selection.pieces.first().page;
+    goToRect(page, selection.boundsOn(page));
+}
+
+void TovanPDFView::goToDestination(const PDFDestination& destination)
+{
+    if (destination.page < 0 || destination.page >= pageCount())
+        return;
+    scrollTo(m_column.toContent(destination.page, destination.point));
+    setCurrentPage(destination.page);
+}
+
+PDFDestination TovanPDFView::currentDestination() const
+{
+    const QPointF topLeft = contentOffset();
+    const std::optional<int> page = m_column.pageAt(QPointF(m_column.contentSize().width() / 2.0, topLeft.y()), true);
+    if (!page)
+        return {};
+    return {*page, m_column.toPage(*page, topLeft)};
+}
+
+void TovanPDFView::setCurrentPage(int page)
+{
+    if (page == m_currentPage)
+        return;
+    m_currentPage = page;
+    Q_EMIT pageChanged(page);
+}
+
+void TovanPDFView::updateCurrentPage()
+{
+    if (m_navigating || pageCount() == 0)
+        return;
+    const double top = verticalScrollBar()->value();
+    if (const auto page = m_column.mostVisiblePage(top, top + viewport()->height()))
+        setCurrentPage(*page);
+}
+
+void TovanPDFView::setCurrentSelection(std::optional<PDFTextSelection> selection)
+{
+    if (selection && selection->isEmpty())
+        selection.reset();
+    if (selection == m_selection)
+        return;
+    m_selection = std::move(selection);
+    viewport()->update();
+    Q_EMIT selectionChanged();
+}
+
+void TovanPDFView::setSelectionColor(const QColor& color)
+{
+    if (color == m_selectionColor)
+        return;
+    m_selectionColor = color;
+    viewport()->update();
+}
+
+PDFTextSelection TovanPDFView::selectionForRange(int page, int start, int length) const
+{
+    if (!m_document || page < 0 || page >= pageCount() || start < 0 || length < 1)
+        return {};
+    const QPair<int, QPair<int, int>> key(page, QPair<int, int>(start, length));
+    if (const auto it = m_ranges.constFind(key); it != m_ranges.cend())
+        return *it;
+    const QPdfSelection found = m_document->getSelectionAtIndex(page, start, length);
+    PDFTextSelection selection;
+    if (!found.text().isEmpty())
+        selection.pieces.append(pdfview_detail::pieceOf(page, found));
+    if (m_ranges.size() >= rangeCacheLimit)
+        m_ranges.clear();
+    m_ranges.insert(key, selection);
+    return selection;
+}
+
+const TovanPDFView::TextExtent& TovanPDFView::textExtent(int page) const
+{
+    auto it = m_extents.find(page);
+    if (it != m_extents.end())
+        return *it;
+    TextExtent extent;
+    if (m_document) {
+        const QPdfSelection all = m_document->getAllText(page);
+        extent.hull = all.boundingRectangle();
+        extent.length = int(all.text().size());
+        if (extent.length > 0) {
+            const QRectF first = m_document->getSelectionAtIndex(page, 0, 1).boundingRectangle();
+            const QRectF last = m_document->getSelectionAtIndex(page, extent.length - 1, 1).boundingRectangle();
+            extent.first = QPointF(first.left() + 0.25, first.center().y());
+            extent.last = QPointF(last.right() - 0.25, last.center().y());
+        }
+    }
+    return *m_extents.insert(page, extent);
+}
+
+QPointF TovanPDFView::clampToText(int page, QPointF point) const
+{
+    const TextExtent& extent = textExtent(page);
+    if (extent.length == 0)
+        return point;
+    if (point.y() < extent.hull.top())
+        return extent.first;
+    if (point.y() > extent.hull.bottom())
+        return extent.last;
+    return QPointF(std::clamp(point.x(), extent.hull.left() + 0.25, extent.hull.right() - 0.25), point.y());
+}
+
+PDFTextSelection TovanPDFView::selectionBetween(int fromPage, QPointF from, int toPage, QPointF to) const
+{
+    if (!m_document || fromPage < 0 || toPage < 0 || fromPage >= pageCount() || toPage >= pageCount())
+        return {};
+    if (toPage < fromPage) {
+        std::swap(fromPage, toPage);
+        std::swap(from, to);
+    }
+    PDFTextSelection selection;
+    const auto add = [&](int page, const QPdfSelection& found) {
+        if (!found.text().isEmpty())
+            selection.pieces.append(pdfview_detail::pieceOf(page, found));
+    };
+    if (fromPage == toPage) {
+        add(fromPage, m_document->getSelection(fromPage, clampToText(fromPage, from), clampToText(fromPage, to)));
+        return selection;
+    }
+    if (const TextExtent& first = textExtent(fromPage); first.length > 0) {
+        const QPdfSelection head = m_document->getSelection(fromPage, clampToText(fromPage, from), first.last);
+        if (!head.text().isEmpty())
+            add(fromPage, m_document->getSelectionAtIndex(fromPage, head.startIndex(), first.length - head.startIndex()));
+    }
+    for (int page = fromPage + 1; page < toPage; ++page)
+        if (textExtent(page).length > 0)
+            add(page, m_document->getAllText(page));
+    if (const TextExtent& last = textExtent(toPage); last.length > 0) {
+        const QPdfSelection tail = m_document->getSelection(toPage, last.first, clampToText(toPage, to));
+        if (!tail.text().isEmpty())
+            add(toPage, m_document->getSelectionAtIndex(toPage, 0, tail.endIndex()));
+    }
+    return selection;
+}
+
+void TovanPDFView::setHighlightedSelections(QList<PDFTextSelection> selections)
+{
+    if (selections == m_highlights)
+        return;
+    m_highlights = std::move(selections);
+    viewport()->update();
+}
+
+void TovanPDFView::addOverlay(int page, PDFOverlay overlay)
+{
+    if (page < 0 || page >= pageCount())
+        return;
+    m_overlays[page].append(std::move(overlay));
+    viewport()->update();
+}
+
+void TovanPDFView::removeOverlays(const QString& prefix)
+{
+    for (auto it = m_overlays.begin(); it != m_overlays.end(); ++it)
+        it->removeIf([&prefix](const PDFOverlay& o) { return o.userName.startsWith(prefix); });
+    viewport()->update();
+}
+
+QList<PDFOverlay> TovanPDFView::overlays(int page)
+{
+    if (preparePage)
+        preparePage(page);
+    return m_overlays.value(page);
+}
+
+QRectF TovanPDFView::viewRect(int page, const QRectF& pageRect) const
+{
+    return m_column.toContent(page, pageRect).translated(-contentOffset());
+}
+
+std::optional<TovanPDFView::PagePoint> TovanPDFView::pagePoint(QPointF viewportPoint, bool nearest) const
+{
+    const QPointF content = viewportPoint + contentOffset();
+    const std::optional<int> page = m_column.pageAt(content, nearest);
+    if (!page)
+        return std::nullopt;
+    return PagePoint{*page, m_column.toPage(*page, content)};
+}
+
+QImage TovanPDFView::pageImage(int page)
+{
+    const double ratio = devicePixelRatioF();
+    const double pixelScale = m_scale * ratio;
+    auto it = m_cache.find(page);
+    if (it != m_cache.end() && std::abs(it->scale - pixelScale) < 1e-9) {
+        m_cacheOrder.removeOne(page);
+        m_cacheOrder.append(page);
+        return it->image;
+    }
+    const QSizeF points = pageSize(page);
+    const QSize pixels(std::max(1, int(std::lround(points.width() * pixelScale))),
+                       std::max(1, int(std::lround(points.height() * pixelScale))));
+    QPdfDocumentRenderOptions options;
+    options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
+    QImage image = m_document->render(page, pixels, options);
+    image.setDevicePixelRatio(ratio);
+    ++m_renderCount;
+    m_cache.insert(page, {image, pixelScale});
+    m_cacheOrder.removeOne(page);
+    m_cacheOrder.append(page);
+    return image;
+}
+
+void TovanPDFView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), TovanPalette::controlBackground());
+    if (!m_document)
+        return;
+    const double top = verticalScrollBar()->value();
+    const QList<int> visible = m_column.pagesIn(top, top + viewport()->height());
+    const QColor shadow(0, 0, 0, TovanPalette::currentScheme() == ColorScheme::dark ? 110 : 50);
+    QColor matchTint = TovanPalette::color(SemanticColor::yellow);
+    matchTint.setAlphaF(0.3f);
+    for (const int page : visible) {
+        const QRectF rect = viewRect(page, QRectF(QPointF(0, 0), pageSize(page)));
+        if (preparePage)
+            preparePage(page);
+        TovanShadow::paintRoundedRect(painter, rect, 0, shadow, 3, QPointF(0, 1));
+        painter.fillRect(rect, Qt::white);
+        painter.drawImage(rect, pageImage(page));
+        // Tints multiply with the page like ink, so text stays legible under them.
+        painter.setCompositionMode(QPainter::CompositionMode_Multiply);
+        for (const PDFOverlay& overlay : m_overlays.value(page))
+            pdfview_detail::paintTint(painter, viewRect(page, overlay.bounds), overlay.color);
+        for (const PDFTextSelection& match : m_highlights)
+            for (const auto& piece : match.pieces)
+                if (piece.page == page)
+                    for (const QRectF& line : piece.lines)
+                        pdfview_detail::paintTint(painter, viewRect(page, line), matchTint);
+        if (m_selection)
+            for (const auto& piece : m_selection->pieces)
+                if (piece.page == page)
+                    for (const QRectF& line : piece.lines)
+                        pdfview_detail::paintTint(painter, viewRect(page, line), m_selectionColor);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    // Pages that scrolled away are dropped first; those in view always stay.
+    const int limit = std::max(renderCacheLimit, int(visible.size()));
+    while (m_cacheOrder.size() > limit)
+        m_cache.remove(m_cacheOrder.takeFirst());
+}
+
+void TovanPDFView::resizeEvent(QResizeEvent* event)
+{
+    const std::optional<PDFDestination> keep =
+        pageCount() > 0 ? std::optional<PDFDestination>(currentDestination()) : std::nullopt;
+    QAbstractScrollArea::resizeEvent(event);
+    relayout(keep);
+    updateCurrentPage();
+    if (layoutChanged)
+        layoutChanged();
+}
+
+void TovanPDFView::scrollContentsBy(int, int)
+{
+    viewport()->update();
+    updateCurrentPage();
+}
+
+void TovanPDFView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_document) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    const std::optional<PagePoint> hit = pagePoint(event->position(), true);
+    if (!hit) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    QList<pdfmarks::DrawnMark> drawn;
+    for (const PDFOverlay& overlay : overlays(hit->page))
+        drawn.append({overlay.bounds, overlay.userName});
+    if (const auto mark = pdfmarks::hitTest(drawn, hit->point)) {
+        // A mark takes the press whole: no selection starts, with or without a handler.
+        if (markSelected)
+            markSelected(mark->kind, mark->id);
+        event->accept();
+        return;
+    }
+    m_pressedLink = linkAt(*hit);
+    m_dragAnchor = hit;
+    setCurrentSelection(std::nullopt);
+    event->accept();
+}
+
+std::optional<PDFPageLink> TovanPDFView::linkAt(const PagePoint& point) const
+{
+    auto it = m_links.find(point.page);
+    if (it == m_links.end())
+        it = m_links.insert(point.page, pdfPageLinks(m_document.get(), point.page));
+    for (const PDFPageLink& link : *it)
+        if (link.bounds.contains(point.point))
+            return link;
+    return std::nullopt;
+}
+
+void TovanPDFView::follow(const PDFPageLink& link)
+{
+    if (!link.url.isEmpty()) {
+        externalLinks::open(link.url, linkOpener); // only http and https with a host leave the view
+        return;
+    }
+    if (link.page >= 0)
+        goToDestination({link.page, link.location});
+}
+
+void TovanPDFView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_dragAnchor || !(event->buttons() & Qt::LeftButton)) {
+        QAbstractScrollArea::mouseMoveEvent(event);
+        return;
+    }
+    if (const std::optional<PagePoint> here = pagePoint(event->position(), true)) {
+        PDFTextSelection selection = selectionBetween(m_dragAnchor->page, m_dragAnchor->point, here->page, here->point);
+        setCurrentSelection(selection.isEmpty() ? std::nullopt : std::optional<PDFTextSelection>(std::move(selection)));
+    }
+    event->accept();
+}
+
+void TovanPDFView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        m_dragAnchor.reset();
+        // A click (no text selected on the way) on a link follows it.
+        const std::optional<PDFPageLink> pressed = std::exchange(m_pressedLink, std::nullopt);
+        const std::optional<PagePoint> here = pagePoint(event->position(), false);
+        const std::optional<PDFPageLink> released = here ? linkAt(*here) : std::nullopt;
+        if (pressed && released && !m_selection && released->bounds == pressed->bounds && released->url == pressed->url
+            && released->page == pressed->page) {
+            follow(*pressed);
+        }
+        event->accept();
+        return;
+    }
+    QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+bool TovanPDFView::viewportEvent(QEvent* event)
+{
+    // A scroll bar coming or going resizes the viewport alone: centre the column again.
+    if (event->type() == QEvent::Resize && pageCount() > 0)
+        relayout(currentDestination());
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
+void TovanPDFView::changeEvent(QEvent* event)
+{
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        viewport()->update();
+}
+
+} // namespace tovan
