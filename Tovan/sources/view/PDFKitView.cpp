@@ -1,0 +1,519 @@
+#include "sources/view/PDFKitView.h"
+
+#include "foundation/TextFolding.h"
+#include "sources/model/PDFDocumentLoad.h"
+#include "sources/model/SourceReaderText.h"
+#include "sources/view/TovanPDFView.h"
+#include "ui-kit/TovanPalette.h"
+
+#include <QRegularExpression>
+
+namespace tovan {
+
+namespace {
+namespace pdfkitview_detail {
+
+// Every run of white space to one blank, then the ends trimmed.
+QString collapsedText(const QString& text)
+{
+    static const QRegularExpression runs(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
+    return text::trimmed(QString(text).replace(runs, QStringLiteral(" ")));
+}
+
+QColor tint(SemanticColor role, double alpha)
+{
+    QColor color = TovanPalette::color(role);
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+SemanticColor roleOf(SourceAnnotationColor color)
+{
+    switch (color) {
+    case SourceAnnotationColor::pink: return SemanticColor::pink;
+    case SourceAnnotationColor::orange: return SemanticColor::orange;
+    case SourceAnnotationColor::yellow: return SemanticColor::yellow;
+    case SourceAnnotationColor::blue: return SemanticColor::blue;
+    case SourceAnnotationColor::purple: return SemanticColor::purple;
+    case SourceAnnotationColor::green: return SemanticColor::green;
+    }
+    return SemanticColor::yellow;
+}
+
+std::optional<qint64> pageOf(const std::optional<SourceAnnotationLocator>& locator)
+{
+    return locator ? locator->pageNumber : std::nullopt;
+}
+
+} // namespace pdfkitview_detail
+} // namespace
+
+PDFKitView::PDFKitView(Value value, TovanPDFView* view, QObject* parent)
+    : QObject(parent), m_parent(std::move(value)), m_view(view)
+{
+    m_searchTimer.setSingleShot(true);
+    m_searchTimer.setInterval(searchDelayMs);
+    connect(&m_searchTimer, &QTimer::timeout, this, &PDFKitView::runDocumentSearch);
+
+    m_view->markSelected = m_parent.markSelected;
+    const QPointer<PDFKitView> self(this);
+    m_view->layoutChanged = [self] {
+        if (self && self->m_view)
+            self->applyZoom(false);
+    };
+    m_view->preparePage = [self](int page) {
+        if (self)
+            self->placePendingMarks(page);
+    };
+    connect(m_view, &TovanPDFView::pageChanged, this, &PDFKitView::pageChanged);
+    connect(m_view, &TovanPDFView::selectionChanged, this, &PDFKitView::selectionChangedNotification);
+    // Mark colours follow the appearance: a new scheme redraws them.
+    connect(TovanPalette::notifier(), &TovanPaletteNotifier::schemeChanged, this, [this] {
+        m_lastHighlightSignature.clear();
+        refreshMarks();
+    });
+    loadDocument(m_parent.url);
+}
+
+PDFKitView::~PDFKitView()
+{
+    m_searchTimer.stop();
+    m_loading.cancel();
+    if (m_view) {
+        m_view->layoutChanged = {};
+        m_view->markSelected = {};
+        m_view->preparePage = {};
+        disconnect(m_view, nullptr, this, nullptr);
+    }
+}
+
+void PDFKitView::update(Value value)
+{
+    m_parent = std::move(value);
+    if (!m_view)
+        return;
+    m_view->markSelected = m_parent.markSelected;
+    if (!m_loadedURL || *m_loadedURL != m_parent.url)
+        loadDocument(m_parent.url);
+    applyZoom(false);
+    showPage(m_parent.page);
+    refreshMarks();
+    scheduleDocumentSearch(m_parent.query, m_parent.focusedSearchResult);
+}
+
+// ---- Loading --------------------------------------------------------------------------------------
+
+void PDFKitView::loadDocument(const QUrl& url)
+{
+    m_loadedURL = url;
+    m_lastHighlightSignature.clear();
+    m_lastSearchSignature.clear();
+    setPageText({});
+    m_loading.cancel();
+    const async::TaskSlot::Ticket ticket = m_loading.begin();
+    const auto failed = [this, token = ticket.token](std::exception_ptr) {
+        if (!m_loading.isCurrent(token))
+            return;
+        m_loading.finish(token);
+        // The view keeps whatever document it had; this address is not tried again.
+        if (m_parent.loadFailed)
+            m_parent.loadFailed();
+    };
+    if (m_parent.session && m_parent.session->document) {
+        adoptDocument(m_parent.session->document, ticket);
+        return;
+    }
+    async::start(
+        this, pdfdocument::load(url, ticket.stop),
+        [this, ticket](std::shared_ptr<QPdfDocument> document) {
+            if (m_loading.isCurrent(ticket.token) && m_view)
+                adoptDocument(std::move(document), ticket);
+        },
+        failed);
+}
+
+void PDFKitView::adoptDocument(std::shared_ptr<QPdfDocument> document, const async::TaskSlot::Ticket& ticket)
+{
+    if (m_parent.session) {
+        m_parent.session->document = document;
+        m_parent.session->view = m_view.data();
+    }
+    // The view starts a new document on its first page; that is not the learner moving, so the
+    // bound page is kept. Page and zoom apply at once so the first page shows as it should.
+    m_adopting = true;
+    m_view->setDocument(document);
+    m_adopting = false;
+    applyZoom(true);
+    showPage(m_parent.page);
+    // The page texts take a while on a long document: they are read off the main thread, and the
+    // steps that need them run when they are in.
+    async::start(
+        this, pdfdocument::extractPageTexts(document, ticket.stop),
+        [this, token = ticket.token, document](QMap<qint64, QString> texts) {
+            if (!m_loading.isCurrent(token) || !m_view || m_view->sharedDocument() != document)
+                return;
+            m_loading.finish(token);
+            setPageText(std::move(texts));
+            // Passes that came while waiting saw no texts: start the marks and search afresh.
+            m_lastHighlightSignature.clear();
+            m_lastSearchSignature.clear();
+            finishDocumentLoad();
+        },
+        [this, token = ticket.token](std::exception_ptr) { m_loading.finish(token); });
+}
+
+void PDFKitView::setPageText(QMap<qint64, QString> texts)
+{
+    m_pageText = std::move(texts);
+    m_foldedPageText.clear();
+}
+
+const readertext::FoldedMatchText& PDFKitView::foldedPageText(qint64 page) const
+{
+    auto it = m_foldedPageText.find(page);
+    if (it == m_foldedPageText.end())
+        it = m_foldedPageText.insert(page, readertext::foldedMatchText(m_pageText.value(page)));
+    return *it;
+}
+
+void PDFKitView::finishDocumentLoad()
+{
+    if (m_parent.pageCountChanged)
+        m_parent.pageCountChanged(m_view->pageCount());
+    applyZoom(true);
+    showPage(m_parent.page);
+    refreshMarks();
+    scheduleDocumentSearch(m_parent.query, m_parent.focusedSearchResult);
+    if (PDFReaderSession* session = m_parent.session) {
+        if (session->destination) {
+            m_view->goToDestination(*session->destination);
+            if (const auto& range = session->selection) {
+                PDFTextSelection selection = m_view->selectionForRange(range->page, range->start, range->end - range->start);
+                if (!selection.isEmpty())
+                    m_view->setCurrentSelection(std::move(selection));
+            }
+        }
+        session->destination.reset();
+        session->selection.reset();
+    }
+}
+
+// ---- Zoom and page --------------------------------------------------------------------------------
+
+void PDFKitView::applyZoom(bool force)
+{
+    const double width = m_view->fitWidth();
+    if (width <= 0 || m_view->pageCount() < 1)
+        return;
+    if (!pdfmarks::zoomNeedsApplying(force, m_lastZoomPercent, m_lastViewportWidth, m_parent.zoomPercent, width))
+        return;
+    m_lastZoomPercent = m_parent.zoomPercent;
+    m_lastViewportWidth = width;
+    const double pageWidth = m_view->pageSize(0).width();
+    if (pageWidth <= 0)
+        return;
+    const double fit = pdfmarks::fitScale(width, pageWidth);
+    m_view->setScaleFactor(pdfmarks::scaleFor(fit, m_parent.zoomPercent, TovanPDFView::minScaleFactor, TovanPDFView::maxScaleFactor));
+}
+
+void PDFKitView::showPage(qint64 page)
+{
+    if (m_view->pageCount() < 1 || page < 1 || page > m_view->pageCount())
+        return;
+    if (m_view->currentPage() != int(page - 1))
+        m_view->goToPage(int(page - 1));
+}
+
+void PDFKitView::pageChanged(int page)
+{
+    if (m_adopting || page < 0 || !m_view || m_view->pageCount() < 1)
+        return;
+    const qint64 n = page + 1;
+    if (m_parent.page != n) {
+        m_parent.page = n;
+        if (m_parent.setPage)
+            m_parent.setPage(n);
+    }
+}
+
+// ---- Marks ----------------------------------------------------------------------------------------
+
+void PDFKitView::refreshMarks()
+{
+    using namespace pdfkitview_detail;
+    if (!m_view || m_view->pageCount() < 1)
+        return;
+    const Value& v = m_parent;
+    const QString signature = pdfmarks::markSignature(v.annotations, v.questions, v.citations, v.claimHighlights,
+                                                      v.contextHighlights, v.focusedAnnotationID, v.focusedQuestionID,
+                                                      v.focusedCitationID);
+    const bool sameRequest = v.passageNavigationRequestID == m_lastPassageNavigationRequestID;
+    m_lastPassageNavigationRequestID = v.passageNavigationRequestID;
+    if (signature == m_lastHighlightSignature) {
+        if (sameRequest)
+            return;
+        revealFocusedMark();
+        return;
+    }
+    m_lastHighlightSignature = signature;
+    m_view->removeOverlays(QStringLiteral("Tovan|"));
+    // Marks are only queued by page here; each page places its own when it is first drawn or hit.
+    m_pendingMarks.clear();
+    const auto queue = [this](const QUuid& id, PDFReaderMarkKind kind, const QString& text, qint64 page,
+                              const std::optional<SourceAnnotationLocator>& locator, const QColor& color) {
+        if (page >= 1 && page <= m_view->pageCount())
+            m_pendingMarks[int(page - 1)].append({id, kind, text, page, locator, color});
+    };
+    for (const SourceAnnotation& a : v.annotations) {
+        const bool focused = v.focusedAnnotationID == a.id;
+        queue(a.id, PDFReaderMarkKind::annotation, a.selectedText, pageOf(a.locator).value_or(a.pageNumber), a.locator,
+              tint(roleOf(a.color), focused ? 0.48 : 0.28));
+    }
+    for (const SourceQuestionAnchor& q : v.questions) {
+        const bool focused = v.focusedQuestionID == q.questionID;
+        const qint64 page = q.locator.pageNumber ? *q.locator.pageNumber : pageNumberContaining(q.quoteText).value_or(1);
+        queue(q.questionID, PDFReaderMarkKind::question, q.quoteText, page, q.locator,
+              tint(SemanticColor::green, focused ? 0.48 : 0.28));
+    }
+    for (const SourceAnswerCitation& c : v.citations) {
+        const bool focused = v.focusedCitationID == c.id;
+        std::optional<qint64> page = pageOf(c.locator);
+        if (!page)
+            page = c.pageNumber;
+        if (!page)
+            page = pageNumberContaining(c.quoteText);
+        if (!page)
+            continue; // nowhere to put it
+        queue(c.id, PDFReaderMarkKind::citation, c.quoteText, *page, c.locator,
+              tint(SemanticColor::orange, focused ? 0.52 : 0.28));
+    }
+    for (const PDFTextHighlight& h : v.claimHighlights)
+        queue(QUuid::createUuid(), PDFReaderMarkKind::citation, h.text, h.pageNumber, std::nullopt,
+              tint(SemanticColor::orange, 0.32));
+    for (const PDFTextHighlight& h : v.contextHighlights)
+        queue(QUuid::createUuid(), PDFReaderMarkKind::question, h.text, h.pageNumber, std::nullopt,
+              tint(SemanticColor::green, 0.30));
+    m_view->viewport()->update();
+    revealFocusedMark();
+}
+
+void PDFKitView::placePendingMarks(int page)
+{
+    const auto it = m_pendingMarks.find(page);
+    if (it == m_pendingMarks.end())
+        return;
+    const QList<PendingMark> marks = std::move(*it);
+    m_pendingMarks.erase(it);
+    for (const PendingMark& m : marks)
+        addMark(m.id, m.kind, m.text, m.pageNumber, m.locator, m.color);
+}
+
+void PDFKitView::addMark(const QUuid& id, PDFReaderMarkKind kind, const QString& text, qint64 pageNumber,
+                         const std::optional<SourceAnnotationLocator>& locator, const QColor& color)
+{
+    if (pageNumber < 1 || pageNumber > m_view->pageCount())
+        return;
+    const QString passage = pdfkitview_detail::collapsedText(text);
+    if (text::graphemeCount(passage) < 2)
+        return;
+    QList<PDFTextSelection> candidates;
+    if (PDFTextSelection located = selectionForPassage(passage, locator, pageNumber); !located.isEmpty())
+        candidates.append(std::move(located));
+    else
+        candidates = findOnPage(text::graphemePrefix(passage, 2000), pageNumber);
+    const int page = int(pageNumber - 1);
+    const QString name = pdfmarks::userName(kind, id);
+    for (const PDFTextSelection& candidate : candidates)
+        for (const PDFTextSelection::Piece& piece : candidate.pieces)
+            if (piece.page == page)
+                for (const QRectF& line : piece.lines)
+                    if (!line.isEmpty())
+                        m_view->addOverlay(page, {line, color, name});
+}
+
+PDFTextSelection PDFKitView::selectionForPassage(const QString& text, const std::optional<SourceAnnotationLocator>& locator,
+                                                 qint64 pageNumber) const
+{
+    const auto found = m_pageText.constFind(pageNumber);
+    if (found == m_pageText.cend())
+        return {};
+    const QString& pageText = *found;
+    const int page = int(pageNumber - 1);
+    if (locator && locator->startOffset && locator->endOffset) {
+        const qint64 start = *locator->startOffset;
+        const qint64 end = *locator->endOffset;
+        if (start >= 0 && end > start && pageText.size() >= end
+            && readertext::locatePassage(text, pageText.mid(start, end - start)))
+            return m_view->selectionForRange(page, int(start), int(end - start));
+    }
+    if (const auto range = readertext::locatePassage(text, foldedPageText(pageNumber)))
+        return m_view->selectionForRange(page, int(range->location), int(range->length));
+    return {};
+}
+
+std::optional<qint64> PDFKitView::pageNumberContaining(const QString& text) const
+{
+    if (readertext::trimmedCharacterCount(text) < 2)
+        return std::nullopt;
+    for (auto it = m_pageText.cbegin(); it != m_pageText.cend(); ++it)
+        if (readertext::locatePassage(text, foldedPageText(it.key())))
+            return it.key();
+    return std::nullopt;
+}
+
+void PDFKitView::revealFocusedMark()
+{
+    const Value& v = m_parent;
+    QString text;
+    std::optional<qint64> page;
+    std::optional<SourceAnnotationLocator> locator;
+    bool found = false;
+    if (v.focusedQuestionID) {
+        for (const SourceQuestionAnchor& q : v.questions)
+            if (q.questionID == *v.focusedQuestionID) {
+                text = q.quoteText, page = q.locator.pageNumber, locator = q.locator, found = true;
+                break;
+            }
+    }
+    if (!found && v.focusedCitationID) {
+        for (const SourceAnswerCitation& c : v.citations)
+            if (c.id == *v.focusedCitationID) {
+                text = c.quoteText, locator = c.locator, found = true;
+                page = pdfkitview_detail::pageOf(c.locator);
+                if (!page)
+                    page = c.pageNumber;
+                break;
+            }
+    }
+    if (!found && v.focusedAnnotationID) {
+        for (const SourceAnnotation& a : v.annotations)
+            if (a.id == *v.focusedAnnotationID) {
+                text = a.selectedText, locator = a.locator, found = true;
+                page = pdfkitview_detail::pageOf(a.locator).value_or(a.pageNumber);
+                break;
+            }
+    }
+    if (!found)
+        return;
+    const qint64 target = page ? *page : pageNumberContaining(text).value_or(1);
+    if (target < 1 || target > m_view->pageCount())
+        return;
+    const PDFTextSelection selection = selectionForPassage(text, locator, target);
+    if (!selection.isEmpty())
+        m_view->goToSelection(selection);
+    else
+        m_view->goToPage(int(target - 1));
+}
+
+QList<PDFTextSelection> PDFKitView::findOnPage(const QString& text, qint64 pageNumber) const
+{
+    QList<PDFTextSelection> matches;
+    const QString pageText = m_pageText.value(pageNumber);
+    if (text.isEmpty() || pageText.isEmpty())
+        return matches;
+    for (qsizetype at = pageText.indexOf(text, 0, Qt::CaseInsensitive); at >= 0;
+         at = pageText.indexOf(text, at + text.size(), Qt::CaseInsensitive)) {
+        PDFTextSelection match = m_view->selectionForRange(int(pageNumber - 1), int(at), int(text.size()));
+        if (!match.isEmpty())
+            matches.append(std::move(match));
+    }
+    return matches;
+}
+
+// ---- Search ---------------------------------------------------------------------------------------
+
+QString PDFKitView::searchSignature(const QString& trimmedQuery, const std::optional<SourceReaderSearchResult>& focused,
+                                    const std::optional<QUrl>& loadedURL)
+{
+    return trimmedQuery.toLower() + u'|' + (focused ? focused->id : QString()) + u'|'
+           + (loadedURL ? loadedURL->toString(QUrl::FullyEncoded) : QString());
+}
+
+void PDFKitView::scheduleDocumentSearch(const QString& query, const std::optional<SourceReaderSearchResult>& focused)
+{
+    const QString trimmed = text::trimmed(query);
+    const QString signature = searchSignature(trimmed, focused, m_loadedURL);
+    if (signature == m_lastSearchSignature)
+        return;
+    m_lastSearchSignature = signature;
+    m_searchTimer.stop();
+    if (text::graphemeCount(trimmed) >= 2) {
+        m_pendingQuery = trimmed;
+        m_pendingFocus = focused;
+        m_searchTimer.start();
+        return;
+    }
+    if (m_view)
+        m_view->setHighlightedSelections({});
+    if (m_parent.searchResultsChanged)
+        m_parent.searchResultsChanged({}, m_pageText);
+}
+
+void PDFKitView::runDocumentSearch()
+{
+    if (!m_view)
+        return;
+    const QList<SourceReaderSearchResult> results = readertext::searchPages(m_pageText, m_pendingQuery);
+    if (m_parent.searchResultsChanged)
+        m_parent.searchResultsChanged(results, m_pageText);
+    const std::optional<SourceReaderSearchResult> target =
+        m_pendingFocus ? m_pendingFocus : (results.isEmpty() ? std::nullopt : std::optional(results.first()));
+    if (!target) {
+        // Matches of an earlier query would point at text this one does not have.
+        m_view->setHighlightedSelections({});
+        return;
+    }
+    if (m_view->pageCount() < 1 || target->pageNumber < 1 || target->pageNumber > m_view->pageCount())
+        return;
+    const QList<PDFTextSelection> matches = findOnPage(m_pendingQuery, target->pageNumber);
+    m_view->setHighlightedSelections(matches);
+    if (matches.isEmpty()) {
+        m_view->goToPage(int(target->pageNumber - 1));
+        return;
+    }
+    m_view->setCurrentSelection(matches.first());
+    m_view->goToSelection(matches.first());
+}
+
+// ---- Selection report -----------------------------------------------------------------------------
+
+std::optional<SourceReaderSelection> PDFKitView::selectionReport(const PDFTextSelection& selection)
+{
+    if (selection.isEmpty())
+        return std::nullopt;
+    const QString text = pdfkitview_detail::collapsedText(selection.text());
+    if (text::graphemeCount(text) < 2)
+        return std::nullopt;
+    const PDFTextSelection::Piece& first = selection.pieces.first();
+    SourceReaderSelection report;
+    report.pageNumber = std::max<qint64>(first.page + 1, 1);
+    report.text = text::graphemePrefix(text, selectionTextLimit);
+    if (first.end > first.start) {
+        report.startOffset = first.start;
+        report.endOffset = first.end;
+    }
+    return report;
+}
+
+void PDFKitView::selectionChangedNotification()
+{
+    if (!m_view)
+        return;
+    const auto& current = m_view->currentSelection();
+    const std::optional<SourceReaderSelection> report = current ? selectionReport(*current) : std::nullopt;
+    if (!report) {
+        if (m_parent.selectionChanged)
+            m_parent.selectionChanged(std::nullopt, QPointF(0, 0));
+        return;
+    }
+    QColor yellow = TovanPalette::color(SemanticColor::yellow);
+    yellow.setAlphaF(0.38f);
+    m_view->setSelectionColor(yellow);
+    const int firstPage = current->pieces.first().page;
+    const QPointF anchor = pdfmarks::selectionAnchor(m_view->viewRect(firstPage, current->boundsOn(firstPage)));
+    // The view's viewport starts at its top-left corner, which is the reader's.
+    if (m_parent.selectionChanged)
+        m_parent.selectionChanged(report, anchor);
+}
+
+} // namespace tovan

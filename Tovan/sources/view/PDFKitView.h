@@ -1,0 +1,141 @@
+#pragma once
+
+#include "contracts/sources/SourceAnnotation.h"
+#include "contracts/sources/SourceReaderContent.h"
+#include "foundation/Async.h"
+#include "sources/model/PDFMarks.h"
+#include "sources/model/PDFReaderSession.h"
+#include "sources/model/SourceReaderSelection.h"
+#include "sources/model/SourceReaderText.h"
+
+#include <QColor>
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace tovan {
+
+class TovanPDFView;
+struct PDFTextSelection;
+
+// What a PDF reader's host gives it and the reader passes on to its page view unchanged: the file,
+// the shared session, the page (two-way: `setPage` writes back the page the learner moved to), zoom
+// and query, the marks with the one in focus, and the two reports about the document.
+struct PDFDocumentInputs {
+    QUrl url;
+    PDFReaderSession* session = nullptr; // the reader model's; outlives the view
+    qint64 page = 1;
+    std::function<void(qint64)> setPage;
+    qint64 zoomPercent = 100;
+    QString query;
+    QList<SourceAnnotation> annotations;
+    QList<SourceQuestionAnchor> questions;
+    QList<SourceAnswerCitation> citations;
+    QList<PDFTextHighlight> claimHighlights;
+    QList<PDFTextHighlight> contextHighlights;
+    std::optional<QUuid> focusedAnnotationID;
+    std::optional<QUuid> focusedQuestionID;
+    std::optional<QUuid> focusedCitationID;
+    std::optional<QUuid> passageNavigationRequestID;
+    std::optional<SourceReaderSearchResult> focusedSearchResult;
+    std::function<void(qint64)> pageCountChanged;
+    std::function<void(const QList<SourceReaderSearchResult>&, const QMap<qint64, QString>&)> searchResultsChanged;
+};
+
+// The controller between a PDF reader and its page view: loads the document (or takes the
+// session's), keeps page and zoom in step, draws the marks as overlays only when they change,
+// reveals the focused passage once per navigation request, searches the page texts and reports
+// the learner's selection. Main thread only.
+class PDFKitView : public QObject {
+    Q_OBJECT
+public:
+    // What the reader hands over on every change: the reader's own inputs, plus the three reports
+    // it takes back.
+    struct Value : PDFDocumentInputs {
+        std::function<void()> loadFailed;
+        std::function<void(const std::optional<SourceReaderSelection>&, QPointF)> selectionChanged;
+        std::function<void(PDFReaderMarkKind, QUuid)> markSelected;
+    };
+
+    static constexpr int searchDelayMs = 250;
+    static constexpr int selectionTextLimit = 2000;
+
+    // Configures `view`, wires it and starts loading `value.url`.
+    PDFKitView(Value value, TovanPDFView* view, QObject* parent = nullptr);
+    ~PDFKitView() override;
+
+    // One pass with the reader's latest value.
+    void update(Value value);
+
+    const Value& parent() const { return m_parent; }
+    TovanPDFView* view() const { return m_view; }
+    const std::optional<QUrl>& loadedURL() const { return m_loadedURL; }
+    const QMap<qint64, QString>& pageText() const { return m_pageText; }
+    const QString& lastHighlightSignature() const { return m_lastHighlightSignature; }
+    const QString& lastSearchSignature() const { return m_lastSearchSignature; }
+    bool isLoading() const { return m_loading.isRunning(); }
+    bool isSearchPending() const { return m_searchTimer.isActive(); }
+
+    // The search signature: trimmed lower-case query, focused result and loaded address.
+    static QString searchSignature(const QString& trimmedQuery, const std::optional<SourceReaderSearchResult>& focused,
+                                   const std::optional<QUrl>& loadedURL);
+    // The selection report of a page-view selection, and the toolbar's anchor point for it.
+    static std::optional<SourceReaderSelection> selectionReport(const PDFTextSelection& selection);
+
+private:
+    void loadDocument(const QUrl& url);
+    void adoptDocument(std::shared_ptr<QPdfDocument> document, const async::TaskSlot::Ticket& ticket);
+    void setPageText(QMap<qint64, QString> texts);
+    const readertext::FoldedMatchText& foldedPageText(qint64 page) const;
+    void placePendingMarks(int page);
+    void finishDocumentLoad();
+    void applyZoom(bool force);
+    void showPage(qint64 page);
+    void pageChanged(int page);
+    void refreshMarks();
+    void addMark(const QUuid& id, PDFReaderMarkKind kind, const QString& text, qint64 pageNumber,
+                 const std::optional<SourceAnnotationLocator>& locator, const QColor& color);
+    PDFTextSelection selectionForPassage(const QString& text, const std::optional<SourceAnnotationLocator>& locator,
+                                         qint64 pageNumber) const;
+    std::optional<qint64> pageNumberContaining(const QString& text) const;
+    void revealFocusedMark();
+    QList<PDFTextSelection> findOnPage(const QString& text, qint64 pageNumber) const;
+    void scheduleDocumentSearch(const QString& query, const std::optional<SourceReaderSearchResult>& focused);
+    void runDocumentSearch();
+    void selectionChangedNotification();
+
+    Value m_parent;
+    QPointer<TovanPDFView> m_view;
+    std::optional<QUrl> m_loadedURL;
+    QString m_lastHighlightSignature;
+    std::optional<QUuid> m_lastPassageNavigationRequestID;
+    qint64 m_lastZoomPercent = 0;
+    double m_lastViewportWidth = 0;
+    QString m_lastSearchSignature;
+    QTimer m_searchTimer;
+    QString m_pendingQuery;
+    std::optional<SourceReaderSearchResult> m_pendingFocus;
+    QMap<qint64, QString> m_pageText;
+    mutable QHash<qint64, readertext::FoldedMatchText> m_foldedPageText;
+    async::TaskSlot m_loading;
+    bool m_adopting = false;
+
+    // Marks waiting for their page to be drawn, in drawing order.
+    struct PendingMark {
+        QUuid id;
+        PDFReaderMarkKind kind;
+        QString text;
+        qint64 pageNumber;
+        std::optional<SourceAnnotationLocator> locator;
+        QColor color;
+    };
+    QHash<int, QList<PendingMark>> m_pendingMarks;
+};
+
+} // namespace tovan

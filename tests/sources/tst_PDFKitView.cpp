@@ -1,0 +1,695 @@
+#include "FakeHttpServer.h"
+#include "TestPDF.h"
+#include "TestRegistry.h"
+
+#include "foundation/UuidText.h"
+#include "sources/model/PDFDocumentLoad.h"
+#include "sources/model/SourceReaderModel.h"
+#include "sources/model/SourceReaderText.h"
+#include "sources/view/PDFKitView.h"
+#include "sources/view/PDFPageLinks.h"
+#include "sources/view/TovanPDFView.h"
+#include "ui-kit/TovanPalette.h"
+
+#include <QApplication>
+
+#include <QPdfSelection>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace pdfkitviewtest {
+using namespace tovan;
+using namespace tovan::test;
+
+// Five pages; page n (1-based) names itself, and page 4 holds a passage over three lines.
+QList<QStringList> fivePages()
+{
+    return {
+        {QStringLiteral("Page one opens the study of light."), QStringLiteral("Alpha waves and alpha particles differ."),
+         QStringLiteral("Total ** marks and ** stars.")},
+        {QStringLiteral("Page two talks about refraction."), QStringLiteral("Alpha appears here once.")},
+        {QStringLiteral("Page three: the alpha and the omega."), QStringLiteral("Another alpha sits on page three.")},
+        {QStringLiteral("Page four begins the long passage"), QStringLiteral("that runs over three full lines"),
+         QStringLiteral("and ends right here today.")},
+        {QStringLiteral("Page five closes the document.")},
+    };
+}
+
+QUuid id(int n) { return QUuid::fromString(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'))); }
+
+SourceAnnotationLocator offsets(qint64 page, qint64 start, qint64 end)
+{
+    SourceAnnotationLocator locator;
+    locator.pageNumber = page;
+    locator.startOffset = start;
+    locator.endOffset = end;
+    return locator;
+}
+
+SourceAnnotation annotation(int n, qint64 page, const QString& text, std::optional<SourceAnnotationLocator> locator = {})
+{
+    SourceAnnotation a;
+    a.id = id(n);
+    a.pageNumber = page;
+    a.selectedText = text;
+    a.color = SourceAnnotationColor::yellow;
+    a.locator = std::move(locator);
+    return a;
+}
+
+SourceQuestionAnchor question(int n, const QString& quote, std::optional<qint64> page)
+{
+    SourceQuestionAnchor q;
+    q.questionID = id(n);
+    q.quoteText = quote;
+    q.locator.pageNumber = page;
+    return q;
+}
+
+SourceAnswerCitation citation(int n, const QString& quote, std::optional<qint64> page)
+{
+    SourceAnswerCitation c;
+    c.id = id(n);
+    c.quoteText = quote;
+    c.pageNumber = page;
+    return c;
+}
+
+// A page view with its bridge over a PDF served by the fake server; callbacks are counted.
+struct Rig {
+    FakeHttpServer server;
+    PDFReaderSession session;
+    TovanPDFView view;
+    std::unique_ptr<PDFKitView> bridge;
+    PDFKitView::Value value;
+    int pageCountCalls = 0;
+    qint64 reportedPageCount = 0;
+    int loadFailures = 0;
+    QList<qint64> writtenPages;
+    QList<QList<SourceReaderSearchResult>> searchReports;
+    QList<QMap<qint64, QString>> searchPageTexts;
+    QList<std::optional<SourceReaderSelection>> selections;
+    QList<QPointF> anchors;
+    QList<pdfmarks::MarkID> marks;
+
+    explicit Rig(bool withSession = true)
+    {
+        server.listen();
+        server.route("GET", "/doc.pdf", FakeReply::text(200, makePDF(fivePages()), "application/pdf"));
+        view.resize(700, 600);
+        view.show();
+        value.url = server.url(QStringLiteral("/doc.pdf"));
+        value.session = withSession ? &session : nullptr;
+        value.setPage = [this](qint64 page) {
+            writtenPages.append(page);
+            value.page = page;
+        };
+        value.pageCountChanged = [this](qint64 count) {
+            ++pageCountCalls;
+            reportedPageCount = count;
+        };
+        value.loadFailed = [this] { ++loadFailures; };
+        value.searchResultsChanged = [this](const QList<SourceReaderSearchResult>& results, const QMap<qint64, QString>& texts) {
+            searchReports.append(results);
+            searchPageTexts.append(texts);
+        };
+        value.selectionChanged = [this](const std::optional<SourceReaderSelection>& s, QPointF anchor) {
+            selections.append(s);
+            anchors.append(anchor);
+        };
+        value.markSelected = [this](PDFReaderMarkKind kind, QUuid mark) { marks.append({kind, mark}); };
+    }
+    void make() { bridge = std::make_unique<PDFKitView>(value, &view); }
+    bool loaded() { return QTest::qWaitFor([this] { return pageCountCalls > 0; }, 10000); }
+    void update() { bridge->update(value); }
+    QList<PDFOverlay> overlays(int page) { return view.overlays(page); }
+    // The page text of a 1-based page and the UTF-16 offset of a phrase on it.
+    qint64 offsetOf(qint64 page, const QString& phrase) const { return bridge->pageText().value(page).indexOf(phrase); }
+    QPoint viewPoint(int page, QPointF pagePoint) const { return view.viewRect(page, QRectF(pagePoint, QSizeF())).topLeft().toPoint(); }
+};
+
+QList<QRectF> boundsOf(const QList<PDFOverlay>& overlays)
+{
+    QList<QRectF> out;
+    for (const PDFOverlay& o : overlays)
+        out.append(o.bounds);
+    return out;
+}
+
+QList<QRectF> rangeLines(TovanPDFView& view, int page, qint64 start, qint64 length)
+{
+    const PDFTextSelection s = view.selectionForRange(page, int(start), int(length));
+    return s.isEmpty() ? QList<QRectF>{} : s.pieces.first().lines;
+}
+
+} // namespace pdfkitviewtest
+
+class PDFKitViewTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void writtenFixturesHaveTheirText()
+    {
+        using namespace pdfkitviewtest;
+        const auto loaded = pdfdocument::open(makePDF(fivePages()), nullptr);
+        QVERIFY(loaded);
+        QCOMPARE(loaded->document->pageCount(), 5);
+        QVERIFY(pdfdocument::open(makePDF(fivePages()), nullptr, false)->pageTexts.isEmpty());
+        QCOMPARE(loaded->pageTexts.size(), 5);
+        QVERIFY2(loaded->pageTexts.value(1).contains("Alpha waves and alpha particles differ."),
+                 qPrintable(loaded->pageTexts.value(1)));
+        QVERIFY(loaded->pageTexts.value(5).startsWith("Page five"));
+        QVERIFY(!pdfdocument::open("not a pdf", nullptr));
+    }
+
+    void loadsReportsAndStoresInTheSession()
+    {
+        using namespace pdfkitviewtest;
+        Rig rig;
+        rig.make();
+        QVERIFY(rig.bridge->isLoading());
+        QVERIFY(rig.loaded());
+        QCOMPARE(rig.reportedPageCount, 5);
+        QCOMPARE(rig.pageCountCalls, 1);
+        QCOMPARE(rig.view.pageCount(), 5);
+        QCOMPARE(rig.bridge->pageText().size(), 5);
+        QVERIFY(rig.session.document);
+        QCOMPARE(rig.session.view.data(), &rig.view);
+        QCOMPARE(rig.server.requestCount(), 1);
+        // The same address in later passes loads nothing again.
+        rig.update();
+        rig.update();
+        QTest::qWait(50);
+        QCOMPARE(rig.server.requestCount(), 1);
+        QCOMPARE(rig.pageCountCalls, 1);
+        QCOMPARE(rig.loadFailures, 0);
+    }
+
+    void sessionDocumentIsReusedWithoutARequest()
+    {
+        using namespace pdfkitviewtest;
+        Rig rig;
+        rig.session.document = pdfdocument::open(makePDF(fivePages()), nullptr)->document;
+        rig.make();
+        QCOMPARE(rig.view.sharedDocument(), rig.session.document); // shown at once
+        QCOMPARE(rig.pageCountCalls, 0); // reported once the page texts are in
+        QVERIFY(rig.loaded());
+        QCOMPARE(rig.reportedPageCount, 5);
+        QCOMPARE(rig.view.sharedDocument(), rig.session.document);
+        QCOMPARE(rig.bridge->pageText().size(), 5);
+        // A renewed link reloads, but from the session again.
+        rig.value.url = rig.server.url(QStringLiteral("/doc.pdf?token=2"));
+        rig.update();
+        QVERIFY(QTest::qWaitFor([&] { return rig.pageCountCalls == 2; }));
+        QCOMPARE(rig.server.requestCount(), 0);
+        QCOMPARE(rig.loadFailures, 0);
+    }
+
+    void loadFailsOncePerAddress_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("stall");
+        QTest::newRow("not a PDF") << 200 << false;
+        QTest::newRow("404") << 404 << false;
+        QTest::newRow("stalled transfer") << 200 << true;
+    }
+    void loadFailsOncePerAddress()
+    {
+        using namespace pdfkitviewtest;
+        QFETCH(int, status);
+        QFETCH(bool, stall);
+        Rig rig;
+        SourceReaderModel::setDownloadInactivityTimeout(std::chrono::milliseconds(300));
+        FakeReply reply = FakeReply::text(status, "this is no PDF");
+        if (stall) {
+            reply = FakeReply::eventStream({{"%PDF-1.4\n", 0}});
+            reply.holdOpen = true;
+        }
+        rig.server.route("GET", "/bad.pdf", reply);
+        rig.value.url = rig.server.url(QStringLiteral("/bad.pdf"));
+        rig.make();
+        const bool failed = QTest::qWaitFor([&] { return rig.loadFailures > 0; }, 10000);
+        SourceReaderModel::setDownloadInactivityTimeout(SourceReaderModel::defaultDownloadInactivityTimeout);
+        QVERIFY(failed);
+        rig.update();
+        rig.update();
+        QTest::qWait(50);
+        QCOMPARE(rig.loadFailures, 1);
+        QCOMPARE(rig.server.requestCount(), 1);
+        QCOMPARE(rig.pageCountCalls, 0);
+        QVERIFY(rig.bridge->pageText().isEmpty());
+        QVERIFY(!rig.session.document);
+    }
+
+    void pageStaysInStepBothWays()
+    {
+        using namespace pdfkitviewtest;
+        Rig rig;
+        rig.value.page = 3;
+        rig.make();
+        QVERIFY(rig.loaded());
+        QCOMPARE(rig.view.currentPage(), 2);
+        rig.writtenPages.clear();
+        for (const qint64 outside : {qint64(0), qint64(6)}) {
+            rig.value.page = outside;
+            rig.update();
+            QCOMPARE(rig.view.currentPage(), 2);
+        }
+        rig.value.page = 3;
+        rig.update();
+        QVERIFY(rig.writtenPages.isEmpty());
+        // The learner scrolls to page 5.
+        rig.view.verticalScrollBar()->setValue(rig.view.verticalScrollBar()->maximum());
+        QCOMPARE(rig.view.currentPage(), 4);
+        QCOMPARE(rig.writtenPages, QList<qint64>{5});
+        rig.update(); // the host passes the written page back: nothing moves, nothing is written
+        QCOMPARE(rig.view.currentPage(), 4);
+        QCOMPARE(rig.writtenPages, QList<qint64>{5});
+    }
+
+    void zoomIsRelativeToTheFitWidth()
+    {
+        using namespace pdfkitviewtest;
+        Rig rig;
+        rig.make();
+        QVERIFY(rig.loaded());
+        const double fit = (rig.view.fitWidth() - 52) / 612.0;
+        QVERIFY(qAbs(rig.view.scaleFactor() - fit) < 1e-6);
+        rig.value.zoomPercent = 150;
+        rig.update();
+        QVERIFY(qAbs(rig.view.scaleFactor() - fit * 1.5) < 1e-6);
+        // A wider view refits at the same percent.
+        rig.view.resize(900, 600);
+        const double wider = (rig.view.fitWidth() - 52) / 612.0;
+        QVERIFY(qAbs(rig.view.scaleFactor() - wider * 1.5) < 1e-6);
+        // The scale never leaves the view's bounds.
+        rig.value.zoomPercent = 5000;
+        rig.update();
+        QCOMPARE(rig.view.scaleFactor(), TovanPDFView::maxScaleFactor);
+    }
+
+    void marksArePlacedByOffsetsLookupOrFallback()
+    {
+        using namespace pdfkitviewtest;
+        Rig rig;
+        rig.make();
+        QVERIFY(rig.loaded());
+        const QString phrase = QStringLiteral("alpha particles");
+        const qint64 at = rig.offsetOf(1, phrase);
+        QVERIFY(at > 0);
+        // Stored offsets that still cover the text: drawn exactly there.
+        rig.value.annotations = {annotation(1, 1, phrase, offsets(1, at, at + phrase.size()))};
+        rig.update();
+        QCOMPARE(boundsOf(rig.overlays(0)), rangeLines(rig.view, 0, at, phrase.size()));
+        QCOMPARE(rig.overlays(0).first().userName, QStringLiteral("Tovan|annotation|00000000-0000-4000-8000-000000000001"));
+        // Offsets that no longer match: the passage is looked up in the page text.
+        rig.value.annotations = {annotation(1, 1, phrase, offsets(1, 0, phrase.size()))};
+        rig.update();
+        QCOMPARE(boundsOf(rig.overlays(0)), rangeLines(rig.view, 0, at, phrase.size()));
+        // Not locatable (only punctuation): every case-insensitive occurrence on its page.
+        rig.value.annotations = {annotation(1, 1, QStringLiteral("**"))};
+        rig.update();
+        QCOMPARE(rig.overlays(0).size(), 2);
+        // One character draws nothing.
+        rig.value.annotations = {annotation(1, 1, QStringLiteral("  a  "))};
+        rig.update();
+        QVERIFY(rig.overlays(0).isEmpty());
+    }
+
+    void marksFollowTheirPagesAndKinds()
+    {
+        using namespace pdfkitviewtest;
+        Rig rig;
+        rig.make();
+        QVERIFY(rig.loaded());
+        const QString passage = QStringLiteral("the long passage that runs over three full lines and ends");
+        rig.view.addOverlay(3, {QRectF(10, 10, 5, 5), Qt::red, QStringLiteral("John")}); // the document's own
+        rig.value.questions = {question(2, passage, std::nullopt), question(3, QStringLiteral("nowhere to be found at all"), std::nullopt)};
+        rig.value.citations = {citation(4, QStringLiteral("nowhere to be found at all"), std::nullopt)};
+        rig.update();
+        // The unpaged question lands on page 4, one overlay per line; the unfindable citation is not drawn.
+        const QList<PDFOverlay> page4 = rig.overlays(3);
+        QCOMPARE(page4.size(), 4);
+        QCOMPARE(page4.first().userName, QStringLiteral("John"));
+        for (int line = 1; line < 4; ++line)
+            QCOMPARE(page4.at(line).userName, pdfmarks::userName(PDFReaderMarkKind::question, id(2)));
+        for (int page = 0; page < 5; ++page)
+            for (const PDFOverlay& o : rig.overlays(page))
+                QVERIFY(!o.userName.contains("citation"));
+        QVERIFY(rig.overlays(0).isEmpty()); // the unfindable question: placed on page 1, found nowhere
+        // Claim and context passages carry made-up ids, new at every redraw.
+        rig.value.claimHighlights = {{2, QStringLiteral("talks about refraction")}};
+        rig.value.contextHighlights = {{2, QStringLiteral("Alpha appears here")}};
+        rig.update();
+        const QList<PDFOverlay> page2 = rig.overlays(1);
+        QCOMPARE(page2.size(), 2);
+        const auto claim = pdfmarks::parseUserName(page2.at(0).userName);
+        const auto context = pdfmarks::parseUserName(page2.at(1).userName);
+        QVERIFY(claim && context);
+        QCOMPARE(claim->kind, PDFReaderMarkKind::citation);
+        QCOMPARE(context->kind, PDFReaderMarkKind::question);
+        QVERIFY(qAbs(page2.at(0).color.alphaF() - 0.32) < 0.001);
+        QVERIFY(qAbs(page2.at(1).color.alphaF() - 0.30) < 0.001);
+        QCOMPARE(rig.overlays(3).first().userName, QStringLiteral("John")); // survives every redraw
+        // Unchanged marks are not redrawn.
+        const QString before = rig.overlays(1).at(0).userName;
+        rig.update();
+        QCOMPARE(rig.overlays(1).at(0).userName, before);
+    }
+
+    void focusRedrawsAndRevealsOncePerRequest()
+    {
+        using namespace pdfkitviewtest;
+        Rig rig;
+        rig.make();
+        QVERIFY(rig.loaded());
+        const QString phrase = QStringLiteral("ends right here today");
+        rig.value.annotations = {annotation(1, 4, phrase), annotation(5, 1, QStringLiteral("study of light"))};
+        rig.update();
+        QCOMPARE(rig.view.currentPage(), 0);
+        QVERIFY(qAbs(rig.overlays(3).first().color.alphaF() - 0.28) < 0.001);
+        rig.value.focusedAnnotationID = id(1);
+        rig.value.passageNavigationRequestID = QUuid::createUuid();
+        rig.update();
+        QVERIFY(qAbs(rig.overlays(3).first().color.alphaF() - 0.48) < 0.001);
+        QCOMPARE(rig.view.currentPage(), 3);
+        QVERIFY(rig.view.viewRect(3, rig.overlays(3).first().bounds).intersects(rig.view.viewport()->rect()));
+        QVERIFY(!rig.view.currentSelection()); // revealing never selects
+        // The same request with the same marks does not scroll again.
+        rig.view.goToPage(0);
+        rig.value.page = 1;
+        rig.update();
+        QCOMPARE(rig.view.currentPage(), 0);
+        // A new request with unchanged marks only scrolls.
+        rig.value.passageNavigationRequestID = QUuid::createUuid();
+        rig.update();
+        QCOMPARE(rig.view.currentPage(), 3);
+    }
+
+    void clicksOnMarksAreReportedAndSwallowed()
+    {
+        using namespace pdfkitviewtest;
+        Rig rig;
+        rig.make();
+        QVERIFY(rig.loaded());
+        const QString phrase = QStringLiteral("alpha particles");
+        rig.value.annotations = {annotation(1, 1, phrase)};
+        rig.value.questions = {question(2, QStringLiteral("particles differ"), 1)};
+        rig.update();
+        const QList<PDFOverlay> marks = rig.overlays(0);
+        QCOMPARE(marks.size(), 2);
+        // Just outside the annotation's left edge (within the 2 points of slop): the annotation.
+        const QRectF a = marks.at(0).bounds;
+        QTest::mouseClick(rig.view.viewport(), Qt::LeftButton, {}, rig.viewPoint(0, QPointF(a.left() - 1.0, a.center().y())));
+        // Where both overlap, the one drawn last: the question.
+        const QRectF overlap = a.intersected(marks.at(1).bounds);
+        QVERIFY(!overlap.isEmpty());
+        QTest::mouseClick(rig.view.viewport(), Qt::LeftButton, {}, rig.viewPoint(0, overlap.center()));
+        QCOMPARE(rig.marks.size(), 2);
+        QCOMPARE(rig.marks.at(0), (pdfmarks::MarkID{PDFReaderMarkKind::annotation, id(1)}));
+        QCOMPARE(rig.marks.at(1), (pdfmarks::MarkID{PDFReaderMarkKind::question, id(2)}));
+        // Without a handler a press on a mark is still swallowed: dragging from it selects nothing.
+        rig.value.markSelected = {};
+        rig.update();
+        const QPoint from = rig.viewPoint(0, a.center());
+        QTest::mousePress(rig.view.viewport(), Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(from + QPoint(200, 0)), rig.view.viewport()->mapToGlobal(QPointF(from + QPoint(200, 0))),
+                         Qt::NoButton, Qt::LeftButton, {});
+        QApplication::sendEvent(rig.view.viewport(), &move);
+        QTest::mouseRelease(rig.view.viewport(), Qt::LeftButton, {}, from + QPoint(200, 0));
+        QVERIFY(!rig.view.currentSelection());
+        QCOMPARE(rig.marks.size(), 2);
+        // A foreign overlay is an ordinary click.
+        rig.view.addOverlay(1, {QRectF(72, 72, 100, 16), Qt::red, QStringLiteral("Tovan|note|") + uuid::lower(id(9))});
+        rig.value.markSelected = [&](PDFReaderMarkKind kind, QUuid mark) { rig.marks.append({kind, mark}); };
+        rig.update();
+        rig.view.goToPage(1);
+        QTest::mouseClick(rig.view.viewport(), Qt::LeftButton, {}, rig.viewPoint(1, QPointF(100, 80)));
+        QCOMPARE(rig.marks.size(), 2);
+    }
+
+    void draggingSelectsAndReports()
+    {
+        using namespace pdfkitviewtest;
+        Rig rig;
+        rig.make();
+        QVERIFY(rig.loaded());
+        rig.selections.clear();
+        const QPoint from = rig.viewPoint(0, pdfLineOrigin(1) + QPointF(1, 7));
+        const QPoint to = rig.viewPoint(0, pdfLineOrigin(2) + QPointF(60, 7));
+        QTest::mousePress(rig.view.viewport(), Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), rig.view.viewport()->mapToGlobal(QPointF(to)), Qt::NoButton,
+                         Qt::LeftButton, {});
+        QApplication::sendEvent(rig.view.viewport(), &move);
+        QTest::mouseRelease(rig.view.viewport(), Qt::LeftButton, {}, to);
+        QVERIFY(rig.view.currentSelection());
+        QVERIFY(!rig.selections.isEmpty());
+        const auto report = rig.selections.last();
+        QVERIFY(report);
+        QCOMPARE(report->pageNumber, 1);
+        QVERIFY2(report->text.startsWith("Alpha waves and alpha particles differ. Total"), qPrintable(report->text));
+        QVERIFY(!report->text.contains('\n'));
+        QVERIFY(report->startOffset && report->endOffset);
+        QCOMPARE(rig.bridge->pageText().value(1).mid(*report->startOffset, 5), QStringLiteral("Alpha"));
+        QVERIFY(rig.anchors.last().y() >= 28);
+        QColor yellow = TovanPalette::color(SemanticColor::yellow);
+        yellow.setAlphaF(0.38f);
+        QCOMPARE(rig.view.selectionColor(), yellow);
+        // A plain click clears it: reported as none at (0, 0).
+        QTest::mouseClick(rig.view.viewport(), Qt::LeftButton, {}, from);
+        QVERIFY(!rig.selections.last());
+        QCOMPARE(rig.anchors.last(), QPointF(0, 0));
+    }
+
+    void selectionsAcrossPagesReportTheirFirstPage()
+    {
+        using namespace pdfkitviewtest;
+        Rig rig;
+        rig.make();
+        QVERIFY(rig.loaded());
+        const PDFTextSelection selection =
+            rig.view.selectionBetween(2, pdfLineOrigin(1) + QPointF(1, 7), 3, pdfLineOrigin(0) + QPointF(40, 7));
+        QCOMPARE(selection.pieces.size(), 2);
+        rig.view.setCurrentSelection(selection);
+        const auto report = rig.selections.last();
+        QVERIFY(report);
+        QCOMPARE(report->pageNumber, 3);
+        const QString page3 = rig.bridge->pageText().value(3);
+        QCOMPARE(*report->endOffset, page3.size());
+        QCOMPARE(page3.mid(*report->startOffset), QStringLiteral("Another alpha sits on page three."));
+        QVERIFY(report->text.startsWith("Another alpha sits on page three. Page"));
+    }
+
+    void selectionReportRules_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("reported"); // empty: none
+        QTest::newRow("one character") << " a\n" << "";
+        QTest::newRow("breaks and blanks collapse") << "two\r\n  lines\there " << "two lines here";
+        QTest::newRow("cut to 2000") << QString(2500, u'x') << QString(2000, u'x');
+    }
+    void selectionReportRules()
+    {
+        using namespace pdfkitviewtest;
+        QFETCH(QString, text);
+        QFETCH(QString, reported);
+        PDFTextSelection selection{{{6, 10, 10 + int(text.size()), {QRectF(0, 0, 10, 10)}, text}}};
+        const auto report = PDFKitView::selectionReport(selection);
+        QCOMPARE(report.has_value(), !reported.isEmpty());
+        if (!report)
+            return;
+        QCOMPARE(report->text, reported);
+        QCOMPARE(report->pageNumber, 7);
+        QCOMPARE(report->startOffset, 10);
+        QCOMPARE(report->sectionLabel, std::nullopt);
+    }
+
+    void searchSignatures()
+    {
+        using namespace pdfkitviewtest;
+        const QUrl url(QStringLiteral("https://files.example/doc.pdf?token=1"));
+        SourceReaderSearchResult hit;
+        hit.id = QStringLiteral("p:3:4");
+        QCOMPARE(PDFKitView::searchSignature(QStringLiteral("Alpha"), hit, url),
+                 QStringLiteral("alpha|p:3:4|https://files.example/doc.pdf?token=1"));
+        QCOMPARE(PDFKitView::searchSignature(QString(), std::nullopt, std::nullopt), QStringLiteral("||"));
+    }
+
+    void searchRunsOnceAfterTypingAndSelectsTheFirstMatch()
+    {
+        using namespace pdfkitviewtest;
+        Rig rig;
+        rig.make();
+        QVERIFY(rig.loaded());
+        rig.searchReports.clear();
+        rig.selections.clear();
+        for (const QString& typed : {QStringLiteral("a"), QStringLiteral("al"), QStringLiteral("alp"), QStringLiteral("alph"), QStringLiteral("alpha")}) {
+            rig.value.query = typed;
+            rig.update();
+        }
+        QCOMPARE(rig.searchReports.size(), 1); // the one-character query, at once and empty
+        QVERIFY(rig.searchReports.first().isEmpty());
+        QVERIFY(rig.bridge->isSearchPending());
+        QVERIFY(QTest::qWaitFor([&] { return rig.searchReports.size() == 2; }));
+        QTest::qWait(PDFKitView::searchDelayMs + 100);
+        QCOMPARE(rig.searchReports.size(), 2);
+        const QList<SourceReaderSearchResult> results = rig.searchReports.last();
+        QCOMPARE(results, readertext::searchPages(rig.bridge->pageText(), QStringLiteral("alpha")));
+        QCOMPARE(rig.searchPageTexts.last(), rig.bridge->pageText());
+        // The matches of the first result's page are shown and the first one selected.
+        QCOMPARE(results.first().pageNumber, 1);
+        QCOMPARE(rig.view.highlightedSelections().size(), 2);
+        for (const PDFTextSelection& match : rig.view.highlightedSelections())
+            QCOMPARE(match.pieces.first().page, 0);
+        QCOMPARE(rig.view.currentSelection(), rig.view.highlightedSelections().first());
+        QVERIFY(rig.selections.last());
+        QCOMPARE(rig.selections.last()->text.toLower(), QStringLiteral("alpha"));
+        // The same query in other letters and blanks schedules nothing.
+        rig.value.query = QStringLiteral("  ALPHA ");
+        rig.update();
+        QVERIFY(!rig.bridge->isSearchPending());
+        // One character clears the matches and reports none, with the page texts.
+        rig.value.query = QStringLiteral("a");
+        rig.update();
+        QVERIFY(rig.view.highlightedSelections().isEmpty());
+        QVERIFY(rig.searchReports.last().isEmpty());
+        QCOMPARE(rig.searchPageTexts.last().size(), 5);
+    }
+
+    void focusedSearchResultShowsItsPageOnly()
+    {
+        using namespace pdfkitviewtest;
+        Rig rig;
+        rig.value.query = QStringLiteral("alpha");
+        rig.make();
+        QVERIFY(rig.loaded());
+        QVERIFY(QTest::qWaitFor([&] { return !rig.searchReports.isEmpty(); }));
+        SourceReaderSearchResult onThree;
+        onThree.id = QStringLiteral("p:3:0");
+        onThree.pageNumber = 3;
+        rig.value.focusedSearchResult = onThree;
+        rig.update();
+        QVERIFY(QTest::qWaitFor([&] { return rig.searchReports.size() == 2; }));
+        QCOMPARE(rig.view.highlightedSelections().size(), 2);
+        for (const PDFTextSelection& match : rig.view.highlightedSelections())
+            QCOMPARE(match.pieces.first().page, 2);
+        QCOMPARE(rig.view.currentPage(), 2);
+        QCOMPARE(rig.selections.last()->pageNumber, 3);
+        // A result whose page has no match for the view's own find: no marks, the page is shown.
+        rig.value.query = QStringLiteral("omega");
+        SourceReaderSearchResult onFive;
+        onFive.id = QStringLiteral("p:5:0");
+        onFive.pageNumber = 5;
+        rig.value.focusedSearchResult = onFive;
+        rig.update();
+        QVERIFY(QTest::qWaitFor([&] { return rig.searchReports.size() == 3; }));
+        QVERIFY(rig.view.highlightedSelections().isEmpty());
+        QCOMPARE(rig.view.currentPage(), 4);
+        // A query that finds nothing and has no focused result clears earlier matches.
+        rig.value.focusedSearchResult.reset();
+        rig.value.query = QStringLiteral("alpha");
+        rig.update();
+        QVERIFY(QTest::qWaitFor([&] { return !rig.view.highlightedSelections().isEmpty(); }));
+        rig.value.query = QStringLiteral("zebra");
+        rig.update();
+        QVERIFY(QTest::qWaitFor([&] { return rig.view.highlightedSelections().isEmpty(); }));
+    }
+
+    void savedPositionIsRestoredOnceThenCleared()
+    {
+        using namespace pdfkitviewtest;
+        Rig rig;
+        rig.session.document = pdfdocument::open(makePDF(fivePages()), nullptr)->document;
+        rig.session.destination = PDFDestination{3, QPointF(0, 100)};
+        rig.session.selection = PDFSelectionRange{3, 5, 9};
+        rig.make();
+        QVERIFY(rig.loaded());
+        QCOMPARE(rig.view.currentPage(), 3);
+        QVERIFY(rig.view.currentSelection());
+        QCOMPARE(rig.view.currentSelection()->pieces.first().page, 3);
+        QCOMPARE(rig.view.currentSelection()->pieces.first().text, QStringLiteral("four"));
+        QVERIFY(!rig.session.destination);
+        QVERIFY(!rig.session.selection);
+    }
+
+    void viewRendersOnlyVisiblePagesAndCachesThem()
+    {
+        using namespace pdfkitviewtest;
+        TovanPDFView view;
+        view.resize(700, 600);
+        view.show();
+        const auto loaded = pdfdocument::open(makePDF(fivePages()), nullptr);
+        view.setDocument(loaded->document);
+        view.setScaleFactor(1.0);
+        view.grab();
+        const int first = view.renderCount();
+        QVERIFY(first >= 1 && first <= 2);
+        view.goToPage(4);
+        view.grab();
+        const int afterScroll = view.renderCount();
+        QVERIFY(afterScroll > first);
+        view.goToPage(0);
+        view.grab();
+        QCOMPARE(view.renderCount(), afterScroll); // still cached
+        view.setScaleFactor(0.01);
+        QCOMPARE(view.scaleFactor(), TovanPDFView::minScaleFactor);
+    }
+
+    void linksOpenOnlyWebAddresses()
+    {
+        using namespace pdfkitviewtest;
+        const auto loaded = pdfdocument::open(
+            makeHtmlPDF(QStringLiteral("<p><a href=\"https://example.org/optics\">the optics notes</a></p>"
+                                       "<p><a href=\"file:///etc/passwd\">a local file</a></p>")),
+            nullptr);
+        QVERIFY(loaded);
+        const QList<PDFPageLink> links = pdfPageLinks(loaded->document.get(), 0);
+        QCOMPARE(links.size(), 2);
+        QCOMPARE(links.at(0).url, QUrl(QStringLiteral("https://example.org/optics")));
+        TovanPDFView view;
+        view.resize(700, 600);
+        view.show();
+        view.setDocument(loaded->document);
+        QList<QUrl> opened;
+        view.linkOpener = [&](const QUrl& url) {
+            opened << url;
+            return true;
+        };
+        const auto at = [&](const QRectF& r) { return view.viewRect(0, r).center().toPoint(); };
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at(links.at(0).bounds));
+        QCOMPARE(opened, QList<QUrl>{links.at(0).url});
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at(links.at(1).bounds));
+        QCOMPARE(opened.size(), 1); // a file address never leaves the view
+        QVERIFY(!view.currentSelection());
+    }
+
+    void pageColumnGeometry()
+    {
+        using namespace tovan;
+        const PDFPageColumn column({QSizeF(100, 200), QSizeF(100, 100)}, 2.0, 300);
+        QCOMPARE(column.pageRect(0), QRectF(50, 26, 200, 400));
+        QCOMPARE(column.pageRect(1), QRectF(50, 452, 200, 200));
+        QCOMPARE(column.contentSize(), QSizeF(300, 678));
+        QCOMPARE(column.pageAt(QPointF(100, 430), false), std::nullopt); // between pages
+        QCOMPARE(column.pageAt(QPointF(100, 430), true), 0);
+        QCOMPARE(column.pageAt(QPointF(100, 445), true), 1);
+        QCOMPARE(column.pageAt(QPointF(100, 2000), true), 1);
+        QCOMPARE(column.mostVisiblePage(300, 600), 1);
+        QCOMPARE(column.toPage(1, QPointF(150, 552)), QPointF(50, 50));
+        // A page wider than the view widens the column to keep its margins.
+        QCOMPARE(PDFPageColumn({QSizeF(500, 100)}, 1.0, 300).contentSize().width(), 552.0);
+    }
+
+    void lineRectsAndAnchor()
+    {
+        using namespace tovan;
+        const QList<QRectF> lines = pdfmarks::lineRects(
+            {QRectF(10, 10, 20, 10), QRectF(31, 11, 20, 9), QRectF(10, 30, 40, 10), QRectF(5, 5, 0, 0)});
+        QCOMPARE(lines, (QList<QRectF>{QRectF(10, 10, 41, 10), QRectF(10, 30, 40, 10)}));
+        QCOMPARE(pdfmarks::selectionAnchor(QRectF(100, 200, 50, 20)), QPointF(125, 176));
+        QCOMPARE(pdfmarks::selectionAnchor(QRectF(100, 10, 50, 20)), QPointF(125, 28));
+    }
+};
+
+TOVAN_TEST(PDFKitViewTest)
+#include "tst_PDFKitView.moc"
