@@ -3,11 +3,15 @@
 #include <QAbstractListModel>
 #include <QPdfDocument>
 
+#include <cstddef>
+#include <cstring>
 #include <memory>
+#include <new>
 
 // QtPdf 6.4 builds and exports its per-page link list, QPdfLinkModel, but installs no header for
 // it. Declared here with the members this file calls; every one of them is the library's own, and
-// its roles are found by name at run time, so a change of their order does no harm.
+// its roles are found by name at run time, so a change of their order does no harm. The library's
+// object is larger than this declaration says, so it is built in storage with ample room.
 QT_BEGIN_NAMESPACE
 class QPdfLinkModel : public QAbstractListModel {
 public:
@@ -21,7 +25,29 @@ public:
 };
 QT_END_NAMESPACE
 
-static_assert(sizeof(QPdfLinkModel) == sizeof(QAbstractListModel), "the link list keeps its data behind the d-pointer");
+namespace {
+namespace pdfpagelinks_detail {
+
+// Room for the library's object: its base plus a few pointers of its own, many times over.
+constexpr std::size_t linkModelStorage = 512;
+
+struct LinkModelDeleter {
+    void operator()(QPdfLinkModel* model) const
+    {
+        model->~QPdfLinkModel();
+        ::operator delete(static_cast<void*>(model), std::align_val_t(alignof(std::max_align_t)));
+    }
+};
+
+std::unique_ptr<QPdfLinkModel, LinkModelDeleter> makeLinkModel()
+{
+    void* storage = ::operator new(linkModelStorage, std::align_val_t(alignof(std::max_align_t)));
+    std::memset(storage, 0, linkModelStorage);
+    return std::unique_ptr<QPdfLinkModel, LinkModelDeleter>(new (storage) QPdfLinkModel(nullptr));
+}
+
+} // namespace pdfpagelinks_detail
+} // namespace
 
 namespace tovan {
 
@@ -30,7 +56,7 @@ QList<PDFPageLink> pdfPageLinks(QPdfDocument* document, int page)
     QList<PDFPageLink> links;
     if (!document || page < 0 || page >= document->pageCount())
         return links;
-    const auto model = std::make_unique<QPdfLinkModel>();
+    const auto model = pdfpagelinks_detail::makeLinkModel();
     model->setDocument(document);
     model->setPage(page);
     int rectRole = -1, urlRole = -1, pageRole = -1, locationRole = -1;
