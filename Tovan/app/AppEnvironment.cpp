@@ -61,6 +61,7 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
     SupabaseClient::Options options;
     options.auth.redirectURL = QUrl(QStringLiteral("tovan://auth-callback"));
     options.auth.openURL = seams.openURL;
+    options.auth.defaults = m_defaults;
     options.sessionStore = seams.sessionStore;
     options.allowLoopbackHttpForTesting = loopbackHttp;
     m_supabase = std::make_unique<SupabaseClient>(m_configuration.supabaseURL, m_configuration.supabasePublishableKey,
@@ -144,6 +145,11 @@ void AppEnvironment::handleAuthCallback(const QUrl& url)
 void AppEnvironment::handleRouteURL(const QUrl& url)
 {
     m_routeCoordinator->handle(url);
+}
+
+void AppEnvironment::finishPendingWork()
+{
+    m_supabase->auth()->finishPendingWrites(quitWriteLimit);
 }
 
 } // namespace tovan

@@ -18,6 +18,7 @@
 #include <QCoro/QCoroTask>
 #include <QUuid>
 
+#include <chrono>
 #include <memory>
 
 namespace tovan {
@@ -77,6 +78,9 @@ public:
     QWidget* makeRootView(QWidget* parent) override;
     void handleAuthCallback(const QUrl& url) override;
     void handleRouteURL(const QUrl& url) override;
+    void finishPendingWork() override;
+    // How long quitting waits for the session store.
+    static constexpr std::chrono::milliseconds quitWriteLimit{3000};
 
 private:
     AppConfiguration m_configuration;

@@ -16,6 +16,9 @@ public:
     virtual void handleAuthCallback(const QUrl& url) = 0;
     // Every other URL, unchanged, for the route coordinator.
     virtual void handleRouteURL(const QUrl& url) = 0;
+    // Called once as the application quits, before anything is torn down: lets writes under way
+    // (the stored session) finish, for a bounded time.
+    virtual void finishPendingWork() {}
 };
 
 } // namespace tovan

@@ -234,7 +234,9 @@ int TovanApp::run(int argc, char** argv)
     });
     QObject::connect(&instance, &SingleInstance::activationRequested, &tovan, [&tovan] { tovan.showWindow(); });
     tovan.showWindow();
-    return app.exec();
+    const int status = app.exec();
+    tovan.finishPendingWork();
+    return status;
 }
 
 } // namespace tovan

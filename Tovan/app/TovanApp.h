@@ -64,6 +64,12 @@ public:
     static UrlTarget targetFor(const QUrl& url);
 
     bool hasEnvironment() const { return m_environment != nullptr; }
+    // At quit: lets the environment's pending writes finish before it is torn down.
+    void finishPendingWork()
+    {
+        if (m_environment)
+            m_environment->finishPendingWork();
+    }
     std::optional<QString> configurationError() const { return m_configurationError; }
     std::optional<QUrl> pendingOpenURL() const { return m_pendingOpenURL; }
     // The placeholder's description as it stands.

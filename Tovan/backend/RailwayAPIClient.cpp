@@ -51,7 +51,7 @@ QCoro::Task<RailwayResponse> transfer(RailwayAPIClient client, QString path, QSt
     if (body)
         RailwayAPIClient::addJsonBodyHeaders(request, *body);
     async::OwnedReply reply(issue(*client.session(), request, method, body));
-    co_await async::finished(reply.get(), stop);
+    co_await async::finished(reply.get(), stop, RailwayAPIClient::maximumResponseBodyBytes);
     RailwayResponse response;
     response.data = reply->readAll();
     response.response = RailwayHTTPResponse::fromReply(*reply);

@@ -122,6 +122,9 @@ public:
     RailwayEventStream startEventStream(QString path, std::optional<QByteArray> body) const;
 
     static constexpr std::chrono::milliseconds streamTimeout{70000};
+    // A buffered answer (and a stream's error body) larger than this ends the call with
+    // TransportError dataLengthExceedsMaximum; the largest real answers are a fraction of it.
+    static constexpr qint64 maximumResponseBodyBytes = 64 * 1024 * 1024;
 
 private:
     template <typename T>

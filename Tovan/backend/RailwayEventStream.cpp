@@ -215,7 +215,7 @@ QCoro::Task<void> produceEvents(RailwayAPIClient client, QString path, std::opti
         throw RailwayClientError::invalidResponse();
     if (!head.isSuccess()) {
         // An error answer is read whole and mapped; none of its lines is an event.
-        co_await async::finished(reply.get(), stop);
+        co_await async::finished(reply.get(), stop, RailwayAPIClient::maximumResponseBodyBytes);
         const QByteArray data = reply->readAll();
         RailwayAPIClient::validateResponse(head, data);
         throw RailwayClientError::invalidResponse();
@@ -234,8 +234,12 @@ QCoro::Task<void> produceEvents(RailwayAPIClient client, QString path, std::opti
     for (;;) {
         if (reply->bytesAvailable() > 0) {
             const QByteArray bytes = reply->readAll();
-            if (!reader.feed(bytes, onLine))
+            if (!reader.feed(bytes, onLine)) {
+                if (reader.overflowed())
+                    throw TransportError(TransportError::Kind::dataLengthExceedsMaximum,
+                                         QStringLiteral("a line of the answer stream has no end"));
                 throw TaskCancelledError();
+            }
         }
         if (reply->isFinished() && reply->bytesAvailable() == 0)
             break;

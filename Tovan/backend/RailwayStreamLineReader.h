@@ -13,10 +13,17 @@ namespace tovan {
 // multi-byte sequence). Lines wholly inside one read are handed on without copying.
 class RailwayStreamLineReader {
 public:
+    // No line of an answer stream comes near this; a peer that never ends a line must not grow
+    // our memory without bound.
+    static constexpr qsizetype maximumLineBytes = 1024 * 1024;
+
     // Calls onLine(QByteArrayView) for each complete line in arrival order. onLine returns false to
-    // stop reading (the rest of `bytes` is dropped); feed then returns false.
+    // stop reading (the rest of `bytes` is dropped); feed then returns false. A line longer than the
+    // maximum also stops the reading: feed returns false and overflowed() becomes true.
     template <typename OnLine> bool feed(QByteArrayView bytes, OnLine&& onLine)
     {
+        if (m_overflowed)
+            return false;
         const char* p = bytes.data();
         const char* const end = p + bytes.size();
         if (m_skipLineFeed && p < end) {
@@ -34,6 +41,11 @@ public:
             if (cr < p)
                 cr = find(p, end, '\r');
             const char* t = lf < cr ? lf : cr;
+            if (m_pending.size() + (t - p) > maximumLineBytes) {
+                m_overflowed = true;
+                m_pending = QByteArray();
+                return false;
+            }
             if (t == end) {
                 m_pending.append(p, end - p);
                 return true;
@@ -71,6 +83,7 @@ public:
     }
 
     qsizetype pendingSize() const { return m_pending.size(); }
+    bool overflowed() const { return m_overflowed; }
 
 private:
     static const char* find(const char* from, const char* end, char c)
@@ -81,6 +94,7 @@ private:
 
     QByteArray m_pending;
     bool m_skipLineFeed = false;
+    bool m_overflowed = false;
 };
 
 } // namespace tovan

@@ -13,7 +13,6 @@ void ReplyDeleter::operator()(QNetworkReply* reply) const
     reply->deleteLater();
 }
 
-
 void detach(QCoro::Task<void> task)
 {
     [](QCoro::Task<void> inner) -> QCoro::Task<void> {
@@ -72,9 +71,14 @@ std::optional<TransportError> transportErrorFor(const QNetworkReply* reply, bool
     const E code = reply->error();
     if (code == E::NoError)
         return std::nullopt;
-    // An HTTP status means the server answered: that is the caller's to judge, not a transport error.
-    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid() && code != E::OperationCanceledError)
-        return std::nullopt;
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+        // Codes from 100 up are Qt's names for the HTTP status (and proxy answers): the server
+        // answered, which is the caller's to judge. Below 100 the transfer itself broke, and
+        // whatever body arrived is cut short.
+        if (code >= E::ProxyConnectionRefusedError)
+            return std::nullopt;
+        return bodyTransportErrorFor(reply, cancelledByCaller);
+    }
     if (auto mapped = mappedError(code, cancelledByCaller))
         return mapped;
     // Proxy, content and server errors without a status line are unusual; treat as a bad answer.
@@ -94,21 +98,47 @@ std::optional<TransportError> bodyTransportErrorFor(const QNetworkReply* reply, 
     return TransportError(TransportError::Kind::networkConnectionLost);
 }
 
-QCoro::Task<void> finished(QNetworkReply* reply, std::stop_token stop)
+QCoro::Task<void> finished(QNetworkReply* reply, std::stop_token stop, std::optional<qint64> maximumBodyBytes)
 {
     QPointer<QNetworkReply> guard(reply);
     bool cancelledByCaller = false;
+    auto tooLarge = std::make_shared<bool>(false);
+    // The body is held to its limit as it arrives: past it, the reply is aborted, which ends it.
+    if (guard && maximumBodyBytes) {
+        const auto check = [reply, limit = *maximumBodyBytes, tooLarge] {
+            const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (reply->isRunning() &&
+                (reply->bytesAvailable() > limit || (declared.isValid() && declared.toLongLong() > limit))) {
+                *tooLarge = true;
+                reply->abort();
+            }
+        };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, check);
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, check);
+        check();
+    }
     {
         std::stop_callback onStop(stop, [guard, &cancelledByCaller] {
             cancelledByCaller = true;
             if (guard && guard->isRunning())
                 guard->abort();
         });
-        if (guard && !guard->isFinished())
-            co_await qCoro(guard.data(), &QNetworkReply::finished);
+        if (guard && !guard->isFinished()) {
+            // Woken by the end, or by the reply's deletion: a network manager that goes away deletes
+            // its replies without "finished". The wake-up object goes later, never inside its own
+            // signal.
+            auto* wake = new Wakeup;
+            QObject::connect(guard.data(), &QNetworkReply::finished, wake, &Wakeup::fire);
+            QObject::connect(guard.data(), &QObject::destroyed, wake, &Wakeup::fire);
+            co_await qCoro(wake, &Wakeup::fire);
+            wake->deleteLater();
+        }
     }
     if (cancelledByCaller || stop.stop_requested())
         throw TaskCancelledError();
+    if (*tooLarge)
+        throw TransportError(TransportError::Kind::dataLengthExceedsMaximum,
+                             QStringLiteral("more than %1 bytes").arg(*maximumBodyBytes));
     if (!guard)
         throw TransportError(TransportError::Kind::cancelled);
     if (auto error = transportErrorFor(guard, false))

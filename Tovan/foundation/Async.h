@@ -85,13 +85,18 @@ struct ReplyDeleter {
 using OwnedReply = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 
 // Waits for `reply` to finish. A stop request aborts the reply and throws TaskCancelledError.
-// Network-level failures are thrown as TransportError; an HTTP status (even 4xx/5xx) is not an error
-// here. `timedOut` tells a transfer timeout (QNetworkRequest::setTransferTimeout) from other aborts.
-QCoro::Task<void> finished(QNetworkReply* reply, std::stop_token stop = {});
+// Network-level failures are thrown as TransportError, a body cut short after the status line
+// included; an HTTP status (even 4xx/5xx) is not an error here. A body that grows past
+// `maximumBodyBytes` (when given) aborts the reply with TransportError dataLengthExceedsMaximum.
+// A reply deleted meanwhile (its network manager went away) ends the wait with TransportError
+// cancelled, so no waiting frame is left behind.
+QCoro::Task<void> finished(QNetworkReply* reply, std::stop_token stop = {},
+                           std::optional<qint64> maximumBodyBytes = std::nullopt);
 
 // The TransportError for a reply that failed at the network level, or nullopt when the reply carries
-// an HTTP response. `cancelledByCaller` separates our own abort from a transfer timeout, which Qt
-// reports with the same code.
+// the server's whole answer (whatever its status). A transfer that broke after the status line is a
+// network failure as bodyTransportErrorFor maps it. `cancelledByCaller` separates our own abort
+// from a transfer timeout, which Qt reports with the same code.
 std::optional<TransportError> transportErrorFor(const QNetworkReply* reply, bool cancelledByCaller);
 
 // For a reply whose head was already accepted: the TransportError that cut its body short (a dropped

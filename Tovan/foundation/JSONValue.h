@@ -25,10 +25,11 @@ public:
     void insert(const QString& key, JSONValue value);
     const JSONValue* find(const QString& key) const;
     bool contains(const QString& key) const { return find(key) != nullptr; }
-    qsizetype size() const { return qsizetype(m_members.size()); }
-    bool isEmpty() const { return m_members.empty(); }
-    auto begin() const { return m_members.begin(); }
-    auto end() const { return m_members.end(); }
+    // Defined below JSONValue: the member type must be complete first (clang insists).
+    qsizetype size() const;
+    bool isEmpty() const;
+    std::vector<Member>::const_iterator begin() const;
+    std::vector<Member>::const_iterator end() const;
 
     static JSONObject decode(const JsonValueRef& ref);
     OrderedJsonObject encode() const;
@@ -76,6 +77,11 @@ private:
     explicit JSONValue(Storage v) : m_value(std::move(v)) {}
     Storage m_value;
 };
+
+inline qsizetype JSONObject::size() const { return qsizetype(m_members.size()); }
+inline bool JSONObject::isEmpty() const { return m_members.empty(); }
+inline std::vector<JSONObject::Member>::const_iterator JSONObject::begin() const { return m_members.begin(); }
+inline std::vector<JSONObject::Member>::const_iterator JSONObject::end() const { return m_members.end(); }
 
 bool canonicallyEqual(const QString& a, const QString& b);
 

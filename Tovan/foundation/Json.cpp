@@ -8,8 +8,67 @@
 
 namespace tovan {
 
+namespace {
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The code unit of a "\uXXXX" escape at `at` (the backslash), or -1.
+int escapedUnit(const QByteArray& bytes, qsizetype at)
+{
+    if (at + 6 > bytes.size() || bytes[at] != '\\' || bytes[at + 1] != 'u')
+        return -1;
+    int unit = 0;
+    for (qsizetype i = at + 2; i < at + 6; ++i) {
+        const int h = hexValue(bytes[i]);
+        if (h < 0)
+            return -1;
+        unit = unit * 16 + h;
+    }
+    return unit;
+}
+
+// A "\u" escape of half a surrogate pair without its other half. The parser would keep it, and
+// it would come out as "?" when written again: the text is not what was sent.
+bool hasLoneSurrogateEscape(const QByteArray& bytes)
+{
+    if (!bytes.contains("\\u"))
+        return false;
+    for (qsizetype i = 0; i + 1 < bytes.size(); ++i) {
+        if (bytes[i] != '\\')
+            continue;
+        const int unit = escapedUnit(bytes, i);
+        if (unit < 0) {
+            ++i; // some other escape: its character is not the start of one
+            continue;
+        }
+        if (unit >= 0xDC00 && unit <= 0xDFFF)
+            return true;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            const int low = escapedUnit(bytes, i + 6);
+            if (low < 0xDC00 || low > 0xDFFF)
+                return true;
+            i += 11;
+            continue;
+        }
+        i += 5;
+    }
+    return false;
+}
+} // namespace
+
 JsonValueRef JsonValueRef::parse(const QByteArray& bytes)
 {
+    if (hasLoneSurrogateEscape(bytes))
+        throw DecodingError(DecodingError::Kind::dataCorrupted, {},
+                            QStringLiteral("The given data was not valid JSON: a string holds half a surrogate pair."));
     QJsonParseError error;
     // QJsonDocument only parses objects and arrays at the top level; wrap so scalars work too.
     QByteArray wrapped;

@@ -132,7 +132,7 @@ public:
     OrderedJsonObject& insert(const QString& key, JsonWriterValue value);
     OrderedJsonObject& insert(const char* key, JsonWriterValue value);
     bool contains(const QString& key) const;
-    int size() const { return static_cast<int>(m_entries.size()); }
+    int size() const; // below JsonWriterValue, which must be complete first (clang insists)
     const std::vector<std::pair<QString, JsonWriterValue>>& entries() const { return m_entries; }
     QByteArray toJson() const; // compact; throws EncodingError for non-finite numbers
     QJsonObject toQJsonObject() const;
@@ -171,6 +171,8 @@ private:
                  std::shared_ptr<Array>>
         m_v;
 };
+
+inline int OrderedJsonObject::size() const { return static_cast<int>(m_entries.size()); }
 
 namespace json {
 // Compact bytes of a QJsonObject/array after refusing NaN and infinity anywhere inside.

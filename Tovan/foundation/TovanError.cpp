@@ -33,6 +33,7 @@ QString TransportError::kindName(Kind kind)
     case Kind::secureConnectionFailed: return QStringLiteral("secureConnectionFailed");
     case Kind::badServerResponse: return QStringLiteral("badServerResponse");
     case Kind::badURL: return QStringLiteral("badURL");
+    case Kind::dataLengthExceedsMaximum: return QStringLiteral("dataLengthExceedsMaximum");
     }
     return QStringLiteral("unknown");
 }
@@ -52,6 +53,7 @@ static QString transportText(TransportError::Kind kind)
     case K::secureConnectionFailed: return QStringLiteral("A secure connection to the server could not be made.");
     case K::badServerResponse: return QStringLiteral("The server returned a bad response.");
     case K::badURL: return QStringLiteral("The address is not valid.");
+    case K::dataLengthExceedsMaximum: return QStringLiteral("The server’s answer was larger than Tovan accepts.");
     case K::unknown: break;
     }
     return QStringLiteral("The request failed.");

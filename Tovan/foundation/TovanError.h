@@ -75,6 +75,7 @@ public:
         secureConnectionFailed,
         badServerResponse,
         badURL,
+        dataLengthExceedsMaximum, // the answer is larger than the call accepts
     };
     explicit TransportError(Kind kind, QString detail = {});
     Kind kind() const { return m_kind; }

@@ -9,6 +9,8 @@
 
 namespace tovan {
 
+Q_LOGGING_CATEGORY(lcDefaults, "Tovan.Defaults")
+
 namespace {
 // QSettings treats "/" as a group separator and mangles some characters in ini keys; encoding keys
 // keeps the caller's key text exactly as given.
@@ -24,7 +26,9 @@ QString& standardPathOverride()
 
 UserDefaults::UserDefaults(const QString& filePath) : m_path(filePath)
 {
-    QDir().mkpath(QFileInfo(filePath).absolutePath());
+    const QString folder = QFileInfo(filePath).absolutePath();
+    if (!QFileInfo::exists(folder) && !files::ensurePrivateFolder(folder))
+        qCWarning(lcDefaults) << "The settings folder could not be created";
     // Create the file private before QSettings ever writes it; its atomic rewrite keeps the mode.
     if (!QFile::exists(filePath)) {
         QFile f(filePath);
@@ -69,20 +73,31 @@ QByteArray UserDefaults::data(const QString& key) const { return value(key).toBy
 
 bool UserDefaults::contains(const QString& key) const { return m_settings->contains(storageKey(key)); }
 
-void UserDefaults::setValue(const QString& key, const QVariant& value)
+void UserDefaults::recoverFromFailedWrite()
 {
-    m_settings->setValue(storageKey(key), value);
-    sync();
+    if (!m_failed)
+        return;
+    m_failed = false;
+    m_settings = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
 }
 
-void UserDefaults::remove(const QString& key)
+bool UserDefaults::setValue(const QString& key, const QVariant& value)
 {
+    recoverFromFailedWrite();
+    m_settings->setValue(storageKey(key), value);
+    return sync();
+}
+
+bool UserDefaults::remove(const QString& key)
+{
+    recoverFromFailedWrite();
     m_settings->remove(storageKey(key));
-    sync();
+    return sync();
 }
 
 int UserDefaults::removeWithPrefix(const QString& prefix)
 {
+    recoverFromFailedWrite();
     int removed = 0;
     for (const QString& stored : m_settings->allKeys()) {
         if (callerKey(stored).startsWith(prefix)) {
@@ -103,10 +118,18 @@ QStringList UserDefaults::keys() const
     return out;
 }
 
-void UserDefaults::sync()
+bool UserDefaults::sync()
 {
     m_settings->sync();
     enforcePermissions();
+    const QSettings::Status status = m_settings->status();
+    if (status == QSettings::NoError)
+        return true;
+    qCWarning(lcDefaults) << "The settings file could not be written:"
+                          << (status == QSettings::AccessError ? "no access" : "bad format");
+    // QSettings keeps its first error for good: the next write starts over with a fresh one.
+    m_failed = true;
+    return false;
 }
 
 void UserDefaults::enforcePermissions() const

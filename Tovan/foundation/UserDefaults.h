@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -8,8 +9,11 @@
 
 namespace tovan {
 
+Q_DECLARE_LOGGING_CATEGORY(lcDefaults)
+
 // The application's key-value store for small preferences and per-account caches. Keys are used
-// verbatim. The file is private to the user (0600).
+// verbatim. The file is private to the user (0600), and a folder created for it is too (0700).
+// Writes go to disk at once; each returns false (and logs) when the file could not be written.
 class UserDefaults {
 public:
     // A store backed by `filePath` (tests pass a temporary file).
@@ -26,17 +30,19 @@ public:
     std::optional<QString> optionalString(const QString& key) const;
     QByteArray data(const QString& key) const;
     bool contains(const QString& key) const;
-    void setValue(const QString& key, const QVariant& value);
-    void remove(const QString& key);
+    bool setValue(const QString& key, const QVariant& value);
+    bool remove(const QString& key);
     // Removes every key that begins with `prefix`; returns how many went.
     int removeWithPrefix(const QString& prefix);
     QStringList keys() const;
-    void sync();
+    bool sync();
     QString filePath() const { return m_path; }
 
 private:
     void enforcePermissions() const;
+    void recoverFromFailedWrite();
     QString m_path;
+    bool m_failed = false;
     std::unique_ptr<QSettings> m_settings;
 };
 

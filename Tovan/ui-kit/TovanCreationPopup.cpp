@@ -439,7 +439,8 @@ void TovanCreationPopup::replaceArtworks(bool animate)
     m_lookArtwork = m_configuration.artwork(m_appearanceID, 54 * k, lookRow);
     if (old) {
         const QRect place = old->geometry();
-        m_lookRow->replaceWidget(old, m_lookArtwork);
+        // The layout hands back the item that held the old widget; it is ours to delete.
+        delete m_lookRow->replaceWidget(old, m_lookArtwork);
         m_lookArtwork->setGeometry(place);
         auto* leaving = qobject_cast<IdentityArtworkView*>(old);
         if (animate && leaving) {

@@ -325,6 +325,47 @@ private Q_SLOTS:
         QVERIFY(!cancelled.errorAs<TransportError>().has_value());
     }
 
+    void aBodyCutShortIsANetworkLoss_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("success") << 200;
+        QTest::newRow("error") << 500;
+    }
+    void aBodyCutShortIsANetworkLoss()
+    {
+        // The announced length never arrives: what came is not the answer, whatever its status.
+        QFETCH(int, status);
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        FakeReply reply = FakeReply::eventStream({{"{\"hello\":\"world\",\"count\":12", 0}}, status);
+        reply.header("Content-Type", "application/json").header("Content-Length", "40");
+        server.enqueue(reply);
+        const RailwayAPIClient client = makeTestClient(server.baseUrl(), std::make_shared<FakeTokens>());
+        const auto result = runTask(client.send("/v1/hello", "GET", std::nullopt, 70s));
+        QVERIFY(result.done);
+        const auto transport = result.errorAs<TransportError>();
+        QVERIFY2(transport.has_value(), qPrintable(result.describe()));
+        QCOMPARE(transport->kind(), TransportError::Kind::networkConnectionLost);
+    }
+
+    void aBodyAboveTheMaximumEndsTheCall()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        FakeReply reply = FakeReply::eventStream({{"{\"hello\":\"", 0}});
+        reply.holdOpen = true;
+        reply.header("Content-Type", "application/json")
+            .header("Content-Length", QByteArray::number(RailwayAPIClient::maximumResponseBodyBytes + 1));
+        server.enqueue(reply);
+        const RailwayAPIClient client = makeTestClient(server.baseUrl(), std::make_shared<FakeTokens>());
+        const auto result = runTask(client.send("/v1/hello", "GET", std::nullopt, 70s));
+        QVERIFY(result.done);
+        const auto transport = result.errorAs<TransportError>();
+        QVERIFY2(transport.has_value(), qPrintable(result.describe()));
+        QCOMPARE(transport->kind(), TransportError::Kind::dataLengthExceedsMaximum);
+        QVERIFY(server.waitForClientClose());
+    }
+
     void alreadyStoppedSendsNothing()
     {
         FakeHttpServer server;

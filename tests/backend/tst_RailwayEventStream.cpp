@@ -279,6 +279,25 @@ private Q_SLOTS:
         QVERIFY(server.waitForClientClose());
     }
 
+    void aLineWithoutEndEndsTheStream()
+    {
+        // A peer that never ends its line: the stream ends with an error instead of growing.
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        const QByteArray piece(256 * 1024, 'x');
+        QList<FakeReply::Chunk> chunks{{sseEvent("canvas.answer.delta", deltaJson("a")), 0}, {"data: ", 0}};
+        for (int i = 0; i < 5; ++i)
+            chunks.append({piece, 0});
+        FakeReply reply = FakeReply::eventStream(chunks);
+        reply.holdOpen = true;
+        server.enqueue(reply);
+        const RailwayAPIClient client = makeTestClient(server.baseUrl(), std::make_shared<FakeTokens>());
+        const auto result = runTask(collect(client.startEventStream("/v1/questions", questionBody())));
+        QVERIFY2(result.done, "the stream kept waiting for the end of the line");
+        QCOMPARE(result.value->join(u'|'), QStringLiteral("delta:a|transport:dataLengthExceedsMaximum"));
+        QVERIFY(server.waitForClientClose());
+    }
+
     void droppingTheStreamBeforeTheAnswerAbortsIt()
     {
         FakeHttpServer server;

@@ -94,6 +94,41 @@ private Q_SLOTS:
         QCOMPARE(linesOf(chunks), expected);
     }
 
+    void aLineIsHeldToItsMaximum_data()
+    {
+        QTest::addColumn<qsizetype>("length");
+        QTest::addColumn<int>("pieces");
+        QTest::addColumn<bool>("accepted");
+        const qsizetype most = RailwayStreamLineReader::maximumLineBytes;
+        QTest::newRow("at the maximum, one read") << most << 1 << true;
+        QTest::newRow("at the maximum, many reads") << most << 7 << true;
+        QTest::newRow("one byte more, one read") << most + 1 << 1 << false;
+        QTest::newRow("one byte more, many reads") << most + 1 << 7 << false;
+    }
+    void aLineIsHeldToItsMaximum()
+    {
+        QFETCH(qsizetype, length);
+        QFETCH(int, pieces);
+        QFETCH(bool, accepted);
+        const QByteArray bytes = QByteArray(length, 'x') + "\nnext\n";
+        RailwayStreamLineReader reader;
+        QList<qsizetype> lines;
+        const qsizetype step = bytes.size() / pieces + 1;
+        bool go = true;
+        for (qsizetype at = 0; go && at < bytes.size(); at += step)
+            go = reader.feed(QByteArrayView(bytes).sliced(at, std::min(step, bytes.size() - at)), [&](QByteArrayView line) {
+                lines.append(line.size());
+                return true;
+            });
+        QCOMPARE(go, accepted);
+        QCOMPARE(reader.overflowed(), !accepted);
+        QCOMPARE(lines, accepted ? (QList<qsizetype>{length, 4}) : QList<qsizetype>{});
+        QVERIFY(reader.pendingSize() <= RailwayStreamLineReader::maximumLineBytes);
+        // Nothing more is read once the line was too long.
+        if (!accepted)
+            QVERIFY(!reader.feed("more\n", [](QByteArrayView) { return true; }));
+    }
+
     void stoppingDropsTheRest()
     {
         RailwayStreamLineReader reader;

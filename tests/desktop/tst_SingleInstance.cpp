@@ -5,9 +5,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <thread>
+#include <vector>
 
 using namespace tovan;
 
@@ -61,6 +68,67 @@ private Q_SLOTS:
         QVERIFY(stale.open(QIODevice::WriteOnly)); // a leftover file nobody listens on
         stale.close();
         QCOMPARE(probe.start({}), SingleInstance::Role::primary);
+    }
+
+    void aStartWithoutTheLockLeavesTheSocketAlone_data()
+    {
+        QTest::addColumn<bool>("primaryRuns");
+        QTest::newRow("the other start has not listened yet") << false;
+        QTest::newRow("a primary answers") << true;
+    }
+    void aStartWithoutTheLockLeavesTheSocketAlone()
+    {
+        // Another start holds the instance lock: it may be about to listen on the socket path, so
+        // this start never removes what is there and never listens itself.
+        QFETCH(bool, primaryRuns);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QStringLiteral("/i");
+        SingleInstance primary(folder);
+        if (primaryRuns) {
+            QCOMPARE(primary.start({}), SingleInstance::Role::primary);
+        } else {
+            QVERIFY(QDir().mkpath(folder));
+            QFile left(primary.socketPath());
+            QVERIFY(left.open(QIODevice::WriteOnly));
+            left.close();
+        }
+        QLockFile otherStart(folder + QStringLiteral("/instance.lock"));
+        QVERIFY(otherStart.tryLock(0));
+
+        SingleInstance late(folder);
+        const SingleInstance::Role role = late.start({QUrl(QStringLiteral("tovan://home"))});
+        QVERIFY(!late.isListening());
+        QCOMPARE(role, primaryRuns ? SingleInstance::Role::forwarded : SingleInstance::Role::failed);
+        QVERIFY(QFileInfo::exists(primary.socketPath()));
+        if (primaryRuns)
+            QVERIFY(primary.isListening());
+    }
+
+    void startsAtTheSameMomentEndWithOnePrimary()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QStringLiteral("/i");
+        constexpr int starts = 4;
+        std::atomic<int> ready{0};
+        std::atomic<int> started{0};
+        std::array<SingleInstance::Role, starts> roles{};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < starts; ++i)
+            threads.emplace_back([&, i] {
+                SingleInstance instance(folder);
+                ++ready;
+                while (ready.load() < starts)
+                    std::this_thread::yield();
+                roles[i] = instance.start({QUrl(QStringLiteral("tovan://home"))});
+                // The primary stays until every start is through.
+                ++started;
+                while (started.load() < starts)
+                    std::this_thread::yield();
+            });
+        for (auto& thread : threads)
+            thread.join();
+        QCOMPARE(std::count(roles.cbegin(), roles.cend(), SingleInstance::Role::primary), 1);
+        QCOMPARE(std::count(roles.cbegin(), roles.cend(), SingleInstance::Role::forwarded), starts - 1);
     }
 
     void urlsFromArguments_data()

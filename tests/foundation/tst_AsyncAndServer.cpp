@@ -26,6 +26,18 @@ QCoro::Task<QByteArray> fetch(QNetworkAccessManager* nam, QUrl url, std::stop_to
 
 class Owner : public QObject {
 };
+
+// Waits for a reply it does not own (its network manager does) and tells how the wait ended.
+QCoro::Task<void> waitOn(QPointer<QNetworkReply> reply, std::optional<qint64> maximum, std::optional<TransportError::Kind>* kind,
+                        bool* ended)
+{
+    try {
+        co_await async::finished(reply.data(), {}, maximum);
+    } catch (const TransportError& error) {
+        *kind = error.kind();
+    }
+    *ended = true;
+}
 } // namespace
 
 class AsyncAndServerTest : public QObject {
@@ -119,6 +131,45 @@ private Q_SLOTS:
         QTest::newRow("transfer time-out") << true << 100 << TransportError::Kind::timedOut;
         QTest::newRow("refused connection") << false << 0 << TransportError::Kind::cannotConnectToHost;
     }
+    void aBodyGrowingPastItsMaximumEndsTheWait()
+    {
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        FakeReply reply = FakeReply::eventStream({{QByteArray(1000, 'a'), 0}, {QByteArray(1000, 'b'), 20},
+                                                 {QByteArray(1000, 'c'), 20}, {QByteArray(1000, 'd'), 20}});
+        reply.chunkedEncoding = true; // no length announced: only the bytes tell
+        reply.holdOpen = true;
+        server.enqueue(reply);
+        QNetworkAccessManager nam;
+        std::optional<TransportError::Kind> kind;
+        bool ended = false;
+        QPointer<QNetworkReply> pending = nam.get(QNetworkRequest(server.url(QStringLiteral("/"))));
+        waitOn(pending, 2500, &kind, &ended);
+        QTRY_VERIFY(ended);
+        QCOMPARE(kind, std::optional(TransportError::Kind::dataLengthExceedsMaximum));
+        QVERIFY(server.waitForClientClose());
+        delete pending;
+    }
+
+    void aReplyDeletedWithItsManagerEndsTheWait()
+    {
+        // A network manager that goes away mid-request deletes its replies without "finished": the
+        // waiting frame must still resume (and be freed) rather than stay suspended for ever.
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        FakeReply reply = FakeReply::eventStream({{"partial", 0}});
+        reply.holdOpen = true;
+        server.enqueue(reply);
+        auto* nam = new QNetworkAccessManager;
+        std::optional<TransportError::Kind> kind;
+        bool ended = false;
+        waitOn(nam->get(QNetworkRequest(server.url(QStringLiteral("/")))), std::nullopt, &kind, &ended);
+        QVERIFY(server.waitForRequests(1));
+        delete nam;
+        QTRY_VERIFY(ended);
+        QCOMPARE(kind, std::optional(TransportError::Kind::cancelled));
+    }
+
     void transportFailures()
     {
         QFETCH(bool, slowServer);

@@ -4,6 +4,7 @@
 #include "foundation/TextFolding.h"
 #include "foundation/UserDefaults.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -37,6 +38,34 @@ private Q_SLOTS:
         QVERIFY(d.contains(QStringLiteral("tovan.account-cache.auth-rls-cache-v1.navigation-v1.abc")));
         QVERIFY(!d.contains(QStringLiteral("tovan.account-cache.auth-rls-cache-v1.home-v1.abc")));
         QCOMPARE(d.optionalString(QStringLiteral("missing")), std::nullopt);
+    }
+
+    void userDefaultsReportWritesThatFail()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("settings"));
+        UserDefaults d(folder + QStringLiteral("/defaults.ini"));
+        const auto shared = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(QFileInfo(folder).permissions() & shared, QFileDevice::Permissions());
+        QVERIFY(d.setValue(QStringLiteral("a"), 1));
+
+        // A file where the folder was: no write can land there, not even as root.
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QVERIFY(!d.setValue(QStringLiteral("b"), 2));
+        QVERIFY(!d.remove(QStringLiteral("a")));
+
+        // Once the folder is back, writes land again and report so; what failed before goes with them.
+        QVERIFY(QFile::remove(folder));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(d.setValue(QStringLiteral("c"), 3));
+        QFile written(folder + QStringLiteral("/defaults.ini"));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const QByteArray text = written.readAll();
+        QVERIFY2(text.contains("b=2") && text.contains("c=3") && !text.contains("a=1"), text.constData());
     }
 
     void atomicWriteSetsPermissionsAndReplaces()

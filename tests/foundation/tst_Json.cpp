@@ -102,6 +102,38 @@ private Q_SLOTS:
         QCOMPARE(JsonValueRef::parse("\"s\"").string(), QStringLiteral("s"));
     }
 
+    void surrogateEscapes_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("text"); // empty: refused
+        QTest::newRow("lone high") << QByteArray(R"("\ud800")") << QString();
+        QTest::newRow("lone low") << QByteArray(R"("\udc00")") << QString();
+        QTest::newRow("high then letter") << QByteArray(R"("a\uD83Db")") << QString();
+        QTest::newRow("high then other escape") << QByteArray(R"("\ud83d\u0041")") << QString();
+        QTest::newRow("pair reversed") << QByteArray(R"("\ude00\ud83d")") << QString();
+        QTest::newRow("high at the end") << QByteArray(R"(["x","\ud83d"])") << QString();
+        QTest::newRow("inside a key") << QByteArray(R"({"\udfff":1})") << QString();
+        QTest::newRow("pair") << QByteArray(R"("\ud83d\ude00")") << QStringLiteral("\U0001F600");
+        QTest::newRow("escaped backslash, then text") << QByteArray(R"("\\ud800")") << QStringLiteral("\\ud800");
+        QTest::newRow("plain escape") << QByteArray(R"("\u00e9\n")") << QStringLiteral("é\n");
+    }
+    void surrogateEscapes()
+    {
+        // Half a surrogate pair cannot be held as text: written again it would come out as "?".
+        QFETCH(QByteArray, json);
+        QFETCH(QString, text);
+        if (text.isEmpty()) {
+            try {
+                JsonValueRef::parse(json);
+                QFAIL("accepted");
+            } catch (const DecodingError& e) {
+                QCOMPARE(e.kind(), DecodingError::Kind::dataCorrupted);
+            }
+            return;
+        }
+        QCOMPARE(JsonValueRef::parse(json).string(), text);
+    }
+
     void uuids_data()
     {
         QTest::addColumn<QString>("text");

@@ -24,8 +24,8 @@ public:
         co_await tovan::async::sleep(std::chrono::milliseconds(100));
         co_return std::nullopt;
     }
-    QCoro::Task<void> save(QByteArray) override { co_return; }
-    QCoro::Task<void> remove() override { co_return; }
+    QCoro::Task<bool> save(QByteArray) override { co_return true; }
+    QCoro::Task<bool> remove() override { co_return true; }
 };
 
 // A Supabase client on the fake service whose browser can be made to refuse the page.
@@ -154,6 +154,13 @@ private Q_SLOTS:
         if (browserOpens) {
             QTRY_COMPARE(f.opened.size(), 1);
             QVERIFY(f.auth()->handle(QUrl(QStringLiteral("tovan://auth-callback?code=old"))));
+            // A refused code shows its text, but the attempt waits on: the callback may have come
+            // from some other page, and the real one can still arrive.
+            QTRY_VERIFY(f.view->errorMessage().has_value());
+            QVERIFY(f.view->isSigningIn());
+            QVERIFY(f.auth()->hasPendingSignIn());
+            QVERIFY(f.signIn()->cancelButton()->isVisible());
+            QTest::mouseClick(f.signIn()->cancelButton(), Qt::LeftButton);
         }
         QTRY_VERIFY(!f.view->isSigningIn());
         const QString expected = browserOpens ? QStringLiteral("<b>Code</b> expired")

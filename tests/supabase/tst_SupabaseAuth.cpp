@@ -7,6 +7,8 @@
 #include "platform/supabase/SupabaseError.h"
 
 #include <QCryptographicHash>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -34,6 +36,38 @@ QList<AuthChangeEvent> events(const std::vector<AuthState>& states)
 QString bodyValue(const RecordedRequest& request, const char* key)
 {
     return JsonValueRef::parse(request.body)[key].string();
+}
+
+// An in-memory store whose deletes the "secret service" refuses while `refusedRemovals` lasts.
+struct RefusingStore : InMemorySessionStore {
+    using InMemorySessionStore::InMemorySessionStore;
+    int refusedRemovals = 0;
+    int removeCalls = 0;
+    int loadCalls = 0;
+    QCoro::Task<std::optional<QByteArray>> load() override
+    {
+        ++loadCalls;
+        return InMemorySessionStore::load();
+    }
+    QCoro::Task<bool> remove() override
+    {
+        ++removeCalls;
+        if (refusedRemovals > 0) {
+            --refusedRemovals;
+            return refused();
+        }
+        return InMemorySessionStore::remove();
+    }
+    static QCoro::Task<bool> refused() { co_return false; }
+};
+
+// A token response whose token lives `lifetime` seconds, with the service's own "expires_at".
+QByteArray shortLivedSession(const QString& access, qint64 lifetime)
+{
+    QJsonObject o = QJsonDocument::fromJson(sessionJson(access, QStringLiteral("r-") + access, inAnHour())).object();
+    o.insert(QStringLiteral("expires_in"), lifetime);
+    o.insert(QStringLiteral("expires_at"), QDateTime::currentDateTimeUtc().addSecs(lifetime).toSecsSinceEpoch());
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
 // Starts a sign-in and leaves it waiting for its callback.
@@ -192,21 +226,39 @@ private Q_SLOTS:
         QCOMPARE(t.server.requestCount(), 0);
     }
 
-    void failedExchangeKeepsCodeOutOfTheError()
+    void aRefusedCodeLeavesTheAttemptPending()
     {
+        // Any page can open a callback with some code: a refused one must not end the sign-in
+        // that the learner is completing in the browser.
         TestSupabase t;
         QVERIFY(t.start());
-        t.server.route("POST", "/auth/v1/token",
-                       FakeReply::json(400, jq("{'error_code':'bad_code_verifier','msg':'code secret-code-42 is invalid'}")));
+        t.server.route("POST", "/auth/v1/token", [](const RecordedRequest& request) {
+            if (bodyValue(request, "auth_code") == QStringLiteral("real-code"))
+                return FakeReply::json(200, sessionJson("access-1", "refresh-1", inAnHour()));
+            return FakeReply::json(400, jq("{'error_code':'bad_code_verifier','msg':'code junk-code is invalid'}"));
+        });
         PendingSignIn signIn;
         signIn.start(t.auth());
         QTRY_VERIFY(t.auth()->hasPendingSignIn());
-        QVERIFY(t.auth()->handle(QUrl(QStringLiteral("tovan://auth-callback?code=secret-code-42"))));
-        QTRY_VERIFY(signIn.done);
-        QVERIFY(!signIn.session);
-        QVERIFY(!signIn.error.isEmpty());
-        QVERIFY(!signIn.error.contains(QStringLiteral("secret-code-42")));
+        QSignalSpy refused(t.auth(), &SupabaseAuthClient::signInCodeRefused);
+        QVERIFY(t.auth()->handle(QUrl(QStringLiteral("tovan://auth-callback?code=junk-code"))));
+        QTRY_COMPARE(refused.size(), 1);
+        // The service's text is passed on without the code it quoted.
+        const QString message = refused.at(0).at(0).toString();
+        QVERIFY(!message.isEmpty());
+        QVERIFY(!message.contains(QStringLiteral("junk-code")));
+        QVERIFY(!signIn.done);
+        QVERIFY(t.auth()->hasPendingSignIn());
         QVERIFY(!t.auth()->currentSession());
+        // Each code is exchanged once.
+        QVERIFY(!t.auth()->handle(QUrl(QStringLiteral("tovan://auth-callback?code=junk-code"))));
+
+        QVERIFY(t.auth()->handle(QUrl(QStringLiteral("tovan://auth-callback?code=real-code"))));
+        QTRY_VERIFY(signIn.done);
+        QVERIFY2(signIn.session.has_value(), qPrintable(signIn.error));
+        QCOMPARE(signIn.session->accessToken, QStringLiteral("access-1"));
+        QCOMPARE(t.server.requestCount(), 2);
+        QVERIFY(!t.auth()->hasPendingSignIn());
     }
 
     void aNewAttemptSupersedesThePendingOne()
@@ -337,6 +389,95 @@ private Q_SLOTS:
         QCOMPARE(t.server.requestCount(), 1);
     }
 
+    void expiryIsCountedOnThisComputersClock()
+    {
+        // This computer's clock runs two hours ahead of the service's: the service's "expires_at"
+        // lies in our past, but the token is good for its "expires_in".
+        TestSupabase t;
+        const QDateTime local = QDateTime::currentDateTimeUtc().addSecs(2 * 3600);
+        t.clock = std::make_shared<QDateTime>(local);
+        QVERIFY(t.start());
+        t.server.route("POST", "/auth/v1/token", FakeReply::json(200, sessionJson("access-1", "refresh-1", inAnHour())));
+        PendingSignIn signIn;
+        signIn.start(t.auth());
+        QTRY_VERIFY(t.auth()->hasPendingSignIn());
+        QVERIFY(t.auth()->handle(QUrl(QStringLiteral("tovan://auth-callback?code=c"))));
+        QTRY_VERIFY(signIn.done);
+        QVERIFY(signIn.session.has_value());
+        QCOMPARE(signIn.session->expiresAt, local.addSecs(3600));
+        QTest::qWait(500); // time for a runaway refresh timer to show itself
+        QCOMPARE(t.server.requestCount(), 1);
+        QCOMPARE(awaitTask(t.auth()->session()).accessToken, QStringLiteral("access-1"));
+        QCOMPARE(t.server.requestCount(), 1);
+        QCOMPARE(t.auth()->scheduledRefreshDelay(),
+                 std::optional(std::chrono::milliseconds((3600 - SupabaseAuthClient::refreshMarginSeconds) * 1000)));
+        // What is stored keeps the expiry on our clock.
+        QCOMPARE(JsonValueRef::parse(*t.store->bytes())["expires_at"].integer(), local.addSecs(3600).toSecsSinceEpoch());
+    }
+
+    void aShortLivedTokenIsNotRefreshedBackToBack()
+    {
+        // Tokens that live less than the refresh margin: each refresh hands out one that already
+        // looks due.
+        TestSupabase t;
+        const QDateTime start = QDateTime::currentDateTimeUtc();
+        t.clock = std::make_shared<QDateTime>(start);
+        QVERIFY(t.start(sessionJson("a0", "r0", start.addSecs(3600))));
+        t.server.route("POST", "/auth/v1/token", [n = 0](const RecordedRequest&) mutable {
+            ++n;
+            return FakeReply::json(200, shortLivedSession(QStringLiteral("a%1").arg(n), 20));
+        });
+        QCOMPARE(awaitTask(t.auth()->refreshSession()).accessToken, QStringLiteral("a1"));
+        QCOMPARE(t.auth()->scheduledRefreshDelay(),
+                 std::optional(std::chrono::milliseconds(SupabaseAuthClient::minimumRefreshDelaySeconds * 1000)));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(awaitTask(t.auth()->session()).accessToken, QStringLiteral("a1"));
+        QCOMPARE(t.server.requestCount(), 1);
+        // Once the floor has passed, a due token is renewed on demand again; an expired one always is.
+        *t.clock = start.addSecs(SupabaseAuthClient::minimumRefreshDelaySeconds);
+        QCOMPARE(awaitTask(t.auth()->session()).accessToken, QStringLiteral("a2"));
+        *t.clock = start.addSecs(SupabaseAuthClient::minimumRefreshDelaySeconds + 21);
+        QCOMPARE(awaitTask(t.auth()->session()).accessToken, QStringLiteral("a3"));
+        QCOMPARE(t.server.requestCount(), 3);
+    }
+
+    void failedRefreshesBackOff()
+    {
+        TestSupabase t;
+        const QDateTime start = QDateTime::currentDateTimeUtc();
+        t.clock = std::make_shared<QDateTime>(start);
+        t.server.route("POST", "/auth/v1/token", FakeReply::dropped());
+        QVERIFY(t.start(sessionJson("a0", "r0", start.addSecs(3600))));
+        auto stream = t.auth()->authStateChanges();
+        awaitTask(stream->next());
+        *t.clock = start.addSecs(3590); // due now
+        const auto seconds = [](qint64 s) { return std::optional(std::chrono::milliseconds(s * 1000)); };
+        const auto failOnce = [&] {
+            try {
+                awaitTask(t.auth()->refreshSession());
+                return false;
+            } catch (const TransportError&) {
+                return true;
+            }
+        };
+        QVERIFY(failOnce());
+        QCOMPARE(t.auth()->scheduledRefreshDelay(), seconds(SupabaseAuthClient::refreshRetrySeconds));
+        QVERIFY(failOnce());
+        QCOMPARE(t.auth()->scheduledRefreshDelay(), seconds(2 * SupabaseAuthClient::refreshRetrySeconds));
+        QVERIFY(failOnce());
+        QCOMPARE(t.auth()->scheduledRefreshDelay(), seconds(4 * SupabaseAuthClient::refreshRetrySeconds));
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(failOnce());
+        QCOMPARE(t.auth()->scheduledRefreshDelay(), seconds(SupabaseAuthClient::maximumRefreshRetrySeconds));
+        QVERIFY(t.auth()->currentSession().has_value());
+
+        // A success starts the count again.
+        t.server.reset();
+        t.server.route("POST", "/auth/v1/token", FakeReply::json(200, sessionJson("a1", "r1", inAnHour())));
+        awaitTask(t.auth()->refreshSession());
+        QCOMPARE(t.auth()->scheduledRefreshDelay(), seconds(3600 - SupabaseAuthClient::refreshMarginSeconds));
+    }
+
     void refusedRefreshSignsOut()
     {
         TestSupabase t;
@@ -400,6 +541,54 @@ private Q_SLOTS:
         QCOMPARE(events(states), (QList{AuthChangeEvent::initialSession, AuthChangeEvent::signedOut}));
         QVERIFY(!states[1].session);
         QVERIFY_THROWS_EXCEPTION(SupabaseAuthError, awaitTask(t.auth()->session()));
+    }
+
+    void aRefusedDeleteIsRetriedAndFinishedAtTheNextStart()
+    {
+        QTemporaryDir folder;
+        UserDefaults defaults(folder.filePath(QStringLiteral("defaults.ini")));
+        auto store = std::make_shared<RefusingStore>(sessionJson("a0", "r0", inAnHour()));
+        store->refusedRemovals = 1000;
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.route("POST", "/auth/v1/logout", FakeReply::text(204, ""));
+        const auto makeClient = [&] {
+            SupabaseClient::Options options;
+            options.sessionStore = store;
+            options.allowLoopbackHttpForTesting = true;
+            options.auth.defaults = &defaults;
+            return std::make_unique<SupabaseClient>(server.baseUrl(), QStringLiteral("sb_publishable_test"), options);
+        };
+
+        auto first = makeClient();
+        awaitTask(first->auth()->signOut());
+        QTRY_VERIFY(!first->auth()->hasPendingWrites());
+        QCOMPARE(store->removeCalls, 1);
+        QVERIFY(store->bytes().has_value()); // the secret service kept it
+        QVERIFY(defaults.contains(SupabaseAuthClient::signOutPendingKey));
+        first.reset(); // quit
+
+        // The next start does not take the session back, and deletes it again.
+        store->refusedRemovals = 0;
+        auto second = makeClient();
+        auto stream = second->auth()->authStateChanges();
+        const auto initial = awaitTask(stream->next());
+        QCOMPARE(initial->event, AuthChangeEvent::initialSession);
+        QVERIFY(!initial->session);
+        QTRY_VERIFY(!store->bytes().has_value());
+        QTRY_VERIFY(!defaults.contains(SupabaseAuthClient::signOutPendingKey));
+        QCOMPARE(store->loadCalls, 1); // only the first start read it
+
+        // Within one run, a refused delete is tried again.
+        awaitTask(store->save(sessionJson("a1", "r1", inAnHour())));
+        store->refusedRemovals = 1;
+        auto third = makeClient();
+        auto thirdStream = third->auth()->authStateChanges();
+        QVERIFY(awaitTask(thirdStream->next())->session.has_value());
+        awaitTask(third->auth()->signOut());
+        QTRY_VERIFY_WITH_TIMEOUT(!store->bytes().has_value(), 10000);
+        QCOMPARE(store->removeCalls, 4);
+        QVERIFY(!defaults.contains(SupabaseAuthClient::signOutPendingKey));
     }
 
     void refreshThatEndsAfterSignOutIsDropped()

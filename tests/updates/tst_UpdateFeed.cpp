@@ -132,6 +132,37 @@ private Q_SLOTS:
         QCOMPARE(versionsOf(UpdateFeed::parse(rssFeed(items))), kept);
     }
 
+    void readsALargeFeedInOnePass()
+    {
+        // Twenty thousand items with one version written twice, far apart: both copies go, the
+        // rest stays in order.
+        QList<FeedItem> items;
+        for (int i = 0; i < 20000; ++i)
+            items.append(release(QStringLiteral("1.%1").arg(i)));
+        items.append(release(QStringLiteral("1.5.0")));
+        const UpdateFeed feed = UpdateFeed::parse(rssFeed(items));
+        QCOMPARE(feed.items.size(), 19999);
+        QCOMPARE(feed.items.first().versionText, QStringLiteral("1.0"));
+        QCOMPARE(feed.items.at(5).versionText, QStringLiteral("1.6"));
+        QCOMPARE(feed.items.last().versionText, QStringLiteral("1.19999"));
+    }
+
+    void holdsAFeedToItsLimits()
+    {
+        // Beyond the byte limit the feed is refused before it is read.
+        QByteArray oversized = rssFeed({release(QStringLiteral("1.0"))});
+        oversized.insert(oversized.indexOf("<channel>"), QByteArray(UpdateFeed::maximumFeedBytes, ' '));
+        QVERIFY_THROWS_EXCEPTION(UpdateFeedError, UpdateFeed::parse(oversized));
+
+        // Items past the count are not read.
+        QList<FeedItem> items;
+        for (int i = 0; i <= UpdateFeed::maximumFeedItems; ++i)
+            items.append(release(QStringLiteral("2.%1").arg(i)));
+        const UpdateFeed feed = UpdateFeed::parse(rssFeed(items));
+        QCOMPARE(feed.items.size(), UpdateFeed::maximumFeedItems);
+        QCOMPARE(feed.items.last().versionText, QStringLiteral("2.%1").arg(UpdateFeed::maximumFeedItems - 1));
+    }
+
     void refusesWhatIsNotAFeed_data()
     {
         QTest::addColumn<QByteArray>("bytes");

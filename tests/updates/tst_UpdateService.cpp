@@ -8,6 +8,9 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QMutex>
+#include <QSet>
+#include <QThread>
 #include <QTest>
 
 using namespace tovan;
@@ -109,6 +112,26 @@ private Q_SLOTS:
         QCOMPARE(request.path, QByteArray("/feed.xml"));
         QVERIFY(request.header("Accept").contains("application/rss+xml"));
         QVERIFY(!request.hasHeader("Authorization"));
+    }
+
+    void theFeedIsReadOffTheInterfaceThread()
+    {
+        Rig rig;
+        rig.serveFeed({rig.item(QStringLiteral("0.2.0"), "b")});
+        auto threads = std::make_shared<std::pair<QMutex, QSet<QThread*>>>();
+        UpdateService::Dependencies deps = rig.dependencies();
+        deps.urlAllowed = [threads](const QUrl& url) {
+            const QMutexLocker lock(&threads->first);
+            threads->second.insert(QThread::currentThread());
+            return tovan::test::loopbackOrSecure(url);
+        };
+        UpdateService& service = rig.make({}, deps);
+        service.checkForUpdates();
+        QTRY_COMPARE(rig.presenter->offers.size(), 1);
+        const QMutexLocker lock(&threads->first);
+        // The download address of the item is judged while parsing: on a worker.
+        QVERIFY(std::any_of(threads->second.cbegin(), threads->second.cend(),
+                            [](QThread* t) { return t != QCoreApplication::instance()->thread(); }));
     }
 
     void checkFindsNone()

@@ -15,6 +15,13 @@ namespace tovan {
 AuthenticationView::AuthenticationView(SupabaseClient* supabase, QWidget* parent)
     : QWidget(parent), m_supabase(supabase)
 {
+    // A refused code does not end the attempt (a stray page may have sent it): its text is shown
+    // while the sign-in goes on waiting for the real callback.
+    if (m_supabase)
+        connect(m_supabase->auth(), &SupabaseAuthClient::signInCodeRefused, this, [this](const QString& message) {
+            if (m_isSigningIn)
+                setErrorMessage(message);
+        });
     setMinimumSize(minimumViewSize());
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);

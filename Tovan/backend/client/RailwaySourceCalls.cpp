@@ -49,7 +49,7 @@ QCoro::Task<RailwayResponse> postForm(RailwayAPIClient client, QUrl url, QString
     request.setRawHeader("Content-Type", form.contentType());
     request.setRawHeader("X-Tovan-Request-Contract-Version", sourceContract::contractVersion().toUtf8());
     async::OwnedReply reply(client.session()->post(request, form.body));
-    co_await async::finished(reply.get(), stop);
+    co_await async::finished(reply.get(), stop, RailwayAPIClient::maximumResponseBodyBytes);
     RailwayResponse response;
     response.data = reply->readAll();
     response.response = RailwayHTTPResponse::fromReply(*reply);

@@ -87,9 +87,21 @@ SingleInstance::Role SingleInstance::start(const QList<QUrl>& urls)
     }
     // Two starts at the same moment must not both become primary.
     QLockFile lock(m_folder + QStringLiteral("/instance.lock"));
-    lock.tryLock(3000);
-    if (forward(urls))
-        return Role::forwarded;
+    if (!lock.tryLock(lockWaitMs)) {
+        // Another start holds the lock: it is becoming the primary, so hand over or stay apart,
+        // never touch its socket.
+        if (forward(urls) == Delivery::delivered)
+            return Role::forwarded;
+        qCWarning(lcInstance) << "Another Tovan is starting and did not answer; running on its own";
+        return Role::failed;
+    }
+    switch (forward(urls)) {
+    case Delivery::delivered: return Role::forwarded;
+    case Delivery::failed:
+        qCWarning(lcInstance) << "The running Tovan did not take the links; running on its own";
+        return Role::failed;
+    case Delivery::nobodyListens: break;
+    }
     QLocalServer::removeServer(socketPath()); // a socket left behind by a crashed run
     if (!m_server.listen(socketPath())) {
         qCWarning(lcInstance) << "Could not listen for other instances:" << m_server.errorString();
@@ -98,12 +110,18 @@ SingleInstance::Role SingleInstance::start(const QList<QUrl>& urls)
     return Role::primary;
 }
 
-bool SingleInstance::forward(const QList<QUrl>& urls)
+SingleInstance::Delivery SingleInstance::forward(const QList<QUrl>& urls)
 {
     QLocalSocket socket;
     socket.connectToServer(socketPath());
-    if (!socket.waitForConnected(connectTimeoutMs))
-        return false;
+    if (!socket.waitForConnected(connectTimeoutMs)) {
+        // Refused, or no socket at all: nobody listens. Anything else (a time-out) may be a live
+        // instance that is busy, whose socket must stay.
+        const auto error = socket.error();
+        return error == QLocalSocket::ConnectionRefusedError || error == QLocalSocket::ServerNotFoundError
+                   ? Delivery::nobodyListens
+                   : Delivery::failed;
+    }
     QByteArray message;
     if (urls.isEmpty())
         message = "activate\n";
@@ -113,10 +131,11 @@ bool SingleInstance::forward(const QList<QUrl>& urls)
     socket.flush();
     while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(connectTimeoutMs)) {
     }
+    const bool written = socket.bytesToWrite() == 0;
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(connectTimeoutMs);
-    return true;
+    return written ? Delivery::delivered : Delivery::failed;
 }
 
 void SingleInstance::onNewConnection()

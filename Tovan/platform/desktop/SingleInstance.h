@@ -20,8 +20,11 @@ public:
     ~SingleInstance() override;
 
     // Becomes the primary instance, or forwards `urls` to the running one. Blocks briefly; meant
-    // for start-up, before the event loop runs.
+    // for start-up, before the event loop runs. A socket is taken over only while holding the
+    // instance lock and only when connecting to it was refused (nobody listens there any more).
     Role start(const QList<QUrl>& urls);
+    // How long a start waits for another start that holds the instance lock.
+    static constexpr int lockWaitMs = 3000;
     QString socketPath() const;
     bool isListening() const { return m_server.isListening(); }
 
@@ -36,8 +39,9 @@ Q_SIGNALS:
     void activationRequested();
 
 private:
+    enum class Delivery { delivered, nobodyListens, failed };
     bool folderIsPrivate() const;
-    bool forward(const QList<QUrl>& urls);
+    Delivery forward(const QList<QUrl>& urls);
     void onNewConnection();
 
     QString m_folder;

@@ -64,11 +64,11 @@ QCoro::Task<std::optional<QByteArray>> KeychainSessionStore::load()
     }
 }
 
-QCoro::Task<void> KeychainSessionStore::save(QByteArray bytes)
+QCoro::Task<bool> KeychainSessionStore::save(QByteArray bytes)
 {
     if (m_memoryOnly) {
         m_memory = std::move(bytes);
-        co_return;
+        co_return false;
     }
     JobPtr holder(new QKeychain::WritePasswordJob(m_service));
     auto* job = static_cast<QKeychain::WritePasswordJob*>(holder.get());
@@ -78,20 +78,27 @@ QCoro::Task<void> KeychainSessionStore::save(QByteArray bytes)
     if (job->error() != QKeychain::NoError) {
         fallBackToMemory(QStringLiteral("write"), job->errorString());
         m_memory = std::move(bytes);
+        co_return false;
     }
+    co_return true;
 }
 
-QCoro::Task<void> KeychainSessionStore::remove()
+QCoro::Task<bool> KeychainSessionStore::remove()
 {
     m_memory.reset();
     if (m_memoryOnly)
-        co_return;
+        co_return false; // an entry of an earlier run may still be in the unreachable service
     JobPtr holder(new QKeychain::DeletePasswordJob(m_service));
     auto* job = static_cast<QKeychain::DeletePasswordJob*>(holder.get());
     job->setKey(m_key);
     co_await run(job);
-    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
-        fallBackToMemory(QStringLiteral("delete"), job->errorString());
+    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound) {
+        // Not a reason to keep later sessions in memory: the entry is still there, and the caller
+        // tries again.
+        qCWarning(lcKeychain) << "The secret service did not delete the session:" << job->errorString();
+        co_return false;
+    }
+    co_return true;
 }
 
 } // namespace tovan

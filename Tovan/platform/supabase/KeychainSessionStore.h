@@ -12,8 +12,9 @@ class KeychainSessionStore : public SessionStore {
 public:
     KeychainSessionStore(QString service, QString key);
     QCoro::Task<std::optional<QByteArray>> load() override;
-    QCoro::Task<void> save(QByteArray bytes) override;
-    QCoro::Task<void> remove() override;
+    QCoro::Task<bool> save(QByteArray bytes) override;
+    // False when the secret service refused the delete: the entry is still there.
+    QCoro::Task<bool> remove() override;
     bool usesMemoryFallback() const { return m_memoryOnly; }
 
 private:

@@ -7,16 +7,16 @@ QCoro::Task<std::optional<QByteArray>> InMemorySessionStore::load()
     co_return std::optional<QByteArray>(m_bytes); // a copy: co_return would move the member
 }
 
-QCoro::Task<void> InMemorySessionStore::save(QByteArray bytes)
+QCoro::Task<bool> InMemorySessionStore::save(QByteArray bytes)
 {
     m_bytes = std::move(bytes);
-    co_return;
+    co_return true;
 }
 
-QCoro::Task<void> InMemorySessionStore::remove()
+QCoro::Task<bool> InMemorySessionStore::remove()
 {
     m_bytes.reset();
-    co_return;
+    co_return true;
 }
 
 } // namespace tovan

@@ -5,6 +5,8 @@
 
 #include <QCryptographicHash>
 #include <QDesktopServices>
+#include <QEventLoop>
+#include <QSet>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 #include <QRandomGenerator>
@@ -21,6 +23,7 @@ using supabase::QueryItems;
 struct SupabaseAuthClient::OAuthAttempt {
     QString verifier;
     QUrl redirect;
+    QSet<QString> triedCodes; // each code is exchanged once
     async::Wakeup done;
     bool finished = false;
     std::optional<SupabaseSession> session;
@@ -103,6 +106,11 @@ SupabaseAuthClient::SupabaseAuthClient(supabase::Endpoint endpoint, QPointer<QNe
         m_store = std::make_shared<InMemorySessionStore>();
     m_refreshTimer.setSingleShot(true);
     connect(&m_refreshTimer, &QTimer::timeout, this, &SupabaseAuthClient::onRefreshTimer);
+    m_persistRetryTimer.setSingleShot(true);
+    connect(&m_persistRetryTimer, &QTimer::timeout, this, [this] {
+        if (!m_session)
+            persist();
+    });
     async::detach(initialize());
 }
 
@@ -170,16 +178,23 @@ QCoro::Task<void> SupabaseAuthClient::initialize()
     QPointer<SupabaseAuthClient> self(this);
     auto store = m_store;
     std::optional<QByteArray> stored;
-    try {
-        stored = co_await store->load();
-    } catch (...) {
-        stored.reset();
+    // A sign-out of an earlier run whose delete never succeeded: its session stays signed out.
+    const bool signOutPending = defaults().contains(signOutPendingKey);
+    if (signOutPending) {
+        qCInfo(lcAuth) << "An earlier sign-out had not removed the stored session; removing it now";
+        persist();
+    } else {
+        try {
+            stored = co_await store->load();
+        } catch (...) {
+            stored.reset();
+        }
     }
     if (!self)
         co_return;
     if (stored) {
         try {
-            m_session = SupabaseSession::decode(JsonValueRef::parse(*stored), now());
+            m_session = SupabaseSession::decodeStored(JsonValueRef::parse(*stored), now());
         } catch (const TovanError&) {
             qCWarning(lcAuth) << "The stored session could not be read; signing in again";
             m_session.reset();
@@ -225,7 +240,12 @@ QCoro::Task<SupabaseSession> SupabaseAuthClient::session()
         throw TaskCancelledError();
     if (!m_session)
         throw SupabaseAuthError::sessionMissing();
-    if (m_session->expiresWithin(refreshMarginSeconds, now()))
+    // A token that is only about to lapse is not renewed again right after a refresh: a service
+    // that hands out short-lived tokens must not turn every request into a refresh.
+    const bool justRefreshed =
+        m_lastRefreshAt.isValid() && m_lastRefreshAt.secsTo(now()) < minimumRefreshDelaySeconds;
+    if (m_session->expiresWithin(0, now()) ||
+        (!justRefreshed && m_session->expiresWithin(refreshMarginSeconds, now())))
         co_return co_await joinRefresh();
     co_return SupabaseSession(*m_session); // a copy: QCoro 0.8 moves from an lvalue given to co_return
 }
@@ -280,10 +300,16 @@ QCoro::Task<void> SupabaseAuthClient::runRefresh(std::shared_ptr<RefreshFlight> 
         // Signed out, or another account signed in, while this refresh ran: its result is stale.
         if (generation != m_generation || !m_session || m_session->user.id != renewed.user.id)
             throw SupabaseAuthError::sessionMissing();
+        m_refreshFailures = 0;
+        m_lastRefreshAt = now();
         setSession(renewed, AuthChangeEvent::tokenRefreshed);
         flight->session = std::move(renewed);
     } catch (...) {
         flight->error = std::current_exception();
+        if (self && m_session && generation == m_generation) {
+            ++m_refreshFailures;
+            scheduleRefresh();
+        }
     }
     if (self && m_refreshFlight == flight)
         m_refreshFlight.reset();
@@ -296,27 +322,31 @@ void SupabaseAuthClient::scheduleRefresh()
     m_refreshTimer.stop();
     if (!m_options.autoRefreshToken || !m_session || !m_initialized)
         return;
-    const qint64 seconds = std::max<qint64>(0, now().secsTo(m_session->expiresAt) - refreshMarginSeconds);
-    m_refreshTimer.start(static_cast<int>(std::min<qint64>(seconds, 7 * 24 * 3600) * 1000));
+    // The floor keeps a session that already looks due (a token shorter-lived than the margin)
+    // from being refreshed back to back.
+    qint64 seconds = std::clamp<qint64>(now().secsTo(m_session->expiresAt) - refreshMarginSeconds,
+                                        minimumRefreshDelaySeconds, 7 * 24 * 3600);
+    if (m_refreshFailures > 0) {
+        const int doublings = std::min(m_refreshFailures - 1, 16);
+        seconds = std::max(seconds, std::min(refreshRetrySeconds << doublings, maximumRefreshRetrySeconds));
+    }
+    m_refreshTimer.start(static_cast<int>(seconds * 1000));
+}
+
+std::optional<std::chrono::milliseconds> SupabaseAuthClient::scheduledRefreshDelay() const
+{
+    if (!m_refreshTimer.isActive())
+        return std::nullopt;
+    return std::chrono::milliseconds(m_refreshTimer.interval());
 }
 
 void SupabaseAuthClient::onRefreshTimer()
 {
     if (!m_session)
         return;
-    QPointer<SupabaseAuthClient> self(this);
-    async::start(
-        this, joinRefresh(), [](SupabaseSession) {},
-        [self](std::exception_ptr error) {
-            // Not refused, just unreachable: try again a little later.
-            try {
-                std::rethrow_exception(error);
-            } catch (const TransportError&) {
-                if (self && self->m_session)
-                    self->m_refreshTimer.start(30000);
-            } catch (...) {
-            }
-        });
+    // A refused refresh ends the session; any other failure is tried again after a pause that grows
+    // with each failure (scheduled by the refresh itself).
+    async::start(this, joinRefresh(), [](SupabaseSession) {}, [](std::exception_ptr) {});
 }
 
 // ---- persistence ---------------------------------------------------------------------------
@@ -328,23 +358,64 @@ void SupabaseAuthClient::persist()
         async::detach(persistLoop());
 }
 
+UserDefaults& SupabaseAuthClient::defaults() const
+{
+    return m_options.defaults ? *m_options.defaults : UserDefaults::standard();
+}
+
 QCoro::Task<void> SupabaseAuthClient::persistLoop()
 {
     // One writer at a time, in order; the last state always wins.
     QPointer<SupabaseAuthClient> self(this);
     auto store = m_store;
+    UserDefaults* defaults = &this->defaults();
     m_persisting = true;
+    bool removeFailed = false;
     while (self && m_persistWanted) {
         m_persistWanted = false;
-        const std::optional<QByteArray> bytes =
-            m_session ? std::optional<QByteArray>(m_session->toStoredBytes()) : std::nullopt;
-        if (bytes)
-            co_await store->save(*bytes);
-        else
-            co_await store->remove();
+        removeFailed = false;
+        if (m_session) {
+            if (co_await store->save(m_session->toStoredBytes()))
+                defaults->remove(signOutPendingKey);
+            else
+                qCWarning(lcAuth) << "The session could not be stored for the next start";
+        } else {
+            // Marked before the delete, so a quit or a refused delete still ends the session at
+            // the next start.
+            defaults->setValue(signOutPendingKey, true);
+            if (co_await store->remove())
+                defaults->remove(signOutPendingKey);
+            else
+                removeFailed = true;
+        }
     }
-    if (self)
-        m_persisting = false;
+    if (!self)
+        co_return;
+    m_persisting = false;
+    if (removeFailed && !m_session) {
+        const int doublings = std::min(m_removeFailures++, 8);
+        qCWarning(lcAuth) << "The stored session could not be deleted; trying again";
+        m_persistRetryTimer.start(std::min(1000 << doublings, 5 * 60 * 1000));
+    } else {
+        m_removeFailures = 0;
+        m_persistRetryTimer.stop();
+    }
+    Q_EMIT writesFinished();
+}
+
+bool SupabaseAuthClient::finishPendingWrites(std::chrono::milliseconds limit)
+{
+    if (hasPendingWrites()) {
+        QEventLoop loop;
+        connect(this, &SupabaseAuthClient::writesFinished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (hasPendingWrites()) {
+        qCWarning(lcAuth) << "Quitting before the session store finished writing";
+        return false;
+    }
+    return true;
 }
 
 // ---- sign-in -------------------------------------------------------------------------------
@@ -474,8 +545,13 @@ bool SupabaseAuthClient::handle(const QUrl& url)
         qCInfo(lcAuth) << "Ignored a sign-in callback without an authorisation code";
         return false;
     }
-    // Taken now, so a second delivery of the same callback finds nothing pending.
-    m_pendingAttempt.reset();
+    // The attempt stays pending until a code is accepted: any page can open a callback with some
+    // code, and a refused one must not end the learner's real sign-in. Each code goes out once.
+    if (attempt->triedCodes.contains(code)) {
+        qCInfo(lcAuth) << "Ignored a sign-in callback whose code was already used";
+        return false;
+    }
+    attempt->triedCodes.insert(code);
     async::detach(exchangeCode(attempt, code));
     return true;
 }
@@ -494,19 +570,26 @@ QCoro::Task<void> SupabaseAuthClient::exchangeCode(std::shared_ptr<OAuthAttempt>
         if (response.status != 200)
             throw authErrorFrom(response, {code, attempt->verifier});
         SupabaseSession session = SupabaseSession::decode(JsonValueRef::parse(response.body), now());
+        // Superseded, stopped or already signed in by another code meanwhile: nobody waits for it.
+        if (m_pendingAttempt != attempt) {
+            qCInfo(lcAuth) << "Dropped a sign-in that ended while its code was exchanged";
+            co_return;
+        }
         setSession(session, AuthChangeEvent::signedIn);
-        if (self)
-            finishAttempt(attempt, session, nullptr);
-        else
-            throw TaskCancelledError();
+        finishAttempt(attempt, session, nullptr);
     } catch (...) {
-        qCInfo(lcAuth) << "The sign-in could not be completed";
-        if (self)
-            finishAttempt(attempt, std::nullopt, std::current_exception());
-        else if (!attempt->finished) {
-            attempt->error = std::current_exception();
-            attempt->finished = true;
-            Q_EMIT attempt->done.fire();
+        // Not the end of the attempt: the real callback may still come.
+        qCInfo(lcAuth) << "A sign-in code was not accepted; still waiting for the sign-in callback";
+        if (self && m_pendingAttempt == attempt) {
+            QString message;
+            try {
+                throw;
+            } catch (const TovanError& error) {
+                message = error.message();
+            } catch (...) {
+                message = QStringLiteral("The sign-in couldn’t be completed.");
+            }
+            Q_EMIT signInCodeRefused(message);
         }
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Async.h"
+#include "foundation/UserDefaults.h"
 #include "platform/supabase/AuthStateStream.h"
 #include "platform/supabase/SessionStore.h"
 #include "platform/supabase/SupabaseHttp.h"
@@ -14,6 +15,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -33,10 +35,21 @@ public:
         // Opens the provider's page in the default browser; false when it could not.
         std::function<bool(const QUrl&)> openURL;
         std::function<QDateTime()> now; // clock seam; the system clock when empty
+        // Where a sign-out that has not yet reached the session store is remembered between runs;
+        // the standard defaults when empty.
+        UserDefaults* defaults = nullptr;
     };
 
     // A session expiring within this many seconds is refreshed (by the timer, or on demand).
     static constexpr qint64 refreshMarginSeconds = 60;
+    // The refresh timer never fires sooner than this, whatever the session's expiry says, and no
+    // on-demand refresh follows another within it unless the token has really expired.
+    static constexpr qint64 minimumRefreshDelaySeconds = 10;
+    // After a failed refresh the next try waits this long, doubling up to the maximum.
+    static constexpr qint64 refreshRetrySeconds = 30;
+    static constexpr qint64 maximumRefreshRetrySeconds = 15 * 60;
+    // The defaults key of a sign-out whose delete has not yet succeeded.
+    static inline const QString signOutPendingKey = QStringLiteral("tovan.auth.session-sign-out-pending");
 
     SupabaseAuthClient(supabase::Endpoint endpoint, QPointer<QNetworkAccessManager> network,
                        std::shared_ptr<SessionStore> store, Options options, QObject* parent = nullptr);
@@ -80,8 +93,20 @@ public:
     static QString codeChallenge(const QString& verifier); // base64url(SHA-256), no padding
     static QString makeCodeVerifier();
 
+    // Runs the event loop until every session write and delete that is under way has reached the
+    // store, for at most `limit`. Called when the application quits, so a sign-out or a rotated
+    // refresh token is not lost. True when nothing is left pending.
+    bool finishPendingWrites(std::chrono::milliseconds limit);
+    bool hasPendingWrites() const { return m_persisting || m_persistWanted; }
+    // How long the refresh timer waits, when it is running.
+    std::optional<std::chrono::milliseconds> scheduledRefreshDelay() const;
+
 Q_SIGNALS:
     void initialized();
+    void writesFinished();
+    // The service refused the code of a callback while a sign-in waits. The attempt goes on waiting
+    // (the callback may not have been the real one); the message is the service's, secrets removed.
+    void signInCodeRefused(const QString& message);
 
 private:
     struct OAuthAttempt;
@@ -101,6 +126,7 @@ private:
     void emitState(AuthChangeEvent event);
     void persist();
     QCoro::Task<void> persistLoop();
+    UserDefaults& defaults() const;
     void scheduleRefresh();
     void onRefreshTimer();
 
@@ -117,6 +143,10 @@ private:
     std::shared_ptr<RefreshFlight> m_refreshFlight;
     bool m_persistWanted = false;
     bool m_persisting = false;
+    int m_removeFailures = 0; // deletes in a row the store refused
+    QTimer m_persistRetryTimer;
+    int m_refreshFailures = 0; // refreshes in a row that failed without ending the session
+    QDateTime m_lastRefreshAt;
     QTimer m_refreshTimer;
 };
 

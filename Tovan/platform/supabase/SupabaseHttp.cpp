@@ -80,7 +80,7 @@ QCoro::Task<HttpResponse> send(QPointer<QNetworkAccessManager> network, QNetwork
         }
     } holder{network->sendCustomRequest(request, verb, body)};
     QNetworkReply* reply = holder.reply.data();
-    co_await async::finished(reply, stop);
+    co_await async::finished(reply, stop, maximumResponseBodyBytes);
     if (!holder.reply)
         throw TransportError(TransportError::Kind::cancelled);
     HttpResponse response;

@@ -38,6 +38,8 @@ struct HttpResponse {
 };
 
 inline constexpr int requestTimeoutMs = 30000;
+// Auth and table answers beyond this end the call with TransportError dataLengthExceedsMaximum.
+inline constexpr qint64 maximumResponseBodyBytes = 16 * 1024 * 1024;
 
 // Sends one request and waits for the whole answer. Network-level failures throw TransportError;
 // HTTP statuses are returned. A stop request aborts it (TaskCancelledError).

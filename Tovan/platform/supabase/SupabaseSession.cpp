@@ -18,21 +18,37 @@ SupabaseUser SupabaseUser::decode(const JsonValueRef& ref)
     return user;
 }
 
-SupabaseSession SupabaseSession::decode(const JsonValueRef& ref, const QDateTime& now)
+namespace {
+enum class ExpiryClock { received, stored };
+
+SupabaseSession decodeSession(const JsonValueRef& ref, const QDateTime& now, ExpiryClock clock)
 {
     SupabaseSession session;
     session.accessToken = ref["access_token"].required().string();
     session.refreshToken = ref["refresh_token"].required().string();
     session.tokenType = ref["token_type"].optionalString().value_or(QStringLiteral("bearer"));
-    session.expiresIn = ref["expires_in"].optionalInteger().value_or(0);
-    if (const auto at = ref["expires_at"].optionalInteger())
-        session.expiresAt = QDateTime::fromSecsSinceEpoch(*at, Qt::UTC);
+    const auto expiresIn = ref["expires_in"].optionalInteger();
+    const auto expiresAt = ref["expires_at"].optionalInteger();
+    session.expiresIn = expiresIn.value_or(0);
+    if (expiresAt && (clock == ExpiryClock::stored || !expiresIn))
+        session.expiresAt = QDateTime::fromSecsSinceEpoch(*expiresAt, Qt::UTC);
     else
         session.expiresAt = now.toUTC().addSecs(session.expiresIn);
     session.user = SupabaseUser::decode(ref["user"].required());
     if (session.accessToken.isEmpty() || session.refreshToken.isEmpty())
         ref["access_token"].throwCorrupted(QStringLiteral("empty token"));
     return session;
+}
+} // namespace
+
+SupabaseSession SupabaseSession::decode(const JsonValueRef& ref, const QDateTime& now)
+{
+    return decodeSession(ref, now, ExpiryClock::received);
+}
+
+SupabaseSession SupabaseSession::decodeStored(const JsonValueRef& ref, const QDateTime& now)
+{
+    return decodeSession(ref, now, ExpiryClock::stored);
 }
 
 QJsonObject SupabaseSession::encode() const

@@ -35,8 +35,12 @@ struct SupabaseSession {
     QDateTime expiresAt; // UTC
     SupabaseUser user;
 
-    // From a token response or a stored session. A missing "expires_at" is counted from `now`.
+    // From a token response, received at `now` on this computer's clock. The expiry is counted from
+    // "expires_in" on that clock: the service's "expires_at" is on its own clock, which may differ
+    // from ours by hours. Only a response without "expires_in" falls back to "expires_at".
     static SupabaseSession decode(const JsonValueRef& ref, const QDateTime& now);
+    // From what toStoredBytes() wrote: there "expires_at" is already on this computer's clock.
+    static SupabaseSession decodeStored(const JsonValueRef& ref, const QDateTime& now);
     QJsonObject encode() const;
     QByteArray toStoredBytes() const;
 

@@ -4,6 +4,7 @@
 #include "platform/updates/UpdateSignature.h"
 
 #include <algorithm>
+#include <map>
 #include <variant>
 #include <QXmlStreamReader>
 
@@ -102,11 +103,14 @@ std::variant<UpdateItem, QString> checkItem(const RawItem& raw, const UpdateURLP
 UpdateFeed UpdateFeed::parse(const QByteArray& bytes, const UpdateURLPolicy& allowed)
 {
     const UpdateFeedError unreadable(QStringLiteral("The update feed couldn’t be read."));
+    if (bytes.size() > maximumFeedBytes)
+        throw UpdateFeedError(QStringLiteral("The update feed is larger than Tovan accepts."));
     QXmlStreamReader xml(bytes);
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("rss") || !xml.namespaceUri().isEmpty())
         throw unreadable;
 
     QList<UpdateItem> found;
+    int itemsRead = 0;
     bool sawChannel = false;
     while (xml.readNextStartElement()) {
         if (xml.name() != QLatin1String("channel") || sawChannel) {
@@ -115,10 +119,15 @@ UpdateFeed UpdateFeed::parse(const QByteArray& bytes, const UpdateURLPolicy& all
         }
         sawChannel = true;
         while (xml.readNextStartElement()) {
-            if (xml.name() != QLatin1String("item") || !xml.namespaceUri().isEmpty()) {
+            if (xml.name() != QLatin1String("item") || !xml.namespaceUri().isEmpty() || itemsRead >= maximumFeedItems) {
+                if (itemsRead == maximumFeedItems && xml.name() == QLatin1String("item")) {
+                    qCWarning(lcUpdates) << "The feed has more than" << maximumFeedItems << "items; reading no more";
+                    ++itemsRead;
+                }
                 xml.skipCurrentElement();
                 continue;
             }
+            ++itemsRead;
             const RawItem raw = readItem(xml);
             auto checked = checkItem(raw, allowed);
             if (auto* item = std::get_if<UpdateItem>(&checked))
@@ -133,12 +142,14 @@ UpdateFeed UpdateFeed::parse(const QByteArray& bytes, const UpdateURLPolicy& all
     if (xml.hasError() || !sawChannel)
         throw unreadable;
 
+    // Equal versions ("1.2" and "1.2.0" included) leave it open which file is meant. Counted once,
+    // in order of the versions' own comparison, which treats such spellings as equal.
+    std::map<UpdateVersion, int> copies;
+    for (const UpdateItem& item : found)
+        ++copies[item.version];
     UpdateFeed feed;
     for (const UpdateItem& item : found) {
-        // Equal versions ("1.2" and "1.2.0" included) leave it open which file is meant.
-        const auto same = std::count_if(found.cbegin(), found.cend(),
-                                        [&](const UpdateItem& other) { return other.version == item.version; });
-        if (same > 1) {
+        if (copies[item.version] > 1) {
             qCWarning(lcUpdates) << "Skipping a feed item: version" << item.versionText << "appears more than once";
             continue;
         }

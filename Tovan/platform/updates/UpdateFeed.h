@@ -39,12 +39,17 @@ public:
 };
 
 struct UpdateFeed {
+    // Far beyond any real feed: a larger one is refused, and items past the count are not read.
+    static constexpr qint64 maximumFeedBytes = 16 * 1024 * 1024;
+    static constexpr int maximumFeedItems = 50000;
+
     // Usable releases in feed order. Items that lack a field, have a malformed version, length or
     // signature, or a download address `allowed` refuses are left out; so are all items of a
     // version that appears more than once (the feed does not say which file is meant).
     QList<UpdateItem> items;
 
-    // Throws UpdateFeedError when the bytes are not well-formed RSS with a channel.
+    // Throws UpdateFeedError when the bytes are not well-formed RSS with a channel, or are more than
+    // the maximum. Safe to call off the interface thread when `allowed` is.
     static UpdateFeed parse(const QByteArray& xml, const UpdateURLPolicy& allowed = isSecureUpdateURL);
 
     // The newest release strictly above `running`; never an older or equal one.

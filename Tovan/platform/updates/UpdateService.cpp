@@ -17,6 +17,8 @@
 
 #include <QCoro/QCoroFuture>
 
+#include <variant>
+
 namespace tovan::updates {
 
 namespace {
@@ -47,7 +49,7 @@ QCoro::Task<std::optional<UpdateItem>> fetchNewest(std::shared_ptr<QNetworkAcces
     std::unique_ptr<QNetworkReply> reply(
         network->get(requestFor(feedURL, "application/rss+xml, application/xml;q=0.9, text/xml;q=0.8")));
     try {
-        co_await async::finished(reply.get(), stop);
+        co_await async::finished(reply.get(), stop, UpdateFeed::maximumFeedBytes);
     } catch (const TransportError& error) {
         throw UpdateCheckError(error.message());
     }
@@ -56,13 +58,21 @@ QCoro::Task<std::optional<UpdateItem>> fetchNewest(std::shared_ptr<QNetworkAcces
     const int status = statusOf(reply.get());
     if (status != 200)
         throw UpdateCheckError(QStringLiteral("The update server answered with status %1.").arg(status));
-    UpdateFeed feed;
-    try {
-        feed = UpdateFeed::parse(reply->readAll(), allowed);
-    } catch (const UpdateFeedError& error) {
-        throw UpdateCheckError(error.message());
-    }
-    co_return feed.newestAbove(running);
+    // A large feed is read on a worker, not on the interface thread.
+    // Made outside the co_await: GCC 12 destroys a lambda temporary inside one twice.
+    const QByteArray bytes = reply->readAll();
+    QFuture<std::variant<UpdateFeed, QString>> parsing =
+        QtConcurrent::run([bytes, allowed]() -> std::variant<UpdateFeed, QString> {
+            try {
+                return UpdateFeed::parse(bytes, allowed);
+            } catch (const UpdateFeedError& error) {
+                return error.message();
+            }
+        });
+    const std::variant<UpdateFeed, QString> parsed = co_await parsing;
+    if (const auto* message = std::get_if<QString>(&parsed))
+        throw UpdateCheckError(*message);
+    co_return std::get<UpdateFeed>(parsed).newestAbove(running);
 }
 
 // Deletes the partly written or rejected file unless the download was accepted.
