@@ -375,7 +375,10 @@ QCoro::Task<void> SupabaseAuthClient::persistLoop()
         m_persistWanted = false;
         removeFailed = false;
         if (m_session) {
-            if (co_await store->save(m_session->toStoredBytes()))
+            const bool saved = co_await store->save(m_session->toStoredBytes());
+            if (!self)
+                co_return; // the defaults may have gone with the client
+            if (saved)
                 defaults->remove(signOutPendingKey);
             else
                 qCWarning(lcAuth) << "The session could not be stored for the next start";
@@ -383,7 +386,10 @@ QCoro::Task<void> SupabaseAuthClient::persistLoop()
             // Marked before the delete, so a quit or a refused delete still ends the session at
             // the next start.
             defaults->setValue(signOutPendingKey, true);
-            if (co_await store->remove())
+            const bool removed = co_await store->remove();
+            if (!self)
+                co_return;
+            if (removed)
                 defaults->remove(signOutPendingKey);
             else
                 removeFailed = true;
