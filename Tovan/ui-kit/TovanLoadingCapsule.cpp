@@ -20,7 +20,7 @@ namespace tovan {
 namespace {
 constexpr double kLeadingInset = 12;
 constexpr double kTrailingInset = 14;
-constexpr double kSpacing = 10;
+constexpr double kHelixLabelSpacing = 10;
 constexpr double kHelixSlotHeight = 24;
 } // namespace
 
@@ -36,7 +36,7 @@ QSizeF TovanLoadingCapsule::pillSize(const QString& label, bool compact)
 {
     const QFontMetricsF metrics(labelFont());
     const double height = std::max(minimumHeight, std::max(kHelixSlotHeight, metrics.height()));
-    return {kLeadingInset + helixSize(compact) + kSpacing + metrics.horizontalAdvance(label) + kTrailingInset, height};
+    return {kLeadingInset + helixSize(compact) + kHelixLabelSpacing + metrics.horizontalAdvance(label) + kTrailingInset, height};
 }
 
 void TovanLoadingCapsule::paint(QPainter& painter, QPointF topLeft, const QString& label, const QColor& helixColor,
@@ -73,7 +73,7 @@ void TovanLoadingCapsule::paint(QPainter& painter, QPointF topLeft, const QStrin
     const QFontMetricsF metrics(font);
     painter.setFont(font);
     painter.setPen(route ? QColor(Qt::white) : TovanPalette::color(SemanticColor::label, scheme));
-    const double textLeft = pill.left() + kLeadingInset + helix + kSpacing;
+    const double textLeft = pill.left() + kLeadingInset + helix + kHelixLabelSpacing;
     const double baseline = pill.center().y() - metrics.height() / 2 + metrics.ascent();
     painter.drawText(QPointF(textLeft, baseline), label);
     painter.restore();

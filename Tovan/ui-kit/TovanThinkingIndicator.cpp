@@ -16,7 +16,7 @@ namespace tovan {
 namespace {
 constexpr double kHeight = 72;
 constexpr double kInset = 6;
-constexpr double kSpacing = 16;
+constexpr double kOrbTitleSpacing = 16;
 constexpr double kOrb = 85;
 constexpr double kTitleSize = 21;
 constexpr double kTitleOpacity = 0.58;
@@ -50,7 +50,7 @@ double TovanThinkingIndicator::titleWidth(const QString& text) const
 
 QSize TovanThinkingIndicator::sizeHint() const
 {
-    const double width = 2 * kInset * m_scale + kOrb * m_scale + kSpacing * m_scale + titleWidth(m_title);
+    const double width = 2 * kInset * m_scale + kOrb * m_scale + kOrbTitleSpacing * m_scale + titleWidth(m_title);
     return {int(std::ceil(width)), int(std::ceil(kHeight * m_scale))};
 }
 
@@ -104,7 +104,7 @@ void TovanThinkingIndicator::paintEvent(QPaintEvent*)
     QColor color = colorSchemeOf(this) == ColorScheme::dark ? QColor(Qt::white) : QColor(Qt::black);
     color.setAlphaF(float(kTitleOpacity));
     painter.setPen(color);
-    const double left = kInset * m_scale + kOrb * m_scale + kSpacing * m_scale;
+    const double left = kInset * m_scale + kOrb * m_scale + kOrbTitleSpacing * m_scale;
     const double baseline = height() / 2.0 - metrics.height() / 2 + metrics.ascent();
     if (m_transition < 1 && !m_previousTitle.isEmpty()) {
         painter.setOpacity(1 - m_transition);
