@@ -15,7 +15,7 @@
 #include "contracts/canvas/CanvasPrinciplesResponse.h"
 #include "contracts/canvas/CanvasSimplerResponse.h"
 #include "contracts/canvas/NotebookCanvasSnapshot.h"
-#include "notes/view/NotesMarkdownView.h"
+#include "ui-kit/NotesMarkdownView.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"

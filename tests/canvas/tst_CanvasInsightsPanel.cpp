@@ -8,7 +8,7 @@
 #include "canvas/view/CanvasInsightsWidgets.h"
 #include "canvas/view/CanvasNoteDisclosureRow.h"
 #include "canvas/view/CanvasPrincipleRecordRow.h"
-#include "notes/view/NotesMarkdownView.h"
+#include "ui-kit/NotesMarkdownView.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/TovanMotionPreference.h"
 

@@ -1,7 +1,7 @@
 #include "TestRegistry.h"
 
-#include "notes/model/NotesInlineMarkdown.h"
-#include "notes/model/NotesMarkdownBlock.h"
+#include "foundation/NotesInlineMarkdown.h"
+#include "foundation/NotesMarkdownBlock.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #include "TestRegistry.h"
 
-#include "notes/view/NotesMarkdownTextView.h"
-#include "notes/view/NotesMarkdownView.h"
+#include "ui-kit/NotesMarkdownTextView.h"
+#include "ui-kit/NotesMarkdownView.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
 

@@ -1,4 +1,4 @@
-#include "notes/model/NotesMarkdownBlock.h"
+#include "foundation/NotesMarkdownBlock.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "notes/model/NotesInlineMarkdown.h"
+#include "foundation/NotesInlineMarkdown.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -1,4 +1,4 @@
-#include "notes/view/NotesMarkdownTextView.h"
+#include "ui-kit/NotesMarkdownTextView.h"
 
 #include "ui-kit/TovanFonts.h"
 

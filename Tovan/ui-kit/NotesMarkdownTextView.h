@@ -1,6 +1,6 @@
 #pragma once
 
-#include "notes/model/NotesInlineMarkdown.h"
+#include "foundation/NotesInlineMarkdown.h"
 
 #include <QTextBrowser>
 

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "foundation/NotesMarkdownBlock.h"
+#include "ui-kit/TovanPalette.h"
+
 #include <QFont>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QVBoxLayout;
 
@@ -45,6 +49,8 @@ private:
     QFont m_textFont;
     QVBoxLayout* m_layout;
     bool m_rebuilding = false;
+    QList<NotesMarkdownBlock> m_blocks; // the blocks the layout shows, one view each
+    std::optional<ColorScheme> m_builtScheme;
 };
 
 } // namespace tovan

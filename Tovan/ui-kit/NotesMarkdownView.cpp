@@ -1,8 +1,8 @@
-#include "notes/view/NotesMarkdownView.h"
+#include "ui-kit/NotesMarkdownView.h"
 
-#include "notes/model/NotesInlineMarkdown.h"
-#include "notes/model/NotesMarkdownBlock.h"
-#include "notes/view/NotesMarkdownTextView.h"
+#include "foundation/NotesInlineMarkdown.h"
+#include "foundation/NotesMarkdownBlock.h"
+#include "ui-kit/NotesMarkdownTextView.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
@@ -259,12 +259,25 @@ void NotesMarkdownView::rebuild()
 {
     using namespace notesmarkdownview_detail;
     m_rebuilding = true;
-    while (QLayoutItem* item = m_layout->takeAt(0)) {
+    const QList<NotesMarkdownBlock> blocks = notesMarkdown::parseBlocks(m_markdown);
+
+    // A streamed answer grows at its end: blocks equal to those already shown keep their views, and
+    // only the rest are made again. A new palette remakes everything.
+    const ColorScheme scheme = colorSchemeOf(this);
+    qsizetype kept = 0;
+    if (m_builtScheme == scheme) {
+        const qsizetype common = qMin(blocks.size(), m_blocks.size());
+        while (kept < common && blocks.at(kept) == m_blocks.at(kept))
+            ++kept;
+    }
+    while (m_layout->count() > kept) {
+        QLayoutItem* item = m_layout->takeAt(m_layout->count() - 1);
         delete item->widget();
         delete item;
     }
+    m_blocks = blocks;
+    m_builtScheme = scheme;
 
-    const ColorScheme scheme = colorSchemeOf(this);
     Look look;
     look.dark = scheme == ColorScheme::dark;
     look.font = m_textFont;
@@ -275,7 +288,8 @@ void NotesMarkdownView::rebuild()
     look.link = TovanPalette::color(SemanticColor::green, scheme);
     look.quoteAccent = quoteAccent(look.dark);
 
-    for (const NotesMarkdownBlock& block : notesMarkdown::parseBlocks(m_markdown)) {
+    for (qsizetype i = kept; i < blocks.size(); ++i) {
+        const NotesMarkdownBlock& block = blocks.at(i);
         QWidget* view = nullptr;
         switch (block.kind) {
         case NotesMarkdownBlock::Kind::paragraph: view = inlineText(block.text, look, this); break;
