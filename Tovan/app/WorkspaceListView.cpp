@@ -8,8 +8,10 @@
 #include "app/WorkspaceListModel.h"
 #include "app/routing/TovanRouteCoordinator.h"
 #include "backend/caches/HomeDashboardCache.h"
+#include "canvas/view/panels/DetachedSourceWindow.h"
 #include "foundation/Async.h"
 #include "home/model/AccountName.h"
+#include "sources/view/PDFReaderPositionCapture.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/ProgressPage.h"
 #include "ui-kit/RouteLoadingOverlay.h"
@@ -17,6 +19,7 @@
 #include "ui-kit/TovanPalette.h"
 
 #include <QGraphicsBlurEffect>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -109,6 +112,7 @@ WorkspaceListView::WorkspaceListView(WorkspaceListNavigator::Services services, 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_stack);
     m_routeOverlay = new RouteLoadingOverlay(m_services.routeLoading, this);
+    m_detachedSource = new DetachedSourceWindow(capturePDFReaderPosition, this);
 
     connect(m_services.model, &WorkspaceListModel::stateChanged, this, &WorkspaceListView::refreshState);
     connect(m_navigator, &WorkspaceListNavigator::locationChanged, this, [this] { rebuildScreenIfNeeded(false); });
@@ -123,7 +127,10 @@ WorkspaceListView::WorkspaceListView(WorkspaceListNavigator::Services services, 
     refreshNotice();
 }
 
-WorkspaceListView::~WorkspaceListView() = default;
+WorkspaceListView::~WorkspaceListView()
+{
+    m_detachedSource->reset();
+}
 
 void WorkspaceListView::setSession(const SupabaseSession& session)
 {
@@ -158,6 +165,14 @@ void WorkspaceListView::showEvent(QShowEvent* event)
         m_started = true;
         async::detach(m_navigator->resumeNavigation());
     }
+}
+
+void WorkspaceListView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Leaving the screen (sign-out, another account), not a minimised window.
+    if (!event->spontaneous())
+        m_detachedSource->reset();
 }
 
 void WorkspaceListView::refreshState()

@@ -16,6 +16,7 @@ class QStackedWidget;
 namespace tovan {
 
 class ContentUnavailableView;
+class DetachedSourceWindow;
 class RouteLoadingOverlay;
 
 // The screen of a signed-in account: the state of its workspace list, then the current place of its
@@ -43,6 +44,9 @@ public:
     TovanCreationPopup* newWorkspacePopup() const { return m_popup; }
     QWidget* dialogPlaceholder() const { return m_dialog; }
     bool isContentBlurred() const;
+    // The one detached source window of this account, handed to every notebook screen; reset
+    // when this view leaves the screen.
+    DetachedSourceWindow* detachedSource() const { return m_detachedSource; }
 
     void openTovanSettings() override;
 
@@ -52,6 +56,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -82,6 +87,7 @@ private:
     QPointer<TovanCreationPopup> m_popup;
     QPointer<QWidget> m_dialog;
     RouteLoadingOverlay* m_routeOverlay;
+    DetachedSourceWindow* m_detachedSource;
     QPointer<TovanRouteNotice> m_notice;
 };
 

@@ -1,7 +1,7 @@
 #include "TestRegistry.h"
 
-#include "app/TovanWindowChrome.h"
-#include "app/TovanWindowChromeMetrics.h"
+#include "ui-kit/TovanWindowChrome.h"
+#include "ui-kit/TovanWindowChromeMetrics.h"
 #include "foundation/UserDefaults.h"
 #include "ui-kit/TovanPalette.h"
 

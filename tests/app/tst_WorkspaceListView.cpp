@@ -10,6 +10,7 @@
 #include "app/routing/TovanNavigationRestorationStore.h"
 #include "app/routing/TovanRouteCoordinator.h"
 #include "backend/caches/HomeDashboardCache.h"
+#include "canvas/view/panels/DetachedSourceWindow.h"
 #include "foundation/UserDefaults.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/OpenTovanSettingsAction.h"
@@ -115,6 +116,33 @@ private Q_SLOTS:
         // A notebook names its workspace from the list.
         view.navigator()->navigate(D::NotebookCanvas{wA, wB});
         QCOMPARE(rig.placeholder()->content()->title(), QStringLiteral("Alpha"));
+    }
+
+    void oneDetachedSourceControllerResetWhenTheRootLeaves()
+    {
+        using namespace workspacelistviewtest;
+        ViewRig rig;
+        auto& view = rig.show();
+        QTRY_COMPARE(view.content(), WorkspaceListView::Content::loaded);
+        DetachedSourceWindow* controller = view.detachedSource();
+        QVERIFY(controller);
+        QVERIFY(!controller->isDetached());
+        QVERIFY(!controller->ownerNotebookID());
+        // Moving between places keeps the one controller.
+        view.navigator()->navigate(D::workspace(wA, "Alpha"));
+        QCOMPARE(view.detachedSource(), controller);
+        int closes = 0;
+        controller->attach(wB, [&] { ++closes; });
+        controller->setSourceID(wA);
+        controller->setDetached(true);
+        controller->presentWindow(wA, [](QWidget* parent) { return new QLabel(QStringLiteral("reader"), parent); },
+                                  QStringLiteral("Notebook source"));
+        QVERIFY(controller->window());
+        view.hide();
+        QVERIFY(!controller->isDetached());
+        QVERIFY(!controller->window());
+        QVERIFY(!controller->ownerNotebookID());
+        QCOMPARE(closes, 0);
     }
 
     void leavingAPlaceTakesItsScreenOffAtOnce()

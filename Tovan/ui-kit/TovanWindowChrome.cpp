@@ -1,6 +1,6 @@
-#include "app/TovanWindowChrome.h"
+#include "ui-kit/TovanWindowChrome.h"
 
-#include "app/TovanWindowChromeMetrics.h"
+#include "ui-kit/TovanWindowChromeMetrics.h"
 #include "foundation/UserDefaults.h"
 #include "ui-kit/TovanPalette.h"
 

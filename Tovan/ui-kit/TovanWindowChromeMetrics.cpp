@@ -1,4 +1,4 @@
-#include "app/TovanWindowChromeMetrics.h"
+#include "ui-kit/TovanWindowChromeMetrics.h"
 
 #include <QPointer>
 #include <QVariant>
@@ -6,9 +6,10 @@
 
 namespace tovan {
 
-namespace {
+namespace tovanWindowChromeMetricsDetail {
 constexpr const char* kProperty = "tovanWindowChromeMetrics";
 }
+using tovanWindowChromeMetricsDetail::kProperty;
 
 TovanWindowChromeMetrics::TovanWindowChromeMetrics(QObject* parent) : QObject(parent) {}
 
