@@ -123,10 +123,15 @@ void TovanThinkingOrb::follow()
         TovanAnimationClock::shared().subscribe(this, 1.0 / 30.0);
 }
 
-double TovanThinkingOrb::currentPhase() const
+double TovanThinkingOrb::phaseNow(double speed)
 {
     const double t = TovanMotionPreference::shared().reduceMotion() ? kStillTime : TovanAnimationClock::shared().now();
-    return phaseAt(m_speed, t);
+    return phaseAt(speed, t);
+}
+
+double TovanThinkingOrb::currentPhase() const
+{
+    return phaseNow(m_speed);
 }
 
 QSize TovanThinkingOrb::sizeHint() const

@@ -34,6 +34,9 @@ public:
     // The frame's dots for a W × H canvas at phase φ, back to front.
     static std::vector<ThinkingOrbDot> dots(double width, double height, double phase);
     static double phaseAt(double speed, double t) { return speed * 2.34 * t; }
+    // The phase an orb of `speed` paints now: the shared clock's, or one still frame under reduced
+    // motion (painted orbs outside a widget use it too).
+    static double phaseNow(double speed);
     static double grey(double white, ColorScheme scheme);
     static void paint(QPainter& painter, const QRectF& canvas, double phase, ColorScheme scheme);
 

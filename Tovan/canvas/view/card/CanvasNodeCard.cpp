@@ -1,0 +1,636 @@
+#include "canvas/view/card/CanvasNodeCard.h"
+
+#include "canvas/model/NotebookCanvasModel.h"
+#include "canvas/view/card/CanvasCardOrbTicker.h"
+#include "canvas/view/card/CanvasCardPillRow.h"
+#include "canvas/view/card/CanvasCardQuestionIndex.h"
+#include "canvas/view/card/QuestionRelationshipBadge.h"
+#include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/TovanMotionPreference.h"
+#include "ui-kit/TovanShadow.h"
+#include "ui-kit/TovanSymbols.h"
+#include "ui-kit/TovanThinkingOrb.h"
+#include "ui-kit/WidgetColorScheme.h"
+
+#include <QFontMetricsF>
+#include <QGraphicsSceneHelpEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QHash>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QStaticText>
+#include <QTextLayout>
+#include <QToolTip>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace tovan {
+
+namespace canvasNodeCardDetail {
+
+// Collapsed form (fixed points).
+constexpr double kMarginH = 14;
+constexpr double kMarginTop = 15;
+constexpr double kMarginBottom = 13;
+constexpr double kHeaderHeight = 18;
+constexpr double kQuestionTop = 9;
+constexpr double kQuestionLineGap = 2;
+constexpr double kQuestionMinimumGap = 8;
+// Expanded form, until its full contents exist: header, divider, reading column.
+constexpr double kExpandedHeaderHeight = 68;   // × interface scale
+constexpr double kExpandedHeaderPadding = 30;  // × interface scale
+constexpr double kReadingColumnWidth = 460;
+constexpr double kReadingPaddingH = 28;
+constexpr double kReadingPaddingTop = 30;
+constexpr double kReadingPaddingBottom = 25;
+constexpr double kTitleSize = 22;
+constexpr double kTitleLineGap = 4;
+// The drag threshold of the canvas, in screen points: a press that travels further is no click.
+constexpr double kClickSlop = 2;
+// Symbols are rasterised once at this density and scaled by the canvas transform.
+constexpr double kSymbolDensity = 4;
+
+QPixmap symbolPixmap(const QString& name, const QColor& color, double size)
+{
+    static QHash<QString, QPixmap> cache;
+    const QString key = name + QLatin1Char('|') + QString::number(color.rgba(), 16) + QLatin1Char('|') +
+                        QString::number(size);
+    auto it = cache.constFind(key);
+    if (it == cache.cend())
+        it = cache.insert(key, TovanSymbols::pixmap(name, color, int(std::ceil(size)), kSymbolDensity));
+    return *it;
+}
+
+void drawSymbol(QPainter& painter, const QRectF& rect, const QString& name, const QColor& color)
+{
+    const QPixmap pixmap = symbolPixmap(name, color, rect.width());
+    painter.drawPixmap(rect, pixmap, QRectF(QPointF(0, 0), QSizeF(pixmap.size())));
+}
+
+struct TextLine {
+    QPointF origin;
+    QStaticText text;
+};
+
+QStaticText staticText(const QString& text, const QFont& font)
+{
+    QStaticText result(text);
+    result.setTextFormat(Qt::PlainText);
+    result.setPerformanceHint(QStaticText::AggressiveCaching);
+    result.prepare(QTransform(), font);
+    return result;
+}
+
+// Wraps `text` to `width`; with `maximumLines` > 0 the last shown line ends in an ellipsis when the
+// text goes on. Line origins are relative to the block's top-left.
+QList<TextLine> wrapLines(const QString& text, const QFont& font, double width, int maximumLines, double lineGap)
+{
+    QString prepared = text;
+    prepared.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    const QFontMetricsF metrics(font);
+    QTextLayout layout(prepared, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QList<std::pair<int, int>> ranges;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        ranges.append({line.textStart(), line.textLength()});
+    }
+    layout.endLayout();
+    const bool cut = maximumLines > 0 && ranges.size() > maximumLines;
+    if (cut)
+        ranges.resize(maximumLines);
+    QList<TextLine> lines;
+    const double step = metrics.height() + lineGap;
+    for (qsizetype i = 0; i < ranges.size(); ++i) {
+        QString shown;
+        if (cut && i == ranges.size() - 1) {
+            // The last line takes the rest of the text (its line breaks as spaces), cut at the tail.
+            QString rest = prepared.mid(ranges[i].first);
+            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+            shown = metrics.elidedText(rest.simplified(), Qt::ElideRight, width);
+        } else {
+            shown = prepared.mid(ranges[i].first, ranges[i].second);
+            while (!shown.isEmpty() && (shown.back() == QChar::LineSeparator || shown.back().isSpace()))
+                shown.chop(1);
+        }
+        lines.append({QPointF(0, i * step), staticText(shown, font)});
+    }
+    return lines;
+}
+
+QColor shadowColor(double opacity)
+{
+    return QColor::fromRgbF(0, 0, 0, float(opacity));
+}
+
+} // namespace canvasNodeCardDetail
+
+using namespace canvasNodeCardDetail;
+
+struct CanvasNodeCard::Layout {
+    bool expanded = false;
+    double scale = 1;
+
+    QRectF badgeRect;
+    QFont badgeFont;
+    QStaticText badgeText;
+
+    CanvasCardStatusBadge status;
+    QRectF statusRect;
+    QFont statusFont;
+    QStaticText statusText;
+
+    bool showsQuestion = true;
+    QFont questionFont;
+    QPointF questionOrigin;
+    QList<TextLine> questionLines;
+    QRectF questionClip;
+
+    bool showsPills = true;
+    QList<CanvasCardPill> pills;
+    CanvasCardPillRow::Layout row;
+    QPointF rowOrigin;
+    QFont pillFont;
+    QList<QStaticText> pillTexts; // by placed pill
+    QStaticText childText;
+};
+
+CanvasNodeCard::CanvasNodeCard(QUuid questionID, NotebookCanvasModel& model, CanvasCardStateStore& states,
+                               QGraphicsItem* parent)
+    : QGraphicsObject(parent), m_questionID(questionID), m_model(model), m_states(states)
+{
+    setFlag(ItemIsFocusable);
+    setAcceptedMouseButtons(Qt::LeftButton);
+    // The index must hear of question changes before this card does.
+    CanvasCardQuestionIndex::of(model);
+
+    const auto refresh = [this] { refreshContent(); };
+    const auto refreshFor = [this](const QUuid& id) {
+        if (id == m_questionID)
+            refreshContent();
+    };
+    connect(&model, &NotebookCanvasModel::questionsChanged, this, refresh);
+    // In place: this question, or one whose parent may be this one (the child count).
+    connect(&model, &NotebookCanvasModel::questionChanged, this, refresh);
+    connect(&model, &NotebookCanvasModel::sourcesChanged, this, refresh);
+    connect(&model, &NotebookCanvasModel::citationsByQuestionChanged, this, refresh);
+    connect(&model, &NotebookCanvasModel::citationsChanged, this, refreshFor);
+    connect(&model, &NotebookCanvasModel::questionGapContextsByQuestionChanged, this, refresh);
+    connect(&model, &NotebookCanvasModel::questionGapContextChanged, this, refreshFor);
+    connect(&model, &NotebookCanvasModel::selectedQuestionIDChanged, this, [this] { refreshSelection(); });
+    connect(&states, &CanvasCardStateStore::stateChanged, this, [this](const QUuid& id) {
+        if (id != m_questionID)
+            return;
+        m_layout.reset();
+        update();
+    });
+    connect(&TovanMotionPreference::shared(), &TovanMotionPreference::reduceMotionChanged, this, [this] {
+        if (m_content.question.answerStatus == CanvasAnswerStatus::streaming)
+            update(statusBadgeRect());
+    });
+
+    refreshContent();
+    m_selected = model.selectedQuestionID() == m_questionID;
+}
+
+CanvasNodeCard::~CanvasNodeCard() = default;
+
+CanvasCardState CanvasNodeCard::cardState() const
+{
+    return m_states.state(m_questionID);
+}
+
+void CanvasNodeCard::refreshContent()
+{
+    CanvasCardQuestionIndex& index = CanvasCardQuestionIndex::of(m_model);
+    const CanvasQuestion* question = index.question(m_questionID);
+    if (!question)
+        return; // removed: the scene takes the card away; until then it shows what it last had
+    CanvasNodeCardContent next;
+    next.question = *question;
+    if (question->sourceId) {
+        for (const CanvasSourceSummary& source : m_model.sources())
+            if (source.id == *question->sourceId) {
+                next.sourceTitle = source.title;
+                next.sourceAvailable = source.available;
+                break;
+            }
+    }
+    const auto gap = m_model.questionGapContextsByQuestion().constFind(m_questionID);
+    if (gap != m_model.questionGapContextsByQuestion().cend())
+        next.gapContext = *gap;
+    next.citations = m_model.citationsByQuestion().value(m_questionID);
+    next.childCount = index.childCount(m_questionID);
+    if (next == m_content)
+        return;
+    // A simpler answer that arrives (or is replaced) is shown at once.
+    const std::optional<QString>& simpler = next.question.simplerAnswerText;
+    if (simpler && simpler != m_content.question.simplerAnswerText && m_content.question.id == m_questionID)
+        m_states.setAnswerLens(m_questionID, QuestionAnswerLens::simpler);
+    m_content = std::move(next);
+    contentDidChange();
+}
+
+void CanvasNodeCard::refreshSelection()
+{
+    const bool selected = m_model.selectedQuestionID() == m_questionID;
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    update();
+}
+
+void CanvasNodeCard::contentDidChange()
+{
+    m_layout.reset();
+    update();
+}
+
+void CanvasNodeCard::setExpanded(bool expanded)
+{
+    if (expanded == m_expanded)
+        return;
+    prepareGeometryChange();
+    m_expanded = expanded;
+    m_layout.reset();
+    update();
+    Q_EMIT formChanged(expanded);
+}
+
+void CanvasNodeCard::setDisplayScale(double zoom)
+{
+    if (zoom == m_displayScale)
+        return;
+    const double before = interfaceScale();
+    m_displayScale = zoom;
+    // Only the expanded form's sizes follow the zoom.
+    if (interfaceScale() != before) {
+        m_layout.reset();
+        update();
+    }
+}
+
+double CanvasNodeCard::interfaceScale() const
+{
+    return CanvasNodeCardPresentation::interfaceScale(m_expanded, m_displayScale);
+}
+
+QRectF CanvasNodeCard::frameRect() const
+{
+    const QSizeF s = size();
+    return {-s.width() / 2, -s.height() / 2, s.width(), s.height()};
+}
+
+QRectF CanvasNodeCard::statusBadgeRect() const
+{
+    ensureLayout();
+    return m_expanded ? QRectF() : m_layout->statusRect;
+}
+
+QString CanvasNodeCard::accessibleLabel() const
+{
+    return CanvasNodeCardPresentation::accessibleLabel(m_content.question);
+}
+
+QString CanvasNodeCard::toolTipAt(const QPointF& point) const
+{
+    if (m_expanded)
+        return {};
+    const QRectF badge = statusBadgeRect();
+    if (!badge.adjusted(-3, -3, 3, 3).contains(point))
+        return {};
+    return m_layout->status.toolTip;
+}
+
+void CanvasNodeCard::selectQuestion(NotebookCanvasModel& model, const QUuid& questionID)
+{
+    model.setSelectedQuestionID(questionID);
+    model.setComposerParentID(questionID);
+    if (model.composerEdgeType() != CanvasEdgeType::followup)
+        model.setComposerEdgeType(CanvasEdgeType::followup);
+    model.setExpandedQuestionID(questionID);
+}
+
+void CanvasNodeCard::activate()
+{
+    selectQuestion(m_model, m_questionID);
+    Q_EMIT activated(m_questionID);
+}
+
+// --- layout
+
+void CanvasNodeCard::ensureLayout() const
+{
+    if (!m_layout)
+        buildLayout();
+}
+
+void CanvasNodeCard::buildLayout() const
+{
+    auto layout = std::make_unique<Layout>();
+    ++m_layoutBuilds;
+    const CanvasQuestion& question = m_content.question;
+    const QRectF frame = frameRect();
+    const CanvasCardState state = m_states.state(m_questionID);
+    layout->expanded = m_expanded;
+    layout->scale = interfaceScale();
+
+    if (!m_expanded) {
+        const double left = frame.left() + kMarginH;
+        const double width = frame.width() - 2 * kMarginH;
+        const double top = frame.top() + kMarginTop;
+
+        const double badgeScale = CanvasNodeCardPresentation::collapsedBadgeScale;
+        layout->badgeFont = QuestionRelationshipBadge::font(badgeScale);
+        layout->badgeText = staticText(QuestionRelationshipBadge::text(question.edgeType), layout->badgeFont);
+        const QSizeF badgeSize = QuestionRelationshipBadge::size(question.edgeType, badgeScale);
+        layout->badgeRect = QRectF(QPointF(left, top + (kHeaderHeight - badgeSize.height()) / 2), badgeSize);
+
+        layout->status = CanvasNodeCardPresentation::statusBadge(question.answerStatus);
+        QSizeF statusSize;
+        switch (layout->status.kind) {
+        case CanvasCardStatusKind::orb:
+            statusSize = QSizeF(layout->status.orbDiameter, layout->status.orbDiameter);
+            break;
+        case CanvasCardStatusKind::symbol:
+            statusSize = QSizeF(layout->status.fontSize, layout->status.fontSize);
+            break;
+        case CanvasCardStatusKind::text: {
+            layout->statusFont = layout->status.font();
+            layout->statusText = staticText(layout->status.text, layout->statusFont);
+            statusSize = layout->statusText.size();
+            break;
+        }
+        }
+        layout->statusRect = QRectF(QPointF(left + width - statusSize.width(), top + (kHeaderHeight - statusSize.height()) / 2),
+                                    statusSize);
+
+        // While the inline editor is open it takes the place of the text and the pills.
+        layout->showsQuestion = !state.editing;
+        layout->showsPills = !state.editing;
+        layout->rowOrigin = QPointF(left, frame.bottom() - kMarginBottom - CanvasCardPillRow::rowHeight);
+        layout->questionOrigin = QPointF(left, top + kHeaderHeight + kQuestionTop);
+        layout->questionClip = QRectF(layout->questionOrigin,
+                                      QPointF(left + width, layout->rowOrigin.y() - kQuestionMinimumGap / 2));
+        if (layout->showsQuestion) {
+            layout->questionFont = TovanFonts::font(16.5, FontWeight::medium, FontDesign::serif);
+            layout->questionLines = wrapLines(question.questionText, layout->questionFont, width, 2, kQuestionLineGap);
+        }
+        if (layout->showsPills) {
+            layout->pillFont = CanvasCardPillRow::font();
+            layout->pills = CanvasNodeCardPresentation::pills(m_content);
+            layout->row = CanvasCardPillRow::arrange(layout->pills, m_content.childCount, width, layout->pillFont);
+            for (const CanvasCardPillRow::PlacedPill& placed : layout->row.pills)
+                layout->pillTexts.append(staticText(placed.shownLabel, layout->pillFont));
+            if (layout->row.childCount)
+                layout->childText = staticText(layout->row.childCount->text, layout->pillFont);
+        }
+    } else {
+        const double s = layout->scale;
+        const double headerHeight = kExpandedHeaderHeight * s;
+        layout->badgeFont = QuestionRelationshipBadge::font(s);
+        layout->badgeText = staticText(QuestionRelationshipBadge::text(question.edgeType), layout->badgeFont);
+        const QSizeF badgeSize = QuestionRelationshipBadge::size(question.edgeType, s);
+        layout->badgeRect = QRectF(QPointF(frame.left() + kExpandedHeaderPadding * s,
+                                           frame.top() + (headerHeight - badgeSize.height()) / 2),
+                                   badgeSize);
+        layout->showsPills = false;
+        layout->showsQuestion = !state.editing;
+        const double columnLeft = frame.left() + kReadingPaddingH;
+        const double columnTop = frame.top() + headerHeight + 1 + kReadingPaddingTop;
+        layout->questionOrigin = QPointF(columnLeft, columnTop);
+        layout->questionClip = QRectF(QPointF(frame.left(), frame.top() + headerHeight + 1),
+                                      QPointF(frame.left() + kReadingColumnWidth, frame.bottom() - kReadingPaddingBottom));
+        if (layout->showsQuestion) {
+            layout->questionFont = TovanFonts::font(kTitleSize, FontWeight::medium, FontDesign::serif);
+            layout->questionLines = wrapLines(question.questionText, layout->questionFont,
+                                              kReadingColumnWidth - 2 * kReadingPaddingH, 0, kTitleLineGap);
+        }
+    }
+    m_layout = std::move(layout);
+}
+
+// --- painting
+
+QRectF CanvasNodeCard::boundingRect() const
+{
+    // Room for the larger of the form's two shadows and half the border.
+    const CanvasCardShadow shadow =
+        m_expanded ? CanvasNodeCardPresentation::expandedShadow() : CanvasNodeCardPresentation::collapsedShadow(true);
+    const double reach = TovanShadow::reach(shadow.radius) + 1;
+    return frameRect().adjusted(-reach, -reach, reach, reach + shadow.offset.y());
+}
+
+QPainterPath CanvasNodeCard::shape() const
+{
+    return kit::continuousRoundedRect(frameRect(), m_expanded ? CanvasNodeCardPresentation::expandedHitRadius
+                                                              : CanvasNodeCardPresentation::collapsedHitRadius);
+}
+
+void CanvasNodeCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget* widget)
+{
+    ensureLayout();
+    ++m_paints;
+    const ColorScheme scheme = widget ? colorSchemeOf(widget) : TovanPalette::currentScheme();
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (m_expanded) {
+        paintExpanded(*painter, scheme);
+    } else {
+        paintCollapsed(*painter, scheme);
+        paintStatusBadge(*painter, scheme);
+    }
+    painter->restore();
+}
+
+void CanvasNodeCard::paintCollapsed(QPainter& painter, ColorScheme scheme) const
+{
+    const Layout& layout = *m_layout;
+    const QRectF frame = frameRect();
+    const double radius = CanvasNodeCardPresentation::collapsedCornerRadius;
+    const CanvasCardShadow shadow = CanvasNodeCardPresentation::collapsedShadow(m_selected);
+    TovanShadow::paintRoundedRect(painter, frame, radius, shadowColor(shadow.opacity), shadow.radius, shadow.offset);
+
+    const QPainterPath outline = kit::continuousRoundedRect(frame, radius);
+    painter.fillPath(outline, TovanPalette::color(SemanticColor::windowBackground, scheme));
+
+    QuestionRelationshipBadge::paint(painter, layout.badgeRect, m_content.question.edgeType,
+                                     CanvasNodeCardPresentation::collapsedBadgeScale, layout.badgeFont, layout.badgeText);
+
+    if (layout.showsQuestion) {
+        painter.save();
+        painter.setClipRect(layout.questionClip);
+        painter.setFont(layout.questionFont);
+        painter.setPen(TovanPalette::color(SemanticColor::label, scheme));
+        for (const TextLine& line : layout.questionLines)
+            painter.drawStaticText(layout.questionOrigin + line.origin, line.text);
+        painter.restore();
+    }
+
+    if (layout.showsPills) {
+        painter.setFont(layout.pillFont);
+        for (qsizetype i = 0; i < layout.row.pills.size(); ++i) {
+            const CanvasCardPillRow::PlacedPill& placed = layout.row.pills[i];
+            const CanvasCardPill& pill = layout.pills[placed.index];
+            const QColor color = pill.colorIn(scheme);
+            const QRectF rect = placed.rect.translated(layout.rowOrigin);
+            const QPainterPath shape = kit::continuousRoundedRect(rect, CanvasCardPillRow::cornerRadius);
+            painter.fillPath(shape, TovanPalette::withAlphaScaled(color, pill.fillOpacity));
+            painter.strokePath(shape, QPen(TovanPalette::withAlphaScaled(color, pill.strokeOpacity),
+                                           CanvasCardPillRow::strokeWidth));
+            if (placed.dot) {
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(TovanPalette::withAlphaScaled(color, *pill.dotOpacity));
+                painter.drawEllipse(placed.dot->translated(layout.rowOrigin));
+            }
+            const QRectF label = placed.labelRect.translated(layout.rowOrigin);
+            const QStaticText& text = layout.pillTexts[i];
+            const QPointF textOrigin(label.left(), label.center().y() - text.size().height() / 2);
+            painter.setPen(TovanPalette::withAlphaScaled(color, pill.textOpacity));
+            painter.drawStaticText(textOrigin, text);
+            if (pill.struckThrough) {
+                const double y = label.center().y();
+                painter.setPen(QPen(TovanPalette::withAlphaScaled(color, 0.75), 1));
+                painter.drawLine(QPointF(label.left(), y),
+                                 QPointF(label.left() + std::min(text.size().width(), label.width()), y));
+            }
+        }
+        if (const auto& child = layout.row.childCount) {
+            const QColor ink = scheme == ColorScheme::light ? QColor(Qt::black)
+                                                            : TovanPalette::color(SemanticColor::label, scheme);
+            const QRectF symbol = child->symbolRect.translated(layout.rowOrigin);
+            drawSymbol(painter, symbol, QStringLiteral("arrow.turn.down.right"), ink);
+            const QRectF textRect = child->textRect.translated(layout.rowOrigin);
+            painter.setPen(ink);
+            painter.drawStaticText(QPointF(textRect.left(), textRect.center().y() - layout.childText.size().height() / 2),
+                                   layout.childText);
+        }
+    }
+
+    const CanvasCardStroke border = CanvasNodeCardPresentation::collapsedBorder(m_content.question.edgeType, m_selected, scheme);
+    painter.strokePath(outline, QPen(border.color, border.width));
+}
+
+void CanvasNodeCard::paintStatusBadge(QPainter& painter, ColorScheme scheme)
+{
+    const Layout& layout = *m_layout;
+    const CanvasCardStatusBadge& status = layout.status;
+    switch (status.kind) {
+    case CanvasCardStatusKind::orb:
+        TovanThinkingOrb::paint(painter, layout.statusRect, TovanThinkingOrb::phaseNow(status.orbSpeed), scheme);
+        ++m_orbFrames;
+        // Painted, so on screen: ask for the next frame. Still under reduced motion.
+        if (!TovanMotionPreference::shared().reduceMotion())
+            CanvasCardOrbTicker::shared().requestFrame(this, layout.statusRect);
+        break;
+    case CanvasCardStatusKind::symbol:
+        drawSymbol(painter, layout.statusRect, status.text, status.colorIn(scheme));
+        break;
+    case CanvasCardStatusKind::text:
+        painter.setFont(layout.statusFont);
+        painter.setPen(status.colorIn(scheme));
+        painter.drawStaticText(layout.statusRect.topLeft(), layout.statusText);
+        break;
+    }
+}
+
+void CanvasNodeCard::paintExpanded(QPainter& painter, ColorScheme scheme) const
+{
+    const Layout& layout = *m_layout;
+    const QRectF frame = frameRect();
+    const double radius = CanvasNodeCardPresentation::expandedCornerRadius;
+    const CanvasCardShadow shadow = CanvasNodeCardPresentation::expandedShadow();
+    TovanShadow::paintRoundedRect(painter, frame, radius, shadowColor(shadow.opacity), shadow.radius, shadow.offset);
+
+    const QPainterPath outline = kit::continuousRoundedRect(frame, radius);
+    painter.fillPath(outline, TovanPalette::color(SemanticColor::windowBackground, scheme));
+    painter.save();
+    painter.setClipPath(outline);
+
+    QuestionRelationshipBadge::paint(painter, layout.badgeRect, m_content.question.edgeType, layout.scale,
+                                     layout.badgeFont, layout.badgeText);
+    const double headerBottom = frame.top() + kExpandedHeaderHeight * layout.scale;
+    const QColor separator = TovanPalette::color(SemanticColor::separator, scheme);
+    painter.fillRect(QRectF(frame.left(), headerBottom, frame.width(), 1), separator);
+    painter.fillRect(QRectF(frame.left() + kReadingColumnWidth, headerBottom + 1, 1, frame.bottom() - headerBottom - 1),
+                     separator);
+
+    if (layout.showsQuestion) {
+        painter.setClipRect(layout.questionClip, Qt::IntersectClip);
+        painter.setFont(layout.questionFont);
+        painter.setPen(TovanPalette::color(SemanticColor::label, scheme));
+        for (const TextLine& line : layout.questionLines)
+            painter.drawStaticText(layout.questionOrigin + line.origin, line.text);
+    }
+    painter.restore();
+
+    const CanvasCardStroke border = CanvasNodeCardPresentation::expandedBorder(scheme);
+    painter.strokePath(outline, QPen(border.color, border.width));
+}
+
+// --- input
+
+void CanvasNodeCard::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    m_pressed = true;
+    m_pressPosition = pos();
+    event->accept();
+}
+
+void CanvasNodeCard::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton || !m_pressed) {
+        event->ignore();
+        return;
+    }
+    m_pressed = false;
+    // A press that became a drag (the pointer travelled, or the scene moved the card) is no click.
+    const QPointF travel = event->screenPos() - event->buttonDownScreenPos(Qt::LeftButton);
+    const bool moved = std::hypot(travel.x(), travel.y()) >= kClickSlop || pos() != m_pressPosition;
+    if (!moved && shape().contains(event->pos()))
+        activate();
+    event->accept();
+}
+
+void CanvasNodeCard::keyPressEvent(QKeyEvent* event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && plain) {
+        activate();
+        event->accept();
+        return;
+    }
+    QGraphicsObject::keyPressEvent(event);
+}
+
+bool CanvasNodeCard::sceneEvent(QEvent* event)
+{
+    if (event->type() == QEvent::GraphicsSceneHelp) {
+        auto* help = static_cast<QGraphicsSceneHelpEvent*>(event);
+        const QString tip = toolTipAt(mapFromScene(help->scenePos()));
+        if (tip.isEmpty()) {
+            QToolTip::hideText();
+            event->ignore();
+            return false;
+        }
+        QToolTip::showText(help->screenPos(), tip, help->widget());
+        event->accept();
+        return true;
+    }
+    return QGraphicsObject::sceneEvent(event);
+}
+
+} // namespace tovan

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "canvas/view/card/CanvasCardStateStore.h"
+#include "canvas/view/card/CanvasNodeCardPresentation.h"
+
+#include <QGraphicsObject>
+#include <QUuid>
+
+#include <memory>
+
+namespace tovan {
+
+class NotebookCanvasModel;
+
+// One question drawn on the canvas: the collapsed 335 × 130 tile of the question tree, or the
+// 1200 × 710 frame of the opened question. A painted item (no widgets inside), so a scene of
+// thousands of cards stays cheap: the card reads its question and what belongs to it from the
+// model, lays its texts out once per change of that content and repaints only when it changes.
+//
+// Geometry: pos() is the card's centre (the canvas layout's node centre), so changing form keeps
+// it in place. Positions, visibility and dragging belong to the scene; the scene also says which
+// form to show (setExpanded, from the model's expanded question) and at what zoom the canvas is
+// drawn (setDisplayScale, which sizes the expanded form's contents).
+//
+// The card's own state (editor, pending delete mode, answer lens) lives in the shared
+// CanvasCardStateStore, by question id, so both forms and a rebuilt card see one state.
+class CanvasNodeCard final : public QGraphicsObject {
+    Q_OBJECT
+public:
+    enum { Type = UserType + 0x2605 };
+
+    // The model and the store must outlive the card.
+    CanvasNodeCard(QUuid questionID, NotebookCanvasModel& model, CanvasCardStateStore& states,
+                   QGraphicsItem* parent = nullptr);
+    ~CanvasNodeCard() override;
+
+    QUuid questionID() const { return m_questionID; }
+    // What the card draws, as last read from the model (kept when the question disappears).
+    const CanvasNodeCardContent& content() const { return m_content; }
+    CanvasCardState cardState() const;
+    // The model's selected question is this one.
+    bool isQuestionSelected() const { return m_selected; }
+
+    bool isExpanded() const { return m_expanded; }
+    void setExpanded(bool expanded);
+    double displayScale() const { return m_displayScale; }
+    void setDisplayScale(double zoom);
+    // 1 collapsed; from the zoom when expanded.
+    double interfaceScale() const;
+
+    static QSizeF size(bool expanded) { return CanvasNodeCardPresentation::size(expanded); }
+    QSizeF size() const { return size(m_expanded); }
+    // The card's frame in item coordinates (centred on the origin).
+    QRectF frameRect() const;
+    QRectF statusBadgeRect() const;
+
+    QString accessibleLabel() const;
+    // The tooltip at a point of the card (item coordinates), empty where there is none.
+    QString toolTipAt(const QPointF& point) const;
+
+    // What the selection of a card writes into the model: the question is selected, opened and
+    // becomes the composer's parent, as a follow-up.
+    static void selectQuestion(NotebookCanvasModel& model, const QUuid& questionID);
+    // Selects this card's question (a click or Return).
+    void activate();
+
+    // How often the texts were laid out, the card was painted and the orb drew a frame (for tests).
+    int layoutBuildCount() const { return m_layoutBuilds; }
+    int paintCount() const { return m_paints; }
+    int orbFrameCount() const { return m_orbFrames; }
+    // Lays out now if the content changed since the last layout.
+    void ensureLayout() const;
+
+    int type() const override { return Type; }
+    QRectF boundingRect() const override;
+    QPainterPath shape() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+Q_SIGNALS:
+    // After a click or Return selected the question.
+    void activated(const QUuid& questionID);
+    // The form, and with it the size, changed.
+    void formChanged(bool expanded);
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool sceneEvent(QEvent* event) override;
+
+private:
+    struct Layout;
+    void refreshContent();
+    void refreshSelection();
+    void contentDidChange();
+    void buildLayout() const;
+    void paintCollapsed(QPainter& painter, ColorScheme scheme) const;
+    void paintExpanded(QPainter& painter, ColorScheme scheme) const;
+    void paintStatusBadge(QPainter& painter, ColorScheme scheme);
+
+    const QUuid m_questionID;
+    NotebookCanvasModel& m_model;
+    CanvasCardStateStore& m_states;
+    CanvasNodeCardContent m_content;
+    bool m_selected = false;
+    bool m_expanded = false;
+    double m_displayScale = 1;
+    QPointF m_pressPosition;
+    bool m_pressed = false;
+
+    mutable std::unique_ptr<Layout> m_layout; // null when stale
+    mutable int m_layoutBuilds = 0;
+    int m_paints = 0;
+    int m_orbFrames = 0;
+};
+
+} // namespace tovan
