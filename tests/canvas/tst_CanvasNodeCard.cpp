@@ -290,6 +290,76 @@ private slots:
         QCOMPARE(card->layoutBuildCount(), 3);
     }
 
+    void longQuestionIsCutToTwoLines()
+    {
+        using namespace tovan;
+        canvasnodecard_test::CardTestFixture f;
+        f.replace(1, [](CanvasQuestion& q) {
+            q.questionText = QStringLiteral("How does the length of the path that sunlight takes through the "
+                                            "atmosphere change the colour we see, and why does the horizon look "
+                                            "paler than the zenith on a clear afternoon?");
+        });
+        f.replace(2, [](CanvasQuestion& q) { q.questionText = QStringLiteral("Short"); });
+        CanvasNodeCard* card = f.card(1);
+        const QStringList lines = card->shownQuestionLines();
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.last().endsWith(QChar(0x2026)), qPrintable(lines.last()));
+        QVERIFY(lines.first().startsWith(QStringLiteral("How does")));
+        QCOMPARE(f.card(2)->shownQuestionLines(), QStringList{QStringLiteral("Short")});
+        // Line breaks in the text: the second line holds the rest.
+        f.replace(2, [](CanvasQuestion& q) { q.questionText = QStringLiteral("One\nTwo\nThree"); });
+        const QStringList broken = f.card(2)->shownQuestionLines();
+        QCOMPARE(broken.size(), 2);
+        QCOMPARE(broken.first(), QStringLiteral("One"));
+        QCOMPARE(broken.last(), QStringLiteral("Two Three"));
+    }
+
+    void pillRowStaysClearOfTheText()
+    {
+        using namespace tovan;
+        canvasnodecard_test::CardTestFixture f;
+        f.replace(1, [](CanvasQuestion& q) {
+            q.questionText = QStringLiteral("A question long enough to fill both of the lines the card gives it, and more");
+        });
+        f.model.setCitationsByQuestion({{test::uuidN(1), {test::makeCitation(1, 1)}}});
+        CanvasNodeCard* card = f.card(1);
+        QVERIFY(card->pillRowTop() >= card->questionTextBottom() + 8 - 0.01);
+        QVERIFY(card->pillRowTop() + 22 <= card->frameRect().bottom());
+        // A short question leaves the row on the bottom margin.
+        CanvasNodeCard* shortCard = f.card(2);
+        QCOMPARE(shortCard->pillRowTop(), 65.0 - 13 - 22);
+    }
+
+    void pillRowShowsWhatTheCardHas()
+    {
+        using namespace tovan;
+        canvasnodecard_test::CardTestFixture f;
+        CanvasSourceSummary source;
+        source.id = test::uuidN(400);
+        source.title = QStringLiteral("Optics");
+        source.available = false;
+        f.model.setSources({source});
+        f.replace(1, [](CanvasQuestion& q) {
+            q.sourceId = test::uuidN(400);
+            q.sourceAnchor = test::passageAnchor(12, QStringLiteral("light"));
+        });
+        f.model.setCitationsByQuestion({{test::uuidN(1), {test::makeCitation(1, 1), test::makeCitation(2, 1)}}});
+        CanvasNodeCard* card = f.card(1);
+        QCOMPARE(card->shownPillLabels(),
+                 (QStringList{QString::fromUtf8("Optics  ·  p. 12"), QStringLiteral("2 citations")}));
+        QCOMPARE(card->shownChildCount(), QStringLiteral("2"));
+        QCOMPARE(f.card(3)->shownChildCount(), QString());
+        QVERIFY(f.card(3)->shownPillLabels().isEmpty());
+
+        // The source comes back: the pill follows the model's sources.
+        source.available = true;
+        f.model.setSources({source});
+        QVERIFY(card->content().sourceAvailable);
+        // A source the canvas does not know: no source pill.
+        f.model.setSources({});
+        QCOMPARE(card->shownPillLabels(), QStringList{QStringLiteral("2 citations")});
+    }
+
     void orbTicksOnlyWhileVisible()
     {
         using namespace tovan;
@@ -414,6 +484,12 @@ private slots:
         card->ensureLayout();
         QCOMPARE(card->layoutBuildCount(), builds + 1);
         QCOMPARE(card->cardState().editText, QStringLiteral("Question 1"));
+        QVERIFY(card->shownQuestionLines().isEmpty());
+        QVERIFY(card->shownChildCount().isEmpty());
+        editing.editing = false;
+        f.states.setState(test::uuidN(1), editing);
+        QCOMPARE(card->shownQuestionLines(), QStringList{QStringLiteral("Question 1")});
+        QCOMPARE(card->shownChildCount(), QStringLiteral("2"));
     }
 
     void simplerAnswerTurnsTheLens()

@@ -139,6 +139,7 @@ using namespace canvasNodeCardDetail;
 struct CanvasNodeCard::Layout {
     bool expanded = false;
     double scale = 1;
+    QPainterPath outline;
 
     QRectF badgeRect;
     QFont badgeFont;
@@ -296,6 +297,45 @@ QRectF CanvasNodeCard::statusBadgeRect() const
     return m_expanded ? QRectF() : m_layout->statusRect;
 }
 
+QStringList CanvasNodeCard::shownQuestionLines() const
+{
+    ensureLayout();
+    QStringList lines;
+    for (const TextLine& line : m_layout->questionLines)
+        lines.append(line.text.text());
+    return lines;
+}
+
+QStringList CanvasNodeCard::shownPillLabels() const
+{
+    ensureLayout();
+    QStringList labels;
+    for (const CanvasCardPillRow::PlacedPill& placed : m_layout->row.pills)
+        labels.append(placed.shownLabel);
+    return labels;
+}
+
+QString CanvasNodeCard::shownChildCount() const
+{
+    ensureLayout();
+    return m_layout->row.childCount ? m_layout->row.childCount->text : QString();
+}
+
+double CanvasNodeCard::questionTextBottom() const
+{
+    ensureLayout();
+    if (m_layout->questionLines.isEmpty())
+        return m_layout->questionOrigin.y();
+    return m_layout->questionOrigin.y() + m_layout->questionLines.last().origin.y() +
+           QFontMetricsF(m_layout->questionFont).height();
+}
+
+double CanvasNodeCard::pillRowTop() const
+{
+    ensureLayout();
+    return m_layout->rowOrigin.y();
+}
+
 QString CanvasNodeCard::accessibleLabel() const
 {
     return CanvasNodeCardPresentation::accessibleLabel(m_content.question);
@@ -343,6 +383,8 @@ void CanvasNodeCard::buildLayout() const
     const CanvasCardState state = m_states.state(m_questionID);
     layout->expanded = m_expanded;
     layout->scale = interfaceScale();
+    layout->outline = kit::continuousRoundedRect(frame, m_expanded ? CanvasNodeCardPresentation::expandedCornerRadius
+                                                                    : CanvasNodeCardPresentation::collapsedCornerRadius);
 
     if (!m_expanded) {
         const double left = frame.left() + kMarginH;
@@ -384,6 +426,16 @@ void CanvasNodeCard::buildLayout() const
         if (layout->showsQuestion) {
             layout->questionFont = TovanFonts::font(16.5, FontWeight::medium, FontDesign::serif);
             layout->questionLines = wrapLines(question.questionText, layout->questionFont, width, 2, kQuestionLineGap);
+            // Two tall lines keep their height and the least gap above the pills: the row then
+            // moves down into the bottom margin rather than under the text.
+            if (!layout->questionLines.isEmpty()) {
+                const double textBottom = layout->questionOrigin.y() + layout->questionLines.last().origin.y() +
+                                          QFontMetricsF(layout->questionFont).height();
+                const double lowest = frame.bottom() - CanvasCardPillRow::rowHeight - 4;
+                layout->rowOrigin.setY(std::clamp(textBottom + kQuestionMinimumGap, layout->rowOrigin.y(),
+                                                  std::max(lowest, layout->rowOrigin.y())));
+            }
+            layout->questionClip.setBottom(layout->rowOrigin.y() - 2);
         }
         if (layout->showsPills) {
             layout->pillFont = CanvasCardPillRow::font();
@@ -455,12 +507,8 @@ void CanvasNodeCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
 void CanvasNodeCard::paintCollapsed(QPainter& painter, ColorScheme scheme) const
 {
     const Layout& layout = *m_layout;
-    const QRectF frame = frameRect();
-    const double radius = CanvasNodeCardPresentation::collapsedCornerRadius;
-    const CanvasCardShadow shadow = CanvasNodeCardPresentation::collapsedShadow(m_selected);
-    TovanShadow::paintRoundedRect(painter, frame, radius, shadowColor(shadow.opacity), shadow.radius, shadow.offset);
-
-    const QPainterPath outline = kit::continuousRoundedRect(frame, radius);
+    paintShadow(painter);
+    const QPainterPath& outline = layout.outline;
     painter.fillPath(outline, TovanPalette::color(SemanticColor::windowBackground, scheme));
 
     QuestionRelationshipBadge::paint(painter, layout.badgeRect, m_content.question.edgeType,
@@ -520,6 +568,24 @@ void CanvasNodeCard::paintCollapsed(QPainter& painter, ColorScheme scheme) const
     painter.strokePath(outline, QPen(border.color, border.width));
 }
 
+void CanvasNodeCard::paintShadow(QPainter& painter) const
+{
+    // The blurred picture is kept by the card, so a repaint only blits it.
+    const CanvasCardShadow shadow = m_expanded ? CanvasNodeCardPresentation::expandedShadow()
+                                               : CanvasNodeCardPresentation::collapsedShadow(m_selected);
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const double radius =
+        m_expanded ? CanvasNodeCardPresentation::expandedCornerRadius : CanvasNodeCardPresentation::collapsedCornerRadius;
+    const QRectF frame = frameRect();
+    if (m_shadow.pixmap.isNull() || m_shadow.expanded != m_expanded || m_shadow.selected != m_selected ||
+        m_shadow.devicePixelRatio != dpr) {
+        m_shadow = {m_expanded, m_selected, dpr,
+                    TovanShadow::pixmap(frame.size(), radius, shadowColor(shadow.opacity), shadow.radius, dpr)};
+    }
+    const double margin = TovanShadow::reach(shadow.radius);
+    painter.drawPixmap(frame.topLeft() + shadow.offset - QPointF(margin, margin), m_shadow.pixmap);
+}
+
 void CanvasNodeCard::paintStatusBadge(QPainter& painter, ColorScheme scheme)
 {
     const Layout& layout = *m_layout;
@@ -547,11 +613,8 @@ void CanvasNodeCard::paintExpanded(QPainter& painter, ColorScheme scheme) const
 {
     const Layout& layout = *m_layout;
     const QRectF frame = frameRect();
-    const double radius = CanvasNodeCardPresentation::expandedCornerRadius;
-    const CanvasCardShadow shadow = CanvasNodeCardPresentation::expandedShadow();
-    TovanShadow::paintRoundedRect(painter, frame, radius, shadowColor(shadow.opacity), shadow.radius, shadow.offset);
-
-    const QPainterPath outline = kit::continuousRoundedRect(frame, radius);
+    paintShadow(painter);
+    const QPainterPath& outline = layout.outline;
     painter.fillPath(outline, TovanPalette::color(SemanticColor::windowBackground, scheme));
     painter.save();
     painter.setClipPath(outline);

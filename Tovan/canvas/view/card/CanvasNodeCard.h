@@ -4,6 +4,8 @@
 #include "canvas/view/card/CanvasNodeCardPresentation.h"
 
 #include <QGraphicsObject>
+#include <QPixmap>
+#include <QStringList>
 #include <QUuid>
 
 #include <memory>
@@ -54,6 +56,15 @@ public:
     QRectF frameRect() const;
     QRectF statusBadgeRect() const;
 
+    // What the laid-out form shows: the question's lines (the last one cut with an ellipsis when
+    // the text goes on), the pills' labels as drawn and the child count ("" when none).
+    QStringList shownQuestionLines() const;
+    QStringList shownPillLabels() const;
+    QString shownChildCount() const;
+    // Where the question text ends and the pill row starts (item coordinates; collapsed form).
+    double questionTextBottom() const;
+    double pillRowTop() const;
+
     QString accessibleLabel() const;
     // The tooltip at a point of the card (item coordinates), empty where there is none.
     QString toolTipAt(const QPointF& point) const;
@@ -97,6 +108,7 @@ private:
     void paintCollapsed(QPainter& painter, ColorScheme scheme) const;
     void paintExpanded(QPainter& painter, ColorScheme scheme) const;
     void paintStatusBadge(QPainter& painter, ColorScheme scheme);
+    void paintShadow(QPainter& painter) const;
 
     const QUuid m_questionID;
     NotebookCanvasModel& m_model;
@@ -109,6 +121,13 @@ private:
     bool m_pressed = false;
 
     mutable std::unique_ptr<Layout> m_layout; // null when stale
+    struct CachedShadow {
+        bool expanded = false;
+        bool selected = false;
+        qreal devicePixelRatio = 0;
+        QPixmap pixmap;
+    };
+    mutable CachedShadow m_shadow;
     mutable int m_layoutBuilds = 0;
     int m_paints = 0;
     int m_orbFrames = 0;
