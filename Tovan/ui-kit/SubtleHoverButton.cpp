@@ -1,17 +1,18 @@
 #include "ui-kit/SubtleHoverButton.h"
 
+#include "ui-kit/HoverProgress.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanSymbols.h"
 
 #include <QPainter>
-#include <QVariantAnimation>
 
 namespace tovan {
 
 SubtleHoverButton::SubtleHoverButton(const QString& text, const QString& symbolName, QWidget* parent)
     : QAbstractButton(parent)
     , m_symbolName(symbolName)
+    , m_hover(new HoverProgress(this))
 {
     setText(text);
     setAttribute(Qt::WA_Hover);
@@ -29,40 +30,30 @@ QSize SubtleHoverButton::sizeHint() const
 QColor SubtleHoverButton::currentForeground() const
 {
     const QColor a = TovanPalette::secondaryLabel(), b = TovanPalette::label();
-    const double t = m_progress;
+    const double t = m_hover->progress();
     return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
                             float(a.blueF() + (b.blueF() - a.blueF()) * t), float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
-void SubtleHoverButton::setHovered(bool hovered)
+bool SubtleHoverButton::isHovered() const
 {
-    if (m_hovered == hovered)
-        return;
-    m_hovered = hovered;
-    if (!m_animation) {
-        m_animation = new QVariantAnimation(this);
-        m_animation->setDuration(140);
-        m_animation->setEasingCurve(QEasingCurve::OutCubic);
-        connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            m_progress = v.toDouble();
-            update();
-        });
-    }
-    m_animation->stop();
-    m_animation->setStartValue(m_progress);
-    m_animation->setEndValue(hovered ? 1.0 : 0.0);
-    m_animation->start();
+    return m_hover->isHovered();
+}
+
+double SubtleHoverButton::hoverProgress() const
+{
+    return m_hover->progress();
 }
 
 void SubtleHoverButton::enterEvent(QEnterEvent* event)
 {
-    setHovered(true);
+    m_hover->setHovered(true);
     QAbstractButton::enterEvent(event);
 }
 
 void SubtleHoverButton::leaveEvent(QEvent* event)
 {
-    setHovered(false);
+    m_hover->setHovered(false);
     QAbstractButton::leaveEvent(event);
 }
 

@@ -2,9 +2,9 @@
 
 #include <QAbstractButton>
 
-class QVariantAnimation;
-
 namespace tovan {
+
+class HoverProgress;
 
 // A quiet text-and-icon button: secondary colour at rest, primary on hover (eased over 0.14 s),
 // dimmed to 0.72 while pressed.
@@ -13,9 +13,9 @@ class SubtleHoverButton : public QAbstractButton {
 public:
     explicit SubtleHoverButton(const QString& text, const QString& symbolName = {}, QWidget* parent = nullptr);
 
-    bool isHovered() const { return m_hovered; }
+    bool isHovered() const;
     // 0 at rest … 1 hovered, as currently drawn.
-    double hoverProgress() const { return m_progress; }
+    double hoverProgress() const;
     QColor currentForeground() const;
     double currentOpacity() const { return isDown() ? 0.72 : 1.0; }
 
@@ -27,12 +27,8 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    void setHovered(bool hovered);
-
     QString m_symbolName;
-    bool m_hovered = false;
-    double m_progress = 0;
-    QVariantAnimation* m_animation = nullptr;
+    HoverProgress* m_hover;
 };
 
 } // namespace tovan

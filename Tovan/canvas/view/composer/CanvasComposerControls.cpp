@@ -1,8 +1,10 @@
 #include "canvas/view/composer/CanvasComposerControls.h"
 
 #include "canvas/model/CanvasAttachmentContent.h"
+#include "ui-kit/AccessibilityHidden.h"
 #include "ui-kit/AngularGradient.h"
 #include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/HoverProgress.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanAnimationClock.h"
 #include "ui-kit/TovanFonts.h"
@@ -13,7 +15,6 @@
 
 #include <QEnterEvent>
 #include <QPainter>
-#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -67,6 +68,7 @@ ComposerSubmitBorderBeam::ComposerSubmitBorderBeam(QWidget* parent) : QWidget(pa
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(Qt::NoFocus);
+    hideFromAccessibility(this); // decoration: the send button under it speaks
     connect(&TovanMotionPreference::shared(), &TovanMotionPreference::reduceMotionChanged, this,
             &ComposerSubmitBorderBeam::followMotionPreference);
 }
@@ -194,7 +196,8 @@ void ComposerSubmitBorderBeam::paintEvent(QPaintEvent*)
 
 ComposerIconButton::ComposerIconButton(const QString& help, const QString& symbol, bool disabled,
                                        std::function<void()> action, QWidget* parent)
-    : QAbstractButton(parent), m_help(help), m_symbol(symbol), m_action(std::move(action))
+    : QAbstractButton(parent), m_help(help), m_symbol(symbol), m_action(std::move(action)),
+      m_hover(new HoverProgress(this))
 {
     setFixedSize(34, 34);
     setToolTip(help);
@@ -208,47 +211,26 @@ ComposerIconButton::ComposerIconButton(const QString& help, const QString& symbo
     });
 }
 
-double ComposerIconButton::highlight() const
+bool ComposerIconButton::isHovered() const
 {
-    return isEnabled() ? m_progress : 0;
+    return m_hover->isHovered();
 }
 
-void ComposerIconButton::setHovered(bool hovered)
+double ComposerIconButton::highlight() const
 {
-    m_hovered = hovered;
-    const double target = hovered ? 1 : 0;
-    if (TovanMotionPreference::shared().reduceMotion()) {
-        if (m_animation)
-            m_animation->stop();
-        m_progress = target;
-        update();
-        return;
-    }
-    if (!m_animation) {
-        m_animation = new QVariantAnimation(this);
-        m_animation->setDuration(140);
-        m_animation->setEasingCurve(QEasingCurve::OutCubic);
-        connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            m_progress = v.toDouble();
-            update();
-        });
-    }
-    m_animation->stop();
-    m_animation->setStartValue(m_progress);
-    m_animation->setEndValue(target);
-    m_animation->start();
+    return isEnabled() ? m_hover->progress() : 0;
 }
 
 void ComposerIconButton::enterEvent(QEnterEvent* event)
 {
     QAbstractButton::enterEvent(event);
-    setHovered(true);
+    m_hover->setHovered(true);
 }
 
 void ComposerIconButton::leaveEvent(QEvent* event)
 {
     QAbstractButton::leaveEvent(event);
-    setHovered(false);
+    m_hover->setHovered(false);
 }
 
 void ComposerIconButton::paintEvent(QPaintEvent*)

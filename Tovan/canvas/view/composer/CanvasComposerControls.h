@@ -8,9 +8,9 @@
 
 #include <functional>
 
-class QVariantAnimation;
-
 namespace tovan {
+
+class HoverProgress;
 
 // The animated ring over the composer's send button: a band of coloured light turning once every
 // 4.2 s on the shared clock (at most 45 frames a second), frozen at phase 0.1 under reduce motion.
@@ -55,7 +55,7 @@ public:
 
     QString help() const { return m_help; }
     QString symbol() const { return m_symbol; }
-    bool isHovered() const { return m_hovered; }
+    bool isHovered() const;
     // 0 … 1, the hover highlight as drawn (0 whenever disabled).
     double highlight() const;
     QSize sizeHint() const override { return {34, 34}; }
@@ -66,14 +66,10 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    void setHovered(bool hovered);
-
     QString m_help;
     QString m_symbol;
     std::function<void()> m_action;
-    bool m_hovered = false;
-    double m_progress = 0;
-    QVariantAnimation* m_animation = nullptr;
+    HoverProgress* m_hover;
 };
 
 // One image attached to the draft: thumbnail, name, size and a remove button, 205 × 58. The
