@@ -29,6 +29,7 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QAccessible>
 #include <QTest>
 
 namespace tovan::composerview_test {
@@ -53,7 +54,7 @@ CanvasQuestionAttachment attachment(int n, const QString& mime = QStringLiteral(
 }
 
 // A real composer over a model fed by the fake repository, in a shown window.
-struct Fixture {
+struct NotebookCanvasComposerFixture {
     test::FakeCanvasRepository repository;
     test::ManualClock clock;
     NotebookCanvasModel model{test::notebookUuid(), std::nullopt, std::nullopt, repository, [] { return test::fixedNow(); }};
@@ -62,7 +63,7 @@ struct Fixture {
     NotebookCanvasComposer* composer = nullptr;
     QTemporaryDir dir;
 
-    explicit Fixture(QSize size = {1000, 700})
+    explicit NotebookCanvasComposerFixture(QSize size = {1000, 700})
     {
         model.setQuestions({test::makeQuestion(1), test::makeQuestion(2)});
         CanvasSourceSummary source;
@@ -123,7 +124,7 @@ private slots:
     void sendButtonFollowsTheDraft()
     {
         using namespace tovan::composerview_test;
-        Fixture f;
+        NotebookCanvasComposerFixture f;
         auto* send = f.card()->sendButton();
         QCOMPARE(f.field()->placeholderText(), QStringLiteral("Type / for commands or ask anything"));
         QVERIFY(!send->isEnabled());
@@ -149,7 +150,7 @@ private slots:
     void returnSubmitsUnlessTheMenuShows()
     {
         using namespace tovan::composerview_test;
-        Fixture f;
+        NotebookCanvasComposerFixture f;
         f.type(QStringLiteral("   "));
         QTest::keyClick(f.field(), Qt::Key_Return);
         f.settle();
@@ -173,7 +174,7 @@ private slots:
     void arrowsMoveTheHighlightOnlyWithTheMenu()
     {
         using namespace tovan::composerview_test;
-        Fixture f;
+        NotebookCanvasComposerFixture f;
         f.model.setComposerText(QStringLiteral("ab\ncd"));
         f.field()->setFocus();
         QCOMPARE(f.field()->textCursor().position(), 5);
@@ -193,7 +194,7 @@ private slots:
     void escapeHidesTheMenuThenCancels()
     {
         using namespace tovan::composerview_test;
-        Fixture f;
+        NotebookCanvasComposerFixture f;
         f.model.setComposerParentID(tovan::test::uuidN(1));
         f.model.setComposerEdgeType(tovan::CanvasEdgeType::tangent);
         f.model.setComposerAnchor(tovan::test::passageAnchor(3, QStringLiteral("Light bends")));
@@ -241,7 +242,7 @@ private slots:
         QFETCH(bool, fullScreen);
         QFETCH(int, cardWidth);
         QFETCH(int, bottomGap);
-        Fixture f(QSize(panelWidth, 600));
+        NotebookCanvasComposerFixture f(QSize(panelWidth, 600));
         f.composer->setPlacement(hasLayout ? std::optional(tovan::CanvasFocusLayout{803.6, 31}) : std::nullopt, fillsWidth);
         f.composer->setWindowIsFullScreen(fullScreen);
         f.settle();
@@ -254,7 +255,7 @@ private slots:
     void textFieldGrowsToFiveLines()
     {
         using namespace tovan::composerview_test;
-        Fixture f;
+        NotebookCanvasComposerFixture f;
         const int one = f.field()->height();
         QVERIFY(one >= 32);
         f.model.setComposerText(QStringLiteral("1\n2\n3"));
@@ -276,7 +277,7 @@ private slots:
     void focusFollowsRequests()
     {
         using namespace tovan::composerview_test;
-        Fixture f;
+        NotebookCanvasComposerFixture f;
         f.state.setComposerFocused(false); // the window's activation may have put it there
         QVERIFY(!f.field()->hasFocus());
         f.model.setComposerFocusRequest(f.model.composerFocusRequest() + 1);
@@ -294,7 +295,7 @@ private slots:
     void dropsTakeLocalFilesOnly()
     {
         using namespace tovan::composerview_test;
-        Fixture f;
+        NotebookCanvasComposerFixture f;
         QMimeData files;
         files.setUrls({f.file("a.png", pngBytes()), f.file("b.png", pngBytes()), f.file("c.png", pngBytes())});
         QVERIFY(f.drop(&files));
@@ -318,7 +319,7 @@ private slots:
     void dropHighlightFollowsTheHover()
     {
         using namespace tovan::composerview_test;
-        Fixture f;
+        NotebookCanvasComposerFixture f;
         QMimeData files;
         files.setUrls({f.file("a.png", pngBytes())});
         QDragEnterEvent enter(f.card()->rect().center(), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
@@ -335,7 +336,7 @@ private slots:
     void passageChipAndItsRemoval()
     {
         using namespace tovan::composerview_test;
-        Fixture f;
+        NotebookCanvasComposerFixture f;
         f.model.setComposerSourceID(tovan::test::uuidN(400));
         auto anchor = tovan::test::passageAnchor(12, QStringLiteral("  Light   bends\nat the surface "));
         anchor.sectionLabel = QStringLiteral("Refraction");
@@ -360,7 +361,7 @@ private slots:
     void explorationChips()
     {
         using namespace tovan::composerview_test;
-        Fixture f;
+        NotebookCanvasComposerFixture f;
         f.model.setGaps({tovan::test::makeGap(1)});
         tovan::CanvasPrinciple principle;
         principle.id = tovan::test::uuidN(20);
@@ -394,7 +395,7 @@ private slots:
     void attachmentStripAndRemoval()
     {
         using namespace tovan::composerview_test;
-        Fixture f(QSize(700, 600));
+        NotebookCanvasComposerFixture f(QSize(700, 600));
         f.model.setComposerAttachments({attachment(1), attachment(2), attachment(3), attachment(4), attachment(5)});
         f.settle();
         const auto cards = f.context()->attachmentCards();
@@ -442,7 +443,7 @@ private slots:
         QFETCH(int, parentAfter);
         QFETCH(QString, titleAfter);
         tovan::TovanDropdownMenuButton::setPanelHostingOverride(tovan::TovanDropdownMenuButton::PanelHosting::windowOverlay);
-        Fixture f;
+        NotebookCanvasComposerFixture f;
         if (parent)
             f.model.setComposerParentID(tovan::test::uuidN(1));
         if (selected)
@@ -480,7 +481,7 @@ private slots:
     void slashMenuRows()
     {
         using namespace tovan::composerview_test;
-        Fixture f;
+        NotebookCanvasComposerFixture f;
         f.type(QStringLiteral("/"));
         auto* menu = f.composer->slashMenu();
         QVERIFY(menu->isVisible());
@@ -516,7 +517,7 @@ private slots:
     void attachmentImporter()
     {
         using namespace tovan::composerview_test;
-        Fixture f;
+        NotebookCanvasComposerFixture f;
         auto* attach = f.card()->attachButton();
         QCOMPARE(attach->toolTip(), QStringLiteral("Attach images (PNG, JPEG, WebP)"));
         QCOMPARE(f.card()->screenshotButton()->accessibleName(), QStringLiteral("Select screenshot area"));
@@ -556,7 +557,7 @@ private slots:
         QFETCH(QPoint, from);
         QFETCH(QPoint, to);
         QFETCH(QSize, png);
-        Fixture f;
+        NotebookCanvasComposerFixture f;
         f.model.setComposerFocusRequest(1);
         QTRY_VERIFY(f.field()->hasFocus());
         QTest::mouseClick(f.card()->screenshotButton(), Qt::LeftButton);
@@ -591,7 +592,7 @@ private slots:
     void escapeMidDragCancels()
     {
         using namespace tovan::composerview_test;
-        Fixture f;
+        NotebookCanvasComposerFixture f;
         f.state.beginScreenshotSelection();
         auto* selector = f.composer->screenshotCapture()->selector();
         QTest::mousePress(selector, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
@@ -609,7 +610,7 @@ private slots:
     {
         using namespace tovan::composerview_test;
         {
-            Fixture f;
+            NotebookCanvasComposerFixture f;
             f.state.setScreenshotSelectionActive(true);
             tovan::async::detach(tovan::NotebookCanvasScreenshotCapture::captureScreenshotArea(
                 &f.state, &f.window, QRectF(10, 10, 50, 50), f.clock));
@@ -622,7 +623,7 @@ private slots:
         }
         // Five attachments: the capture runs and the model refuses it, focus still comes back.
         {
-            Fixture f;
+            NotebookCanvasComposerFixture f;
             for (int i = 0; i < 5; ++i)
                 f.model.attachScreenshot(pngBytes(), QStringLiteral("Screenshot.png"));
             tovan::async::detach(tovan::NotebookCanvasScreenshotCapture::captureScreenshotArea(
@@ -721,10 +722,45 @@ private slots:
         clock.setTimeOverride(std::nullopt);
     }
 
+    void beamIsHiddenFromAccessibility()
+    {
+        QWidget host;
+        auto* beam = new tovan::ComposerSubmitBorderBeam(&host);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(beam);
+        QVERIFY(iface);
+        QVERIFY(iface->state().invisible);
+        QCOMPARE(iface->role(), QAccessible::NoRole);
+        QCOMPARE(iface->text(QAccessible::Name), QString());
+        // Only the decoration is hidden: its host keeps its own role.
+        QCOMPARE(QAccessible::queryAccessibleInterface(&host)->role(), QAccessible::Client);
+    }
+
+    void slashMenuRisesAndFadesThenLeavesTheSameWay()
+    {
+        using namespace tovan::composerview_test;
+        tovan::TovanMotionPreference::shared().setOverride(false);
+        NotebookCanvasComposerFixture f;
+        auto* menu = f.composer->slashMenu();
+        f.type(QStringLiteral("/"));
+        QVERIFY(menu->isPresented() && menu->isVisible());
+        QVERIFY(menu->appearance() < 1);
+        QVERIFY(menu->transitionOffset() > 0); // starts below its place, behind the card
+        QTRY_COMPARE(menu->appearance(), 1.0);
+        QCOMPARE(menu->transitionOffset(), 0);
+        QVERIFY(!menu->graphicsEffect()); // no offscreen rendering at rest
+        QTest::keyClick(f.field(), Qt::Key_Escape);
+        QVERIFY(!menu->isPresented());
+        QVERIFY(menu->isVisible()); // still leaving
+        QVERIFY(menu->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QTRY_VERIFY(!menu->isVisible());
+        QCOMPARE(menu->appearance(), 0.0);
+        tovan::TovanMotionPreference::shared().setOverride(true);
+    }
+
     void clicksThroughTheBeamReachTheButton()
     {
         using namespace tovan::composerview_test;
-        Fixture f;
+        NotebookCanvasComposerFixture f;
         f.type(QStringLiteral("Why?"));
         f.repository.streams.push_back(tovan::test::StreamScript::open());
         auto* send = f.card()->sendButton();

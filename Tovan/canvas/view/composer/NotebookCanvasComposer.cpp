@@ -508,7 +508,9 @@ void NotebookCanvasComposer::relayout()
         constexpr int shadowMargin = NotebookCanvasSlashCommandMenu::shadowMargin;
         const int menuWidth = std::min(520, std::max(0, width() - 2 * 28)) + 2 * shadowMargin;
         const int menuHeight = m_slashMenu->sizeHint().height();
-        m_slashMenu->setGeometry((width() - menuWidth) / 2, cardTop - 10 - (menuHeight - shadowMargin), menuWidth, menuHeight);
+        m_slashMenu->setGeometry((width() - menuWidth) / 2,
+                                 cardTop - 10 - (menuHeight - shadowMargin) + m_slashMenu->transitionOffset(), menuWidth,
+                                 menuHeight);
     }
     m_card->raise(); // the menu's shadow room must not take the card's clicks
     // Only the card, its shadow and the menu take the pointer; the canvas below gets the rest.

@@ -3,6 +3,7 @@
 #include "canvas/model/NotebookCanvasComposerState.h"
 #include "canvas/model/NotebookCanvasModel.h"
 #include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
@@ -12,8 +13,13 @@
 #include "ui-kit/WidgetColorScheme.h"
 
 #include <QBoxLayout>
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
+#include <QVariantAnimation>
+
+#include <algorithm>
+#include <cmath>
 
 namespace tovan {
 
@@ -155,10 +161,72 @@ void NotebookCanvasSlashCommandMenu::rebuild()
     }
     for (auto* r : m_rows)
         r->setEnabled(r->isAvailable());
-    setVisible(m_state.isSlashCommandMenuVisible());
+    present(m_state.isSlashCommandMenuVisible());
     for (auto* r : m_rows)
         r->update();
     Q_EMIT contentChanged();
+}
+
+int NotebookCanvasSlashCommandMenu::transitionOffset() const
+{
+    return int(std::lround((1 - m_appearance) * std::max(0, height() - 2 * shadowMargin)));
+}
+
+void NotebookCanvasSlashCommandMenu::present(bool presented)
+{
+    if (presented == m_presented && (m_transition == nullptr || m_transition->state() != QAbstractAnimation::Running)) {
+        setVisible(presented);
+        return;
+    }
+    if (presented == m_presented)
+        return;
+    m_presented = presented;
+    // A leaving menu takes no clicks.
+    setAttribute(Qt::WA_TransparentForMouseEvents, !presented);
+    const double target = presented ? 1.0 : 0.0;
+    if (presented)
+        setVisible(true);
+    if (TovanMotionPreference::shared().reduceMotion() || !isVisible()) {
+        if (m_transition)
+            m_transition->stop();
+        setAppearance(target);
+        setVisible(presented);
+        return;
+    }
+    if (!m_transition) {
+        m_transition = new QVariantAnimation(this);
+        m_transition->setDuration(220);
+        m_transition->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_transition, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            setAppearance(v.toDouble());
+            Q_EMIT contentChanged();
+        });
+        connect(m_transition, &QVariantAnimation::finished, this, [this] {
+            if (!m_presented)
+                hide();
+            Q_EMIT contentChanged();
+        });
+    }
+    m_transition->stop();
+    m_transition->setStartValue(m_appearance);
+    m_transition->setEndValue(target);
+    m_transition->start();
+}
+
+void NotebookCanvasSlashCommandMenu::setAppearance(double appearance)
+{
+    m_appearance = appearance;
+    // The effect renders the menu through an offscreen pixmap: only while it fades.
+    if (appearance < 1) {
+        if (!m_fade) {
+            m_fade = new QGraphicsOpacityEffect(this);
+            setGraphicsEffect(m_fade);
+        }
+        m_fade->setOpacity(appearance);
+    } else if (m_fade) {
+        setGraphicsEffect(nullptr); // deletes it
+        m_fade = nullptr;
+    }
 }
 
 void NotebookCanvasSlashCommandMenu::paintEvent(QPaintEvent*)

@@ -6,6 +6,9 @@
 #include <QList>
 #include <QWidget>
 
+class QGraphicsOpacityEffect;
+class QVariantAnimation;
+
 namespace tovan {
 
 class NotebookCanvasComposerState;
@@ -46,6 +49,12 @@ public:
     QRect bodyGeometry() const { return geometry().adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin); }
     QList<NotebookCanvasSlashCommandRow*> rows() const { return m_rows; }
     NotebookCanvasSlashCommandRow* row(ComposerSlashCommand command) const;
+    // Whether the menu is wanted; it stays on screen a little longer while it leaves.
+    bool isPresented() const { return m_presented; }
+    // 0 off … 1 in place: it rises from below and fades in, and leaves the same way.
+    double appearance() const { return m_appearance; }
+    // How far below its resting place the menu is drawn now.
+    int transitionOffset() const;
 
 Q_SIGNALS:
     // The menu's rows or visibility may have changed (the panel re-lays out).
@@ -56,10 +65,16 @@ protected:
 
 private:
     void rebuild();
+    void present(bool presented);
+    void setAppearance(double appearance);
 
     NotebookCanvasComposerState& m_state;
     QList<NotebookCanvasSlashCommandRow*> m_rows;
     QList<ComposerSlashCommand> m_shown;
+    bool m_presented = false;
+    double m_appearance = 0;
+    QVariantAnimation* m_transition = nullptr;
+    QGraphicsOpacityEffect* m_fade = nullptr;
 };
 
 } // namespace tovan
