@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QMetaType>
 #include <QObject>
 #include <QPalette>
 
@@ -78,3 +79,6 @@ public:
 };
 
 } // namespace tovan
+
+// Carried in QVariant by test tables and picture programs.
+Q_DECLARE_METATYPE(tovan::ColorScheme)

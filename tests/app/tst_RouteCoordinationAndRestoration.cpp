@@ -15,7 +15,7 @@ using namespace tovan;
 namespace routecoordinationtest {
 const QUuid account = *uuid::parse(QStringLiteral("ABCDEF01-1111-4111-8111-111111111111"));
 const QUuid otherAccount = *uuid::parse(QStringLiteral("ABCDEF02-2222-4222-8222-222222222222"));
-const QUuid ws = *uuid::parse(QStringLiteral("33333333-3333-4333-8333-333333333333"));
+const QUuid routeWorkspace = *uuid::parse(QStringLiteral("33333333-3333-4333-8333-333333333333"));
 const QUuid goneWs = *uuid::parse(QStringLiteral("44444444-4444-4444-8444-444444444444"));
 const QString wsLink = QStringLiteral("tovan://workspace/33333333-3333-4333-8333-333333333333");
 const QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(12, 0, 0, 0), Qt::UTC);
@@ -73,7 +73,7 @@ private Q_SLOTS:
         c.handle(QUrl(wsLink));
         QCOMPARE(c.notice(), std::nullopt);
         QVERIFY(c.pending());
-        QCOMPARE(c.pending()->route, routeTo(TovanRouteDescriptor::Kind::workspace, ws));
+        QCOMPARE(c.pending()->route, routeTo(TovanRouteDescriptor::Kind::workspace, routeWorkspace));
         QCOMPARE(notice.size(), 2);
         QCOMPARE(pending.size(), 1);
         const QUuid first = c.pending()->id;
@@ -153,7 +153,7 @@ private Q_SLOTS:
             << false;
         QTest::newRow("known workspace")
             << envelope(upper, QStringLiteral("2026-03-01T11:00:00Z"), 1, 1,
-                        QStringLiteral(R"("kind":"review","workspaceID":"%1")").arg(uuid::upper(ws)))
+                        QStringLiteral(R"("kind":"review","workspaceID":"%1")").arg(uuid::upper(routeWorkspace)))
             << true;
         QTest::newRow("fractional date") << envelope(upper, QStringLiteral("2026-03-01T11:00:00.5Z")) << false;
         QTest::newRow("unknown kind") << envelope(upper, QStringLiteral("2026-03-01T11:00:00Z"), 1, 1, QStringLiteral(R"("kind":"settings")")) << false;
@@ -166,7 +166,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, stored);
         QFETCH(bool, returned);
         m_defaults->setValue(m_store->key(account), stored);
-        const auto route = m_store->load(account, {ws}, now);
+        const auto route = m_store->load(account, {routeWorkspace}, now);
         QCOMPARE(route.has_value(), returned);
         // A refused entry is left in place.
         QCOMPARE(m_defaults->data(m_store->key(account)), stored);
@@ -180,8 +180,8 @@ private Q_SLOTS:
             QCOMPARE(m_store->load(account, {}, now), std::optional(routeTo(kind)));
         }
         // Saving twice keeps the second route.
-        m_store->save(routeTo(TovanRouteDescriptor::Kind::workspace, ws), account, now);
-        QCOMPARE(m_store->load(account, {ws}, now), std::optional(routeTo(TovanRouteDescriptor::Kind::workspace, ws)));
+        m_store->save(routeTo(TovanRouteDescriptor::Kind::workspace, routeWorkspace), account, now);
+        QCOMPARE(m_store->load(account, {routeWorkspace}, now), std::optional(routeTo(TovanRouteDescriptor::Kind::workspace, routeWorkspace)));
     }
 
     void otherEntriesAndSchemasAreNotTouched()

@@ -20,7 +20,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-Q_DECLARE_METATYPE(tovan::ColorScheme)
 
 using namespace tovan;
 

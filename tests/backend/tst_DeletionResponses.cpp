@@ -10,18 +10,18 @@ using namespace tovan;
 using namespace tovan::test;
 
 namespace {
-const QUuid kWorkspace = *uuid::parse(QStringLiteral("aaaaaaaa-0000-4000-8000-000000000001"));
-const QUuid kA = *uuid::parse(QStringLiteral("bbbbbbbb-0000-4000-8000-00000000000a"));
-const QUuid kB = *uuid::parse(QStringLiteral("bbbbbbbb-0000-4000-8000-00000000000b"));
+const QUuid kDeletionResponsesWorkspace = *uuid::parse(QStringLiteral("aaaaaaaa-0000-4000-8000-000000000001"));
+const QUuid kDeletionResponsesA = *uuid::parse(QStringLiteral("bbbbbbbb-0000-4000-8000-00000000000a"));
+const QUuid kDeletionResponsesB = *uuid::parse(QStringLiteral("bbbbbbbb-0000-4000-8000-00000000000b"));
 const QUuid kC = *uuid::parse(QStringLiteral("bbbbbbbb-0000-4000-8000-00000000000c"));
 
-QByteArray workspaceReply()
+QByteArray deletionResponsesWorkspaceReply()
 {
     return jq("{'schemaVersion':1,'contractVersion':'workspace-deletion-v1','deletion':{"
               "'workspaceId':'AAAAAAAA-0000-4000-8000-000000000001','status':'deleted','sourceObjectCount':3}}");
 }
 
-QByteArray notebookReply(const QList<std::pair<QUuid, const char*>>& records, const char* type = "notebook",
+QByteArray deletionResponsesNotebookReply(const QList<std::pair<QUuid, const char*>>& records, const char* type = "notebook",
                          const char* contract = "resource-deletion-v1", int schema = 1)
 {
     QJsonArray deletions;
@@ -56,8 +56,8 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(QJsonValue, value);
         QFETCH(bool, accepted);
-        const auto reply = WorkspaceDeletionResponse::decode(JsonValueRef::parse(edited(workspaceReply(), path, value)));
-        QCOMPARE(reply.answers(kWorkspace), accepted);
+        const auto reply = WorkspaceDeletionResponse::decode(JsonValueRef::parse(edited(deletionResponsesWorkspaceReply(), path, value)));
+        QCOMPARE(reply.answers(kDeletionResponsesWorkspace), accepted);
     }
 
     void workspaceReplyDecodingFailures_data()
@@ -76,16 +76,16 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(QJsonValue, value);
         QVERIFY_THROWS_EXCEPTION(DecodingError, WorkspaceDeletionResponse::decode(
-                                                    JsonValueRef::parse(edited(workspaceReply(), path, value))));
+                                                    JsonValueRef::parse(edited(deletionResponsesWorkspaceReply(), path, value))));
     }
 
     void workspaceReplyRoundTrips()
     {
-        const auto reply = WorkspaceDeletionResponse::decode(JsonValueRef::parse(workspaceReply()));
+        const auto reply = WorkspaceDeletionResponse::decode(JsonValueRef::parse(deletionResponsesWorkspaceReply()));
         QCOMPARE(reply.deletion.status, WorkspaceDeletionResponse::Status::deleted);
         QCOMPARE(reply.deletion.sourceObjectCount, qint64(3));
         QCOMPARE(WorkspaceDeletionResponse::decode(JsonValueRef::parse(reply.encode().toJson())), reply);
-        QCOMPARE(object(reply.encode().toJson()), object(workspaceReply()));
+        QCOMPARE(object(reply.encode().toJson()), object(deletionResponsesWorkspaceReply()));
     }
 
     void notebookReplies_data()
@@ -95,30 +95,30 @@ private Q_SLOTS:
         QTest::addColumn<bool>("accepted");
         QTest::addColumn<QList<QUuid>>("deleted");
         QTest::newRow("all deleted, reply order")
-            << QList<QUuid>{kA, kB} << notebookReply({{kB, "deleted"}, {kA, "deleted"}}) << true << QList<QUuid>{kB, kA};
+            << QList<QUuid>{kDeletionResponsesA, kDeletionResponsesB} << deletionResponsesNotebookReply({{kDeletionResponsesB, "deleted"}, {kDeletionResponsesA, "deleted"}}) << true << QList<QUuid>{kDeletionResponsesB, kDeletionResponsesA};
         QTest::newRow("one already deleted")
-            << QList<QUuid>{kA, kB, kC} << notebookReply({{kA, "deleted"}, {kB, "already-deleted"}, {kC, "deleted"}})
-            << true << QList<QUuid>{kA, kC};
+            << QList<QUuid>{kDeletionResponsesA, kDeletionResponsesB, kC} << deletionResponsesNotebookReply({{kDeletionResponsesA, "deleted"}, {kDeletionResponsesB, "already-deleted"}, {kC, "deleted"}})
+            << true << QList<QUuid>{kDeletionResponsesA, kC};
         QTest::newRow("all already deleted")
-            << QList<QUuid>{kA, kB} << notebookReply({{kA, "already-deleted"}, {kB, "already-deleted"}}) << true
+            << QList<QUuid>{kDeletionResponsesA, kDeletionResponsesB} << deletionResponsesNotebookReply({{kDeletionResponsesA, "already-deleted"}, {kDeletionResponsesB, "already-deleted"}}) << true
             << QList<QUuid>{};
         QTest::newRow("id sent twice, listed once")
-            << QList<QUuid>{kA, kA} << notebookReply({{kA, "deleted"}}) << true << QList<QUuid>{kA};
+            << QList<QUuid>{kDeletionResponsesA, kDeletionResponsesA} << deletionResponsesNotebookReply({{kDeletionResponsesA, "deleted"}}) << true << QList<QUuid>{kDeletionResponsesA};
         QTest::newRow("omits a requested id")
-            << QList<QUuid>{kA, kB} << notebookReply({{kA, "deleted"}}) << false << QList<QUuid>{};
+            << QList<QUuid>{kDeletionResponsesA, kDeletionResponsesB} << deletionResponsesNotebookReply({{kDeletionResponsesA, "deleted"}}) << false << QList<QUuid>{};
         QTest::newRow("adds an id not sent")
-            << QList<QUuid>{kA} << notebookReply({{kA, "deleted"}, {kC, "deleted"}}) << false << QList<QUuid>{};
+            << QList<QUuid>{kDeletionResponsesA} << deletionResponsesNotebookReply({{kDeletionResponsesA, "deleted"}, {kC, "deleted"}}) << false << QList<QUuid>{};
         QTest::newRow("no records for a request")
-            << QList<QUuid>{kA} << notebookReply({}) << false << QList<QUuid>{};
+            << QList<QUuid>{kDeletionResponsesA} << deletionResponsesNotebookReply({}) << false << QList<QUuid>{};
         QTest::newRow("other resource type")
-            << QList<QUuid>{kA} << notebookReply({{kA, "deleted"}}, "source") << false << QList<QUuid>{};
+            << QList<QUuid>{kDeletionResponsesA} << deletionResponsesNotebookReply({{kDeletionResponsesA, "deleted"}}, "source") << false << QList<QUuid>{};
         QTest::newRow("resource type in other case")
-            << QList<QUuid>{kA} << notebookReply({{kA, "deleted"}}, "Notebook") << false << QList<QUuid>{};
+            << QList<QUuid>{kDeletionResponsesA} << deletionResponsesNotebookReply({{kDeletionResponsesA, "deleted"}}, "Notebook") << false << QList<QUuid>{};
         QTest::newRow("other contract")
-            << QList<QUuid>{kA} << notebookReply({{kA, "deleted"}}, "notebook", "workspace-deletion-v1") << false
+            << QList<QUuid>{kDeletionResponsesA} << deletionResponsesNotebookReply({{kDeletionResponsesA, "deleted"}}, "notebook", "workspace-deletion-v1") << false
             << QList<QUuid>{};
         QTest::newRow("schema 2")
-            << QList<QUuid>{kA} << notebookReply({{kA, "deleted"}}, "notebook", "resource-deletion-v1", 2) << false
+            << QList<QUuid>{kDeletionResponsesA} << deletionResponsesNotebookReply({{kDeletionResponsesA, "deleted"}}, "notebook", "resource-deletion-v1", 2) << false
             << QList<QUuid>{};
     }
     void notebookReplies()
@@ -138,7 +138,7 @@ private Q_SLOTS:
     void notebookReplyWithUnknownStatusDoesNotDecode()
     {
         QVERIFY_THROWS_EXCEPTION(DecodingError,
-                                 ResourceDeletionResponse::decode(JsonValueRef::parse(notebookReply({{kA, "gone"}}))));
+                                 ResourceDeletionResponse::decode(JsonValueRef::parse(deletionResponsesNotebookReply({{kDeletionResponsesA, "gone"}}))));
     }
 
     void statusRawValues()

@@ -23,7 +23,7 @@ using tovan::test::jq;
 namespace {
 const QUuid notebookA = QUuid::fromString(QLatin1String("a1b2c3d4-0000-4000-8000-00000000000a"));
 const QUuid notebookB = QUuid::fromString(QLatin1String("0fedcba9-0000-4000-8000-00000000000b"));
-const QUuid workspace = QUuid::fromString(QLatin1String("deadbeef-1111-4222-8333-444455556666"));
+const QUuid requestBodiesWorkspace = QUuid::fromString(QLatin1String("deadbeef-1111-4222-8333-444455556666"));
 } // namespace
 
 class RequestBodiesTest : public QObject {
@@ -37,7 +37,7 @@ private Q_SLOTS:
                                          << jq("{'schemaVersion':1,'contractVersion':'workspace-deletion-v1'}");
         DeleteNotebooksRequest notebooks;
         notebooks.ids = {notebookB, notebookA};
-        notebooks.workspaceId = workspace;
+        notebooks.workspaceId = requestBodiesWorkspace;
         QTest::newRow("deleteNotebooks, caller's order, upper case")
             << RailwayAPIClient::encode(notebooks)
             << jq("{'schemaVersion':1,'contractVersion':'resource-deletion-v1','ids':['0FEDCBA9-0000-4000-8000-00000000000B',"

@@ -16,7 +16,7 @@ using namespace tovan;
 using namespace tovan::test;
 
 namespace {
-const QUuid kWorkspace = *uuid::parse(QStringLiteral("AAAAAAAA-0000-4000-8000-000000000001"));
+const QUuid kSupabaseRepositoriesWorkspace = *uuid::parse(QStringLiteral("AAAAAAAA-0000-4000-8000-000000000001"));
 const QUuid kUser = *uuid::parse(QStringLiteral("11111111-2222-4333-8444-555555555555"));
 const QUuid kNew = *uuid::parse(QStringLiteral("CCCCCCCC-0000-4000-8000-0000000000AB"));
 
@@ -143,7 +143,7 @@ private Q_SLOTS:
             error = o.error;
             done = o.done;
         } else {
-            const auto o = runTask(rigs.experience().createNotebook(kNew, kWorkspace, QStringLiteral("Cells")));
+            const auto o = runTask(rigs.experience().createNotebook(kNew, kSupabaseRepositoriesWorkspace, QStringLiteral("Cells")));
             error = o.error;
             done = o.done;
         }
@@ -180,10 +180,10 @@ private Q_SLOTS:
                                  FakeReply::json(201, jq("{'id':'cccccccc-0000-4000-8000-0000000000ab','workspace_id':"
                                                          "'aaaaaaaa-0000-4000-8000-000000000001','title':'Cells',"
                                                          "'created_at':'2025-03-01T00:00:00+00:00','updated_at':'2025-03-01T00:00:00+00:00'}")));
-        const auto outcome = runTask(rigs.experience().createNotebook(kNew, kWorkspace, QStringLiteral("Cells")));
+        const auto outcome = runTask(rigs.experience().createNotebook(kNew, kSupabaseRepositoriesWorkspace, QStringLiteral("Cells")));
         QVERIFY2(outcome.value, qPrintable(outcome.describe()));
         QCOMPARE(outcome.value->title, QStringLiteral("Cells"));
-        QCOMPARE(outcome.value->workspaceID, kWorkspace);
+        QCOMPARE(outcome.value->workspaceID, kSupabaseRepositoriesWorkspace);
         QVERIFY(outcome.value->questions.isEmpty() && !outcome.value->projectedDueCount);
         QCOMPARE(rigs.capabilityRequests(), 1);
         const RecordedRequest r = rigs.tables.server.lastRequest();
@@ -199,7 +199,7 @@ private Q_SLOTS:
         QVERIFY(rigs.start());
         rigs.tables.server.route("POST", "/rest/v1/canvases",
                                  FakeReply::json(406, jq("{'code':'PGRST116','message':'JSON object requested, multiple (or no) rows returned'}")));
-        const auto outcome = runTask(rigs.experience().createNotebook(kNew, kWorkspace, QStringLiteral("Cells")));
+        const auto outcome = runTask(rigs.experience().createNotebook(kNew, kSupabaseRepositoriesWorkspace, QStringLiteral("Cells")));
         QVERIFY2(outcome.errorAs<PostgrestError>(), qPrintable(outcome.describe()));
     }
 
@@ -224,18 +224,18 @@ private Q_SLOTS:
         QVERIFY(rigs.start());
         rigs.railway.server.route("GET", "/v1/workspaces/aaaaaaaa-0000-4000-8000-000000000001/projection",
                                   FakeReply::json(200, edited(projectionEnvelopeJson(), path, value)));
-        const auto outcome = runTask(rigs.experience().fetchProjection(kWorkspace));
+        const auto outcome = runTask(rigs.experience().fetchProjection(kSupabaseRepositoriesWorkspace));
         QCOMPARE(ending(outcome), expected);
         if (outcome.value) {
             QCOMPARE(outcome.value->notebooks.size(), 1);
-            QCOMPARE(outcome.value->workspace.id, kWorkspace);
+            QCOMPARE(outcome.value->workspace.id, kSupabaseRepositoriesWorkspace);
         }
         const RecordedRequest r = rigs.railway.server.lastRequest();
         QCOMPARE(r.method, QByteArray("GET"));
         QVERIFY(r.body.isEmpty());
         QCOMPARE(rigs.capabilityRequests(), 0);
         QCOMPARE(rigs.tableRequests(), 0);
-        QCOMPARE(railwayRequests::workspaceProjection(kWorkspace).timeout, std::chrono::milliseconds(70000));
+        QCOMPARE(railwayRequests::workspaceProjection(kSupabaseRepositoriesWorkspace).timeout, std::chrono::milliseconds(70000));
     }
 
     void deletionsGoToTheBackendOnly()
@@ -250,10 +250,10 @@ private Q_SLOTS:
                                   FakeReply::json(200, jq("{'schemaVersion':1,'contractVersion':'resource-deletion-v1','resourceType':"
                                                           "'notebook','deletions':[{'resourceId':'CCCCCCCC-0000-4000-8000-0000000000AB',"
                                                           "'status':'deleted'}]}")));
-        const auto workspace = runTask(rigs.workspaces().deleteWorkspace(kWorkspace));
+        const auto workspace = runTask(rigs.workspaces().deleteWorkspace(kSupabaseRepositoriesWorkspace));
         QVERIFY2(workspace.value, qPrintable(workspace.describe()));
         QCOMPARE(workspace.value->deletion.sourceObjectCount, qint64(2));
-        const auto notebooks = runTask(rigs.experience().deleteNotebooks({kNew}, kWorkspace));
+        const auto notebooks = runTask(rigs.experience().deleteNotebooks({kNew}, kSupabaseRepositoriesWorkspace));
         QVERIFY2(notebooks.value, qPrintable(notebooks.describe()));
         QCOMPARE(*notebooks.value, QList<QUuid>{kNew});
         QCOMPARE(rigs.tableRequests(), 0);

@@ -30,7 +30,7 @@ struct Row {
     bool retryable;
 };
 
-const std::vector<Row>& rows()
+const std::vector<Row>& tovanFailurePresentationRows()
 {
     using K = TovanFailureKind;
     using T = TransportError::Kind;
@@ -152,13 +152,13 @@ private Q_SLOTS:
     void presentation_data()
     {
         QTest::addColumn<int>("index");
-        for (int i = 0; i < int(rows().size()); ++i)
-            QTest::newRow(rows()[i].name) << i;
+        for (int i = 0; i < int(tovanFailurePresentationRows().size()); ++i)
+            QTest::newRow(tovanFailurePresentationRows()[i].name) << i;
     }
     void presentation()
     {
         QFETCH(int, index);
-        const Row& row = rows().at(index);
+        const Row& row = tovanFailurePresentationRows().at(index);
         std::exception_ptr error;
         try {
             row.error();

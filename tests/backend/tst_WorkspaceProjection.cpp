@@ -21,7 +21,7 @@ using namespace tovan;
 using namespace tovan::test;
 
 namespace {
-WorkspaceProjectionEnvelope decodeEnvelope(const QByteArray& json)
+WorkspaceProjectionEnvelope workspaceProjectionDecodeEnvelope(const QByteArray& json)
 {
     return WorkspaceProjectionEnvelope::decode(JsonValueRef::parse(json));
 }
@@ -33,7 +33,7 @@ class WorkspaceProjectionTest : public QObject {
 private Q_SLOTS:
     void envelopeConvertsWholeAndInOrder()
     {
-        const auto envelope = decodeEnvelope(projectionEnvelopeJson());
+        const auto envelope = workspaceProjectionDecodeEnvelope(projectionEnvelopeJson());
         QVERIFY(envelope.isSupportedContract());
         const WorkspaceProjection p = WorkspaceProjection::fromPayload(envelope.projection);
         QCOMPARE(p.workspace.name, QStringLiteral("Biology"));
@@ -71,7 +71,7 @@ private Q_SLOTS:
     {
         QByteArray json = edited(projectionEnvelopeJson(), QStringLiteral("projection.notebooks"), QJsonArray());
         json = edited(json, QStringLiteral("projection.sources"), QJsonArray());
-        const auto p = WorkspaceProjection::fromPayload(decodeEnvelope(json).projection);
+        const auto p = WorkspaceProjection::fromPayload(workspaceProjectionDecodeEnvelope(json).projection);
         QVERIFY(p.notebooks.isEmpty());
         QVERIFY(p.sources.isEmpty());
     }
@@ -95,7 +95,7 @@ private Q_SLOTS:
         QFETCH(bool, accepted);
         QByteArray json = edited(projectionEnvelopeJson(), QStringLiteral("schemaVersion"), schemaVersion);
         json = edited(json, QStringLiteral("contractVersion"), contractVersion);
-        QCOMPARE(decodeEnvelope(json).isSupportedContract(), accepted);
+        QCOMPARE(workspaceProjectionDecodeEnvelope(json).isSupportedContract(), accepted);
     }
 
     void undecodableEnvelopes_data()
@@ -124,7 +124,7 @@ private Q_SLOTS:
         if (path.endsWith(QStringLiteral("workspaceID")))
             json = edited(json, QStringLiteral("projection.notebooks.0.workspace_id"),
                           QJsonValue("aaaaaaaa-0000-4000-8000-000000000001"));
-        QVERIFY_THROWS_EXCEPTION(DecodingError, decodeEnvelope(json));
+        QVERIFY_THROWS_EXCEPTION(DecodingError, workspaceProjectionDecodeEnvelope(json));
     }
 
     void sections_data()

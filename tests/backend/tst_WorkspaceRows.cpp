@@ -18,7 +18,7 @@ const char* kWorkspaceRow = "{'id':'6f1c2c1e-93a4-4b1e-8d2a-0c6b3f1d9e01','name'
                             "'created_at':'2025-01-02T03:04:05Z','updated_at':'2025-02-03T04:05:06.123456+00:00',"
                             "'owner':'someone'}";
 
-QDateTime at(const char* text) { return *iso8601::parseFractional(QString::fromLatin1(text)); }
+QDateTime workspaceRowsAt(const char* text) { return *iso8601::parseFractional(QString::fromLatin1(text)); }
 
 WorkspaceQuestion question(const char* status, std::optional<QString> answer, bool flashcard = false,
                            const char* updated = "2025-01-01T00:00:00Z", const char* text = "q")
@@ -30,8 +30,8 @@ WorkspaceQuestion question(const char* status, std::optional<QString> answer, bo
     q.answerText = std::move(answer);
     q.answerStatus = QString::fromLatin1(status);
     q.savedAsFlashcard = flashcard;
-    q.createdAt = at("2025-01-01T00:00:00Z");
-    q.updatedAt = at(updated);
+    q.createdAt = workspaceRowsAt("2025-01-01T00:00:00Z");
+    q.updatedAt = workspaceRowsAt(updated);
     return q;
 }
 
@@ -53,8 +53,8 @@ private Q_SLOTS:
         QCOMPARE(w.id, *uuid::parse(QStringLiteral("6f1c2c1e-93a4-4b1e-8d2a-0c6b3f1d9e01")));
         QCOMPARE(w.name, QStringLiteral("Biology"));
         QCOMPARE(w.gradientIndex, qint64(3));
-        QCOMPARE(w.createdAt, at("2025-01-02T03:04:05Z"));
-        QCOMPARE(w.updatedAt, at("2025-02-03T04:05:06.123Z"));
+        QCOMPARE(w.createdAt, workspaceRowsAt("2025-01-02T03:04:05Z"));
+        QCOMPARE(w.updatedAt, workspaceRowsAt("2025-02-03T04:05:06.123Z"));
     }
 
     void workspaceRowFailures_data()

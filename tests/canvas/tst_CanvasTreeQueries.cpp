@@ -16,7 +16,7 @@ namespace {
 using Edge = CanvasEdgeType;
 using L = CanvasLayoutAlgorithm;
 
-CanvasQuestion q(int n, qint64 t, std::optional<int> parent = std::nullopt, std::optional<Edge> edge = std::nullopt)
+CanvasQuestion canvasTreeQueriesQ(int n, qint64 t, std::optional<int> parent = std::nullopt, std::optional<Edge> edge = std::nullopt)
 {
     return makeQuestion(n, t, parent, edge);
 }
@@ -100,50 +100,50 @@ private Q_SLOTS:
 
     void childrenListTangentsFirst()
     {
-        const QList<CanvasQuestion> list{q(1, 0), q(2, 1, 1, Edge::followup), q(3, 2, 1, Edge::tangent),
-                                         q(4, 3, 1, Edge::tangent), q(5, 0, 1, Edge::followup), q(6, 9, 2)};
+        const QList<CanvasQuestion> list{canvasTreeQueriesQ(1, 0), canvasTreeQueriesQ(2, 1, 1, Edge::followup), canvasTreeQueriesQ(3, 2, 1, Edge::tangent),
+                                         canvasTreeQueriesQ(4, 3, 1, Edge::tangent), canvasTreeQueriesQ(5, 0, 1, Edge::followup), canvasTreeQueriesQ(6, 9, 2)};
         QCOMPARE(idsOf(L::children(uuidN(1), list)), idList({3, 4, 5, 2}));
         QCOMPARE(idsOf(L::children(uuidN(2), list)), idList({6}));
         QVERIFY(L::children(uuidN(99), list).isEmpty());
         // Equal times by id text.
-        QCOMPARE(idsOf(L::children(uuidN(1), {q(8, 1, 1, Edge::followup), q(7, 1, 1, Edge::followup)})), idList({7, 8}));
+        QCOMPARE(idsOf(L::children(uuidN(1), {canvasTreeQueriesQ(8, 1, 1, Edge::followup), canvasTreeQueriesQ(7, 1, 1, Edge::followup)})), idList({7, 8}));
     }
 
     void dependentQuestions()
     {
         // R; F follow-up; T tangent; T2 tangent under T; F2 follow-up under T2.
-        const QList<CanvasQuestion> list{q(1, 0), q(2, 1, 1, Edge::followup), q(3, 2, 1, Edge::tangent),
-                                         q(4, 3, 3, Edge::tangent), q(5, 4, 4, Edge::followup)};
+        const QList<CanvasQuestion> list{canvasTreeQueriesQ(1, 0), canvasTreeQueriesQ(2, 1, 1, Edge::followup), canvasTreeQueriesQ(3, 2, 1, Edge::tangent),
+                                         canvasTreeQueriesQ(4, 3, 3, Edge::tangent), canvasTreeQueriesQ(5, 4, 4, Edge::followup)};
         QCOMPARE(L::descendantIDs(uuidN(1), list), idSet({2, 3, 5}));
         QCOMPARE(L::descendantIDs(uuidN(3), list), idSet({4, 5}));
         QVERIFY(L::descendantIDs(uuidN(99), list).isEmpty());
         // A raw cycle ends the walk.
-        const QList<CanvasQuestion> cycle{q(1, 0, 2, Edge::followup), q(2, 1, 1, Edge::followup)};
+        const QList<CanvasQuestion> cycle{canvasTreeQueriesQ(1, 0, 2, Edge::followup), canvasTreeQueriesQ(2, 1, 1, Edge::followup)};
         QCOMPARE(L::descendantIDs(uuidN(1), cycle), idSet({2}));
     }
 
     void ancestorPaths()
     {
-        const QList<CanvasQuestion> list{q(1, 0), q(2, 1, 1, Edge::followup), q(3, 2, 2, Edge::tangent), q(4, 3, 77)};
+        const QList<CanvasQuestion> list{canvasTreeQueriesQ(1, 0), canvasTreeQueriesQ(2, 1, 1, Edge::followup), canvasTreeQueriesQ(3, 2, 2, Edge::tangent), canvasTreeQueriesQ(4, 3, 77)};
         QCOMPARE(idsOf(L::ancestorPath(uuidN(1), list)), idList({1}));
         QCOMPARE(idsOf(L::ancestorPath(uuidN(3), list)), idList({1, 2, 3}));
         QCOMPARE(idsOf(L::ancestorPath(uuidN(4), list)), idList({4}));
         QVERIFY(L::ancestorPath(uuidN(99), list).isEmpty());
-        const QList<CanvasQuestion> mutual{q(1, 0, 2, Edge::followup), q(2, 1, 1, Edge::followup)};
+        const QList<CanvasQuestion> mutual{canvasTreeQueriesQ(1, 0, 2, Edge::followup), canvasTreeQueriesQ(2, 1, 1, Edge::followup)};
         QCOMPARE(idsOf(L::ancestorPath(uuidN(1), mutual)), idList({2, 1}));
     }
 
     void subtrees()
     {
-        const QList<CanvasQuestion> list{q(1, 0), q(2, 1, 1, Edge::followup), q(3, 2, 1, Edge::tangent),
-                                         q(4, 3, 2, Edge::followup), q(5, 4)};
+        const QList<CanvasQuestion> list{canvasTreeQueriesQ(1, 0), canvasTreeQueriesQ(2, 1, 1, Edge::followup), canvasTreeQueriesQ(3, 2, 1, Edge::tangent),
+                                         canvasTreeQueriesQ(4, 3, 2, Edge::followup), canvasTreeQueriesQ(5, 4)};
         QCOMPARE(L::subtreeIDs(list, idSet({1})), idSet({2, 3, 4}));
         QCOMPARE(L::subtreeIDs(list, idSet({1, 2})), idSet({2, 3, 4}));
         QCOMPARE(L::subtreeIDs(list, idSet({2, 5})), idSet({4}));
         QVERIFY(L::subtreeIDs(list, idSet({99})).isEmpty());
         QVERIFY(L::subtreeIDs(list, {}).isEmpty());
         // Over the effective map: a cycle hangs below its earliest member.
-        const QList<CanvasQuestion> cycle{q(1, 0, 2, Edge::followup), q(2, 1, 1, Edge::followup)};
+        const QList<CanvasQuestion> cycle{canvasTreeQueriesQ(1, 0, 2, Edge::followup), canvasTreeQueriesQ(2, 1, 1, Edge::followup)};
         QCOMPARE(L::subtreeIDs(cycle, idSet({1})), idSet({2}));
         QVERIFY(L::subtreeIDs(cycle, idSet({2})).isEmpty());
     }
@@ -159,9 +159,9 @@ private Q_SLOTS:
     {
         QFETCH(bool, star);
         QFETCH(int, count);
-        QList<CanvasQuestion> list{q(1, 0)};
+        QList<CanvasQuestion> list{canvasTreeQueriesQ(1, 0)};
         for (int i = 2; i <= count; ++i)
-            list << q(i, i, star ? 1 : i - 1, i % 2 ? Edge::tangent : Edge::followup);
+            list << canvasTreeQueriesQ(i, i, star ? 1 : i - 1, i % 2 ? Edge::tangent : Edge::followup);
         QCOMPARE(L::subtreeIDs(list, idSet({1})).size(), count - 1);
         const auto children = L::children(uuidN(1), list);
         QCOMPARE(children.size(), star ? count - 1 : 1);

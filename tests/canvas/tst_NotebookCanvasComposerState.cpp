@@ -13,12 +13,12 @@ namespace tovan::composerstate_test {
 
 using Command = ComposerSlashCommand;
 
-struct Fixture {
+struct NotebookCanvasComposerStateFixture {
     test::FakeCanvasRepository repository;
     NotebookCanvasModel model{test::notebookUuid(), std::nullopt, std::nullopt, repository, [] { return test::fixedNow(); }};
     NotebookCanvasComposerState state{model};
 
-    Fixture()
+    NotebookCanvasComposerStateFixture()
     {
         model.setQuestions({test::makeQuestion(1), test::makeQuestion(2)});
         CanvasSourceSummary source;
@@ -107,7 +107,7 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, submitting);
         QFETCH(bool, disabled);
-        Fixture f;
+        NotebookCanvasComposerStateFixture f;
         f.type(text);
         f.model.setSubmitting(submitting);
         QCOMPARE(f.state.composerSendDisabled(), disabled);
@@ -116,7 +116,7 @@ private slots:
     void cancelClearsTheDraftAndTheFocus()
     {
         using namespace tovan::composerstate_test;
-        Fixture f;
+        NotebookCanvasComposerStateFixture f;
         f.place(true, false, tovan::CanvasEdgeType::tangent);
         f.type(QStringLiteral("Draft"));
         f.model.setComposerSourceID(tovan::test::uuidN(400));
@@ -137,7 +137,7 @@ private slots:
     void dropsAttachThenFocus()
     {
         using namespace tovan::composerstate_test;
-        Fixture f;
+        NotebookCanvasComposerStateFixture f;
         QVERIFY(!f.state.handleComposerDrop({}));
         QVERIFY(!f.state.composerFocused());
         QTemporaryDir dir;
@@ -161,7 +161,7 @@ private slots:
     void followsTheModel()
     {
         using namespace tovan::composerstate_test;
-        Fixture f;
+        NotebookCanvasComposerStateFixture f;
         f.model.setComposerFocusRequest(f.model.composerFocusRequest() + 1);
         QVERIFY(f.state.composerFocused());
         f.type(QStringLiteral("/"));
@@ -175,7 +175,7 @@ private slots:
     void screenshotButtonDropsTheFocusFirst()
     {
         using namespace tovan::composerstate_test;
-        Fixture f;
+        NotebookCanvasComposerStateFixture f;
         f.state.setComposerFocused(true);
         QStringList order;
         QObject::connect(&f.state, &tovan::NotebookCanvasComposerState::composerFocusedChanged, [&] { order << "focus"; });
@@ -188,7 +188,7 @@ private slots:
     void modeControlOnlyOnALoadedCanvas()
     {
         using namespace tovan::composerstate_test;
-        Fixture f;
+        NotebookCanvasComposerStateFixture f;
         QVERIFY(!f.state.showsModeControl()); // loading
         f.model.setState(tovan::NotebookCanvasModel::Loaded{});
         QVERIFY(f.state.showsModeControl());
@@ -223,7 +223,7 @@ private slots:
         QFETCH(tovan::ComposerRelationship, relationship);
         QFETCH(QString, symbol);
         QFETCH(bool, branches);
-        Fixture f;
+        NotebookCanvasComposerStateFixture f;
         f.place(parent, selected, edge);
         QCOMPARE(f.state.relationship(), relationship);
         QCOMPARE(tovan::NotebookCanvasComposerState::relationshipSymbol(relationship), symbol);
@@ -255,7 +255,7 @@ private slots:
         QFETCH(QString, choice);
         QFETCH(int, parentAfter);
         QFETCH(tovan::CanvasEdgeType, edgeAfter);
-        Fixture f;
+        NotebookCanvasComposerStateFixture f;
         f.place(parent, selected, edge);
         f.state.selectRelationship(choice.isEmpty() ? std::nullopt : std::optional(choice));
         QCOMPARE(f.model.composerParentID(), parentAfter ? std::optional(tovan::test::uuidN(parentAfter)) : std::nullopt);
@@ -283,7 +283,7 @@ private slots:
         QFETCH(QString, quote);
         QFETCH(QString, shownQuote);
         QFETCH(QString, title);
-        Fixture f;
+        NotebookCanvasComposerStateFixture f;
         f.model.setComposerSourceID(knownSource ? tovan::test::uuidN(400) : tovan::test::uuidN(401));
         f.model.setComposerAnchor(tovan::test::passageAnchor(page < 0 ? std::nullopt : std::optional(page), quote));
         QCOMPARE(f.state.passageQuote().value_or(QString()), shownQuote);
@@ -320,7 +320,7 @@ private slots:
         QFETCH(qint64, publishedPage);
         QFETCH(QString, publishedText);
         QFETCH(QString, publishedSection);
-        Fixture f;
+        NotebookCanvasComposerStateFixture f;
         if (source)
             f.model.setComposerSourceID(tovan::test::uuidN(400));
         auto anchor = tovan::test::passageAnchor(page < 0 ? std::nullopt : std::optional(page), quote);
@@ -355,7 +355,7 @@ private slots:
     void removalCutsLongQuotesAndIsFreshEachTime()
     {
         using namespace tovan::composerstate_test;
-        Fixture f;
+        NotebookCanvasComposerStateFixture f;
         f.model.setComposerSourceID(tovan::test::uuidN(400));
         f.model.setComposerAnchor(tovan::test::passageAnchor(2, QString(3000, QLatin1Char('x'))));
         f.state.removePassageContext();
@@ -382,7 +382,7 @@ private slots:
         QFETCH(int, gap);
         QFETCH(int, principle);
         QFETCH(QString, shown);
-        Fixture f;
+        NotebookCanvasComposerStateFixture f;
         f.model.setGaps({tovan::test::makeGap(1)});
         tovan::CanvasPrinciple p;
         p.id = tovan::test::uuidN(20);
@@ -400,7 +400,7 @@ private slots:
     void explorationRemovals()
     {
         using namespace tovan::composerstate_test;
-        Fixture f;
+        NotebookCanvasComposerStateFixture f;
         f.model.setComposerGapID(tovan::test::uuidN(701));
         f.model.setComposerPrincipleID(tovan::test::uuidN(20));
         f.state.removePrincipleContext();
@@ -436,7 +436,7 @@ private slots:
         QFETCH(bool, hasQuery);
         QFETCH(QString, query);
         QFETCH(QStringList, filtered);
-        Fixture f;
+        NotebookCanvasComposerStateFixture f;
         f.type(text);
         QCOMPARE(f.state.slashCommandQuery().has_value(), hasQuery);
         if (hasQuery)
@@ -480,7 +480,7 @@ private slots:
         QFETCH(int, start);
         QFETCH(QList<int>, steps);
         QFETCH(QList<int>, highlights);
-        Fixture f;
+        NotebookCanvasComposerStateFixture f;
         f.place(false, branches);
         f.type(text);
         QCOMPARE(f.state.selectedSlashCommandIndex(), start);
@@ -523,7 +523,7 @@ private slots:
         QFETCH(tovan::CanvasEdgeType, edgeAfter);
         QFETCH(bool, importer);
         QFETCH(bool, focused);
-        Fixture f;
+        NotebookCanvasComposerStateFixture f;
         f.place(parent, selected, edge);
         f.type(text);
         for (int i = 0; i < moves; ++i)

@@ -12,11 +12,11 @@ using namespace tovan::test;
 
 namespace tst_notebookcanvascontext {
 
-struct Fixture {
+struct NotebookCanvasContextFixture {
     FakeCanvasRepository repo;
     std::unique_ptr<NotebookCanvasModel> model;
 
-    explicit Fixture(NotebookCanvasSnapshot s = makeSnapshot({makeQuestion(1), makeQuestion(2)}))
+    explicit NotebookCanvasContextFixture(NotebookCanvasSnapshot s = makeSnapshot({makeQuestion(1), makeQuestion(2)}))
         : model(std::make_unique<NotebookCanvasModel>(notebookUuid(), std::nullopt, std::nullopt, repo,
                                                       [] { return fixedNow(); }))
     {
@@ -58,7 +58,7 @@ private Q_SLOTS:
     {
         NotebookCanvasSnapshot s = makeSnapshot();
         s.gaps = {makeGap(1, 1)};
-        Fixture f(s);
+        NotebookCanvasContextFixture f(s);
         CanvasPrinciplesResponse r;
         CanvasLearningGap g = makeGap(2, 2);
         g.principleTopicId.reset();
@@ -99,7 +99,7 @@ private Q_SLOTS:
             if (!recordResolves)
                 s.principleEvents.removeLast();
         }
-        Fixture f(s);
+        NotebookCanvasContextFixture f(s);
         QCOMPARE(f.model->evidenceProjection(uuidN(600)).state, expected);
     }
 
@@ -134,7 +134,7 @@ private Q_SLOTS:
             b.questionId = uuidN(4);
             s.principleEvidence = {a, b};
         }
-        Fixture f(s);
+        NotebookCanvasContextFixture f(s);
         QList<QUuid> preferring{uuidN(5)};
         if (case_ == "preferred")
             preferring.append(uuidN(3));
@@ -144,7 +144,7 @@ private Q_SLOTS:
 
     void explorePrincipleAndGap()
     {
-        Fixture f;
+        NotebookCanvasContextFixture f;
         f.model->setInsightsVisible(true);
         f.model->setMindMapVisible(true);
         f.model->setComposerSourceID(uuidN(400));
@@ -200,7 +200,7 @@ private Q_SLOTS:
         CanvasCitation unavailable = makeCitation(2, 1);
         unavailable.sourceAvailable = false;
         s.citations = {other, unavailable, makeCitation(3, 1)};
-        Fixture f(s);
+        NotebookCanvasContextFixture f(s);
         const QUuid before = f.model->sourceNavigationRequestID();
         f.model->openSourceContext(uuidN(1));
         QVERIFY(f.model->sourceNavigationRequestID() != before);
@@ -221,7 +221,7 @@ private Q_SLOTS:
 
     void passages()
     {
-        Fixture f;
+        NotebookCanvasContextFixture f;
         const CanvasQuestionAttachment image{QStringLiteral("file-1"), "a.png", "image/png", 3, "data:,"};
         f.model->setComposerAttachments({image});
         f.model->setComposerParentID(uuidN(2));
@@ -255,7 +255,7 @@ private Q_SLOTS:
 
     void fillComposerAndFocus()
     {
-        Fixture f;
+        NotebookCanvasContextFixture f;
         f.model->setComposerAnchor(passageAnchor(std::nullopt, QStringLiteral("kept")));
         f.model->fillComposer(uuidN(2), CanvasEdgeType::tangent, QStringLiteral("Branch"));
         QCOMPARE(f.model->composerParentID(), uuidN(2));
@@ -280,7 +280,7 @@ private Q_SLOTS:
 
     void revealQuestion()
     {
-        Fixture f;
+        NotebookCanvasContextFixture f;
         QVERIFY(!awaitTask(f.model->revealQuestion(uuidN(901), uuidN(1))));
         QVERIFY(awaitTask(f.model->revealQuestion(notebookUuid(), uuidN(1))));
         QVERIFY(f.repo.calls.isEmpty());
@@ -300,7 +300,7 @@ private Q_SLOTS:
         CanvasQuestion b = makeQuestion(2);
         b.answerText = QStringLiteral("The café closes at noon.");
         CanvasQuestion c = makeQuestion(3);
-        Fixture f(makeSnapshot({a, b, c}));
+        NotebookCanvasContextFixture f(makeSnapshot({a, b, c}));
         f.model->setSearchText(QStringLiteral("  café "));
         const QList<CanvasQuestion> hits = f.model->searchResults();
         QCOMPARE(hits.size(), 2);
@@ -326,7 +326,7 @@ private Q_SLOTS:
         CanvasQuestion early = makeQuestion(2);
         early.sourceId = uuidN(400);
         s.questions = {makeQuestion(1), late, early};
-        Fixture f(s);
+        NotebookCanvasContextFixture f(s);
         QCOMPARE(f.model->availableLinkedSources(), QList<CanvasSourceSummary>{linked});
         QCOMPARE(f.model->questions(uuidN(401)).size(), 0);
         f.model->setSelectedQuestionID(uuidN(1));

@@ -13,12 +13,12 @@ using namespace tovan::test;
 
 namespace tst_notebookcanvasmodel {
 
-struct Fixture {
+struct NotebookCanvasModelFixture {
     FakeCanvasRepository repo;
     QDateTime clock = fixedNow();
     std::unique_ptr<NotebookCanvasModel> model;
 
-    explicit Fixture(std::optional<QUuid> initialQuestion = {}, std::optional<QUuid> initialPrinciple = {})
+    explicit NotebookCanvasModelFixture(std::optional<QUuid> initialQuestion = {}, std::optional<QUuid> initialPrinciple = {})
         : model(std::make_unique<NotebookCanvasModel>(notebookUuid(), initialQuestion, initialPrinciple, repo,
                                                       [this] { return clock; }))
     {
@@ -32,14 +32,14 @@ struct Fixture {
 
 } // namespace tst_notebookcanvasmodel
 
-using tst_notebookcanvasmodel::Fixture;
+using tst_notebookcanvasmodel::NotebookCanvasModelFixture;
 
 class NotebookCanvasModelTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initialState()
     {
-        Fixture f;
+        NotebookCanvasModelFixture f;
         const NotebookCanvasModel& m = *f.model;
         QVERIFY(m.isLoading());
         QVERIFY(m.questions().isEmpty());
@@ -64,7 +64,7 @@ private Q_SLOTS:
 
     void loadFillsFieldsAndEndsLoaded()
     {
-        Fixture f;
+        NotebookCanvasModelFixture f;
         NotebookCanvasSnapshot s = makeSnapshot({makeQuestion(1), makeQuestion(2, CanvasAnswerStatus::ready, 1)});
         s.linkedSourceIds = {uuidN(400)};
         s.citations = {makeCitation(1, 1), makeCitation(2, 2), makeCitation(3, 1)};
@@ -83,7 +83,7 @@ private Q_SLOTS:
 
     void loadFailureThenSecondLoad()
     {
-        Fixture f;
+        NotebookCanvasModelFixture f;
         f.repo.snapshots.pushError(RailwayClientError::unsupportedLearningRecordContract());
         awaitTask(f.model->load());
         QCOMPARE(f.model->failureText(), snapshotFailure(RailwayClientError::unsupportedLearningRecordContract()));
@@ -108,7 +108,7 @@ private Q_SLOTS:
         QFETCH(bool, questionKnown);
         QFETCH(bool, selectedDuringLoad);
         QFETCH(bool, principleKnown);
-        Fixture f(questionKnown ? uuidN(2) : uuidN(99), principleKnown ? uuidN(600) : uuidN(98));
+        NotebookCanvasModelFixture f(questionKnown ? uuidN(2) : uuidN(99), principleKnown ? uuidN(600) : uuidN(98));
         NotebookCanvasSnapshot s = makeSnapshot({makeQuestion(1), makeQuestion(2)});
         CanvasPrinciple p;
         p.id = uuidN(600);
@@ -153,7 +153,7 @@ private Q_SLOTS:
         QFETCH(CanvasAnswerStatus, status);
         QFETCH(int, ageSeconds);
         QFETCH(CanvasAnswerStatus, expected);
-        Fixture f;
+        NotebookCanvasModelFixture f;
         CanvasQuestion q = makeQuestion(1, status);
         q.updatedAt = fixedNow().addSecs(-ageSeconds);
         f.model->applySnapshot(makeSnapshot({q}));
@@ -162,7 +162,7 @@ private Q_SLOTS:
 
     void gapContextsAndFollowupRecords()
     {
-        Fixture f;
+        NotebookCanvasModelFixture f;
         NotebookCanvasSnapshot s = makeSnapshot({makeQuestion(1), makeQuestion(2)});
         CanvasLearningGap early = makeGap(1, 1);
         CanvasLearningGap later = makeGap(2, 1);
@@ -190,7 +190,7 @@ private Q_SLOTS:
 
     void equalSnapshotAnnouncesNothing()
     {
-        Fixture f;
+        NotebookCanvasModelFixture f;
         NotebookCanvasSnapshot s = makeSnapshot({makeQuestion(1), makeQuestion(2)});
         s.gaps = {makeGap(1, 1)};
         s.citations = {makeCitation(1, 1)};
@@ -213,7 +213,7 @@ private Q_SLOTS:
 
     void oneSignalPerRealChange()
     {
-        Fixture f;
+        NotebookCanvasModelFixture f;
         QSignalSpy text(f.model.get(), &NotebookCanvasModel::composerTextChanged);
         QSignalSpy parent(f.model.get(), &NotebookCanvasModel::composerParentIDChanged);
         f.model->setComposerText(QStringLiteral("a"));
@@ -230,7 +230,7 @@ private Q_SLOTS:
 
     void arrangementCache()
     {
-        Fixture f;
+        NotebookCanvasModelFixture f;
         f.model->applySnapshot(makeSnapshot({makeQuestion(1), makeQuestion(2)}));
         const auto overview = f.model->arrangement(std::nullopt);
         f.model->arrangement(uuidN(1));
@@ -249,7 +249,7 @@ private Q_SLOTS:
 
     void refreshFailureKeepsCanvas()
     {
-        Fixture f;
+        NotebookCanvasModelFixture f;
         f.loadWith(makeSnapshot());
         f.repo.snapshots.pushError(TransportError(TransportError::Kind::notConnectedToInternet));
         awaitTask(f.model->refresh());
@@ -264,7 +264,7 @@ private Q_SLOTS:
 
     void backfillMergesAndFailsQuietly()
     {
-        Fixture f;
+        NotebookCanvasModelFixture f;
         NotebookCanvasSnapshot s = makeSnapshot({makeQuestion(1), makeQuestion(2)});
         CanvasFollowupRecord r;
         r.questionId = uuidN(2);
@@ -296,7 +296,7 @@ private Q_SLOTS:
 
     void listUpdates()
     {
-        Fixture f;
+        NotebookCanvasModelFixture f;
         f.model->applySnapshot(makeSnapshot({makeQuestion(1), makeQuestion(2, CanvasAnswerStatus::pending)}));
         QSignalSpy list(f.model.get(), &NotebookCanvasModel::questionsChanged);
         QSignalSpy one(f.model.get(), &NotebookCanvasModel::questionChanged);
@@ -327,7 +327,7 @@ private Q_SLOTS:
     // Mend: replies apply in request order, so an older snapshot never overwrites a newer one.
     void olderSnapshotReplyIsDropped()
     {
-        Fixture f;
+        NotebookCanvasModelFixture f;
         auto first = f.repo.snapshots.hold();
         auto second = f.repo.snapshots.hold();
         auto load = f.model->load();
@@ -346,7 +346,7 @@ private Q_SLOTS:
     // streamed question, its citations, follow-ups and gap context.
     void snapshotRequestedBeforeStreamKeepsLocalQuestion()
     {
-        Fixture f;
+        NotebookCanvasModelFixture f;
         f.loadWith(makeSnapshot({makeQuestion(1)}));
         f.model->setComposerText(QStringLiteral("Why?"));
         StreamScript script = StreamScript::open();
@@ -393,7 +393,7 @@ private Q_SLOTS:
 
     void destroyingTheModelAbortsItsWork()
     {
-        Fixture f;
+        NotebookCanvasModelFixture f;
         auto held = f.repo.snapshots.hold();
         auto load = f.model->load();
         f.model->setComposerText(QStringLiteral("Why?"));

@@ -12,11 +12,11 @@ using namespace tovan::test;
 
 namespace tst_notebookcanvasmutations {
 
-struct Fixture {
+struct NotebookCanvasMutationsFixture {
     FakeCanvasRepository repo;
     std::unique_ptr<NotebookCanvasModel> model;
 
-    explicit Fixture(QList<CanvasQuestion> questions = {makeQuestion(1), makeQuestion(2, CanvasAnswerStatus::ready, 1)})
+    explicit NotebookCanvasMutationsFixture(QList<CanvasQuestion> questions = {makeQuestion(1), makeQuestion(2, CanvasAnswerStatus::ready, 1)})
         : model(std::make_unique<NotebookCanvasModel>(notebookUuid(), std::nullopt, std::nullopt, repo,
                                                       [] { return fixedNow(); }))
     {
@@ -27,14 +27,14 @@ struct Fixture {
 
 } // namespace tst_notebookcanvasmutations
 
-using tst_notebookcanvasmutations::Fixture;
+using tst_notebookcanvasmutations::NotebookCanvasMutationsFixture;
 
 class NotebookCanvasMutationsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void moveAndSavePosition()
     {
-        Fixture f;
+        NotebookCanvasMutationsFixture f;
         f.model->moveQuestion(uuidN(1), QPointF(167.5, 65));
         QCOMPARE(f.current(1).layoutX, 0.0);
         QCOMPARE(f.current(1).layoutY, 0.0);
@@ -61,7 +61,7 @@ private Q_SLOTS:
     void replyWithoutQuestionFails()
     {
         QFETCH(QString, operation);
-        Fixture f;
+        NotebookCanvasMutationsFixture f;
         const CanvasQuestion before = f.current(1);
         f.repo.mutations.push(mutationReply(std::nullopt));
         if (operation == "position")
@@ -82,7 +82,7 @@ private Q_SLOTS:
         CanvasQuestion q3 = makeQuestion(3, CanvasAnswerStatus::pending, 2, CanvasEdgeType::tangent);
         q3.simplerAnswerText = QStringLiteral("simple");
         CanvasQuestion q4 = makeQuestion(4, CanvasAnswerStatus::ready, 3);
-        Fixture f({makeQuestion(1), q2, q3, q4});
+        NotebookCanvasMutationsFixture f({makeQuestion(1), q2, q3, q4});
         awaitTask(f.model->editQuestion(uuidN(1), QStringLiteral(" \n ")));
         QVERIFY(f.repo.calls.isEmpty());
         CanvasQuestion edited = f.current(1);
@@ -105,7 +105,7 @@ private Q_SLOTS:
 
     void togglesSendTheNegation()
     {
-        Fixture f;
+        NotebookCanvasMutationsFixture f;
         auto a = f.repo.mutations.hold();
         auto b = f.repo.mutations.hold();
         auto first = f.model->toggleFlashcard(uuidN(1));
@@ -135,7 +135,7 @@ private Q_SLOTS:
     void olderRepliesLose()
     {
         QFETCH(QString, race);
-        Fixture f;
+        NotebookCanvasMutationsFixture f;
         auto held = f.repo.mutations.hold();
         auto toggle = f.model->toggleFlashcard(uuidN(2));
         const CanvasQuestion before = f.current(2);
@@ -163,7 +163,7 @@ private Q_SLOTS:
 
     void simplify()
     {
-        Fixture f;
+        NotebookCanvasMutationsFixture f;
         CanvasSimplerResponse reply;
         reply.text = QStringLiteral("Simply put.");
         f.repo.simpler.push(reply);
@@ -179,11 +179,11 @@ private Q_SLOTS:
 
     void autoArrange()
     {
-        Fixture empty(QList<CanvasQuestion>{});
+        NotebookCanvasMutationsFixture empty(QList<CanvasQuestion>{});
         QVERIFY(!awaitTask(empty.model->autoArrange()));
         QVERIFY(empty.repo.calls.isEmpty());
 
-        Fixture f;
+        NotebookCanvasMutationsFixture f;
         f.model->moveQuestion(uuidN(1), QPointF(10, 10));
         f.model->moveQuestion(uuidN(2), QPointF(20, 20));
         f.repo.mutations.pushError(RailwayClientError::server("x", "Busy.", true));
@@ -208,7 +208,7 @@ private Q_SLOTS:
     void deleteRefreshesThenRepairsSelection()
     {
         QFETCH(bool, selected);
-        Fixture f({makeQuestion(1), makeQuestion(2), makeQuestion(3)});
+        NotebookCanvasMutationsFixture f({makeQuestion(1), makeQuestion(2), makeQuestion(3)});
         f.model->setSelectedQuestionID(selected ? uuidN(2) : uuidN(3));
         f.model->setExpandedQuestionID(selected ? uuidN(2) : uuidN(3));
         f.repo.mutations.push(mutationReply(std::nullopt));

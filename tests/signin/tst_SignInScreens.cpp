@@ -22,7 +22,6 @@ using tovan::TovanQuestionGarden;
 using tovan::TovanSignInScreen;
 using tovan::TovanWelcomeScreen;
 
-Q_DECLARE_METATYPE(tovan::ColorScheme)
 
 namespace signinscreenstest {
 

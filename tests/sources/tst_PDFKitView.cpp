@@ -192,8 +192,10 @@ private Q_SLOTS:
         rig.session.document = pdfdocument::open(makePDF(fivePages()), nullptr)->document;
         rig.make();
         QCOMPARE(rig.view.sharedDocument(), rig.session.document); // shown at once
-        QCOMPARE(rig.pageCountCalls, 0); // reported once the page texts are in
+        // Reported once the page texts are in: a short document's may be in before the view is made.
+        QVERIFY(rig.pageCountCalls <= 1);
         QVERIFY(rig.loaded());
+        QCOMPARE(rig.pageCountCalls, 1);
         QCOMPARE(rig.reportedPageCount, 5);
         QCOMPARE(rig.view.sharedDocument(), rig.session.document);
         QCOMPARE(rig.bridge->pageText().size(), 5);

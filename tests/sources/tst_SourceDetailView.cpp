@@ -41,7 +41,7 @@ template <typename T = QWidget> T* one(const QWidget* root, const QString& name)
     const auto found = all<T>(root, name);
     return found.size() == 1 ? found.first() : nullptr;
 }
-QString text(const QWidget* root, const QString& name)
+QString sourceDetailViewText(const QWidget* root, const QString& name)
 {
     const auto* label = one<QLabel>(root, name);
     return label ? label->text() : QStringLiteral("<none>");
@@ -128,7 +128,7 @@ private Q_SLOTS:
         Rig rig(std::nullopt);
         QCOMPARE(rig.view->face(), SourceDetailView::Face::loading);
         QCOMPARE(rig.repository.calls, QStringList{detailCall}); // shown: loads
-        QCOMPARE(text(rig.view.get(), "progressLabel"), QStringLiteral("Loading source…"));
+        QCOMPARE(sourceDetailViewText(rig.view.get(), "progressLabel"), QStringLiteral("Loading source…"));
         QVERIFY(one(rig.view.get(), "screenHeader"));
         QVERIFY(rig.repository.releaseAndSettleWith(detailCall, samples::readyPDF()));
         QCOMPARE(rig.view->face(), SourceDetailView::Face::loaded);
@@ -191,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(rig.repository.releaseAndSettle(detailCall, std::make_exception_ptr(
                                                        tovan::TransportError(tovan::TransportError::Kind::timedOut))));
         QCOMPARE(rig.view->face(), SourceDetailView::Face::loaded);
-        QCOMPARE(text(rig.column(), "refreshNoticeText"), *rig.model->refreshFailure());
+        QCOMPARE(sourceDetailViewText(rig.column(), "refreshNoticeText"), *rig.model->refreshFailure());
         QVERIFY(one(rig.column(), "chapterCard") == nullptr); // three of them, still shown
         QCOMPARE(all(rig.column(), "chapterCard").size(), 3);
         rig.repository.autoRelease = true;
@@ -273,8 +273,8 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(bool, retry);
         Rig rig(detail);
-        QCOMPARE(text(rig.column(), "statusTitle"), title);
-        QCOMPARE(text(rig.column(), "statusMessage"), message);
+        QCOMPARE(sourceDetailViewText(rig.column(), "statusTitle"), title);
+        QCOMPARE(sourceDetailViewText(rig.column(), "statusMessage"), message);
         auto* button = one<QPushButton>(rig.column(), "retryParsingButton");
         QCOMPARE(bool(button), retry);
         if (!retry)
@@ -317,12 +317,12 @@ private Q_SLOTS:
         QFETCH(QString, readiness);
         QFETCH(QString, badge);
         Rig rig(detail);
-        QCOMPARE(text(rig.column(), "title"), detail.source.readableTitle());
-        QCOMPARE(text(rig.column(), "summary"), SourceDetailView::summaryLine(detail));
+        QCOMPARE(sourceDetailViewText(rig.column(), "title"), detail.source.readableTitle());
+        QCOMPARE(sourceDetailViewText(rig.column(), "summary"), SourceDetailView::summaryLine(detail));
         if (readiness == "Indexing") {
             QVERIFY(one<QLabel>(rig.column(), "readiness"));
         } else {
-            QCOMPARE(text(rig.column(), "readiness"), readiness);
+            QCOMPARE(sourceDetailViewText(rig.column(), "readiness"), readiness);
         }
         if (auto* line = one<QLabel>(rig.column(), "readiness")) {
             const auto& s = detail.source;
@@ -333,7 +333,7 @@ private Q_SLOTS:
             QCOMPARE(line->palette().color(QPalette::WindowText),
                      tovan::TovanPalette::color(ready ? tovan::SemanticColor::green : tovan::SemanticColor::secondaryLabel));
         }
-        QCOMPARE(text(rig.column(), "statusBadge"), badge);
+        QCOMPARE(sourceDetailViewText(rig.column(), "statusBadge"), badge);
     }
 
     void statsStrip()
@@ -345,7 +345,7 @@ private Q_SLOTS:
             QWidget* box = one(rig.column(), cell);
             QVERIFY(box);
             QCOMPARE(box->width(), 88);
-            numbers << text(box, "statNumber");
+            numbers << sourceDetailViewText(box, "statNumber");
         }
         QCOMPARE(numbers, (QStringList{"5", "0", "0"})); // topics over all chapters
     }
@@ -466,12 +466,12 @@ private Q_SLOTS:
         const QString request = "principles " + GatedSourceRepository::id(samples::sourceID) + " " + GatedSourceRepository::id(topic.id);
         rig.click(qobject_cast<QAbstractButton*>(withProperty(rig.column(), "topicRow", "topicID", topic.id)));
         QWidget* panel = one(rig.column(), "expandedPanel");
-        QCOMPARE(text(panel, "stepsLoading"), QStringLiteral("Building this topic from first principles…"));
+        QCOMPARE(sourceDetailViewText(panel, "stepsLoading"), QStringLiteral("Building this topic from first principles…"));
         QVERIFY(all(panel, "step").isEmpty());
         QVERIFY(one(panel, "createNotebookButton")); // the create row still shows
         QVERIFY(rig.repository.releaseAndSettle(request, std::make_exception_ptr(tovan::TovanError("No model available."))));
         panel = one(rig.column(), "expandedPanel");
-        QCOMPARE(text(panel, "stepsError"), QStringLiteral("No model available."));
+        QCOMPARE(sourceDetailViewText(panel, "stepsError"), QStringLiteral("No model available."));
         QCOMPARE(one<QLabel>(panel, "stepsError")->palette().color(QPalette::WindowText),
                  tovan::TovanPalette::color(tovan::SemanticColor::red));
         rig.click(one<QPushButton>(panel, "stepsRetry"));
@@ -479,7 +479,7 @@ private Q_SLOTS:
         QVERIFY(one(one(rig.column(), "expandedPanel"), "stepsLoading"));
         // An empty reply is a failure too.
         QVERIFY(rig.repository.releaseAndSettleWith(request, QList<tovan::SourcePrinciple>{}));
-        QCOMPARE(text(one(rig.column(), "expandedPanel"), "stepsError"), QStringLiteral("No first-principles steps were returned."));
+        QCOMPARE(sourceDetailViewText(one(rig.column(), "expandedPanel"), "stepsError"), QStringLiteral("No first-principles steps were returned."));
     }
 
     void createNotebookRow()
@@ -508,13 +508,13 @@ private Q_SLOTS:
         QVERIFY(!one(one(rig.column(), "expandedPanel"), "createdLine"));
         rig.model->toggleTopic(a);
         QWidget* panel = one(rig.column(), "expandedPanel");
-        QCOMPARE(text(panel, "createdText"), QStringLiteral("Created Bilayer notebook"));
+        QCOMPARE(sourceDetailViewText(panel, "createdText"), QStringLiteral("Created Bilayer notebook"));
         QVERIFY(one<QPushButton>(panel, "createNotebookButton")->isEnabled());
         // A failure line, for its topic only.
         rig.repository.failures.insert(create, std::make_exception_ptr(tovan::TovanError("Notebook limit reached.")));
         rig.click(one<QPushButton>(panel, "createNotebookButton"));
         panel = one(rig.column(), "expandedPanel");
-        QCOMPARE(text(panel, "creationError"), QStringLiteral("Notebook limit reached."));
+        QCOMPARE(sourceDetailViewText(panel, "creationError"), QStringLiteral("Notebook limit reached."));
         QVERIFY(!one(panel, "createdLine"));
         rig.model->toggleTopic(b);
         QVERIFY(!one(one(rig.column(), "expandedPanel"), "creationError"));
@@ -555,7 +555,7 @@ private Q_SLOTS:
         detail.linkedNotebookIDs.append(QUuid::createUuid()); // counted though not listed
         Rig rig(detail);
         QWidget* card = one(rig.column(), "notebooksCard");
-        QCOMPARE(text(card, "linkedCount"), QStringLiteral("2 linked"));
+        QCOMPARE(sourceDetailViewText(card, "linkedCount"), QStringLiteral("2 linked"));
         QCOMPARE(texts(card, "notebookTitle"), (QStringList{"Biology 101", "Exam revision"}));
         QCOMPARE(texts(card, "notebookUse"), (QStringList{"Uses this source", "Workspace source"}));
         QVERIFY(one(card, "symbol:checkmark.circle.fill"));
@@ -574,7 +574,7 @@ private Q_SLOTS:
         QVERIFY(!one(withProperty(card, "notebookRow", "notebookID", n1), "linkProgress"));
         QVERIFY(rig.repository.releaseAndSettle(link, std::make_exception_ptr(tovan::TovanError("You can't link this."))));
         card = one(rig.column(), "notebooksCard");
-        QCOMPARE(text(card, "linkError"), QStringLiteral("You can't link this."));
+        QCOMPARE(sourceDetailViewText(card, "linkError"), QStringLiteral("You can't link this."));
         for (auto* row : all(card, "notebookRow"))
             QVERIFY(row->isEnabled());
         // A linked row unlinks.
@@ -603,9 +603,9 @@ private Q_SLOTS:
             detail.linkedNotebookIDs.clear();
         Rig rig(detail);
         QWidget* card = one(rig.column(), "notebooksCard");
-        QCOMPARE(text(card, "noNotebooks"),
+        QCOMPARE(sourceDetailViewText(card, "noNotebooks"),
                  shown == "noNotebooks" ? QStringLiteral("Create a notebook to pull this source into it.") : QStringLiteral("<none>"));
-        QCOMPARE(text(card, "workspaceOnlyHint"), shown == "workspaceOnlyHint"
+        QCOMPARE(sourceDetailViewText(card, "workspaceOnlyHint"), shown == "workspaceOnlyHint"
                                                       ? QStringLiteral("Workspace only — choose a notebook above to link it.")
                                                       : QStringLiteral("<none>"));
         QCOMPARE(all(card, "notebookRow").size(), notebooks);

@@ -24,7 +24,6 @@ using namespace std::chrono_literals;
 using namespace tovan;
 using tovan::test::ManualClock;
 
-Q_DECLARE_METATYPE(tovan::ColorScheme)
 
 namespace {
 bool near(double a, double b, double tolerance = 1e-9)
