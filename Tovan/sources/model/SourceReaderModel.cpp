@@ -209,6 +209,11 @@ void SourceReaderModel::setLastCompanionNavigationID(std::optional<QUuid> id)
     assign(m_lastCompanionNavigationID, id, &SourceReaderModel::changed);
 }
 
+void SourceReaderModel::setLastCompanionDraftContextRemovalID(std::optional<QUuid> id)
+{
+    assign(m_lastCompanionRemovalID, id, &SourceReaderModel::changed);
+}
+
 void SourceReaderModel::setReaderError(std::optional<QString> error)
 {
     assign(m_readerError, std::move(error), &SourceReaderModel::readerErrorChanged);

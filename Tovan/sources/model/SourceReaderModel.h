@@ -94,6 +94,9 @@ public:
     const QString& searchQuery() const { return m_searchQuery; }
     PDFReaderSession& pdfSession() const { return *m_pdfSession; }
     std::optional<QUuid> lastCompanionNavigationID() const { return m_lastCompanionNavigationID; }
+    // The last draft-context removal the canvas companion handed to this model: a companion built
+    // again over the same model does not withdraw the passage a second time.
+    std::optional<QUuid> lastCompanionDraftContextRemovalID() const { return m_lastCompanionRemovalID; }
     std::optional<SourceReaderSidebarMode> activeSidebar() const { return m_activeSidebar; }
     std::optional<QUuid> focusedAnnotationID() const { return m_focusedAnnotationID; }
     std::optional<QUuid> focusedQuestionID() const { return m_focusedQuestionID; }
@@ -118,6 +121,7 @@ public:
     void setActiveSidebar(std::optional<SourceReaderSidebarMode> mode);
     void setFocusedAnnotationID(std::optional<QUuid> id);
     void setLastCompanionNavigationID(std::optional<QUuid> id);
+    void setLastCompanionDraftContextRemovalID(std::optional<QUuid> id);
     void setReaderError(std::optional<QString> error);
 
     // ---- Navigation and focus ---------------------------------------------------------------
@@ -238,6 +242,7 @@ private:
     QString m_searchQuery;
     std::shared_ptr<PDFReaderSession> m_pdfSession;
     std::optional<QUuid> m_lastCompanionNavigationID;
+    std::optional<QUuid> m_lastCompanionRemovalID;
     std::optional<SourceReaderSidebarMode> m_activeSidebar;
     std::optional<QUuid> m_focusedAnnotationID;
     std::optional<QUuid> m_focusedQuestionID;

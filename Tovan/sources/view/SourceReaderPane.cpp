@@ -1,0 +1,310 @@
+#include "sources/view/SourceReaderPane.h"
+
+#include "foundation/Async.h"
+#include "sources/model/PDFMarks.h"
+#include "sources/view/PDFSourceReader.h"
+#include "sources/view/SourceSelectionToolbar.h"
+#include "sources/view/SourceTextReader.h"
+#include "sources/view/TovanPDFView.h"
+#include "ui-kit/TovanFonts.h"
+#include "ui-kit/TovanPalette.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QStackedLayout>
+
+namespace tovan {
+
+SourceReaderPane::SourceReaderPane(std::shared_ptr<SourceReaderModel> model, Actions actions, QWidget* parent)
+    : QWidget(parent), m_model(std::move(model)), m_actions(std::move(actions))
+{
+    Q_ASSERT(m_model);
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    m_status = new QLabel(this);
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setAlignment(Qt::AlignCenter);
+    m_status->setWordWrap(true);
+    m_status->setFont(TovanFonts::font(TextStyle::callout));
+    m_status->setForegroundRole(QPalette::PlaceholderText);
+    m_stack->addWidget(m_status);
+
+    SourceReaderModel* m = m_model.get();
+    for (auto signal : {&SourceReaderModel::stateChanged, &SourceReaderModel::signedURLChanged,
+                        &SourceReaderModel::annotationsChanged, &SourceReaderModel::questionsChanged,
+                        &SourceReaderModel::citationsChanged, &SourceReaderModel::searchChanged,
+                        &SourceReaderModel::selectedPageChanged, &SourceReaderModel::zoomPercentChanged,
+                        &SourceReaderModel::focusChanged, &SourceReaderModel::passageNavigationRequested})
+        connect(m, signal, this, &SourceReaderPane::refresh);
+    refresh();
+}
+
+SourceReaderPane::~SourceReaderPane()
+{
+    m_refreshLoop.request_stop();
+}
+
+void SourceReaderPane::setActions(Actions actions)
+{
+    m_actions = std::move(actions);
+    refresh();
+    refreshTextToolbar();
+}
+
+SourceReaderPane::Shown SourceReaderPane::shown() const
+{
+    QWidget* current = m_stack->currentWidget();
+    if (current && current == m_pdf)
+        return Shown::pdf;
+    if (current && current == m_text)
+        return Shown::text;
+    return std::holds_alternative<SourceReaderModel::Failed>(m_model->state()) ? Shown::failed : Shown::opening;
+}
+
+QString SourceReaderPane::statusText() const
+{
+    return m_status->text();
+}
+
+void SourceReaderPane::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_loadStarted) {
+        m_loadStarted = true;
+        async::detach(m_model->load());
+    }
+    if (!m_refreshLoop.stop_possible() || m_refreshLoop.stop_requested()) {
+        m_refreshLoop = std::stop_source();
+        async::detach(m_model->runSignedURLRefreshLoop(m_refreshLoop.get_token()));
+    }
+}
+
+void SourceReaderPane::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!isVisible())
+        m_refreshLoop.request_stop();
+}
+
+void SourceReaderPane::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeTextToolbar();
+}
+
+void SourceReaderPane::refresh()
+{
+    const auto& state = m_model->state();
+    if (const auto* failed = std::get_if<SourceReaderModel::Failed>(&state)) {
+        m_status->setText(failed->message);
+        m_stack->setCurrentWidget(m_status);
+        return;
+    }
+    if (!m_model->loadedContent()) {
+        m_status->setText(QStringLiteral("Opening source…"));
+        m_stack->setCurrentWidget(m_status);
+        return;
+    }
+    if (m_model->contentKind() == SourceKind::pdf)
+        refreshPDF();
+    else
+        refreshText();
+}
+
+void SourceReaderPane::refreshPDF()
+{
+    if (!m_model->signedURL()) {
+        m_status->setText(QStringLiteral("Opening source…"));
+        m_stack->setCurrentWidget(m_status);
+        return;
+    }
+    SourceReaderModel& m = *m_model;
+    PDFSourceReader::Value v;
+    v.url = *m.signedURL();
+    v.session = &m.pdfSession();
+    v.page = m.selectedPage();
+    QPointer<SourceReaderModel> model(m_model.get());
+    v.setPage = [model](qint64 page) {
+        if (model)
+            model->setSelectedPage(page);
+    };
+    v.zoomPercent = m.zoomPercent();
+    v.query = m.searchQuery();
+    v.annotations = m.annotations();
+    v.questions = m.questions();
+    v.citations = m.citations();
+    v.focusedAnnotationID = m.focusedAnnotationID();
+    v.focusedQuestionID = m.focusedQuestionID();
+    v.focusedCitationID = m.focusedCitation() ? std::optional<QUuid>(m.focusedCitation()->id) : std::nullopt;
+    v.passageNavigationRequestID = m.passageNavigationRequestID();
+    if (const auto index = m.selectedSearchResultIndex(); index && *index < m.searchResults().size())
+        v.focusedSearchResult = m.searchResults().at(*index);
+    v.searchResultsChanged = [model](const QList<SourceReaderSearchResult>& results, const QMap<qint64, QString>& texts) {
+        if (model)
+            model->applySearchResults(results, texts);
+    };
+    v.signedURLLoadFailed = [model] {
+        if (model)
+            async::detach([](QPointer<SourceReaderModel> m) -> QCoro::Task<void> {
+                if (m)
+                    co_await m->recoverFromSignedURLFailure();
+            }(model));
+    };
+    v.hasActiveQuestionDraft = m_actions.hasActiveQuestionDraft;
+    v.saveHighlight = m_actions.saveHighlight;
+    v.explainSelection = m_actions.explainSelection;
+    v.askQuestion = m_actions.askQuestion;
+    v.addToQuestion = m_actions.addToQuestion;
+    QPointer<SourceReaderPane> self(this);
+    v.selectAnnotation = [self](QUuid id) {
+        if (self)
+            self->selectAnnotation(id);
+    };
+    v.selectQuestion = [self](QUuid id) {
+        if (self)
+            self->selectQuestion(id);
+    };
+    v.selectCitation = [self](QUuid id) {
+        if (self)
+            self->selectCitation(id);
+    };
+    if (!m_pdf) {
+        m_pdf = new PDFSourceReader(std::move(v), this);
+        m_stack->addWidget(m_pdf);
+    } else {
+        m_pdf->setValue(std::move(v));
+    }
+    m_stack->setCurrentWidget(m_pdf);
+}
+
+void SourceReaderPane::refreshText()
+{
+    SourceReaderModel& m = *m_model;
+    SourceTextReaderInputs in;
+    in.content = *m.loadedContent();
+    in.kind = m.contentKind().value_or(SourceKind::text);
+    in.selectedPage = m.selectedPage();
+    in.query = m.searchQuery();
+    in.annotations = m.annotations();
+    in.questions = m.questions();
+    in.citations = m.citations();
+    in.focusedAnnotationID = m.focusedAnnotationID();
+    in.focusedQuestionID = m.focusedQuestionID();
+    in.focusedCitationID = m.focusedCitation() ? std::optional<QUuid>(m.focusedCitation()->id) : std::nullopt;
+    if (const auto index = m.selectedSearchResultIndex(); index && *index < m.searchResults().size())
+        in.focusedSearchResult = m.searchResults().at(*index);
+    in.hasActiveQuestionDraft = m_actions.hasActiveQuestionDraft;
+    if (!m_text) {
+        m_text = new SourceTextReader(this);
+        m_stack->addWidget(m_text);
+        connect(m_text, &SourceTextReader::selectionChanged, this, &SourceReaderPane::textSelectionChanged);
+        connect(m_text, &SourceTextReader::annotationSelected, this, &SourceReaderPane::selectAnnotation);
+        connect(m_text, &SourceTextReader::questionSelected, this, &SourceReaderPane::selectQuestion);
+        connect(m_text, &SourceTextReader::citationSelected, this, &SourceReaderPane::selectCitation);
+        m_textToolbar = new SourceSelectionToolbar({}, this);
+        m_textToolbar->hide();
+    }
+    m_text->setInputs(in);
+    m_stack->setCurrentWidget(m_text);
+    if (m_textToolbar)
+        m_textToolbar->raise();
+}
+
+void SourceReaderPane::textSelectionChanged(const std::optional<SourceReaderSelection>& selection, QPointF point)
+{
+    m_textSelection = selection;
+    m_textSelectionPoint = m_text ? m_text->mapTo(this, point.toPoint()) : point.toPoint();
+    refreshTextToolbar();
+}
+
+void SourceReaderPane::refreshTextToolbar()
+{
+    if (!m_textToolbar)
+        return;
+    if (!m_textSelection) {
+        if (m_textToolbar->isVisible())
+            m_textToolbar->dismiss();
+        return;
+    }
+    const SourceReaderSelection passage = *m_textSelection;
+    QPointer<SourceReaderPane> self(this);
+    // The host runs first, then the selection goes, which takes the bar away.
+    const auto finish = [self] {
+        if (self && self->m_text)
+            self->m_text->clearSelection();
+    };
+    SourceSelectionToolbar::Configuration c;
+    c.hasActiveQuestionDraft = m_actions.hasActiveQuestionDraft;
+    c.highlightTint = PDFSourceReader::highlightTint();
+    c.saveHighlight = [self, passage, finish](SourceAnnotationColor color) {
+        if (self && self->m_actions.saveHighlight)
+            self->m_actions.saveHighlight(passage, color);
+        finish();
+    };
+    if (m_actions.explainSelection) {
+        c.explainAction = [self, passage, finish] {
+            if (self && self->m_actions.explainSelection)
+                self->m_actions.explainSelection(passage);
+            finish();
+        };
+    }
+    c.questionAction = [self, passage, finish] {
+        if (self) {
+            const auto handler =
+                self->m_actions.hasActiveQuestionDraft ? self->m_actions.addToQuestion : self->m_actions.askQuestion;
+            if (handler)
+                handler(passage);
+        }
+        finish();
+    };
+    m_textToolbar->setConfiguration(std::move(c));
+    placeTextToolbar();
+    m_textToolbar->raise();
+    m_textToolbar->present();
+}
+
+void SourceReaderPane::placeTextToolbar()
+{
+    if (!m_textToolbar || !m_textSelection)
+        return;
+    const QPointF centre = pdfmarks::toolbarCenter(m_textSelectionPoint, QSizeF(size()));
+    const QRectF bar = m_textToolbar->barRect();
+    m_textToolbar->setGeometry(QRect((centre - bar.center()).toPoint(), m_textToolbar->sizeHint()));
+}
+
+void SourceReaderPane::selectAnnotation(const QUuid& id)
+{
+    for (const SourceAnnotation& a : m_model->annotations()) {
+        if (a.id == id) {
+            const SourceAnnotation found = a;
+            m_model->focusAnnotation(found);
+            return;
+        }
+    }
+}
+
+void SourceReaderPane::selectQuestion(const QUuid& id)
+{
+    for (const SourceQuestionAnchor& q : m_model->questions()) {
+        if (q.questionID == id) {
+            const SourceQuestionAnchor found = q;
+            m_model->focusQuestion(found);
+            if (m_actions.questionPicked)
+                m_actions.questionPicked(found);
+            return;
+        }
+    }
+}
+
+void SourceReaderPane::selectCitation(const QUuid& id)
+{
+    for (const SourceAnswerCitation& c : m_model->citations()) {
+        if (c.id == id) {
+            const SourceAnswerCitation found = c;
+            m_model->focusCitation(found);
+            return;
+        }
+    }
+}
+
+} // namespace tovan
