@@ -1,5 +1,5 @@
+#include "CompanionSourceRepository.h"
 #include "CanvasFixtures.h"
-#include "GatedSourceRepository.h"
 #include "ManualClock.h"
 #include "TestAwait.h"
 #include "TestRegistry.h"
@@ -17,79 +17,13 @@
 
 namespace tovan::canvassourcecompanion_test {
 
+using test::CompanionRepository;
+
 const QUuid kSource = test::uuidN(31);
 const QUuid kOtherSource = test::uuidN(32);
 const QUuid kWorkspace = test::uuidN(41);
 const QUuid kOtherWorkspace = test::uuidN(42);
 const QUuid kNotebook = test::uuidN(900);
-
-// The workspace-sources fetch held until the test answers it; a fetch that `outlivesCancel`
-// keeps waiting after its stop request, so a late answer can be tried. Saved highlights answer
-// at once with a fresh id.
-class CompanionRepository : public test::GatedSourceRepository {
-public:
-    struct Fetch {
-        QUuid workspaceID;
-        bool answered = false;
-        bool cancelled = false;
-        std::optional<SourceDirectorySnapshot> reply;
-        std::exception_ptr error;
-        async::Wakeup wake;
-    };
-    bool outlivesCancel = false;
-    mutable QList<std::shared_ptr<Fetch>> fetches;
-    mutable QList<SourceAnnotation> created;
-
-    QCoro::Task<SourceDirectorySnapshot> fetchWorkspaceSources(QUuid workspaceID, std::stop_token stop) const override
-    {
-        auto fetch = std::make_shared<Fetch>();
-        fetch->workspaceID = workspaceID;
-        fetches.append(fetch);
-        // One wake-up path per fetch: a late answer to a fetch that outlives its cancel wakes it alone.
-        const std::stop_token watched = outlivesCancel ? std::stop_token() : stop;
-        std::stop_callback onStop(watched, [fetch] {
-            QMetaObject::invokeMethod(&fetch->wake, &async::Wakeup::fire, Qt::QueuedConnection);
-        });
-        while (!fetch->answered && !watched.stop_requested())
-            co_await qCoro(&fetch->wake, &async::Wakeup::fire);
-        if (!fetch->answered) {
-            fetch->cancelled = true;
-            throw TaskCancelledError();
-        }
-        if (fetch->error)
-            std::rethrow_exception(fetch->error);
-        co_return *fetch->reply;
-    }
-    void answer(int index, QList<SourceDirectoryItem> items, std::exception_ptr error = nullptr) const
-    {
-        auto& fetch = fetches[index];
-        SourceDirectorySnapshot snapshot;
-        snapshot.contractVersion = QStringLiteral("source-ingestion-v1");
-        snapshot.workspaceID = fetch->workspaceID;
-        snapshot.sources = std::move(items);
-        fetch->reply = snapshot;
-        fetch->error = error;
-        fetch->answered = true;
-        Q_EMIT fetch->wake.fire();
-        settle();
-    }
-    QCoro::Task<SourceAnnotation> createSourceAnnotation(QUuid sourceID, qint64 page, QString text,
-                                                         SourceAnnotationColor color,
-                                                         std::optional<SourceAnnotationLocator> locator,
-                                                         std::stop_token) const override
-    {
-        SourceAnnotation a;
-        a.id = QUuid::createUuid();
-        a.sourceID = sourceID;
-        a.pageNumber = page;
-        a.selectedText = text;
-        a.color = color;
-        a.locator = locator;
-        a.createdAt = QDateTime::currentDateTimeUtc();
-        created.append(a);
-        co_return a;
-    }
-};
 
 SourceDirectoryItem directoryItem(int n, const QString& title)
 {

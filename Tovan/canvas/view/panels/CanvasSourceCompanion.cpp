@@ -423,6 +423,8 @@ void CanvasSourceCompanion::buildHeader()
     m_menuButton->setFixedHeight(29);
     m_menuButton->setAutoRaise(true);
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
+    // The label says what it opens; no drop-down arrow beside it.
+    m_menuButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0px; }"));
     applyPointingHandCursor(m_menuButton);
     auto* menu = new QMenu(m_menuButton);
     // Rebuilt on every opening, so it lists the sources as they are then.
