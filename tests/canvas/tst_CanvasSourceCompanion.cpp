@@ -166,10 +166,6 @@ struct CompanionRig {
     static void settle() { test::GatedSourceRepository::settle(); }
 };
 
-} // namespace tovan::canvassourcecompanion_test
-
-using namespace tovan;
-using namespace tovan::canvassourcecompanion_test;
 
 class CanvasSourceCompanionTest : public QObject {
     Q_OBJECT
@@ -654,4 +650,7 @@ private Q_SLOTS:
 };
 
 TOVAN_TEST(CanvasSourceCompanionTest)
+
+} // namespace tovan::canvassourcecompanion_test
+
 #include "tst_CanvasSourceCompanion.moc"

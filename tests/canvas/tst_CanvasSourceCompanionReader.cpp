@@ -66,10 +66,6 @@ struct ReaderCompanionRig {
     static void settle() { test::GatedSourceRepository::settle(); }
 };
 
-} // namespace tovan::canvassourcecompanionreader_test
-
-using namespace tovan;
-using namespace tovan::canvassourcecompanionreader_test;
 
 class CanvasSourceCompanionReaderTest : public QObject {
     Q_OBJECT
@@ -130,4 +126,7 @@ private Q_SLOTS:
 };
 
 TOVAN_TEST(CanvasSourceCompanionReaderTest)
+
+} // namespace tovan::canvassourcecompanionreader_test
+
 #include "tst_CanvasSourceCompanionReader.moc"

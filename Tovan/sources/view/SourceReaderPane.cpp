@@ -9,6 +9,7 @@
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
 
+#include <QHideEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QStackedLayout>
@@ -82,7 +83,7 @@ void SourceReaderPane::showEvent(QShowEvent* event)
 void SourceReaderPane::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    if (!isVisible())
+    if (!event->spontaneous() && !isVisible())
         m_refreshLoop.request_stop();
 }
 

@@ -7,6 +7,7 @@
 #include "ui-kit/TovanSymbols.h"
 
 #include <QEvent>
+#include <QHideEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -131,7 +132,8 @@ void CanvasSourceCompanion::showEvent(QShowEvent* event)
 void CanvasSourceCompanion::hideEvent(QHideEvent* event)
 {
     QWidget::hideEvent(event);
-    if (m_shown && !isVisible())
+    // A minimised window still shows the companion; only leaving the view ends its tasks.
+    if (m_shown && !event->spontaneous() && !isVisible())
         disappear();
 }
 
