@@ -134,7 +134,6 @@ QColor shadowColor(double opacity)
 
 } // namespace canvasNodeCardDetail
 
-using namespace canvasNodeCardDetail;
 
 struct CanvasNodeCard::Layout {
     bool expanded = false;
@@ -153,7 +152,7 @@ struct CanvasNodeCard::Layout {
     bool showsQuestion = true;
     QFont questionFont;
     QPointF questionOrigin;
-    QList<TextLine> questionLines;
+    QList<canvasNodeCardDetail::TextLine> questionLines;
     QRectF questionClip;
 
     bool showsPills = true;
@@ -301,7 +300,7 @@ QStringList CanvasNodeCard::shownQuestionLines() const
 {
     ensureLayout();
     QStringList lines;
-    for (const TextLine& line : m_layout->questionLines)
+    for (const canvasNodeCardDetail::TextLine& line : m_layout->questionLines)
         lines.append(line.text.text());
     return lines;
 }
@@ -387,15 +386,15 @@ void CanvasNodeCard::buildLayout() const
                                                                     : CanvasNodeCardPresentation::collapsedCornerRadius);
 
     if (!m_expanded) {
-        const double left = frame.left() + kMarginH;
-        const double width = frame.width() - 2 * kMarginH;
-        const double top = frame.top() + kMarginTop;
+        const double left = frame.left() + canvasNodeCardDetail::kMarginH;
+        const double width = frame.width() - 2 * canvasNodeCardDetail::kMarginH;
+        const double top = frame.top() + canvasNodeCardDetail::kMarginTop;
 
         const double badgeScale = CanvasNodeCardPresentation::collapsedBadgeScale;
         layout->badgeFont = QuestionRelationshipBadge::font(badgeScale);
-        layout->badgeText = staticText(QuestionRelationshipBadge::text(question.edgeType), layout->badgeFont);
+        layout->badgeText = canvasNodeCardDetail::staticText(QuestionRelationshipBadge::text(question.edgeType), layout->badgeFont);
         const QSizeF badgeSize = QuestionRelationshipBadge::size(question.edgeType, badgeScale);
-        layout->badgeRect = QRectF(QPointF(left, top + (kHeaderHeight - badgeSize.height()) / 2), badgeSize);
+        layout->badgeRect = QRectF(QPointF(left, top + (canvasNodeCardDetail::kHeaderHeight - badgeSize.height()) / 2), badgeSize);
 
         layout->status = CanvasNodeCardPresentation::statusBadge(question.answerStatus);
         QSizeF statusSize;
@@ -408,31 +407,31 @@ void CanvasNodeCard::buildLayout() const
             break;
         case CanvasCardStatusKind::text: {
             layout->statusFont = layout->status.font();
-            layout->statusText = staticText(layout->status.text, layout->statusFont);
+            layout->statusText = canvasNodeCardDetail::staticText(layout->status.text, layout->statusFont);
             statusSize = layout->statusText.size();
             break;
         }
         }
-        layout->statusRect = QRectF(QPointF(left + width - statusSize.width(), top + (kHeaderHeight - statusSize.height()) / 2),
+        layout->statusRect = QRectF(QPointF(left + width - statusSize.width(), top + (canvasNodeCardDetail::kHeaderHeight - statusSize.height()) / 2),
                                     statusSize);
 
         // While the inline editor is open it takes the place of the text and the pills.
         layout->showsQuestion = !state.editing;
         layout->showsPills = !state.editing;
-        layout->rowOrigin = QPointF(left, frame.bottom() - kMarginBottom - CanvasCardPillRow::rowHeight);
-        layout->questionOrigin = QPointF(left, top + kHeaderHeight + kQuestionTop);
+        layout->rowOrigin = QPointF(left, frame.bottom() - canvasNodeCardDetail::kMarginBottom - CanvasCardPillRow::rowHeight);
+        layout->questionOrigin = QPointF(left, top + canvasNodeCardDetail::kHeaderHeight + canvasNodeCardDetail::kQuestionTop);
         layout->questionClip = QRectF(layout->questionOrigin,
-                                      QPointF(left + width, layout->rowOrigin.y() - kQuestionMinimumGap / 2));
+                                      QPointF(left + width, layout->rowOrigin.y() - canvasNodeCardDetail::kQuestionMinimumGap / 2));
         if (layout->showsQuestion) {
             layout->questionFont = TovanFonts::font(16.5, FontWeight::medium, FontDesign::serif);
-            layout->questionLines = wrapLines(question.questionText, layout->questionFont, width, 2, kQuestionLineGap);
+            layout->questionLines = canvasNodeCardDetail::wrapLines(question.questionText, layout->questionFont, width, 2, canvasNodeCardDetail::kQuestionLineGap);
             // Two tall lines keep their height and the least gap above the pills: the row then
             // moves down into the bottom margin rather than under the text.
             if (!layout->questionLines.isEmpty()) {
                 const double textBottom = layout->questionOrigin.y() + layout->questionLines.last().origin.y() +
                                           QFontMetricsF(layout->questionFont).height();
                 const double lowest = frame.bottom() - CanvasCardPillRow::rowHeight - 4;
-                layout->rowOrigin.setY(std::clamp(textBottom + kQuestionMinimumGap, layout->rowOrigin.y(),
+                layout->rowOrigin.setY(std::clamp(textBottom + canvasNodeCardDetail::kQuestionMinimumGap, layout->rowOrigin.y(),
                                                   std::max(lowest, layout->rowOrigin.y())));
             }
             layout->questionClip.setBottom(layout->rowOrigin.y() - 2);
@@ -442,30 +441,30 @@ void CanvasNodeCard::buildLayout() const
             layout->pills = CanvasNodeCardPresentation::pills(m_content);
             layout->row = CanvasCardPillRow::arrange(layout->pills, m_content.childCount, width, layout->pillFont);
             for (const CanvasCardPillRow::PlacedPill& placed : layout->row.pills)
-                layout->pillTexts.append(staticText(placed.shownLabel, layout->pillFont));
+                layout->pillTexts.append(canvasNodeCardDetail::staticText(placed.shownLabel, layout->pillFont));
             if (layout->row.childCount)
-                layout->childText = staticText(layout->row.childCount->text, layout->pillFont);
+                layout->childText = canvasNodeCardDetail::staticText(layout->row.childCount->text, layout->pillFont);
         }
     } else {
         const double s = layout->scale;
-        const double headerHeight = kExpandedHeaderHeight * s;
+        const double headerHeight = canvasNodeCardDetail::kExpandedHeaderHeight * s;
         layout->badgeFont = QuestionRelationshipBadge::font(s);
-        layout->badgeText = staticText(QuestionRelationshipBadge::text(question.edgeType), layout->badgeFont);
+        layout->badgeText = canvasNodeCardDetail::staticText(QuestionRelationshipBadge::text(question.edgeType), layout->badgeFont);
         const QSizeF badgeSize = QuestionRelationshipBadge::size(question.edgeType, s);
-        layout->badgeRect = QRectF(QPointF(frame.left() + kExpandedHeaderPadding * s,
+        layout->badgeRect = QRectF(QPointF(frame.left() + canvasNodeCardDetail::kExpandedHeaderPadding * s,
                                            frame.top() + (headerHeight - badgeSize.height()) / 2),
                                    badgeSize);
         layout->showsPills = false;
         layout->showsQuestion = !state.editing;
-        const double columnLeft = frame.left() + kReadingPaddingH;
-        const double columnTop = frame.top() + headerHeight + 1 + kReadingPaddingTop;
+        const double columnLeft = frame.left() + canvasNodeCardDetail::kReadingPaddingH;
+        const double columnTop = frame.top() + headerHeight + 1 + canvasNodeCardDetail::kReadingPaddingTop;
         layout->questionOrigin = QPointF(columnLeft, columnTop);
         layout->questionClip = QRectF(QPointF(frame.left(), frame.top() + headerHeight + 1),
-                                      QPointF(frame.left() + kReadingColumnWidth, frame.bottom() - kReadingPaddingBottom));
+                                      QPointF(frame.left() + canvasNodeCardDetail::kReadingColumnWidth, frame.bottom() - canvasNodeCardDetail::kReadingPaddingBottom));
         if (layout->showsQuestion) {
-            layout->questionFont = TovanFonts::font(kTitleSize, FontWeight::medium, FontDesign::serif);
-            layout->questionLines = wrapLines(question.questionText, layout->questionFont,
-                                              kReadingColumnWidth - 2 * kReadingPaddingH, 0, kTitleLineGap);
+            layout->questionFont = TovanFonts::font(canvasNodeCardDetail::kTitleSize, FontWeight::medium, FontDesign::serif);
+            layout->questionLines = canvasNodeCardDetail::wrapLines(question.questionText, layout->questionFont,
+                                              canvasNodeCardDetail::kReadingColumnWidth - 2 * canvasNodeCardDetail::kReadingPaddingH, 0, canvasNodeCardDetail::kTitleLineGap);
         }
     }
     m_layout = std::move(layout);
@@ -519,7 +518,7 @@ void CanvasNodeCard::paintCollapsed(QPainter& painter, ColorScheme scheme) const
         painter.setClipRect(layout.questionClip);
         painter.setFont(layout.questionFont);
         painter.setPen(TovanPalette::color(SemanticColor::label, scheme));
-        for (const TextLine& line : layout.questionLines)
+        for (const canvasNodeCardDetail::TextLine& line : layout.questionLines)
             painter.drawStaticText(layout.questionOrigin + line.origin, line.text);
         painter.restore();
     }
@@ -556,7 +555,7 @@ void CanvasNodeCard::paintCollapsed(QPainter& painter, ColorScheme scheme) const
             const QColor ink = scheme == ColorScheme::light ? QColor(Qt::black)
                                                             : TovanPalette::color(SemanticColor::label, scheme);
             const QRectF symbol = child->symbolRect.translated(layout.rowOrigin);
-            drawSymbol(painter, symbol, QStringLiteral("arrow.turn.down.right"), ink);
+            canvasNodeCardDetail::drawSymbol(painter, symbol, QStringLiteral("arrow.turn.down.right"), ink);
             const QRectF textRect = child->textRect.translated(layout.rowOrigin);
             painter.setPen(ink);
             painter.drawStaticText(QPointF(textRect.left(), textRect.center().y() - layout.childText.size().height() / 2),
@@ -580,7 +579,7 @@ void CanvasNodeCard::paintShadow(QPainter& painter) const
     if (m_shadow.pixmap.isNull() || m_shadow.expanded != m_expanded || m_shadow.selected != m_selected ||
         m_shadow.devicePixelRatio != dpr) {
         m_shadow = {m_expanded, m_selected, dpr,
-                    TovanShadow::pixmap(frame.size(), radius, shadowColor(shadow.opacity), shadow.radius, dpr)};
+                    TovanShadow::pixmap(frame.size(), radius, canvasNodeCardDetail::shadowColor(shadow.opacity), shadow.radius, dpr)};
     }
     const double margin = TovanShadow::reach(shadow.radius);
     painter.drawPixmap(frame.topLeft() + shadow.offset - QPointF(margin, margin), m_shadow.pixmap);
@@ -599,7 +598,7 @@ void CanvasNodeCard::paintStatusBadge(QPainter& painter, ColorScheme scheme)
             CanvasCardOrbTicker::shared().requestFrame(this, layout.statusRect);
         break;
     case CanvasCardStatusKind::symbol:
-        drawSymbol(painter, layout.statusRect, status.text, status.colorIn(scheme));
+        canvasNodeCardDetail::drawSymbol(painter, layout.statusRect, status.text, status.colorIn(scheme));
         break;
     case CanvasCardStatusKind::text:
         painter.setFont(layout.statusFont);
@@ -621,17 +620,17 @@ void CanvasNodeCard::paintExpanded(QPainter& painter, ColorScheme scheme) const
 
     QuestionRelationshipBadge::paint(painter, layout.badgeRect, m_content.question.edgeType, layout.scale,
                                      layout.badgeFont, layout.badgeText);
-    const double headerBottom = frame.top() + kExpandedHeaderHeight * layout.scale;
+    const double headerBottom = frame.top() + canvasNodeCardDetail::kExpandedHeaderHeight * layout.scale;
     const QColor separator = TovanPalette::color(SemanticColor::separator, scheme);
     painter.fillRect(QRectF(frame.left(), headerBottom, frame.width(), 1), separator);
-    painter.fillRect(QRectF(frame.left() + kReadingColumnWidth, headerBottom + 1, 1, frame.bottom() - headerBottom - 1),
+    painter.fillRect(QRectF(frame.left() + canvasNodeCardDetail::kReadingColumnWidth, headerBottom + 1, 1, frame.bottom() - headerBottom - 1),
                      separator);
 
     if (layout.showsQuestion) {
         painter.setClipRect(layout.questionClip, Qt::IntersectClip);
         painter.setFont(layout.questionFont);
         painter.setPen(TovanPalette::color(SemanticColor::label, scheme));
-        for (const TextLine& line : layout.questionLines)
+        for (const canvasNodeCardDetail::TextLine& line : layout.questionLines)
             painter.drawStaticText(layout.questionOrigin + line.origin, line.text);
     }
     painter.restore();
@@ -662,7 +661,7 @@ void CanvasNodeCard::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
     m_pressed = false;
     // A press that became a drag (the pointer travelled, or the scene moved the card) is no click.
     const QPointF travel = event->screenPos() - event->buttonDownScreenPos(Qt::LeftButton);
-    const bool moved = std::hypot(travel.x(), travel.y()) >= kClickSlop || pos() != m_pressPosition;
+    const bool moved = std::hypot(travel.x(), travel.y()) >= canvasNodeCardDetail::kClickSlop || pos() != m_pressPosition;
     if (!moved && shape().contains(event->pos()))
         activate();
     event->accept();
