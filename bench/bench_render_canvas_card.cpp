@@ -213,12 +213,32 @@ void buildExpanded(QWidget* stage, ColorScheme scheme)
     canvas->frame(QRectF(-640, -385, 1280, 790));
 }
 
+// The canvas zoomed out to half: the opened card keeps legible sizes (interface scale 1.4).
+void buildExpandedZoomedOut(QWidget* stage, ColorScheme scheme)
+{
+    auto* canvas = new CardStage(stage, scheme);
+    canvas->model.setQuestions({cardQuestion(1, QStringLiteral("Why is the sky blue?"), CanvasAnswerStatus::ready),
+                                cardQuestion(2, QStringLiteral("What sets the colour of a sunset?"),
+                                             CanvasAnswerStatus::ready, 1, CanvasEdgeType::tangent),
+                                cardQuestion(3, QStringLiteral("Does the ocean look blue for the same reason?"),
+                                             CanvasAnswerStatus::pending, 1)});
+    canvas->model.setSelectedQuestionID(cardID(2));
+    canvas->place(1, {-900, -200});
+    canvas->place(3, {-900, 0});
+    auto* card = canvas->place(2, {0, 0});
+    card->setExpanded(true);
+    card->setDisplayScale(0.5);
+    canvas->view->setTransform(QTransform::fromScale(0.5, 0.5));
+    canvas->frame(QRectF(-1120, -400, 1780, 800));
+}
+
 QList<Picture> pictures()
 {
     return {
         {QStringLiteral("canvas-cards"), QSize(1165, 340), buildCollapsedCards},
         {QStringLiteral("canvas-cards-editing"), QSize(1125, 170), buildEditingAndSelected},
         {QStringLiteral("canvas-card-expanded"), QSize(1280, 790), buildExpanded},
+        {QStringLiteral("canvas-card-expanded-zoomed-out"), QSize(890, 400), buildExpandedZoomedOut},
     };
 }
 
