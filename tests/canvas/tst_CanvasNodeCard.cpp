@@ -11,6 +11,8 @@
 
 #include <QGraphicsScene>
 #include <QGraphicsView>
+#include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -395,6 +397,55 @@ private slots:
         QTRY_VERIFY(streaming->orbFrameCount() > awayFrames);
         f.view->hide();
         QTRY_VERIFY(!CanvasCardOrbTicker::shared().isScheduled(streaming));
+    }
+
+    void farAwayCardsDrawNoOrbFrames()
+    {
+        using namespace tovan;
+        canvasnodecard_test::CardTestFixture f;
+        CanvasNodeCard* streaming = f.card(3);
+        QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        {
+            QPainter painter(&image);
+            // A whole notebook in view: a tenth of its size.
+            f.scene.render(&painter, QRectF(0, 0, 200, 200), QRectF(-1000, -1000, 2000, 2000));
+        }
+        QCOMPARE(streaming->paintCount(), 1);
+        QCOMPARE(streaming->orbFrameCount(), 0);
+        QVERIFY(!CanvasCardOrbTicker::shared().isScheduled(streaming));
+        // Something was drawn where the card is.
+        QVERIFY(image.pixelColor(100, 100) != QColor(Qt::white));
+        {
+            QPainter painter(&image);
+            f.scene.render(&painter, QRectF(0, 0, 200, 200), QRectF(-200, -200, 400, 400));
+        }
+        QCOMPARE(streaming->orbFrameCount(), 1);
+    }
+
+    void cardsOfOneLookShareTheirChrome()
+    {
+        using namespace tovan;
+        canvasnodecard_test::CardTestFixture f;
+        f.model.setQuestions({test::makeQuestion(1), test::makeQuestion(4), test::makeQuestion(5)});
+        QList<CanvasNodeCard*> cards{f.card(1, {0, 0}), f.card(4, {0, 200}), f.card(5, {0, 400})};
+        const auto render = [&f] {
+            QImage image(301, 733, QImage::Format_ARGB32_Premultiplied); // a scale no other test draws at
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            f.scene.render(&painter, QRectF(0, 0, 301, 733), QRectF(-200, -100, 400, 600));
+        };
+        const int before = CanvasNodeCard::chromePictureCount();
+        render();
+        QCOMPARE(CanvasNodeCard::chromePictureCount(), before + 1);
+        for (CanvasNodeCard* card : cards)
+            QCOMPARE(card->paintCount(), 1);
+        render();
+        QCOMPARE(CanvasNodeCard::chromePictureCount(), before + 1);
+        // A selected card has a look of its own.
+        f.model.setSelectedQuestionID(test::uuidN(4));
+        render();
+        QCOMPARE(CanvasNodeCard::chromePictureCount(), before + 2);
     }
 
     void orbIsStillUnderReducedMotion()

@@ -6,6 +6,7 @@
 #include "canvas/view/card/CanvasCardQuestionIndex.h"
 #include "canvas/view/card/QuestionRelationshipBadge.h"
 #include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/TovanAnimationClock.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanShadow.h"
 #include "ui-kit/TovanSymbols.h"
@@ -16,10 +17,12 @@
 #include <QGraphicsSceneHelpEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QHash>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QStaticText>
+#include <QStyleOptionGraphicsItem>
 #include <QTextLayout>
 #include <QToolTip>
 
@@ -68,6 +71,51 @@ void drawSymbol(QPainter& painter, const QRectF& rect, const QString& name, cons
 {
     const QPixmap pixmap = symbolPixmap(name, color, rect.width());
     painter.drawPixmap(rect, pixmap, QRectF(QPointF(0, 0), QSizeF(pixmap.size())));
+}
+
+// Every orb on the canvas shows the same frame at one moment, so one picture per frame serves all
+// of them: the clock is read in whole frames and the picture kept until the next.
+void drawOrb(QPainter& painter, const QRectF& rect, double speed, ColorScheme scheme)
+{
+    struct Frame {
+        double phase = -1;
+        ColorScheme scheme = ColorScheme::light;
+        QSize pixels;
+        QImage image;
+    };
+    static Frame cached;
+    const double frames = 1000.0 / CanvasCardOrbTicker::frameIntervalMs;
+    const double phase = TovanMotionPreference::shared().reduceMotion()
+                             ? TovanThinkingOrb::phaseNow(speed)
+                             : TovanThinkingOrb::phaseAt(speed, std::floor(TovanAnimationClock::shared().now() * frames) / frames);
+    const QTransform& world = painter.worldTransform();
+    const double deviceScale = std::sqrt(std::abs(world.determinant())) *
+                               (painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
+    // Whole device pixels, so a zoom that changes a little keeps the picture.
+    const QSize pixels(std::max(1, int(std::ceil(rect.width() * deviceScale))),
+                       std::max(1, int(std::ceil(rect.height() * deviceScale))));
+    if (cached.phase != phase || cached.scheme != scheme || cached.pixels != pixels) {
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter orb(&image);
+        orb.scale(pixels.width() / rect.width(), pixels.height() / rect.height());
+        TovanThinkingOrb::paint(orb, QRectF(QPointF(0, 0), rect.size()), phase, scheme);
+        orb.end();
+        cached = {phase, scheme, pixels, std::move(image)};
+    }
+    painter.drawImage(rect, cached.image);
+}
+
+QHash<QString, QImage>& chromePictures()
+{
+    static QHash<QString, QImage> pictures;
+    return pictures;
+}
+
+int& chromePictureRenders()
+{
+    static int renders = 0;
+    return renders;
 }
 
 struct TextLine {
@@ -487,15 +535,18 @@ QPainterPath CanvasNodeCard::shape() const
                                                               : CanvasNodeCardPresentation::collapsedHitRadius);
 }
 
-void CanvasNodeCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget* widget)
+void CanvasNodeCard::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
 {
     ensureLayout();
     ++m_paints;
     const ColorScheme scheme = widget ? colorSchemeOf(widget) : TovanPalette::currentScheme();
+    const double detail = option ? option->levelOfDetailFromTransform(painter->worldTransform()) : 1.0;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     if (m_expanded) {
         paintExpanded(*painter, scheme);
+    } else if (detail < farDetail) {
+        paintFar(*painter, scheme);
     } else {
         paintCollapsed(*painter, scheme);
         paintStatusBadge(*painter, scheme);
@@ -503,12 +554,38 @@ void CanvasNodeCard::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
     painter->restore();
 }
 
+void CanvasNodeCard::paintFar(QPainter& painter, ColorScheme scheme) const
+{
+    // Too small to read: the card's shape, colours and the run of its text, without glyphs or a
+    // moving orb, so a whole notebook in view stays cheap to draw.
+    const Layout& layout = *m_layout;
+    paintCollapsedChrome(painter, scheme);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QuestionRelationshipBadge::color(m_content.question.edgeType));
+    painter.drawRect(layout.badgeRect);
+    if (layout.showsQuestion) {
+        painter.setBrush(TovanPalette::withAlphaScaled(TovanPalette::color(SemanticColor::label, scheme), 0.3));
+        const double height = QFontMetricsF(layout.questionFont).height();
+        for (const canvasNodeCardDetail::TextLine& line : layout.questionLines) {
+            const QPointF origin = layout.questionOrigin + line.origin;
+            painter.drawRect(QRectF(origin.x(), origin.y() + height * 0.3, line.text.size().width(), height * 0.45));
+        }
+    }
+    for (const CanvasCardPillRow::PlacedPill& placed : layout.row.pills) {
+        const CanvasCardPill& pill = layout.pills[placed.index];
+        painter.setBrush(TovanPalette::withAlphaScaled(pill.colorIn(scheme), pill.strokeOpacity));
+        painter.drawRect(placed.rect.translated(layout.rowOrigin));
+    }
+    if (layout.status.kind == CanvasCardStatusKind::orb) {
+        painter.setBrush(TovanPalette::color(SemanticColor::tertiaryLabel, scheme));
+        painter.drawEllipse(layout.statusRect);
+    }
+}
+
 void CanvasNodeCard::paintCollapsed(QPainter& painter, ColorScheme scheme) const
 {
     const Layout& layout = *m_layout;
-    paintShadow(painter);
-    const QPainterPath& outline = layout.outline;
-    painter.fillPath(outline, TovanPalette::color(SemanticColor::windowBackground, scheme));
+    paintCollapsedChrome(painter, scheme);
 
     QuestionRelationshipBadge::paint(painter, layout.badgeRect, m_content.question.edgeType,
                                      CanvasNodeCardPresentation::collapsedBadgeScale, layout.badgeFont, layout.badgeText);
@@ -563,8 +640,57 @@ void CanvasNodeCard::paintCollapsed(QPainter& painter, ColorScheme scheme) const
         }
     }
 
+}
+
+void CanvasNodeCard::paintCollapsedChrome(QPainter& painter, ColorScheme scheme) const
+{
+    // Shadow, background and border look the same on every card of one relationship and selection,
+    // so one picture per look and device scale serves them all: a card's repaint blits it.
+    const QRectF bounds = boundingRect();
+    const QTransform& world = painter.worldTransform();
+    const double deviceScale =
+        std::sqrt(std::abs(world.determinant())) * (painter.device() ? painter.device()->devicePixelRatioF() : 1.0);
+    const QSize pixels(std::max(1, int(std::ceil(bounds.width() * deviceScale))),
+                       std::max(1, int(std::ceil(bounds.height() * deviceScale))));
     const CanvasCardStroke border = CanvasNodeCardPresentation::collapsedBorder(m_content.question.edgeType, m_selected, scheme);
-    painter.strokePath(outline, QPen(border.color, border.width));
+    const QColor fill = TovanPalette::color(SemanticColor::windowBackground, scheme);
+    const QString key = QStringLiteral("%1 %2 %3 %4x%5")
+                            .arg(border.color.rgba(), 8, 16)
+                            .arg(border.width)
+                            .arg(fill.rgba(), 8, 16)
+                            .arg(pixels.width())
+                            .arg(pixels.height()) +
+                        (m_selected ? QStringLiteral(" s") : QString());
+    auto& pictures = canvasNodeCardDetail::chromePictures();
+    auto found = pictures.constFind(key);
+    if (found == pictures.cend()) {
+        if (pictures.size() > 48) // zooming leaves pictures of scales no longer shown
+            pictures.clear();
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter picture(&image);
+        picture.setRenderHint(QPainter::Antialiasing);
+        // Scaled by hand: a picture's pixel ratio below 1 (a far zoom) would not paint.
+        picture.scale(pixels.width() / bounds.width(), pixels.height() / bounds.height());
+        picture.translate(-bounds.topLeft());
+        const QRectF frame = frameRect();
+        const double radius = CanvasNodeCardPresentation::collapsedCornerRadius;
+        const CanvasCardShadow shadow = CanvasNodeCardPresentation::collapsedShadow(m_selected);
+        TovanShadow::paintRoundedRect(picture, frame, radius, canvasNodeCardDetail::shadowColor(shadow.opacity),
+                                      shadow.radius, shadow.offset);
+        const QPainterPath& outline = m_layout->outline;
+        picture.fillPath(outline, fill);
+        picture.strokePath(outline, QPen(border.color, border.width));
+        picture.end();
+        found = pictures.insert(key, image);
+        ++canvasNodeCardDetail::chromePictureRenders();
+    }
+    painter.drawImage(bounds, *found);
+}
+
+int CanvasNodeCard::chromePictureCount()
+{
+    return canvasNodeCardDetail::chromePictureRenders();
 }
 
 void CanvasNodeCard::paintShadow(QPainter& painter) const
@@ -591,7 +717,7 @@ void CanvasNodeCard::paintStatusBadge(QPainter& painter, ColorScheme scheme)
     const CanvasCardStatusBadge& status = layout.status;
     switch (status.kind) {
     case CanvasCardStatusKind::orb:
-        TovanThinkingOrb::paint(painter, layout.statusRect, TovanThinkingOrb::phaseNow(status.orbSpeed), scheme);
+        canvasNodeCardDetail::drawOrb(painter, layout.statusRect, status.orbSpeed, scheme);
         ++m_orbFrames;
         // Painted, so on screen: ask for the next frame. Still under reduced motion.
         if (!TovanMotionPreference::shared().reduceMotion())

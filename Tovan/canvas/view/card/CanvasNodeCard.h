@@ -30,6 +30,9 @@ class CanvasNodeCard final : public QGraphicsObject {
     Q_OBJECT
 public:
     enum { Type = UserType + 0x2605 };
+    // Below this level of detail (a card's points per screen point) the collapsed card is drawn as
+    // its shape and colours only, and its orb stands still.
+    static constexpr double farDetail = 0.2;
 
     // The model and the store must outlive the card.
     CanvasNodeCard(QUuid questionID, NotebookCanvasModel& model, CanvasCardStateStore& states,
@@ -79,6 +82,8 @@ public:
     int layoutBuildCount() const { return m_layoutBuilds; }
     int paintCount() const { return m_paints; }
     int orbFrameCount() const { return m_orbFrames; }
+    // How many pictures of a card's shadow, background and border were drawn (all cards share them).
+    static int chromePictureCount();
     // Lays out now if the content changed since the last layout.
     void ensureLayout() const;
 
@@ -109,6 +114,8 @@ private:
     void paintExpanded(QPainter& painter, ColorScheme scheme) const;
     void paintStatusBadge(QPainter& painter, ColorScheme scheme);
     void paintShadow(QPainter& painter) const;
+    void paintFar(QPainter& painter, ColorScheme scheme) const;
+    void paintCollapsedChrome(QPainter& painter, ColorScheme scheme) const;
 
     const QUuid m_questionID;
     NotebookCanvasModel& m_model;
