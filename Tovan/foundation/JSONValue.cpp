@@ -62,11 +62,11 @@ bool JSONObject::operator==(const JSONObject& other) const
 
 JSONObject JSONObject::decode(const JsonValueRef& ref)
 {
-    const QJsonObject raw = ref.object();
+    const auto members = ref.members();
     JSONObject out;
-    out.m_members.reserve(size_t(raw.size()));
-    for (auto it = raw.begin(); it != raw.end(); ++it)
-        out.insert(it.key(), JSONValue::decode(JsonValueRef(it.value(), ref.path().isEmpty() ? it.key() : ref.path() + u'.' + it.key())));
+    out.m_members.reserve(size_t(members.size()));
+    for (const auto& [key, value] : members)
+        out.insert(key, JSONValue::decode(value));
     return out;
 }
 

@@ -4,7 +4,11 @@
 #include "foundation/UuidText.h"
 
 #include <QJsonParseError>
+
+#include <simdjson.h>
+
 #include <cmath>
+#include <string_view>
 
 namespace tovan {
 
@@ -21,7 +25,7 @@ int hexValue(char c)
 }
 
 // The code unit of a "\uXXXX" escape at `at` (the backslash), or -1.
-int escapedUnit(const QByteArray& bytes, qsizetype at)
+int escapedUnit(QByteArrayView bytes, qsizetype at)
 {
     if (at + 6 > bytes.size() || bytes[at] != '\\' || bytes[at + 1] != 'u')
         return -1;
@@ -37,9 +41,9 @@ int escapedUnit(const QByteArray& bytes, qsizetype at)
 
 // A "\u" escape of half a surrogate pair without its other half. The parser would keep it, and
 // it would come out as "?" when written again: the text is not what was sent.
-bool hasLoneSurrogateEscape(const QByteArray& bytes)
+bool hasLoneSurrogateEscape(QByteArrayView bytes)
 {
-    if (!bytes.contains("\\u"))
+    if (std::string_view(bytes.data(), size_t(bytes.size())).find("\\u") == std::string_view::npos)
         return false;
     for (qsizetype i = 0; i + 1 < bytes.size(); ++i) {
         if (bytes[i] != '\\')
@@ -64,35 +68,284 @@ bool hasLoneSurrogateEscape(const QByteArray& bytes)
 }
 } // namespace
 
-JsonValueRef JsonValueRef::parse(const QByteArray& bytes)
+namespace jsonDetail {
+// One parsed document. Values are read straight off simdjson's tape: a word per value (two for a
+// number), whose top byte says the type; '{' and '[' hold the index just past their closing word,
+// and strings point into the string buffer at a 32-bit length followed by the bytes.
+struct Document {
+    simdjson::dom::document dom;
+    quint32 root = 1;
+    QString rootPath;
+};
+} // namespace jsonDetail
+
+namespace {
+
+// One level short of QJsonDocument's own limit: as deep as this parser has always gone.
+constexpr size_t jsonMaximumDepth = 1023;
+// Documents above this are parsed with a parser of their own, so that no thread keeps the
+// buffers of its largest document for good.
+constexpr size_t jsonSharedParserLimit = 256 * 1024;
+
+char tapeType(const jsonDetail::Document& d, quint32 at) { return char(d.dom.tape[at] >> 56); }
+
+quint32 tapeAfter(const jsonDetail::Document& d, quint32 at)
 {
-    if (hasLoneSurrogateEscape(bytes))
-        throw DecodingError(DecodingError::Kind::dataCorrupted, {},
-                            QStringLiteral("The given data was not valid JSON: a string holds half a surrogate pair."));
+    switch (tapeType(d, at)) {
+    case '{':
+    case '[': return quint32(d.dom.tape[at]);
+    case 'l':
+    case 'u':
+    case 'd': return at + 2;
+    default: return at + 1;
+    }
+}
+
+std::string_view tapeString(const jsonDetail::Document& d, quint32 at)
+{
+    const size_t offset = size_t(d.dom.tape[at] & simdjson::internal::JSON_VALUE_MASK);
+    quint32 length;
+    std::memcpy(&length, d.dom.string_buf.get() + offset, sizeof length);
+    return {reinterpret_cast<const char*>(d.dom.string_buf.get() + offset + sizeof length), length};
+}
+
+double tapeNumber(const jsonDetail::Document& d, quint32 at)
+{
+    const uint64_t word = d.dom.tape[at + 1];
+    switch (tapeType(d, at)) {
+    case 'l': {
+        qint64 v;
+        std::memcpy(&v, &word, sizeof v);
+        return double(v);
+    }
+    case 'u': return double(word);
+    default: {
+        double v;
+        std::memcpy(&v, &word, sizeof v);
+        return v;
+    }
+    }
+}
+
+// The value of `key` in the object at `at`, or 0. The last one wins when a key repeats.
+quint32 tapeFind(const jsonDetail::Document& d, quint32 at, std::string_view key)
+{
+    const quint32 close = quint32(d.dom.tape[at]) - 1;
+    quint32 found = 0;
+    for (quint32 i = at + 1; i < close;) {
+        if (tapeString(d, i) == key)
+            found = i + 1;
+        i = tapeAfter(d, i + 1);
+    }
+    return found;
+}
+
+// The key path of the value at `target`, walked down from the root.
+QString tapePath(const jsonDetail::Document& d, quint32 target)
+{
+    QString path = d.rootPath;
+    quint32 at = d.root;
+    while (at != target) {
+        const bool object = tapeType(d, at) == '{';
+        const quint32 close = quint32(d.dom.tape[at]) - 1;
+        quint32 i = at + 1;
+        qsizetype position = 0;
+        for (; i < close; ++position) {
+            const quint32 value = object ? i + 1 : i;
+            const quint32 next = tapeAfter(d, value);
+            if (target >= value && target < next) {
+                if (object) {
+                    const std::string_view key = tapeString(d, i);
+                    const QString text = QString::fromUtf8(key.data(), qsizetype(key.size()));
+                    path = path.isEmpty() ? text : path + u'.' + text;
+                } else {
+                    path += u'[' + QString::number(position) + u']';
+                }
+                at = value;
+                break;
+            }
+            i = next;
+        }
+        if (i >= close)
+            break; // not inside this document: cannot happen
+    }
+    return path;
+}
+
+QJsonValue tapeToQJson(const jsonDetail::Document& d, quint32 at)
+{
+    switch (tapeType(d, at)) {
+    case '{': {
+        QJsonObject object;
+        const quint32 close = quint32(d.dom.tape[at]) - 1;
+        for (quint32 i = at + 1; i < close; i = tapeAfter(d, i + 1)) {
+            const std::string_view key = tapeString(d, i);
+            object.insert(QString::fromUtf8(key.data(), qsizetype(key.size())), tapeToQJson(d, i + 1));
+        }
+        return object;
+    }
+    case '[': {
+        QJsonArray array;
+        const quint32 close = quint32(d.dom.tape[at]) - 1;
+        for (quint32 i = at + 1; i < close; i = tapeAfter(d, i))
+            array.append(tapeToQJson(d, i));
+        return array;
+    }
+    case '"': {
+        const std::string_view text = tapeString(d, at);
+        return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    }
+    case 'l': {
+        qint64 v;
+        std::memcpy(&v, &d.dom.tape[at + 1], sizeof v);
+        return v;
+    }
+    case 'u':
+    case 'd': return tapeNumber(d, at);
+    case 't': return true;
+    case 'f': return false;
+    default: return QJsonValue(QJsonValue::Null);
+    }
+}
+
+[[noreturn]] void throwNotJson()
+{
+    throw DecodingError(DecodingError::Kind::dataCorrupted, {}, QStringLiteral("The given data was not valid JSON."));
+}
+
+// Parses standard JSON into a new document, or gives none.
+std::shared_ptr<jsonDetail::Document> parseDocument(QByteArrayView bytes)
+{
+    auto document = std::make_shared<jsonDetail::Document>();
+    const size_t size = size_t(bytes.size());
+    simdjson::error_code error;
+    if (size <= jsonSharedParserLimit) {
+        // The parser and the padded copy it reads are reused from one small document to the next.
+        thread_local simdjson::dom::parser parser(jsonSharedParserLimit);
+        thread_local const bool ready = parser.allocate(4096, jsonMaximumDepth) == simdjson::SUCCESS;
+        thread_local std::unique_ptr<char[]> padded(new char[jsonSharedParserLimit + simdjson::SIMDJSON_PADDING]);
+        if (!ready)
+            return nullptr;
+        if (size)
+            std::memcpy(padded.get(), bytes.data(), size);
+        std::memset(padded.get() + size, 0, simdjson::SIMDJSON_PADDING);
+        error = parser.parse_into_document(document->dom, reinterpret_cast<const uint8_t*>(padded.get()), size, false)
+                    .error();
+    } else {
+        simdjson::dom::parser parser(size);
+        if (parser.allocate(size, jsonMaximumDepth) != simdjson::SUCCESS)
+            return nullptr;
+        const simdjson::padded_string padded(bytes.data(), size);
+        error = parser.parse_into_document(document->dom, padded).error();
+    }
+    if (error != simdjson::SUCCESS)
+        return nullptr;
+    return document;
+}
+
+// The value as JSON that simdjson reads: numbers beyond 64-bit integers are written with an
+// exponent, which QJsonDocument does not always do.
+QByteArray standardJson(const QJsonValue& value)
+{
+    QByteArray out;
+    try {
+        JsonWriterValue(value).write(out);
+    } catch (const EncodingError&) { // NaN or infinity, which QJsonDocument writes as null
+        const QByteArray wrapped = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        out = wrapped.sliced(1, wrapped.size() - 2);
+    }
+    return out;
+}
+
+// What simdjson refuses, QJsonDocument may still take: integers beyond 64 bits, and the odd
+// leniency ("1.", ".5", unescaped control characters, unknown escapes). Those were always read,
+// so they still are: Qt parses them and its standard rewriting is parsed again.
+std::shared_ptr<jsonDetail::Document> parseLeniently(QByteArrayView bytes)
+{
     QJsonParseError error;
-    // QJsonDocument only parses objects and arrays at the top level; wrap so scalars work too.
     QByteArray wrapped;
     wrapped.reserve(bytes.size() + 2);
     wrapped.append('[').append(bytes).append(']');
     const QJsonDocument doc = QJsonDocument::fromJson(wrapped, &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
+        return nullptr;
+    return parseDocument(standardJson(doc.array().at(0)));
+}
+
+} // namespace
+
+JsonValueRef::JsonValueRef(std::shared_ptr<const jsonDetail::Document> document, quint32 index)
+    : m_document(std::move(document)), m_index(index)
+{
+    m_type = tapeType(*m_document, index);
+}
+
+JsonValueRef::JsonValueRef(const QJsonValue& value, const QString& path, bool missing)
+{
+    if (missing) {
+        auto document = std::make_shared<jsonDetail::Document>();
+        document->rootPath = path;
+        m_document = std::move(document);
+        m_missing = true;
+        return;
+    }
+    std::shared_ptr<jsonDetail::Document> document = parseDocument(standardJson(value));
+    if (!document) // deeper than any parsed document can be
+        throwNotJson();
+    document->rootPath = path;
+    *this = JsonValueRef(std::move(document), 1);
+}
+
+JsonValueRef JsonValueRef::parse(QByteArrayView bytes)
+{
+    if (hasLoneSurrogateEscape(bytes))
         throw DecodingError(DecodingError::Kind::dataCorrupted, {},
-                            QStringLiteral("The given data was not valid JSON."));
-    return JsonValueRef(doc.array().at(0), {});
+                            QStringLiteral("The given data was not valid JSON: a string holds half a surrogate pair."));
+    std::shared_ptr<jsonDetail::Document> document = parseDocument(bytes);
+    if (!document)
+        document = parseLeniently(bytes);
+    if (!document)
+        throwNotJson();
+    return JsonValueRef(std::move(document), 1);
+}
+
+QJsonValue JsonValueRef::raw() const
+{
+    if (m_missing)
+        return QJsonValue(QJsonValue::Undefined);
+    if (!m_document)
+        return QJsonValue(QJsonValue::Null);
+    return tapeToQJson(*m_document, m_index);
+}
+
+QString JsonValueRef::path() const
+{
+    if (!m_document)
+        return {};
+    if (m_missing && m_missingKey.isNull())
+        return m_document->rootPath; // made missing by the constructor
+    QString path = tapePath(*m_document, m_index);
+    if (m_missing) {
+        const QString key = QString::fromUtf8(m_missingKey);
+        path = path.isEmpty() ? key : path + u'.' + key;
+    }
+    return path;
 }
 
 const char* JsonValueRef::typeName() const
 {
     if (m_missing)
         return "nothing";
-    switch (m_value.type()) {
-    case QJsonValue::Null: return "null";
-    case QJsonValue::Bool: return "a boolean";
-    case QJsonValue::Double: return "a number";
-    case QJsonValue::String: return "a string";
-    case QJsonValue::Array: return "an array";
-    case QJsonValue::Object: return "an object";
-    case QJsonValue::Undefined: return "nothing";
+    switch (m_type) {
+    case 'n': return "null";
+    case 't':
+    case 'f': return "a boolean";
+    case 'l':
+    case 'u':
+    case 'd': return "a number";
+    case '"': return "a string";
+    case '[': return "an array";
+    case '{': return "an object";
     }
     return "something else";
 }
@@ -100,36 +353,63 @@ const char* JsonValueRef::typeName() const
 void JsonValueRef::throwMismatch(const QString& description) const
 {
     if (m_missing)
-        throw DecodingError(DecodingError::Kind::keyNotFound, m_path, QStringLiteral("No value for the key."));
-    if (m_value.isNull())
-        throw DecodingError(DecodingError::Kind::valueNotFound, m_path, description);
-    throw DecodingError(DecodingError::Kind::typeMismatch, m_path, description);
+        throw DecodingError(DecodingError::Kind::keyNotFound, path(), QStringLiteral("No value for the key."));
+    if (isNull())
+        throw DecodingError(DecodingError::Kind::valueNotFound, path(), description);
+    throw DecodingError(DecodingError::Kind::typeMismatch, path(), description);
 }
 
 void JsonValueRef::throwCorrupted(const QString& description) const
 {
-    throw DecodingError(DecodingError::Kind::dataCorrupted, m_path, description);
+    throw DecodingError(DecodingError::Kind::dataCorrupted, path(), description);
+}
+
+JsonValueRef JsonValueRef::child(const char* key, size_t length) const
+{
+    if (!isObject())
+        throwMismatch(QStringLiteral("Expected an object but found %1.").arg(QLatin1String(typeName())));
+    const quint32 found = tapeFind(*m_document, m_index, std::string_view(key, length));
+    if (found)
+        return JsonValueRef(m_document, found);
+    JsonValueRef missing;
+    missing.m_document = m_document;
+    missing.m_index = m_index;
+    missing.m_missing = true;
+    missing.m_missingKey = QByteArray(key, qsizetype(length));
+    return missing;
 }
 
 JsonValueRef JsonValueRef::operator[](const QString& key) const
 {
-    if (!isObject())
-        throwMismatch(QStringLiteral("Expected an object but found %1.").arg(QLatin1String(typeName())));
-    const QString childPath = m_path.isEmpty() ? key : m_path + u'.' + key;
-    const QJsonObject obj = m_value.toObject();
-    const auto it = obj.constFind(key);
-    if (it == obj.constEnd())
-        return JsonValueRef(QJsonValue(QJsonValue::Undefined), childPath, true);
-    return JsonValueRef(it.value(), childPath);
+    const QByteArray utf8 = key.toUtf8();
+    return child(utf8.constData(), size_t(utf8.size()));
 }
 
-bool JsonValueRef::contains(const QString& key) const { return isObject() && m_value.toObject().contains(key); }
-
-QStringList JsonValueRef::keys() const
+bool JsonValueRef::contains(const QString& key) const
 {
     if (!isObject())
-        throwMismatch(QStringLiteral("Expected an object but found %1.").arg(QLatin1String(typeName())));
-    return m_value.toObject().keys();
+        return false;
+    const QByteArray utf8 = key.toUtf8();
+    return tapeFind(*m_document, m_index, std::string_view(utf8.constData(), size_t(utf8.size()))) != 0;
+}
+
+QStringList JsonValueRef::keys() const { return object().keys(); }
+
+QList<std::pair<QString, JsonValueRef>> JsonValueRef::members() const
+{
+    requiredObject();
+    // QJsonObject's own order and its rule for a repeated key: the value's index rides along.
+    QJsonObject order;
+    const quint32 close = quint32(m_document->dom.tape[m_index]) - 1;
+    for (quint32 i = m_index + 1; i < close; i = tapeAfter(*m_document, i + 1)) {
+        const std::string_view key = tapeString(*m_document, i);
+        order.insert(QString::fromUtf8(key.data(), qsizetype(key.size())), qint64(i + 1));
+    }
+    QList<std::pair<QString, JsonValueRef>> out;
+    out.reserve(order.size());
+    for (auto it = order.begin(); it != order.end(); ++it)
+        out.emplace_back(it.key(), JsonValueRef(m_document, quint32(it.value().toInteger())));
+    return out;
 }
 
 const JsonValueRef& JsonValueRef::required() const
@@ -139,18 +419,28 @@ const JsonValueRef& JsonValueRef::required() const
     return *this;
 }
 
-QString JsonValueRef::string() const
+const JsonValueRef& JsonValueRef::requiredObject() const
+{
+    if (!isObject())
+        throwMismatch(QStringLiteral("Expected an object but found %1.").arg(QLatin1String(typeName())));
+    return *this;
+}
+
+QByteArrayView JsonValueRef::utf8() const
 {
     if (!isString())
         throwMismatch(QStringLiteral("Expected a string but found %1.").arg(QLatin1String(typeName())));
-    return m_value.toString();
+    const std::string_view text = tapeString(*m_document, m_index);
+    return QByteArrayView(text.data(), qsizetype(text.size()));
 }
+
+QString JsonValueRef::string() const { return QString::fromUtf8(utf8()); }
 
 qint64 JsonValueRef::integer() const
 {
     if (!isNumber())
         throwMismatch(QStringLiteral("Expected an integer but found %1.").arg(QLatin1String(typeName())));
-    const double d = m_value.toDouble();
+    const double d = tapeNumber(*m_document, m_index);
     // 2^53: beyond it doubles no longer hold every integer exactly.
     if (!std::isfinite(d) || std::floor(d) != d || std::fabs(d) > 9007199254740992.0)
         throwMismatch(QStringLiteral("Expected an integer but found %1.").arg(d));
@@ -169,14 +459,14 @@ double JsonValueRef::number() const
 {
     if (!isNumber())
         throwMismatch(QStringLiteral("Expected a number but found %1.").arg(QLatin1String(typeName())));
-    return m_value.toDouble();
+    return tapeNumber(*m_document, m_index);
 }
 
 bool JsonValueRef::boolean() const
 {
     if (!isBool())
         throwMismatch(QStringLiteral("Expected a boolean but found %1.").arg(QLatin1String(typeName())));
-    return m_value.toBool();
+    return m_type == 't';
 }
 
 QUuid JsonValueRef::uuid() const
@@ -217,20 +507,19 @@ QUrl JsonValueRef::url() const
 
 QJsonObject JsonValueRef::object() const
 {
-    if (!isObject())
-        throwMismatch(QStringLiteral("Expected an object but found %1.").arg(QLatin1String(typeName())));
-    return m_value.toObject();
+    requiredObject();
+    return tapeToQJson(*m_document, m_index).toObject();
 }
 
 QList<JsonValueRef> JsonValueRef::array() const
 {
     if (!isArray())
         throwMismatch(QStringLiteral("Expected an array but found %1.").arg(QLatin1String(typeName())));
-    const QJsonArray arr = m_value.toArray();
+    const quint32 close = quint32(m_document->dom.tape[m_index]) - 1;
     QList<JsonValueRef> out;
-    out.reserve(arr.size());
-    for (qsizetype i = 0; i < arr.size(); ++i)
-        out.push_back(JsonValueRef(arr.at(i), m_path + u'[' + QString::number(i) + u']'));
+    out.reserve(qsizetype((m_document->dom.tape[m_index] >> 32) & simdjson::internal::JSON_COUNT_MASK));
+    for (quint32 i = m_index + 1; i < close; i = tapeAfter(*m_document, i))
+        out.push_back(JsonValueRef(m_document, i));
     return out;
 }
 

@@ -13,7 +13,9 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -21,45 +23,53 @@
 
 namespace tovan {
 
-// A read-only view of one JSON value together with the key path that led to it, so that every
-// decoding failure names where it happened. Missing keys, explicit nulls and present values are
-// three different things here:
+namespace jsonDetail {
+struct Document;
+} // namespace jsonDetail
+
+// A read-only view of one JSON value of a parsed document, so that every decoding failure names
+// the key path where it happened (worked out only when an error is thrown). Missing keys,
+// explicit nulls and present values are three different things here:
 //   ref["k"].isMissing()  - the object has no key "k"
 //   ref["k"].isNull()     - the key is there with the value null
 // Typed accessors are strict: `integer()` refuses 1.5 and "1", `uuid()` wants exactly 8-4-4-4-12
-// hex, `date()` wants whole-second ISO 8601 with a zone.
+// hex, `date()` wants whole-second ISO 8601 with a zone. A key that occurs twice in one object
+// reads as its last value, and objects list their keys sorted, as QJsonObject does.
 class JsonValueRef {
 public:
-    JsonValueRef() = default;
-    JsonValueRef(QJsonValue value, QString path, bool missing = false)
-        : m_value(std::move(value)), m_path(std::move(path)), m_missing(missing)
-    {
-    }
+    JsonValueRef() = default; // null
+    // A value built in memory, named `path` in errors.
+    JsonValueRef(const QJsonValue& value, const QString& path, bool missing = false);
 
     // Parses a whole document; anything that is not JSON throws dataCorrupted.
-    static JsonValueRef parse(const QByteArray& bytes);
+    static JsonValueRef parse(QByteArrayView bytes);
 
-    const QJsonValue& raw() const { return m_value; }
-    const QString& path() const { return m_path; }
+    QJsonValue raw() const; // a copy as a QJsonValue (undefined when missing)
+    QString path() const;
 
     bool isMissing() const { return m_missing; }
-    bool isNull() const { return !m_missing && m_value.isNull(); }
-    bool isMissingOrNull() const { return m_missing || m_value.isNull(); }
-    bool isObject() const { return !m_missing && m_value.isObject(); }
-    bool isArray() const { return !m_missing && m_value.isArray(); }
-    bool isString() const { return !m_missing && m_value.isString(); }
-    bool isNumber() const { return !m_missing && m_value.isDouble(); }
-    bool isBool() const { return !m_missing && m_value.isBool(); }
+    bool isNull() const { return !m_missing && m_type == 'n'; }
+    bool isMissingOrNull() const { return m_missing || m_type == 'n'; }
+    bool isObject() const { return !m_missing && m_type == '{'; }
+    bool isArray() const { return !m_missing && m_type == '['; }
+    bool isString() const { return !m_missing && m_type == '"'; }
+    bool isNumber() const { return !m_missing && (m_type == 'l' || m_type == 'u' || m_type == 'd'); }
+    bool isBool() const { return !m_missing && (m_type == 't' || m_type == 'f'); }
 
     // Child by key: throws typeMismatch when this is not an object; a missing key gives a
     // missing ref (no throw) so callers can choose required or optional.
     JsonValueRef operator[](const QString& key) const;
-    JsonValueRef operator[](const char* key) const { return (*this)[QString::fromUtf8(key)]; }
+    JsonValueRef operator[](const char* key) const { return child(key, key ? std::strlen(key) : 0); }
+    JsonValueRef operator[](QByteArrayView utf8Key) const { return child(utf8Key.data(), size_t(utf8Key.size())); }
     bool contains(const QString& key) const;
     QStringList keys() const;
+    // Every key with its value, in the order of keys().
+    QList<std::pair<QString, JsonValueRef>> members() const;
 
     // Throws keyNotFound when missing and valueNotFound when null.
     const JsonValueRef& required() const;
+    // Throws as object() does when this is not an object; copies nothing.
+    const JsonValueRef& requiredObject() const;
 
     QString string() const;
     qint64 integer() const;
@@ -72,6 +82,8 @@ public:
     QUrl url() const;                  // any absolute or relative URL text that parses
     QJsonObject object() const;
     QList<JsonValueRef> array() const;
+    // The string's UTF-8 bytes, valid while this document lives; throws as string() does.
+    QByteArrayView utf8() const;
 
     template <typename T> T decode() const { return T::decode(*this); }
 
@@ -107,21 +119,25 @@ public:
     // Strict enumeration: the string must be one of `names` (index = enum value).
     template <typename E> E enumeration(std::initializer_list<std::pair<const char*, E>> names) const
     {
-        const QString s = string();
+        const QByteArrayView s = utf8();
         for (const auto& [name, value] : names)
-            if (s == QLatin1String(name))
+            if (s == QByteArrayView(name))
                 return value;
-        throwMismatch(QStringLiteral("unknown value \"%1\"").arg(s));
+        throwMismatch(QStringLiteral("unknown value \"%1\"").arg(string()));
     }
 
     [[noreturn]] void throwMismatch(const QString& description) const;
     [[noreturn]] void throwCorrupted(const QString& description) const;
 
 private:
+    JsonValueRef(std::shared_ptr<const jsonDetail::Document> document, quint32 index);
+    JsonValueRef child(const char* key, size_t length) const;
     const char* typeName() const;
-    QJsonValue m_value;
-    QString m_path;
+    std::shared_ptr<const jsonDetail::Document> m_document; // none: a null made by the default constructor
+    quint32 m_index = 0; // where the value is in the document; for a missing key, the object without it
+    char m_type = 'n';   // '{' '[' '"' 'l' 'u' 'd' 't' 'f' 'n'
     bool m_missing = false;
+    QByteArray m_missingKey; // the key that was looked for, when missing
 };
 
 // Ordered JSON output. QJsonObject sorts its keys and turns NaN into null; where the order of keys

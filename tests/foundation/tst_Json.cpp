@@ -8,6 +8,7 @@
 
 #include <QTest>
 #include <cmath>
+#include <functional>
 
 using namespace tovan;
 using tovan::test::jq;
@@ -78,6 +79,112 @@ private Q_SLOTS:
             QCOMPARE(e.keyPath(), QStringLiteral("items[1].id"));
             QCOMPARE(e.kind(), DecodingError::Kind::typeMismatch);
         }
+    }
+
+    void keyPathsReachDeepInsideArrays()
+    {
+        struct Failure {
+            QString path;
+            DecodingError::Kind kind = DecodingError::Kind::dataCorrupted;
+        };
+        const auto failure = [](const std::function<void()>& read) {
+            try {
+                read();
+            } catch (const DecodingError& e) {
+                return Failure{e.keyPath(), e.kind()};
+            }
+            return Failure{QStringLiteral("no error")};
+        };
+        const auto root = JsonValueRef::parse(jq("{'a':{'list':[1,{'b':[{'c':'x','d':null}]}]},'z':0}"));
+        const JsonValueRef inner = root["a"]["list"].array().at(1)["b"].array().at(0);
+        Failure f = failure([&] { inner["c"].integer(); });
+        QCOMPARE(f.path, QStringLiteral("a.list[1].b[0].c"));
+        QVERIFY(f.kind == DecodingError::Kind::typeMismatch);
+        f = failure([&] { inner["d"].string(); });
+        QCOMPARE(f.path, QStringLiteral("a.list[1].b[0].d"));
+        QVERIFY(f.kind == DecodingError::Kind::valueNotFound);
+        f = failure([&] { inner["e"].string(); });
+        QCOMPARE(f.path, QStringLiteral("a.list[1].b[0].e"));
+        QVERIFY(f.kind == DecodingError::Kind::keyNotFound);
+        f = failure([&] { inner["e"]["f"].string(); });
+        QCOMPARE(f.path, QStringLiteral("a.list[1].b[0].e"));
+        QVERIFY(f.kind == DecodingError::Kind::keyNotFound);
+        f = failure([&] { root["a"]["list"].array().at(0)["x"]; });
+        QCOMPARE(f.path, QStringLiteral("a.list[0]"));
+        QVERIFY(f.kind == DecodingError::Kind::typeMismatch);
+
+        const auto top = JsonValueRef::parse(jq("[[],[0,[{'e':true}]]]"));
+        f = failure([&] { top.array().at(1).array().at(1).array().at(0)["e"].integer(); });
+        QCOMPARE(f.path, QStringLiteral("[1][1][0].e"));
+        const auto accented = JsonValueRef::parse(jq("{'\xc3\xa9.t':[{'e':'s'}]}"));
+        f = failure([&] { accented[QString::fromUtf8("\xc3\xa9.t")].array().at(0)["e"].boolean(); });
+        QCOMPARE(f.path, QString::fromUtf8("\xc3\xa9.t[0].e"));
+
+        // A value built in memory keeps the name it was given.
+        const JsonValueRef built(QJsonObject{{"list", QJsonArray{QJsonObject{{"n", "x"}}}}}, QStringLiteral("body"));
+        f = failure([&] { built["list"].array().at(0)["n"].integer(); });
+        QCOMPARE(f.path, QStringLiteral("body.list[0].n"));
+    }
+
+    void aRepeatedKeyReadsItsLastValue()
+    {
+        const auto root = JsonValueRef::parse(jq("{'k':1,'a':[],'k':'last'}"));
+        QCOMPARE(root["k"].string(), QStringLiteral("last"));
+        QCOMPARE(root.keys(), (QStringList{"a", "k"}));
+        QCOMPARE(root.object().value(QStringLiteral("k")).toString(), QStringLiteral("last"));
+        const auto members = root.members();
+        QCOMPARE(members.size(), 2);
+        QCOMPARE(members.at(1).first, QStringLiteral("k"));
+        QCOMPARE(members.at(1).second.string(), QStringLiteral("last"));
+    }
+
+    void readsWhatItAlwaysRead_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<double>("number"); // NaN: a string "a\tb" is expected instead
+        QTest::newRow("integer beyond 64 bits") << QByteArray("100000000000000000000") << 1e20;
+        QTest::newRow("negative beyond 64 bits") << QByteArray("-9223372036854775809") << -9223372036854775808.0;
+        QTest::newRow("beyond 64 bits inside an object") << QByteArray("{\"n\":18446744073709551616}") << 18446744073709551616.0;
+        QTest::newRow("point without digits") << QByteArray("1.") << 1.0;
+        QTest::newRow("unescaped tab in a string") << QByteArray("\"a\tb\"") << std::nan("");
+    }
+    void readsWhatItAlwaysRead()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(double, number);
+        const auto root = JsonValueRef::parse(json);
+        if (std::isnan(number)) {
+            QCOMPARE(root.string(), QStringLiteral("a\tb"));
+        } else if (root.isObject()) {
+            QCOMPARE(root["n"].number(), number);
+        } else {
+            QCOMPARE(root.number(), number);
+        }
+    }
+
+    void refusesWhatItAlwaysRefused_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::newRow("invalid UTF-8 in a string") << QByteArray("\"\xff\"");
+        QTest::newRow("overlong UTF-8") << QByteArray("\"\xc0\x80\"");
+        QTest::newRow("encoded surrogate") << QByteArray("\"\xed\xa0\x80\"");
+        QTest::newRow("byte order mark") << QByteArray("\xef\xbb\xbf" "1");
+        QTest::newRow("number too large") << QByteArray("1e400");
+        QTest::newRow("trailing comma") << QByteArray("[1,]");
+        QTest::newRow("two values") << QByteArray("1 2");
+        QTest::newRow("nested 1024 deep") << QByteArray(1024, '[') + QByteArray(1024, ']');
+    }
+    void refusesWhatItAlwaysRefused()
+    {
+        QFETCH(QByteArray, json);
+        try {
+            JsonValueRef::parse(json);
+            QFAIL("accepted");
+        } catch (const DecodingError& e) {
+            QCOMPARE(e.kind(), DecodingError::Kind::dataCorrupted);
+        }
+        const QByteArray deepest = QByteArray(1023, '[') + QByteArray(1023, ']');
+        QVERIFY(JsonValueRef::parse(deepest).isArray());
     }
 
     void strictEnumerations()

@@ -28,7 +28,7 @@ OrderedJsonObject CanvasQuestionAttachment::encode() const
 
 CanvasSourceAnchor CanvasSourceAnchor::decode(const JsonValueRef& ref)
 {
-    ref.object();
+    ref.requiredObject();
     CanvasSourceAnchor a;
     a.annotationId = ref["annotationId"].optionalUuid();
     a.pageNumber = ref["pageNumber"].optionalInteger();

@@ -6,7 +6,7 @@ namespace tovan {
 
 SourceAnnotationLocator SourceAnnotationLocator::decode(const JsonValueRef& ref)
 {
-    ref.object();
+    ref.requiredObject();
     SourceAnnotationLocator l;
     l.pageNumber = ref["pageNumber"].optionalInteger();
     l.sectionLabel = ref["sectionLabel"].optionalString();

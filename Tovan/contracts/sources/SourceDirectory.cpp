@@ -104,7 +104,7 @@ OrderedJsonObject SourceNotebookSummary::encode() const
 
 SourceIngestionState SourceIngestionState::decode(const JsonValueRef& ref)
 {
-    ref.object();
+    ref.requiredObject();
     SourceIngestionState s;
     s.status = sourcedirectory_detail::decodeFrom(sourcedirectory_detail::ingestionStatusTable, ref["status"], "SourceIngestionStatus");
     s.kind = sourcedirectory_detail::decodeFrom(sourcedirectory_detail::ingestionKindTable, ref["kind"], "SourceIngestionKind");
@@ -131,7 +131,7 @@ OrderedJsonObject SourceIngestionState::encode() const
 
 SourceProcessingState SourceProcessingState::decode(const JsonValueRef& ref)
 {
-    ref.object();
+    ref.requiredObject();
     SourceProcessingState s;
     s.stage = sourcedirectory_detail::decodeFrom(sourcedirectory_detail::stageTable, ref["stage"], "SourceProcessingStage");
     s.error = ref["error"].optionalString();
