@@ -1,12 +1,17 @@
 // Streamed-answer reader throughput: a 50 MB answer stream of answer-text deltas, fed to the line
 // reader in 1 KiB and 64 KiB network reads, once for line framing alone and once with every event
 // decoded and contract-checked. Prints figures only.
+//
+//   bench_stream_reader                 the generated stream, both read sizes
+//   bench_stream_reader FILE READ_SIZE  a recorded stream read READ_SIZE bytes at a time (decoding)
 
 #include "backend/RailwayStreamDecoder.h"
 #include "backend/RailwayStreamLineReader.h"
+#include "foundation/TovanError.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QTextStream>
 
@@ -55,6 +60,7 @@ struct Figures {
     double seconds = 0;
     qsizetype lines = 0;
     qsizetype events = 0;
+    qsizetype refused = 0; // events whose payload did not decode (a recorded stream may hold some)
 };
 
 Figures run(const QByteArray& stream, qsizetype chunk, bool decode)
@@ -64,8 +70,14 @@ Figures run(const QByteArray& stream, qsizetype chunk, bool decode)
     Figures f;
     auto onLine = [&](QByteArrayView line) {
         ++f.lines;
-        if (decode && decoder.handleLine(line))
-            ++f.events;
+        if (!decode)
+            return true;
+        try {
+            if (decoder.handleLine(line))
+                ++f.events;
+        } catch (const TovanError&) {
+            ++f.refused;
+        }
         return true;
     };
     QElapsedTimer timer;
@@ -83,6 +95,24 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
+    if (argc == 3) {
+        QFile file(QString::fromLocal8Bit(argv[1]));
+        const qsizetype chunk = QByteArray(argv[2]).toLongLong();
+        if (!file.open(QIODevice::ReadOnly) || chunk <= 0) {
+            out << "usage: bench_stream_reader [FILE READ_SIZE]\n";
+            return 2;
+        }
+        const QByteArray stream = file.readAll();
+        // One timed pass, as the yardstick makes: repeat the whole program to get a median.
+        const Figures best = run(stream, chunk, true);
+        // Megabytes of 10^6 bytes, as the yardstick counts them.
+        out << "{\"events\": " << best.events << ", \"refused\": " << best.refused << ", \"mb\": "
+            << QString::number(double(stream.size()) / 1e6, 'f', 1) << ", \"seconds\": "
+            << QString::number(best.seconds, 'f', 4) << ", \"mb_per_s\": "
+            << QString::number(double(stream.size()) / 1e6 / best.seconds, 'f', 1) << ", \"events_per_s\": "
+            << QString::number(double(best.events) / best.seconds, 'f', 0) << "}\n";
+        return 0;
+    }
     qsizetype events = 0;
     const QByteArray stream = makeStream(50 * 1024 * 1024, &events);
     const double megabytes = double(stream.size()) / (1024.0 * 1024.0);

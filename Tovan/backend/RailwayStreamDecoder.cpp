@@ -9,8 +9,9 @@ namespace {
 
 bool isEdgeSpace(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
 
-// White space (tab and the Unicode space separators) trimmed from both ends, as UTF-8 bytes.
-QByteArray trimmedPayload(QByteArrayView bytes)
+// White space (tab and the Unicode space separators) trimmed from both ends, as UTF-8 bytes. The
+// result is a view into `bytes`, or into `storage` when a non-ASCII space had to be looked at.
+QByteArrayView trimmedField(QByteArrayView bytes, QByteArray& storage)
 {
     qsizetype from = 0;
     qsizetype to = bytes.size();
@@ -20,7 +21,7 @@ QByteArray trimmedPayload(QByteArrayView bytes)
         --to;
     // Fast path: both ends are ASCII, so no other space separator can be there.
     if (from == to || (static_cast<uchar>(bytes[from]) < 0x80 && static_cast<uchar>(bytes[to - 1]) < 0x80))
-        return bytes.sliced(from, to - from).toByteArray();
+        return bytes.sliced(from, to - from);
     const QString text = QString::fromUtf8(bytes.sliced(from, to - from));
     qsizetype a = 0;
     qsizetype b = text.size();
@@ -28,10 +29,30 @@ QByteArray trimmedPayload(QByteArrayView bytes)
         ++a;
     while (b > a && isEdgeSpace(text.at(b - 1)))
         --b;
-    return QStringView(text).sliced(a, b - a).toUtf8();
+    storage = QStringView(text).sliced(a, b - a).toUtf8();
+    return storage;
 }
 
-QString trimmedName(QByteArrayView bytes) { return QString::fromUtf8(trimmedPayload(bytes)); }
+// One event name (UTF-8) and one data payload.
+std::optional<CanvasStreamEvent> decodeEvent(QByteArrayView name, QByteArrayView data)
+{
+    const JsonValueRef root = JsonValueRef::parse(data);
+    if (!root.isObject())
+        root.throwMismatch(QStringLiteral("Expected an event object."));
+    const std::optional<qint64> schema = root["schemaVersion"].optionalInteger();
+    const JsonValueRef contract = root["contractVersion"];
+    if (schema != 1 || contract.isMissingOrNull()
+        || contract.utf8() != QByteArrayView(RailwayStreamDecoder::contractVersion))
+        throw RailwayClientError::unsupportedQuestionAnswerContract();
+
+    if (name == QByteArrayView(CanvasStreamEvent::failedEventName)) {
+        const QString code = root["code"].string();
+        const QString message = root["message"].string();
+        const bool retryable = root["retryable"].boolean();
+        throw RailwayClientError::server(code, message, retryable);
+    }
+    return CanvasStreamEvent::decodePayloadUtf8(name, root);
+}
 
 } // namespace
 
@@ -39,33 +60,29 @@ std::optional<CanvasStreamEvent> RailwayStreamDecoder::handleLine(QByteArrayView
 {
     // Prefixes match exactly: lower case, at the very start of the line.
     if (line.startsWith("event:")) {
-        m_eventName = trimmedName(line.sliced(6));
+        QByteArray storage;
+        const QByteArrayView name = trimmedField(line.sliced(6), storage);
+        m_eventName.resize(0); // keeps its capacity: names are copied, not allocated, per event
+        m_eventName.append(name.data(), name.size());
         return std::nullopt;
     }
     if (line.startsWith("data:")) {
-        const QString name = std::exchange(m_eventName, QString());
-        return decodeStreamEvent(name, trimmedPayload(line.sliced(5)));
+        // The name applies to this data line only, whatever its decoding gives.
+        struct ForgetName {
+            QByteArray& name;
+            ~ForgetName() { name.resize(0); }
+        } forget{m_eventName};
+        QByteArray storage;
+        return decodeEvent(m_eventName, trimmedField(line.sliced(5), storage));
     }
     return std::nullopt; // blank, comment, id, retry and anything else; the name stays
 }
 
+QString RailwayStreamDecoder::currentEventName() const { return QString::fromUtf8(m_eventName); }
+
 std::optional<CanvasStreamEvent> RailwayStreamDecoder::decodeStreamEvent(const QString& name, const QByteArray& data)
 {
-    const JsonValueRef root = JsonValueRef::parse(data);
-    if (!root.isObject())
-        root.throwMismatch(QStringLiteral("Expected an event object."));
-    const std::optional<qint64> schema = root["schemaVersion"].optionalInteger();
-    const std::optional<QString> contract = root["contractVersion"].optionalString();
-    if (schema != 1 || contract != QLatin1String(contractVersion))
-        throw RailwayClientError::unsupportedQuestionAnswerContract();
-
-    if (name == QLatin1String(CanvasStreamEvent::failedEventName)) {
-        const QString code = root["code"].string();
-        const QString message = root["message"].string();
-        const bool retryable = root["retryable"].boolean();
-        throw RailwayClientError::server(code, message, retryable);
-    }
-    return CanvasStreamEvent::decodePayload(name, root);
+    return decodeEvent(name.toUtf8(), data);
 }
 
 } // namespace tovan

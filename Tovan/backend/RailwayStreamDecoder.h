@@ -18,7 +18,7 @@ public:
     static constexpr const char* contractVersion = "claim-citations-v1";
 
     std::optional<CanvasStreamEvent> handleLine(QByteArrayView line);
-    const QString& currentEventName() const { return m_eventName; }
+    QString currentEventName() const;
 
     // One event name and one data payload: the answer-contract header is checked for every payload
     // (unknown names included); a known name is decoded into its event (every payload key
@@ -27,7 +27,7 @@ public:
     static std::optional<CanvasStreamEvent> decodeStreamEvent(const QString& name, const QByteArray& data);
 
 private:
-    QString m_eventName;
+    QByteArray m_eventName; // UTF-8, compared as bytes
 };
 
 } // namespace tovan

@@ -173,6 +173,13 @@ private Q_SLOTS:
             << "delta:Hello, world  again end";
         QTest::newRow("leading white space skipped")
             << QByteArrayList{"event: canvas.answer.delta", " data: {}", "\tdata: x", delta} << "delta:Hello, world  again end";
+        QTest::newRow("name with non-breaking spaces around")
+            << QByteArrayList{"event:\xc2\xa0" "canvas.answer.delta" "\xe2\x80\x83", delta} << "delta:Hello, world  again end";
+        QTest::newRow("name longer than a known one gives no event")
+            << QByteArrayList{"event: canvas.answer.delta.extra", delta} << "end";
+        QTest::newRow("name cut short gives no event") << QByteArrayList{"event: canvas.answer.delt", delta} << "end";
+        QTest::newRow("name with a byte that is not UTF-8 gives no event")
+            << QByteArrayList{"event: canvas.answer.delta\xff", delta} << "end";
         QTest::newRow("name in other case gives no event")
             << QByteArrayList{"event: Canvas.Answer.Delta", delta, "event: canvas.answer.delta", delta}
             << "delta:Hello, world  again end";

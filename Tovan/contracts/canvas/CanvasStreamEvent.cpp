@@ -27,21 +27,26 @@ CanvasStreamEvent CanvasStreamEvent::completed(CanvasQuestion question, QStringL
 
 std::optional<CanvasStreamEvent> CanvasStreamEvent::decodePayload(const QString& eventName, const JsonValueRef& data)
 {
+    return decodePayloadUtf8(eventName.toUtf8(), data);
+}
+
+std::optional<CanvasStreamEvent> CanvasStreamEvent::decodePayloadUtf8(QByteArrayView eventName, const JsonValueRef& data)
+{
     // Keys are read one after another so that the first missing one is the one reported.
-    if (eventName == QLatin1String(createdEventName)) {
+    if (eventName == QByteArrayView(createdEventName)) {
         CanvasQuestion question = CanvasQuestion::decode(data["question"]);
         const bool cached = data["cached"].boolean();
         return created(std::move(question), cached);
     }
-    if (eventName == QLatin1String(deltaEventName)) {
+    if (eventName == QByteArrayView(deltaEventName)) {
         const QUuid id = data["questionId"].uuid();
         return delta(id, data["text"].string());
     }
-    if (eventName == QLatin1String(followupsEventName)) {
+    if (eventName == QByteArrayView(followupsEventName)) {
         const QUuid id = data["questionId"].uuid();
         return followups(id, wire::stringList(data["prompts"]));
     }
-    if (eventName == QLatin1String(completedEventName)) {
+    if (eventName == QByteArrayView(completedEventName)) {
         CanvasQuestion question = CanvasQuestion::decode(data["question"]);
         QStringList prompts = wire::stringList(data["followups"]);
         return completed(std::move(question), std::move(prompts), data["citations"].arrayOf<CanvasCitation>());

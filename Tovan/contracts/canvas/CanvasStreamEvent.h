@@ -57,6 +57,8 @@ struct CanvasStreamEvent {
     // required); nullopt for any other name, the failed event and the empty name included. The
     // contract fields and the failed event are the stream reader's to check.
     static std::optional<CanvasStreamEvent> decodePayload(const QString& eventName, const JsonValueRef& data);
+    // The same with the name as UTF-8 bytes, as a stream carries it.
+    static std::optional<CanvasStreamEvent> decodePayloadUtf8(QByteArrayView eventName, const JsonValueRef& data);
 
     template <typename T> const T* as() const { return std::get_if<T>(&value); }
     bool operator==(const CanvasStreamEvent&) const = default;
