@@ -1,0 +1,146 @@
+#include "canvas/view/question/QuestionAnswerRules.h"
+
+#include "foundation/TextFolding.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace tovan {
+
+QuestionSourceContext resolveQuestionSourceContext(const CanvasQuestion& question, const QList<CanvasCitation>& citations)
+{
+    const std::optional<CanvasSourceAnchor>& anchor = question.sourceAnchor;
+    const QString anchorQuote = anchor && anchor->quoteText ? text::trimmed(*anchor->quoteText) : QString();
+    if (!anchorQuote.isEmpty())
+        return {anchor->pageNumber, anchor->sectionLabel, anchorQuote};
+    if (question.sourceId) {
+        for (const CanvasCitation& citation : citations) {
+            if (citation.sourceId == *question.sourceId && citation.sourceAvailable
+                && !text::trimmed(citation.quoteText).isEmpty())
+                return {citation.pageNumber, citation.sectionLabel, citation.quoteText};
+        }
+    }
+    if (!anchor)
+        return {};
+    return {anchor->pageNumber, anchor->sectionLabel, std::nullopt};
+}
+
+namespace questionAnswer {
+
+QList<QuestionClaimSegment> claimSegments(const QList<CanvasCitation>& citations)
+{
+    QList<QuestionClaimSegment> segments;
+    QHash<QUuid, qsizetype> positionOfClaim;
+    for (const CanvasCitation& citation : citations) {
+        const auto found = positionOfClaim.constFind(citation.claimId);
+        if (found != positionOfClaim.constEnd()) {
+            segments[*found].citations.append(citation);
+            continue;
+        }
+        positionOfClaim.insert(citation.claimId, segments.size());
+        segments.append({citation.claimMarkdown, {citation}});
+    }
+    return segments;
+}
+
+std::optional<QString> savedAnswer(const CanvasQuestion& question)
+{
+    if (!question.answerText)
+        return std::nullopt;
+    const QString trimmed = text::trimmed(*question.answerText);
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
+std::optional<QString> displayedAnswer(const CanvasQuestion& question, const std::optional<QString>& streamedAnswer)
+{
+    if (question.answerStatus == CanvasAnswerStatus::streaming && streamedAnswer) {
+        const QString trimmed = text::trimmed(*streamedAnswer);
+        if (!trimmed.isEmpty())
+            return trimmed;
+    }
+    return savedAnswer(question);
+}
+
+ContentChoice chooseContent(const CanvasQuestion& question, const QList<CanvasCitation>& citations,
+                            const std::optional<QString>& streamedAnswer, QuestionAnswerLens lens)
+{
+    bool skipToWaiting = false;
+    if (lens == QuestionAnswerLens::simpler) {
+        if (!question.simplerAnswerText)
+            return {ContentKind::simplifying, {}, {}};
+        const QString simpler = text::trimmed(*question.simplerAnswerText);
+        if (!simpler.isEmpty())
+            return {ContentKind::simplerText, simpler, {}};
+        skipToWaiting = true;
+    }
+    if (!skipToWaiting && lens == QuestionAnswerLens::answer) {
+        QList<QuestionClaimSegment> segments = claimSegments(citations);
+        if (!segments.isEmpty())
+            return {ContentKind::claims, {}, std::move(segments)};
+        if (const std::optional<QString> shown = displayedAnswer(question, streamedAnswer))
+            return {ContentKind::answerText, *shown, {}};
+    }
+    if (question.answerStatus == CanvasAnswerStatus::pending || question.answerStatus == CanvasAnswerStatus::streaming)
+        return {ContentKind::thinking, {}, {}};
+    return {ContentKind::failure, {}, {}};
+}
+
+StatusLine statusLine(const CanvasQuestion& question, const std::optional<QString>& error)
+{
+    if (question.answerStatus == CanvasAnswerStatus::streaming)
+        return StatusLine::updating;
+    if (error)
+        return StatusLine::failed;
+    return StatusLine::none;
+}
+
+bool contentHasStatusLine(ContentKind kind)
+{
+    return kind == ContentKind::simplerText || kind == ContentKind::claims || kind == ContentKind::answerText;
+}
+
+bool showsOlderContextNotice(const CanvasQuestion& question) { return question.answerStatus == CanvasAnswerStatus::stale; }
+
+QString citationCountText(qsizetype count)
+{
+    if (count < 1)
+        return {};
+    return QString::number(count) + (count == 1 ? QStringLiteral(" citation") : QStringLiteral(" citations"));
+}
+
+double expandedInterfaceScale(double displayScale)
+{
+    if (!(displayScale > 0.01))
+        return 1.4;
+    return std::clamp(0.8 / displayScale, 1.0, 1.4);
+}
+
+double continuationScale(double interfaceScale) { return std::max(interfaceScale, 1.2); }
+
+QString sourceLocationLabel(const QString& title, const QuestionSourceContext& context)
+{
+    if (!context.pageNumber)
+        return title;
+    return title + QStringLiteral("  \u00B7  p. ") + QString::number(*context.pageNumber);
+}
+
+QString contentKindName(ContentKind kind)
+{
+    using K = ContentKind;
+    switch (kind) {
+    case K::simplerText: return QStringLiteral("simplerText");
+    case K::simplifying: return QStringLiteral("simplifying");
+    case K::claims: return QStringLiteral("claims");
+    case K::answerText: return QStringLiteral("answerText");
+    case K::thinking: return QStringLiteral("thinking");
+    case K::failure: return QStringLiteral("failure");
+    }
+    return {};
+}
+
+} // namespace questionAnswer
+
+} // namespace tovan

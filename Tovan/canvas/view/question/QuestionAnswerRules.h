@@ -1,0 +1,84 @@
+#pragma once
+
+#include "canvas/view/question/QuestionAnswerLens.h"
+#include "contracts/canvas/CanvasCitation.h"
+#include "contracts/canvas/CanvasQuestion.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace tovan {
+
+// Where a question came from: page, section and quote, each optional.
+struct QuestionSourceContext {
+    std::optional<qint64> pageNumber;
+    std::optional<QString> sectionLabel;
+    std::optional<QString> quote;
+
+    bool operator==(const QuestionSourceContext&) const = default;
+};
+
+// The anchor's trimmed quote with its page and section; otherwise the first citation of the
+// question's own source that is still available and has a quote (kept as stored); otherwise the
+// anchor's page and section alone.
+QuestionSourceContext resolveQuestionSourceContext(const CanvasQuestion& question, const QList<CanvasCitation>& citations);
+
+// One claim of an answer with every citation that supports it, in citation order.
+struct QuestionClaimSegment {
+    QString text;
+    QList<CanvasCitation> citations;
+
+    bool operator==(const QuestionClaimSegment&) const = default;
+};
+
+namespace questionAnswer {
+
+// Claims in the order their id first occurs; a claim's text is that of its first citation.
+QList<QuestionClaimSegment> claimSegments(const QList<CanvasCitation>& citations);
+
+// The saved answer trimmed; nothing when absent or blank.
+std::optional<QString> savedAnswer(const CanvasQuestion& question);
+// The trimmed streamed text while streaming with something in it, else the saved answer.
+std::optional<QString> displayedAnswer(const CanvasQuestion& question, const std::optional<QString>& streamedAnswer);
+
+// What the answer body shows below the older-context notice; the first rule that applies wins.
+enum class ContentKind { simplerText, simplifying, claims, answerText, thinking, failure };
+
+struct ContentChoice {
+    ContentKind kind = ContentKind::failure;
+    QString text; // simplerText and answerText
+    QList<QuestionClaimSegment> segments; // claims
+};
+
+ContentChoice chooseContent(const CanvasQuestion& question, const QList<CanvasCitation>& citations,
+                            const std::optional<QString>& streamedAnswer, QuestionAnswerLens lens);
+
+// The line under a shown answer or list of claims.
+enum class StatusLine { none, updating, failed };
+StatusLine statusLine(const CanvasQuestion& question, const std::optional<QString>& error);
+// Whether the chosen content carries a status line at all.
+bool contentHasStatusLine(ContentKind kind);
+
+// The older-context notice shows above the content.
+bool showsOlderContextNotice(const CanvasQuestion& question);
+
+// The count beside the tabs: "1 citation", "2 citations"; empty for zero or fewer.
+QString citationCountText(qsizetype count);
+
+// The card's scale for its expanded form from the canvas zoom: 0.8 / zoom within 1.0 … 1.4, and
+// 1.4 at a zoom of 0.01 or less.
+double expandedInterfaceScale(double displayScale);
+// The continuation section's scale: at least 1.2.
+double continuationScale(double interfaceScale);
+
+// "Title  ·  p. 12" when the resolved context has a page; the title alone otherwise.
+QString sourceLocationLabel(const QString& title, const QuestionSourceContext& context);
+
+// The kind's name, for logs and test output.
+QString contentKindName(ContentKind kind);
+
+} // namespace questionAnswer
+
+} // namespace tovan

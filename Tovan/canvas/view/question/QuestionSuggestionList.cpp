@@ -1,0 +1,200 @@
+#include "canvas/view/question/QuestionSuggestionList.h"
+
+#include "canvas/view/question/QuestionViewSupport.h"
+#include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/PointingHandCursor.h"
+#include "ui-kit/TovanSymbols.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tovan {
+
+namespace questionSuggestionListDetail {
+constexpr double kPaddingX = 14;
+constexpr double kPaddingY = 11;
+constexpr double kMinHeight = 48;
+constexpr double kRadius = 11;
+constexpr double kSymbol = 12;
+constexpr double kGap = 13;
+constexpr int kMaxLines = 3;
+
+QFont promptFont(double s) { return questionView::font(11.5, FontWeight::semibold, FontDesign::system, s); }
+
+QColor mix(const QColor& a, const QColor& b, double t)
+{
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
+                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+}
+} // namespace questionSuggestionListDetail
+
+QuestionSuggestionRow::QuestionSuggestionRow(QString prompt, QuestionSuggestionList* list)
+    : QAbstractButton(list), m_prompt(std::move(prompt)), m_list(list), m_fade(new questionView::HoverFade(this, 0.14))
+{
+    setAccessibleName(m_prompt);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    applyPointingHandCursor(this);
+}
+
+QColor QuestionSuggestionRow::fillColor(bool hovered) const
+{
+    if (questionView::schemeOf(this) == ColorScheme::dark)
+        return hovered ? QColor::fromRgbF(1, 1, 1, 0.10f) : QColor(Qt::black);
+    return hovered ? QColor::fromRgbF(0.92f, 0.92f, 0.92f) : QColor(Qt::white);
+}
+
+QColor QuestionSuggestionRow::borderColor(bool hovered) const
+{
+    if (questionView::schemeOf(this) == ColorScheme::dark)
+        return QColor::fromRgbF(1, 1, 1, hovered ? 0.58f : 0.34f);
+    return QColor::fromRgbF(0, 0, 0, hovered ? 0.65f : 0.40f);
+}
+
+double QuestionSuggestionRow::textWidth(double width) const
+{
+    using namespace questionSuggestionListDetail;
+    const double s = m_list->interfaceScale();
+    return qMax(1.0, width - 2 * kPaddingX * s - kSymbol * s - kGap * s);
+}
+
+QStringList QuestionSuggestionRow::lines(double width) const
+{
+    using namespace questionSuggestionListDetail;
+    const QFont font = promptFont(m_list->interfaceScale());
+    const QString text = QString(m_prompt).replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList out;
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (out.size() == kMaxLines - 1) {
+            QString rest = text.mid(line.textStart());
+            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+            out << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
+            break;
+        }
+        out << text.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    if (out.isEmpty())
+        out << QString();
+    return out;
+}
+
+int QuestionSuggestionRow::heightForWidth(int width) const
+{
+    using namespace questionSuggestionListDetail;
+    const double s = m_list->interfaceScale();
+    const double lineHeight = QFontMetricsF(promptFont(s)).height();
+    const double h = 2 * kPaddingY * s + lines(textWidth(width)).size() * lineHeight;
+    return int(std::ceil(std::max(h, kMinHeight * s)));
+}
+
+QSize QuestionSuggestionRow::sizeHint() const
+{
+    const int w = int(320 * m_list->interfaceScale());
+    return {w, heightForWidth(w)};
+}
+
+QSize QuestionSuggestionRow::minimumSizeHint() const
+{
+    const int w = int(120 * m_list->interfaceScale());
+    return {w, int(std::ceil(questionSuggestionListDetail::kMinHeight * m_list->interfaceScale()))};
+}
+
+void QuestionSuggestionRow::paintEvent(QPaintEvent*)
+{
+    using namespace questionSuggestionListDetail;
+    const double s = m_list->interfaceScale();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double t = m_fade->value();
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QPainterPath shape = kit::continuousRoundedRect(box, kRadius * s);
+    painter.fillPath(shape, mix(fillColor(false), fillColor(true), t));
+    painter.strokePath(shape, QPen(mix(borderColor(false), borderColor(true), t), 1));
+
+    const double left = kPaddingX * s;
+    const double top = kPaddingY * s;
+    const QFont font = promptFont(s);
+    const double lineHeight = QFontMetricsF(font).height();
+    const double symbolTop = top + 1 * s + (lineHeight - kSymbol * s) / 2;
+    TovanSymbols::paint(&painter, QRectF(left, symbolTop, kSymbol * s, kSymbol * s), QStringLiteral("arrow.turn.down.right"),
+                        questionView::role(SemanticColor::secondaryLabel, this));
+    const double textLeft = left + kSymbol * s + kGap * s;
+    const double w = textWidth(width());
+    painter.setFont(font);
+    painter.setPen(questionView::role(SemanticColor::label, this));
+    double y = top;
+    for (const QString& line : lines(w)) {
+        painter.drawText(QRectF(textLeft, y, w, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += lineHeight;
+    }
+}
+
+void QuestionSuggestionRow::enterEvent(QEnterEvent* event)
+{
+    QAbstractButton::enterEvent(event);
+    m_list->rowHoverChanged(m_prompt, true);
+}
+
+void QuestionSuggestionRow::leaveEvent(QEvent* event)
+{
+    QAbstractButton::leaveEvent(event);
+    m_list->rowHoverChanged(m_prompt, false);
+}
+
+QuestionSuggestionList::QuestionSuggestionList(QList<QString> prompts, double interfaceScale, std::optional<int> limit,
+                                               std::function<void(const QString&)> use, QWidget* parent)
+    : QWidget(parent), m_scale(interfaceScale), m_use(std::move(use))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(int(std::round(8 * m_scale)));
+    for (const QString& prompt : visiblePrompts(prompts, limit)) {
+        auto* row = new QuestionSuggestionRow(prompt, this);
+        connect(row, &QAbstractButton::clicked, this, [this, prompt] {
+            if (m_use)
+                m_use(prompt);
+        });
+        column->addWidget(row);
+        m_rows.append(row);
+    }
+    if (m_rows.isEmpty())
+        setFixedHeight(0);
+}
+
+QList<QString> QuestionSuggestionList::visiblePrompts(const QList<QString>& prompts, std::optional<int> limit)
+{
+    if (!limit)
+        return prompts;
+    return prompts.mid(0, qMax(0, *limit));
+}
+
+void QuestionSuggestionList::rowHoverChanged(const QString& prompt, bool inside)
+{
+    const std::optional<QString> before = m_hoveredPrompt;
+    if (inside)
+        m_hoveredPrompt = prompt;
+    else if (m_hoveredPrompt == prompt)
+        m_hoveredPrompt.reset();
+    if (before == m_hoveredPrompt)
+        return;
+    for (QuestionSuggestionRow* row : std::as_const(m_rows))
+        row->m_fade->setOn(m_hoveredPrompt == row->prompt());
+}
+
+} // namespace tovan

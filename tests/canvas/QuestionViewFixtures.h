@@ -1,0 +1,70 @@
+#pragma once
+
+// Values for the question views: questions, citations and recorded callbacks.
+
+#include "CanvasFixtures.h"
+
+#include "canvas/view/question/QuestionAnswerRules.h"
+#include "contracts/canvas/CanvasCitation.h"
+#include "contracts/canvas/CanvasDeleteMode.h"
+
+#include <QAbstractButton>
+#include <QStringList>
+#include <QTest>
+
+namespace tovan {
+
+inline char* toString(questionAnswer::ContentKind kind) { return qstrdup(qPrintable(questionAnswer::contentKindName(kind))); }
+
+inline char* toString(questionAnswer::StatusLine line)
+{
+    switch (line) {
+    case questionAnswer::StatusLine::none: return qstrdup("none");
+    case questionAnswer::StatusLine::updating: return qstrdup("updating");
+    case questionAnswer::StatusLine::failed: return qstrdup("failed");
+    }
+    return qstrdup("?");
+}
+
+inline char* toString(CanvasDeleteMode mode) { return qstrdup(qPrintable(canvasDeleteMode::rawValue(mode))); }
+
+} // namespace tovan
+
+namespace tovan::test {
+
+inline CanvasQuestion questionWith(CanvasAnswerStatus status, std::optional<QString> answer = std::nullopt,
+                                   std::optional<QString> simpler = std::nullopt)
+{
+    CanvasQuestion q = makeQuestion(1, 0);
+    q.answerStatus = status;
+    q.answerText = std::move(answer);
+    q.simplerAnswerText = std::move(simpler);
+    return q;
+}
+
+// Citation `n` of claim `claim` from source `source`.
+inline CanvasCitation citationN(int n, int claim = 1, int source = 50)
+{
+    CanvasCitation c;
+    c.id = uuidN(100 + n);
+    c.questionId = uuidN(1);
+    c.claimId = uuidN(200 + claim);
+    c.claimMarkdown = QStringLiteral("Claim %1").arg(claim);
+    c.chunkId = uuidN(300 + n);
+    c.sourceId = uuidN(source);
+    c.sourceTitle = QStringLiteral("Biology");
+    c.quoteText = QStringLiteral("Passage %1").arg(n);
+    c.sourceAvailable = true;
+    return c;
+}
+
+// Every call a view made, in order, as short words ("reanswer", "open:Claim 1").
+struct QuestionCallLog {
+    QStringList calls;
+    std::function<void()> record(const QString& word)
+    {
+        return [this, word] { calls << word; };
+    }
+};
+
+} // namespace tovan::test

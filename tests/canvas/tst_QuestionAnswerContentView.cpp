@@ -1,0 +1,171 @@
+#include "TestRegistry.h"
+#include "ManualClock.h"
+#include "QuestionViewFixtures.h"
+
+#include "canvas/view/question/CanvasCitationChip.h"
+#include "canvas/view/question/QuestionAnswerContent.h"
+#include "canvas/view/question/QuestionReanswerButton.h"
+#include "ui-kit/NotesMarkdownTextView.h"
+#include "ui-kit/NotesMarkdownView.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QTest>
+
+using tovan::CanvasAnswerStatus;
+using tovan::QuestionAnswerLens;
+using tovan::questionAnswer::ContentKind;
+using tovan::questionAnswer::StatusLine;
+
+class QuestionAnswerContentView : public QObject {
+    Q_OBJECT
+
+    struct ContentRig {
+        tovan::test::ManualClock clock;
+        tovan::test::QuestionCallLog log;
+        std::unique_ptr<tovan::QuestionAnswerContent> view;
+
+        void build(const tovan::CanvasQuestion& q, const QList<tovan::CanvasCitation>& citations = {},
+                   std::optional<QString> streamed = std::nullopt, std::optional<QString> error = std::nullopt,
+                   QuestionAnswerLens lens = QuestionAnswerLens::answer)
+        {
+            view = std::make_unique<tovan::QuestionAnswerContent>(
+                q, citations, streamed, error, lens, 1.0, 15, 70,
+                [this](const tovan::CanvasCitation& c) { log.calls << QStringLiteral("open:") + c.claimMarkdown; },
+                log.record(QStringLiteral("reanswer")), nullptr, clock);
+            view->resize(500, 400);
+        }
+    };
+
+private slots:
+    void cleanup() { tovan::NotesMarkdownView::setLinkOpenerForTesting({}); }
+
+    void claimsShowChipsAndNeverTheAnswerText()
+    {
+        using tovan::test::citationN;
+        ContentRig rig;
+        rig.build(tovan::test::questionWith(CanvasAnswerStatus::ready, QStringLiteral("Hidden answer")),
+                  {citationN(1, 1), citationN(2, 2), citationN(3, 1)});
+        QCOMPARE(rig.view->contentKind(), ContentKind::claims);
+        const auto texts = rig.view->textViews();
+        QCOMPARE(texts.size(), 2);
+        QCOMPARE(texts.at(0)->markdown(), QStringLiteral("Claim 1"));
+        QCOMPARE(texts.at(1)->markdown(), QStringLiteral("Claim 2"));
+        const auto chips = rig.view->chips();
+        QCOMPARE(chips.size(), 3);
+        chips.at(1)->activate(); // the second chip of claim 1 (rows are built in claim order)
+        QCOMPARE(rig.log.calls, QStringList{QStringLiteral("open:Claim 1")});
+    }
+
+    void blankClaimShowsOnlyItsChips()
+    {
+        tovan::CanvasCitation c = tovan::test::citationN(1, 1);
+        c.claimMarkdown = QStringLiteral("  \n");
+        ContentRig rig;
+        rig.build(tovan::test::questionWith(CanvasAnswerStatus::ready), {c});
+        QCOMPARE(rig.view->contentKind(), ContentKind::claims);
+        QVERIFY(rig.view->textViews().isEmpty());
+        QCOMPARE(rig.view->chips().size(), 1);
+    }
+
+    void failureCardWordsAndRetry()
+    {
+        ContentRig rig;
+        rig.build(tovan::test::questionWith(CanvasAnswerStatus::error), {}, std::nullopt, QStringLiteral("Provider down"));
+        QVERIFY(rig.view->failureCard());
+        QVERIFY(rig.view->shownMessages().contains(QStringLiteral("Provider down")));
+        qobject_cast<QAbstractButton*>(rig.view->tryAgainButton())->click();
+        QCOMPARE(rig.log.calls, QStringList{QStringLiteral("reanswer")});
+
+        ContentRig plain;
+        plain.build(tovan::test::questionWith(CanvasAnswerStatus::error));
+        QVERIFY(plain.view->shownMessages().contains(
+            QStringLiteral("Your question and context are saved. Try again when you’re ready.")));
+    }
+
+    void errorLineUnderASavedAnswer()
+    {
+        ContentRig rig;
+        rig.build(tovan::test::questionWith(CanvasAnswerStatus::ready, QStringLiteral("Saved")), {}, std::nullopt,
+                  QStringLiteral("Timed out"));
+        QCOMPARE(rig.view->shownStatusLine(), StatusLine::failed);
+        const QStringList messages = rig.view->shownMessages();
+        QVERIFY(messages.contains(QStringLiteral("The latest answer attempt failed. The prior saved answer is still shown.")));
+        QVERIFY(messages.contains(QStringLiteral("Timed out")));
+        qobject_cast<QAbstractButton*>(rig.view->tryAgainButton())->click();
+        QCOMPARE(rig.log.calls, QStringList{QStringLiteral("reanswer")});
+    }
+
+    void staleNoticeReanswers()
+    {
+        ContentRig rig;
+        rig.build(tovan::test::questionWith(CanvasAnswerStatus::stale, QStringLiteral("Saved")));
+        QVERIFY(rig.view->showsOlderContextNotice());
+        QVERIFY(rig.view->shownMessages().contains(
+            QStringLiteral("This answer uses older context. Re-answer before continuing this thread.")));
+        rig.view->noticeButton()->click();
+        QCOMPARE(rig.log.calls, QStringList{QStringLiteral("reanswer")});
+        rig.view->setValues(tovan::test::questionWith(CanvasAnswerStatus::ready, QStringLiteral("Saved")), {}, {}, {},
+                            QuestionAnswerLens::answer);
+        QVERIFY(!rig.view->showsOlderContextNotice());
+    }
+
+    void thinkingPlaceholderKeepsItsMinimumHeight()
+    {
+        ContentRig rig;
+        rig.build(tovan::test::questionWith(CanvasAnswerStatus::streaming));
+        QCOMPARE(rig.view->contentKind(), ContentKind::thinking);
+        QVERIFY(rig.view->thinkingPlaceholder());
+        QVERIFY(rig.view->thinkingPlaceholder()->minimumHeight() >= 70);
+    }
+
+    void streamingGrowsInPlace()
+    {
+        ContentRig rig;
+        const tovan::CanvasQuestion q = tovan::test::questionWith(CanvasAnswerStatus::streaming);
+        rig.build(q, {}, QStringLiteral("First paragraph.\n\nSecond"));
+        QCOMPARE(rig.view->shownStatusLine(), StatusLine::updating);
+        auto* view = rig.view->textViews().value(0);
+        QVERIFY(view);
+        auto* firstBlock = view->findChildren<tovan::NotesMarkdownTextView*>().value(0);
+        rig.view->setValues(q, {}, QStringLiteral("First paragraph.\n\nSecond and third"), {}, QuestionAnswerLens::answer);
+        QCOMPARE(rig.view->textViews().value(0), view);
+        QCOMPARE(view->findChildren<tovan::NotesMarkdownTextView*>().value(0), firstBlock);
+        QCOMPARE(view->markdown(), QStringLiteral("First paragraph.\n\nSecond and third"));
+        // Completed: the status line goes.
+        tovan::CanvasQuestion done = q;
+        done.answerStatus = CanvasAnswerStatus::ready;
+        done.answerText = QStringLiteral("First paragraph.\n\nSecond and third");
+        rig.view->setValues(done, {}, {}, {}, QuestionAnswerLens::answer);
+        QCOMPARE(rig.view->shownStatusLine(), StatusLine::none);
+    }
+
+    void answerLinkOfAnotherSchemeStaysUnopened()
+    {
+        QList<QUrl> opened;
+        tovan::NotesMarkdownView::setLinkOpenerForTesting([&](const QUrl& url) { opened << url; });
+        ContentRig rig;
+        rig.build(tovan::test::questionWith(CanvasAnswerStatus::ready,
+                                            QStringLiteral("See [a](file:///etc/passwd) and [b](https://example.org/x).")));
+        auto* text = rig.view->findChild<tovan::NotesMarkdownTextView*>();
+        QVERIFY(text);
+        emit text->anchorClicked(QUrl(QStringLiteral("file:///etc/passwd")));
+        emit text->anchorClicked(QUrl(QStringLiteral("javascript:alert(1)")));
+        emit text->anchorClicked(QUrl(QStringLiteral("https://example.org/x")));
+        QCOMPARE(opened, QList<QUrl>{QUrl(QStringLiteral("https://example.org/x"))});
+    }
+
+    void textsAreNeverMarkup()
+    {
+        ContentRig rig;
+        rig.build(tovan::test::questionWith(CanvasAnswerStatus::error), {}, std::nullopt, QStringLiteral("<b>bold</b>"));
+        const auto labels = rig.view->findChildren<QLabel*>();
+        QVERIFY(!labels.isEmpty());
+        for (const QLabel* label : labels)
+            if (!label->text().isEmpty())
+                QCOMPARE(label->textFormat(), Qt::PlainText);
+    }
+};
+
+TOVAN_TEST(QuestionAnswerContentView)
+#include "tst_QuestionAnswerContentView.moc"
