@@ -2,6 +2,7 @@
 
 #include "canvas/view/question/QuestionAnswerLens.h"
 #include "canvas/view/question/QuestionAnswerRules.h"
+#include "canvas/view/question/QuestionReanswerButton.h"
 #include "contracts/canvas/CanvasCitation.h"
 #include "contracts/canvas/CanvasQuestion.h"
 #include "foundation/ContinuousClock.h"
@@ -18,7 +19,7 @@ namespace tovan {
 
 class CanvasCitationChip;
 class NotesMarkdownView;
-class QuestionReanswerButton;
+
 
 // The answer body of one question: the older-context notice while stale, then the claims with their
 // chips, the answer or simpler text, "Making this answer simpler…", the thinking placeholder or the

@@ -2,6 +2,7 @@
 
 #include "contracts/canvas/CanvasDeleteMode.h"
 #include "contracts/canvas/CanvasQuestion.h"
+#include "ui-kit/DestructiveDeleteConfirmationView.h"
 
 #include <QObject>
 #include <QPointer>
@@ -14,7 +15,7 @@ class QWidget;
 
 namespace tovan {
 
-class DestructiveDeleteConfirmationView;
+
 
 namespace questionCardActions {
 

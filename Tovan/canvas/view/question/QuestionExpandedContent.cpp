@@ -1,0 +1,486 @@
+#include "canvas/view/question/QuestionExpandedContent.h"
+
+#include "canvas/view/composer/CanvasAttachmentPreview.h"
+#include "canvas/view/question/ExpandedToolbarActionButton.h"
+#include "canvas/view/question/ExpandedToolbarDeleteMenu.h"
+#include "canvas/view/question/QuestionAnswerContent.h"
+#include "canvas/view/question/QuestionAnswerRules.h"
+#include "canvas/view/question/QuestionAnswerTabs.h"
+#include "canvas/view/question/QuestionCardActions.h"
+#include "canvas/view/question/QuestionGapContextTag.h"
+#include "canvas/view/question/QuestionInlineEditor.h"
+#include "canvas/view/question/QuestionSourceContextCard.h"
+#include "canvas/view/question/QuestionSuggestionList.h"
+#include "canvas/view/question/QuestionViewSupport.h"
+#include "foundation/TextFolding.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tovan {
+
+namespace questionExpandedContentDetail {
+
+QColor gapGreen() { return questionView::rgb(0.10, 0.39, 0.24); }
+QColor gapMatte() { return questionView::rgb(0.90, 0.94, 0.91); }
+QColor sourceGreen() { return questionView::rgb(0.07, 0.48, 0.23); }
+QColor attachmentBlue() { return questionView::rgb(0.20, 0.43, 0.78); }
+QColor citationAmber() { return questionView::rgb(0.70, 0.34, 0.08); }
+
+// A 1-point rule in the separator colour, across or down.
+class Divider : public QWidget {
+public:
+    Divider(Qt::Orientation orientation, QWidget* parent) : QWidget(parent)
+    {
+        if (orientation == Qt::Horizontal)
+            setFixedHeight(1);
+        else
+            setFixedWidth(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), questionView::role(SemanticColor::separator, this));
+    }
+};
+
+QScrollArea* quietScroll(QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidgetResizable(true);
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setAutoFillBackground(false);
+    return scroll;
+}
+
+QLabel* cardLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setFont(font);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, color);
+    label->setPalette(p);
+    return label;
+}
+
+} // namespace questionExpandedContentDetail
+
+QuestionExpandedContent::QuestionExpandedContent(QuestionCardValues values, QuestionCardCallbacks callbacks,
+                                                 QuestionCardLocalState state, QWidget* parent, ContinuousClock& clock)
+    : QWidget(parent), m_values(std::move(values)), m_callbacks(std::move(callbacks)), m_state(std::move(state)),
+      m_clock(clock), m_scale(questionAnswer::expandedInterfaceScale(m_values.displayScale))
+{
+    setObjectName(QStringLiteral("questionExpandedContent"));
+    setAccessibleName(QStringLiteral("Question: ") + m_values.question.questionText);
+    m_confirmation = new QuestionDeleteConfirmation(this, [this](CanvasDeleteMode mode) {
+        if (m_callbacks.deleteQuestion)
+            m_callbacks.deleteQuestion(mode);
+    });
+    m_outer = new QVBoxLayout(this);
+    m_outer->setContentsMargins(0, 0, 0, 0);
+    m_outer->setSpacing(0);
+    buildHeader();
+    m_outer->addWidget(new questionExpandedContentDetail::Divider(Qt::Horizontal, this));
+    m_body = new QWidget(this);
+    auto* row = new QHBoxLayout(m_body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_readingScroll = questionExpandedContentDetail::quietScroll(m_body);
+    m_readingScroll->setFixedWidth(460);
+    row->addWidget(m_readingScroll);
+    row->addWidget(new questionExpandedContentDetail::Divider(Qt::Vertical, m_body));
+    m_outer->addWidget(m_body, 1);
+    buildReading();
+    buildAnswerColumn();
+    refreshToolbar();
+}
+
+QuestionExpandedContent::~QuestionExpandedContent() = default;
+
+double QuestionExpandedContent::continuationScale() const { return questionAnswer::continuationScale(m_scale); }
+
+std::optional<QString> QuestionExpandedContent::displayedAnswerText() const
+{
+    const CanvasQuestion& q = m_values.question;
+    std::optional<QString> text;
+    if (m_state.answerLens == QuestionAnswerLens::simpler)
+        text = q.simplerAnswerText;
+    else if (q.answerStatus == CanvasAnswerStatus::streaming && m_values.streamedAnswer && !m_values.streamedAnswer->isEmpty())
+        text = m_values.streamedAnswer;
+    else
+        text = q.answerText;
+    if (!text || text::trimmed(*text).isEmpty())
+        return std::nullopt;
+    return text;
+}
+
+QString QuestionExpandedContent::sourceContextLocation() const
+{
+    const QString title = m_values.sourceTitle ? *m_values.sourceTitle : QStringLiteral("Saved context");
+    return questionAnswer::sourceLocationLabel(title,
+                                               resolveQuestionSourceContext(m_values.question, m_values.citations));
+}
+
+bool QuestionExpandedContent::showsSourceContext() const
+{
+    return m_values.sourceTitle.has_value() || m_values.question.sourceAnchor.has_value();
+}
+
+int QuestionExpandedContent::sourceCardTopPadding() const { return m_values.gapContext ? 10 : 24; }
+
+int QuestionExpandedContent::headerHeight() const { return int(std::round(68 * m_scale)); }
+
+void QuestionExpandedContent::buildHeader()
+{
+    const double s = m_scale;
+    m_header = new QWidget(this);
+    m_header->setObjectName(QStringLiteral("header"));
+    m_header->setFixedHeight(headerHeight());
+    auto* row = new QHBoxLayout(m_header);
+    // The toolbar sits 10 × scale further right than its place in the row.
+    row->setContentsMargins(int(std::round(30 * s)), 0, int(std::round(30 * s - 10 * s)), 0);
+    row->setSpacing(int(std::round(13 * s)));
+    row->addStretch(1);
+    auto* toolbar = new QHBoxLayout;
+    toolbar->setSpacing(int(std::round(8 * s)));
+    struct Item {
+        QString title;
+        QString symbol;
+        std::function<void()> action;
+    };
+    const QList<Item> items{
+        {QStringLiteral("Collapse"), QStringLiteral("arrow.down.right.and.arrow.up.left"),
+         [this] {
+             if (m_callbacks.collapse)
+                 m_callbacks.collapse();
+         }},
+        {QStringLiteral("Re-answer"), QStringLiteral("arrow.clockwise"),
+         [this] {
+             if (m_callbacks.reanswer)
+                 m_callbacks.reanswer();
+         }},
+        {QStringLiteral("Copy answer"), QStringLiteral("square.on.square"), [this] { copyAnswer(); }},
+        {QStringLiteral("Tangent"), QStringLiteral("arrow.turn.up.right"),
+         [this] {
+             if (m_callbacks.branch)
+                 m_callbacks.branch(CanvasEdgeType::tangent);
+         }},
+    };
+    for (const Item& item : items) {
+        auto* button = new ExpandedToolbarActionButton(item.title, item.symbol, false, s, item.action, m_header);
+        toolbar->addWidget(button);
+        m_toolbar.append(button);
+    }
+    m_deleteMenu = new ExpandedToolbarDeleteMenu(s, [this](CanvasDeleteMode mode) { chooseDelete(mode); }, m_header);
+    toolbar->addWidget(m_deleteMenu);
+    row->addLayout(toolbar);
+    m_outer->addWidget(m_header);
+}
+
+void QuestionExpandedContent::refreshToolbar()
+{
+    if (auto* reanswer = toolbarButton(QStringLiteral("Re-answer")))
+        reanswer->setActionDisabled(m_values.question.answerStatus == CanvasAnswerStatus::streaming);
+    if (auto* copy = toolbarButton(QStringLiteral("Copy answer")))
+        copy->setActionDisabled(!displayedAnswerText().has_value());
+}
+
+ExpandedToolbarActionButton* QuestionExpandedContent::toolbarButton(const QString& title) const
+{
+    for (ExpandedToolbarActionButton* button : m_toolbar)
+        if (button->title() == title)
+            return button;
+    return nullptr;
+}
+
+void QuestionExpandedContent::buildReading()
+{
+    using namespace questionExpandedContentDetail;
+    const double s = m_scale;
+    const double c = continuationScale();
+    auto* column = new QWidget;
+    column->setObjectName(QStringLiteral("reading"));
+    column->setAutoFillBackground(false);
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(28, 30, 28, 25);
+    stack->setSpacing(0);
+
+    const CanvasQuestion& q = m_values.question;
+    if (m_state.editing) {
+        m_editor = new QuestionInlineEditor(
+            m_state.editText,
+            [this](const QString& text) {
+                m_state.editText = text;
+                publishState();
+            },
+            [this] {
+                m_state.editing = false;
+                publishState();
+                buildReading();
+            },
+            [this](const QString& text) {
+                if (m_callbacks.edit)
+                    m_callbacks.edit(text);
+                m_state.editing = false;
+                publishState();
+                buildReading();
+            },
+            column);
+        stack->addWidget(m_editor);
+    } else {
+        auto* title = cardLabel(q.questionText, questionView::font(22, FontWeight::medium, FontDesign::serif),
+                                questionView::role(SemanticColor::label, this), column);
+        title->setObjectName(QStringLiteral("questionText"));
+        title->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        stack->addWidget(title);
+    }
+    if (m_values.gapContext) {
+        stack->addSpacing(18);
+        auto* tag = new QuestionGapContextTag(*m_values.gapContext, s, gapGreen(), gapMatte(), column);
+        stack->addWidget(tag, 0, Qt::AlignLeft);
+    }
+    if (showsSourceContext()) {
+        stack->addSpacing(sourceCardTopPadding());
+        const QuestionSourceContext context = resolveQuestionSourceContext(q, m_values.citations);
+        auto* card = new QuestionSourceContextCard(
+            sourceContextLocation(), context.quote, m_values.sourceAvailable, s,
+            [this] {
+                if (m_callbacks.openContext)
+                    m_callbacks.openContext();
+            },
+            sourceGreen(), column);
+        stack->addWidget(card);
+    }
+    if (q.sourceAnchor && q.sourceAnchor->attachments && !q.sourceAnchor->attachments->isEmpty()) {
+        stack->addSpacing(10);
+        auto* scroll = new QScrollArea(column);
+        scroll->setObjectName(QStringLiteral("attachments"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->viewport()->setAutoFillBackground(false);
+        auto* strip = new QWidget;
+        auto* row = new QHBoxLayout(strip);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        int height = 0;
+        for (const CanvasQuestionAttachment& attachment : *q.sourceAnchor->attachments) {
+            auto* chip = new CanvasAttachmentPreview(attachment, attachmentBlue(), strip);
+            chip->setObjectName(attachment.id);
+            row->addWidget(chip);
+            height = qMax(height, chip->sizeHint().height());
+        }
+        row->addStretch(1);
+        strip->adjustSize();
+        scroll->setWidget(strip);
+        scroll->setFixedHeight(height);
+        stack->addWidget(scroll);
+    }
+    stack->addSpacing(20);
+    stack->addStretch(1);
+    m_continuation = nullptr;
+    if (!m_values.followups.isEmpty()) {
+        m_continuation = new QWidget(column);
+        m_continuation->setObjectName(QStringLiteral("continuation"));
+        auto* section = new QVBoxLayout(m_continuation);
+        section->setContentsMargins(0, 0, 0, 0);
+        section->setSpacing(0);
+        section->addWidget(new Divider(Qt::Horizontal, m_continuation));
+        section->addSpacing(int(std::round(18 * c)));
+        auto* label = cardLabel(QStringLiteral("CONTINUE THE THREAD"),
+                                questionView::tracked(questionView::font(8.5, FontWeight::bold, FontDesign::monospaced, c),
+                                                      1.45 * c),
+                                questionView::role(SemanticColor::red, this), m_continuation);
+        label->setObjectName(QStringLiteral("continueLabel"));
+        section->addWidget(label);
+        section->addSpacing(int(std::round(10 * c)));
+        section->addWidget(new QuestionSuggestionList(
+            m_values.followups, c, 3,
+            [this](const QString& prompt) {
+                if (m_callbacks.useSuggestion)
+                    m_callbacks.useSuggestion(prompt);
+            },
+            m_continuation));
+        section->addSpacing(int(std::round(16 * c)));
+        section->addWidget(cardLabel(QStringLiteral("Fills the composer. Nothing is created until you send it."),
+                                     questionView::font(10.5, FontWeight::regular, FontDesign::system, c),
+                                     questionView::role(SemanticColor::tertiaryLabel, this), m_continuation));
+        stack->addWidget(m_continuation);
+    }
+    QWidget* old = m_readingScroll->takeWidget();
+    m_readingScroll->setWidget(column);
+    m_reading = column;
+    if (old)
+        old->deleteLater();
+}
+
+void QuestionExpandedContent::buildAnswerColumn()
+{
+    using namespace questionExpandedContentDetail;
+    const double s = m_scale;
+    auto* column = new QWidget(m_body);
+    column->setObjectName(QStringLiteral("answerColumn"));
+    auto* stack = new QVBoxLayout(column);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    m_tabs = new QuestionAnswerTabs(
+        m_state.answerLens,
+        [this](QuestionAnswerLens lens) {
+            m_state.answerLens = lens;
+            publishState();
+        },
+        m_values.citations.size(), s, 30, 46, 30.0, [this](QuestionAnswerLens lens) { selectLens(lens); },
+        citationAmber(), column);
+    stack->addWidget(m_tabs);
+    auto* scroll = quietScroll(column);
+    auto* holder = new QWidget;
+    holder->setAutoFillBackground(false);
+    auto* inner = new QVBoxLayout(holder);
+    inner->setContentsMargins(30, 22, 30, 30);
+    inner->setSpacing(22);
+    m_content = new QuestionAnswerContent(
+        m_values.question, m_values.citations, m_values.streamedAnswer, m_values.error, m_state.answerLens, s, 19, 300 * s,
+        [this](const CanvasCitation& citation) {
+            if (m_callbacks.openCitation)
+                m_callbacks.openCitation(citation);
+        },
+        [this] {
+            if (m_callbacks.reanswer)
+                m_callbacks.reanswer();
+        },
+        holder, m_clock);
+    inner->addWidget(m_content);
+    inner->addStretch(1);
+    scroll->setWidget(holder);
+    stack->addWidget(scroll, 1);
+    static_cast<QHBoxLayout*>(m_body->layout())->addWidget(column, 1);
+}
+
+void QuestionExpandedContent::selectLens(QuestionAnswerLens lens)
+{
+    // The binding already switched the lens.
+    m_content->setValues(m_values.question, m_values.citations, m_values.streamedAnswer, m_values.error, m_state.answerLens);
+    refreshToolbar();
+    if (lens == QuestionAnswerLens::simpler && !m_values.question.simplerAnswerText && m_callbacks.simplify)
+        m_callbacks.simplify();
+}
+
+void QuestionExpandedContent::copyAnswer()
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    if (const std::optional<QString> text = displayedAnswerText())
+        clipboard->setText(*text);
+}
+
+void QuestionExpandedContent::beginEditing()
+{
+    m_state.editText = m_values.question.questionText;
+    m_state.editing = true;
+    publishState();
+    buildReading();
+    if (m_editor)
+        m_editor->field()->setFocus();
+}
+
+void QuestionExpandedContent::chooseDelete(CanvasDeleteMode mode) { m_confirmation->setDeleteMode(mode); }
+
+QuestionSuggestionList* QuestionExpandedContent::suggestions() const
+{
+    return m_continuation ? m_continuation->findChild<QuestionSuggestionList*>() : nullptr;
+}
+
+void QuestionExpandedContent::setLocalState(const QuestionCardLocalState& state)
+{
+    if (state == m_state)
+        return;
+    const bool rebuildReading = state.editing != m_state.editing || (state.editing && state.editText != m_state.editText);
+    m_state = state;
+    if (rebuildReading)
+        buildReading();
+    m_tabs->setLens(m_state.answerLens);
+    m_content->setValues(m_values.question, m_values.citations, m_values.streamedAnswer, m_values.error, m_state.answerLens);
+    refreshToolbar();
+}
+
+void QuestionExpandedContent::setLocalStateObserver(std::function<void(const QuestionCardLocalState&)> observer)
+{
+    m_observer = std::move(observer);
+}
+
+void QuestionExpandedContent::publishState()
+{
+    if (m_observer)
+        m_observer(m_state);
+}
+
+bool QuestionExpandedContent::readingInputsDiffer(const QuestionCardValues& before) const
+{
+    const CanvasQuestion& a = before.question;
+    const CanvasQuestion& b = m_values.question;
+    return a.questionText != b.questionText || a.sourceAnchor != b.sourceAnchor || a.sourceId != b.sourceId
+           || before.sourceTitle != m_values.sourceTitle || before.sourceAvailable != m_values.sourceAvailable
+           || before.gapContext != m_values.gapContext || before.citations != m_values.citations
+           || before.followups != m_values.followups;
+}
+
+void QuestionExpandedContent::setValues(QuestionCardValues values)
+{
+    const QuestionCardValues before = std::move(m_values);
+    m_values = std::move(values);
+    const double scale = questionAnswer::expandedInterfaceScale(m_values.displayScale);
+    // A simpler answer that arrives (or is replaced) is shown at once.
+    if (m_values.question.simplerAnswerText && m_values.question.simplerAnswerText != before.question.simplerAnswerText) {
+        m_state.answerLens = QuestionAnswerLens::simpler;
+        publishState();
+    }
+    setAccessibleName(QStringLiteral("Question: ") + m_values.question.questionText);
+    if (scale != m_scale) {
+        // Every size follows the scale: make the whole tree again.
+        m_scale = scale;
+        while (QLayoutItem* item = m_outer->takeAt(0)) {
+            delete item->widget();
+            delete item;
+        }
+        m_toolbar.clear();
+        m_readingScroll = nullptr;
+        m_reading = nullptr;
+        buildHeader();
+        m_outer->addWidget(new questionExpandedContentDetail::Divider(Qt::Horizontal, this));
+        m_body = new QWidget(this);
+        auto* row = new QHBoxLayout(m_body);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(0);
+        m_readingScroll = questionExpandedContentDetail::quietScroll(m_body);
+        m_readingScroll->setFixedWidth(460);
+        row->addWidget(m_readingScroll);
+        row->addWidget(new questionExpandedContentDetail::Divider(Qt::Vertical, m_body));
+        m_outer->addWidget(m_body, 1);
+        buildReading();
+        buildAnswerColumn();
+        refreshToolbar();
+        return;
+    }
+    if (readingInputsDiffer(before) && !m_state.editing)
+        buildReading();
+    m_tabs->setLens(m_state.answerLens);
+    m_tabs->setCitationCount(m_values.citations.size());
+    m_content->setValues(m_values.question, m_values.citations, m_values.streamedAnswer, m_values.error, m_state.answerLens);
+    refreshToolbar();
+}
+
+} // namespace tovan

@@ -1,0 +1,97 @@
+#include "canvas/view/question/QuestionInlineEditor.h"
+
+#include "canvas/view/question/QuestionViewSupport.h"
+#include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/PointingHandCursor.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace tovan {
+
+QuestionInlineEditor::QuestionInlineEditor(const QString& text, std::function<void(const QString&)> textChanged,
+                                           std::function<void()> cancel, std::function<void(const QString&)> save,
+                                           QWidget* parent)
+    : QWidget(parent), m_cancelAction(std::move(cancel)), m_saveAction(std::move(save))
+{
+    setObjectName(QStringLiteral("questionEditor"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(7);
+    m_field = new QPlainTextEdit(this);
+    m_field->setPlainText(text);
+    m_field->setFrameShape(QFrame::NoFrame);
+    m_field->setFixedHeight(72);
+    m_field->setFont(TovanFonts::font(TextStyle::callout));
+    m_field->setTabChangesFocus(true);
+    m_field->viewport()->setAutoFillBackground(false);
+    m_field->setAutoFillBackground(false);
+    m_field->setContentsMargins(6, 6, 6, 6);
+    m_field->document()->setDocumentMargin(6);
+    QPalette p = m_field->palette();
+    p.setColor(QPalette::Base, Qt::transparent);
+    m_field->setPalette(p);
+    m_field->installEventFilter(this);
+    connect(m_field, &QPlainTextEdit::textChanged, this, [this, textChanged] {
+        if (textChanged)
+            textChanged(m_field->toPlainText());
+    });
+    column->addWidget(m_field);
+
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    auto* cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* saveButton = new QPushButton(QStringLiteral("Save"), this);
+    saveButton->setDefault(true);
+    saveButton->setToolTip(QStringLiteral("Save (Ctrl+Return)"));
+    applyPointingHandCursor(cancelButton);
+    applyPointingHandCursor(saveButton);
+    connect(cancelButton, &QPushButton::clicked, this, [this] {
+        if (m_cancelAction)
+            m_cancelAction();
+    });
+    connect(saveButton, &QPushButton::clicked, this, &QuestionInlineEditor::saveNow);
+    row->addWidget(cancelButton);
+    row->addWidget(saveButton);
+    row->addStretch(1);
+    column->addLayout(row);
+    m_cancel = cancelButton;
+    m_save = saveButton;
+}
+
+QString QuestionInlineEditor::text() const { return m_field->toPlainText(); }
+
+void QuestionInlineEditor::saveNow()
+{
+    const QString typed = m_field->toPlainText();
+    if (m_saveAction)
+        m_saveAction(typed);
+}
+
+bool QuestionInlineEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_field && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & Qt::ControlModifier)) {
+            if (!key->isAutoRepeat())
+                saveNow();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void QuestionInlineEditor::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor fill = TovanPalette::withAlphaScaled(questionView::role(SemanticColor::secondaryLabel, this), 0.07);
+    painter.fillPath(kit::continuousRoundedRect(QRectF(m_field->geometry()), 7), fill);
+}
+
+} // namespace tovan

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QAbstractButton;
+class QPlainTextEdit;
+
+namespace tovan {
+
+// The inline question editor of both card forms: a multi-line field on a soft rounded fill, then
+// "Cancel" and "Save". Save hands the text on exactly as typed (the model trims it); Ctrl+Return
+// saves, Return alone starts a new line. Sizes are fixed.
+class QuestionInlineEditor : public QWidget {
+    Q_OBJECT
+public:
+    QuestionInlineEditor(const QString& text, std::function<void(const QString&)> textChanged,
+                         std::function<void()> cancel, std::function<void(const QString&)> save, QWidget* parent = nullptr);
+
+    QString text() const;
+    QPlainTextEdit* field() const { return m_field; }
+    QAbstractButton* cancelButton() const { return m_cancel; }
+    QAbstractButton* saveButton() const { return m_save; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void saveNow();
+
+    QPlainTextEdit* m_field;
+    QAbstractButton* m_cancel;
+    QAbstractButton* m_save;
+    std::function<void()> m_cancelAction;
+    std::function<void(const QString&)> m_saveAction;
+};
+
+} // namespace tovan
