@@ -1,6 +1,7 @@
 #include "TestRegistry.h"
 #include "QuestionViewFixtures.h"
 
+#include "canvas/view/card/CanvasNodeCardPresentation.h"
 #include "canvas/view/question/QuestionAnswerRules.h"
 
 #include <QTest>
@@ -11,7 +12,6 @@ using tovan::questionAnswer::ContentKind;
 using tovan::questionAnswer::StatusLine;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
-Q_DECLARE_METATYPE(std::optional<qint64>)
 
 class QuestionAnswerRules : public QObject {
     Q_OBJECT
@@ -148,70 +148,6 @@ private slots:
         QCOMPARE(segments.at(0).text, QStringLiteral("  first wording "));
     }
 
-    void sourceContext_data()
-    {
-        QTest::addColumn<bool>("anchor");
-        QTest::addColumn<std::optional<QString>>("anchorQuote");
-        QTest::addColumn<bool>("sourceId");
-        QTest::addColumn<QList<int>>("citationKinds"); // 0 ok, 1 unavailable, 2 blank quote, 3 other source
-        QTest::addColumn<std::optional<qint64>>("page");
-        QTest::addColumn<std::optional<QString>>("section");
-        QTest::addColumn<std::optional<QString>>("quote");
-
-        const std::optional<QString> none;
-        const auto s = [](const char* t) { return std::optional<QString>(QString::fromUtf8(t)); };
-        const std::optional<qint64> noPage;
-        QTest::newRow("anchor quote trimmed with the anchor's page and section")
-            << true << s("  quoted  ") << true << QList<int>{0} << std::optional<qint64>(4) << s("Intro") << s("quoted");
-        QTest::newRow("blank anchor quote, no source id: anchor place, no quote")
-            << true << s(" \n ") << false << QList<int>{0} << std::optional<qint64>(4) << s("Intro") << none;
-        QTest::newRow("first qualifying citation wins, whitespace kept")
-            << true << none << true << QList<int>{1, 2, 3, 0, 0} << std::optional<qint64>(12) << s("Cell")
-            << s("  Passage 4 ");
-        QTest::newRow("no anchor and no match: nothing")
-            << false << none << true << QList<int>{1, 2, 3} << noPage << none << none;
-        QTest::newRow("no anchor, no source id: nothing") << false << none << false << QList<int>{0} << noPage << none << none;
-    }
-
-    void sourceContext()
-    {
-        QFETCH(bool, anchor);
-        QFETCH(std::optional<QString>, anchorQuote);
-        QFETCH(bool, sourceId);
-        QFETCH(QList<int>, citationKinds);
-        QFETCH(std::optional<qint64>, page);
-        QFETCH(std::optional<QString>, section);
-        QFETCH(std::optional<QString>, quote);
-        using tovan::test::citationN;
-        tovan::CanvasQuestion q = tovan::test::makeQuestion(1, 0);
-        if (anchor) {
-            tovan::CanvasSourceAnchor a;
-            a.pageNumber = 4;
-            a.sectionLabel = QStringLiteral("Intro");
-            a.quoteText = anchorQuote;
-            a.timestamp = 3.5;
-            q.sourceAnchor = a;
-        }
-        if (sourceId)
-            q.sourceId = tovan::test::uuidN(50);
-        QList<tovan::CanvasCitation> list;
-        for (int i = 0; i < citationKinds.size(); ++i) {
-            tovan::CanvasCitation c = citationN(i + 1, i + 1, citationKinds.at(i) == 3 ? 51 : 50);
-            c.pageNumber = 12;
-            c.sectionLabel = QStringLiteral("Cell");
-            c.quoteText = QStringLiteral("  Passage %1 ").arg(i + 1);
-            if (citationKinds.at(i) == 1)
-                c.sourceAvailable = false;
-            if (citationKinds.at(i) == 2)
-                c.quoteText = QStringLiteral(" \t");
-            list << c;
-        }
-        const tovan::QuestionSourceContext context = tovan::resolveQuestionSourceContext(q, list);
-        QCOMPARE(context.pageNumber, page);
-        QCOMPARE(context.sectionLabel, section);
-        QCOMPARE(context.quote, quote);
-    }
-
     void countWords_data()
     {
         QTest::addColumn<int>("count");
@@ -249,7 +185,7 @@ private slots:
         QFETCH(double, zoom);
         QFETCH(double, scale);
         QFETCH(double, continuation);
-        const double s = tovan::questionAnswer::expandedInterfaceScale(zoom);
+        const double s = tovan::CanvasNodeCardPresentation::interfaceScale(true, zoom);
         QCOMPARE(s, scale);
         QCOMPARE(tovan::questionAnswer::continuationScale(s), continuation);
         // The header is 68 × scale high.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "canvas/view/question/QuestionAnswerLens.h"
+#include "canvas/view/card/QuestionAnswerLens.h"
 #include "canvas/view/question/QuestionAnswerRules.h"
 #include "canvas/view/question/QuestionReanswerButton.h"
 #include "contracts/canvas/CanvasCitation.h"

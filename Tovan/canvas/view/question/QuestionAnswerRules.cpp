@@ -1,5 +1,6 @@
 #include "canvas/view/question/QuestionAnswerRules.h"
 
+#include "canvas/view/card/CanvasNodeCardPresentation.h"
 #include "foundation/TextFolding.h"
 
 #include <QHash>
@@ -7,24 +8,6 @@
 #include <algorithm>
 
 namespace tovan {
-
-QuestionSourceContext resolveQuestionSourceContext(const CanvasQuestion& question, const QList<CanvasCitation>& citations)
-{
-    const std::optional<CanvasSourceAnchor>& anchor = question.sourceAnchor;
-    const QString anchorQuote = anchor && anchor->quoteText ? text::trimmed(*anchor->quoteText) : QString();
-    if (!anchorQuote.isEmpty())
-        return {anchor->pageNumber, anchor->sectionLabel, anchorQuote};
-    if (question.sourceId) {
-        for (const CanvasCitation& citation : citations) {
-            if (citation.sourceId == *question.sourceId && citation.sourceAvailable
-                && !text::trimmed(citation.quoteText).isEmpty())
-                return {citation.pageNumber, citation.sectionLabel, citation.quoteText};
-        }
-    }
-    if (!anchor)
-        return {};
-    return {anchor->pageNumber, anchor->sectionLabel, std::nullopt};
-}
 
 namespace questionAnswer {
 
@@ -108,14 +91,7 @@ QString citationCountText(qsizetype count)
 {
     if (count < 1)
         return {};
-    return QString::number(count) + (count == 1 ? QStringLiteral(" citation") : QStringLiteral(" citations"));
-}
-
-double expandedInterfaceScale(double displayScale)
-{
-    if (!(displayScale > 0.01))
-        return 1.4;
-    return std::clamp(0.8 / displayScale, 1.0, 1.4);
+    return CanvasNodeCardPresentation::countLabel(count, QStringLiteral("citation"), QStringLiteral("citations"));
 }
 
 double continuationScale(double interfaceScale) { return std::max(interfaceScale, 1.2); }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "canvas/view/question/QuestionAnswerLens.h"
+#include "canvas/model/QuestionSourceContext.h"
+#include "canvas/view/card/QuestionAnswerLens.h"
 #include "contracts/canvas/CanvasCitation.h"
 #include "contracts/canvas/CanvasQuestion.h"
 
@@ -10,20 +11,6 @@
 #include <optional>
 
 namespace tovan {
-
-// Where a question came from: page, section and quote, each optional.
-struct QuestionSourceContext {
-    std::optional<qint64> pageNumber;
-    std::optional<QString> sectionLabel;
-    std::optional<QString> quote;
-
-    bool operator==(const QuestionSourceContext&) const = default;
-};
-
-// The anchor's trimmed quote with its page and section; otherwise the first citation of the
-// question's own source that is still available and has a quote (kept as stored); otherwise the
-// anchor's page and section alone.
-QuestionSourceContext resolveQuestionSourceContext(const CanvasQuestion& question, const QList<CanvasCitation>& citations);
 
 // One claim of an answer with every citation that supports it, in citation order.
 struct QuestionClaimSegment {
@@ -67,9 +54,6 @@ bool showsOlderContextNotice(const CanvasQuestion& question);
 // The count beside the tabs: "1 citation", "2 citations"; empty for zero or fewer.
 QString citationCountText(qsizetype count);
 
-// The card's scale for its expanded form from the canvas zoom: 0.8 / zoom within 1.0 … 1.4, and
-// 1.4 at a zoom of 0.01 or less.
-double expandedInterfaceScale(double displayScale);
 // The continuation section's scale: at least 1.2.
 double continuationScale(double interfaceScale);
 

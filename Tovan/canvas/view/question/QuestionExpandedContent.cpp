@@ -1,5 +1,6 @@
 #include "canvas/view/question/QuestionExpandedContent.h"
 
+#include "canvas/view/card/CanvasNodeCardPresentation.h"
 #include "canvas/view/composer/CanvasAttachmentPreview.h"
 #include "canvas/view/question/ExpandedToolbarActionButton.h"
 #include "canvas/view/question/ExpandedToolbarDeleteMenu.h"
@@ -9,6 +10,7 @@
 #include "canvas/view/question/QuestionCardActions.h"
 #include "canvas/view/question/QuestionGapContextTag.h"
 #include "canvas/view/question/QuestionInlineEditor.h"
+#include "canvas/view/question/QuestionRelationshipBadgeView.h"
 #include "canvas/view/question/QuestionSourceContextCard.h"
 #include "canvas/view/question/QuestionSuggestionList.h"
 #include "canvas/view/question/QuestionViewSupport.h"
@@ -80,15 +82,22 @@ QLabel* cardLabel(const QString& text, const QFont& font, const QColor& color, Q
 } // namespace questionExpandedContentDetail
 
 QuestionExpandedContent::QuestionExpandedContent(QuestionCardValues values, QuestionCardCallbacks callbacks,
-                                                 QuestionCardLocalState state, QWidget* parent, ContinuousClock& clock)
+                                                 CanvasCardState state, QWidget* parent, ContinuousClock& clock)
     : QWidget(parent), m_values(std::move(values)), m_callbacks(std::move(callbacks)), m_state(std::move(state)),
-      m_clock(clock), m_scale(questionAnswer::expandedInterfaceScale(m_values.displayScale))
+      m_clock(clock), m_scale(CanvasNodeCardPresentation::interfaceScale(true, m_values.displayScale))
 {
     setObjectName(QStringLiteral("questionExpandedContent"));
     setAccessibleName(QStringLiteral("Question: ") + m_values.question.questionText);
     m_confirmation = new QuestionDeleteConfirmation(this, [this](CanvasDeleteMode mode) {
         if (m_callbacks.deleteQuestion)
             m_callbacks.deleteQuestion(mode);
+    });
+    // The waiting delete mode is part of the card's state.
+    connect(m_confirmation, &QuestionDeleteConfirmation::deleteModeChanged, this, [this] {
+        if (m_syncingDeleteMode || m_state.deleteMode == m_confirmation->deleteMode())
+            return;
+        m_state.deleteMode = m_confirmation->deleteMode();
+        publishState();
     });
     m_outer = new QVBoxLayout(this);
     m_outer->setContentsMargins(0, 0, 0, 0);
@@ -107,6 +116,11 @@ QuestionExpandedContent::QuestionExpandedContent(QuestionCardValues values, Ques
     buildReading();
     buildAnswerColumn();
     refreshToolbar();
+    if (m_state.deleteMode) {
+        m_syncingDeleteMode = true;
+        m_confirmation->setDeleteMode(m_state.deleteMode);
+        m_syncingDeleteMode = false;
+    }
 }
 
 QuestionExpandedContent::~QuestionExpandedContent() = default;
@@ -115,17 +129,7 @@ double QuestionExpandedContent::continuationScale() const { return questionAnswe
 
 std::optional<QString> QuestionExpandedContent::displayedAnswerText() const
 {
-    const CanvasQuestion& q = m_values.question;
-    std::optional<QString> text;
-    if (m_state.answerLens == QuestionAnswerLens::simpler)
-        text = q.simplerAnswerText;
-    else if (q.answerStatus == CanvasAnswerStatus::streaming && m_values.streamedAnswer && !m_values.streamedAnswer->isEmpty())
-        text = m_values.streamedAnswer;
-    else
-        text = q.answerText;
-    if (!text || text::trimmed(*text).isEmpty())
-        return std::nullopt;
-    return text;
+    return CanvasNodeCardPresentation::displayedAnswerText(m_values.question, m_values.streamedAnswer, m_state.answerLens);
 }
 
 QString QuestionExpandedContent::sourceContextLocation() const
@@ -154,6 +158,7 @@ void QuestionExpandedContent::buildHeader()
     // The toolbar sits 10 × scale further right than its place in the row.
     row->setContentsMargins(int(std::round(30 * s)), 0, int(std::round(30 * s - 10 * s)), 0);
     row->setSpacing(int(std::round(13 * s)));
+    row->addWidget(new QuestionRelationshipBadgeView(m_values.question.edgeType, s, m_header), 0, Qt::AlignVCenter);
     row->addStretch(1);
     auto* toolbar = new QHBoxLayout;
     toolbar->setSpacing(int(std::round(8 * s)));
@@ -404,12 +409,17 @@ QuestionSuggestionList* QuestionExpandedContent::suggestions() const
     return m_continuation ? m_continuation->findChild<QuestionSuggestionList*>() : nullptr;
 }
 
-void QuestionExpandedContent::setLocalState(const QuestionCardLocalState& state)
+void QuestionExpandedContent::setLocalState(const CanvasCardState& state)
 {
     if (state == m_state)
         return;
     const bool rebuildReading = state.editing != m_state.editing || (state.editing && state.editText != m_state.editText);
     m_state = state;
+    if (m_confirmation->deleteMode() != m_state.deleteMode) {
+        m_syncingDeleteMode = true;
+        m_confirmation->setDeleteMode(m_state.deleteMode);
+        m_syncingDeleteMode = false;
+    }
     if (rebuildReading)
         buildReading();
     m_tabs->setLens(m_state.answerLens);
@@ -417,7 +427,7 @@ void QuestionExpandedContent::setLocalState(const QuestionCardLocalState& state)
     refreshToolbar();
 }
 
-void QuestionExpandedContent::setLocalStateObserver(std::function<void(const QuestionCardLocalState&)> observer)
+void QuestionExpandedContent::setLocalStateObserver(std::function<void(const CanvasCardState&)> observer)
 {
     m_observer = std::move(observer);
 }
@@ -442,7 +452,7 @@ void QuestionExpandedContent::setValues(QuestionCardValues values)
 {
     const QuestionCardValues before = std::move(m_values);
     m_values = std::move(values);
-    const double scale = questionAnswer::expandedInterfaceScale(m_values.displayScale);
+    const double scale = CanvasNodeCardPresentation::interfaceScale(true, m_values.displayScale);
     // A simpler answer that arrives (or is replaced) is shown at once.
     if (m_values.question.simplerAnswerText && m_values.question.simplerAnswerText != before.question.simplerAnswerText) {
         m_state.answerLens = QuestionAnswerLens::simpler;

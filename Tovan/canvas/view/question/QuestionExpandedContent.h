@@ -1,6 +1,6 @@
 #pragma once
 
-#include "canvas/view/question/QuestionAnswerLens.h"
+#include "canvas/view/card/CanvasCardStateStore.h"
 #include "contracts/canvas/CanvasCitation.h"
 #include "contracts/canvas/CanvasDeleteMode.h"
 #include "contracts/canvas/CanvasLearningGap.h"
@@ -52,15 +52,6 @@ struct QuestionCardCallbacks {
     std::function<void(CanvasDeleteMode)> deleteQuestion;
 };
 
-// The card's own state that outlives a redraw (the card keeps it per question).
-struct QuestionCardLocalState {
-    bool editing = false;
-    QString editText;
-    QuestionAnswerLens answerLens = QuestionAnswerLens::answer;
-
-    bool operator==(const QuestionCardLocalState&) const = default;
-};
-
 // The inside of the opened question card: a header with the relationship badge and the toolbar
 // (Collapse, Re-answer, Copy answer, Tangent, Delete), then the reading column (question or its
 // editor, gap tag, source context, attachments, and the first three follow-ups under "CONTINUE THE
@@ -71,16 +62,16 @@ class QuestionExpandedContent : public QWidget {
     Q_OBJECT
 public:
     QuestionExpandedContent(QuestionCardValues values, QuestionCardCallbacks callbacks,
-                            QuestionCardLocalState state = {}, QWidget* parent = nullptr,
+                            CanvasCardState state = {}, QWidget* parent = nullptr,
                             ContinuousClock& clock = ContinuousClock::system());
     ~QuestionExpandedContent() override;
 
     void setValues(QuestionCardValues values);
     const QuestionCardValues& values() const { return m_values; }
-    const QuestionCardLocalState& localState() const { return m_state; }
-    void setLocalState(const QuestionCardLocalState& state);
+    const CanvasCardState& localState() const { return m_state; }
+    void setLocalState(const CanvasCardState& state);
     // Told whenever the local state changes, so the card can keep it.
-    void setLocalStateObserver(std::function<void(const QuestionCardLocalState&)> observer);
+    void setLocalStateObserver(std::function<void(const CanvasCardState&)> observer);
 
     double interfaceScale() const { return m_scale; }
     double continuationScale() const;
@@ -117,8 +108,8 @@ private:
 
     QuestionCardValues m_values;
     QuestionCardCallbacks m_callbacks;
-    QuestionCardLocalState m_state;
-    std::function<void(const QuestionCardLocalState&)> m_observer;
+    CanvasCardState m_state;
+    std::function<void(const CanvasCardState&)> m_observer;
     ContinuousClock& m_clock;
     double m_scale;
 
@@ -133,6 +124,7 @@ private:
     QuestionAnswerTabs* m_tabs = nullptr;
     QuestionAnswerContent* m_content = nullptr;
     QuestionDeleteConfirmation* m_confirmation = nullptr;
+    bool m_syncingDeleteMode = false;
     QWidget* m_body = nullptr;
 };
 

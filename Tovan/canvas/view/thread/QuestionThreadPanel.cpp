@@ -6,6 +6,7 @@
 #include "canvas/view/question/QuestionAnswerTabs.h"
 #include "canvas/view/question/QuestionGapContextTag.h"
 #include "canvas/view/question/QuestionReanswerButton.h"
+#include "canvas/view/question/QuestionRelationshipBadgeView.h"
 #include "canvas/view/question/QuestionSourceContextCard.h"
 #include "canvas/view/question/QuestionSuggestionList.h"
 #include "canvas/view/question/QuestionViewSupport.h"
@@ -210,6 +211,7 @@ void QuestionThreadPanel::buildHeader()
     auto* header = section(m_document, 0, 6);
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
+    row->addWidget(new QuestionRelationshipBadgeView(m_values.question.edgeType, 1, header), 0, Qt::AlignVCenter);
     row->addStretch(1);
     m_state = new ThreadAnswerState(m_values.question.answerStatus, false, header);
     m_state->setFixedHeight(21);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "canvas/view/question/QuestionAnswerLens.h"
+#include "canvas/view/card/QuestionAnswerLens.h"
 #include "contracts/canvas/CanvasCitation.h"
 #include "contracts/canvas/CanvasLearningGap.h"
 #include "contracts/canvas/CanvasQuestion.h"

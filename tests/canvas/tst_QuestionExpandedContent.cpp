@@ -1,0 +1,263 @@
+#include "TestRegistry.h"
+#include "ManualClock.h"
+#include "QuestionViewFixtures.h"
+
+#include "canvas/view/question/ExpandedToolbarActionButton.h"
+#include "canvas/view/question/ExpandedToolbarDeleteMenu.h"
+#include "canvas/view/question/QuestionAnswerContent.h"
+#include "canvas/view/question/QuestionAnswerTabs.h"
+#include "canvas/view/question/QuestionCardActions.h"
+#include "canvas/view/question/QuestionExpandedContent.h"
+#include "canvas/view/question/QuestionInlineEditor.h"
+#include "canvas/view/question/QuestionSuggestionList.h"
+#include "ui-kit/NotesMarkdownView.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+
+using tovan::CanvasAnswerStatus;
+using tovan::QuestionAnswerLens;
+
+class QuestionExpandedContentTest : public QObject {
+    Q_OBJECT
+
+    struct ExpandedRig {
+        tovan::test::ManualClock clock;
+        tovan::test::QuestionCallLog log;
+        QList<tovan::CanvasCardState> states;
+        std::unique_ptr<tovan::QuestionExpandedContent> view;
+
+        void build(tovan::QuestionCardValues values, tovan::CanvasCardState state = {})
+        {
+            tovan::QuestionCardCallbacks c;
+            c.collapse = log.record(QStringLiteral("collapse"));
+            c.branch = [this](tovan::CanvasEdgeType e) { log.calls << QStringLiteral("branch:") + tovan::canvasEdgeType::rawValue(e); };
+            c.useSuggestion = [this](const QString& p) { log.calls << QStringLiteral("use:") + p; };
+            c.openContext = log.record(QStringLiteral("openContext"));
+            c.openCitation = [this](const tovan::CanvasCitation& x) { log.calls << QStringLiteral("open:") + x.claimMarkdown; };
+            c.reanswer = log.record(QStringLiteral("reanswer"));
+            c.simplify = log.record(QStringLiteral("simplify"));
+            c.edit = [this](const QString& t) { log.calls << QStringLiteral("edit:") + t; };
+            c.deleteQuestion = [this](tovan::CanvasDeleteMode m) { log.calls << QStringLiteral("delete:") + tovan::canvasDeleteMode::rawValue(m); };
+            view = std::make_unique<tovan::QuestionExpandedContent>(std::move(values), std::move(c), state, nullptr, clock);
+            view->setLocalStateObserver([this](const tovan::CanvasCardState& s) { states << s; });
+            view->resize(1200, 710);
+        }
+        tovan::ExpandedToolbarActionButton* button(const char* title) { return view->toolbarButton(QString::fromUtf8(title)); }
+    };
+
+    static tovan::QuestionCardValues expandedValues(CanvasAnswerStatus status = CanvasAnswerStatus::ready,
+                                                    std::optional<QString> answer = QStringLiteral("Saved answer"))
+    {
+        tovan::QuestionCardValues v;
+        v.question = tovan::test::questionWith(status, std::move(answer));
+        return v;
+    }
+
+private slots:
+    void toolbarInOrderAndItsCalls()
+    {
+        ExpandedRig rig;
+        rig.build(expandedValues());
+        for (const char* title : {"Collapse", "Re-answer", "Copy answer", "Tangent"})
+            QVERIFY(rig.button(title));
+        rig.button("Collapse")->click();
+        rig.button("Re-answer")->click();
+        rig.button("Tangent")->click();
+        QCOMPARE(rig.log.calls, (QStringList{"collapse", "reanswer", "branch:tangent"}));
+    }
+
+    void toolbarEnabledStates_data()
+    {
+        QTest::addColumn<CanvasAnswerStatus>("status");
+        QTest::addColumn<std::optional<QString>>("answer");
+        QTest::addColumn<std::optional<QString>>("streamed");
+        QTest::addColumn<bool>("reanswerDisabled");
+        QTest::addColumn<bool>("copyDisabled");
+        QTest::newRow("ready") << CanvasAnswerStatus::ready << std::optional<QString>(QStringLiteral("A"))
+                               << std::optional<QString>() << false << false;
+        QTest::newRow("streaming with text") << CanvasAnswerStatus::streaming << std::optional<QString>()
+                                             << std::optional<QString>(QStringLiteral("so far")) << true << false;
+        QTest::newRow("streaming, nothing yet") << CanvasAnswerStatus::streaming << std::optional<QString>()
+                                                << std::optional<QString>() << true << true;
+        QTest::newRow("blank answer") << CanvasAnswerStatus::error << std::optional<QString>(QStringLiteral(" \n"))
+                                      << std::optional<QString>() << false << true;
+    }
+
+    void toolbarEnabledStates()
+    {
+        QFETCH(CanvasAnswerStatus, status);
+        QFETCH(std::optional<QString>, answer);
+        QFETCH(std::optional<QString>, streamed);
+        QFETCH(bool, reanswerDisabled);
+        QFETCH(bool, copyDisabled);
+        ExpandedRig rig;
+        tovan::QuestionCardValues v = expandedValues(status, answer);
+        v.streamedAnswer = streamed;
+        rig.build(v);
+        QCOMPARE(rig.button("Re-answer")->isActionDisabled(), reanswerDisabled);
+        QCOMPARE(rig.button("Copy answer")->isActionDisabled(), copyDisabled);
+        QVERIFY(!rig.button("Collapse")->isActionDisabled());
+        rig.button("Re-answer")->click();
+        QCOMPARE(rig.log.calls.contains(QStringLiteral("reanswer")), !reanswerDisabled);
+    }
+
+    void copyAnswerPutsPlainTextOnTheClipboard()
+    {
+        ExpandedRig rig;
+        rig.build(expandedValues(CanvasAnswerStatus::ready, QStringLiteral("  **Bold** answer\n")));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        rig.button("Copy answer")->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("  **Bold** answer\n"));
+        QVERIFY(rig.log.calls.isEmpty());
+        // The simpler lens copies the simpler text.
+        tovan::QuestionCardValues v = expandedValues();
+        v.question.simplerAnswerText = QStringLiteral("Easy words");
+        rig.build(v, tovan::CanvasCardState{false, {}, {}, QuestionAnswerLens::simpler});
+        rig.view->copyAnswer();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("Easy words"));
+    }
+
+    void simplerCallsSimplifyOnlyWithoutSimplerText()
+    {
+        ExpandedRig rig;
+        rig.build(expandedValues());
+        rig.view->tabs()->tab(QuestionAnswerLens::simpler)->click();
+        rig.view->tabs()->tab(QuestionAnswerLens::simpler)->click();
+        QCOMPARE(rig.log.calls, (QStringList{"simplify", "simplify"}));
+        QCOMPARE(rig.view->localState().answerLens, QuestionAnswerLens::simpler);
+        QCOMPARE(rig.view->answerContent()->contentKind(), tovan::questionAnswer::ContentKind::simplifying);
+        // The simpler answer arrives: the lens goes to it.
+        tovan::QuestionCardValues v = expandedValues();
+        v.question.simplerAnswerText = QStringLiteral("Easy");
+        rig.view->tabs()->tab(QuestionAnswerLens::answer)->click();
+        rig.view->setValues(v);
+        QCOMPARE(rig.view->localState().answerLens, QuestionAnswerLens::simpler);
+        QCOMPARE(rig.view->answerContent()->contentKind(), tovan::questionAnswer::ContentKind::simplerText);
+        rig.view->tabs()->tab(QuestionAnswerLens::simpler)->click();
+        QCOMPARE(rig.log.calls.size(), 2);
+    }
+
+    void editorCancelAndSave()
+    {
+        ExpandedRig rig;
+        rig.build(expandedValues());
+        rig.view->beginEditing();
+        QVERIFY(rig.view->editor());
+        QCOMPARE(rig.view->editor()->text(), QStringLiteral("Q1"));
+        QVERIFY(rig.view->localState().editing);
+        rig.view->editor()->field()->setPlainText(QStringLiteral("  New wording  "));
+        rig.view->editor()->cancelButton()->click();
+        QVERIFY(!rig.view->localState().editing);
+        QCOMPARE(rig.view->localState().editText, QStringLiteral("  New wording  "));
+        QVERIFY(rig.log.calls.isEmpty());
+
+        rig.view->beginEditing();
+        rig.view->editor()->field()->setPlainText(QStringLiteral("  Kept as typed \n"));
+        rig.view->editor()->saveButton()->click();
+        QCOMPARE(rig.log.calls, QStringList{QStringLiteral("edit:  Kept as typed \n")});
+        QVERIFY(!rig.view->localState().editing);
+
+        rig.view->beginEditing();
+        rig.view->editor()->field()->clear();
+        QTest::keyClick(rig.view->editor()->field(), Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(rig.log.calls.last(), QStringLiteral("edit:"));
+    }
+
+    void deleteFromTheToolbarAsksFirst()
+    {
+        QWidget window;
+        ExpandedRig rig;
+        rig.build(expandedValues());
+        rig.view->setParent(&window);
+        window.show();
+        rig.view->deleteMenu()->click();
+        rig.view->deleteMenu()->popover()->options().at(2)->click();
+        QCOMPARE(rig.view->localState().deleteMode, std::optional<tovan::CanvasDeleteMode>(tovan::CanvasDeleteMode::detach));
+        QVERIFY(rig.log.calls.isEmpty());
+        auto* sheet = rig.view->deleteConfirmation()->sheet();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->title(), QStringLiteral("Detach children"));
+        sheet->confirmButton()->click();
+        QCOMPARE(rig.log.calls, QStringList{QStringLiteral("delete:detach")});
+        QCOMPARE(rig.view->localState().deleteMode, std::nullopt);
+        rig.view->setParent(nullptr);
+    }
+
+    void continuationShowsThreeOfFive()
+    {
+        ExpandedRig rig;
+        tovan::QuestionCardValues v = expandedValues();
+        v.displayScale = 1.0;
+        rig.build(v);
+        QVERIFY(!rig.view->continuationSection());
+        for (int i = 0; i < 5; ++i)
+            v.followups << QStringLiteral("Next %1").arg(i);
+        rig.view->setValues(v);
+        QVERIFY(rig.view->continuationSection());
+        QCOMPARE(rig.view->suggestions()->rows().size(), 3);
+        QCOMPARE(rig.view->suggestions()->interfaceScale(), 1.2);
+        auto* label = rig.view->continuationSection()->findChild<QLabel*>(QStringLiteral("continueLabel"));
+        QVERIFY(qAbs(label->font().letterSpacing() - 1.45 * 1.2) < 0.02);
+        rig.view->suggestions()->rows().at(2)->click();
+        QCOMPARE(rig.log.calls, QStringList{QStringLiteral("use:Next 2")});
+    }
+
+    void sourceContextRules()
+    {
+        ExpandedRig rig;
+        tovan::QuestionCardValues v = expandedValues();
+        rig.build(v);
+        QVERIFY(!rig.view->showsSourceContext());
+        tovan::CanvasSourceAnchor anchor;
+        anchor.pageNumber = 3;
+        v.question.sourceAnchor = anchor;
+        rig.view->setValues(v);
+        QVERIFY(rig.view->showsSourceContext());
+        QCOMPARE(rig.view->sourceContextLocation(), QStringLiteral("Saved context  \u00B7  p. 3"));
+        QCOMPARE(rig.view->sourceCardTopPadding(), 24);
+        tovan::CanvasQuestionGapContext gap;
+        gap.principleTitle = QStringLiteral("Osmosis");
+        v.gapContext = gap;
+        v.sourceTitle = QStringLiteral("Biology");
+        rig.view->setValues(v);
+        QCOMPARE(rig.view->sourceCardTopPadding(), 10);
+        QCOMPARE(rig.view->sourceContextLocation(), QStringLiteral("Biology  \u00B7  p. 3"));
+    }
+
+    void scaleFollowsTheZoom()
+    {
+        ExpandedRig rig;
+        tovan::QuestionCardValues v = expandedValues();
+        v.displayScale = 1.0;
+        rig.build(v);
+        QCOMPARE(rig.view->headerHeight(), 68);
+        v.displayScale = 0.5;
+        rig.view->setValues(v);
+        QCOMPARE(rig.view->interfaceScale(), 1.4);
+        QCOMPARE(rig.view->headerHeight(), 95);
+        QCOMPARE(rig.view->continuationScale(), 1.4);
+        QVERIFY(rig.view->toolbarButton(QStringLiteral("Collapse"))->sizeHint().width() >= 56);
+    }
+
+    void streamingKeepsTheAnswerBody()
+    {
+        ExpandedRig rig;
+        tovan::QuestionCardValues v = expandedValues(CanvasAnswerStatus::streaming, std::nullopt);
+        v.streamedAnswer = QStringLiteral("First");
+        rig.build(v);
+        auto* content = rig.view->answerContent();
+        auto* reading = rig.view->readingColumn();
+        v.streamedAnswer = QStringLiteral("First and more");
+        rig.view->setValues(v);
+        QCOMPARE(rig.view->answerContent(), content);
+        QCOMPARE(rig.view->readingColumn(), reading);
+        QCOMPARE(content->textViews().value(0)->markdown(), QStringLiteral("First and more"));
+    }
+};
+
+TOVAN_TEST(QuestionExpandedContentTest)
+#include "tst_QuestionExpandedContent.moc"
