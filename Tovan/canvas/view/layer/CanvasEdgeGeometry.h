@@ -1,0 +1,57 @@
+#pragma once
+
+#include "canvas/model/CanvasLayoutAlgorithm.h"
+#include "canvas/model/CanvasViewport.h"
+
+#include <QColor>
+#include <QHash>
+#include <QPointF>
+#include <QUuid>
+
+#include <optional>
+
+namespace tovan {
+
+// One parent-child curve in screen points: it leaves the parent and enters the child horizontally.
+struct CanvasEdgeStroke {
+    QUuid parentID;
+    QUuid childID;
+    QPointF start;
+    QPointF end;
+    bool tangent = false;
+    bool highlighted = false;
+
+    // The cubic's control points: (m, start.y) and (m, end.y), m halfway across.
+    QPointF firstControl() const { return {start.x() + (end.x() - start.x()) * 0.5, start.y()}; }
+    QPointF secondControl() const { return {start.x() + (end.x() - start.x()) * 0.5, end.y()}; }
+
+    QColor color() const; // full opacity, before strokeOpacity
+    double strokeOpacity() const { return highlighted ? 0.92 : 0.72; }
+    double lineWidth() const { return highlighted ? 3.4 : 2.4; }
+    bool operator==(const CanvasEdgeStroke&) const = default;
+};
+
+namespace canvasEdgeGeometry {
+
+// In focus the other end keeps this many points clear of the expanded card.
+inline constexpr double focusClearance = 180;
+// Dash and gap of a tangent, in points.
+inline constexpr double tangentDash = 6;
+
+struct Inputs {
+    const QList<CanvasQuestion>* questions = nullptr; // in the model's order: the drawing order
+    const QHash<QUuid, QUuid>* parentMap = nullptr;
+    const QHash<QUuid, CanvasNodeLayout>* nodes = nullptr; // the visible nodes
+    const QHash<QUuid, double>* directions = nullptr;
+    CanvasViewport viewport;
+    std::optional<QUuid> selectedID;
+    std::optional<QUuid> expandedID;
+};
+
+// Every edge between two visible cards, in the questions' order (later ones lie on top); in focus only
+// those touching the expanded question.
+QList<CanvasEdgeStroke> strokes(const Inputs& inputs);
+
+} // namespace canvasEdgeGeometry
+
+} // namespace tovan

@@ -1,0 +1,657 @@
+#include "canvas/view/layer/NotebookCanvasLayer.h"
+
+#include "canvas/model/NotebookCanvasModel.h"
+#include "canvas/view/layer/CanvasBranchJunctionItem.h"
+#include "canvas/view/layer/CanvasChildNavigation.h"
+#include "canvas/view/layer/CanvasControlPlacement.h"
+#include "canvas/view/layer/CanvasEdgeItem.h"
+#include "canvas/view/layer/CanvasLayerCards.h"
+#include "canvas/view/layer/CanvasLayerPlacement.h"
+#include "foundation/Async.h"
+#include "ui-kit/TovanPalette.h"
+
+#include <QEasingCurve>
+#include <QGraphicsSceneMouseEvent>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace tovan {
+
+// Hands the mouse events of every card to the layer first, so a press that moves far enough becomes
+// a drag of the card and never its click.
+class CanvasCardDragFilter final : public QGraphicsItem {
+public:
+    explicit CanvasCardDragFilter(NotebookCanvasLayer* layer) : m_layer(layer) { setFlag(ItemHasNoContents); }
+    QRectF boundingRect() const override { return {}; }
+    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
+
+protected:
+    bool sceneEventFilter(QGraphicsItem* watched, QEvent* event) override
+    {
+        return m_layer->filterCardEvent(watched, event);
+    }
+
+private:
+    NotebookCanvasLayer* m_layer;
+};
+
+namespace {
+namespace notebookCanvasLayerDetail {
+
+// A drag starts once the pointer has moved this far from the press, in points.
+constexpr double dragMinimumDistance = 2;
+
+struct CardInputs {
+    QHash<QUuid, const CanvasSourceSummary*> sources;
+    QHash<QUuid, int> childCounts;
+};
+
+CardInputs cardInputs(const NotebookCanvasModel& model)
+{
+    CardInputs inputs;
+    for (const CanvasSourceSummary& s : model.sources())
+        if (!inputs.sources.contains(s.id))
+            inputs.sources.insert(s.id, &s);
+    for (const CanvasQuestion& q : model.questions())
+        if (q.parentId)
+            ++inputs.childCounts[*q.parentId];
+    return inputs;
+}
+
+CanvasCardContent cardContent(const NotebookCanvasModel& model, const CanvasQuestion& q, const CardInputs& inputs,
+                              double zoom)
+{
+    CanvasCardContent c;
+    c.question = q;
+    if (q.sourceId) {
+        if (const CanvasSourceSummary* source = inputs.sources.value(*q.sourceId)) {
+            c.sourceTitle = source->title;
+            c.sourceAvailable = source->available;
+        }
+    }
+    c.citations = model.citationsByQuestion().value(q.id);
+    c.followups = model.followupsByQuestion().value(q.id);
+    c.childCount = inputs.childCounts.value(q.id);
+    if (const auto it = model.streamingText().constFind(q.id); it != model.streamingText().cend())
+        c.streamedAnswer = *it;
+    if (const auto it = model.questionErrors().constFind(q.id); it != model.questionErrors().cend())
+        c.error = *it;
+    c.selected = model.selectedQuestionID() == q.id;
+    c.expanded = model.expandedQuestionID() == q.id;
+    c.displayScale = zoom;
+    return c;
+}
+
+} // namespace notebookCanvasLayerDetail
+} // namespace
+
+NotebookCanvasLayer::NotebookCanvasLayer(NotebookCanvasModel& model, NotebookCanvasLayerState& state, QWidget* parent)
+    : QGraphicsView(parent), m_model(model), m_state(state)
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTransformationAnchor(QGraphicsView::NoAnchor);
+    setResizeAnchor(QGraphicsView::NoAnchor);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
+    setOptimizationFlags(QGraphicsView::DontSavePainterState);
+    setCacheMode(QGraphicsView::CacheNone);
+    setRenderHint(QPainter::Antialiasing);
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setCursor(Qt::OpenHandCursor);
+    viewport()->setAttribute(Qt::WA_AcceptTouchEvents, false);
+
+    m_scene = new QGraphicsScene(this);
+    // Items may lie anywhere; a fixed rectangle keeps the index from being rebuilt as they move.
+    m_scene->setSceneRect(-1e6, -1e6, 2e6, 2e6);
+    setScene(m_scene);
+    m_edges = new CanvasEdgeItem;
+    m_scene->addItem(m_edges);
+    m_dragFilter = new CanvasCardDragFilter(this);
+    m_scene->addItem(m_dragFilter);
+    m_navigation = std::make_unique<CanvasChildNavigation>(this, [this](QUuid id) { m_model.focusQuestion(id); });
+
+    m_gestures.pan = [this](QSizeF delta) { pan(delta); };
+    m_gestures.zoom = [this](double factor, QPointF anchor) { zoom(factor, anchor); };
+    m_gestures.deselect = [this] { deselectCanvas(); };
+
+    connect(&m_model, &NotebookCanvasModel::questionsChanged, this, &NotebookCanvasLayer::questionsChanged);
+    connect(&m_model, &NotebookCanvasModel::questionChanged, this, [this](const QUuid& id) {
+        relayout();
+        refreshCard(id);
+    });
+    connect(&m_model, &NotebookCanvasModel::selectedQuestionIDChanged, this, [this] {
+        const std::optional<QUuid> before = m_selectedID;
+        m_selectedID = m_model.selectedQuestionID();
+        if (before)
+            refreshCard(*before);
+        if (m_selectedID)
+            refreshCard(*m_selectedID);
+        refreshEdges();
+    });
+    connect(&m_model, &NotebookCanvasModel::expandedQuestionIDChanged, this, &NotebookCanvasLayer::expandedChanged);
+    connect(&m_model, &NotebookCanvasModel::questionFocusRequestIDChanged, this, &NotebookCanvasLayer::focusRequested);
+    for (auto entrySignal : {&NotebookCanvasModel::citationsChanged, &NotebookCanvasModel::followupsChanged,
+                             &NotebookCanvasModel::streamingTextEntryChanged, &NotebookCanvasModel::questionErrorChanged,
+                             &NotebookCanvasModel::questionGapContextChanged})
+        connect(&m_model, entrySignal, this, [this](const QUuid& id) { refreshCard(id); });
+    for (auto mapSignal : {&NotebookCanvasModel::citationsByQuestionChanged,
+                           &NotebookCanvasModel::followupsByQuestionChanged, &NotebookCanvasModel::streamingTextChanged,
+                           &NotebookCanvasModel::questionErrorsChanged,
+                           &NotebookCanvasModel::questionGapContextsByQuestionChanged,
+                           &NotebookCanvasModel::sourcesChanged})
+        connect(&m_model, mapSignal, this, [this] { syncCards(true); });
+
+    connect(&m_state, &NotebookCanvasLayerState::viewportChanged, this, &NotebookCanvasLayer::applyViewportToView);
+    connect(&m_state, &NotebookCanvasLayerState::collapsedBranchIDsChanged, this, &NotebookCanvasLayer::refreshVisibility);
+    connect(&m_state, &NotebookCanvasLayerState::searchFocusedChanged, this, &NotebookCanvasLayer::searchFocusChanged);
+    connect(TovanPalette::notifier(), &TovanPaletteNotifier::schemeChanged, this, [this] { m_scene->update(); });
+
+    m_questionCount = m_model.questions().size();
+    m_selectedID = m_model.selectedQuestionID();
+    rebuild();
+    applyViewportToView();
+}
+
+NotebookCanvasLayer::~NotebookCanvasLayer()
+{
+    if (m_animation)
+        m_animation->stop();
+    // Items go before the filter they report to.
+    for (QGraphicsObject* card : std::as_const(m_cards))
+        card->removeSceneEventFilter(m_dragFilter);
+}
+
+QSizeF NotebookCanvasLayer::canvasSize() const
+{
+    return QSizeF(viewport()->size());
+}
+
+void NotebookCanvasLayer::applyViewportToView()
+{
+    const CanvasViewport v = m_state.viewport();
+    const double zoom = std::isfinite(v.zoom) && v.zoom > 0 ? v.zoom : 1;
+    const double ox = std::isfinite(v.offset.x) ? v.offset.x : 0;
+    const double oy = std::isfinite(v.offset.y) ? v.offset.y : 0;
+    // A one-point scene rectangle at the view's corner: it always fits, so the view never scrolls and
+    // its transform alone maps canvas units to points, without rounding.
+    setSceneRect(QRectF(-ox / zoom, -oy / zoom, 1 / zoom, 1 / zoom));
+    setTransform(QTransform(zoom, 0, 0, zoom, ox, oy));
+    if (m_expandedID && zoom != m_edgeZoom)
+        refreshEdges();
+    refreshNavigation();
+}
+
+void NotebookCanvasLayer::scrollContentsBy(int, int)
+{
+    // The view never scrolls; moving the viewport's children would move the navigation.
+    viewport()->update();
+}
+
+void NotebookCanvasLayer::takeArrangement()
+{
+    m_arrangement = m_model.arrangement(m_model.expandedQuestionID());
+    m_visible =
+        canvasLayerPlacement::visibleNodes(m_arrangement.nodes, m_model.questions(), m_state.collapsedBranchIDs());
+}
+
+void NotebookCanvasLayer::rebuild()
+{
+    m_expandedID = m_model.expandedQuestionID();
+    takeArrangement();
+    syncCards(true);
+    refreshEdges();
+    refreshJunctions();
+    refreshNavigation();
+    Q_EMIT arrangementChanged();
+}
+
+void NotebookCanvasLayer::relayout()
+{
+    takeArrangement();
+    syncCards(false);
+    refreshEdges();
+    refreshJunctions();
+    refreshNavigation();
+    Q_EMIT arrangementChanged();
+}
+
+void NotebookCanvasLayer::refreshVisibility()
+{
+    relayout();
+}
+
+void NotebookCanvasLayer::placeCard(QGraphicsObject* card, const CanvasNodeLayout& node)
+{
+    // Re-placing only what moved keeps a drag step to the cards the move carried along.
+    card->setPos(node.center.x - node.size.width() / 2, node.center.y - node.size.height() / 2);
+}
+
+void NotebookCanvasLayer::syncCards(bool contents)
+{
+    using namespace notebookCanvasLayerDetail;
+    const QList<CanvasQuestion>& questions = m_model.questions();
+    QSet<QUuid> present;
+    present.reserve(questions.size());
+    for (const CanvasQuestion& q : questions)
+        present.insert(q.id);
+    for (auto it = m_cards.begin(); it != m_cards.end();) {
+        if (present.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        QGraphicsObject* card = it.value();
+        if (m_drag && m_drag->questionID == it.key())
+            m_drag.reset();
+        m_cardIDs.remove(card);
+        card->removeSceneEventFilter(m_dragFilter);
+        m_scene->removeItem(card);
+        card->deleteLater();
+        it = m_cards.erase(it);
+    }
+    std::optional<CardInputs> inputs;
+    const std::optional<QUuid> expanded = m_model.expandedQuestionID();
+    for (const CanvasQuestion& q : questions) {
+        QGraphicsObject* card = m_cards.value(q.id);
+        if (!card || contents) {
+            if (!inputs)
+                inputs = cardInputs(m_model);
+            const CanvasCardContent content = cardContent(m_model, q, *inputs, m_state.viewport().zoom);
+            if (!card) {
+                const QUuid id = q.id;
+                CanvasCardActions actions;
+                actions.select = [this, id] {
+                    m_model.setSelectedQuestionID(id);
+                    m_model.setComposerParentID(id);
+                    m_model.setComposerEdgeType(CanvasEdgeType::followup);
+                    m_model.setExpandedQuestionID(id);
+                };
+                actions.collapse = [this] { m_model.setExpandedQuestionID(std::nullopt); };
+                card = canvasLayerCards::create(content, actions);
+                m_scene->addItem(card);
+                card->installSceneEventFilter(m_dragFilter);
+                m_cards.insert(q.id, card);
+                m_cardIDs.insert(card, q.id);
+            } else {
+                canvasLayerCards::update(card, content);
+            }
+        }
+        const auto node = m_visible.constFind(q.id);
+        const bool shown = node != m_visible.cend() && (!expanded || *expanded == q.id);
+        if (node != m_visible.cend())
+            placeCard(card, *node);
+        card->setZValue(expanded == q.id ? canvasLayerZ::expandedCard : canvasLayerZ::card);
+        card->setVisible(shown);
+    }
+}
+
+void NotebookCanvasLayer::refreshCard(const QUuid& id)
+{
+    QGraphicsObject* card = m_cards.value(id);
+    const std::optional<CanvasQuestion> q = m_model.question(id);
+    if (!card || !q)
+        return;
+    const auto inputs = notebookCanvasLayerDetail::cardInputs(m_model);
+    canvasLayerCards::update(card, notebookCanvasLayerDetail::cardContent(m_model, *q, inputs, m_state.viewport().zoom));
+}
+
+void NotebookCanvasLayer::refreshEdges()
+{
+    const QHash<QUuid, QUuid> parents = CanvasLayoutAlgorithm::parentMap(m_model.questions());
+    canvasEdgeGeometry::Inputs in;
+    in.questions = &m_model.questions();
+    in.parentMap = &parents;
+    in.nodes = &m_visible;
+    in.directions = &m_arrangement.directions;
+    // Screen points with no pan: divided by the zoom they are scene units for every pan. Only the
+    // focus clearance depends on the zoom.
+    m_edgeZoom = m_expandedID ? m_state.viewport().zoom : 1;
+    in.viewport.zoom = m_edgeZoom;
+    in.selectedID = m_model.selectedQuestionID();
+    in.expandedID = m_model.expandedQuestionID();
+    m_edges->setStrokes(canvasEdgeGeometry::strokes(in), m_edgeZoom);
+}
+
+QList<CanvasEdgeStroke> NotebookCanvasLayer::edgeStrokes() const
+{
+    const QHash<QUuid, QUuid> parents = CanvasLayoutAlgorithm::parentMap(m_model.questions());
+    canvasEdgeGeometry::Inputs in;
+    in.questions = &m_model.questions();
+    in.parentMap = &parents;
+    in.nodes = &m_visible;
+    in.directions = &m_arrangement.directions;
+    in.viewport = m_state.viewport();
+    in.selectedID = m_model.selectedQuestionID();
+    in.expandedID = m_model.expandedQuestionID();
+    return canvasEdgeGeometry::strokes(in);
+}
+
+void NotebookCanvasLayer::refreshJunctions()
+{
+    QList<canvasControlPlacement::Junction> wanted;
+    if (!m_model.expandedQuestionID())
+        wanted = canvasControlPlacement::junctions(m_model.questions(), m_visible, m_arrangement.directions,
+                                                   m_state.collapsedBranchIDs());
+    QSet<QUuid> keep;
+    QHash<QUuid, const CanvasQuestion*> byID;
+    if (!wanted.isEmpty())
+        for (const CanvasQuestion& q : m_model.questions())
+            byID.insert(q.id, &q);
+    for (const canvasControlPlacement::Junction& j : std::as_const(wanted)) {
+        keep.insert(j.questionID);
+        CanvasBranchJunctionItem* item = m_junctions.value(j.questionID);
+        if (!item) {
+            item = new CanvasBranchJunctionItem(
+                j.questionID, [this](QUuid id, bool collapsed) { m_state.toggleBranchCollapse(id, collapsed); });
+            m_scene->addItem(item);
+            m_junctions.insert(j.questionID, item);
+        }
+        const CanvasQuestion* q = byID.value(j.questionID);
+        item->setCollapsed(j.collapsed, q ? q->questionText : QString());
+        item->setPos(j.anchor.x, j.anchor.y);
+        item->setVisible(true);
+    }
+    for (auto it = m_junctions.begin(); it != m_junctions.end();) {
+        if (keep.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        // The click that collapsed a branch may come from a junction going away now.
+        it.value()->hide();
+        m_scene->removeItem(it.value());
+        it.value()->deleteLater();
+        it = m_junctions.erase(it);
+    }
+}
+
+void NotebookCanvasLayer::refreshNavigation()
+{
+    if (!m_navigation)
+        return;
+    m_navigation->show(canvasControlPlacement::navigation(m_model.questions(), m_visible, m_arrangement.directions,
+                                                          m_model.expandedQuestionID(), m_state.viewport()));
+}
+
+// --- change handlers
+
+void NotebookCanvasLayer::questionsChanged()
+{
+    const qsizetype before = m_questionCount;
+    m_questionCount = m_model.questions().size();
+    rebuild();
+    if (before == 0 && m_questionCount != 0) {
+        // The notebook's questions have just arrived: place the viewport afresh over every node.
+        m_state.setViewportInitialized(false);
+        initializeViewport(m_arrangement.nodes);
+    }
+}
+
+void NotebookCanvasLayer::expandedChanged()
+{
+    const std::optional<QUuid> expanded = m_model.expandedQuestionID();
+    if (expanded) {
+        // Open every ancestor's branch so the card can be shown; its own collapse stays.
+        const QList<CanvasQuestion> path = CanvasLayoutAlgorithm::ancestorPath(*expanded, m_model.questions());
+        QSet<QUuid> collapsed = m_state.collapsedBranchIDs();
+        for (qsizetype i = 0; i + 1 < path.size(); ++i)
+            collapsed.remove(path[i].id);
+        m_state.setCollapsedBranchIDs(std::move(collapsed));
+    }
+    rebuild();
+    if (expanded)
+        showFocusedViewport(true);
+}
+
+void NotebookCanvasLayer::focusRequested()
+{
+    showFocusedViewport(true);
+}
+
+void NotebookCanvasLayer::showFocusedViewport(bool animated)
+{
+    const std::optional<QUuid> expanded = m_model.expandedQuestionID();
+    if (!expanded)
+        return;
+    const CanvasLayoutAlgorithm::Arrangement focused = m_model.arrangement(expanded);
+    const auto node = focused.nodes.constFind(*expanded);
+    if (node == focused.nodes.cend())
+        return;
+    showViewport(canvasLayerPlacement::focusedViewport(*node, canvasSize()), animated);
+    m_state.setViewportInitialized(true);
+}
+
+void NotebookCanvasLayer::searchFocusChanged()
+{
+    if (!m_state.searchFocused() && m_state.canvasSearchVisible()) {
+        m_state.setCanvasSearchVisible(false);
+        m_model.setSearchText(QString());
+    }
+}
+
+void NotebookCanvasLayer::initializeViewport(const QHash<QUuid, CanvasNodeLayout>& nodes)
+{
+    if (m_state.viewportInitialized())
+        return;
+    const canvasLayerPlacement::InitialPlacement placement = canvasLayerPlacement::initialPlacement(
+        nodes, m_model.selectedQuestionID(), m_model.arrangement(std::nullopt).roots, m_state.browsedRootID(),
+        canvasSize());
+    if (placement.writesBrowsedRoot)
+        m_state.setBrowsedRootID(placement.browsedRootID);
+    showViewport(placement.viewport, false);
+    m_state.setViewportInitialized(true);
+}
+
+void NotebookCanvasLayer::showEvent(QShowEvent* event)
+{
+    QGraphicsView::showEvent(event);
+    if (event->spontaneous())
+        return;
+    m_state.setViewportSize(canvasSize());
+    const std::optional<QUuid> expanded = m_model.expandedQuestionID();
+    if (expanded && m_visible.contains(*expanded)) {
+        showViewport(canvasLayerPlacement::focusedViewport(m_visible.value(*expanded), canvasSize()), false);
+        m_state.setViewportInitialized(true);
+    } else {
+        initializeViewport(m_visible);
+    }
+}
+
+void NotebookCanvasLayer::resizeEvent(QResizeEvent* event)
+{
+    QGraphicsView::resizeEvent(event);
+    m_state.setViewportSize(canvasSize());
+    showFocusedViewport(false);
+    applyViewportToView();
+}
+
+// --- viewport motion
+
+void NotebookCanvasLayer::showViewport(const CanvasViewport& target, bool animated)
+{
+    if (m_animation) {
+        m_animation->stop();
+        m_animation->deleteLater();
+    }
+    if (!animated || m_state.reduceMotion() || !isVisible()) {
+        m_state.setViewport(target);
+        return;
+    }
+    const CanvasViewport from = m_state.viewport();
+    auto* animation = new QVariantAnimation(this);
+    animation->setDuration(focusAnimationMilliseconds);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    QEasingCurve easeInOut(QEasingCurve::BezierSpline);
+    easeInOut.addCubicBezierSegment(QPointF(0.42, 0), QPointF(0.58, 1), QPointF(1, 1));
+    animation->setEasingCurve(easeInOut);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this, from, target](const QVariant& value) {
+        const double t = value.toDouble();
+        CanvasViewport v;
+        v.offset = {from.offset.x + (target.offset.x - from.offset.x) * t,
+                    from.offset.y + (target.offset.y - from.offset.y) * t};
+        v.zoom = from.zoom + (target.zoom - from.zoom) * t;
+        m_state.setViewport(v);
+    });
+    connect(animation, &QVariantAnimation::finished, this, [this, target] { m_state.setViewport(target); });
+    m_animation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+bool NotebookCanvasLayer::isAnimatingViewport() const
+{
+    return m_animation && m_animation->state() == QAbstractAnimation::Running;
+}
+
+void NotebookCanvasLayer::deselectCanvas()
+{
+    if (m_model.composerParentID() == m_model.selectedQuestionID())
+        m_model.setComposerParentID(std::nullopt);
+    m_model.setSelectedQuestionID(std::nullopt);
+    m_model.setExpandedQuestionID(std::nullopt);
+}
+
+// --- gestures on the empty canvas
+
+void NotebookCanvasLayer::pan(QSizeF delta)
+{
+    if (m_model.expandedQuestionID())
+        return;
+    if (m_animation)
+        m_animation->stop();
+    CanvasViewport v = m_state.viewport();
+    v.offset.x += delta.width();
+    v.offset.y += delta.height();
+    m_state.setViewport(v);
+}
+
+void NotebookCanvasLayer::zoom(double factor, QPointF anchor)
+{
+    if (m_model.expandedQuestionID())
+        return;
+    if (m_animation)
+        m_animation->stop();
+    CanvasViewport v = m_state.viewport();
+    v.zoomBy(factor, anchor);
+    m_state.setViewport(v);
+}
+
+void NotebookCanvasLayer::drawBackground(QPainter* painter, const QRectF&)
+{
+    painter->save();
+    painter->resetTransform();
+    const QSizeF area = canvasSize();
+    painter->fillRect(QRectF(QPointF(0, 0), area), TovanPalette::textBackground());
+    const CanvasViewport& v = m_state.viewport();
+    m_dots.paint(painter, area, QPointF(v.offset.x, v.offset.y), dotSpacing);
+    painter->restore();
+}
+
+void NotebookCanvasLayer::mousePressEvent(QMouseEvent* event)
+{
+    QGraphicsView::mousePressEvent(event);
+    if (event->isAccepted() || event->button() != Qt::LeftButton)
+        return;
+    m_gestures.press(event->position(), this, viewport());
+    event->accept();
+}
+
+void NotebookCanvasLayer::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QGraphicsView::mouseDoubleClickEvent(event);
+    if (event->isAccepted() || event->button() != Qt::LeftButton)
+        return;
+    m_gestures.press(event->position(), this, viewport());
+    event->accept();
+}
+
+void NotebookCanvasLayer::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_gestures.isPressed()) {
+        if (event->buttons() & Qt::LeftButton)
+            m_gestures.move(event->position());
+        event->accept();
+        return;
+    }
+    QGraphicsView::mouseMoveEvent(event);
+}
+
+void NotebookCanvasLayer::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_gestures.isPressed() && event->button() == Qt::LeftButton) {
+        m_gestures.release(viewport());
+        event->accept();
+        return;
+    }
+    QGraphicsView::mouseReleaseEvent(event);
+}
+
+void NotebookCanvasLayer::wheelEvent(QWheelEvent* event)
+{
+    m_gestures.wheel(event);
+}
+
+bool NotebookCanvasLayer::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::NativeGesture && m_gestures.nativeGesture(static_cast<QNativeGestureEvent*>(event)))
+        return true;
+    return QGraphicsView::viewportEvent(event);
+}
+
+// --- dragging a card
+
+bool NotebookCanvasLayer::filterCardEvent(QGraphicsItem* card, QEvent* event)
+{
+    const auto idIt = m_cardIDs.constFind(card);
+    if (idIt == m_cardIDs.cend())
+        return false;
+    const QUuid id = *idIt;
+    switch (event->type()) {
+    case QEvent::GraphicsSceneMousePress: {
+        const auto* e = static_cast<QGraphicsSceneMouseEvent*>(event);
+        m_drag.reset();
+        // The expanded card takes no drag and keeps its own controls.
+        if (e->button() == Qt::LeftButton && m_model.expandedQuestionID() != id)
+            m_drag = Drag{id, viewportTransform().map(e->scenePos()), std::nullopt};
+        return false;
+    }
+    case QEvent::GraphicsSceneMouseMove: {
+        const auto* e = static_cast<QGraphicsSceneMouseEvent*>(event);
+        if (!m_drag || m_drag->questionID != id || !(e->buttons() & Qt::LeftButton))
+            return false;
+        const QPointF translation = viewportTransform().map(e->scenePos()) - m_drag->pressPoint;
+        if (!m_drag->start) {
+            if (std::hypot(translation.x(), translation.y()) < notebookCanvasLayerDetail::dragMinimumDistance)
+                return false;
+            const auto node = m_visible.constFind(id);
+            if (node == m_visible.cend()) {
+                m_drag.reset();
+                return false;
+            }
+            m_drag->start = node->center;
+        }
+        const double zoom = m_state.viewport().zoom;
+        const CanvasWorldPoint start = *m_drag->start;
+        m_model.moveQuestion(id, QPointF(start.x + translation.x() / zoom, start.y + translation.y() / zoom));
+        return true;
+    }
+    case QEvent::GraphicsSceneMouseRelease: {
+        if (!m_drag || m_drag->questionID != id)
+            return false;
+        const bool dragged = m_drag->start.has_value();
+        m_drag.reset();
+        if (!dragged)
+            return false;
+        async::detach(m_model.saveQuestionPosition(id));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace tovan

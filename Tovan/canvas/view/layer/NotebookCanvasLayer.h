@@ -1,0 +1,137 @@
+#pragma once
+
+#include "canvas/model/CanvasLayoutAlgorithm.h"
+#include "canvas/view/layer/CanvasEdgeGeometry.h"
+#include "canvas/view/layer/NotebookCanvasLayerState.h"
+#include "ui-kit/CanvasDottedBackground.h"
+#include "ui-kit/CanvasGestureInput.h"
+
+#include <QGraphicsView>
+#include <QHash>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+class QVariantAnimation;
+
+namespace tovan {
+
+class NotebookCanvasModel;
+class CanvasEdgeItem;
+class CanvasBranchJunctionItem;
+class CanvasChildNavigation;
+class CanvasCardDragFilter;
+
+// The zoomable, pannable surface of a notebook canvas: one scene in canvas units whose view
+// transform is the viewport's mapping, so panning and zooming move no item. It shows the question
+// cards (all of the overview's, or the expanded one in focus), the curves between them, the branch
+// junctions of the overview and the parent and child navigation of the focus, over a dot grid.
+// Empty-canvas gestures pan, zoom and deselect; cards of the overview can be dragged.
+//
+// The screen hosts it, adds its own layers to `canvasScene()` (ordered by `canvasLayerZ`) and its
+// overlays above it, and moves the viewport through `showViewport`.
+class NotebookCanvasLayer final : public QGraphicsView {
+    Q_OBJECT
+public:
+    static constexpr double dotSpacing = 16;
+    static constexpr int focusAnimationMilliseconds = 240;
+
+    NotebookCanvasLayer(NotebookCanvasModel& model, NotebookCanvasLayerState& state, QWidget* parent = nullptr);
+    ~NotebookCanvasLayer() override;
+
+    NotebookCanvasModel& model() const { return m_model; }
+    NotebookCanvasLayerState& state() const { return m_state; }
+    QGraphicsScene* canvasScene() const { return m_scene; }
+
+    // Moves the viewport, eased in and out over 0.24 s when animated unless motion is reduced.
+    void showViewport(const CanvasViewport& viewport, bool animated);
+    bool isAnimatingViewport() const;
+
+    // Leaves focus and clears the selection; the composer's parent is dropped only when it was the
+    // selected question.
+    void deselectCanvas();
+
+    // What the last drawing used.
+    const CanvasLayoutAlgorithm::Arrangement& arrangement() const { return m_arrangement; }
+    const QHash<QUuid, CanvasNodeLayout>& visibleNodes() const { return m_visible; }
+    QList<CanvasEdgeStroke> edgeStrokes() const; // in screen points under the current viewport
+    QGraphicsObject* cardItem(const QUuid& id) const { return m_cards.value(id); }
+    CanvasBranchJunctionItem* junctionItem(const QUuid& id) const { return m_junctions.value(id); }
+    CanvasChildNavigation& childNavigation() const { return *m_navigation; }
+
+Q_SIGNALS:
+    // The arrangement or the visible nodes changed (other layers re-read them).
+    void arrangementChanged();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void drawBackground(QPainter* painter, const QRectF& rect) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    friend class CanvasCardDragFilter;
+
+    QSizeF canvasSize() const;
+    void applyViewportToView();
+    void rebuild();              // everything from the model and the state
+    void relayout();             // positions after the questions moved, items kept
+    void refreshVisibility();    // after a collapse: nothing is laid out again
+    void refreshEdges();
+    void refreshJunctions();
+    void refreshNavigation();
+    void refreshCard(const QUuid& id);
+    void placeCard(QGraphicsObject* card, const CanvasNodeLayout& node);
+    void syncCards(bool contents);
+    void takeArrangement();
+
+    // Change handlers.
+    void questionsChanged();
+    void expandedChanged();
+    void focusRequested();
+    void searchFocusChanged();
+    void initializeViewport(const QHash<QUuid, CanvasNodeLayout>& nodes);
+    void showFocusedViewport(bool animated);
+
+    // Gestures.
+    void pan(QSizeF delta);
+    void zoom(double factor, QPointF anchor);
+
+    // Dragging a card.
+    bool filterCardEvent(QGraphicsItem* card, QEvent* event);
+
+    NotebookCanvasModel& m_model;
+    NotebookCanvasLayerState& m_state;
+    QGraphicsScene* m_scene = nullptr;
+    CanvasEdgeItem* m_edges = nullptr;
+    CanvasCardDragFilter* m_dragFilter = nullptr;
+    QHash<QUuid, QGraphicsObject*> m_cards;
+    QHash<QGraphicsItem*, QUuid> m_cardIDs;
+    QHash<QUuid, CanvasBranchJunctionItem*> m_junctions;
+    std::unique_ptr<CanvasChildNavigation> m_navigation;
+    CanvasLayoutAlgorithm::Arrangement m_arrangement;
+    QHash<QUuid, CanvasNodeLayout> m_visible;
+    std::optional<QUuid> m_expandedID; // the one the items were built for
+    std::optional<QUuid> m_selectedID;
+    qsizetype m_questionCount = 0;
+    CanvasGestureInput m_gestures;
+    CanvasDottedBackground m_dots;
+    QPointer<QVariantAnimation> m_animation;
+    double m_edgeZoom = 1;
+
+    struct Drag {
+        QUuid questionID;
+        QPointF pressPoint; // view points
+        std::optional<CanvasWorldPoint> start;
+    };
+    std::optional<Drag> m_drag;
+};
+
+} // namespace tovan
