@@ -3,6 +3,7 @@
 #include "canvas/view/layer/CanvasLayerPlacement.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tovan {
 
@@ -12,6 +13,87 @@ QColor CanvasEdgeStroke::color() const
 }
 
 namespace canvasEdgeGeometry {
+
+namespace {
+// The share of the way done at t, the same for both coordinates up to their own curve shape.
+double edgeCurveX(double t) { return 1.5 * t * (1 - t) + t * t * t; }
+double edgeCurveY(double t) { return 3 * t * t - 2 * t * t * t; }
+
+// The parameter range where a monotonic share f(t) × span + origin lies within [low, high].
+std::optional<CurveSpan> edgeCurveRange(double origin, double span, double low, double high, double (*share)(double))
+{
+    const auto solve = [&](double value) {
+        // The t at which origin + span × share(t) reaches value; share rises from 0 to 1.
+        double a = 0, b = 1;
+        for (int i = 0; i < 40; ++i) {
+            const double mid = (a + b) / 2;
+            if ((origin + span * share(mid) - value) * (span >= 0 ? 1 : -1) < 0)
+                a = mid;
+            else
+                b = mid;
+        }
+        return (a + b) / 2;
+    };
+    const double first = origin, last = origin + span;
+    const double lo = std::min(first, last), hi = std::max(first, last);
+    if (hi < low || lo > high)
+        return std::nullopt;
+    if (span == 0)
+        return CurveSpan{0, 1};
+    double t0 = low <= lo ? 0 : solve(low);
+    double t1 = high >= hi ? 1 : solve(high);
+    if (span < 0) {
+        t0 = high >= hi ? 0 : solve(high);
+        t1 = low <= lo ? 1 : solve(low);
+    }
+    return CurveSpan{std::min(t0, t1), std::max(t0, t1)};
+}
+} // namespace
+
+std::optional<CurveSpan> visibleSpan(QPointF start, QPointF end, const QRectF& rect)
+{
+    const auto x = edgeCurveRange(start.x(), end.x() - start.x(), rect.left(), rect.right(), edgeCurveX);
+    const auto y = edgeCurveRange(start.y(), end.y() - start.y(), rect.top(), rect.bottom(), edgeCurveY);
+    if (!x || !y)
+        return std::nullopt;
+    const CurveSpan span{std::max(x->from, y->from), std::min(x->to, y->to)};
+    if (span.from > span.to)
+        return std::nullopt;
+    return span;
+}
+
+QPointF curvePoint(QPointF start, QPointF end, double t)
+{
+    return {start.x() + (end.x() - start.x()) * edgeCurveX(t), start.y() + (end.y() - start.y()) * edgeCurveY(t)};
+}
+
+std::array<QPointF, 4> curvePiece(QPointF start, QPointF end, double from, double to)
+{
+    const double m = start.x() + (end.x() - start.x()) * 0.5;
+    const std::array<QPointF, 4> whole{start, QPointF(m, start.y()), QPointF(m, end.y()), end};
+    // The derivative of a cubic scaled to the piece's length gives its inner control points.
+    const auto derivative = [&](double t) {
+        const double u = 1 - t;
+        return 3 * u * u * (whole[1] - whole[0]) + 6 * u * t * (whole[2] - whole[1]) + 3 * t * t * (whole[3] - whole[2]);
+    };
+    const double length = to - from;
+    const QPointF a = curvePoint(start, end, from);
+    const QPointF b = curvePoint(start, end, to);
+    return {a, a + derivative(from) * (length / 3), b - derivative(to) * (length / 3), b};
+}
+
+double curveLength(QPointF start, QPointF end, double t)
+{
+    constexpr int steps = 48;
+    double length = 0;
+    QPointF previous = start;
+    for (int i = 1; i <= steps; ++i) {
+        const QPointF p = curvePoint(start, end, t * i / steps);
+        length += std::hypot(p.x() - previous.x(), p.y() - previous.y());
+        previous = p;
+    }
+    return length;
+}
 
 QList<CanvasEdgeStroke> strokes(const Inputs& in)
 {

@@ -6,8 +6,10 @@
 #include <QColor>
 #include <QHash>
 #include <QPointF>
+#include <QRectF>
 #include <QUuid>
 
+#include <array>
 #include <optional>
 
 namespace tovan {
@@ -47,6 +49,21 @@ struct Inputs {
     std::optional<QUuid> selectedID;
     std::optional<QUuid> expandedID;
 };
+
+// The curve's two coordinates each run one way from start to end, so the part of it inside an
+// upright rectangle is one stretch of its parameter: [from, to] within [0, 1], or nothing.
+struct CurveSpan {
+    double from = 0;
+    double to = 1;
+    bool operator==(const CurveSpan&) const = default;
+};
+std::optional<CurveSpan> visibleSpan(QPointF start, QPointF end, const QRectF& rect);
+// The point of the curve at parameter t.
+QPointF curvePoint(QPointF start, QPointF end, double t);
+// The curve between two parameters as its own cubic: start, first and second control, end.
+std::array<QPointF, 4> curvePiece(QPointF start, QPointF end, double from, double to);
+// Length along the curve from its start to parameter t.
+double curveLength(QPointF start, QPointF end, double t);
 
 // Every edge between two visible cards, in the questions' order (later ones lie on top); in focus only
 // those touching the expanded question.

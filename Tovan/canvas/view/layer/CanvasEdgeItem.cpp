@@ -33,7 +33,7 @@ void CanvasEdgeItem::setStrokes(QList<CanvasEdgeStroke> strokes, double zoom)
         path.cubicTo(s.firstControl() * scale, s.secondControl() * scale, s.end * scale);
         const QRectF bounds = path.controlPointRect().adjusted(-margin, -margin, margin, margin);
         m_bounds |= bounds;
-        m_paths.append({path, bounds});
+        m_paths.append({path, bounds, s.start * scale, s.end * scale});
     }
     update();
 }
@@ -42,10 +42,21 @@ void CanvasEdgeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* op
 {
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setBrush(Qt::NoBrush);
-    const QRectF exposed = option->exposedRect;
+    const double zoom = QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform());
+    const double margin = zoom > 0 ? 6 / zoom : 6;
+    const QRectF exposed = option->exposedRect.adjusted(-margin, -margin, margin, margin);
     for (qsizetype i = 0; i < m_strokes.size(); ++i) {
-        if (!exposed.intersects(m_paths[i].bounds))
+        const Path& p = m_paths[i];
+        if (!exposed.intersects(p.bounds))
             continue;
+        // A long curve is stroked only where it crosses the exposed area: the stroker's cost grows
+        // with the whole length, and notebooks have curves many screens long.
+        std::optional<canvasEdgeGeometry::CurveSpan> span;
+        if (!exposed.contains(p.bounds)) {
+            span = canvasEdgeGeometry::visibleSpan(p.start, p.end, exposed);
+            if (!span)
+                continue;
+        }
         const CanvasEdgeStroke& s = m_strokes[i];
         QColor color = s.color();
         color.setAlphaF(float(s.strokeOpacity()));
@@ -56,10 +67,18 @@ void CanvasEdgeItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* op
             // Dash lengths are in units of the pen's width.
             const double unit = canvasEdgeGeometry::tangentDash / s.lineWidth();
             pen.setDashPattern({unit, unit});
-            pen.setDashOffset(0);
+            // A piece keeps the dashes where the whole curve has them.
+            pen.setDashOffset(span ? canvasEdgeGeometry::curveLength(p.start, p.end, span->from) * zoom / s.lineWidth() : 0);
         }
         painter->setPen(pen);
-        painter->drawPath(m_paths[i].path);
+        if (!span) {
+            painter->drawPath(p.path);
+            continue;
+        }
+        const auto piece = canvasEdgeGeometry::curvePiece(p.start, p.end, span->from, span->to);
+        QPainterPath visible(piece[0]);
+        visible.cubicTo(piece[1], piece[2], piece[3]);
+        painter->drawPath(visible);
     }
 }
 

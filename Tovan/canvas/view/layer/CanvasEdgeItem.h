@@ -3,6 +3,7 @@
 #include "canvas/view/layer/CanvasEdgeGeometry.h"
 
 #include <QGraphicsItem>
+#include <QPainterPath>
 
 namespace tovan {
 
@@ -24,6 +25,8 @@ private:
     struct Path {
         QPainterPath path;
         QRectF bounds;
+        QPointF start; // scene units
+        QPointF end;
     };
     QList<CanvasEdgeStroke> m_strokes;
     QList<Path> m_paths;

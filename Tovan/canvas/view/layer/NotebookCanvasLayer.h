@@ -6,6 +6,7 @@
 #include "ui-kit/CanvasDottedBackground.h"
 #include "ui-kit/CanvasGestureInput.h"
 
+#include <QGraphicsObject>
 #include <QGraphicsView>
 #include <QHash>
 #include <QPointer>
