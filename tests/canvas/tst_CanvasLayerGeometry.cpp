@@ -6,6 +6,7 @@
 #include "canvas/view/layer/CanvasEdgeGeometry.h"
 #include "canvas/view/layer/CanvasLayerPlacement.h"
 
+#include <QLineF>
 #include <QTest>
 
 using namespace tovan;
@@ -275,6 +276,36 @@ private Q_SLOTS:
         QCOMPARE(strokes.size(), expanded == 1 ? 2 : 1);
         QCOMPARE(strokes[0].start, start);
         QCOMPARE(strokes[0].end, end);
+    }
+
+    void curvePiecesCoverWhatIsExposed()
+    {
+        using namespace canvasEdgeGeometry;
+        const QPointF start(0, 0), end(100, 1000);
+        // The part above y = 100 of a curve that runs down a thousand points.
+        const auto span = visibleSpan(start, end, QRectF(-10, -10, 200, 110));
+        QVERIFY(span);
+        QCOMPARE(span->from, 0.0);
+        QVERIFY(qAbs(curvePoint(start, end, span->to).y() - 100) < 1e-6);
+        // A piece is the same curve: its own midpoint lies on the whole curve.
+        const auto piece = curvePiece(start, end, 0.2, 0.7);
+        QVERIFY(QLineF(piece[0], curvePoint(start, end, 0.2)).length() < 1e-9);
+        QVERIFY(QLineF(piece[3], curvePoint(start, end, 0.7)).length() < 1e-9);
+        const QPointF mid = (piece[0] + 3 * piece[1] + 3 * piece[2] + piece[3]) / 8;
+        QVERIFY(QLineF(mid, curvePoint(start, end, 0.45)).length() < 1e-9);
+        // Its ends match the drawn cubic's.
+        CanvasEdgeStroke stroke;
+        stroke.start = start;
+        stroke.end = end;
+        const auto whole = curvePiece(start, end, 0, 1);
+        QVERIFY(QLineF(whole[1], stroke.firstControl()).length() < 1e-9);
+        QVERIFY(QLineF(whole[2], stroke.secondControl()).length() < 1e-9);
+        // Upward and leftward curves too; a rectangle beside the curve shows none of it.
+        const auto back = visibleSpan({100, 1000}, {0, 0}, QRectF(-10, -10, 200, 110));
+        QVERIFY(back && qAbs(back->to - 1) < 1e-12);
+        QVERIFY(!visibleSpan(start, end, QRectF(500, 0, 50, 50)));
+        QVERIFY(!visibleSpan(start, end, QRectF(-10, 1100, 200, 50)));
+        QVERIFY(qAbs(curveLength({0, 0}, {100, 0}, 1) - 100) < 1e-9);
     }
 
     void junctionAnchors()

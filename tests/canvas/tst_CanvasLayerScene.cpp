@@ -2,6 +2,7 @@
 
 #include "CanvasModelFixtures.h"
 #include "FakeCanvasRepository.h"
+#include "canvas/view/card/CanvasNodeCard.h"
 #include "canvas/view/layer/CanvasBranchJunctionItem.h"
 #include "canvas/view/layer/CanvasChildNavigation.h"
 #include "canvas/view/layer/CanvasLayerPlacement.h"
@@ -93,15 +94,16 @@ private Q_SLOTS:
     {
         LayerSceneFixture f;
         f.setViewport(37.25, -12.5, 0.8);
-        const QPointF shown = f.layer->viewportTransform().map(QPointF(100, 50));
-        QVERIFY(qAbs(shown.x() - (37.25 + 80)) < 1e-9);
-        QVERIFY(qAbs(shown.y() - (-12.5 + 40)) < 1e-9);
+        const QPointF point = f.layer->viewportTransform().map(QPointF(100, 50));
+        QVERIFY(qAbs(point.x() - (37.25 + 80)) < 1e-9);
+        QVERIFY(qAbs(point.y() - (-12.5 + 40)) < 1e-9);
         // A card's scene rectangle under the view is its screen frame; panning moves no item.
-        QGraphicsObject* card = f.layer->cardItem(uuidN(2));
+        CanvasNodeCard* card = f.layer->cardItem(uuidN(2));
         const QPointF before = card->pos();
         const QRectF frame = canvasLayerPlacement::screenFrame(f.layer->visibleNodes().value(uuidN(2)), f.state.viewport());
-        const QPointF topLeft = f.layer->viewportTransform().map(card->pos());
-        QVERIFY(qAbs(topLeft.x() - frame.left()) < 1e-9 && qAbs(topLeft.y() - frame.top()) < 1e-9);
+        const QRectF shown = f.layer->viewportTransform().mapRect(card->mapRectToScene(card->frameRect()));
+        QVERIFY(qAbs(shown.left() - frame.left()) < 1e-9 && qAbs(shown.top() - frame.top()) < 1e-9);
+        QVERIFY(qAbs(shown.width() - frame.width()) < 1e-9 && qAbs(shown.height() - frame.height()) < 1e-9);
         f.wheel({40, 20}, {});
         QCOMPARE(card->pos(), before);
         QCOMPARE(f.state.viewport().offset.x, 37.25 - 40);
@@ -192,7 +194,9 @@ private Q_SLOTS:
         const CanvasNodeLayout node = f.model.arrangement(uuidN(3)).nodes.value(uuidN(3));
         QCOMPARE(node.size, QSizeF(1200, 710));
         QCOMPARE(f.state.viewport(), canvasLayerPlacement::focusedViewport(node, {1000, 600}));
-        QCOMPARE(f.layer->cardItem(uuidN(3))->boundingRect().adjusted(2, 2, -2, -2).size(), QSizeF(1200, 710));
+        QVERIFY(f.layer->cardItem(uuidN(3))->isExpanded());
+        QCOMPARE(f.layer->cardItem(uuidN(3))->frameRect().size(), QSizeF(1200, 710));
+        QCOMPARE(f.layer->cardItem(uuidN(3))->displayScale(), f.state.viewport().zoom);
         // Its edges only: the one to its parent.
         QCOMPARE(f.layer->edgeStrokes().size(), 1);
         // The parent button stands beside it; a leaf has no child control.
@@ -336,7 +340,7 @@ private Q_SLOTS:
         QCOMPARE(*q.layoutX + 167.5, start.x + expectedShift);
         QCOMPARE(*q.layoutY + 65, start.y);
         QCOMPARE(f.layer->visibleNodes().value(uuidN(5)).center.x, start.x + expectedShift);
-        QCOMPARE(f.layer->cardItem(uuidN(5))->pos().x(), start.x + expectedShift - 167.5);
+        QCOMPARE(f.layer->cardItem(uuidN(5))->pos().x(), start.x + expectedShift);
         QTRY_COMPARE(f.repo.calls.filter("position:").size(), 1);
         QVERIFY(f.repo.calls.last().startsWith("position:" + uuidTextN(5)));
         // The drag was no click: nothing was selected.

@@ -1,11 +1,11 @@
 #include "canvas/view/layer/NotebookCanvasLayer.h"
 
 #include "canvas/model/NotebookCanvasModel.h"
+#include "canvas/view/card/CanvasNodeCard.h"
 #include "canvas/view/layer/CanvasBranchJunctionItem.h"
 #include "canvas/view/layer/CanvasChildNavigation.h"
 #include "canvas/view/layer/CanvasControlPlacement.h"
 #include "canvas/view/layer/CanvasEdgeItem.h"
-#include "canvas/view/layer/CanvasLayerCards.h"
 #include "canvas/view/layer/CanvasLayerPlacement.h"
 #include "foundation/Async.h"
 #include "ui-kit/TovanPalette.h"
@@ -45,47 +45,6 @@ namespace notebookCanvasLayerDetail {
 // A drag starts once the pointer has moved this far from the press, in points.
 constexpr double dragMinimumDistance = 2;
 
-struct CardInputs {
-    QHash<QUuid, const CanvasSourceSummary*> sources;
-    QHash<QUuid, int> childCounts;
-};
-
-CardInputs cardInputs(const NotebookCanvasModel& model)
-{
-    CardInputs inputs;
-    for (const CanvasSourceSummary& s : model.sources())
-        if (!inputs.sources.contains(s.id))
-            inputs.sources.insert(s.id, &s);
-    for (const CanvasQuestion& q : model.questions())
-        if (q.parentId)
-            ++inputs.childCounts[*q.parentId];
-    return inputs;
-}
-
-CanvasCardContent cardContent(const NotebookCanvasModel& model, const CanvasQuestion& q, const CardInputs& inputs,
-                              double zoom)
-{
-    CanvasCardContent c;
-    c.question = q;
-    if (q.sourceId) {
-        if (const CanvasSourceSummary* source = inputs.sources.value(*q.sourceId)) {
-            c.sourceTitle = source->title;
-            c.sourceAvailable = source->available;
-        }
-    }
-    c.citations = model.citationsByQuestion().value(q.id);
-    c.followups = model.followupsByQuestion().value(q.id);
-    c.childCount = inputs.childCounts.value(q.id);
-    if (const auto it = model.streamingText().constFind(q.id); it != model.streamingText().cend())
-        c.streamedAnswer = *it;
-    if (const auto it = model.questionErrors().constFind(q.id); it != model.questionErrors().cend())
-        c.error = *it;
-    c.selected = model.selectedQuestionID() == q.id;
-    c.expanded = model.expandedQuestionID() == q.id;
-    c.displayScale = zoom;
-    return c;
-}
-
 } // namespace notebookCanvasLayerDetail
 } // namespace
 
@@ -121,39 +80,17 @@ NotebookCanvasLayer::NotebookCanvasLayer(NotebookCanvasModel& model, NotebookCan
     m_gestures.deselect = [this] { deselectCanvas(); };
 
     connect(&m_model, &NotebookCanvasModel::questionsChanged, this, &NotebookCanvasLayer::questionsChanged);
-    connect(&m_model, &NotebookCanvasModel::questionChanged, this, [this](const QUuid& id) {
-        relayout();
-        refreshCard(id);
-    });
-    connect(&m_model, &NotebookCanvasModel::selectedQuestionIDChanged, this, [this] {
-        const std::optional<QUuid> before = m_selectedID;
-        m_selectedID = m_model.selectedQuestionID();
-        if (before)
-            refreshCard(*before);
-        if (m_selectedID)
-            refreshCard(*m_selectedID);
-        refreshEdges();
-    });
+    connect(&m_model, &NotebookCanvasModel::questionChanged, this, &NotebookCanvasLayer::relayout);
+    // Cards follow their own content and selection; the layer only restrokes the highlight.
+    connect(&m_model, &NotebookCanvasModel::selectedQuestionIDChanged, this, &NotebookCanvasLayer::refreshEdges);
     connect(&m_model, &NotebookCanvasModel::expandedQuestionIDChanged, this, &NotebookCanvasLayer::expandedChanged);
     connect(&m_model, &NotebookCanvasModel::questionFocusRequestIDChanged, this, &NotebookCanvasLayer::focusRequested);
-    for (auto entrySignal : {&NotebookCanvasModel::citationsChanged, &NotebookCanvasModel::followupsChanged,
-                             &NotebookCanvasModel::streamingTextEntryChanged, &NotebookCanvasModel::questionErrorChanged,
-                             &NotebookCanvasModel::questionGapContextChanged})
-        connect(&m_model, entrySignal, this, [this](const QUuid& id) { refreshCard(id); });
-    for (auto mapSignal : {&NotebookCanvasModel::citationsByQuestionChanged,
-                           &NotebookCanvasModel::followupsByQuestionChanged, &NotebookCanvasModel::streamingTextChanged,
-                           &NotebookCanvasModel::questionErrorsChanged,
-                           &NotebookCanvasModel::questionGapContextsByQuestionChanged,
-                           &NotebookCanvasModel::sourcesChanged})
-        connect(&m_model, mapSignal, this, [this] { syncCards(true); });
-
     connect(&m_state, &NotebookCanvasLayerState::viewportChanged, this, &NotebookCanvasLayer::applyViewportToView);
     connect(&m_state, &NotebookCanvasLayerState::collapsedBranchIDsChanged, this, &NotebookCanvasLayer::refreshVisibility);
     connect(&m_state, &NotebookCanvasLayerState::searchFocusedChanged, this, &NotebookCanvasLayer::searchFocusChanged);
     connect(TovanPalette::notifier(), &TovanPaletteNotifier::schemeChanged, this, [this] { m_scene->update(); });
 
     m_questionCount = m_model.questions().size();
-    m_selectedID = m_model.selectedQuestionID();
     rebuild();
     applyViewportToView();
 }
@@ -163,8 +100,12 @@ NotebookCanvasLayer::~NotebookCanvasLayer()
     if (m_animation)
         m_animation->stop();
     // Items go before the filter they report to.
-    for (QGraphicsObject* card : std::as_const(m_cards))
+    for (CanvasNodeCard* card : std::as_const(m_cards))
         card->removeSceneEventFilter(m_dragFilter);
+    // The cards read the state store, which goes with this object: they go first.
+    setScene(nullptr);
+    delete m_scene;
+    m_scene = nullptr;
 }
 
 QSizeF NotebookCanvasLayer::canvasSize() const
@@ -182,8 +123,12 @@ void NotebookCanvasLayer::applyViewportToView()
     // its transform alone maps canvas units to points, without rounding.
     setSceneRect(QRectF(-ox / zoom, -oy / zoom, 1 / zoom, 1 / zoom));
     setTransform(QTransform(zoom, 0, 0, zoom, ox, oy));
-    if (m_expandedID && zoom != m_edgeZoom)
-        refreshEdges();
+    if (m_expandedID) {
+        if (zoom != m_edgeZoom)
+            refreshEdges();
+        if (CanvasNodeCard* card = m_cards.value(*m_expandedID))
+            card->setDisplayScale(zoom);
+    }
     refreshNavigation();
 }
 
@@ -204,7 +149,7 @@ void NotebookCanvasLayer::rebuild()
 {
     m_expandedID = m_model.expandedQuestionID();
     takeArrangement();
-    syncCards(true);
+    syncCards();
     refreshEdges();
     refreshJunctions();
     refreshNavigation();
@@ -214,7 +159,7 @@ void NotebookCanvasLayer::rebuild()
 void NotebookCanvasLayer::relayout()
 {
     takeArrangement();
-    syncCards(false);
+    syncCards();
     refreshEdges();
     refreshJunctions();
     refreshNavigation();
@@ -226,78 +171,64 @@ void NotebookCanvasLayer::refreshVisibility()
     relayout();
 }
 
-void NotebookCanvasLayer::placeCard(QGraphicsObject* card, const CanvasNodeLayout& node)
+void NotebookCanvasLayer::placeCard(CanvasNodeCard* card, const CanvasNodeLayout& node)
 {
-    // Re-placing only what moved keeps a drag step to the cards the move carried along.
-    card->setPos(node.center.x - node.size.width() / 2, node.center.y - node.size.height() / 2);
+    // A card stands on its centre. setPos ignores an unchanged point, so a drag step re-places only
+    // the cards the move carried along.
+    card->setPos(node.center.x, node.center.y);
 }
 
-void NotebookCanvasLayer::syncCards(bool contents)
+void NotebookCanvasLayer::syncCards()
 {
-    using namespace notebookCanvasLayerDetail;
     const QList<CanvasQuestion>& questions = m_model.questions();
-    QSet<QUuid> present;
-    present.reserve(questions.size());
-    for (const CanvasQuestion& q : questions)
-        present.insert(q.id);
-    for (auto it = m_cards.begin(); it != m_cards.end();) {
-        if (present.contains(it.key())) {
-            ++it;
-            continue;
+    const bool sameQuestions =
+        m_cards.size() == questions.size() &&
+        std::all_of(questions.cbegin(), questions.cend(), [this](const CanvasQuestion& q) { return m_cards.contains(q.id); });
+    if (!sameQuestions) {
+        QSet<QUuid> present;
+        present.reserve(questions.size());
+        for (const CanvasQuestion& q : questions)
+            present.insert(q.id);
+        for (auto it = m_cards.begin(); it != m_cards.end();) {
+            if (present.contains(it.key())) {
+                ++it;
+                continue;
+            }
+            CanvasNodeCard* card = it.value();
+            if (m_drag && m_drag->questionID == it.key())
+                m_drag.reset();
+            m_cardIDs.remove(card);
+            card->removeSceneEventFilter(m_dragFilter);
+            m_scene->removeItem(card);
+            card->deleteLater();
+            it = m_cards.erase(it);
         }
-        QGraphicsObject* card = it.value();
-        if (m_drag && m_drag->questionID == it.key())
-            m_drag.reset();
-        m_cardIDs.remove(card);
-        card->removeSceneEventFilter(m_dragFilter);
-        m_scene->removeItem(card);
-        card->deleteLater();
-        it = m_cards.erase(it);
+        m_cardStates.retainOnly(present);
+        for (const CanvasQuestion& q : questions) {
+            if (m_cards.contains(q.id))
+                continue;
+            auto* card = new CanvasNodeCard(q.id, m_model, m_cardStates);
+            card->setZValue(canvasLayerZ::card);
+            m_scene->addItem(card);
+            card->installSceneEventFilter(m_dragFilter);
+            m_cards.insert(q.id, card);
+            m_cardIDs.insert(card, q.id);
+        }
     }
-    std::optional<CardInputs> inputs;
     const std::optional<QUuid> expanded = m_model.expandedQuestionID();
     for (const CanvasQuestion& q : questions) {
-        QGraphicsObject* card = m_cards.value(q.id);
-        if (!card || contents) {
-            if (!inputs)
-                inputs = cardInputs(m_model);
-            const CanvasCardContent content = cardContent(m_model, q, *inputs, m_state.viewport().zoom);
-            if (!card) {
-                const QUuid id = q.id;
-                CanvasCardActions actions;
-                actions.select = [this, id] {
-                    m_model.setSelectedQuestionID(id);
-                    m_model.setComposerParentID(id);
-                    m_model.setComposerEdgeType(CanvasEdgeType::followup);
-                    m_model.setExpandedQuestionID(id);
-                };
-                actions.collapse = [this] { m_model.setExpandedQuestionID(std::nullopt); };
-                card = canvasLayerCards::create(content, actions);
-                m_scene->addItem(card);
-                card->installSceneEventFilter(m_dragFilter);
-                m_cards.insert(q.id, card);
-                m_cardIDs.insert(card, q.id);
-            } else {
-                canvasLayerCards::update(card, content);
-            }
-        }
+        CanvasNodeCard* card = m_cards.value(q.id);
         const auto node = m_visible.constFind(q.id);
-        const bool shown = node != m_visible.cend() && (!expanded || *expanded == q.id);
+        const bool isExpanded = expanded == q.id;
+        const bool shown = node != m_visible.cend() && (!expanded || isExpanded);
+        if (isExpanded)
+            card->setDisplayScale(m_state.viewport().zoom);
+        card->setExpanded(isExpanded);
         if (node != m_visible.cend())
             placeCard(card, *node);
-        card->setZValue(expanded == q.id ? canvasLayerZ::expandedCard : canvasLayerZ::card);
+        card->setZValue(isExpanded ? canvasLayerZ::expandedCard : canvasLayerZ::card);
         card->setVisible(shown);
     }
-}
-
-void NotebookCanvasLayer::refreshCard(const QUuid& id)
-{
-    QGraphicsObject* card = m_cards.value(id);
-    const std::optional<CanvasQuestion> q = m_model.question(id);
-    if (!card || !q)
-        return;
-    const auto inputs = notebookCanvasLayerDetail::cardInputs(m_model);
-    canvasLayerCards::update(card, notebookCanvasLayerDetail::cardContent(m_model, *q, inputs, m_state.viewport().zoom));
 }
 
 void NotebookCanvasLayer::refreshEdges()

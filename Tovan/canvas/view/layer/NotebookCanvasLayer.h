@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/model/CanvasLayoutAlgorithm.h"
+#include "canvas/view/card/CanvasCardStateStore.h"
 #include "canvas/view/layer/CanvasEdgeGeometry.h"
 #include "canvas/view/layer/NotebookCanvasLayerState.h"
 #include "ui-kit/CanvasDottedBackground.h"
@@ -20,6 +21,7 @@ namespace tovan {
 
 class NotebookCanvasModel;
 class CanvasEdgeItem;
+class CanvasNodeCard;
 class CanvasBranchJunctionItem;
 class CanvasChildNavigation;
 class CanvasCardDragFilter;
@@ -57,7 +59,9 @@ public:
     const CanvasLayoutAlgorithm::Arrangement& arrangement() const { return m_arrangement; }
     const QHash<QUuid, CanvasNodeLayout>& visibleNodes() const { return m_visible; }
     QList<CanvasEdgeStroke> edgeStrokes() const; // in screen points under the current viewport
-    QGraphicsObject* cardItem(const QUuid& id) const { return m_cards.value(id); }
+    CanvasNodeCard* cardItem(const QUuid& id) const { return m_cards.value(id); }
+    // The cards' own states (editor, delete mode, answer lens), by question id.
+    CanvasCardStateStore& cardStates() { return m_cardStates; }
     CanvasBranchJunctionItem* junctionItem(const QUuid& id) const { return m_junctions.value(id); }
     CanvasChildNavigation& childNavigation() const { return *m_navigation; }
 
@@ -88,9 +92,8 @@ private:
     void refreshEdges();
     void refreshJunctions();
     void refreshNavigation();
-    void refreshCard(const QUuid& id);
-    void placeCard(QGraphicsObject* card, const CanvasNodeLayout& node);
-    void syncCards(bool contents);
+    void placeCard(CanvasNodeCard* card, const CanvasNodeLayout& node);
+    void syncCards();
     void takeArrangement();
 
     // Change handlers.
@@ -113,14 +116,14 @@ private:
     QGraphicsScene* m_scene = nullptr;
     CanvasEdgeItem* m_edges = nullptr;
     CanvasCardDragFilter* m_dragFilter = nullptr;
-    QHash<QUuid, QGraphicsObject*> m_cards;
+    CanvasCardStateStore m_cardStates;
+    QHash<QUuid, CanvasNodeCard*> m_cards;
     QHash<QGraphicsItem*, QUuid> m_cardIDs;
     QHash<QUuid, CanvasBranchJunctionItem*> m_junctions;
     std::unique_ptr<CanvasChildNavigation> m_navigation;
     CanvasLayoutAlgorithm::Arrangement m_arrangement;
     QHash<QUuid, CanvasNodeLayout> m_visible;
     std::optional<QUuid> m_expandedID; // the one the items were built for
-    std::optional<QUuid> m_selectedID;
     qsizetype m_questionCount = 0;
     CanvasGestureInput m_gestures;
     CanvasDottedBackground m_dots;
