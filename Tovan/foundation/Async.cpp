@@ -1,5 +1,7 @@
 #include "foundation/Async.h"
 
+#include <atomic>
+
 #include <QCoro/QCoroNetworkReply>
 
 namespace tovan::async {
@@ -145,20 +147,32 @@ QCoro::Task<void> finished(QNetworkReply* reply, std::stop_token stop, std::opti
         throw *error;
 }
 
+namespace {
+// The awaiter of a signal resumes through a queued call of its own, so a second wake-up before
+// that call runs would queue a second resumption into a frame that has ended: a sleep whose time
+// comes and whose stop is requested in the same turn of the event loop wakes once.
+void wakeOnce(Wakeup& wakeup, std::atomic<bool>& woken)
+{
+    if (woken.exchange(true))
+        return;
+    QMetaObject::invokeMethod(&wakeup, &Wakeup::fire, Qt::QueuedConnection);
+}
+} // namespace
+
 QCoro::Task<void> sleep(std::chrono::milliseconds duration, std::stop_token stop)
 {
     if (stop.stop_requested())
         throw TaskCancelledError();
     Wakeup wakeup;
+    std::atomic<bool> woken = false;
+    const auto wake = [&wakeup, &woken] { wakeOnce(wakeup, woken); };
     QTimer timer;
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, &wakeup, &Wakeup::fire);
+    QObject::connect(&timer, &QTimer::timeout, &wakeup, wake);
     {
         // Queued, so the wake-up never resumes this frame from inside request_stop().
-        std::stop_callback onStop(stop, [&wakeup] {
-            QMetaObject::invokeMethod(&wakeup, &Wakeup::fire, Qt::QueuedConnection);
-        });
+        std::stop_callback onStop(stop, wake);
         timer.start(duration);
         co_await qCoro(&wakeup, &Wakeup::fire);
     }
@@ -171,14 +185,12 @@ QCoro::Task<void> sleep(ContinuousClock& clock, std::chrono::nanoseconds duratio
     if (stop.stop_requested())
         throw TaskCancelledError();
     Wakeup wakeup;
+    std::atomic<bool> woken = false;
+    const auto wake = [&wakeup, &woken] { wakeOnce(wakeup, woken); };
     {
         // Queued: the coroutine resumes from the event loop, never inside the clock's own dispatch.
-        ClockTimer timer = clock.schedule(duration, [&wakeup] {
-            QMetaObject::invokeMethod(&wakeup, &Wakeup::fire, Qt::QueuedConnection);
-        });
-        std::stop_callback onStop(stop, [&wakeup] {
-            QMetaObject::invokeMethod(&wakeup, &Wakeup::fire, Qt::QueuedConnection);
-        });
+        ClockTimer timer = clock.schedule(duration, wake);
+        std::stop_callback onStop(stop, wake);
         co_await qCoro(&wakeup, &Wakeup::fire);
     }
     if (stop.stop_requested())

@@ -34,6 +34,16 @@ public:
         bool released = false;
         bool cancelled = false;
         async::Wakeup wakeup;
+        // One wake-up at a time: the signal's awaiter resumes through a queued call, and a second
+        // wake-up queued before it runs (a stop, then the release) would resume an ended frame.
+        bool wakePending = false;
+        void wake()
+        {
+            if (wakePending)
+                return;
+            wakePending = true;
+            QMetaObject::invokeMethod(&wakeup, &async::Wakeup::fire, Qt::QueuedConnection);
+        }
     };
     HeldReply() : m_state(std::make_shared<State>()) {}
     void resolve(T value)
@@ -53,7 +63,7 @@ private:
     void release()
     {
         m_state->released = true;
-        QMetaObject::invokeMethod(&m_state->wakeup, &async::Wakeup::fire, Qt::QueuedConnection);
+        m_state->wake();
     }
     std::shared_ptr<State> m_state;
 };
@@ -67,10 +77,9 @@ template <typename T> QCoro::Task<T> awaitHeld(std::shared_ptr<typename HeldRepl
             s->cancelled = true;
             throw TaskCancelledError();
         }
-        std::stop_callback onStop(stop, [w = &s->wakeup] {
-            QMetaObject::invokeMethod(w, &async::Wakeup::fire, Qt::QueuedConnection);
-        });
+        std::stop_callback onStop(stop, [state = s.get()] { state->wake(); });
         co_await qCoro(&s->wakeup, &async::Wakeup::fire);
+        s->wakePending = false;
     }
     if (stop.stop_requested()) {
         s->cancelled = true;

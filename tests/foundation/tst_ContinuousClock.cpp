@@ -1,8 +1,10 @@
 #include "ManualClock.h"
 #include "TestRegistry.h"
 
+#include "foundation/Async.h"
 #include "foundation/ContinuousClock.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTest>
 
@@ -72,6 +74,24 @@ private Q_SLOTS:
         clock.advance(20ms);
         QCOMPARE(a, 0);
         QCOMPARE(b, 1);
+    }
+
+    // The time comes and the stop is asked for before the event loop runs: one wake-up, no
+    // resumption left queued for the finished frame.
+    void sleepWhoseTimeAndStopMeetWakesOnce()
+    {
+        ManualClock clock;
+        std::stop_source stop;
+        int ended = 0;
+        int cancelled = 0;
+        QObject owner;
+        tovan::async::start(&owner, tovan::async::sleep(clock, std::chrono::seconds(3), stop.get_token()),
+                            [&ended] { ++ended; }, [&cancelled](std::exception_ptr) { ++cancelled; });
+        clock.advance(std::chrono::seconds(3));
+        stop.request_stop();
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+        QCOMPARE(ended + cancelled, 1);
     }
 
     void systemClockFiresOnTheEventLoop()

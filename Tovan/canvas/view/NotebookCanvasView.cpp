@@ -1,0 +1,531 @@
+#include "canvas/view/NotebookCanvasView.h"
+
+#include "canvas/model/NotebookCanvasComposerState.h"
+#include "canvas/model/NotebookCanvasModel.h"
+#include "canvas/view/composer/NotebookCanvasComposer.h"
+#include "canvas/view/hub/NotebookCanvasHubGeometry.h"
+#include "foundation/Async.h"
+#include "foundation/ContinuousClock.h"
+#include "foundation/UserDefaults.h"
+#include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/ProgressPage.h"
+#include "ui-kit/TovanMotionPreference.h"
+#include "ui-kit/TovanPalette.h"
+
+#include <QEasingCurve>
+#include <QPainter>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+#include <chrono>
+
+namespace tovan {
+
+namespace notebookCanvasViewDetail {
+
+using namespace std::chrono_literals;
+
+constexpr auto refreshInterval = 45s;
+constexpr auto firstBackfillDelay = 3s;
+constexpr auto waitingBackfillDelay = 10s;
+constexpr auto idleBackfillDelay = 45s;
+constexpr int viewportAnimationMilliseconds = 250;
+
+QList<QUuid> questionIDs(const QList<CanvasQuestion>& questions)
+{
+    QList<QUuid> ids;
+    ids.reserve(questions.size());
+    for (const CanvasQuestion& q : questions)
+        ids.append(q.id);
+    return ids;
+}
+
+// The failure state: the empty state with the model's message, and "Try Again" at the bottom
+// centre, 40 points from every edge.
+class FailurePage : public QWidget {
+public:
+    FailurePage(ContentUnavailableView* content, QPushButton* button, QWidget* parent) : QWidget(parent), m_button(button)
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        content->setParent(this);
+        layout->addWidget(content);
+        button->setParent(this);
+        button->raise();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        const QSize hint = m_button->sizeHint();
+        m_button->setGeometry((width() - hint.width()) / 2, height() - 40 - hint.height(), hint.width(), hint.height());
+    }
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), TovanPalette::windowBackground()); }
+
+private:
+    QPushButton* m_button;
+};
+
+// A page that fills itself with one of the palette's backgrounds and reports its resizes.
+class FilledPage : public QWidget {
+public:
+    FilledPage(SemanticColor role, QWidget* parent) : QWidget(parent), m_role(role) { }
+    std::function<void()> onResize;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), TovanPalette::color(m_role)); }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        if (onResize)
+            onResize();
+    }
+
+private:
+    SemanticColor m_role;
+};
+
+// A screen that a later part of the application provides: an empty state with one way out.
+QWidget* makeNotBuiltOverlay(const QString& title, const QString& actionTitle, std::function<void()> action,
+                             QWidget* parent)
+{
+    auto* page = new FilledPage(SemanticColor::windowBackground, parent);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(40, 40, 40, 40);
+    auto* content = new ContentUnavailableView(title, QStringLiteral("hammer"),
+                                               QStringLiteral("This screen isn’t built yet."), page);
+    content->setAction(actionTitle, std::move(action));
+    layout->addWidget(content);
+    page->hide();
+    return page;
+}
+
+} // namespace notebookCanvasViewDetail
+
+NotebookCanvasView::NotebookCanvasView(Setup setup, QWidget* parent)
+    : QWidget(parent), m_repository(std::move(setup.repository)), m_model(std::move(setup.model)),
+      m_accountID(setup.accountID), m_accountName(std::move(setup.accountName)),
+      m_sourceRepository(std::move(setup.sourceRepository)), m_backgroundActivities(setup.backgroundActivities),
+      m_openWorkspaceSection(std::move(setup.openWorkspaceSection)),
+      m_openGlobalSearch(std::move(setup.openGlobalSearch)), m_showDiagnostics(std::move(setup.showDiagnostics)),
+      m_signOut(std::move(setup.signOut)), m_showHome(std::move(setup.showHome)), m_canGoBack(setup.canGoBack),
+      m_canGoForward(setup.canGoForward), m_goBack(std::move(setup.goBack)), m_goForward(std::move(setup.goForward)),
+      m_onReady(std::move(setup.onReady)), m_openNotebookQuestion(std::move(setup.openNotebookQuestion)),
+      m_appearanceRawValue(std::move(setup.appearanceRawValue)),
+      m_modeRailPlacementRaw(std::move(setup.modeRailPlacementRaw)),
+      m_clock(setup.clock ? *setup.clock : ContinuousClock::system()),
+      m_store(MindMapPresentationStore::questionCanvas(setup.defaults ? *setup.defaults : UserDefaults::standard()))
+{
+    Q_ASSERT(m_model);
+    setWindowTitle(navigationTitle());
+    m_composerState = std::make_unique<NotebookCanvasComposerState>(*m_model);
+    m_questionIDs = notebookCanvasViewDetail::questionIDs(m_model->questions());
+    buildPages();
+
+    connect(m_model.get(), &NotebookCanvasModel::stateChanged, this, &NotebookCanvasView::refreshContent);
+    connect(m_model.get(), &NotebookCanvasModel::questionsChanged, this, &NotebookCanvasView::followQuestionIDs);
+    connect(m_model.get(), &NotebookCanvasModel::mindMapVisibleChanged, this, &NotebookCanvasView::refreshOverlays);
+    refreshContent();
+}
+
+NotebookCanvasView::~NotebookCanvasView()
+{
+    stopBackgroundWork();
+    // The pages read the composer state and the model: they go first, then the state, then the model.
+    delete m_stack;
+    m_stack = nullptr;
+    delete m_mindMapOverlay;
+    delete m_sourceUploadSheet;
+    m_mindMapOverlay = nullptr;
+    m_sourceUploadSheet = nullptr;
+    m_composerState.reset();
+    m_model.reset();
+}
+
+void NotebookCanvasView::buildPages()
+{
+    using namespace notebookCanvasViewDetail;
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget(this);
+    layout->addWidget(m_stack);
+
+    m_loadingPage = new FilledPage(SemanticColor::windowBackground, m_stack);
+    auto* loadingLayout = new QVBoxLayout(m_loadingPage);
+    loadingLayout->setContentsMargins(0, 0, 0, 0);
+    loadingLayout->addWidget(makeProgressPage(loadingText(), m_loadingPage));
+    m_stack->addWidget(m_loadingPage);
+
+    m_failureView = new ContentUnavailableView(failureTitle(), failureSymbol(), QString());
+    m_tryAgain = new QPushButton(tryAgainTitle());
+    m_tryAgain->setAutoDefault(false);
+    m_failurePage = new FailurePage(m_failureView, m_tryAgain, m_stack);
+    connect(m_tryAgain, &QPushButton::clicked, this, &NotebookCanvasView::retryLoad);
+    m_stack->addWidget(m_failurePage);
+
+    // The loaded workspace: the canvas under the composer, on the text background.
+    auto* loaded = new FilledPage(SemanticColor::textBackground, m_stack);
+    loaded->onResize = [this] { placeOverlays(); };
+    m_loadedPage = loaded;
+    m_canvasArea = new QWidget(m_loadedPage);
+    m_composer = new NotebookCanvasComposer(*m_composerState, m_clock, m_loadedPage);
+    m_stack->addWidget(m_loadedPage);
+
+    QPointer<NotebookCanvasView> self(this);
+    m_mindMapOverlay = makeNotBuiltOverlay(QStringLiteral("Mind map"), QStringLiteral("Back to Canvas"), [self] {
+        if (self)
+            self->mindMapHome();
+    }, this);
+    m_sourceUploadSheet = makeNotBuiltOverlay(QStringLiteral("Add sources"), QStringLiteral("Close"), [self] {
+        if (self)
+            self->setSourceUploadPresented(false);
+    }, this);
+}
+
+NotebookCanvasView::Content NotebookCanvasView::content() const
+{
+    if (m_model->isLoaded())
+        return Content::loaded;
+    if (m_model->failureText())
+        return Content::failed;
+    return Content::loading;
+}
+
+void NotebookCanvasView::refreshContent()
+{
+    switch (content()) {
+    case Content::loading:
+        m_stack->setCurrentWidget(m_loadingPage);
+        break;
+    case Content::failed:
+        m_failureView->setDescription(m_model->failureText().value_or(QString()));
+        m_stack->setCurrentWidget(m_failurePage);
+        break;
+    case Content::loaded:
+        m_stack->setCurrentWidget(m_loadedPage);
+        break;
+    }
+    placeOverlays();
+    refreshOverlays();
+    Q_EMIT contentChanged();
+}
+
+void NotebookCanvasView::refreshOverlays()
+{
+    m_mindMapOverlay->setVisible(m_model->mindMapVisible());
+    m_sourceUploadSheet->setVisible(m_sourceUploadPresented);
+    if (m_model->mindMapVisible())
+        m_mindMapOverlay->raise();
+    if (m_sourceUploadPresented)
+        m_sourceUploadSheet->raise();
+}
+
+void NotebookCanvasView::placeOverlays()
+{
+    if (!m_loadedPage)
+        return;
+    const QRect area(QPoint(0, 0), m_loadedPage->size());
+    m_canvasArea->setGeometry(area);
+    m_composer->setGeometry(area);
+    m_composer->raise();
+    m_mindMapOverlay->setGeometry(rect());
+    m_sourceUploadSheet->setGeometry(rect());
+}
+
+void NotebookCanvasView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeOverlays();
+}
+
+void NotebookCanvasView::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), TovanPalette::textBackground());
+}
+
+bool NotebookCanvasView::windowIsFullScreen() const
+{
+    return window() && window()->isFullScreen();
+}
+
+bool NotebookCanvasView::reduceMotion() const
+{
+    return TovanMotionPreference::shared().reduceMotion();
+}
+
+// --- lifecycle
+
+void NotebookCanvasView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        startBackgroundWork();
+}
+
+void NotebookCanvasView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        stopBackgroundWork();
+}
+
+void NotebookCanvasView::startBackgroundWork()
+{
+    if (m_running)
+        return;
+    m_running = true;
+    m_loops = std::stop_source();
+    QPointer<NotebookCanvasView> self(this);
+    async::detach(runInitialLoad(self));
+    async::detach(runRefreshLoop(self, m_clock, m_loops.get_token()));
+    async::detach(runBackfillLoop(self, m_clock, m_loops.get_token()));
+}
+
+void NotebookCanvasView::stopBackgroundWork()
+{
+    if (!m_running)
+        return;
+    m_running = false;
+    m_loops.request_stop();
+}
+
+QCoro::Task<void> NotebookCanvasView::runInitialLoad(QPointer<NotebookCanvasView> self)
+{
+    co_await self->m_model->load();
+    // A notebook closed meanwhile is left alone.
+    if (!self)
+        co_return;
+    self->restoreCanvasPresentation();
+    if (self->m_onReady)
+        self->m_onReady();
+}
+
+void NotebookCanvasView::retryLoad()
+{
+    async::detach(runRetry(QPointer<NotebookCanvasView>(this)));
+}
+
+QCoro::Task<void> NotebookCanvasView::runRetry(QPointer<NotebookCanvasView> self)
+{
+    co_await self->m_model->load();
+    if (!self)
+        co_return;
+    self->restoreCanvasPresentation();
+}
+
+QCoro::Task<void> NotebookCanvasView::runRefreshLoop(QPointer<NotebookCanvasView> self, ContinuousClock& clock,
+                                                     std::stop_token stop)
+{
+    using namespace notebookCanvasViewDetail;
+    while (!stop.stop_requested()) {
+        try {
+            co_await async::sleep(clock, refreshInterval, stop);
+        } catch (const TaskCancelledError&) {
+            // An interrupted sleep goes on to the check below.
+        }
+        if (stop.stop_requested() || !self)
+            co_return;
+        if (self->m_model->isLoaded()) {
+            co_await self->m_model->refresh();
+            if (!self)
+                co_return;
+        }
+    }
+}
+
+QCoro::Task<void> NotebookCanvasView::runBackfillLoop(QPointer<NotebookCanvasView> self, ContinuousClock& clock,
+                                                      std::stop_token stop)
+{
+    using namespace notebookCanvasViewDetail;
+    std::chrono::nanoseconds delay = firstBackfillDelay;
+    while (true) {
+        try {
+            co_await async::sleep(clock, delay, stop);
+        } catch (const TaskCancelledError&) {
+        }
+        if (stop.stop_requested() || !self)
+            co_return;
+        const qint64 waiting = co_await self->m_model->backfillFollowups();
+        if (!self)
+            co_return;
+        if (waiting >= 1)
+            delay = waitingBackfillDelay;
+        else
+            delay = idleBackfillDelay;
+    }
+}
+
+// --- presentation state
+
+void NotebookCanvasView::setViewport(const CanvasViewport& viewport)
+{
+    if (m_viewport == viewport)
+        return;
+    m_viewport = viewport;
+    Q_EMIT viewportChanged();
+}
+
+void NotebookCanvasView::setBrowsedRootID(std::optional<QUuid> value)
+{
+    if (m_browsedRootID == value)
+        return;
+    m_browsedRootID = value;
+    Q_EMIT browsedRootIDChanged();
+    persistCanvasPresentation();
+}
+
+void NotebookCanvasView::setCollapsedBranchIDs(QSet<QUuid> value)
+{
+    if (m_collapsedBranchIDs == value)
+        return;
+    m_collapsedBranchIDs = std::move(value);
+    Q_EMIT collapsedBranchIDsChanged();
+    persistCanvasPresentation();
+}
+
+void NotebookCanvasView::setSourceUploadPresented(bool value)
+{
+    if (m_sourceUploadPresented == value)
+        return;
+    m_sourceUploadPresented = value;
+    refreshOverlays();
+    Q_EMIT sourceUploadPresentedChanged();
+}
+
+void NotebookCanvasView::followQuestionIDs()
+{
+    QList<QUuid> ids = notebookCanvasViewDetail::questionIDs(m_model->questions());
+    if (ids == m_questionIDs)
+        return;
+    m_questionIDs = std::move(ids);
+    reconcileCanvasPresentation();
+}
+
+void NotebookCanvasView::restoreCanvasPresentation()
+{
+    if (m_presentationRestored || !m_model->isLoaded())
+        return;
+    const MindMapPresentationState stored = m_store.load(m_accountID, m_model->notebookID());
+    setCollapsedBranchIDs(stored.collapsedNodeIDs);
+    setBrowsedRootID(stored.focusedBranchID);
+    m_presentationRestored = true;
+    reconcileCanvasPresentation();
+}
+
+void NotebookCanvasView::reconcileCanvasPresentation()
+{
+    if (!m_presentationRestored)
+        return;
+    const QSet<QUuid> present(m_questionIDs.cbegin(), m_questionIDs.cend());
+    setCollapsedBranchIDs(m_collapsedBranchIDs & present);
+    if (m_browsedRootID && !m_model->arrangement(std::nullopt).roots.contains(*m_browsedRootID))
+        setBrowsedRootID(std::nullopt);
+    persistCanvasPresentation();
+}
+
+void NotebookCanvasView::persistCanvasPresentation()
+{
+    if (!m_presentationRestored)
+        return;
+    MindMapPresentationState record;
+    record.collapsedNodeIDs = m_collapsedBranchIDs;
+    record.focusedBranchID = m_browsedRootID;
+    m_store.save(record, m_accountID, m_model->notebookID());
+}
+
+// --- hub, root browsing and overview
+
+QString NotebookCanvasView::rootBrowserTitle() const
+{
+    return canvashub::rootBrowserTitle(m_model->arrangement(std::nullopt).roots, m_browsedRootID);
+}
+
+bool NotebookCanvasView::rootBrowserEnabled() const
+{
+    return !m_model->arrangement(std::nullopt).roots.isEmpty();
+}
+
+void NotebookCanvasView::browseNextRoot(QSizeF viewportSize)
+{
+    const CanvasLayoutAlgorithm::Arrangement arrangement = m_model->arrangement(std::nullopt);
+    const std::optional<QUuid> next = canvashub::nextBrowsedRoot(arrangement, m_browsedRootID);
+    if (!next)
+        return;
+    setBrowsedRootID(next);
+    m_model->setExpandedQuestionID(std::nullopt);
+    moveViewport(canvashub::centeredOnNode(arrangement.nodes.value(*next), viewportSize), true);
+}
+
+void NotebookCanvasView::centerViewport(const CanvasNodeLayout& node, QSizeF viewportSize)
+{
+    setViewport(canvashub::centeredOnNode(node, viewportSize));
+}
+
+void NotebookCanvasView::showNotebookOverview(bool animated, QSizeF viewportSize)
+{
+    m_model->setExpandedQuestionID(std::nullopt);
+    setBrowsedRootID(std::nullopt);
+    const QSizeF hub = m_model->arrangement(std::nullopt).notebookSize;
+    moveViewport(canvashub::centeredOnNotebook(viewportSize, canvashub::overviewZoom(viewportSize, hub)), animated);
+}
+
+void NotebookCanvasView::centerOnNotebook(QSizeF viewportSize, double zoom)
+{
+    setViewport(canvashub::centeredOnNotebook(viewportSize, zoom));
+}
+
+void NotebookCanvasView::moveViewport(const CanvasViewport& target, bool animated)
+{
+    if (m_viewportAnimation) {
+        m_viewportAnimation->stop();
+        m_viewportAnimation->deleteLater();
+        m_viewportAnimation = nullptr;
+    }
+    if (!animated || reduceMotion() || !isVisible()) {
+        setViewport(target);
+        return;
+    }
+    const CanvasViewport from = m_viewport;
+    auto* animation = new QVariantAnimation(this);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(notebookCanvasViewDetail::viewportAnimationMilliseconds);
+    animation->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this, from, target](const QVariant& value) {
+        const double t = value.toDouble();
+        CanvasViewport step;
+        step.offset = CanvasWorldPoint{from.offset.x + (target.offset.x - from.offset.x) * t,
+                                       from.offset.y + (target.offset.y - from.offset.y) * t};
+        step.zoom = from.zoom + (target.zoom - from.zoom) * t;
+        setViewport(step);
+    });
+    connect(animation, &QVariantAnimation::finished, this, [this, animation, target] {
+        setViewport(target);
+        if (m_viewportAnimation == animation)
+            m_viewportAnimation = nullptr;
+        animation->deleteLater();
+    });
+    m_viewportAnimation = animation;
+    animation->start();
+}
+
+// --- mind map
+
+void NotebookCanvasView::mindMapHome()
+{
+    m_model->setMindMapVisible(false);
+    m_model->setInsightsVisible(false);
+    m_model->setSelectedCompanionSourceID(std::nullopt);
+    m_model->setSelectedCitation(std::nullopt);
+}
+
+void NotebookCanvasView::mindMapClose()
+{
+    m_model->setMindMapVisible(false);
+}
+
+} // namespace tovan

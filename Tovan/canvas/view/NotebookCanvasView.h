@@ -1,0 +1,248 @@
+#pragma once
+
+#include "canvas/model/CanvasViewport.h"
+#include "contracts/workspaces/WorkspaceProjection.h"
+#include "mindmap/model/MindMapPresentationStore.h"
+
+#include <QCoro/QCoroTask>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+class QPushButton;
+class QStackedWidget;
+class QVariantAnimation;
+
+namespace tovan {
+
+class BackgroundActivityManager;
+class ContentUnavailableView;
+class ContinuousClock;
+class NotebookCanvasComposer;
+class NotebookCanvasComposerState;
+class NotebookCanvasModel;
+class NotebookCanvasRepository;
+class SourceRepository;
+class UserDefaults;
+
+// The screen of one open notebook: it owns the notebook's model and all its presentation state,
+// shows the model's loading, failed and loaded states, and runs the notebook's background work
+// while it is shown (the first load, the refresh every 45 s, the follow-up backfill). The stored
+// presentation (collapsed branches and the browsed root) is read once the notebook has loaded and
+// rewritten on every change after that, never before.
+class NotebookCanvasView : public QWidget {
+    Q_OBJECT
+public:
+    // What the builder hands the screen, in the screen's order.
+    struct Setup {
+        // The model's repository, kept as long as the model (may be empty when it outlives the screen).
+        std::shared_ptr<NotebookCanvasRepository> repository;
+        std::unique_ptr<NotebookCanvasModel> model;
+        QUuid accountID;
+        QString accountName;
+        std::shared_ptr<const SourceRepository> sourceRepository;
+        BackgroundActivityManager* backgroundActivities = nullptr;
+        std::function<void(const QString& workspaceName, WorkspaceSection section)> openWorkspaceSection;
+        std::function<void()> openGlobalSearch;
+        std::function<void()> showDiagnostics;
+        std::function<void()> signOut;
+        std::function<void()> showHome;
+        bool canGoBack = false;
+        bool canGoForward = false;
+        std::function<void()> goBack;
+        std::function<void()> goForward;
+        std::function<void()> onReady;
+        std::function<void(const QUuid& notebookID, const QUuid& questionID)> openNotebookQuestion;
+        QString appearanceRawValue = QStringLiteral("system");
+        QString modeRailPlacementRaw = QStringLiteral("topLeft");
+        // The clock of the timers and the store of the presentation; the process's when empty.
+        ContinuousClock* clock = nullptr;
+        UserDefaults* defaults = nullptr;
+    };
+
+    enum class Content { loading, failed, loaded };
+
+    explicit NotebookCanvasView(Setup setup, QWidget* parent = nullptr);
+    ~NotebookCanvasView() override;
+
+    NotebookCanvasModel& model() const { return *m_model; }
+    NotebookCanvasComposerState& composerState() const { return *m_composerState; }
+    const QUuid& accountID() const { return m_accountID; }
+    const QString& accountName() const { return m_accountName; }
+    const SourceRepository* sourceRepository() const { return m_sourceRepository.get(); }
+    BackgroundActivityManager* backgroundActivities() const { return m_backgroundActivities; }
+    bool canGoBack() const { return m_canGoBack; }
+    bool canGoForward() const { return m_canGoForward; }
+    bool hasNotebookQuestionOpener() const { return bool(m_openNotebookQuestion); }
+    const QString& appearanceRawValue() const { return m_appearanceRawValue; }
+    const QString& modeRailPlacementRaw() const { return m_modeRailPlacementRaw; }
+    static QString navigationTitle() { return QStringLiteral("Notebook"); }
+
+    // --- what is shown
+    Content content() const;
+    QWidget* loadingPage() const { return m_loadingPage; }
+    ContentUnavailableView* failureView() const { return m_failureView; }
+    QPushButton* tryAgainButton() const { return m_tryAgain; }
+    QWidget* loadedPage() const { return m_loadedPage; }
+    NotebookCanvasComposer* composer() const { return m_composer; }
+    // The canvas area the scene is laid into (under the composer).
+    QWidget* canvasArea() const { return m_canvasArea; }
+    // The overlays that are not built yet: shown while the mind map or the upload sheet is up.
+    QWidget* mindMapOverlay() const { return m_mindMapOverlay; }
+    QWidget* sourceUploadSheet() const { return m_sourceUploadSheet; }
+    static QString loadingText() { return QStringLiteral("Opening notebook…"); }
+    static QString failureTitle() { return QStringLiteral("Couldn’t open notebook"); }
+    static QString failureSymbol() { return QStringLiteral("wifi.exclamationmark"); }
+    static QString tryAgainTitle() { return QStringLiteral("Try Again"); }
+
+    // --- presentation state
+    const CanvasViewport& viewport() const { return m_viewport; }
+    void setViewport(const CanvasViewport& viewport);
+    bool viewportInitialized() const { return m_viewportInitialized; }
+    void setViewportInitialized(bool value) { m_viewportInitialized = value; }
+    bool presentationRestored() const { return m_presentationRestored; }
+    const std::optional<QUuid>& browsedRootID() const { return m_browsedRootID; }
+    void setBrowsedRootID(std::optional<QUuid> value);
+    const QSet<QUuid>& collapsedBranchIDs() const { return m_collapsedBranchIDs; }
+    void setCollapsedBranchIDs(QSet<QUuid> value);
+    bool sourceUploadPresented() const { return m_sourceUploadPresented; }
+    void setSourceUploadPresented(bool value);
+    bool canvasSearchVisible() const { return m_canvasSearchVisible; }
+    void setCanvasSearchVisible(bool value) { m_canvasSearchVisible = value; }
+    const std::optional<QUuid>& hoveredCanvasSearchResultID() const { return m_hoveredCanvasSearchResultID; }
+    void setHoveredCanvasSearchResultID(std::optional<QUuid> value) { m_hoveredCanvasSearchResultID = value; }
+    bool compactSwitcherExpanded() const { return m_compactSwitcherExpanded; }
+    void setCompactSwitcherExpanded(bool value) { m_compactSwitcherExpanded = value; }
+    bool externalSwitcherUnavailable() const { return m_externalSwitcherUnavailable; }
+    bool modeSwitcherManuallyDocked() const { return m_modeSwitcherManuallyDocked; }
+    double sourcePaneFraction() const { return m_sourcePaneFraction; }
+    void setSourcePaneFraction(double value) { m_sourcePaneFraction = value; }
+    double learningPaneFraction() const { return m_learningPaneFraction; }
+    void setLearningPaneFraction(double value) { m_learningPaneFraction = value; }
+    bool windowIsFullScreen() const;
+    bool reduceMotion() const;
+
+    // --- stored presentation
+    const MindMapPresentationStore& presentationStore() const { return m_store; }
+    // Once per screen and only while the model is loaded: reads the stored record into the
+    // collapsed branches and the browsed root, then reconciles.
+    void restoreCanvasPresentation();
+    // Once restored: drops collapsed ids that name no question and a browsed root that is no longer
+    // a root of the overview, then persists.
+    void reconcileCanvasPresentation();
+    // Once restored: writes the record (no viewport, no selection) under the notebook's key.
+    void persistCanvasPresentation();
+
+    // --- hub, root browsing and overview
+    // The root browser's action: the next root is browsed and centred at zoom 1; an expanded card closes.
+    void browseNextRoot(QSizeF viewportSize);
+    void centerViewport(const CanvasNodeLayout& node, QSizeF viewportSize);
+    // Clears browsing and frames the hub at the overview zoom.
+    void showNotebookOverview(bool animated, QSizeF viewportSize);
+    void centerOnNotebook(QSizeF viewportSize, double zoom);
+    // The root browser's label for the current state.
+    QString rootBrowserTitle() const;
+    bool rootBrowserEnabled() const;
+
+    // --- the mind-map overlay's two ways back
+    // Back to the canvas: hides the mind map and the learning record, closes the companion source.
+    void mindMapHome();
+    void mindMapClose();
+
+    // True while the background work of a show runs (from show to hide).
+    bool isRunning() const { return m_running; }
+
+Q_SIGNALS:
+    void contentChanged();
+    void viewportChanged();
+    void browsedRootIDChanged();
+    void collapsedBranchIDsChanged();
+    void sourceUploadPresentedChanged();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void buildPages();
+    void refreshContent();
+    void refreshOverlays();
+    void placeOverlays();
+    void followQuestionIDs();
+    void startBackgroundWork();
+    void stopBackgroundWork();
+    void retryLoad();
+    void moveViewport(const CanvasViewport& target, bool animated);
+
+    static QCoro::Task<void> runInitialLoad(QPointer<NotebookCanvasView> self);
+    static QCoro::Task<void> runRetry(QPointer<NotebookCanvasView> self);
+    static QCoro::Task<void> runRefreshLoop(QPointer<NotebookCanvasView> self, ContinuousClock& clock,
+                                            std::stop_token stop);
+    static QCoro::Task<void> runBackfillLoop(QPointer<NotebookCanvasView> self, ContinuousClock& clock,
+                                             std::stop_token stop);
+
+    // Declared first, destroyed last: the model refers to it.
+    std::shared_ptr<NotebookCanvasRepository> m_repository;
+    std::unique_ptr<NotebookCanvasModel> m_model;
+    std::unique_ptr<NotebookCanvasComposerState> m_composerState;
+    QUuid m_accountID;
+    QString m_accountName;
+    std::shared_ptr<const SourceRepository> m_sourceRepository;
+    BackgroundActivityManager* m_backgroundActivities;
+    std::function<void(const QString&, WorkspaceSection)> m_openWorkspaceSection;
+    std::function<void()> m_openGlobalSearch;
+    std::function<void()> m_showDiagnostics;
+    std::function<void()> m_signOut;
+    std::function<void()> m_showHome;
+    bool m_canGoBack;
+    bool m_canGoForward;
+    std::function<void()> m_goBack;
+    std::function<void()> m_goForward;
+    std::function<void()> m_onReady;
+    std::function<void(const QUuid&, const QUuid&)> m_openNotebookQuestion;
+    QString m_appearanceRawValue;
+    QString m_modeRailPlacementRaw;
+    ContinuousClock& m_clock;
+    MindMapPresentationStore m_store;
+
+    CanvasViewport m_viewport;
+    bool m_viewportInitialized = false;
+    bool m_presentationRestored = false;
+    std::optional<QUuid> m_browsedRootID;
+    QSet<QUuid> m_collapsedBranchIDs;
+    bool m_sourceUploadPresented = false;
+    bool m_canvasSearchVisible = false;
+    std::optional<QUuid> m_hoveredCanvasSearchResultID;
+    bool m_compactSwitcherExpanded = false;
+    bool m_externalSwitcherUnavailable = true;
+    bool m_modeSwitcherManuallyDocked = true;
+    double m_sourcePaneFraction = 0.53;
+    double m_learningPaneFraction = 0.53;
+    QList<QUuid> m_questionIDs;
+
+    bool m_running = false;
+    std::stop_source m_loops{std::nostopstate};
+    QVariantAnimation* m_viewportAnimation = nullptr;
+
+    QStackedWidget* m_stack = nullptr;
+    QWidget* m_loadingPage = nullptr;
+    QWidget* m_failurePage = nullptr;
+    ContentUnavailableView* m_failureView = nullptr;
+    QPushButton* m_tryAgain = nullptr;
+    QWidget* m_loadedPage = nullptr;
+    QWidget* m_canvasArea = nullptr;
+    NotebookCanvasComposer* m_composer = nullptr;
+    QWidget* m_mindMapOverlay = nullptr;
+    QWidget* m_sourceUploadSheet = nullptr;
+};
+
+} // namespace tovan

@@ -1,0 +1,474 @@
+#include "CanvasModelFixtures.h"
+#include "FakeCanvasRepository.h"
+#include "ManualClock.h"
+#include "TestRegistry.h"
+
+#include "canvas/model/NotebookCanvasModel.h"
+#include "canvas/view/NotebookCanvasView.h"
+#include "canvas/view/composer/NotebookCanvasComposer.h"
+#include "foundation/UserDefaults.h"
+#include "mindmap/model/MindMapPresentationStore.h"
+#include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/TovanMotionPreference.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <chrono>
+
+using namespace tovan;
+using namespace std::chrono_literals;
+
+namespace tst_notebookcanvasview {
+
+QUuid accountUuid() { return QUuid(QStringLiteral("ABCDEF01-2345-4678-9ABC-DEF012345678")); }
+
+int countOf(const QStringList& calls, const QString& call) { return int(calls.count(call)); }
+
+// A screen over a model fed by the fake repository, with its own clock and defaults.
+struct Fixture {
+    test::ManualClock clock;
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.filePath(QStringLiteral("defaults.ini"))};
+    std::shared_ptr<test::FakeCanvasRepository> repository = std::make_shared<test::FakeCanvasRepository>();
+    int ready = 0;
+    QPointer<NotebookCanvasView> view;
+
+    ~Fixture() { delete view.data(); }
+
+    NotebookCanvasView* make()
+    {
+        NotebookCanvasView::Setup setup;
+        setup.repository = repository;
+        setup.model = std::make_unique<NotebookCanvasModel>(test::notebookUuid(), std::nullopt, std::nullopt,
+                                                            *repository, [] { return test::fixedNow(); });
+        setup.accountID = accountUuid();
+        setup.accountName = QStringLiteral("ada");
+        setup.onReady = [this] { ++ready; };
+        setup.clock = &clock;
+        setup.defaults = &defaults;
+        view = new NotebookCanvasView(std::move(setup));
+        view->resize(1000, 700);
+        return view;
+    }
+    NotebookCanvasView* show()
+    {
+        make()->show();
+        return view;
+    }
+    MindMapPresentationStore store() const
+    {
+        return MindMapPresentationStore::questionCanvas(const_cast<UserDefaults&>(defaults));
+    }
+    QString key() const { return store().key(accountUuid(), test::notebookUuid()); }
+    bool written() const { return defaults.contains(key()); }
+    void storeRecord(QSet<QUuid> collapsed, std::optional<QUuid> browsed)
+    {
+        MindMapPresentationState state;
+        state.collapsedNodeIDs = std::move(collapsed);
+        state.focusedBranchID = browsed;
+        store().save(state, accountUuid(), test::notebookUuid());
+    }
+    MindMapPresentationState stored() const { return store().load(accountUuid(), test::notebookUuid()); }
+    // Lets queued replies and wake-ups run.
+    static void settle()
+    {
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+    }
+    void advance(std::chrono::nanoseconds by)
+    {
+        clock.advance(by);
+        settle();
+    }
+    int snapshots() const { return countOf(repository->calls, QStringLiteral("snapshot")); }
+    int backfills() const { return countOf(repository->calls, QStringLiteral("followups")); }
+};
+
+NotebookCanvasSnapshot threeRoots()
+{
+    return test::makeSnapshot({test::makeQuestion(1), test::makeQuestion(2), test::makeQuestion(3),
+                               test::makeQuestion(4, CanvasAnswerStatus::ready, 1)});
+}
+
+CanvasFollowupBackfillResponse waiting(qint64 remaining)
+{
+    CanvasFollowupBackfillResponse reply;
+    reply.remaining = remaining;
+    return reply;
+}
+
+} // namespace tst_notebookcanvasview
+
+class NotebookCanvasViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { TovanMotionPreference::shared().setOverride(true); }
+    void cleanup() { TovanMotionPreference::shared().setOverride(std::nullopt); }
+
+    void loadingThenLoaded()
+    {
+        using namespace tst_notebookcanvasview;
+        Fixture f;
+        auto held = f.repository->snapshots.hold();
+        f.repository->followups.setFallback(waiting(0));
+        NotebookCanvasView* view = f.show();
+        QCOMPARE(view->windowTitle(), QStringLiteral("Notebook"));
+        Fixture::settle();
+        QCOMPARE(view->content(), NotebookCanvasView::Content::loading);
+        QVERIFY(view->loadingPage()->isVisible());
+        QStringList texts;
+        for (QLabel* label : view->loadingPage()->findChildren<QLabel*>())
+            texts.append(label->text());
+        QVERIFY2(texts.contains(QStringLiteral("Opening notebook…")), qPrintable(texts.join(u'|')));
+        QCOMPARE(f.ready, 0);
+
+        held.resolve(threeRoots());
+        QTRY_COMPARE(view->content(), NotebookCanvasView::Content::loaded);
+        QTRY_COMPARE(f.ready, 1);
+        QVERIFY(view->loadedPage()->isVisible());
+        QVERIFY(view->composer()->isVisible());
+        QVERIFY(view->presentationRestored());
+        // Restoring reconciles, and reconciling writes.
+        QVERIFY(f.written());
+        QCOMPARE(f.stored(), MindMapPresentationState{});
+    }
+
+    void failedLoadWritesNothing()
+    {
+        using namespace tst_notebookcanvasview;
+        Fixture f;
+        f.storeRecord({test::uuidN(1)}, test::uuidN(2));
+        const QByteArray before = f.defaults.data(f.key());
+        f.repository->snapshots.pushError(TransportError(TransportError::Kind::notConnectedToInternet));
+        f.repository->followups.setFallback(waiting(0));
+        NotebookCanvasView* view = f.show();
+        QTRY_COMPARE(view->content(), NotebookCanvasView::Content::failed);
+        QTRY_COMPARE(f.ready, 1);
+        QCOMPARE(view->failureView()->title(), QStringLiteral("Couldn’t open notebook"));
+        QCOMPARE(view->failureView()->symbolName(), QStringLiteral("wifi.exclamationmark"));
+        QCOMPARE(view->failureView()->description(), *view->model().failureText());
+        QVERIFY(!view->failureView()->description().isEmpty());
+        QCOMPARE(view->tryAgainButton()->text(), QStringLiteral("Try Again"));
+        QVERIFY(view->tryAgainButton()->isVisible());
+        QVERIFY(!view->presentationRestored());
+        // A collapse while unrestored stores nothing: the record stays as it was.
+        view->setCollapsedBranchIDs({test::uuidN(3)});
+        view->setBrowsedRootID(std::nullopt);
+        QCOMPARE(f.defaults.data(f.key()), before);
+    }
+
+    void tryAgainRestoresWithoutReadyAgain()
+    {
+        using namespace tst_notebookcanvasview;
+        Fixture f;
+        f.storeRecord({test::uuidN(1)}, test::uuidN(2));
+        f.repository->snapshots.pushError(TransportError(TransportError::Kind::notConnectedToInternet));
+        f.repository->followups.setFallback(waiting(0));
+        NotebookCanvasView* view = f.show();
+        QTRY_COMPARE(view->content(), NotebookCanvasView::Content::failed);
+        QTRY_COMPARE(f.ready, 1);
+
+        f.repository->snapshots.push(threeRoots());
+        QTest::mouseClick(view->tryAgainButton(), Qt::LeftButton);
+        QTRY_COMPARE(view->content(), NotebookCanvasView::Content::loaded);
+        QTRY_VERIFY(view->presentationRestored());
+        QCOMPARE(view->collapsedBranchIDs(), QSet<QUuid>{test::uuidN(1)});
+        QCOMPARE(view->browsedRootID(), std::optional(test::uuidN(2)));
+        Fixture::settle();
+        QCOMPARE(f.ready, 1);
+    }
+
+    void nothingWrittenWhileLoading()
+    {
+        using namespace tst_notebookcanvasview;
+        Fixture f;
+        auto held = f.repository->snapshots.hold();
+        f.repository->followups.setFallback(waiting(0));
+        NotebookCanvasView* view = f.show();
+        Fixture::settle();
+        view->setCollapsedBranchIDs({test::uuidN(1)});
+        view->setBrowsedRootID(test::uuidN(1));
+        QVERIFY(!f.written());
+        // The restore then replaces the unrestored state with the stored (empty) one.
+        held.resolve(threeRoots());
+        QTRY_VERIFY(view->presentationRestored());
+        QVERIFY(view->collapsedBranchIDs().isEmpty());
+        QCOMPARE(view->browsedRootID(), std::nullopt);
+    }
+
+    void restoreDropsWhatIsGone()
+    {
+        using namespace tst_notebookcanvasview;
+        Fixture f;
+        // Question 4 is a child, so it is no root; question 99 does not exist.
+        f.storeRecord({test::uuidN(1), test::uuidN(99)}, test::uuidN(4));
+        f.repository->snapshots.push(threeRoots());
+        f.repository->followups.setFallback(waiting(0));
+        NotebookCanvasView* view = f.show();
+        QTRY_VERIFY(view->presentationRestored());
+        QCOMPARE(view->collapsedBranchIDs(), QSet<QUuid>{test::uuidN(1)});
+        QCOMPARE(view->browsedRootID(), std::nullopt);
+        MindMapPresentationState expected;
+        expected.collapsedNodeIDs = {test::uuidN(1)};
+        QCOMPARE(f.stored(), expected);
+    }
+
+    void changesPersistAndQuestionChangesReconcile()
+    {
+        using namespace tst_notebookcanvasview;
+        Fixture f;
+        f.repository->snapshots.push(threeRoots());
+        f.repository->followups.setFallback(waiting(0));
+        NotebookCanvasView* view = f.show();
+        QTRY_VERIFY(view->presentationRestored());
+        view->setCollapsedBranchIDs({test::uuidN(1), test::uuidN(2)});
+        view->setBrowsedRootID(test::uuidN(2));
+        MindMapPresentationState expected;
+        expected.collapsedNodeIDs = {test::uuidN(1), test::uuidN(2)};
+        expected.focusedBranchID = test::uuidN(2);
+        QCOMPARE(f.stored(), expected);
+        // Question 2 is deleted: its collapse and its browsing go at once.
+        view->model().removeQuestion(test::uuidN(2));
+        expected.collapsedNodeIDs = {test::uuidN(1)};
+        expected.focusedBranchID.reset();
+        QCOMPARE(view->collapsedBranchIDs(), expected.collapsedNodeIDs);
+        QCOMPARE(f.stored(), expected);
+    }
+
+    void readyOncePerShow()
+    {
+        using namespace tst_notebookcanvasview;
+        Fixture f;
+        f.repository->snapshots.setFallback(threeRoots());
+        f.repository->followups.setFallback(waiting(0));
+        NotebookCanvasView* view = f.show();
+        QTRY_COMPARE(f.ready, 1);
+        Fixture::settle();
+        QCOMPARE(f.ready, 1);
+        view->hide();
+        QVERIFY(!view->isRunning());
+        view->show();
+        QTRY_COMPARE(f.ready, 2);
+        Fixture::settle();
+        QCOMPARE(f.ready, 2);
+    }
+
+    void refreshEvery45SecondsWhileLoaded()
+    {
+        using namespace tst_notebookcanvasview;
+        Fixture f;
+        f.repository->snapshots.setFallback(threeRoots());
+        f.repository->followups.setFallback(waiting(0));
+        NotebookCanvasView* view = f.show();
+        QTRY_COMPARE(view->content(), NotebookCanvasView::Content::loaded);
+        QCOMPARE(f.snapshots(), 1);
+        f.advance(44s);
+        QCOMPARE(f.snapshots(), 1);
+        f.advance(1s);
+        QTRY_COMPARE(f.snapshots(), 2);
+        f.advance(45s);
+        QTRY_COMPARE(f.snapshots(), 3);
+        QCOMPARE(view->content(), NotebookCanvasView::Content::loaded);
+    }
+
+    void refreshIdlesWhileFailed()
+    {
+        using namespace tst_notebookcanvasview;
+        Fixture f;
+        f.repository->snapshots.pushError(TransportError(TransportError::Kind::notConnectedToInternet));
+        f.repository->followups.setFallback(waiting(0));
+        NotebookCanvasView* view = f.show();
+        QTRY_COMPARE(view->content(), NotebookCanvasView::Content::failed);
+        for (int i = 0; i < 3; ++i)
+            f.advance(45s);
+        QCOMPARE(f.snapshots(), 1);
+    }
+
+    void backfillRhythm_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<int>("remaining");
+        QTest::addColumn<int>("nextAfter");
+        QTest::newRow("answers still waiting: 10 s") << false << 2 << 10;
+        QTest::newRow("none waiting: 45 s") << false << 0 << 45;
+        QTest::newRow("a failure counts as none: 45 s") << true << 0 << 45;
+    }
+    void backfillRhythm()
+    {
+        using namespace tst_notebookcanvasview;
+        QFETCH(bool, fails);
+        QFETCH(int, remaining);
+        QFETCH(int, nextAfter);
+        Fixture f;
+        f.repository->snapshots.setFallback(threeRoots());
+        if (fails)
+            f.repository->followups.pushError(RailwayClientError::server("x", "y", true));
+        else
+            f.repository->followups.push(waiting(remaining));
+        f.repository->followups.setFallback(waiting(remaining));
+        f.show();
+        Fixture::settle();
+        QCOMPARE(f.backfills(), 0);
+        f.advance(2s);
+        QCOMPARE(f.backfills(), 0);
+        f.advance(1s);
+        QTRY_COMPARE(f.backfills(), 1);
+        f.advance(std::chrono::seconds(nextAfter - 1));
+        QCOMPARE(f.backfills(), 1);
+        f.advance(1s);
+        QTRY_COMPARE(f.backfills(), 2);
+    }
+
+    void hidingStopsTheLoops()
+    {
+        using namespace tst_notebookcanvasview;
+        Fixture f;
+        f.repository->snapshots.setFallback(threeRoots());
+        f.repository->followups.setFallback(waiting(1));
+        NotebookCanvasView* view = f.show();
+        QTRY_COMPARE(view->content(), NotebookCanvasView::Content::loaded);
+        view->hide();
+        Fixture::settle();
+        for (int i = 0; i < 4; ++i)
+            f.advance(45s);
+        QCOMPARE(f.snapshots(), 1);
+        QCOMPARE(f.backfills(), 0);
+    }
+
+    void closedMidLoadIsLeftAlone()
+    {
+        using namespace tst_notebookcanvasview;
+        Fixture f;
+        auto held = f.repository->snapshots.hold();
+        f.repository->followups.setFallback(waiting(0));
+        f.show();
+        Fixture::settle();
+        delete f.view.data();
+        QVERIFY(f.view.isNull());
+        held.resolve(threeRoots());
+        Fixture::settle();
+        f.advance(60s);
+        QCOMPARE(f.ready, 0);
+        QVERIFY(!f.written());
+        QCOMPARE(f.backfills(), 0);
+    }
+
+    void browsingRootsAndTheOverview()
+    {
+        using namespace tst_notebookcanvasview;
+        Fixture f;
+        f.repository->snapshots.push(threeRoots());
+        f.repository->followups.setFallback(waiting(0));
+        NotebookCanvasView* view = f.show();
+        QTRY_VERIFY(view->presentationRestored());
+        QCOMPARE(view->rootBrowserTitle(), QStringLiteral("Browse roots"));
+        QVERIFY(view->rootBrowserEnabled());
+        view->model().setExpandedQuestionID(test::uuidN(4));
+        const QSizeF canvas(1000, 700);
+        view->browseNextRoot(canvas);
+        const auto arrangement = view->model().arrangement(std::nullopt);
+        const QUuid first = arrangement.roots.first();
+        QCOMPARE(view->browsedRootID(), std::optional(first));
+        QCOMPARE(view->rootBrowserTitle(), QStringLiteral("Root 1 of 3"));
+        QCOMPARE(view->model().expandedQuestionID(), std::nullopt);
+        QCOMPARE(view->viewport().zoom, 1.0);
+        QCOMPARE(view->viewport().viewPoint(arrangement.nodes.value(first).center), QPointF(500, 350));
+        QCOMPARE(f.stored().focusedBranchID, std::optional(first));
+
+        view->showNotebookOverview(true, canvas);
+        QCOMPARE(view->browsedRootID(), std::nullopt);
+        QCOMPARE(view->rootBrowserTitle(), QStringLiteral("Browse roots"));
+        QCOMPARE(view->viewport().offset.x, 500.0);
+        QCOMPARE(view->viewport().offset.y, 350.0);
+        QVERIFY(view->viewport().zoom >= 0.3 && view->viewport().zoom <= 0.7);
+        QCOMPARE(f.stored().focusedBranchID, std::nullopt);
+    }
+
+    void rootBrowserDisabledWithoutRoots()
+    {
+        using namespace tst_notebookcanvasview;
+        Fixture f;
+        f.repository->snapshots.push(test::makeSnapshot({}));
+        f.repository->followups.setFallback(waiting(0));
+        NotebookCanvasView* view = f.show();
+        QTRY_VERIFY(view->presentationRestored());
+        QVERIFY(!view->rootBrowserEnabled());
+        const CanvasViewport before = view->viewport();
+        view->browseNextRoot(QSizeF(1000, 700));
+        QCOMPARE(view->viewport(), before);
+        QCOMPARE(view->browsedRootID(), std::nullopt);
+    }
+
+    void mindMapWaysBack()
+    {
+        using namespace tst_notebookcanvasview;
+        Fixture f;
+        f.repository->snapshots.push(threeRoots());
+        f.repository->followups.setFallback(waiting(0));
+        NotebookCanvasView* view = f.show();
+        QTRY_COMPARE(view->content(), NotebookCanvasView::Content::loaded);
+        NotebookCanvasModel& model = view->model();
+        const auto open = [&model] {
+            model.setMindMapVisible(true);
+            model.setInsightsVisible(true);
+            model.setSelectedCompanionSourceID(test::uuidN(400));
+        };
+        open();
+        QVERIFY(view->mindMapOverlay()->isVisible());
+        view->mindMapClose();
+        QVERIFY(!view->mindMapOverlay()->isVisible());
+        QVERIFY(model.insightsVisible());
+        QCOMPARE(model.selectedCompanionSourceID(), std::optional(test::uuidN(400)));
+        open();
+        view->mindMapHome();
+        QVERIFY(!model.mindMapVisible());
+        QVERIFY(!model.insightsVisible());
+        QCOMPARE(model.selectedCompanionSourceID(), std::nullopt);
+        QCOMPARE(model.selectedCitation(), std::nullopt);
+    }
+
+    void sourceUploadSheetNotBuiltYet()
+    {
+        using namespace tst_notebookcanvasview;
+        Fixture f;
+        f.repository->snapshots.push(threeRoots());
+        f.repository->followups.setFallback(waiting(0));
+        NotebookCanvasView* view = f.show();
+        QTRY_COMPARE(view->content(), NotebookCanvasView::Content::loaded);
+        QVERIFY(!view->sourceUploadSheet()->isVisible());
+        view->setSourceUploadPresented(true);
+        QVERIFY(view->sourceUploadSheet()->isVisible());
+        auto* button = view->sourceUploadSheet()->findChild<QPushButton*>();
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QVERIFY(!view->sourceUploadPresented());
+        QVERIFY(!view->sourceUploadSheet()->isVisible());
+    }
+
+    void startsWithTheInitialState()
+    {
+        using namespace tst_notebookcanvasview;
+        Fixture f;
+        NotebookCanvasView* view = f.make();
+        QCOMPARE(view->viewport(), CanvasViewport{});
+        QVERIFY(!view->viewportInitialized());
+        QVERIFY(!view->presentationRestored());
+        QCOMPARE(view->sourcePaneFraction(), 0.53);
+        QCOMPARE(view->learningPaneFraction(), 0.53);
+        QVERIFY(view->externalSwitcherUnavailable());
+        QVERIFY(view->modeSwitcherManuallyDocked());
+        QVERIFY(!view->compactSwitcherExpanded());
+        QVERIFY(!view->canvasSearchVisible());
+        QVERIFY(!view->sourceUploadPresented());
+        // Nothing runs before it is shown.
+        Fixture::settle();
+        QCOMPARE(f.snapshots(), 0);
+    }
+};
+
+TOVAN_TEST(NotebookCanvasViewTest)
+#include "tst_NotebookCanvasView.moc"
