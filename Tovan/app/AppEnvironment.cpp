@@ -6,6 +6,7 @@
 #include "app/signin/AuthenticationView.h"
 #include "backend/repositories/SupabaseWorkspaceRepository.h"
 #include "backend/repositories/RailwayHomeDashboardRepository.h"
+#include "backend/repositories/RailwayNotebookCanvasRepository.h"
 #include "backend/repositories/RailwaySourceRepository.h"
 #include "backend/caches/AccountCacheKeys.h"
 #include "backend/RailwayClientIdentity.h"
@@ -75,6 +76,7 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
     m_workspaceList = std::make_unique<WorkspaceListModel>(*m_workspaceRepository);
     m_homeDashboardRepository = std::make_unique<RailwayHomeDashboardRepository>(*m_railway);
     m_sourceRepository = std::make_unique<RailwaySourceRepository>(*m_railway, loopbackHttp);
+    m_allowLoopbackHttp = loopbackHttp;
 }
 
 AppEnvironment::~AppEnvironment() = default;
@@ -125,6 +127,17 @@ QWidget* AppEnvironment::makeRootView(QWidget* parent)
                                                   m_homeDashboardCache.get(),
                                                   {}};
         auto* view = new WorkspaceListView(services, *model.session(), parent);
+        NotebookCanvasDestinationServices canvas;
+        const RailwayAPIClient client = *m_railway;
+        const bool loopbackHttp = m_allowLoopbackHttp;
+        canvas.makeCanvasRepository = [client] { return std::make_shared<RailwayNotebookCanvasRepository>(client); };
+        canvas.makeSourceRepository = [client, loopbackHttp] {
+            return std::make_shared<RailwaySourceRepository>(client, loopbackHttp);
+        };
+        canvas.backgroundActivities = m_backgroundActivities.get();
+        canvas.signOut = [root = &model] { root->signOut(); };
+        canvas.defaults = m_defaults;
+        view->setCanvasServices(std::move(canvas));
         // A token refresh keeps the screen and hands it the new session.
         QObject::connect(&model, &RootModel::changed, view, [view, root = &model] {
             const auto session = root->session();

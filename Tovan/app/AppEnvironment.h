@@ -98,6 +98,7 @@ private:
     std::unique_ptr<HomeDashboardRepository> m_homeDashboardRepository;
     // (workspace experience, notes, review repositories; review queue and sync)
     std::unique_ptr<SourceRepository> m_sourceRepository;
+    bool m_allowLoopbackHttp = false;
 };
 
 } // namespace tovan

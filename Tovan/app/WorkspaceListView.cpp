@@ -1,11 +1,13 @@
 #include "app/WorkspaceListView.h"
 
 #include "app/DestinationArguments.h"
+#include "app/NotebookCanvasDestination.h"
 #include "app/NewWorkspacePopup.h"
 #include "app/PlaceholderDestinationView.h"
 #include "app/TovanRouteNotice.h"
 #include "app/WorkspaceDirectoryLoadingView.h"
 #include "app/WorkspaceListModel.h"
+#include "canvas/view/NotebookCanvasView.h"
 #include "app/routing/TovanRouteCoordinator.h"
 #include "backend/caches/HomeDashboardCache.h"
 #include "canvas/view/panels/DetachedSourceWindow.h"
@@ -239,10 +241,13 @@ QWidget* WorkspaceListView::makeScreen(const TovanNavigationLocation& location)
     if (const auto* workspace = std::get_if<WorkspaceExperienceArguments>(&arguments))
         return new PlaceholderDestinationView(workspace->workspaceName, notBuilt,
                                               m_navigator->readyAction(destination), m_loadedHost);
-    if (const auto* canvas = std::get_if<NotebookCanvasArguments>(&arguments))
+    if (const auto* canvas = std::get_if<NotebookCanvasArguments>(&arguments)) {
+        if (m_canvasServices.isComplete())
+            return notebookCanvasDestination(*canvas, destination, *m_navigator, m_canvasServices, m_loadedHost);
         return new PlaceholderDestinationView(workspaceNameFor(canvas->workspaceID), notBuilt,
                                               m_navigator->canvasScreenActions(canvas->workspaceID, destination).onReady,
                                               m_loadedHost);
+    }
     if (const auto* gap = std::get_if<QuizGapComposerArguments>(&arguments))
         return new PlaceholderDestinationView(
             gap->workspaceName, notBuilt,

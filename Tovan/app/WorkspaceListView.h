@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/NotebookCanvasDestination.h"
 #include "app/TovanRouteNotice.h"
 #include "app/WorkspaceDirectoryLoadingView.h"
 #include "app/WorkspaceListNavigator.h"
@@ -35,6 +36,8 @@ public:
     WorkspaceListNavigator* navigator() const { return m_navigator; }
     const SupabaseSession& session() const { return m_session; }
     void setSession(const SupabaseSession& session);
+    // What the notebook canvases are built with; without it a canvas destination shows a placeholder.
+    void setCanvasServices(NotebookCanvasDestinationServices services) { m_canvasServices = std::move(services); }
 
     Content content() const;
     // The screen of the current place while the list is loaded; null otherwise.
@@ -70,6 +73,7 @@ private:
     void placeOverlays();
 
     WorkspaceListNavigator::Services m_services;
+    NotebookCanvasDestinationServices m_canvasServices;
     SupabaseSession m_session;
     WorkspaceListNavigator* m_navigator;
     bool m_started = false;

@@ -12,6 +12,7 @@
 #include "app/WorkspaceDirectoryLoadingView.h"
 #include "app/WorkspaceListModel.h"
 #include "app/WorkspaceListView.h"
+#include "canvas/view/NotebookCanvasView.h"
 #include "backend/RailwayClientError.h"
 #include "backend/TovanFailurePresentation.h"
 #include "contracts/account/APICapabilitiesResponse.h"
@@ -346,7 +347,9 @@ private Q_SLOTS:
         QCOMPARE(rig.capsule().currentToken(), token);
         n.navigate(D::Question{wA, nb, nb});
         QCOMPARE(rig.capsule().label(), QStringLiteral("Loading"));
-        QCOMPARE(rig.screenTitle(view), QStringLiteral("Alpha")); // named from the list
+        // A question opens the notebook's own screen.
+        QVERIFY(qobject_cast<NotebookCanvasView*>(view->currentScreen()));
+        QCOMPARE(view->currentScreen()->windowTitle(), QStringLiteral("Notebook"));
         n.navigate(D::workspaces());
         QVERIFY(!n.loadingToken(D::workspaces()));
         QVERIFY(rig.capsule().hasPendingCompletion());

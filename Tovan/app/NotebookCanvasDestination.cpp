@@ -1,0 +1,56 @@
+#include "app/NotebookCanvasDestination.h"
+
+#include "app/TovanAppearance.h"
+#include "app/WorkspaceListNavigator.h"
+#include "backend/repositories/NotebookCanvasRepository.h"
+#include "canvas/model/NotebookCanvasModel.h"
+#include "canvas/view/NotebookCanvasView.h"
+#include "foundation/UserDefaults.h"
+
+#include <QPointer>
+
+namespace tovan {
+
+NotebookCanvasView* notebookCanvasDestination(const NotebookCanvasArguments& arguments,
+                                              const HomeDestination& destination, WorkspaceListNavigator& navigator,
+                                              const NotebookCanvasDestinationServices& services, QWidget* parent)
+{
+    UserDefaults& defaults = services.defaults ? *services.defaults : UserDefaults::standard();
+    const WorkspaceListNavigator::CanvasScreenActions actions =
+        navigator.canvasScreenActions(arguments.workspaceID, destination);
+    QPointer<WorkspaceListNavigator> weak(&navigator);
+    const auto onNavigator = [weak](void (WorkspaceListNavigator::*action)()) {
+        return [weak, action] {
+            if (weak)
+                (weak.data()->*action)();
+        };
+    };
+
+    NotebookCanvasView::Setup setup;
+    setup.repository = services.makeCanvasRepository();
+    setup.model = std::make_unique<NotebookCanvasModel>(arguments.notebookID, arguments.initialQuestionID,
+                                                        arguments.initialPrincipleID, *setup.repository);
+    setup.accountID = navigator.account().userID;
+    setup.accountName = navigator.account().slug;
+    if (services.makeSourceRepository)
+        setup.sourceRepository = services.makeSourceRepository();
+    setup.backgroundActivities = services.backgroundActivities;
+    setup.openWorkspaceSection = actions.openWorkspaceSection;
+    setup.openGlobalSearch = onNavigator(&WorkspaceListNavigator::openSearch);
+    setup.showDiagnostics = onNavigator(&WorkspaceListNavigator::showDiagnostics);
+    setup.signOut = services.signOut;
+    setup.showHome = onNavigator(&WorkspaceListNavigator::goHome);
+    setup.canGoBack = navigator.canGoBack();
+    setup.canGoForward = navigator.canGoForward();
+    setup.goBack = onNavigator(&WorkspaceListNavigator::goBack);
+    setup.goForward = onNavigator(&WorkspaceListNavigator::goForward);
+    setup.onReady = actions.onReady;
+    setup.openNotebookQuestion = actions.openNotebookQuestion;
+    setup.appearanceRawValue = appearance::storedRawValue(defaults);
+    setup.modeRailPlacementRaw = storedScreenSettings::modeRailPlacementRaw(defaults);
+    setup.clock = services.clock;
+    setup.defaults = &defaults;
+    return new NotebookCanvasView(std::move(setup), parent);
+}
+
+} // namespace tovan

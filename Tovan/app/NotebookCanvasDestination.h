@@ -1,0 +1,43 @@
+#pragma once
+
+#include "app/DestinationArguments.h"
+#include "home/model/HomeDestination.h"
+
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace tovan {
+
+class BackgroundActivityManager;
+class ContinuousClock;
+class NotebookCanvasRepository;
+class NotebookCanvasView;
+class SourceRepository;
+class UserDefaults;
+class WorkspaceListNavigator;
+
+// What the signed-in root hands every notebook canvas it builds.
+struct NotebookCanvasDestinationServices {
+    // A new canvas repository and source repository on the backend client, one pair per screen.
+    std::function<std::shared_ptr<NotebookCanvasRepository>()> makeCanvasRepository;
+    std::function<std::shared_ptr<const SourceRepository>()> makeSourceRepository;
+    BackgroundActivityManager* backgroundActivities = nullptr;
+    std::function<void()> signOut;
+    UserDefaults* defaults = nullptr;  // the standard defaults when empty
+    ContinuousClock* clock = nullptr;  // the process's clock when empty
+
+    bool isComplete() const { return bool(makeCanvasRepository); }
+};
+
+// The notebook canvas screen for a canvas destination, with a new model for the notebook (its
+// question or principle to focus first), the account, the window's services and the navigation
+// actions of the account's history.
+NotebookCanvasView* notebookCanvasDestination(const NotebookCanvasArguments& arguments,
+                                              const HomeDestination& destination, WorkspaceListNavigator& navigator,
+                                              const NotebookCanvasDestinationServices& services, QWidget* parent);
+
+} // namespace tovan

@@ -1,0 +1,199 @@
+#include "ManualClock.h"
+#include "TestRegistry.h"
+#include "WorkspaceFakes.h"
+
+#include "app/DestinationArguments.h"
+#include "app/NotebookCanvasDestination.h"
+#include "app/WorkspaceListModel.h"
+#include "app/WorkspaceListView.h"
+#include "backend/RailwayClientError.h"
+#include "backend/repositories/NotebookCanvasRepository.h"
+#include "contracts/canvas/CanvasFollowupBackfillResponse.h"
+#include "contracts/canvas/CanvasMutationResponse.h"
+#include "contracts/canvas/CanvasPrinciplesResponse.h"
+#include "contracts/canvas/CanvasSimplerResponse.h"
+#include "canvas/model/NotebookCanvasModel.h"
+#include "canvas/view/NotebookCanvasView.h"
+#include "foundation/Async.h"
+#include "foundation/UserDefaults.h"
+
+#include <QTest>
+
+using namespace tovan;
+
+namespace notebookcanvasdestinationtest {
+using namespace tovan::test;
+using D = HomeDestination;
+
+const QUuid wA = *uuid::parse(QString::fromLatin1(kA));
+const QUuid notebook = *uuid::parse(QStringLiteral("99999999-0000-4000-8000-000000000009"));
+const QUuid question = *uuid::parse(QStringLiteral("77777777-0000-4000-8000-000000000007"));
+
+// Every notebook loads empty; nothing else is asked of it here.
+class EmptyNotebookRepository final : public NotebookCanvasRepository {
+public:
+    mutable int snapshots = 0;
+    QCoro::Task<NotebookCanvasSnapshot> fetchSnapshot(QUuid canvasID, std::stop_token) const override
+    {
+        ++snapshots;
+        co_await async::sleep(std::chrono::milliseconds(0)); // a reply arrives later, never inside the call
+        NotebookCanvasSnapshot snapshot;
+        snapshot.notebook.id = canvasID;
+        snapshot.notebook.workspaceId = wA;
+        snapshot.notebook.title = QStringLiteral("Optics");
+        snapshot.workspace.id = wA;
+        snapshot.workspace.name = QStringLiteral("Alpha");
+        co_return snapshot;
+    }
+    QCoro::Task<CanvasPrinciplesResponse> fetchPrinciples(QUuid, bool, std::stop_token) const override
+    {
+        throw RailwayClientError::invalidResponse();
+        co_return {};
+    }
+    RailwayEventStream streamQuestion(const CanvasQuestionCreateRequest&) const override { return ended(); }
+    RailwayEventStream streamAnswer(QUuid, bool) const override { return ended(); }
+    QCoro::Task<CanvasSimplerResponse> requestSimplerAnswer(QUuid, std::stop_token) const override
+    {
+        throw RailwayClientError::invalidResponse();
+        co_return {};
+    }
+    QCoro::Task<CanvasFollowupBackfillResponse> generateFollowups(QUuid, std::stop_token) const override
+    {
+        co_return CanvasFollowupBackfillResponse{};
+    }
+    QCoro::Task<CanvasQuestion> updateQuestionText(QUuid, QString, std::stop_token) const override
+    {
+        throw RailwayClientError::invalidResponse();
+        co_return {};
+    }
+    QCoro::Task<CanvasMutationResponse> saveQuestionPosition(QUuid, std::optional<double>, std::optional<double>,
+                                                             std::stop_token) const override
+    {
+        return refused();
+    }
+    QCoro::Task<CanvasMutationResponse> setSavedAsFlashcard(QUuid, bool, std::stop_token) const override
+    {
+        return refused();
+    }
+    QCoro::Task<CanvasMutationResponse> setSavedAsNote(QUuid, bool, std::stop_token) const override { return refused(); }
+    QCoro::Task<CanvasMutationResponse> autoSpace(QUuid, std::stop_token) const override { return refused(); }
+    QCoro::Task<CanvasMutationResponse> deleteQuestion(QUuid, CanvasDeleteMode, std::stop_token) const override
+    {
+        return refused();
+    }
+
+private:
+    static QCoro::Task<CanvasMutationResponse> refused()
+    {
+        throw RailwayClientError::invalidResponse();
+        co_return {};
+    }
+    RailwayEventStream ended() const
+    {
+        RailwayEventStream stream = RailwayEventStream::fed(m_feed);
+        m_feed.fail(std::make_exception_ptr(RailwayClientError::invalidResponse()));
+        return stream;
+    }
+    mutable RailwayEventStream::Feed m_feed;
+};
+
+SupabaseSession sessionFor(const QUuid& user)
+{
+    SupabaseSession s;
+    s.user.id = user;
+    s.user.email = QStringLiteral("ada.lovelace@example.com");
+    return s;
+}
+
+struct CanvasRig : NavigatorRig {
+    std::shared_ptr<EmptyNotebookRepository> repository = std::make_shared<EmptyNotebookRepository>();
+    std::unique_ptr<WorkspaceListView> view;
+    int signOuts = 0;
+
+    WorkspaceListView& show()
+    {
+        view = std::make_unique<WorkspaceListView>(services(), sessionFor(kUser));
+        NotebookCanvasDestinationServices canvas;
+        canvas.makeCanvasRepository = [this] { return repository; };
+        canvas.signOut = [this] { ++signOuts; };
+        canvas.defaults = defaults.get();
+        canvas.clock = &clock;
+        view->setCanvasServices(std::move(canvas));
+        view->resize(980, 680);
+        view->show();
+        return *view;
+    }
+    NotebookCanvasView* canvas() const { return qobject_cast<NotebookCanvasView*>(view->currentScreen()); }
+};
+
+} // namespace notebookcanvasdestinationtest
+
+class NotebookCanvasDestinationTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void eachCanvasDestinationBuildsItsModel_data()
+    {
+        using namespace notebookcanvasdestinationtest;
+        QTest::addColumn<bool>("withQuestion");
+        QTest::addColumn<bool>("withPrinciple");
+        QTest::newRow("notebook") << false << false;
+        QTest::newRow("question") << true << false;
+        QTest::newRow("principle") << false << true;
+    }
+    void eachCanvasDestinationBuildsItsModel()
+    {
+        using namespace notebookcanvasdestinationtest;
+        QFETCH(bool, withQuestion);
+        QFETCH(bool, withPrinciple);
+        const HomeDestination destination = withQuestion    ? HomeDestination(D::Question{wA, notebook, question})
+                                            : withPrinciple ? HomeDestination(D::Principle{wA, notebook, question})
+                                                            : HomeDestination(D::NotebookCanvas{wA, notebook});
+        CanvasRig rig;
+        auto& view = rig.show();
+        QTRY_COMPARE(view.content(), WorkspaceListView::Content::loaded);
+        view.navigator()->navigate(destination);
+        NotebookCanvasView* canvas = rig.canvas();
+        QVERIFY(canvas);
+        QCOMPARE(canvas->model().notebookID(), notebook);
+        QCOMPARE(canvas->model().initialQuestionID(), withQuestion ? std::optional(question) : std::nullopt);
+        QCOMPARE(canvas->model().initialPrincipleID(), withPrinciple ? std::optional(question) : std::nullopt);
+        QCOMPARE(canvas->accountID(), kUser);
+        QCOMPARE(canvas->accountName(), QStringLiteral("ada-lovelace"));
+        QCOMPARE(canvas->windowTitle(), QStringLiteral("Notebook"));
+        QVERIFY(canvas->canGoBack());
+        QVERIFY(!canvas->canGoForward());
+        QVERIFY(canvas->hasNotebookQuestionOpener());
+        // The first load ends the route's loading capsule.
+        QVERIFY(view.navigator()->loadingToken(destination));
+        QTRY_COMPARE(canvas->content(), NotebookCanvasView::Content::loaded);
+        QTRY_VERIFY(!view.navigator()->loadingToken(destination));
+        QCOMPARE(rig.repository->snapshots, 1);
+    }
+
+    void startsWithTheStoredSettingsAndItsInitialState()
+    {
+        using namespace notebookcanvasdestinationtest;
+        CanvasRig rig;
+        auto& view = rig.show();
+        QTRY_COMPARE(view.content(), WorkspaceListView::Content::loaded);
+        view.navigator()->navigate(D::NotebookCanvas{wA, notebook});
+        NotebookCanvasView* canvas = rig.canvas();
+        QVERIFY(canvas);
+        QCOMPARE(canvas->appearanceRawValue(), QStringLiteral("system"));
+        QCOMPARE(canvas->modeRailPlacementRaw(), QStringLiteral("topLeft"));
+        QCOMPARE(canvas->viewport(), CanvasViewport{});
+        QCOMPARE(canvas->sourcePaneFraction(), 0.53);
+        QCOMPARE(canvas->learningPaneFraction(), 0.53);
+        QVERIFY(canvas->externalSwitcherUnavailable());
+        QVERIFY(canvas->modeSwitcherManuallyDocked());
+
+        rig.defaults->setValue(QStringLiteral("tovan.appearance"), QStringLiteral("dark"));
+        rig.defaults->setValue(QStringLiteral("tovan.canvas.modeRail.placement"), QStringLiteral("bottomRight"));
+        view.navigator()->navigate(D::Question{wA, notebook, question});
+        QCOMPARE(rig.canvas()->appearanceRawValue(), QStringLiteral("dark"));
+        QCOMPARE(rig.canvas()->modeRailPlacementRaw(), QStringLiteral("bottomRight"));
+    }
+};
+
+TOVAN_TEST(NotebookCanvasDestinationTest)
+#include "tst_NotebookCanvasDestination.moc"
