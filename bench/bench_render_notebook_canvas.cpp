@@ -1,0 +1,218 @@
+// Renders the notebook screen offscreen into PNGs, light and dark, so its look can be checked by eye:
+//   bench_render_notebook_canvas <folder> [--scale N] [--only name]
+// Each picture is written as <folder>/<name>-light.png and <name>-dark.png.
+
+#include "OfflineCanvasRepository.h"
+#include "PictureProgram.h"
+#include "canvas/model/NotebookCanvasModel.h"
+#include "canvas/view/NotebookCanvasView.h"
+#include "canvas/view/hub/NotebookCanvasHubItem.h"
+#include "canvas/view/hub/NotebookCanvasRootBrowserButton.h"
+#include "foundation/Async.h"
+#include "foundation/UserDefaults.h"
+#include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/TovanAnimationClock.h"
+#include "ui-kit/TovanMotionPreference.h"
+
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QVBoxLayout>
+
+using namespace tovan;
+
+namespace {
+namespace notebookcanvaspictures {
+
+using tovan::pictures::OfflineCanvasRepository;
+using tovan::pictures::Picture;
+
+QUuid sampleID(int n) { return QUuid(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'))); }
+
+CanvasQuestion sampleQuestion(int n, const QString& text, std::optional<int> parent = std::nullopt)
+{
+    CanvasQuestion q;
+    q.id = sampleID(n);
+    q.canvasId = sampleID(900);
+    q.questionText = text;
+    q.answerStatus = CanvasAnswerStatus::ready;
+    q.answerText = QStringLiteral("An answer.");
+    if (parent) {
+        q.parentId = sampleID(*parent);
+        q.edgeType = CanvasEdgeType::followup;
+    }
+    q.createdAt = QDateTime(QDate(2026, 3, 1), QTime(9, n), QTimeZone::utc());
+    q.updatedAt = q.createdAt;
+    return q;
+}
+
+// Loads never, fails at once, or loads a small notebook.
+class PictureCanvasRepository final : public NotebookCanvasRepository {
+public:
+    enum class Reply { never, failure, notebook };
+    explicit PictureCanvasRepository(Reply reply) : m_reply(reply) { }
+
+    QCoro::Task<NotebookCanvasSnapshot> fetchSnapshot(QUuid canvasID, std::stop_token stop) const override
+    {
+        const Reply reply = m_reply;
+        if (reply == Reply::never)
+            co_await async::sleep(std::chrono::hours(1), stop);
+        if (reply != Reply::notebook)
+            throw TransportError(TransportError::Kind::notConnectedToInternet);
+        NotebookCanvasSnapshot snapshot;
+        snapshot.notebook.id = canvasID;
+        snapshot.notebook.title = QStringLiteral("Light and colour");
+        snapshot.workspace.name = QStringLiteral("Physics");
+        snapshot.questions = {sampleQuestion(1, QStringLiteral("Why is the sky blue?")),
+                              sampleQuestion(2, QStringLiteral("What makes a rainbow?")),
+                              sampleQuestion(3, QStringLiteral("How do prisms split light?")),
+                              sampleQuestion(4, QStringLiteral("Why are sunsets red?"), 1),
+                              sampleQuestion(5, QStringLiteral("Is the ocean blue for the same reason?")),
+                              sampleQuestion(6, QStringLiteral("What is Rayleigh scattering?"), 1)};
+        co_return snapshot;
+    }
+    QCoro::Task<CanvasPrinciplesResponse> fetchPrinciples(QUuid, bool, std::stop_token) const override
+    {
+        return OfflineCanvasRepository::unavailable<CanvasPrinciplesResponse>();
+    }
+    RailwayEventStream streamQuestion(const CanvasQuestionCreateRequest&) const override
+    {
+        return OfflineCanvasRepository::failedStream();
+    }
+    RailwayEventStream streamAnswer(QUuid, bool) const override { return OfflineCanvasRepository::failedStream(); }
+    QCoro::Task<CanvasSimplerResponse> requestSimplerAnswer(QUuid, std::stop_token) const override
+    {
+        return OfflineCanvasRepository::unavailable<CanvasSimplerResponse>();
+    }
+    QCoro::Task<CanvasFollowupBackfillResponse> generateFollowups(QUuid, std::stop_token) const override
+    {
+        return OfflineCanvasRepository::unavailable<CanvasFollowupBackfillResponse>();
+    }
+    QCoro::Task<CanvasQuestion> updateQuestionText(QUuid, QString, std::stop_token) const override
+    {
+        return OfflineCanvasRepository::unavailable<CanvasQuestion>();
+    }
+    QCoro::Task<CanvasMutationResponse> saveQuestionPosition(QUuid, std::optional<double>, std::optional<double>,
+                                                             std::stop_token) const override
+    {
+        return OfflineCanvasRepository::unavailable<CanvasMutationResponse>();
+    }
+    QCoro::Task<CanvasMutationResponse> setSavedAsFlashcard(QUuid, bool, std::stop_token) const override
+    {
+        return OfflineCanvasRepository::unavailable<CanvasMutationResponse>();
+    }
+    QCoro::Task<CanvasMutationResponse> setSavedAsNote(QUuid, bool, std::stop_token) const override
+    {
+        return OfflineCanvasRepository::unavailable<CanvasMutationResponse>();
+    }
+    QCoro::Task<CanvasMutationResponse> autoSpace(QUuid, std::stop_token) const override
+    {
+        return OfflineCanvasRepository::unavailable<CanvasMutationResponse>();
+    }
+    QCoro::Task<CanvasMutationResponse> deleteQuestion(QUuid, CanvasDeleteMode, std::stop_token) const override
+    {
+        return OfflineCanvasRepository::unavailable<CanvasMutationResponse>();
+    }
+
+private:
+    Reply m_reply;
+};
+
+UserDefaults& pictureDefaults()
+{
+    static QTemporaryDir dir;
+    static UserDefaults defaults(dir.filePath(QStringLiteral("defaults.ini")));
+    return defaults;
+}
+
+NotebookCanvasView* notebookScreen(QWidget* stage, PictureCanvasRepository::Reply reply)
+{
+    auto repository = std::make_shared<PictureCanvasRepository>(reply);
+    NotebookCanvasView::Setup setup;
+    setup.model = std::make_unique<NotebookCanvasModel>(sampleID(900), std::nullopt, std::nullopt, *repository);
+    setup.repository = repository;
+    setup.accountID = sampleID(800);
+    setup.accountName = QStringLiteral("ada");
+    setup.defaults = &pictureDefaults();
+    auto* view = new NotebookCanvasView(std::move(setup), stage);
+    auto* layout = new QVBoxLayout(stage);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    return view;
+}
+
+// The overview's hub and curves over stand-ins for the cards, which the canvas layer draws.
+void showOverviewScene(NotebookCanvasView* view)
+{
+    QWidget* area = view->canvasArea();
+    auto* scene = new QGraphicsScene(area);
+    auto* graphics = new QGraphicsView(scene, area);
+    graphics->setFrameShape(QFrame::NoFrame);
+    graphics->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    graphics->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    graphics->setRenderHint(QPainter::Antialiasing);
+    graphics->setBackgroundBrush(Qt::NoBrush);
+    graphics->setStyleSheet(QStringLiteral("background: transparent"));
+    graphics->setGeometry(area->rect());
+    graphics->lower();
+    const auto arrangement = view->model().arrangement(std::nullopt);
+    auto* hub = new NotebookCanvasHubItem;
+    hub->setArrangement(arrangement);
+    hub->setNotebookTitle(view->model().notebook() ? std::optional(view->model().notebook()->title) : std::nullopt);
+    scene->addItem(hub);
+    for (const CanvasNodeLayout& node : arrangement.nodes) {
+        const QRectF box(node.center.x - node.size.width() / 2, node.center.y - node.size.height() / 2,
+                         node.size.width(), node.size.height());
+        auto* card = scene->addPath(kit::continuousRoundedRect(box, 18), QPen(TovanPalette::separator(), 1),
+                                    TovanPalette::controlBackground());
+        card->setZValue(1);
+    }
+    view->showNotebookOverview(false, QSizeF(area->size()));
+    const CanvasViewport viewport = view->viewport();
+    graphics->setSceneRect(QRectF(-5000, -5000, 10000, 10000));
+    graphics->setTransform(QTransform(viewport.zoom, 0, 0, viewport.zoom, 0, 0));
+    // Canvas point p at offset + p × zoom: the point under the centre of the area.
+    graphics->centerOn(QPointF((area->width() / 2.0 - viewport.offset.x) / viewport.zoom,
+                               (area->height() / 2.0 - viewport.offset.y) / viewport.zoom));
+    graphics->show();
+
+    auto* browser = new NotebookCanvasRootBrowserButton(area);
+    browser->setState(view->rootBrowserTitle(), view->rootBrowserEnabled());
+    browser->resize(browser->sizeHint());
+    browser->move(area->width() - browser->width() - 16, 12);
+    browser->show();
+}
+
+QList<Picture> pictures()
+{
+    return {
+        {QStringLiteral("notebook-loading"), QSize(900, 560),
+         [](QWidget* stage, ColorScheme) { notebookScreen(stage, PictureCanvasRepository::Reply::never); }},
+        {QStringLiteral("notebook-failed"), QSize(900, 560),
+         [](QWidget* stage, ColorScheme) { notebookScreen(stage, PictureCanvasRepository::Reply::failure); }},
+        {QStringLiteral("notebook-overview"), QSize(1200, 760),
+         [](QWidget* stage, ColorScheme) { notebookScreen(stage, PictureCanvasRepository::Reply::notebook); }},
+    };
+}
+
+} // namespace notebookcanvaspictures
+} // namespace
+
+int main(int argc, char** argv)
+{
+    pictures::PictureRun run;
+    run.prepare = [] {
+        TovanMotionPreference::shared().setOverride(true);
+        TovanAnimationClock::shared().setTimeOverride(1.3);
+    };
+    run.settle = [](QWidget* stage) {
+        QTest::qWait(150);
+        auto* view = stage->findChild<NotebookCanvasView*>();
+        if (view && view->content() == NotebookCanvasView::Content::loaded)
+            notebookcanvaspictures::showOverviewScene(view);
+        QTest::qWait(100);
+    };
+    return pictures::runPictureProgram(argc, argv, "bench_render_notebook_canvas", notebookcanvaspictures::pictures, run);
+}
