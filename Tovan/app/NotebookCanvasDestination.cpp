@@ -50,6 +50,7 @@ NotebookCanvasView* notebookCanvasDestination(const NotebookCanvasArguments& arg
     setup.modeRailPlacementRaw = storedScreenSettings::modeRailPlacementRaw(defaults);
     setup.clock = services.clock;
     setup.defaults = &defaults;
+    setup.detachedSource = services.detachedSource;
     return new NotebookCanvasView(std::move(setup), parent);
 }
 

@@ -14,6 +14,7 @@ namespace tovan {
 
 class BackgroundActivityManager;
 class ContinuousClock;
+class DetachedSourceWindow;
 class NotebookCanvasRepository;
 class NotebookCanvasView;
 class SourceRepository;
@@ -29,6 +30,8 @@ struct NotebookCanvasDestinationServices {
     std::function<void()> signOut;
     UserDefaults* defaults = nullptr;  // the standard defaults when empty
     ContinuousClock* clock = nullptr;  // the process's clock when empty
+    // The root's one controller of the detached source window, the same for every canvas it shows.
+    DetachedSourceWindow* detachedSource = nullptr;
 
     bool isComplete() const { return bool(makeCanvasRepository); }
 };

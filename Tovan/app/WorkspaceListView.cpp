@@ -242,8 +242,11 @@ QWidget* WorkspaceListView::makeScreen(const TovanNavigationLocation& location)
         return new PlaceholderDestinationView(workspace->workspaceName, notBuilt,
                                               m_navigator->readyAction(destination), m_loadedHost);
     if (const auto* canvas = std::get_if<NotebookCanvasArguments>(&arguments)) {
-        if (m_canvasServices.isComplete())
-            return notebookCanvasDestination(*canvas, destination, *m_navigator, m_canvasServices, m_loadedHost);
+        if (m_canvasServices.isComplete()) {
+            NotebookCanvasDestinationServices services = m_canvasServices;
+            services.detachedSource = m_detachedSource;
+            return notebookCanvasDestination(*canvas, destination, *m_navigator, services, m_loadedHost);
+        }
         return new PlaceholderDestinationView(workspaceNameFor(canvas->workspaceID), notBuilt,
                                               m_navigator->canvasScreenActions(canvas->workspaceID, destination).onReady,
                                               m_loadedHost);

@@ -163,6 +163,8 @@ private Q_SLOTS:
         QVERIFY(canvas->canGoBack());
         QVERIFY(!canvas->canGoForward());
         QVERIFY(canvas->hasNotebookQuestionOpener());
+        QVERIFY(canvas->detachedSource());
+        QCOMPARE(canvas->detachedSource(), view.detachedSource());
         // The first load ends the route's loading capsule.
         QVERIFY(view.navigator()->loadingToken(destination));
         QTRY_COMPARE(canvas->content(), NotebookCanvasView::Content::loaded);

@@ -449,6 +449,21 @@ private slots:
         QVERIFY(!view->sourceUploadSheet()->isVisible());
     }
 
+    void composerWidensInFullScreen()
+    {
+        using namespace tst_notebookcanvasview;
+        Fixture f;
+        f.repository->snapshots.push(threeRoots());
+        f.repository->followups.setFallback(waiting(0));
+        NotebookCanvasView* view = f.show();
+        QTRY_COMPARE(view->content(), NotebookCanvasView::Content::loaded);
+        QCOMPARE(view->composer()->metrics().maximumCardWidth, 620.0);
+        view->setWindowState(Qt::WindowFullScreen);
+        QCOMPARE(view->composer()->metrics().maximumCardWidth, 720.0);
+        view->setWindowState(Qt::WindowNoState);
+        QCOMPARE(view->composer()->metrics().maximumCardWidth, 620.0);
+    }
+
     void startsWithTheInitialState()
     {
         using namespace tst_notebookcanvasview;

@@ -4,6 +4,7 @@
 #include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/composer/NotebookCanvasComposer.h"
 #include "canvas/view/hub/NotebookCanvasHubGeometry.h"
+#include "canvas/view/panels/DetachedSourceWindow.h"
 #include "foundation/Async.h"
 #include "foundation/ContinuousClock.h"
 #include "foundation/UserDefaults.h"
@@ -118,7 +119,8 @@ NotebookCanvasView::NotebookCanvasView(Setup setup, QWidget* parent)
       m_appearanceRawValue(std::move(setup.appearanceRawValue)),
       m_modeRailPlacementRaw(std::move(setup.modeRailPlacementRaw)),
       m_clock(setup.clock ? *setup.clock : ContinuousClock::system()),
-      m_store(MindMapPresentationStore::questionCanvas(setup.defaults ? *setup.defaults : UserDefaults::standard()))
+      m_store(MindMapPresentationStore::questionCanvas(setup.defaults ? *setup.defaults : UserDefaults::standard())),
+      m_detachedSource(setup.detachedSource)
 {
     Q_ASSERT(m_model);
     setWindowTitle(navigationTitle());
@@ -135,6 +137,8 @@ NotebookCanvasView::NotebookCanvasView(Setup setup, QWidget* parent)
 NotebookCanvasView::~NotebookCanvasView()
 {
     stopBackgroundWork();
+    if (m_watchedWindow && m_watchedWindow != this)
+        m_watchedWindow->removeEventFilter(this);
     // The pages read the composer state and the model: they go first, then the state, then the model.
     delete m_stack;
     m_stack = nullptr;
@@ -247,6 +251,11 @@ void NotebookCanvasView::paintEvent(QPaintEvent*)
     QPainter(this).fillRect(rect(), TovanPalette::textBackground());
 }
 
+DetachedSourceWindow* NotebookCanvasView::detachedSource() const
+{
+    return m_detachedSource.data();
+}
+
 bool NotebookCanvasView::windowIsFullScreen() const
 {
     return window() && window()->isFullScreen();
@@ -262,8 +271,23 @@ bool NotebookCanvasView::reduceMotion() const
 void NotebookCanvasView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    // The composer is wider while the window is in full screen.
+    if (window() != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = window();
+        m_watchedWindow->installEventFilter(this);
+    }
+    m_composer->setWindowIsFullScreen(windowIsFullScreen());
     if (!event->spontaneous())
         startBackgroundWork();
+}
+
+bool NotebookCanvasView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::WindowStateChange)
+        m_composer->setWindowIsFullScreen(windowIsFullScreen());
+    return QWidget::eventFilter(watched, event);
 }
 
 void NotebookCanvasView::hideEvent(QHideEvent* event)

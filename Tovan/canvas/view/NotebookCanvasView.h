@@ -25,6 +25,7 @@ namespace tovan {
 class BackgroundActivityManager;
 class ContentUnavailableView;
 class ContinuousClock;
+class DetachedSourceWindow;
 class NotebookCanvasComposer;
 class NotebookCanvasComposerState;
 class NotebookCanvasModel;
@@ -65,6 +66,8 @@ public:
         // The clock of the timers and the store of the presentation; the process's when empty.
         ContinuousClock* clock = nullptr;
         UserDefaults* defaults = nullptr;
+        // The window-wide controller of the detached source window; it outlives the screen.
+        DetachedSourceWindow* detachedSource = nullptr;
     };
 
     enum class Content { loading, failed, loaded };
@@ -83,6 +86,7 @@ public:
     bool hasNotebookQuestionOpener() const { return bool(m_openNotebookQuestion); }
     const QString& appearanceRawValue() const { return m_appearanceRawValue; }
     const QString& modeRailPlacementRaw() const { return m_modeRailPlacementRaw; }
+    DetachedSourceWindow* detachedSource() const;
     static QString navigationTitle() { return QStringLiteral("Notebook"); }
 
     // --- what is shown
@@ -171,6 +175,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildPages();
@@ -213,6 +218,7 @@ private:
     QString m_modeRailPlacementRaw;
     ContinuousClock& m_clock;
     MindMapPresentationStore m_store;
+    QPointer<DetachedSourceWindow> m_detachedSource;
 
     CanvasViewport m_viewport;
     bool m_viewportInitialized = false;
@@ -232,6 +238,7 @@ private:
     bool m_running = false;
     std::stop_source m_loops{std::nostopstate};
     QVariantAnimation* m_viewportAnimation = nullptr;
+    QPointer<QWidget> m_watchedWindow;
 
     QStackedWidget* m_stack = nullptr;
     QWidget* m_loadingPage = nullptr;
