@@ -1,7 +1,6 @@
 #include "foundation/Json.h"
 
 #include "foundation/Iso8601.h"
-#include "foundation/UuidText.h"
 
 #include <QJsonParseError>
 
@@ -213,10 +212,51 @@ QJsonValue tapeToQJson(const jsonDetail::Document& d, quint32 at)
     throw DecodingError(DecodingError::Kind::dataCorrupted, {}, QStringLiteral("The given data was not valid JSON."));
 }
 
+// Small documents are kept for the next parse on the same thread once no value refers to them:
+// an answer stream parses one per event, and its buffers fit the next event as well.
+struct JsonDocumentPool {
+    std::vector<jsonDetail::Document*> idle;
+    ~JsonDocumentPool();
+};
+thread_local bool jsonDocumentPoolGone = false;
+thread_local JsonDocumentPool jsonDocumentPool;
+constexpr size_t jsonPooledCapacity = 64 * 1024;
+constexpr size_t jsonPooledDocuments = 8;
+
+JsonDocumentPool::~JsonDocumentPool()
+{
+    jsonDocumentPoolGone = true;
+    for (jsonDetail::Document* d : idle)
+        delete d;
+}
+
+void releaseJsonDocument(jsonDetail::Document* d)
+{
+    if (jsonDocumentPoolGone || d->dom.capacity() > jsonPooledCapacity || jsonDocumentPool.idle.size() >= jsonPooledDocuments) {
+        delete d;
+        return;
+    }
+    d->root = 1;
+    d->rootPath = QString();
+    jsonDocumentPool.idle.push_back(d);
+}
+
+std::shared_ptr<jsonDetail::Document> newJsonDocument(size_t size)
+{
+    jsonDetail::Document* d = nullptr;
+    if (size <= jsonPooledCapacity && !jsonDocumentPoolGone && !jsonDocumentPool.idle.empty()) {
+        d = jsonDocumentPool.idle.back();
+        jsonDocumentPool.idle.pop_back();
+    } else {
+        d = new jsonDetail::Document;
+    }
+    return std::shared_ptr<jsonDetail::Document>(d, releaseJsonDocument);
+}
+
 // Parses standard JSON into a new document, or gives none.
 std::shared_ptr<jsonDetail::Document> parseDocument(QByteArrayView bytes)
 {
-    auto document = std::make_shared<jsonDetail::Document>();
+    std::shared_ptr<jsonDetail::Document> document = newJsonDocument(size_t(bytes.size()));
     const size_t size = size_t(bytes.size());
     simdjson::error_code error;
     if (size <= jsonSharedParserLimit) {
@@ -283,7 +323,7 @@ JsonValueRef::JsonValueRef(std::shared_ptr<const jsonDetail::Document> document,
 JsonValueRef::JsonValueRef(const QJsonValue& value, const QString& path, bool missing)
 {
     if (missing) {
-        auto document = std::make_shared<jsonDetail::Document>();
+        std::shared_ptr<jsonDetail::Document> document = newJsonDocument(0);
         document->rootPath = path;
         m_document = std::move(document);
         m_missing = true;
@@ -471,11 +511,14 @@ bool JsonValueRef::boolean() const
 
 QUuid JsonValueRef::uuid() const
 {
-    const QString s = string();
-    const auto id = uuid::parse(s);
-    if (!id)
+    // What uuid::parse takes, read straight from the bytes: exactly 8-4-4-4-12 hex digits.
+    const QByteArrayView s = utf8();
+    bool valid = s.size() == 36;
+    for (qsizetype i = 0; valid && i < 36; ++i)
+        valid = (i == 8 || i == 13 || i == 18 || i == 23) ? s[i] == '-' : hexValue(s[i]) >= 0;
+    if (!valid)
         throwCorrupted(QStringLiteral("Attempted to decode a UUID from invalid UUID text."));
-    return *id;
+    return QUuid::fromString(QLatin1StringView(s.data(), s.size()));
 }
 
 QDateTime JsonValueRef::date() const
