@@ -513,12 +513,19 @@ QUuid JsonValueRef::uuid() const
 {
     // What uuid::parse takes, read straight from the bytes: exactly 8-4-4-4-12 hex digits.
     const QByteArrayView s = utf8();
-    bool valid = s.size() == 36;
-    for (qsizetype i = 0; valid && i < 36; ++i)
-        valid = (i == 8 || i == 13 || i == 18 || i == 23) ? s[i] == '-' : hexValue(s[i]) >= 0;
+    uchar bytes[16];
+    bool valid = s.size() == 36 && s[8] == '-' && s[13] == '-' && s[18] == '-' && s[23] == '-';
+    for (int i = 0, at = 0; valid && i < 16; ++i, at += 2) {
+        if (at == 8 || at == 13 || at == 18 || at == 23)
+            ++at;
+        const int high = hexValue(s[at]);
+        const int low = hexValue(s[at + 1]);
+        valid = high >= 0 && low >= 0;
+        bytes[i] = uchar(high * 16 + low);
+    }
     if (!valid)
         throwCorrupted(QStringLiteral("Attempted to decode a UUID from invalid UUID text."));
-    return QUuid::fromString(QLatin1StringView(s.data(), s.size()));
+    return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char*>(bytes), 16));
 }
 
 QDateTime JsonValueRef::date() const

@@ -266,6 +266,27 @@ private Q_SLOTS:
         }
     }
 
+    void uuidValuesFollowTheTextRule()
+    {
+        // A JSON string is read as a UUID from its bytes: the same texts pass as with uuid::parse.
+        for (const char* text : {"3F2504E0-4F89-11D3-9A0C-0305E82C3301", "3f2504e0-4f89-11d3-9a0c-0305e82c3301",
+                                 "00000000-0000-0000-0000-000000000000", "{3f2504e0-4f89-11d3-9a0c-0305e82c3301}",
+                                 "3f2504e04f8911d39a0c0305e82c3301", "3f2504e0-4f89-11d3-9a0c-0305e82c330",
+                                 "3f2504e0-4f89-11d3-9a0c-0305e82c330g", "3f2504e04-f89-11d3-9a0c-0305e82c3301",
+                                 "3f2504e0-4f89-11d3-9a0c-0305e82c330\u00e9", "3f2504e0 4f89 11d3 9a0c 0305e82c3301"}) {
+            const JsonValueRef ref = JsonValueRef::parse(QByteArray("\"") + text + "\"");
+            const auto expected = uuid::parse(ref.string());
+            try {
+                const QUuid id = ref.uuid();
+                QVERIFY2(expected, text);
+                QCOMPARE(id, *expected);
+            } catch (const DecodingError& e) {
+                QVERIFY2(!expected, text);
+                QCOMPARE(e.kind(), DecodingError::Kind::dataCorrupted);
+            }
+        }
+    }
+
     void dates_data()
     {
         QTest::addColumn<QString>("text");
