@@ -141,9 +141,9 @@ int main(int argc, char** argv)
     std::printf("%-26s %7s %10s %10s %10s %10s %10s %10s\n", "shape", "n", "arrange", "parentMap", "children",
                 "dependents", "ancestors", "subtree");
     for (const Shape shape : {Shape::chain, Shape::star, Shape::roots, Shape::randomForest}) {
-        for (const int n : {100, 1000, 10000, 100000}) {
+        for (const int n : {100, 1000, 10000, 100000, 1000000}) {
             const auto questions = makeQuestions(shape, n, 1);
-            const int runs = n >= 100000 ? 3 : n >= 10000 ? 5 : 21;
+            const int runs = n >= 1000000 ? 1 : n >= 100000 ? 3 : n >= 10000 ? 5 : 21;
             const auto arrangement = L::arrange(questions);
             const QUuid root = arrangement.roots.first();
             // The deepest-placed question: the one farthest out.
@@ -158,7 +158,7 @@ int main(int argc, char** argv)
             std::size_t sink = 0;
             const double arrange = medianMs(runs, [&] { sink += L::arrange(questions).nodes.size(); });
             const double parents = medianMs(runs, [&] { sink += L::parentMap(questions).size(); });
-            const double children = medianMs(runs, [&] { sink += L::children(root, questions).size(); });
+            const double children = medianMs(runs, [&] { sink += L::childPositions(root, questions).size(); });
             const double dependents = medianMs(runs, [&] { sink += L::descendantIDs(root, questions).size(); });
             const double ancestors = medianMs(runs, [&] { sink += L::ancestorPath(far, questions).size(); });
             const double subtree = medianMs(runs, [&] { sink += L::subtreeIDs(questions, rootSet).size(); });

@@ -10,81 +10,124 @@ namespace {
 
 using L = CanvasLayoutAlgorithm;
 
-// Orders optionals absent first, then by value.
-template <typename T, typename Less> int compareOptional(const std::optional<T>& a, const std::optional<T>& b, Less less)
-{
-    if (a.has_value() != b.has_value())
-        return a.has_value() ? 1 : -1;
-    if (!a)
-        return 0;
-    if (less(*a, *b))
-        return -1;
-    if (less(*b, *a))
-        return 1;
-    return 0;
-}
-
-// The questions in creation order, one per id, as dense indexes, with the effective parents.
+// The questions in creation order, one per id, as dense ranks: everything the layout reads from a
+// question is copied out once into these arrays, so that no pass walks the (large) questions again.
 struct Forest {
-    std::vector<const CanvasQuestion*> order;
+    std::vector<QUuid> id;
+    std::vector<int> parent;      // effective: -1 for a root
+    std::vector<int> rawParent;   // the parent link's rank, whatever it is (itself included); -1 when none matches
+    std::vector<char> hasParent;  // a parent link is set, matching or not
+    std::vector<char> tangent;
+    std::vector<char> hasSaved;   // both saved coordinates are set
+    std::vector<CanvasWorldPoint> saved;
     QHash<QUuid, int> index;
-    std::vector<int> parent; // -1 for a root
+    int size() const { return int(id.size()); }
 };
 
-std::vector<const CanvasQuestion*> creationOrder(const QList<CanvasQuestion>& questions)
+// What the creation order compares, copied out of each question in one sequential pass.
+struct LayoutCreationKey {
+    QUuid id;
+    QUuid parentId;
+    double layoutX = 0;
+    double layoutY = 0;
+    qint8 edge = -1; // -1 when there is none
+    bool hasParent = false;
+    bool hasX = false;
+    bool hasY = false;
+};
+
+template <typename T> int compareLayoutFlagged(bool hasA, const T& a, bool hasB, const T& b)
 {
-    struct Keyed {
-        qint64 created;
-        const CanvasQuestion* q;
-    };
-    std::vector<Keyed> keyed;
-    keyed.reserve(size_t(questions.size()));
-    for (const auto& q : questions)
-        keyed.push_back({q.createdAt.toMSecsSinceEpoch(), &q});
-    // Past creation time and id, the fields the layout reads decide, so that which of two
-    // questions sharing an id stands for it does not depend on the input order.
-    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) {
-        if (a.created != b.created)
-            return a.created < b.created;
-        if (const int c = compareUuidText(a.q->id, b.q->id))
+    if (hasA != hasB)
+        return hasA ? 1 : -1;
+    if (!hasA)
+        return 0;
+    if (a < b)
+        return -1;
+    return b < a ? 1 : 0;
+}
+
+// Past creation time and id, the fields the layout reads decide, so that which of two questions
+// sharing an id stands for it does not depend on the input order.
+bool layoutCreatedEarlier(const LayoutCreationKey& a, const LayoutCreationKey& b)
+{
+    if (const int c = compareUuidText(a.id, b.id))
+        return c < 0;
+    if (a.hasParent != b.hasParent)
+        return b.hasParent;
+    if (a.hasParent)
+        if (const int c = compareUuidText(a.parentId, b.parentId))
             return c < 0;
-        if (const int c = compareOptional(a.q->parentId, b.q->parentId,
-                                          [](const QUuid& x, const QUuid& y) { return compareUuidText(x, y) < 0; }))
-            return c < 0;
-        if (const int c = compareOptional(a.q->edgeType, b.q->edgeType, std::less<CanvasEdgeType>()))
-            return c < 0;
-        if (const int c = compareOptional(a.q->layoutX, b.q->layoutX, std::less<double>()))
-            return c < 0;
-        return compareOptional(a.q->layoutY, b.q->layoutY, std::less<double>()) < 0;
-    });
-    std::vector<const CanvasQuestion*> out;
-    out.reserve(keyed.size());
-    QSet<QUuid> seen;
-    seen.reserve(qsizetype(keyed.size()));
-    for (const auto& k : keyed) {
-        if (seen.contains(k.q->id))
-            continue;
-        seen.insert(k.q->id);
-        out.push_back(k.q);
-    }
-    return out;
+    if (const int c = compareLayoutFlagged(a.edge >= 0, a.edge, b.edge >= 0, b.edge))
+        return c < 0;
+    if (const int c = compareLayoutFlagged(a.hasX, a.layoutX, b.hasX, b.layoutX))
+        return c < 0;
+    return compareLayoutFlagged(a.hasY, a.layoutY, b.hasY, b.layoutY) < 0;
 }
 
 Forest buildForest(const QList<CanvasQuestion>& questions)
 {
+    struct Ordered {
+        qint64 created;
+        int position;
+    };
+    const qsizetype count = questions.size();
+    std::vector<LayoutCreationKey> keys(static_cast<size_t>(count));
+    std::vector<Ordered> ordered(static_cast<size_t>(count));
+    for (qsizetype i = 0; i < count; ++i) {
+        const CanvasQuestion& q = questions[i];
+        LayoutCreationKey& k = keys[size_t(i)];
+        k.id = q.id;
+        k.hasParent = q.parentId.has_value();
+        if (k.hasParent)
+            k.parentId = *q.parentId;
+        k.edge = q.edgeType ? qint8(*q.edgeType) : qint8(-1);
+        k.hasX = q.layoutX.has_value();
+        k.hasY = q.layoutY.has_value();
+        k.layoutX = q.layoutX.value_or(0);
+        k.layoutY = q.layoutY.value_or(0);
+        ordered[size_t(i)] = {q.createdAt.toMSecsSinceEpoch(), int(i)};
+    }
+    std::sort(ordered.begin(), ordered.end(), [&keys](const Ordered& a, const Ordered& b) {
+        if (a.created != b.created)
+            return a.created < b.created;
+        return layoutCreatedEarlier(keys[size_t(a.position)], keys[size_t(b.position)]);
+    });
+
     Forest f;
-    f.order = creationOrder(questions);
-    const int n = int(f.order.size());
-    f.index.reserve(n);
-    for (int i = 0; i < n; ++i)
-        f.index.insert(f.order[size_t(i)]->id, i);
+    f.index.reserve(count);
+    f.id.reserve(size_t(count));
+    f.hasParent.reserve(size_t(count));
+    f.tangent.reserve(size_t(count));
+    f.hasSaved.reserve(size_t(count));
+    f.saved.reserve(size_t(count));
+    std::vector<int> rankPosition; // the key each rank came from
+    rankPosition.reserve(size_t(count));
+    for (const Ordered& o : ordered) {
+        const LayoutCreationKey& k = keys[size_t(o.position)];
+        const qsizetype before = f.index.size();
+        int& rank = f.index[k.id];
+        if (f.index.size() == before)
+            continue; // an id met before: the earlier question stands for it
+        rank = f.size();
+        f.id.push_back(k.id);
+        f.hasParent.push_back(k.hasParent);
+        f.tangent.push_back(k.edge == qint8(CanvasEdgeType::tangent));
+        f.hasSaved.push_back(k.hasX && k.hasY);
+        f.saved.push_back({k.layoutX, k.layoutY});
+        rankPosition.push_back(o.position);
+    }
+    const int n = f.size();
+    f.rawParent.assign(size_t(n), -1);
     f.parent.assign(size_t(n), -1);
     for (int i = 0; i < n; ++i) {
-        const auto& parentId = f.order[size_t(i)]->parentId;
-        if (!parentId || *parentId == f.order[size_t(i)]->id)
+        if (!f.hasParent[size_t(i)])
             continue;
-        const auto it = f.index.constFind(*parentId);
-        if (it != f.index.constEnd())
+        const auto it = f.index.constFind(keys[size_t(rankPosition[size_t(i)])].parentId);
+        if (it == f.index.constEnd())
+            continue;
+        f.rawParent[size_t(i)] = *it;
+        if (*it != i)
             f.parent[size_t(i)] = *it;
     }
     // Break cycles: walk up from each unvisited question; a walk that meets its own path has found
@@ -121,19 +164,18 @@ Forest buildForest(const QList<CanvasQuestion>& questions)
 
 std::vector<int> branchIndexesOf(const Forest& f)
 {
-    const size_t n = f.order.size();
+    const size_t n = size_t(f.size());
     std::vector<int> branch(n, 0);
     int counter = 0;
     for (size_t i = 0; i < n; ++i) {
-        const CanvasQuestion& q = *f.order[i];
-        if (!q.parentId || q.edgeType == CanvasEdgeType::tangent) {
+        if (!f.hasParent[i] || f.tangent[i]) {
             branch[i] = counter % L::branchPaletteSize;
             ++counter;
             continue;
         }
-        // The raw parent's index, when that parent came earlier in creation order.
-        const auto it = f.index.constFind(*q.parentId);
-        branch[i] = (it != f.index.constEnd() && size_t(*it) < i) ? branch[size_t(*it)] : 0;
+        // The raw parent's colour, when that parent came earlier in creation order.
+        const int p = f.rawParent[i];
+        branch[i] = (p >= 0 && size_t(p) < i) ? branch[size_t(p)] : 0;
     }
     return branch;
 }
@@ -171,7 +213,7 @@ ChildLists childListsOf(const std::vector<int>& parent)
 std::vector<int> rootsOf(const Forest& f)
 {
     std::vector<int> roots;
-    for (int i = 0; i < int(f.order.size()); ++i)
+    for (int i = 0; i < f.size(); ++i)
         if (f.parent[size_t(i)] < 0)
             roots.push_back(i);
     return roots;
@@ -299,7 +341,7 @@ void placeSide(const Side& side, const QSizeF& notebook, const Forest& f, const 
         const int root = side.roots[i];
         const RootArc a = rootArc(i, count);
         placeSubtree(root, cursor, a.arc, notebook.width(), side.direction, children, slot, out);
-        anchors.insert(f.order[size_t(root)]->id,
+        anchors.insert(f.id[size_t(root)],
                        {side.direction * notebook.width() / 2, (notebook.height() - L::anchorInset) * a.t});
         cursor += slot[size_t(root)] + L::rootGap;
     }
@@ -322,11 +364,12 @@ std::vector<CanvasWorldPoint> applySavedPositions(const Forest& f, const std::ve
         while (!shifts.empty()) {
             const Shift s = shifts.back();
             shifts.pop_back();
-            const CanvasQuestion& q = *f.order[size_t(s.id)];
             const CanvasWorldPoint c = computed[size_t(s.id)];
             CanvasWorldPoint target{c.x + s.dx, c.y + s.dy};
-            if (q.layoutX && q.layoutY)
-                target = {*q.layoutX + L::halfCardWidth, *q.layoutY + L::halfCardHeight};
+            if (f.hasSaved[size_t(s.id)]) {
+                const CanvasWorldPoint& corner = f.saved[size_t(s.id)];
+                target = {corner.x + L::halfCardWidth, corner.y + L::halfCardHeight};
+            }
             final[size_t(s.id)] = target;
             for (const int* ch = children.begin(s.id); ch != children.end(s.id); ++ch)
                 shifts.push_back({*ch, target.x - c.x, target.y - c.y});
@@ -341,9 +384,10 @@ QHash<QUuid, QUuid> CanvasLayoutAlgorithm::parentMap(const QList<CanvasQuestion>
 {
     const Forest f = buildForest(questions);
     QHash<QUuid, QUuid> out;
-    for (size_t i = 0; i < f.order.size(); ++i)
+    out.reserve(f.size());
+    for (size_t i = 0; i < size_t(f.size()); ++i)
         if (f.parent[i] >= 0)
-            out.insert(f.order[i]->id, f.order[size_t(f.parent[i])]->id);
+            out.insert(f.id[i], f.id[size_t(f.parent[i])]);
     return out;
 }
 
@@ -352,9 +396,9 @@ QHash<QUuid, int> CanvasLayoutAlgorithm::branchIndexes(const QList<CanvasQuestio
     const Forest f = buildForest(questions);
     const auto branch = branchIndexesOf(f);
     QHash<QUuid, int> out;
-    out.reserve(qsizetype(f.order.size()));
-    for (size_t i = 0; i < f.order.size(); ++i)
-        out.insert(f.order[i]->id, branch[i]);
+    out.reserve(f.size());
+    for (size_t i = 0; i < size_t(f.size()); ++i)
+        out.insert(f.id[i], branch[i]);
     return out;
 }
 
@@ -364,7 +408,7 @@ CanvasLayoutAlgorithm::Arrangement CanvasLayoutAlgorithm::arrange(const QList<Ca
     Arrangement result;
     result.notebookSize = QSizeF(notebookBaseSize, notebookBaseSize);
     const Forest f = buildForest(questions);
-    const int n = int(f.order.size());
+    const int n = f.size();
     if (n == 0)
         return result;
     const std::vector<int> branch = branchIndexesOf(f);
@@ -382,7 +426,7 @@ CanvasLayoutAlgorithm::Arrangement CanvasLayoutAlgorithm::arrange(const QList<Ca
     result.nodes.reserve(n);
     result.directions.reserve(n);
     for (int i = 0; i < n; ++i) {
-        const QUuid& id = f.order[size_t(i)]->id;
+        const QUuid& id = f.id[size_t(i)];
         const bool placed = placement.placed[size_t(i)];
         const bool focused = focusedQuestionID && *focusedQuestionID == id;
         result.nodes.insert(id, CanvasNodeLayout{id, placed ? final[size_t(i)] : CanvasWorldPoint{},
@@ -394,7 +438,7 @@ CanvasLayoutAlgorithm::Arrangement CanvasLayoutAlgorithm::arrange(const QList<Ca
     }
     result.roots.reserve(qsizetype(roots.size()));
     for (const int r : roots)
-        result.roots.push_back(f.order[size_t(r)]->id);
+        result.roots.push_back(f.id[size_t(r)]);
     return result;
 }
 
@@ -425,17 +469,22 @@ QHash<QUuid, std::vector<int>> rawChildren(const QList<CanvasQuestion>& in)
 
 } // namespace
 
-QList<CanvasQuestion> CanvasLayoutAlgorithm::children(const QUuid& of, const QList<CanvasQuestion>& in)
+QList<qsizetype> CanvasLayoutAlgorithm::childPositions(const QUuid& of, const QList<CanvasQuestion>& in)
 {
-    // Sort positions, not the questions themselves: each question is copied once.
-    std::vector<int> picked;
+    QList<qsizetype> picked;
     for (qsizetype i = 0; i < in.size(); ++i)
         if (in[i].parentId == of)
-            picked.push_back(int(i));
-    std::stable_sort(picked.begin(), picked.end(), [&](int a, int b) { return displayedBefore(in[a], in[b]); });
+            picked.push_back(i);
+    std::stable_sort(picked.begin(), picked.end(), [&](qsizetype a, qsizetype b) { return displayedBefore(in[a], in[b]); });
+    return picked;
+}
+
+QList<CanvasQuestion> CanvasLayoutAlgorithm::children(const QUuid& of, const QList<CanvasQuestion>& in)
+{
+    const QList<qsizetype> picked = childPositions(of, in);
     QList<CanvasQuestion> out;
-    out.reserve(qsizetype(picked.size()));
-    for (const int i : picked)
+    out.reserve(picked.size());
+    for (const qsizetype i : picked)
         out.push_back(in[i]);
     return out;
 }
@@ -506,7 +555,7 @@ QSet<QUuid> CanvasLayoutAlgorithm::subtreeIDs(const QList<CanvasQuestion>& quest
     while (!stack.empty()) {
         const int i = stack.back();
         stack.pop_back();
-        const QUuid& id = f.order[size_t(i)]->id;
+        const QUuid& id = f.id[size_t(i)];
         if (result.contains(id))
             continue;
         result.insert(id);

@@ -79,6 +79,8 @@ public:
     // Tree queries over the raw parent links, for child navigation and dependent questions.
     // Tangents first, then the others, each group in creation order.
     static QList<CanvasQuestion> children(const QUuid& of, const QList<CanvasQuestion>& in);
+    // The same children as positions in `in`, so that nothing is copied.
+    static QList<qsizetype> childPositions(const QUuid& of, const QList<CanvasQuestion>& in);
     // Every follow-up below the question at any depth and every direct child (walks through tangents).
     static QSet<QUuid> descendantIDs(const QUuid& of, const QList<CanvasQuestion>& in);
     // Top-most reachable ancestor first, the question itself last.
