@@ -28,4 +28,15 @@ QImage applicationIconImage(const QImage& image)
     return canvas;
 }
 
+QIcon applicationIcon()
+{
+    static const QIcon icon = [] {
+        QIcon built;
+        for (const int side : applicationIconSizes)
+            built.addFile(QStringLiteral(":/images/TovanAppIcon%1.png").arg(side), QSize(side, side));
+        return built;
+    }();
+    return icon;
+}
+
 } // namespace tovan

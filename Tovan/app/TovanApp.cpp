@@ -149,7 +149,7 @@ QString TovanApp::placeholderDescription() const
 
 void TovanApp::launch()
 {
-    QApplication::setWindowIcon(QIcon(QPixmap::fromImage(applicationIconImage(bundleImage(QStringLiteral("TovanBrandIcon"))))));
+    QApplication::setWindowIcon(applicationIcon());
     loadEnvironmentIfNeeded();
     if (m_pendingOpenURL) {
         const QUrl url = *m_pendingOpenURL;
