@@ -4,10 +4,12 @@
 # which reports the milliseconds from exec to the first map of the window and to its first drawing,
 # and the RSS 1.5 s after start. Prints the medians and the medians of the pairwise ratios.
 #   bench/startup_vs_yardstick.sh [RUNS]   (after scripts/build tovan; TOVAN_APP names another binary)
-# TOVAN_ORACLES names the yardsticks' folder (default: ../shared/oracles beside the repository).
+# TOVAN_ORACLES names the yardsticks' folder (default: shared/oracles beside the main checkout).
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
-oracles="${TOVAN_ORACLES:-$(dirname "$repo")/shared/oracles}"
+# The folder beside the main checkout (a worktree's parent may be elsewhere).
+main="$(dirname "$(git -C "$repo" rev-parse --path-format=absolute --git-common-dir)")"
+oracles="${TOVAN_ORACLES:-$(dirname "$main")/shared/oracles}"
 runs="${1:-11}"
 app="${TOVAN_APP:-${TOVAN_BUILD_DIR:-$repo/build}/tovan}"
 work="${XDG_CACHE_HOME:-$HOME/.cache}/tovan-bench/startup"

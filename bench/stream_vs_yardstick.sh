@@ -3,10 +3,12 @@
 # one generated 50 MB answer stream, at 64 KiB and 1 KiB reads. Runs the two programs in turn,
 # RUNS times each, and prints every run's MB/s, the medians and the median of the pairwise ratios.
 #   bench/stream_vs_yardstick.sh [RUNS]   (after scripts/build bench_stream_reader)
-# TOVAN_ORACLES names the yardsticks' folder (default: ../shared/oracles beside the repository).
+# TOVAN_ORACLES names the yardsticks' folder (default: shared/oracles beside the main checkout).
 set -euo pipefail
 repo="$(cd "$(dirname "$0")/.." && pwd)"
-oracles="${TOVAN_ORACLES:-$(dirname "$repo")/shared/oracles}"
+# The folder beside the main checkout (a worktree's parent may be elsewhere).
+main="$(dirname "$(git -C "$repo" rev-parse --path-format=absolute --git-common-dir)")"
+oracles="${TOVAN_ORACLES:-$(dirname "$main")/shared/oracles}"
 runs="${1:-7}"
 bench="${TOVAN_BUILD_DIR:-$repo/build}/bench/bench_stream_reader"
 work="${XDG_CACHE_HOME:-$HOME/.cache}/tovan-bench/answer-stream"
