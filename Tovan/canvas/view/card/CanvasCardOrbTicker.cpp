@@ -1,5 +1,6 @@
 #include "canvas/view/card/CanvasCardOrbTicker.h"
 
+#include <QCoreApplication>
 #include <QGraphicsObject>
 
 #include <algorithm>
@@ -17,6 +18,12 @@ CanvasCardOrbTicker::CanvasCardOrbTicker()
     m_timer.setSingleShot(true);
     m_timer.setInterval(frameIntervalMs);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { tick(); });
+    // The ticker outlives the application object; its timer must not.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QObject::connect(app, &QObject::destroyed, &m_timer, [this] {
+            m_timer.stop();
+            m_pending.clear();
+        });
 }
 
 void CanvasCardOrbTicker::requestFrame(QGraphicsObject* item, const QRectF& localRect)
