@@ -140,6 +140,31 @@ private slots:
         QCOMPARE(forms.count(), 1);
     }
 
+    void openedFrameLeavesItsInsideToHostedContent()
+    {
+        using namespace tovan;
+        canvasnodecard_test::CardTestFixture f;
+        f.model.setQuestions({test::makeQuestion(1, CanvasAnswerStatus::ready)});
+        CanvasNodeCard* card = f.card(1);
+        card->setExpanded(true);
+        const auto render = [&f] {
+            QImage image(600, 355, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            f.scene.render(&painter, QRectF(0, 0, 600, 355), QRectF(-600, -355, 1200, 710));
+            return image;
+        };
+        const QImage withText = render();
+        QVERIFY(!card->expandedContentShown());
+        card->setExpandedContentShown(true);
+        const QImage chromeOnly = render();
+        QVERIFY(withText != chromeOnly);
+        // The frame's middle is plain background either way; the badge's corner differs.
+        QCOMPARE(chromeOnly.pixelColor(300, 200), withText.pixelColor(300, 200));
+        QCOMPARE(chromeOnly.pixelColor(22, 17), chromeOnly.pixelColor(300, 200));
+        QVERIFY(withText.pixelColor(22, 17) != chromeOnly.pixelColor(22, 17));
+    }
+
     void hitAreaIsTheRoundedCard()
     {
         using namespace tovan;

@@ -327,6 +327,15 @@ void CanvasNodeCard::setDisplayScale(double zoom)
     }
 }
 
+void CanvasNodeCard::setExpandedContentShown(bool shown)
+{
+    if (shown == m_expandedContentShown)
+        return;
+    m_expandedContentShown = shown;
+    if (m_expanded)
+        update();
+}
+
 double CanvasNodeCard::interfaceScale() const
 {
     return CanvasNodeCardPresentation::interfaceScale(m_expanded, m_displayScale);
@@ -741,6 +750,11 @@ void CanvasNodeCard::paintExpanded(QPainter& painter, ColorScheme scheme) const
     paintShadow(painter);
     const QPainterPath& outline = layout.outline;
     painter.fillPath(outline, TovanPalette::color(SemanticColor::windowBackground, scheme));
+    const CanvasCardStroke border = CanvasNodeCardPresentation::expandedBorder(scheme);
+    if (m_expandedContentShown) {
+        painter.strokePath(outline, QPen(border.color, border.width));
+        return;
+    }
     painter.save();
     painter.setClipPath(outline);
 
@@ -760,8 +774,6 @@ void CanvasNodeCard::paintExpanded(QPainter& painter, ColorScheme scheme) const
             painter.drawStaticText(layout.questionOrigin + line.origin, line.text);
     }
     painter.restore();
-
-    const CanvasCardStroke border = CanvasNodeCardPresentation::expandedBorder(scheme);
     painter.strokePath(outline, QPen(border.color, border.width));
 }
 

@@ -50,6 +50,11 @@ public:
     void setExpanded(bool expanded);
     double displayScale() const { return m_displayScale; }
     void setDisplayScale(double zoom);
+    // While the opened card's own content is shown over the frame (a widget tree that the canvas
+    // places there), the expanded frame draws only its shadow, background and border; otherwise it
+    // shows the relationship badge and the question itself.
+    bool expandedContentShown() const { return m_expandedContentShown; }
+    void setExpandedContentShown(bool shown);
     // 1 collapsed; from the zoom when expanded.
     double interfaceScale() const;
 
@@ -124,6 +129,7 @@ private:
     bool m_selected = false;
     bool m_expanded = false;
     double m_displayScale = 1;
+    bool m_expandedContentShown = false;
     QPointF m_pressPosition;
     bool m_pressed = false;
 
