@@ -9,26 +9,6 @@ QString trimmedQuote(const std::optional<QString>& text)
 }
 } // namespace canvasSourceCompanionAnchorsDetail
 
-QuestionSourceContext questionSourceContext(const CanvasQuestion& question, const QList<CanvasCitation>& citations)
-{
-    using canvasSourceCompanionAnchorsDetail::trimmedQuote;
-    const std::optional<CanvasSourceAnchor>& anchor = question.sourceAnchor;
-    if (anchor) {
-        const QString quote = trimmedQuote(anchor->quoteText);
-        if (!quote.isEmpty())
-            return {anchor->pageNumber, anchor->sectionLabel, quote};
-    }
-    if (question.sourceId) {
-        for (const CanvasCitation& c : citations) {
-            if (c.sourceId == *question.sourceId && c.sourceAvailable && !c.quoteText.trimmed().isEmpty())
-                return {c.pageNumber, c.sectionLabel, c.quoteText};
-        }
-    }
-    if (anchor)
-        return {anchor->pageNumber, anchor->sectionLabel, std::nullopt};
-    return {};
-}
-
 std::optional<SourceQuestionAnchor> supplementalAnchor(const CanvasQuestion& question, const QUuid& sourceID,
                                                        const QList<CanvasCitation>& questionCitations)
 {
@@ -40,7 +20,7 @@ std::optional<SourceQuestionAnchor> supplementalAnchor(const CanvasQuestion& que
     for (const CanvasCitation& c : questionCitations)
         if (c.questionId == question.id)
             own.append(c);
-    const QuestionSourceContext context = questionSourceContext(question, own);
+    const QuestionSourceContext context = resolveQuestionSourceContext(question, own);
 
     SourceQuestionAnchor result;
     result.questionID = question.id;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/model/QuestionSourceContext.h"
 #include "contracts/canvas/CanvasCitation.h"
 #include "contracts/canvas/CanvasQuestion.h"
 #include "contracts/sources/SourceReaderContent.h"
@@ -10,17 +11,6 @@
 #include <optional>
 
 namespace tovan::canvassourcecompanion {
-
-// Where a question came from: page, section and quote, each optional. The anchor's own non-blank
-// quote wins; else the first available citation of the question's source with a quote; else the
-// anchor's page and section without a quote.
-struct QuestionSourceContext {
-    std::optional<qint64> pageNumber;
-    std::optional<QString> sectionLabel;
-    std::optional<QString> quote;
-    bool operator==(const QuestionSourceContext&) const = default;
-};
-QuestionSourceContext questionSourceContext(const CanvasQuestion& question, const QList<CanvasCitation>& citations);
 
 // The reader's anchor for a canvas question asked from `sourceID`; none for a question of another
 // source or of none.
