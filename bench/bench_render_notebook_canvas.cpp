@@ -6,6 +6,8 @@
 #include "PictureProgram.h"
 #include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/NotebookCanvasView.h"
+#include "canvas/view/card/CanvasCardStateStore.h"
+#include "canvas/view/card/CanvasNodeCard.h"
 #include "canvas/view/hub/NotebookCanvasHubItem.h"
 #include "canvas/view/hub/NotebookCanvasRootBrowserButton.h"
 #include "foundation/Async.h"
@@ -143,7 +145,7 @@ NotebookCanvasView* notebookScreen(QWidget* stage, PictureCanvasRepository::Repl
     return view;
 }
 
-// The overview's hub and curves over stand-ins for the cards, which the canvas layer draws.
+// The overview's hub and curves with the question cards, as the canvas layer places them.
 void showOverviewScene(NotebookCanvasView* view)
 {
     QWidget* area = view->canvasArea();
@@ -162,12 +164,11 @@ void showOverviewScene(NotebookCanvasView* view)
     hub->setArrangement(arrangement);
     hub->setNotebookTitle(view->model().notebook() ? std::optional(view->model().notebook()->title) : std::nullopt);
     scene->addItem(hub);
+    auto* states = new CanvasCardStateStore(scene);
     for (const CanvasNodeLayout& node : arrangement.nodes) {
-        const QRectF box(node.center.x - node.size.width() / 2, node.center.y - node.size.height() / 2,
-                         node.size.width(), node.size.height());
-        auto* card = scene->addPath(kit::continuousRoundedRect(box, 18), QPen(TovanPalette::separator(), 1),
-                                    TovanPalette::controlBackground());
-        card->setZValue(1);
+        auto* card = new CanvasNodeCard(node.questionID, view->model(), *states);
+        card->setPos(node.center.x, node.center.y);
+        scene->addItem(card);
     }
     view->showNotebookOverview(false, QSizeF(area->size()));
     const CanvasViewport viewport = view->viewport();
