@@ -6,19 +6,12 @@
 #include "PictureProgram.h"
 #include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/NotebookCanvasView.h"
-#include "canvas/view/card/CanvasCardStateStore.h"
-#include "canvas/view/card/CanvasNodeCard.h"
-#include "canvas/view/hub/NotebookCanvasHubItem.h"
 #include "canvas/view/hub/NotebookCanvasRootBrowserButton.h"
 #include "foundation/Async.h"
 #include "foundation/UserDefaults.h"
-#include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/TovanAnimationClock.h"
 #include "ui-kit/TovanMotionPreference.h"
 
-#include <QGraphicsRectItem>
-#include <QGraphicsScene>
-#include <QGraphicsView>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QVBoxLayout>
@@ -145,40 +138,12 @@ NotebookCanvasView* notebookScreen(QWidget* stage, PictureCanvasRepository::Repl
     return view;
 }
 
-// The overview's hub and curves with the question cards, as the canvas layer places them.
-void showOverviewScene(NotebookCanvasView* view)
+// The overview framed as the toolbar's overview action frames it, with the root browser the toolbar
+// will carry.
+void showOverview(NotebookCanvasView* view)
 {
     QWidget* area = view->canvasArea();
-    auto* scene = new QGraphicsScene(area);
-    auto* graphics = new QGraphicsView(scene, area);
-    graphics->setFrameShape(QFrame::NoFrame);
-    graphics->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    graphics->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    graphics->setRenderHint(QPainter::Antialiasing);
-    graphics->setBackgroundBrush(Qt::NoBrush);
-    graphics->setStyleSheet(QStringLiteral("background: transparent"));
-    graphics->setGeometry(area->rect());
-    graphics->lower();
-    const auto arrangement = view->model().arrangement(std::nullopt);
-    auto* hub = new NotebookCanvasHubItem;
-    hub->setArrangement(arrangement);
-    hub->setNotebookTitle(view->model().notebook() ? std::optional(view->model().notebook()->title) : std::nullopt);
-    scene->addItem(hub);
-    auto* states = new CanvasCardStateStore(scene);
-    for (const CanvasNodeLayout& node : arrangement.nodes) {
-        auto* card = new CanvasNodeCard(node.questionID, view->model(), *states);
-        card->setPos(node.center.x, node.center.y);
-        scene->addItem(card);
-    }
     view->showNotebookOverview(false, QSizeF(area->size()));
-    const CanvasViewport viewport = view->viewport();
-    graphics->setSceneRect(QRectF(-5000, -5000, 10000, 10000));
-    graphics->setTransform(QTransform(viewport.zoom, 0, 0, viewport.zoom, 0, 0));
-    // Canvas point p at offset + p × zoom: the point under the centre of the area.
-    graphics->centerOn(QPointF((area->width() / 2.0 - viewport.offset.x) / viewport.zoom,
-                               (area->height() / 2.0 - viewport.offset.y) / viewport.zoom));
-    graphics->show();
-
     auto* browser = new NotebookCanvasRootBrowserButton(area);
     browser->setState(view->rootBrowserTitle(), view->rootBrowserEnabled());
     browser->resize(browser->sizeHint());
@@ -212,7 +177,7 @@ int main(int argc, char** argv)
         QTest::qWait(150);
         auto* view = stage->findChild<NotebookCanvasView*>();
         if (view && view->content() == NotebookCanvasView::Content::loaded)
-            notebookcanvaspictures::showOverviewScene(view);
+            notebookcanvaspictures::showOverview(view);
         QTest::qWait(100);
     };
     return pictures::runPictureProgram(argc, argv, "bench_render_notebook_canvas", notebookcanvaspictures::pictures, run);

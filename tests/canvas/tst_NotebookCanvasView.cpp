@@ -6,6 +6,8 @@
 #include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/NotebookCanvasView.h"
 #include "canvas/view/composer/NotebookCanvasComposer.h"
+#include "canvas/view/hub/NotebookCanvasHubItem.h"
+#include "canvas/view/layer/NotebookCanvasLayer.h"
 #include "foundation/UserDefaults.h"
 #include "mindmap/model/MindMapPresentationStore.h"
 #include "ui-kit/ContentUnavailableView.h"
@@ -462,6 +464,48 @@ private slots:
         QCOMPARE(view->composer()->metrics().maximumCardWidth, 720.0);
         view->setWindowState(Qt::WindowNoState);
         QCOMPARE(view->composer()->metrics().maximumCardWidth, 620.0);
+    }
+
+    void hubStandsInTheOverviewOfTheLayer()
+    {
+        using namespace tst_notebookcanvasview;
+        Fixture f;
+        NotebookCanvasSnapshot snapshot = threeRoots();
+        snapshot.notebook.title = QStringLiteral("Optics");
+        f.repository->snapshots.push(snapshot);
+        f.repository->followups.setFallback(waiting(0));
+        NotebookCanvasView* view = f.show();
+        QTRY_COMPARE(view->content(), NotebookCanvasView::Content::loaded);
+        QVERIFY(view->canvasLayer()->isVisible());
+        QCOMPARE(view->hubItem()->scene(), view->canvasLayer()->canvasScene());
+        QCOMPARE(view->hubItem()->zValue(), canvasLayerZ::hub);
+        QCOMPARE(view->hubItem()->title(), QStringLiteral("Optics"));
+        QCOMPARE(view->hubItem()->curves().size(), 3);
+        QVERIFY(view->hubItem()->isVisible());
+        QCOMPARE(view->composer()->metrics().maximumCardWidth, 620.0);
+        // In focus the opened card stands alone and the composer takes its width.
+        view->model().setExpandedQuestionID(test::uuidN(1));
+        QVERIFY(!view->hubItem()->isVisible());
+        const auto layout = CanvasFocusLayout::forViewportSize(view->layerState().viewportSize());
+        QVERIFY(layout.composerWidth > 0);
+        QCOMPARE(view->composer()->metrics().maximumCardWidth, layout.composerWidth);
+        view->model().setExpandedQuestionID(std::nullopt);
+        QVERIFY(view->hubItem()->isVisible());
+        QCOMPARE(view->composer()->metrics().maximumCardWidth, 620.0);
+    }
+
+    void collapsesMadeOnTheLayerAreStored()
+    {
+        using namespace tst_notebookcanvasview;
+        Fixture f;
+        f.repository->snapshots.push(threeRoots());
+        f.repository->followups.setFallback(waiting(0));
+        NotebookCanvasView* view = f.show();
+        QTRY_VERIFY(view->presentationRestored());
+        view->layerState().toggleBranchCollapse(test::uuidN(1), false);
+        QCOMPARE(f.stored().collapsedNodeIDs, QSet<QUuid>{test::uuidN(1)});
+        view->layerState().toggleBranchCollapse(test::uuidN(1), true);
+        QCOMPARE(f.stored().collapsedNodeIDs, QSet<QUuid>{});
     }
 
     void startsWithTheInitialState()

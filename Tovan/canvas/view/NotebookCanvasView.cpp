@@ -4,6 +4,8 @@
 #include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/composer/NotebookCanvasComposer.h"
 #include "canvas/view/hub/NotebookCanvasHubGeometry.h"
+#include "canvas/view/hub/NotebookCanvasHubItem.h"
+#include "canvas/view/layer/NotebookCanvasLayer.h"
 #include "canvas/view/panels/DetachedSourceWindow.h"
 #include "foundation/Async.h"
 #include "foundation/ContinuousClock.h"
@@ -13,13 +15,11 @@
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
 
-#include <QEasingCurve>
 #include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 #include <chrono>
 
@@ -33,7 +33,6 @@ constexpr auto refreshInterval = 45s;
 constexpr auto firstBackfillDelay = 3s;
 constexpr auto waitingBackfillDelay = 10s;
 constexpr auto idleBackfillDelay = 45s;
-constexpr int viewportAnimationMilliseconds = 250;
 
 QList<QUuid> questionIDs(const QList<CanvasQuestion>& questions)
 {
@@ -125,12 +124,29 @@ NotebookCanvasView::NotebookCanvasView(Setup setup, QWidget* parent)
     Q_ASSERT(m_model);
     setWindowTitle(navigationTitle());
     m_composerState = std::make_unique<NotebookCanvasComposerState>(*m_model);
+    m_layerState = std::make_unique<NotebookCanvasLayerState>();
+    // Every change of the collapsed branches or the browsed root is stored, whoever made it.
+    connect(m_layerState.get(), &NotebookCanvasLayerState::collapsedBranchIDsChanged, this, [this] {
+        Q_EMIT collapsedBranchIDsChanged();
+        persistCanvasPresentation();
+    });
+    connect(m_layerState.get(), &NotebookCanvasLayerState::browsedRootIDChanged, this, [this] {
+        Q_EMIT browsedRootIDChanged();
+        persistCanvasPresentation();
+    });
+    connect(m_layerState.get(), &NotebookCanvasLayerState::viewportChanged, this, &NotebookCanvasView::viewportChanged);
+    connect(m_layerState.get(), &NotebookCanvasLayerState::viewportSizeChanged, this, [this] { placeComposer(); });
     m_questionIDs = notebookCanvasViewDetail::questionIDs(m_model->questions());
     buildPages();
 
     connect(m_model.get(), &NotebookCanvasModel::stateChanged, this, &NotebookCanvasView::refreshContent);
     connect(m_model.get(), &NotebookCanvasModel::questionsChanged, this, &NotebookCanvasView::followQuestionIDs);
     connect(m_model.get(), &NotebookCanvasModel::mindMapVisibleChanged, this, &NotebookCanvasView::refreshOverlays);
+    connect(m_model.get(), &NotebookCanvasModel::notebookChanged, this, &NotebookCanvasView::refreshHub);
+    connect(m_model.get(), &NotebookCanvasModel::expandedQuestionIDChanged, this, [this] {
+        refreshHub();
+        placeComposer();
+    });
     refreshContent();
 }
 
@@ -147,6 +163,7 @@ NotebookCanvasView::~NotebookCanvasView()
     m_mindMapOverlay = nullptr;
     m_sourceUploadSheet = nullptr;
     m_composerState.reset();
+    m_layerState.reset();
     m_model.reset();
 }
 
@@ -176,6 +193,14 @@ void NotebookCanvasView::buildPages()
     loaded->onResize = [this] { placeOverlays(); };
     m_loadedPage = loaded;
     m_canvasArea = new QWidget(m_loadedPage);
+    m_layer = new NotebookCanvasLayer(*m_model, *m_layerState, m_canvasArea);
+    m_hub = new NotebookCanvasHubItem;
+    m_hub->setZValue(canvasLayerZ::hub);
+    m_layer->canvasScene()->addItem(m_hub);
+    connect(m_layer, &NotebookCanvasLayer::arrangementChanged, this, [this] {
+        refreshHub();
+        placeComposer();
+    });
     m_composer = new NotebookCanvasComposer(*m_composerState, m_clock, m_loadedPage);
     m_stack->addWidget(m_loadedPage);
 
@@ -234,8 +259,10 @@ void NotebookCanvasView::placeOverlays()
         return;
     const QRect area(QPoint(0, 0), m_loadedPage->size());
     m_canvasArea->setGeometry(area);
+    m_layer->setGeometry(QRect(QPoint(0, 0), area.size()));
     m_composer->setGeometry(area);
     m_composer->raise();
+    placeComposer();
     m_mindMapOverlay->setGeometry(rect());
     m_sourceUploadSheet->setGeometry(rect());
 }
@@ -249,6 +276,28 @@ void NotebookCanvasView::resizeEvent(QResizeEvent* event)
 void NotebookCanvasView::paintEvent(QPaintEvent*)
 {
     QPainter(this).fillRect(rect(), TovanPalette::textBackground());
+}
+
+// The hub stands in the overview only: in focus the canvas shows the opened question alone.
+void NotebookCanvasView::refreshHub()
+{
+    const bool overview = !m_model->expandedQuestionID();
+    m_hub->setVisible(overview);
+    if (overview)
+        m_hub->setArrangement(m_model->arrangement(std::nullopt));
+    const auto& notebook = m_model->notebook();
+    m_hub->setNotebookTitle(notebook ? std::optional(notebook->title) : std::nullopt);
+}
+
+// In focus the composer takes the opened card's width and sits in the gap under it.
+void NotebookCanvasView::placeComposer()
+{
+    if (!m_composer)
+        return;
+    std::optional<CanvasFocusLayout> layout;
+    if (m_model->expandedQuestionID())
+        layout = CanvasFocusLayout::forViewportSize(m_layerState->viewportSize());
+    m_composer->setPlacement(layout, false);
 }
 
 DetachedSourceWindow* NotebookCanvasView::detachedSource() const
@@ -385,32 +434,6 @@ QCoro::Task<void> NotebookCanvasView::runBackfillLoop(QPointer<NotebookCanvasVie
 
 // --- presentation state
 
-void NotebookCanvasView::setViewport(const CanvasViewport& viewport)
-{
-    if (m_viewport == viewport)
-        return;
-    m_viewport = viewport;
-    Q_EMIT viewportChanged();
-}
-
-void NotebookCanvasView::setBrowsedRootID(std::optional<QUuid> value)
-{
-    if (m_browsedRootID == value)
-        return;
-    m_browsedRootID = value;
-    Q_EMIT browsedRootIDChanged();
-    persistCanvasPresentation();
-}
-
-void NotebookCanvasView::setCollapsedBranchIDs(QSet<QUuid> value)
-{
-    if (m_collapsedBranchIDs == value)
-        return;
-    m_collapsedBranchIDs = std::move(value);
-    Q_EMIT collapsedBranchIDsChanged();
-    persistCanvasPresentation();
-}
-
 void NotebookCanvasView::setSourceUploadPresented(bool value)
 {
     if (m_sourceUploadPresented == value)
@@ -445,8 +468,8 @@ void NotebookCanvasView::reconcileCanvasPresentation()
     if (!m_presentationRestored)
         return;
     const QSet<QUuid> present(m_questionIDs.cbegin(), m_questionIDs.cend());
-    setCollapsedBranchIDs(m_collapsedBranchIDs & present);
-    if (m_browsedRootID && !m_model->arrangement(std::nullopt).roots.contains(*m_browsedRootID))
+    setCollapsedBranchIDs(collapsedBranchIDs() & present);
+    if (browsedRootID() && !m_model->arrangement(std::nullopt).roots.contains(*browsedRootID()))
         setBrowsedRootID(std::nullopt);
     persistCanvasPresentation();
 }
@@ -456,8 +479,8 @@ void NotebookCanvasView::persistCanvasPresentation()
     if (!m_presentationRestored)
         return;
     MindMapPresentationState record;
-    record.collapsedNodeIDs = m_collapsedBranchIDs;
-    record.focusedBranchID = m_browsedRootID;
+    record.collapsedNodeIDs = collapsedBranchIDs();
+    record.focusedBranchID = browsedRootID();
     m_store.save(record, m_accountID, m_model->notebookID());
 }
 
@@ -465,7 +488,7 @@ void NotebookCanvasView::persistCanvasPresentation()
 
 QString NotebookCanvasView::rootBrowserTitle() const
 {
-    return canvashub::rootBrowserTitle(m_model->arrangement(std::nullopt).roots, m_browsedRootID);
+    return canvashub::rootBrowserTitle(m_model->arrangement(std::nullopt).roots, browsedRootID());
 }
 
 bool NotebookCanvasView::rootBrowserEnabled() const
@@ -476,7 +499,7 @@ bool NotebookCanvasView::rootBrowserEnabled() const
 void NotebookCanvasView::browseNextRoot(QSizeF viewportSize)
 {
     const CanvasLayoutAlgorithm::Arrangement arrangement = m_model->arrangement(std::nullopt);
-    const std::optional<QUuid> next = canvashub::nextBrowsedRoot(arrangement, m_browsedRootID);
+    const std::optional<QUuid> next = canvashub::nextBrowsedRoot(arrangement, browsedRootID());
     if (!next)
         return;
     setBrowsedRootID(next);
@@ -504,37 +527,8 @@ void NotebookCanvasView::centerOnNotebook(QSizeF viewportSize, double zoom)
 
 void NotebookCanvasView::moveViewport(const CanvasViewport& target, bool animated)
 {
-    if (m_viewportAnimation) {
-        m_viewportAnimation->stop();
-        m_viewportAnimation->deleteLater();
-        m_viewportAnimation = nullptr;
-    }
-    if (!animated || reduceMotion() || !isVisible()) {
-        setViewport(target);
-        return;
-    }
-    const CanvasViewport from = m_viewport;
-    auto* animation = new QVariantAnimation(this);
-    animation->setStartValue(0.0);
-    animation->setEndValue(1.0);
-    animation->setDuration(notebookCanvasViewDetail::viewportAnimationMilliseconds);
-    animation->setEasingCurve(QEasingCurve::InOutQuad);
-    connect(animation, &QVariantAnimation::valueChanged, this, [this, from, target](const QVariant& value) {
-        const double t = value.toDouble();
-        CanvasViewport step;
-        step.offset = CanvasWorldPoint{from.offset.x + (target.offset.x - from.offset.x) * t,
-                                       from.offset.y + (target.offset.y - from.offset.y) * t};
-        step.zoom = from.zoom + (target.zoom - from.zoom) * t;
-        setViewport(step);
-    });
-    connect(animation, &QVariantAnimation::finished, this, [this, animation, target] {
-        setViewport(target);
-        if (m_viewportAnimation == animation)
-            m_viewportAnimation = nullptr;
-        animation->deleteLater();
-    });
-    m_viewportAnimation = animation;
-    animation->start();
+    // The layer eases its own moves and drops the easing while motion is reduced.
+    m_layer->showViewport(target, animated && isVisible());
 }
 
 // --- mind map

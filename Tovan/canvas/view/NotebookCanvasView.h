@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/model/CanvasViewport.h"
+#include "canvas/view/layer/NotebookCanvasLayerState.h"
 #include "contracts/workspaces/WorkspaceProjection.h"
 #include "mindmap/model/MindMapPresentationStore.h"
 
@@ -18,7 +19,6 @@
 
 class QPushButton;
 class QStackedWidget;
-class QVariantAnimation;
 
 namespace tovan {
 
@@ -28,6 +28,8 @@ class ContinuousClock;
 class DetachedSourceWindow;
 class NotebookCanvasComposer;
 class NotebookCanvasComposerState;
+class NotebookCanvasHubItem;
+class NotebookCanvasLayer;
 class NotebookCanvasModel;
 class NotebookCanvasRepository;
 class SourceRepository;
@@ -96,8 +98,10 @@ public:
     QPushButton* tryAgainButton() const { return m_tryAgain; }
     QWidget* loadedPage() const { return m_loadedPage; }
     NotebookCanvasComposer* composer() const { return m_composer; }
-    // The canvas area the scene is laid into (under the composer).
+    // The canvas area the scene is laid into (under the composer), the scene and its hub.
     QWidget* canvasArea() const { return m_canvasArea; }
+    NotebookCanvasLayer* canvasLayer() const { return m_layer; }
+    NotebookCanvasHubItem* hubItem() const { return m_hub; }
     // The overlays that are not built yet: shown while the mind map or the upload sheet is up.
     QWidget* mindMapOverlay() const { return m_mindMapOverlay; }
     QWidget* sourceUploadSheet() const { return m_sourceUploadSheet; }
@@ -106,20 +110,22 @@ public:
     static QString failureSymbol() { return QStringLiteral("wifi.exclamationmark"); }
     static QString tryAgainTitle() { return QStringLiteral("Try Again"); }
 
-    // --- presentation state
-    const CanvasViewport& viewport() const { return m_viewport; }
-    void setViewport(const CanvasViewport& viewport);
-    bool viewportInitialized() const { return m_viewportInitialized; }
-    void setViewportInitialized(bool value) { m_viewportInitialized = value; }
+    // --- presentation state (the viewport, collapsed branches, browsed root and search are shared
+    // with the canvas layer through one state object)
+    NotebookCanvasLayerState& layerState() const { return *m_layerState; }
+    const CanvasViewport& viewport() const { return m_layerState->viewport(); }
+    void setViewport(const CanvasViewport& viewport) { m_layerState->setViewport(viewport); }
+    bool viewportInitialized() const { return m_layerState->viewportInitialized(); }
+    void setViewportInitialized(bool value) { m_layerState->setViewportInitialized(value); }
     bool presentationRestored() const { return m_presentationRestored; }
-    const std::optional<QUuid>& browsedRootID() const { return m_browsedRootID; }
-    void setBrowsedRootID(std::optional<QUuid> value);
-    const QSet<QUuid>& collapsedBranchIDs() const { return m_collapsedBranchIDs; }
-    void setCollapsedBranchIDs(QSet<QUuid> value);
+    const std::optional<QUuid>& browsedRootID() const { return m_layerState->browsedRootID(); }
+    void setBrowsedRootID(std::optional<QUuid> value) { m_layerState->setBrowsedRootID(value); }
+    const QSet<QUuid>& collapsedBranchIDs() const { return m_layerState->collapsedBranchIDs(); }
+    void setCollapsedBranchIDs(QSet<QUuid> value) { m_layerState->setCollapsedBranchIDs(std::move(value)); }
     bool sourceUploadPresented() const { return m_sourceUploadPresented; }
     void setSourceUploadPresented(bool value);
-    bool canvasSearchVisible() const { return m_canvasSearchVisible; }
-    void setCanvasSearchVisible(bool value) { m_canvasSearchVisible = value; }
+    bool canvasSearchVisible() const { return m_layerState->canvasSearchVisible(); }
+    void setCanvasSearchVisible(bool value) { m_layerState->setCanvasSearchVisible(value); }
     const std::optional<QUuid>& hoveredCanvasSearchResultID() const { return m_hoveredCanvasSearchResultID; }
     void setHoveredCanvasSearchResultID(std::optional<QUuid> value) { m_hoveredCanvasSearchResultID = value; }
     bool compactSwitcherExpanded() const { return m_compactSwitcherExpanded; }
@@ -187,6 +193,8 @@ private:
     void stopBackgroundWork();
     void retryLoad();
     void moveViewport(const CanvasViewport& target, bool animated);
+    void refreshHub();
+    void placeComposer();
 
     static QCoro::Task<void> runInitialLoad(QPointer<NotebookCanvasView> self);
     static QCoro::Task<void> runRetry(QPointer<NotebookCanvasView> self);
@@ -220,13 +228,9 @@ private:
     MindMapPresentationStore m_store;
     QPointer<DetachedSourceWindow> m_detachedSource;
 
-    CanvasViewport m_viewport;
-    bool m_viewportInitialized = false;
+    std::unique_ptr<NotebookCanvasLayerState> m_layerState;
     bool m_presentationRestored = false;
-    std::optional<QUuid> m_browsedRootID;
-    QSet<QUuid> m_collapsedBranchIDs;
     bool m_sourceUploadPresented = false;
-    bool m_canvasSearchVisible = false;
     std::optional<QUuid> m_hoveredCanvasSearchResultID;
     bool m_compactSwitcherExpanded = false;
     bool m_externalSwitcherUnavailable = true;
@@ -237,7 +241,6 @@ private:
 
     bool m_running = false;
     std::stop_source m_loops{std::nostopstate};
-    QVariantAnimation* m_viewportAnimation = nullptr;
     QPointer<QWidget> m_watchedWindow;
 
     QStackedWidget* m_stack = nullptr;
@@ -247,6 +250,8 @@ private:
     QPushButton* m_tryAgain = nullptr;
     QWidget* m_loadedPage = nullptr;
     QWidget* m_canvasArea = nullptr;
+    NotebookCanvasLayer* m_layer = nullptr;
+    NotebookCanvasHubItem* m_hub = nullptr;
     NotebookCanvasComposer* m_composer = nullptr;
     QWidget* m_mindMapOverlay = nullptr;
     QWidget* m_sourceUploadSheet = nullptr;
