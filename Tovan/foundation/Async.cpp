@@ -6,8 +6,20 @@
 
 namespace tovan::async {
 
-void ReplyDeleter::operator()(QNetworkReply* reply) const
+OwnedReply& OwnedReply::operator=(OwnedReply&& other) noexcept
 {
+    if (this != &other) {
+        reset();
+        m_reply = other.m_reply;
+        other.m_reply.clear();
+    }
+    return *this;
+}
+
+void OwnedReply::reset()
+{
+    QNetworkReply* reply = m_reply.data();
+    m_reply.clear();
     if (!reply)
         return;
     if (reply->isRunning())

@@ -78,11 +78,27 @@ private:
 };
 
 // Owns a reply: one still running is aborted, and the reply is deleted from the event loop, since
-// its owner may let go while inside one of the reply's own signals.
-struct ReplyDeleter {
-    void operator()(QNetworkReply* reply) const;
+// its owner may let go while inside one of the reply's own signals. A reply that its network
+// manager deleted first (the manager went away mid-request) reads as none.
+class OwnedReply {
+public:
+    OwnedReply() = default;
+    explicit OwnedReply(QNetworkReply* reply) : m_reply(reply) {}
+    OwnedReply(OwnedReply&& other) noexcept : m_reply(other.m_reply) { other.m_reply.clear(); }
+    OwnedReply& operator=(OwnedReply&& other) noexcept;
+    OwnedReply(const OwnedReply&) = delete;
+    OwnedReply& operator=(const OwnedReply&) = delete;
+    ~OwnedReply() { reset(); }
+
+    QNetworkReply* get() const { return m_reply.data(); }
+    QNetworkReply* operator->() const { return m_reply.data(); }
+    QNetworkReply& operator*() const { return *m_reply; }
+    explicit operator bool() const { return !m_reply.isNull(); }
+    void reset();
+
+private:
+    QPointer<QNetworkReply> m_reply;
 };
-using OwnedReply = std::unique_ptr<QNetworkReply, ReplyDeleter>;
 
 // Waits for `reply` to finish. A stop request aborts the reply and throws TaskCancelledError.
 // Network-level failures are thrown as TransportError, a body cut short after the status line

@@ -25,6 +25,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QFileDialog>
+#include <QGraphicsOpacityEffect>
 #include <QImage>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -290,6 +291,26 @@ private slots:
         f.settle();
         QVERIFY(!f.state.screenshotSelectionActive());
         QVERIFY(!f.composer->screenshotCapture()->selector());
+    }
+
+    void screenshotOverlayFadesInAndACancelledOneFadesOut()
+    {
+        using namespace tovan::composerview_test;
+        tovan::TovanMotionPreference::shared().setOverride(false);
+        NotebookCanvasComposerFixture f;
+        f.state.setScreenshotSelectionActive(true);
+        QPointer<tovan::ScreenshotAreaSelector> selector = f.composer->screenshotCapture()->selector();
+        QVERIFY(selector && selector->isVisible());
+        auto* effect = qobject_cast<QGraphicsOpacityEffect*>(selector->graphicsEffect());
+        QVERIFY(effect && effect->opacity() < 1);
+        QTRY_VERIFY(!selector->graphicsEffect()); // drawn directly once in
+        QTest::keyClick(selector, Qt::Key_Escape);
+        QVERIFY(!f.state.screenshotSelectionActive());
+        QVERIFY(!f.composer->screenshotCapture()->selector());
+        QVERIFY(selector); // still leaving
+        QVERIFY(selector->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QTRY_VERIFY(!selector);
+        tovan::TovanMotionPreference::shared().setOverride(true);
     }
 
     void dropsTakeLocalFilesOnly()

@@ -170,6 +170,27 @@ private Q_SLOTS:
         QCOMPARE(kind, std::optional(TransportError::Kind::cancelled));
     }
 
+    void anOwnedReplyOutlivedByNoManager()
+    {
+        // The manager deletes its replies when it goes: the owner must then hold none, not a
+        // dangling pointer it would abort and delete again.
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        FakeReply open = FakeReply::eventStream({{"partial", 0}});
+        open.holdOpen = true;
+        server.enqueue(open);
+        auto* nam = new QNetworkAccessManager;
+        async::OwnedReply reply(nam->get(QNetworkRequest(server.url(QStringLiteral("/")))));
+        QVERIFY(server.waitForRequests(1));
+        QVERIFY(reply);
+        async::OwnedReply moved = std::move(reply);
+        QVERIFY(!reply && moved);
+        delete nam;
+        QVERIFY(!moved);
+        QCOMPARE(moved.get(), nullptr);
+        moved.reset(); // nothing left to abort or delete
+    }
+
     void transportFailures()
     {
         QFETCH(bool, slowServer);

@@ -6,14 +6,17 @@
 #include "foundation/Async.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/TovanFonts.h"
+#include "ui-kit/TovanMotionPreference.h"
 
 #include <QBuffer>
+#include <QGraphicsOpacityEffect>
 #include <QImageWriter>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
+#include <QVariantAnimation>
 
 namespace tovan {
 
@@ -182,8 +185,14 @@ NotebookCanvasScreenshotCapture::~NotebookCanvasScreenshotCapture()
 void NotebookCanvasScreenshotCapture::follow()
 {
     if (!m_state.screenshotSelectionActive()) {
-        if (m_selector)
-            m_selector->deleteLater(); // it may be handing out its rectangle right now
+        if (m_selector) {
+            // A finished selection has hidden itself already; a cancelled one fades out. Either
+            // may be handing out its rectangle right now, so it goes from the event loop.
+            if (m_selector->isVisible() && !TovanMotionPreference::shared().reduceMotion())
+                fade(m_selector, false);
+            else
+                m_selector->deleteLater();
+        }
         m_selector = nullptr;
         return;
     }
@@ -201,6 +210,34 @@ void NotebookCanvasScreenshotCapture::follow()
         },
         m_host->window());
     m_selector->show();
+    if (!TovanMotionPreference::shared().reduceMotion())
+        fade(m_selector, true);
+}
+
+void NotebookCanvasScreenshotCapture::fade(QWidget* overlay, bool in)
+{
+    // The effect draws the overlay through an offscreen image: only while it fades.
+    auto* effect = new QGraphicsOpacityEffect(overlay);
+    effect->setOpacity(in ? 0 : 1);
+    overlay->setGraphicsEffect(effect);
+    if (!in) {
+        overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+        overlay->releaseKeyboard();
+        overlay->clearFocus();
+    }
+    auto* animation = new QVariantAnimation(overlay);
+    animation->setDuration(fadeMilliseconds);
+    animation->setStartValue(in ? 0.0 : 1.0);
+    animation->setEndValue(in ? 1.0 : 0.0);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, effect,
+                     [effect](const QVariant& v) { effect->setOpacity(v.toDouble()); });
+    QObject::connect(animation, &QVariantAnimation::finished, overlay, [overlay, in] {
+        if (in)
+            overlay->setGraphicsEffect(nullptr);
+        else
+            overlay->deleteLater();
+    });
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 QImage NotebookCanvasScreenshotCapture::windowImage(QWidget* window, qreal devicePixelRatio)

@@ -60,7 +60,10 @@ public:
                                     QObject* parent = nullptr);
     ~NotebookCanvasScreenshotCapture() override;
 
+    // The selector while the selection is on (not one still fading out).
     ScreenshotAreaSelector* selector() const { return m_selector; }
+    // The overlay fades in over this long and, when cancelled, out again (none under reduce motion).
+    static constexpr int fadeMilliseconds = 150;
 
     // Clears the selection flag, waits 0.18 s on `clock` so the overlay is gone from the window,
     // renders the content view's window, crops it to `area` (content-view points) in device pixels
@@ -81,6 +84,7 @@ public:
 
 private:
     void follow();
+    static void fade(QWidget* overlay, bool in);
 
     NotebookCanvasComposerState& m_state;
     QPointer<QWidget> m_host;
