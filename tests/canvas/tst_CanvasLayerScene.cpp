@@ -175,6 +175,7 @@ private Q_SLOTS:
         f.state.toggleBranchCollapse(uuidN(1), false);
         QVERIFY(!f.layer->cardItem(uuidN(2))->isVisible());
         QVERIFY(!f.layer->junctionItem(uuidN(2)));
+        QCOMPARE(f.layer->focusLayout(), std::nullopt);
         f.state.toggleBranchCollapse(uuidN(1), true);
         QVERIFY(f.layer->junctionItem(uuidN(2))->isCollapsed());
         QVERIFY(!f.layer->cardItem(uuidN(3))->isVisible());
@@ -197,6 +198,7 @@ private Q_SLOTS:
         QVERIFY(f.layer->cardItem(uuidN(3))->isExpanded());
         QCOMPARE(f.layer->cardItem(uuidN(3))->frameRect().size(), QSizeF(1200, 710));
         QCOMPARE(f.layer->cardItem(uuidN(3))->displayScale(), f.state.viewport().zoom);
+        QCOMPARE(f.layer->focusLayout(), std::optional(CanvasFocusLayout::forViewportSize({1000, 600})));
         // Its edges only: the one to its parent.
         QCOMPARE(f.layer->edgeStrokes().size(), 1);
         // The parent button stands beside it; a leaf has no child control.

@@ -438,6 +438,13 @@ bool NotebookCanvasLayer::isAnimatingViewport() const
     return m_animation && m_animation->state() == QAbstractAnimation::Running;
 }
 
+std::optional<CanvasFocusLayout> NotebookCanvasLayer::focusLayout() const
+{
+    if (!m_model.expandedQuestionID())
+        return std::nullopt;
+    return CanvasFocusLayout::forViewportSize(canvasSize());
+}
+
 void NotebookCanvasLayer::deselectCanvas()
 {
     if (m_model.composerParentID() == m_model.selectedQuestionID())

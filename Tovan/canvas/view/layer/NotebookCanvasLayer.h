@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/model/CanvasFocusLayout.h"
 #include "canvas/model/CanvasLayoutAlgorithm.h"
 #include "canvas/view/card/CanvasCardStateStore.h"
 #include "canvas/view/layer/CanvasEdgeGeometry.h"
@@ -50,6 +51,9 @@ public:
     // Moves the viewport, eased in and out over 0.24 s when animated unless motion is reduced.
     void showViewport(const CanvasViewport& viewport, bool animated);
     bool isAnimatingViewport() const;
+
+    // The composer's geometry while a question is expanded (its width and bottom gap), else none.
+    std::optional<CanvasFocusLayout> focusLayout() const;
 
     // Leaves focus and clears the selection; the composer's parent is dropped only when it was the
     // selected question.
