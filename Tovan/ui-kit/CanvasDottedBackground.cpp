@@ -19,24 +19,37 @@ std::optional<QPointF> CanvasDottedBackground::firstDot(QPointF offset, double s
     return first;
 }
 
-void CanvasDottedBackground::paint(QPainter* painter, QSizeF area, QPointF offset, double spacing)
+void CanvasDottedBackground::paint(QPainter* painter, QSizeF area, QPointF offset, double spacing,
+                                   std::optional<QColor> background)
 {
     const std::optional<QPointF> first = firstDot(offset, spacing, area);
-    if (!first)
+    if (!first) {
+        if (background)
+            painter->fillRect(QRectF(QPointF(0, 0), area), *background);
         return;
+    }
     const QColor color = TovanPalette::withAlpha(TovanPalette::secondaryLabel(), dotOpacity);
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
     const double tilePixels = spacing * ratio;
     // A tile works only where a whole number of pixels makes one spacing; otherwise the dots drift.
     const bool tiles = std::abs(tilePixels - std::round(tilePixels)) < 1e-6 && tilePixels >= 2 && tilePixels <= 4096;
+    const QColor tileBackground = background.value_or(Qt::transparent);
     painter->save();
     painter->setPen(Qt::NoPen);
+    if (!tiles && background)
+        painter->fillRect(QRectF(QPointF(0, 0), area), *background);
     if (tiles) {
-        if (m_tile.isNull() || m_tileSpacing != spacing || m_tileColor != color || m_tileRatio != ratio) {
+        // The strips before the first row and column carry no dots.
+        if (background && first->x() > 0)
+            painter->fillRect(QRectF(0, 0, first->x(), area.height()), *background);
+        if (background && first->y() > 0)
+            painter->fillRect(QRectF(0, 0, area.width(), first->y()), *background);
+        if (m_tile.isNull() || m_tileSpacing != spacing || m_tileColor != color || m_tileRatio != ratio ||
+            m_tileBackground != tileBackground) {
             const int side = int(std::round(tilePixels));
             QPixmap tile(side, side);
             tile.setDevicePixelRatio(ratio);
-            tile.fill(Qt::transparent);
+            tile.fill(tileBackground);
             QPainter p(&tile);
             p.setRenderHint(QPainter::Antialiasing);
             p.setPen(Qt::NoPen);
@@ -47,6 +60,7 @@ void CanvasDottedBackground::paint(QPainter* painter, QSizeF area, QPointF offse
             m_tileSpacing = spacing;
             m_tileColor = color;
             m_tileRatio = ratio;
+            m_tileBackground = tileBackground;
         }
         painter->drawTiledPixmap(QRectF(first->x(), first->y(), area.width() - first->x(), area.height() - first->y()),
                                  m_tile);

@@ -25,14 +25,17 @@ public:
     static std::optional<QPointF> firstDot(QPointF offset, double spacing, QSizeF area);
 
     // Paints the grid into `area` (device-independent points from the painter's origin) with the
-    // secondary label colour of the current scheme, from a tile cached per spacing, colour and pixel
-    // ratio.
-    void paint(QPainter* painter, QSizeF area, QPointF offset, double spacing);
+    // secondary label colour of the current scheme, from a tile cached per spacing, colours and pixel
+    // ratio. With a background colour the area is filled with it first; the tile then carries it, so
+    // the grid is copied rather than blended.
+    void paint(QPainter* painter, QSizeF area, QPointF offset, double spacing,
+               std::optional<QColor> background = std::nullopt);
 
 private:
     QPixmap m_tile;
     double m_tileSpacing = 0;
     QColor m_tileColor;
+    QColor m_tileBackground;
     qreal m_tileRatio = 0;
 };
 

@@ -179,6 +179,17 @@ private Q_SLOTS:
         QVERIFY(qAlpha(image.pixel(28, 19)) > 0);
         QCOMPARE(qAlpha(image.pixel(12, 1)), 0);
         QCOMPARE(qAlpha(image.pixel(20, 10)), 0);
+        // With a background the whole area is covered, the dot-free strips too, and the dots sit where
+        // they did.
+        QImage filled(64, 64, QImage::Format_ARGB32_Premultiplied);
+        filled.fill(Qt::transparent);
+        {
+            QPainter p(&filled);
+            dots.paint(&p, QSizeF(64, 64), QPointF(-20, 35), 16, QColor(Qt::white));
+        }
+        QCOMPARE(QColor(filled.pixel(12, 1)), QColor(Qt::white));
+        QCOMPARE(QColor(filled.pixel(63, 63)), QColor(Qt::white));
+        QVERIFY(QColor(filled.pixel(12, 3)) != QColor(Qt::white));
         // A spacing of zero paints nothing and returns.
         QImage blank(16, 16, QImage::Format_ARGB32_Premultiplied);
         blank.fill(Qt::transparent);

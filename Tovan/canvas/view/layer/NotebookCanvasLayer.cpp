@@ -483,9 +483,8 @@ void NotebookCanvasLayer::drawBackground(QPainter* painter, const QRectF&)
     painter->save();
     painter->resetTransform();
     const QSizeF area = canvasSize();
-    painter->fillRect(QRectF(QPointF(0, 0), area), TovanPalette::textBackground());
     const CanvasViewport& v = m_state.viewport();
-    m_dots.paint(painter, area, QPointF(v.offset.x, v.offset.y), dotSpacing);
+    m_dots.paint(painter, area, QPointF(v.offset.x, v.offset.y), dotSpacing, TovanPalette::textBackground());
     painter->restore();
 }
 
