@@ -1,6 +1,8 @@
 #include "TestRegistry.h"
 
+#include "sources/model/PDFMarks.h"
 #include "sources/view/SourceKindBadge.h"
+#include "sources/view/SourceSelectionToolbar.h"
 #include "sources/view/SourceTextReader.h"
 #include "ui-kit/TovanPalette.h"
 
@@ -69,6 +71,41 @@ SourceAnswerCitation citation(const QUuid& id, qint64 page, const QString& quote
     return c;
 }
 
+void clickToolbar(SourceTextReader& reader, SourceSelectionToolbar::Action action)
+{
+    SourceSelectionToolbar* bar = reader.toolbar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->buttonRect(action).center().toPoint());
+}
+
+// What the toolbar's actions and the mark callbacks handed to the host.
+struct SourceTextReaderCalls {
+    QStringList calls;
+    std::optional<SourceReaderSelection> passage;
+    void wire(SourceTextReaderInputs& in, bool withExplain)
+    {
+        in.saveHighlight = [this](const SourceReaderSelection& s, SourceAnnotationColor color) {
+            calls << "highlight:" + sourceAnnotationColor::rawValue(color);
+            passage = s;
+        };
+        in.askQuestion = [this](const SourceReaderSelection& s) {
+            calls << "ask";
+            passage = s;
+        };
+        in.addToQuestion = [this](const SourceReaderSelection& s) {
+            calls << "add";
+            passage = s;
+        };
+        if (withExplain) {
+            in.explainSelection = [this](const SourceReaderSelection& s) {
+                calls << "explain";
+                passage = s;
+            };
+        }
+        in.selectAnnotation = [this](const QUuid& id) { calls << "annotation:" + id.toString(QUuid::WithoutBraces); };
+        in.selectQuestion = [this](const QUuid& id) { calls << "question:" + id.toString(QUuid::WithoutBraces); };
+        in.selectCitation = [this](const QUuid& id) { calls << "citation:" + id.toString(QUuid::WithoutBraces); };
+    }
+};
 
 class SourceTextReaderTest : public QObject {
     Q_OBJECT
@@ -293,6 +330,121 @@ private Q_SLOTS:
         QVERIFY(reader.selection());
         reader.activateLink(QUrl("tovan-mark://annotation/" + kA.toString(QUuid::WithoutBraces)));
         QVERIFY(!reader.selection());
+    }
+
+    void selectionShowsTheToolbarOverThePassage()
+    {
+        SourceTextReader reader;
+        reader.resize(700, 500);
+        reader.show();
+        reader.setInputs(inputs());
+        QVERIFY(!reader.isToolbarShown());
+        const qsizetype from = bodyPosition(reader, 1, "measured");
+        select(reader, from, from + 8);
+        QVERIFY(reader.isToolbarShown());
+        const QPointF centre = pdfmarks::toolbarCenter(reader.selectionPoint(), QSizeF(reader.size()));
+        const QRectF bar = reader.toolbar()->barRect().translated(reader.toolbar()->pos());
+        QVERIFY(qAbs(bar.center().x() - centre.x()) <= 1 && qAbs(bar.center().y() - centre.y()) <= 1);
+        QCOMPARE(reader.toolbar()->configuration().highlightTint, QColor::fromRgbF(0.58f, 0.41f, 0.03f, 1.0f));
+        // A selection of labels only takes the toolbar away.
+        select(reader, reader.spans().at(1).fullRange.location, reader.spans().at(1).fullRange.location + 3);
+        QVERIFY(!reader.isToolbarShown());
+    }
+
+    void withoutHighlightingTheToolbarNeverShows()
+    {
+        SourceTextReader reader;
+        reader.resize(700, 500);
+        reader.show();
+        auto in = inputs();
+        in.allowsHighlighting = false;
+        SourceTextReaderCalls host;
+        host.wire(in, true);
+        in.annotations = {highlight(kA, 2, "measured the cell wall")};
+        reader.setInputs(in);
+        const qsizetype from = bodyPosition(reader, 1, "measured");
+        select(reader, from, from + 8);
+        QVERIFY(!reader.isToolbarShown());
+        // Mark clicks still reach the host.
+        reader.activateLink(QUrl("tovan-mark://annotation/" + kA.toString(QUuid::WithoutBraces)));
+        QCOMPARE(host.calls, QStringList{"annotation:" + kA.toString(QUuid::WithoutBraces)});
+    }
+
+    void toolbarActions_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<bool>("draft");
+        QTest::addColumn<bool>("withExplain");
+        QTest::addColumn<QString>("called");
+        using A = SourceSelectionToolbar::Action;
+        QTest::newRow("highlight is yellow") << int(A::highlight) << false << true << "highlight:yellow";
+        QTest::newRow("ask without a draft") << int(A::question) << false << true << "ask";
+        QTest::newRow("add with a draft") << int(A::question) << true << false << "add";
+        QTest::newRow("explain") << int(A::explain) << false << true << "explain";
+    }
+    void toolbarActions()
+    {
+        QFETCH(int, action);
+        QFETCH(bool, draft);
+        QFETCH(bool, withExplain);
+        QFETCH(QString, called);
+        SourceTextReader reader;
+        reader.resize(700, 500);
+        reader.show();
+        auto in = inputs();
+        in.hasActiveQuestionDraft = draft;
+        SourceTextReaderCalls host;
+        host.wire(in, withExplain);
+        reader.setInputs(in);
+        const qsizetype from = bodyPosition(reader, 1, "measured");
+        select(reader, from, from + 8);
+        QVERIFY(reader.isToolbarShown());
+        QCOMPARE(reader.toolbar()->actions().contains(SourceSelectionToolbar::Action::explain), withExplain);
+        clickToolbar(reader, SourceSelectionToolbar::Action(action));
+        QCOMPARE(host.calls, QStringList{called});
+        QVERIFY(host.passage);
+        QCOMPARE(host.passage->text, QStringLiteral("measured"));
+        QCOMPARE(host.passage->pageNumber, 2);
+        // The passage goes, the text view keeps its selection.
+        QVERIFY(!reader.selection());
+        QVERIFY(!reader.isToolbarShown());
+        QCOMPARE(reader.textView()->textCursor().selectedText(), QStringLiteral("measured"));
+    }
+
+    void actionsWithoutClosuresOnlyLetThePassageGo()
+    {
+        SourceTextReader reader;
+        reader.resize(700, 500);
+        reader.show();
+        reader.setInputs(inputs());
+        const qsizetype from = bodyPosition(reader, 1, "measured");
+        select(reader, from, from + 8);
+        QCOMPARE(reader.toolbar()->actions(), (QList<SourceSelectionToolbar::Action>{
+                                                   SourceSelectionToolbar::Action::highlight,
+                                                   SourceSelectionToolbar::Action::question}));
+        clickToolbar(reader, SourceSelectionToolbar::Action::question);
+        QVERIFY(!reader.selection());
+        QVERIFY(!reader.isToolbarShown());
+    }
+
+    void markClicksReachTheHost_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("annotation") << "annotation";
+        QTest::newRow("question") << "question";
+        QTest::newRow("citation") << "citation";
+    }
+    void markClicksReachTheHost()
+    {
+        QFETCH(QString, kind);
+        SourceTextReader reader;
+        auto in = inputs();
+        SourceTextReaderCalls host;
+        host.wire(in, false);
+        reader.setInputs(in);
+        const QString id = kB.toString(QUuid::WithoutBraces);
+        reader.activateLink(QUrl("tovan-mark://" + kind + "/" + id));
+        QCOMPARE(host.calls, QStringList{kind + ":" + id});
     }
 
     void emptyContent()

@@ -9,7 +9,7 @@
 
 namespace tovan {
 
-QColor PDFSourceReader::highlightTint() { return QColor::fromRgbF(0.58f, 0.41f, 0.03f, 1.0f); }
+QColor PDFSourceReader::highlightTint() { return SourceSelectionToolbar::readerHighlightTint(); }
 
 PDFSourceReader::PDFSourceReader(Value value, QWidget* parent) : QWidget(parent), m_value(std::move(value))
 {

@@ -36,6 +36,9 @@ public:
     static constexpr double shadowBlur = 7;
     static constexpr double shadowOffset = 3;
 
+    // The dark amber the readers give the Highlight button.
+    static QColor readerHighlightTint() { return QColor::fromRgbF(0.58f, 0.41f, 0.03f, 1.0f); }
+
     explicit SourceSelectionToolbar(Configuration configuration, QWidget* parent = nullptr);
 
     // A new passage keeps the bar shown and its hover state.

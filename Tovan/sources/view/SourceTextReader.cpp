@@ -1,11 +1,15 @@
 #include "sources/view/SourceTextReader.h"
 
 #include "platform/desktop/ExternalLinks.h"
+#include "sources/model/PDFMarks.h"
+#include "sources/view/SourceSelectionToolbar.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QPointer>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -81,6 +85,8 @@ SourceTextReader::SourceTextReader(QWidget* parent, LinkOpener opener) : QWidget
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_view->setUndoRedoEnabled(false);
     layout->addWidget(m_view);
+    m_toolbar = new SourceSelectionToolbar({}, this);
+    m_toolbar->hide();
     applyLook();
 
     connect(m_view, &QTextBrowser::anchorClicked, this, &SourceTextReader::activateLink);
@@ -304,11 +310,80 @@ void SourceTextReader::reportSelection()
         }
     }
     m_selectionPoint = point;
-    m_selection = m_inputs.allowsHighlighting ? reported : std::nullopt;
+    setSelection(m_inputs.allowsHighlighting ? reported : std::nullopt);
     emit selectionChanged(reported, point);
 }
 
-void SourceTextReader::clearSelection() { m_selection.reset(); }
+void SourceTextReader::clearSelection() { setSelection(std::nullopt); }
+
+bool SourceTextReader::isToolbarShown() const { return m_toolbar->isVisible() && !m_toolbar->isDismissing(); }
+
+void SourceTextReader::setSelection(std::optional<SourceReaderSelection> selection)
+{
+    m_selection = std::move(selection);
+    refreshToolbar();
+}
+
+void SourceTextReader::refreshToolbar()
+{
+    if (!m_selection) {
+        m_toolbar->dismiss();
+        return;
+    }
+    const SourceReaderSelection passage = *m_selection;
+    SourceSelectionToolbar::Configuration c;
+    c.hasActiveQuestionDraft = m_inputs.hasActiveQuestionDraft;
+    c.highlightTint = SourceSelectionToolbar::readerHighlightTint();
+    const QPointer<SourceTextReader> self(this);
+    // Each action takes the host's closure as it is at the click, runs it, then lets the passage
+    // go; the text view keeps its own selection.
+    c.saveHighlight = [self, passage](SourceAnnotationColor color) {
+        if (!self)
+            return;
+        if (const auto handler = self->m_inputs.saveHighlight)
+            handler(passage, color);
+        if (self)
+            self->setSelection(std::nullopt);
+    };
+    if (m_inputs.explainSelection) {
+        c.explainAction = [self, passage] {
+            if (!self)
+                return;
+            if (const auto handler = self->m_inputs.explainSelection)
+                handler(passage);
+            if (self)
+                self->setSelection(std::nullopt);
+        };
+    }
+    c.questionAction = [self, passage] {
+        if (!self)
+            return;
+        const auto handler =
+            self->m_inputs.hasActiveQuestionDraft ? self->m_inputs.addToQuestion : self->m_inputs.askQuestion;
+        if (handler)
+            handler(passage);
+        if (self)
+            self->setSelection(std::nullopt);
+    };
+    m_toolbar->setConfiguration(std::move(c));
+    placeToolbar();
+    m_toolbar->raise();
+    m_toolbar->present();
+}
+
+void SourceTextReader::placeToolbar()
+{
+    const QPointF centre = pdfmarks::toolbarCenter(m_selectionPoint, QSizeF(size()));
+    const QRectF bar = m_toolbar->barRect();
+    m_toolbar->setGeometry(QRect((centre - bar.center()).toPoint(), m_toolbar->sizeHint()));
+}
+
+void SourceTextReader::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_selection)
+        placeToolbar();
+}
 
 void SourceTextReader::activateLink(const QUrl& href)
 {
@@ -318,12 +393,24 @@ void SourceTextReader::activateLink(const QUrl& href)
         const auto mark = sourcetext::parseMarkLink(text);
         if (!mark)
             return;
-        m_selection.reset();
+        setSelection(std::nullopt);
+        std::function<void(const QUuid&)> handler; // copied: the host may hand in new inputs
         switch (mark->kind) {
-        case SourceTextMarkKind::annotation: emit annotationSelected(mark->id); break;
-        case SourceTextMarkKind::question: emit questionSelected(mark->id); break;
-        case SourceTextMarkKind::citation: emit citationSelected(mark->id); break;
+        case SourceTextMarkKind::annotation:
+            handler = m_inputs.selectAnnotation;
+            emit annotationSelected(mark->id);
+            break;
+        case SourceTextMarkKind::question:
+            handler = m_inputs.selectQuestion;
+            emit questionSelected(mark->id);
+            break;
+        case SourceTextMarkKind::citation:
+            handler = m_inputs.selectCitation;
+            emit citationSelected(mark->id);
+            break;
         }
+        if (handler)
+            handler(mark->id);
         return;
     }
     externalLinks::open(href, m_opener);

@@ -17,6 +17,8 @@ class QTextBrowser;
 
 namespace tovan {
 
+class SourceSelectionToolbar;
+
 // Everything the text reader shows; it owns no model and fetches nothing.
 struct SourceTextReaderInputs {
     SourceReaderContent content;
@@ -32,12 +34,22 @@ struct SourceTextReaderInputs {
     std::optional<SourceReaderSearchResult> focusedSearchResult;
     bool hasActiveQuestionDraft = false;
     bool allowsHighlighting = true;
+    // The host's actions; an empty one does nothing. Without `explainSelection` the toolbar has no
+    // Explain button.
+    std::function<void(const SourceReaderSelection&, SourceAnnotationColor)> saveHighlight;
+    std::function<void(const SourceReaderSelection&)> askQuestion;
+    std::function<void(const SourceReaderSelection&)> explainSelection;
+    std::function<void(const SourceReaderSelection&)> addToQuestion;
+    std::function<void(const QUuid&)> selectAnnotation;
+    std::function<void(const QUuid&)> selectQuestion;
+    std::function<void(const QUuid&)> selectCitation;
 };
 
 // A source's sections as one read-only, selectable document with the learner's highlights, question
 // anchors and cited passages as clickable marks, the query's hits coloured, and web addresses as
 // links. Text goes in through a cursor with character formats, never as HTML or Markdown, so markup
-// shows as typed. The document is rebuilt only when something drawn changed.
+// shows as typed. The document is rebuilt only when something drawn changed. While a passage is
+// held, the selection toolbar floats above it and its actions go to the host's closures.
 class SourceTextReader : public QWidget {
     Q_OBJECT
 public:
@@ -53,6 +65,9 @@ public:
     const std::optional<SourceReaderSelection>& selection() const { return m_selection; }
     QPointF selectionPoint() const { return m_selectionPoint; }
     void clearSelection();
+    // Shown exactly while a passage is held (it may still be fading out after that).
+    bool isToolbarShown() const;
+    SourceSelectionToolbar* toolbar() const { return m_toolbar; }
 
     // Inspection for tests and the render bench.
     QTextBrowser* textView() const { return m_view; }
@@ -75,6 +90,7 @@ signals:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void render(bool force);
@@ -82,8 +98,12 @@ private:
     void scrollRangeIntoView(const sourcetext::Utf16Range& range);
     void reportSelection();
     void applyLook();
+    void setSelection(std::optional<SourceReaderSelection> selection);
+    void refreshToolbar();
+    void placeToolbar();
 
     QTextBrowser* m_view = nullptr;
+    SourceSelectionToolbar* m_toolbar = nullptr;
     LinkOpener m_opener;
     SourceTextReaderInputs m_inputs;
     QList<SourceTextSectionSpan> m_spans;
