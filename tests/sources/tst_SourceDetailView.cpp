@@ -4,6 +4,8 @@
 
 #include "sources/model/SourceDetailModel.h"
 #include "sources/view/SourceDetailView.h"
+#include "sources/model/SourceReaderModel.h"
+#include "sources/view/WorkspaceSourcePreview.h"
 #include "sources/view/SourceDetailWidgets.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/TovanPalette.h"
@@ -359,6 +361,15 @@ private Q_SLOTS:
         QCOMPARE(read->text(), QStringLiteral("Read source"));
         rig.click(read);
         QVERIFY(rig.model->previewPresented());
+        // The preview sheet opens over the detail, and closing it ends the request.
+        WorkspaceSourcePreview* sheet = rig.view->preview();
+        QVERIFY(sheet);
+        QVERIFY(sheet->isVisible());
+        QCOMPARE(sheet->windowModality(), Qt::WindowModal);
+        QCOMPARE(sheet->model()->sourceID(), rig.model->sourceID());
+        sheet->reject();
+        QVERIFY(!rig.model->previewPresented());
+        QTRY_VERIFY(!rig.view->preview());
     }
 
     void sourcesButtonGoesBack()

@@ -4,6 +4,7 @@
 #include "sources/model/SourceDetailModel.h"
 #include "sources/view/SourceDetailWidgets.h"
 #include "sources/view/SourceStatusBadgeForDetail.h"
+#include "sources/view/WorkspaceSourcePreview.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/ProgressPage.h"
 #include "ui-kit/TovanPalette.h"
@@ -79,7 +80,21 @@ SourceDetailView::SourceDetailView(QWidget* header, std::shared_ptr<SourceDetail
     layout->addWidget(m_stack);
 
     connect(m_model.get(), &SourceDetailModel::changed, this, &SourceDetailView::refresh);
+    connect(m_model.get(), &SourceDetailModel::changed, this, &SourceDetailView::presentPreviewIfAsked);
     refresh();
+}
+
+WorkspaceSourcePreview* SourceDetailView::preview() const { return static_cast<WorkspaceSourcePreview*>(m_preview.data()); }
+
+void SourceDetailView::presentPreviewIfAsked()
+{
+    if (!m_model->previewPresented() || m_preview || !m_model->repository())
+        return;
+    auto* sheet = new WorkspaceSourcePreview(m_model->sourceID(), *m_model->repository(), this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_preview = sheet;
+    connect(sheet, &QDialog::finished, this, [model = m_model] { model->setPreviewPresented(false); });
+    sheet->open();
 }
 
 SourceDetailView::~SourceDetailView()

@@ -18,6 +18,7 @@ namespace tovan {
 
 class ContentUnavailableView;
 class SourceDetailModel;
+class WorkspaceSourcePreview;
 
 // One source of a workspace: its title, summary and readiness, how far processing has got and,
 // once extracted, its chapters and topics beside the ladder and notebooks cards. Draws the model
@@ -38,6 +39,8 @@ public:
     // The detail column of the loaded face (rebuilt on every change); null in the other faces.
     QWidget* detailColumn() const { return m_column; }
     bool usesWideArrangement() const { return m_wide; }
+    // The preview sheet while the model asks for it ("Read source"); closing it clears the request.
+    WorkspaceSourcePreview* preview() const;
 
     // What the detail column shows below the header row (the first rule that holds).
     enum class Body { failedCard, processingCard, extraction, nothing };
@@ -69,6 +72,7 @@ protected:
 
 private:
     void refresh();
+    void presentPreviewIfAsked();
     void placeHeader(QVBoxLayout* layout);
     void rebuildColumn(const SourceDetail& detail);
     QWidget* makeHeaderRow(const SourceDetail& detail, QWidget* parent);
@@ -96,6 +100,7 @@ private:
     QWidget* m_loadedContent;
     QVBoxLayout* m_loadedLayout;
     QPointer<QWidget> m_column;
+    QPointer<QWidget> m_preview; // a WorkspaceSourcePreview
     bool m_wide = true;
 };
 

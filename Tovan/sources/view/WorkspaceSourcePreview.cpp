@@ -1,0 +1,555 @@
+#include "sources/view/WorkspaceSourcePreview.h"
+
+#include "foundation/Async.h"
+#include "platform/desktop/ExternalLinks.h"
+#include "sources/model/SourceReaderModel.h"
+#include "sources/model/SourceReaderSessionCache.h"
+#include "sources/view/PDFSourceReader.h"
+#include "sources/view/PowerPointSourceReader.h"
+#include "sources/view/SourceKindBadge.h"
+#include "sources/view/SourceTextReader.h"
+#include "sources/view/TovanPDFView.h"
+#include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/PointingHandCursor.h"
+#include "ui-kit/ProgressPage.h"
+#include "ui-kit/TovanFonts.h"
+#include "ui-kit/TovanPalette.h"
+#include "ui-kit/TovanSymbols.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tovan {
+
+namespace workspacesourcepreview_detail {
+
+// A strip filled with a colour that follows the scheme, with an optional hairline along its bottom.
+class PreviewStrip : public QWidget {
+public:
+    PreviewStrip(std::function<QColor()> fill, bool bottomDivider, QWidget* parent)
+        : QWidget(parent), m_fill(std::move(fill)), m_divider(bottomDivider)
+    {
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), m_fill());
+        if (m_divider)
+            p.fillRect(QRect(0, height() - 1, width(), 1), TovanPalette::separator());
+    }
+
+private:
+    std::function<QColor()> m_fill;
+    bool m_divider;
+};
+
+QToolButton* plainSymbolButton(const QString& symbol, const QString& name, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setIconSize(QSize(16, 16));
+    button->setAccessibleName(name);
+    button->setToolTip(name);
+    button->setProperty("symbol", symbol);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+QLabel* captionLabel(QWidget* parent, bool equalDigits)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(equalDigits ? TovanFonts::font(TovanFonts::pixelSize(TextStyle::caption), FontWeight::regular,
+                                                  FontDesign::monospaced)
+                               : TovanFonts::font(TextStyle::caption));
+    return label;
+}
+
+void setTextColor(QWidget* widget, const QColor& color)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, color);
+    p.setColor(QPalette::ButtonText, color);
+    widget->setPalette(p);
+}
+
+QCoro::Task<void> previewLoad(std::shared_ptr<SourceReaderModel> model, std::stop_token stop)
+{
+    co_await model->load(stop);
+}
+
+QCoro::Task<void> previewRenewal(std::shared_ptr<SourceReaderModel> model, std::stop_token stop)
+{
+    co_await model->runSignedURLRefreshLoop(stop);
+}
+
+QCoro::Task<void> previewRecovery(std::shared_ptr<SourceReaderModel> model)
+{
+    co_await model->recoverFromSignedURLFailure();
+}
+
+} // namespace workspacesourcepreview_detail
+
+WorkspaceSourcePreview::WorkspaceSourcePreview(QUuid sourceID, const SourceRepository& repository, QWidget* parent,
+                                               Services services)
+    : QDialog(parent), m_services(std::move(services))
+{
+    SourceReaderSessionCache& cache = m_services.cache ? *m_services.cache : SourceReaderSessionCache::shared();
+    ContinuousClock& clock = m_services.clock ? *m_services.clock : ContinuousClock::system();
+    // Shared with the tasks it runs, so "Try Again" and a link recovery can finish after the sheet.
+    m_model = std::shared_ptr<SourceReaderModel>(new SourceReaderModel(sourceID, repository, false, cache, clock),
+                                                 [](SourceReaderModel* model) { model->deleteLater(); });
+
+    setWindowModality(Qt::WindowModal);
+    setMinimumSize(minimumSide, minimumSide);
+    resize(760, 720);
+    setAutoFillBackground(true);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    buildHeader(column);
+    m_divider = new workspacesourcepreview_detail::PreviewStrip([] { return TovanPalette::separator(); }, false, this);
+    m_divider->setFixedHeight(1);
+    column->addWidget(m_divider);
+    buildNoticeBar(column);
+    buildPDFBar(column);
+    m_bodyLayout = new QVBoxLayout;
+    m_bodyLayout->setContentsMargins(0, 0, 0, 0);
+    m_bodyLayout->setSpacing(0);
+    column->addLayout(m_bodyLayout, 1);
+
+    // Zoom keys act on a PDF only; nothing of them is visible.
+    const auto bind = [this](const QKeySequence& keys, int step) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this, step] { zoomShortcut(step); });
+    };
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Plus), 10);
+    bind(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus), 10);
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Equal), 10);
+    bind(QKeySequence(Qt::CTRL | Qt::Key_Minus), -10);
+
+    SourceReaderModel* model = m_model.get();
+    for (auto signal : {&SourceReaderModel::stateChanged, &SourceReaderModel::readerErrorChanged,
+                        &SourceReaderModel::signedURLChanged, &SourceReaderModel::powerPointPreviewURLChanged,
+                        &SourceReaderModel::selectedPageChanged, &SourceReaderModel::zoomPercentChanged})
+        connect(model, signal, this, &WorkspaceSourcePreview::refresh);
+    applyLook();
+    refresh();
+}
+
+WorkspaceSourcePreview::~WorkspaceSourcePreview() { cancelAttachedTasks(); }
+
+QString WorkspaceSourcePreview::kindLabel(SourceKind kind)
+{
+    switch (kind) {
+    case SourceKind::pdf: return QStringLiteral("PDF");
+    case SourceKind::powerpoint: return QStringLiteral("PowerPoint");
+    case SourceKind::website: return QStringLiteral("Website");
+    case SourceKind::youtube: return QStringLiteral("YouTube transcript");
+    case SourceKind::markdown: return QStringLiteral("Markdown");
+    case SourceKind::text: return QStringLiteral("Text file");
+    }
+    return {};
+}
+
+// ---- Building ------------------------------------------------------------------------------------
+
+void WorkspaceSourcePreview::buildHeader(QVBoxLayout* column)
+{
+    using namespace workspacesourcepreview_detail;
+    auto* header = new QWidget(this);
+    header->setObjectName(QStringLiteral("previewHeader"));
+    header->setFixedHeight(62);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(18, 0, 18, 0);
+    row->setSpacing(12);
+    m_badge = new SourceKindBadge(SourceKind::text, header);
+    m_badge->setFixedSize(34, 34);
+    row->addWidget(m_badge);
+
+    auto* names = new QVBoxLayout;
+    names->setSpacing(3);
+    names->setContentsMargins(0, 0, 0, 0);
+    m_title = new QLabel(header);
+    m_title->setObjectName(QStringLiteral("previewTitle"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(TovanFonts::font(TextStyle::headline));
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_kind = captionLabel(header, false);
+    m_kind->setObjectName(QStringLiteral("previewKind"));
+    names->addStretch();
+    names->addWidget(m_title);
+    names->addWidget(m_kind);
+    names->addStretch();
+    row->addLayout(names, 1);
+    row->addSpacing(12);
+
+    m_openOriginal = new QPushButton(QStringLiteral("Open original"), header);
+    m_openOriginal->setObjectName(QStringLiteral("openOriginalButton"));
+    m_openOriginal->setIconSize(QSize(14, 14));
+    m_openOriginal->setFocusPolicy(Qt::TabFocus);
+    connect(m_openOriginal, &QPushButton::clicked, this, [this] {
+        const SourceReaderContent* content = m_model->loadedContent();
+        if (content && content->originalURL)
+            externalLinks::open(*content->originalURL, m_services.linkOpener);
+    });
+    row->addWidget(m_openOriginal);
+
+    auto* close = plainSymbolButton(QStringLiteral("xmark"), QStringLiteral("Close preview"), header);
+    close->setObjectName(QStringLiteral("closePreviewButton"));
+    close->setFixedSize(28, 28);
+    close->setIconSize(QSize(13, 13));
+    applyPointingHandCursor(close);
+    connect(close, &QToolButton::clicked, this, &QDialog::reject);
+    m_close = close;
+    row->addWidget(close);
+    column->addWidget(header);
+}
+
+void WorkspaceSourcePreview::buildNoticeBar(QVBoxLayout* column)
+{
+    using namespace workspacesourcepreview_detail;
+    m_notice = new PreviewStrip([] { return TovanPalette::withAlpha(TovanPalette::color(SemanticColor::orange), 0.08); },
+                                false, this);
+    m_notice->setObjectName(QStringLiteral("previewNotice"));
+    m_notice->setMinimumHeight(36);
+    auto* row = new QHBoxLayout(m_notice);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(8);
+    m_noticeSymbol = new QLabel(m_notice);
+    m_noticeSymbol->setFixedSize(14, 14);
+    row->addWidget(m_noticeSymbol);
+    m_noticeText = captionLabel(m_notice, false);
+    m_noticeText->setObjectName(QStringLiteral("previewNoticeText"));
+    m_noticeText->setWordWrap(true);
+    m_noticeText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    row->addWidget(m_noticeText, 1);
+    auto* dismiss = new QPushButton(QStringLiteral("Dismiss"), m_notice);
+    dismiss->setObjectName(QStringLiteral("dismissNoticeButton"));
+    dismiss->setFlat(true);
+    dismiss->setCursor(Qt::PointingHandCursor);
+    dismiss->setFont(TovanFonts::font(TextStyle::caption));
+    dismiss->setFocusPolicy(Qt::TabFocus);
+    connect(dismiss, &QPushButton::clicked, this, [this] { m_model->setReaderError(std::nullopt); });
+    m_dismiss = dismiss;
+    row->addWidget(dismiss);
+    m_notice->hide();
+    column->addWidget(m_notice);
+}
+
+void WorkspaceSourcePreview::buildPDFBar(QVBoxLayout* column)
+{
+    using namespace workspacesourcepreview_detail;
+    m_pdfBar = new PreviewStrip([] { return TovanPalette::windowBackground(); }, true, this);
+    m_pdfBar->setObjectName(QStringLiteral("pdfControlBar"));
+    m_pdfBar->setFixedHeight(44);
+    auto* row = new QHBoxLayout(m_pdfBar);
+    row->setContentsMargins(16, 0, 16, 1);
+    row->setSpacing(8);
+    m_previousPage = plainSymbolButton(QStringLiteral("chevron.left"), QStringLiteral("Previous page"), m_pdfBar);
+    m_pageLabel = captionLabel(m_pdfBar, true);
+    m_pageLabel->setObjectName(QStringLiteral("pdfPageLabel"));
+    m_pageLabel->setMinimumWidth(88);
+    m_pageLabel->setAlignment(Qt::AlignCenter);
+    m_nextPage = plainSymbolButton(QStringLiteral("chevron.right"), QStringLiteral("Next page"), m_pdfBar);
+    m_zoomOut = plainSymbolButton(QStringLiteral("minus.magnifyingglass"), QStringLiteral("Zoom out"), m_pdfBar);
+    m_zoomLabel = captionLabel(m_pdfBar, true);
+    m_zoomLabel->setObjectName(QStringLiteral("pdfZoomLabel"));
+    m_zoomLabel->setFixedWidth(44);
+    m_zoomLabel->setAlignment(Qt::AlignCenter);
+    m_zoomIn = plainSymbolButton(QStringLiteral("plus.magnifyingglass"), QStringLiteral("Zoom in"), m_pdfBar);
+    row->addWidget(m_previousPage);
+    row->addWidget(m_pageLabel);
+    row->addWidget(m_nextPage);
+    row->addStretch(1);
+    row->addWidget(m_zoomOut);
+    row->addWidget(m_zoomLabel);
+    row->addWidget(m_zoomIn);
+    connect(m_previousPage, &QAbstractButton::clicked, this, [this] { m_model->setSelectedPage(m_model->selectedPage() - 1); });
+    connect(m_nextPage, &QAbstractButton::clicked, this,
+            [this] { m_model->setSelectedPage(std::min(m_model->selectedPage() + 1, m_pdfPageCount)); });
+    connect(m_zoomOut, &QAbstractButton::clicked, this, [this] { m_model->setZoomPercent(m_model->zoomPercent() - 10); });
+    connect(m_zoomIn, &QAbstractButton::clicked, this, [this] { m_model->setZoomPercent(m_model->zoomPercent() + 10); });
+    m_pdfBar->hide();
+    column->addWidget(m_pdfBar);
+}
+
+// ---- Drawing -------------------------------------------------------------------------------------
+
+void WorkspaceSourcePreview::refresh()
+{
+    refreshHeader();
+    const std::optional<QString>& notice = m_model->readerError();
+    m_noticeText->setText(notice.value_or(QString()));
+    m_notice->setVisible(notice.has_value());
+    m_pdfBar->setVisible(std::holds_alternative<SourceReaderModel::Loaded>(m_model->state())
+                         && m_model->contentKind() == SourceKind::pdf);
+    refreshPDFBar();
+    const Body body = currentBody();
+    if (body != m_body || !m_bodyWidget) {
+        if (m_bodyWidget) {
+            m_bodyLayout->removeWidget(m_bodyWidget);
+            m_bodyWidget->hide();
+            m_bodyWidget->deleteLater();
+        }
+        m_body = body;
+        m_bodyWidget = makeBody(body);
+        m_bodyLayout->addWidget(m_bodyWidget);
+    }
+    updateBody();
+}
+
+void WorkspaceSourcePreview::refreshHeader()
+{
+    const std::optional<SourceKind> kind = m_model->contentKind();
+    m_badge->setKind(kind.value_or(SourceKind::text));
+    const SourceReaderContent* content = m_model->loadedContent();
+    const QString title = content ? content->title : QStringLiteral("Opening source…");
+    m_title->setText(title);
+    setWindowTitle(title);
+    m_kind->setText(kind ? kindLabel(*kind) : QString());
+    m_kind->setVisible(kind.has_value());
+    // Only a web address leaves the application.
+    m_openOriginal->setVisible(content && content->originalURL && externalLinks::isOpenable(*content->originalURL));
+}
+
+void WorkspaceSourcePreview::refreshPDFBar()
+{
+    const qint64 page = m_model->selectedPage();
+    m_pageLabel->setText(QStringLiteral("Page %1 of %2").arg(page).arg(std::max<qint64>(m_pdfPageCount, 1)));
+    m_previousPage->setEnabled(page >= 2);
+    m_nextPage->setEnabled(m_pdfPageCount > page);
+    m_zoomLabel->setText(QString::number(m_model->zoomPercent()) + u'%');
+}
+
+WorkspaceSourcePreview::Body WorkspaceSourcePreview::currentBody() const
+{
+    const SourceReaderModel::State& state = m_model->state();
+    if (std::holds_alternative<SourceReaderModel::Loading>(state))
+        return Body::loading;
+    if (std::holds_alternative<SourceReaderModel::Failed>(state))
+        return Body::failed;
+    switch (m_model->contentKind().value_or(SourceKind::text)) {
+    case SourceKind::pdf: return m_model->signedURL() ? Body::pdf : Body::preparingPDF;
+    case SourceKind::powerpoint: return m_model->powerPointPreviewURL() ? Body::slides : Body::outline;
+    case SourceKind::website:
+    case SourceKind::markdown:
+    case SourceKind::text:
+    case SourceKind::youtube: // its transcript as text, until the video reader comes
+        return Body::text;
+    }
+    return Body::text;
+}
+
+QWidget* WorkspaceSourcePreview::makeBody(Body body)
+{
+    switch (body) {
+    case Body::loading: return makeProgressPage(QStringLiteral("Opening source…"), this);
+    case Body::preparingPDF: return makeProgressPage(QStringLiteral("Preparing PDF…"), this);
+    case Body::failed: {
+        auto* failed = new ContentUnavailableView(QStringLiteral("Couldn’t open source"), QStringLiteral("doc.badge.ellipsis"),
+                                                  QString(), this);
+        failed->setAction(QStringLiteral("Try Again"), [this] { tryAgain(); });
+        return failed;
+    }
+    case Body::pdf: {
+        PDFSourceReader::Value value;
+        value.url = *m_model->signedURL();
+        value.allowsHighlighting = false;
+        return new PDFSourceReader(value, this);
+    }
+    case Body::slides: return new PowerPointSourceReader(*m_model->powerPointPreviewURL(), this, m_services.converter);
+    case Body::outline: {
+        auto* outline = new QWidget(this);
+        auto* stack = new QVBoxLayout(outline);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(0);
+        auto* strip = new workspacesourcepreview_detail::PreviewStrip(
+            [] { return TovanPalette::withAlpha(TovanPalette::secondaryLabel(), 0.06); }, false, outline);
+        auto* row = new QHBoxLayout(strip);
+        row->setContentsMargins(10, 10, 10, 10);
+        row->setSpacing(6);
+        row->addStretch(1);
+        auto* symbol = new QLabel(strip);
+        symbol->setObjectName(QStringLiteral("outlineNoticeSymbol"));
+        symbol->setFixedSize(13, 13);
+        row->addWidget(symbol);
+        m_outlineNotice = workspacesourcepreview_detail::captionLabel(strip, false);
+        m_outlineNotice->setObjectName(QStringLiteral("outlineNotice"));
+        m_outlineNotice->setText(QStringLiteral("The slide preview is unavailable. Showing the extracted outline."));
+        row->addWidget(m_outlineNotice);
+        row->addStretch(1);
+        stack->addWidget(strip);
+        stack->addWidget(new SourceTextReader(outline, m_services.linkOpener), 1);
+        applyLook();
+        return outline;
+    }
+    case Body::text: return new SourceTextReader(this, m_services.linkOpener);
+    }
+    return new QWidget(this);
+}
+
+void WorkspaceSourcePreview::updateBody()
+{
+    const SourceReaderContent* content = m_model->loadedContent();
+    if (ContentUnavailableView* failed = failureView()) {
+        if (const auto* state = std::get_if<SourceReaderModel::Failed>(&m_model->state()))
+            failed->setDescription(state->message);
+    }
+    if (SourceTextReader* reader = textReader(); reader && content) {
+        SourceTextReaderInputs in;
+        in.content = *content;
+        in.kind = m_model->contentKind().value_or(SourceKind::text);
+        in.selectedPage = m_model->selectedPage();
+        in.allowsHighlighting = false;
+        reader->setInputs(in);
+    }
+    if (PowerPointSourceReader* slides = slidesReader(); slides && m_model->powerPointPreviewURL())
+        slides->setURL(*m_model->powerPointPreviewURL());
+    if (PDFSourceReader* pdf = pdfReader(); pdf && m_model->signedURL()) {
+        PDFSourceReader::Value value;
+        value.url = *m_model->signedURL();
+        value.page = m_model->selectedPage();
+        value.zoomPercent = m_model->zoomPercent();
+        value.query = m_inertQuery;
+        value.allowsHighlighting = false;
+        const QPointer<WorkspaceSourcePreview> self(this);
+        const std::weak_ptr<SourceReaderModel> weak = m_model;
+        value.setPage = [weak](qint64 page) {
+            if (const auto model = weak.lock())
+                model->setSelectedPage(page);
+        };
+        value.pageCountChanged = [self](qint64 count) {
+            if (!self)
+                return;
+            self->m_pdfPageCount = std::max<qint64>(count, 1);
+            self->refreshPDFBar();
+        };
+        // The recovery holds the model, so it ends even when the sheet has closed meanwhile.
+        value.signedURLLoadFailed = [weak] {
+            if (const auto model = weak.lock())
+                async::detach(workspacesourcepreview_detail::previewRecovery(model));
+        };
+        pdf->setValue(std::move(value));
+    }
+}
+
+void WorkspaceSourcePreview::applyLook()
+{
+    using namespace workspacesourcepreview_detail;
+    QPalette p = palette();
+    p.setColor(QPalette::Window, TovanPalette::windowBackground());
+    setPalette(p);
+    setTextColor(m_title, TovanPalette::label());
+    setTextColor(m_kind, TovanPalette::secondaryLabel());
+    setTextColor(m_noticeText, TovanPalette::label());
+    setTextColor(m_dismiss, TovanPalette::link());
+    m_noticeSymbol->setPixmap(
+        TovanSymbols::pixmap(QStringLiteral("exclamationmark.triangle.fill"), TovanPalette::color(SemanticColor::orange), 14));
+    m_openOriginal->setIcon(TovanSymbols::icon(QStringLiteral("arrow.up.right.square"), TovanPalette::label()));
+    for (QToolButton* button : findChildren<QToolButton*>()) {
+        const QString symbol = button->property("symbol").toString();
+        if (!symbol.isEmpty())
+            button->setIcon(TovanSymbols::icon(symbol, TovanPalette::label()));
+    }
+    if (m_outlineNotice) {
+        setTextColor(m_outlineNotice, TovanPalette::secondaryLabel());
+        if (auto* symbol = m_bodyWidget ? m_bodyWidget->findChild<QLabel*>(QStringLiteral("outlineNoticeSymbol")) : nullptr)
+            symbol->setPixmap(TovanSymbols::pixmap(QStringLiteral("rectangle.on.rectangle.slash"),
+                                                   TovanPalette::secondaryLabel(), 13));
+    }
+}
+
+void WorkspaceSourcePreview::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
+        if (!m_applyingLook) {
+            m_applyingLook = true;
+            applyLook();
+            m_applyingLook = false;
+        }
+    }
+}
+
+// ---- The pieces ----------------------------------------------------------------------------------
+
+ContentUnavailableView* WorkspaceSourcePreview::failureView() const
+{
+    return m_body == Body::failed ? qobject_cast<ContentUnavailableView*>(m_bodyWidget.data()) : nullptr;
+}
+
+SourceTextReader* WorkspaceSourcePreview::textReader() const
+{
+    if (!m_bodyWidget || (m_body != Body::text && m_body != Body::outline))
+        return nullptr;
+    if (auto* reader = qobject_cast<SourceTextReader*>(m_bodyWidget.data()))
+        return reader;
+    return m_bodyWidget->findChild<SourceTextReader*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+PDFSourceReader* WorkspaceSourcePreview::pdfReader() const
+{
+    return m_body == Body::pdf ? qobject_cast<PDFSourceReader*>(m_bodyWidget.data()) : nullptr;
+}
+
+PowerPointSourceReader* WorkspaceSourcePreview::slidesReader() const
+{
+    return m_body == Body::slides ? qobject_cast<PowerPointSourceReader*>(m_bodyWidget.data()) : nullptr;
+}
+
+// ---- Work ----------------------------------------------------------------------------------------
+
+void WorkspaceSourcePreview::zoomShortcut(int step)
+{
+    if (m_model->contentKind() == SourceKind::pdf)
+        m_model->setZoomPercent(m_model->zoomPercent() + step);
+}
+
+void WorkspaceSourcePreview::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    startAttachedTasks();
+}
+
+void WorkspaceSourcePreview::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    cancelAttachedTasks();
+}
+
+void WorkspaceSourcePreview::startAttachedTasks()
+{
+    if (m_attached)
+        return;
+    m_attached.emplace();
+    const std::stop_token stop = m_attached->get_token();
+    async::detach(workspacesourcepreview_detail::previewLoad(m_model, stop));
+    async::detach(workspacesourcepreview_detail::previewRenewal(m_model, stop));
+}
+
+void WorkspaceSourcePreview::cancelAttachedTasks()
+{
+    if (!m_attached)
+        return;
+    m_attached->request_stop();
+    m_attached.reset();
+}
+
+void WorkspaceSourcePreview::tryAgain()
+{
+    // Not tied to the sheet: it runs to its end (a load already running makes it return at once).
+    async::detach(workspacesourcepreview_detail::previewLoad(m_model, {}));
+}
+
+} // namespace tovan
