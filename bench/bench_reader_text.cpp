@@ -2,16 +2,14 @@
 // quote absent from a 20,000-character page (every window is tried), and searchSections over 2 MB
 // of section text. Prints figures only.
 
+#include "BenchTiming.h"
+
 #include "sources/model/SourceReaderText.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QRandomGenerator>
 #include <QTextStream>
 
-#include <algorithm>
-#include <ctime>
-#include <vector>
 
 namespace benchreadertext {
 
@@ -31,41 +29,9 @@ QString prose(qsizetype characters, quint32 seed)
     return out;
 }
 
-// Processor time of this thread, which a busy machine inflates far less than wall time.
-double threadCpuMs()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
-
-struct Figure {
-    double wall = 0;
-    double cpu = 0;
-};
-
-// Medians of wall and processor time over `runs`.
-template <typename F> Figure median(int runs, F&& f)
-{
-    std::vector<double> walls, cpus;
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer t;
-        const double cpu = threadCpuMs();
-        t.start();
-        f();
-        walls.push_back(t.nsecsElapsed() / 1e6);
-        cpus.push_back(threadCpuMs() - cpu);
-    }
-    std::sort(walls.begin(), walls.end());
-    std::sort(cpus.begin(), cpus.end());
-    return {walls[walls.size() / 2], cpus[cpus.size() / 2]};
-}
-
-QString ms(const Figure& f)
-{
-    return QString::number(f.wall, 'f', 2) + QStringLiteral(" ms wall, ") + QString::number(f.cpu, 'f', 2)
-         + QStringLiteral(" ms processor");
-}
+using tovan::benchtiming::Figure;
+using tovan::benchtiming::median;
+using tovan::benchtiming::ms;
 
 } // namespace benchreadertext
 

@@ -179,6 +179,40 @@ private Q_SLOTS:
         QCOMPARE(sourcetext::displayText(text), shown);
     }
 
+    void signatureForm()
+    {
+        const QUuid id = QUuid::fromString(QStringLiteral("{0a1B2c3D-4e5F-6071-8293-a4b5c6d7e8f9}"));
+        SourceAnnotation a = annotation(id, 1, "x");
+        a.color = SourceAnnotationColor::green;
+        a.comment = "note";
+        sourcetext::FocusIDs focus;
+        focus.citation = kC;
+        const QList<SourceReaderSection> one{{QStringLiteral("L"), QStringLiteral("t")}};
+        const QString hash = QString::number(static_cast<qint64>(qHash(QStringLiteral("t"), size_t(0))));
+        QCOMPARE(sourcetext::renderSignature(one, {a, a}, {}, {}, "q", focus, QStringLiteral("s:1")),
+                 "L:" + hash + "a:0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9:green:note|a:0a1b2c3d-4e5f-6071-8293-a4b5c6d7e8f9:green:note"
+                 "query:q|focus:::33333333-3333-3333-3333-333333333333:s:1");
+    }
+
+    void signatureWithRememberedHashes()
+    {
+        sourcetext::SectionTextHashes hashes;
+        auto list = sections();
+        const auto sign = [&](sourcetext::SectionTextHashes* h) {
+            return sourcetext::renderSignature(list, {}, {}, {}, {}, {}, std::nullopt, h);
+        };
+        const QString plain = sign(nullptr);
+        QCOMPARE(sign(&hashes), plain);
+        QCOMPARE(sign(&hashes), plain); // remembered
+        list[1].text.append(u'!');       // the same string edited in place detaches from the one held
+        QCOMPARE(sign(&hashes), sign(nullptr));
+        QVERIFY(sign(&hashes) != plain);
+        list[1].text = sections().at(1).text; // another string with the first text
+        QCOMPARE(sign(&hashes), plain);
+        list.removeLast();
+        QCOMPARE(sign(&hashes), sign(nullptr));
+    }
+
     void signature_data()
     {
         QTest::addColumn<int>("change");

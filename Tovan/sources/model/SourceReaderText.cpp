@@ -359,6 +359,23 @@ FoldedMatchText foldedMatchText(const QString& text)
     std::optional<qsizetype> pendingSeparator;
 
     const auto take = [&](qsizetype location, qsizetype length) {
+        // Most characters are one ASCII unit: folded without building strings.
+        if (length == 1 && text.at(location).unicode() < 0x80) {
+            const char16_t u = text.at(location).unicode();
+            if (!sourcereadertext_detail::isWordScalar(u)) {
+                if (!out.text.isEmpty() && !pendingSeparator)
+                    pendingSeparator = location;
+                return;
+            }
+            if (pendingSeparator) {
+                out.text.append(u' ');
+                out.offsets.append(*pendingSeparator);
+                pendingSeparator.reset();
+            }
+            out.text.append(QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u));
+            out.offsets.append(location);
+            return;
+        }
         const QStringView piece = QStringView(text).mid(location, length);
         bool word = true;
         bool ascii = true;

@@ -2,6 +2,7 @@
 
 #include "foundation/TextFolding.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
@@ -33,7 +34,27 @@ namespace sourcetext {
 namespace sourcetextlayout_detail {
 const QString kMarkPrefix = QStringLiteral("tovan-mark://");
 
-QString uuidText(const std::optional<QUuid>& id) { return id ? id->toString(QUuid::WithoutBraces) : QString(); }
+// The canonical lower-case text of `id` (as QUuid::WithoutBraces writes it), without allocating.
+void appendUuidText(QString& out, const QUuid& id)
+{
+    static constexpr char16_t digits[] = u"0123456789abcdef";
+    const auto hex = [&out](quint64 value, int count) {
+        for (int shift = (count - 1) * 4; shift >= 0; shift -= 4)
+            out += QChar(digits[(value >> shift) & 0xF]);
+    };
+    hex(id.data1, 8);
+    out += u'-';
+    hex(id.data2, 4);
+    out += u'-';
+    hex(id.data3, 4);
+    out += u'-';
+    hex((quint64(id.data4[0]) << 8) | id.data4[1], 4);
+    out += u'-';
+    quint64 node = 0;
+    for (int i = 2; i < 8; ++i)
+        node = (node << 8) | id.data4[i];
+    hex(node, 12);
+}
 
 bool sameID(const std::optional<QUuid>& focused, const QUuid& id) { return focused && *focused == id; }
 } // namespace
@@ -61,28 +82,75 @@ std::optional<MarkLink> parseMarkLink(const QString& link)
 
 QString renderSignature(const QList<SourceReaderSection>& sections, const QList<SourceAnnotation>& annotations,
                         const QList<SourceQuestionAnchor>& questions, const QList<SourceAnswerCitation>& citations,
-                        const QString& query, const FocusIDs& focus, const std::optional<QString>& focusedSearchResultID)
+                        const QString& query, const FocusIDs& focus, const std::optional<QString>& focusedSearchResultID,
+                        SectionTextHashes* hashes)
 {
-    QStringList parts;
-    for (const auto& s : sections)
-        parts << s.label + u':' + QString::number(static_cast<qint64>(qHash(s.text, size_t(0))));
-    QString out = parts.join(u'|');
-    parts.clear();
-    for (const auto& a : annotations)
-        parts << QStringLiteral("a:") + uuidText(a.id) + u':' + sourceAnnotationColor::rawValue(a.color) + u':' +
-                     a.comment.value_or(QString());
-    out += parts.join(u'|');
-    parts.clear();
-    for (const auto& q : questions)
-        parts << QStringLiteral("q:") + uuidText(q.questionID);
-    out += parts.join(u'|');
-    parts.clear();
-    for (const auto& c : citations)
-        parts << QStringLiteral("c:") + uuidText(c.id);
-    out += parts.join(u'|');
-    out += QStringLiteral("query:") + query + QStringLiteral("|focus:") + uuidText(focus.annotation) + u':' +
-           uuidText(focus.question) + u':' + uuidText(focus.citation) + u':' + focusedSearchResultID.value_or(QString());
+    // Written straight into one string: an unchanged update does little more than this.
+    QString out;
+    out.reserve(sections.size() * 32 + (annotations.size() + questions.size() + citations.size()) * 48 + 160);
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        if (i > 0)
+            out += u'|';
+        out += sections.at(i).label;
+        out += u':';
+        const QString& text = sections.at(i).text;
+        out += QString::number(static_cast<qint64>(hashes ? hashes->hash(i, text) : qHash(text, size_t(0))));
+    }
+    if (hashes)
+        hashes->keep(sections.size());
+    for (qsizetype i = 0; i < annotations.size(); ++i) {
+        const SourceAnnotation& a = annotations.at(i);
+        out += i > 0 ? QStringView(u"|a:") : QStringView(u"a:");
+        appendUuidText(out, a.id);
+        out += u':';
+        out += sourceAnnotationColor::rawValue(a.color);
+        out += u':';
+        if (a.comment)
+            out += *a.comment;
+    }
+    for (qsizetype i = 0; i < questions.size(); ++i) {
+        out += i > 0 ? QStringView(u"|q:") : QStringView(u"q:");
+        appendUuidText(out, questions.at(i).questionID);
+    }
+    for (qsizetype i = 0; i < citations.size(); ++i) {
+        out += i > 0 ? QStringView(u"|c:") : QStringView(u"c:");
+        appendUuidText(out, citations.at(i).id);
+    }
+    out += u"query:";
+    out += query;
+    out += u"|focus:";
+    if (focus.annotation)
+        appendUuidText(out, *focus.annotation);
+    out += u':';
+    if (focus.question)
+        appendUuidText(out, *focus.question);
+    out += u':';
+    if (focus.citation)
+        appendUuidText(out, *focus.citation);
+    out += u':';
+    if (focusedSearchResultID)
+        out += *focusedSearchResultID;
     return out;
+}
+
+size_t SectionTextHashes::hash(qsizetype index, const QString& text)
+{
+    if (index < m_known.size()) {
+        const auto& known = m_known.at(index);
+        if (known.first.constData() == text.constData() && known.first.size() == text.size())
+            return known.second;
+    } else {
+        m_known.resize(index + 1);
+    }
+    const size_t value = qHash(text, size_t(0));
+    m_known[index] = {text, value};
+    return value;
+}
+
+void SectionTextHashes::keep(qsizetype count)
+{
+    if (m_known.size() > count)
+        m_known.resize(count);
 }
 
 QString displayText(const QString& text)
@@ -224,18 +292,43 @@ std::optional<qsizetype> drawSection(const QList<SourceTextSectionSpan>& spans, 
 }
 
 namespace sourcetextlayout_detail {
-std::optional<Utf16Range> located(const QString& quote, const SourceTextSectionSpan& span, const QString& text)
+// Section texts folded once for every quote looked for in them, by section index.
+using FoldedSections = QHash<qsizetype, readertext::FoldedMatchText>;
+
+std::optional<Utf16Range> located(const QString& quote, const SourceTextSectionSpan& span, const QString& text,
+                                  FoldedSections* folded = nullptr, qsizetype index = -1)
 {
-    const auto found = readertext::locatePassage(quote, text);
+    std::optional<Utf16Range> found;
+    if (folded) {
+        auto it = folded->find(index);
+        if (it == folded->end())
+            it = folded->insert(index, readertext::foldedMatchText(text));
+        found = readertext::locatePassage(quote, *it);
+    } else {
+        found = readertext::locatePassage(quote, text);
+    }
     if (!found)
         return std::nullopt;
     return Utf16Range{span.bodyRange.location + found->location, found->length};
 }
-} // namespace
+
+std::optional<Utf16Range> markRangeIn(SourceTextMarkKind kind, const QString& quote, const MarkTarget& target,
+                                      const QList<SourceTextSectionSpan>& spans,
+                                      const QList<SourceReaderSection>& sections, FoldedSections* folded);
+} // namespace sourcetextlayout_detail
 
 std::optional<Utf16Range> markRange(SourceTextMarkKind kind, const QString& quote, const MarkTarget& target,
                                     const QList<SourceTextSectionSpan>& spans,
                                     const QList<SourceReaderSection>& sections)
+{
+    return sourcetextlayout_detail::markRangeIn(kind, quote, target, spans, sections, nullptr);
+}
+
+std::optional<Utf16Range> sourcetextlayout_detail::markRangeIn(SourceTextMarkKind kind, const QString& quote,
+                                                              const MarkTarget& target,
+                                                              const QList<SourceTextSectionSpan>& spans,
+                                                              const QList<SourceReaderSection>& sections,
+                                                              FoldedSections* folded)
 {
     const auto index = drawSection(spans, target);
     if (!index || *index >= sections.size())
@@ -247,7 +340,7 @@ std::optional<Utf16Range> markRange(SourceTextMarkKind kind, const QString& quot
             return std::nullopt;
         return Utf16Range{span.bodyRange.location + *target.startOffset, *target.endOffset - *target.startOffset};
     }
-    const auto range = located(quote, span, sections.at(*index).text);
+    const auto range = located(quote, span, sections.at(*index).text, folded, *index);
     if (!range || range->length < 1)
         return std::nullopt;
     return range;
@@ -257,15 +350,18 @@ QList<DrawnMark> drawnMarks(const QList<SourceTextSectionSpan>& spans, const QLi
                             const QList<SourceAnnotation>& annotations, const QList<SourceQuestionAnchor>& questions,
                             const QList<SourceAnswerCitation>& citations, const FocusIDs& focus)
 {
+    using sourcetextlayout_detail::markRangeIn;
+    sourcetextlayout_detail::FoldedSections folded;
     QList<DrawnMark> out;
+    out.reserve(annotations.size() + questions.size() + citations.size());
     for (const auto& a : annotations)
-        if (const auto r = markRange(SourceTextMarkKind::annotation, a.selectedText, drawTarget(a), spans, sections))
+        if (const auto r = markRangeIn(SourceTextMarkKind::annotation, a.selectedText, drawTarget(a), spans, sections, &folded))
             out.append({SourceTextMarkKind::annotation, a.id, *r, sameID(focus.annotation, a.id), a.color});
     for (const auto& q : questions)
-        if (const auto r = markRange(SourceTextMarkKind::question, q.quoteText, drawTarget(q), spans, sections))
+        if (const auto r = markRangeIn(SourceTextMarkKind::question, q.quoteText, drawTarget(q), spans, sections, &folded))
             out.append({SourceTextMarkKind::question, q.questionID, *r, sameID(focus.question, q.questionID), {}});
     for (const auto& c : citations)
-        if (const auto r = markRange(SourceTextMarkKind::citation, c.quoteText, drawTarget(c), spans, sections))
+        if (const auto r = markRangeIn(SourceTextMarkKind::citation, c.quoteText, drawTarget(c), spans, sections, &folded))
             out.append({SourceTextMarkKind::citation, c.id, *r, sameID(focus.citation, c.id), {}});
     return out;
 }

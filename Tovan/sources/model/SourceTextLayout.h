@@ -57,11 +57,24 @@ struct FocusIDs {
     std::optional<QUuid> citation;
 };
 
+// Hashes of section texts remembered from one signature to the next while each text is the very
+// same string (shared storage, which this holds, so it cannot be reused for another text): an
+// unchanged update does not hash the whole document again.
+class SectionTextHashes {
+public:
+    size_t hash(qsizetype index, const QString& text);
+    void keep(qsizetype count);
+
+private:
+    QList<std::pair<QString, size_t>> m_known;
+};
+
 // Changes whenever anything drawn changes: section labels and text hashes, marks by id (a
 // highlight's colour and comment too), the query and every focus. Stable within one run only.
 QString renderSignature(const QList<SourceReaderSection>& sections, const QList<SourceAnnotation>& annotations,
                         const QList<SourceQuestionAnchor>& questions, const QList<SourceAnswerCitation>& citations,
-                        const QString& query, const FocusIDs& focus, const std::optional<QString>& focusedSearchResultID);
+                        const QString& query, const FocusIDs& focus, const std::optional<QString>& focusedSearchResultID,
+                        SectionTextHashes* hashes = nullptr);
 
 // A body as the text document takes it, unit for unit: a document turns "\r\n" into one break and
 // reserves frame markers, so a carriage return before a line break shows as nothing, another as a

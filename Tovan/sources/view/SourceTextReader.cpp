@@ -138,7 +138,7 @@ void SourceTextReader::render(bool scrollAfter)
     const sourcetext::FocusIDs focus{in.focusedAnnotationID, in.focusedQuestionID, in.focusedCitationID};
     const QString signature = sourcetext::renderSignature(
         in.content.sections, in.annotations, in.questions, in.citations, in.query, focus,
-        in.focusedSearchResult ? std::optional<QString>(in.focusedSearchResult->id) : std::nullopt);
+        in.focusedSearchResult ? std::optional<QString>(in.focusedSearchResult->id) : std::nullopt, &m_sectionHashes);
     if (signature == m_renderSignature && m_renderCount > 0)
         return;
     m_renderSignature = signature;
@@ -149,8 +149,9 @@ void SourceTextReader::render(bool scrollAfter)
     const int selectionAnchor = previous.anchor();
     const int selectionPosition = previous.position();
 
-    QTextDocument* doc = m_view->document();
-    doc->clear();
+    // Built apart from the view, which takes it whole at the end: the view then lays out only
+    // what it shows and the rest in the background, rather than the whole text on every edit.
+    auto* doc = new QTextDocument(m_view);
     doc->setUndoRedoEnabled(false);
     doc->setDocumentMargin(0);
     QTextFrameFormat frame = doc->rootFrame()->frameFormat();
@@ -235,6 +236,11 @@ void SourceTextReader::render(bool scrollAfter)
     }
     cursor.endEditBlock();
 
+    const QPointer<QTextDocument> replaced = m_view->document();
+    m_view->setDocument(doc);
+    if (replaced && replaced != doc && replaced->parent() == m_view)
+        delete replaced;
+
     const int length = doc->characterCount() - 1;
     if (std::max(selectionAnchor, selectionPosition) <= length && selectionAnchor != selectionPosition) {
         QTextCursor restored(doc);
@@ -252,6 +258,8 @@ void SourceTextReader::render(bool scrollAfter)
 
 void SourceTextReader::scrollToSelectedPage(bool force)
 {
+    if (!force && m_lastPage == m_inputs.selectedPage)
+        return; // nothing moves, so the focused mark need not be placed
     const SourceTextReaderInputs& in = m_inputs;
     const sourcetext::FocusIDs focus{in.focusedAnnotationID, in.focusedQuestionID, in.focusedCitationID};
     const auto focused = sourcetext::focusedMarkRange(m_spans, in.content.sections, in.selectedPage, in.annotations,

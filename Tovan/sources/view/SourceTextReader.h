@@ -108,6 +108,7 @@ private:
     SourceTextReaderInputs m_inputs;
     QList<SourceTextSectionSpan> m_spans;
     QString m_renderSignature;
+    sourcetext::SectionTextHashes m_sectionHashes;
     qint64 m_lastPage = 0;
     int m_renderCount = 0;
     std::optional<sourcetext::Utf16Range> m_lastScrolled;

@@ -1,0 +1,50 @@
+#pragma once
+
+// Wall and processor time of a piece of work, as the bench programs print them.
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <algorithm>
+#include <ctime>
+#include <vector>
+
+namespace tovan::benchtiming {
+
+// Processor time of this thread, which a busy machine inflates far less than wall time.
+inline double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+struct Figure {
+    double wall = 0;
+    double cpu = 0;
+};
+
+// Medians of wall and processor time over `runs`.
+template <typename F> Figure median(int runs, F&& f)
+{
+    std::vector<double> walls, cpus;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer t;
+        const double cpu = threadCpuMs();
+        t.start();
+        f();
+        walls.push_back(t.nsecsElapsed() / 1e6);
+        cpus.push_back(threadCpuMs() - cpu);
+    }
+    std::sort(walls.begin(), walls.end());
+    std::sort(cpus.begin(), cpus.end());
+    return {walls[walls.size() / 2], cpus[cpus.size() / 2]};
+}
+
+inline QString ms(const Figure& f, int decimals = 2)
+{
+    return QString::number(f.wall, 'f', decimals) + QStringLiteral(" ms wall, ") + QString::number(f.cpu, 'f', decimals)
+         + QStringLiteral(" ms processor");
+}
+
+} // namespace tovan::benchtiming
