@@ -1,5 +1,5 @@
 // Renders the text reader offscreen into PNGs (highlights, a question, a focused citation and the
-// query's hits) so its look can be checked by eye:
+// query's hits; a selected passage with its toolbar) so its look can be checked by eye:
 //   bench_render_text_reader <folder> [--scale N] [--only name]
 
 #include "PictureProgram.h"
@@ -8,6 +8,9 @@
 #include "sources/view/SourceTextReader.h"
 
 #include <QHBoxLayout>
+#include <QTextBrowser>
+#include <QTextCursor>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace tovan;
@@ -73,6 +76,27 @@ QList<pictures::Picture> readerPictures()
                      auto* reader = new SourceTextReader(stage);
                      reader->setInputs(readerInputs());
                      layout->addWidget(reader, 1);
+                 }});
+    // A passage selected in the second section, with the toolbar over it.
+    list.append({QStringLiteral("text-reader-toolbar"), {760, 520}, [](QWidget* stage, ColorScheme) {
+                     auto* layout = new QVBoxLayout(stage);
+                     layout->setContentsMargins(0, 0, 0, 0);
+                     auto* reader = new SourceTextReader(stage);
+                     SourceTextReaderInputs in = readerInputs();
+                     in.focusedCitationID.reset();
+                     in.selectedPage = 2;
+                     in.explainSelection = [](const SourceReaderSelection&) {};
+                     reader->setInputs(in);
+                     layout->addWidget(reader, 1);
+                     QTimer::singleShot(0, reader, [reader] {
+                         const auto& span = reader->spans().at(1);
+                         const QString& text = reader->inputs().content.sections.at(1).text;
+                         const qsizetype from = span.bodyRange.location + text.indexOf(QStringLiteral("measured"));
+                         QTextCursor c(reader->textView()->document());
+                         c.setPosition(int(from));
+                         c.setPosition(int(from + 38), QTextCursor::KeepAnchor);
+                         reader->textView()->setTextCursor(c);
+                     });
                  }});
     return list;
 }

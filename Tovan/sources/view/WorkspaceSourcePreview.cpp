@@ -67,9 +67,9 @@ QLabel* captionLabel(QWidget* parent, bool equalDigits)
 {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(equalDigits ? TovanFonts::font(TovanFonts::pixelSize(TextStyle::caption), FontWeight::regular,
-                                                  FontDesign::monospaced)
-                               : TovanFonts::font(TextStyle::caption));
+    label->setFont(TovanFonts::font(TextStyle::caption));
+    if (equalDigits) // the label keeps its width as the digits change
+        label->setAlignment(Qt::AlignCenter);
     return label;
 }
 
@@ -197,6 +197,7 @@ void WorkspaceSourcePreview::buildHeader(QVBoxLayout* column)
     m_openOriginal = new QPushButton(QStringLiteral("Open original"), header);
     m_openOriginal->setObjectName(QStringLiteral("openOriginalButton"));
     m_openOriginal->setIconSize(QSize(14, 14));
+    m_openOriginal->setFont(TovanFonts::font(13));
     m_openOriginal->setFocusPolicy(Qt::TabFocus);
     connect(m_openOriginal, &QPushButton::clicked, this, [this] {
         const SourceReaderContent* content = m_model->loadedContent();
@@ -383,6 +384,7 @@ QWidget* WorkspaceSourcePreview::makeBody(Body body)
         auto* symbol = new QLabel(strip);
         symbol->setObjectName(QStringLiteral("outlineNoticeSymbol"));
         symbol->setFixedSize(13, 13);
+        m_outlineSymbol = symbol;
         row->addWidget(symbol);
         m_outlineNotice = workspacesourcepreview_detail::captionLabel(strip, false);
         m_outlineNotice->setObjectName(QStringLiteral("outlineNotice"));
@@ -462,12 +464,11 @@ void WorkspaceSourcePreview::applyLook()
         if (!symbol.isEmpty())
             button->setIcon(TovanSymbols::icon(symbol, TovanPalette::label()));
     }
-    if (m_outlineNotice) {
+    if (m_outlineNotice)
         setTextColor(m_outlineNotice, TovanPalette::secondaryLabel());
-        if (auto* symbol = m_bodyWidget ? m_bodyWidget->findChild<QLabel*>(QStringLiteral("outlineNoticeSymbol")) : nullptr)
-            symbol->setPixmap(TovanSymbols::pixmap(QStringLiteral("rectangle.on.rectangle.slash"),
-                                                   TovanPalette::secondaryLabel(), 13));
-    }
+    if (m_outlineSymbol)
+        m_outlineSymbol->setPixmap(
+            TovanSymbols::pixmap(QStringLiteral("rectangle.on.rectangle.slash"), TovanPalette::secondaryLabel(), 13));
 }
 
 void WorkspaceSourcePreview::changeEvent(QEvent* event)

@@ -137,7 +137,8 @@ private:
     QLabel* m_zoomLabel = nullptr;
     QVBoxLayout* m_bodyLayout = nullptr;
     QPointer<QWidget> m_bodyWidget;
-    QLabel* m_outlineNotice = nullptr;
+    QPointer<QLabel> m_outlineNotice;
+    QPointer<QLabel> m_outlineSymbol;
 };
 
 } // namespace tovan
