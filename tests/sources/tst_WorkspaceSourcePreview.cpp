@@ -305,8 +305,7 @@ private Q_SLOTS:
         QVERIFY(!sheet.pdfReader()->value().allowsHighlighting);
         QVERIFY(sheet.pdfReader()->value().query.isEmpty());
         QVERIFY(!sheet.pdfReader()->value().session);
-        // The count comes once the page texts are read on a worker, which a busy machine slows.
-        QTRY_COMPARE_WITH_TIMEOUT(sheet.pdfPageCount(), 3, 30000);
+        QTRY_COMPARE(sheet.pdfPageCount(), 3);
         QCOMPARE(sheet.pageLabel()->text(), QStringLiteral("Page 1 of 3"));
         QVERIFY(!sheet.previousPageButton()->isEnabled());
         QVERIFY(sheet.nextPageButton()->isEnabled());
@@ -362,7 +361,7 @@ private Q_SLOTS:
         rig.repo.signedURL.answer = rig.pdfFile(2);
         rig.clock.advance(SourceReaderModel::signedURLCheckPeriod);
         QTRY_COMPARE(sheet.body(), Body::pdf);
-        QTRY_COMPARE_WITH_TIMEOUT(sheet.pdfPageCount(), 2, 30000);
+        QTRY_COMPARE(sheet.pdfPageCount(), 2);
     }
 
     void shortcutsZoomOnlyAPDF_data()

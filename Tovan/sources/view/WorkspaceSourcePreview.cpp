@@ -98,6 +98,12 @@ QCoro::Task<void> previewRecovery(std::shared_ptr<SourceReaderModel> model)
 
 } // namespace workspacesourcepreview_detail
 
+// The PDF reader's inputs from the sheet's model, with the reports wired back to the sheet.
+struct WorkspaceSourcePreviewPDFBinding {
+    static PDFSourceReader::Value value(WorkspaceSourcePreview* sheet);
+};
+
+
 WorkspaceSourcePreview::WorkspaceSourcePreview(QUuid sourceID, const SourceRepository& repository, QWidget* parent,
                                                Services services)
     : QDialog(parent), m_services(std::move(services))
@@ -363,12 +369,8 @@ QWidget* WorkspaceSourcePreview::makeBody(Body body)
         failed->setAction(QStringLiteral("Try Again"), [this] { tryAgain(); });
         return failed;
     }
-    case Body::pdf: {
-        PDFSourceReader::Value value;
-        value.url = *m_model->signedURL();
-        value.allowsHighlighting = false;
-        return new PDFSourceReader(value, this);
-    }
+    case Body::pdf: // wired from the start: a small file may report before the first update
+        return new PDFSourceReader(WorkspaceSourcePreviewPDFBinding::value(this), this);
     case Body::slides: return new PowerPointSourceReader(*m_model->powerPointPreviewURL(), this, m_services.converter);
     case Body::outline: {
         auto* outline = new QWidget(this);
@@ -418,32 +420,37 @@ void WorkspaceSourcePreview::updateBody()
     }
     if (PowerPointSourceReader* slides = slidesReader(); slides && m_model->powerPointPreviewURL())
         slides->setURL(*m_model->powerPointPreviewURL());
-    if (PDFSourceReader* pdf = pdfReader(); pdf && m_model->signedURL()) {
-        PDFSourceReader::Value value;
-        value.url = *m_model->signedURL();
-        value.page = m_model->selectedPage();
-        value.zoomPercent = m_model->zoomPercent();
-        value.query = m_inertQuery;
-        value.allowsHighlighting = false;
-        const QPointer<WorkspaceSourcePreview> self(this);
-        const std::weak_ptr<SourceReaderModel> weak = m_model;
-        value.setPage = [weak](qint64 page) {
-            if (const auto model = weak.lock())
-                model->setSelectedPage(page);
-        };
-        value.pageCountChanged = [self](qint64 count) {
-            if (!self)
-                return;
-            self->m_pdfPageCount = std::max<qint64>(count, 1);
-            self->refreshPDFBar();
-        };
-        // The recovery holds the model, so it ends even when the sheet has closed meanwhile.
-        value.signedURLLoadFailed = [weak] {
-            if (const auto model = weak.lock())
-                async::detach(workspacesourcepreview_detail::previewRecovery(model));
-        };
-        pdf->setValue(std::move(value));
-    }
+    if (PDFSourceReader* pdf = pdfReader(); pdf && m_model->signedURL())
+        pdf->setValue(WorkspaceSourcePreviewPDFBinding::value(this));
+}
+
+PDFSourceReader::Value WorkspaceSourcePreviewPDFBinding::value(WorkspaceSourcePreview* sheet)
+{
+    const std::shared_ptr<SourceReaderModel>& model = sheet->m_model;
+    PDFSourceReader::Value value;
+    value.url = model->signedURL().value_or(QUrl());
+    value.page = model->selectedPage();
+    value.zoomPercent = model->zoomPercent();
+    value.query = sheet->m_inertQuery;
+    value.allowsHighlighting = false;
+    const QPointer<WorkspaceSourcePreview> self(sheet);
+    const std::weak_ptr<SourceReaderModel> weak = model;
+    value.setPage = [weak](qint64 page) {
+        if (const auto shared = weak.lock())
+            shared->setSelectedPage(page);
+    };
+    value.pageCountChanged = [self](qint64 count) {
+        if (!self)
+            return;
+        self->m_pdfPageCount = std::max<qint64>(count, 1);
+        self->refreshPDFBar();
+    };
+    // The recovery holds the model, so it ends even when the sheet has closed meanwhile.
+    value.signedURLLoadFailed = [weak] {
+        if (const auto shared = weak.lock())
+            async::detach(workspacesourcepreview_detail::previewRecovery(shared));
+    };
+    return value;
 }
 
 void WorkspaceSourcePreview::applyLook()

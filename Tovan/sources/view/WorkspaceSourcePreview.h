@@ -115,6 +115,7 @@ private:
     qint64 m_pdfPageCount = 1;
     QString m_inertQuery; // handed to the PDF reader; nothing writes it
     std::optional<std::stop_source> m_attached;
+    friend struct WorkspaceSourcePreviewPDFBinding;
     Body m_body = Body::loading;
     bool m_applyingLook = false;
 
