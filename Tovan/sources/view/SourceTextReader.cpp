@@ -57,13 +57,39 @@ QTextCharFormat fontFormat(const QFont& font)
     return f;
 }
 
-void mergeRange(QTextCursor& cursor, qsizetype location, qsizetype length, const QTextCharFormat& format)
+// A format laid over [start, end) of a body.
+struct FormatRun {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    QTextCharFormat format;
+};
+
+// Inserts `text` piece by piece, each piece in the base format with every run that covers it merged
+// in, in order: the same result as merging each run over the inserted text, without re-splitting
+// the document's fragments for every run.
+void insertRuns(QTextCursor& cursor, const QString& text, const QTextCharFormat& base, const QList<FormatRun>& runs)
 {
-    if (length <= 0)
-        return;
-    cursor.setPosition(int(location));
-    cursor.setPosition(int(location + length), QTextCursor::KeepAnchor);
-    cursor.mergeCharFormat(format);
+    const qsizetype length = text.size();
+    QList<qsizetype> cuts{0, length};
+    cuts.reserve(runs.size() * 2 + 2);
+    for (const FormatRun& run : runs) {
+        if (run.end <= run.start)
+            continue;
+        cuts.append(std::clamp<qsizetype>(run.start, 0, length));
+        cuts.append(std::clamp<qsizetype>(run.end, 0, length));
+    }
+    std::sort(cuts.begin(), cuts.end());
+    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+    for (qsizetype k = 0; k + 1 < cuts.size(); ++k) {
+        const qsizetype from = cuts.at(k);
+        const qsizetype to = cuts.at(k + 1);
+        QTextCharFormat format = base;
+        for (const FormatRun& run : runs) {
+            if (run.start <= from && run.end >= to && run.end > run.start)
+                format.merge(run.format);
+        }
+        cursor.insertText(text.mid(from, to - from), format);
+    }
 }
 
 } // namespace
@@ -177,26 +203,36 @@ void SourceTextReader::render(bool scrollAfter)
     const QTextCharFormat separatorFormat = fontFormat(TovanFonts::font(18));
 
     m_spans = sourcetext::sectionSpans(in.content.sections);
+    // Marks by the section whose body holds them (each lies inside one body).
+    QList<QList<sourcetext::DrawnMark>> marksBySection(m_spans.size());
+    for (const auto& mark : sourcetext::drawnMarks(m_spans, in.content.sections, in.annotations, in.questions,
+                                                    in.citations, focus)) {
+        for (qsizetype i = 0; i < m_spans.size(); ++i) {
+            const auto& body = m_spans.at(i).bodyRange;
+            if (mark.range.location >= body.location && mark.range.location < body.location + std::max<qsizetype>(body.length, 1)) {
+                marksBySection[i].append(mark);
+                break;
+            }
+        }
+    }
+
+    const QColor link = TovanPalette::link();
+    QTextCharFormat hit;
+    hit.setBackground(TovanPalette::withAlpha(TovanPalette::color(SemanticColor::teal), 0.2));
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
     cursor.setBlockFormat(labelBlock);
-    for (const SourceReaderSection& section : in.content.sections) {
+    for (qsizetype i = 0; i < in.content.sections.size(); ++i) {
+        const SourceReaderSection& section = in.content.sections.at(i);
+        const qsizetype bodyStart = m_spans.at(i).bodyRange.location;
         cursor.setBlockFormat(labelBlock);
         cursor.insertText(sourcetext::displayText(section.label), labelFormat);
         cursor.insertBlock(bodyBlock, baseFormat);
-        cursor.insertText(sourcetext::displayText(section.text), baseFormat);
-        if (!section.text.endsWith(u'\n'))
-            cursor.insertBlock(bodyBlock, QTextCharFormat());
-        cursor.insertBlock(bodyBlock, separatorFormat);
-        cursor.setBlockFormat(labelBlock);
-    }
 
-    // Line styles and web addresses, section by section.
-    const QColor link = TovanPalette::link();
-    for (qsizetype i = 0; i < m_spans.size(); ++i) {
-        const auto& body = m_spans.at(i).bodyRange;
-        const QString& text = in.content.sections.at(i).text;
-        for (const auto& line : sourcetext::styledLines(text)) {
+        // Everything drawn over the body, in drawing order: line styles, web addresses, query hits,
+        // then the marks, so that where they overlap the later one's colour and link win.
+        QList<FormatRun> runs;
+        for (const auto& line : sourcetext::styledLines(section.text)) {
             QTextCharFormat f;
             switch (line.style) {
             case sourcetext::LineStyle::heading1: f = fontFormat(TovanFonts::font(24, FontWeight::bold)); break;
@@ -207,32 +243,33 @@ void SourceTextReader::render(bool scrollAfter)
                 f.setBackground(TovanPalette::withAlpha(TovanPalette::quaternaryLabel(), 0.1));
                 break;
             }
-            mergeRange(cursor, body.location + line.range.location, line.range.length, f);
+            runs.append({line.range.location, line.range.location + line.range.length, f});
         }
-        for (const auto& address : sourcetext::webAddresses(text)) {
+        for (const auto& address : sourcetext::webAddresses(section.text)) {
             QTextCharFormat f;
             f.setAnchor(true);
             f.setAnchorHref(address.url.toString(QUrl::FullyEncoded));
             f.setForeground(link);
             f.setFontUnderline(true);
-            mergeRange(cursor, body.location + address.range.location, address.range.length, f);
+            runs.append({address.range.location, address.range.location + address.range.length, f});
         }
-        QTextCharFormat hit;
-        hit.setBackground(TovanPalette::withAlpha(TovanPalette::color(SemanticColor::teal), 0.2));
-        for (const auto& r : sourcetext::queryHits(text, in.query))
-            mergeRange(cursor, body.location + r.location, r.length, hit);
-    }
+        for (const auto& r : sourcetext::queryHits(section.text, in.query))
+            runs.append({r.location, r.location + r.length, hit});
+        for (const auto& mark : marksBySection.at(i)) {
+            QTextCharFormat f;
+            f.setBackground(markColor(mark));
+            f.setAnchor(true);
+            f.setAnchorHref(sourcetext::markLink(mark.kind, mark.id));
+            f.setFontUnderline(false);
+            f.setForeground(label);
+            runs.append({mark.range.location - bodyStart, mark.range.location - bodyStart + mark.range.length, f});
+        }
+        insertRuns(cursor, sourcetext::displayText(section.text), baseFormat, runs);
 
-    // Marks last: where they overlap, the later one's colour and link win.
-    for (const auto& mark : sourcetext::drawnMarks(m_spans, in.content.sections, in.annotations, in.questions,
-                                                    in.citations, focus)) {
-        QTextCharFormat f;
-        f.setBackground(markColor(mark));
-        f.setAnchor(true);
-        f.setAnchorHref(sourcetext::markLink(mark.kind, mark.id));
-        f.setFontUnderline(false);
-        f.setForeground(label);
-        mergeRange(cursor, mark.range.location, mark.range.length, f);
+        if (!section.text.endsWith(u'\n'))
+            cursor.insertBlock(bodyBlock, QTextCharFormat());
+        cursor.insertBlock(bodyBlock, separatorFormat);
+        cursor.setBlockFormat(labelBlock);
     }
     cursor.endEditBlock();
 
