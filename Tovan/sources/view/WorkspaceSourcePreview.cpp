@@ -239,6 +239,8 @@ void WorkspaceSourcePreview::buildNoticeBar(QVBoxLayout* column)
     m_noticeText = captionLabel(m_notice, false);
     m_noticeText->setObjectName(QStringLiteral("previewNoticeText"));
     m_noticeText->setWordWrap(true);
+    // Two lines at most; the rest is cut.
+    m_noticeText->setMaximumHeight(2 * m_noticeText->fontMetrics().lineSpacing() + 1);
     m_noticeText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     row->addWidget(m_noticeText, 1);
     auto* dismiss = new QPushButton(QStringLiteral("Dismiss"), m_notice);
