@@ -3,7 +3,8 @@
 #include "TestRegistry.h"
 
 #include "platform/office/LibreOfficeConverter.h"
-#include "sources/model/PowerPointView.h"
+#include "sources/model/SourceReaderSelection.h"
+#include "sources/model/SourceSwitcherArrow.h"
 #include "sources/view/PowerPointSourceReader.h"
 #include "sources/view/TovanPDFView.h"
 
@@ -111,8 +112,7 @@ private Q_SLOTS:
         QCOMPARE(powerPointView::allCases.size(), 2u);
         QCOMPARE(powerPointView::rawValue(PowerPointView::slides), QStringLiteral("slides"));
         QCOMPARE(powerPointView::rawValue(PowerPointView::outline), QStringLiteral("outline"));
-        QCOMPARE(powerPointView::fromRaw(QStringLiteral("outline")), std::optional(PowerPointView::outline));
-        QCOMPARE(powerPointView::fromRaw(QStringLiteral("Slides")), std::nullopt);
+        QCOMPARE(powerPointView::allCases.front(), PowerPointView::slides);
     }
 
     void switcherArrows()

@@ -1,24 +1,6 @@
-#include "sources/model/PowerPointView.h"
+#include "sources/model/SourceSwitcherArrow.h"
 
 namespace tovan {
-
-QString powerPointView::rawValue(PowerPointView view)
-{
-    switch (view) {
-    case PowerPointView::slides: return QStringLiteral("slides");
-    case PowerPointView::outline: return QStringLiteral("outline");
-    }
-    return {};
-}
-
-std::optional<PowerPointView> powerPointView::fromRaw(const QString& raw)
-{
-    for (const PowerPointView view : allCases) {
-        if (rawValue(view) == raw)
-            return view;
-    }
-    return std::nullopt;
-}
 
 QPainterPath sourceSwitcherArrow::filled(const QRectF& rect)
 {
