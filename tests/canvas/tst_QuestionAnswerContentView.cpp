@@ -110,6 +110,20 @@ private slots:
         QVERIFY(!rig.view->showsOlderContextNotice());
     }
 
+    void simplifyingRowShowsWhileASimplerAnswerIsMade()
+    {
+        ContentRig rig;
+        rig.build(tovan::test::questionWith(CanvasAnswerStatus::ready, QStringLiteral("Saved")), {}, std::nullopt,
+                  std::nullopt, QuestionAnswerLens::simpler);
+        QCOMPARE(rig.view->contentKind(), ContentKind::simplifying);
+        rig.view->show();
+        auto* row = rig.view->findChild<QWidget*>(QStringLiteral("simplifying"));
+        QVERIFY(row);
+        QVERIFY(row->isVisible());
+        QVERIFY(row->height() > 0);
+        QCOMPARE(rig.view->shownStatusLine(), StatusLine::none);
+    }
+
     void thinkingPlaceholderKeepsItsMinimumHeight()
     {
         ContentRig rig;

@@ -141,6 +141,19 @@ private slots:
         QCOMPARE(rig.log.calls.size(), 2);
     }
 
+    void simplerLensWithoutSimplerTextShowsTheSimplifyingRow()
+    {
+        ExpandedRig rig;
+        rig.build(expandedValues(), tovan::CanvasCardState{false, {}, {}, QuestionAnswerLens::simpler});
+        rig.view->show();
+        QCOMPARE(rig.view->answerContent()->contentKind(), tovan::questionAnswer::ContentKind::simplifying);
+        auto* row = rig.view->answerContent()->findChild<QWidget*>(QStringLiteral("simplifying"));
+        QVERIFY(row);
+        QVERIFY(row->isVisible());
+        QVERIFY(row->height() > 0);
+        QVERIFY(rig.view->answerContent()->height() >= row->height());
+    }
+
     void editorCancelAndSave()
     {
         ExpandedRig rig;

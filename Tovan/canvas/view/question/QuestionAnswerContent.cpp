@@ -106,8 +106,13 @@ QWidget* symbolText(const QString& symbol, const QString& text, const QFont& fon
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(int(std::round(font.pixelSize() * 0.4)));
     const int size = qMax(8, font.pixelSize());
-    row->addWidget(symbolLabel(symbol, color, size, box), 0, Qt::AlignTop);
+    // The symbol sits on the first line of the text.
+    auto* icon = symbolLabel(symbol, color, size, box);
+    icon->setFixedSize(size, int(std::ceil(QFontMetricsF(font).height())));
+    icon->setAlignment(Qt::AlignCenter);
+    row->addWidget(icon, 0, Qt::AlignTop);
     auto* label = plainLabel(text, font, color, true, box);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setObjectName(QStringLiteral("message"));
     row->addWidget(label, 1);
     return box;
@@ -367,7 +372,7 @@ QWidget* QuestionAnswerContent::makeNotice(QWidget* parent)
     row->addWidget(symbolText(QStringLiteral("clock.arrow.circlepath"),
                               QStringLiteral("This answer uses older context. Re-answer before continuing this thread."),
                               captionFont(), questionView::role(SemanticColor::red, this), notice),
-                   1);
+                   1, Qt::AlignVCenter);
     row->addSpacing(4);
     auto* button = new QuestionReanswerButton(
         [this] {
@@ -400,7 +405,10 @@ QWidget* QuestionAnswerContent::makeStatusLine(questionAnswer::StatusLine line, 
     const QColor red = questionView::role(SemanticColor::red, this);
     row->setSpacing(8);
     const QFont caption = captionFont();
-    row->addWidget(symbolLabel(QStringLiteral("exclamationmark.triangle"), red, caption.pixelSize(), box), 0, Qt::AlignTop);
+    auto* warning = symbolLabel(QStringLiteral("exclamationmark.triangle"), red, caption.pixelSize(), box);
+    warning->setFixedSize(caption.pixelSize(), int(std::ceil(QFontMetricsF(caption).height())));
+    warning->setAlignment(Qt::AlignCenter);
+    row->addWidget(warning, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(5);
     auto* first = plainLabel(QStringLiteral("The latest answer attempt failed. The prior saved answer is still shown."),
@@ -438,8 +446,14 @@ QStringList QuestionAnswerContent::shownMessages() const
     return out;
 }
 
-bool QuestionAnswerContent::hasHeightForWidth() const { return true; }
+bool QuestionAnswerContent::hasHeightForWidth() const { return m_column->hasHeightForWidth(); }
 
-int QuestionAnswerContent::heightForWidth(int width) const { return m_column->totalHeightForWidth(width); }
+int QuestionAnswerContent::heightForWidth(int width) const
+{
+    // Bodies without wrapped text (the simplifying row) have one height whatever the width.
+    if (!m_column->hasHeightForWidth())
+        return m_column->totalSizeHint().height();
+    return m_column->totalHeightForWidth(width);
+}
 
 } // namespace tovan

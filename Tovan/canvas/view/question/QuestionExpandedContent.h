@@ -5,6 +5,7 @@
 #include "contracts/canvas/CanvasDeleteMode.h"
 #include "contracts/canvas/CanvasLearningGap.h"
 #include "contracts/canvas/CanvasQuestion.h"
+#include "canvas/view/question/QuestionInlineEditor.h"
 #include "foundation/ContinuousClock.h"
 
 #include <QPointer>
@@ -23,7 +24,7 @@ class ExpandedToolbarDeleteMenu;
 class QuestionAnswerContent;
 class QuestionAnswerTabs;
 class QuestionDeleteConfirmation;
-class QuestionInlineEditor;
+
 class QuestionSuggestionList;
 
 // What the opened card shows of its question, as the canvas hands it over on each redraw.

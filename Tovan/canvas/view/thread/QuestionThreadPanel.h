@@ -5,6 +5,7 @@
 #include "contracts/canvas/CanvasLearningGap.h"
 #include "contracts/canvas/CanvasQuestion.h"
 #include "contracts/canvas/NotebookCanvasSnapshot.h"
+#include "canvas/view/question/QuestionReanswerButton.h"
 #include "foundation/ContinuousClock.h"
 
 #include <QAbstractButton>
@@ -21,7 +22,7 @@ namespace tovan {
 
 class QuestionAnswerContent;
 class QuestionAnswerTabs;
-class QuestionReanswerButton;
+
 class QuestionSuggestionList;
 class QuestionThreadPanel;
 class ThreadAnswerState;
