@@ -152,7 +152,7 @@ ExpandedToolbarDeleteMenu::ExpandedToolbarDeleteMenu(double interfaceScale, std:
     setText(QStringLiteral("Delete"));
     setToolTip(QStringLiteral("Delete"));
     setAccessibleName(QStringLiteral("Delete"));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     applyPointingHandCursor(this);
     m_fade->setOnStep([this] { updateGeometry(); });
     connect(this, &QAbstractButton::clicked, this, &ExpandedToolbarDeleteMenu::toggleOptions);

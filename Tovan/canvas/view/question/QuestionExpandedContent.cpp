@@ -187,11 +187,11 @@ void QuestionExpandedContent::buildHeader()
     };
     for (const Item& item : items) {
         auto* button = new ExpandedToolbarActionButton(item.title, item.symbol, false, s, item.action, m_header);
-        toolbar->addWidget(button);
+        toolbar->addWidget(button, 0, Qt::AlignVCenter);
         m_toolbar.append(button);
     }
     m_deleteMenu = new ExpandedToolbarDeleteMenu(s, [this](CanvasDeleteMode mode) { chooseDelete(mode); }, m_header);
-    toolbar->addWidget(m_deleteMenu);
+    toolbar->addWidget(m_deleteMenu, 0, Qt::AlignVCenter);
     row->addLayout(toolbar);
     m_outer->addWidget(m_header);
 }
