@@ -25,12 +25,6 @@ constexpr int kMaxLines = 3;
 
 QFont promptFont(double s) { return questionView::font(11.5, FontWeight::semibold, FontDesign::system, s); }
 
-QColor mix(const QColor& a, const QColor& b, double t)
-{
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
-                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
-}
 } // namespace questionSuggestionListDetail
 
 QuestionSuggestionRow::QuestionSuggestionRow(QString prompt, QuestionSuggestionList* list)
@@ -124,8 +118,8 @@ void QuestionSuggestionRow::paintEvent(QPaintEvent*)
     const double t = m_fade->value();
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const QPainterPath shape = kit::continuousRoundedRect(box, kRadius * s);
-    painter.fillPath(shape, mix(fillColor(false), fillColor(true), t));
-    painter.strokePath(shape, QPen(mix(borderColor(false), borderColor(true), t), 1));
+    painter.fillPath(shape, questionView::blend(fillColor(false), fillColor(true), t));
+    painter.strokePath(shape, QPen(questionView::blend(borderColor(false), borderColor(true), t), 1));
 
     const double left = kPaddingX * s;
     const double top = kPaddingY * s;

@@ -24,6 +24,8 @@ QColor role(SemanticColor role, const QWidget* widget);
 ColorScheme schemeOf(const QWidget* widget);
 // A system-table font at `size` × `scale` pixels.
 QFont font(double size, FontWeight weight, FontDesign design = FontDesign::system, double scale = 1);
+// `from` moved toward `to` by `t` (0 … 1), alpha included.
+QColor blend(const QColor& from, const QColor& to, double t);
 // Sets letter spacing in pixels on a copy of `font`.
 QFont tracked(QFont font, double tracking);
 

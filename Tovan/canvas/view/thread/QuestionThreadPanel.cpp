@@ -64,7 +64,8 @@ QLabel* threadLabel(const QString& text, const QFont& font, const QColor& color,
 // Child rows.
 
 ThreadChildRow::ThreadChildRow(const CanvasQuestion& child, QuestionThreadPanel* panel, QWidget* parent)
-    : QAbstractButton(parent), m_id(child.id), m_edge(child.edgeType), m_panel(panel)
+    : QAbstractButton(parent), m_id(child.id), m_edge(child.edgeType), m_panel(panel),
+      m_fade(new questionView::HoverFade(this, 0.14))
 {
     setAccessibleName(child.questionText);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -124,10 +125,10 @@ void ThreadChildRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool hovered = m_panel && m_panel->hoveredChildID() == m_id;
+    const double t = m_fade->value();
     const QPainterPath shape = kit::continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 9);
-    painter.fillPath(shape, fillColor(hovered));
-    painter.strokePath(shape, QPen(borderColor(hovered), 1));
+    painter.fillPath(shape, questionView::blend(fillColor(false), fillColor(true), t));
+    painter.strokePath(shape, QPen(questionView::blend(borderColor(false), borderColor(true), t), 1));
 }
 
 void ThreadChildRow::enterEvent(QEnterEvent* event)
@@ -425,7 +426,7 @@ void QuestionThreadPanel::childHoverChanged(const QUuid& id, bool inside)
     else if (m_hoveredChild == id)
         m_hoveredChild.reset();
     for (ThreadChildRow* row : childRows())
-        row->update();
+        row->m_fade->setOn(m_hoveredChild == row->childID());
 }
 
 } // namespace tovan

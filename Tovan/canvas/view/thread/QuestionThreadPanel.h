@@ -20,6 +20,10 @@ class QVBoxLayout;
 
 namespace tovan {
 
+namespace questionView {
+class HoverFade;
+}
+
 class QuestionAnswerContent;
 class QuestionAnswerTabs;
 
@@ -66,9 +70,11 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
+    friend class QuestionThreadPanel;
     QUuid m_id;
     std::optional<CanvasEdgeType> m_edge;
     QPointer<QuestionThreadPanel> m_panel;
+    questionView::HoverFade* m_fade;
 };
 
 // The selected question read in full beside an open source: relationship and answer state, the
