@@ -47,7 +47,6 @@ QuestionInlineEditor::QuestionInlineEditor(const QString& text, std::function<vo
     auto* cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     auto* saveButton = new QPushButton(QStringLiteral("Save"), this);
     saveButton->setDefault(true);
-    saveButton->setToolTip(QStringLiteral("Save (Ctrl+Return)"));
     applyPointingHandCursor(cancelButton);
     applyPointingHandCursor(saveButton);
     connect(cancelButton, &QPushButton::clicked, this, [this] {
