@@ -461,10 +461,10 @@ void WorkspaceSourcePreview::applyLook()
     QPalette p = palette();
     p.setColor(QPalette::Window, TovanPalette::windowBackground());
     setPalette(p);
-    setTextColor(m_title, TovanPalette::label());
-    setTextColor(m_kind, TovanPalette::secondaryLabel());
-    setTextColor(m_noticeText, TovanPalette::label());
-    setTextColor(m_dismiss, TovanPalette::link());
+    workspacesourcepreview_detail::setTextColor(m_title, TovanPalette::label());
+    workspacesourcepreview_detail::setTextColor(m_kind, TovanPalette::secondaryLabel());
+    workspacesourcepreview_detail::setTextColor(m_noticeText, TovanPalette::label());
+    workspacesourcepreview_detail::setTextColor(m_dismiss, TovanPalette::link());
     m_noticeSymbol->setPixmap(
         TovanSymbols::pixmap(QStringLiteral("exclamationmark.triangle.fill"), TovanPalette::color(SemanticColor::orange), 14));
     m_openOriginal->setIcon(TovanSymbols::icon(QStringLiteral("arrow.up.right.square"), TovanPalette::label()));
@@ -474,7 +474,7 @@ void WorkspaceSourcePreview::applyLook()
             button->setIcon(TovanSymbols::icon(symbol, TovanPalette::label()));
     }
     if (m_outlineNotice)
-        setTextColor(m_outlineNotice, TovanPalette::secondaryLabel());
+        workspacesourcepreview_detail::setTextColor(m_outlineNotice, TovanPalette::secondaryLabel());
     if (m_outlineSymbol)
         m_outlineSymbol->setPixmap(
             TovanSymbols::pixmap(QStringLiteral("rectangle.on.rectangle.slash"), TovanPalette::secondaryLabel(), 13));
