@@ -13,7 +13,7 @@
 
 namespace tovan::pictures {
 
-class OfflineCanvasRepository final : public NotebookCanvasRepository {
+class OfflineCanvasRepository : public NotebookCanvasRepository {
 public:
     template <typename T> static QCoro::Task<T> unavailable()
     {

@@ -50,7 +50,7 @@ NotebookCanvasSnapshot notebookOf(int n, const QUuid& canvas)
 }
 
 // Hands over the snapshot on the next turn of the event loop and notes when it did.
-class TimedRepository final : public NotebookCanvasRepository {
+class TimedRepository final : public OfflineCanvasRepository {
 public:
     TimedRepository(NotebookCanvasSnapshot snapshot, QElapsedTimer& clock, qint64& arrivedAt)
         : m_snapshot(std::move(snapshot)), m_clock(clock), m_arrivedAt(arrivedAt)
@@ -65,49 +65,6 @@ public:
         arrivedAt = clock.nsecsElapsed();
         co_return snapshot;
     }
-    QCoro::Task<CanvasPrinciplesResponse> fetchPrinciples(QUuid, bool, std::stop_token) const override
-    {
-        return OfflineCanvasRepository::unavailable<CanvasPrinciplesResponse>();
-    }
-    RailwayEventStream streamQuestion(const CanvasQuestionCreateRequest&) const override
-    {
-        return OfflineCanvasRepository::failedStream();
-    }
-    RailwayEventStream streamAnswer(QUuid, bool) const override { return OfflineCanvasRepository::failedStream(); }
-    QCoro::Task<CanvasSimplerResponse> requestSimplerAnswer(QUuid, std::stop_token) const override
-    {
-        return OfflineCanvasRepository::unavailable<CanvasSimplerResponse>();
-    }
-    QCoro::Task<CanvasFollowupBackfillResponse> generateFollowups(QUuid, std::stop_token) const override
-    {
-        return OfflineCanvasRepository::unavailable<CanvasFollowupBackfillResponse>();
-    }
-    QCoro::Task<CanvasQuestion> updateQuestionText(QUuid, QString, std::stop_token) const override
-    {
-        return OfflineCanvasRepository::unavailable<CanvasQuestion>();
-    }
-    QCoro::Task<CanvasMutationResponse> saveQuestionPosition(QUuid, std::optional<double>, std::optional<double>,
-                                                             std::stop_token) const override
-    {
-        return OfflineCanvasRepository::unavailable<CanvasMutationResponse>();
-    }
-    QCoro::Task<CanvasMutationResponse> setSavedAsFlashcard(QUuid, bool, std::stop_token) const override
-    {
-        return OfflineCanvasRepository::unavailable<CanvasMutationResponse>();
-    }
-    QCoro::Task<CanvasMutationResponse> setSavedAsNote(QUuid, bool, std::stop_token) const override
-    {
-        return OfflineCanvasRepository::unavailable<CanvasMutationResponse>();
-    }
-    QCoro::Task<CanvasMutationResponse> autoSpace(QUuid, std::stop_token) const override
-    {
-        return OfflineCanvasRepository::unavailable<CanvasMutationResponse>();
-    }
-    QCoro::Task<CanvasMutationResponse> deleteQuestion(QUuid, CanvasDeleteMode, std::stop_token) const override
-    {
-        return OfflineCanvasRepository::unavailable<CanvasMutationResponse>();
-    }
-
 private:
     NotebookCanvasSnapshot m_snapshot;
     QElapsedTimer& m_clock;

@@ -44,7 +44,7 @@ CanvasQuestion sampleQuestion(int n, const QString& text, std::optional<int> par
 }
 
 // Loads never, fails at once, or loads a small notebook.
-class PictureCanvasRepository final : public NotebookCanvasRepository {
+class PictureCanvasRepository final : public OfflineCanvasRepository {
 public:
     enum class Reply { never, failure, notebook };
     explicit PictureCanvasRepository(Reply reply) : m_reply(reply) { }
@@ -68,49 +68,6 @@ public:
                               sampleQuestion(6, QStringLiteral("What is Rayleigh scattering?"), 1)};
         co_return snapshot;
     }
-    QCoro::Task<CanvasPrinciplesResponse> fetchPrinciples(QUuid, bool, std::stop_token) const override
-    {
-        return OfflineCanvasRepository::unavailable<CanvasPrinciplesResponse>();
-    }
-    RailwayEventStream streamQuestion(const CanvasQuestionCreateRequest&) const override
-    {
-        return OfflineCanvasRepository::failedStream();
-    }
-    RailwayEventStream streamAnswer(QUuid, bool) const override { return OfflineCanvasRepository::failedStream(); }
-    QCoro::Task<CanvasSimplerResponse> requestSimplerAnswer(QUuid, std::stop_token) const override
-    {
-        return OfflineCanvasRepository::unavailable<CanvasSimplerResponse>();
-    }
-    QCoro::Task<CanvasFollowupBackfillResponse> generateFollowups(QUuid, std::stop_token) const override
-    {
-        return OfflineCanvasRepository::unavailable<CanvasFollowupBackfillResponse>();
-    }
-    QCoro::Task<CanvasQuestion> updateQuestionText(QUuid, QString, std::stop_token) const override
-    {
-        return OfflineCanvasRepository::unavailable<CanvasQuestion>();
-    }
-    QCoro::Task<CanvasMutationResponse> saveQuestionPosition(QUuid, std::optional<double>, std::optional<double>,
-                                                             std::stop_token) const override
-    {
-        return OfflineCanvasRepository::unavailable<CanvasMutationResponse>();
-    }
-    QCoro::Task<CanvasMutationResponse> setSavedAsFlashcard(QUuid, bool, std::stop_token) const override
-    {
-        return OfflineCanvasRepository::unavailable<CanvasMutationResponse>();
-    }
-    QCoro::Task<CanvasMutationResponse> setSavedAsNote(QUuid, bool, std::stop_token) const override
-    {
-        return OfflineCanvasRepository::unavailable<CanvasMutationResponse>();
-    }
-    QCoro::Task<CanvasMutationResponse> autoSpace(QUuid, std::stop_token) const override
-    {
-        return OfflineCanvasRepository::unavailable<CanvasMutationResponse>();
-    }
-    QCoro::Task<CanvasMutationResponse> deleteQuestion(QUuid, CanvasDeleteMode, std::stop_token) const override
-    {
-        return OfflineCanvasRepository::unavailable<CanvasMutationResponse>();
-    }
-
 private:
     Reply m_reply;
 };
