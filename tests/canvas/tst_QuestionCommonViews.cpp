@@ -14,7 +14,7 @@ using tovan::QuestionAnswerLens;
 
 Q_DECLARE_METATYPE(std::optional<int>)
 
-class QuestionSharedPieces : public QObject {
+class QuestionCommonViewsTest : public QObject {
     Q_OBJECT
 
     struct TabsRecord {
@@ -23,7 +23,7 @@ class QuestionSharedPieces : public QObject {
         QStringList order;
     };
 
-    static tovan::QuestionAnswerTabs* sharedPiecesTabs(TabsRecord& record, qsizetype count = 0, double scale = 1,
+    static tovan::QuestionAnswerTabs* commonViewsTabs(TabsRecord& record, qsizetype count = 0, double scale = 1,
                                                        std::optional<double> inset = std::nullopt,
                                                        double horizontalPadding = 30)
     {
@@ -58,17 +58,17 @@ private slots:
         QFETCH(int, count);
         QFETCH(QString, text);
         TabsRecord record;
-        std::unique_ptr<tovan::QuestionAnswerTabs> tabs(sharedPiecesTabs(record, count));
+        std::unique_ptr<tovan::QuestionAnswerTabs> tabs(commonViewsTabs(record, count));
         QCOMPARE(tabs->countText(), text);
     }
 
     void tabsLeadingInset()
     {
         TabsRecord record;
-        std::unique_ptr<tovan::QuestionAnswerTabs> inset(sharedPiecesTabs(record, 0, 1.4, 30.0));
+        std::unique_ptr<tovan::QuestionAnswerTabs> inset(commonViewsTabs(record, 0, 1.4, 30.0));
         QCOMPARE(inset->leadingPadding(), 30 - 11.2);
         QCOMPARE(inset->trailingPadding(), 42.0);
-        std::unique_ptr<tovan::QuestionAnswerTabs> plain(sharedPiecesTabs(record, 0, 1.4, std::nullopt));
+        std::unique_ptr<tovan::QuestionAnswerTabs> plain(commonViewsTabs(record, 0, 1.4, std::nullopt));
         QCOMPARE(plain->leadingPadding(), 42.0);
         QCOMPARE(plain->rowHeight(), 46 * 1.4);
         plain->resize(600, int(plain->rowHeight()));
@@ -78,7 +78,7 @@ private slots:
     void tappingBindsThenSelectsEvenTheCurrentTab()
     {
         TabsRecord record;
-        std::unique_ptr<tovan::QuestionAnswerTabs> tabs(sharedPiecesTabs(record));
+        std::unique_ptr<tovan::QuestionAnswerTabs> tabs(commonViewsTabs(record));
         tabs->tab(QuestionAnswerLens::answer)->click();
         QCOMPARE(record.selected, QList<QuestionAnswerLens>{QuestionAnswerLens::answer});
         tabs->tab(QuestionAnswerLens::simpler)->click();
@@ -92,7 +92,7 @@ private slots:
     void tabHoverHandsOver()
     {
         TabsRecord record;
-        std::unique_ptr<tovan::QuestionAnswerTabs> tabs(sharedPiecesTabs(record));
+        std::unique_ptr<tovan::QuestionAnswerTabs> tabs(commonViewsTabs(record));
         tabs->tabHoverChanged(QuestionAnswerLens::answer, true);
         tabs->tabHoverChanged(QuestionAnswerLens::simpler, true);
         // "Answer" reports its exit after "Simpler" took the hover.
@@ -243,5 +243,5 @@ private slots:
     }
 };
 
-TOVAN_TEST(QuestionSharedPieces)
-#include "tst_QuestionSharedPieces.moc"
+TOVAN_TEST(QuestionCommonViewsTest)
+#include "tst_QuestionCommonViews.moc"
