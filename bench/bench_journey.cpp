@@ -3,6 +3,7 @@
 // Per round: sign in (the callback handed to the app) until the workspace list has loaded and its
 // screen has painted, then a route link to the first notebook until its screen has painted, then
 // sign out. Prints the median and the slowest of each, in milliseconds.
+// A route's figure ends with the first frame of the canvas painted with the notebook's cards.
 
 #include "StandinBrowser.h"
 #include "StandinServer.h"
@@ -16,6 +17,8 @@
 #include "app/signin/AuthenticationView.h"
 #include "app/signin/TovanSignInScreen.h"
 #include "app/signin/TovanWelcomeScreen.h"
+#include "canvas/view/NotebookCanvasView.h"
+#include "canvas/view/layer/NotebookCanvasLayer.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/UuidText.h"
 #include "ui-kit/TovanMotionPreference.h"
@@ -26,6 +29,7 @@
 #include <QMainWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -39,6 +43,8 @@ public:
     void cancel() override {}
 };
 
+namespace benchjourney_detail {
+
 // Notes when a widget has painted since it was armed.
 class PaintWatch : public QObject {
 public:
@@ -51,15 +57,47 @@ public:
     }
 };
 
+// Notes the first paint of a canvas that shows a loaded notebook with its cards, wherever it is.
+class CanvasFrameWatch : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (painted || event->type() != QEvent::Paint)
+            return false;
+        auto* layer = qobject_cast<NotebookCanvasLayer*>(watched->parent());
+        if (!layer || watched != layer->viewport() || layer->visibleNodes().isEmpty())
+            return false;
+        for (QObject* up = layer->parent(); up; up = up->parent())
+            if (auto* canvas = qobject_cast<NotebookCanvasView*>(up)) {
+                painted = canvas->content() == NotebookCanvasView::Content::loaded;
+                break;
+            }
+        return false;
+    }
+};
+
 template <typename T> T* visible(QWidget* window)
 {
     auto* widget = window ? window->findChild<T*>() : nullptr;
     return widget && widget->isVisible() ? widget : nullptr;
 }
 
+// Runs the event loop until `done` holds, waking only for events (a fixed polling sleep would add
+// up to its period to every figure); false after ten seconds.
 bool waitFor(const std::function<bool()>& done)
 {
-    return QTest::qWaitFor(done, 10000);
+    QElapsedTimer deadline;
+    deadline.start();
+    QTimer wake;
+    wake.start(100);
+    while (!done()) {
+        if (deadline.hasExpired(10000))
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
 }
 
 // The screen now shown has painted once.
@@ -81,10 +119,12 @@ double median(QList<double> values)
     std::sort(values.begin(), values.end());
     return values.isEmpty() ? 0 : values[values.size() / 2];
 }
+} // namespace benchjourney_detail
 } // namespace
 
 int main(int argc, char** argv)
 {
+    using namespace benchjourney_detail;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
@@ -146,22 +186,21 @@ int main(int argc, char** argv)
         signIns.append(sinceCallback.nsecsElapsed() / 1e6);
 
         QElapsedTimer route;
+        CanvasFrameWatch frame;
+        application.installEventFilter(&frame);
         route.start();
         app.handleOpenURL(QUrl(QStringLiteral("tovan://notebook/%1?workspace=%2").arg(uuid::lower(notebook), uuid::lower(workspace))));
-        if (!waitFor([&] {
-                const auto& d = list->navigator()->current().destination;
-                return d && d->is<HomeDestination::NotebookCanvas>();
-            })
-            || !waitForPaint(list))
-            return 5;
+        const bool framed = waitFor([&frame] { return frame.painted; });
         routes.append(route.nsecsElapsed() / 1e6);
+        application.removeEventFilter(&frame);
+        if (!framed)
+            return 5;
 
         window->findChild<RootView*>()->model().signOut();
     }
     std::printf("sign-in callback to workspace list painted: median %.1f ms, slowest %.1f ms (%d rounds)\n",
                 median(signIns), *std::max_element(signIns.begin(), signIns.end()), rounds);
-    std::printf("route link to the notebook's screen painted: median %.1f ms, slowest %.1f ms\n", median(routes),
-                *std::max_element(routes.begin(), routes.end()));
-    std::printf("(the notebook's screen is still a placeholder: the canvas is not on this build)\n");
+    std::printf("route link to the first canvas frame with the notebook's cards: median %.1f ms, slowest %.1f ms\n",
+                median(routes), *std::max_element(routes.begin(), routes.end()));
     return 0;
 }

@@ -146,6 +146,19 @@ private Q_SLOTS:
         QVERIFY(f.layer->cardItem(uuidN(6)));
     }
 
+    void aQuestionAddedLaterShowsOnItsNewCardAtOnce()
+    {
+        // As a sent question appears before the backend answers: its card must show it, not wait
+        // for the next change of the question.
+        LayerSceneFixture f;
+        f.model.upsertQuestion(makeQuestion(6, CanvasAnswerStatus::streaming, 5));
+        CanvasNodeCard* card = f.layer->cardItem(uuidN(6));
+        QVERIFY(card);
+        QCOMPARE(card->content().question.questionText, QStringLiteral("Question 6"));
+        QCOMPARE(card->content().question.answerStatus, CanvasAnswerStatus::streaming);
+        QCOMPARE(f.layer->cardItem(uuidN(5))->content().childCount, 1);
+    }
+
     void collapseHidesDescendantsWithoutMovingOthers()
     {
         LayerSceneFixture f;

@@ -15,6 +15,12 @@
 #include "app/signin/AuthenticationView.h"
 #include "app/signin/TovanSignInScreen.h"
 #include "app/signin/TovanWelcomeScreen.h"
+#include "canvas/model/NotebookCanvasModel.h"
+#include "canvas/view/NotebookCanvasView.h"
+#include "canvas/view/card/CanvasNodeCard.h"
+#include "canvas/view/composer/NotebookCanvasComposer.h"
+#include "canvas/view/layer/NotebookCanvasLayer.h"
+#include "foundation/TovanError.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/UuidText.h"
 #include "platform/supabase/KeychainSessionStore.h"
@@ -145,6 +151,55 @@ void signIn(Journey& j, bool takeShots)
 }
 
 QUuid seeded(const QString& name) { return standin::StandinStore::seedId(name); }
+
+const QString kJourneyWorkspace = QStringLiteral("workspace:Cell Biology");
+const QString kJourneyNotebook = QStringLiteral("notebook:Energy in the Cell");
+QUuid journeySeededQuestion(const QString& text) { return seeded(QStringLiteral("question:Energy in the Cell:") + text); }
+
+// A route link to the seeded notebook, as the desktop hands one over; the canvas once it has loaded.
+NotebookCanvasView* journeyOpenNotebook(Journey& j)
+{
+    j.app->handleOpenURL(QUrl(QStringLiteral("tovan://notebook/%1?workspace=%2")
+                                  .arg(uuid::lower(seeded(kJourneyNotebook)), uuid::lower(seeded(kJourneyWorkspace)))));
+    NotebookCanvasView* canvas = nullptr;
+    const bool loaded = QTest::qWaitFor(
+        [&] {
+            canvas = j.workspaces() ? qobject_cast<NotebookCanvasView*>(j.workspaces()->currentScreen()) : nullptr;
+            return canvas && canvas->isVisible() && canvas->content() == NotebookCanvasView::Content::loaded;
+        },
+        10000);
+    return loaded ? canvas : nullptr;
+}
+
+// What one answer stream did to the model, in arrival order.
+struct JourneyStreamRecord {
+    QStringList texts;             // the streamed text after each delta
+    int streamingWhileGrowing = 0; // deltas that arrived while the question showed as streaming
+    QMetaObject::Connection connection;
+    ~JourneyStreamRecord() { QObject::disconnect(connection); }
+};
+
+// Types the question into the composer and presses its send button, as the learner does; returns
+// the id the answer streams under (the card the model opened for it) and records its stream.
+QUuid journeyAsk(NotebookCanvasView* canvas, const QString& text, JourneyStreamRecord& record)
+{
+    NotebookCanvasModel& model = canvas->model();
+    record.connection = QObject::connect(&model, &NotebookCanvasModel::streamingTextEntryChanged, canvas, [&model, &record](const QUuid& id) {
+        const QString streamed = model.streamingText().value(id);
+        if (!model.streamingText().contains(id) || streamed.isEmpty() || (!record.texts.isEmpty() && record.texts.last() == streamed))
+            return;
+        record.texts.append(streamed);
+        if (const auto q = model.question(id); q && q->answerStatus == CanvasAnswerStatus::streaming)
+            ++record.streamingWhileGrowing;
+    });
+    NotebookCanvasComposerCard* composer = canvas->composer()->card();
+    composer->textField()->setFocus();
+    QTest::keyClicks(composer->textField(), text);
+    if (!composer->sendButton()->isEnabled())
+        return {};
+    QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
+    return model.selectedQuestionID().value_or(QUuid());
+}
 } // namespace
 
 class JourneyTest : public QObject {
@@ -167,16 +222,61 @@ private Q_SLOTS:
         QCOMPARE(j.account(), std::optional<QUuid>(seeded(QStringLiteral("user:learner@tovan.test"))));
         j.shot(QStringLiteral("workspaces"));
 
-        // A route link to the first notebook, as the desktop hands one over.
-        const QUuid workspace = seeded(QStringLiteral("workspace:Cell Biology"));
-        const QUuid notebook = seeded(QStringLiteral("notebook:Energy in the Cell"));
-        j.app->handleOpenURL(QUrl(QStringLiteral("tovan://notebook/%1?workspace=%2")
-                                      .arg(uuid::lower(notebook), uuid::lower(workspace))));
+        // A route link to the first notebook opens its canvas with the seeded questions' cards.
+        NotebookCanvasView* canvas = journeyOpenNotebook(j);
+        QVERIFY(canvas);
         WorkspaceListNavigator* navigator = j.workspaces()->navigator();
-        QTRY_VERIFY(navigator->current().destination && navigator->current().destination->is<HomeDestination::NotebookCanvas>());
-        QCOMPARE(navigator->current().destination->as<HomeDestination::NotebookCanvas>()->notebookID, notebook);
-        QTRY_VERIFY(j.workspaces()->currentScreen() && j.workspaces()->currentScreen()->isVisible());
-        j.shot(QStringLiteral("notebook-route"));
+        QVERIFY(navigator->current().destination && navigator->current().destination->is<HomeDestination::NotebookCanvas>());
+        QCOMPARE(navigator->current().destination->as<HomeDestination::NotebookCanvas>()->notebookID, seeded(kJourneyNotebook));
+        NotebookCanvasModel& model = canvas->model();
+        const QStringList seededTexts{QStringLiteral("What does the mitochondrion do?"),
+                                      QStringLiteral("How does the cell make ATP from glucose?")};
+        for (const QString& text : seededTexts) {
+            CanvasNodeCard* card = canvas->canvasLayer()->cardItem(journeySeededQuestion(text));
+            QVERIFY2(card, qPrintable(text));
+            QVERIFY(card->isVisible());
+            QCOMPARE(card->content().question.questionText, text);
+            QCOMPARE(card->content().question.answerStatus, CanvasAnswerStatus::ready);
+        }
+        j.shot(QStringLiteral("canvas"));
+
+        // A question typed in the composer and sent: its card opens and the answer streams into it
+        // piece by piece, paced by the stand-in, until the completed answer with its citations.
+        JourneyStreamRecord stream;
+        const QString asked = QStringLiteral("Why does the cell need oxygen to make ATP?");
+        const QUuid id = journeyAsk(canvas, asked, stream);
+        QVERIFY(!id.isNull());
+        CanvasNodeCard* card = canvas->canvasLayer()->cardItem(id);
+        QVERIFY(card);
+        QCOMPARE(card->content().question.questionText, asked);
+        QCOMPARE(model.expandedQuestionID(), std::optional<QUuid>(id));
+        QTRY_VERIFY_WITH_TIMEOUT(stream.texts.size() >= 2, 10000);
+        j.shot(QStringLiteral("answer-streaming"));
+        QTRY_VERIFY_WITH_TIMEOUT(!model.submitting(), 10000);
+        const std::optional<CanvasQuestion> answered = model.question(id);
+        QVERIFY(answered);
+        QCOMPARE(answered->answerStatus, CanvasAnswerStatus::ready);
+        QVERIFY(answered->answerText && !answered->answerText->isEmpty());
+        // Every delta grew the text the card was showing as streaming, and the pieces add up to the answer.
+        QVERIFY2(stream.texts.size() >= 3, qPrintable(stream.texts.join(QLatin1Char('|'))));
+        QCOMPARE(stream.streamingWhileGrowing, stream.texts.size());
+        for (qsizetype i = 1; i < stream.texts.size(); ++i)
+            QVERIFY(stream.texts[i].startsWith(stream.texts[i - 1]) && stream.texts[i].size() > stream.texts[i - 1].size());
+        QCOMPARE(stream.texts.last(), *answered->answerText);
+        QVERIFY(!model.streamingText().contains(id));
+        QVERIFY(!model.questionErrors().contains(id));
+        // The card shows the finished answer with its citations, quoted from the seeded sources.
+        QCOMPARE(card->content().question.answerStatus, CanvasAnswerStatus::ready);
+        QCOMPARE(card->content().question.answerText, answered->answerText);
+        const QList<CanvasCitation> citations = model.citationsByQuestion().value(id);
+        QVERIFY(!citations.isEmpty());
+        QCOMPARE(card->content().citations, citations);
+        for (const CanvasCitation& citation : citations) {
+            QCOMPARE(citation.questionId, id);
+            QVERIFY(!citation.quoteText.isEmpty());
+            QVERIFY2(answered->answerText->contains(citation.quoteText), qPrintable(citation.quoteText));
+        }
+        j.shot(QStringLiteral("answer-complete"));
 
         // What the account leaves on this computer: its cached dashboard, a reader preview, the session.
         awaitTask(navigator->refreshDirectory(std::nullopt));
@@ -197,6 +297,65 @@ private Q_SLOTS:
         if (keyring.usesMemoryFallback())
             qWarning("No secret service on this bus: the keyring entry was checked in memory only");
         j.shot(QStringLiteral("signed-out"));
+    }
+
+    void aStreamCutMidAnswerShowsTheFailureAndReanswers()
+    {
+        Journey j;
+        QVERIFY(j.start(QStringLiteral("cut-stream")));
+        signIn(j, false);
+        if (QTest::currentTestFailed())
+            return;
+        NotebookCanvasView* canvas = journeyOpenNotebook(j);
+        QVERIFY(canvas);
+        NotebookCanvasModel& model = canvas->model();
+
+        // The connection drops after the created event and three pieces of the answer.
+        j.server.faults().cutStreamAfterEvents = 4;
+        JourneyStreamRecord cut;
+        const QString asked = QStringLiteral("Why does the cell need oxygen to make ATP?");
+        const QUuid id = journeyAsk(canvas, asked, cut);
+        QVERIFY(!id.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!model.submitting(), 10000);
+        QCOMPARE(cut.texts.size(), 3);
+
+        // The question stays on the canvas with the failure on its card, not as an answer: no answer
+        // text, no citations, the streamed pieces dropped, and the composer not handed the draft back.
+        const std::optional<CanvasQuestion> failed = model.question(id);
+        QVERIFY(failed);
+        QCOMPARE(failed->questionText, asked);
+        QCOMPARE(failed->answerStatus, CanvasAnswerStatus::error);
+        QVERIFY(!failed->answerText);
+        QCOMPARE(model.questionErrors().value(id), TransportError(TransportError::Kind::networkConnectionLost).message());
+        QVERIFY(!model.streamingText().contains(id));
+        QVERIFY(model.citationsByQuestion().value(id).isEmpty());
+        QVERIFY(!model.retryRequest());
+        QCOMPARE(canvas->composer()->card()->textField()->toPlainText(), QString());
+        CanvasNodeCard* card = canvas->canvasLayer()->cardItem(id);
+        QVERIFY(card);
+        QCOMPARE(card->content().question.answerStatus, CanvasAnswerStatus::error);
+        QVERIFY(!card->content().question.answerText);
+        QVERIFY(card->content().citations.isEmpty());
+        j.shot(QStringLiteral("answer-cut"));
+
+        // Answering again streams a whole new answer into the same card.
+        JourneyStreamRecord again;
+        again.connection = QObject::connect(&model, &NotebookCanvasModel::streamingTextEntryChanged, canvas, [&](const QUuid& q) {
+            if (q == id && !model.streamingText().value(q).isEmpty())
+                again.texts.append(model.streamingText().value(q));
+        });
+        awaitTask(model.reanswer(id));
+        const std::optional<CanvasQuestion> answered = model.question(id);
+        QVERIFY(answered);
+        QCOMPARE(answered->answerStatus, CanvasAnswerStatus::ready);
+        QVERIFY(answered->answerText && !answered->answerText->isEmpty());
+        QVERIFY(!again.texts.isEmpty());
+        QCOMPARE(again.texts.last(), *answered->answerText);
+        QVERIFY(!model.questionErrors().contains(id));
+        QVERIFY(!model.citationsByQuestion().value(id).isEmpty());
+        QCOMPARE(card->content().question.answerStatus, CanvasAnswerStatus::ready);
+        QCOMPARE(card->content().question.answerText, answered->answerText);
+        j.shot(QStringLiteral("answer-again"));
     }
 
     void anExpiredTokenMidJourneyIsRefreshedOnce()

@@ -1,6 +1,7 @@
 #include "canvas/view/layer/NotebookCanvasLayer.h"
 
 #include "canvas/model/NotebookCanvasModel.h"
+#include "canvas/view/card/CanvasCardQuestionIndex.h"
 #include "canvas/view/card/CanvasNodeCard.h"
 #include "canvas/view/layer/CanvasBranchJunctionItem.h"
 #include "canvas/view/layer/CanvasChildNavigation.h"
@@ -79,6 +80,9 @@ NotebookCanvasLayer::NotebookCanvasLayer(NotebookCanvasModel& model, NotebookCan
     m_gestures.zoom = [this](double factor, QPointF anchor) { zoom(factor, anchor); };
     m_gestures.deselect = [this] { deselectCanvas(); };
 
+    // The cards' question index hears of a change before the layer makes cards for it, so a card
+    // made for a new question finds it.
+    CanvasCardQuestionIndex::of(m_model);
     connect(&m_model, &NotebookCanvasModel::questionsChanged, this, &NotebookCanvasLayer::questionsChanged);
     connect(&m_model, &NotebookCanvasModel::questionChanged, this, &NotebookCanvasLayer::relayout);
     // Cards follow their own content and selection; the layer only restrokes the highlight.
