@@ -164,6 +164,50 @@ private Q_SLOTS:
                  qPrintable(rig.model->readerError().value_or("none")));
     }
 
+    // A server that sends more than any source file can be must not grow the reader's memory
+    // without bound: the download ends with its own error and the outline is shown.
+    void aDownloadAboveTheMaximumEnds_data()
+    {
+        QTest::addColumn<bool>("announced"); // else only the arriving bytes tell
+        QTest::newRow("length announced above the maximum") << true;
+        QTest::newRow("body growing past the maximum") << false;
+    }
+    void aDownloadAboveTheMaximumEnds()
+    {
+        using namespace readerpreviewstest;
+        QFETCH(bool, announced);
+        Rig rig;
+        QVERIFY(rig.start());
+        FakeReply reply;
+        if (announced) {
+            reply = FakeReply::eventStream({{"PK", 0}});
+            reply.holdOpen = true; // the rest never comes: only the announced length can end it
+            reply.header("Content-Length", QByteArray::number(SourceReaderModel::maximumDownloadBytes + 1));
+        } else {
+            const QByteArray mebibyte(1024 * 1024, 'x');
+            reply = FakeReply::eventStream(
+                QList<FakeReply::Chunk>(SourceReaderModel::maximumDownloadBytes / mebibyte.size() + 1, {mebibyte, 0}));
+            reply.chunkedEncoding = true; // no length announced
+        }
+        rig.server.route("GET", "/deck.pptx", reply);
+
+        const auto direct = runTask(SourceReaderModel::downloadFile(rig.server.url(QStringLiteral("/deck.pptx?sig=1"))));
+        QVERIFY(direct.done);
+        const auto transport = direct.errorAs<TransportError>();
+        QVERIFY2(transport.has_value(), qPrintable(direct.describe()));
+        QCOMPARE(transport->kind(), TransportError::Kind::dataLengthExceedsMaximum);
+        if (announced)
+            QVERIFY(rig.server.waitForClientClose());
+
+        QVERIFY(runTask(rig.model->load()).done);
+        QVERIFY(!rig.model->powerPointPreviewURL());
+        QVERIFY(!QFileInfo::exists(rig.destination()));
+        QVERIFY(rig.model->loadedContent());
+        QVERIFY2(rig.model->readerError()
+                     && rig.model->readerError()->startsWith("Showing the outline because the slide preview could not be loaded: "),
+                 qPrintable(rig.model->readerError().value_or("none")));
+    }
+
     void redirectsOnlyToHttps()
     {
         using namespace readerpreviewstest;

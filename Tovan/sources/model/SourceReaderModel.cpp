@@ -632,7 +632,7 @@ QCoro::Task<QByteArray> SourceReaderModel::downloadFile(QUrl url, std::stop_toke
         }
     });
     try {
-        co_await async::finished(raw, stop);
+        co_await async::finished(raw, stop, maximumDownloadBytes);
     } catch (const TransportError&) {
         if (*refusedRedirect)
             throw TransportError(TransportError::Kind::badServerResponse, QStringLiteral("redirect refused"));

@@ -68,6 +68,9 @@ public:
     static constexpr std::chrono::seconds defaultDownloadInactivityTimeout{60};
     static std::chrono::milliseconds downloadInactivityTimeout();
     static void setDownloadInactivityTimeout(std::chrono::milliseconds timeout); // test seam
+    // A source file's download larger than this ends with TransportError dataLengthExceedsMaximum.
+    // Files are uploaded at 32 MiB at most; twice that leaves room and still bounds the memory held.
+    static constexpr qint64 maximumDownloadBytes = 64 * 1024 * 1024;
     static constexpr int commentLimit = 1000; // user-perceived characters
 
     SourceReaderModel(QUuid sourceID, const SourceRepository& repository, bool loadsLearningLayers,
@@ -151,7 +154,8 @@ public:
     // header, redirects followed only to https.
     static QNetworkAccessManager& downloadSession();
     // The bytes of a source file fetched with that session. Throws a TransportError (a stall past
-    // the inactivity time-out included) or, for an HTTP status outside 2xx, SourceReaderPreviewError.
+    // the inactivity time-out and a body above maximumDownloadBytes included) or, for an HTTP status
+    // outside 2xx, SourceReaderPreviewError.
     static QCoro::Task<QByteArray> downloadFile(QUrl url, std::stop_token stop = {});
 
     // ---- Highlights -------------------------------------------------------------------------
