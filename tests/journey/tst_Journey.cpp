@@ -21,6 +21,7 @@
 #include "canvas/view/composer/NotebookCanvasComposer.h"
 #include "canvas/view/layer/NotebookCanvasLayer.h"
 #include "foundation/TovanError.h"
+#include "ui-kit/BackgroundActivityManager.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/UuidText.h"
 #include "platform/supabase/KeychainSessionStore.h"
@@ -200,6 +201,20 @@ QUuid journeyAsk(NotebookCanvasView* canvas, const QString& text, JourneyStreamR
     QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
     return model.selectedQuestionID().value_or(QUuid());
 }
+
+// A failure of the canvas that belongs to no card: the model's message line, or the card the
+// screen shows for it once it has taken the message over.
+bool journeyCanvasReported(NotebookCanvasView* canvas, const QString& text)
+{
+    if (canvas->model().mutationError() == text)
+        return true;
+    if (!canvas->backgroundActivities())
+        return false;
+    for (const BackgroundActivity& activity : canvas->backgroundActivities()->visibleActivities())
+        if (activity.id == QLatin1String("canvas-mutation-error") && activity.message == text)
+            return true;
+    return false;
+}
 } // namespace
 
 class JourneyTest : public QObject {
@@ -356,6 +371,53 @@ private Q_SLOTS:
         QCOMPARE(card->content().question.answerStatus, CanvasAnswerStatus::ready);
         QCOMPARE(card->content().question.answerText, answered->answerText);
         j.shot(QStringLiteral("answer-again"));
+    }
+
+    void aStreamCutBeforeTheBackendConfirmedGivesTheDraftBack()
+    {
+        Journey j;
+        QVERIFY(j.start(QStringLiteral("cut-before-confirmation")));
+        signIn(j, false);
+        if (QTest::currentTestFailed())
+            return;
+        NotebookCanvasView* canvas = journeyOpenNotebook(j);
+        QVERIFY(canvas);
+        NotebookCanvasModel& model = canvas->model();
+        const qsizetype before = model.questions().size();
+
+        // The connection drops before the created event.
+        j.server.faults().cutStreamAfterEvents = 0;
+        JourneyStreamRecord cut;
+        const QString asked = QStringLiteral("What do ribosomes build?");
+        const QUuid key = journeyAsk(canvas, asked, cut);
+        QVERIFY(!key.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!model.submitting(), 10000);
+        QVERIFY(cut.texts.isEmpty());
+
+        // No card is left for it; the draft is back in the composer with the failure reported.
+        QCOMPARE(model.questions().size(), before);
+        QVERIFY(!model.question(key));
+        QVERIFY(!canvas->canvasLayer()->cardItem(key) || !canvas->canvasLayer()->cardItem(key)->isVisible());
+        QCOMPARE(canvas->composer()->card()->textField()->toPlainText(), asked);
+        QVERIFY(journeyCanvasReported(canvas, TransportError(TransportError::Kind::networkConnectionLost).message()));
+        j.shot(QStringLiteral("draft-back"));
+
+        // Sending it again unchanged reuses the key: the backend answers the question it already holds.
+        JourneyStreamRecord again;
+        NotebookCanvasComposerCard* composer = canvas->composer()->card();
+        QVERIFY(composer->sendButton()->isEnabled());
+        QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
+        QCOMPARE(model.selectedQuestionID(), std::optional<QUuid>(key));
+        QTRY_VERIFY_WITH_TIMEOUT(!model.submitting(), 10000);
+        const std::optional<CanvasQuestion> answered = model.question(key);
+        QVERIFY(answered);
+        QCOMPARE(answered->answerStatus, CanvasAnswerStatus::ready);
+        QVERIFY(answered->answerText && !answered->answerText->isEmpty());
+        QCOMPARE(j.server.store().questionsOf(seeded(kJourneyNotebook)).size(), before + 1);
+        QVERIFY(canvas->canvasLayer()->cardItem(key));
+        QCOMPARE(canvas->canvasLayer()->cardItem(key)->content().question.questionText, asked);
+        QCOMPARE(canvas->composer()->card()->textField()->toPlainText(), QString());
+        j.shot(QStringLiteral("sent-again"));
     }
 
     void anExpiredTokenMidJourneyIsRefreshedOnce()
