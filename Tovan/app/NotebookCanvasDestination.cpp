@@ -1,5 +1,6 @@
 #include "app/NotebookCanvasDestination.h"
 
+#include "app/CanvasSourceReaders.h"
 #include "app/TovanAppearance.h"
 #include "app/WorkspaceListNavigator.h"
 #include "backend/repositories/NotebookCanvasRepository.h"
@@ -51,6 +52,7 @@ NotebookCanvasView* notebookCanvasDestination(const NotebookCanvasArguments& arg
     setup.clock = services.clock;
     setup.defaults = &defaults;
     setup.detachedSource = services.detachedSource;
+    setup.sourceReaders = &CanvasSourceReaders::shared();
     return new NotebookCanvasView(std::move(setup), parent);
 }
 

@@ -10,6 +10,7 @@
 #include "foundation/Async.h"
 #include "foundation/ContinuousClock.h"
 #include "foundation/UserDefaults.h"
+#include "sources/model/SourceReaderSessionCache.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/ProgressPage.h"
 #include "ui-kit/TovanMotionPreference.h"
@@ -119,7 +120,8 @@ NotebookCanvasView::NotebookCanvasView(Setup setup, QWidget* parent)
       m_modeRailPlacementRaw(std::move(setup.modeRailPlacementRaw)),
       m_clock(setup.clock ? *setup.clock : ContinuousClock::system()),
       m_store(MindMapPresentationStore::questionCanvas(setup.defaults ? *setup.defaults : UserDefaults::standard())),
-      m_detachedSource(setup.detachedSource)
+      m_detachedSource(setup.detachedSource), m_sourceReaders(setup.sourceReaders),
+      m_readerCache(setup.readerCache ? *setup.readerCache : SourceReaderSessionCache::shared())
 {
     Q_ASSERT(m_model);
     setWindowTitle(navigationTitle());
@@ -202,6 +204,7 @@ void NotebookCanvasView::buildPages()
         placeComposer();
     });
     m_composer = new NotebookCanvasComposer(*m_composerState, m_clock, m_loadedPage);
+    buildWorkspace();
     m_stack->addWidget(m_loadedPage);
 
     QPointer<NotebookCanvasView> self(this);
@@ -257,12 +260,7 @@ void NotebookCanvasView::placeOverlays()
 {
     if (!m_loadedPage)
         return;
-    const QRect area(QPoint(0, 0), m_loadedPage->size());
-    m_canvasArea->setGeometry(area);
-    m_layer->setGeometry(QRect(QPoint(0, 0), area.size()));
-    m_composer->setGeometry(area);
-    m_composer->raise();
-    placeComposer();
+    placeWorkspace();
     m_mindMapOverlay->setGeometry(rect());
     m_sourceUploadSheet->setGeometry(rect());
 }
@@ -294,6 +292,11 @@ void NotebookCanvasView::placeComposer()
 {
     if (!m_composer)
         return;
+    // Beside a split's thread the composer fills the pane's width.
+    if (m_workspaceChoice.layout != CanvasWorkspaceLayout::canvas) {
+        m_composer->setPlacement(std::nullopt, true);
+        return;
+    }
     std::optional<CanvasFocusLayout> layout;
     if (m_model->expandedQuestionID())
         layout = CanvasFocusLayout::forViewportSize(m_layerState->viewportSize());

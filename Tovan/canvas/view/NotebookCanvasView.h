@@ -1,11 +1,14 @@
 #pragma once
 
 #include "canvas/model/CanvasViewport.h"
+#include "canvas/model/CanvasWorkspaceLayout.h"
+#include "canvas/view/panels/CanvasSourceCompanion.h"
 #include "canvas/view/layer/NotebookCanvasLayerState.h"
 #include "contracts/workspaces/WorkspaceProjection.h"
 #include "mindmap/model/MindMapPresentationStore.h"
 
 #include <QCoro/QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QSet>
@@ -23,6 +26,10 @@ class QStackedWidget;
 namespace tovan {
 
 class BackgroundActivityManager;
+class CanvasInsightsPanel;
+class CanvasPaneSplit;
+class CanvasSourceReaderFactory;
+class CanvasThreadPane;
 class ContentUnavailableView;
 class ContinuousClock;
 class DetachedSourceWindow;
@@ -32,6 +39,7 @@ class NotebookCanvasHubItem;
 class NotebookCanvasLayer;
 class NotebookCanvasModel;
 class NotebookCanvasRepository;
+class SourceReaderSessionCache;
 class SourceRepository;
 class UserDefaults;
 
@@ -70,6 +78,10 @@ public:
         UserDefaults* defaults = nullptr;
         // The window-wide controller of the detached source window; it outlives the screen.
         DetachedSourceWindow* detachedSource = nullptr;
+        // The document readers of the source pane (the application's); none: the pane shows no reader.
+        const CanvasSourceReaderFactory* sourceReaders = nullptr;
+        // The reader models' session cache; the process's when empty.
+        SourceReaderSessionCache* readerCache = nullptr;
     };
 
     enum class Content { loading, failed, loaded };
@@ -133,9 +145,9 @@ public:
     bool externalSwitcherUnavailable() const { return m_externalSwitcherUnavailable; }
     bool modeSwitcherManuallyDocked() const { return m_modeSwitcherManuallyDocked; }
     double sourcePaneFraction() const { return m_sourcePaneFraction; }
-    void setSourcePaneFraction(double value) { m_sourcePaneFraction = value; }
+    void setSourcePaneFraction(double value);
     double learningPaneFraction() const { return m_learningPaneFraction; }
-    void setLearningPaneFraction(double value) { m_learningPaneFraction = value; }
+    void setLearningPaneFraction(double value);
     bool windowIsFullScreen() const;
     bool reduceMotion() const;
 
@@ -166,11 +178,60 @@ public:
     void mindMapHome();
     void mindMapClose();
 
+    // --- the canvas area's three layouts (NotebookCanvasViewWorkspace.cpp): the source split while a
+    // companion source is selected and not detached, else the learning-record split while the
+    // learning record is visible, else the canvas; chosen again on every change of those flags.
+    CanvasWorkspaceChoice workspaceChoice() const;
+    CanvasPaneSplit* learningRecordSplit() const { return m_learningSplit; }
+    CanvasPaneSplit* sourceWorkspaceSplit() const { return m_sourceSplit; }
+    CanvasInsightsPanel* insightsPanel() const { return m_insightsPanel; }
+    double learningPaneWidth(double totalWidth) const;
+    double sourcePaneWidth(double totalWidth) const;
+    static double paneFraction(double totalWidth, double dividerX);
+    void adjustLearningPane(canvasPaneSplit::Adjustment adjustment);
+    void adjustSourcePane(canvasPaneSplit::Adjustment adjustment);
+    bool learningSplitHandleHovered() const;
+    bool learningSplitHandleActive() const;
+    bool sourceSplitHandleHovered() const;
+    bool sourceSplitHandleActive() const;
+    // The learning record's close action.
+    void closeLearningRecord();
+    // Leaves any split for the plain canvas, raising the canvas window when asked.
+    void returnToCanvas(bool bringCanvasWindowToFront);
+    // A child chosen in the thread: selected, and the composer continues it as a follow-up.
+    void selectThreadChild(const QUuid& childID);
+    static QString learningThreadEmptyTitle() { return QStringLiteral("Select a note or principle"); }
+    static QString learningThreadEmptyMessage()
+    {
+        return QStringLiteral("Choose an item in your learning record to reopen its canvas thread.");
+    }
+    static QString sourceThreadEmptyTitle() { return QStringLiteral("Ask from this source"); }
+    static QString sourceThreadEmptyMessage()
+    {
+        return QStringLiteral("Highlight a passage or write a question below to begin a thread.");
+    }
+
+    // --- the source pane (NotebookCanvasViewSourcePane.cpp)
+    // The companion for one source, in the split or in the detached window; it follows the model
+    // for as long as it lives. Null without a source repository.
+    CanvasSourceCompanion* sourceCompanion(const QUuid& sourceID, QWidget* parent = nullptr);
+    // The split's companion, while the source split shows one.
+    CanvasSourceCompanion* shownSourceCompanion() const { return m_splitCompanion; }
+    // The one reader model of a source, shared with the detached window (kept by its controller).
+    std::shared_ptr<SourceReaderModel> companionReaderModel(const QUuid& sourceID);
+    CanvasSourceCompanion::Inputs sourceCompanionInputs(const QUuid& sourceID) const;
+    CanvasSourceCompanion::Actions sourceCompanionActions(const QUuid& sourceID);
+    static QString questionUnavailableText()
+    {
+        return QStringLiteral("This question is no longer available in this notebook.");
+    }
+
     // True while the background work of a show runs (from show to hide).
     bool isRunning() const { return m_running; }
 
 Q_SIGNALS:
     void contentChanged();
+    void workspaceChoiceChanged();
     void viewportChanged();
     void browsedRootIDChanged();
     void collapsedBranchIDsChanged();
@@ -195,6 +256,17 @@ private:
     void moveViewport(const CanvasViewport& target, bool animated);
     void refreshHub();
     void placeComposer();
+    void buildWorkspace();
+    void refreshWorkspace();
+    void placeWorkspace();
+    void refreshSourceCompanions();
+    void scheduleSourceCompanionRefresh();
+    void followForSourceCompanions();
+    void openCompanionQuestion(const QUuid& notebookID, const QUuid& questionID);
+    static QCoro::Task<void> runLinkSource(QPointer<NotebookCanvasView> self,
+                                           std::shared_ptr<const SourceRepository> repository, QUuid sourceID,
+                                           QUuid notebookID);
+    static QCoro::Task<void> runRevealQuestion(QPointer<NotebookCanvasView> self, QUuid notebookID, QUuid questionID);
 
     static QCoro::Task<void> runInitialLoad(QPointer<NotebookCanvasView> self);
     static QCoro::Task<void> runRetry(QPointer<NotebookCanvasView> self);
@@ -255,6 +327,19 @@ private:
     NotebookCanvasComposer* m_composer = nullptr;
     QWidget* m_mindMapOverlay = nullptr;
     QWidget* m_sourceUploadSheet = nullptr;
+
+    // The canvas area's layouts and the source pane.
+    const CanvasSourceReaderFactory* m_sourceReaders;
+    SourceReaderSessionCache& m_readerCache;
+    CanvasWorkspaceChoice m_workspaceChoice;
+    CanvasPaneSplit* m_learningSplit = nullptr;
+    CanvasPaneSplit* m_sourceSplit = nullptr;
+    CanvasInsightsPanel* m_insightsPanel = nullptr;
+    QPointer<CanvasSourceCompanion> m_splitCompanion;
+    QList<QPointer<CanvasSourceCompanion>> m_companions;
+    bool m_companionRefreshPending = false;
+    // Reader models by source when the screen has no detached-window controller.
+    QHash<QUuid, std::shared_ptr<SourceReaderModel>> m_localReaders;
 };
 
 } // namespace tovan
