@@ -99,8 +99,35 @@ Figure firstRender(const tovan::SourceTextReaderInputs& in, bool& once)
     });
 }
 
+// The pure steps of a render on their own, for reading the figures below.
+void printPureSteps(QTextStream& out, const tovan::SourceTextReaderInputs& in)
+{
+    using namespace tovan;
+    const sourcetext::FocusIDs focus{in.focusedAnnotationID, in.focusedQuestionID, in.focusedCitationID};
+    const auto spans = sourcetext::sectionSpans(in.content.sections);
+    out << "  signature (texts hashed): " << ms(median(5, [&] {
+               sourcetext::renderSignature(in.content.sections, in.annotations, in.questions, in.citations, in.query,
+                                           focus, std::nullopt);
+           }))
+        << "\n";
+    out << "  line styles, web addresses and hits: " << ms(median(5, [&] {
+               for (const auto& s : in.content.sections) {
+                   sourcetext::styledLines(s.text);
+                   sourcetext::webAddresses(s.text);
+                   sourcetext::queryHits(s.text, in.query);
+               }
+           }))
+        << "\n";
+    out << "  marks placed: " << ms(median(5, [&] {
+               sourcetext::drawnMarks(spans, in.content.sections, in.annotations, in.questions, in.citations, focus);
+           }))
+        << "\n";
+    out.flush();
+}
+
 } // namespace benchtextreaderrender
 
+// `bench_text_reader_render [top|inside|update]` runs one block alone (for a profiler).
 int main(int argc, char** argv)
 {
     using namespace benchtextreaderrender;
@@ -108,6 +135,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const auto runs = [&](const char* block) { return only.isEmpty() || only == QLatin1String(block); };
     QTextStream out(stdout);
     const SourceTextReaderInputs scrolled = inputs();
     SourceTextReaderInputs top = scrolled;
@@ -119,39 +148,24 @@ int main(int argc, char** argv)
     out << characters << " characters in " << top.content.sections.size() << " sections, "
         << (top.annotations.size() + top.questions.size() + top.citations.size()) << " marks, query \"" << top.query
         << "\"\n";
-
-    // The pure steps of a render, for reading the figures below.
-    const sourcetext::FocusIDs focus{scrolled.focusedAnnotationID, scrolled.focusedQuestionID, scrolled.focusedCitationID};
-    const auto spans = sourcetext::sectionSpans(scrolled.content.sections);
-    out << "  signature (texts hashed): "
-        << ms(median(5, [&] {
-               sourcetext::renderSignature(scrolled.content.sections, scrolled.annotations, scrolled.questions,
-                                           scrolled.citations, scrolled.query, focus, std::nullopt);
-           }))
-        << "\n";
-    out << "  line styles, web addresses and hits: " << ms(median(5, [&] {
-               for (const auto& s : scrolled.content.sections) {
-                   sourcetext::styledLines(s.text);
-                   sourcetext::webAddresses(s.text);
-                   sourcetext::queryHits(s.text, scrolled.query);
-               }
-           }))
-        << "\n";
-    out << "  marks placed: " << ms(median(5, [&] {
-               sourcetext::drawnMarks(spans, scrolled.content.sections, scrolled.annotations, scrolled.questions,
-                                      scrolled.citations, focus);
-           }))
-        << "\n";
-    out.flush();
+    if (only.isEmpty())
+        printPureSteps(out, scrolled);
 
     bool once = false;
-    const Figure atTop = firstRender(top, once);
-    out << "render, opened at the top: " << ms(atTop) << " (goal <= 300 ms)" << (once ? "" : " [render count?]") << "\n";
-    out.flush();
-    const Figure inside = firstRender(scrolled, once);
-    out << "render, opened at section 40 with a focused citation in section 51 (the text is laid out up to it): "
-        << ms(inside) << (once ? "" : " [render count?]") << "\n";
-    out.flush();
+    if (runs("top")) {
+        const Figure atTop = firstRender(top, once);
+        out << "render, opened at the top: " << ms(atTop) << " (goal <= 300 ms)" << (once ? "" : " [render count?]")
+            << "\n";
+        out.flush();
+    }
+    if (runs("inside")) {
+        const Figure inside = firstRender(scrolled, once);
+        out << "render, opened at section 40 with a focused citation in section 51 (the text is laid out up to it): "
+            << ms(inside) << (once ? "" : " [render count?]") << "\n";
+        out.flush();
+    }
+    if (!runs("update"))
+        return 0;
 
     SourceTextReader reader;
     reader.resize(900, 700);

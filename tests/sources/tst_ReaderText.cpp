@@ -300,6 +300,15 @@ private Q_SLOTS:
         QCOMPARE(folded.offsets.at(6), 10);
         QCOMPARE(tovan::readertext::unfoldedRange(0, 0, folded.offsets), std::nullopt);
         QCOMPARE(tovan::readertext::unfoldedRange(6, 99, folded.offsets), std::nullopt);
+
+        // Folding that lengthens the text: every unit of the fold points back at its character.
+        const QString sharpS(40, QChar(0x00DF));
+        const auto longer = tovan::readertext::foldedMatchText(sharpS);
+        QCOMPARE(longer.text, QStringLiteral("ss").repeated(40));
+        QCOMPARE(longer.offsets.size(), 80);
+        QCOMPARE(longer.offsets.at(0), 0);
+        QCOMPARE(longer.offsets.at(1), 0);
+        QCOMPARE(longer.offsets.at(79), 39);
     }
 
     void locatePassage_data()
@@ -311,6 +320,8 @@ private Q_SLOTS:
         QTest::newRow("accents") << QString::fromUtf8("résumé") << "My RESUME here" << "RESUME";
         QTest::newRow("two words absent as a whole") << "hello there" << "hello world there" << "<none>";
         QTest::newRow("short window never alone") << "aa bb cc dd" << "xx aa bb cc yy" << "<none>";
+        QTest::newRow("a letter that folds to two") << "strasse" << QString::fromUtf8("Die Straße hier") << QString::fromUtf8("Straße");
+        QTest::newRow("the same accent twice") << QString::fromUtf8("été") << QString::fromUtf8("Un ÉTÉ chaud") << QString::fromUtf8("ÉTÉ");
         QTest::newRow("empty quote") << " ,. " << "text" << "<none>";
         QTest::newRow("empty text") << "quote" << "" << "<none>";
         QTest::newRow("surrogates keep ranges") << QString::fromUtf8("cell wall") << QString::fromUtf8("\U0001F600 Cell-Wall!")

@@ -6,6 +6,7 @@
 #include "sources/view/SourceTextReader.h"
 #include "ui-kit/TovanPalette.h"
 
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBrowser>
@@ -182,6 +183,44 @@ private Q_SLOTS:
         QCOMPARE(formatAt(reader, reader.spans().at(1).fullRange.location).background().style(), Qt::NoBrush);
     }
 
+    void hitsKeepTheirLineStyle_data()
+    {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<QString>("needle");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<int>("background"); // a SemanticColor; -1: none
+        QTest::addColumn<double>("alpha");
+        const int teal = int(SemanticColor::teal);
+        QTest::newRow("hit in a heading") << 0 << "Cells" << 19 << teal << 0.2;
+        QTest::newRow("heading after the hit") << 0 << "s\nThe" << 19 << -1 << 0.0;
+        QTest::newRow("hit in a body line") << 0 << "cell wall" << 15 << teal << 0.2;
+        QTest::newRow("hit in a code line") << 1 << "cell\n" << 13 << teal << 0.2;
+        QTest::newRow("code line around the hit") << 1 << "code" << 13 << int(SemanticColor::quaternaryLabel) << 0.1;
+        QTest::newRow("body after a code line") << 1 << "We" << 15 << -1 << 0.0;
+    }
+    void hitsKeepTheirLineStyle()
+    {
+        QFETCH(int, section);
+        QFETCH(QString, needle);
+        QFETCH(int, pixelSize);
+        QFETCH(int, background);
+        QFETCH(double, alpha);
+        SourceTextReader reader;
+        auto in = inputs();
+        in.content.sections = {{QStringLiteral("Intro"), QStringLiteral("## Cells\nThe cell wall.")},
+                               {QStringLiteral("Methods"), QStringLiteral("    code cell\nWe measured a cell.")}};
+        in.query = "cell";
+        reader.setInputs(in);
+        const auto f = formatAt(reader, bodyPosition(reader, section, needle));
+        QCOMPARE(f.font().pixelSize(), pixelSize);
+        if (background < 0) {
+            QCOMPARE(f.background().style(), Qt::NoBrush);
+        } else {
+            QCOMPARE(f.background().color().rgb(), TovanPalette::color(SemanticColor(background)).rgb());
+            QCOMPARE(f.background().color().alpha(), qRound(alpha * 255));
+        }
+    }
+
     void marksOverlapAndFocus()
     {
         SourceTextReader reader;
@@ -230,6 +269,94 @@ private Q_SLOTS:
         QVERIFY(scrolled);
         QCOMPARE(reader.textView()->document()->toPlainText().mid(scrolled->location, scrolled->length),
                  QStringLiteral("thick"));
+    }
+
+    // Sections of `lines` lines each; the reader moves as little as shows the chosen section, or
+    // brings its start to the top when it is taller than the view.
+    void scrollsAsLittleAsShowsTheSection_data()
+    {
+        QTest::addColumn<QList<int>>("lines");
+        QTest::addColumn<int>("openAt");
+        QTest::addColumn<int>("thenAt"); // 0: stays
+        QTest::addColumn<QString>("expected"); // "start at top", "end at bottom", "unmoved"
+        QTest::newRow("tall first section when opened") << QList<int>{80, 2} << 1 << 0 << "start at top";
+        QTest::newRow("tall section below the view") << QList<int>{2, 2, 80} << 1 << 3 << "start at top";
+        QTest::newRow("short section below the view") << QList<int>{80, 3, 2} << 1 << 2 << "end at bottom";
+        QTest::newRow("nearly as tall as the view") << QList<int>{80, 9, 2} << 1 << 2 << "end at bottom";
+        QTest::newRow("short section in view") << QList<int>{1, 1} << 1 << 2 << "unmoved";
+        QTest::newRow("section above the view") << QList<int>{3, 80} << 2 << 1 << "start at top";
+        QTest::newRow("taller by a little") << QList<int>{2, 2, 14} << 1 << 3 << "start at top";
+    }
+    void scrollsAsLittleAsShowsTheSection()
+    {
+        QFETCH(QList<int>, lines);
+        QFETCH(int, openAt);
+        QFETCH(int, thenAt);
+        QFETCH(QString, expected);
+        SourceTextReader reader;
+        reader.resize(500, 400);
+        reader.show();
+        auto in = inputs();
+        in.content.sections.clear();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QStringList body;
+            for (int l = 0; l < lines.at(i); ++l)
+                body << QStringLiteral("Line %1 of section %2.").arg(l + 1).arg(i + 1);
+            in.content.sections.append({QStringLiteral("Section %1").arg(i + 1), body.join(u'\n')});
+        }
+        in.selectedPage = openAt;
+        reader.setInputs(in);
+        QTextBrowser* view = reader.textView();
+        const int before = view->verticalScrollBar()->value();
+        if (thenAt > 0) {
+            in.selectedPage = thenAt;
+            reader.setInputs(in);
+        }
+        const auto range = reader.spans().at((thenAt > 0 ? thenAt : openAt) - 1).fullRange;
+        QTextCursor c(view->document());
+        c.setPosition(int(range.location));
+        const QRect top = view->cursorRect(c);
+        c.setPosition(int(range.location + range.length));
+        const QRect bottom = view->cursorRect(c);
+        if (expected == "start at top")
+            QCOMPARE(top.top(), 0);
+        else if (expected == "end at bottom")
+            QCOMPARE(bottom.bottom(), view->viewport()->height());
+        else
+            QCOMPARE(view->verticalScrollBar()->value(), before);
+    }
+
+    // The scroll bar is there exactly while the text does not fit, however long the text.
+    void scrollBarWhereTheTextOverflows_data()
+    {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<int>("lineLength");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("bar");
+        QTest::newRow("short text") << 3 << 20 << QSize(500, 300) << false;
+        QTest::newRow("long text") << 400 << 60 << QSize(500, 300) << true;
+        QTest::newRow("long text that fits") << 100 << 210 << QSize(4000, 4000) << false;
+    }
+    void scrollBarWhereTheTextOverflows()
+    {
+        QFETCH(int, lines);
+        QFETCH(int, lineLength);
+        QFETCH(QSize, size);
+        QFETCH(bool, bar);
+        SourceTextReader reader;
+        reader.resize(size);
+        reader.show();
+        auto in = inputs();
+        QStringList body;
+        for (int l = 0; l < lines; ++l)
+            body << QString(lineLength, u'w');
+        in.content.sections = {{QStringLiteral("Only"), body.join(u'\n')}};
+        reader.setInputs(in);
+        QCOMPARE(reader.textView()->verticalScrollBar()->isVisible(), bar);
+        // and again over the text shown before
+        in.content.sections[0].label = QStringLiteral("Again");
+        reader.setInputs(in);
+        QCOMPARE(reader.textView()->verticalScrollBar()->isVisible(), bar);
     }
 
     void selectionSurvivesRebuild()

@@ -2,6 +2,7 @@
 
 #include "foundation/TextFolding.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QTextBoundaryFinder>
 
@@ -353,54 +354,102 @@ QList<SourceReaderSearchResult> searchPages(const QMap<qint64, QString>& pageTex
 
 FoldedMatchText foldedMatchText(const QString& text)
 {
+    using sourcereadertext_detail::isWordScalar;
     FoldedMatchText out;
-    out.text.reserve(text.size());
-    out.offsets.reserve(text.size());
+    // Written through pointers into room for the usual one unit per unit; folding may lengthen
+    // (a ligature, "ß"), which grows the room.
+    qsizetype room = text.size() + 16;
+    out.text.resize(room);
+    out.offsets.resize(room);
+    QChar* folded = out.text.data();
+    qsizetype* offsets = out.offsets.data();
+    qsizetype written = 0;
+    const auto makeRoom = [&](qsizetype units) {
+        if (written + units <= room)
+            return;
+        room = std::max(room * 2, written + units);
+        out.text.resize(room);
+        out.offsets.resize(room);
+        folded = out.text.data();
+        offsets = out.offsets.data();
+    };
     std::optional<qsizetype> pendingSeparator;
-
-    const auto take = [&](qsizetype location, qsizetype length) {
-        // Most characters are one ASCII unit: folded without building strings.
-        if (length == 1 && text.at(location).unicode() < 0x80) {
-            const char16_t u = text.at(location).unicode();
-            if (!sourcereadertext_detail::isWordScalar(u)) {
-                if (!out.text.isEmpty() && !pendingSeparator)
-                    pendingSeparator = location;
-                return;
-            }
-            if (pendingSeparator) {
-                out.text.append(u' ');
-                out.offsets.append(*pendingSeparator);
-                pendingSeparator.reset();
-            }
-            out.text.append(QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u));
-            out.offsets.append(location);
-            return;
-        }
-        const QStringView piece = QStringView(text).mid(location, length);
-        bool word = true;
-        bool ascii = true;
-        for (const char32_t c : piece.toUcs4()) {
-            if (c >= 0x80)
-                ascii = false;
-            if (!sourcereadertext_detail::isWordScalar(c))
-                word = false;
-        }
-        if (!word) {
-            if (!out.text.isEmpty() && !pendingSeparator)
-                pendingSeparator = location;
-            return;
-        }
-        const QString folded = ascii ? piece.toString().toLower() : text::fold(piece.toString()).toLower();
-        if (folded.isEmpty()) // a lone mark folds away to nothing
-            return;
+    const auto separator = [&](qsizetype location) {
+        if (written > 0 && !pendingSeparator)
+            pendingSeparator = location;
+    };
+    const auto flushSeparator = [&] {
         if (pendingSeparator) {
-            out.text.append(u' ');
-            out.offsets.append(*pendingSeparator);
+            folded[written] = u' ';
+            offsets[written] = *pendingSeparator;
+            ++written;
             pendingSeparator.reset();
         }
-        out.text.append(folded);
-        for (qsizetype i = 0; i < folded.size(); ++i)
-            out.offsets.append(location + std::min(i, std::max<qsizetype>(length - 1, 0)));
+    };
+
+    // A character of one unit beyond ASCII folds the same wherever it stands: once per text.
+    struct SingleUnit {
+        bool word = false;
+        QString folded;
+    };
+    QHash<char16_t, SingleUnit> singleUnits;
+
+    const auto take = [&](qsizetype location, qsizetype length) {
+        const QChar* data = text.constData() + location;
+        if (length == 1 && data->unicode() < 0x80) {
+            // ASCII word characters are exactly the letters and digits.
+            const char16_t u = data->unicode();
+            const bool word = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9');
+            if (!word) {
+                separator(location);
+                return;
+            }
+            makeRoom(2);
+            flushSeparator();
+            folded[written] = QChar(u >= u'A' && u <= u'Z' ? char16_t(u + 32) : u);
+            offsets[written] = location;
+            ++written;
+            return;
+        }
+        const auto foldPiece = [&] {
+            const QStringView piece(data, length);
+            SingleUnit r;
+            r.word = true;
+            bool ascii = true;
+            for (const char32_t c : piece.toUcs4()) {
+                if (c >= 0x80)
+                    ascii = false;
+                if (!isWordScalar(c))
+                    r.word = false;
+            }
+            if (r.word)
+                r.folded = ascii ? piece.toString().toLower() : text::fold(piece.toString()).toLower();
+            return r;
+        };
+        SingleUnit multi;
+        const SingleUnit* r = nullptr;
+        if (length == 1) {
+            auto it = singleUnits.constFind(data->unicode());
+            if (it == singleUnits.constEnd())
+                it = singleUnits.insert(data->unicode(), foldPiece());
+            r = &it.value();
+        } else {
+            multi = foldPiece();
+            r = &multi;
+        }
+        if (!r->word) {
+            separator(location);
+            return;
+        }
+        if (r->folded.isEmpty()) // a lone mark folds away to nothing
+            return;
+        makeRoom(r->folded.size() + 1);
+        flushSeparator();
+        for (qsizetype i = 0; i < r->folded.size(); ++i) {
+            folded[written] = r->folded.at(i);
+            offsets[written] = location + std::min(i, std::max<qsizetype>(length - 1, 0));
+            ++written;
+        }
     };
 
     // One unit per character for most texts; the boundary finder only where that does not hold.
@@ -410,6 +459,8 @@ FoldedMatchText foldedMatchText(const QString& text)
         const qsizetype a = index.unitOf(k);
         take(a, index.unitOf(k + 1) - a);
     }
+    out.text.truncate(written);
+    out.offsets.resize(written);
     return out;
 }
 

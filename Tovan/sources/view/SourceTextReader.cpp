@@ -8,6 +8,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QHash>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -18,6 +19,8 @@
 #include <QTextFrame>
 #include <QTextLayout>
 #include <QVBoxLayout>
+
+#include <array>
 
 namespace tovan {
 
@@ -57,38 +60,102 @@ QTextCharFormat fontFormat(const QFont& font)
     return f;
 }
 
-// A format laid over [start, end) of a body.
+// Characters past which a text is expected to overflow the reader.
+constexpr int likelyScrollingLength = 20000;
+
+QTextCharFormat lineFormat(sourcetext::LineStyle style)
+{
+    switch (style) {
+    case sourcetext::LineStyle::heading1: return fontFormat(TovanFonts::font(24, FontWeight::bold));
+    case sourcetext::LineStyle::heading2: return fontFormat(TovanFonts::font(19, FontWeight::semibold));
+    case sourcetext::LineStyle::heading3: return fontFormat(TovanFonts::font(16, FontWeight::semibold));
+    case sourcetext::LineStyle::code: {
+        QTextCharFormat f = fontFormat(TovanFonts::font(13, FontWeight::regular, FontDesign::monospaced));
+        f.setBackground(TovanPalette::withAlpha(TovanPalette::quaternaryLabel(), 0.1));
+        return f;
+    }
+    }
+    return {};
+}
+
+// A format laid over [start, end) of a body. Runs that share one format (line styles, hits) carry
+// the same `shared` key, so the pieces they cover can reuse one merged format.
 struct FormatRun {
     qsizetype start = 0;
     qsizetype end = 0;
     QTextCharFormat format;
+    int shared = -1; // -1: a format of its own (a link or a mark)
 };
 
 // Inserts `text` piece by piece, each piece in the base format with every run that covers it merged
 // in, in order: the same result as merging each run over the inserted text, without re-splitting
-// the document's fragments for every run.
-void insertRuns(QTextCursor& cursor, const QString& text, const QTextCharFormat& base, const QList<FormatRun>& runs)
+// the document's fragments for every run. `merged` keeps the formats made of shared runs alone
+// from one body to the next; a reused format is also one the document knows at once.
+void insertRuns(QTextCursor& cursor, const QString& text, const QTextCharFormat& base, const QList<FormatRun>& runs,
+                QHash<QList<int>, QTextCharFormat>& merged)
 {
     const qsizetype length = text.size();
-    QList<qsizetype> cuts{0, length};
-    cuts.reserve(runs.size() * 2 + 2);
-    for (const FormatRun& run : runs) {
-        if (run.end <= run.start)
+    // Where each run starts and ends, clamped to the text; empty runs cover nothing.
+    struct Edge {
+        qsizetype at;
+        qsizetype run;
+        bool opens;
+    };
+    QList<Edge> edges;
+    edges.reserve(runs.size() * 2);
+    for (qsizetype r = 0; r < runs.size(); ++r) {
+        const FormatRun& run = runs.at(r);
+        const qsizetype from = std::clamp<qsizetype>(run.start, 0, length);
+        const qsizetype to = std::clamp<qsizetype>(run.end, 0, length);
+        if (to <= from)
             continue;
-        cuts.append(std::clamp<qsizetype>(run.start, 0, length));
-        cuts.append(std::clamp<qsizetype>(run.end, 0, length));
+        edges.append({from, r, true});
+        edges.append({to, r, false});
     }
-    std::sort(cuts.begin(), cuts.end());
-    cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-    for (qsizetype k = 0; k + 1 < cuts.size(); ++k) {
-        const qsizetype from = cuts.at(k);
-        const qsizetype to = cuts.at(k + 1);
-        QTextCharFormat format = base;
-        for (const FormatRun& run : runs) {
-            if (run.start <= from && run.end >= to && run.end > run.start)
-                format.merge(run.format);
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.at < b.at; });
+
+    QList<qsizetype> open; // the runs covering the current piece, in drawing order
+    QList<int> key;
+    qsizetype e = 0;
+    qsizetype from = 0;
+    while (from < length) {
+        for (; e < edges.size() && edges.at(e).at == from; ++e) {
+            const Edge& edge = edges.at(e);
+            if (edge.opens)
+                open.insert(std::lower_bound(open.begin(), open.end(), edge.run), edge.run);
+            else
+                open.removeOne(edge.run);
         }
-        cursor.insertText(text.mid(from, to - from), format);
+        const qsizetype to = e < edges.size() ? edges.at(e).at : length;
+        const QString piece = text.mid(from, to - from);
+        if (open.isEmpty()) {
+            cursor.insertText(piece, base);
+        } else {
+            key.clear();
+            for (const qsizetype r : open) {
+                if (runs.at(r).shared < 0) {
+                    key.clear();
+                    break;
+                }
+                key.append(runs.at(r).shared);
+            }
+            if (!key.isEmpty()) {
+                auto it = merged.find(key);
+                if (it == merged.end()) {
+                    QTextCharFormat format = base;
+                    for (const qsizetype r : open)
+                        format.merge(runs.at(r).format);
+                    it = merged.insert(key, format);
+                }
+                cursor.insertText(piece, it.value());
+            } else {
+                QTextCharFormat format = base;
+                for (const qsizetype r : open)
+                    format.merge(runs.at(r).format);
+                cursor.insertText(piece, format);
+            }
+        }
+        from = to;
     }
 }
 
@@ -219,6 +286,13 @@ void SourceTextReader::render(bool scrollAfter)
     const QColor link = TovanPalette::link();
     QTextCharFormat hit;
     hit.setBackground(TovanPalette::withAlpha(TovanPalette::color(SemanticColor::teal), 0.2));
+    // Made once per render, indexed by style; the hit's shared key follows them.
+    std::array<QTextCharFormat, 4> lineFormats;
+    for (const auto style : {sourcetext::LineStyle::heading1, sourcetext::LineStyle::heading2,
+                             sourcetext::LineStyle::heading3, sourcetext::LineStyle::code})
+        lineFormats.at(std::size_t(style)) = lineFormat(style);
+    const int hitKey = int(lineFormats.size());
+    QHash<QList<int>, QTextCharFormat> merged;
     QTextCursor cursor(doc);
     cursor.beginEditBlock();
     cursor.setBlockFormat(labelBlock);
@@ -233,17 +307,9 @@ void SourceTextReader::render(bool scrollAfter)
         // then the marks, so that where they overlap the later one's colour and link win.
         QList<FormatRun> runs;
         for (const auto& line : sourcetext::styledLines(section.text)) {
-            QTextCharFormat f;
-            switch (line.style) {
-            case sourcetext::LineStyle::heading1: f = fontFormat(TovanFonts::font(24, FontWeight::bold)); break;
-            case sourcetext::LineStyle::heading2: f = fontFormat(TovanFonts::font(19, FontWeight::semibold)); break;
-            case sourcetext::LineStyle::heading3: f = fontFormat(TovanFonts::font(16, FontWeight::semibold)); break;
-            case sourcetext::LineStyle::code:
-                f = fontFormat(TovanFonts::font(13, FontWeight::regular, FontDesign::monospaced));
-                f.setBackground(TovanPalette::withAlpha(TovanPalette::quaternaryLabel(), 0.1));
-                break;
-            }
-            runs.append({line.range.location, line.range.location + line.range.length, f});
+            const int style = int(line.style);
+            runs.append({line.range.location, line.range.location + line.range.length,
+                         lineFormats.at(std::size_t(style)), style});
         }
         for (const auto& address : sourcetext::webAddresses(section.text)) {
             QTextCharFormat f;
@@ -254,7 +320,7 @@ void SourceTextReader::render(bool scrollAfter)
             runs.append({address.range.location, address.range.location + address.range.length, f});
         }
         for (const auto& r : sourcetext::queryHits(section.text, in.query))
-            runs.append({r.location, r.location + r.length, hit});
+            runs.append({r.location, r.location + r.length, hit, hitKey});
         for (const auto& mark : marksBySection.at(i)) {
             QTextCharFormat f;
             f.setBackground(markColor(mark));
@@ -264,7 +330,7 @@ void SourceTextReader::render(bool scrollAfter)
             f.setForeground(label);
             runs.append({mark.range.location - bodyStart, mark.range.location - bodyStart + mark.range.length, f});
         }
-        insertRuns(cursor, sourcetext::displayText(section.text), baseFormat, runs);
+        insertRuns(cursor, sourcetext::displayText(section.text), baseFormat, runs, merged);
 
         if (!section.text.endsWith(u'\n'))
             cursor.insertBlock(bodyBlock, QTextCharFormat());
@@ -273,8 +339,20 @@ void SourceTextReader::render(bool scrollAfter)
     }
     cursor.endEditBlock();
 
+    // The view sets the page width and lays the first screen out; a null page size keeps the
+    // layout made on attaching from laying it out once before that at no width at all.
+    doc->setPageSize(QSizeF(0, 0));
+    // A text that will need the scroll bar gets it before the hand-over, so that its appearing
+    // does not narrow the page and lay the first screen out once more; where the text turns out
+    // to fit, the view takes it away again as it would have.
+    const bool barFirst = !m_view->verticalScrollBar()->isVisible() &&
+                          doc->characterCount() > sourcetextreader_detail::likelyScrollingLength;
+    if (barFirst)
+        m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     const QPointer<QTextDocument> replaced = m_view->document();
     m_view->setDocument(doc);
+    if (barFirst)
+        m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     if (replaced && replaced != doc && replaced->parent() == m_view)
         delete replaced;
 
@@ -313,17 +391,36 @@ void SourceTextReader::scrollRangeIntoView(const sourcetext::Utf16Range& range)
     m_lastScrolled = range;
     QTextDocument* doc = m_view->document();
     const int last = std::max(0, doc->characterCount() - 1);
+    const int start = std::clamp(int(range.location), 0, last);
+    const int end = std::clamp(int(range.location + range.length), 0, last);
     QTextCursor c(doc);
-    c.setPosition(std::clamp(int(range.location), 0, last));
+    c.setPosition(start);
     const QRect top = m_view->cursorRect(c);
-    c.setPosition(std::clamp(int(range.location + range.length), 0, last));
-    const QRect bottom = m_view->cursorRect(c);
     QScrollBar* bar = m_view->verticalScrollBar();
     const int height = m_view->viewport()->height();
     // As little movement as shows the range; its start when it is taller than the view.
-    if (top.top() < 0)
+    if (top.top() < 0) {
         bar->setValue(bar->value() + top.top());
-    else if (bottom.bottom() > height)
+        return;
+    }
+    if (top.top() == 0)
+        return; // the start is at the top already: nothing moves, however far the range runs
+    // A range whose end lies lower than the view's height below its start moves by the start's
+    // distance from the top, wherever that end is: a block before the end's that already reaches
+    // so far tells, without laying out the rest of a long range (a whole section).
+    const int reach = height + top.top();
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    const int endBlock = doc->findBlock(end).position();
+    for (QTextBlock b = doc->findBlock(start); b.isValid() && b.position() < endBlock; b = b.next()) {
+        // Two pixels spare for the rounding of cursor rectangles.
+        if (layout->blockBoundingRect(b).bottom() - bar->value() >= reach + 2) {
+            bar->setValue(bar->value() + top.top());
+            return;
+        }
+    }
+    c.setPosition(end);
+    const QRect bottom = m_view->cursorRect(c);
+    if (bottom.bottom() > height)
         bar->setValue(bar->value() + std::min(bottom.bottom() - height, top.top()));
 }
 
