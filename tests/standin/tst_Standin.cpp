@@ -322,8 +322,11 @@ private Q_SLOTS:
             if (c.sourceId != primer())
                 continue;
             QVERIFY(c.pageNumber.has_value());
-            const QString pageText = pdf.getAllText(int(*c.pageNumber) - 1).text().simplified();
-            QVERIFY2(pageText.contains(c.quoteText), qPrintable(c.quoteText));
+            // The offsets are those of the page's text as a PDF reader gets it from the file.
+            const QString pageText = pdf.getAllText(int(*c.pageNumber) - 1).text();
+            QVERIFY(c.locator && c.locator->startOffset && c.locator->endOffset);
+            QCOMPARE(c.locator->pageNumber, c.pageNumber);
+            QCOMPARE(pageText.mid(*c.locator->startOffset, *c.locator->endOffset - *c.locator->startOffset), c.quoteText);
             ++checked;
         }
         QVERIFY(checked > 0);

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QJsonDocument>
 #include <QPageSize>
+#include <QPdfDocument>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
@@ -54,6 +55,21 @@ QByteArray writePdf(const QString& title, const QList<QStringList>& pages)
         }
     }
     return buffer.data();
+}
+
+// The text of each page of a PDF as a reader gets it from the file (lines end in "\r\n"), so that
+// offsets into it are the reader's.
+QStringList pageTextsOf(const QByteArray& pdf)
+{
+    QByteArray bytes = pdf;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument document;
+    document.load(&buffer);
+    QStringList pages;
+    for (int page = 0; page < document.pageCount(); ++page)
+        pages.append(document.getAllText(page).text());
+    return pages;
 }
 
 // Sentences of a plain text, with their offsets in it.
@@ -199,14 +215,15 @@ void StandinStore::loadSeed(const QString& folder)
                 else if (!line.trimmed().isEmpty())
                     pages.last().append(line.trimmed());
             }
+            source.fileName = key + QStringLiteral(".pdf");
+            source.bytes = writePdf(source.title, pages);
+            const QStringList written = pageTextsOf(source.bytes);
             for (qsizetype p = 0; p < pages.size(); ++p) {
-                const QString pageText = pages[p].join(QLatin1Char('\n'));
+                const QString pageText = p < written.size() ? written[p] : pages[p].join(QLatin1Char('\n'));
                 const QString label = QStringLiteral("Page %1").arg(p + 1);
                 source.sections.append({label, pageText});
                 addSentencesOf(source, pageText, 0, int(p + 1), QString(), int(p));
             }
-            source.fileName = key + QStringLiteral(".pdf");
-            source.bytes = writePdf(source.title, pages);
         } else {
             source.fileName = s.value(QStringLiteral("file")).toString();
             source.bytes = text.toUtf8();
