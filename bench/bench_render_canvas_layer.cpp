@@ -1,6 +1,7 @@
 // Renders the notebook canvas layer offscreen into PNGs, light and dark, so its look can be checked
 // by eye: the overview (trees on both sides, a tangent, a collapsed branch, a selected card, a
-// streaming answer) and the focus on a question with a parent and several children.
+// streaming answer), the focus on a question with a parent and several children, and the opened
+// card's own content on the canvas: streaming into it, and answered with cited claims and chips.
 //   bench_render_canvas_layer <folder> [--scale N] [--only name]
 
 #include "OfflineCanvasRepository.h"
@@ -71,6 +72,68 @@ LayerPictureScene layerPictureScene(QWidget* stage)
     return {model, state, layer};
 }
 
+// Question 3 opened with its context, a gap, follow-ups and a source, as the model holds them.
+void layerPictureOpenedCard(const LayerPictureScene& s, CanvasAnswerStatus status)
+{
+    const QUuid id = layerPictureID(3);
+    QList<CanvasQuestion> questions = layerPictureNotebook();
+    CanvasQuestion& q = questions[2];
+    q.answerStatus = status;
+    q.answerText = QStringLiteral("Rayleigh scattering is the scattering of light by particles much smaller than its "
+                                  "wavelength, such as the molecules of the air.");
+    q.sourceId = layerPictureID(50);
+    CanvasSourceAnchor anchor;
+    anchor.pageNumber = 12;
+    anchor.quoteText = QStringLiteral("The intensity of scattered light varies as the inverse fourth power of the wavelength.");
+    CanvasQuestionAttachment image;
+    image.id = QStringLiteral("file-1");
+    image.name = QStringLiteral("spectrum.png");
+    image.mimeType = QStringLiteral("image/png");
+    image.size = 48213;
+    image.dataUrl = QStringLiteral("data:image/png;base64,");
+    anchor.attachments = QList<CanvasQuestionAttachment>{image};
+    q.sourceAnchor = anchor;
+    s.model->setQuestions(questions);
+    CanvasSourceSummary source;
+    source.id = layerPictureID(50);
+    source.title = QStringLiteral("Atmospheric Optics");
+    source.available = true;
+    s.model->setSources({source});
+    CanvasQuestionGapContext gap;
+    gap.questionId = id;
+    gap.principleTitle = QStringLiteral("Wavelength and scattering");
+    s.model->setQuestionGapContextsByQuestion({{id, gap}});
+    s.model->setFollowupsByQuestion({{id,
+                                      {QStringLiteral("Why does the sky not look violet?"),
+                                       QStringLiteral("Are clouds white for the same reason?"),
+                                       QStringLiteral("Would the sky on Mars look different?")}}});
+    QList<CanvasCitation> citations;
+    const QStringList claims{QStringLiteral("Air molecules scatter **short** wavelengths far more strongly."),
+                             QStringLiteral("The effect grows with the inverse fourth power of the wavelength."),
+                             QStringLiteral("Air molecules scatter **short** wavelengths far more strongly.")};
+    for (int n = 0; n < claims.size(); ++n) {
+        CanvasCitation c;
+        c.id = layerPictureID(100 + n);
+        c.questionId = id;
+        c.claimId = layerPictureID(n == 2 ? 200 : 200 + n);
+        c.claimMarkdown = claims[n];
+        c.chunkId = layerPictureID(300 + n);
+        c.sourceId = layerPictureID(50);
+        c.sourceTitle = QStringLiteral("Atmospheric Optics");
+        c.pageNumber = 12 + n;
+        c.quoteText = QStringLiteral("Light of shorter wavelength is scattered much more strongly.");
+        c.sourceAvailable = true;
+        citations.append(c);
+    }
+    // Claims come with the finished answer; while it streams the text grows on its own.
+    if (status == CanvasAnswerStatus::ready)
+        s.model->setCitationsByQuestion({{id, citations}});
+    if (status == CanvasAnswerStatus::streaming)
+        s.model->setStreamingText({{id, QStringLiteral("Rayleigh scattering is the scattering of light by particles "
+                                                        "much smaller than its wavelength. Shorter waves")}});
+    s.model->focusQuestion(id);
+}
+
 QList<pictures::Picture> layerPictures()
 {
     return {
@@ -91,6 +154,12 @@ QList<pictures::Picture> layerPictures()
              const LayerPictureScene s = layerPictureScene(stage);
              s.model->focusQuestion(layerPictureID(3));
          }},
+        {QStringLiteral("canvas-expanded-streaming"), QSize(1200, 800),
+         [](QWidget* stage, ColorScheme) {
+             layerPictureOpenedCard(layerPictureScene(stage), CanvasAnswerStatus::streaming);
+         }},
+        {QStringLiteral("canvas-expanded-claims"), QSize(1400, 900),
+         [](QWidget* stage, ColorScheme) { layerPictureOpenedCard(layerPictureScene(stage), CanvasAnswerStatus::ready); }},
     };
 }
 

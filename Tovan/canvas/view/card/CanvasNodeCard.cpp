@@ -14,6 +14,7 @@
 #include "ui-kit/WidgetColorScheme.h"
 
 #include <QFontMetricsF>
+#include <QGraphicsSceneContextMenuEvent>
 #include <QGraphicsSceneHelpEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QHash>
@@ -814,6 +815,16 @@ void CanvasNodeCard::keyPressEvent(QKeyEvent* event)
         return;
     }
     QGraphicsObject::keyPressEvent(event);
+}
+
+void CanvasNodeCard::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
+{
+    if (!shape().contains(event->pos())) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Q_EMIT contextMenuRequested(m_questionID, event->screenPos());
 }
 
 bool CanvasNodeCard::sceneEvent(QEvent* event)

@@ -102,11 +102,14 @@ Q_SIGNALS:
     void activated(const QUuid& questionID);
     // The form, and with it the size, changed.
     void formChanged(bool expanded);
+    // A secondary click asked for the card's menu, at this screen point.
+    void contextMenuRequested(const QUuid& questionID, const QPoint& screenPos);
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override;
     bool sceneEvent(QEvent* event) override;
 
 private:

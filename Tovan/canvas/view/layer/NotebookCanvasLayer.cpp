@@ -4,9 +4,11 @@
 #include "canvas/view/card/CanvasCardQuestionIndex.h"
 #include "canvas/view/card/CanvasNodeCard.h"
 #include "canvas/view/layer/CanvasBranchJunctionItem.h"
+#include "canvas/view/layer/CanvasCardActions.h"
 #include "canvas/view/layer/CanvasChildNavigation.h"
 #include "canvas/view/layer/CanvasControlPlacement.h"
 #include "canvas/view/layer/CanvasEdgeItem.h"
+#include "canvas/view/layer/CanvasExpandedCardOverlay.h"
 #include "canvas/view/layer/CanvasLayerPlacement.h"
 #include "foundation/Async.h"
 #include "ui-kit/TovanPalette.h"
@@ -75,6 +77,8 @@ NotebookCanvasLayer::NotebookCanvasLayer(NotebookCanvasModel& model, NotebookCan
     m_dragFilter = new CanvasCardDragFilter(this);
     m_scene->addItem(m_dragFilter);
     m_navigation = std::make_unique<CanvasChildNavigation>(this, [this](QUuid id) { m_model.focusQuestion(id); });
+    m_actions = std::make_unique<CanvasCardActions>(m_model, m_cardStates, this);
+    m_overlay = std::make_unique<CanvasExpandedCardOverlay>(m_model, m_cardStates, *m_actions, viewport());
 
     m_gestures.pan = [this](QSizeF delta) { pan(delta); };
     m_gestures.zoom = [this](double factor, QPointF anchor) { zoom(factor, anchor); };
@@ -101,8 +105,13 @@ NotebookCanvasLayer::NotebookCanvasLayer(NotebookCanvasModel& model, NotebookCan
 
 NotebookCanvasLayer::~NotebookCanvasLayer()
 {
-    if (m_animation)
+    if (m_animation) {
+        m_animation->disconnect(this);
         m_animation->stop();
+    }
+    // The tree over the opened card and the sheet report to the store: they go first.
+    m_overlay.reset();
+    m_actions.reset();
     // Items go before the filter they report to.
     for (CanvasNodeCard* card : std::as_const(m_cards))
         card->removeSceneEventFilter(m_dragFilter);
@@ -134,6 +143,7 @@ void NotebookCanvasLayer::applyViewportToView()
             card->setDisplayScale(zoom);
     }
     refreshNavigation();
+    refreshExpandedContent();
 }
 
 void NotebookCanvasLayer::scrollContentsBy(int, int)
@@ -157,6 +167,7 @@ void NotebookCanvasLayer::rebuild()
     refreshEdges();
     refreshJunctions();
     refreshNavigation();
+    refreshExpandedContent();
     Q_EMIT arrangementChanged();
 }
 
@@ -167,6 +178,7 @@ void NotebookCanvasLayer::relayout()
     refreshEdges();
     refreshJunctions();
     refreshNavigation();
+    refreshExpandedContent();
     Q_EMIT arrangementChanged();
 }
 
@@ -215,6 +227,8 @@ void NotebookCanvasLayer::syncCards()
             card->setZValue(canvasLayerZ::card);
             m_scene->addItem(card);
             card->installSceneEventFilter(m_dragFilter);
+            connect(card, &CanvasNodeCard::contextMenuRequested, this,
+                    [this](const QUuid& id, const QPoint& at) { m_actions->openContextMenu(id, at); });
             m_cards.insert(q.id, card);
             m_cardIDs.insert(card, q.id);
         }
@@ -310,6 +324,26 @@ void NotebookCanvasLayer::refreshNavigation()
         return;
     m_navigation->show(canvasControlPlacement::navigation(m_model.questions(), m_visible, m_arrangement.directions,
                                                           m_model.expandedQuestionID(), m_state.viewport()));
+}
+
+void NotebookCanvasLayer::refreshExpandedContent()
+{
+    if (!m_overlay)
+        return;
+    const std::optional<QUuid> expanded = m_model.expandedQuestionID();
+    const auto node = expanded ? m_visible.constFind(*expanded) : m_visible.cend();
+    CanvasNodeCard* card = expanded ? m_cards.value(*expanded) : nullptr;
+    if (node == m_visible.cend() || !card || !card->isExpanded()) {
+        m_overlay->place(std::nullopt);
+        return;
+    }
+    CanvasExpandedCardOverlay::Placement placement;
+    placement.questionID = *expanded;
+    placement.card = card;
+    placement.screenFrame = canvasLayerPlacement::screenFrame(*node, m_state.viewport());
+    placement.zoom = m_state.viewport().zoom;
+    placement.settled = !isAnimatingViewport();
+    m_overlay->place(placement);
 }
 
 // --- change handlers
@@ -433,8 +467,14 @@ void NotebookCanvasLayer::showViewport(const CanvasViewport& target, bool animat
         m_state.setViewport(v);
     });
     connect(animation, &QVariantAnimation::finished, this, [this, target] { m_state.setViewport(target); });
+    // Settled (or stopped on the way): the opened card's tree is laid over it again.
+    connect(animation, &QAbstractAnimation::stateChanged, this, [this](QAbstractAnimation::State state) {
+        if (state == QAbstractAnimation::Stopped)
+            refreshExpandedContent();
+    });
     m_animation = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+    refreshExpandedContent();
 }
 
 bool NotebookCanvasLayer::isAnimatingViewport() const

@@ -26,6 +26,8 @@ class CanvasNodeCard;
 class CanvasBranchJunctionItem;
 class CanvasChildNavigation;
 class CanvasCardDragFilter;
+class CanvasCardActions;
+class CanvasExpandedCardOverlay;
 
 // The zoomable, pannable surface of a notebook canvas: one scene in canvas units whose view
 // transform is the viewport's mapping, so panning and zooming move no item. It shows the question
@@ -68,6 +70,10 @@ public:
     CanvasCardStateStore& cardStates() { return m_cardStates; }
     CanvasBranchJunctionItem* junctionItem(const QUuid& id) const { return m_junctions.value(id); }
     CanvasChildNavigation& childNavigation() const { return *m_navigation; }
+    // The cards' actions, context menu and delete sheet.
+    CanvasCardActions& cardActions() const { return *m_actions; }
+    // The widget tree over the opened card.
+    CanvasExpandedCardOverlay& expandedOverlay() const { return *m_overlay; }
 
 Q_SIGNALS:
     // The arrangement or the visible nodes changed (other layers re-read them).
@@ -96,6 +102,7 @@ private:
     void refreshEdges();
     void refreshJunctions();
     void refreshNavigation();
+    void refreshExpandedContent();
     void placeCard(CanvasNodeCard* card, const CanvasNodeLayout& node);
     void syncCards();
     void takeArrangement();
@@ -125,6 +132,8 @@ private:
     QHash<QGraphicsItem*, QUuid> m_cardIDs;
     QHash<QUuid, CanvasBranchJunctionItem*> m_junctions;
     std::unique_ptr<CanvasChildNavigation> m_navigation;
+    std::unique_ptr<CanvasCardActions> m_actions;
+    std::unique_ptr<CanvasExpandedCardOverlay> m_overlay;
     CanvasLayoutAlgorithm::Arrangement m_arrangement;
     QHash<QUuid, CanvasNodeLayout> m_visible;
     std::optional<QUuid> m_expandedID; // the one the items were built for

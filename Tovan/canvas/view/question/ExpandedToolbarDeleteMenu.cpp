@@ -15,12 +15,8 @@
 namespace tovan {
 
 namespace expandedToolbarDeleteMenuDetail {
-constexpr double kSide = 40;
 constexpr double kIcon = 18.5;
 constexpr double kIconFrame = 20;
-constexpr double kGap = 7;
-constexpr double kPad = 11;
-constexpr double kSlide = 8;
 constexpr int kRowHeight = 35;
 constexpr int kRowPadding = 10;
 constexpr int kPopoverPadding = 8;
@@ -146,15 +142,10 @@ void ExpandedToolbarDeletePopover::hideEvent(QHideEvent* event)
 
 ExpandedToolbarDeleteMenu::ExpandedToolbarDeleteMenu(double interfaceScale, std::function<void(CanvasDeleteMode)> select,
                                                      QWidget* parent)
-    : QAbstractButton(parent), m_scale(interfaceScale), m_select(std::move(select)),
-      m_fade(new questionView::HoverFade(this, 0.14))
+    : ExpandedToolbarWideningButton(QStringLiteral("Delete"), expandedToolbarDeleteMenuDetail::kIconFrame, interfaceScale,
+                                    parent),
+      m_select(std::move(select))
 {
-    setText(QStringLiteral("Delete"));
-    setToolTip(QStringLiteral("Delete"));
-    setAccessibleName(QStringLiteral("Delete"));
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    applyPointingHandCursor(this);
-    m_fade->setOnStep([this] { updateGeometry(); });
     connect(this, &QAbstractButton::clicked, this, &ExpandedToolbarDeleteMenu::toggleOptions);
 }
 
@@ -164,47 +155,6 @@ ExpandedToolbarDeleteMenu::~ExpandedToolbarDeleteMenu()
         m_popover->m_menu = nullptr;
         delete m_popover.data();
     }
-}
-
-QFont ExpandedToolbarDeleteMenu::titleFont() const { return questionView::font(11, FontWeight::semibold, FontDesign::system, m_scale); }
-
-double ExpandedToolbarDeleteMenu::hoveredWidth() const
-{
-    using namespace expandedToolbarDeleteMenuDetail;
-    const double content = kIconFrame * m_scale + kGap * m_scale
-                           + QFontMetricsF(titleFont()).horizontalAdvance(QStringLiteral("Delete"));
-    return std::max(kSide * m_scale, content + 2 * kPad * m_scale);
-}
-
-QSize ExpandedToolbarDeleteMenu::sizeHint() const
-{
-    using namespace expandedToolbarDeleteMenuDetail;
-    const double rest = kSide * m_scale;
-    const double w = rest + (hoveredWidth() - rest) * m_fade->value();
-    return {int(std::ceil(w)), int(std::ceil(kSide * m_scale))};
-}
-
-void ExpandedToolbarDeleteMenu::setHovered(bool hovered)
-{
-    if (hovered == m_hovered)
-        return;
-    m_hovered = hovered;
-    if (hovered)
-        raise();
-    m_fade->setOn(hovered);
-    updateGeometry();
-}
-
-void ExpandedToolbarDeleteMenu::enterEvent(QEnterEvent* event)
-{
-    QAbstractButton::enterEvent(event);
-    setHovered(true);
-}
-
-void ExpandedToolbarDeleteMenu::leaveEvent(QEvent* event)
-{
-    QAbstractButton::leaveEvent(event);
-    setHovered(false);
 }
 
 void ExpandedToolbarDeleteMenu::toggleOptions() { setShowingDeleteOptions(!m_showingOptions); }
@@ -261,8 +211,7 @@ void ExpandedToolbarDeleteMenu::choose(CanvasDeleteMode mode)
 void ExpandedToolbarDeleteMenu::paintEvent(QPaintEvent*)
 {
     using namespace expandedToolbarDeleteMenuDetail;
-    const double s = m_scale;
-    const double t = m_fade->value();
+    const double t = hoverProgress();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor red = questionView::role(SemanticColor::red, this);
@@ -273,21 +222,7 @@ void ExpandedToolbarDeleteMenu::paintEvent(QPaintEvent*)
         painter.fillPath(shape, TovanPalette::withAlpha(red, 0.12 * t));
         painter.strokePath(shape, QPen(TovanPalette::withAlpha(red, 0.52 * t), 1));
     }
-    const QColor ink = m_hovered ? red : label;
-    const double frame = kIconFrame * s;
-    const double icon = kIcon * s;
-    const double titleWidth = QFontMetricsF(titleFont()).horizontalAdvance(QStringLiteral("Delete"));
-    const double content = frame + (kGap * s + titleWidth) * t;
-    double x = (width() - content) / 2;
-    TovanSymbols::paint(&painter, QRectF(x + (frame - icon) / 2, (height() - icon) / 2, icon, icon), QStringLiteral("trash"),
-                        ink);
-    if (t > 0) {
-        x += frame + kGap * s + (1 - t) * kSlide * s;
-        painter.setOpacity(t);
-        painter.setFont(titleFont());
-        painter.setPen(ink);
-        painter.drawText(QRectF(x, 0, titleWidth + 1, height()), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Delete"));
-    }
+    paintContent(painter, QStringLiteral("trash"), kIcon, isHovered() ? red : label);
 }
 
 } // namespace tovan

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/view/question/ExpandedToolbarWideningButton.h"
 #include "contracts/canvas/CanvasDeleteMode.h"
 
 #include <QAbstractButton>
@@ -10,10 +11,6 @@
 #include <optional>
 
 namespace tovan {
-
-namespace questionView {
-class HoverFade;
-}
 
 class ExpandedToolbarDeleteMenu;
 
@@ -61,46 +58,32 @@ private:
 // The toolbar's Delete button: a trash icon that turns red and shows "Delete" on hover; a click
 // opens (or closes) the options popover. Choosing an option closes the popover first, then hands
 // the mode to `select`. It deletes nothing itself.
-class ExpandedToolbarDeleteMenu : public QAbstractButton {
+class ExpandedToolbarDeleteMenu : public ExpandedToolbarWideningButton {
     Q_OBJECT
 public:
     ExpandedToolbarDeleteMenu(double interfaceScale, std::function<void(CanvasDeleteMode)> select,
                               QWidget* parent = nullptr);
     ~ExpandedToolbarDeleteMenu() override;
 
-    double interfaceScale() const { return m_scale; }
-    bool isHovered() const { return m_hovered; }
     bool isShowingDeleteOptions() const { return m_showingOptions; }
     std::optional<CanvasDeleteMode> hoveredDeleteMode() const { return m_hoveredMode; }
     ExpandedToolbarDeletePopover* popover() const { return m_popover; }
-    double cornerRadius() const { return 10 * m_scale; }
 
-    void setHovered(bool hovered);
     void toggleOptions();
     void setShowingDeleteOptions(bool showing);
     void optionHoverChanged(CanvasDeleteMode mode, bool inside);
     void choose(CanvasDeleteMode mode);
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
 
 private:
     friend class ExpandedToolbarDeletePopover;
     void popoverHidden();
-    QFont titleFont() const;
-    double hoveredWidth() const;
 
-    double m_scale;
     std::function<void(CanvasDeleteMode)> m_select;
-    bool m_hovered = false;
     bool m_showingOptions = false;
     std::optional<CanvasDeleteMode> m_hoveredMode;
-    questionView::HoverFade* m_fade;
     QPointer<ExpandedToolbarDeletePopover> m_popover;
 };
 

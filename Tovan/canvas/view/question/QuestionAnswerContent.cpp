@@ -297,6 +297,7 @@ QWidget* QuestionAnswerContent::makeClaimRow(const QuestionClaimSegment& segment
     chips->addStretch(1);
     strip->adjustSize();
     scroll->setWidget(strip);
+    strip->setAutoFillBackground(false);
     scroll->setFixedHeight(height);
     column->addWidget(scroll);
     return row;

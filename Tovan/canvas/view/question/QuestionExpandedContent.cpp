@@ -1,7 +1,6 @@
 #include "canvas/view/question/QuestionExpandedContent.h"
 
 #include "canvas/view/card/CanvasNodeCardPresentation.h"
-#include "canvas/view/composer/CanvasAttachmentPreview.h"
 #include "canvas/view/question/ExpandedToolbarActionButton.h"
 #include "canvas/view/question/ExpandedToolbarDeleteMenu.h"
 #include "canvas/view/question/QuestionAnswerContent.h"
@@ -11,6 +10,7 @@
 #include "canvas/view/question/QuestionGapContextTag.h"
 #include "canvas/view/question/QuestionInlineEditor.h"
 #include "canvas/view/question/QuestionRelationshipBadgeView.h"
+#include "canvas/view/question/QuestionSectionParts.h"
 #include "canvas/view/question/QuestionSourceContextCard.h"
 #include "canvas/view/question/QuestionSuggestionList.h"
 #include "canvas/view/question/QuestionViewSupport.h"
@@ -30,63 +30,21 @@ namespace tovan {
 
 namespace questionExpandedContentDetail {
 
-QColor gapGreen() { return questionView::rgb(0.10, 0.39, 0.24); }
-QColor gapMatte() { return questionView::rgb(0.90, 0.94, 0.91); }
-QColor sourceGreen() { return questionView::rgb(0.07, 0.48, 0.23); }
-QColor attachmentBlue() { return questionView::rgb(0.20, 0.43, 0.78); }
-QColor citationAmber() { return questionView::rgb(0.70, 0.34, 0.08); }
-
-// A 1-point rule in the separator colour, across or down.
-class Divider : public QWidget {
-public:
-    Divider(Qt::Orientation orientation, QWidget* parent) : QWidget(parent)
-    {
-        if (orientation == Qt::Horizontal)
-            setFixedHeight(1);
-        else
-            setFixedWidth(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), questionView::role(SemanticColor::separator, this));
-    }
-};
-
-QScrollArea* quietScroll(QWidget* parent)
-{
-    auto* scroll = new QScrollArea(parent);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidgetResizable(true);
-    scroll->viewport()->setAutoFillBackground(false);
-    scroll->setAutoFillBackground(false);
-    return scroll;
-}
-
-QLabel* cardLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-    return label;
-}
+double validZoom(double zoom) { return std::isfinite(zoom) && zoom > 0 ? zoom : 1; }
 
 } // namespace questionExpandedContentDetail
 
 QuestionExpandedContent::QuestionExpandedContent(QuestionCardValues values, QuestionCardCallbacks callbacks,
                                                  CanvasCardState state, QWidget* parent, ContinuousClock& clock)
     : QWidget(parent), m_values(std::move(values)), m_callbacks(std::move(callbacks)), m_state(std::move(state)),
-      m_clock(clock), m_scale(CanvasNodeCardPresentation::interfaceScale(true, m_values.displayScale))
+      m_clock(clock), m_scale(CanvasNodeCardPresentation::interfaceScale(true, m_values.displayScale)),
+      m_zoom(questionExpandedContentDetail::validZoom(m_values.contentZoom))
 {
     setObjectName(QStringLiteral("questionExpandedContent"));
+    // The card's own roles, whatever its host: a text-background host would otherwise hand its base
+    // role down and recolour every label.
+    setBackgroundRole(QPalette::Window);
+    setForegroundRole(QPalette::WindowText);
     setAccessibleName(QStringLiteral("Question: ") + m_values.question.questionText);
     m_confirmation = new QuestionDeleteConfirmation(this, [this](CanvasDeleteMode mode) {
         if (m_callbacks.deleteQuestion)
@@ -102,20 +60,7 @@ QuestionExpandedContent::QuestionExpandedContent(QuestionCardValues values, Ques
     m_outer = new QVBoxLayout(this);
     m_outer->setContentsMargins(0, 0, 0, 0);
     m_outer->setSpacing(0);
-    buildHeader();
-    m_outer->addWidget(new questionExpandedContentDetail::Divider(Qt::Horizontal, this));
-    m_body = new QWidget(this);
-    auto* row = new QHBoxLayout(m_body);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    m_readingScroll = questionExpandedContentDetail::quietScroll(m_body);
-    m_readingScroll->setFixedWidth(460);
-    row->addWidget(m_readingScroll);
-    row->addWidget(new questionExpandedContentDetail::Divider(Qt::Vertical, m_body));
-    m_outer->addWidget(m_body, 1);
-    buildReading();
-    buildAnswerColumn();
-    refreshToolbar();
+    buildTree();
     if (m_state.deleteMode) {
         m_syncingDeleteMode = true;
         m_confirmation->setDeleteMode(m_state.deleteMode);
@@ -146,11 +91,59 @@ bool QuestionExpandedContent::showsSourceContext() const
 
 int QuestionExpandedContent::sourceCardTopPadding() const { return m_values.gapContext ? 10 : 24; }
 
-int QuestionExpandedContent::headerHeight() const { return int(std::round(68 * m_scale)); }
+int QuestionExpandedContent::headerHeight() const { return int(std::round(68 * m_scale * m_zoom)); }
+
+int QuestionExpandedContent::zoomed(double points) const { return int(std::round(points * m_zoom)); }
+
+void QuestionExpandedContent::buildTree()
+{
+    m_toolbar.clear();
+    buildHeader();
+    m_outer->addWidget(new questionSection::Divider(Qt::Horizontal, this));
+    m_body = new QWidget(this);
+    auto* row = new QHBoxLayout(m_body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_readingScroll = questionSection::quietScroll(m_body, true);
+    m_readingScroll->setFixedWidth(zoomed(460));
+    row->addWidget(m_readingScroll);
+    row->addWidget(new questionSection::Divider(Qt::Vertical, m_body));
+    m_outer->addWidget(m_body, 1);
+    buildReading();
+    buildAnswerColumn();
+    refreshToolbar();
+}
+
+void QuestionExpandedContent::rebuildTree()
+{
+    // Every size follows the scale and the zoom: make the whole tree again. The widgets go later, as
+    // the tap that led here may come from one of them.
+    while (QLayoutItem* item = m_outer->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    m_readingScroll = nullptr;
+    m_reading = nullptr;
+    m_continuation = nullptr;
+    buildTree();
+}
+
+void QuestionExpandedContent::setHostsDeleteSheet(bool hosts)
+{
+    m_hostsDeleteSheet = hosts;
+    if (!hosts) {
+        m_syncingDeleteMode = true;
+        m_confirmation->setDeleteMode(std::nullopt);
+        m_syncingDeleteMode = false;
+    }
+}
 
 void QuestionExpandedContent::buildHeader()
 {
-    const double s = m_scale;
+    const double s = m_scale * m_zoom;
     m_header = new QWidget(this);
     m_header->setObjectName(QStringLiteral("header"));
     m_header->setFixedHeight(headerHeight());
@@ -214,14 +207,13 @@ ExpandedToolbarActionButton* QuestionExpandedContent::toolbarButton(const QStrin
 
 void QuestionExpandedContent::buildReading()
 {
-    using namespace questionExpandedContentDetail;
-    const double s = m_scale;
-    const double c = continuationScale();
+    const double s = m_scale * m_zoom;
+    const double c = continuationScale() * m_zoom;
     auto* column = new QWidget;
     column->setObjectName(QStringLiteral("reading"));
     column->setAutoFillBackground(false);
     auto* stack = new QVBoxLayout(column);
-    stack->setContentsMargins(28, 30, 28, 25);
+    stack->setContentsMargins(zoomed(28), zoomed(30), zoomed(28), zoomed(25));
     stack->setSpacing(0);
 
     const CanvasQuestion& q = m_values.question;
@@ -247,19 +239,19 @@ void QuestionExpandedContent::buildReading()
             column);
         stack->addWidget(m_editor);
     } else {
-        auto* title = cardLabel(q.questionText, questionView::font(22, FontWeight::medium, FontDesign::serif),
+        auto* title = questionSection::plainLabel(q.questionText, questionView::font(22, FontWeight::medium, FontDesign::serif, m_zoom),
                                 questionView::role(SemanticColor::label, this), column);
         title->setObjectName(QStringLiteral("questionText"));
         title->setTextInteractionFlags(Qt::TextSelectableByMouse);
         stack->addWidget(title);
     }
     if (m_values.gapContext) {
-        stack->addSpacing(18);
-        auto* tag = new QuestionGapContextTag(*m_values.gapContext, s, gapGreen(), gapMatte(), column);
+        stack->addSpacing(zoomed(18));
+        auto* tag = new QuestionGapContextTag(*m_values.gapContext, s, questionSection::gapGreen(), questionSection::gapMatte(), column);
         stack->addWidget(tag, 0, Qt::AlignLeft);
     }
     if (showsSourceContext()) {
-        stack->addSpacing(sourceCardTopPadding());
+        stack->addSpacing(zoomed(sourceCardTopPadding()));
         const QuestionSourceContext context = resolveQuestionSourceContext(q, m_values.citations);
         auto* card = new QuestionSourceContextCard(
             sourceContextLocation(), context.quote, m_values.sourceAvailable, s,
@@ -267,35 +259,14 @@ void QuestionExpandedContent::buildReading()
                 if (m_callbacks.openContext)
                     m_callbacks.openContext();
             },
-            sourceGreen(), column);
+            questionSection::sourceGreen(), column);
         stack->addWidget(card);
     }
     if (q.sourceAnchor && q.sourceAnchor->attachments && !q.sourceAnchor->attachments->isEmpty()) {
-        stack->addSpacing(10);
-        auto* scroll = new QScrollArea(column);
-        scroll->setObjectName(QStringLiteral("attachments"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->viewport()->setAutoFillBackground(false);
-        auto* strip = new QWidget;
-        auto* row = new QHBoxLayout(strip);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(6);
-        int height = 0;
-        for (const CanvasQuestionAttachment& attachment : *q.sourceAnchor->attachments) {
-            auto* chip = new CanvasAttachmentPreview(attachment, attachmentBlue(), strip);
-            chip->setObjectName(attachment.id);
-            row->addWidget(chip);
-            height = qMax(height, chip->sizeHint().height());
-        }
-        row->addStretch(1);
-        strip->adjustSize();
-        scroll->setWidget(strip);
-        scroll->setFixedHeight(height);
-        stack->addWidget(scroll);
+        stack->addSpacing(zoomed(10));
+        stack->addWidget(questionSection::attachmentStrip(*q.sourceAnchor->attachments, zoomed(6), column));
     }
-    stack->addSpacing(20);
+    stack->addSpacing(zoomed(20));
     stack->addStretch(1);
     m_continuation = nullptr;
     if (!m_values.followups.isEmpty()) {
@@ -304,9 +275,9 @@ void QuestionExpandedContent::buildReading()
         auto* section = new QVBoxLayout(m_continuation);
         section->setContentsMargins(0, 0, 0, 0);
         section->setSpacing(0);
-        section->addWidget(new Divider(Qt::Horizontal, m_continuation));
+        section->addWidget(new questionSection::Divider(Qt::Horizontal, m_continuation));
         section->addSpacing(int(std::round(18 * c)));
-        auto* label = cardLabel(QStringLiteral("CONTINUE THE THREAD"),
+        auto* label = questionSection::plainLabel(QStringLiteral("CONTINUE THE THREAD"),
                                 questionView::tracked(questionView::font(8.5, FontWeight::bold, FontDesign::monospaced, c),
                                                       1.45 * c),
                                 questionView::role(SemanticColor::red, this), m_continuation);
@@ -321,13 +292,14 @@ void QuestionExpandedContent::buildReading()
             },
             m_continuation));
         section->addSpacing(int(std::round(16 * c)));
-        section->addWidget(cardLabel(QStringLiteral("Fills the composer. Nothing is created until you send it."),
+        section->addWidget(questionSection::plainLabel(QStringLiteral("Fills the composer. Nothing is created until you send it."),
                                      questionView::font(10.5, FontWeight::regular, FontDesign::system, c),
                                      questionView::role(SemanticColor::tertiaryLabel, this), m_continuation));
         stack->addWidget(m_continuation);
     }
     QWidget* old = m_readingScroll->takeWidget();
     m_readingScroll->setWidget(column);
+    column->setAutoFillBackground(false); // setWidget turns it on: the card's own fill shows
     m_reading = column;
     if (old)
         old->deleteLater();
@@ -335,8 +307,7 @@ void QuestionExpandedContent::buildReading()
 
 void QuestionExpandedContent::buildAnswerColumn()
 {
-    using namespace questionExpandedContentDetail;
-    const double s = m_scale;
+    const double s = m_scale * m_zoom;
     auto* column = new QWidget(m_body);
     column->setObjectName(QStringLiteral("answerColumn"));
     auto* stack = new QVBoxLayout(column);
@@ -348,17 +319,17 @@ void QuestionExpandedContent::buildAnswerColumn()
             m_state.answerLens = lens;
             publishState();
         },
-        m_values.citations.size(), s, 30, 46, 30.0, [this](QuestionAnswerLens lens) { selectLens(lens); },
-        citationAmber(), column);
+        m_values.citations.size(), s, 30, 46, 30.0 * m_zoom, [this](QuestionAnswerLens lens) { selectLens(lens); },
+        questionSection::citationAmber(), column);
     stack->addWidget(m_tabs);
-    auto* scroll = quietScroll(column);
+    auto* scroll = questionSection::quietScroll(column, true);
     auto* holder = new QWidget;
     holder->setAutoFillBackground(false);
     auto* inner = new QVBoxLayout(holder);
-    inner->setContentsMargins(30, 22, 30, 30);
-    inner->setSpacing(22);
+    inner->setContentsMargins(zoomed(30), zoomed(22), zoomed(30), zoomed(30));
+    inner->setSpacing(zoomed(22));
     m_content = new QuestionAnswerContent(
-        m_values.question, m_values.citations, m_values.streamedAnswer, m_values.error, m_state.answerLens, s, 19, 300 * s,
+        m_values.question, m_values.citations, m_values.streamedAnswer, m_values.error, m_state.answerLens, s, 19 * m_zoom, 300 * s,
         [this](const CanvasCitation& citation) {
             if (m_callbacks.openCitation)
                 m_callbacks.openCitation(citation);
@@ -371,6 +342,7 @@ void QuestionExpandedContent::buildAnswerColumn()
     inner->addWidget(m_content);
     inner->addStretch(1);
     scroll->setWidget(holder);
+    holder->setAutoFillBackground(false);
     stack->addWidget(scroll, 1);
     static_cast<QHBoxLayout*>(m_body->layout())->addWidget(column, 1);
 }
@@ -402,7 +374,16 @@ void QuestionExpandedContent::beginEditing()
         m_editor->field()->setFocus();
 }
 
-void QuestionExpandedContent::chooseDelete(CanvasDeleteMode mode) { m_confirmation->setDeleteMode(mode); }
+void QuestionExpandedContent::chooseDelete(CanvasDeleteMode mode)
+{
+    if (m_hostsDeleteSheet) {
+        m_confirmation->setDeleteMode(mode);
+        return;
+    }
+    // The host shows the sheet from the card's state.
+    m_state.deleteMode = mode;
+    publishState();
+}
 
 QuestionSuggestionList* QuestionExpandedContent::suggestions() const
 {
@@ -415,7 +396,7 @@ void QuestionExpandedContent::setLocalState(const CanvasCardState& state)
         return;
     const bool rebuildReading = state.editing != m_state.editing || (state.editing && state.editText != m_state.editText);
     m_state = state;
-    if (m_confirmation->deleteMode() != m_state.deleteMode) {
+    if (m_hostsDeleteSheet && m_confirmation->deleteMode() != m_state.deleteMode) {
         m_syncingDeleteMode = true;
         m_confirmation->setDeleteMode(m_state.deleteMode);
         m_syncingDeleteMode = false;
@@ -453,36 +434,17 @@ void QuestionExpandedContent::setValues(QuestionCardValues values)
     const QuestionCardValues before = std::move(m_values);
     m_values = std::move(values);
     const double scale = CanvasNodeCardPresentation::interfaceScale(true, m_values.displayScale);
+    const double zoom = questionExpandedContentDetail::validZoom(m_values.contentZoom);
     // A simpler answer that arrives (or is replaced) is shown at once.
     if (m_values.question.simplerAnswerText && m_values.question.simplerAnswerText != before.question.simplerAnswerText) {
         m_state.answerLens = QuestionAnswerLens::simpler;
         publishState();
     }
     setAccessibleName(QStringLiteral("Question: ") + m_values.question.questionText);
-    if (scale != m_scale) {
-        // Every size follows the scale: make the whole tree again.
+    if (scale != m_scale || zoom != m_zoom) {
         m_scale = scale;
-        while (QLayoutItem* item = m_outer->takeAt(0)) {
-            delete item->widget();
-            delete item;
-        }
-        m_toolbar.clear();
-        m_readingScroll = nullptr;
-        m_reading = nullptr;
-        buildHeader();
-        m_outer->addWidget(new questionExpandedContentDetail::Divider(Qt::Horizontal, this));
-        m_body = new QWidget(this);
-        auto* row = new QHBoxLayout(m_body);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(0);
-        m_readingScroll = questionExpandedContentDetail::quietScroll(m_body);
-        m_readingScroll->setFixedWidth(460);
-        row->addWidget(m_readingScroll);
-        row->addWidget(new questionExpandedContentDetail::Divider(Qt::Vertical, m_body));
-        m_outer->addWidget(m_body, 1);
-        buildReading();
-        buildAnswerColumn();
-        refreshToolbar();
+        m_zoom = zoom;
+        rebuildTree();
         return;
     }
     if (readingInputsDiffer(before) && !m_state.editing)

@@ -38,6 +38,9 @@ struct QuestionCardValues {
     std::optional<QString> streamedAnswer;
     std::optional<QString> error;
     double displayScale = 1;
+    // Screen points per card point: the zoom the canvas draws the card at. Every length of the tree
+    // is multiplied by it, so the tree covers the card's frame on screen.
+    double contentZoom = 1;
 };
 
 // The card's actions, each already bound to its question.
@@ -75,6 +78,10 @@ public:
     void setLocalStateObserver(std::function<void(const CanvasCardState&)> observer);
 
     double interfaceScale() const { return m_scale; }
+    double contentZoom() const { return m_zoom; }
+    // By default the content shows the delete sheet itself; a host that shows one sheet for every
+    // card turns that off and reads the chosen mode from the local state.
+    void setHostsDeleteSheet(bool hosts);
     double continuationScale() const;
     // The answer under the current lens, unchanged; absent when blank.
     std::optional<QString> displayedAnswerText() const;
@@ -99,6 +106,9 @@ public:
     int headerHeight() const;
 
 private:
+    void buildTree();
+    void rebuildTree();
+    int zoomed(double points) const;
     void buildHeader();
     void buildReading();
     void buildAnswerColumn();
@@ -113,6 +123,8 @@ private:
     std::function<void(const CanvasCardState&)> m_observer;
     ContinuousClock& m_clock;
     double m_scale;
+    double m_zoom = 1;
+    bool m_hostsDeleteSheet = true;
 
     QVBoxLayout* m_outer;
     QWidget* m_header = nullptr;

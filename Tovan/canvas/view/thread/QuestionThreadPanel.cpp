@@ -1,6 +1,6 @@
 #include "canvas/view/thread/QuestionThreadPanel.h"
 
-#include "canvas/view/composer/CanvasAttachmentPreview.h"
+#include "canvas/view/question/QuestionSectionParts.h"
 #include "canvas/view/question/QuestionAnswerContent.h"
 #include "canvas/view/question/QuestionAnswerRules.h"
 #include "canvas/view/question/QuestionAnswerTabs.h"
@@ -30,11 +30,6 @@ namespace tovan {
 
 namespace questionThreadPanelDetail {
 
-QColor gapGreen() { return questionView::rgb(0.10, 0.39, 0.24); }
-QColor gapMatte() { return questionView::rgb(0.90, 0.94, 0.91); }
-QColor sourceGreen() { return questionView::rgb(0.07, 0.48, 0.23); }
-QColor attachmentBlue() { return questionView::rgb(0.20, 0.43, 0.78); }
-QColor citationAmber() { return questionView::rgb(0.70, 0.34, 0.08); }
 QColor followupBlue() { return questionView::rgb(0.12, 0.46, 0.92); }
 QColor tangentBrick() { return questionView::rgb(0.67, 0.27, 0.20); }
 
@@ -45,18 +40,6 @@ QWidget* section(QWidget* parent, int topPadding, int spacing)
     column->setContentsMargins(0, topPadding, 0, 0);
     column->setSpacing(spacing);
     return box;
-}
-
-QLabel* threadLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setFont(font);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
-    return label;
 }
 
 } // namespace questionThreadPanelDetail
@@ -219,7 +202,7 @@ void QuestionThreadPanel::buildHeader()
     m_state->setContentsMargins(0, 0, 0, 1);
     row->addWidget(m_state, 0, Qt::AlignVCenter);
     static_cast<QVBoxLayout*>(header->layout())->addLayout(row);
-    auto* question = threadLabel(m_values.question.questionText, questionView::font(20, FontWeight::medium, FontDesign::serif),
+    auto* question = questionSection::plainLabel(m_values.question.questionText, questionView::font(20, FontWeight::medium, FontDesign::serif),
                                  questionView::role(SemanticColor::label, this), header);
     question->setObjectName(QStringLiteral("questionText"));
     question->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -237,7 +220,7 @@ void QuestionThreadPanel::buildContext()
     auto* box = section(m_document, 14, 10);
     box->setObjectName(QStringLiteral("context"));
     if (m_values.gapContext) {
-        auto* tag = new QuestionGapContextTag(*m_values.gapContext, 1, gapGreen(), gapMatte(), box);
+        auto* tag = new QuestionGapContextTag(*m_values.gapContext, 1, questionSection::gapGreen(), questionSection::gapMatte(), box);
         box->layout()->addWidget(tag);
         static_cast<QVBoxLayout*>(box->layout())->setAlignment(tag, Qt::AlignLeft);
     }
@@ -250,32 +233,11 @@ void QuestionThreadPanel::buildContext()
                 if (m_callbacks.openContext)
                     m_callbacks.openContext();
             },
-            sourceGreen(), box);
+            questionSection::sourceGreen(), box);
         box->layout()->addWidget(card);
     }
     if (q.sourceAnchor && q.sourceAnchor->attachments && !q.sourceAnchor->attachments->isEmpty()) {
-        auto* scroll = new QScrollArea(box);
-        scroll->setObjectName(QStringLiteral("attachments"));
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        scroll->viewport()->setAutoFillBackground(false);
-        auto* strip = new QWidget;
-        auto* row = new QHBoxLayout(strip);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(7);
-        int height = 0;
-        for (const CanvasQuestionAttachment& attachment : *q.sourceAnchor->attachments) {
-            auto* chip = new CanvasAttachmentPreview(attachment, attachmentBlue(), strip);
-            chip->setObjectName(attachment.id);
-            row->addWidget(chip, 0, Qt::AlignVCenter);
-            height = qMax(height, chip->sizeHint().height());
-        }
-        row->addStretch(1);
-        strip->adjustSize();
-        scroll->setWidget(strip);
-        scroll->setFixedHeight(height);
-        box->layout()->addWidget(scroll);
+        box->layout()->addWidget(questionSection::attachmentStrip(*q.sourceAnchor->attachments, 7, box));
     }
     replaceSection(m_context, box, 1);
 }
@@ -287,7 +249,7 @@ void QuestionThreadPanel::buildAnswer()
     box->setObjectName(QStringLiteral("answer"));
     m_tabs = new QuestionAnswerTabs(
         m_lens, [this](QuestionAnswerLens lens) { m_lens = lens; }, m_values.citations.size(), 1, 0, 54, std::nullopt,
-        [this](QuestionAnswerLens lens) { selectLens(lens); }, citationAmber(), box);
+        [this](QuestionAnswerLens lens) { selectLens(lens); }, questionSection::citationAmber(), box);
     box->layout()->addWidget(m_tabs);
     m_content = new QuestionAnswerContent(
         m_values.question, m_values.citations, m_values.streamedAnswer, m_values.error, m_lens, 1, 15, 70,
@@ -337,10 +299,10 @@ void QuestionThreadPanel::buildSuggestions()
     }
     auto* box = section(m_document, 12, 10);
     box->setObjectName(QStringLiteral("suggestions"));
-    box->layout()->addWidget(threadLabel(QStringLiteral("CONTINUE THE THREAD"),
+    box->layout()->addWidget(questionSection::plainLabel(QStringLiteral("CONTINUE THE THREAD"),
                                          questionView::tracked(questionView::font(9, FontWeight::bold, FontDesign::monospaced), 1.2),
                                          questionView::role(SemanticColor::red, this), box));
-    box->layout()->addWidget(threadLabel(
+    box->layout()->addWidget(questionSection::plainLabel(
         QStringLiteral("Choose a direction to place it in the composer. You can edit it before submitting."),
         TovanFonts::font(TextStyle::caption), questionView::role(SemanticColor::secondaryLabel, this), box));
     box->layout()->addWidget(new QuestionSuggestionList(
