@@ -244,6 +244,24 @@ private Q_SLOTS:
         QVERIFY(!second);
     }
 
+    void clickOnAnEmptyPartSelectsAgain()
+    {
+        ExpandedCardFixture f;
+        f.open(2);
+        f.content()->toolbarButton(QStringLiteral("Tangent"))->click();
+        QCOMPARE(f.model.composerEdgeType(), CanvasEdgeType::tangent);
+        spin(2); // laid out
+        // Low in the answer column, below the answer: nothing there takes the click but the card.
+        const QPoint spot(f.content()->width() * 3 / 4, f.content()->height() - 15);
+        QWidget* target = f.content()->childAt(spot);
+        if (!target)
+            target = f.content();
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(f.content(), spot));
+        QCOMPARE(f.model.expandedQuestionID(), std::optional(uuidN(2)));
+        QCOMPARE(f.model.composerEdgeType(), CanvasEdgeType::followup);
+        QCOMPARE(f.model.composerParentID(), std::optional(uuidN(2)));
+    }
+
     void modelValuesReachTheTree()
     {
         ExpandedCardFixture f;

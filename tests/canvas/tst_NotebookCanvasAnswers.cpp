@@ -12,12 +12,12 @@ using namespace tovan::test;
 
 namespace tst_notebookcanvasanswers {
 
-struct Fixture {
+struct NotebookCanvasAnswersFixture {
     FakeCanvasRepository repo;
     QDateTime clock = fixedNow();
     std::unique_ptr<NotebookCanvasModel> model;
 
-    explicit Fixture(QList<CanvasQuestion> questions = {makeQuestion(1)})
+    explicit NotebookCanvasAnswersFixture(QList<CanvasQuestion> questions = {makeQuestion(1)})
         : model(std::make_unique<NotebookCanvasModel>(notebookUuid(), std::nullopt, std::nullopt, repo,
                                                       [this] { return clock; }))
     {
@@ -55,7 +55,7 @@ struct Fixture {
 
 } // namespace tst_notebookcanvasanswers
 
-using tst_notebookcanvasanswers::Fixture;
+using tst_notebookcanvasanswers::NotebookCanvasAnswersFixture;
 
 class NotebookCanvasAnswersTest : public QObject {
     Q_OBJECT
@@ -76,7 +76,7 @@ private Q_SLOTS:
         QFETCH(QString, draft);
         QFETCH(CanvasAnswerStatus, parentStatus);
         QFETCH(QString, message);
-        Fixture f({makeQuestion(1, parentStatus)});
+        NotebookCanvasAnswersFixture f({makeQuestion(1, parentStatus)});
         f.model->setComposerText(draft);
         f.model->setComposerParentID(uuidN(1));
         f.model->setComposerAnchor(passageAnchor(std::nullopt, QStringLiteral("q")));
@@ -90,7 +90,7 @@ private Q_SLOTS:
 
     void secondSendWhileSubmittingDoesNothing()
     {
-        Fixture f;
+        NotebookCanvasAnswersFixture f;
         f.model->setComposerText(QStringLiteral("Why?"));
         StreamScript script;
         QCoro::Task<void> task;
@@ -122,7 +122,7 @@ private Q_SLOTS:
         QFETCH(bool, passage);
         QFETCH(bool, images);
         QFETCH(bool, gap);
-        Fixture f;
+        NotebookCanvasAnswersFixture f;
         f.model->setComposerText(QStringLiteral("  Why?\n"));
         f.model->setComposerEdgeType(CanvasEdgeType::tangent);
         f.model->setComposerSourceID(uuidN(400));
@@ -162,7 +162,7 @@ private Q_SLOTS:
 
     void successfulAnswer()
     {
-        Fixture f;
+        NotebookCanvasAnswersFixture f;
         f.model->setComposerText(QStringLiteral("Why?"));
         f.model->setComposerParentID(uuidN(1));
         f.model->setComposerPrincipleID(uuidN(600));
@@ -180,7 +180,7 @@ private Q_SLOTS:
         QVERIFY(f.model->composerText().isEmpty());
         QCOMPARE(f.model->composerParentID(), uuidN(1)); // kept while streaming
 
-        const QList<CanvasStreamEvent> events = Fixture::answered(id);
+        const QList<CanvasStreamEvent> events = NotebookCanvasAnswersFixture::answered(id);
         QSignalSpy list(f.model.get(), &NotebookCanvasModel::questionsChanged);
         script.feed->push(events.at(0));
         script.feed->push(events.at(1));
@@ -204,7 +204,7 @@ private Q_SLOTS:
 
     void createdWithAnotherID()
     {
-        Fixture f;
+        NotebookCanvasAnswersFixture f;
         f.model->setComposerText(QStringLiteral("Why?"));
         f.model->setComposerPrincipleID(uuidN(600));
         f.model->setComposerGapID(makeGap(1).id);
@@ -213,7 +213,7 @@ private Q_SLOTS:
         const QUuid id = f.submitOpen(script, task);
         f.model->setComposerParentID(id);
         script.feed->push(CanvasStreamEvent::delta(id, QStringLiteral("So ")));
-        const QList<CanvasStreamEvent> events = Fixture::answered(uuidN(50));
+        const QList<CanvasStreamEvent> events = NotebookCanvasAnswersFixture::answered(uuidN(50));
         script.feed->push(events.at(0));
         QVERIFY(spinUntil([&] { return f.model->question(uuidN(50)).has_value(); }));
         QVERIFY(!f.model->question(id));
@@ -230,7 +230,7 @@ private Q_SLOTS:
 
     void failureBeforeConfirmationRollsBack()
     {
-        Fixture f;
+        NotebookCanvasAnswersFixture f;
         const CanvasSourceAnchor anchor = passageAnchor(2, QStringLiteral("passage"));
         const CanvasQuestionAttachment image{QStringLiteral("file-1"), QStringLiteral("a.png"),
                                              QStringLiteral("image/png"), 3, QStringLiteral("data:image/png;base64,AAAA")};
@@ -265,7 +265,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, change);
         QFETCH(bool, sameKey);
-        Fixture f;
+        NotebookCanvasAnswersFixture f;
         f.model->setComposerText(QStringLiteral("Why?"));
         f.model->setComposerParentID(uuidN(1));
         f.submitFailingBeforeConfirmation();
@@ -297,13 +297,13 @@ private Q_SLOTS:
     {
         QFETCH(bool, otherID);
         QFETCH(bool, endsWithError);
-        Fixture f;
+        NotebookCanvasAnswersFixture f;
         f.model->setComposerText(QStringLiteral("Why?"));
         StreamScript script;
         QCoro::Task<void> task;
         const QUuid sentID = f.submitOpen(script, task);
         const QUuid createdID = otherID ? uuidN(50) : sentID;
-        script.feed->push(Fixture::answered(createdID).at(0));
+        script.feed->push(NotebookCanvasAnswersFixture::answered(createdID).at(0));
         const RailwayClientError backend = RailwayClientError::server("openai_stream_failed", "The model stopped.", true);
         if (endsWithError)
             script.feed->fail(std::make_exception_ptr(backend));
@@ -322,7 +322,7 @@ private Q_SLOTS:
 
     void reanswerGuards()
     {
-        Fixture f({makeQuestion(1, CanvasAnswerStatus::streaming), makeQuestion(2)});
+        NotebookCanvasAnswersFixture f({makeQuestion(1, CanvasAnswerStatus::streaming), makeQuestion(2)});
         awaitTask(f.model->reanswer(uuidN(1)));
         awaitTask(f.model->reanswer(uuidN(9)));
         QVERIFY(f.repo.calls.isEmpty());
@@ -368,7 +368,7 @@ private Q_SLOTS:
         QFETCH(bool, streamFails);
         QFETCH(QStringList, calls);
         QFETCH(CanvasAnswerStatus, expected);
-        Fixture f({makeQuestion(1, status)});
+        NotebookCanvasAnswersFixture f({makeQuestion(1, status)});
         CanvasQuestion remote = makeQuestion(1);
         remote.answerText = backendAnswer;
         remote.answerRevision = status == CanvasAnswerStatus::ready ? 1 : 2;
@@ -400,7 +400,7 @@ private Q_SLOTS:
 
     void reanswerOfflineKeepsFirstError()
     {
-        Fixture f({makeQuestion(1, CanvasAnswerStatus::ready)});
+        NotebookCanvasAnswersFixture f({makeQuestion(1, CanvasAnswerStatus::ready)});
         f.repo.streams.push_back(StreamScript::failing({}, TransportError(TransportError::Kind::notConnectedToInternet)));
         f.repo.snapshots.pushError(TransportError(TransportError::Kind::timedOut));
         awaitTask(f.model->reanswer(uuidN(1)));
@@ -411,7 +411,7 @@ private Q_SLOTS:
 
     void deltaStartsEntryAndTouchesOnlyIt()
     {
-        Fixture f({makeQuestion(1, CanvasAnswerStatus::error)});
+        NotebookCanvasAnswersFixture f({makeQuestion(1, CanvasAnswerStatus::error)});
         QSignalSpy entry(f.model.get(), &NotebookCanvasModel::streamingTextEntryChanged);
         QSignalSpy list(f.model.get(), &NotebookCanvasModel::questionsChanged);
         QSignalSpy whole(f.model.get(), &NotebookCanvasModel::streamingTextChanged);
