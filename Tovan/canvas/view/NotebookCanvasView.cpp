@@ -6,6 +6,7 @@
 #include "canvas/view/hub/NotebookCanvasHubGeometry.h"
 #include "canvas/view/hub/NotebookCanvasHubItem.h"
 #include "canvas/view/layer/NotebookCanvasLayer.h"
+#include "canvas/view/modes/CanvasMagneticSwitcherPanelHost.h"
 #include "canvas/view/panels/DetachedSourceWindow.h"
 #include "foundation/Async.h"
 #include "foundation/ContinuousClock.h"
@@ -119,7 +120,8 @@ NotebookCanvasView::NotebookCanvasView(Setup setup, QWidget* parent)
       m_appearanceRawValue(std::move(setup.appearanceRawValue)),
       m_modeRailPlacementRaw(std::move(setup.modeRailPlacementRaw)),
       m_clock(setup.clock ? *setup.clock : ContinuousClock::system()),
-      m_store(MindMapPresentationStore::questionCanvas(setup.defaults ? *setup.defaults : UserDefaults::standard())),
+      m_defaults(setup.defaults ? *setup.defaults : UserDefaults::standard()),
+      m_store(MindMapPresentationStore::questionCanvas(m_defaults)),
       m_detachedSource(setup.detachedSource), m_sourceReaders(setup.sourceReaders),
       m_readerCache(setup.readerCache ? *setup.readerCache : SourceReaderSessionCache::shared())
 {
@@ -140,6 +142,8 @@ NotebookCanvasView::NotebookCanvasView(Setup setup, QWidget* parent)
     connect(m_layerState.get(), &NotebookCanvasLayerState::viewportSizeChanged, this, [this] { placeComposer(); });
     m_questionIDs = notebookCanvasViewDetail::questionIDs(m_model->questions());
     buildPages();
+    buildWorkspaceModes();
+    followMutationsAndSources();
 
     connect(m_model.get(), &NotebookCanvasModel::stateChanged, this, &NotebookCanvasView::refreshContent);
     connect(m_model.get(), &NotebookCanvasModel::questionsChanged, this, &NotebookCanvasView::followQuestionIDs);
@@ -155,6 +159,8 @@ NotebookCanvasView::NotebookCanvasView(Setup setup, QWidget* parent)
 NotebookCanvasView::~NotebookCanvasView()
 {
     stopBackgroundWork();
+    delete m_switcherHost;
+    m_switcherHost = nullptr;
     if (m_watchedWindow && m_watchedWindow != this)
         m_watchedWindow->removeEventFilter(this);
     // The pages read the composer state and the model: they go first, then the state, then the model.
@@ -337,8 +343,10 @@ void NotebookCanvasView::showEvent(QShowEvent* event)
 
 bool NotebookCanvasView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_watchedWindow && event->type() == QEvent::WindowStateChange)
+    if (watched == m_watchedWindow && event->type() == QEvent::WindowStateChange) {
         m_composer->setWindowIsFullScreen(windowIsFullScreen());
+        refreshWorkspaceModes();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -354,6 +362,7 @@ void NotebookCanvasView::startBackgroundWork()
     if (m_running)
         return;
     m_running = true;
+    bindDetachedSource();
     m_loops = std::stop_source();
     QPointer<NotebookCanvasView> self(this);
     async::detach(runInitialLoad(self));
@@ -367,6 +376,7 @@ void NotebookCanvasView::stopBackgroundWork()
         return;
     m_running = false;
     m_loops.request_stop();
+    releaseDetachedSource();
 }
 
 QCoro::Task<void> NotebookCanvasView::runInitialLoad(QPointer<NotebookCanvasView> self)

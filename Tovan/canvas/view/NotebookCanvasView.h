@@ -1,5 +1,7 @@
 #pragma once
 
+#include "canvas/model/CanvasModeRailPlacement.h"
+#include "canvas/model/CanvasModeSwitcherDocking.h"
 #include "canvas/model/CanvasViewport.h"
 #include "canvas/model/CanvasWorkspaceLayout.h"
 #include "canvas/view/panels/CanvasSourceCompanion.h"
@@ -20,13 +22,16 @@
 #include <optional>
 #include <stop_token>
 
+class QAction;
 class QPushButton;
 class QStackedWidget;
 
 namespace tovan {
 
 class BackgroundActivityManager;
+class CanvasComposerModeControl;
 class CanvasInsightsPanel;
+class CanvasMagneticSwitcherPanelHost;
 class CanvasPaneSplit;
 class CanvasSourceReaderFactory;
 class CanvasThreadPane;
@@ -141,7 +146,7 @@ public:
     const std::optional<QUuid>& hoveredCanvasSearchResultID() const { return m_hoveredCanvasSearchResultID; }
     void setHoveredCanvasSearchResultID(std::optional<QUuid> value) { m_hoveredCanvasSearchResultID = value; }
     bool compactSwitcherExpanded() const { return m_compactSwitcherExpanded; }
-    void setCompactSwitcherExpanded(bool value) { m_compactSwitcherExpanded = value; }
+    void setCompactSwitcherExpanded(bool value);
     bool externalSwitcherUnavailable() const { return m_externalSwitcherUnavailable; }
     bool modeSwitcherManuallyDocked() const { return m_modeSwitcherManuallyDocked; }
     double sourcePaneFraction() const { return m_sourcePaneFraction; }
@@ -229,6 +234,29 @@ public:
     // True while the background work of a show runs (from show to hide).
     bool isRunning() const { return m_running; }
 
+    // --- failed actions and the detached source window
+    // The window's one mutation-error card for a failed action's text, then the text is cleared.
+    void reportMutationError(const std::optional<QString>& error);
+
+    // --- workspace modes and the mode switcher
+    CanvasWorkspaceMode currentWorkspaceMode() const;
+    // Choosing the mode already shown returns to the canvas.
+    void selectWorkspaceMode(CanvasWorkspaceMode mode);
+    void applyWorkspaceMode(CanvasWorkspaceMode mode);
+    std::optional<QUuid> preferredCompanionSourceID() const;
+    CanvasModeSwitcherDocking switcherDocking() const;
+    bool modeSwitcherDocked() const { return switcherDocking().docked(); }
+    int notesModeCount() const;
+    CanvasModeRailPlacement modeRailPlacement() const;
+    void dockModeSwitcher();
+    void restoreExternalModeSwitcher();
+    void moveModeSwitcher(CanvasModeRailPlacement placement);
+    void setExternalSwitcherUnavailable(bool value);
+    CanvasComposerModeControl* composerModeControl() const { return m_modeControl; }
+    CanvasMagneticSwitcherPanelHost* modeSwitcherPanelHost() const { return m_switcherHost; }
+    // "Return to canvas", "Open sources", "Open notes", "Open mind map": Ctrl+Alt+1 to 4.
+    const QList<QAction*>& workspaceModeCommands() const { return m_workspaceModeCommands; }
+
 Q_SIGNALS:
     void contentChanged();
     void workspaceChoiceChanged();
@@ -267,6 +295,16 @@ private:
                                            std::shared_ptr<const SourceRepository> repository, QUuid sourceID,
                                            QUuid notebookID);
     static QCoro::Task<void> runRevealQuestion(QPointer<NotebookCanvasView> self, QUuid notebookID, QUuid questionID);
+    // Workspace modes and the detached source window (their own files).
+    void buildWorkspaceModes();
+    void refreshWorkspaceModes();
+    void refreshModeControl();
+    void refreshSwitcherPanel();
+    void followMutationsAndSources();
+    void followCompanionSource();
+    void followSourceNavigation();
+    void bindDetachedSource();
+    void releaseDetachedSource();
 
     static QCoro::Task<void> runInitialLoad(QPointer<NotebookCanvasView> self);
     static QCoro::Task<void> runRetry(QPointer<NotebookCanvasView> self);
@@ -297,6 +335,7 @@ private:
     QString m_appearanceRawValue;
     QString m_modeRailPlacementRaw;
     ContinuousClock& m_clock;
+    UserDefaults& m_defaults;
     MindMapPresentationStore m_store;
     QPointer<DetachedSourceWindow> m_detachedSource;
 
@@ -310,6 +349,10 @@ private:
     double m_sourcePaneFraction = 0.53;
     double m_learningPaneFraction = 0.53;
     QList<QUuid> m_questionIDs;
+    // The mode and docking the switcher last showed: a change of either closes the docked menu.
+    std::optional<std::pair<CanvasWorkspaceMode, bool>> m_shownSwitcher;
+    // The notebook the detached source controller was bound to by this screen.
+    std::optional<QUuid> m_boundNotebookID;
 
     bool m_running = false;
     std::stop_source m_loops{std::nostopstate};
@@ -340,6 +383,9 @@ private:
     bool m_companionRefreshPending = false;
     // Reader models by source when the screen has no detached-window controller.
     QHash<QUuid, std::shared_ptr<SourceReaderModel>> m_localReaders;
+    CanvasComposerModeControl* m_modeControl = nullptr;
+    CanvasMagneticSwitcherPanelHost* m_switcherHost = nullptr;
+    QList<QAction*> m_workspaceModeCommands;
 };
 
 } // namespace tovan

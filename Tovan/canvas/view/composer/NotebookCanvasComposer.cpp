@@ -5,6 +5,7 @@
 #include "canvas/view/composer/NotebookCanvasComposerContext.h"
 #include "canvas/view/composer/NotebookCanvasScreenshotCapture.h"
 #include "canvas/view/composer/NotebookCanvasSlashCommands.h"
+#include "canvas/view/modes/CanvasComposerModeControl.h"
 #include "foundation/Async.h"
 #include "canvas/view/composer/ComposerColors.h"
 #include "ui-kit/ContinuousRoundedRect.h"
@@ -513,13 +514,50 @@ void NotebookCanvasComposer::relayout()
                                  menuHeight);
     }
     m_card->raise(); // the menu's shadow room must not take the card's clicks
-    // Only the card, its shadow and the menu take the pointer; the canvas below gets the rest.
+    if (m_modeControl) {
+        m_modeControl->setVisible(m_state.showsModeControl());
+        m_modeControl->placePivotAt(m_card->geometry().topLeft());
+        m_modeControl->raise();
+    }
+    refreshPointerMask();
+    update();
+}
+
+// Only the card, its shadow, the slash menu and the mode control take the pointer; the canvas
+// below gets the rest.
+void NotebookCanvasComposer::refreshPointerMask()
+{
     const int reach = int(TovanShadow::reach(18));
     QRegion taken(m_card->geometry().adjusted(-reach, -reach, reach, reach + 7));
     if (m_slashMenu->isVisibleTo(this))
         taken += m_slashMenu->geometry();
+    if (m_modeControl && m_modeControl->isVisibleTo(this))
+        taken += m_modeControl->interactiveRegion().translated(m_modeControl->pos());
     setMask(taken);
-    update();
+}
+
+CanvasComposerModeControl* NotebookCanvasComposer::modeControl() const
+{
+    return m_modeControl.data();
+}
+
+void NotebookCanvasComposer::setModeControl(CanvasComposerModeControl* control)
+{
+    if (m_modeControl == control)
+        return;
+    if (m_modeControl)
+        m_modeControl->deleteLater();
+    m_modeControl = control;
+    if (control) {
+        control->setParent(this);
+        connect(control, &CanvasComposerModeControl::interactiveRegionChanged, this,
+                &NotebookCanvasComposer::refreshPointerMask);
+        // Shown only over a loaded canvas without the mind map.
+        NotebookCanvasModel& model = m_state.model();
+        connect(&model, &NotebookCanvasModel::stateChanged, control, [this] { relayout(); });
+        connect(&model, &NotebookCanvasModel::mindMapVisibleChanged, control, [this] { relayout(); });
+    }
+    relayout();
 }
 
 void NotebookCanvasComposer::paintEvent(QPaintEvent*)

@@ -17,6 +17,7 @@ class QVariantAnimation;
 
 namespace tovan {
 
+class CanvasComposerModeControl;
 class ComposerIconButton;
 class ComposerSubmitBorderBeam;
 class ContinuousClock;
@@ -132,6 +133,10 @@ public:
     QAction* cancelAction() const { return m_cancel; }
     QFileDialog* attachmentImporter() const;
     NotebookCanvasScreenshotCapture* screenshotCapture() const { return m_capture; }
+    // The canvas's notebook-mode control, laid over the card's top-leading corner above everything
+    // else, while the notebook is loaded and the mind map is not shown. The composer takes it over.
+    void setModeControl(CanvasComposerModeControl* control);
+    CanvasComposerModeControl* modeControl() const;
 
     static QString placeholderText() { return QStringLiteral("Type / for commands or ask anything"); }
     static QStringList importerNameFilters();
@@ -145,6 +150,7 @@ private:
     void relayout();
     void followImporter();
     void followFocus();
+    void refreshPointerMask();
 
     NotebookCanvasComposerState& m_state;
     std::optional<CanvasFocusLayout> m_layout;
@@ -155,6 +161,7 @@ private:
     QAction* m_cancel;
     QPointer<QFileDialog> m_importer;
     NotebookCanvasScreenshotCapture* m_capture;
+    QPointer<CanvasComposerModeControl> m_modeControl;
 };
 
 } // namespace tovan

@@ -13,8 +13,9 @@ CanvasCompactModeBall::CanvasCompactModeBall(Inputs inputs, QWidget* parent, int
     setToolTip(help);
     setAccessibleName(help);
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (m_inputs.expand)
-            m_inputs.expand();
+        // The owner may pass new inputs from inside its callback: call a copy.
+        if (const auto expand = m_inputs.expand)
+            expand();
     });
     setInputs(std::move(inputs));
 }
@@ -48,8 +49,8 @@ CanvasComposerDockButton::CanvasComposerDockButton(std::function<void()> action,
     setToolTip(help);
     setAccessibleName(help);
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (m_action)
-            m_action();
+        if (const auto action = m_action)
+            action();
     });
 }
 

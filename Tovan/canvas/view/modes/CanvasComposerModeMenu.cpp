@@ -28,21 +28,22 @@ CanvasComposerModeMenu::CanvasComposerModeMenu(Inputs inputs, QWidget* parent)
     for (CanvasWorkspaceMode mode : canvasWorkspaceMode::dockedMenuModes) {
         auto* target = new CanvasComposerModeTarget(mode, this);
         connect(target, &QAbstractButton::clicked, this, [this, mode] {
-            if (m_inputs.selectMode)
-                m_inputs.selectMode(mode);
+            // The owner may pass new inputs from inside its callback: call a copy.
+            if (const auto select = m_inputs.selectMode)
+                select(mode);
         });
         m_modes.insert(mode, target);
     }
     m_restore = new CanvasComposerMenuActionTarget(QStringLiteral("arrow.up.left.and.arrow.down.right"),
                                                    QStringLiteral("Dock"), this);
     connect(m_restore, &QAbstractButton::clicked, this, [this] {
-        if (m_inputs.restoreExternal)
-            m_inputs.restoreExternal();
+        if (const auto restore = m_inputs.restoreExternal)
+            restore();
     });
     m_close = new CanvasComposerMenuCloseButton(this);
     connect(m_close, &QAbstractButton::clicked, this, [this] {
-        if (m_inputs.close)
-            m_inputs.close();
+        if (const auto close = m_inputs.close)
+            close();
     });
     m_ball = new CanvasCompactModeBall({}, this);
     for (CanvasModeCircleButton* control : findChildren<CanvasModeCircleButton*>())
@@ -161,7 +162,11 @@ void CanvasComposerModeMenu::refreshMask()
     QRegion painted;
     for (const QRect& r : region)
         painted += r.adjusted(-8, -6, 8, 12);
-    setMask(painted.isEmpty() ? QRegion(0, 0, 1, 1) : painted);
+    const QRegion next = painted.isEmpty() ? QRegion(0, 0, 1, 1) : painted;
+    if (next == mask())
+        return;
+    setMask(next);
+    Q_EMIT interactiveRegionChanged();
 }
 
 void CanvasComposerModeMenu::paintEvent(QPaintEvent*)

@@ -61,6 +61,10 @@ public:
     // 0 collapsed … 1 expanded, as drawn.
     double expansion() const;
 
+Q_SIGNALS:
+    // The part that draws and takes the pointer changed (the fan moved, a label came or went).
+    void interactiveRegionChanged();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "canvas/view/modes/CanvasComposerModeMenu.h"
+
+#include <QWidget>
+
+#include <functional>
+
+namespace tovan {
+
+class CanvasComposerDockButton;
+
+// The notebook-mode control the composer lays over its card's top-leading corner: the docked menu
+// while the switcher is docked, else the button that docks the floating switcher, centred on the
+// menu's pivot so that both forms take the same place. It keeps nothing: the owner passes its
+// values and actions on every change. Only the shown control (and its labels) takes the pointer.
+class CanvasComposerModeControl : public QWidget {
+    Q_OBJECT
+public:
+    struct Inputs {
+        bool docked = true;
+        CanvasComposerModeMenu::Inputs menu;
+        std::function<void()> dock;
+    };
+
+    explicit CanvasComposerModeControl(Inputs inputs, QWidget* parent = nullptr);
+
+    void setInputs(Inputs inputs);
+    bool isDocked() const { return m_docked; }
+    CanvasComposerModeMenu* menu() const { return m_menu; }
+    CanvasComposerDockButton* dockButton() const { return m_dock; }
+
+    // Puts the pivot (the ball's centre, the dock button's centre) at a point of the parent.
+    void placePivotAt(QPoint pointInParent);
+    // What draws and takes the pointer, in this widget's coordinates.
+    QRegion interactiveRegion() const;
+
+Q_SIGNALS:
+    void interactiveRegionChanged();
+
+private:
+    void refreshMask();
+
+    bool m_docked = true;
+    CanvasComposerModeMenu* m_menu;
+    CanvasComposerDockButton* m_dock;
+};
+
+} // namespace tovan
