@@ -93,6 +93,7 @@ void modesScreen(QWidget* stage, Scene scene)
 void stageScene(NotebookCanvasView* view)
 {
     NotebookCanvasModel& model = view->model();
+    view->showNotebookOverview(false, QSizeF(view->canvasArea()->size()));
     switch (Scene(view->property("modesScene").toInt())) {
     case Scene::staleParent:
         model.setComposerParentID(modesSampleID(1));
