@@ -4,6 +4,7 @@
 // detached source controller beside it, for the tests of the screen's modes and failure cards.
 
 #include "CanvasModelFixtures.h"
+#include "CompanionSourceRepository.h"
 #include "FakeCanvasRepository.h"
 #include "ManualClock.h"
 
@@ -48,10 +49,20 @@ struct NotebookScreenRig {
     // Cards stay until the test dismisses them.
     BackgroundActivityManager activities{std::nullopt, std::nullopt, clock};
     DetachedSourceWindow detached;
+    // The window's controller: this rig's own unless another rig's is shared (a hand-over).
+    DetachedSourceWindow* controller = &detached;
+    // Given: the screen builds readers of its sources (for the detached window).
+    std::shared_ptr<CompanionRepository> sources;
+    QUuid notebookID = notebookUuid();
     QPointer<NotebookCanvasView> view;
     QString placementRaw = QStringLiteral("topLeft");
 
-    ~NotebookScreenRig() { delete view.data(); }
+    ~NotebookScreenRig()
+    {
+        delete view.data();
+        detached.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 
     // Builds and shows the screen and waits for the notebook to load.
     NotebookCanvasView* show(const NotebookCanvasSnapshot& snapshot = makeSnapshot())
@@ -61,14 +72,15 @@ struct NotebookScreenRig {
         repository->followups.setFallback(none);
         NotebookCanvasView::Setup setup;
         setup.repository = repository;
-        setup.model = std::make_unique<NotebookCanvasModel>(notebookUuid(), std::nullopt, std::nullopt, *repository,
+        setup.model = std::make_unique<NotebookCanvasModel>(notebookID, std::nullopt, std::nullopt, *repository,
                                                             [] { return fixedNow(); });
         setup.accountID = uuidN(950);
         setup.accountName = QStringLiteral("ada");
         setup.backgroundActivities = &activities;
         setup.clock = &clock;
         setup.defaults = &defaults;
-        setup.detachedSource = &detached;
+        setup.detachedSource = controller;
+        setup.sourceRepository = sources;
         setup.modeRailPlacementRaw = placementRaw;
         view = new NotebookCanvasView(std::move(setup));
         view->resize(1000, 700);

@@ -6,6 +6,9 @@
 #include "canvas/view/modes/CanvasCompactModeBall.h"
 #include "canvas/view/modes/CanvasComposerMenuTargets.h"
 #include "canvas/view/modes/CanvasComposerModeControl.h"
+#include "canvas/view/modes/CanvasMagneticModeSwitcher.h"
+#include "canvas/view/modes/CanvasMagneticSwitcherPanelHost.h"
+#include "canvas/view/modes/CanvasSwitcherPanel.h"
 #include "ui-kit/TovanMotionPreference.h"
 
 #include <QAction>
@@ -90,6 +93,7 @@ private slots:
     void fullScreenDocksWithoutRestore();
     void placementIsStored_data();
     void placementIsStored();
+    void floatingPanelFollowsTheScreen();
 };
 
 void tst_NotebookCanvasModes::selectingAMode_data()
@@ -411,6 +415,36 @@ void tst_NotebookCanvasModes::placementIsStored()
     QCOMPARE(view->modeRailPlacement(), CanvasModeRailPlacement::bottomLeft);
     QCOMPARE(view->modeRailPlacementRaw(), QStringLiteral("bottomLeft"));
     QCOMPARE(rig.defaults.string(QString::fromLatin1(canvasModeRailPlacement::storageKey)), QStringLiteral("bottomLeft"));
+}
+
+// Through the real host: brought out of the composer, the switcher floats once its panel shows,
+// and the panel follows the mode and the colour scheme.
+void tst_NotebookCanvasModes::floatingPanelFollowsTheScreen()
+{
+    test::NotebookScreenRig rig;
+    NotebookCanvasView* view = rig.show(tst_notebookcanvasmodes::modesSnapshot());
+    // Room on the screen around the window's corners.
+    view->setGeometry(200, 150, 420, 320);
+    CanvasMagneticSwitcherPanelCoordinator& coordinator = view->modeSwitcherPanelHost()->coordinator();
+    // Disabled while the learner keeps the switcher docked.
+    QVERIFY(!coordinator.panel() || !coordinator.panel()->isVisible());
+    view->restoreExternalModeSwitcher();
+    QTRY_VERIFY(!view->modeSwitcherDocked());
+    CanvasSwitcherPanel* panel = coordinator.panel();
+    QVERIFY(panel && panel->isVisible());
+    QVERIFY(view->composerModeControl()->dockButton()->isVisible());
+
+    rig.model().setInsightsVisible(true);
+    QCOMPARE(panel->switcher()->state().inputs().selectedMode, CanvasWorkspaceMode::notes);
+    const ColorScheme before = TovanPalette::currentScheme();
+    const ColorScheme other = before == ColorScheme::dark ? ColorScheme::light : ColorScheme::dark;
+    TovanPalette::apply(other);
+    QTRY_COMPARE(panel->scheme(), other);
+    TovanPalette::apply(before);
+
+    // Docking again hides it.
+    view->dockModeSwitcher();
+    QVERIFY(!panel->isVisible());
 }
 
 TOVAN_TEST(tst_NotebookCanvasModes)

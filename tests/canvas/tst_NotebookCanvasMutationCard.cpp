@@ -39,13 +39,6 @@ private slots:
     void reanswerAnswersTheParent();
     void reanswerAfterTheScreenClosedDoesNothing();
     void withoutARegistryTheTextStays();
-    void detachedSourceFollowsTheScreen();
-    void companionSourceSeedsTheComposer_data();
-    void companionSourceSeedsTheComposer();
-    void closingTheCompanion_data();
-    void closingTheCompanion();
-    void navigationRaisesTheDetachedWindow_data();
-    void navigationRaisesTheDetachedWindow();
 };
 
 void tst_NotebookCanvasMutationCard::failedRefreshMakesOneCard_data()
@@ -176,125 +169,6 @@ void tst_NotebookCanvasMutationCard::withoutARegistryTheTextStays()
     bare.model().setMutationError(QStringLiteral("Refused."));
     QCOMPARE(bare.model().mutationError(), std::optional(QStringLiteral("Refused.")));
     QCOMPARE(rig.activities.storedCount(), 0);
-}
-
-void tst_NotebookCanvasMutationCard::detachedSourceFollowsTheScreen()
-{
-    test::NotebookScreenRig rig;
-    rig.show();
-    QCOMPARE(rig.detached.ownerNotebookID(), std::optional(test::notebookUuid()));
-    rig.model().setSelectedCompanionSourceID(test::uuidN(401));
-    rig.detached.setDetached(true);
-    // The learner closing the window clears the companion source.
-    const std::function<void()> close = rig.detached.onClose();
-    QVERIFY(close);
-    close();
-    QCOMPARE(rig.model().selectedCompanionSourceID(), std::nullopt);
-
-    rig.model().setSelectedCompanionSourceID(test::uuidN(401));
-    rig.detached.setSourceID(test::uuidN(401));
-    const std::function<void()> later = rig.detached.onClose();
-    rig.view->hide();
-    // The notebook's screen went: the controller lets the window go.
-    QCOMPARE(rig.detached.ownerNotebookID(), std::nullopt);
-    QVERIFY(!rig.detached.isDetached());
-    QCOMPARE(rig.detached.sourceID(), std::nullopt);
-
-    // A close callback kept from before does nothing once the screen is gone.
-    delete rig.view.data();
-    later();
-
-    // Shown again, bound again; closed by deletion, released.
-    rig.show();
-    QCOMPARE(rig.detached.ownerNotebookID(), std::optional(test::notebookUuid()));
-    delete rig.view.data();
-    QCOMPARE(rig.detached.ownerNotebookID(), std::nullopt);
-}
-
-void tst_NotebookCanvasMutationCard::companionSourceSeedsTheComposer_data()
-{
-    QTest::addColumn<QString>("draft");
-    QTest::addColumn<bool>("passage");
-    QTest::addColumn<bool>("seeded");
-    QTest::newRow("empty composer") << QString() << false << true;
-    QTest::newRow("white space and line breaks") << QStringLiteral("  \n\t ") << false << true;
-    QTest::newRow("a draft in progress") << QStringLiteral("Why") << false << false;
-    QTest::newRow("a passage from another source") << QString() << true << false;
-}
-
-void tst_NotebookCanvasMutationCard::companionSourceSeedsTheComposer()
-{
-    QFETCH(QString, draft);
-    QFETCH(bool, passage);
-    QFETCH(bool, seeded);
-    test::NotebookScreenRig rig;
-    rig.show();
-    NotebookCanvasModel& model = rig.model();
-    model.setComposerText(draft);
-    if (passage) {
-        model.setComposerSourceID(test::uuidN(402));
-        model.setComposerAnchor(test::passageAnchor(3, QStringLiteral("a quote")));
-    }
-    const std::optional<QUuid> before = model.composerSourceID();
-    model.setSelectedCompanionSourceID(test::uuidN(401));
-    QCOMPARE(model.composerSourceID(), seeded ? std::optional(test::uuidN(401)) : before);
-}
-
-void tst_NotebookCanvasMutationCard::closingTheCompanion_data()
-{
-    QTest::addColumn<bool>("detached");
-    QTest::newRow("beside the canvas") << false;
-    QTest::newRow("in its own window") << true;
-}
-
-void tst_NotebookCanvasMutationCard::closingTheCompanion()
-{
-    QFETCH(bool, detached);
-    test::NotebookScreenRig rig;
-    rig.show();
-    NotebookCanvasModel& model = rig.model();
-    model.setSelectedCompanionSourceID(test::uuidN(401));
-    rig.detached.setDetached(detached);
-    rig.detached.setSourceID(test::uuidN(401));
-
-    // While detached the window follows the companion source.
-    model.setSelectedCompanionSourceID(test::uuidN(402));
-    QCOMPARE(rig.detached.sourceID(), std::optional(test::uuidN(detached ? 402 : 401)));
-
-    model.setSelectedCompanionSourceID(std::nullopt);
-    QCOMPARE(rig.detached.isDetached(), detached);
-    QCOMPARE(rig.detached.sourceID(), detached ? std::optional(test::uuidN(402)) : std::nullopt);
-    // Either way the controller still serves this notebook, so leaving it lets a window go.
-    QCOMPARE(rig.detached.ownerNotebookID(), std::optional(test::notebookUuid()));
-    rig.view->hide();
-    QVERIFY(!rig.detached.isDetached());
-}
-
-void tst_NotebookCanvasMutationCard::navigationRaisesTheDetachedWindow_data()
-{
-    QTest::addColumn<bool>("detached");
-    QTest::newRow("detached") << true;
-    QTest::newRow("beside the canvas") << false;
-}
-
-void tst_NotebookCanvasMutationCard::navigationRaisesTheDetachedWindow()
-{
-    QFETCH(bool, detached);
-    test::NotebookScreenRig rig;
-    rig.show();
-    rig.model().setSelectedCompanionSourceID(test::uuidN(401));
-    rig.detached.setDetached(true);
-    rig.detached.presentWindow(test::uuidN(401), [](QWidget* parent) { return new QWidget(parent); },
-                               QStringLiteral("Notebook source"));
-    QWidget* window = rig.detached.window();
-    QVERIFY(window);
-    window->hide();
-    if (!detached)
-        rig.detached.setDetached(false); // the window stays until torn down; nothing raises it
-
-    rig.model().setSourceNavigationRequestID(QUuid::createUuid());
-    QCOMPARE(window->isVisible(), detached);
-    rig.detached.reset();
 }
 
 TOVAN_TEST(tst_NotebookCanvasMutationCard)

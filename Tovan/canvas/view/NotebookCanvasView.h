@@ -38,6 +38,7 @@ class CanvasThreadPane;
 class ContentUnavailableView;
 class ContinuousClock;
 class DetachedSourceWindow;
+class DetachedSourceWindowHost;
 class NotebookCanvasComposer;
 class NotebookCanvasComposerState;
 class NotebookCanvasHubItem;
@@ -256,6 +257,9 @@ public:
     CanvasMagneticSwitcherPanelHost* modeSwitcherPanelHost() const { return m_switcherHost; }
     // "Return to canvas", "Open sources", "Open notes", "Open mind map": Ctrl+Alt+1 to 4.
     const QList<QAction*>& workspaceModeCommands() const { return m_workspaceModeCommands; }
+    // The invisible host that opens the detached window with this screen's reader of the source.
+    DetachedSourceWindowHost* detachedSourceHost() const { return m_detachedHost; }
+    static QString detachedSourceTitle() { return QStringLiteral("Notebook source"); }
 
 Q_SIGNALS:
     void contentChanged();
@@ -301,6 +305,7 @@ private:
     void refreshModeControl();
     void refreshSwitcherPanel();
     void followMutationsAndSources();
+    void refreshDetachedSourceHost();
     void followCompanionSource();
     void followSourceNavigation();
     void bindDetachedSource();
@@ -386,6 +391,7 @@ private:
     CanvasComposerModeControl* m_modeControl = nullptr;
     CanvasMagneticSwitcherPanelHost* m_switcherHost = nullptr;
     QList<QAction*> m_workspaceModeCommands;
+    DetachedSourceWindowHost* m_detachedHost = nullptr;
 };
 
 } // namespace tovan

@@ -60,6 +60,9 @@ void NotebookCanvasView::buildWorkspaceModes()
     connect(model, &NotebookCanvasModel::questionChanged, this, &NotebookCanvasView::refreshModeControl);
     if (DetachedSourceWindow* detached = detachedSource())
         connect(detached, &DetachedSourceWindow::isDetachedChanged, this, &NotebookCanvasView::refreshWorkspaceModes);
+    // The floating panel is a window of its own: it is told the scheme.
+    connect(TovanPalette::notifier(), &TovanPaletteNotifier::schemeChanged, this,
+            &NotebookCanvasView::refreshSwitcherPanel, Qt::QueuedConnection);
     refreshWorkspaceModes();
 }
 

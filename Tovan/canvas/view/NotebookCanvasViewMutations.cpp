@@ -3,6 +3,7 @@
 #include "canvas/model/CanvasMutationErrorCard.h"
 #include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/panels/DetachedSourceWindow.h"
+#include "canvas/view/panels/DetachedSourceWindowHost.h"
 #include "foundation/Async.h"
 #include "ui-kit/BackgroundActivityManager.h"
 
@@ -19,6 +20,34 @@ void NotebookCanvasView::followMutationsAndSources()
             &NotebookCanvasView::followCompanionSource);
     connect(model, &NotebookCanvasModel::sourceNavigationRequestIDChanged, this,
             &NotebookCanvasView::followSourceNavigation);
+    if (DetachedSourceWindow* detached = detachedSource()) {
+        m_detachedHost = new DetachedSourceWindowHost(detached, this);
+        connect(model, &NotebookCanvasModel::selectedCompanionSourceIDChanged, this,
+                &NotebookCanvasView::refreshDetachedSourceHost);
+        connect(detached, &DetachedSourceWindow::isDetachedChanged, this,
+                &NotebookCanvasView::refreshDetachedSourceHost);
+        connect(detached, &DetachedSourceWindow::sourceIDChanged, this,
+                &NotebookCanvasView::refreshDetachedSourceHost);
+    }
+}
+
+// The window shows the companion source, or, with none, the source already detached; its reader is
+// this screen's companion of that source. The controller opens the window only while detached.
+void NotebookCanvasView::refreshDetachedSourceHost()
+{
+    DetachedSourceWindow* detached = detachedSource();
+    if (!m_detachedHost || !detached)
+        return;
+    std::optional<QUuid> source = m_model->selectedCompanionSourceID();
+    if (!source && detached->isDetached())
+        source = detached->sourceID();
+    if (!source)
+        return;
+    const QPointer<NotebookCanvasView> self(this);
+    const QUuid id = *source;
+    m_detachedHost->update(
+        id, [self, id](QWidget* parent) -> QWidget* { return self ? self->sourceCompanion(id, parent) : nullptr; },
+        detachedSourceTitle());
 }
 
 void NotebookCanvasView::reportMutationError(const std::optional<QString>& error)
@@ -69,6 +98,12 @@ void NotebookCanvasView::bindDetachedSource()
         if (model)
             model->setSelectedCompanionSourceID(std::nullopt);
     });
+    // A window handed over from another notebook still shows that screen's reader, whose actions
+    // reach a notebook that has closed: this screen's reader of the same source replaces it.
+    if (DetachedReaderChrome* hosting = detached->hosting(); hosting && detached->isDetached()) {
+        hosting->setContent(nullptr, std::nullopt);
+        refreshDetachedSourceHost();
+    }
 }
 
 // Opening a source makes it the next question's source unless a draft or a passage is under way;
