@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <utility>
 #include <vector>
 
 namespace tovan {
@@ -10,166 +12,208 @@ namespace {
 
 using L = CanvasLayoutAlgorithm;
 
-// The questions in creation order, one per id, as dense ranks: everything the layout reads from a
+// The questions in creation order, one per id, as dense ranks: what the layout reads from a
 // question is copied out once into these arrays, so that no pass walks the (large) questions again.
 struct Forest {
-    std::vector<QUuid> id;
+    enum Flag : quint8 { hasParent = 1, tangent = 2, hasSaved = 4 }; // hasSaved: both coordinates set
+    QSharedDataPointer<CanvasIdIndex> index; // every id once, in the list order of its first appearance
+    std::vector<int> rankOfKey;   // by position in the index
+    std::vector<int> key;         // by rank: the id's position in the index
+    std::vector<int> position;    // by rank: the question's position in the input list
     std::vector<int> parent;      // effective: -1 for a root
     std::vector<int> rawParent;   // the parent link's rank, whatever it is (itself included); -1 when none matches
-    std::vector<char> hasParent;  // a parent link is set, matching or not
-    std::vector<char> tangent;
-    std::vector<char> hasSaved;   // both saved coordinates are set
-    std::vector<CanvasWorldPoint> saved;
-    QHash<QUuid, int> index;
-    int size() const { return int(id.size()); }
+    std::vector<quint8> flags;    // a parent link is set (matching or not), a tangent, a saved position
+    int size() const { return int(key.size()); }
+    bool has(int rank, Flag flag) const { return flags[size_t(rank)] & flag; }
+    const QUuid& id(int rank) const { return index.constData()->ids()[key[size_t(rank)]]; }
+    int find(const QUuid& id) const
+    {
+        const qsizetype k = index.constData()->find(id);
+        return k < 0 ? -1 : rankOfKey[size_t(k)];
+    }
 };
 
-// What the creation order compares, copied out of each question in one sequential pass.
-struct LayoutCreationKey {
-    QUuid id;
-    QUuid parentId;
-    double layoutX = 0;
-    double layoutY = 0;
-    qint8 edge = -1; // -1 when there is none
-    bool hasParent = false;
-    bool hasX = false;
-    bool hasY = false;
-};
-
-template <typename T> int compareLayoutFlagged(bool hasA, const T& a, bool hasB, const T& b)
+template <typename T> int compareLayoutFlagged(const std::optional<T>& a, const std::optional<T>& b)
 {
-    if (hasA != hasB)
-        return hasA ? 1 : -1;
-    if (!hasA)
+    if (a.has_value() != b.has_value())
+        return a ? 1 : -1;
+    if (!a)
         return 0;
-    if (a < b)
+    if (*a < *b)
         return -1;
-    return b < a ? 1 : 0;
+    return *b < *a ? 1 : 0;
 }
 
 // Past creation time and id, the fields the layout reads decide, so that which of two questions
 // sharing an id stands for it does not depend on the input order.
-bool layoutCreatedEarlier(const LayoutCreationKey& a, const LayoutCreationKey& b)
+bool layoutCreatedEarlier(const CanvasQuestion& a, const CanvasQuestion& b)
 {
     if (const int c = compareUuidText(a.id, b.id))
         return c < 0;
-    if (a.hasParent != b.hasParent)
-        return b.hasParent;
-    if (a.hasParent)
-        if (const int c = compareUuidText(a.parentId, b.parentId))
+    if (a.parentId.has_value() != b.parentId.has_value())
+        return b.parentId.has_value();
+    if (a.parentId)
+        if (const int c = compareUuidText(*a.parentId, *b.parentId))
             return c < 0;
-    if (const int c = compareLayoutFlagged(a.edge >= 0, a.edge, b.edge >= 0, b.edge))
+    if (const int c = compareLayoutFlagged(a.edgeType, b.edgeType))
         return c < 0;
-    if (const int c = compareLayoutFlagged(a.hasX, a.layoutX, b.hasX, b.layoutX))
+    if (const int c = compareLayoutFlagged(a.layoutX, b.layoutX))
         return c < 0;
-    return compareLayoutFlagged(a.hasY, a.layoutY, b.hasY, b.layoutY) < 0;
+    return compareLayoutFlagged(a.layoutY, b.layoutY) < 0;
+}
+
+struct CreationEntry {
+    qint64 created;
+    int position; // in the input list
+    int key;      // the id's position in the forest's index
+};
+
+// Creation order: a radix sort by time (11 bits a pass, over the bits in which the times differ),
+// then each run of equal times by the rest of the rule, which reads the questions again.
+void sortByCreation(std::vector<CreationEntry>& entries, const QList<CanvasQuestion>& questions)
+{
+    const auto tieBreak = [&questions](const CreationEntry& a, const CreationEntry& b) {
+        return layoutCreatedEarlier(questions[a.position], questions[b.position]);
+    };
+    const size_t n = entries.size();
+    if (n < 2)
+        return;
+    const auto [lowest, highest] = std::minmax_element(entries.begin(), entries.end(),
+        [](const CreationEntry& a, const CreationEntry& b) { return a.created < b.created; });
+    const quint64 low = quint64(lowest->created);
+    const quint64 span = quint64(highest->created) - low;
+    constexpr int digitBits = 11;
+    constexpr size_t digits = size_t(1) << digitBits;
+    std::vector<CreationEntry> buffer(n);
+    std::vector<size_t> offsets(digits);
+    for (int shift = 0; shift < 64 && (span >> shift) != 0; shift += digitBits) {
+        std::fill(offsets.begin(), offsets.end(), 0);
+        for (const CreationEntry& e : entries)
+            ++offsets[((quint64(e.created) - low) >> shift) & (digits - 1)];
+        size_t start = 0;
+        for (size_t& o : offsets)
+            start += std::exchange(o, start);
+        for (const CreationEntry& e : entries)
+            buffer[offsets[((quint64(e.created) - low) >> shift) & (digits - 1)]++] = e;
+        entries.swap(buffer);
+    }
+    for (size_t a = 0; a < n;) {
+        size_t b = a + 1;
+        while (b < n && entries[b].created == entries[a].created)
+            ++b;
+        if (b - a > 1)
+            std::sort(entries.begin() + qsizetype(a), entries.begin() + qsizetype(b), tieBreak);
+        a = b;
+    }
 }
 
 Forest buildForest(const QList<CanvasQuestion>& questions)
 {
-    struct Ordered {
-        qint64 created;
-        int position;
-    };
+    constexpr qsizetype lookAhead = 16; // questions between a table slot's prefetch and its use
     const qsizetype count = questions.size();
-    std::vector<LayoutCreationKey> keys(static_cast<size_t>(count));
-    std::vector<Ordered> ordered(static_cast<size_t>(count));
+    Forest f;
+    f.index = new CanvasIdIndex;
+    f.index->reserve(count);
+    std::vector<CreationEntry> ordered(static_cast<size_t>(count));
+    std::vector<int> keyAt(static_cast<size_t>(count)); // by list position
     for (qsizetype i = 0; i < count; ++i) {
         const CanvasQuestion& q = questions[i];
-        LayoutCreationKey& k = keys[size_t(i)];
-        k.id = q.id;
-        k.hasParent = q.parentId.has_value();
-        if (k.hasParent)
-            k.parentId = *q.parentId;
-        k.edge = q.edgeType ? qint8(*q.edgeType) : qint8(-1);
-        k.hasX = q.layoutX.has_value();
-        k.hasY = q.layoutY.has_value();
-        k.layoutX = q.layoutX.value_or(0);
-        k.layoutY = q.layoutY.value_or(0);
-        ordered[size_t(i)] = {q.createdAt.toMSecsSinceEpoch(), int(i)};
+        if (i + lookAhead < count)
+            f.index->prefetchSlot(questions[i + lookAhead].id);
+        const int k = int(f.index->insert(q.id));
+        keyAt[size_t(i)] = k;
+        ordered[size_t(i)] = {q.createdAt.toMSecsSinceEpoch(), int(i), k};
     }
-    std::sort(ordered.begin(), ordered.end(), [&keys](const Ordered& a, const Ordered& b) {
-        if (a.created != b.created)
-            return a.created < b.created;
-        return layoutCreatedEarlier(keys[size_t(a.position)], keys[size_t(b.position)]);
-    });
-
-    Forest f;
-    f.index.reserve(count);
-    f.id.reserve(size_t(count));
-    f.hasParent.reserve(size_t(count));
-    f.tangent.reserve(size_t(count));
-    f.hasSaved.reserve(size_t(count));
-    f.saved.reserve(size_t(count));
-    std::vector<int> rankPosition; // the key each rank came from
-    rankPosition.reserve(size_t(count));
-    for (const Ordered& o : ordered) {
-        const LayoutCreationKey& k = keys[size_t(o.position)];
-        const qsizetype before = f.index.size();
-        int& rank = f.index[k.id];
-        if (f.index.size() == before)
-            continue; // an id met before: the earlier question stands for it
-        rank = f.size();
-        f.id.push_back(k.id);
-        f.hasParent.push_back(k.hasParent);
-        f.tangent.push_back(k.edge == qint8(CanvasEdgeType::tangent));
-        f.hasSaved.push_back(k.hasX && k.hasY);
-        f.saved.push_back({k.layoutX, k.layoutY});
-        rankPosition.push_back(o.position);
-    }
-    const int n = f.size();
-    f.rawParent.assign(size_t(n), -1);
-    f.parent.assign(size_t(n), -1);
-    for (int i = 0; i < n; ++i) {
-        if (!f.hasParent[size_t(i)])
+    sortByCreation(ordered, questions);
+    // The first question of each id in creation order stands for it.
+    const size_t n = size_t(f.index->size());
+    f.rankOfKey.assign(n, -1);
+    f.key.reserve(n);
+    f.position.reserve(n);
+    std::vector<int> standing(n); // by key: the list position of the question that stands for it
+    for (const CreationEntry& o : ordered) {
+        const int k = o.key;
+        if (f.rankOfKey[size_t(k)] >= 0)
             continue;
-        const auto it = f.index.constFind(keys[size_t(rankPosition[size_t(i)])].parentId);
-        if (it == f.index.constEnd())
-            continue;
-        f.rawParent[size_t(i)] = *it;
-        if (*it != i)
-            f.parent[size_t(i)] = *it;
+        f.rankOfKey[size_t(k)] = int(f.key.size());
+        f.key.push_back(k);
+        f.position.push_back(o.position);
+        standing[size_t(k)] = o.position;
     }
-    // Break cycles: walk up from each unvisited question; a walk that meets its own path has found
-    // a cycle, and its earliest-created member (the smallest index) becomes a root.
-    std::vector<char> visited(size_t(n), 0);
-    std::vector<int> walkOf(size_t(n), -1);
-    std::vector<int> pathPosition(size_t(n), 0);
+    ordered = {};
+    // The links by key, in list order: keys follow the list, so the questions and these arrays are
+    // all read and written front to back.
+    std::vector<int> parentKey(n, -1);
+    std::vector<quint8> flagsOfKey(n, 0);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i + 2 * lookAhead < count)
+            if (const auto& ahead = questions[i + 2 * lookAhead].parentId)
+                f.index->prefetchSlot(*ahead);
+        if (i + lookAhead < count)
+            if (const auto& ahead = questions[i + lookAhead].parentId)
+                f.index->prefetchEntry(*ahead);
+        const size_t k = size_t(keyAt[size_t(i)]);
+        if (standing[k] != i)
+            continue; // an id met before
+        const CanvasQuestion& q = questions[i];
+        quint8 flags = 0;
+        if (q.edgeType == CanvasEdgeType::tangent)
+            flags |= Forest::tangent;
+        if (q.layoutX.has_value() && q.layoutY.has_value())
+            flags |= Forest::hasSaved;
+        if (q.parentId) {
+            flags |= Forest::hasParent;
+            parentKey[k] = int(f.index->find(*q.parentId));
+        }
+        flagsOfKey[k] = flags;
+    }
+    f.rawParent.assign(n, -1);
+    f.parent.assign(n, -1);
+    f.flags.resize(n);
+    for (size_t r = 0; r < n; ++r) {
+        const size_t k = size_t(f.key[r]);
+        f.flags[r] = flagsOfKey[k];
+        if (const int p = parentKey[k]; p >= 0) {
+            f.rawParent[r] = f.rankOfKey[size_t(p)];
+            if (f.rawParent[r] != int(r))
+                f.parent[r] = f.rawParent[r];
+        }
+    }
+    // Break cycles: walk up from each question not reached before; a walk that meets itself has
+    // found a cycle, and its earliest-created member (the smallest rank) becomes a root.
+    std::vector<quint8> state(n, 0); // 0 not reached, 1 on the current walk, 2 done
     std::vector<int> path;
-    for (int start = 0; start < n; ++start) {
-        if (visited[size_t(start)])
+    for (size_t start = 0; start < n; ++start) {
+        if (state[start] != 0)
             continue;
         path.clear();
-        int cur = start;
-        while (cur != -1) {
-            if (visited[size_t(cur)])
-                break;
-            if (walkOf[size_t(cur)] == start) {
-                int earliest = cur;
-                for (size_t k = size_t(pathPosition[size_t(cur)]); k < path.size(); ++k)
-                    earliest = std::min(earliest, path[k]);
-                f.parent[size_t(earliest)] = -1;
-                break;
-            }
-            walkOf[size_t(cur)] = start;
-            pathPosition[size_t(cur)] = int(path.size());
+        int cur = int(start);
+        while (cur != -1 && state[size_t(cur)] == 0) {
+            state[size_t(cur)] = 1;
             path.push_back(cur);
             cur = f.parent[size_t(cur)];
         }
+        if (cur != -1 && state[size_t(cur)] == 1) {
+            // The cycle runs from `cur` to the end of the walk.
+            int earliest = cur;
+            for (size_t k = path.size(); k-- > 0 && path[k] != cur;)
+                earliest = std::min(earliest, path[k]);
+            f.parent[size_t(earliest)] = -1;
+        }
         for (const int id : path)
-            visited[size_t(id)] = 1;
+            state[size_t(id)] = 2;
     }
     return f;
 }
 
-std::vector<int> branchIndexesOf(const Forest& f)
+std::vector<quint8> branchIndexesOf(const Forest& f)
 {
     const size_t n = size_t(f.size());
-    std::vector<int> branch(n, 0);
+    std::vector<quint8> branch(n, 0);
     int counter = 0;
     for (size_t i = 0; i < n; ++i) {
-        if (!f.hasParent[i] || f.tangent[i]) {
-            branch[i] = counter % L::branchPaletteSize;
+        if (!f.has(int(i), Forest::hasParent) || f.has(int(i), Forest::tangent)) {
+            branch[i] = quint8(counter % L::branchPaletteSize);
             ++counter;
             continue;
         }
@@ -219,34 +263,50 @@ std::vector<int> rootsOf(const Forest& f)
     return roots;
 }
 
-// Parents before children; every question is reached, the forest having no cycles left.
-std::vector<int> topDownOrder(const std::vector<int>& roots, const ChildLists& children, size_t n)
+// The forest breadth first from the roots: parents before children, and each question's children
+// (in creation order) next to each other, so that the passes of the layout run front to back over
+// flat arrays. Every question is reached, the forest having no cycles left.
+struct BreadthFirst {
+    std::vector<int> rank;  // by position in this order
+    std::vector<int> first; // the first child's position; the children run to first[j + 1]
+    int childCount(size_t j) const { return first[j + 1] - first[j]; }
+};
+BreadthFirst breadthFirst(const std::vector<int>& roots, const ChildLists& children, size_t n)
 {
-    std::vector<int> topDown;
-    topDown.reserve(n);
-    topDown.insert(topDown.end(), roots.begin(), roots.end());
-    for (size_t k = 0; k < topDown.size(); ++k)
-        topDown.insert(topDown.end(), children.begin(topDown[k]), children.end(topDown[k]));
-    return topDown;
+    BreadthFirst b;
+    b.rank.reserve(n);
+    b.rank.insert(b.rank.end(), roots.begin(), roots.end());
+    b.first.resize(n + 1);
+    for (size_t j = 0; j < b.rank.size(); ++j) {
+        b.first[j] = int(b.rank.size());
+        b.rank.insert(b.rank.end(), children.begin(b.rank[j]), children.end(b.rank[j]));
+    }
+    b.first[n] = int(n);
+    return b;
 }
 
-// The column a question's children fill: their slots stacked with a gap between neighbours.
-double childColumnHeight(int id, const ChildLists& children, const std::vector<double>& slot)
+// Each question's slot: one card, or its children's column (their slots stacked with a gap between
+// neighbours) when that is taller. Children first; both by breadth-first position.
+struct Slots {
+    std::vector<double> slot;
+    std::vector<double> column; // the children's column; 0 without children
+};
+Slots slotHeights(const BreadthFirst& order)
 {
-    double sum = 0;
-    for (const int* c = children.begin(id); c != children.end(id); ++c)
-        sum += slot[size_t(*c)];
-    return sum + L::siblingGap * (children.count(id) - 1);
-}
-
-// Each question's slot: one card, or its children's column when that is taller. Children first.
-std::vector<double> slotHeights(const std::vector<int>& topDown, const ChildLists& children)
-{
-    std::vector<double> slot(topDown.size(), L::cardHeight);
-    for (auto it = topDown.rbegin(); it != topDown.rend(); ++it)
-        if (children.count(*it) > 0)
-            slot[size_t(*it)] = std::max(L::cardHeight, childColumnHeight(*it, children, slot));
-    return slot;
+    const size_t n = order.rank.size();
+    Slots s{std::vector<double>(n, L::cardHeight), std::vector<double>(n, 0)};
+    for (size_t j = n; j-- > 0;) {
+        const int count = order.childCount(j);
+        if (count == 0)
+            continue;
+        double sum = 0;
+        for (int c = order.first[j]; c < order.first[j + 1]; ++c)
+            sum += s.slot[size_t(c)];
+        sum += L::siblingGap * (count - 1);
+        s.column[j] = sum;
+        s.slot[j] = std::max(L::cardHeight, sum);
+    }
+    return s;
 }
 
 struct Side {
@@ -292,90 +352,72 @@ RootArc rootArc(size_t i, size_t count)
     return {t, L::arcAmplitude * (1 - (2 * t) * (2 * t)) + L::staggerStep * double(i % 3)};
 }
 
-// Computed centres before saved positions, and the side each placed question is on.
-struct Placement {
-    std::vector<CanvasWorldPoint> center;
-    std::vector<double> direction;
-    std::vector<char> placed;
-    explicit Placement(size_t n) : center(n), direction(n, 0), placed(n, 0) {}
+// Where each root starts: the top of its slot, its arc and its side.
+struct RootPlace {
+    double top = 0;
+    double arc = 0;
+    double direction = 1;
 };
-
-// One root's subtree: each depth one column further out, each card centred in its slot and its
-// children's column centred on it.
-void placeSubtree(int root, double top, double arc, double notebookWidth, double direction, const ChildLists& children,
-                  const std::vector<double>& slot, Placement& out)
-{
-    struct Pending {
-        int id;
-        double top;
-        int depth;
-    };
-    std::vector<Pending> stack{{root, top, 0}};
-    while (!stack.empty()) {
-        const Pending p = stack.back();
-        stack.pop_back();
-        const double h = slot[size_t(p.id)];
-        out.direction[size_t(p.id)] = direction;
-        out.placed[size_t(p.id)] = 1;
-        out.center[size_t(p.id)] = {
-            direction * (L::columnStep * p.depth + arc + notebookWidth / 2 + L::notebookClearance + L::halfCardWidth),
-            p.top + h / 2};
-        if (children.count(p.id) == 0)
-            continue;
-        double childTop = p.top + (h - childColumnHeight(p.id, children, slot)) / 2;
-        for (const int* c = children.begin(p.id); c != children.end(p.id); ++c) {
-            stack.push_back({*c, childTop, p.depth + 1});
-            childTop += slot[size_t(*c)] + L::siblingGap;
-        }
-    }
-}
 
 // A side's roots stacked top to bottom around y = 0, each with the point where its edge leaves the
 // notebook card.
-void placeSide(const Side& side, const QSizeF& notebook, const Forest& f, const ChildLists& children,
-               const std::vector<double>& slot, Placement& out, QHash<QUuid, CanvasWorldPoint>& anchors)
+void placeSide(const Side& side, const QSizeF& notebook, const Forest& f, const std::vector<int>& roots,
+               const Slots& heights, std::vector<RootPlace>& places, QHash<QUuid, CanvasWorldPoint>& anchors)
 {
     const size_t count = side.roots.size();
     double cursor = -side.height / 2;
     for (size_t i = 0; i < count; ++i) {
-        const int root = side.roots[i];
+        const int root = side.roots[i]; // the root's position in `roots` and in breadth-first order
         const RootArc a = rootArc(i, count);
-        placeSubtree(root, cursor, a.arc, notebook.width(), side.direction, children, slot, out);
-        anchors.insert(f.id[size_t(root)],
+        places[size_t(root)] = {cursor, a.arc, side.direction};
+        anchors.insert(f.id(roots[size_t(root)]),
                        {side.direction * notebook.width() / 2, (notebook.height() - L::anchorInset) * a.t});
-        cursor += slot[size_t(root)] + L::rootGap;
+        cursor += heights.slot[size_t(root)] + L::rootGap;
     }
 }
 
-// Saved positions: a card with both coordinates takes its place (given as its top-left corner) and
-// moves its subtree along; a card without them moves by its parent's displacement.
-std::vector<CanvasWorldPoint> applySavedPositions(const Forest& f, const std::vector<int>& roots,
-                                                  const ChildLists& children,
-                                                  const std::vector<CanvasWorldPoint>& computed)
+// Every card, parents before children: each depth one column further out, each card centred in its
+// slot and its children's column centred on it. A card with both saved coordinates takes its place
+// (given as its top-left corner) and moves its subtree along; a card without them moves by its
+// parent's displacement. Appends each node and direction in breadth-first order, whose ids `ids` lists.
+void placeCards(const Forest& f, const QList<CanvasQuestion>& questions, const BreadthFirst& order,
+                const Slots& heights, const std::vector<RootPlace>& rootPlaces, double notebookWidth,
+                const std::vector<quint8>& branch, const QList<QUuid>& ids, QList<CanvasNodeLayout>& nodes,
+                QList<double>& directions)
 {
-    std::vector<CanvasWorldPoint> final = computed;
-    struct Shift {
-        int id;
-        double dx, dy;
+    struct Pending {
+        double top;
+        double dx, dy; // the parent's displacement
+        int depth;
+        int root;
     };
-    std::vector<Shift> shifts;
-    for (const int root : roots) {
-        shifts.push_back({root, 0, 0});
-        while (!shifts.empty()) {
-            const Shift s = shifts.back();
-            shifts.pop_back();
-            const CanvasWorldPoint c = computed[size_t(s.id)];
-            CanvasWorldPoint target{c.x + s.dx, c.y + s.dy};
-            if (f.hasSaved[size_t(s.id)]) {
-                const CanvasWorldPoint& corner = f.saved[size_t(s.id)];
-                target = {corner.x + L::halfCardWidth, corner.y + L::halfCardHeight};
-            }
-            final[size_t(s.id)] = target;
-            for (const int* ch = children.begin(s.id); ch != children.end(s.id); ++ch)
-                shifts.push_back({*ch, target.x - c.x, target.y - c.y});
+    const size_t n = order.rank.size();
+    std::vector<Pending> pending(n);
+    for (size_t j = 0; j < rootPlaces.size(); ++j)
+        pending[j] = {rootPlaces[j].top, 0, 0, 0, int(j)};
+    nodes.reserve(qsizetype(n));
+    directions.reserve(qsizetype(n));
+    for (size_t j = 0; j < n; ++j) {
+        const Pending p = pending[j];
+        const RootPlace& root = rootPlaces[size_t(p.root)];
+        const int r = order.rank[j];
+        const double h = heights.slot[j];
+        const CanvasWorldPoint computed{root.direction * (L::columnStep * p.depth + root.arc + notebookWidth / 2 +
+                                                          L::notebookClearance + L::halfCardWidth),
+                                        p.top + h / 2};
+        CanvasWorldPoint target{computed.x + p.dx, computed.y + p.dy};
+        if (f.has(r, Forest::hasSaved)) {
+            const CanvasQuestion& q = questions[f.position[size_t(r)]];
+            target = {*q.layoutX + L::halfCardWidth, *q.layoutY + L::halfCardHeight};
+        }
+        nodes.append(CanvasNodeLayout{ids[qsizetype(j)], target, QSizeF(L::cardWidth, L::cardHeight), branch[size_t(r)]});
+        directions.append(root.direction);
+        double childTop = p.top + (h - heights.column[j]) / 2;
+        for (int c = order.first[j]; c < order.first[j + 1]; ++c) {
+            pending[size_t(c)] = {childTop, target.x - computed.x, target.y - computed.y, p.depth + 1, p.root};
+            childTop += heights.slot[size_t(c)] + L::siblingGap;
         }
     }
-    return final;
 }
 
 } // namespace
@@ -385,9 +427,9 @@ QHash<QUuid, QUuid> CanvasLayoutAlgorithm::parentMap(const QList<CanvasQuestion>
     const Forest f = buildForest(questions);
     QHash<QUuid, QUuid> out;
     out.reserve(f.size());
-    for (size_t i = 0; i < size_t(f.size()); ++i)
-        if (f.parent[i] >= 0)
-            out.insert(f.id[i], f.id[size_t(f.parent[i])]);
+    for (int i = 0; i < f.size(); ++i)
+        if (f.parent[size_t(i)] >= 0)
+            out.insert(f.id(i), f.id(f.parent[size_t(i)]));
     return out;
 }
 
@@ -397,8 +439,8 @@ QHash<QUuid, int> CanvasLayoutAlgorithm::branchIndexes(const QList<CanvasQuestio
     const auto branch = branchIndexesOf(f);
     QHash<QUuid, int> out;
     out.reserve(f.size());
-    for (size_t i = 0; i < size_t(f.size()); ++i)
-        out.insert(f.id[i], branch[i]);
+    for (int i = 0; i < f.size(); ++i)
+        out.insert(f.id(i), branch[size_t(i)]);
     return out;
 }
 
@@ -407,38 +449,43 @@ CanvasLayoutAlgorithm::Arrangement CanvasLayoutAlgorithm::arrange(const QList<Ca
 {
     Arrangement result;
     result.notebookSize = QSizeF(notebookBaseSize, notebookBaseSize);
-    const Forest f = buildForest(questions);
+    Forest f = buildForest(questions);
     const int n = f.size();
     if (n == 0)
         return result;
-    const std::vector<int> branch = branchIndexesOf(f);
+    const std::vector<quint8> branch = branchIndexesOf(f);
     const ChildLists children = childListsOf(f.parent);
     const std::vector<int> roots = rootsOf(f);
-    const std::vector<double> slot = slotHeights(topDownOrder(roots, children, size_t(n)), children);
-    const auto [right, left] = splitRoots(roots, slot);
+    const BreadthFirst order = breadthFirst(roots, children, size_t(n));
+    const Slots heights = slotHeights(order);
+    // Roots come first in breadth-first order, so a root's position there is its position in `roots`.
+    std::vector<int> rootPositions(roots.size());
+    std::iota(rootPositions.begin(), rootPositions.end(), 0);
+    const auto [right, left] = splitRoots(rootPositions, heights.slot);
     result.notebookSize = notebookSizeFor(roots.size());
-
-    Placement placement{size_t(n)};
+    std::vector<RootPlace> rootPlaces(roots.size());
     for (const Side* side : {&right, &left})
-        placeSide(*side, result.notebookSize, f, children, slot, placement, result.rootAnchors);
-    const std::vector<CanvasWorldPoint> final = applySavedPositions(f, roots, children, placement.center);
-
-    result.nodes.reserve(n);
-    result.directions.reserve(n);
-    for (int i = 0; i < n; ++i) {
-        const QUuid& id = f.id[size_t(i)];
-        const bool placed = placement.placed[size_t(i)];
-        const bool focused = focusedQuestionID && *focusedQuestionID == id;
-        result.nodes.insert(id, CanvasNodeLayout{id, placed ? final[size_t(i)] : CanvasWorldPoint{},
-                                                 focused ? QSizeF(focusedCardWidth, focusedCardHeight)
-                                                         : QSizeF(cardWidth, cardHeight),
-                                                 branch[size_t(i)]});
-        if (placed)
-            result.directions.insert(id, placement.direction[size_t(i)]);
-    }
+        placeSide(*side, result.notebookSize, f, roots, heights, rootPlaces, result.rootAnchors);
     result.roots.reserve(qsizetype(roots.size()));
     for (const int r : roots)
-        result.roots.push_back(f.id[size_t(r)]);
+        result.roots.push_back(f.id(r));
+
+    // The maps list the ids breadth first, so that the cards are written front to back. Both share
+    // the forest's id table, which no longer matches the forest's ranks.
+    QSharedDataPointer<CanvasIdIndex> index = std::move(f.index);
+    std::vector<int> to(static_cast<size_t>(n));
+    for (int j = 0; j < n; ++j)
+        to[size_t(f.key[size_t(order.rank[size_t(j)])])] = j;
+    index->permute(to);
+    QList<CanvasNodeLayout> nodes;
+    QList<double> directions;
+    placeCards(f, questions, order, heights, rootPlaces, result.notebookSize.width(), branch,
+               index.constData()->ids(), nodes, directions);
+    if (focusedQuestionID)
+        if (const qsizetype k = index.constData()->find(*focusedQuestionID); k >= 0)
+            nodes[k].size = QSizeF(focusedCardWidth, focusedCardHeight);
+    result.nodes = CanvasIdMap<CanvasNodeLayout>(index, std::move(nodes));
+    result.directions = CanvasIdMap<double>(std::move(index), std::move(directions));
     return result;
 }
 
@@ -547,15 +594,14 @@ QSet<QUuid> CanvasLayoutAlgorithm::subtreeIDs(const QList<CanvasQuestion>& quest
     const ChildLists children = childListsOf(f.parent);
     std::vector<int> stack;
     for (const QUuid& id : ids) {
-        const auto it = f.index.constFind(id);
-        if (it != f.index.constEnd())
-            stack.insert(stack.end(), children.begin(*it), children.end(*it));
+        if (const int i = f.find(id); i >= 0)
+            stack.insert(stack.end(), children.begin(i), children.end(i));
     }
     QSet<QUuid> result;
     while (!stack.empty()) {
         const int i = stack.back();
         stack.pop_back();
-        const QUuid& id = f.id[size_t(i)];
+        const QUuid& id = f.id(i);
         if (result.contains(id))
             continue;
         result.insert(id);

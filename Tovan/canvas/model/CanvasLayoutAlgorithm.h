@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/model/CanvasIdMap.h"
 #include "contracts/canvas/CanvasQuestion.h"
 
 #include <QHash>
@@ -41,10 +42,10 @@ public:
     CanvasLayoutAlgorithm() = delete;
 
     struct Arrangement {
-        QHash<QUuid, CanvasNodeLayout> nodes;      // one per question id
+        CanvasIdMap<CanvasNodeLayout> nodes;       // one per question id, in creation order
         QList<QUuid> roots;                        // in creation order
         QSizeF notebookSize;                       // centred on the origin
-        QHash<QUuid, double> directions;           // 1.0 right, -1.0 left
+        CanvasIdMap<double> directions;            // 1.0 right, -1.0 left
         QHash<QUuid, CanvasWorldPoint> rootAnchors; // where each root's edge leaves the notebook card
     };
 

@@ -5,8 +5,8 @@
 
 namespace tovan::canvasControlPlacement {
 
-QList<Junction> junctions(const QList<CanvasQuestion>& questions, const QHash<QUuid, CanvasNodeLayout>& visibleNodes,
-                          const QHash<QUuid, double>& directions, const QSet<QUuid>& collapsed)
+QList<Junction> junctions(const QList<CanvasQuestion>& questions, const CanvasIdMap<CanvasNodeLayout>& visibleNodes,
+                          const CanvasIdMap<double>& directions, const QSet<QUuid>& collapsed)
 {
     const QHash<QUuid, QUuid> parents = CanvasLayoutAlgorithm::parentMap(questions);
     QSet<QUuid> parentIDs;
@@ -79,8 +79,8 @@ TovanDropdownMenuConfiguration Navigation::childMenu() const
 }
 
 std::optional<Navigation> navigation(const QList<CanvasQuestion>& questions,
-                                     const QHash<QUuid, CanvasNodeLayout>& visibleNodes,
-                                     const QHash<QUuid, double>& directions, const std::optional<QUuid>& expandedID,
+                                     const CanvasIdMap<CanvasNodeLayout>& visibleNodes,
+                                     const CanvasIdMap<double>& directions, const std::optional<QUuid>& expandedID,
                                      const CanvasViewport& viewport)
 {
     if (!expandedID)

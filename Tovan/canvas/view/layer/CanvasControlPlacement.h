@@ -30,8 +30,8 @@ struct Junction {
 
 // One junction per question that is somebody's parent in the parent map and has a visible node, in
 // the questions' order.
-QList<Junction> junctions(const QList<CanvasQuestion>& questions, const QHash<QUuid, CanvasNodeLayout>& visibleNodes,
-                          const QHash<QUuid, double>& directions, const QSet<QUuid>& collapsed);
+QList<Junction> junctions(const QList<CanvasQuestion>& questions, const CanvasIdMap<CanvasNodeLayout>& visibleNodes,
+                          const CanvasIdMap<double>& directions, const QSet<QUuid>& collapsed);
 
 QString junctionHelpText(bool collapsed);
 QString junctionAccessibilityLabel(bool collapsed, const QString& questionText);
@@ -53,8 +53,8 @@ struct Navigation {
 
 // Nothing when no question is expanded or its node is not visible.
 std::optional<Navigation> navigation(const QList<CanvasQuestion>& questions,
-                                     const QHash<QUuid, CanvasNodeLayout>& visibleNodes,
-                                     const QHash<QUuid, double>& directions, const std::optional<QUuid>& expandedID,
+                                     const CanvasIdMap<CanvasNodeLayout>& visibleNodes,
+                                     const CanvasIdMap<double>& directions, const std::optional<QUuid>& expandedID,
                                      const CanvasViewport& viewport);
 
 TovanDropdownMenuOption childMenuOption(const CanvasQuestion& child);

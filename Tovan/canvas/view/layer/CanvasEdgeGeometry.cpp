@@ -105,16 +105,16 @@ QList<CanvasEdgeStroke> strokes(const Inputs& in)
         if (parentIt == in.parentMap->cend())
             continue;
         const QUuid parentID = *parentIt;
-        const auto parentNode = in.nodes->constFind(parentID);
-        const auto childNode = in.nodes->constFind(q.id);
-        if (parentNode == in.nodes->cend() || childNode == in.nodes->cend())
+        const CanvasNodeLayout* parentNode = in.nodes.find(parentID);
+        const CanvasNodeLayout* childNode = in.nodes.find(q.id);
+        if (!parentNode || !childNode)
             continue;
         if (in.expandedID && *in.expandedID != parentID && *in.expandedID != q.id)
             continue;
         bool right = true;
-        if (!in.directions->isEmpty()) {
-            const auto d = in.directions->constFind(parentID);
-            right = d == in.directions->cend() || *d > 0;
+        if (!in.directions.isEmpty()) {
+            const double* d = in.directions.find(parentID);
+            right = !d || *d > 0;
         }
         QRectF p = canvasLayerPlacement::screenFrame(*parentNode, in.viewport);
         QRectF c = canvasLayerPlacement::screenFrame(*childNode, in.viewport);

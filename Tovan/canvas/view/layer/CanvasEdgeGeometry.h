@@ -43,8 +43,8 @@ inline constexpr double tangentDash = 6;
 struct Inputs {
     const QList<CanvasQuestion>* questions = nullptr; // in the model's order: the drawing order
     const QHash<QUuid, QUuid>* parentMap = nullptr;
-    const QHash<QUuid, CanvasNodeLayout>* nodes = nullptr; // the visible nodes
-    const QHash<QUuid, double>* directions = nullptr;
+    CanvasIdLookup<CanvasNodeLayout> nodes; // the visible nodes
+    CanvasIdLookup<double> directions;
     CanvasViewport viewport;
     std::optional<QUuid> selectedID;
     std::optional<QUuid> expandedID;

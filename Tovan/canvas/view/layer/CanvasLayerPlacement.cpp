@@ -70,7 +70,7 @@ InitialPlacement initialPlacement(const NodeMap& nodes, const std::optional<QUui
     return placement;
 }
 
-double sideOf(const QHash<QUuid, double>& directions, const QUuid& id)
+double sideOf(const CanvasIdMap<double>& directions, const QUuid& id)
 {
     if (directions.isEmpty())
         return 1.0;

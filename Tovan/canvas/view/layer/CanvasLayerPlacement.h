@@ -17,7 +17,7 @@ namespace tovan {
 // the view state and the canvas size, so tests need no window.
 namespace canvasLayerPlacement {
 
-using NodeMap = QHash<QUuid, CanvasNodeLayout>;
+using NodeMap = CanvasIdMap<CanvasNodeLayout>;
 
 // The node's rectangle in screen points under the viewport.
 QRectF screenFrame(const CanvasNodeLayout& node, const CanvasViewport& viewport);
@@ -48,7 +48,7 @@ InitialPlacement initialPlacement(const NodeMap& nodes, const std::optional<QUui
                                   QSizeF viewportSize);
 
 // The side a tree hangs from: +1 when the map is empty or has no entry, else the entry's sign.
-double sideOf(const QHash<QUuid, double>& directions, const QUuid& id);
+double sideOf(const CanvasIdMap<double>& directions, const QUuid& id);
 
 } // namespace canvasLayerPlacement
 

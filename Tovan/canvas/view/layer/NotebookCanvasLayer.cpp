@@ -402,7 +402,7 @@ void NotebookCanvasLayer::searchFocusChanged()
     }
 }
 
-void NotebookCanvasLayer::initializeViewport(const QHash<QUuid, CanvasNodeLayout>& nodes)
+void NotebookCanvasLayer::initializeViewport(const CanvasIdMap<CanvasNodeLayout>& nodes)
 {
     if (m_state.viewportInitialized())
         return;

@@ -63,7 +63,7 @@ public:
 
     // What the last drawing used.
     const CanvasLayoutAlgorithm::Arrangement& arrangement() const { return m_arrangement; }
-    const QHash<QUuid, CanvasNodeLayout>& visibleNodes() const { return m_visible; }
+    const CanvasIdMap<CanvasNodeLayout>& visibleNodes() const { return m_visible; }
     QList<CanvasEdgeStroke> edgeStrokes() const; // in screen points under the current viewport
     CanvasNodeCard* cardItem(const QUuid& id) const { return m_cards.value(id); }
     // The cards' own states (editor, delete mode, answer lens), by question id.
@@ -112,7 +112,7 @@ private:
     void expandedChanged();
     void focusRequested();
     void searchFocusChanged();
-    void initializeViewport(const QHash<QUuid, CanvasNodeLayout>& nodes);
+    void initializeViewport(const CanvasIdMap<CanvasNodeLayout>& nodes);
     void showFocusedViewport(bool animated);
 
     // Gestures.
@@ -135,7 +135,7 @@ private:
     std::unique_ptr<CanvasCardActions> m_actions;
     std::unique_ptr<CanvasExpandedCardOverlay> m_overlay;
     CanvasLayoutAlgorithm::Arrangement m_arrangement;
-    QHash<QUuid, CanvasNodeLayout> m_visible;
+    CanvasIdMap<CanvasNodeLayout> m_visible;
     std::optional<QUuid> m_expandedID; // the one the items were built for
     qsizetype m_questionCount = 0;
     CanvasGestureInput m_gestures;
