@@ -538,6 +538,28 @@ private Q_SLOTS:
         QCOMPARE(reader.textView()->textCursor().selectedText(), QStringLiteral("measured"));
     }
 
+    // The bar follows the host's inputs while a passage is held: a draft opened meanwhile makes the
+    // question button add to it.
+    void aDraftOpenedWhileHeldTurnsTheQuestionButton()
+    {
+        SourceTextReader reader;
+        reader.resize(700, 500);
+        reader.show();
+        auto in = inputs();
+        SourceTextReaderCalls host;
+        host.wire(in, false);
+        reader.setInputs(in);
+        const qsizetype from = bodyPosition(reader, 1, "measured");
+        select(reader, from, from + 8);
+        QCOMPARE(reader.toolbar()->title(SourceSelectionToolbar::Action::question), QStringLiteral("Ask a question"));
+        in.hasActiveQuestionDraft = true;
+        reader.setInputs(in);
+        QVERIFY(reader.isToolbarShown());
+        QCOMPARE(reader.toolbar()->title(SourceSelectionToolbar::Action::question), QStringLiteral("Add to question"));
+        clickToolbar(reader, SourceSelectionToolbar::Action::question);
+        QCOMPARE(host.calls, QStringList{"add"});
+    }
+
     void actionsWithoutClosuresOnlyLetThePassageGo()
     {
         SourceTextReader reader;

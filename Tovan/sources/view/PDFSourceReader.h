@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sources/view/PDFKitView.h"
+#include "sources/view/SourceSelectionToolbarHost.h"
 
 #include <QMap>
 #include <QUrl>
@@ -22,15 +23,11 @@ class TovanPDFView;
 class PDFSourceReader : public QWidget {
     Q_OBJECT
 public:
-    // The host's inputs for the page view, and what the reader applies itself.
-    struct Value : PDFDocumentInputs {
-        bool hasActiveQuestionDraft = false;
+    // The host's inputs for the page view, its actions on a held passage, and what the reader
+    // applies itself.
+    struct Value : PDFDocumentInputs, SourceSelectionActions {
         bool allowsHighlighting = true;
         std::function<void()> signedURLLoadFailed;
-        std::function<void(const SourceReaderSelection&, SourceAnnotationColor)> saveHighlight;
-        std::function<void(const SourceReaderSelection&)> askQuestion;
-        std::function<void(const SourceReaderSelection&)> explainSelection;
-        std::function<void(const SourceReaderSelection&)> addToQuestion;
         std::function<void(QUuid)> selectAnnotation;
         std::function<void(QUuid)> selectQuestion;
         std::function<void(QUuid)> selectCitation;
@@ -45,11 +42,11 @@ public:
     void setValue(Value value);
     const Value& value() const { return m_value; }
 
-    const std::optional<SourceReaderSelection>& selection() const { return m_selection; }
-    QPointF selectionPoint() const { return m_selectionPoint; }
+    const std::optional<SourceReaderSelection>& selection() const { return m_selectionBar->selection(); }
+    QPointF selectionPoint() const { return m_selectionBar->selectionPoint(); }
     // Shown exactly while a passage is selected (it may still be fading out after that).
-    bool isToolbarShown() const;
-    SourceSelectionToolbar* toolbar() const { return m_toolbar; }
+    bool isToolbarShown() const { return m_selectionBar->isShown(); }
+    SourceSelectionToolbar* toolbar() const { return m_selectionBar->toolbar(); }
     TovanPDFView* pdfView() const { return m_view; }
     PDFKitView* bridge() const { return m_bridge.get(); }
 
@@ -59,16 +56,11 @@ protected:
 private:
     void selectionChanged(const std::optional<SourceReaderSelection>& selection, QPointF point);
     void markSelected(PDFReaderMarkKind kind, QUuid id);
-    void setSelection(std::optional<SourceReaderSelection> selection);
-    void refreshToolbar();
-    void placeToolbar();
 
     Value m_value;
-    std::optional<SourceReaderSelection> m_selection;
-    QPointF m_selectionPoint;
     TovanPDFView* m_view = nullptr;
     std::unique_ptr<PDFKitView> m_bridge;
-    SourceSelectionToolbar* m_toolbar = nullptr;
+    SourceSelectionToolbarHost* m_selectionBar = nullptr;
 };
 
 } // namespace tovan

@@ -1,9 +1,7 @@
 #include "sources/view/SourceReaderPane.h"
 
 #include "foundation/Async.h"
-#include "sources/model/PDFMarks.h"
 #include "sources/view/PDFSourceReader.h"
-#include "sources/view/SourceSelectionToolbar.h"
 #include "sources/view/SourceTextReader.h"
 #include "sources/view/TovanPDFView.h"
 #include "ui-kit/TovanFonts.h"
@@ -49,8 +47,9 @@ void SourceReaderPane::setActions(Actions actions)
 {
     m_actions = std::move(actions);
     refresh();
-    refreshTextToolbar();
 }
+
+SourceSelectionToolbar* SourceReaderPane::textToolbar() const { return m_text ? m_text->toolbar() : nullptr; }
 
 SourceReaderPane::Shown SourceReaderPane::shown() const
 {
@@ -85,12 +84,6 @@ void SourceReaderPane::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
     if (!event->spontaneous() && !isVisible())
         m_refreshLoop.request_stop();
-}
-
-void SourceReaderPane::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    placeTextToolbar();
 }
 
 void SourceReaderPane::refresh()
@@ -151,11 +144,7 @@ void SourceReaderPane::refreshPDF()
                     co_await m->recoverFromSignedURLFailure();
             }(model));
     };
-    v.hasActiveQuestionDraft = m_actions.hasActiveQuestionDraft;
-    v.saveHighlight = m_actions.saveHighlight;
-    v.explainSelection = m_actions.explainSelection;
-    v.askQuestion = m_actions.askQuestion;
-    v.addToQuestion = m_actions.addToQuestion;
+    static_cast<SourceSelectionActions&>(v) = m_actions;
     QPointer<SourceReaderPane> self(this);
     v.selectAnnotation = [self](QUuid id) {
         if (self)
@@ -194,83 +183,16 @@ void SourceReaderPane::refreshText()
     in.focusedCitationID = m.focusedCitation() ? std::optional<QUuid>(m.focusedCitation()->id) : std::nullopt;
     if (const auto index = m.selectedSearchResultIndex(); index && *index < m.searchResults().size())
         in.focusedSearchResult = m.searchResults().at(*index);
-    in.hasActiveQuestionDraft = m_actions.hasActiveQuestionDraft;
+    static_cast<SourceSelectionActions&>(in) = m_actions;
     if (!m_text) {
         m_text = new SourceTextReader(this);
         m_stack->addWidget(m_text);
-        connect(m_text, &SourceTextReader::selectionChanged, this, &SourceReaderPane::textSelectionChanged);
         connect(m_text, &SourceTextReader::annotationSelected, this, &SourceReaderPane::selectAnnotation);
         connect(m_text, &SourceTextReader::questionSelected, this, &SourceReaderPane::selectQuestion);
         connect(m_text, &SourceTextReader::citationSelected, this, &SourceReaderPane::selectCitation);
-        m_textToolbar = new SourceSelectionToolbar({}, this);
-        m_textToolbar->hide();
     }
     m_text->setInputs(in);
     m_stack->setCurrentWidget(m_text);
-    if (m_textToolbar)
-        m_textToolbar->raise();
-}
-
-void SourceReaderPane::textSelectionChanged(const std::optional<SourceReaderSelection>& selection, QPointF point)
-{
-    m_textSelection = selection;
-    m_textSelectionPoint = m_text ? m_text->mapTo(this, point.toPoint()) : point.toPoint();
-    refreshTextToolbar();
-}
-
-void SourceReaderPane::refreshTextToolbar()
-{
-    if (!m_textToolbar)
-        return;
-    if (!m_textSelection) {
-        if (m_textToolbar->isVisible())
-            m_textToolbar->dismiss();
-        return;
-    }
-    const SourceReaderSelection passage = *m_textSelection;
-    QPointer<SourceReaderPane> self(this);
-    // The host runs first, then the selection goes, which takes the bar away.
-    const auto finish = [self] {
-        if (self && self->m_text)
-            self->m_text->clearSelection();
-    };
-    SourceSelectionToolbar::Configuration c;
-    c.hasActiveQuestionDraft = m_actions.hasActiveQuestionDraft;
-    c.highlightTint = PDFSourceReader::highlightTint();
-    c.saveHighlight = [self, passage, finish](SourceAnnotationColor color) {
-        if (self && self->m_actions.saveHighlight)
-            self->m_actions.saveHighlight(passage, color);
-        finish();
-    };
-    if (m_actions.explainSelection) {
-        c.explainAction = [self, passage, finish] {
-            if (self && self->m_actions.explainSelection)
-                self->m_actions.explainSelection(passage);
-            finish();
-        };
-    }
-    c.questionAction = [self, passage, finish] {
-        if (self) {
-            const auto handler =
-                self->m_actions.hasActiveQuestionDraft ? self->m_actions.addToQuestion : self->m_actions.askQuestion;
-            if (handler)
-                handler(passage);
-        }
-        finish();
-    };
-    m_textToolbar->setConfiguration(std::move(c));
-    placeTextToolbar();
-    m_textToolbar->raise();
-    m_textToolbar->present();
-}
-
-void SourceReaderPane::placeTextToolbar()
-{
-    if (!m_textToolbar || !m_textSelection)
-        return;
-    const QPointF centre = pdfmarks::toolbarCenter(m_textSelectionPoint, QSizeF(size()));
-    const QRectF bar = m_textToolbar->barRect();
-    m_textToolbar->setGeometry(QRect((centre - bar.center()).toPoint(), m_textToolbar->sizeHint()));
 }
 
 void SourceReaderPane::selectAnnotation(const QUuid& id)

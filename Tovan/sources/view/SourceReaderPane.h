@@ -3,6 +3,7 @@
 #include "contracts/sources/SourceAnnotation.h"
 #include "sources/model/SourceReaderModel.h"
 #include "sources/model/SourceReaderSelection.h"
+#include "sources/view/SourceSelectionToolbarHost.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -28,12 +29,8 @@ class SourceTextReader;
 class SourceReaderPane : public QWidget {
     Q_OBJECT
 public:
-    struct Actions {
-        bool hasActiveQuestionDraft = false;
-        std::function<void(const SourceReaderSelection&, SourceAnnotationColor)> saveHighlight;
-        std::function<void(const SourceReaderSelection&)> explainSelection;
-        std::function<void(const SourceReaderSelection&)> askQuestion;
-        std::function<void(const SourceReaderSelection&)> addToQuestion;
+    // What either reader's selection bar does (the base), and:
+    struct Actions : SourceSelectionActions {
         // After the pane focused a question mark the learner clicked.
         std::function<void(const SourceQuestionAnchor&)> questionPicked;
     };
@@ -47,21 +44,18 @@ public:
     Shown shown() const;
     PDFSourceReader* pdfReader() const { return m_pdf; }
     SourceTextReader* textReader() const { return m_text; }
-    SourceSelectionToolbar* textToolbar() const { return m_textToolbar; }
+    // The text reader's selection bar; none before a text is shown.
+    SourceSelectionToolbar* textToolbar() const;
     QString statusText() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void refresh();
     void refreshPDF();
     void refreshText();
-    void textSelectionChanged(const std::optional<SourceReaderSelection>& selection, QPointF point);
-    void refreshTextToolbar();
-    void placeTextToolbar();
     void selectQuestion(const QUuid& id);
     void selectCitation(const QUuid& id);
     void selectAnnotation(const QUuid& id);
@@ -74,9 +68,6 @@ private:
     QLabel* m_status = nullptr;
     PDFSourceReader* m_pdf = nullptr;
     SourceTextReader* m_text = nullptr;
-    SourceSelectionToolbar* m_textToolbar = nullptr;
-    std::optional<SourceReaderSelection> m_textSelection;
-    QPointF m_textSelectionPoint;
 };
 
 } // namespace tovan

@@ -1,8 +1,6 @@
 #include "sources/view/SourceTextReader.h"
 
 #include "platform/desktop/ExternalLinks.h"
-#include "sources/model/PDFMarks.h"
-#include "sources/view/SourceSelectionToolbar.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
 
@@ -178,8 +176,7 @@ SourceTextReader::SourceTextReader(QWidget* parent, LinkOpener opener) : QWidget
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_view->setUndoRedoEnabled(false);
     layout->addWidget(m_view);
-    m_toolbar = new SourceSelectionToolbar({}, this);
-    m_toolbar->hide();
+    m_selectionBar = new SourceSelectionToolbarHost(this, &m_inputs);
     applyLook();
 
     connect(m_view, &QTextBrowser::anchorClicked, this, &SourceTextReader::activateLink);
@@ -223,6 +220,7 @@ void SourceTextReader::setInputs(const SourceTextReaderInputs& inputs)
     m_inputs = inputs;
     render(true);
     scrollToSelectedPage(false);
+    m_selectionBar->refresh(); // a draft opened or closed changes the question button
 }
 
 void SourceTextReader::render(bool scrollAfter)
@@ -451,80 +449,14 @@ void SourceTextReader::reportSelection()
             point = sourcetext::selectionAnchor(mapped);
         }
     }
-    m_selectionPoint = point;
-    setSelection(m_inputs.allowsHighlighting ? reported : std::nullopt);
+    m_selectionBar->report(reported, point, m_inputs.allowsHighlighting);
     emit selectionChanged(reported, point);
-}
-
-void SourceTextReader::clearSelection() { setSelection(std::nullopt); }
-
-bool SourceTextReader::isToolbarShown() const { return m_toolbar->isVisible() && !m_toolbar->isDismissing(); }
-
-void SourceTextReader::setSelection(std::optional<SourceReaderSelection> selection)
-{
-    m_selection = std::move(selection);
-    refreshToolbar();
-}
-
-void SourceTextReader::refreshToolbar()
-{
-    if (!m_selection) {
-        m_toolbar->dismiss();
-        return;
-    }
-    const SourceReaderSelection passage = *m_selection;
-    SourceSelectionToolbar::Configuration c;
-    c.hasActiveQuestionDraft = m_inputs.hasActiveQuestionDraft;
-    c.highlightTint = SourceSelectionToolbar::readerHighlightTint();
-    const QPointer<SourceTextReader> self(this);
-    // Each action takes the host's closure as it is at the click, runs it, then lets the passage
-    // go; the text view keeps its own selection.
-    c.saveHighlight = [self, passage](SourceAnnotationColor color) {
-        if (!self)
-            return;
-        if (const auto handler = self->m_inputs.saveHighlight)
-            handler(passage, color);
-        if (self)
-            self->setSelection(std::nullopt);
-    };
-    if (m_inputs.explainSelection) {
-        c.explainAction = [self, passage] {
-            if (!self)
-                return;
-            if (const auto handler = self->m_inputs.explainSelection)
-                handler(passage);
-            if (self)
-                self->setSelection(std::nullopt);
-        };
-    }
-    c.questionAction = [self, passage] {
-        if (!self)
-            return;
-        const auto handler =
-            self->m_inputs.hasActiveQuestionDraft ? self->m_inputs.addToQuestion : self->m_inputs.askQuestion;
-        if (handler)
-            handler(passage);
-        if (self)
-            self->setSelection(std::nullopt);
-    };
-    m_toolbar->setConfiguration(std::move(c));
-    placeToolbar();
-    m_toolbar->raise();
-    m_toolbar->present();
-}
-
-void SourceTextReader::placeToolbar()
-{
-    const QPointF centre = pdfmarks::toolbarCenter(m_selectionPoint, QSizeF(size()));
-    const QRectF bar = m_toolbar->barRect();
-    m_toolbar->setGeometry(QRect((centre - bar.center()).toPoint(), m_toolbar->sizeHint()));
 }
 
 void SourceTextReader::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_selection)
-        placeToolbar();
+    m_selectionBar->place();
 }
 
 void SourceTextReader::activateLink(const QUrl& href)
@@ -535,7 +467,7 @@ void SourceTextReader::activateLink(const QUrl& href)
         const auto mark = sourcetext::parseMarkLink(text);
         if (!mark)
             return;
-        setSelection(std::nullopt);
+        m_selectionBar->setSelection(std::nullopt);
         std::function<void(const QUuid&)> handler; // copied: the host may hand in new inputs
         switch (mark->kind) {
         case SourceTextMarkKind::annotation:

@@ -5,6 +5,7 @@
 #include "contracts/sources/SourceReaderContent.h"
 #include "sources/model/SourceReaderSelection.h"
 #include "sources/model/SourceTextLayout.h"
+#include "sources/view/SourceSelectionToolbarHost.h"
 
 #include <QPointF>
 #include <QUrl>
@@ -19,8 +20,9 @@ namespace tovan {
 
 class SourceSelectionToolbar;
 
-// Everything the text reader shows; it owns no model and fetches nothing.
-struct SourceTextReaderInputs {
+// Everything the text reader shows, and the host's actions on a held passage (the base); it owns
+// no model and fetches nothing.
+struct SourceTextReaderInputs : SourceSelectionActions {
     SourceReaderContent content;
     SourceKind kind = SourceKind::text; // text: monospaced body; youtube: selections report a time
     qint64 selectedPage = 1;            // 1-based section number
@@ -32,14 +34,8 @@ struct SourceTextReaderInputs {
     std::optional<QUuid> focusedQuestionID;
     std::optional<QUuid> focusedCitationID;
     std::optional<SourceReaderSearchResult> focusedSearchResult;
-    bool hasActiveQuestionDraft = false;
     bool allowsHighlighting = true;
-    // The host's actions; an empty one does nothing. Without `explainSelection` the toolbar has no
-    // Explain button.
-    std::function<void(const SourceReaderSelection&, SourceAnnotationColor)> saveHighlight;
-    std::function<void(const SourceReaderSelection&)> askQuestion;
-    std::function<void(const SourceReaderSelection&)> explainSelection;
-    std::function<void(const SourceReaderSelection&)> addToQuestion;
+    // Clicks on marks; an empty one does nothing.
     std::function<void(const QUuid&)> selectAnnotation;
     std::function<void(const QUuid&)> selectQuestion;
     std::function<void(const QUuid&)> selectCitation;
@@ -62,12 +58,12 @@ public:
     const SourceTextReaderInputs& inputs() const { return m_inputs; }
 
     // The passage the selection toolbar acts on, and its anchor in this widget's coordinates.
-    const std::optional<SourceReaderSelection>& selection() const { return m_selection; }
-    QPointF selectionPoint() const { return m_selectionPoint; }
-    void clearSelection();
+    const std::optional<SourceReaderSelection>& selection() const { return m_selectionBar->selection(); }
+    QPointF selectionPoint() const { return m_selectionBar->selectionPoint(); }
+    void clearSelection() { m_selectionBar->setSelection(std::nullopt); }
     // Shown exactly while a passage is held (it may still be fading out after that).
-    bool isToolbarShown() const;
-    SourceSelectionToolbar* toolbar() const { return m_toolbar; }
+    bool isToolbarShown() const { return m_selectionBar->isShown(); }
+    SourceSelectionToolbar* toolbar() const { return m_selectionBar->toolbar(); }
 
     // Inspection for tests and the render bench.
     QTextBrowser* textView() const { return m_view; }
@@ -98,12 +94,9 @@ private:
     void scrollRangeIntoView(const sourcetext::Utf16Range& range);
     void reportSelection();
     void applyLook();
-    void setSelection(std::optional<SourceReaderSelection> selection);
-    void refreshToolbar();
-    void placeToolbar();
 
     QTextBrowser* m_view = nullptr;
-    SourceSelectionToolbar* m_toolbar = nullptr;
+    SourceSelectionToolbarHost* m_selectionBar = nullptr;
     LinkOpener m_opener;
     SourceTextReaderInputs m_inputs;
     QList<SourceTextSectionSpan> m_spans;
@@ -112,8 +105,6 @@ private:
     qint64 m_lastPage = 0;
     int m_renderCount = 0;
     std::optional<sourcetext::Utf16Range> m_lastScrolled;
-    std::optional<SourceReaderSelection> m_selection;
-    QPointF m_selectionPoint;
     bool m_rendering = false;
 };
 

@@ -1,0 +1,88 @@
+#include "sources/view/SourceSelectionToolbarHost.h"
+
+#include "sources/model/PDFMarks.h"
+#include "sources/view/SourceSelectionToolbar.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace tovan {
+
+SourceSelectionToolbarHost::SourceSelectionToolbarHost(QWidget* reader, const SourceSelectionActions* actions)
+    : QObject(reader), m_reader(reader), m_actions(actions)
+{
+    m_toolbar = new SourceSelectionToolbar({}, reader);
+    m_toolbar->hide();
+}
+
+void SourceSelectionToolbarHost::report(const std::optional<SourceReaderSelection>& selection, QPointF point,
+                                        bool allowsHighlighting)
+{
+    m_point = point;
+    setSelection(allowsHighlighting ? selection : std::nullopt);
+}
+
+void SourceSelectionToolbarHost::setSelection(std::optional<SourceReaderSelection> selection)
+{
+    m_selection = std::move(selection);
+    refresh();
+}
+
+bool SourceSelectionToolbarHost::isShown() const { return m_toolbar->isVisible() && !m_toolbar->isDismissing(); }
+
+void SourceSelectionToolbarHost::refresh()
+{
+    if (!m_selection) {
+        m_toolbar->dismiss();
+        return;
+    }
+    const SourceReaderSelection passage = *m_selection;
+    SourceSelectionToolbar::Configuration c;
+    c.hasActiveQuestionDraft = m_actions->hasActiveQuestionDraft;
+    c.highlightTint = SourceSelectionToolbar::readerHighlightTint();
+    const QPointer<SourceSelectionToolbarHost> self(this);
+    // The closure is copied before it runs: the host may hand the reader new actions meanwhile.
+    c.saveHighlight = [self, passage](SourceAnnotationColor color) {
+        if (!self)
+            return;
+        if (const auto handler = self->m_actions->saveHighlight)
+            handler(passage, color);
+        if (self)
+            self->setSelection(std::nullopt);
+    };
+    if (m_actions->explainSelection) {
+        c.explainAction = [self, passage] {
+            if (!self)
+                return;
+            if (const auto handler = self->m_actions->explainSelection)
+                handler(passage);
+            if (self)
+                self->setSelection(std::nullopt);
+        };
+    }
+    c.questionAction = [self, passage] {
+        if (!self)
+            return;
+        const auto handler =
+            self->m_actions->hasActiveQuestionDraft ? self->m_actions->addToQuestion : self->m_actions->askQuestion;
+        if (handler)
+            handler(passage);
+        if (self)
+            self->setSelection(std::nullopt);
+    };
+    m_toolbar->setConfiguration(std::move(c));
+    place();
+    m_toolbar->raise();
+    m_toolbar->present();
+}
+
+void SourceSelectionToolbarHost::place()
+{
+    if (!m_selection)
+        return;
+    const QPointF centre = pdfmarks::toolbarCenter(m_point, QSizeF(m_reader->size()));
+    const QRectF bar = m_toolbar->barRect();
+    m_toolbar->setGeometry(QRect((centre - bar.center()).toPoint(), m_toolbar->sizeHint()));
+}
+
+} // namespace tovan
