@@ -141,6 +141,9 @@ private Q_SLOTS:
         QTest::newRow("code line") << md << 1 << "code" << 13 << int(QFont::Normal);
         QTest::newRow("plain text body") << text << 0 << "The cell" << 14 << int(QFont::Normal);
         QTest::newRow("plain text heading") << text << 0 << "## Cells" << 19 << int(QFont::DemiBold);
+        QTest::newRow("plain text # heading") << text << 2 << "# Notes" << 24 << int(QFont::Bold);
+        QTest::newRow("plain text line after it") << text << 2 << "kept" << 14 << int(QFont::Normal);
+        QTest::newRow("### heading") << md << 2 << "### Small" << 16 << int(QFont::DemiBold);
     }
     void fonts()
     {
@@ -150,7 +153,9 @@ private Q_SLOTS:
         QFETCH(int, pixelSize);
         QFETCH(int, weight);
         SourceTextReader reader;
-        reader.setInputs(inputs(SourceKind(kind)));
+        auto in = inputs(SourceKind(kind));
+        in.content.sections.append({QStringLiteral("Notes"), QStringLiteral("# Notes\nkept plain\n### Small")});
+        reader.setInputs(in);
         const qsizetype at =
             needle.isEmpty() ? reader.spans().at(section).fullRange.location : bodyPosition(reader, section, needle);
         const QFont font = formatAt(reader, at).font();
