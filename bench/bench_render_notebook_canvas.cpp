@@ -6,6 +6,7 @@
 #include "PictureProgram.h"
 #include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/NotebookCanvasView.h"
+#include "canvas/view/card/CanvasNodeCard.h"
 #include "canvas/view/hub/NotebookCanvasRootBrowserButton.h"
 #include "foundation/Async.h"
 #include "foundation/UserDefaults.h"
@@ -117,6 +118,20 @@ QList<Picture> pictures()
          [](QWidget* stage, ColorScheme) { notebookScreen(stage, PictureCanvasRepository::Reply::failure); }},
         {QStringLiteral("notebook-overview"), QSize(1200, 760),
          [](QWidget* stage, ColorScheme) { notebookScreen(stage, PictureCanvasRepository::Reply::notebook); }},
+        // A card opened by a click once the notebook has loaded: its content over the canvas, the
+        // composer below it.
+        {QStringLiteral("notebook-opened-card"), QSize(1200, 800),
+         [](QWidget* stage, ColorScheme) {
+             NotebookCanvasView* view = notebookScreen(stage, PictureCanvasRepository::Reply::notebook);
+             NotebookCanvasModel* model = &view->model();
+             QObject::connect(
+                 model, &NotebookCanvasModel::questionsChanged, view,
+                 [model] {
+                     if (!model->questions().isEmpty() && !model->expandedQuestionID())
+                         CanvasNodeCard::selectQuestion(*model, sampleID(6));
+                 },
+                 Qt::QueuedConnection);
+         }},
     };
 }
 
@@ -133,7 +148,7 @@ int main(int argc, char** argv)
     run.settle = [](QWidget* stage) {
         QTest::qWait(150);
         auto* view = stage->findChild<NotebookCanvasView*>();
-        if (view && view->content() == NotebookCanvasView::Content::loaded)
+        if (view && view->content() == NotebookCanvasView::Content::loaded && !view->model().expandedQuestionID())
             notebookcanvaspictures::showOverview(view);
         QTest::qWait(100);
     };
