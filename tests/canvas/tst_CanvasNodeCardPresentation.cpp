@@ -134,6 +134,37 @@ private slots:
         QCOMPARE(tovan::CanvasNodeCardPresentation::interfaceScale(expanded, zoom), scale);
     }
 
+    void sourceOfAQuestion_data()
+    {
+        QTest::addColumn<int>("sourceOfQuestion"); // 0: none
+        QTest::addColumn<QString>("title");         // empty: no title
+        QTest::addColumn<bool>("available");
+        QTest::newRow("no source") << 0 << QString() << false;
+        QTest::newRow("loaded and available") << 401 << QStringLiteral("Optics") << true;
+        QTest::newRow("loaded, not available") << 402 << QStringLiteral("Waves") << false;
+        QTest::newRow("not loaded") << 499 << QString() << false;
+    }
+    void sourceOfAQuestion()
+    {
+        QFETCH(int, sourceOfQuestion);
+        QFETCH(QString, title);
+        QFETCH(bool, available);
+        using namespace tovan;
+        using namespace tovan::canvasnodecardpresentation_test;
+        CanvasQuestion q = presentationQuestion();
+        if (sourceOfQuestion)
+            q.sourceId = test::uuidN(sourceOfQuestion);
+        QList<CanvasSourceSummary> sources(2);
+        sources[0].id = test::uuidN(401);
+        sources[0].title = QStringLiteral("Optics");
+        sources[0].available = true;
+        sources[1].id = test::uuidN(402);
+        sources[1].title = QStringLiteral("Waves");
+        const tovan::CanvasNodeCardPresentation::SourceInfo info = tovan::CanvasNodeCardPresentation::source(q, sources);
+        QCOMPARE(info.title, title.isEmpty() ? std::nullopt : std::optional(title));
+        QCOMPARE(info.available, available);
+    }
+
     void formSizes()
     {
         using tovan::CanvasNodeCardPresentation;

@@ -266,14 +266,9 @@ void CanvasNodeCard::refreshContent()
         return; // removed: the scene takes the card away; until then it shows what it last had
     CanvasNodeCardContent next;
     next.question = *question;
-    if (question->sourceId) {
-        for (const CanvasSourceSummary& source : m_model.sources())
-            if (source.id == *question->sourceId) {
-                next.sourceTitle = source.title;
-                next.sourceAvailable = source.available;
-                break;
-            }
-    }
+    const CanvasNodeCardPresentation::SourceInfo source = CanvasNodeCardPresentation::source(*question, m_model.sources());
+    next.sourceTitle = source.title;
+    next.sourceAvailable = source.available;
     const auto gap = m_model.questionGapContextsByQuestion().constFind(m_questionID);
     if (gap != m_model.questionGapContextsByQuestion().cend())
         next.gapContext = *gap;

@@ -30,6 +30,17 @@ double CanvasNodeCardPresentation::interfaceScale(bool expanded, double displayS
     return std::clamp(0.8 / displayScale, 1.0, 1.4);
 }
 
+CanvasNodeCardPresentation::SourceInfo CanvasNodeCardPresentation::source(const CanvasQuestion& question,
+                                                                        const QList<CanvasSourceSummary>& sources)
+{
+    if (!question.sourceId)
+        return {};
+    for (const CanvasSourceSummary& s : sources)
+        if (s.id == *question.sourceId)
+            return {s.title, s.available};
+    return {};
+}
+
 std::optional<QString> CanvasNodeCardPresentation::displayedAnswerText(const CanvasQuestion& question,
                                                                        const std::optional<QString>& streamedAnswer,
                                                                        QuestionAnswerLens lens)

@@ -4,6 +4,7 @@
 #include "contracts/canvas/CanvasCitation.h"
 #include "contracts/canvas/CanvasLearningGap.h"
 #include "contracts/canvas/CanvasQuestion.h"
+#include "contracts/canvas/NotebookCanvasSnapshot.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
 
@@ -102,6 +103,13 @@ public:
     static double interfaceScale(bool expanded, double displayScale);
 
     // The answer text under `lens`; none when it is missing or blank (otherwise unchanged).
+    // The title and availability of the question's source among the canvas's sources: no title and
+    // not available when the question names none or that source is not loaded.
+    struct SourceInfo {
+        std::optional<QString> title;
+        bool available = false;
+    };
+    static SourceInfo source(const CanvasQuestion& question, const QList<CanvasSourceSummary>& sources);
     static std::optional<QString> displayedAnswerText(const CanvasQuestion& question,
                                                       const std::optional<QString>& streamedAnswer,
                                                       QuestionAnswerLens lens);

@@ -3,6 +3,7 @@
 #include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/card/CanvasCardStateStore.h"
 #include "canvas/view/card/CanvasNodeCard.h"
+#include "canvas/view/card/CanvasNodeCardPresentation.h"
 #include "canvas/view/layer/CanvasCardActions.h"
 
 #include <QContextMenuEvent>
@@ -47,14 +48,9 @@ std::optional<QuestionCardValues> CanvasExpandedCardOverlay::valuesFor(const Not
         return std::nullopt;
     QuestionCardValues v;
     v.question = std::move(*question);
-    if (v.question.sourceId) {
-        for (const CanvasSourceSummary& source : model.sources())
-            if (source.id == *v.question.sourceId) {
-                v.sourceTitle = source.title;
-                v.sourceAvailable = source.available;
-                break;
-            }
-    }
+    const CanvasNodeCardPresentation::SourceInfo source = CanvasNodeCardPresentation::source(v.question, model.sources());
+    v.sourceTitle = source.title;
+    v.sourceAvailable = source.available;
     const auto gap = model.questionGapContextsByQuestion().constFind(id);
     if (gap != model.questionGapContextsByQuestion().cend())
         v.gapContext = *gap;
