@@ -19,7 +19,16 @@
 #include "canvas/view/NotebookCanvasView.h"
 #include "canvas/view/card/CanvasNodeCard.h"
 #include "canvas/view/composer/NotebookCanvasComposer.h"
+#include "canvas/view/layer/CanvasExpandedCardOverlay.h"
 #include "canvas/view/layer/NotebookCanvasLayer.h"
+#include "canvas/view/panels/CanvasSourceCompanion.h"
+#include "canvas/view/question/CanvasCitationChip.h"
+#include "canvas/view/question/QuestionAnswerContent.h"
+#include "canvas/view/question/QuestionExpandedContent.h"
+#include "sources/view/PDFSourceReader.h"
+#include "sources/view/SourceReaderPane.h"
+#include "sources/view/TovanPDFView.h"
+#include "ui-kit/NotesMarkdownView.h"
 #include "foundation/TovanError.h"
 #include "ui-kit/BackgroundActivityManager.h"
 #include "foundation/UserDefaults.h"
@@ -176,22 +185,44 @@ NotebookCanvasView* journeyOpenNotebook(Journey& j)
 struct JourneyStreamRecord {
     QStringList texts;             // the streamed text after each delta
     int streamingWhileGrowing = 0; // deltas that arrived while the question showed as streaming
+    QStringList shown;             // what the opened card showed as the answer after each delta
     QMetaObject::Connection connection;
     ~JourneyStreamRecord() { QObject::disconnect(connection); }
 };
+
+// The opened card's content while it shows `id`.
+QuestionExpandedContent* journeyOpenedCard(NotebookCanvasView* canvas, const QUuid& id)
+{
+    QuestionExpandedContent* content = canvas->canvasLayer()->expandedOverlay().content();
+    return content && content->isVisible() && content->values().question.id == id ? content : nullptr;
+}
+
+// The answer text the opened card of `id` shows, its text views joined; empty when it shows none.
+QString journeyShownAnswer(NotebookCanvasView* canvas, const QUuid& id)
+{
+    QuestionExpandedContent* content = journeyOpenedCard(canvas, id);
+    if (!content)
+        return {};
+    QStringList texts;
+    for (NotesMarkdownView* view : content->answerContent()->textViews())
+        if (view->isVisibleTo(content))
+            texts.append(view->markdown());
+    return texts.join(QStringLiteral("\n\n"));
+}
 
 // Types the question into the composer and presses its send button, as the learner does; returns
 // the id the answer streams under (the card the model opened for it) and records its stream.
 QUuid journeyAsk(NotebookCanvasView* canvas, const QString& text, JourneyStreamRecord& record)
 {
     NotebookCanvasModel& model = canvas->model();
-    record.connection = QObject::connect(&model, &NotebookCanvasModel::streamingTextEntryChanged, canvas, [&model, &record](const QUuid& id) {
+    record.connection = QObject::connect(&model, &NotebookCanvasModel::streamingTextEntryChanged, canvas, [canvas, &model, &record](const QUuid& id) {
         const QString streamed = model.streamingText().value(id);
         if (!model.streamingText().contains(id) || streamed.isEmpty() || (!record.texts.isEmpty() && record.texts.last() == streamed))
             return;
         record.texts.append(streamed);
         if (const auto q = model.question(id); q && q->answerStatus == CanvasAnswerStatus::streaming)
             ++record.streamingWhileGrowing;
+        record.shown.append(journeyShownAnswer(canvas, id));
     });
     NotebookCanvasComposerCard* composer = canvas->composer()->card();
     composer->textField()->setFocus();
@@ -291,7 +322,52 @@ private Q_SLOTS:
             QVERIFY(!citation.quoteText.isEmpty());
             QVERIFY2(answered->answerText->contains(citation.quoteText), qPrintable(citation.quoteText));
         }
+        // The opened card showed each piece as it came and shows the answer with its citation chips.
+        // (Sampled as each piece arrived, so a sample may still show the piece before.)
+        QStringList partials;
+        for (const QString& shown : stream.shown) {
+            if (shown.isEmpty())
+                continue;
+            bool streamed = false;
+            for (const QString& text : stream.texts)
+                streamed = streamed || text.trimmed() == shown;
+            QVERIFY2(streamed, qPrintable(shown));
+            if (shown != answered->answerText->trimmed() && !partials.contains(shown))
+                partials.append(shown);
+        }
+        QVERIFY2(partials.size() >= 2, qPrintable(stream.shown.join(QLatin1Char('|'))));
+        // (The tree over the card waits while the canvas glides.)
+        QTRY_COMPARE(journeyShownAnswer(canvas, id), answered->answerText->trimmed());
+        QuestionExpandedContent* opened = journeyOpenedCard(canvas, id);
+        QVERIFY(opened);
+        QTRY_VERIFY(!opened->answerContent()->chips().isEmpty());
         j.shot(QStringLiteral("answer-complete"));
+
+        // A chip of the PDF opens the source companion beside the canvas at the cited passage.
+        const QUuid primer = seeded(QStringLiteral("source:primer"));
+        CanvasCitationChip* chip = nullptr;
+        for (CanvasCitationChip* candidate : opened->answerContent()->chips())
+            if (!chip && candidate->citation().sourceId == primer && candidate->citation().pageNumber)
+                chip = candidate;
+        QVERIFY2(chip, "no chip cites the PDF");
+        const CanvasCitation cited = chip->citation();
+        QVERIFY(chip->isVisible());
+        QTest::mouseClick(chip, Qt::LeftButton);
+        QTRY_COMPARE(model.selectedCitation(), std::optional<CanvasCitation>(cited));
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->shownSourceCompanion() && canvas->shownSourceCompanion()->isVisible(), 10000);
+        CanvasSourceCompanion* companion = canvas->shownSourceCompanion();
+        QCOMPARE(companion->inputs().sourceID, primer);
+        QTRY_VERIFY_WITH_TIMEOUT(companion->findChild<PDFSourceReader*>() != nullptr, 10000);
+        TovanPDFView* pdf = companion->findChild<PDFSourceReader*>()->pdfView();
+        QTRY_VERIFY_WITH_TIMEOUT(pdf->pageCount() > 1, 10000);
+        const int page = int(*cited.pageNumber) - 1;
+        QTRY_COMPARE_WITH_TIMEOUT(pdf->currentPage(), page, 10000);
+        QVERIFY(cited.locator && cited.locator->startOffset && cited.locator->endOffset);
+        const int start = int(*cited.locator->startOffset);
+        const PDFTextSelection passage = pdf->selectionForRange(page, start, int(*cited.locator->endOffset) - start);
+        QCOMPARE(passage.text().simplified(), cited.quoteText.simplified());
+        QTRY_VERIFY(!pdf->overlays(page).isEmpty());
+        j.shot(QStringLiteral("source-companion"));
 
         // What the account leaves on this computer: its cached dashboard, a reader preview, the session.
         awaitTask(navigator->refreshDirectory(std::nullopt));
@@ -351,6 +427,15 @@ private Q_SLOTS:
         QCOMPARE(card->content().question.answerStatus, CanvasAnswerStatus::error);
         QVERIFY(!card->content().question.answerText);
         QVERIFY(card->content().citations.isEmpty());
+        // The opened card shows the failure with its text and a way to try again, and no answer.
+        QTRY_VERIFY(journeyOpenedCard(canvas, id));
+        QuestionExpandedContent* opened = journeyOpenedCard(canvas, id);
+        QuestionAnswerContent* answer = opened->answerContent();
+        QVERIFY(answer->failureCard() && answer->failureCard()->isVisibleTo(opened));
+        QVERIFY2(answer->shownMessages().contains(model.questionErrors().value(id)), qPrintable(answer->shownMessages().join(QLatin1Char('|'))));
+        QCOMPARE(journeyShownAnswer(canvas, id), QString());
+        QVERIFY(answer->chips().isEmpty());
+        QVERIFY(answer->tryAgainButton() && answer->tryAgainButton()->isVisibleTo(opened));
         j.shot(QStringLiteral("answer-cut"));
 
         // Answering again streams a whole new answer into the same card.
@@ -359,7 +444,9 @@ private Q_SLOTS:
             if (q == id && !model.streamingText().value(q).isEmpty())
                 again.texts.append(model.streamingText().value(q));
         });
-        awaitTask(model.reanswer(id));
+        QTest::mouseClick(answer->tryAgainButton(), Qt::LeftButton);
+        QTRY_VERIFY(model.answerRequests().contains(id) || !again.texts.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!model.answerRequests().contains(id), 10000);
         const std::optional<CanvasQuestion> answered = model.question(id);
         QVERIFY(answered);
         QCOMPARE(answered->answerStatus, CanvasAnswerStatus::ready);
