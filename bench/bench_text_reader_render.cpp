@@ -86,7 +86,8 @@ tovan::SourceTextReaderInputs inputs()
 }
 
 // Median of five renders into fresh readers; `once` tells whether each rendered exactly once more.
-Figure firstRender(const tovan::SourceTextReaderInputs& in, bool& once)
+// With `painted`, the first screen is also painted (into a pixmap), as the window would show it.
+Figure firstRender(const tovan::SourceTextReaderInputs& in, bool& once, bool painted = false)
 {
     once = true;
     return median(5, [&] {
@@ -95,6 +96,8 @@ Figure firstRender(const tovan::SourceTextReaderInputs& in, bool& once)
         reader.show();
         const int before = reader.renderCount();
         reader.setInputs(in);
+        if (painted)
+            reader.grab();
         once = once && reader.renderCount() == before + 1;
     });
 }
@@ -156,6 +159,8 @@ int main(int argc, char** argv)
         const Figure atTop = firstRender(top, once);
         out << "render, opened at the top: " << ms(atTop) << " (goal <= 300 ms)" << (once ? "" : " [render count?]")
             << "\n";
+        const Figure painted = firstRender(top, once, true);
+        out << "render and the first screen painted: " << ms(painted) << (once ? "" : " [render count?]") << "\n";
         out.flush();
     }
     if (runs("inside")) {

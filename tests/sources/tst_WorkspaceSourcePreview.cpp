@@ -93,7 +93,8 @@ struct PreviewRig {
             return !std::holds_alternative<SourceReaderModel::Loading>(sheet->model()->state())
                    && !sheet->model()->isRefreshing();
         };
-        QTest::qWaitFor(settled, 5000);
+        if (!QTest::qWaitFor(settled, 5000))
+            qWarning("the preview's load did not settle");
         return *sheet;
     }
     SourceReaderModel& model() { return *sheet->model(); }
@@ -362,6 +363,40 @@ private Q_SLOTS:
         rig.clock.advance(SourceReaderModel::signedURLCheckPeriod);
         QTRY_COMPARE(sheet.body(), Body::pdf);
         QTRY_COMPARE(sheet.pdfPageCount(), 2);
+    }
+
+    void aPDFOfNoPagesCountsOne()
+    {
+        PreviewRig rig;
+        rig.repo.content.answer = previewContent(QStringLiteral("application/pdf"));
+        WorkspaceSourcePreview& sheet = rig.open();
+        QTRY_COMPARE(sheet.pdfPageCount(), 3);
+        sheet.pdfReader()->value().pageCountChanged(0);
+        QCOMPARE(sheet.pdfPageCount(), 1);
+        QCOMPARE(sheet.pageLabel()->text(), QStringLiteral("Page 1 of 1"));
+        QVERIFY(!sheet.previousPageButton()->isEnabled());
+        QVERIFY(!sheet.nextPageButton()->isEnabled());
+    }
+
+    void linkRecoveryOutlivesTheSheet()
+    {
+        PreviewRig rig;
+        rig.repo.content.answer = previewContent(QStringLiteral("application/pdf"));
+        auto first = rig.repo.signedURL.hold();
+        auto renewal = rig.repo.signedURL.hold();
+        WorkspaceSourcePreview& sheet = rig.make();
+        sheet.show();
+        QTRY_COMPARE(rig.repo.signedURL.calls, 1);
+        // The file at the first link cannot be opened: one new link is asked for, and it arrives
+        // after the sheet has closed.
+        first->succeed(QUrl::fromLocalFile(rig.dir.filePath(QStringLiteral("gone.pdf"))));
+        QTRY_COMPARE(sheet.body(), Body::pdf);
+        QTRY_COMPARE(rig.repo.signedURL.calls, 2);
+        sheet.close();
+        rig.sheet.reset();
+        const QUrl renewed = rig.pdfFile(2);
+        renewal->succeed(renewed);
+        QTRY_COMPARE(rig.cache.entry(kPreviewSource).signedURL, std::optional<QUrl>(renewed));
     }
 
     void shortcutsZoomOnlyAPDF_data()
