@@ -6,6 +6,7 @@
 
 #include "OfflineCanvasRepository.h"
 #include "PictureProgram.h"
+#include "QuestionPictureSamples.h"
 #include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/layer/NotebookCanvasLayer.h"
 #include "ui-kit/TovanMotionPreference.h"
@@ -17,7 +18,7 @@ using namespace tovan;
 namespace {
 namespace canvaslayerpictures {
 
-QUuid layerPictureID(int n) { return QUuid(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'))); }
+QUuid layerPictureID(int n) { return pictures::pictureUuid(n); }
 
 CanvasQuestion layerPictureQuestion(int n, std::optional<int> parent, const QString& text,
                                     CanvasEdgeType edge = CanvasEdgeType::followup,
@@ -82,16 +83,8 @@ void layerPictureOpenedCard(const LayerPictureScene& s, CanvasAnswerStatus statu
     q.answerText = QStringLiteral("Rayleigh scattering is the scattering of light by particles much smaller than its "
                                   "wavelength, such as the molecules of the air.");
     q.sourceId = layerPictureID(50);
-    CanvasSourceAnchor anchor;
-    anchor.pageNumber = 12;
-    anchor.quoteText = QStringLiteral("The intensity of scattered light varies as the inverse fourth power of the wavelength.");
-    CanvasQuestionAttachment image;
-    image.id = QStringLiteral("file-1");
-    image.name = QStringLiteral("spectrum.png");
-    image.mimeType = QStringLiteral("image/png");
-    image.size = 48213;
-    image.dataUrl = QStringLiteral("data:image/png;base64,");
-    anchor.attachments = QList<CanvasQuestionAttachment>{image};
+    const CanvasSourceAnchor anchor = pictures::anchorWithSpectrumImage(
+        QStringLiteral("The intensity of scattered light varies as the inverse fourth power of the wavelength."));
     q.sourceAnchor = anchor;
     s.model->setQuestions(questions);
     CanvasSourceSummary source;

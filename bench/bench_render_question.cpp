@@ -5,6 +5,7 @@
 // sheet; the thread panel.
 
 #include "PictureProgram.h"
+#include "QuestionPictureSamples.h"
 #include "canvas/view/question/CanvasCitationChip.h"
 #include "canvas/view/question/ExpandedToolbarActionButton.h"
 #include "canvas/view/question/ExpandedToolbarDeleteMenu.h"
@@ -27,7 +28,7 @@ namespace questionpictures {
 
 using tovan::pictures::Picture;
 
-QUuid pictureID(int n) { return QUuid(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'))); }
+QUuid pictureID(int n) { return pictures::pictureUuid(n); }
 
 CanvasQuestion pictureQuestion(CanvasAnswerStatus status)
 {
@@ -46,16 +47,8 @@ CanvasQuestion pictureQuestion(CanvasAnswerStatus status)
         "- the reds and oranges are left\n\n"
         "> The colour of the sky is the colour of the light the air sends sideways.");
     q.sourceId = pictureID(50);
-    CanvasSourceAnchor anchor;
-    anchor.pageNumber = 12;
-    anchor.quoteText = QStringLiteral("Rayleigh scattering is inversely proportional to the fourth power of the wavelength.");
-    CanvasQuestionAttachment image;
-    image.id = QStringLiteral("file-1");
-    image.name = QStringLiteral("spectrum.png");
-    image.mimeType = QStringLiteral("image/png");
-    image.size = 48213;
-    image.dataUrl = QStringLiteral("data:image/png;base64,");
-    anchor.attachments = QList<CanvasQuestionAttachment>{image};
+    const CanvasSourceAnchor anchor = pictures::anchorWithSpectrumImage(
+        QStringLiteral("Rayleigh scattering is inversely proportional to the fourth power of the wavelength."));
     q.sourceAnchor = anchor;
     q.createdAt = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
     q.updatedAt = q.createdAt;

@@ -8,12 +8,12 @@
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanSymbols.h"
 #include "ui-kit/WidgetColorScheme.h"
+#include "ui-kit/WrappedTextLines.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 
 #include <cmath>
 #include <numbers>
@@ -43,42 +43,6 @@ QFont titleFont()
 QFont messageFont()
 {
     return TovanFonts::font(12, FontWeight::regular);
-}
-
-// Up to maxLines wrapped lines; the last is cut short with "…" when text remains.
-QStringList wrap(const QString& text, const QFont& font, double width, int maxLines)
-{
-    QString prepared = text;
-    prepared.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(prepared, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList lines;
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (lines.size() == maxLines - 1) {
-            const QString rest = prepared.mid(line.textStart());
-            const QFontMetricsF metrics(font);
-            QString last = rest;
-            if (line.textStart() + line.textLength() < prepared.size() || rest.contains(QChar::LineSeparator)) {
-                QString flat = rest;
-                flat.replace(QChar::LineSeparator, QLatin1Char(' '));
-                last = metrics.elidedText(flat, Qt::ElideRight, width);
-            }
-            lines << last.trimmed();
-            break;
-        }
-        lines << prepared.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    if (lines.isEmpty())
-        lines << QString();
-    return lines;
 }
 
 double linesHeight(int count, const QFontMetricsF& metrics, double extra)
@@ -247,8 +211,8 @@ void BackgroundActivityCard::relayout()
     const QSize actionSize = showsAction ? m_actionButton->sizeHint() : QSize();
     const double messageWidth = std::max(1.0, textWidth - (showsAction ? kActionSpacing + actionSize.width() : 0));
 
-    m_titleLines = wrap(m_activity.title, titleFont(), textWidth, kMaxLines);
-    m_messageLines = wrap(m_activity.message, messageFont(), messageWidth, kMaxLines);
+    m_titleLines = kit::wrappedTextLines(m_activity.title, titleFont(), textWidth, kMaxLines);
+    m_messageLines = kit::wrappedTextLines(m_activity.message, messageFont(), messageWidth, kMaxLines);
 
     const double titleHeight = linesHeight(int(m_titleLines.size()), titleMetrics, 0);
     const double messageHeight = linesHeight(int(m_messageLines.size()), messageMetrics, kMessageExtraLineSpacing);

@@ -1,5 +1,6 @@
 #include "canvas/view/question/ExpandedToolbarDeleteMenu.h"
 
+#include "canvas/view/question/QuestionCardActions.h"
 #include "canvas/view/question/QuestionViewSupport.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
@@ -30,8 +31,8 @@ ExpandedToolbarDeleteOption::ExpandedToolbarDeleteOption(CanvasDeleteMode mode, 
                                                          QWidget* parent)
     : QAbstractButton(parent), m_mode(mode), m_menu(menu)
 {
-    setText(title(mode));
-    setAccessibleName(title(mode));
+    setText(questionCardActions::deleteTitle(mode));
+    setAccessibleName(text());
     setFocusPolicy(Qt::NoFocus);
     setFixedHeight(expandedToolbarDeleteMenuDetail::kRowHeight);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -40,16 +41,6 @@ ExpandedToolbarDeleteOption::ExpandedToolbarDeleteOption(CanvasDeleteMode mode, 
         if (m_menu)
             m_menu->choose(m_mode);
     });
-}
-
-QString ExpandedToolbarDeleteOption::title(CanvasDeleteMode mode)
-{
-    switch (mode) {
-    case CanvasDeleteMode::subtree: return QStringLiteral("Delete branch");
-    case CanvasDeleteMode::promote: return QStringLiteral("Promote children");
-    case CanvasDeleteMode::detach: return QStringLiteral("Detach children");
-    }
-    return {};
 }
 
 QString ExpandedToolbarDeleteOption::symbol(CanvasDeleteMode mode)
@@ -83,7 +74,7 @@ void ExpandedToolbarDeleteOption::paintEvent(QPaintEvent*)
     x += icon + 7;
     painter.setFont(font);
     painter.setPen(red);
-    painter.drawText(QRectF(x, 0, width() - x - kRowPadding, height()), Qt::AlignVCenter | Qt::AlignLeft, title(m_mode));
+    painter.drawText(QRectF(x, 0, width() - x - kRowPadding, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
 }
 
 void ExpandedToolbarDeleteOption::enterEvent(QEnterEvent* event)

@@ -21,7 +21,6 @@ public:
     ExpandedToolbarDeleteOption(CanvasDeleteMode mode, ExpandedToolbarDeleteMenu* menu, QWidget* parent);
 
     CanvasDeleteMode mode() const { return m_mode; }
-    static QString title(CanvasDeleteMode mode);
     static QString symbol(CanvasDeleteMode mode);
 
     QSize sizeHint() const override;

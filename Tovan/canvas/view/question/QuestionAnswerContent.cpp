@@ -2,6 +2,7 @@
 
 #include "canvas/view/question/CanvasCitationChip.h"
 #include "canvas/view/question/QuestionReanswerButton.h"
+#include "canvas/view/question/QuestionSectionParts.h"
 #include "canvas/view/question/QuestionViewSupport.h"
 #include "foundation/TextFolding.h"
 #include "ui-kit/ContinuousRoundedRect.h"
@@ -79,13 +80,8 @@ protected:
 
 QLabel* plainLabel(const QString& text, const QFont& font, const QColor& color, bool wraps, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
+    QLabel* label = questionSection::plainLabel(text, font, color, parent);
     label->setWordWrap(wraps);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return label;
 }

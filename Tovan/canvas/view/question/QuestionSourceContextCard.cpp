@@ -4,10 +4,10 @@
 #include "foundation/TextFolding.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
+#include "ui-kit/WrappedTextLines.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTextLayout>
 
 #include <cmath>
 
@@ -75,32 +75,10 @@ double QuestionSourceContextCard::headerHeight() const
 
 QStringList QuestionSourceContextCard::quoteLines(double width) const
 {
-    using namespace questionSourceContextCardDetail;
-    const QString quote = QString(shownQuote()).replace(QLatin1Char('\n'), QChar::LineSeparator);
+    const QString quote = shownQuote();
     if (quote.isEmpty())
         return {};
-    const QFont font = quoteFont();
-    QTextLayout layout(quote, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList lines;
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(qMax(1.0, width));
-        if (lines.size() == kQuoteLines - 1) {
-            QString rest = quote.mid(line.textStart());
-            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
-            lines << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
-            break;
-        }
-        lines << quote.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    return lines;
+    return kit::wrappedTextLines(quote, quoteFont(), width, questionSourceContextCardDetail::kQuoteLines);
 }
 
 int QuestionSourceContextCard::heightForWidth(int width) const

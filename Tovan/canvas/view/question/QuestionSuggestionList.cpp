@@ -4,10 +4,10 @@
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanSymbols.h"
+#include "ui-kit/WrappedTextLines.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -60,32 +60,8 @@ double QuestionSuggestionRow::textWidth(double width) const
 
 QStringList QuestionSuggestionRow::lines(double width) const
 {
-    using namespace questionSuggestionListDetail;
-    const QFont font = promptFont(m_list->interfaceScale());
-    const QString text = QString(m_prompt).replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(text, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList out;
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (out.size() == kMaxLines - 1) {
-            QString rest = text.mid(line.textStart());
-            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
-            out << QFontMetricsF(font).elidedText(rest, Qt::ElideRight, width);
-            break;
-        }
-        out << text.mid(line.textStart(), line.textLength()).trimmed();
-    }
-    layout.endLayout();
-    if (out.isEmpty())
-        out << QString();
-    return out;
+    return kit::wrappedTextLines(m_prompt, questionSuggestionListDetail::promptFont(m_list->interfaceScale()), width,
+                                 questionSuggestionListDetail::kMaxLines);
 }
 
 int QuestionSuggestionRow::heightForWidth(int width) const
