@@ -3,6 +3,8 @@
 #include "backend/RailwayClientError.h"
 #include "foundation/Json.h"
 
+#include <cstring>
+
 namespace tovan {
 
 namespace {
@@ -33,6 +35,12 @@ QByteArrayView trimmedField(QByteArrayView bytes, QByteArray& storage)
     return storage;
 }
 
+// Prefixes match exactly: lower case, at the very start of the line (compared inline, once a line).
+template <size_t N> bool streamLineStartsWith(QByteArrayView line, const char (&prefix)[N])
+{
+    return line.size() >= qsizetype(N - 1) && std::memcmp(line.data(), prefix, N - 1) == 0;
+}
+
 // One event name (UTF-8) and one data payload.
 std::optional<CanvasStreamEvent> decodeEvent(QByteArrayView name, QByteArrayView data)
 {
@@ -58,15 +66,15 @@ std::optional<CanvasStreamEvent> decodeEvent(QByteArrayView name, QByteArrayView
 
 std::optional<CanvasStreamEvent> RailwayStreamDecoder::handleLine(QByteArrayView line)
 {
-    // Prefixes match exactly: lower case, at the very start of the line.
-    if (line.startsWith("event:")) {
+    if (streamLineStartsWith(line, "event:")) {
         QByteArray storage;
         const QByteArrayView name = trimmedField(line.sliced(6), storage);
-        m_eventName.resize(0); // keeps its capacity: names are copied, not allocated, per event
-        m_eventName.append(name.data(), name.size());
+        m_eventName.resize(name.size()); // keeps its capacity: names are copied, not allocated, per event
+        if (!name.isEmpty())
+            std::memcpy(m_eventName.data(), name.data(), size_t(name.size()));
         return std::nullopt;
     }
-    if (line.startsWith("data:")) {
+    if (streamLineStartsWith(line, "data:")) {
         // The name applies to this data line only, whatever its decoding gives.
         struct ForgetName {
             QByteArray& name;

@@ -6,22 +6,28 @@
 
 #include <simdjson.h>
 
+#include <array>
 #include <cmath>
 #include <string_view>
 
 namespace tovan {
 
 namespace {
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+// Each byte's value as a hex digit, or -1: read without branches, as UUIDs are hex at random.
+constexpr std::array<qint8, 256> jsonHexDigitValues = [] {
+    std::array<qint8, 256> values{};
+    for (auto& value : values)
+        value = -1;
+    for (int c = '0'; c <= '9'; ++c)
+        values[size_t(c)] = qint8(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c)
+        values[size_t(c)] = qint8(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c)
+        values[size_t(c)] = qint8(c - 'A' + 10);
+    return values;
+}();
+
+int hexValue(char c) { return jsonHexDigitValues[uchar(c)]; }
 
 // The code unit of a "\uXXXX" escape at `at` (the backslash), or -1.
 int escapedUnit(QByteArrayView bytes, qsizetype at)
@@ -126,15 +132,29 @@ double tapeNumber(const jsonDetail::Document& d, quint32 at)
     }
 }
 
-// The value of `key` in the object at `at`, or 0. The last one wins when a key repeats.
+// The value of `key` in the object at `at`, or 0. The last one wins when a key repeats. Every
+// lookup walks the whole object, so the walk reads the tape words and key lengths directly.
 quint32 tapeFind(const jsonDetail::Document& d, quint32 at, std::string_view key)
 {
-    const quint32 close = quint32(d.dom.tape[at]) - 1;
+    const uint64_t* const tape = d.dom.tape.get();
+    const uint8_t* const strings = d.dom.string_buf.get();
+    const quint32 close = quint32(tape[at]) - 1;
     quint32 found = 0;
     for (quint32 i = at + 1; i < close;) {
-        if (tapeString(d, i) == key)
+        const uint8_t* const text = strings + size_t(tape[i] & simdjson::internal::JSON_VALUE_MASK);
+        quint32 length;
+        std::memcpy(&length, text, sizeof length);
+        if (length == key.size() && std::memcmp(text + sizeof length, key.data(), length) == 0)
             found = i + 1;
-        i = tapeAfter(d, i + 1);
+        const uint64_t value = tape[i + 1];
+        switch (char(value >> 56)) {
+        case '{':
+        case '[': i = quint32(value); break;
+        case 'l':
+        case 'u':
+        case 'd': i += 3; break;
+        default: i += 2; break;
+        }
     }
     return found;
 }
@@ -513,15 +533,19 @@ QUuid JsonValueRef::uuid() const
 {
     // What uuid::parse takes, read straight from the bytes: exactly 8-4-4-4-12 hex digits.
     const QByteArrayView s = utf8();
+    // Where each of the 16 bytes starts in the text.
+    static constexpr std::array<quint8, 16> starts{0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
     uchar bytes[16];
     bool valid = s.size() == 36 && s[8] == '-' && s[13] == '-' && s[18] == '-' && s[23] == '-';
-    for (int i = 0, at = 0; valid && i < 16; ++i, at += 2) {
-        if (at == 8 || at == 13 || at == 18 || at == 23)
-            ++at;
-        const int high = hexValue(s[at]);
-        const int low = hexValue(s[at + 1]);
-        valid = high >= 0 && low >= 0;
-        bytes[i] = uchar(high * 16 + low);
+    if (valid) {
+        int digits = 0; // negative once any character is not a hex digit
+        for (size_t i = 0; i < 16; ++i) {
+            const int high = hexValue(s[starts[i]]);
+            const int low = hexValue(s[starts[i] + 1]);
+            digits |= high | low;
+            bytes[i] = uchar(((high & 0xF) << 4) | (low & 0xF));
+        }
+        valid = digits >= 0;
     }
     if (!valid)
         throwCorrupted(QStringLiteral("Attempted to decode a UUID from invalid UUID text."));
