@@ -17,13 +17,29 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QFontDatabase>
 #include <QIcon>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace tovan {
+
+namespace tovanAppDetail {
+// What the first paint waits for without the main thread having to do it: connecting to the
+// session bus (the menu bar and the colour-scheme portal ask it; with no bus address in the
+// environment that starts a helper process) and reading the font configuration (the first text
+// laid out needs it). Both run on worker threads while the main thread builds the window.
+void prepareInBackground()
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    pool->start([] { QDBusConnection::sessionBus(); });
+    pool->start([] { QFontDatabase::families(); });
+}
+} // namespace tovanAppDetail
 
 TovanApp::TovanApp(QObject* parent)
     : QObject(parent),
@@ -86,11 +102,12 @@ QMainWindow* TovanApp::showWindow()
     window->setWindowTitle(kWindowTitle);
     window->resize(kDefaultWidth, kDefaultHeight);
 
+    // The content first: the menu bar waits for the session bus, which connects meanwhile.
+    window->setCentralWidget(buildRootContent());
     QMenu* help = window->menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(m_checkForUpdates);
     help->addAction(m_automaticallyCheck);
 
-    window->setCentralWidget(buildRootContent());
     m_metrics->attach(window->centralWidget());
     // Before show, so a saved frame is in place when the window appears.
     new TovanWindowChrome(window, m_metrics, true);
@@ -204,7 +221,6 @@ int TovanApp::run(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tovan"));
     QApplication::setDesktopFileName(QStringLiteral("tovan"));
-    DesktopColorScheme::shared().start();
 
     // One Tovan per user: a second start (the desktop opening a tovan:// link) hands its links to
     // the running window and ends.
@@ -217,8 +233,10 @@ int TovanApp::run(int argc, char** argv)
     SingleInstance instance;
     if (instance.start(links) == SingleInstance::Role::forwarded)
         return 0;
+    tovanAppDetail::prepareInBackground();
 
     TovanApp tovan;
+    DesktopColorScheme::shared().start();
     tovan.setEnvironmentFactory([](const AppConfiguration& configuration) -> std::unique_ptr<LaunchedEnvironment> {
         return std::make_unique<AppEnvironment>(configuration);
     });

@@ -2,15 +2,20 @@
 
 #include "foundation/PrivateFiles.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QStandardPaths>
+#include <QThread>
 
+#include <cerrno>
+#include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -32,6 +37,56 @@ bool peerIsThisUser(const QLocalSocket* socket)
         return false;
     return credentials.uid == getuid();
 }
+
+// The instance lock: an flock on a file in the private folder, removed again as it is let go. The
+// kernel drops the lock with the process, so a crashed start leaves nothing stale behind, and
+// nothing is written: a lock file written and synced to disk cost a disk flush on every start.
+// The file is opened and closed through QFile: a close() called from this binary binds to the one
+// libQt6WebEngineCore exports, which would load WebEngine at every start.
+class SingleInstanceLock {
+public:
+    explicit SingleInstanceLock(const QString& path) : m_path(path) {}
+    ~SingleInstanceLock()
+    {
+        if (m_file.isOpen())
+            ::unlink(QFile::encodeName(m_path).constData()); // still held: no later start locks a removed file
+    }
+    SingleInstanceLock(const SingleInstanceLock&) = delete;
+    SingleInstanceLock& operator=(const SingleInstanceLock&) = delete;
+
+    bool tryLock(int waitMs)
+    {
+        const QByteArray name = QFile::encodeName(m_path);
+        const QDeadlineTimer deadline(waitMs);
+        int pauseMs = 5;
+        for (;;) {
+            m_file.setFileName(m_path);
+            if (!m_file.open(QIODevice::ReadWrite))
+                return false;
+            const int fd = m_file.handle();
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                // The holder before us removes the file as it lets go: a lock on a removed file holds nothing.
+                struct stat held {};
+                struct stat named {};
+                if (::fstat(fd, &held) == 0 && ::stat(name.constData(), &named) == 0 && held.st_dev == named.st_dev
+                    && held.st_ino == named.st_ino)
+                    return true;
+                m_file.close();
+                continue;
+            }
+            const bool held = errno == EWOULDBLOCK || errno == EINTR;
+            m_file.close();
+            if (!held || deadline.hasExpired())
+                return false;
+            QThread::msleep(static_cast<unsigned long>(std::min<qint64>(pauseMs, deadline.remainingTime() + 1)));
+            pauseMs = std::min(pauseMs * 2, 100);
+        }
+    }
+
+private:
+    QString m_path;
+    QFile m_file;
+};
 } // namespace
 
 SingleInstance::SingleInstance(QString folder, QObject* parent) : QObject(parent), m_folder(std::move(folder))
@@ -86,7 +141,7 @@ SingleInstance::Role SingleInstance::start(const QList<QUrl>& urls)
         return Role::failed;
     }
     // Two starts at the same moment must not both become primary.
-    QLockFile lock(m_folder + QStringLiteral("/instance.lock"));
+    SingleInstanceLock lock(m_folder + QStringLiteral("/instance.lock"));
     if (!lock.tryLock(lockWaitMs)) {
         // Another start holds the lock: it is becoming the primary, so hand over or stay apart,
         // never touch its socket.
