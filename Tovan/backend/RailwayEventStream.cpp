@@ -3,6 +3,7 @@
 #include "backend/RailwayAPIClient.h"
 #include "backend/RailwayStreamLineReader.h"
 #include "foundation/Async.h"
+#include "foundation/SignalAwait.h"
 
 #include <QNetworkReply>
 
@@ -139,7 +140,7 @@ QCoro::Task<std::optional<CanvasStreamEvent>> nextEvent(std::shared_ptr<RailwayE
             std::stop_callback onStop(stop, [s = state.get()] {
                 QMetaObject::invokeMethod(&s->wakeup, &async::Wakeup::fire, Qt::QueuedConnection);
             });
-            co_await qCoro(&state->wakeup, &async::Wakeup::fire);
+            co_await async::signalled(&state->wakeup, &async::Wakeup::fire);
         }
     }
 }
@@ -155,7 +156,7 @@ QCoro::Task<void> activity(QNetworkReply* reply, std::stop_token stop)
     std::stop_callback onStop(stop, [&wake] {
         QMetaObject::invokeMethod(&wake, &async::Wakeup::fire, Qt::QueuedConnection);
     });
-    co_await qCoro(&wake, &async::Wakeup::fire);
+    co_await async::signalled(&wake, &async::Wakeup::fire);
 }
 
 void throwIfStopped(const std::stop_token& stop)

@@ -1,4 +1,5 @@
 #include "foundation/Async.h"
+#include "foundation/SignalAwait.h"
 
 #include <atomic>
 
@@ -144,7 +145,7 @@ QCoro::Task<void> finished(QNetworkReply* reply, std::stop_token stop, std::opti
             auto* wake = new Wakeup;
             QObject::connect(guard.data(), &QNetworkReply::finished, wake, &Wakeup::fire);
             QObject::connect(guard.data(), &QObject::destroyed, wake, &Wakeup::fire);
-            co_await qCoro(wake, &Wakeup::fire);
+            co_await signalled(wake, &Wakeup::fire);
             wake->deleteLater();
         }
     }
@@ -186,7 +187,7 @@ QCoro::Task<void> sleep(std::chrono::milliseconds duration, std::stop_token stop
         // Queued, so the wake-up never resumes this frame from inside request_stop().
         std::stop_callback onStop(stop, wake);
         timer.start(duration);
-        co_await qCoro(&wakeup, &Wakeup::fire);
+        co_await signalled(&wakeup, &Wakeup::fire);
     }
     if (stop.stop_requested())
         throw TaskCancelledError();
@@ -203,7 +204,7 @@ QCoro::Task<void> sleep(ContinuousClock& clock, std::chrono::nanoseconds duratio
         // Queued: the coroutine resumes from the event loop, never inside the clock's own dispatch.
         ClockTimer timer = clock.schedule(duration, wake);
         std::stop_callback onStop(stop, wake);
-        co_await qCoro(&wakeup, &Wakeup::fire);
+        co_await signalled(&wakeup, &Wakeup::fire);
     }
     if (stop.stop_requested())
         throw TaskCancelledError();

@@ -3,6 +3,7 @@
 #include "TestRegistry.h"
 
 #include "foundation/Async.h"
+#include "foundation/SignalAwait.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -219,6 +220,32 @@ private Q_SLOTS:
                      });
         QTRY_VERIFY(kind.has_value());
         QCOMPARE(*kind, expected);
+    }
+
+    void aSignalTwiceInOneTurnResumesTheWaitOnce()
+    {
+        // A reply that finishes and is then deleted before the loop turns fires its wake-up twice:
+        // the frame resumes once, and the second emission's queued call neither resumes it again
+        // nor ends the wait that follows (nor touches a frame that has ended since).
+        async::Wakeup wake;
+        int resumed = 0;
+        const auto waitTwice = [](async::Wakeup* wakeup, int* count) -> QCoro::Task<void> {
+            co_await async::signalled(wakeup, &async::Wakeup::fire);
+            ++*count;
+            co_await async::signalled(wakeup, &async::Wakeup::fire);
+            ++*count;
+        };
+        QCoro::Task<void> task = waitTwice(&wake, &resumed);
+        Q_EMIT wake.fire();
+        Q_EMIT wake.fire();
+        QCOMPARE(resumed, 0);
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(resumed, 1);
+        Q_EMIT wake.fire();
+        Q_EMIT wake.fire();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(resumed, 2);
+        QVERIFY(task.isReady());
     }
 
     void sleepEndsEarlyOnStop()

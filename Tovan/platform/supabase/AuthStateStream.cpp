@@ -1,6 +1,7 @@
 #include "platform/supabase/AuthStateStream.h"
 
 #include "foundation/TovanError.h"
+#include "foundation/SignalAwait.h"
 
 #include <QCoro/QCoroSignal>
 #include <QPointer>
@@ -31,7 +32,7 @@ QCoro::Task<std::optional<AuthState>> AuthStateSubscription::next(std::stop_toke
             if (self)
                 QMetaObject::invokeMethod(self.data(), &AuthStateSubscription::arrived, Qt::QueuedConnection);
         });
-        co_await qCoro(self.data(), &AuthStateSubscription::arrived);
+        co_await async::signalled(self.data(), &AuthStateSubscription::arrived);
     }
     if (stop.stop_requested())
         throw TaskCancelledError();

@@ -2,6 +2,7 @@
 
 #include "foundation/Json.h"
 #include "platform/supabase/SupabaseError.h"
+#include "foundation/SignalAwait.h"
 
 #include <QCryptographicHash>
 #include <QDesktopServices>
@@ -92,7 +93,7 @@ QByteArray jsonBody(const QJsonObject& object)
 QCoro::Task<void> waitFor(async::Wakeup* wakeup, const bool* finished)
 {
     if (!*finished)
-        co_await qCoro(wakeup, &async::Wakeup::fire);
+        co_await async::signalled(wakeup, &async::Wakeup::fire);
 }
 
 } // namespace
@@ -225,7 +226,7 @@ QCoro::Task<void> SupabaseAuthClient::ensureInitialized()
 {
     QPointer<SupabaseAuthClient> self(this);
     if (!m_initialized)
-        co_await qCoro(this, &SupabaseAuthClient::initialized);
+        co_await async::signalled(this, &SupabaseAuthClient::initialized);
     if (!self)
         throw TaskCancelledError();
 }
@@ -489,7 +490,7 @@ QCoro::Task<SupabaseSession> SupabaseAuthClient::signInWithOAuth(OAuthProvider p
             QMetaObject::invokeMethod(&attempt->done, &async::Wakeup::fire, Qt::QueuedConnection);
         });
         while (!attempt->finished && !stop.stop_requested())
-            co_await qCoro(&attempt->done, &async::Wakeup::fire);
+            co_await async::signalled(&attempt->done, &async::Wakeup::fire);
     }
     if (!attempt->finished) {
         if (self && m_pendingAttempt == attempt)

@@ -6,6 +6,7 @@
 #include "foundation/TovanError.h"
 #include "foundation/UuidText.h"
 #include "ui-kit/BackgroundActivityManager.h"
+#include "foundation/SignalAwait.h"
 
 #include <QSet>
 
@@ -188,7 +189,7 @@ QCoro::Task<void> SourceProcessingCoordinator::run(std::shared_ptr<SourceProcess
                      [settle](std::exception_ptr error) { settle(errorDescription(error)); });
     }
     while (*remaining > 0)
-        co_await qCoro(allDone.get(), &async::Wakeup::fire);
+        co_await async::signalled(allDone.get(), &async::Wakeup::fire);
     if (batch.onComplete) {
         try {
             co_await batch.onComplete();
