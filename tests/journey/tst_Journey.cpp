@@ -29,8 +29,9 @@
 #include "sources/view/SourceReaderPane.h"
 #include "sources/view/TovanPDFView.h"
 #include "ui-kit/NotesMarkdownView.h"
-#include "foundation/TovanError.h"
+#include "ui-kit/BackgroundActivityCard.h"
 #include "ui-kit/BackgroundActivityManager.h"
+#include "ui-kit/BackgroundActivityPanel.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/UuidText.h"
 #include "platform/supabase/KeychainSessionStore.h"
@@ -41,6 +42,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QMainWindow>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -160,6 +162,15 @@ void signIn(Journey& j, bool takeShots)
     QTRY_COMPARE_WITH_TIMEOUT(j.workspaces()->content(), WorkspaceListView::Content::loaded, 10000);
 }
 
+// A fresh run signed in at its workspace list, its pictures saved under `name`.
+bool journeySignedIn(Journey& j, const QString& name)
+{
+    if (!j.start(name))
+        return false;
+    signIn(j, false);
+    return !QTest::currentTestFailed();
+}
+
 QUuid seeded(const QString& name) { return standin::StandinStore::seedId(name); }
 
 const QString kJourneyWorkspace = QStringLiteral("workspace:Cell Biology");
@@ -179,6 +190,12 @@ NotebookCanvasView* journeyOpenNotebook(Journey& j)
         },
         10000);
     return loaded ? canvas : nullptr;
+}
+
+// A fresh run signed in with the route link's notebook open; null when a step failed.
+NotebookCanvasView* journeyAtTheCanvas(Journey& j, const QString& name)
+{
+    return journeySignedIn(j, name) ? journeyOpenNotebook(j) : nullptr;
 }
 
 // What one answer stream did to the model, in arrival order.
@@ -210,11 +227,11 @@ QString journeyShownAnswer(NotebookCanvasView* canvas, const QUuid& id)
     return texts.join(QStringLiteral("\n\n"));
 }
 
-// Types the question into the composer and presses its send button, as the learner does; returns
-// the id the answer streams under (the card the model opened for it) and records its stream.
-QUuid journeyAsk(NotebookCanvasView* canvas, const QString& text, JourneyStreamRecord& record)
+// Records every answer stream of the canvas into `record` from now on.
+void journeyRecordStream(NotebookCanvasView* canvas, JourneyStreamRecord& record)
 {
     NotebookCanvasModel& model = canvas->model();
+    QObject::disconnect(record.connection);
     record.connection = QObject::connect(&model, &NotebookCanvasModel::streamingTextEntryChanged, canvas, [canvas, &model, &record](const QUuid& id) {
         const QString streamed = model.streamingText().value(id);
         if (!model.streamingText().contains(id) || streamed.isEmpty() || (!record.texts.isEmpty() && record.texts.last() == streamed))
@@ -224,6 +241,14 @@ QUuid journeyAsk(NotebookCanvasView* canvas, const QString& text, JourneyStreamR
             ++record.streamingWhileGrowing;
         record.shown.append(journeyShownAnswer(canvas, id));
     });
+}
+
+// Types the question into the composer and presses its send button, as the learner does; returns
+// the id the answer streams under (the card the model opened for it) and records its stream.
+QUuid journeyAsk(NotebookCanvasView* canvas, const QString& text, JourneyStreamRecord& record)
+{
+    NotebookCanvasModel& model = canvas->model();
+    journeyRecordStream(canvas, record);
     NotebookCanvasComposerCard* composer = canvas->composer()->card();
     composer->textField()->setFocus();
     QTest::keyClicks(composer->textField(), text);
@@ -233,18 +258,26 @@ QUuid journeyAsk(NotebookCanvasView* canvas, const QString& text, JourneyStreamR
     return model.selectedQuestionID().value_or(QUuid());
 }
 
-// A failure of the canvas that belongs to no card: the model's message line, or the card the
-// screen shows for it once it has taken the message over.
-bool journeyCanvasReported(NotebookCanvasView* canvas, const QString& text)
+// The question's answer as the stream completed it: ready, the last streamed text, cited, with no
+// error left, and its card showing the same.
+void journeyVerifyAnswered(NotebookCanvasView* canvas, const QUuid& id, const JourneyStreamRecord& record)
 {
-    if (canvas->model().mutationError() == text)
-        return true;
-    if (!canvas->backgroundActivities())
-        return false;
-    for (const BackgroundActivity& activity : canvas->backgroundActivities()->visibleActivities())
-        if (activity.id == QLatin1String("canvas-mutation-error") && activity.message == text)
-            return true;
-    return false;
+    NotebookCanvasModel& model = canvas->model();
+    const std::optional<CanvasQuestion> answered = model.question(id);
+    QVERIFY(answered);
+    QCOMPARE(answered->answerStatus, CanvasAnswerStatus::ready);
+    QVERIFY(answered->answerText && !answered->answerText->isEmpty());
+    QVERIFY(!record.texts.isEmpty());
+    QCOMPARE(record.texts.last(), *answered->answerText);
+    QVERIFY(!model.streamingText().contains(id));
+    QVERIFY(!model.questionErrors().contains(id));
+    const QList<CanvasCitation> citations = model.citationsByQuestion().value(id);
+    QVERIFY(!citations.isEmpty());
+    CanvasNodeCard* card = canvas->canvasLayer()->cardItem(id);
+    QVERIFY(card);
+    QCOMPARE(card->content().question.answerStatus, CanvasAnswerStatus::ready);
+    QCOMPARE(card->content().question.answerText, answered->answerText);
+    QCOMPARE(card->content().citations, citations);
 }
 } // namespace
 
@@ -299,25 +332,17 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(stream.texts.size() >= 2, 10000);
         j.shot(QStringLiteral("answer-streaming"));
         QTRY_VERIFY_WITH_TIMEOUT(!model.submitting(), 10000);
+        // The card shows the finished answer with its citations, quoted from the seeded sources.
+        journeyVerifyAnswered(canvas, id, stream);
+        if (QTest::currentTestFailed())
+            return;
         const std::optional<CanvasQuestion> answered = model.question(id);
-        QVERIFY(answered);
-        QCOMPARE(answered->answerStatus, CanvasAnswerStatus::ready);
-        QVERIFY(answered->answerText && !answered->answerText->isEmpty());
         // Every delta grew the text the card was showing as streaming, and the pieces add up to the answer.
         QVERIFY2(stream.texts.size() >= 3, qPrintable(stream.texts.join(QLatin1Char('|'))));
         QCOMPARE(stream.streamingWhileGrowing, stream.texts.size());
         for (qsizetype i = 1; i < stream.texts.size(); ++i)
             QVERIFY(stream.texts[i].startsWith(stream.texts[i - 1]) && stream.texts[i].size() > stream.texts[i - 1].size());
-        QCOMPARE(stream.texts.last(), *answered->answerText);
-        QVERIFY(!model.streamingText().contains(id));
-        QVERIFY(!model.questionErrors().contains(id));
-        // The card shows the finished answer with its citations, quoted from the seeded sources.
-        QCOMPARE(card->content().question.answerStatus, CanvasAnswerStatus::ready);
-        QCOMPARE(card->content().question.answerText, answered->answerText);
-        const QList<CanvasCitation> citations = model.citationsByQuestion().value(id);
-        QVERIFY(!citations.isEmpty());
-        QCOMPARE(card->content().citations, citations);
-        for (const CanvasCitation& citation : citations) {
+        for (const CanvasCitation& citation : model.citationsByQuestion().value(id)) {
             QCOMPARE(citation.questionId, id);
             QVERIFY(!citation.quoteText.isEmpty());
             QVERIFY2(answered->answerText->contains(citation.quoteText), qPrintable(citation.quoteText));
@@ -369,10 +394,12 @@ private Q_SLOTS:
         QTRY_VERIFY(!pdf->overlays(page).isEmpty());
         j.shot(QStringLiteral("source-companion"));
 
-        // What the account leaves on this computer: its cached dashboard, a reader preview, the session.
+        // What the account leaves on this computer: its cached dashboard, the PDF's reading state, a
+        // reader preview, the session.
         awaitTask(navigator->refreshDirectory(std::nullopt));
         const QUuid account = *j.account();
         QVERIFY(!j.accountKeys(account).isEmpty());
+        QVERIFY(SourceReaderSessionCache::shared().contains(primer));
         SourceReaderSessionCache::shared().setAccount(account);
         const QString preview = SourceReaderSessionCache::shared().previewDirectory();
         QVERIFY(QDir().mkpath(preview));
@@ -383,6 +410,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(j.authentication() != nullptr, 10000);
         QTRY_VERIFY(j.accountKeys(account).isEmpty());
         QTRY_VERIFY(!QDir(preview).exists());
+        QCOMPARE(SourceReaderSessionCache::shared().count(), 0);
         KeychainSessionStore keyring(j.keyringService, QStringLiteral("supabase-session:127.0.0.1"));
         QTRY_COMPARE(awaitTask(keyring.load()), std::optional<QByteArray>());
         if (keyring.usesMemoryFallback())
@@ -393,11 +421,7 @@ private Q_SLOTS:
     void aStreamCutMidAnswerShowsTheFailureAndReanswers()
     {
         Journey j;
-        QVERIFY(j.start(QStringLiteral("cut-stream")));
-        signIn(j, false);
-        if (QTest::currentTestFailed())
-            return;
-        NotebookCanvasView* canvas = journeyOpenNotebook(j);
+        NotebookCanvasView* canvas = journeyAtTheCanvas(j, QStringLiteral("cut-stream"));
         QVERIFY(canvas);
         NotebookCanvasModel& model = canvas->model();
 
@@ -417,7 +441,7 @@ private Q_SLOTS:
         QCOMPARE(failed->questionText, asked);
         QCOMPARE(failed->answerStatus, CanvasAnswerStatus::error);
         QVERIFY(!failed->answerText);
-        QCOMPARE(model.questionErrors().value(id), TransportError(TransportError::Kind::networkConnectionLost).message());
+        QCOMPARE(model.questionErrors().value(id), QStringLiteral("The network connection was lost."));
         QVERIFY(!model.streamingText().contains(id));
         QVERIFY(model.citationsByQuestion().value(id).isEmpty());
         QVERIFY(!model.retryRequest());
@@ -431,7 +455,7 @@ private Q_SLOTS:
         QTRY_VERIFY(journeyOpenedCard(canvas, id));
         QuestionExpandedContent* opened = journeyOpenedCard(canvas, id);
         QuestionAnswerContent* answer = opened->answerContent();
-        QVERIFY(answer->failureCard() && answer->failureCard()->isVisibleTo(opened));
+        QTRY_VERIFY(answer->failureCard() && answer->failureCard()->isVisibleTo(opened));
         QVERIFY2(answer->shownMessages().contains(model.questionErrors().value(id)), qPrintable(answer->shownMessages().join(QLatin1Char('|'))));
         QCOMPARE(journeyShownAnswer(canvas, id), QString());
         QVERIFY(answer->chips().isEmpty());
@@ -440,34 +464,19 @@ private Q_SLOTS:
 
         // Answering again streams a whole new answer into the same card.
         JourneyStreamRecord again;
-        again.connection = QObject::connect(&model, &NotebookCanvasModel::streamingTextEntryChanged, canvas, [&](const QUuid& q) {
-            if (q == id && !model.streamingText().value(q).isEmpty())
-                again.texts.append(model.streamingText().value(q));
-        });
+        journeyRecordStream(canvas, again);
         QTest::mouseClick(answer->tryAgainButton(), Qt::LeftButton);
         QTRY_VERIFY(model.answerRequests().contains(id) || !again.texts.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(!model.answerRequests().contains(id), 10000);
-        const std::optional<CanvasQuestion> answered = model.question(id);
-        QVERIFY(answered);
-        QCOMPARE(answered->answerStatus, CanvasAnswerStatus::ready);
-        QVERIFY(answered->answerText && !answered->answerText->isEmpty());
-        QVERIFY(!again.texts.isEmpty());
-        QCOMPARE(again.texts.last(), *answered->answerText);
-        QVERIFY(!model.questionErrors().contains(id));
-        QVERIFY(!model.citationsByQuestion().value(id).isEmpty());
-        QCOMPARE(card->content().question.answerStatus, CanvasAnswerStatus::ready);
-        QCOMPARE(card->content().question.answerText, answered->answerText);
+        journeyVerifyAnswered(canvas, id, again);
+        QCOMPARE(canvas->canvasLayer()->cardItem(id), card);
         j.shot(QStringLiteral("answer-again"));
     }
 
     void aStreamCutBeforeTheBackendConfirmedGivesTheDraftBack()
     {
         Journey j;
-        QVERIFY(j.start(QStringLiteral("cut-before-confirmation")));
-        signIn(j, false);
-        if (QTest::currentTestFailed())
-            return;
-        NotebookCanvasView* canvas = journeyOpenNotebook(j);
+        NotebookCanvasView* canvas = journeyAtTheCanvas(j, QStringLiteral("cut-before-confirmation"));
         QVERIFY(canvas);
         NotebookCanvasModel& model = canvas->model();
         const qsizetype before = model.questions().size();
@@ -481,25 +490,60 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!model.submitting(), 10000);
         QVERIFY(cut.texts.isEmpty());
 
-        // No card is left for it; the draft is back in the composer with the failure reported.
+        // No card is left for it and none is opened; the draft is back in the composer, kept for
+        // sending again.
         QCOMPARE(model.questions().size(), before);
         QVERIFY(!model.question(key));
         QVERIFY(!canvas->canvasLayer()->cardItem(key) || !canvas->canvasLayer()->cardItem(key)->isVisible());
-        QCOMPARE(canvas->composer()->card()->textField()->toPlainText(), asked);
-        QVERIFY(journeyCanvasReported(canvas, TransportError(TransportError::Kind::networkConnectionLost).message()));
+        QCOMPARE(model.expandedQuestionID(), std::nullopt);
+        QVERIFY(!canvas->canvasLayer()->expandedOverlay().content() || !canvas->canvasLayer()->expandedOverlay().content()->isVisible());
+        NotebookCanvasComposerCard* composer = canvas->composer()->card();
+        QVERIFY(composer->textField()->isVisible());
+        QCOMPARE(composer->textField()->toPlainText(), asked);
+        QCOMPARE(model.composerText(), asked);
+        QVERIFY(model.retryRequest() && model.retryRequest()->questionText == asked);
+        // The learner is told on the one failure card in the window's bottom-trailing corner:
+        // "Couldn’t complete that action" over the transport's own text, with no button (the
+        // question had no parent). The model's message line is handed over to it, and the card is
+        // the only place the failure shows.
+        auto* panel = j.find<BackgroundActivityPanel>();
+        QVERIFY(panel);
+        QTRY_VERIFY(panel->card(QStringLiteral("canvas-mutation-error")) && !panel->isAnimating());
+        BackgroundActivityCard* failure = panel->card(QStringLiteral("canvas-mutation-error"));
+        QCOMPARE(panel->cards(), QList<BackgroundActivityCard*>{failure});
+        QVERIFY(failure->isVisible());
+        QCOMPARE(failure->activity().state, BackgroundActivityState::failure);
+        QCOMPARE(failure->titleLines(), QStringList{QStringLiteral("Couldn’t complete that action")});
+        QCOMPARE(failure->messageLines(), QStringList{QStringLiteral("The network connection was lost.")});
+        QVERIFY(!failure->actionButton() || !failure->actionButton()->isVisible());
+        QCOMPARE(model.mutationError(), std::nullopt);
+        QWidget* host = panel->parentWidget();
+        QVERIFY(host && host->window() == j.app->window());
+        const QRect placed(failure->mapTo(host, QPoint()), failure->size());
+        QVERIFY2(qAbs(host->width() - BackgroundActivityPanel::margin - (placed.x() + placed.width())) <= 1
+                     && qAbs(host->height() - BackgroundActivityPanel::margin - (placed.y() + placed.height())) <= 1,
+                 qPrintable(QStringLiteral("card at %1,%2 %3x%4 in %5x%6").arg(placed.x()).arg(placed.y()).arg(placed.width())
+                                .arg(placed.height()).arg(host->width()).arg(host->height())));
+        // The draft the learner typed stays in sight beside the card (the card may lie over the
+        // composer's far end in a narrow window).
+        QPlainTextEdit* field = composer->textField();
+        QTextCursor end = field->textCursor();
+        end.movePosition(QTextCursor::End);
+        field->setTextCursor(end);
+        const QRect line = field->cursorRect();
+        const QRect typed(field->viewport()->mapTo(host, QPoint(0, line.top())), QSize(line.right() + 1, line.height()));
+        QVERIFY2(!typed.intersects(placed), qPrintable(QStringLiteral("typed text at %1,%2 %3x%4").arg(typed.x()).arg(typed.y()).arg(typed.width()).arg(typed.height())));
         j.shot(QStringLiteral("draft-back"));
 
         // Sending it again unchanged reuses the key: the backend answers the question it already holds.
         JourneyStreamRecord again;
-        NotebookCanvasComposerCard* composer = canvas->composer()->card();
+        journeyRecordStream(canvas, again);
         QVERIFY(composer->sendButton()->isEnabled());
         QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
         QCOMPARE(model.selectedQuestionID(), std::optional<QUuid>(key));
         QTRY_VERIFY_WITH_TIMEOUT(!model.submitting(), 10000);
-        const std::optional<CanvasQuestion> answered = model.question(key);
-        QVERIFY(answered);
-        QCOMPARE(answered->answerStatus, CanvasAnswerStatus::ready);
-        QVERIFY(answered->answerText && !answered->answerText->isEmpty());
+        journeyVerifyAnswered(canvas, key, again);
+        QVERIFY(!model.retryRequest());
         QCOMPARE(j.server.store().questionsOf(seeded(kJourneyNotebook)).size(), before + 1);
         QVERIFY(canvas->canvasLayer()->cardItem(key));
         QCOMPARE(canvas->canvasLayer()->cardItem(key)->content().question.questionText, asked);
@@ -507,29 +551,49 @@ private Q_SLOTS:
         j.shot(QStringLiteral("sent-again"));
     }
 
+    // At three steps of the road the backend refuses the access token once: each time the app
+    // refreshes the session once, repeats the call and goes on as if nothing happened.
     void anExpiredTokenMidJourneyIsRefreshedOnce()
     {
         Journey j;
-        QVERIFY(j.start(QStringLiteral("refresh")));
-        signIn(j, false);
-        if (QTest::currentTestFailed())
-            return;
-        const int before = j.server.refreshCount();
+        QVERIFY(journeySignedIn(j, QStringLiteral("refresh")));
+        int refreshes = j.server.refreshCount();
+
+        // The workspace list loaded again.
         j.server.faults().unauthorizedNext = true;
         QVERIFY(awaitTask(j.workspaces()->navigator()->refreshDirectory(std::nullopt)));
-        QCOMPARE(j.server.refreshCount(), before + 1);
+        QVERIFY(!j.server.faults().unauthorizedNext);
+        QCOMPARE(j.server.refreshCount(), ++refreshes);
         QVERIFY(j.workspaces() && !j.workspaces()->navigator()->directoryLoadError());
         QCOMPARE(j.workspaces()->content(), WorkspaceListView::Content::loaded);
-        j.shot(QStringLiteral("after-refresh"));
+        j.shot(QStringLiteral("after-refresh-workspaces"));
+
+        // A route link to the notebook.
+        j.server.faults().unauthorizedNext = true;
+        NotebookCanvasView* canvas = journeyOpenNotebook(j);
+        QVERIFY(canvas);
+        QVERIFY(!j.server.faults().unauthorizedNext);
+        QCOMPARE(j.server.refreshCount(), ++refreshes);
+        QVERIFY(canvas->canvasLayer()->cardItem(journeySeededQuestion(QStringLiteral("What does the mitochondrion do?"))));
+        j.shot(QStringLiteral("after-refresh-canvas"));
+
+        // A question sent: the answer streams as usual.
+        j.server.faults().unauthorizedNext = true;
+        JourneyStreamRecord stream;
+        const QUuid id = journeyAsk(canvas, QStringLiteral("Why does the cell need oxygen to make ATP?"), stream);
+        QVERIFY(!id.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!canvas->model().submitting(), 10000);
+        QVERIFY(!j.server.faults().unauthorizedNext);
+        QCOMPARE(j.server.refreshCount(), ++refreshes);
+        journeyVerifyAnswered(canvas, id, stream);
+        QVERIFY(j.authentication() == nullptr);
+        j.shot(QStringLiteral("after-refresh-answer"));
     }
 
     void aSecondAccountSeesNoneOfTheFirstsData()
     {
         Journey j;
-        QVERIFY(j.start(QStringLiteral("second-account")));
-        signIn(j, false);
-        if (QTest::currentTestFailed())
-            return;
+        QVERIFY(journeySignedIn(j, QStringLiteral("second-account")));
         const QUuid first = *j.account();
         awaitTask(j.workspaces()->navigator()->refreshDirectory(std::nullopt));
         j.root().signOut();
