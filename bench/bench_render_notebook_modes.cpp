@@ -3,19 +3,15 @@
 //   bench_render_notebook_modes <folder> [--scale N] [--only name]
 // Each picture is written as <folder>/<name>-light.png and <name>-dark.png.
 
+#include "NotebookScreenPictures.h"
 #include "OfflineCanvasRepository.h"
-#include "PictureProgram.h"
 #include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/NotebookCanvasView.h"
 #include "canvas/view/modes/CanvasComposerMenuTargets.h"
 #include "canvas/view/modes/CanvasComposerModeControl.h"
-#include "foundation/UserDefaults.h"
 #include "ui-kit/BackgroundActivityManager.h"
 #include "ui-kit/BackgroundActivityPanel.h"
-#include "ui-kit/TovanAnimationClock.h"
-#include "ui-kit/TovanMotionPreference.h"
 
-#include <QTemporaryDir>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
@@ -26,10 +22,7 @@ namespace notebookmodespictures {
 using tovan::pictures::OfflineCanvasRepository;
 using tovan::pictures::Picture;
 
-QUuid modesSampleID(int n)
-{
-    return QUuid(QStringLiteral("00000000-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0')));
-}
+QUuid modesSampleID(int n) { return pictures::notebookPictureID(n); }
 
 CanvasQuestion modesSampleQuestion(int n, const QString& text, CanvasAnswerStatus status)
 {
@@ -60,13 +53,6 @@ public:
     }
 };
 
-UserDefaults& modesPictureDefaults()
-{
-    static QTemporaryDir dir;
-    static UserDefaults defaults(dir.filePath(QStringLiteral("defaults.ini")));
-    return defaults;
-}
-
 // What a picture does to the loaded screen.
 enum class Scene { staleParent, plainFailure, menuOpen };
 
@@ -81,7 +67,7 @@ void modesScreen(QWidget* stage, Scene scene)
     setup.accountID = modesSampleID(800);
     setup.accountName = QStringLiteral("ada");
     setup.backgroundActivities = activities;
-    setup.defaults = &modesPictureDefaults();
+    setup.defaults = &pictures::notebookPictureDefaults();
     auto* view = new NotebookCanvasView(std::move(setup), stage);
     view->setProperty("modesScene", int(scene));
     auto* layout = new QVBoxLayout(stage);
@@ -127,17 +113,6 @@ QList<Picture> modesPictures()
 
 int main(int argc, char** argv)
 {
-    pictures::PictureRun run;
-    run.prepare = [] {
-        TovanMotionPreference::shared().setOverride(true);
-        TovanAnimationClock::shared().setTimeOverride(1.3);
-    };
-    run.settle = [](QWidget* stage) {
-        QTest::qWait(150);
-        if (auto* view = stage->findChild<NotebookCanvasView*>())
-            notebookmodespictures::stageScene(view);
-        QTest::qWait(300);
-    };
     return pictures::runPictureProgram(argc, argv, "bench_render_notebook_modes", notebookmodespictures::modesPictures,
-                                       run);
+                                       pictures::notebookScreenRun(notebookmodespictures::stageScene, 300));
 }

@@ -829,6 +829,81 @@ private slots:
         QCOMPARE(view->workspaceChoice().layout, CanvasWorkspaceLayout::canvas);
     }
 
+    // Explaining fills the composer (or is refused over a draft); from the detached window the
+    // canvas comes back either way, from the split it stays.
+    void explainingAPassage_data()
+    {
+        QTest::addColumn<bool>("detached");
+        QTest::addColumn<bool>("draft");
+        QTest::newRow("in the split") << false << false;
+        QTest::newRow("from the detached window") << true << false;
+        QTest::newRow("refused over a draft, from the detached window") << true << true;
+    }
+    void explainingAPassage()
+    {
+        using namespace tst_notebookcanvasworkspace;
+        QFETCH(bool, detached);
+        QFETCH(bool, draft);
+        Rig rig;
+        NotebookCanvasView* view = rig.show();
+        std::unique_ptr<CanvasSourceCompanion> inWindow;
+        CanvasSourceCompanion* companion = nullptr;
+        if (detached) {
+            inWindow = rig.popOut();
+            companion = inWindow.get();
+        } else {
+            companion = rig.showSource();
+        }
+        rig.model().setInsightsVisible(detached);
+        if (draft)
+            rig.model().setComposerText(QStringLiteral("Why?"));
+        SourceReaderSelection passage;
+        passage.pageNumber = 2;
+        passage.text = QStringLiteral("A wave carries energy");
+        companion->actions().explainSelection(passage);
+        Rig::settle();
+        if (draft) {
+            QCOMPARE(rig.model().mutationError(), NotebookCanvasModel::explainDraftText());
+            QCOMPARE(rig.model().composerText(), QStringLiteral("Why?"));
+            QVERIFY(!rig.model().composerAnchor());
+        } else {
+            QVERIFY(rig.model().composerText().endsWith(QStringLiteral("A wave carries energy")));
+            QVERIFY(rig.model().composerAnchor());
+            QCOMPARE(rig.model().composerSourceID(), kSource);
+        }
+        QCOMPARE(view->workspaceChoice().layout,
+                 detached ? CanvasWorkspaceLayout::canvas : CanvasWorkspaceLayout::sourceSplit);
+        QCOMPARE(rig.model().insightsVisible(), false);
+    }
+
+    // The detached window's companion outlives the screen that made it: its actions then do nothing.
+    void companionActionsAfterTheScreenClosed()
+    {
+        using namespace tst_notebookcanvasworkspace;
+        Rig rig;
+        rig.show();
+        const std::unique_ptr<CanvasSourceCompanion> inWindow = rig.popOut();
+        const CanvasSourceCompanion::Actions actions = inWindow->actions();
+        delete rig.view.data();
+        QVERIFY(!rig.view);
+        SourceReaderSelection passage;
+        passage.pageNumber = 1;
+        passage.text = QStringLiteral("A wave carries energy");
+        actions.explainSelection(passage);
+        actions.attachContext(passage);
+        actions.rememberHighlightContext(passage, test::uuidN(70));
+        actions.openQuestion(test::notebookUuid(), test::uuidN(3));
+        actions.selectSource(kOtherSource);
+        actions.linkSource(kOtherSource);
+        actions.addSource();
+        actions.showCanvas();
+        actions.returnToSplit();
+        actions.close();
+        Rig::settle();
+        QCOMPARE(rig.callCount(linkCall(kOtherSource)), 0);
+        QVERIFY(rig.opened.isEmpty());
+    }
+
     void addingASource()
     {
         using namespace tst_notebookcanvasworkspace;

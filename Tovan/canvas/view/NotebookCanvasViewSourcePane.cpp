@@ -122,7 +122,7 @@ CanvasSourceCompanion::Actions NotebookCanvasView::sourceCompanionActions(const 
     // A companion in the detached window may outlive this screen: every action checks it first.
     const QPointer<NotebookCanvasView> self(this);
     const QUuid s = sourceID;
-    const auto detached = [self] { return self->m_detachedSource && self->m_detachedSource->isDetached(); };
+    const auto detached = [self] { return self && self->m_detachedSource && self->m_detachedSource->isDetached(); };
     CanvasSourceCompanion::Actions a;
     a.explainSelection = [self, s, detached](const SourceReaderSelection& selection) {
         if (!self)
