@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tovan {
@@ -98,18 +99,21 @@ void QuestionSuggestionRow::paintEvent(QPaintEvent*)
     painter.strokePath(shape, QPen(questionView::blend(borderColor(false), borderColor(true), t), 1));
 
     const double left = kPaddingX * s;
-    const double top = kPaddingY * s;
     const QFont font = promptFont(s);
     const double lineHeight = QFontMetricsF(font).height();
+    const double w = textWidth(width());
+    const QStringList shown = lines(w);
+    // The padded content sits in the middle of a row that its minimum height makes taller.
+    const double content = 2 * kPaddingY * s + shown.size() * lineHeight;
+    const double top = kPaddingY * s + std::max(0.0, (height() - content) / 2);
     const double symbolTop = top + 1 * s + (lineHeight - kSymbol * s) / 2;
     TovanSymbols::paint(&painter, QRectF(left, symbolTop, kSymbol * s, kSymbol * s), QStringLiteral("arrow.turn.down.right"),
                         questionView::role(SemanticColor::secondaryLabel, this));
     const double textLeft = left + kSymbol * s + kGap * s;
-    const double w = textWidth(width());
     painter.setFont(font);
     painter.setPen(questionView::role(SemanticColor::label, this));
     double y = top;
-    for (const QString& line : lines(w)) {
+    for (const QString& line : shown) {
         painter.drawText(QRectF(textLeft, y, w, lineHeight), Qt::AlignLeft | Qt::AlignVCenter, line);
         y += lineHeight;
     }
