@@ -90,7 +90,8 @@ public:
         for (auto it = hash.cbegin(); it != hash.cend(); ++it)
             insert(it.key(), it.value());
     }
-    // `values` in the order of `index`'s ids, one each.
+    // `values` in the order of `index`'s ids, one each for all of them or for the first few (a map
+    // over a prefix of the ids, such as the roots of an arrangement, shares the table too).
     CanvasIdMap(QSharedDataPointer<CanvasIdIndex> index, QList<T> values)
         : m_index(std::move(index)), m_values(std::move(values))
     {
@@ -99,7 +100,11 @@ public:
     qsizetype size() const { return m_values.size(); }
     qsizetype count() const { return size(); }
     bool isEmpty() const { return m_values.isEmpty(); }
-    qsizetype indexOf(const QUuid& id) const { return m_index ? m_index.constData()->find(id) : -1; }
+    qsizetype indexOf(const QUuid& id) const
+    {
+        const qsizetype i = m_index ? m_index.constData()->find(id) : -1;
+        return i < size() ? i : -1;
+    }
     bool contains(const QUuid& id) const { return indexOf(id) >= 0; }
     T value(const QUuid& id, const T& fallback = T()) const
     {
@@ -110,7 +115,7 @@ public:
     T operator[](const QUuid& id) const { return value(id); }
     const QUuid& keyAt(qsizetype i) const { return m_index.constData()->ids().at(i); }
     const T& valueAt(qsizetype i) const { return m_values.at(i); }
-    const QList<QUuid>& keys() const;
+    QList<QUuid> keys() const;
     const QList<T>& values() const { return m_values; }
     // The shared id table, so that a map over the same ids can reuse it.
     const QSharedDataPointer<CanvasIdIndex>& index() const { return m_index; }
@@ -127,13 +132,12 @@ public:
         const qsizetype i = indexOf(id);
         return {this, i < 0 ? size() : i};
     }
-    auto keyBegin() const { return keys().cbegin(); }
-    auto keyEnd() const { return keys().cend(); }
+    auto keyBegin() const { return allKeys().cbegin(); }
+    auto keyEnd() const { return allKeys().cbegin() + size(); }
 
     void reserve(qsizetype count)
     {
-        if (!m_index)
-            m_index = new CanvasIdIndex;
+        ownIndex();
         m_index->reserve(count);
         m_values.reserve(count);
     }
@@ -144,8 +148,7 @@ public:
             m_values[i] = value;
             return;
         }
-        if (!m_index)
-            m_index = new CanvasIdIndex;
+        ownIndex();
         m_index->insert(id);
         m_values.append(value);
     }
@@ -154,6 +157,7 @@ public:
         const qsizetype i = indexOf(id);
         if (i < 0)
             return false;
+        ownIndex();
         m_index->removeAt(i);
         m_values.removeAt(i);
         return true;
@@ -174,6 +178,21 @@ public:
     }
 
 private:
+    const QList<QUuid>& allKeys() const;
+    // Before a change: a table of exactly this map's ids, so that positions keep matching values.
+    void ownIndex()
+    {
+        if (!m_index) {
+            m_index = new CanvasIdIndex;
+        } else if (m_index.constData()->size() != m_values.size()) {
+            QSharedDataPointer<CanvasIdIndex> own(new CanvasIdIndex);
+            own->reserve(m_values.size());
+            for (qsizetype i = 0; i < m_values.size(); ++i)
+                own->insert(keyAt(i));
+            m_index = std::move(own);
+        }
+    }
+
     QSharedDataPointer<CanvasIdIndex> m_index;
     QList<T> m_values;
 };
@@ -182,9 +201,15 @@ namespace canvasIdMapDetail {
 const QList<QUuid>& noIds();
 }
 
-template <typename T> const QList<QUuid>& CanvasIdMap<T>::keys() const
+template <typename T> const QList<QUuid>& CanvasIdMap<T>::allKeys() const
 {
     return m_index ? m_index.constData()->ids() : canvasIdMapDetail::noIds();
+}
+
+template <typename T> QList<QUuid> CanvasIdMap<T>::keys() const
+{
+    const QList<QUuid>& all = allKeys();
+    return all.size() == size() ? all : all.first(size());
 }
 
 // Reads either a CanvasIdMap or a QHash keyed by id, whichever the caller holds; points at it

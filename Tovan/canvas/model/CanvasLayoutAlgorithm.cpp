@@ -19,12 +19,14 @@ struct Forest {
     QSharedDataPointer<CanvasIdIndex> index; // every id once, in the list order of its first appearance
     std::vector<int> rankOfKey;   // by position in the index
     std::vector<int> key;         // by rank: the id's position in the index
-    std::vector<int> position;    // by rank: the question's position in the input list
+    std::vector<int> positionOf;  // by rank: the question's position in the input list; empty when
+                                  // no id repeats, the keys being the positions then
     std::vector<int> parent;      // effective: -1 for a root
     std::vector<int> rawParent;   // the parent link's rank, whatever it is (itself included); -1 when none matches
     std::vector<quint8> flags;    // a parent link is set (matching or not), a tangent, a saved position
     int size() const { return int(key.size()); }
     bool has(int rank, Flag flag) const { return flags[size_t(rank)] & flag; }
+    int position(int rank) const { return positionOf.empty() ? key[size_t(rank)] : positionOf[size_t(rank)]; }
     const QUuid& id(int rank) const { return index.constData()->ids()[key[size_t(rank)]]; }
     int find(const QUuid& id) const
     {
@@ -114,48 +116,25 @@ Forest buildForest(const QList<CanvasQuestion>& questions)
     Forest f;
     f.index = new CanvasIdIndex;
     f.index->reserve(count);
+    // One pass over the questions: the id, the time and the links, so that each question's record
+    // is read once.
     std::vector<CreationEntry> ordered(static_cast<size_t>(count));
-    std::vector<int> keyAt(static_cast<size_t>(count)); // by list position
+    std::vector<QUuid> parentAt(static_cast<size_t>(count)); // by list position, where the flag says so
+    std::vector<quint8> flagsAt(static_cast<size_t>(count));
+    std::vector<int> keyAt; // by list position; only once an id repeats (the keys are the positions till then)
     for (qsizetype i = 0; i < count; ++i) {
         const CanvasQuestion& q = questions[i];
         if (i + lookAhead < count)
             f.index->prefetchSlot(questions[i + lookAhead].id);
-        const int k = int(f.index->insert(q.id));
-        keyAt[size_t(i)] = k;
+        bool added = true;
+        const int k = int(f.index->insert(q.id, &added));
+        if (!added && keyAt.empty()) {
+            keyAt.resize(static_cast<size_t>(count));
+            std::iota(keyAt.begin(), keyAt.begin() + i, 0);
+        }
+        if (!keyAt.empty())
+            keyAt[size_t(i)] = k;
         ordered[size_t(i)] = {q.createdAt.toMSecsSinceEpoch(), int(i), k};
-    }
-    sortByCreation(ordered, questions);
-    // The first question of each id in creation order stands for it.
-    const size_t n = size_t(f.index->size());
-    f.rankOfKey.assign(n, -1);
-    f.key.reserve(n);
-    f.position.reserve(n);
-    std::vector<int> standing(n); // by key: the list position of the question that stands for it
-    for (const CreationEntry& o : ordered) {
-        const int k = o.key;
-        if (f.rankOfKey[size_t(k)] >= 0)
-            continue;
-        f.rankOfKey[size_t(k)] = int(f.key.size());
-        f.key.push_back(k);
-        f.position.push_back(o.position);
-        standing[size_t(k)] = o.position;
-    }
-    ordered = {};
-    // The links by key, in list order: keys follow the list, so the questions and these arrays are
-    // all read and written front to back.
-    std::vector<int> parentKey(n, -1);
-    std::vector<quint8> flagsOfKey(n, 0);
-    for (qsizetype i = 0; i < count; ++i) {
-        if (i + 2 * lookAhead < count)
-            if (const auto& ahead = questions[i + 2 * lookAhead].parentId)
-                f.index->prefetchSlot(*ahead);
-        if (i + lookAhead < count)
-            if (const auto& ahead = questions[i + lookAhead].parentId)
-                f.index->prefetchEntry(*ahead);
-        const size_t k = size_t(keyAt[size_t(i)]);
-        if (standing[k] != i)
-            continue; // an id met before
-        const CanvasQuestion& q = questions[i];
         quint8 flags = 0;
         if (q.edgeType == CanvasEdgeType::tangent)
             flags |= Forest::tangent;
@@ -163,20 +142,61 @@ Forest buildForest(const QList<CanvasQuestion>& questions)
             flags |= Forest::hasSaved;
         if (q.parentId) {
             flags |= Forest::hasParent;
-            parentKey[k] = int(f.index->find(*q.parentId));
+            parentAt[size_t(i)] = *q.parentId;
         }
-        flagsOfKey[k] = flags;
+        flagsAt[size_t(i)] = flags;
     }
+    sortByCreation(ordered, questions);
+    // The first question of each id in creation order stands for it.
+    const size_t n = size_t(f.index->size());
+    const bool repeats = !keyAt.empty();
+    f.rankOfKey.assign(n, -1);
+    f.key.resize(n);
+    std::vector<int> standing; // by key: the list position of the question that stands for it
+    if (repeats) {
+        f.positionOf.resize(n);
+        standing.resize(n);
+        size_t r = 0;
+        for (const CreationEntry& o : ordered) {
+            const size_t k = size_t(o.key);
+            if (f.rankOfKey[k] >= 0)
+                continue;
+            f.rankOfKey[k] = int(r);
+            f.key[r] = o.key;
+            f.positionOf[r] = o.position;
+            standing[k] = o.position;
+            ++r;
+        }
+    } else {
+        for (size_t r = 0; r < n; ++r) {
+            f.rankOfKey[size_t(ordered[r].key)] = int(r);
+            f.key[r] = ordered[r].key;
+        }
+    }
+    ordered = {};
+    // The links in list order: the copied parent ids are read front to back while their table
+    // slots and ids are fetched some questions ahead.
     f.rawParent.assign(n, -1);
     f.parent.assign(n, -1);
-    f.flags.resize(n);
-    for (size_t r = 0; r < n; ++r) {
-        const size_t k = size_t(f.key[r]);
-        f.flags[r] = flagsOfKey[k];
-        if (const int p = parentKey[k]; p >= 0) {
-            f.rawParent[r] = f.rankOfKey[size_t(p)];
-            if (f.rawParent[r] != int(r))
-                f.parent[r] = f.rawParent[r];
+    f.flags.assign(n, 0);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (i + 2 * lookAhead < count && (flagsAt[size_t(i + 2 * lookAhead)] & Forest::hasParent))
+            f.index->prefetchSlot(parentAt[size_t(i + 2 * lookAhead)]);
+        if (i + lookAhead < count && (flagsAt[size_t(i + lookAhead)] & Forest::hasParent))
+            f.index->prefetchEntry(parentAt[size_t(i + lookAhead)]);
+        const size_t k = repeats ? size_t(keyAt[size_t(i)]) : size_t(i);
+        if (repeats && standing[k] != i)
+            continue; // an id met before
+        const size_t r = size_t(f.rankOfKey[k]);
+        const quint8 flags = flagsAt[size_t(i)];
+        f.flags[r] = flags;
+        if (!(flags & Forest::hasParent))
+            continue;
+        if (const qsizetype p = f.index->find(parentAt[size_t(i)]); p >= 0) {
+            const int pr = f.rankOfKey[size_t(p)];
+            f.rawParent[r] = pr;
+            if (pr != int(r))
+                f.parent[r] = pr;
         }
     }
     // Break cycles: walk up from each question not reached before; a walk that meets itself has
@@ -360,9 +380,9 @@ struct RootPlace {
 };
 
 // A side's roots stacked top to bottom around y = 0, each with the point where its edge leaves the
-// notebook card.
-void placeSide(const Side& side, const QSizeF& notebook, const Forest& f, const std::vector<int>& roots,
-               const Slots& heights, std::vector<RootPlace>& places, QHash<QUuid, CanvasWorldPoint>& anchors)
+// notebook card; both by the root's position in `roots`.
+void placeSide(const Side& side, const QSizeF& notebook, const Slots& heights, std::vector<RootPlace>& places,
+               QList<CanvasWorldPoint>& anchors)
 {
     const size_t count = side.roots.size();
     double cursor = -side.height / 2;
@@ -370,8 +390,7 @@ void placeSide(const Side& side, const QSizeF& notebook, const Forest& f, const 
         const int root = side.roots[i]; // the root's position in `roots` and in breadth-first order
         const RootArc a = rootArc(i, count);
         places[size_t(root)] = {cursor, a.arc, side.direction};
-        anchors.insert(f.id(roots[size_t(root)]),
-                       {side.direction * notebook.width() / 2, (notebook.height() - L::anchorInset) * a.t});
+        anchors[root] = {side.direction * notebook.width() / 2, (notebook.height() - L::anchorInset) * a.t};
         cursor += heights.slot[size_t(root)] + L::rootGap;
     }
 }
@@ -407,7 +426,7 @@ void placeCards(const Forest& f, const QList<CanvasQuestion>& questions, const B
                                         p.top + h / 2};
         CanvasWorldPoint target{computed.x + p.dx, computed.y + p.dy};
         if (f.has(r, Forest::hasSaved)) {
-            const CanvasQuestion& q = questions[f.position[size_t(r)]];
+            const CanvasQuestion& q = questions[f.position(r)];
             target = {*q.layoutX + L::halfCardWidth, *q.layoutY + L::halfCardHeight};
         }
         nodes.append(CanvasNodeLayout{ids[qsizetype(j)], target, QSizeF(L::cardWidth, L::cardHeight), branch[size_t(r)]});
@@ -464,14 +483,16 @@ CanvasLayoutAlgorithm::Arrangement CanvasLayoutAlgorithm::arrange(const QList<Ca
     const auto [right, left] = splitRoots(rootPositions, heights.slot);
     result.notebookSize = notebookSizeFor(roots.size());
     std::vector<RootPlace> rootPlaces(roots.size());
+    QList<CanvasWorldPoint> anchors(qsizetype(roots.size()));
     for (const Side* side : {&right, &left})
-        placeSide(*side, result.notebookSize, f, roots, heights, rootPlaces, result.rootAnchors);
+        placeSide(*side, result.notebookSize, heights, rootPlaces, anchors);
     result.roots.reserve(qsizetype(roots.size()));
     for (const int r : roots)
         result.roots.push_back(f.id(r));
 
-    // The maps list the ids breadth first, so that the cards are written front to back. Both share
-    // the forest's id table, which no longer matches the forest's ranks.
+    // The maps list the ids breadth first, so that the cards are written front to back. All three
+    // share the forest's id table, which no longer matches the forest's ranks; the roots come first
+    // in it, so the anchors are a map over its first ids.
     QSharedDataPointer<CanvasIdIndex> index = std::move(f.index);
     std::vector<int> to(static_cast<size_t>(n));
     for (int j = 0; j < n; ++j)
@@ -484,6 +505,7 @@ CanvasLayoutAlgorithm::Arrangement CanvasLayoutAlgorithm::arrange(const QList<Ca
     if (focusedQuestionID)
         if (const qsizetype k = index.constData()->find(*focusedQuestionID); k >= 0)
             nodes[k].size = QSizeF(focusedCardWidth, focusedCardHeight);
+    result.rootAnchors = CanvasIdMap<CanvasWorldPoint>(index, std::move(anchors));
     result.nodes = CanvasIdMap<CanvasNodeLayout>(index, std::move(nodes));
     result.directions = CanvasIdMap<double>(std::move(index), std::move(directions));
     return result;

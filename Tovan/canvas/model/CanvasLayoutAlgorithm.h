@@ -42,11 +42,11 @@ public:
     CanvasLayoutAlgorithm() = delete;
 
     struct Arrangement {
-        CanvasIdMap<CanvasNodeLayout> nodes;       // one per question id, in creation order
+        CanvasIdMap<CanvasNodeLayout> nodes;       // one per question id, roots first, then breadth first
         QList<QUuid> roots;                        // in creation order
         QSizeF notebookSize;                       // centred on the origin
         CanvasIdMap<double> directions;            // 1.0 right, -1.0 left
-        QHash<QUuid, CanvasWorldPoint> rootAnchors; // where each root's edge leaves the notebook card
+        CanvasIdMap<CanvasWorldPoint> rootAnchors; // where each root's edge leaves the notebook card
     };
 
     static constexpr double cardWidth = 335;
