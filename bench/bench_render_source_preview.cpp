@@ -156,7 +156,13 @@ QList<Picture> previewPictures()
 int main(int argc, char** argv)
 {
     tovan::pictures::PictureRun run;
-    run.settle = [](QWidget*) { QTest::qWait(800); };
+    run.settle = [](QWidget* stage) {
+        QTest::qWait(800);
+        // A PDF reports its page count once its document is open, which a busy machine delays.
+        if (auto* sheet = stage->findChild<tovan::WorkspaceSourcePreview*>();
+            sheet && sheet->body() == tovan::WorkspaceSourcePreview::Body::pdf)
+            (void)QTest::qWaitFor([sheet] { return sheet->pdfPageCount() > 1; }, 5000);
+    };
     return tovan::pictures::runPictureProgram(argc, argv, "bench_render_source_preview",
                                               sourcepreviewpictures::previewPictures, run);
 }

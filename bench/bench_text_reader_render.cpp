@@ -12,6 +12,9 @@
 #include <QRandomGenerator>
 #include <QTextStream>
 
+#include <memory>
+#include <vector>
+
 namespace benchtextreaderrender {
 
 using tovan::benchtiming::Figure;
@@ -90,8 +93,10 @@ tovan::SourceTextReaderInputs inputs()
 Figure firstRender(const tovan::SourceTextReaderInputs& in, bool& once, bool painted = false)
 {
     once = true;
+    // Kept until the figure is taken: taking down a reader is no part of rendering.
+    std::vector<std::unique_ptr<tovan::SourceTextReader>> made;
     return median(5, [&] {
-        tovan::SourceTextReader reader;
+        auto& reader = *made.emplace_back(std::make_unique<tovan::SourceTextReader>());
         reader.resize(900, 700);
         reader.show();
         const int before = reader.renderCount();
@@ -99,6 +104,7 @@ Figure firstRender(const tovan::SourceTextReaderInputs& in, bool& once, bool pai
         if (painted)
             reader.grab();
         once = once && reader.renderCount() == before + 1;
+        reader.hide();
     });
 }
 

@@ -51,10 +51,12 @@ QColor markColor(const sourcetext::DrawnMark& mark)
     return {};
 }
 
+// Only what the font names (family, style hint, size, weight): every piece and line break of the
+// text hashes and compares its format, and a format of fewer properties costs less each time.
 QTextCharFormat fontFormat(const QFont& font)
 {
     QTextCharFormat f;
-    f.setFont(font, QTextCharFormat::FontPropertiesAll);
+    f.setFont(font, QTextCharFormat::FontPropertiesSpecifiedOnly);
     return f;
 }
 
