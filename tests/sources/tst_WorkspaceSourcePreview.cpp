@@ -287,9 +287,11 @@ private Q_SLOTS:
         QCOMPARE(rig.model().zoomPercent(), 150);
         sheet.close();
         QVERIFY(!sheet.isLoadAttached());
+        QVERIFY(rig.model().isRefreshing());
         held->succeed(previewContent(QStringLiteral("application/pdf")));
-        QTest::qWait(20);
-        // The cancelled load applies nothing; page and zoom stay where they were.
+        // Waits for the stopped load to reach its end, then checks that it applied nothing and that
+        // page and zoom stay where they were.
+        QTRY_VERIFY(!rig.model().isRefreshing());
         QVERIFY(std::holds_alternative<SourceReaderModel::Loading>(rig.model().state()));
         QVERIFY(!rig.cache.entry(kPreviewSource).content);
         QCOMPARE(rig.cache.entry(kPreviewSource).selectedPage, 3);
