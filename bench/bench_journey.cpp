@@ -2,7 +2,8 @@
 //   bench_journey [rounds]
 // Per round: sign in (the callback handed to the app) until the workspace list has loaded and its
 // screen has painted, then a route link to the first notebook until its screen has painted, then
-// sign out. Prints the median and the slowest of each, in milliseconds.
+// sign out. Prints the median and the slowest of each, in milliseconds, and the median processor
+// time the process spent on each (each round's figures go to stderr).
 // A route's figure ends with the first frame of the canvas painted with the notebook's cards.
 
 #include "StandinBrowser.h"
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace tovan;
 
@@ -114,6 +116,15 @@ bool waitForPaint(WorkspaceListView* view)
     return ok;
 }
 
+// Processor time of the whole process (the app, its network thread and the stand-in), in ms: on a
+// loaded machine the wall figures wait for a processor, this one does not.
+double processMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 double median(QList<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -148,6 +159,7 @@ int main(int argc, char** argv)
                                        {AppConfiguration::kAllowLoopbackHttpKey, QStringLiteral("1")}});
     });
     QElapsedTimer sinceCallback;
+    double callbackCpu = 0;
     app.setEnvironmentFactory([&](const AppConfiguration& configuration) -> std::unique_ptr<LaunchedEnvironment> {
         AppEnvironment::Seams seams;
         seams.sessionStore = std::make_shared<InMemorySessionStore>();
@@ -156,6 +168,7 @@ int main(int argc, char** argv)
         seams.openURL = [&](const QUrl& url) {
             return test::continueOnStandinPage(url, [&](const QUrl& callback) {
                 sinceCallback.start();
+                callbackCpu = processMs();
                 app.handleOpenURL(callback);
             });
         };
@@ -168,6 +181,8 @@ int main(int argc, char** argv)
     const QUuid notebook = standin::StandinStore::seedId(QStringLiteral("notebook:Energy in the Cell"));
     QList<double> signIns;
     QList<double> routes;
+    QList<double> signInCpu;
+    QList<double> routeCpu;
     for (int round = 0; round < rounds; ++round) {
         if (!waitFor([&] { return visible<AuthenticationView>(window) != nullptr; }))
             return 2;
@@ -184,23 +199,28 @@ int main(int argc, char** argv)
             || !waitForPaint(list))
             return 4;
         signIns.append(sinceCallback.nsecsElapsed() / 1e6);
+        signInCpu.append(processMs() - callbackCpu);
 
         QElapsedTimer route;
         CanvasFrameWatch frame;
         application.installEventFilter(&frame);
         route.start();
+        const double routeStartCpu = processMs();
         app.handleOpenURL(QUrl(QStringLiteral("tovan://notebook/%1?workspace=%2").arg(uuid::lower(notebook), uuid::lower(workspace))));
         const bool framed = waitFor([&frame] { return frame.painted; });
         routes.append(route.nsecsElapsed() / 1e6);
+        routeCpu.append(processMs() - routeStartCpu);
         application.removeEventFilter(&frame);
         if (!framed)
             return 5;
 
+        std::fprintf(stderr, "round %d: sign-in %.1f ms (%.1f ms processor), route %.1f ms (%.1f ms processor)\n", round + 1,
+                     signIns.last(), signInCpu.last(), routes.last(), routeCpu.last());
         window->findChild<RootView*>()->model().signOut();
     }
-    std::printf("sign-in callback to workspace list painted: median %.1f ms, slowest %.1f ms (%d rounds)\n",
-                median(signIns), *std::max_element(signIns.begin(), signIns.end()), rounds);
-    std::printf("route link to the first canvas frame with the notebook's cards: median %.1f ms, slowest %.1f ms\n",
-                median(routes), *std::max_element(routes.begin(), routes.end()));
+    std::printf("sign-in callback to workspace list painted: median %.1f ms, slowest %.1f ms; processor %.1f ms median (%d rounds)\n",
+                median(signIns), *std::max_element(signIns.begin(), signIns.end()), median(signInCpu), rounds);
+    std::printf("route link to the first canvas frame with the notebook's cards: median %.1f ms, slowest %.1f ms; processor %.1f ms median\n",
+                median(routes), *std::max_element(routes.begin(), routes.end()), median(routeCpu));
     return 0;
 }
