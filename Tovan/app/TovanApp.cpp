@@ -18,7 +18,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDBusConnection>
-#include <QFontDatabase>
 #include <QIcon>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -29,15 +28,13 @@
 namespace tovan {
 
 namespace tovanAppDetail {
-// What the first paint waits for without the main thread having to do it: connecting to the
-// session bus (the menu bar and the colour-scheme portal ask it; with no bus address in the
-// environment that starts a helper process) and reading the font configuration (the first text
-// laid out needs it). Both run on worker threads while the main thread builds the window.
-void prepareInBackground()
+// The menu bar (and the colour-scheme portal) wait for the session bus; with no bus address in the
+// environment, connecting starts a helper process. The connection is made on a worker thread while
+// the main thread builds the window. (Reading the font configuration there as well made starts
+// slower: the main thread's first text read it again meanwhile.)
+void connectSessionBusInBackground()
 {
-    QThreadPool* pool = QThreadPool::globalInstance();
-    pool->start([] { QDBusConnection::sessionBus(); });
-    pool->start([] { QFontDatabase::families(); });
+    QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
 }
 } // namespace tovanAppDetail
 
@@ -233,10 +230,9 @@ int TovanApp::run(int argc, char** argv)
     SingleInstance instance;
     if (instance.start(links) == SingleInstance::Role::forwarded)
         return 0;
-    tovanAppDetail::prepareInBackground();
+    tovanAppDetail::connectSessionBusInBackground();
 
     TovanApp tovan;
-    DesktopColorScheme::shared().start();
     tovan.setEnvironmentFactory([](const AppConfiguration& configuration) -> std::unique_ptr<LaunchedEnvironment> {
         return std::make_unique<AppEnvironment>(configuration);
     });
@@ -252,6 +248,8 @@ int TovanApp::run(int argc, char** argv)
     });
     QObject::connect(&instance, &SingleInstance::activationRequested, &tovan, [&tovan] { tovan.showWindow(); });
     tovan.showWindow();
+    // Its replies arrive through the event loop, as before; by now the menu bar has waited for the bus.
+    DesktopColorScheme::shared().start();
     const int status = app.exec();
     tovan.finishPendingWork();
     return status;
