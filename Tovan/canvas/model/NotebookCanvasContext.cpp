@@ -257,13 +257,34 @@ QCoro::Task<bool> NotebookCanvasModel::revealQuestion(QUuid notebookID, QUuid qu
 
 QList<CanvasQuestion> NotebookCanvasModel::searchResults() const
 {
-    const QString needle = text::trimmed(m_searchText);
+    const QString trimmed = text::trimmed(m_searchText);
     QList<CanvasQuestion> results;
-    if (needle.isEmpty())
+    if (trimmed.isEmpty())
         return results;
-    for (const CanvasQuestion& q : m_questions)
-        if (text::foldedContains(q.questionText, needle) || (q.answerText && text::foldedContains(*q.answerText, needle)))
+    const QString needle = text::fold(trimmed);
+    // The same buffer, or else the same characters: comparing is far cheaper than folding again.
+    const auto same = [](const QString& a, const QString& b) {
+        return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+    };
+    QHash<QUuid, SearchFolding> kept;
+    kept.reserve(m_questions.size());
+    for (const CanvasQuestion& q : m_questions) {
+        SearchFolding folding = m_searchFolding.take(q.id);
+        if (!folding.known || !same(folding.question, q.questionText)) {
+            folding.question = q.questionText;
+            folding.foldedQuestion = text::fold(q.questionText);
+        }
+        if (!folding.known || folding.answer.has_value() != q.answerText.has_value()
+            || (q.answerText && !same(*folding.answer, *q.answerText))) {
+            folding.answer = q.answerText;
+            folding.foldedAnswer = q.answerText ? text::fold(*q.answerText) : QString();
+        }
+        folding.known = true;
+        if (folding.foldedQuestion.contains(needle) || (q.answerText && folding.foldedAnswer.contains(needle)))
             results.append(q);
+        kept.insert(q.id, std::move(folding));
+    }
+    m_searchFolding = std::move(kept);
     return results;
 }
 

@@ -411,6 +411,16 @@ private:
     std::optional<QUuid> m_selectedQuestionID;
     std::optional<QUuid> m_expandedQuestionID;
     QString m_searchText;
+    // Folded question and answer texts for the search, kept per question while its texts stay the
+    // same, so that a keystroke folds only what changed since the last one.
+    struct SearchFolding {
+        bool known = false;
+        QString question;
+        QString foldedQuestion;
+        std::optional<QString> answer;
+        QString foldedAnswer;
+    };
+    mutable QHash<QUuid, SearchFolding> m_searchFolding;
     QString m_composerText;
     std::optional<QUuid> m_composerParentID;
     CanvasEdgeType m_composerEdgeType = CanvasEdgeType::followup;
