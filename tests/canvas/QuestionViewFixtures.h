@@ -68,3 +68,20 @@ struct QuestionCallLog {
 };
 
 } // namespace tovan::test
+
+#include <QLabel>
+
+namespace tovan::test {
+
+// Labels under `root` that would read their text as markup: none may, since every text a question
+// view shows comes from the backend or the learner.
+inline QStringList labelsReadingMarkup(const QWidget* root)
+{
+    QStringList found;
+    for (const QLabel* label : root->findChildren<QLabel*>())
+        if (!label->text().isEmpty() && label->textFormat() != Qt::PlainText)
+            found << label->objectName() + QStringLiteral(": ") + label->text();
+    return found;
+}
+
+} // namespace tovan::test

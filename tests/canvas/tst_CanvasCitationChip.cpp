@@ -3,13 +3,17 @@
 #include "QuestionViewFixtures.h"
 
 #include "canvas/view/question/CanvasCitationChip.h"
+#include "ui-kit/TovanDropdownMenuButton.h"
 
+#include <QLineEdit>
+#include <QScopeGuard>
 #include <QPointer>
 #include <QTest>
 
 using namespace std::chrono_literals;
 
 Q_DECLARE_METATYPE(std::optional<qint64>)
+Q_DECLARE_METATYPE(tovan::TovanDropdownMenuButton::PanelHosting)
 
 class CanvasCitationChipTest : public QObject {
     Q_OBJECT
@@ -18,6 +22,7 @@ class CanvasCitationChipTest : public QObject {
         tovan::test::ManualClock clock;
         QWidget window;
         int opens = 0;
+        std::function<void()> whenOpened;
         QPointer<tovan::CanvasCitationChip> chip;
 
         explicit ChipRig(bool available = true)
@@ -26,7 +31,14 @@ class CanvasCitationChipTest : public QObject {
             c.pageNumber = 12;
             c.sourceAvailable = available;
             window.resize(600, 400);
-            chip = new tovan::CanvasCitationChip(c, 1.0, [this] { ++opens; }, &window, clock);
+            chip = new tovan::CanvasCitationChip(
+                c, 1.0,
+                [this] {
+                    ++opens;
+                    if (whenOpened)
+                        whenOpened();
+                },
+                &window, clock);
             chip->move(100, 250);
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -142,16 +154,23 @@ private slots:
         QVERIFY(rig.chip->preview()->showsUnavailableNote());
         QCOMPARE(rig.chip->preview()->footerText(), QStringLiteral("Saved passage"));
         QCOMPARE(tovan::CanvasCitationChip::symbolName(rig.chip->citation()), QStringLiteral("exclamationmark.triangle"));
-        bool hoveredWhenOpened = true;
-        tovan::CanvasCitationChip* chip = rig.chip;
         // Opening sees the preview already let go.
-        QObject::connect(chip, &QAbstractButton::clicked, chip, [&] { hoveredWhenOpened = chip->isHovered(); });
-        QTest::mouseClick(chip, Qt::LeftButton);
+        std::optional<bool> hoveredWhenOpened;
+        std::optional<bool> shownWhenOpened;
+        rig.whenOpened = [&] {
+            hoveredWhenOpened = rig.chip->isHovered();
+            shownWhenOpened = rig.chip->isPreviewShown();
+        };
+        rig.chip->setHovered(false); // a grace is running when the click lands
+        QTest::mouseClick(rig.chip, Qt::LeftButton);
         QCOMPARE(rig.opens, 1);
-        QVERIFY(!hoveredWhenOpened || !chip->isHovered());
-        QVERIFY(!chip->isPreviewShown());
+        QCOMPARE(hoveredWhenOpened, std::optional<bool>(false));
+        QCOMPARE(shownWhenOpened, std::optional<bool>(false));
+        QVERIFY(!rig.chip->isDismissalPending());
         rig.clock.advance(1s);
+        rig.nextTurn();
         QCOMPARE(rig.opens, 1);
+        QVERIFY(!rig.chip->isPreviewShown());
     }
 
     void aClickOnThePreviewOpensToo()
@@ -164,20 +183,35 @@ private slots:
         QVERIFY(!rig.chip->isPreviewShown());
     }
 
+    void removalMidGraceClosesForGood_data()
+    {
+        QTest::addColumn<bool>("deleted");
+        QTest::newRow("chip deleted") << true;
+        QTest::newRow("chip hidden with its card") << false;
+    }
+
     void removalMidGraceClosesForGood()
     {
+        QFETCH(bool, deleted);
         ChipRig rig;
         rig.chip->setHovered(true);
         rig.nextTurn();
         QPointer<tovan::CitationPassagePreview> preview = rig.chip->preview();
         rig.chip->setHovered(false);
         QCOMPARE(rig.clock.pendingTimers(), 1);
-        delete rig.chip.data();
-        QVERIFY(preview.isNull());
+        if (deleted) {
+            delete rig.chip.data();
+            QVERIFY(preview.isNull());
+        } else {
+            rig.chip->hide();
+            QVERIFY(!rig.chip->isHovered());
+            QVERIFY(!preview->isVisible());
+        }
         QCOMPARE(rig.clock.pendingTimers(), 0);
         rig.clock.advance(1s);
         rig.nextTurn();
         QCOMPARE(rig.opens, 0);
+        QVERIFY(preview.isNull() || !preview->isVisible());
     }
 
     void removalBeforeTheDeferredShow()
@@ -187,6 +221,51 @@ private slots:
         delete rig.chip.data();
         rig.nextTurn(); // the deferred show finds nothing to show
         QVERIFY(rig.window.findChildren<tovan::CitationPassagePreview*>().isEmpty());
+    }
+
+    void previewTakesNoFocusAndNoGrab_data()
+    {
+        QTest::addColumn<tovan::TovanDropdownMenuButton::PanelHosting>("hosting");
+        QTest::newRow("frameless window") << tovan::TovanDropdownMenuButton::PanelHosting::floatingWindow;
+        QTest::newRow("overlay in the window") << tovan::TovanDropdownMenuButton::PanelHosting::windowOverlay;
+    }
+
+    void previewTakesNoFocusAndNoGrab()
+    {
+        QFETCH(tovan::TovanDropdownMenuButton::PanelHosting, hosting);
+        tovan::TovanDropdownMenuButton::setPanelHostingOverride(hosting);
+        const auto restore = qScopeGuard([] { tovan::TovanDropdownMenuButton::setPanelHostingOverride(std::nullopt); });
+        ChipRig rig;
+        auto* field = new QLineEdit(&rig.window);
+        field->move(10, 10);
+        field->show();
+        rig.window.activateWindow();
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        rig.chip->setHovered(true);
+        rig.nextTurn();
+        tovan::CitationPassagePreview* preview = rig.chip->preview();
+        QVERIFY(rig.chip->isPreviewShown());
+        if (hosting == tovan::TovanDropdownMenuButton::PanelHosting::floatingWindow) {
+            QVERIFY(preview->isWindow());
+            const Qt::WindowFlags flags = preview->windowFlags();
+            QVERIFY(flags.testFlag(Qt::FramelessWindowHint));
+            QVERIFY(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+            QCOMPARE(flags & Qt::WindowType_Mask, Qt::Tool);
+            QVERIFY(preview->testAttribute(Qt::WA_ShowWithoutActivating));
+            // The offscreen platform activates every window it shows, whatever its flags, so the
+            // focus is checked on the overlay only.
+        } else {
+            QVERIFY(!preview->isWindow());
+            QCOMPARE(preview->parentWidget(), &rig.window);
+            QVERIFY(rig.window.rect().contains(preview->geometry()));
+            // Above the chip, clear of it.
+            QVERIFY(preview->geometry().bottom() < rig.chip->geometry().top());
+            QVERIFY(field->hasFocus());
+        }
+        QCOMPARE(QWidget::mouseGrabber(), nullptr);
+        QCOMPARE(QWidget::keyboardGrabber(), nullptr);
+        QCOMPARE(preview->passageText(), QStringLiteral("Passage 1"));
     }
 };
 

@@ -174,10 +174,16 @@ private slots:
         QCOMPARE(rig.log.calls, QStringList{QStringLiteral("edit:  Kept as typed \n")});
         QVERIFY(!rig.view->localState().editing);
 
+        // Return alone starts a new line; Ctrl+Return saves, even an empty text.
         rig.view->beginEditing();
+        rig.view->editor()->field()->clear();
+        QTest::keyClick(rig.view->editor()->field(), Qt::Key_Return);
+        QCOMPARE(rig.view->editor()->text(), QStringLiteral("\n"));
+        QCOMPARE(rig.log.calls.size(), 1);
         rig.view->editor()->field()->clear();
         QTest::keyClick(rig.view->editor()->field(), Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(rig.log.calls.last(), QStringLiteral("edit:"));
+        QVERIFY(!rig.view->localState().editing);
     }
 
     void deleteFromTheToolbarAsksFirst()
@@ -269,6 +275,31 @@ private slots:
         QCOMPARE(rig.view->answerContent(), content);
         QCOMPARE(rig.view->readingColumn(), reading);
         QCOMPARE(content->textViews().value(0)->markdown(), QStringLiteral("First and more"));
+    }
+
+    void backendTextsArePlain()
+    {
+        ExpandedRig rig;
+        tovan::QuestionCardValues v = expandedValues(CanvasAnswerStatus::error, QStringLiteral("Saved"));
+        v.question.questionText = QStringLiteral("<b>Why</b> %1?");
+        v.error = QStringLiteral("<i>Provider</i> down");
+        v.sourceTitle = QStringLiteral("<u>Optics</u>");
+        tovan::CanvasSourceAnchor anchor;
+        anchor.quoteText = QStringLiteral("<s>quoted</s>");
+        v.question.sourceAnchor = anchor;
+        tovan::CanvasQuestionGapContext gap;
+        gap.principleTitle = QStringLiteral("<em>Gap</em>");
+        v.gapContext = gap;
+        v.followups = {QStringLiteral("<b>Next</b>")};
+        rig.build(v);
+        QCOMPARE(tovan::test::labelsReadingMarkup(rig.view.get()), QStringList());
+        auto* title = rig.view->findChild<QLabel*>(QStringLiteral("questionText"));
+        QVERIFY(title);
+        QCOMPARE(title->text(), QStringLiteral("<b>Why</b> %1?"));
+        // The editor holds the text as typed, too.
+        rig.view->beginEditing();
+        QCOMPARE(tovan::test::labelsReadingMarkup(rig.view.get()), QStringList());
+        QCOMPARE(rig.view->editor()->text(), QStringLiteral("<b>Why</b> %1?"));
     }
 };
 

@@ -251,6 +251,31 @@ private slots:
         QVERIFY(label->wordWrap());
         QVERIFY(label->textInteractionFlags() & Qt::TextSelectableByMouse);
     }
+
+    void backendTextsArePlain()
+    {
+        ThreadRig rig;
+        tovan::QuestionThreadValues v = threadValues(CanvasAnswerStatus::error);
+        v.question.questionText = QStringLiteral("<b>Why</b>?");
+        v.error = QStringLiteral("<i>Provider</i> down");
+        v.question.sourceId = tovan::test::uuidN(50);
+        tovan::CanvasSourceSummary source;
+        source.id = tovan::test::uuidN(50);
+        source.title = QStringLiteral("<u>Optics</u>");
+        source.available = true;
+        v.source = source;
+        tovan::CanvasQuestionGapContext gap;
+        gap.principleTitle = QStringLiteral("<em>Gap</em>");
+        v.gapContext = gap;
+        v.followups = {QStringLiteral("<b>Next</b>")};
+        tovan::CanvasQuestion child = tovan::test::makeQuestion(2, 1, 1, tovan::CanvasEdgeType::followup);
+        child.questionText = QStringLiteral("<b>Child</b>");
+        v.children = {child};
+        rig.build(v);
+        QCOMPARE(tovan::test::labelsReadingMarkup(rig.panel.get()), QStringList());
+        auto* card = rig.panel->contextSection()->findChild<tovan::QuestionSourceContextCard*>();
+        QCOMPARE(card->location(), QStringLiteral("<u>Optics</u>"));
+    }
 };
 
 TOVAN_TEST(QuestionThreadPanelTest)
