@@ -1,7 +1,7 @@
 // Renders the question views offscreen into PNGs, light and dark, so their look can be checked by eye:
 //   bench_render_question <folder> [--scale N] [--only name]
 // The opened card while streaming, with claims and chips, waiting for a simpler answer, on older
-// context and failed; a chip with its passage preview; the toolbar hovered; the delete menu and
+// context and failed; a chip with its passage preview, also of a removed source; the toolbar hovered; the delete menu and
 // sheet; the thread panel.
 
 #include "PictureProgram.h"
@@ -173,6 +173,12 @@ QList<Picture> pictures()
              auto* gone = new CanvasCitationChip(pictureCitation(2, 1, QString(), std::nullopt, false), 1.0, {}, stage);
              gone->move(260, 340);
              chip->setHovered(true);
+         }},
+        {QStringLiteral("question-chip-preview-unavailable"), QSize(520, 460),
+         [](QWidget* stage, ColorScheme) {
+             auto* gone = new CanvasCitationChip(pictureCitation(2, 1, QString(), std::nullopt, false), 1.0, {}, stage);
+             gone->move(150, 390);
+             gone->setHovered(true);
          }},
         {QStringLiteral("question-delete-menu"), QSize(320, 240),
          [](QWidget* stage, ColorScheme) {

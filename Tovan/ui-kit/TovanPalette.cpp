@@ -1,5 +1,8 @@
 #include "ui-kit/TovanPalette.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <QApplication>
 #include <QStyleFactory>
 
@@ -150,6 +153,55 @@ QColor TovanPalette::withAlphaScaled(QColor color, double factor)
 {
     color.setAlphaF(float(color.alphaF() * factor));
     return color;
+}
+
+namespace tovanPaletteDetail {
+
+double channel(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+
+double luminance(const QColor& c)
+{
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+} // namespace tovanPaletteDetail
+
+double TovanPalette::contrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = tovanPaletteDetail::luminance(a);
+    const double lb = tovanPaletteDetail::luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor TovanPalette::liftedForContrast(const QColor& ink, const QColor& background, double ratio)
+{
+    QColor opaque = ink;
+    opaque.setAlphaF(1);
+    if (contrastRatio(opaque, background) >= ratio)
+        return ink;
+    const QColor target = tovanPaletteDetail::luminance(background) < 0.18 ? QColor(Qt::white) : QColor(Qt::black);
+    const auto mix = [&](double t) {
+        return QColor::fromRgbF(float(ink.redF() + (target.redF() - ink.redF()) * t),
+                                float(ink.greenF() + (target.greenF() - ink.greenF()) * t),
+                                float(ink.blueF() + (target.blueF() - ink.blueF()) * t));
+    };
+    // The least step toward white or black that reads.
+    double low = 0;
+    double high = 1;
+    for (int i = 0; i < 24; ++i) {
+        const double mid = (low + high) / 2;
+        (contrastRatio(mix(mid), background) >= ratio ? high : low) = mid;
+    }
+    QColor lifted = mix(high);
+    lifted.setAlphaF(ink.alphaF());
+    return lifted;
+}
+
+QColor TovanPalette::readableAccent(const QColor& accent, ColorScheme scheme)
+{
+    if (scheme == ColorScheme::light)
+        return accent;
+    return liftedForContrast(accent, color(SemanticColor::windowBackground, ColorScheme::dark));
 }
 
 } // namespace tovan

@@ -74,6 +74,15 @@ public:
     // `color` with its own alpha multiplied by `factor`, for colours that may already be translucent.
     static QColor withAlphaScaled(QColor color, double factor);
 
+    // The contrast ratio of two opaque colours (1 to 21), from their relative luminance.
+    static double contrastRatio(const QColor& a, const QColor& b);
+    // `ink` moved toward white (on a dark `background`) or black (on a light one) just far enough to
+    // read at `ratio`, its alpha kept; unchanged when it already does.
+    static QColor liftedForContrast(const QColor& ink, const QColor& background, double ratio = 4.5);
+    // Fixed accents that were chosen for light surfaces, made readable on the dark window; unchanged
+    // in the light scheme.
+    static QColor readableAccent(const QColor& accent, ColorScheme scheme);
+
     // Every role, for tests and tables.
     static QList<SemanticColor> allRoles();
 };

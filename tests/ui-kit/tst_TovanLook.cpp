@@ -83,6 +83,48 @@ private Q_SLOTS:
         QCOMPARE(QApplication::palette().color(QPalette::Highlight), TovanPalette::accent());
     }
 
+    void contrastRatioEnds()
+    {
+        QCOMPARE(qRound(TovanPalette::contrastRatio(Qt::black, Qt::white) * 100), 2100);
+        QCOMPARE(TovanPalette::contrastRatio(Qt::red, Qt::red), 1.0);
+    }
+
+    void accentsAreLiftedOnlyWhereTheyWouldNotRead_data()
+    {
+        QTest::addColumn<QColor>("accent");
+        QTest::newRow("source green") << QColor::fromRgbF(0.07f, 0.48f, 0.23f);
+        QTest::newRow("gap green") << QColor::fromRgbF(0.10f, 0.39f, 0.24f);
+        QTest::newRow("attachment blue") << QColor::fromRgbF(0.20f, 0.43f, 0.78f);
+        QTest::newRow("chip amber") << QColor::fromRgbF(0.65f, 0.36f, 0.10f);
+        QTest::newRow("tangent brick") << QColor::fromRgbF(0.67f, 0.27f, 0.20f);
+        QTest::newRow("already light") << QColor::fromRgbF(0.9f, 0.9f, 0.6f);
+    }
+
+    void accentsAreLiftedOnlyWhereTheyWouldNotRead()
+    {
+        QFETCH(QColor, accent);
+        QCOMPARE(TovanPalette::readableAccent(accent, ColorScheme::light), accent);
+        const QColor window = TovanPalette::color(SemanticColor::windowBackground, ColorScheme::dark);
+        const QColor dark = TovanPalette::readableAccent(accent, ColorScheme::dark);
+        QVERIFY(TovanPalette::contrastRatio(dark, window) >= 4.5);
+        if (TovanPalette::contrastRatio(accent, window) >= 4.5)
+            QCOMPARE(dark, accent);
+        else // just far enough: a little less would not read
+            QVERIFY(TovanPalette::contrastRatio(dark, window) < 4.6);
+        // Translucent ink keeps its alpha.
+        QColor faint = accent;
+        faint.setAlphaF(0.5f);
+        QCOMPARE(TovanPalette::readableAccent(faint, ColorScheme::dark).alphaF(), faint.alphaF());
+    }
+
+    void liftingGoesTowardTheFartherEnd()
+    {
+        // Grey ink on a light ground darkens.
+        const QColor lifted = TovanPalette::liftedForContrast(QColor(150, 150, 150), QColor(236, 236, 236));
+        QVERIFY(lifted.lightness() < 150);
+        QVERIFY(TovanPalette::contrastRatio(lifted, QColor(236, 236, 236)) >= 4.5);
+    }
+
     void applyingAnotherSchemeNotifiesOnce()
     {
         TovanPalette::apply(ColorScheme::light);

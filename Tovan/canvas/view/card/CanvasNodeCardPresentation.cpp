@@ -10,7 +10,9 @@ namespace tovan {
 
 QColor CanvasCardPill::colorIn(ColorScheme scheme) const
 {
-    return fixedColor ? *fixedColor : TovanPalette::color(SemanticColor::secondaryLabel, scheme);
+    // The fixed relationship and citation colours were picked for the light card.
+    return fixedColor ? TovanPalette::readableAccent(*fixedColor, scheme)
+                      : TovanPalette::color(SemanticColor::secondaryLabel, scheme);
 }
 
 QColor CanvasCardStatusBadge::colorIn(ColorScheme scheme) const

@@ -127,6 +127,7 @@ void CanvasAttachmentPreview::paintEvent(QPaintEvent*)
 {
     using namespace attachmentpreview_detail;
     const ColorScheme scheme = colorSchemeOf(this);
+    const QColor accent = TovanPalette::readableAccent(m_accent, scheme);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect());
@@ -137,18 +138,18 @@ void CanvasAttachmentPreview::paintEvent(QPaintEvent*)
 
     const QRectF tile(padX, (height() - symbolSide) / 2, symbolSide, symbolSide);
     p.fillPath(kit::continuousRoundedRect(tile, 6), TovanPalette::color(SemanticColor::controlBackground, scheme));
-    TovanSymbols::paint(&p, QRectF(tile.center() - QPointF(9, 9), QSizeF(18, 18)), kindSymbol(), m_accent);
+    TovanSymbols::paint(&p, QRectF(tile.center() - QPointF(9, 9), QSizeF(18, 18)), kindSymbol(), accent);
 
     const QString size = sizeText();
     const double sizeWidth = QFontMetricsF(sizeFont()).horizontalAdvance(size);
     const double nameLeft = tile.right() + spacing;
     const double nameWidth = std::max(0.0, width() - padX - sizeWidth - spacing - nameLeft);
     p.setFont(nameFont());
-    p.setPen(m_accent);
+    p.setPen(accent);
     p.drawText(QRectF(nameLeft, 0, nameWidth, height()), Qt::AlignLeft | Qt::AlignVCenter,
                QFontMetricsF(nameFont()).elidedText(m_attachment.name, Qt::ElideMiddle, nameWidth));
     p.setFont(sizeFont());
-    p.setPen(TovanPalette::withAlphaScaled(m_accent, 0.7));
+    p.setPen(TovanPalette::withAlphaScaled(accent, 0.7));
     p.drawText(QRectF(width() - padX - sizeWidth, 0, sizeWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, size);
 }
 

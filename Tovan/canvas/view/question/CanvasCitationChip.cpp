@@ -30,7 +30,10 @@ constexpr int kFooter = 42;
 constexpr int kGapToChip = 6;
 
 QColor orange(const QWidget* w) { return questionView::role(SemanticColor::orange, w); }
-QColor amberText() { return questionView::rgb(0.65, 0.36, 0.10); }
+QColor amberText(const QWidget* w)
+{
+    return TovanPalette::readableAccent(questionView::rgb(0.65, 0.36, 0.10), questionView::schemeOf(w));
+}
 } // namespace canvasCitationChipDetail
 
 // The chip.
@@ -105,10 +108,10 @@ void CanvasCitationChip::paintEvent(QPaintEvent*)
     const QFont font = chipFont();
     const double icon = font.pixelSize();
     double x = kChipPadding * m_scale;
-    TovanSymbols::paint(&painter, QRectF(x, (height() - icon) / 2, icon, icon), symbolName(m_citation), amberText());
+    TovanSymbols::paint(&painter, QRectF(x, (height() - icon) / 2, icon, icon), symbolName(m_citation), amberText(this));
     x += icon + kIconGap * m_scale;
     painter.setFont(font);
-    painter.setPen(amberText());
+    painter.setPen(amberText(this));
     painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, chipTitle(m_citation));
 }
 

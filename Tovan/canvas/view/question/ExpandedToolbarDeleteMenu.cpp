@@ -101,6 +101,7 @@ ExpandedToolbarDeletePopover::ExpandedToolbarDeletePopover(ExpandedToolbarDelete
     using namespace expandedToolbarDeleteMenuDetail;
     setObjectName(QStringLiteral("delete-options"));
     setAttribute(Qt::WA_NoMouseReplay);
+    setAttribute(Qt::WA_TranslucentBackground); // the rounded corners show what lies behind
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPopoverPadding, kPopoverPadding, kPopoverPadding, kPopoverPadding);
     column->setSpacing(kPopoverSpacing);
@@ -117,9 +118,10 @@ ExpandedToolbarDeletePopover::ExpandedToolbarDeletePopover(ExpandedToolbarDelete
 void ExpandedToolbarDeletePopover::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), questionView::role(SemanticColor::windowBackground, this));
-    painter.setPen(QPen(questionView::role(SemanticColor::separator, this), 1));
-    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = kit::continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8);
+    painter.fillPath(shape, questionView::role(SemanticColor::windowBackground, this));
+    painter.strokePath(shape, QPen(questionView::role(SemanticColor::separator, this), 1));
 }
 
 void ExpandedToolbarDeletePopover::hideEvent(QHideEvent* event)

@@ -199,7 +199,7 @@ void QuestionAnswerTabs::paintEvent(QPaintEvent*)
     QPainter painter(this);
     if (m_citationCount > 0) {
         painter.setFont(countFont());
-        painter.setPen(m_citationAccent);
+        painter.setPen(TovanPalette::readableAccent(m_citationAccent, questionView::schemeOf(this)));
         painter.drawText(QRectF(0, 0, width() - trailingPadding(), height()), Qt::AlignRight | Qt::AlignVCenter,
                          countText());
     }

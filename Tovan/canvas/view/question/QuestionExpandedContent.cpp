@@ -236,7 +236,7 @@ void QuestionExpandedContent::buildReading()
                 publishState();
                 buildReading();
             },
-            column);
+            column, m_zoom);
         stack->addWidget(m_editor);
     } else {
         auto* title = questionSection::plainLabel(q.questionText, questionView::font(22, FontWeight::medium, FontDesign::serif, m_zoom),

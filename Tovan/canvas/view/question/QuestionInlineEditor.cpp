@@ -11,27 +11,33 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace tovan {
 
 QuestionInlineEditor::QuestionInlineEditor(const QString& text, std::function<void(const QString&)> textChanged,
                                            std::function<void()> cancel, std::function<void(const QString&)> save,
-                                           QWidget* parent)
-    : QWidget(parent), m_cancelAction(std::move(cancel)), m_saveAction(std::move(save))
+                                           QWidget* parent, double zoom)
+    : QWidget(parent), m_cancelAction(std::move(cancel)), m_saveAction(std::move(save)),
+      m_zoom(std::isfinite(zoom) && zoom > 0 ? zoom : 1)
 {
+    const auto z = [this](double points) { return int(std::lround(points * m_zoom)); };
     setObjectName(QStringLiteral("questionEditor"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(7);
+    column->setSpacing(z(7));
     m_field = new QPlainTextEdit(this);
     m_field->setPlainText(text);
     m_field->setFrameShape(QFrame::NoFrame);
-    m_field->setFixedHeight(72);
-    m_field->setFont(TovanFonts::font(TextStyle::callout));
+    m_field->setFixedHeight(z(72));
+    QFont callout = TovanFonts::font(TextStyle::callout);
+    callout.setPixelSize(qMax(1, z(callout.pixelSize())));
+    m_field->setFont(callout);
     m_field->setTabChangesFocus(true);
     m_field->viewport()->setAutoFillBackground(false);
     m_field->setAutoFillBackground(false);
-    m_field->setContentsMargins(6, 6, 6, 6);
-    m_field->document()->setDocumentMargin(6);
+    m_field->setContentsMargins(z(6), z(6), z(6), z(6));
+    m_field->document()->setDocumentMargin(6 * m_zoom);
     QPalette p = m_field->palette();
     p.setColor(QPalette::Base, Qt::transparent);
     m_field->setPalette(p);
@@ -43,10 +49,17 @@ QuestionInlineEditor::QuestionInlineEditor(const QString& text, std::function<vo
     column->addWidget(m_field);
 
     auto* row = new QHBoxLayout;
-    row->setSpacing(8);
+    row->setSpacing(z(8));
     auto* cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     auto* saveButton = new QPushButton(QStringLiteral("Save"), this);
     saveButton->setDefault(true);
+    if (m_zoom != 1) {
+        for (QPushButton* button : {cancelButton, saveButton}) {
+            QFont f = button->font();
+            f.setPixelSize(qMax(1, z(f.pixelSize() > 0 ? f.pixelSize() : 13)));
+            button->setFont(f);
+        }
+    }
     applyPointingHandCursor(cancelButton);
     applyPointingHandCursor(saveButton);
     connect(cancelButton, &QPushButton::clicked, this, [this] {
@@ -90,7 +103,7 @@ void QuestionInlineEditor::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QColor fill = TovanPalette::withAlphaScaled(questionView::role(SemanticColor::secondaryLabel, this), 0.07);
-    painter.fillPath(kit::continuousRoundedRect(QRectF(m_field->geometry()), 7), fill);
+    painter.fillPath(kit::continuousRoundedRect(QRectF(m_field->geometry()), 7 * m_zoom), fill);
 }
 
 } // namespace tovan

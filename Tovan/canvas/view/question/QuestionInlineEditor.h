@@ -11,12 +11,13 @@ namespace tovan {
 
 // The inline question editor of both card forms: a multi-line field on a soft rounded fill, then
 // "Cancel" and "Save". Save hands the text on exactly as typed (the model trims it); Ctrl+Return
-// saves, Return alone starts a new line. Sizes are fixed.
+// saves, Return alone starts a new line. Sizes are fixed card points, drawn at `zoom`.
 class QuestionInlineEditor : public QWidget {
     Q_OBJECT
 public:
     QuestionInlineEditor(const QString& text, std::function<void(const QString&)> textChanged,
-                         std::function<void()> cancel, std::function<void(const QString&)> save, QWidget* parent = nullptr);
+                         std::function<void()> cancel, std::function<void(const QString&)> save, QWidget* parent = nullptr,
+                         double zoom = 1);
 
     QString text() const;
     QPlainTextEdit* field() const { return m_field; }
@@ -33,6 +34,7 @@ private:
     QPlainTextEdit* m_field;
     QAbstractButton* m_cancel;
     QAbstractButton* m_save;
+    double m_zoom;
     std::function<void()> m_cancelAction;
     std::function<void(const QString&)> m_saveAction;
 };

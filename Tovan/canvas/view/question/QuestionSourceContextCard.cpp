@@ -45,7 +45,8 @@ QuestionSourceContextCard::QuestionSourceContextCard(QString location, std::opti
 
 QColor QuestionSourceContextCard::tint() const
 {
-    return m_available ? m_accent : questionView::role(SemanticColor::secondaryLabel, this);
+    return m_available ? TovanPalette::readableAccent(m_accent, questionView::schemeOf(this))
+                       : questionView::role(SemanticColor::secondaryLabel, this);
 }
 
 QString QuestionSourceContextCard::shownQuote() const { return m_quote ? text::trimmed(*m_quote) : QString(); }
@@ -136,7 +137,7 @@ void QuestionSourceContextCard::paintEvent(QPaintEvent*)
     if (lines.isEmpty())
         return;
     painter.setFont(quoteFont());
-    painter.setPen(m_available ? TovanPalette::withAlphaScaled(m_accent, 0.85)
+    painter.setPen(m_available ? TovanPalette::withAlphaScaled(t, 0.85)
                                : questionView::role(SemanticColor::secondaryLabel, this));
     const double lineHeight = QFontMetricsF(quoteFont()).height();
     double y = top + header + kSpacing * s;

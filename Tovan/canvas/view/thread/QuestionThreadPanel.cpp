@@ -58,9 +58,8 @@ ThreadChildRow::ThreadChildRow(const CanvasQuestion& child, QuestionThreadPanel*
     row->setSpacing(9);
     const bool tangent = m_edge == CanvasEdgeType::tangent;
     auto* arrow = new QLabel(this);
-    arrow->setPixmap(TovanSymbols::pixmap(arrowSymbol(),
-                                          tangent ? questionThreadPanelDetail::tangentBrick()
-                                                  : questionThreadPanelDetail::followupBlue(),
+    const QColor arrowInk = tangent ? questionThreadPanelDetail::tangentBrick() : questionThreadPanelDetail::followupBlue();
+    arrow->setPixmap(TovanSymbols::pixmap(arrowSymbol(), TovanPalette::readableAccent(arrowInk, questionView::schemeOf(parent)),
                                           11));
     arrow->setContentsMargins(0, 2, 0, 0);
     row->addWidget(arrow, 0, Qt::AlignTop);
