@@ -50,6 +50,17 @@ class QuestionThreadPanelTest : public QObject {
         return v;
     }
 
+    // The question asked from an available source of that title.
+    static void askFromSource(tovan::QuestionThreadValues& v, const QString& title)
+    {
+        v.question.sourceId = tovan::test::uuidN(50);
+        tovan::CanvasSourceSummary source;
+        source.id = tovan::test::uuidN(50);
+        source.title = title;
+        source.available = true;
+        v.source = source;
+    }
+
 private slots:
     void badgeWords_data()
     {
@@ -116,12 +127,7 @@ private slots:
     {
         ThreadRig rig;
         tovan::QuestionThreadValues v = threadValues();
-        v.question.sourceId = tovan::test::uuidN(50);
-        tovan::CanvasSourceSummary source;
-        source.id = tovan::test::uuidN(50);
-        source.title = QStringLiteral("Biology");
-        source.available = true;
-        v.source = source;
+        askFromSource(v, QStringLiteral("Biology"));
         tovan::CanvasCitation c = tovan::test::citationN(1);
         c.pageNumber = 7;
         v.citations = {c};
@@ -258,12 +264,7 @@ private slots:
         tovan::QuestionThreadValues v = threadValues(CanvasAnswerStatus::error);
         v.question.questionText = QStringLiteral("<b>Why</b>?");
         v.error = QStringLiteral("<i>Provider</i> down");
-        v.question.sourceId = tovan::test::uuidN(50);
-        tovan::CanvasSourceSummary source;
-        source.id = tovan::test::uuidN(50);
-        source.title = QStringLiteral("<u>Optics</u>");
-        source.available = true;
-        v.source = source;
+        askFromSource(v, QStringLiteral("<u>Optics</u>"));
         tovan::CanvasQuestionGapContext gap;
         gap.principleTitle = QStringLiteral("<em>Gap</em>");
         v.gapContext = gap;
