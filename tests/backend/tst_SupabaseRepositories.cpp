@@ -11,6 +11,7 @@
 #include "platform/supabase/SupabaseError.h"
 
 #include <QTest>
+#include <QTimer>
 
 using namespace tovan;
 using namespace tovan::test;
@@ -201,6 +202,55 @@ private Q_SLOTS:
                                  FakeReply::json(406, jq("{'code':'PGRST116','message':'JSON object requested, multiple (or no) rows returned'}")));
         const auto outcome = runTask(rigs.experience().createNotebook(kNew, kSupabaseRepositoriesWorkspace, QStringLiteral("Cells")));
         QVERIFY2(outcome.errorAs<PostgrestError>(), qPrintable(outcome.describe()));
+    }
+
+    void aClientGoneMidRequestEndsTheCall_data()
+    {
+        QTest::addColumn<FakeReply>("rows");
+        FakeReply slow = FakeReply::json(200, "[]");
+        slow.delayMs = 60000;
+        FakeReply partial = FakeReply::eventStream({{"[" + workspaceRow("aaaaaaaa-0000-4000-8000-000000000001", "Old",
+                                                                        "2025-02-01T00:00:00+00:00"), 0}});
+        partial.header("Content-Type", "application/json").header("Content-Length", "100000");
+        partial.holdOpen = true;
+        QTest::newRow("waiting for the answer") << slow;
+        QTest::newRow("while the rows arrive") << partial;
+    }
+    void aClientGoneMidRequestEndsTheCall()
+    {
+        // The table client and its network manager go (the application closes) while a select is
+        // under way: the manager deletes the reply without finishing it, and the waiting call must
+        // still resume and end rather than stay suspended.
+        QFETCH(FakeReply, rows);
+        Rigs rigs;
+        QVERIFY(rigs.start());
+        rigs.tables.server.route("GET", "/rest/v1/workspaces", rows);
+        QObject::connect(&rigs.tables.server, &FakeHttpServer::requestReceived, &rigs.tables.server, [&rigs] {
+            if (rigs.tableRequests() == 1)
+                QTimer::singleShot(50, &rigs.tables.server, [&rigs] { rigs.tables.client.reset(); });
+        });
+        const auto outcome = runTask(rigs.workspaces().fetchWorkspaces());
+        QVERIFY2(outcome.done, "the call stayed suspended after its network manager went away");
+        QCOMPARE(rigs.tableRequests(), 1);
+        QVERIFY(!rigs.tables.client);
+        const auto transport = outcome.errorAs<TransportError>();
+        QVERIFY2(transport.has_value(), qPrintable(outcome.describe()));
+        QCOMPARE(transport->kind(), TransportError::Kind::cancelled);
+    }
+
+    void aClientGoneBeforeTheTableCallSendsNothing()
+    {
+        // Gone while the handshake with the backend runs: the table is never asked.
+        Rigs rigs;
+        FakeReply slowHandshake = FakeReply::json(200, capabilitiesJson());
+        slowHandshake.delayMs = 300;
+        QVERIFY(rigs.start(slowHandshake));
+        QObject::connect(&rigs.railway.server, &FakeHttpServer::requestReceived, &rigs.railway.server,
+                         [&rigs] { rigs.tables.client.reset(); });
+        const auto outcome = runTask(rigs.workspaces().fetchWorkspaces());
+        QVERIFY2(outcome.done, "the call stayed suspended after its client went away");
+        QVERIFY2(outcome.errorAs<TaskCancelledError>(), qPrintable(outcome.describe()));
+        QCOMPARE(rigs.tableRequests(), 0);
     }
 
     void projection_data()
