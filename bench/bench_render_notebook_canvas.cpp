@@ -7,7 +7,8 @@
 #include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/NotebookCanvasView.h"
 #include "canvas/view/card/CanvasNodeCard.h"
-#include "canvas/view/hub/NotebookCanvasRootBrowserButton.h"
+#include "canvas/view/toolbar/CanvasToolbar.h"
+#include "canvas/view/toolbar/CanvasToolbarButton.h"
 #include "foundation/Async.h"
 #include "foundation/UserDefaults.h"
 #include "ui-kit/TovanAnimationClock.h"
@@ -96,17 +97,28 @@ NotebookCanvasView* notebookScreen(QWidget* stage, PictureCanvasRepository::Repl
     return view;
 }
 
-// The overview framed as the toolbar's overview action frames it, with the root browser the toolbar
-// will carry.
+// What a picture does to the loaded overview.
+enum class Scene { overview, hoveredButton };
+
+NotebookCanvasView* notebookScreen(QWidget* stage, Scene scene)
+{
+    NotebookCanvasView* view = notebookScreen(stage, PictureCanvasRepository::Reply::notebook);
+    view->setProperty("toolbarScene", int(scene));
+    return view;
+}
+
+// The overview framed as the toolbar's "Go to notebook center" frames it, then the picture's scene.
 void showOverview(NotebookCanvasView* view)
 {
     QWidget* area = view->canvasArea();
     view->showNotebookOverview(false, QSizeF(area->size()));
-    auto* browser = new NotebookCanvasRootBrowserButton(area);
-    browser->setState(view->rootBrowserTitle(), view->rootBrowserEnabled());
-    browser->resize(browser->sizeHint());
-    browser->move(area->width() - browser->width() - 16, 12);
-    browser->show();
+    switch (Scene(view->property("toolbarScene").toInt())) {
+    case Scene::overview:
+        break;
+    case Scene::hoveredButton:
+        view->canvasToolbar()->autoArrangeButton()->setHovered(true);
+        break;
+    }
 }
 
 QList<Picture> pictures()
@@ -118,6 +130,9 @@ QList<Picture> pictures()
          [](QWidget* stage, ColorScheme) { notebookScreen(stage, PictureCanvasRepository::Reply::failure); }},
         {QStringLiteral("notebook-overview"), QSize(1200, 760),
          [](QWidget* stage, ColorScheme) { notebookScreen(stage, PictureCanvasRepository::Reply::notebook); }},
+        // The toolbar with the pointer over "Auto-arrange all nodes".
+        {QStringLiteral("notebook-toolbar-hover"), QSize(1200, 760),
+         [](QWidget* stage, ColorScheme) { notebookScreen(stage, Scene::hoveredButton); }},
         // A card opened by a click once the notebook has loaded: its content over the canvas, the
         // composer below it.
         {QStringLiteral("notebook-opened-card"), QSize(1200, 800),

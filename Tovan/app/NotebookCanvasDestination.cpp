@@ -48,12 +48,17 @@ NotebookCanvasView* notebookCanvasDestination(const NotebookCanvasArguments& arg
     setup.onReady = actions.onReady;
     setup.openNotebookQuestion = actions.openNotebookQuestion;
     setup.appearanceRawValue = appearance::storedRawValue(defaults);
+    // The toolbar's switch writes the one setting the window follows.
+    setup.storeAppearance = [](const QString& rawValue) { TovanAppearanceSetting::shared().setRawValue(rawValue); };
     setup.modeRailPlacementRaw = storedScreenSettings::modeRailPlacementRaw(defaults);
     setup.clock = services.clock;
     setup.defaults = &defaults;
     setup.detachedSource = services.detachedSource;
     setup.sourceReaders = &CanvasSourceReaders::shared();
-    return new NotebookCanvasView(std::move(setup), parent);
+    auto* view = new NotebookCanvasView(std::move(setup), parent);
+    QObject::connect(&TovanAppearanceSetting::shared(), &TovanAppearanceSetting::changed, view,
+                     [view] { view->setAppearanceRawValue(TovanAppearanceSetting::shared().rawValue()); });
+    return view;
 }
 
 } // namespace tovan

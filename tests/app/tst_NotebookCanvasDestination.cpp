@@ -4,6 +4,7 @@
 
 #include "app/DestinationArguments.h"
 #include "app/NotebookCanvasDestination.h"
+#include "app/TovanAppearance.h"
 #include "app/WorkspaceListModel.h"
 #include "app/WorkspaceListView.h"
 #include "backend/RailwayClientError.h"
@@ -194,6 +195,25 @@ private Q_SLOTS:
         view.navigator()->navigate(D::Question{wA, notebook, question});
         QCOMPARE(rig.canvas()->appearanceRawValue(), QStringLiteral("dark"));
         QCOMPARE(rig.canvas()->modeRailPlacementRaw(), QStringLiteral("bottomRight"));
+    }
+
+    // The toolbar's switch writes the window's setting, and a change made elsewhere reaches it.
+    void theAppearanceSwitchWritesTheWindowsSetting()
+    {
+        using namespace notebookcanvasdestinationtest;
+        UserDefaults::standard().remove(appearance::kDefaultsKey);
+        CanvasRig rig;
+        auto& view = rig.show();
+        QTRY_COMPARE(view.content(), WorkspaceListView::Content::loaded);
+        view.navigator()->navigate(D::NotebookCanvas{wA, notebook});
+        NotebookCanvasView* canvas = rig.canvas();
+        QVERIFY(canvas);
+        canvas->toggleAppearance();
+        QCOMPARE(TovanAppearanceSetting::shared().rawValue(), QStringLiteral("dark"));
+        QCOMPARE(canvas->appearanceRawValue(), QStringLiteral("dark"));
+        TovanAppearanceSetting::shared().setRawValue(QStringLiteral("system"));
+        QCOMPARE(canvas->appearanceRawValue(), QStringLiteral("system"));
+        UserDefaults::standard().remove(appearance::kDefaultsKey);
     }
 };
 

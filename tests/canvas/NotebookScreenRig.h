@@ -56,6 +56,11 @@ struct NotebookScreenRig {
     QUuid notebookID = notebookUuid();
     QPointer<NotebookCanvasView> view;
     QString placementRaw = QStringLiteral("topLeft");
+    // The router's side: the history and the stored appearance.
+    bool canGoBack = false;
+    QStringList navigations;
+    QString appearanceRaw = QStringLiteral("system");
+    QStringList storedAppearances;
 
     ~NotebookScreenRig()
     {
@@ -82,6 +87,11 @@ struct NotebookScreenRig {
         setup.detachedSource = controller;
         setup.sourceRepository = sources;
         setup.modeRailPlacementRaw = placementRaw;
+        setup.canGoBack = canGoBack;
+        setup.goBack = [this] { navigations.append(QStringLiteral("back")); };
+        setup.showHome = [this] { navigations.append(QStringLiteral("home")); };
+        setup.appearanceRawValue = appearanceRaw;
+        setup.storeAppearance = [this](const QString& raw) { storedAppearances.append(raw); };
         view = new NotebookCanvasView(std::move(setup));
         view->resize(1000, 700);
         view->show();

@@ -117,7 +117,7 @@ NotebookCanvasView::NotebookCanvasView(Setup setup, QWidget* parent)
       m_signOut(std::move(setup.signOut)), m_showHome(std::move(setup.showHome)), m_canGoBack(setup.canGoBack),
       m_canGoForward(setup.canGoForward), m_goBack(std::move(setup.goBack)), m_goForward(std::move(setup.goForward)),
       m_onReady(std::move(setup.onReady)), m_openNotebookQuestion(std::move(setup.openNotebookQuestion)),
-      m_appearanceRawValue(std::move(setup.appearanceRawValue)),
+      m_appearanceRawValue(std::move(setup.appearanceRawValue)), m_storeAppearance(std::move(setup.storeAppearance)),
       m_modeRailPlacementRaw(std::move(setup.modeRailPlacementRaw)),
       m_clock(setup.clock ? *setup.clock : ContinuousClock::system()),
       m_defaults(setup.defaults ? *setup.defaults : UserDefaults::standard()),
@@ -158,6 +158,8 @@ NotebookCanvasView::NotebookCanvasView(Setup setup, QWidget* parent)
 
 NotebookCanvasView::~NotebookCanvasView()
 {
+    // Widgets going below move the focus; the shortcuts they would refresh go with them.
+    disconnect(m_followFocus);
     stopBackgroundWork();
     delete m_switcherHost;
     m_switcherHost = nullptr;
@@ -210,6 +212,7 @@ void NotebookCanvasView::buildPages()
         placeComposer();
     });
     m_composer = new NotebookCanvasComposer(*m_composerState, m_clock, m_loadedPage);
+    buildToolbar();
     buildWorkspace();
     m_stack->addWidget(m_loadedPage);
 

@@ -34,6 +34,7 @@ class CanvasInsightsPanel;
 class CanvasMagneticSwitcherPanelHost;
 class CanvasPaneSplit;
 class CanvasSourceReaderFactory;
+class CanvasToolbar;
 class CanvasThreadPane;
 class ContentUnavailableView;
 class ContinuousClock;
@@ -78,6 +79,10 @@ public:
         std::function<void()> onReady;
         std::function<void(const QUuid& notebookID, const QUuid& questionID)> openNotebookQuestion;
         QString appearanceRawValue = QStringLiteral("system");
+        // Stores a new appearance for the whole application (under "tovan.appearance"); none: the
+        // screen only shows the new value. The builder tells the screen of later changes through
+        // setAppearanceRawValue.
+        std::function<void(const QString& rawValue)> storeAppearance;
         QString modeRailPlacementRaw = QStringLiteral("topLeft");
         // The clock of the timers and the store of the presentation; the process's when empty.
         ContinuousClock* clock = nullptr;
@@ -179,6 +184,31 @@ public:
     QString rootBrowserTitle() const;
     bool rootBrowserEnabled() const;
 
+    // --- the canvas toolbar and its shortcuts (NotebookCanvasViewToolbar.cpp)
+    CanvasToolbar* canvasToolbar() const { return m_toolbar; }
+    // The tool group's nine items, left to right (the divider is the sixth).
+    QList<QWidget*> toolbarButtons() const;
+    // "Search canvas" (Ctrl+F), "Center canvas" (F), "Reset canvas" (0), "Zoom in" (+) and
+    // "Zoom out" (-). The four plain keys act only while no text field has the keyboard focus.
+    const QList<QAction*>& canvasKeyboardShortcuts() const { return m_canvasShortcuts; }
+    // The canvas area's size as the layer measured it.
+    QSizeF canvasViewportSize() const { return m_layerState->viewportSize(); }
+    // Zooms about the canvas's centre, at once.
+    void zoomCanvas(double factor, QSizeF viewportSize);
+    // The search button: opens the panel and focuses its field, or closes it and clears the text.
+    void toggleCanvasSearch();
+    // The shortcut: opens the panel without animation (an open one stays) and focuses the field.
+    void openCanvasSearch();
+    bool searchFocused() const { return m_layerState->searchFocused(); }
+    // Flips the stored appearance between dark and light.
+    void toggleAppearance();
+    // Re-spaces the canvas in a task of its own; an expanded card closes once it succeeded.
+    void autoArrangeCanvas();
+    // The Back chip: back through the history, or home without a previous place.
+    void goBackOrHome();
+    // The appearance the application now stores (after any change, whoever made it).
+    void setAppearanceRawValue(const QString& rawValue);
+
     // --- the mind-map overlay's two ways back
     // Back to the canvas: hides the mind map and the learning record, closes the companion source.
     void mindMapHome();
@@ -268,6 +298,7 @@ Q_SIGNALS:
     void browsedRootIDChanged();
     void collapsedBranchIDsChanged();
     void sourceUploadPresentedChanged();
+    void appearanceRawValueChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -310,6 +341,13 @@ private:
     void followSourceNavigation();
     void bindDetachedSource();
     void releaseDetachedSource();
+    // The toolbar (its own file).
+    void buildToolbar();
+    void refreshToolbar();
+    void refreshRootBrowser();
+    void placeToolbar();
+    void refreshPlainKeyShortcuts();
+    static QCoro::Task<void> runAutoArrange(QPointer<NotebookCanvasView> self);
 
     static QCoro::Task<void> runInitialLoad(QPointer<NotebookCanvasView> self);
     static QCoro::Task<void> runRetry(QPointer<NotebookCanvasView> self);
@@ -338,6 +376,7 @@ private:
     std::function<void()> m_onReady;
     std::function<void(const QUuid&, const QUuid&)> m_openNotebookQuestion;
     QString m_appearanceRawValue;
+    std::function<void(const QString&)> m_storeAppearance;
     QString m_modeRailPlacementRaw;
     ContinuousClock& m_clock;
     UserDefaults& m_defaults;
@@ -392,6 +431,12 @@ private:
     CanvasMagneticSwitcherPanelHost* m_switcherHost = nullptr;
     QList<QAction*> m_workspaceModeCommands;
     DetachedSourceWindowHost* m_detachedHost = nullptr;
+    CanvasToolbar* m_toolbar = nullptr;
+    QList<QAction*> m_canvasShortcuts;
+    // The keys without modifiers, which a focused text field keeps; they follow the focus until
+    // the screen starts going.
+    QList<QAction*> m_plainKeyShortcuts;
+    QMetaObject::Connection m_followFocus;
 };
 
 } // namespace tovan

@@ -119,6 +119,7 @@ void NotebookCanvasView::placeWorkspace()
     const QRect area(QPoint(0, 0), m_loadedPage->size());
     m_canvasArea->setGeometry(area);
     m_layer->setGeometry(QRect(QPoint(0, 0), area.size()));
+    placeToolbar();
     m_learningSplit->setGeometry(area);
     m_sourceSplit->setGeometry(area);
     if (m_composer->parentWidget() == m_loadedPage) {
