@@ -2,6 +2,7 @@
 
 #include "backend/RailwayClientError.h"
 #include "foundation/Json.h"
+#include "foundation/JsonFlatObject.h"
 
 #include <cstring>
 
@@ -41,8 +42,8 @@ template <size_t N> bool streamLineStartsWith(QByteArrayView line, const char (&
     return line.size() >= qsizetype(N - 1) && std::memcmp(line.data(), prefix, N - 1) == 0;
 }
 
-// One event name (UTF-8) and one data payload.
-std::optional<CanvasStreamEvent> decodeEvent(QByteArrayView name, QByteArrayView data)
+// One event name (UTF-8) and one data payload, read through a document.
+std::optional<CanvasStreamEvent> decodeEventThroughDocument(QByteArrayView name, QByteArrayView data)
 {
     const JsonValueRef root = JsonValueRef::parse(data);
     if (!root.isObject())
@@ -62,6 +63,40 @@ std::optional<CanvasStreamEvent> decodeEvent(QByteArrayView name, QByteArrayView
     return CanvasStreamEvent::decodePayloadUtf8(name, root);
 }
 
+// A delta payload read without a document, given only when it is a flat object that the document
+// reader takes as it is and every check passes (schema 1, this contract, a UUID, a text); then the
+// document gives the same delta. Anything else, every refusal included, is left to the document.
+std::optional<CanvasStreamEvent::Delta> quickDelta(QByteArrayView data)
+{
+    JsonFlatObject object;
+    if (!object.read(data))
+        return std::nullopt;
+    const JsonFlatObject::Member* const schema = object.find("schemaVersion");
+    const JsonFlatObject::Member* const contract = object.find("contractVersion");
+    const JsonFlatObject::Member* const id = object.find("questionId");
+    const JsonFlatObject::Member* const text = object.find("text");
+    if (!schema || schema->type != 'l' || schema->raw != "1")
+        return std::nullopt;
+    if (!contract || contract->type != '"' || contract->escaped
+        || contract->raw != RailwayStreamDecoder::contractVersion)
+        return std::nullopt;
+    if (!id || id->type != '"' || id->escaped || !text || text->type != '"')
+        return std::nullopt;
+    const std::optional<QUuid> questionID = json::uuidFromUtf8(QByteArrayView(id->raw.data(), qsizetype(id->raw.size())));
+    if (!questionID)
+        return std::nullopt;
+    return CanvasStreamEvent::Delta{*questionID, JsonFlatObject::text(*text)};
+}
+
+std::optional<CanvasStreamEvent> decodeEvent(QByteArrayView name, QByteArrayView data)
+{
+    if (std::string_view(name.data(), size_t(name.size())) == CanvasStreamEvent::deltaEventName) {
+        if (std::optional<CanvasStreamEvent::Delta> delta = quickDelta(data))
+            return CanvasStreamEvent{std::move(*delta)};
+    }
+    return decodeEventThroughDocument(name, data);
+}
+
 } // namespace
 
 std::optional<CanvasStreamEvent> RailwayStreamDecoder::handleLine(QByteArrayView line)
@@ -69,28 +104,40 @@ std::optional<CanvasStreamEvent> RailwayStreamDecoder::handleLine(QByteArrayView
     if (streamLineStartsWith(line, "event:")) {
         QByteArray storage;
         const QByteArrayView name = trimmedField(line.sliced(6), storage);
-        m_eventName.resize(name.size()); // keeps its capacity: names are copied, not allocated, per event
-        if (!name.isEmpty())
-            std::memcpy(m_eventName.data(), name.data(), size_t(name.size()));
+        // Keeps its capacity: names are copied, not allocated, per event.
+        if (name.isEmpty())
+            m_eventName.clear();
+        else
+            m_eventName.assign(name.data(), size_t(name.size()));
         return std::nullopt;
     }
     if (streamLineStartsWith(line, "data:")) {
         // The name applies to this data line only, whatever its decoding gives.
         struct ForgetName {
-            QByteArray& name;
-            ~ForgetName() { name.resize(0); }
+            std::string& name;
+            ~ForgetName() { name.clear(); }
         } forget{m_eventName};
         QByteArray storage;
-        return decodeEvent(m_eventName, trimmedField(line.sliced(5), storage));
+        return decodeEvent(QByteArrayView(m_eventName.data(), qsizetype(m_eventName.size())),
+                           trimmedField(line.sliced(5), storage));
     }
     return std::nullopt; // blank, comment, id, retry and anything else; the name stays
 }
 
-QString RailwayStreamDecoder::currentEventName() const { return QString::fromUtf8(m_eventName); }
+QString RailwayStreamDecoder::currentEventName() const
+{
+    return QString::fromUtf8(m_eventName.data(), qsizetype(m_eventName.size()));
+}
 
 std::optional<CanvasStreamEvent> RailwayStreamDecoder::decodeStreamEvent(const QString& name, const QByteArray& data)
 {
     return decodeEvent(name.toUtf8(), data);
+}
+
+std::optional<CanvasStreamEvent> RailwayStreamDecoder::decodeStreamEventThroughDocument(const QString& name,
+                                                                                        const QByteArray& data)
+{
+    return decodeEventThroughDocument(name.toUtf8(), data);
 }
 
 } // namespace tovan

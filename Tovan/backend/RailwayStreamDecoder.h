@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 
 namespace tovan {
 
@@ -25,9 +26,13 @@ public:
     // required); "canvas.answer.failed" is thrown as RailwayClientError::server. Other names give
     // no event.
     static std::optional<CanvasStreamEvent> decodeStreamEvent(const QString& name, const QByteArray& data);
+    // The same through the document reader alone. decodeStreamEvent reads the common delta payload
+    // without a document first and must give exactly what this gives, errors included (the stream
+    // fuzz target and the reader's tests hold the two side by side).
+    static std::optional<CanvasStreamEvent> decodeStreamEventThroughDocument(const QString& name, const QByteArray& data);
 
 private:
-    QByteArray m_eventName; // UTF-8, compared as bytes
+    std::string m_eventName; // UTF-8, compared as bytes
 };
 
 } // namespace tovan

@@ -531,25 +531,10 @@ bool JsonValueRef::boolean() const
 
 QUuid JsonValueRef::uuid() const
 {
-    // What uuid::parse takes, read straight from the bytes: exactly 8-4-4-4-12 hex digits.
-    const QByteArrayView s = utf8();
-    // Where each of the 16 bytes starts in the text.
-    static constexpr std::array<quint8, 16> starts{0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
-    uchar bytes[16];
-    bool valid = s.size() == 36 && s[8] == '-' && s[13] == '-' && s[18] == '-' && s[23] == '-';
-    if (valid) {
-        int digits = 0; // negative once any character is not a hex digit
-        for (size_t i = 0; i < 16; ++i) {
-            const int high = hexValue(s[starts[i]]);
-            const int low = hexValue(s[starts[i] + 1]);
-            digits |= high | low;
-            bytes[i] = uchar(((high & 0xF) << 4) | (low & 0xF));
-        }
-        valid = digits >= 0;
-    }
-    if (!valid)
+    const std::optional<QUuid> id = json::uuidFromUtf8(utf8());
+    if (!id)
         throwCorrupted(QStringLiteral("Attempted to decode a UUID from invalid UUID text."));
-    return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char*>(bytes), 16));
+    return *id;
 }
 
 QDateTime JsonValueRef::date() const
@@ -791,6 +776,26 @@ void writeString(QByteArray& out, const QString& s)
         }
     }
     out.append('"');
+}
+
+std::optional<QUuid> uuidFromUtf8(QByteArrayView s)
+{
+    // What uuid::parse takes, read straight from the bytes: exactly 8-4-4-4-12 hex digits.
+    if (s.size() != 36 || s[8] != '-' || s[13] != '-' || s[18] != '-' || s[23] != '-')
+        return std::nullopt;
+    // Where each of the 16 bytes starts in the text.
+    static constexpr std::array<quint8, 16> starts{0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
+    uchar bytes[16];
+    int all = 0; // negative once any character is not a hex digit (hexValue gives -1)
+#pragma GCC unroll 16
+    for (size_t i = 0; i < 16; ++i) {
+        const int byte = hexValue(s[starts[i]]) * 16 | hexValue(s[starts[i] + 1]);
+        all |= byte;
+        bytes[i] = uchar(byte);
+    }
+    if (all < 0)
+        return std::nullopt;
+    return QUuid::fromRfc4122(QByteArrayView(reinterpret_cast<const char*>(bytes), 16));
 }
 
 } // namespace json

@@ -197,6 +197,8 @@ QByteArray encode(const QJsonArray& array);
 void requireFinite(const QJsonValue& value, const QString& path = {});
 // Appends one JSON string literal (quoted, escaped) to out.
 void writeString(QByteArray& out, const QString& s);
+// The UUID that JsonValueRef::uuid() reads from these UTF-8 bytes (exactly 8-4-4-4-12 hex), or none.
+std::optional<QUuid> uuidFromUtf8(QByteArrayView text);
 } // namespace json
 
 } // namespace tovan

@@ -57,6 +57,24 @@ QString decodeLines(const QByteArrayList& lines)
     return out.join(u' ');
 }
 
+// One payload decoded under the delta name: the event, or what was thrown, with every detail.
+template <typename Decode> QString streamReaderOutcome(Decode&& decode)
+{
+    try {
+        const std::optional<CanvasStreamEvent> event = decode();
+        if (!event)
+            return QStringLiteral("no event");
+        const auto* delta = event->as<CanvasStreamEvent::Delta>();
+        return delta ? QStringLiteral("delta(%1|%2)").arg(delta->questionID.toString(QUuid::WithoutBraces), delta->text)
+                     : describeEvent(*event);
+    } catch (const RailwayClientError& e) {
+        return RailwayClientError::caseName(e.errorCase());
+    } catch (const DecodingError& e) {
+        const char* const kinds[] = {"dataCorrupted", "keyNotFound", "valueNotFound", "typeMismatch"};
+        return QStringLiteral("decodingError:%1:%2: %3").arg(QLatin1String(kinds[int(e.kind())]), e.keyPath(), e.description());
+    }
+}
+
 } // namespace
 
 class RailwayStreamReaderTest : public QObject {
@@ -241,6 +259,103 @@ private Q_SLOTS:
         QFETCH(QByteArrayList, lines);
         QFETCH(QString, expected);
         QCOMPARE(decodeLines(lines), expected);
+    }
+
+    // The delta payload is read without a document where it can be; it must give exactly what the
+    // document gives, refusals and their key paths included.
+    void quickDeltaGivesWhatTheDocumentGives_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<QString>("expected"); // the outcome, or the start of an error's
+        const QByteArray header = "\"schemaVersion\":1,\"contractVersion\":\"claim-citations-v1\"";
+        const QByteArray id = QByteArray("\"questionId\":\"") + questionId + "\"";
+        const auto withText = [&](const QByteArray& members) { return "{" + header + "," + id + "," + members + "}"; };
+        const auto withHeader = [&](const QByteArray& schema, const QByteArray& contract) {
+            return "{\"schemaVersion\":" + schema + ",\"contractVersion\":" + contract + "," + id + ",\"text\":\"x\"}";
+        };
+        const QString lowerId = QString::fromLatin1(questionId).toLower();
+        const auto delta = [&](const QString& text) { return QStringLiteral("delta(%1|%2)").arg(lowerId, text); };
+
+        QTest::newRow("compact") << withText("\"text\":\"Hello\"") << delta("Hello");
+        QTest::newRow("spaced as Python writes it")
+            << QByteArray("{\"schemaVersion\": 1, \"contractVersion\": \"claim-citations-v1\", \"questionId\": \"") + questionId
+                   + "\", \"text\": \" the cell\"}"
+            << delta(" the cell");
+        QTest::newRow("white space of every kind between tokens")
+            << QByteArray(" \t{ \"schemaVersion\"\t:\r\n1 ,\"contractVersion\" : \"claim-citations-v1\" , \"questionId\":\"")
+                   + questionId + "\" ,\"text\":\"x\" } \n"
+            << delta("x");
+        QTest::newRow("every escape")
+            << withText("\"text\":\"a\\\"b\\\\c\\/d\\b\\f\\n\\r\\t\\u0041\\u00e9\\u2019\"")
+            << delta(QString::fromUtf8("a\"b\\c/d\b\f\n\r\tA\xc3\xa9\xe2\x80\x99"));
+        QTest::newRow("escaped NUL") << withText("\"text\":\"a\\u0000b\"") << delta(QStringLiteral("a") + QChar(0) + u'b');
+        QTest::newRow("surrogate pair, either case")
+            << withText("\"text\":\"\\ud83d\\ude00\\uD83D\\uDE00\"") << delta(QString::fromUtf8("\xf0\x9f\x98\x80\xf0\x9f\x98\x80"));
+        QTest::newRow("non-ASCII text") << withText("\"text\":\"\xc3\xa9lan \xe6\x9b\xb4\xe5\xa4\x9a\"")
+                                        << delta(QString::fromUtf8("\xc3\xa9lan \xe6\x9b\xb4\xe5\xa4\x9a"));
+        QTest::newRow("long text, an escape and a character near its end")
+            << withText("\"text\":\"" + QByteArray("0123456789abcdef").repeated(8) + "\\n\xc3\xa9\"")
+            << delta(QString::fromLatin1(QByteArray("0123456789abcdef").repeated(8)) + QString::fromUtf8("\n\xc3\xa9"));
+        QTest::newRow("repeated keys read their last value")
+            << withText("\"text\":\"first\",\"questionId\":\"00000000-0000-0000-0000-000000000000\",\"text\":\"last\"")
+            << QStringLiteral("delta(00000000-0000-0000-0000-000000000000|last)");
+        QTest::newRow("last of a repeated key is the wrong type")
+            << withText("\"text\":\"first\",\"text\":7") << QStringLiteral("decodingError:typeMismatch:text:");
+        QTest::newRow("other members of every plain kind")
+            << withText("\"id\":\"x\",\"seq\":-0,\"final\":false,\"more\":true,\"none\":null,\"text\":\"x\"") << delta("x");
+        QTest::newRow("more members than read quickly")
+            << withText("\"a\":1,\"b\":2,\"c\":3,\"d\":4,\"e\":5,\"text\":\"x\"") << delta("x");
+        QTest::newRow("a nested member") << withText("\"meta\":{\"a\":[1.5]},\"text\":\"x\"") << delta("x");
+        QTest::newRow("an integer beyond 64 bits among them")
+            << withText("\"n\":12345678901234567890123,\"text\":\"x\"") << delta("x");
+        QTest::newRow("an escaped key") << withText("\"te\\u0078t\":\"x\"") << delta("x");
+        QTest::newRow("a non-ASCII key") << withText("\"cl\xc3\xa9\":\"v\",\"text\":\"x\"") << delta("x");
+        QTest::newRow("schema written 1.0") << withHeader("1.0", "\"claim-citations-v1\"") << delta("x");
+        QTest::newRow("schema written 1e0") << withHeader("1e0", "\"claim-citations-v1\"") << delta("x");
+        QTest::newRow("schema as a string")
+            << withHeader("\"1\"", "\"claim-citations-v1\"") << QStringLiteral("decodingError:typeMismatch:schemaVersion:");
+        QTest::newRow("schema with a leading zero")
+            << withHeader("01", "\"claim-citations-v1\"") << QStringLiteral("decodingError:dataCorrupted::");
+        QTest::newRow("schema 2") << withHeader("2", "\"claim-citations-v1\"") << QStringLiteral("unsupportedQuestionAnswerContract");
+        QTest::newRow("schema null") << withHeader("null", "\"claim-citations-v1\"")
+                                     << QStringLiteral("unsupportedQuestionAnswerContract");
+        QTest::newRow("contract with an escape") << withHeader("1", "\"claim-citations-v\\u0031\"") << delta("x");
+        QTest::newRow("contract as a number")
+            << withHeader("1", "1") << QStringLiteral("decodingError:typeMismatch:contractVersion:");
+        QTest::newRow("id in lower case")
+            << "{" + header + ",\"questionId\":\"" + QByteArray(questionId).toLower() + "\",\"text\":\"x\"}" << delta("x");
+        QTest::newRow("id with an escape")
+            << "{" + header + ",\"questionId\":\"\\u0036" + QByteArray(questionId).mid(1) + "\",\"text\":\"x\"}" << delta("x");
+        QTest::newRow("id in braces") << "{" + header + ",\"questionId\":\"{" + questionId + "}\",\"text\":\"x\"}"
+                                      << QStringLiteral("decodingError:dataCorrupted:questionId:");
+        QTest::newRow("text a number") << withText("\"text\":5") << QStringLiteral("decodingError:typeMismatch:text:");
+        QTest::newRow("text null") << withText("\"text\":null") << QStringLiteral("decodingError:valueNotFound:text:");
+        QTest::newRow("text missing") << "{" + header + "," + id + "}" << QStringLiteral("decodingError:keyNotFound:text:");
+        QTest::newRow("lone high surrogate") << withText("\"text\":\"\\ud83d x\"") << QStringLiteral("decodingError:dataCorrupted::");
+        QTest::newRow("lone low surrogate") << withText("\"text\":\"\\ude00\"") << QStringLiteral("decodingError:dataCorrupted::");
+        QTest::newRow("high surrogate then another escape")
+            << withText("\"text\":\"\\ud83d\\u0041\"") << QStringLiteral("decodingError:dataCorrupted::");
+        QTest::newRow("invalid UTF-8") << withText("\"text\":\"a\xff\"") << QStringLiteral("decodingError:dataCorrupted::");
+        QTest::newRow("encoded surrogate") << withText("\"text\":\"\xed\xa0\x80\"") << QStringLiteral("decodingError:dataCorrupted::");
+        QTest::newRow("unescaped tab in the text") << withText("\"text\":\"a\tb\"") << delta("a\tb");
+        QTest::newRow("trailing comma") << withText("\"text\":\"x\",") << QStringLiteral("decodingError:dataCorrupted::");
+        QTest::newRow("two values") << withText("\"text\":\"x\"") + " {}" << QStringLiteral("decodingError:dataCorrupted::");
+        QTest::newRow("byte order mark") << "\xef\xbb\xbf" + withText("\"text\":\"x\"") << QStringLiteral("decodingError:dataCorrupted::");
+        QTest::newRow("cut short") << withText("\"text\":\"x\"").chopped(2) << QStringLiteral("decodingError:dataCorrupted::");
+    }
+    void quickDeltaGivesWhatTheDocumentGives()
+    {
+        QFETCH(QByteArray, payload);
+        QFETCH(QString, expected);
+        const QString name = QString::fromLatin1(CanvasStreamEvent::deltaEventName);
+        const QString quick = streamReaderOutcome([&] { return RailwayStreamDecoder::decodeStreamEvent(name, payload); });
+        const QString document =
+            streamReaderOutcome([&] { return RailwayStreamDecoder::decodeStreamEventThroughDocument(name, payload); });
+        QCOMPARE(quick, document);
+        if (expected.startsWith(u"delta("))
+            QCOMPARE(quick, expected);
+        else
+            QVERIFY2(quick.startsWith(expected), qPrintable(quick));
     }
 
     void eventsCarryTheirPayload()
