@@ -13,6 +13,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -78,18 +79,38 @@ QList<CanvasQuestion> makeQuestions(Shape shape, int n, quint32 seed)
     return out;
 }
 
-// Median of a few runs, in milliseconds; fewer runs for the big sizes.
-double medianMs(int runs, const std::function<void()>& work)
+struct Timing {
+    double wallMs = 0;
+    double cpuMs = 0; // this thread's processor time: on the loaded shared machine wall time swings
+};
+
+double threadCpuMs()
 {
-    std::vector<double> times;
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
+// Medians of a few runs, in milliseconds; fewer runs for the big sizes.
+Timing median(int runs, const std::function<void()>& work)
+{
+    std::vector<double> walls, cpus;
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer t;
+        const double cpu = threadCpuMs();
         t.start();
         work();
-        times.push_back(double(t.nsecsElapsed()) / 1e6);
+        walls.push_back(double(t.nsecsElapsed()) / 1e6);
+        cpus.push_back(threadCpuMs() - cpu);
     }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    std::sort(walls.begin(), walls.end());
+    std::sort(cpus.begin(), cpus.end());
+    return {walls[walls.size() / 2], cpus[cpus.size() / 2]};
+}
+
+double medianMs(int runs, const std::function<void()>& work)
+{
+    return median(runs, work).wallMs;
 }
 
 QByteArray snapshotBytes(int questionCount)
@@ -134,17 +155,36 @@ double freshMemoryMsPerMB()
 
 } // namespace
 
+// Arguments: `arrange` times only `arrange` (with its processor time), for profiling; a number
+// gives the largest size.
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    bool arrangeOnly = false;
+    int largest = 1000000;
+    for (const QString& arg : app.arguments().mid(1)) {
+        if (arg == QLatin1String("arrange"))
+            arrangeOnly = true;
+        else if (arg.toInt() > 0)
+            largest = arg.toInt();
+    }
     std::printf("fresh memory: %.2f ms per MB\n\n", freshMemoryMsPerMB());
-    std::printf("%-26s %7s %10s %10s %10s %10s %10s %10s\n", "shape", "n", "arrange", "parentMap", "children",
-                "dependents", "ancestors", "subtree");
+    std::printf("%-26s %7s %10s %10s %10s %10s %10s %10s %10s\n", "shape", "n", "arrange", "(cpu)", "parentMap",
+                "children", "dependents", "ancestors", "subtree");
     for (const Shape shape : {Shape::chain, Shape::star, Shape::roots, Shape::randomForest}) {
         for (const int n : {100, 1000, 10000, 100000, 1000000}) {
+            if (n > largest)
+                break;
             const auto questions = makeQuestions(shape, n, 1);
-            const int runs = n >= 1000000 ? 1 : n >= 100000 ? 3 : n >= 10000 ? 5 : 21;
+            const int runs = n >= 1000000 ? (arrangeOnly ? 5 : 1) : n >= 100000 ? 3 : n >= 10000 ? 5 : 21;
             const auto arrangement = L::arrange(questions);
+            std::size_t sink = 0;
+            const Timing arrange = median(runs, [&] { sink += L::arrange(questions).nodes.size(); });
+            if (arrangeOnly) {
+                std::printf("%-26s %7d %8.2fms %8.2fms%s\n", shapeName(shape), n, arrange.wallMs, arrange.cpuMs,
+                            sink ? "" : " ");
+                continue;
+            }
             const QUuid root = arrangement.roots.first();
             // The deepest-placed question: the one farthest out.
             QUuid far = root;
@@ -155,17 +195,18 @@ int main(int argc, char** argv)
                     far = it.key();
                 }
             const QSet<QUuid> rootSet(arrangement.roots.begin(), arrangement.roots.end());
-            std::size_t sink = 0;
-            const double arrange = medianMs(runs, [&] { sink += L::arrange(questions).nodes.size(); });
             const double parents = medianMs(runs, [&] { sink += L::parentMap(questions).size(); });
             const double children = medianMs(runs, [&] { sink += L::childPositions(root, questions).size(); });
             const double dependents = medianMs(runs, [&] { sink += L::descendantIDs(root, questions).size(); });
             const double ancestors = medianMs(runs, [&] { sink += L::ancestorPath(far, questions).size(); });
             const double subtree = medianMs(runs, [&] { sink += L::subtreeIDs(questions, rootSet).size(); });
-            std::printf("%-26s %7d %8.2fms %8.2fms %8.2fms %8.2fms %8.2fms %8.2fms%s\n", shapeName(shape), n, arrange,
-                        parents, children, dependents, ancestors, subtree, sink ? "" : " ");
+            std::printf("%-26s %7d %8.2fms %8.2fms %8.2fms %8.2fms %8.2fms %8.2fms %8.2fms%s\n", shapeName(shape), n,
+                        arrange.wallMs, arrange.cpuMs, parents, children, dependents, ancestors, subtree,
+                        sink ? "" : " ");
         }
     }
+    if (arrangeOnly)
+        return 0;
 
     const QByteArray bytes = snapshotBytes(5000);
     std::size_t sink = 0;

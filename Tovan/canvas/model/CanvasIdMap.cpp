@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace tovan {
 
 namespace {
@@ -19,6 +23,22 @@ std::uint64_t idSlotHash(const QUuid& id)
 }
 
 } // namespace
+
+void canvasPreferHugePages(const void* data, std::size_t bytes)
+{
+#ifdef __linux__
+    constexpr std::uintptr_t huge = std::uintptr_t(2) << 20;
+    if (bytes < 2 * huge)
+        return;
+    const std::uintptr_t begin = (std::uintptr_t(data) + huge - 1) & ~(huge - 1);
+    const std::uintptr_t end = (std::uintptr_t(data) + bytes) & ~(huge - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // a hint: failure changes nothing
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
 
 namespace canvasIdMapDetail {
 const QList<QUuid>& noIds()
@@ -85,13 +105,17 @@ void CanvasIdIndex::removeAt(qsizetype position)
 void CanvasIdIndex::reserve(qsizetype count)
 {
     m_ids.reserve(count);
+    canvasPreferHugePages(m_ids.constData(), size_t(count) * sizeof(QUuid));
     if (2 * count > qsizetype(m_slots.size()))
         rehash(qsizetype(std::bit_ceil(size_t(2 * count))));
 }
 
 void CanvasIdIndex::permute(const std::vector<int>& to)
 {
-    QList<QUuid> ids(m_ids.size());
+    QList<QUuid> ids;
+    ids.reserve(m_ids.size());
+    canvasPreferHugePages(ids.constData(), size_t(m_ids.size()) * sizeof(QUuid));
+    ids.resize(m_ids.size());
     for (qsizetype k = 0; k < m_ids.size(); ++k)
         ids[to[size_t(k)]] = m_ids[k];
     m_ids = std::move(ids);
@@ -102,6 +126,9 @@ void CanvasIdIndex::permute(const std::vector<int>& to)
 
 void CanvasIdIndex::rehash(qsizetype capacity)
 {
+    m_slots = {};
+    m_slots.reserve(size_t(capacity));
+    canvasPreferHugePages(m_slots.data(), size_t(capacity) * sizeof(qint32));
     m_slots.assign(size_t(capacity), 0);
     m_shift = 64 - std::countr_zero(size_t(capacity));
     const size_t mask = m_slots.size() - 1;

@@ -6,12 +6,18 @@
 #include <QSharedDataPointer>
 #include <QUuid>
 
+#include <cstddef>
 #include <initializer_list>
 #include <iterator>
 #include <utility>
 #include <vector>
 
 namespace tovan {
+
+// Asks for the fresh memory of a large array (not yet touched) to be faulted in 2 MB pages where
+// the system offers them: with 4 KB pages, first touches of the arrays of a notebook of 10^6
+// questions cost more than laying it out on some machines. No effect on small arrays.
+void canvasPreferHugePages(const void* data, std::size_t bytes);
 
 // Ids in the order they were added, each found again through an open-addressed table of positions:
 // one probe into a flat array for most lookups, where a QHash walks spans and hashes every byte.

@@ -1,6 +1,7 @@
 #include "canvas/model/CanvasLayoutAlgorithm.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <numeric>
 #include <utility>
@@ -12,6 +13,16 @@ namespace {
 
 using L = CanvasLayoutAlgorithm;
 
+// An array of a notebook's size whose fresh memory is faulted in huge pages where offered.
+template <typename T> std::vector<T> bigArray(size_t n, const T& value = T())
+{
+    std::vector<T> v;
+    v.reserve(n);
+    canvasPreferHugePages(v.data(), n * sizeof(T));
+    v.assign(n, value);
+    return v;
+}
+
 // The questions in creation order, one per id, as dense ranks: what the layout reads from a
 // question is copied out once into these arrays, so that no pass walks the (large) questions again.
 struct Forest {
@@ -19,14 +30,14 @@ struct Forest {
     QSharedDataPointer<CanvasIdIndex> index; // every id once, in the list order of its first appearance
     std::vector<int> rankOfKey;   // by position in the index
     std::vector<int> key;         // by rank: the id's position in the index
-    std::vector<int> positionOf;  // by rank: the question's position in the input list; empty when
-                                  // no id repeats, the keys being the positions then
     std::vector<int> parent;      // effective: -1 for a root
     std::vector<int> rawParent;   // the parent link's rank, whatever it is (itself included); -1 when none matches
     std::vector<quint8> flags;    // a parent link is set (matching or not), a tangent, a saved position
+    std::vector<CanvasWorldPoint> saved; // the saved top-left corners, in list order
+    std::vector<int> savedOf;     // by rank: the position in `saved`, where the flag says so; empty without any
     int size() const { return int(key.size()); }
     bool has(int rank, Flag flag) const { return flags[size_t(rank)] & flag; }
-    int position(int rank) const { return positionOf.empty() ? key[size_t(rank)] : positionOf[size_t(rank)]; }
+    const CanvasWorldPoint& savedCorner(int rank) const { return saved[size_t(savedOf[size_t(rank)])]; }
     const QUuid& id(int rank) const { return index.constData()->ids()[key[size_t(rank)]]; }
     int find(const QUuid& id) const
     {
@@ -64,66 +75,104 @@ bool layoutCreatedEarlier(const CanvasQuestion& a, const CanvasQuestion& b)
     return compareLayoutFlagged(a.layoutY, b.layoutY) < 0;
 }
 
-struct CreationEntry {
-    qint64 created;
-    int position; // in the input list
-    int key;      // the id's position in the forest's index
-};
-
-// Creation order: a radix sort by time (11 bits a pass, over the bits in which the times differ),
-// then each run of equal times by the rest of the rule, which reads the questions again.
-void sortByCreation(std::vector<CreationEntry>& entries, const QList<CanvasQuestion>& questions)
+// Stable least-significant-digit radix sort by the bits of timeOf(entry) below `span`'s top bit,
+// 11 bits a pass.
+template <typename Entry, typename TimeOf> void radixSortByTime(std::vector<Entry>& entries, quint64 span, TimeOf timeOf)
 {
-    const auto tieBreak = [&questions](const CreationEntry& a, const CreationEntry& b) {
-        return layoutCreatedEarlier(questions[a.position], questions[b.position]);
-    };
-    const size_t n = entries.size();
-    if (n < 2)
-        return;
-    const auto [lowest, highest] = std::minmax_element(entries.begin(), entries.end(),
-        [](const CreationEntry& a, const CreationEntry& b) { return a.created < b.created; });
-    const quint64 low = quint64(lowest->created);
-    const quint64 span = quint64(highest->created) - low;
     constexpr int digitBits = 11;
     constexpr size_t digits = size_t(1) << digitBits;
-    std::vector<CreationEntry> buffer(n);
+    std::vector<Entry> buffer = bigArray<Entry>(entries.size());
     std::vector<size_t> offsets(digits);
     for (int shift = 0; shift < 64 && (span >> shift) != 0; shift += digitBits) {
         std::fill(offsets.begin(), offsets.end(), 0);
-        for (const CreationEntry& e : entries)
-            ++offsets[((quint64(e.created) - low) >> shift) & (digits - 1)];
+        for (const Entry& e : entries)
+            ++offsets[(timeOf(e) >> shift) & (digits - 1)];
         size_t start = 0;
         for (size_t& o : offsets)
             start += std::exchange(o, start);
-        for (const CreationEntry& e : entries)
-            buffer[offsets[((quint64(e.created) - low) >> shift) & (digits - 1)]++] = e;
+        for (const Entry& e : entries)
+            buffer[offsets[(timeOf(e) >> shift) & (digits - 1)]++] = e;
         entries.swap(buffer);
     }
-    for (size_t a = 0; a < n;) {
-        size_t b = a + 1;
-        while (b < n && entries[b].created == entries[a].created)
-            ++b;
-        if (b - a > 1)
-            std::sort(entries.begin() + qsizetype(a), entries.begin() + qsizetype(b), tieBreak);
-        a = b;
+}
+
+// List positions in creation order: a radix sort by time (over the bits in which the times
+// differ), then each run of equal times by the rest of the rule, which reads the questions again.
+// Where time offset and position fit in 64 bits together, the sort moves 8 bytes an entry.
+std::vector<int> sortByCreation(const std::vector<qint64>& created, const QList<CanvasQuestion>& questions)
+{
+    const size_t n = created.size();
+    std::vector<int> order = bigArray<int>(n);
+    if (n == 0)
+        return order;
+    const auto [lowest, highest] = std::minmax_element(created.begin(), created.end());
+    const quint64 low = quint64(*lowest);
+    const quint64 span = quint64(*highest) - low;
+    const int positionBits = std::bit_width(n - 1);
+    const auto runsOfEqualTimes = [&](auto timeAt) {
+        const auto tieBreak = [&questions](int a, int b) { return layoutCreatedEarlier(questions[a], questions[b]); };
+        for (size_t a = 0; a < n;) {
+            size_t b = a + 1;
+            while (b < n && timeAt(b) == timeAt(a))
+                ++b;
+            if (b - a > 1)
+                std::sort(order.begin() + qsizetype(a), order.begin() + qsizetype(b), tieBreak);
+            a = b;
+        }
+    };
+    if (std::bit_width(span) + positionBits <= 64) {
+        std::vector<quint64> packed = bigArray<quint64>(n);
+        for (size_t i = 0; i < n; ++i)
+            packed[i] = ((quint64(created[i]) - low) << positionBits) | i;
+        radixSortByTime(packed, span, [positionBits](quint64 e) { return e >> positionBits; });
+        const quint64 positionMask = (quint64(1) << positionBits) - 1;
+        for (size_t r = 0; r < n; ++r)
+            order[r] = int(packed[r] & positionMask);
+        runsOfEqualTimes([&](size_t r) { return packed[r] >> positionBits; });
+        return order;
     }
+    struct Entry {
+        quint64 time;
+        int position;
+    };
+    std::vector<Entry> entries = bigArray<Entry>(n);
+    for (size_t i = 0; i < n; ++i)
+        entries[i] = {quint64(created[i]) - low, int(i)};
+    radixSortByTime(entries, span, [](const Entry& e) { return e.time; });
+    for (size_t r = 0; r < n; ++r)
+        order[r] = entries[r].position;
+    runsOfEqualTimes([&](size_t r) { return entries[r].time; });
+    return order;
+}
+
+// The fields the layout reads lie at both ends of a question's record, and the hardware does not
+// see that pattern coming.
+void prefetchLayoutFields(const CanvasQuestion& q)
+{
+    const char* const first = reinterpret_cast<const char*>(&q);
+    __builtin_prefetch(first);
+    __builtin_prefetch(reinterpret_cast<const char*>(&q.edgeType + 1) - 1);
+    __builtin_prefetch(&q.layoutX);
+    __builtin_prefetch(reinterpret_cast<const char*>(&q.createdAt + 1) - 1);
 }
 
 Forest buildForest(const QList<CanvasQuestion>& questions)
 {
-    constexpr qsizetype lookAhead = 16; // questions between a table slot's prefetch and its use
+    constexpr qsizetype lookAhead = 16; // questions between a memory access's prefetch and its use
     const qsizetype count = questions.size();
     Forest f;
     f.index = new CanvasIdIndex;
     f.index->reserve(count);
-    // One pass over the questions: the id, the time and the links, so that each question's record
-    // is read once.
-    std::vector<CreationEntry> ordered(static_cast<size_t>(count));
-    std::vector<QUuid> parentAt(static_cast<size_t>(count)); // by list position, where the flag says so
+    // One pass over the questions: the id, the time, the links and a saved place, so that each
+    // question's record is read once.
+    std::vector<qint64> created = bigArray<qint64>(size_t(count));
+    std::vector<QUuid> parentAt = bigArray<QUuid>(size_t(count)); // by list position, where the flag says so
     std::vector<quint8> flagsAt(static_cast<size_t>(count));
     std::vector<int> keyAt; // by list position; only once an id repeats (the keys are the positions till then)
     for (qsizetype i = 0; i < count; ++i) {
         const CanvasQuestion& q = questions[i];
+        if (i + 2 * lookAhead < count)
+            prefetchLayoutFields(questions[i + 2 * lookAhead]);
         if (i + lookAhead < count)
             f.index->prefetchSlot(questions[i + lookAhead].id);
         bool added = true;
@@ -134,71 +183,90 @@ Forest buildForest(const QList<CanvasQuestion>& questions)
         }
         if (!keyAt.empty())
             keyAt[size_t(i)] = k;
-        ordered[size_t(i)] = {q.createdAt.toMSecsSinceEpoch(), int(i), k};
+        created[size_t(i)] = q.createdAt.toMSecsSinceEpoch();
         quint8 flags = 0;
         if (q.edgeType == CanvasEdgeType::tangent)
             flags |= Forest::tangent;
-        if (q.layoutX.has_value() && q.layoutY.has_value())
+        if (q.layoutX.has_value() && q.layoutY.has_value()) {
             flags |= Forest::hasSaved;
+            f.saved.push_back({*q.layoutX, *q.layoutY});
+        }
         if (q.parentId) {
             flags |= Forest::hasParent;
             parentAt[size_t(i)] = *q.parentId;
         }
         flagsAt[size_t(i)] = flags;
     }
-    sortByCreation(ordered, questions);
     // The first question of each id in creation order stands for it.
+    const std::vector<int> order = sortByCreation(created, questions);
+    created = {};
     const size_t n = size_t(f.index->size());
     const bool repeats = !keyAt.empty();
-    f.rankOfKey.assign(n, -1);
-    f.key.resize(n);
+    f.rankOfKey = bigArray<int>(n, -1);
+    f.key = bigArray<int>(n);
     std::vector<int> standing; // by key: the list position of the question that stands for it
     if (repeats) {
-        f.positionOf.resize(n);
         standing.resize(n);
         size_t r = 0;
-        for (const CreationEntry& o : ordered) {
-            const size_t k = size_t(o.key);
+        for (const int position : order) {
+            const size_t k = size_t(keyAt[size_t(position)]);
             if (f.rankOfKey[k] >= 0)
                 continue;
             f.rankOfKey[k] = int(r);
-            f.key[r] = o.key;
-            f.positionOf[r] = o.position;
-            standing[k] = o.position;
+            f.key[r] = int(k);
+            standing[k] = position;
             ++r;
         }
     } else {
         for (size_t r = 0; r < n; ++r) {
-            f.rankOfKey[size_t(ordered[r].key)] = int(r);
-            f.key[r] = ordered[r].key;
+            f.rankOfKey[size_t(order[r])] = int(r);
+            f.key[r] = order[r];
         }
     }
-    ordered = {};
-    // The links in list order: the copied parent ids are read front to back while their table
-    // slots and ids are fetched some questions ahead.
-    f.rawParent.assign(n, -1);
-    f.parent.assign(n, -1);
+    // The links in list order. Each parent id is found in steps `lookAhead` questions apart (its
+    // table slot, the id the slot points at, the id's rank), and the rank a question's link is
+    // written at is fetched ahead too, so that these scattered accesses overlap.
+    f.rawParent = bigArray<int>(n, -1);
     f.flags.assign(n, 0);
+    if (!f.saved.empty())
+        f.savedOf = bigArray<int>(n, -1);
+    const auto keyOf = [&](qsizetype i) { return repeats ? size_t(keyAt[size_t(i)]) : size_t(i); };
+    const auto hasParentAt = [&](qsizetype i) { return i < count && (flagsAt[size_t(i)] & Forest::hasParent); };
+    const auto parentKey = [&](qsizetype i) {
+        return hasParentAt(i) ? f.index.constData()->find(parentAt[size_t(i)]) : qsizetype(-1);
+    };
+    std::vector<qsizetype> found(static_cast<size_t>(lookAhead)); // parent keys, by list position modulo lookAhead
+    for (qsizetype i = 0; i < std::min(count, lookAhead); ++i)
+        found[size_t(i)] = parentKey(i);
+    int savedCount = 0;
     for (qsizetype i = 0; i < count; ++i) {
-        if (i + 2 * lookAhead < count && (flagsAt[size_t(i + 2 * lookAhead)] & Forest::hasParent))
-            f.index->prefetchSlot(parentAt[size_t(i + 2 * lookAhead)]);
-        if (i + lookAhead < count && (flagsAt[size_t(i + lookAhead)] & Forest::hasParent))
-            f.index->prefetchEntry(parentAt[size_t(i + lookAhead)]);
-        const size_t k = repeats ? size_t(keyAt[size_t(i)]) : size_t(i);
+        const qsizetype p = found[size_t(i % lookAhead)];
+        if (hasParentAt(i + 3 * lookAhead))
+            f.index->prefetchSlot(parentAt[size_t(i + 3 * lookAhead)]);
+        if (hasParentAt(i + 2 * lookAhead))
+            f.index->prefetchEntry(parentAt[size_t(i + 2 * lookAhead)]);
+        if (i + lookAhead < count) {
+            const qsizetype ahead = parentKey(i + lookAhead);
+            found[size_t(i % lookAhead)] = ahead;
+            if (ahead >= 0)
+                __builtin_prefetch(&f.rankOfKey[size_t(ahead)]);
+            __builtin_prefetch(&f.rawParent[size_t(f.rankOfKey[keyOf(i + lookAhead)])], 1);
+        }
+        const quint8 flags = flagsAt[size_t(i)];
+        const int savedAt = (flags & Forest::hasSaved) ? savedCount++ : -1;
+        const size_t k = keyOf(i);
         if (repeats && standing[k] != i)
             continue; // an id met before
         const size_t r = size_t(f.rankOfKey[k]);
-        const quint8 flags = flagsAt[size_t(i)];
         f.flags[r] = flags;
-        if (!(flags & Forest::hasParent))
-            continue;
-        if (const qsizetype p = f.index->find(parentAt[size_t(i)]); p >= 0) {
-            const int pr = f.rankOfKey[size_t(p)];
-            f.rawParent[r] = pr;
-            if (pr != int(r))
-                f.parent[r] = pr;
-        }
+        if (savedAt >= 0)
+            f.savedOf[r] = savedAt;
+        if (p >= 0)
+            f.rawParent[r] = f.rankOfKey[size_t(p)];
     }
+    f.parent = bigArray<int>(n);
+    for (size_t r = 0; r < n; ++r)
+        f.parent[r] = f.rawParent[r] == int(r) ? -1 : f.rawParent[r];
     // Break cycles: walk up from each question not reached before; a walk that meets itself has
     // found a cycle, and its earliest-created member (the smallest rank) becomes a root.
     std::vector<quint8> state(n, 0); // 0 not reached, 1 on the current walk, 2 done
@@ -395,29 +463,46 @@ void placeSide(const Side& side, const QSizeF& notebook, const Slots& heights, s
     }
 }
 
+// What a card's parent passes down: the top of its slot, the parent's displacement, its depth and
+// its root. Until the card is placed it is kept in the card's own node, which saves an array of the
+// notebook's size.
+struct Pending {
+    double top;
+    double dx, dy;
+    int depth;
+    int root;
+    void holdIn(CanvasNodeLayout& node) const
+    {
+        node.center = {top, dx};
+        node.size = QSizeF(dy, depth);
+        node.branchIndex = root;
+    }
+    static Pending heldIn(const CanvasNodeLayout& node)
+    {
+        return {node.center.x, node.center.y, node.size.width(), int(node.size.height()), node.branchIndex};
+    }
+};
+
 // Every card, parents before children: each depth one column further out, each card centred in its
 // slot and its children's column centred on it. A card with both saved coordinates takes its place
 // (given as its top-left corner) and moves its subtree along; a card without them moves by its
-// parent's displacement. Appends each node and direction in breadth-first order, whose ids `ids` lists.
-void placeCards(const Forest& f, const QList<CanvasQuestion>& questions, const BreadthFirst& order,
-                const Slots& heights, const std::vector<RootPlace>& rootPlaces, double notebookWidth,
-                const std::vector<quint8>& branch, const QList<QUuid>& ids, QList<CanvasNodeLayout>& nodes,
-                QList<double>& directions)
+// parent's displacement. Writes each node and direction in breadth-first order, whose ids `ids` lists.
+void placeCards(const Forest& f, const BreadthFirst& order, const Slots& heights,
+                const std::vector<RootPlace>& rootPlaces, double notebookWidth, const std::vector<quint8>& branch,
+                const QList<QUuid>& ids, QList<CanvasNodeLayout>& nodes, QList<double>& directions)
 {
-    struct Pending {
-        double top;
-        double dx, dy; // the parent's displacement
-        int depth;
-        int root;
-    };
     const size_t n = order.rank.size();
-    std::vector<Pending> pending(n);
-    for (size_t j = 0; j < rootPlaces.size(); ++j)
-        pending[j] = {rootPlaces[j].top, 0, 0, 0, int(j)};
     nodes.reserve(qsizetype(n));
+    canvasPreferHugePages(nodes.constData(), n * sizeof(CanvasNodeLayout));
+    nodes.resize(qsizetype(n));
     directions.reserve(qsizetype(n));
+    canvasPreferHugePages(directions.constData(), n * sizeof(double));
+    directions.resize(qsizetype(n));
+    CanvasNodeLayout* const node = nodes.data();
+    for (size_t j = 0; j < rootPlaces.size(); ++j)
+        Pending{rootPlaces[j].top, 0, 0, 0, int(j)}.holdIn(node[j]);
     for (size_t j = 0; j < n; ++j) {
-        const Pending p = pending[j];
+        const Pending p = Pending::heldIn(node[j]);
         const RootPlace& root = rootPlaces[size_t(p.root)];
         const int r = order.rank[j];
         const double h = heights.slot[j];
@@ -426,14 +511,14 @@ void placeCards(const Forest& f, const QList<CanvasQuestion>& questions, const B
                                         p.top + h / 2};
         CanvasWorldPoint target{computed.x + p.dx, computed.y + p.dy};
         if (f.has(r, Forest::hasSaved)) {
-            const CanvasQuestion& q = questions[f.position(r)];
-            target = {*q.layoutX + L::halfCardWidth, *q.layoutY + L::halfCardHeight};
+            const CanvasWorldPoint& corner = f.savedCorner(r);
+            target = {corner.x + L::halfCardWidth, corner.y + L::halfCardHeight};
         }
-        nodes.append(CanvasNodeLayout{ids[qsizetype(j)], target, QSizeF(L::cardWidth, L::cardHeight), branch[size_t(r)]});
-        directions.append(root.direction);
+        node[j] = CanvasNodeLayout{ids[qsizetype(j)], target, QSizeF(L::cardWidth, L::cardHeight), branch[size_t(r)]};
+        directions[qsizetype(j)] = root.direction;
         double childTop = p.top + (h - heights.column[j]) / 2;
         for (int c = order.first[j]; c < order.first[j + 1]; ++c) {
-            pending[size_t(c)] = {childTop, target.x - computed.x, target.y - computed.y, p.depth + 1, p.root};
+            Pending{childTop, target.x - computed.x, target.y - computed.y, p.depth + 1, p.root}.holdIn(node[c]);
             childTop += heights.slot[size_t(c)] + L::siblingGap;
         }
     }
@@ -500,8 +585,8 @@ CanvasLayoutAlgorithm::Arrangement CanvasLayoutAlgorithm::arrange(const QList<Ca
     index->permute(to);
     QList<CanvasNodeLayout> nodes;
     QList<double> directions;
-    placeCards(f, questions, order, heights, rootPlaces, result.notebookSize.width(), branch,
-               index.constData()->ids(), nodes, directions);
+    placeCards(f, order, heights, rootPlaces, result.notebookSize.width(), branch, index.constData()->ids(), nodes,
+               directions);
     if (focusedQuestionID)
         if (const qsizetype k = index.constData()->find(*focusedQuestionID); k >= 0)
             nodes[k].size = QSizeF(focusedCardWidth, focusedCardHeight);
