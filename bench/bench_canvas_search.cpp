@@ -89,11 +89,24 @@ void settle()
 struct Typing {
     benchtiming::Figure median;
     double worstWall = 0;
+    double worstCpu = 0;
     int keystrokes = 0;
+    // Keystrokes after which at least 1,000 questions are listed (a first letter, a common word).
+    benchtiming::Figure broadMedian;
+    int broadKeystrokes = 0;
 };
 
+benchtiming::Figure medianOf(std::vector<double> walls, std::vector<double> cpus)
+{
+    if (walls.empty())
+        return {};
+    std::sort(walls.begin(), walls.end());
+    std::sort(cpus.begin(), cpus.end());
+    return {walls[walls.size() / 2], cpus[cpus.size() / 2]};
+}
+
 // Types each query letter by letter and deletes it again, `rounds` times.
-Typing type(NotebookCanvasModel& model, int rounds)
+Typing type(NotebookCanvasModel& model, const CanvasSearchPanel& panel, int rounds)
 {
     const QStringList queries = {QStringLiteral("refraction"), QStringLiteral("light wave"), QStringLiteral("naive"),
                                  QStringLiteral("step 1999"), QStringLiteral("zebra")};
@@ -104,8 +117,7 @@ Typing type(NotebookCanvasModel& model, int rounds)
         for (int n = query.size() - 1; n >= 0; --n)
             strokes.append(query.left(n));
     }
-    std::vector<double> walls;
-    std::vector<double> cpus;
+    std::vector<double> walls, cpus, broadWalls, broadCpus;
     for (int r = 0; r < rounds; ++r)
         for (const QString& stroke : strokes) {
             QElapsedTimer timer;
@@ -115,13 +127,18 @@ Typing type(NotebookCanvasModel& model, int rounds)
             settle();
             walls.push_back(timer.nsecsElapsed() / 1e6);
             cpus.push_back(benchtiming::threadCpuMs() - cpu);
+            if (panel.resultList()->results().size() >= 1000) {
+                broadWalls.push_back(walls.back());
+                broadCpus.push_back(cpus.back());
+            }
         }
     Typing typing;
     typing.keystrokes = int(walls.size());
     typing.worstWall = *std::max_element(walls.begin(), walls.end());
-    std::sort(walls.begin(), walls.end());
-    std::sort(cpus.begin(), cpus.end());
-    typing.median = {walls[walls.size() / 2], cpus[cpus.size() / 2]};
+    typing.worstCpu = *std::max_element(cpus.begin(), cpus.end());
+    typing.median = medianOf(walls, cpus);
+    typing.broadKeystrokes = int(broadWalls.size());
+    typing.broadMedian = medianOf(broadWalls, broadCpus);
     return typing;
 }
 
@@ -155,10 +172,12 @@ int main(int argc, char** argv)
         const double firstMs = first.nsecsElapsed() / 1e6;
         model.setSearchText(QString());
         settle();
-        const Typing typing = type(model, rounds);
-        std::printf("  %-26s first search %.2f ms; keystroke median %s; worst %.2f ms wall (%d keystrokes)\n",
+        const Typing typing = type(model, *panel, rounds);
+        std::printf("  %-26s first search %.2f ms; keystroke median %s; worst %.2f ms wall, %.2f ms processor (%d keystrokes)\n",
                     accented ? "answers with accents:" : "plain ASCII answers:", firstMs,
-                    qPrintable(benchtiming::ms(typing.median)), typing.worstWall, typing.keystrokes);
+                    qPrintable(benchtiming::ms(typing.median)), typing.worstWall, typing.worstCpu, typing.keystrokes);
+        std::printf("  %-26s keystrokes listing 1,000 or more: median %s (%d keystrokes)\n", "",
+                    qPrintable(benchtiming::ms(typing.broadMedian)), typing.broadKeystrokes);
     }
     return 0;
 }

@@ -425,6 +425,37 @@ private slots:
         QVERIFY(model.searchResults().isEmpty());
     }
 
+    void typingOnAndBackKeepsMatchesRight()
+    {
+        // Typing on tests only the last matches; deleting or changing the text tests everything again.
+        using namespace tovan::canvassearchpanel_test;
+        tovan::test::FakeCanvasRepository repository;
+        tovan::NotebookCanvasModel model(tovan::test::notebookUuid(), std::nullopt, std::nullopt, repository);
+        model.setQuestions({searchQuestion(1, QStringLiteral("Prism"), QStringLiteral("glass")),
+                            searchQuestion(2, QStringLiteral("Prion"), QStringLiteral("protein")),
+                            searchQuestion(3, QStringLiteral("Lens"), QStringLiteral("glass"))});
+        const auto listed = [&](const QString& text) {
+            model.setSearchText(text);
+            QList<int> ns;
+            for (const tovan::CanvasQuestion& q : model.searchResults())
+                for (int n = 1; n <= 4; ++n)
+                    if (q.id == tovan::test::uuidN(n))
+                        ns.append(n);
+            return ns;
+        };
+        QCOMPARE(listed(QStringLiteral("p")), (QList<int>{1, 2}));
+        QCOMPARE(listed(QStringLiteral("pri")), (QList<int>{1, 2}));
+        QCOMPARE(listed(QStringLiteral("pris")), (QList<int>{1}));
+        QCOMPARE(listed(QStringLiteral("pri")), (QList<int>{1, 2}));
+        QCOMPARE(listed(QStringLiteral("gl")), (QList<int>{1, 3}));
+        QCOMPARE(listed(QStringLiteral("glass")), (QList<int>{1, 3}));
+        // A question added or moved while typing on is tested in full.
+        model.setQuestions({searchQuestion(4, QStringLiteral("Glassblowing")), model.questions().at(2),
+                            model.questions().at(0), model.questions().at(1)});
+        QCOMPARE(listed(QStringLiteral("glassb")), (QList<int>{4}));
+        QCOMPARE(listed(QStringLiteral("glass")), (QList<int>{4, 3, 1}));
+    }
+
     void shadowRoomPassesClicksToWhatLiesBeneath()
     {
         using namespace tovan::canvassearchpanel_test;

@@ -262,29 +262,63 @@ QList<CanvasQuestion> NotebookCanvasModel::searchResults() const
     if (trimmed.isEmpty())
         return results;
     const QString needle = text::fold(trimmed);
+
+    // Line the kept foldings up with the questions again after questions came, went or moved.
+    bool aligned = m_searchFolding.size() == m_questions.size();
+    for (qsizetype i = 0; aligned && i < m_questions.size(); ++i)
+        aligned = m_searchFolding[i].id == m_questions[i].id;
+    if (!aligned) {
+        QHash<QUuid, qsizetype> previous;
+        previous.reserve(m_searchFolding.size());
+        for (qsizetype i = 0; i < m_searchFolding.size(); ++i)
+            previous.insert(m_searchFolding[i].id, i);
+        QList<SearchFolding> lined;
+        lined.reserve(m_questions.size());
+        for (const CanvasQuestion& q : m_questions) {
+            const auto it = previous.find(q.id);
+            if (it != previous.end() && it.value() >= 0) {
+                lined.append(std::move(m_searchFolding[it.value()]));
+                it.value() = -1; // a repeated id gets an entry of its own
+            } else {
+                SearchFolding fresh;
+                fresh.id = q.id;
+                lined.append(std::move(fresh));
+            }
+        }
+        m_searchFolding = std::move(lined);
+    }
+
     // The same buffer, or else the same characters: comparing is far cheaper than folding again.
     const auto same = [](const QString& a, const QString& b) {
         return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
     };
-    QHash<QUuid, SearchFolding> kept;
-    kept.reserve(m_questions.size());
-    for (const CanvasQuestion& q : m_questions) {
-        SearchFolding folding = m_searchFolding.take(q.id);
-        if (!folding.known || !same(folding.question, q.questionText)) {
+    const quint64 last = m_searchCount;
+    const quint64 current = ++m_searchCount;
+    const bool narrows = last != 0 && !m_lastSearchNeedle.isEmpty() && needle.contains(m_lastSearchNeedle);
+    for (qsizetype i = 0; i < m_questions.size(); ++i) {
+        const CanvasQuestion& q = m_questions[i];
+        SearchFolding& folding = m_searchFolding[i];
+        const bool known = folding.search != 0;
+        bool changed = !known;
+        if (!known || !same(folding.question, q.questionText)) {
             folding.question = q.questionText;
             folding.foldedQuestion = text::fold(q.questionText);
+            changed = true;
         }
-        if (!folding.known || folding.answer.has_value() != q.answerText.has_value()
+        if (!known || folding.answer.has_value() != q.answerText.has_value()
             || (q.answerText && !same(*folding.answer, *q.answerText))) {
             folding.answer = q.answerText;
             folding.foldedAnswer = q.answerText ? text::fold(*q.answerText) : QString();
+            changed = true;
         }
-        folding.known = true;
-        if (folding.foldedQuestion.contains(needle) || (q.answerText && folding.foldedAnswer.contains(needle)))
+        const bool ruledOut = narrows && !changed && folding.search == last && !folding.matched;
+        folding.matched = !ruledOut && (folding.foldedQuestion.contains(needle)
+                                        || (q.answerText && folding.foldedAnswer.contains(needle)));
+        folding.search = current;
+        if (folding.matched)
             results.append(q);
-        kept.insert(q.id, std::move(folding));
     }
-    m_searchFolding = std::move(kept);
+    m_lastSearchNeedle = needle;
     return results;
 }
 

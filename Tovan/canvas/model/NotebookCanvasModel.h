@@ -412,15 +412,21 @@ private:
     std::optional<QUuid> m_expandedQuestionID;
     QString m_searchText;
     // Folded question and answer texts for the search, kept per question while its texts stay the
-    // same, so that a keystroke folds only what changed since the last one.
+    // same, so that a keystroke folds only what changed since the last one. Entries follow the order
+    // of `m_questions`. A text that did not contain the last search text cannot contain a longer one
+    // that includes it: typing on tests only the last matches.
     struct SearchFolding {
-        bool known = false;
+        QUuid id;
         QString question;
         QString foldedQuestion;
         std::optional<QString> answer;
         QString foldedAnswer;
+        quint64 search = 0; // the search that last tested it (0: none)
+        bool matched = false;
     };
-    mutable QHash<QUuid, SearchFolding> m_searchFolding;
+    mutable QList<SearchFolding> m_searchFolding;
+    mutable QString m_lastSearchNeedle;
+    mutable quint64 m_searchCount = 0;
     QString m_composerText;
     std::optional<QUuid> m_composerParentID;
     CanvasEdgeType m_composerEdgeType = CanvasEdgeType::followup;
