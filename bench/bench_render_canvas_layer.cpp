@@ -8,6 +8,8 @@
 #include "PictureProgram.h"
 #include "QuestionPictureSamples.h"
 #include "canvas/model/NotebookCanvasModel.h"
+#include "canvas/view/card/CanvasCardStateStore.h"
+#include "canvas/view/layer/CanvasLayerPlacement.h"
 #include "canvas/view/layer/NotebookCanvasLayer.h"
 #include "ui-kit/TovanMotionPreference.h"
 
@@ -141,6 +143,19 @@ QList<pictures::Picture> layerPictures()
              v.offset = {700, 430};
              s.state->setViewport(v);
              s.state->setViewportInitialized(true);
+         }},
+        {QStringLiteral("canvas-card-editing"), QSize(1000, 560),
+         [](QWidget* stage, ColorScheme) {
+             const LayerPictureScene s = layerPictureScene(stage);
+             s.model->setSelectedQuestionID(layerPictureID(3));
+             s.state->setViewport(canvasLayerPlacement::centeredViewport(
+                 s.layer->visibleNodes().value(layerPictureID(3)).center, QSizeF(stage->size())));
+             s.state->setViewportInitialized(true);
+             // A collapsed card being edited: its editor lies where its text and pills were.
+             CanvasCardState editing;
+             editing.editing = true;
+             editing.editText = QStringLiteral("What is Rayleigh scattering, and why does it favour blue?");
+             s.layer->cardStates().setState(layerPictureID(3), editing);
          }},
         {QStringLiteral("canvas-focus"), QSize(1200, 800),
          [](QWidget* stage, ColorScheme) {

@@ -6,6 +6,7 @@
 #include "canvas/view/card/CanvasNodeCard.h"
 #include "canvas/view/card/CanvasNodeCardPresentation.h"
 #include "canvas/view/layer/CanvasCardActions.h"
+#include "canvas/view/layer/CanvasCardEditorOverlay.h"
 #include "canvas/view/layer/CanvasExpandedCardOverlay.h"
 #include "canvas/view/layer/CanvasLayerPlacement.h"
 #include "canvas/view/layer/NotebookCanvasLayer.h"
@@ -242,6 +243,61 @@ private Q_SLOTS:
         QVERIFY(!f.layer->cardItem(uuidN(3))->expandedContentShown());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!second);
+    }
+
+    void collapsedCardKeepsItsEditor_data()
+    {
+        QTest::addColumn<bool>("save");
+        QTest::newRow("save") << true;
+        QTest::newRow("cancel") << false;
+    }
+
+    void collapsedCardKeepsItsEditor()
+    {
+        QFETCH(bool, save);
+        ExpandedCardFixture f;
+        const QUuid id = uuidN(2);
+        f.open(2);
+        f.content()->beginEditing();
+        f.content()->editor()->field()->setPlainText(QStringLiteral(" Edited "));
+        // Collapsed while editing: the tile shows the editor where its text and pills were.
+        f.content()->toolbarButton(QStringLiteral("Collapse"))->click();
+        QCOMPARE(f.model.expandedQuestionID(), std::nullopt);
+        CanvasCardEditorOverlay& editors = f.layer->cardEditors();
+        QCOMPARE(editors.editorCount(), 1);
+        QPointer<QuestionInlineEditor> editor = editors.editor(id);
+        QVERIFY(editor);
+        QVERIFY(editor->isVisible());
+        QCOMPARE(editor->text(), QStringLiteral(" Edited "));
+        const double zoom = f.state.viewport().zoom;
+        const QRect card = f.expectedFrame(2);
+        QCOMPARE(editor->x(), int(std::lround(card.left() + 14 * zoom)));
+        QCOMPARE(editor->y(), int(std::lround(card.top() + 40 * zoom)));
+        QCOMPARE(editor->width(), int(std::lround(307 * zoom)));
+        // The whole editor stays inside the tile, above its bottom margin.
+        QVERIFY(editor->geometry().bottom() <= card.bottom() - int(13 * zoom));
+        QVERIFY(f.layer->cardItem(id)->shownQuestionLines().isEmpty());
+
+        // It follows the viewport and the zoom, keeping what was typed.
+        CanvasViewport v = f.state.viewport();
+        v.offset.x += 40;
+        v.zoom *= 1.5;
+        f.state.setViewport(v);
+        editor = editors.editor(id);
+        QVERIFY(editor);
+        QCOMPARE(editor->x(), int(std::lround(f.expectedFrame(2).left() + 14 * v.zoom)));
+        QCOMPARE(editor->width(), int(std::lround(307 * v.zoom)));
+        editor->field()->setPlainText(QStringLiteral(" Edited again "));
+        QCOMPARE(f.layer->cardStates().state(id).editText, QStringLiteral(" Edited again "));
+
+        (save ? editor->saveButton() : editor->cancelButton())->click();
+        spin();
+        QVERIFY(!f.layer->cardStates().state(id).editing);
+        QCOMPARE(editors.editorCount(), 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!editor);
+        QCOMPARE(f.repo.calls, save ? QStringList{"text:" + uuidTextN(2) + ":Edited again"} : QStringList());
+        QVERIFY(!f.layer->cardItem(id)->shownQuestionLines().isEmpty());
     }
 
     void clickOnAnEmptyPartSelectsAgain()

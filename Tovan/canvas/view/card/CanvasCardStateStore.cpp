@@ -21,6 +21,15 @@ void CanvasCardStateStore::setState(const QUuid& questionID, const CanvasCardSta
     Q_EMIT stateChanged(questionID);
 }
 
+QList<QUuid> CanvasCardStateStore::editingIDs() const
+{
+    QList<QUuid> ids;
+    for (auto it = m_states.cbegin(); it != m_states.cend(); ++it)
+        if (it->editing)
+            ids.append(it.key());
+    return ids;
+}
+
 void CanvasCardStateStore::setEditing(const QUuid& questionID, bool editing)
 {
     CanvasCardState next = state(questionID);

@@ -44,6 +44,8 @@ public:
     // Drops the states of questions no longer on the canvas (they start afresh if they return).
     void retainOnly(const QSet<QUuid>& questionIDs);
     qsizetype storedCount() const { return m_states.size(); }
+    // The questions whose editor is open.
+    QList<QUuid> editingIDs() const;
 
 Q_SIGNALS:
     void stateChanged(const QUuid& questionID);

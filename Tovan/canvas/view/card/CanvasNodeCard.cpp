@@ -41,6 +41,7 @@ constexpr double kMarginTop = 15;
 constexpr double kMarginBottom = 13;
 constexpr double kHeaderHeight = 18;
 constexpr double kQuestionTop = 9;
+constexpr double kEditorTop = 7;
 constexpr double kQuestionLineGap = 2;
 constexpr double kQuestionMinimumGap = 8;
 // Expanded form, until its full contents exist: header, divider, reading column.
@@ -524,6 +525,22 @@ void CanvasNodeCard::buildLayout() const
 }
 
 // --- painting
+
+QPointF CanvasNodeCard::collapsedEditorOrigin()
+{
+    using namespace canvasNodeCardDetail;
+    return {kMarginH, kMarginTop + kHeaderHeight + kEditorTop};
+}
+
+double CanvasNodeCard::collapsedEditorHeight()
+{
+    return CanvasNodeCardPresentation::collapsedSize.height() - collapsedEditorOrigin().y() - canvasNodeCardDetail::kMarginBottom;
+}
+
+double CanvasNodeCard::collapsedEditorWidth()
+{
+    return CanvasNodeCardPresentation::collapsedSize.width() - 2 * canvasNodeCardDetail::kMarginH;
+}
 
 QRectF CanvasNodeCard::boundingRect() const
 {

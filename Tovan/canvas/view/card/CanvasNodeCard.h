@@ -63,6 +63,12 @@ public:
     // The card's frame in item coordinates (centred on the origin).
     QRectF frameRect() const;
     QRectF statusBadgeRect() const;
+    // Where the collapsed form's inline editor starts, in card points from the card's top-left
+    // corner: under the header, between the side margins.
+    static QPointF collapsedEditorOrigin();
+    static double collapsedEditorWidth();
+    // The height left to it above the bottom margin.
+    static double collapsedEditorHeight();
 
     // What the laid-out form shows: the question's lines (the last one cut with an ellipsis when
     // the text goes on), the pills' labels as drawn and the child count ("" when none).

@@ -8,6 +8,7 @@
 #include "canvas/view/layer/CanvasChildNavigation.h"
 #include "canvas/view/layer/CanvasControlPlacement.h"
 #include "canvas/view/layer/CanvasEdgeItem.h"
+#include "canvas/view/layer/CanvasCardEditorOverlay.h"
 #include "canvas/view/layer/CanvasExpandedCardOverlay.h"
 #include "canvas/view/layer/CanvasLayerPlacement.h"
 #include "foundation/Async.h"
@@ -79,6 +80,12 @@ NotebookCanvasLayer::NotebookCanvasLayer(NotebookCanvasModel& model, NotebookCan
     m_navigation = std::make_unique<CanvasChildNavigation>(this, [this](QUuid id) { m_model.focusQuestion(id); });
     m_actions = std::make_unique<CanvasCardActions>(m_model, m_cardStates, this);
     m_overlay = std::make_unique<CanvasExpandedCardOverlay>(m_model, m_cardStates, *m_actions, viewport());
+    m_editors = std::make_unique<CanvasCardEditorOverlay>(m_cardStates, *m_actions, viewport());
+    connect(&m_cardStates, &CanvasCardStateStore::stateChanged, this, [this](const QUuid& id) {
+        // Only a change of the editing flag moves an editor; typing keeps it where it is.
+        if (m_cardStates.state(id).editing != (m_editors->editor(id) != nullptr))
+            refreshCardEditors();
+    });
 
     m_gestures.pan = [this](QSizeF delta) { pan(delta); };
     m_gestures.zoom = [this](double factor, QPointF anchor) { zoom(factor, anchor); };
@@ -111,6 +118,7 @@ NotebookCanvasLayer::~NotebookCanvasLayer()
     }
     // The tree over the opened card and the sheet report to the store: they go first.
     m_overlay.reset();
+    m_editors.reset();
     m_actions.reset();
     // Items go before the filter they report to.
     for (CanvasNodeCard* card : std::as_const(m_cards))
@@ -144,6 +152,7 @@ void NotebookCanvasLayer::applyViewportToView()
     }
     refreshNavigation();
     refreshExpandedContent();
+    refreshCardEditors();
 }
 
 void NotebookCanvasLayer::scrollContentsBy(int, int)
@@ -168,6 +177,7 @@ void NotebookCanvasLayer::rebuild()
     refreshJunctions();
     refreshNavigation();
     refreshExpandedContent();
+    refreshCardEditors();
     Q_EMIT arrangementChanged();
 }
 
@@ -179,6 +189,7 @@ void NotebookCanvasLayer::relayout()
     refreshJunctions();
     refreshNavigation();
     refreshExpandedContent();
+    refreshCardEditors();
     Q_EMIT arrangementChanged();
 }
 
@@ -346,6 +357,22 @@ void NotebookCanvasLayer::refreshExpandedContent()
     m_overlay->place(placement);
 }
 
+void NotebookCanvasLayer::refreshCardEditors()
+{
+    if (!m_editors)
+        return;
+    const std::optional<QUuid> expanded = m_model.expandedQuestionID();
+    QList<CanvasCardEditorOverlay::Placement> editing;
+    for (const QUuid& id : m_cardStates.editingIDs()) {
+        const auto node = m_visible.constFind(id);
+        const CanvasNodeCard* card = m_cards.value(id);
+        if (id == expanded || node == m_visible.cend() || !card || card->isExpanded() || !card->isVisible())
+            continue;
+        editing.append({id, canvasLayerPlacement::screenFrame(*node, m_state.viewport()), m_state.viewport().zoom});
+    }
+    m_editors->place(editing);
+}
+
 // --- change handlers
 
 void NotebookCanvasLayer::questionsChanged()
@@ -475,6 +502,7 @@ void NotebookCanvasLayer::showViewport(const CanvasViewport& target, bool animat
     m_animation = animation;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
     refreshExpandedContent();
+    refreshCardEditors();
 }
 
 bool NotebookCanvasLayer::isAnimatingViewport() const

@@ -27,6 +27,7 @@ class CanvasBranchJunctionItem;
 class CanvasChildNavigation;
 class CanvasCardDragFilter;
 class CanvasCardActions;
+class CanvasCardEditorOverlay;
 class CanvasExpandedCardOverlay;
 
 // The zoomable, pannable surface of a notebook canvas: one scene in canvas units whose view
@@ -74,6 +75,7 @@ public:
     CanvasCardActions& cardActions() const { return *m_actions; }
     // The widget tree over the opened card.
     CanvasExpandedCardOverlay& expandedOverlay() const { return *m_overlay; }
+    CanvasCardEditorOverlay& cardEditors() const { return *m_editors; }
 
 Q_SIGNALS:
     // The arrangement or the visible nodes changed (other layers re-read them).
@@ -103,6 +105,7 @@ private:
     void refreshJunctions();
     void refreshNavigation();
     void refreshExpandedContent();
+    void refreshCardEditors();
     void placeCard(CanvasNodeCard* card, const CanvasNodeLayout& node);
     void syncCards();
     void takeArrangement();
@@ -134,6 +137,7 @@ private:
     std::unique_ptr<CanvasChildNavigation> m_navigation;
     std::unique_ptr<CanvasCardActions> m_actions;
     std::unique_ptr<CanvasExpandedCardOverlay> m_overlay;
+    std::unique_ptr<CanvasCardEditorOverlay> m_editors;
     CanvasLayoutAlgorithm::Arrangement m_arrangement;
     CanvasIdMap<CanvasNodeLayout> m_visible;
     std::optional<QUuid> m_expandedID; // the one the items were built for

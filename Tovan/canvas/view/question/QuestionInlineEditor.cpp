@@ -4,6 +4,7 @@
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tovan {
@@ -76,6 +78,16 @@ QuestionInlineEditor::QuestionInlineEditor(const QString& text, std::function<vo
 }
 
 QString QuestionInlineEditor::text() const { return m_field->toPlainText(); }
+
+void QuestionInlineEditor::fitHeight(int height)
+{
+    const int buttons = qMax(m_cancel->sizeHint().height(), m_save->sizeHint().height());
+    const int room = height - layout()->spacing() - buttons;
+    // At least one line of text stays in view.
+    const int oneLine = QFontMetrics(m_field->font()).lineSpacing() + int(std::ceil(2 * m_field->document()->documentMargin()))
+                        + m_field->contentsMargins().top() + m_field->contentsMargins().bottom();
+    m_field->setFixedHeight(std::clamp(room, oneLine, int(std::lround(72 * m_zoom))));
+}
 
 void QuestionInlineEditor::saveNow()
 {

@@ -20,6 +20,9 @@ public:
                          double zoom = 1);
 
     QString text() const;
+    // Shortens the field so that the whole editor fits in `height` pixels (the collapsed tile has
+    // less room than the field's 72 points); never taller than those 72 points.
+    void fitHeight(int height);
     QPlainTextEdit* field() const { return m_field; }
     QAbstractButton* cancelButton() const { return m_cancel; }
     QAbstractButton* saveButton() const { return m_save; }
