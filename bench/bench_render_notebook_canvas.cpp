@@ -98,7 +98,7 @@ NotebookCanvasView* notebookScreen(QWidget* stage, PictureCanvasRepository::Repl
 }
 
 // What a picture does to the loaded overview.
-enum class Scene { overview, hoveredButton };
+enum class Scene { overview, hoveredButton, searchResults, searchEmpty };
 
 NotebookCanvasView* notebookScreen(QWidget* stage, Scene scene)
 {
@@ -118,6 +118,16 @@ void showOverview(NotebookCanvasView* view)
     case Scene::hoveredButton:
         view->canvasToolbar()->autoArrangeButton()->setHovered(true);
         break;
+    // Opened without the field's focus: the program clears the focus before it draws, and the
+    // search closes when its field loses it.
+    case Scene::searchResults:
+        view->setCanvasSearchVisible(true);
+        view->model().setSearchText(QStringLiteral("blue"));
+        break;
+    case Scene::searchEmpty:
+        view->setCanvasSearchVisible(true);
+        view->model().setSearchText(QStringLiteral("quantum"));
+        break;
     }
 }
 
@@ -133,6 +143,11 @@ QList<Picture> pictures()
         // The toolbar with the pointer over "Auto-arrange all nodes".
         {QStringLiteral("notebook-toolbar-hover"), QSize(1200, 760),
          [](QWidget* stage, ColorScheme) { notebookScreen(stage, Scene::hoveredButton); }},
+        // The search under the toolbar: two matches, then none.
+        {QStringLiteral("notebook-search-results"), QSize(1200, 760),
+         [](QWidget* stage, ColorScheme) { notebookScreen(stage, Scene::searchResults); }},
+        {QStringLiteral("notebook-search-empty"), QSize(1200, 760),
+         [](QWidget* stage, ColorScheme) { notebookScreen(stage, Scene::searchEmpty); }},
         // A card opened by a click once the notebook has loaded: its content over the canvas, the
         // composer below it.
         {QStringLiteral("notebook-opened-card"), QSize(1200, 800),

@@ -6,12 +6,14 @@
 #include "canvas/view/hub/NotebookCanvasHubGeometry.h"
 #include "canvas/view/hub/NotebookCanvasRootBrowserButton.h"
 #include "canvas/view/layer/NotebookCanvasLayer.h"
+#include "canvas/view/toolbar/CanvasSearchPanel.h"
 #include "canvas/view/toolbar/CanvasToolbar.h"
 #include "canvas/view/toolbar/CanvasToolbarButton.h"
 #include "canvas/view/toolbar/CanvasToolbarRules.h"
 #include "ui-kit/TovanMotionPreference.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QTest>
 
 using namespace tovan;
@@ -303,6 +305,112 @@ private slots:
         QVERIFY(!view->canvasSearchVisible());
         QVERIFY(!search->isActive());
         QCOMPARE(rig.model().searchText(), QString());
+    }
+
+    void theSearchPanelUnderTheRow()
+    {
+        test::NotebookScreenRig rig;
+        NotebookCanvasView* view = tst_canvastoolbar::showFocusedCanvas(rig);
+        QVERIFY(view);
+        NotebookCanvasModel& model = rig.model();
+        CanvasSearchPanel* panel = view->canvasSearchPanel();
+        CanvasToolbarButton* search = view->canvasToolbar()->searchButton();
+        QLineEdit* field = panel->searchField();
+        QVERIFY(!panel->isVisible());
+
+        tst_canvastoolbar::clickButton(search);
+        QVERIFY(panel->isVisible());
+        // Right-aligned with the row, 10 points under it.
+        QCOMPARE(QRect(panel->mapTo(view->canvasArea(), QPoint(0, 0)), panel->size()),
+                 QRect(1000 - 22 - 304, 18 + 46 + 10, 304, 40));
+        QTRY_VERIFY(field->hasFocus());
+        QVERIFY(view->searchFocused());
+
+        // The canvas keys only type into the field.
+        const CanvasViewport before = view->viewport();
+        QTest::keyClicks(field, QStringLiteral("f0+-"));
+        QCOMPARE(model.searchText(), QStringLiteral("f0+-"));
+        QCOMPARE(view->viewport(), before);
+        QVERIFY(view->canvasSearchVisible());
+        // Ctrl+F from the field keeps the panel, its text and the field's focus.
+        QTest::keyClick(field, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(view->canvasSearchVisible());
+        QCOMPARE(model.searchText(), QStringLiteral("f0+-"));
+        QVERIFY(field->hasFocus());
+
+        // Three matches: the panel grows downwards, its top stays.
+        model.setSearchText(QStringLiteral("Question"));
+        QTRY_COMPARE(panel->height(), 40 + 1 + 3 * 44);
+        QCOMPARE(panel->mapTo(view->canvasArea(), QPoint(0, 0)), QPoint(1000 - 22 - 304, 74));
+
+        // The button takes no focus from the field, so it closes the search rather than the focus
+        // loss closing it first; the text empties and the canvas has the keyboard again.
+        tst_canvastoolbar::clickButton(search);
+        QVERIFY(!view->canvasSearchVisible());
+        QVERIFY(!panel->isVisible());
+        QVERIFY(!search->isActive());
+        QVERIFY(!view->searchFocused());
+        QCOMPARE(model.searchText(), QString());
+        QVERIFY(view->canvasLayer()->hasFocus());
+        QTest::keyClick(view->canvasLayer(), Qt::Key_Plus);
+        QCOMPARE(view->viewport().zoom, before.zoom * 1.16);
+    }
+
+    void choosingAResultClosesTheSearch()
+    {
+        test::NotebookScreenRig rig;
+        NotebookCanvasView* view = tst_canvastoolbar::showFocusedCanvas(rig);
+        QVERIFY(view);
+        NotebookCanvasModel& model = rig.model();
+        CanvasSearchPanel* panel = view->canvasSearchPanel();
+        QTest::keyClick(view->canvasLayer(), Qt::Key_F, Qt::ControlModifier);
+        QTRY_VERIFY(panel->searchField()->hasFocus());
+        QTest::keyClicks(panel->searchField(), QStringLiteral("Question 3"));
+        QTest::keyClick(panel->searchField(), Qt::Key_Return);
+        QVERIFY(!view->canvasSearchVisible());
+        QVERIFY(!panel->isVisible());
+        QVERIFY(!view->canvasToolbar()->searchButton()->isActive());
+        QCOMPARE(model.searchText(), QString());
+        QCOMPARE(model.expandedQuestionID(), test::uuidN(3));
+        // Opened again, the field is empty and has the keyboard.
+        QTest::keyClick(view->canvasLayer(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(panel->isVisible());
+        QCOMPARE(panel->searchField()->text(), QString());
+        QTRY_VERIFY(panel->searchField()->hasFocus());
+    }
+
+    void theSearchEasesInAndOut()
+    {
+        TovanMotionPreference::shared().setOverride(false);
+        test::NotebookScreenRig rig;
+        NotebookCanvasView* view = tst_canvastoolbar::showFocusedCanvas(rig);
+        QVERIFY(view);
+        CanvasSearchPanel* panel = view->canvasSearchPanel();
+        CanvasToolbarButton* search = view->canvasToolbar()->searchButton();
+        tst_canvastoolbar::clickButton(search);
+        QVERIFY(view->canvasSearchVisible());
+        QVERIFY(view->isSearchPanelTransitioning());
+        QVERIFY(panel->graphicsEffect());
+        QVERIFY(panel->y() < 74);
+        QTRY_VERIFY(!view->isSearchPanelTransitioning());
+        QVERIFY(!panel->graphicsEffect());
+        QCOMPARE(panel->y(), 74);
+        QVERIFY(panel->searchField()->hasFocus());
+
+        rig.model().setSearchText(QStringLiteral("Question"));
+        tst_canvastoolbar::clickButton(search);
+        // Closed at once in the state; the panel fades out on its way up.
+        QVERIFY(!view->canvasSearchVisible());
+        QCOMPARE(rig.model().searchText(), QString());
+        QVERIFY(panel->isVisible());
+        QTRY_VERIFY(!panel->isVisible());
+        QVERIFY(!panel->graphicsEffect());
+
+        // The shortcut opens it without a transition.
+        QTest::keyClick(view->canvasLayer(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(panel->isVisible());
+        QVERIFY(!view->isSearchPanelTransitioning());
+        QCOMPARE(panel->y(), 74);
     }
 
     void ctrlFOpensTheSearchAndKeepsItOpen()

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QStackedWidget>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -160,6 +161,10 @@ NotebookCanvasView::~NotebookCanvasView()
 {
     // Widgets going below move the focus; the shortcuts they would refresh go with them.
     disconnect(m_followFocus);
+    if (m_searchTransition) {
+        m_searchTransition->disconnect(this);
+        m_searchTransition->stop();
+    }
     stopBackgroundWork();
     delete m_switcherHost;
     m_switcherHost = nullptr;

@@ -23,6 +23,7 @@
 #include <stop_token>
 
 class QAction;
+class QVariantAnimation;
 class QPushButton;
 class QStackedWidget;
 
@@ -34,6 +35,7 @@ class CanvasInsightsPanel;
 class CanvasMagneticSwitcherPanelHost;
 class CanvasPaneSplit;
 class CanvasSourceReaderFactory;
+class CanvasSearchPanel;
 class CanvasToolbar;
 class CanvasThreadPane;
 class ContentUnavailableView;
@@ -200,6 +202,10 @@ public:
     // The shortcut: opens the panel without animation (an open one stays) and focuses the field.
     void openCanvasSearch();
     bool searchFocused() const { return m_layerState->searchFocused(); }
+    // The question search under the toolbar, shown while canvasSearchVisible (and while it fades out).
+    CanvasSearchPanel* canvasSearchPanel() const { return m_searchPanel; }
+    static constexpr int searchTransitionMilliseconds = 140;
+    bool isSearchPanelTransitioning() const;
     // Flips the stored appearance between dark and light.
     void toggleAppearance();
     // Re-spaces the canvas in a task of its own; an expanded card closes once it succeeded.
@@ -347,6 +353,10 @@ private:
     void refreshRootBrowser();
     void placeToolbar();
     void refreshPlainKeyShortcuts();
+    void buildSearchPanel();
+    void refreshSearchPanel();
+    void placeSearchPanel();
+    void focusSearchField();
     static QCoro::Task<void> runAutoArrange(QPointer<NotebookCanvasView> self);
 
     static QCoro::Task<void> runInitialLoad(QPointer<NotebookCanvasView> self);
@@ -437,6 +447,11 @@ private:
     // the screen starts going.
     QList<QAction*> m_plainKeyShortcuts;
     QMetaObject::Connection m_followFocus;
+    CanvasSearchPanel* m_searchPanel = nullptr;
+    // The panel's way in and out: 0 out of sight, 1 in place. Only the search button animates it.
+    bool m_searchTransitionAnimated = false;
+    double m_searchTransitionProgress = 0;
+    QPointer<QVariantAnimation> m_searchTransition;
 };
 
 } // namespace tovan

@@ -6,13 +6,17 @@
 #include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/hub/NotebookCanvasRootBrowserButton.h"
 #include "canvas/view/layer/NotebookCanvasLayer.h"
+#include "canvas/view/toolbar/CanvasSearchPanel.h"
 #include "canvas/view/toolbar/CanvasToolbar.h"
 #include "canvas/view/toolbar/CanvasToolbarButton.h"
+#include "canvas/view/toolbar/CanvasToolbarChrome.h"
 #include "canvas/view/toolbar/CanvasToolbarRules.h"
 #include "foundation/Async.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QEasingCurve>
+#include <QGraphicsOpacityEffect>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -21,6 +25,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QVariantAnimation>
+
+#include <cmath>
 
 namespace tovan {
 
@@ -49,6 +56,8 @@ bool takesText(const QWidget* widget)
 
 void NotebookCanvasView::buildToolbar()
 {
+    // The search first: it hangs under the row and slides in from beneath it.
+    buildSearchPanel();
     m_toolbar = new CanvasToolbar(m_canvasArea);
     QPointer<NotebookCanvasView> self(this);
     const auto act = [self](void (NotebookCanvasView::*member)()) {
@@ -139,6 +148,7 @@ void NotebookCanvasView::placeToolbar()
         return;
     m_toolbar->place(m_canvasArea->width());
     m_toolbar->raise();
+    placeSearchPanel();
 }
 
 void NotebookCanvasView::refreshPlainKeyShortcuts()
@@ -159,17 +169,132 @@ void NotebookCanvasView::zoomCanvas(double factor, QSizeF viewportSize)
 void NotebookCanvasView::toggleCanvasSearch()
 {
     const bool open = !canvasSearchVisible();
+    m_searchTransitionAnimated = true;
     setCanvasSearchVisible(open);
+    m_searchTransitionAnimated = false;
     if (!open)
         m_model->setSearchText(QString());
     else
-        m_layerState->setSearchFocused(true);
+        focusSearchField();
 }
 
 void NotebookCanvasView::openCanvasSearch()
 {
     setCanvasSearchVisible(true);
+    focusSearchField();
+}
+
+// --- the search panel
+
+void NotebookCanvasView::buildSearchPanel()
+{
+    m_searchPanel = new CanvasSearchPanel(*m_model, m_canvasArea);
+    m_searchPanel->hide();
+    // A chosen result closes the search at once; the panel empties the text itself.
+    connect(m_searchPanel, &CanvasSearchPanel::closeRequested, this, [this] { setCanvasSearchVisible(false); });
+    connect(m_searchPanel, &CanvasSearchPanel::fieldFocusChanged, this, [this](bool focused) {
+        // The keyboard going to another window is no reason to close the search: it comes back.
+        if (!focused && !isActiveWindow())
+            return;
+        m_layerState->setSearchFocused(focused);
+    });
+    connect(m_searchPanel, &CanvasSearchPanel::contentChanged, this, &NotebookCanvasView::placeSearchPanel);
+    connect(m_layerState.get(), &NotebookCanvasLayerState::canvasSearchVisibleChanged, this,
+            &NotebookCanvasView::refreshSearchPanel);
+    connect(m_layerState.get(), &NotebookCanvasLayerState::searchFocusedChanged, this, [this] {
+        if (m_layerState->searchFocused() && canvasSearchVisible() && m_searchPanel->isVisible() &&
+            !m_searchPanel->isFieldFocused())
+            m_searchPanel->focusField();
+    });
+}
+
+void NotebookCanvasView::focusSearchField()
+{
     m_layerState->setSearchFocused(true);
+    // Also when the state already said so: the field may have lost the keyboard to another window.
+    if (m_searchPanel->isVisible())
+        m_searchPanel->focusField();
+}
+
+bool NotebookCanvasView::isSearchPanelTransitioning() const
+{
+    return m_searchTransition && m_searchTransition->state() == QAbstractAnimation::Running;
+}
+
+void NotebookCanvasView::refreshSearchPanel()
+{
+    const bool open = canvasSearchVisible();
+    const double target = open ? 1.0 : 0.0;
+    const bool animated =
+        m_searchTransitionAnimated && !m_layerState->reduceMotion() && m_canvasArea->isVisible();
+    if (m_searchTransition) {
+        m_searchTransition->disconnect(this);
+        m_searchTransition->stop();
+        m_searchTransition->deleteLater();
+    }
+    if (!open) {
+        // The canvas keeps the keyboard when the field goes, so its keys go on working.
+        if (m_searchPanel->isAncestorOf(QApplication::focusWidget()))
+            m_layer->setFocus(Qt::OtherFocusReason);
+        m_layerState->setSearchFocused(false);
+    }
+    // A closing panel no longer takes clicks.
+    m_searchPanel->setAttribute(Qt::WA_TransparentForMouseEvents, !open);
+
+    const auto apply = [this](double progress) {
+        m_searchTransitionProgress = progress;
+        if (progress >= 1) {
+            m_searchPanel->setGraphicsEffect(nullptr);
+        } else {
+            auto* fade = qobject_cast<QGraphicsOpacityEffect*>(m_searchPanel->graphicsEffect());
+            if (!fade) {
+                fade = new QGraphicsOpacityEffect(m_searchPanel);
+                m_searchPanel->setGraphicsEffect(fade);
+            }
+            fade->setOpacity(progress);
+        }
+        placeSearchPanel();
+    };
+    if (!animated || m_searchTransitionProgress == target) {
+        apply(target);
+        m_searchPanel->setVisible(open);
+        if (!open)
+            m_searchPanel->setGraphicsEffect(nullptr);
+        return;
+    }
+    // Fades in while it moves down from above its place; out the same way back.
+    m_searchPanel->show();
+    m_searchPanel->raise();
+    m_toolbar->chrome()->raise();
+    m_toolbar->raise();
+    auto* transition = new QVariantAnimation(this);
+    transition->setDuration(searchTransitionMilliseconds);
+    transition->setStartValue(m_searchTransitionProgress);
+    transition->setEndValue(target);
+    QEasingCurve easeOut(QEasingCurve::BezierSpline);
+    easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    transition->setEasingCurve(easeOut);
+    connect(transition, &QVariantAnimation::valueChanged, this, [apply](const QVariant& value) { apply(value.toDouble()); });
+    connect(transition, &QVariantAnimation::finished, this, [this, apply, open] {
+        apply(open ? 1.0 : 0.0);
+        if (!open) {
+            m_searchPanel->hide();
+            m_searchPanel->setGraphicsEffect(nullptr);
+        }
+    });
+    m_searchTransition = transition;
+    apply(m_searchTransitionProgress);
+    transition->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void NotebookCanvasView::placeSearchPanel()
+{
+    if (!m_searchPanel || !m_toolbar)
+        return;
+    const double height = m_searchPanel->height();
+    const QRectF frame = m_toolbar->rowLayout().searchPanel(height);
+    const double lift = (1 - m_searchTransitionProgress) * height;
+    m_searchPanel->move(int(std::lround(frame.left())), int(std::lround(frame.top() - lift)));
 }
 
 void NotebookCanvasView::toggleAppearance()
