@@ -7,6 +7,7 @@
 #include "backend/client/RailwayProjectionCalls.h"
 #include "backend/repositories/SupabaseWorkspaceExperienceRepository.h"
 #include "backend/repositories/SupabaseWorkspaceRepository.h"
+#include "foundation/Async.h"
 #include "foundation/UuidText.h"
 #include "platform/supabase/SupabaseError.h"
 
@@ -26,6 +27,19 @@ QByteArray workspaceRow(const char* id, const char* name, const char* updated)
     return QByteArray("{\"id\":\"") + id + "\",\"name\":\"" + name +
            "\",\"gradient_index\":0,\"created_at\":\"2025-01-01T00:00:00+00:00\",\"updated_at\":\"" + updated + "\"}";
 }
+
+// A secret service that takes its time to hand back the stored session.
+struct SupabaseRepositoriesSlowStore : InMemorySessionStore {
+    using InMemorySessionStore::InMemorySessionStore;
+    bool loaded = false;
+    QCoro::Task<std::optional<QByteArray>> load() override
+    {
+        co_await async::sleep(std::chrono::milliseconds(1500));
+        std::optional<QByteArray> stored = co_await InMemorySessionStore::load();
+        loaded = true;
+        co_return stored;
+    }
+};
 
 // The backend (capabilities, projection, deletions) and the table service, each on its own server.
 struct Rigs {
@@ -251,6 +265,30 @@ private Q_SLOTS:
         QVERIFY2(outcome.done, "the call stayed suspended after its client went away");
         QVERIFY2(outcome.errorAs<TaskCancelledError>(), qPrintable(outcome.describe()));
         QCOMPARE(rigs.tableRequests(), 0);
+    }
+
+    void aClientGoneBeforeItsSessionIsReadEndsTheCall()
+    {
+        // The table call waits for the stored session, which the secret service is still reading,
+        // when the client goes: the wait ends with the client rather than never.
+        Rigs rigs;
+        QVERIFY(rigs.start());
+        auto store = std::make_shared<SupabaseRepositoriesSlowStore>(sessionJson("table-token", "refresh", inAnHour()));
+        SupabaseClient::Options options;
+        options.sessionStore = store;
+        options.allowLoopbackHttpForTesting = true;
+        rigs.tables.client = std::make_unique<SupabaseClient>(rigs.tables.server.baseUrl(),
+                                                              QStringLiteral("sb_publishable_test"), options);
+        QObject::connect(&rigs.railway.server, &FakeHttpServer::requestReceived, &rigs.railway.server, [&rigs] {
+            QTimer::singleShot(300, &rigs.tables.server, [&rigs] { rigs.tables.client.reset(); });
+        });
+        const auto outcome = runTask(rigs.workspaces().fetchWorkspaces(), 5000);
+        QVERIFY2(outcome.done, "the call stayed suspended after its client went away");
+        QVERIFY(!store->loaded);
+        QVERIFY2(outcome.errorAs<TaskCancelledError>(), qPrintable(outcome.describe()));
+        QCOMPARE(rigs.capabilityRequests(), 1);
+        QCOMPARE(rigs.tableRequests(), 0);
+        QTRY_VERIFY(store->loaded); // the read goes on to its end, and nothing waits for it
     }
 
     void projection_data()

@@ -122,6 +122,8 @@ SupabaseAuthClient::~SupabaseAuthClient()
             subscription->end();
     if (m_pendingAttempt)
         finishAttempt(m_pendingAttempt, std::nullopt, std::make_exception_ptr(TaskCancelledError()));
+    if (!m_initialized)
+        Q_EMIT m_initializedWakeup->fire();
 }
 
 QDateTime SupabaseAuthClient::now() const
@@ -219,14 +221,18 @@ QCoro::Task<void> SupabaseAuthClient::initialize()
         if (auto subscription = weak.lock())
             subscription->push(AuthState{AuthChangeEvent::initialSession, m_session});
     scheduleRefresh();
+    Q_EMIT m_initializedWakeup->fire();
     Q_EMIT initialized();
 }
 
 QCoro::Task<void> SupabaseAuthClient::ensureInitialized()
 {
     QPointer<SupabaseAuthClient> self(this);
-    if (!m_initialized)
-        co_await async::signalled(this, &SupabaseAuthClient::initialized);
+    if (!m_initialized) {
+        // Not a wait on this client's own signal: one that is deleted never resumes its waiters.
+        const std::shared_ptr<async::Wakeup> wakeup = m_initializedWakeup;
+        co_await async::signalled(wakeup.get(), &async::Wakeup::fire);
+    }
     if (!self)
         throw TaskCancelledError();
 }

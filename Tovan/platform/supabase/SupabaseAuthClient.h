@@ -136,6 +136,9 @@ private:
     Options m_options;
 
     bool m_initialized = false;
+    // Fired once the stored session has been read, or when this client goes before that: held by
+    // every wait for it, so a wait outlives the client and still ends.
+    std::shared_ptr<async::Wakeup> m_initializedWakeup = std::make_shared<async::Wakeup>();
     std::optional<SupabaseSession> m_session;
     quint64 m_generation = 0; // bumped whenever the signed-in session is replaced or ended
     std::vector<std::weak_ptr<AuthStateSubscription>> m_subscriptions;
