@@ -34,7 +34,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.translate(width() / 2.0, height() / 2.0);
-        const int lead = static_cast<int>(std::floor(TovanAnimationClock::shared().now() * spokes)) % spokes;
+        const int lead = progressIndicatorLeadSpoke(TovanAnimationClock::shared().now());
         QColor color = TovanPalette::secondaryLabel();
         const double baseAlpha = color.alphaF();
         QPen pen;
@@ -55,6 +55,15 @@ protected:
 
 } // namespace progresspage_detail
 } // namespace
+
+int progressIndicatorLeadSpoke(double seconds)
+{
+    // In doubles: the clock's seconds times twelve do not fit an int, and a cast of them froze the
+    // spinner on one spoke.
+    const int spokes = progresspage_detail::Spinner::spokes;
+    const double step = std::fmod(std::floor(seconds * spokes), double(spokes));
+    return step < 0 ? int(step) + spokes : int(step);
+}
 
 QWidget* makeProgressPage(const QString& label, QWidget* parent)
 {

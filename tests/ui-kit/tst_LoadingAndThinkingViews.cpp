@@ -2,6 +2,7 @@
 #include "ManualClock.h"
 #include "TestRegistry.h"
 
+#include "ui-kit/ProgressPage.h"
 #include "ui-kit/RouteLoadingCoordinator.h"
 #include "ui-kit/RouteLoadingOverlay.h"
 #include "ui-kit/TovanAnimationClock.h"
@@ -324,6 +325,26 @@ private Q_SLOTS:
         QVERIFY(near(orb.currentPhase(), expected, 1e-9));
         QCOMPARE(orb.accessibleName(), QStringLiteral("Thinking"));
         QCOMPARE(orb.size(), QSize(18, 18));
+    }
+
+    void progressIndicatorTurnsOnceASecond_data()
+    {
+        QTest::addColumn<double>("seconds");
+        QTest::addColumn<int>("lead");
+        QTest::newRow("start") << 0.0 << 0;
+        QTest::newRow("half a turn") << 0.5 << 6;
+        QTest::newRow("just before the next spoke") << 5.0 / 12 - 1e-9 << 4;
+        QTest::newRow("a whole turn") << 1.0 << 0;
+        // The animation clock counts seconds of the wall clock: times twelve they pass any int.
+        QTest::newRow("today, on a spoke") << 819204166.5 << 6;
+        QTest::newRow("today, between spokes") << 819204166.25 + 0.01 << 3;
+        QTest::newRow("before the clock's epoch") << -0.25 << 9;
+    }
+    void progressIndicatorTurnsOnceASecond()
+    {
+        QFETCH(double, seconds);
+        QFETCH(int, lead);
+        QCOMPARE(progressIndicatorLeadSpoke(seconds), lead);
     }
 
     void orbGreyInvertsForDark()
