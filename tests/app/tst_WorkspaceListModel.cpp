@@ -250,7 +250,10 @@ private Q_SLOTS:
         auto again = begin(model.createWorkspace(kUser, QStringLiteral("Again"), uuid::make()));
         QCOMPARE(model.mutationError(), std::nullopt);
         gate.release();
-        QTRY_VERIFY(repo.createCalls.size() == 2);
+        // Waited to its end: the gate goes with this function, and a call still waiting on it
+        // would never resume.
+        QTRY_VERIFY(again->has_value());
+        QCOMPARE(repo.createCalls.size(), 2);
     }
 
     void creationAfterAResetStaysOutOfTheList()

@@ -101,22 +101,30 @@ public:
     {
         co_await pass(QStringLiteral("unlink ") + id(sourceID) + QStringLiteral(" ") + id(notebookID), stop);
     }
+    // Not one conditional expression in each co_return: built with clang 14 it copied the answer
+    // from a bad address (the sanitized build crashed in the source detail tests).
     QCoro::Task<SourceDetail> fetchSourceDetail(QUuid sourceID, std::stop_token stop) const override
     {
         auto value = co_await pass(QStringLiteral("detail ") + id(sourceID), stop);
-        co_return value ? *std::static_pointer_cast<SourceDetail>(value) : detail;
+        if (value)
+            co_return *std::static_pointer_cast<SourceDetail>(value);
+        co_return detail;
     }
     QCoro::Task<QList<SourcePrinciple>> generateTopicPrinciples(QUuid sourceID, QUuid topicID,
                                                                 std::stop_token stop) const override
     {
         auto value = co_await pass(QStringLiteral("principles ") + id(sourceID) + QStringLiteral(" ") + id(topicID), stop);
-        co_return value ? *std::static_pointer_cast<QList<SourcePrinciple>>(value) : principles;
+        if (value)
+            co_return *std::static_pointer_cast<QList<SourcePrinciple>>(value);
+        co_return principles;
     }
     QCoro::Task<SourceNotebookSummary> createTopicNotebook(QUuid sourceID, QUuid topicID,
                                                            std::stop_token stop) const override
     {
         auto value = co_await pass(QStringLiteral("notebook ") + id(sourceID) + QStringLiteral(" ") + id(topicID), stop);
-        co_return value ? *std::static_pointer_cast<SourceNotebookSummary>(value) : notebook;
+        if (value)
+            co_return *std::static_pointer_cast<SourceNotebookSummary>(value);
+        co_return notebook;
     }
 
     // Not used by these screens.

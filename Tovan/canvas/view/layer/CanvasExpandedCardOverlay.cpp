@@ -164,7 +164,9 @@ void CanvasExpandedCardOverlay::stateChanged(const QUuid& questionID)
 bool CanvasExpandedCardOverlay::eventFilter(QObject* watched, QEvent* event)
 {
     // A secondary click on the tree that no control inside took opens the card's menu.
-    if (watched == m_content && event->type() == QEvent::ContextMenu && m_questionID) {
+    // The type first: the content sends events while it is being destroyed, and reading the
+    // pointer to it then would cast an object that is no longer one.
+    if (event->type() == QEvent::ContextMenu && m_questionID && watched == m_content) {
         m_actions.openContextMenu(*m_questionID, static_cast<QContextMenuEvent*>(event)->globalPos());
         return true;
     }
