@@ -12,9 +12,23 @@ namespace {
 
 bool isEdgeSpace(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
 
+// The Unicode part of trimmedField: `bytes` has no space or tab at either end, and one end is not ASCII.
+QByteArrayView trimmedUnicodeField(QByteArrayView bytes, QByteArray& storage)
+{
+    const QString text = QString::fromUtf8(bytes);
+    qsizetype a = 0;
+    qsizetype b = text.size();
+    while (a < b && isEdgeSpace(text.at(a)))
+        ++a;
+    while (b > a && isEdgeSpace(text.at(b - 1)))
+        --b;
+    storage = QStringView(text).sliced(a, b - a).toUtf8();
+    return storage;
+}
+
 // White space (tab and the Unicode space separators) trimmed from both ends, as UTF-8 bytes. The
 // result is a view into `bytes`, or into `storage` when a non-ASCII space had to be looked at.
-QByteArrayView trimmedField(QByteArrayView bytes, QByteArray& storage)
+inline QByteArrayView trimmedField(QByteArrayView bytes, QByteArray& storage)
 {
     qsizetype from = 0;
     qsizetype to = bytes.size();
@@ -25,15 +39,7 @@ QByteArrayView trimmedField(QByteArrayView bytes, QByteArray& storage)
     // Fast path: both ends are ASCII, so no other space separator can be there.
     if (from == to || (static_cast<uchar>(bytes[from]) < 0x80 && static_cast<uchar>(bytes[to - 1]) < 0x80))
         return bytes.sliced(from, to - from);
-    const QString text = QString::fromUtf8(bytes.sliced(from, to - from));
-    qsizetype a = 0;
-    qsizetype b = text.size();
-    while (a < b && isEdgeSpace(text.at(a)))
-        ++a;
-    while (b > a && isEdgeSpace(text.at(b - 1)))
-        --b;
-    storage = QStringView(text).sliced(a, b - a).toUtf8();
-    return storage;
+    return trimmedUnicodeField(bytes.sliced(from, to - from), storage);
 }
 
 // Prefixes match exactly: lower case, at the very start of the line (compared inline, once a line).
@@ -71,10 +77,19 @@ std::optional<CanvasStreamEvent::Delta> quickDelta(QByteArrayView data)
     JsonFlatObject object;
     if (!object.read(data))
         return std::nullopt;
-    const JsonFlatObject::Member* const schema = object.find("schemaVersion");
-    const JsonFlatObject::Member* const contract = object.find("contractVersion");
-    const JsonFlatObject::Member* const id = object.find("questionId");
-    const JsonFlatObject::Member* const text = object.find("text");
+    // The last of a repeated key counts, as in the document.
+    const JsonFlatObject::Member* schema = nullptr;
+    const JsonFlatObject::Member* contract = nullptr;
+    const JsonFlatObject::Member* id = nullptr;
+    const JsonFlatObject::Member* text = nullptr;
+    for (const JsonFlatObject::Member& member : object.members()) {
+        switch (member.key.size()) { // one length test a member, then one comparison
+        case 13: if (member.key == "schemaVersion") schema = &member; break;
+        case 15: if (member.key == "contractVersion") contract = &member; break;
+        case 10: if (member.key == "questionId") id = &member; break;
+        case 4: if (member.key == "text") text = &member; break;
+        }
+    }
     if (!schema || schema->type != 'l' || schema->raw != "1")
         return std::nullopt;
     if (!contract || contract->type != '"' || contract->escaped

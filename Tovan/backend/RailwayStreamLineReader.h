@@ -36,8 +36,8 @@ public:
         const char* lf = find(p, end, '\n');
         const char* cr = find(p, end, '\r');
         while (p < end) {
-            if (lf < p)
-                lf = find(p, end, '\n');
+            if (lf < p) // an empty line (as after every event) is told without a search
+                lf = *p == '\n' ? p : find(p, end, '\n');
             if (cr < p)
                 cr = find(p, end, '\r');
             const char* t = lf < cr ? lf : cr;

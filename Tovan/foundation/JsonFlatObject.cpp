@@ -61,28 +61,36 @@ int hexUnit(const char* p, const char* end)
 bool isHighSurrogate(int unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 bool isLowSurrogate(int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
+#if defined(__SSE2__)
+// The quotes, backslashes and control characters among the sixteen bytes of v, as bits.
+[[gnu::always_inline]] inline unsigned specialBits(__m128i v)
+{
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    const __m128i control = _mm_set1_epi8(0x1F);
+    // A byte is at most 0x1F when the larger of it and 0x1F is 0x1F.
+    const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                                         _mm_cmpeq_epi8(_mm_max_epu8(v, control), control));
+    return unsigned(_mm_movemask_epi8(special));
+}
+#endif
+
 // Past the plain bytes at p, sixteen at a time: gives the first quote, backslash or control
 // character, or where fewer than sixteen bytes are left; the top bits of the bytes passed go into
 // highBits. Without SSE2 the byte loop after it does all the work.
 [[gnu::always_inline]] inline const char* skipPlainBlocks(const char* p, const char* end, unsigned& highBits)
 {
 #if defined(__SSE2__)
-    const __m128i quote = _mm_set1_epi8('"');
-    const __m128i backslash = _mm_set1_epi8('\\');
-    const __m128i control = _mm_set1_epi8(0x1F);
     while (end - p >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // A byte is at most 0x1F when the larger of it and 0x1F is 0x1F.
-        const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                                             _mm_cmpeq_epi8(_mm_max_epu8(v, control), control));
-        const unsigned specialBits = unsigned(_mm_movemask_epi8(special));
-        const unsigned topBits = unsigned(_mm_movemask_epi8(v));
-        if (specialBits) {
-            const int plain = std::countr_zero(specialBits);
-            highBits |= topBits & ((1u << plain) - 1);
+        const unsigned special = specialBits(v);
+        const unsigned top = unsigned(_mm_movemask_epi8(v));
+        if (special) {
+            const int plain = std::countr_zero(special);
+            highBits |= top & ((1u << plain) - 1);
             return p + plain;
         }
-        highBits |= topBits;
+        highBits |= top;
         p += 16;
     }
 #else

@@ -4,7 +4,6 @@
 #include <QString>
 
 #include <array>
-#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -34,19 +33,8 @@ public:
     // False: not read here (nothing else to conclude). Members point into `bytes`.
     bool read(QByteArrayView bytes);
 
-    // The members read, in the order written.
+    // The members read, in the order written (a repeated key is there each time).
     std::span<const Member> members() const { return {m_members.data(), size_t(m_count)}; }
-
-    // The last member with this key (as the document reader keeps the last of a repeated key), or null.
-    template <size_t N> const Member* find(const char (&key)[N]) const
-    {
-        for (int i = m_count - 1; i >= 0; --i) {
-            const Member& member = m_members[size_t(i)];
-            if (member.key.size() == N - 1 && std::memcmp(member.key.data(), key, N - 1) == 0)
-                return &member;
-        }
-        return nullptr;
-    }
 
     // The text of a string member that read() gave, as JsonValueRef::string() gives it.
     static QString text(const Member& member);

@@ -111,9 +111,6 @@ private Q_SLOTS:
             default: QVERIFY(value.isNull()); break;
             }
         }
-        QCOMPARE(object.find("a") == nullptr, !keys.contains(u"a"));
-        if (const JsonFlatObject::Member* a = object.find("a"); a && a->type == '"')
-            QCOMPARE(JsonFlatObject::text(*a), document["a"].string());
     }
 };
 
