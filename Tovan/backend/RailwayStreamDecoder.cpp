@@ -83,21 +83,22 @@ std::optional<CanvasStreamEvent::Delta> quickDelta(QByteArrayView data)
     const JsonFlatObject::Member* id = nullptr;
     const JsonFlatObject::Member* text = nullptr;
     for (const JsonFlatObject::Member& member : object.members()) {
-        switch (member.key.size()) { // one length test a member, then one comparison
-        case 13: if (member.key == "schemaVersion") schema = &member; break;
-        case 15: if (member.key == "contractVersion") contract = &member; break;
-        case 10: if (member.key == "questionId") id = &member; break;
-        case 4: if (member.key == "text") text = &member; break;
+        const std::string_view key = member.key();
+        switch (key.size()) { // one length test a member, then one comparison
+        case 13: if (key == "schemaVersion") schema = &member; break;
+        case 15: if (key == "contractVersion") contract = &member; break;
+        case 10: if (key == "questionId") id = &member; break;
+        case 4: if (key == "text") text = &member; break;
         }
     }
-    if (!schema || schema->type != 'l' || schema->raw != "1")
+    if (!schema || schema->type != 'l' || schema->raw() != "1")
         return std::nullopt;
     if (!contract || contract->type != '"' || contract->escaped
-        || contract->raw != RailwayStreamDecoder::contractVersion)
+        || contract->raw() != RailwayStreamDecoder::contractVersion)
         return std::nullopt;
     if (!id || id->type != '"' || id->escaped || !text || text->type != '"')
         return std::nullopt;
-    const std::optional<QUuid> questionID = json::uuidFromUtf8(QByteArrayView(id->raw.data(), qsizetype(id->raw.size())));
+    const std::optional<QUuid> questionID = json::uuidFromUtf8(QByteArrayView(id->rawBegin, id->rawEnd));
     if (!questionID)
         return std::nullopt;
     return CanvasStreamEvent::Delta{*questionID, JsonFlatObject::text(*text)};

@@ -197,7 +197,8 @@ bool JsonFlatObject::read(QByteArrayView bytes)
         p = scanString(p, end, keyEscaped, keyAscii);
         if (!p || keyEscaped) // an escaped key would have to be unescaped to be compared
             return false;
-        member.key = std::string_view(key, size_t(p - key));
+        member.keyBegin = key;
+        member.keyEnd = p;
         p = skipSpace(p + 1, end);
         if (p == end || *p != ':')
             return false;
@@ -213,7 +214,8 @@ bool JsonFlatObject::read(QByteArrayView bytes)
             if (!close)
                 return false;
             member.type = '"';
-            member.raw = std::string_view(p + 1, size_t(close - p - 1));
+            member.rawBegin = p + 1;
+            member.rawEnd = close;
             p = close + 1;
             break;
         }
@@ -225,7 +227,8 @@ bool JsonFlatObject::read(QByteArrayView bytes)
                 return false;
             member.type = *p;
             p += literal.size();
-            member.raw = std::string_view(value, size_t(p - value));
+            member.rawBegin = value;
+            member.rawEnd = p;
             break;
         }
         default: {
@@ -241,7 +244,8 @@ bool JsonFlatObject::read(QByteArrayView bytes)
             if (p == digits || p - digits > 18)
                 return false;
             member.type = 'l';
-            member.raw = std::string_view(value, size_t(p - value));
+            member.rawBegin = value;
+            member.rawEnd = p;
             break;
         }
         }
@@ -261,14 +265,13 @@ bool JsonFlatObject::read(QByteArrayView bytes)
 QString JsonFlatObject::text(const Member& member)
 {
     using namespace JsonFlatObjectDetail;
-    const char* p = member.raw.data();
-    const char* const end = p + member.raw.size();
+    const char* p = member.rawBegin;
+    const char* const end = member.rawEnd;
     if (!member.escaped) // ASCII is the same text read as Latin-1, which is quicker
-        return member.ascii ? QString::fromLatin1(p, qsizetype(member.raw.size()))
-                            : QString::fromUtf8(p, qsizetype(member.raw.size()));
+        return member.ascii ? QString::fromLatin1(p, qsizetype(end - p)) : QString::fromUtf8(p, qsizetype(end - p));
     // Unescaped into UTF-8 as the document reader does, then made a QString the same way. No
     // escape is shorter than what it stands for.
-    QVarLengthArray<char, 256> utf8(qsizetype(member.raw.size()));
+    QVarLengthArray<char, 256> utf8(qsizetype(end - p));
     char* out = utf8.data();
     while (p < end) {
         if (*p != '\\') {

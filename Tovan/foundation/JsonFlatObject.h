@@ -21,13 +21,20 @@ class JsonFlatObject {
 public:
     static constexpr int maximumMembers = 8;
 
-    struct Member { // no initial values: only the members read are looked at
-        std::string_view key;
+    // Plain fields without initial values, so that setting up an object costs nothing: only the
+    // members read are looked at.
+    struct Member {
+        const char* keyBegin;
+        const char* keyEnd;
         // A string's bytes between its quotes (escapes as written), or the literal or number as written.
-        std::string_view raw;
+        const char* rawBegin;
+        const char* rawEnd;
         char type;    // '"' string, 'l' integer, 't' true, 'f' false, 'n' null
         bool escaped; // a string with at least one escape
         bool ascii;   // a string of ASCII bytes only
+
+        std::string_view key() const { return {keyBegin, size_t(keyEnd - keyBegin)}; }
+        std::string_view raw() const { return {rawBegin, size_t(rawEnd - rawBegin)}; }
     };
 
     // False: not read here (nothing else to conclude). Members point into `bytes`.

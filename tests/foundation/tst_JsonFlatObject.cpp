@@ -91,7 +91,7 @@ private Q_SLOTS:
         const JsonValueRef document = JsonValueRef::parse(payload);
         QStringList keys;
         for (const JsonFlatObject::Member& member : object.members()) {
-            const QString key = QString::fromUtf8(member.key.data(), qsizetype(member.key.size()));
+            const QString key = QString::fromUtf8(member.keyBegin, member.keyEnd - member.keyBegin);
             if (!keys.contains(key))
                 keys.append(key);
         }
@@ -100,12 +100,12 @@ private Q_SLOTS:
         for (const QString& key : keys) {
             const JsonFlatObject::Member* last = nullptr;
             for (const JsonFlatObject::Member& member : object.members())
-                if (QString::fromUtf8(member.key.data(), qsizetype(member.key.size())) == key)
+                if (QString::fromUtf8(member.keyBegin, member.keyEnd - member.keyBegin) == key)
                     last = &member;
             const JsonValueRef value = document[key];
             switch (last->type) {
             case '"': QCOMPARE(JsonFlatObject::text(*last), value.string()); break;
-            case 'l': QCOMPARE(QByteArray(last->raw.data(), qsizetype(last->raw.size())).toLongLong(), value.integer()); break;
+            case 'l': QCOMPARE(QByteArray(last->rawBegin, last->rawEnd - last->rawBegin).toLongLong(), value.integer()); break;
             case 't': QCOMPARE(value.boolean(), true); break;
             case 'f': QCOMPARE(value.boolean(), false); break;
             default: QVERIFY(value.isNull()); break;
