@@ -142,6 +142,7 @@ private Q_SLOTS:
         QCOMPARE(L::subtreeIDs(list, idSet({2, 5})), idSet({4}));
         QVERIFY(L::subtreeIDs(list, idSet({99})).isEmpty());
         QVERIFY(L::subtreeIDs(list, {}).isEmpty());
+        QVERIFY(L::subtreeIDs({}, idSet({1})).isEmpty());
         // Over the effective map: a cycle hangs below its earliest member.
         const QList<CanvasQuestion> cycle{canvasTreeQueriesQ(1, 0, 2, Edge::followup), canvasTreeQueriesQ(2, 1, 1, Edge::followup)};
         QCOMPARE(L::subtreeIDs(cycle, idSet({1})), idSet({2}));

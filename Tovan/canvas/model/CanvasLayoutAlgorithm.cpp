@@ -297,7 +297,7 @@ Forest buildForest(const QList<CanvasQuestion>& questions)
 std::vector<quint8> branchIndexesOf(const Forest& f)
 {
     const size_t n = size_t(f.size());
-    std::vector<quint8> branch(n, 0);
+    std::vector<quint8> branch = bigArray<quint8>(n, 0);
     int counter = 0;
     for (size_t i = 0; i < n; ++i) {
         if (!f.has(int(i), Forest::hasParent) || f.has(int(i), Forest::tangent)) {
@@ -323,19 +323,30 @@ struct ChildLists {
 
 ChildLists childListsOf(const std::vector<int>& parent)
 {
+    constexpr size_t lookAhead = 16; // children between a parent's prefetch and its use
     const size_t n = parent.size();
     ChildLists c;
-    c.offsets.assign(n + 1, 0);
-    for (const int p : parent)
-        if (p >= 0)
-            ++c.offsets[size_t(p) + 1];
+    c.offsets = bigArray<int>(n + 1, 0);
+    for (size_t i = 0; i < n; ++i) {
+        if (i + lookAhead < n && parent[i + lookAhead] >= 0)
+            __builtin_prefetch(&c.offsets[size_t(parent[i + lookAhead]) + 1], 1);
+        if (parent[i] >= 0)
+            ++c.offsets[size_t(parent[i]) + 1];
+    }
     for (size_t i = 0; i < n; ++i)
         c.offsets[i + 1] += c.offsets[i];
-    c.items.resize(size_t(c.offsets[n]));
-    std::vector<int> fill(c.offsets.begin(), c.offsets.end() - 1);
-    for (size_t i = 0; i < n; ++i)
+    c.items = bigArray<int>(size_t(c.offsets[n]));
+    // Each parent's offset moves to its end while its children are written, then all move back.
+    for (size_t i = 0; i < n; ++i) {
+        if (i + lookAhead < n && parent[i + lookAhead] >= 0)
+            __builtin_prefetch(&c.offsets[size_t(parent[i + lookAhead])], 1);
         if (parent[i] >= 0)
-            c.items[size_t(fill[size_t(parent[i])]++)] = int(i);
+            c.items[size_t(c.offsets[size_t(parent[i])]++)] = int(i);
+    }
+    if (n > 0) {
+        std::copy_backward(c.offsets.begin(), c.offsets.end() - 2, c.offsets.end() - 1);
+        c.offsets[0] = 0;
+    }
     return c;
 }
 
@@ -345,6 +356,7 @@ ChildLists childListsOf(const std::vector<int>& parent)
 std::vector<int> rootsOf(const Forest& f)
 {
     std::vector<int> roots;
+    roots.reserve(size_t(f.size())); // untouched capacity costs no memory
     for (int i = 0; i < f.size(); ++i)
         if (f.parent[size_t(i)] < 0)
             roots.push_back(i);
@@ -361,11 +373,18 @@ struct BreadthFirst {
 };
 BreadthFirst breadthFirst(const std::vector<int>& roots, const ChildLists& children, size_t n)
 {
+    constexpr size_t lookAhead = 16; // positions between a child list's prefetch and its use
     BreadthFirst b;
     b.rank.reserve(n);
+    canvasPreferHugePages(b.rank.data(), n * sizeof(int));
     b.rank.insert(b.rank.end(), roots.begin(), roots.end());
-    b.first.resize(n + 1);
+    b.first = bigArray<int>(n + 1);
     for (size_t j = 0; j < b.rank.size(); ++j) {
+        // The ranks ahead are known once their parents are done, which is soon enough for most.
+        if (j + 2 * lookAhead < b.rank.size())
+            __builtin_prefetch(&children.offsets[size_t(b.rank[j + 2 * lookAhead])]);
+        if (j + lookAhead < b.rank.size())
+            __builtin_prefetch(children.begin(b.rank[j + lookAhead]));
         b.first[j] = int(b.rank.size());
         b.rank.insert(b.rank.end(), children.begin(b.rank[j]), children.end(b.rank[j]));
     }
@@ -382,7 +401,7 @@ struct Slots {
 Slots slotHeights(const BreadthFirst& order)
 {
     const size_t n = order.rank.size();
-    Slots s{std::vector<double>(n, L::cardHeight), std::vector<double>(n, 0)};
+    Slots s{bigArray<double>(n, L::cardHeight), bigArray<double>(n, 0)};
     for (size_t j = n; j-- > 0;) {
         const int count = order.childCount(j);
         if (count == 0)
@@ -403,12 +422,14 @@ struct Side {
     double height = 0;
 };
 
-// Roots in creation order take the right side, except that one goes left while the right side is
-// strictly taller.
-std::pair<Side, Side> splitRoots(const std::vector<int>& roots, const std::vector<double>& slot)
+// Roots in creation order (positions 0 to count - 1) take the right side, except that one goes
+// left while the right side is strictly taller.
+std::pair<Side, Side> splitRoots(int count, const std::vector<double>& slot)
 {
     Side right{1.0, {}, 0}, left{-1.0, {}, 0};
-    for (const int r : roots) {
+    right.roots.reserve(size_t(count));
+    left.roots.reserve(size_t(count));
+    for (int r = 0; r < count; ++r) {
         Side& side = right.height > left.height ? left : right;
         if (!side.roots.empty())
             side.height += L::rootGap;
@@ -501,7 +522,15 @@ void placeCards(const Forest& f, const BreadthFirst& order, const Slots& heights
     CanvasNodeLayout* const node = nodes.data();
     for (size_t j = 0; j < rootPlaces.size(); ++j)
         Pending{rootPlaces[j].top, 0, 0, 0, int(j)}.holdIn(node[j]);
+    constexpr size_t lookAhead = 16; // cards between the prefetch of what a card's rank points at and its use
     for (size_t j = 0; j < n; ++j) {
+        if (j + lookAhead < n) {
+            const size_t ahead = size_t(order.rank[j + lookAhead]);
+            __builtin_prefetch(&f.flags[ahead]);
+            __builtin_prefetch(&branch[ahead]);
+            if (!f.savedOf.empty())
+                __builtin_prefetch(&f.savedOf[ahead]);
+        }
         const Pending p = Pending::heldIn(node[j]);
         const RootPlace& root = rootPlaces[size_t(p.root)];
         const int r = order.rank[j];
@@ -563,26 +592,25 @@ CanvasLayoutAlgorithm::Arrangement CanvasLayoutAlgorithm::arrange(const QList<Ca
     const BreadthFirst order = breadthFirst(roots, children, size_t(n));
     const Slots heights = slotHeights(order);
     // Roots come first in breadth-first order, so a root's position there is its position in `roots`.
-    std::vector<int> rootPositions(roots.size());
-    std::iota(rootPositions.begin(), rootPositions.end(), 0);
-    const auto [right, left] = splitRoots(rootPositions, heights.slot);
+    const auto [right, left] = splitRoots(int(roots.size()), heights.slot);
     result.notebookSize = notebookSizeFor(roots.size());
-    std::vector<RootPlace> rootPlaces(roots.size());
-    QList<CanvasWorldPoint> anchors(qsizetype(roots.size()));
+    std::vector<RootPlace> rootPlaces = bigArray<RootPlace>(roots.size());
+    QList<CanvasWorldPoint> anchors;
+    anchors.reserve(qsizetype(roots.size()));
+    canvasPreferHugePages(anchors.constData(), roots.size() * sizeof(CanvasWorldPoint));
+    anchors.resize(qsizetype(roots.size()));
     for (const Side* side : {&right, &left})
         placeSide(*side, result.notebookSize, heights, rootPlaces, anchors);
-    result.roots.reserve(qsizetype(roots.size()));
-    for (const int r : roots)
-        result.roots.push_back(f.id(r));
 
     // The maps list the ids breadth first, so that the cards are written front to back. All three
     // share the forest's id table, which no longer matches the forest's ranks; the roots come first
-    // in it, so the anchors are a map over its first ids.
+    // in it, so the anchors are a map over its first ids and the roots are those ids.
     QSharedDataPointer<CanvasIdIndex> index = std::move(f.index);
-    std::vector<int> to(static_cast<size_t>(n));
+    std::vector<int> to = bigArray<int>(size_t(n));
     for (int j = 0; j < n; ++j)
         to[size_t(f.key[size_t(order.rank[size_t(j)])])] = j;
     index->permute(to);
+    result.roots = index.constData()->ids().first(qsizetype(roots.size()));
     QList<CanvasNodeLayout> nodes;
     QList<double> directions;
     placeCards(f, order, heights, rootPlaces, result.notebookSize.width(), branch, index.constData()->ids(), nodes,
