@@ -13,6 +13,7 @@
 #include "ui-kit/TovanMotionPreference.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QTest>
 
@@ -501,6 +502,38 @@ private slots:
         view->canvasLayer()->setFocus();
         QTest::keyClick(view->canvasLayer(), Qt::Key_Plus);
         QCOMPARE(view->viewport().zoom, before.zoom * 1.16);
+    }
+
+    void noCanvasKeysOverTheMindMapOrTheUploadSheet_data()
+    {
+        QTest::addColumn<bool>("mindMap");
+        QTest::newRow("mind map") << true;
+        QTest::newRow("upload sheet") << false;
+    }
+    void noCanvasKeysOverTheMindMapOrTheUploadSheet()
+    {
+        QFETCH(bool, mindMap);
+        test::NotebookScreenRig rig;
+        NotebookCanvasView* view = tst_canvastoolbar::showFocusedCanvas(rig);
+        QVERIFY(view);
+        if (mindMap)
+            rig.model().setMindMapVisible(true);
+        else
+            view->setSourceUploadPresented(true);
+        const CanvasViewport before = view->viewport();
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : view;
+        QTest::keyClick(target, Qt::Key_Plus);
+        QTest::keyClick(target, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(view->viewport(), before);
+        QVERIFY(!view->canvasSearchVisible());
+        // Back on the canvas the keys act again.
+        if (mindMap)
+            rig.model().setMindMapVisible(false);
+        else
+            view->setSourceUploadPresented(false);
+        view->canvasLayer()->setFocus();
+        QTest::keyClick(view->canvasLayer(), Qt::Key_Minus);
+        QCOMPARE(view->viewport().zoom, before.zoom * 0.86);
     }
 
     void autoArrange_data()

@@ -191,7 +191,8 @@ public:
     // The tool group's nine items, left to right (the divider is the sixth).
     QList<QWidget*> toolbarButtons() const;
     // "Search canvas" (Ctrl+F), "Center canvas" (F), "Reset canvas" (0), "Zoom in" (+) and
-    // "Zoom out" (-). The four plain keys act only while no text field has the keyboard focus.
+    // "Zoom out" (-), while the canvas is shown; the four plain keys only while no text field has
+    // the keyboard focus.
     const QList<QAction*>& canvasKeyboardShortcuts() const { return m_canvasShortcuts; }
     // The canvas area's size as the layer measured it.
     QSizeF canvasViewportSize() const { return m_layerState->viewportSize(); }
@@ -352,7 +353,7 @@ private:
     void refreshToolbar();
     void refreshRootBrowser();
     void placeToolbar();
-    void refreshPlainKeyShortcuts();
+    void refreshCanvasShortcuts();
     void buildSearchPanel();
     void refreshSearchPanel();
     void placeSearchPanel();

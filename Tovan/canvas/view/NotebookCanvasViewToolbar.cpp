@@ -108,8 +108,10 @@ void NotebookCanvasView::buildToolbar()
         shortcut("Zoom in", QKeySequence(Qt::Key_Plus), zoomBy(canvasToolbar::zoomInFactor)),
         shortcut("Zoom out", QKeySequence(Qt::Key_Minus), zoomBy(canvasToolbar::zoomOutFactor)),
     };
-    m_followFocus = connect(qApp, &QApplication::focusChanged, this, &NotebookCanvasView::refreshPlainKeyShortcuts);
-    refreshPlainKeyShortcuts();
+    m_followFocus = connect(qApp, &QApplication::focusChanged, this, &NotebookCanvasView::refreshCanvasShortcuts);
+    connect(m_model.get(), &NotebookCanvasModel::mindMapVisibleChanged, this, &NotebookCanvasView::refreshCanvasShortcuts);
+    connect(this, &NotebookCanvasView::sourceUploadPresentedChanged, this, &NotebookCanvasView::refreshCanvasShortcuts);
+    refreshCanvasShortcuts();
 
     NotebookCanvasModel* model = m_model.get();
     connect(model, &NotebookCanvasModel::expandedQuestionIDChanged, this, &NotebookCanvasView::refreshToolbar);
@@ -151,12 +153,14 @@ void NotebookCanvasView::placeToolbar()
     placeSearchPanel();
 }
 
-void NotebookCanvasView::refreshPlainKeyShortcuts()
+void NotebookCanvasView::refreshCanvasShortcuts()
 {
-    // A focused text field (the composer, the search field, an editor) types these keys.
+    // The mind map and the upload sheet cover the canvas: its keys rest. A focused text field (the
+    // composer, the search field, an editor) types the plain ones.
+    const bool covered = m_model->mindMapVisible() || m_sourceUploadPresented;
     const bool typing = notebookCanvasViewToolbarDetail::takesText(QApplication::focusWidget());
-    for (QAction* action : std::as_const(m_plainKeyShortcuts))
-        action->setEnabled(!typing);
+    for (QAction* action : std::as_const(m_canvasShortcuts))
+        action->setEnabled(!covered && !(typing && m_plainKeyShortcuts.contains(action)));
 }
 
 // --- actions
