@@ -162,6 +162,7 @@ private slots:
         rig.sheet->reject();
         rig.sheet->open();
         QCOMPARE(rig.sheet->confirmationField()->text(), QString());
+        QTRY_VERIFY(rig.sheet->confirmationField()->hasFocus());
     }
 };
 
