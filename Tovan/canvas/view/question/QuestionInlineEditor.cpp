@@ -55,13 +55,9 @@ QuestionInlineEditor::QuestionInlineEditor(const QString& text, std::function<vo
     auto* cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     auto* saveButton = new QPushButton(QStringLiteral("Save"), this);
     saveButton->setDefault(true);
-    if (m_zoom != 1) {
-        for (QPushButton* button : {cancelButton, saveButton}) {
-            QFont f = button->font();
-            f.setPixelSize(qMax(1, z(f.pixelSize() > 0 ? f.pixelSize() : 13)));
-            button->setFont(f);
-        }
-    }
+    // Standard buttons in the system design, at the zoom.
+    for (QPushButton* button : {cancelButton, saveButton})
+        button->setFont(TovanFonts::font(13 * m_zoom, FontWeight::regular));
     applyPointingHandCursor(cancelButton);
     applyPointingHandCursor(saveButton);
     connect(cancelButton, &QPushButton::clicked, this, [this] {
