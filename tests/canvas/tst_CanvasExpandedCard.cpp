@@ -278,7 +278,10 @@ private Q_SLOTS:
         QVERIFY(editor->geometry().bottom() <= card.bottom() - int(13 * zoom));
         QVERIFY(f.layer->cardItem(id)->shownQuestionLines().isEmpty());
 
-        // It follows the viewport and the zoom, keeping what was typed.
+        // It follows the viewport and the zoom, keeping what was typed and the focus.
+        f.layer->activateWindow();
+        editor->field()->setFocus();
+        QTRY_VERIFY(editor->field()->hasFocus());
         CanvasViewport v = f.state.viewport();
         v.offset.x += 40;
         v.zoom *= 1.5;
@@ -287,6 +290,7 @@ private Q_SLOTS:
         QVERIFY(editor);
         QCOMPARE(editor->x(), int(std::lround(f.expectedFrame(2).left() + 14 * v.zoom)));
         QCOMPARE(editor->width(), int(std::lround(307 * v.zoom)));
+        QVERIFY(editor->field()->hasFocus());
         editor->field()->setPlainText(QStringLiteral(" Edited again "));
         QCOMPARE(f.layer->cardStates().state(id).editText, QStringLiteral(" Edited again "));
 

@@ -5,7 +5,9 @@
 #include "canvas/view/layer/CanvasCardActions.h"
 #include "canvas/view/question/QuestionInlineEditor.h"
 
+#include <QPlainTextEdit>
 #include <QSet>
+#include <QTextCursor>
 
 #include <cmath>
 
@@ -66,8 +68,12 @@ void CanvasCardEditorOverlay::place(const QList<Placement>& editing)
         const double zoom = std::isfinite(p.zoom) && p.zoom > 0 ? p.zoom : 1;
         // The editor's sizes follow the zoom it was made at: another zoom makes it anew, with the
         // text kept in the card's state.
-        if (m_editors.contains(p.questionID) && m_zooms.value(p.questionID) != zoom)
+        bool hadFocus = false;
+        if (m_editors.contains(p.questionID) && m_zooms.value(p.questionID) != zoom) {
+            const QuestionInlineEditor* old = m_editors.value(p.questionID);
+            hadFocus = old && old->field()->hasFocus();
             drop(p.questionID);
+        }
         QuestionInlineEditor* editor = m_editors.value(p.questionID);
         if (!editor) {
             editor = makeEditor(p.questionID, zoom);
@@ -86,6 +92,11 @@ void CanvasCardEditorOverlay::place(const QList<Placement>& editing)
             editor->show();
             // Under the other controls that the canvas lays over its surface.
             editor->lower();
+        }
+        if (hadFocus) {
+            // Typing goes on where it was, in the editor made for the new zoom.
+            editor->field()->setFocus();
+            editor->field()->moveCursor(QTextCursor::End);
         }
     }
 }
