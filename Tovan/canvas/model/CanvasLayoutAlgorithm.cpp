@@ -312,7 +312,7 @@ std::vector<quint8> branchIndexesOf(const Forest& f)
     return branch;
 }
 
-// Children of each index in creation order, stored flat (offsets into one array).
+// The children of each parent in the order of their indexes, stored flat (offsets into one array).
 struct ChildLists {
     std::vector<int> offsets;
     std::vector<int> items;
@@ -321,21 +321,21 @@ struct ChildLists {
     int count(int i) const { return offsets[size_t(i) + 1] - offsets[size_t(i)]; }
 };
 
-ChildLists childListsOf(const std::vector<int>& parent)
+ChildLists childListsOf(const std::vector<int>& parent, size_t parentCount)
 {
     constexpr size_t lookAhead = 16; // children between a parent's prefetch and its use
     const size_t n = parent.size();
     ChildLists c;
-    c.offsets = bigArray<int>(n + 1, 0);
+    c.offsets = bigArray<int>(parentCount + 1, 0);
     for (size_t i = 0; i < n; ++i) {
         if (i + lookAhead < n && parent[i + lookAhead] >= 0)
             __builtin_prefetch(&c.offsets[size_t(parent[i + lookAhead]) + 1], 1);
         if (parent[i] >= 0)
             ++c.offsets[size_t(parent[i]) + 1];
     }
-    for (size_t i = 0; i < n; ++i)
+    for (size_t i = 0; i < parentCount; ++i)
         c.offsets[i + 1] += c.offsets[i];
-    c.items = bigArray<int>(size_t(c.offsets[n]));
+    c.items = bigArray<int>(size_t(c.offsets[parentCount]));
     // Each parent's offset moves to its end while its children are written, then all move back.
     for (size_t i = 0; i < n; ++i) {
         if (i + lookAhead < n && parent[i + lookAhead] >= 0)
@@ -343,7 +343,7 @@ ChildLists childListsOf(const std::vector<int>& parent)
         if (parent[i] >= 0)
             c.items[size_t(c.offsets[size_t(parent[i])]++)] = int(i);
     }
-    if (n > 0) {
+    if (parentCount > 0) {
         std::copy_backward(c.offsets.begin(), c.offsets.end() - 2, c.offsets.end() - 1);
         c.offsets[0] = 0;
     }
@@ -587,7 +587,7 @@ CanvasLayoutAlgorithm::Arrangement CanvasLayoutAlgorithm::arrange(const QList<Ca
     if (n == 0)
         return result;
     const std::vector<quint8> branch = branchIndexesOf(f);
-    const ChildLists children = childListsOf(f.parent);
+    const ChildLists children = childListsOf(f.parent, f.parent.size());
     const std::vector<int> roots = rootsOf(f);
     const BreadthFirst order = breadthFirst(roots, children, size_t(n));
     const Slots heights = slotHeights(order);
@@ -628,36 +628,51 @@ CanvasLayoutAlgorithm::Arrangement CanvasLayoutAlgorithm::arrange(const QList<Ca
 
 namespace {
 
-bool displayedBefore(const CanvasQuestion& a, const CanvasQuestion& b)
+// Display order: tangents first, then creation order (time, then the id's text), list order last.
+// What it compares is copied out of each question once, so that sorting many children reads only
+// these small entries; the ids are read on equal times only. A valid time follows every invalid
+// one, as QDateTime orders them.
+template <typename Position> void sortForDisplay(Position* begin, Position* end, const QList<CanvasQuestion>& in)
 {
-    const bool ta = a.edgeType == CanvasEdgeType::tangent;
-    const bool tb = b.edgeType == CanvasEdgeType::tangent;
-    if (ta != tb)
-        return ta;
-    return CanvasQuestion::createdBefore(a, b);
-}
-
-// Raw parent id to the list positions of its children, each group in display order.
-QHash<QUuid, std::vector<int>> rawChildren(const QList<CanvasQuestion>& in)
-{
-    QHash<QUuid, std::vector<int>> out;
-    for (qsizetype i = 0; i < in.size(); ++i)
-        if (in[i].parentId)
-            out[*in[i].parentId].push_back(int(i));
-    for (auto it = out.begin(); it != out.end(); ++it)
-        std::stable_sort(it->begin(), it->end(), [&](int a, int b) { return displayedBefore(in[a], in[b]); });
-    return out;
+    struct Entry {
+        qint64 time;
+        int position;
+        quint8 rank; // 0 tangent with an invalid time, 1 tangent, 2 other with an invalid time, 3 other
+    };
+    std::vector<Entry> entries;
+    entries.reserve(size_t(end - begin));
+    for (Position* p = begin; p != end; ++p) {
+        const CanvasQuestion& q = in[qsizetype(*p)];
+        const bool valid = q.createdAt.isValid();
+        entries.push_back({valid ? q.createdAt.toMSecsSinceEpoch() : 0, int(*p),
+                           quint8((q.edgeType == CanvasEdgeType::tangent ? 0 : 2) + (valid ? 1 : 0))});
+    }
+    std::sort(entries.begin(), entries.end(), [&in](const Entry& a, const Entry& b) {
+        if (a.rank != b.rank)
+            return a.rank < b.rank;
+        if (a.time != b.time)
+            return a.time < b.time;
+        if (const int c = compareUuidText(in[a.position].id, in[b.position].id))
+            return c < 0;
+        return a.position < b.position;
+    });
+    for (const Entry& e : entries)
+        *begin++ = Position(e.position);
 }
 
 } // namespace
 
 QList<qsizetype> CanvasLayoutAlgorithm::childPositions(const QUuid& of, const QList<CanvasQuestion>& in)
 {
+    constexpr qsizetype lookAhead = 16; // questions between a parent link's prefetch and its use
     QList<qsizetype> picked;
-    for (qsizetype i = 0; i < in.size(); ++i)
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        if (i + lookAhead < in.size())
+            __builtin_prefetch(&in[i + lookAhead].parentId);
         if (in[i].parentId == of)
             picked.push_back(i);
-    std::stable_sort(picked.begin(), picked.end(), [&](qsizetype a, qsizetype b) { return displayedBefore(in[a], in[b]); });
+    }
+    sortForDisplay(picked.data(), picked.data() + picked.size(), in);
     return picked;
 }
 
@@ -673,48 +688,91 @@ QList<CanvasQuestion> CanvasLayoutAlgorithm::children(const QUuid& of, const QLi
 
 QSet<QUuid> CanvasLayoutAlgorithm::descendantIDs(const QUuid& of, const QList<CanvasQuestion>& in)
 {
-    const auto byParent = rawChildren(in);
-    QSet<QUuid> result;
-    QSet<QUuid> visited{of};
-    std::vector<int> queue;
-    const auto enqueueChildren = [&](const QUuid& id) {
-        const auto it = byParent.constFind(id);
-        if (it != byParent.constEnd())
-            queue.insert(queue.end(), it->begin(), it->end());
-    };
-    enqueueChildren(of);
-    for (size_t k = 0; k < queue.size(); ++k) {
-        const CanvasQuestion& c = in[queue[k]];
-        if (visited.contains(c.id))
-            continue;
-        visited.insert(c.id);
-        if (c.edgeType == CanvasEdgeType::followup || c.parentId == of)
-            result.insert(c.id);
-        enqueueChildren(c.id);
+    // Each question's id and raw parent become positions in one id table, and each id's children
+    // a flat list, so that the walk reads no question again. A walk that meets an id again skips
+    // it; where ids repeat, which of two questions sharing an id comes first decides, so the
+    // children are then walked in display order.
+    enum Kind : quint8 { followup = 1, childOfOf = 2 };
+    const qsizetype count = in.size();
+    CanvasIdIndex index;
+    index.reserve(count);
+    std::vector<int> keyAt(static_cast<size_t>(count));
+    std::vector<int> parentKeyAt(static_cast<size_t>(count), -1);
+    std::vector<quint8> kindAt(static_cast<size_t>(count), 0);
+    for (qsizetype i = 0; i < count; ++i) {
+        const CanvasQuestion& q = in[i];
+        keyAt[size_t(i)] = int(index.insert(q.id));
+        kindAt[size_t(i)] = quint8((q.edgeType == CanvasEdgeType::followup ? followup : 0) |
+                                   (q.parentId == of ? childOfOf : 0));
     }
+    const bool repeats = index.size() != count;
+    std::vector<int> childrenOfOf; // when `of` is no question's id
+    for (qsizetype i = 0; i < count; ++i) {
+        const CanvasQuestion& q = in[i];
+        if (!q.parentId)
+            continue;
+        const qsizetype p = index.find(*q.parentId);
+        parentKeyAt[size_t(i)] = int(p);
+        if (p < 0 && (kindAt[size_t(i)] & childOfOf))
+            childrenOfOf.push_back(int(i));
+    }
+    const ChildLists byParent = childListsOf(parentKeyAt, size_t(index.size()));
+    std::vector<int> queue;
+    const qsizetype ofKey = index.find(of);
+    if (ofKey >= 0)
+        queue.assign(byParent.begin(int(ofKey)), byParent.end(int(ofKey)));
+    else
+        queue = std::move(childrenOfOf);
+    if (repeats)
+        sortForDisplay(queue.data(), queue.data() + queue.size(), in);
+    std::vector<quint8> visited(size_t(index.size()), 0); // by key
+    if (ofKey >= 0)
+        visited[size_t(ofKey)] = 1;
+    std::vector<int> found; // keys
+    for (size_t k = 0; k < queue.size(); ++k) {
+        const int c = queue[k];
+        const size_t key = size_t(keyAt[size_t(c)]);
+        if (visited[key])
+            continue;
+        visited[key] = 1;
+        if (kindAt[size_t(c)])
+            found.push_back(int(key));
+        const size_t from = queue.size();
+        queue.insert(queue.end(), byParent.begin(int(key)), byParent.end(int(key)));
+        if (repeats)
+            sortForDisplay(queue.data() + from, queue.data() + queue.size(), in);
+    }
+    QSet<QUuid> result;
+    result.reserve(qsizetype(found.size()));
+    for (const int key : found)
+        result.insert(index.ids()[key]);
     return result;
 }
 
 QList<CanvasQuestion> CanvasLayoutAlgorithm::ancestorPath(const QUuid& of, const QList<CanvasQuestion>& in)
 {
-    // Where ids repeat, the first in list order stands for the id.
-    QHash<QUuid, qsizetype> index;
+    // Where ids repeat, the first in list order stands for the id: an id's position in the table is
+    // the order of its first appearance.
+    CanvasIdIndex index;
     index.reserve(in.size());
-    for (qsizetype i = 0; i < in.size(); ++i)
-        if (!index.contains(in[i].id))
-            index.insert(in[i].id, i);
+    std::vector<qsizetype> firstAt; // by the id's position in the table
+    firstAt.reserve(size_t(in.size()));
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        bool added = false;
+        index.insert(in[i].id, &added);
+        if (added)
+            firstAt.push_back(i);
+    }
     std::vector<qsizetype> upward;
-    QSet<QUuid> seen;
-    auto it = index.constFind(of);
-    while (it != index.constEnd()) {
-        const CanvasQuestion& q = in[*it];
-        if (seen.contains(q.id))
-            break;
-        seen.insert(q.id);
-        upward.push_back(*it);
+    std::vector<quint8> seen(firstAt.size(), 0);
+    qsizetype key = index.find(of);
+    while (key >= 0 && !seen[size_t(key)]) {
+        seen[size_t(key)] = 1;
+        const CanvasQuestion& q = in[firstAt[size_t(key)]];
+        upward.push_back(firstAt[size_t(key)]);
         if (!q.parentId)
             break;
-        it = index.constFind(*q.parentId);
+        key = index.find(*q.parentId);
     }
     QList<CanvasQuestion> path;
     path.reserve(qsizetype(upward.size()));
@@ -726,22 +784,28 @@ QList<CanvasQuestion> CanvasLayoutAlgorithm::ancestorPath(const QUuid& of, const
 QSet<QUuid> CanvasLayoutAlgorithm::subtreeIDs(const QList<CanvasQuestion>& questions, const QSet<QUuid>& ids)
 {
     const Forest f = buildForest(questions);
-    const ChildLists children = childListsOf(f.parent);
+    const ChildLists children = childListsOf(f.parent, f.parent.size());
     std::vector<int> stack;
     for (const QUuid& id : ids) {
         if (const int i = f.find(id); i >= 0)
             stack.insert(stack.end(), children.begin(i), children.end(i));
     }
-    QSet<QUuid> result;
+    // Ranks stand for ids one to one, so that the walk marks ranks and the set is filled once.
+    std::vector<quint8> reached(size_t(f.size()), 0);
+    std::vector<int> found;
     while (!stack.empty()) {
         const int i = stack.back();
         stack.pop_back();
-        const QUuid& id = f.id(i);
-        if (result.contains(id))
+        if (reached[size_t(i)])
             continue;
-        result.insert(id);
+        reached[size_t(i)] = 1;
+        found.push_back(i);
         stack.insert(stack.end(), children.begin(i), children.end(i));
     }
+    QSet<QUuid> result;
+    result.reserve(qsizetype(found.size()));
+    for (const int i : found)
+        result.insert(f.id(i));
     return result;
 }
 
