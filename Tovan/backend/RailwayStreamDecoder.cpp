@@ -72,7 +72,7 @@ std::optional<CanvasStreamEvent> decodeEventThroughDocument(QByteArrayView name,
 // A delta payload read without a document, given only when it is a flat object that the document
 // reader takes as it is and every check passes (schema 1, this contract, a UUID, a text); then the
 // document gives the same delta. Anything else, every refusal included, is left to the document.
-std::optional<CanvasStreamEvent::Delta> quickDelta(QByteArrayView data)
+std::optional<CanvasStreamEvent::Delta> quickDelta(QByteArrayView data, RailwayStreamDecoder::RecentQuestionId* recent)
 {
     JsonFlatObject object;
     if (!object.read(data))
@@ -98,16 +98,25 @@ std::optional<CanvasStreamEvent::Delta> quickDelta(QByteArrayView data)
         return std::nullopt;
     if (!id || id->type != '"' || id->escaped || !text || text->type != '"')
         return std::nullopt;
-    const std::optional<QUuid> questionID = json::uuidFromUtf8(QByteArrayView(id->rawBegin, id->rawEnd));
+    const QByteArrayView idText(id->rawBegin, id->rawEnd);
+    if (recent && recent->known && idText.size() == 36 && std::memcmp(idText.data(), recent->text.data(), 36) == 0)
+        return CanvasStreamEvent::Delta{recent->id, JsonFlatObject::text(*text)};
+    const std::optional<QUuid> questionID = json::uuidFromUtf8(idText);
     if (!questionID)
         return std::nullopt;
+    if (recent) { // a UUID's text is 36 bytes
+        std::memcpy(recent->text.data(), idText.data(), 36);
+        recent->id = *questionID;
+        recent->known = true;
+    }
     return CanvasStreamEvent::Delta{*questionID, JsonFlatObject::text(*text)};
 }
 
-std::optional<CanvasStreamEvent> decodeEvent(QByteArrayView name, QByteArrayView data)
+std::optional<CanvasStreamEvent> decodeEvent(QByteArrayView name, QByteArrayView data,
+                                             RailwayStreamDecoder::RecentQuestionId* recent = nullptr)
 {
     if (std::string_view(name.data(), size_t(name.size())) == CanvasStreamEvent::deltaEventName) {
-        if (std::optional<CanvasStreamEvent::Delta> delta = quickDelta(data))
+        if (std::optional<CanvasStreamEvent::Delta> delta = quickDelta(data, recent))
             return CanvasStreamEvent{std::move(*delta)};
     }
     return decodeEventThroughDocument(name, data);
@@ -135,7 +144,7 @@ std::optional<CanvasStreamEvent> RailwayStreamDecoder::handleLine(QByteArrayView
         } forget{m_eventName};
         QByteArray storage;
         return decodeEvent(QByteArrayView(m_eventName.data(), qsizetype(m_eventName.size())),
-                           trimmedField(line.sliced(5), storage));
+                           trimmedField(line.sliced(5), storage), &m_recentQuestionId);
     }
     return std::nullopt; // blank, comment, id, retry and anything else; the name stays
 }

@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -31,8 +32,17 @@ public:
     // fuzz target and the reader's tests hold the two side by side).
     static std::optional<CanvasStreamEvent> decodeStreamEventThroughDocument(const QString& name, const QByteArray& data);
 
+    // The question id of the last delta read quickly, as written and as read: every delta of one
+    // answer carries the same one, so its text is compared, not read again.
+    struct RecentQuestionId {
+        std::array<char, 36> text{};
+        QUuid id;
+        bool known = false;
+    };
+
 private:
     std::string m_eventName; // UTF-8, compared as bytes
+    RecentQuestionId m_recentQuestionId;
 };
 
 } // namespace tovan

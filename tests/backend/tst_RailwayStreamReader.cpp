@@ -358,6 +358,28 @@ private Q_SLOTS:
             QVERIFY2(quick.startsWith(expected), qPrintable(quick));
     }
 
+    // A stream keeps the last delta's question id to compare the next one's text with: each delta
+    // still gets its own id, and a bad id after a good one is still refused.
+    void eachDeltaCarriesItsOwnQuestionId()
+    {
+        const QByteArray a = questionId;
+        const QByteArray b = "00000000-0000-4000-8000-000000000900";
+        const auto line = [](const QByteArray& id) {
+            return "data: {\"schemaVersion\":1,\"contractVersion\":\"claim-citations-v1\",\"questionId\":\"" + id
+                   + "\",\"text\":\"t\"}";
+        };
+        RailwayStreamDecoder decoder;
+        QList<QUuid> ids;
+        for (const QByteArray& id : {a, a, b, a.toLower(), a})
+            for (const QByteArray& l : {QByteArray("event: canvas.answer.delta"), line(id)})
+                if (const std::optional<CanvasStreamEvent> e = decoder.handleLine(l))
+                    ids.append(e->as<CanvasStreamEvent::Delta>()->questionID);
+        const QUuid idA = QUuid::fromString(QLatin1String(a));
+        QCOMPARE(ids, (QList<QUuid>{idA, idA, QUuid::fromString(QLatin1String(b)), idA, idA}));
+        decoder.handleLine("event: canvas.answer.delta");
+        QVERIFY_THROWS_EXCEPTION(DecodingError, decoder.handleLine(line(a.left(35) + "G")));
+    }
+
     void eventsCarryTheirPayload()
     {
         const auto delta = RailwayStreamDecoder::decodeStreamEvent("canvas.answer.delta", deltaJson("piece"));
