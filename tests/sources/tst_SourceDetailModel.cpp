@@ -56,6 +56,7 @@ struct Fixture {
     int navigations = 0;
     bool withManager = true;
     std::shared_ptr<SourceDetailModel> model = make();
+    ~Fixture() { repository.cancelWaitingAndSettle(); }
 
     std::shared_ptr<SourceDetailModel> make(bool activities = true)
     {
@@ -202,7 +203,10 @@ private Q_SLOTS:
         auto gate = f.repository.gates.last();
         gate->released = true;
         late.request_stop();
-        QCoreApplication::processEvents();
+        // Settled, not one turn of the loop: the call resumes two turns later, and resumed after
+        // this test it read the repository of a fixture that had gone.
+        GatedSourceRepository::settle();
+        QCOMPARE(gate.use_count(), 2L); // the call has ended: only the list and this test hold its gate
         QCOMPARE(f.shown(), QStringLiteral("loading"));
     }
 

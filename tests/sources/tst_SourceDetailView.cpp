@@ -88,6 +88,7 @@ struct Rig {
         view->show();
         GatedSourceRepository::settle();
     }
+    ~Rig() { repository.cancelWaitingAndSettle(); }
     QWidget* column() const { return view->detailColumn(); }
     void show(const SourceDetail& detail)
     {

@@ -58,6 +58,19 @@ public:
         }
         return false;
     }
+    // Ends every call still waiting at its gate with TaskCancelledError and lets the callers run, so
+    // that none is left suspended (or resumes later, after its test) when the test ends.
+    void cancelWaitingAndSettle()
+    {
+        for (const auto& g : gates) {
+            if (!g->released) {
+                g->released = true;
+                g->error = std::make_exception_ptr(TaskCancelledError());
+                Q_EMIT g->wake.fire();
+            }
+        }
+        settle();
+    }
     template <typename T> bool releaseWith(const QString& call, T value)
     {
         return release(call, nullptr, std::make_shared<T>(std::move(value)));
@@ -101,30 +114,22 @@ public:
     {
         co_await pass(QStringLiteral("unlink ") + id(sourceID) + QStringLiteral(" ") + id(notebookID), stop);
     }
-    // Not one conditional expression in each co_return: built with clang 14 it copied the answer
-    // from a bad address (the sanitized build crashed in the source detail tests).
     QCoro::Task<SourceDetail> fetchSourceDetail(QUuid sourceID, std::stop_token stop) const override
     {
         auto value = co_await pass(QStringLiteral("detail ") + id(sourceID), stop);
-        if (value)
-            co_return *std::static_pointer_cast<SourceDetail>(value);
-        co_return detail;
+        co_return value ? *std::static_pointer_cast<SourceDetail>(value) : detail;
     }
     QCoro::Task<QList<SourcePrinciple>> generateTopicPrinciples(QUuid sourceID, QUuid topicID,
                                                                 std::stop_token stop) const override
     {
         auto value = co_await pass(QStringLiteral("principles ") + id(sourceID) + QStringLiteral(" ") + id(topicID), stop);
-        if (value)
-            co_return *std::static_pointer_cast<QList<SourcePrinciple>>(value);
-        co_return principles;
+        co_return value ? *std::static_pointer_cast<QList<SourcePrinciple>>(value) : principles;
     }
     QCoro::Task<SourceNotebookSummary> createTopicNotebook(QUuid sourceID, QUuid topicID,
                                                            std::stop_token stop) const override
     {
         auto value = co_await pass(QStringLiteral("notebook ") + id(sourceID) + QStringLiteral(" ") + id(topicID), stop);
-        if (value)
-            co_return *std::static_pointer_cast<SourceNotebookSummary>(value);
-        co_return notebook;
+        co_return value ? *std::static_pointer_cast<SourceNotebookSummary>(value) : notebook;
     }
 
     // Not used by these screens.
