@@ -171,10 +171,12 @@ Forest buildForest(const QList<CanvasQuestion>& questions)
     std::vector<int> keyAt; // by list position; only once an id repeats (the keys are the positions till then)
     for (qsizetype i = 0; i < count; ++i) {
         const CanvasQuestion& q = questions[i];
+        if (i + 3 * lookAhead < count)
+            prefetchLayoutFields(questions[i + 3 * lookAhead]);
         if (i + 2 * lookAhead < count)
-            prefetchLayoutFields(questions[i + 2 * lookAhead]);
+            f.index->prefetchSlot(questions[i + 2 * lookAhead].id);
         if (i + lookAhead < count)
-            f.index->prefetchSlot(questions[i + lookAhead].id);
+            f.index->prefetchEntry(questions[i + lookAhead].id); // an id met again, or one in the way
         bool added = true;
         const int k = int(f.index->insert(q.id, &added));
         if (!added && keyAt.empty()) {
