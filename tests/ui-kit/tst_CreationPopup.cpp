@@ -1,5 +1,8 @@
 #include "TestRegistry.h"
 
+#include "foundation/Async.h"
+#include "foundation/SignalAwait.h"
+
 #include "ui-kit/IdentityArtworkView.h"
 #include "ui-kit/NotebookArtwork.h"
 #include "ui-kit/TovanCreationPopup.h"
@@ -7,7 +10,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCoro/QCoroSignal>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -23,12 +25,16 @@ struct Host {
     QList<bool> presented;
     QList<QPair<QString, QUuid>> creations;
     QTimer gate; // fires to let a pending creation finish
+    // What the creation awaits: not the timer's own signal, whose private argument a queued await
+    // receives as a null reference (UndefinedBehaviorSanitizer reports it).
+    tovan::async::Wakeup opened;
     bool result = true;
 
     Host()
     {
         window.resize(900, 700);
         gate.setSingleShot(true);
+        QObject::connect(&gate, &QTimer::timeout, &opened, &tovan::async::Wakeup::fire);
         TovanCreationPopupConfiguration c;
         c.title = QStringLiteral("New notebook");
         c.subtitle = QStringLiteral("Lives in Biology and starts empty, ready for sources");
@@ -43,7 +49,7 @@ struct Host {
         c.setPresented = [this](bool p) { presented.append(p); };
         c.create = [this](QString name, QUuid look) -> QCoro::Task<bool> {
             creations.append({name, look});
-            co_await qCoro(&gate, &QTimer::timeout);
+            co_await tovan::async::signalled(&opened, &tovan::async::Wakeup::fire);
             co_return result;
         };
         c.artwork = [](const QUuid& id, double size, QWidget* parent) -> QWidget* { return new NotebookArtwork(id, size, parent); };
