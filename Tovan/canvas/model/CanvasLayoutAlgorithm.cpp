@@ -524,14 +524,23 @@ void placeCards(const Forest& f, const BreadthFirst& order, const Slots& heights
     CanvasNodeLayout* const node = nodes.data();
     for (size_t j = 0; j < rootPlaces.size(); ++j)
         Pending{rootPlaces[j].top, 0, 0, 0, int(j)}.holdIn(node[j]);
-    constexpr size_t lookAhead = 16; // cards between the prefetch of what a card's rank points at and its use
+    // What a card's rank points at is fetched in steps `lookAhead` cards apart: its flags and colour,
+    // then for a saved card only, the position of its corner, then the corner.
+    constexpr size_t lookAhead = 16;
+    const bool anySaved = !f.savedOf.empty();
     for (size_t j = 0; j < n; ++j) {
-        if (j + lookAhead < n) {
-            const size_t ahead = size_t(order.rank[j + lookAhead]);
+        if (j + 3 * lookAhead < n) {
+            const size_t ahead = size_t(order.rank[j + 3 * lookAhead]);
             __builtin_prefetch(&f.flags[ahead]);
             __builtin_prefetch(&branch[ahead]);
-            if (!f.savedOf.empty())
+        }
+        if (anySaved && j + 2 * lookAhead < n) {
+            if (const size_t ahead = size_t(order.rank[j + 2 * lookAhead]); f.has(int(ahead), Forest::hasSaved))
                 __builtin_prefetch(&f.savedOf[ahead]);
+        }
+        if (anySaved && j + lookAhead < n) {
+            if (const int ahead = order.rank[j + lookAhead]; f.has(ahead, Forest::hasSaved))
+                __builtin_prefetch(&f.savedCorner(ahead));
         }
         const Pending p = Pending::heldIn(node[j]);
         const RootPlace& root = rootPlaces[size_t(p.root)];
