@@ -7,7 +7,10 @@
 
 namespace tovan {
 
-HoverProgress::HoverProgress(QWidget* widget) : QObject(widget), m_widget(widget) {}
+HoverProgress::HoverProgress(QWidget* widget, int milliseconds, QEasingCurve curve)
+    : QObject(widget), m_widget(widget), m_milliseconds(milliseconds), m_curve(std::move(curve))
+{
+}
 
 void HoverProgress::setHovered(bool hovered)
 {
@@ -24,8 +27,8 @@ void HoverProgress::setHovered(bool hovered)
     }
     if (!m_animation) {
         m_animation = new QVariantAnimation(this);
-        m_animation->setDuration(140);
-        m_animation->setEasingCurve(QEasingCurve::OutCubic);
+        m_animation->setDuration(m_milliseconds);
+        m_animation->setEasingCurve(m_curve);
         connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
             m_progress = v.toDouble();
             m_widget->update();

@@ -15,7 +15,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QGraphicsItem>
 #include <QGraphicsScene>
@@ -275,9 +274,7 @@ void NotebookCanvasView::refreshSearchPanel()
     transition->setDuration(searchTransitionMilliseconds);
     transition->setStartValue(m_searchTransitionProgress);
     transition->setEndValue(target);
-    QEasingCurve easeOut(QEasingCurve::BezierSpline);
-    easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
-    transition->setEasingCurve(easeOut);
+    transition->setEasingCurve(canvasToolbar::easeOut());
     connect(transition, &QVariantAnimation::valueChanged, this, [apply](const QVariant& value) { apply(value.toDouble()); });
     connect(transition, &QVariantAnimation::finished, this, [this, apply, open] {
         apply(open ? 1.0 : 0.0);

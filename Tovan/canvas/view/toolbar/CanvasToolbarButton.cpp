@@ -1,19 +1,18 @@
 #include "canvas/view/toolbar/CanvasToolbarButton.h"
 
+#include "canvas/view/toolbar/CanvasToolbarRules.h"
+#include "ui-kit/HoverProgress.h"
 #include "ui-kit/PointingHandCursor.h"
-#include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/WidgetColorScheme.h"
 
-#include <QEasingCurve>
 #include <QPainter>
-#include <QVariantAnimation>
 
 namespace tovan {
 
 CanvasToolbarButton::CanvasToolbarButton(QString help, QString symbol, bool active, std::function<void()> action,
                                          QWidget* parent)
     : QAbstractButton(parent), m_help(std::move(help)), m_symbol(std::move(symbol)), m_active(active),
-      m_action(std::move(action))
+      m_action(std::move(action)), m_hover(new HoverProgress(this, hoverMilliseconds, canvasToolbar::easeOut()))
 {
     setToolTip(m_help);
     setAccessibleName(m_help);
@@ -53,44 +52,24 @@ void CanvasToolbarButton::setActive(bool active)
     update();
 }
 
+bool CanvasToolbarButton::isHovered() const
+{
+    return m_hover->isHovered();
+}
+
 void CanvasToolbarButton::setHovered(bool hovered)
 {
-    if (hovered == m_hovered)
-        return;
-    m_hovered = hovered;
-    const double target = hovered ? 1.0 : 0.0;
-    if (TovanMotionPreference::shared().reduceMotion()) {
-        if (m_hoverAnimation)
-            m_hoverAnimation->stop();
-        m_hoverProgress = target;
-        update();
-        return;
-    }
-    if (!m_hoverAnimation) {
-        m_hoverAnimation = new QVariantAnimation(this);
-        m_hoverAnimation->setDuration(hoverMilliseconds);
-        QEasingCurve easeOut(QEasingCurve::BezierSpline);
-        easeOut.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
-        m_hoverAnimation->setEasingCurve(easeOut);
-        connect(m_hoverAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            m_hoverProgress = value.toDouble();
-            update();
-        });
-    }
-    m_hoverAnimation->stop();
-    m_hoverAnimation->setStartValue(m_hoverProgress);
-    m_hoverAnimation->setEndValue(target);
-    m_hoverAnimation->start();
+    m_hover->setHovered(hovered);
 }
 
 double CanvasToolbarButton::highlightProgress() const
 {
-    return m_active ? 1.0 : m_hoverProgress;
+    return m_active ? 1.0 : m_hover->progress();
 }
 
 CanvasToolbarIcon CanvasToolbarButton::icon() const
 {
-    return CanvasToolbarIcon{m_symbol, m_active || m_hovered, colorSchemeOf(this)};
+    return CanvasToolbarIcon{m_symbol, m_active || m_hover->isHovered(), colorSchemeOf(this)};
 }
 
 QSize CanvasToolbarButton::sizeHint() const

@@ -6,9 +6,9 @@
 
 #include <functional>
 
-class QVariantAnimation;
-
 namespace tovan {
+
+class HoverProgress;
 
 // One button of the canvas toolbar: a CanvasToolbarIcon that is highlighted while the button is
 // active or the pointer is over it. Its help text is both the tooltip and the accessible name; the
@@ -30,7 +30,7 @@ public:
     void setActive(bool active);
     void setAction(std::function<void()> action) { m_action = std::move(action); }
 
-    bool isHovered() const { return m_hovered; }
+    bool isHovered() const;
     // Follows the pointer; eased over 0.12 s unless motion is reduced.
     void setHovered(bool hovered);
     // The highlight as drawn now, 0 to 1.
@@ -52,9 +52,7 @@ private:
     QString m_symbol;
     bool m_active = false;
     std::function<void()> m_action;
-    bool m_hovered = false;
-    double m_hoverProgress = 0;
-    QVariantAnimation* m_hoverAnimation = nullptr;
+    HoverProgress* m_hover;
 };
 
 } // namespace tovan

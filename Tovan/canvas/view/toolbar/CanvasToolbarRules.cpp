@@ -11,6 +11,13 @@ CanvasViewport zoomedAboutCenter(const CanvasViewport& viewport, double factor, 
     return zoomed;
 }
 
+QEasingCurve easeOut()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
+}
+
 QString toggledAppearance(const QString& rawValue)
 {
     return rawValue == QLatin1String("dark") ? QStringLiteral("light") : QStringLiteral("dark");

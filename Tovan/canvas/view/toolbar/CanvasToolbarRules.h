@@ -2,6 +2,7 @@
 
 #include "canvas/model/CanvasViewport.h"
 
+#include <QEasingCurve>
 #include <QList>
 #include <QRectF>
 #include <QSizeF>
@@ -18,6 +19,9 @@ inline constexpr double zoomOutFactor = 0.86;
 // clamped to the canvas's range, the canvas point under the centre stays there, and a step at a
 // bound changes nothing.
 CanvasViewport zoomedAboutCenter(const CanvasViewport& viewport, double factor, QSizeF viewportSize);
+
+// The toolbar's ease-out (the hover highlight, the search panel coming and going).
+QEasingCurve easeOut();
 
 // The appearance switch has no system-aware case: "dark" goes to "light", anything else to "dark".
 QString toggledAppearance(const QString& rawValue);
