@@ -1,6 +1,7 @@
 #include "foundation/Json.h"
 
 #include "foundation/Iso8601.h"
+#include "foundation/JsonEscapes.h"
 
 #include <QJsonParseError>
 
@@ -13,35 +14,12 @@
 namespace tovan {
 
 namespace {
-// Each byte's value as a hex digit, or -1: read without branches, as UUIDs are hex at random.
-constexpr std::array<qint8, 256> jsonHexDigitValues = [] {
-    std::array<qint8, 256> values{};
-    for (auto& value : values)
-        value = -1;
-    for (int c = '0'; c <= '9'; ++c)
-        values[size_t(c)] = qint8(c - '0');
-    for (int c = 'a'; c <= 'f'; ++c)
-        values[size_t(c)] = qint8(c - 'a' + 10);
-    for (int c = 'A'; c <= 'F'; ++c)
-        values[size_t(c)] = qint8(c - 'A' + 10);
-    return values;
-}();
-
-int hexValue(char c) { return jsonHexDigitValues[uchar(c)]; }
-
 // The code unit of a "\uXXXX" escape at `at` (the backslash), or -1.
 int escapedUnit(QByteArrayView bytes, qsizetype at)
 {
     if (at + 6 > bytes.size() || bytes[at] != '\\' || bytes[at + 1] != 'u')
         return -1;
-    int unit = 0;
-    for (qsizetype i = at + 2; i < at + 6; ++i) {
-        const int h = hexValue(bytes[i]);
-        if (h < 0)
-            return -1;
-        unit = unit * 16 + h;
-    }
-    return unit;
+    return jsonEscapes::hexUnit(bytes.data() + at + 2, bytes.data() + bytes.size());
 }
 
 // A "\u" escape of half a surrogate pair without its other half. The parser would keep it, and
@@ -58,11 +36,10 @@ bool hasLoneSurrogateEscape(QByteArrayView bytes)
             ++i; // some other escape: its character is not the start of one
             continue;
         }
-        if (unit >= 0xDC00 && unit <= 0xDFFF)
+        if (jsonEscapes::isLowSurrogate(unit))
             return true;
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-            const int low = escapedUnit(bytes, i + 6);
-            if (low < 0xDC00 || low > 0xDFFF)
+        if (jsonEscapes::isHighSurrogate(unit)) {
+            if (!jsonEscapes::isLowSurrogate(escapedUnit(bytes, i + 6)))
                 return true;
             i += 11;
             continue;
@@ -786,10 +763,10 @@ std::optional<QUuid> uuidFromUtf8(QByteArrayView s)
     // Where each of the 16 bytes starts in the text.
     static constexpr std::array<quint8, 16> starts{0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
     uchar bytes[16];
-    int all = 0; // negative once any character is not a hex digit (hexValue gives -1)
+    int all = 0; // negative once any character is not a hex digit (hexDigit gives -1)
 #pragma GCC unroll 16
     for (size_t i = 0; i < 16; ++i) {
-        const int byte = hexValue(s[starts[i]]) * 16 | hexValue(s[starts[i] + 1]);
+        const int byte = jsonEscapes::hexDigit(s[starts[i]]) * 16 | jsonEscapes::hexDigit(s[starts[i] + 1]);
         all |= byte;
         bytes[i] = uchar(byte);
     }

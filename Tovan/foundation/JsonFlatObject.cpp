@@ -1,5 +1,7 @@
 #include "foundation/JsonFlatObject.h"
 
+#include "foundation/JsonEscapes.h"
+
 #include <QVarLengthArray>
 
 #include <simdjson.h>
@@ -14,6 +16,10 @@ namespace tovan {
 
 namespace {
 namespace JsonFlatObjectDetail {
+
+using jsonEscapes::hexUnit;
+using jsonEscapes::isHighSurrogate;
+using jsonEscapes::isLowSurrogate;
 
 // False for the bytes that end a plain run inside a string: quote, backslash, control characters.
 constexpr std::array<bool, 256> plainStringByte = [] {
@@ -31,35 +37,6 @@ constexpr std::array<bool, 256> plainStringByte = [] {
         ++p;
     return p;
 }
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// The code unit written as four hex digits at p, or -1.
-int hexUnit(const char* p, const char* end)
-{
-    if (end - p < 4)
-        return -1;
-    int unit = 0;
-    for (int i = 0; i < 4; ++i) {
-        const int h = hexDigit(p[i]);
-        if (h < 0)
-            return -1;
-        unit = unit * 16 + h;
-    }
-    return unit;
-}
-
-bool isHighSurrogate(int unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
-bool isLowSurrogate(int unit) { return unit >= 0xDC00 && unit <= 0xDFFF; }
 
 #if defined(__SSE2__)
 // The quotes, backslashes and control characters among the sixteen bytes of v, as bits.
