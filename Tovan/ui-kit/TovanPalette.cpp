@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <QApplication>
+#include <QHash>
 #include <QStyleFactory>
 
 namespace tovan {
@@ -201,7 +203,18 @@ QColor TovanPalette::readableAccent(const QColor& accent, ColorScheme scheme)
 {
     if (scheme == ColorScheme::light)
         return accent;
-    return liftedForContrast(accent, color(SemanticColor::windowBackground, ColorScheme::dark));
+    // Asked for on every paint of every card; the search takes microseconds, and the accents are a
+    // handful of fixed colours: each is lifted once (none: it reads as it is).
+    thread_local QHash<quint64, std::optional<QColor>> lifted;
+    const quint64 key = accent.rgba64();
+    auto it = lifted.constFind(key);
+    if (it == lifted.constEnd()) {
+        if (lifted.size() >= 256) // colours made on the fly (animated alphas) do not pile up
+            lifted.clear();
+        const QColor result = liftedForContrast(accent, color(SemanticColor::windowBackground, ColorScheme::dark));
+        it = lifted.insert(key, result == accent ? std::nullopt : std::optional<QColor>(result));
+    }
+    return it->value_or(accent);
 }
 
 } // namespace tovan
