@@ -9,6 +9,8 @@
 using namespace tovan;
 using namespace tovan::test;
 
+Q_DECLARE_METATYPE(tovan::WorkspaceQuizBuilderConfiguration)
+
 namespace quizbuilder_test {
 
 WorkspaceQuizSnapshot snapshotWith(QuizSourceReadiness readiness)
@@ -25,12 +27,6 @@ const QString kSources = QStringLiteral("Your sources are still getting ready. T
 const QString kTypes = QStringLiteral("Choose at least one question type.");
 const QString kCount = QStringLiteral("Choose 3, 5, 8, or 10 questions.");
 const QString kLimit = QStringLiteral("Choose a valid time limit.");
-
-} // namespace quizbuilder_test
-
-Q_DECLARE_METATYPE(tovan::WorkspaceQuizBuilderConfiguration)
-
-using namespace quizbuilder_test;
 
 class QuizBuilderConfigurationTest : public QObject {
     Q_OBJECT
@@ -164,4 +160,7 @@ private Q_SLOTS:
 };
 
 TOVAN_TEST(QuizBuilderConfigurationTest)
+
+} // namespace quizbuilder_test
+
 #include "tst_QuizBuilderConfiguration.moc"

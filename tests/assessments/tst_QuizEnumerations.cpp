@@ -37,10 +37,6 @@ std::optional<int> parse(const QByteArray& enumeration, const QString& raw)
     return -200;
 }
 
-} // namespace quizenumerations_test
-
-using namespace quizenumerations_test;
-
 class QuizEnumerationsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -128,4 +124,7 @@ private Q_SLOTS:
 };
 
 TOVAN_TEST(QuizEnumerationsTest)
+
+} // namespace quizenumerations_test
+
 #include "tst_QuizEnumerations.moc"

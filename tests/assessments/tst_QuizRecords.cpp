@@ -59,10 +59,6 @@ void row(const char* name, Record record, const QString& path, const QJsonValue&
 
 template <typename T> T decoded(const QJsonObject& o) { return T::decode(JsonValueRef::parse(bytes(o))); }
 
-} // namespace quizrecords_test
-
-using namespace quizrecords_test;
-
 class QuizRecordsTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -533,4 +529,7 @@ private Q_SLOTS:
 };
 
 TOVAN_TEST(QuizRecordsTest)
+
+} // namespace quizrecords_test
+
 #include "tst_QuizRecords.moc"
