@@ -29,7 +29,7 @@ void validateAssessmentContract(const JsonValueRef& body)
     AssessmentContractHeader header;
     try {
         header = AssessmentContractHeader::decode(body);
-    } catch (const DecodingError&) {
+    } catch (const TovanError&) {
         throw RailwayClientError::unsupportedAssessmentContract();
     }
     if (header.schemaVersion != assessmentContract::schemaVersion
@@ -39,15 +39,19 @@ void validateAssessmentContract(const JsonValueRef& body)
         throw RailwayClientError::unsupportedAssessmentContract();
 }
 
-void validateAssessmentContract(const QByteArray& data)
+JsonValueRef acceptedAssessmentBody(const QByteArray& data)
 {
     JsonValueRef body;
     try {
         body = JsonValueRef::parse(data);
-    } catch (const DecodingError&) {
+    } catch (const TovanError&) {
+        // Not even JSON: no contract can be read from it.
         throw RailwayClientError::unsupportedAssessmentContract();
     }
     validateAssessmentContract(body);
+    return body;
 }
+
+void validateAssessmentContract(const QByteArray& data) { (void)acceptedAssessmentBody(data); }
 
 } // namespace tovan

@@ -34,7 +34,8 @@ struct AssessmentContractRequest {
 // body that is not a JSON object or lacks a key included, is unsupportedAssessmentContract: the
 // reply is never decoded further.
 void validateAssessmentContract(const QByteArray& data);
-// The same on a parsed body, so a call parses its reply once.
 void validateAssessmentContract(const JsonValueRef& body);
+// The reply body parsed once and checked, for the reply's own decoding to read.
+JsonValueRef acceptedAssessmentBody(const QByteArray& data);
 
 } // namespace tovan

@@ -61,18 +61,6 @@ RailwayRequest retakeQuizAttempt(const QUuid& quizID, const QUuid& attemptID, co
 }
 } // namespace railwayRequests
 
-JsonValueRef acceptedAssessmentBody(const QByteArray& data)
-{
-    JsonValueRef body;
-    try {
-        body = JsonValueRef::parse(data);
-    } catch (const TovanError&) {
-        throw RailwayClientError::unsupportedAssessmentContract();
-    }
-    validateAssessmentContract(body);
-    return body;
-}
-
 void acceptQuizSnapshot(const WorkspaceQuizSnapshot& snapshot, const QUuid& workspaceID)
 {
     // Another workspace's overview would be cached and shown as this one's.

@@ -40,10 +40,6 @@ QCoro::Task<QuizFinishResponse> finishQuizAttempt(RailwayAPIClient client, QUuid
 
 // ---- Shared steps ---------------------------------------------------------------------------------
 
-// The reply body parsed once and checked against the contract: anything that is not an object
-// with the four supported values is unsupportedAssessmentContract.
-JsonValueRef acceptedAssessmentBody(const QByteArray& data);
-
 // send → validateResponse → contract check → decode, for a prepared assessment request.
 template <typename T>
 QCoro::Task<T> performAssessment(RailwayAPIClient client, RailwayRequest request, std::stop_token stop)
