@@ -8,6 +8,7 @@
 #include "backend/repositories/RailwayHomeDashboardRepository.h"
 #include "backend/repositories/RailwayNotebookCanvasRepository.h"
 #include "backend/repositories/RailwaySourceRepository.h"
+#include "backend/repositories/RailwayWorkspaceQuizRepository.h"
 #include "backend/caches/AccountCacheKeys.h"
 #include "backend/RailwayClientIdentity.h"
 #include "foundation/PrivateFiles.h"
@@ -76,6 +77,10 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
     m_workspaceList = std::make_unique<WorkspaceListModel>(*m_workspaceRepository);
     m_homeDashboardRepository = std::make_unique<RailwayHomeDashboardRepository>(*m_railway);
     m_sourceRepository = std::make_unique<RailwaySourceRepository>(*m_railway, loopbackHttp);
+    m_quizRepository = std::make_unique<RailwayWorkspaceQuizRepository>(*m_railway);
+    m_quizSnapshotCache =
+        std::make_unique<WorkspaceQuizSnapshotCache>(*m_defaults, WorkspaceQuizSnapshotCache::defaultPrefix());
+    m_quizRestorationStore = std::make_unique<QuizRestorationStore>(*m_defaults, QuizRestorationStore::defaultPrefix());
     m_allowLoopbackHttp = loopbackHttp;
 }
 

@@ -8,8 +8,11 @@
 #include "app/routing/TovanRouteCoordinator.h"
 #include "backend/RailwayAPIClient.h"
 #include "backend/caches/HomeDashboardCache.h"
+#include "backend/caches/QuizRestorationStore.h"
+#include "backend/caches/WorkspaceQuizSnapshotCache.h"
 #include "backend/repositories/HomeDashboardRepository.h"
 #include "backend/repositories/SourceRepository.h"
+#include "backend/repositories/WorkspaceQuizRepository.h"
 #include "backend/repositories/WorkspaceRepository.h"
 #include "platform/supabase/SupabaseClient.h"
 #include "ui-kit/BackgroundActivityManager.h"
@@ -31,9 +34,9 @@ class RootModel;
 // Built so far, in their order: home dashboard cache, route loading, background activities, the
 // route coordinator and the navigation restoration store, connectivity observer, Supabase client,
 // the backend client with its ephemeral session, the workspace list over its repository, the home
-// dashboard repository, the source repository. Still to come, each in its place below: the
-// workspace experience, notes and review repositories, the pending review queue and its sync
-// coordinator.
+// dashboard repository, the source repository, the quiz repository with the quiz overview cache and
+// the quiz restoration store. Still to come, each in its place below: the workspace experience,
+// notes and review repositories, the pending review queue and its sync coordinator.
 class AppEnvironment : public LaunchedEnvironment {
 public:
     // Test seams; the application leaves them empty.
@@ -54,6 +57,9 @@ public:
     const RailwayAPIClient& railway() const { return *m_railway; }
     const HomeDashboardRepository& homeDashboardRepository() const { return *m_homeDashboardRepository; }
     const SourceRepository& sourceRepository() const { return *m_sourceRepository; }
+    const WorkspaceQuizRepository& quizRepository() const { return *m_quizRepository; }
+    const WorkspaceQuizSnapshotCache& quizSnapshotCache() const { return *m_quizSnapshotCache; }
+    const QuizRestorationStore& quizRestorationStore() const { return *m_quizRestorationStore; }
     const HomeDashboardCache& homeDashboardCache() const { return *m_homeDashboardCache; }
     RouteLoadingCoordinator* routeLoading() const { return m_routeLoading.get(); }
     BackgroundActivityManager* backgroundActivities() const { return m_backgroundActivities.get(); }
@@ -98,6 +104,9 @@ private:
     std::unique_ptr<HomeDashboardRepository> m_homeDashboardRepository;
     // (workspace experience, notes, review repositories; review queue and sync)
     std::unique_ptr<SourceRepository> m_sourceRepository;
+    std::unique_ptr<WorkspaceQuizRepository> m_quizRepository;
+    std::unique_ptr<WorkspaceQuizSnapshotCache> m_quizSnapshotCache;
+    std::unique_ptr<QuizRestorationStore> m_quizRestorationStore;
     bool m_allowLoopbackHttp = false;
 };
 
