@@ -48,7 +48,8 @@ int localizedStandardCompare(const QString& a, const QString& b)
     UCollator* c = localizedorder_detail::collator();
     if (!c)
         return a.compare(b);
-    switch (ucol_strcoll(c, localizedorder_detail::chars(a), int32_t(a.size()), localizedorder_detail::chars(b), int32_t(b.size()))) {
+    using localizedorder_detail::chars;
+    switch (ucol_strcoll(c, chars(a), int32_t(a.size()), chars(b), int32_t(b.size()))) {
     case UCOL_LESS: return -1;
     case UCOL_GREATER: return 1;
     case UCOL_EQUAL: return 0;
@@ -62,12 +63,14 @@ QByteArray localizedSortKey(const QString& s)
     if (!c)
         return s.toUtf8();
     QByteArray key(qsizetype(s.size()) * 4 + 16, Qt::Uninitialized);
-    int32_t length = ucol_getSortKey(c, localizedorder_detail::chars(s), int32_t(s.size()), reinterpret_cast<uint8_t*>(key.data()),
-                                     int32_t(key.size()));
+    const auto write = [&] {
+        return ucol_getSortKey(c, localizedorder_detail::chars(s), int32_t(s.size()),
+                               reinterpret_cast<uint8_t*>(key.data()), int32_t(key.size()));
+    };
+    int32_t length = write();
     if (length > key.size()) {
         key.resize(length);
-        length = ucol_getSortKey(c, localizedorder_detail::chars(s), int32_t(s.size()), reinterpret_cast<uint8_t*>(key.data()),
-                                 int32_t(key.size()));
+        length = write();
     }
     // The key ends with a zero byte, which orders nothing.
     key.truncate(length > 0 ? length - 1 : 0);

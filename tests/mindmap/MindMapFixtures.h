@@ -7,6 +7,7 @@
 #include "mindmap/model/MindMapLayout.h"
 
 #include <QHash>
+#include <QMetaType>
 #include <QStringList>
 #include <QUuid>
 
@@ -71,3 +72,5 @@ inline QString describe(const MindMapLayout& layout)
 }
 
 } // namespace tovan::test::mindmap
+
+Q_DECLARE_METATYPE(std::optional<QString>)
