@@ -14,72 +14,101 @@ namespace tovan {
 namespace mindmaplayout_detail {
 
 // Children of each entry as one flat array: the children of entry i are
-// items[offsets[i]] … items[offsets[i + 1] - 1], in the order the entries are given.
+// items[offsets[i]] … items[offsets[i + 1] - 1], in entry order until a group is sorted.
 struct ChildLists {
     std::vector<int> offsets;
     std::vector<int> items;
 
-    // `parent[i]` is the entry above i, or -1; children are listed in the order of `sequence`.
-    ChildLists(const std::vector<int>& parent, const std::vector<int>& sequence)
+    // `parent[i]` is the entry above i, or -1.
+    explicit ChildLists(const std::vector<int>& parent)
     {
         const size_t n = parent.size();
         offsets.assign(n + 1, 0);
-        for (int i : sequence)
+        for (size_t i = 0; i < n; ++i)
             if (parent[i] >= 0)
                 ++offsets[parent[i] + 1];
         std::partial_sum(offsets.begin(), offsets.end(), offsets.begin());
         items.resize(offsets[n]);
         std::vector<int> fill(offsets.begin(), offsets.end() - 1);
-        for (int i : sequence)
+        for (size_t i = 0; i < n; ++i)
             if (parent[i] >= 0)
-                items[fill[parent[i]]++] = i;
+                items[fill[parent[i]]++] = int(i);
     }
+    int* begin(int i) { return items.data() + offsets[i]; }
+    int* end(int i) { return items.data() + offsets[i + 1]; }
     const int* begin(int i) const { return items.data() + offsets[i]; }
     const int* end(int i) const { return items.data() + offsets[i + 1]; }
     int count(int i) const { return offsets[i + 1] - offsets[i]; }
+    template <typename Sort> void sortGroups(Sort&& sort)
+    {
+        for (size_t i = 0; i + 1 < offsets.size(); ++i)
+            if (offsets[i + 1] - offsets[i] > 1)
+                sort(begin(int(i)), end(int(i)));
+    }
 };
 
-// Layout order: position, then the title as file lists order names, then the id's text.
-std::vector<int> layoutOrder(const QList<CanvasPrinciple>& principles)
+using Entries = std::vector<const CanvasPrinciple*>;
+
+// Layout order: position, then the title as file lists order names, then the id's text. Only
+// groups of siblings and the lists of roots are put in this order, never the whole map at once: a
+// group is usually small, and large groups compare collation keys made once per member.
+int compareLayout(const CanvasPrinciple& a, const CanvasPrinciple& b)
 {
-    const int n = int(principles.size());
-    std::vector<QByteArray> keys(n);
-    for (int i = 0; i < n; ++i)
-        keys[i] = text::localizedSortKey(principles[i].title);
-    std::vector<int> order(n);
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const CanvasPrinciple& pa = principles[a];
-        const CanvasPrinciple& pb = principles[b];
-        if (pa.position != pb.position)
-            return pa.position < pb.position;
-        const int byTitle = keys[a].compare(keys[b]);
-        if (byTitle != 0)
-            return byTitle < 0;
-        return compareUuidText(pa.id, pb.id) < 0;
-    });
-    return order;
+    if (a.position != b.position)
+        return a.position < b.position ? -1 : 1;
+    if (const int byTitle = text::localizedStandardCompare(a.title, b.title))
+        return byTitle;
+    return compareUuidText(a.id, b.id);
 }
 
-// The branch colour of every entry, over the whole list: colour order compares titles exactly, code
-// unit by code unit. Roots take the slots in turn; an only child keeps its parent's slot, the j-th of
-// several children takes the parent's slot + j + 1.
-std::vector<qint64> branchIndices(const std::vector<const CanvasPrinciple*>& entries, const std::vector<int>& parent)
+void sortInLayoutOrder(const Entries& entry, int* begin, int* end)
 {
-    const int n = int(entries.size());
-    std::vector<int> order(n);
-    std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const CanvasPrinciple& pa = *entries[a];
-        const CanvasPrinciple& pb = *entries[b];
-        if (pa.position != pb.position)
-            return pa.position < pb.position;
-        const int byTitle = QString::compare(pa.title, pb.title, Qt::CaseSensitive);
-        if (byTitle != 0)
+    constexpr std::ptrdiff_t keyedFrom = 48;
+    if (end - begin < keyedFrom) {
+        std::sort(begin, end, [&](int a, int b) { return compareLayout(*entry[a], *entry[b]) < 0; });
+        return;
+    }
+    struct Keyed {
+        int index;
+        qint64 position;
+        QByteArray key;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(end - begin));
+    for (const int* i = begin; i != end; ++i)
+        keyed.push_back({*i, entry[*i]->position, text::localizedSortKey(entry[*i]->title)});
+    // Ids are unique here, so the order is total and a plain sort is stable enough.
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        if (a.position != b.position)
+            return a.position < b.position;
+        if (const int byTitle = a.key.compare(b.key))
             return byTitle < 0;
-        return compareUuidText(pa.id, pb.id) < 0;
+        return compareUuidText(entry[a.index]->id, entry[b.index]->id) < 0;
     });
-    const ChildLists children(parent, order);
+    for (size_t k = 0; k < keyed.size(); ++k)
+        begin[k] = keyed[k].index;
+}
+
+// Colour order: position, then the title exactly, code unit by code unit, then the id's text.
+bool colourBefore(const CanvasPrinciple& a, const CanvasPrinciple& b)
+{
+    if (a.position != b.position)
+        return a.position < b.position;
+    if (const int byTitle = QStringView(a.title).compare(QStringView(b.title), Qt::CaseSensitive))
+        return byTitle < 0;
+    return compareUuidText(a.id, b.id) < 0;
+}
+
+// The branch colour of every entry, over the whole list. Roots take the slots in turn; an only child
+// keeps its parent's slot, the j-th of several children takes the parent's slot + j + 1. What no
+// root reaches (a cycle) takes its place in the whole list's colour order; only then is the whole
+// list sorted.
+std::vector<qint64> branchIndices(const Entries& entry, const std::vector<int>& parent)
+{
+    const int n = int(entry.size());
+    auto before = [&](int a, int b) { return colourBefore(*entry[a], *entry[b]); };
+    ChildLists children(parent);
+    children.sortGroups([&](int* b, int* e) { std::sort(b, e, before); });
 
     std::vector<qint64> slot(n, -1);
     std::vector<std::pair<int, qint64>> stack;
@@ -97,10 +126,18 @@ std::vector<qint64> branchIndices(const std::vector<const CanvasPrinciple*>& ent
                 stack.push_back({child[j], count == 1 ? index : (index + j + 1) % MindMapLayout::branchColours});
         }
     };
-    qint64 rootNumber = 0;
-    for (int i : order)
+    std::vector<int> roots;
+    for (int i = 0; i < n; ++i)
         if (parent[i] < 0)
-            give(i, rootNumber++ % MindMapLayout::branchColours);
+            roots.push_back(i);
+    std::sort(roots.begin(), roots.end(), before);
+    for (size_t r = 0; r < roots.size(); ++r)
+        give(roots[r], qint64(r % MindMapLayout::branchColours));
+    if (std::find(slot.cbegin(), slot.cend(), -1) == slot.cend())
+        return slot;
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), before);
     for (int k = 0; k < n; ++k)
         if (slot[order[k]] < 0)
             give(order[k], k % MindMapLayout::branchColours);
@@ -126,27 +163,28 @@ MindMapLayout MindMapLayout::build(const QList<CanvasPrinciple>& principles, con
     if (principles.isEmpty())
         return empty();
 
-    // The sorted list, each id once (the first in layout order stands), indexed by id. From here on
-    // an entry is its place in this list.
-    std::vector<const CanvasPrinciple*> entry;
+    // Each id once: where the list repeats one, the entry first in layout order stands (the earlier
+    // one on a full tie). From here on an entry is its place in `entry`.
+    mindmaplayout_detail::Entries entry;
     QHash<QUuid, int> indexOf;
     entry.reserve(principles.size());
     indexOf.reserve(principles.size());
-    for (int i : mindmaplayout_detail::layoutOrder(principles)) {
-        const CanvasPrinciple& p = principles[i];
-        if (indexOf.contains(p.id))
-            continue;
-        indexOf.insert(p.id, int(entry.size()));
-        entry.push_back(&p);
+    for (const CanvasPrinciple& p : principles) {
+        const auto it = indexOf.constFind(p.id);
+        if (it == indexOf.cend()) {
+            indexOf.insert(p.id, int(entry.size()));
+            entry.push_back(&p);
+        } else if (mindmaplayout_detail::compareLayout(p, *entry[*it]) < 0) {
+            entry[*it] = &p;
+        }
     }
     const int n = int(entry.size());
     std::vector<int> parent(n, -1);
     for (int i = 0; i < n; ++i)
         if (entry[i]->parentId)
             parent[i] = indexOf.value(*entry[i]->parentId, -1);
-    std::vector<int> sequence(n);
-    std::iota(sequence.begin(), sequence.end(), 0);
-    const mindmaplayout_detail::ChildLists children(parent, sequence);
+    mindmaplayout_detail::ChildLists children(parent);
+    children.sortGroups([&](int* b, int* e) { mindmaplayout_detail::sortInLayoutOrder(entry, b, e); });
 
     // Visible: the focused branch, walked until an id repeats, else everything.
     const int focus = focusedBranchID ? indexOf.value(*focusedBranchID, -1) : -1;
@@ -307,14 +345,20 @@ MindMapLayout MindMapLayout::build(const QList<CanvasPrinciple>& principles, con
     for (int i = 0; i < n; ++i)
         if (visible[i] && (i == focus || parent[i] < 0 || !visible[parent[i]]))
             roots.push_back(i);
+    mindmaplayout_detail::sortInLayoutOrder(entry, roots.data(), roots.data() + roots.size());
     for (size_t r = 0; r < roots.size(); ++r) {
         place(roots[r]);
         if (r + 1 < roots.size())
             cursor += treeGap;
     }
     // Extra trees: what no root reached, principles on a cycle of parent links among them.
+    std::vector<int> extra;
     for (int i = 0; i < n; ++i)
-        if (visible[i] && !placed[i] && !hidden[i]) {
+        if (visible[i] && !placed[i] && !hidden[i])
+            extra.push_back(i);
+    mindmaplayout_detail::sortInLayoutOrder(entry, extra.data(), extra.data() + extra.size());
+    for (int i : extra)
+        if (!placed[i] && !hidden[i]) {
             place(i);
             cursor += treeGap;
         }
