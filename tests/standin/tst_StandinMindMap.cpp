@@ -4,10 +4,16 @@
 
 #include "StandinServer.h"
 
+#include "ManualClock.h"
+
 #include "backend/client/RailwayCanvasCalls.h"
+#include "backend/repositories/RailwayNotebookCanvasRepository.h"
+#include "foundation/UserDefaults.h"
+#include "mindmap/model/FirstPrinciplesMindMapViewModel.h"
 #include "mindmap/model/MindMapLayout.h"
 #include "mindmap/model/MindMapTree.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace tovan;
@@ -92,6 +98,37 @@ private Q_SLOTS:
         const CanvasPrinciplesResponse ready = awaitTask(generateCanvasPrinciples(api, notebook, false));
         QCOMPARE(ready.generationStatus, QStringLiteral("ready"));
         QCOMPARE(ready.principles.size(), 12);
+    }
+
+    void theViewModelFollowsAGenerationToItsEnd()
+    {
+        RailwayNotebookCanvasRepository repository(client());
+        tovan::test::ManualClock clock;
+        QTemporaryDir dir;
+        UserDefaults defaults(dir.filePath(QStringLiteral("d.ini")));
+        FirstPrinciplesMindMapViewModel model(standinmindmap::seeded(QStringLiteral("user:learner@tovan.test")),
+                                              standinmindmap::seeded(QStringLiteral("notebook:Membranes")),
+                                              QStringLiteral("Membranes"), {}, {}, {}, {}, {}, {}, std::nullopt,
+                                              repository, {}, defaults, clock);
+        awaitTask(model.refresh(false));
+        QCOMPARE(model.errorMessage(), std::nullopt);
+        QCOMPARE(model.layout().points.size(), 12);
+        awaitTask(model.refresh(true));
+        QVERIFY(model.serverGenerationInProgress());
+        QCOMPARE(model.topics().size(), 12); // the map stays while it is made again
+
+        bool polled = false;
+        QObject owner;
+        async::start(&owner, model.pollWhileProcessing(), [&] { polled = true; }, [&](std::exception_ptr) { polled = true; });
+        // Each turn lets a sleeping poll read once; a turn that finds the read still under way passes.
+        for (int turn = 0; turn < 20 && !polled; ++turn) {
+            clock.advance(std::chrono::seconds(2));
+            QTest::qWait(200);
+        }
+        QVERIFY(polled);
+        QVERIFY(!model.serverGenerationInProgress());
+        QCOMPARE(model.errorMessage(), std::nullopt);
+        QCOMPARE(model.gaps().size(), 1);
     }
 };
 
