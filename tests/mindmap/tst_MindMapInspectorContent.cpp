@@ -153,6 +153,65 @@ private Q_SLOTS:
         QCOMPARE(p.color, mindMapColours::state(state));
     }
 
+    void evidenceRows_data()
+    {
+        QTest::addColumn<bool>("questionKnown");  // the event names a question the notebook has
+        QTest::addColumn<bool>("questionMissing"); // the event names a question the notebook lost
+        QTest::addColumn<bool>("artifact");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("symbol");
+        QTest::newRow("its question") << true << false << true << "Why is ATP unstable?" << true << "message";
+        QTest::newRow("a lost question, an artifact") << false << true << true << "Quiz: energy" << true << "message";
+        QTest::newRow("a lost question, nothing else")
+            << false << true << false << "Question authored" << false << "message";
+        QTest::newRow("an artifact only") << false << false << true << "Quiz: energy" << true << "checklist";
+        QTest::newRow("nothing") << false << false << false << "Question authored" << false << "checklist";
+    }
+    void evidenceRows()
+    {
+        QFETCH(bool, questionKnown);
+        QFETCH(bool, questionMissing);
+        QFETCH(bool, artifact);
+        QFETCH(QString, title);
+        QFETCH(bool, opens);
+        QFETCH(QString, symbol);
+        CanvasQuestion known;
+        known.id = eventID(60);
+        known.questionText = QStringLiteral("Why is ATP unstable?");
+        const QHash<QUuid, CanvasQuestion> questions = mindMapInspector::questionsByID({known});
+        CanvasPrincipleEvent e = makeEvent(1);
+        if (questionKnown)
+            e.questionId = known.id;
+        if (questionMissing)
+            e.questionId = eventID(61);
+        if (artifact) {
+            CanvasPrincipleEvidenceArtifact a;
+            a.kind = CanvasPrincipleEvidenceArtifact::Kind::quiz;
+            a.label = QStringLiteral("Quiz: energy");
+            e.artifact = a;
+        }
+        const std::optional<CanvasQuestion> question = mindMapInspector::evidenceQuestion(e, questions);
+        QCOMPARE(question.has_value(), questionKnown);
+        QCOMPARE(mindMapInspector::evidenceTitle(e, question), title);
+        QCOMPARE(mindMapInspector::canOpenEvidence(e, question), opens);
+        QCOMPARE(mindMapInspector::evidenceSymbol(e), symbol);
+    }
+
+    void headerAndDescription()
+    {
+        CanvasPrinciple target;
+        target.title = QStringLiteral("Cells run on energy");
+        QCOMPARE(mindMapInspector::headerCaption(target), QStringLiteral("TARGET CONCEPT"));
+        QCOMPARE(mindMapInspector::description(target),
+                 QStringLiteral("This concept is part of the prerequisite foundation for the target."));
+        CanvasPrinciple below = target;
+        below.parentId = eventID(9);
+        below.reason = QStringLiteral("Because.");
+        QCOMPARE(mindMapInspector::headerCaption(below), QStringLiteral("PRINCIPLE"));
+        QCOMPARE(mindMapInspector::description(below), QStringLiteral("Because."));
+    }
+
     void colours()
     {
         QCOMPARE(mindMapColours::state(PrincipleEvidenceState::fading), QColor::fromRgbF(0.45f, 0.55f, 0.7f));

@@ -89,4 +89,51 @@ QList<CanvasPrincipleEvent> listedEvents(const PrincipleEvidenceProjection& proj
     return out;
 }
 
+QString headerCaption(const CanvasPrinciple& principle)
+{
+    return principle.parentId ? QStringLiteral("PRINCIPLE") : QStringLiteral("TARGET CONCEPT");
+}
+
+QString description(const CanvasPrinciple& principle)
+{
+    if (principle.reason.isEmpty())
+        return QStringLiteral("This concept is part of the prerequisite foundation for the target.");
+    return principle.reason;
+}
+
+QHash<QUuid, CanvasQuestion> questionsByID(const QList<CanvasQuestion>& questions)
+{
+    QHash<QUuid, CanvasQuestion> out;
+    out.reserve(questions.size());
+    for (const CanvasQuestion& q : questions)
+        if (!out.contains(q.id))
+            out.insert(q.id, q);
+    return out;
+}
+
+std::optional<CanvasQuestion> evidenceQuestion(const CanvasPrincipleEvent& event,
+                                               const QHash<QUuid, CanvasQuestion>& questions)
+{
+    if (!event.questionId)
+        return std::nullopt;
+    const auto it = questions.constFind(*event.questionId);
+    if (it == questions.cend())
+        return std::nullopt;
+    return *it;
+}
+
+bool canOpenEvidence(const CanvasPrincipleEvent& event, const std::optional<CanvasQuestion>& question)
+{
+    return question.has_value() || event.artifact.has_value();
+}
+
+QString evidenceTitle(const CanvasPrincipleEvent& event, const std::optional<CanvasQuestion>& question)
+{
+    if (question)
+        return question->questionText;
+    if (event.artifact)
+        return event.artifact->label;
+    return evidenceLabel(event.eventType);
+}
+
 } // namespace tovan::mindMapInspector
