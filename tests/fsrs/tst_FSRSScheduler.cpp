@@ -104,11 +104,12 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(fsrs::FSRSError, fsrs::FSRSScheduler{weight});
         fsrs::Parameters step;
         step.learningSteps = {QStringLiteral("5s")};
-        const fsrs::FSRSScheduler bad(step);
-        fsrs::Card card;
-        card.due = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
-        QVERIFY_THROWS_EXCEPTION(fsrs::FSRSError,
-                                 bad.next(card, QDateTime::fromMSecsSinceEpoch(0, Qt::UTC), fsrs::Grade::again));
+        QVERIFY_THROWS_EXCEPTION(fsrs::FSRSError, fsrs::FSRSScheduler{step});
+        step.learningSteps = {QStringLiteral("m")};
+        QVERIFY_THROWS_EXCEPTION(fsrs::FSRSError, fsrs::FSRSScheduler{step});
+        step.learningSteps = {QStringLiteral("2h"), QStringLiteral("1d")};
+        const fsrs::FSRSScheduler days(step);
+        QCOMPARE(days.learningMinutes(), (QVarLengthArray<double, 4>{120, 1440}));
     }
 
     void javaScriptRound_data()

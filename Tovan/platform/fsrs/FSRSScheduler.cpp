@@ -58,17 +58,18 @@ QDateTime dateAfter(qint64 nowMs, double amount, qint64 unitMs)
 // "10m" → 10, "2h" → 120, "1d" → 1440: leading digits and one unit letter.
 double stepMinutes(const QString& step)
 {
-    const QString value = step.chopped(step.isEmpty() ? 0 : 1);
+    const qsizetype unitAt = step.size() - 1;
+    double number = 0;
     qsizetype digits = 0;
-    while (digits < value.size() && value.at(digits).isDigit() && value.at(digits).unicode() < 128)
-        ++digits;
-    if (step.isEmpty() || digits == 0)
+    for (; digits < unitAt; ++digits) {
+        const char16_t c = step.at(digits).unicode();
+        if (c < u'0' || c > u'9')
+            break;
+        number = number * 10 + double(c - u'0');
+    }
+    if (unitAt < 1 || digits == 0)
         throw FSRSError(QStringLiteral("Invalid step value: %1").arg(step));
-    bool ok = false;
-    const double number = value.left(digits).toDouble(&ok);
-    if (!ok)
-        throw FSRSError(QStringLiteral("Invalid step value: %1").arg(step));
-    switch (step.back().unicode()) {
+    switch (step.at(unitAt).unicode()) {
     case 'm': return number;
     case 'h': return number * 60;
     case 'd': return number * 1440;
@@ -82,30 +83,31 @@ struct StepMove {
     qint64 nextStep = 0;
 };
 
-std::optional<StepMove> stepMove(const Parameters& parameters, State state, qint64 step, Grade grade)
+std::optional<StepMove> stepMove(const QVarLengthArray<double, 4>& learning, const QVarLengthArray<double, 4>& relearning,
+                                 State state, qint64 step, Grade grade)
 {
-    const bool relearning = state == State::relearning || state == State::review;
-    const QStringList& steps = relearning ? parameters.relearningSteps : parameters.learningSteps;
-    const qint64 count = steps.size();
+    const bool relearns = state == State::relearning || state == State::review;
+    const QVarLengthArray<double, 4>& steps = relearns ? relearning : learning;
+    const qint64 count = qint64(steps.size());
     if (count == 0 || step >= count)
         return std::nullopt;
     if (state == State::review) {
         // A forgotten review card starts the relearning steps; the other grades leave it in review.
         if (grade != Grade::again)
             return std::nullopt;
-        return StepMove{stepMinutes(steps.at(std::max<qint64>(0, step))), 0};
+        return StepMove{steps[qsizetype(std::max<qint64>(0, step))], 0};
     }
     switch (grade) {
-    case Grade::again: return StepMove{stepMinutes(steps.first()), 0};
+    case Grade::again: return StepMove{steps[0], 0};
     case Grade::hard:
         if (count == 1)
-            return StepMove{js::round(stepMinutes(steps.first()) * 1.5), step};
-        return StepMove{js::round((stepMinutes(steps.at(0)) + stepMinutes(steps.at(1))) / 2), step};
+            return StepMove{js::round(steps[0] * 1.5), step};
+        return StepMove{js::round((steps[0] + steps[1]) / 2), step};
     case Grade::good: {
         const qint64 next = step + 1;
         if (next < 0 || next >= count)
             return std::nullopt;
-        const double minutes = stepMinutes(steps.at(next));
+        const double minutes = steps[qsizetype(next)];
         if (minutes == 0)
             return std::nullopt;
         return StepMove{js::round(minutes), next};
@@ -113,6 +115,14 @@ std::optional<StepMove> stepMove(const Parameters& parameters, State state, qint
     case Grade::easy: return std::nullopt;
     }
     return std::nullopt;
+}
+
+QVarLengthArray<double, 4> stepsInMinutes(const QStringList& steps)
+{
+    QVarLengthArray<double, 4> minutes;
+    for (const QString& step : steps)
+        minutes.append(stepMinutes(step));
+    return minutes;
 }
 
 // One review of one card: the state the reference calls "current" is the card with the review
@@ -153,7 +163,8 @@ private:
 
     void applySteps(Card& next, Grade grade, State stepState) const
     {
-        const auto move = stepMove(m_scheduler.parameters(), m_current.state, m_current.learningSteps, grade);
+        const auto move = stepMove(m_scheduler.learningMinutes(), m_scheduler.relearningMinutes(), m_current.state,
+                                   m_current.learningSteps, grade);
         const double minutes = move ? js::max(0, move->minutes) : 0;
         const qint64 nextStep = move ? std::max<qint64>(0, move->nextStep) : 0;
         if (minutes > 0 && minutes < 1440) {
@@ -231,6 +242,8 @@ FSRSScheduler::FSRSScheduler(Parameters parameters) : m_parameters(std::move(par
     const double retention = m_parameters.requestRetention;
     if (!(retention > 0 && retention <= 1))
         throw FSRSError(QStringLiteral("Requested retention rate should be in the range (0,1]"));
+    m_learningMinutes = fsrs_detail::stepsInMinutes(m_parameters.learningSteps);
+    m_relearningMinutes = fsrs_detail::stepsInMinutes(m_parameters.relearningSteps);
     m_decay = -m_parameters.weights[20];
     m_factor = fsrs_detail::round8(std::exp(std::pow(m_decay, -1) * std::log(0.9)) - 1);
     m_intervalModifier = fsrs_detail::round8((std::pow(retention, 1 / m_decay) - 1) / m_factor);

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <array>
 #include <optional>
@@ -57,7 +58,7 @@ public:
 
 class FSRSScheduler {
 public:
-    // Throws FSRSError for a retention outside (0, 1] or a non-finite weight.
+    // Throws FSRSError for a retention outside (0, 1], a non-finite weight or a step it cannot read.
     explicit FSRSScheduler(Parameters parameters = {});
 
     // The card after one review at `now` with `grade`. Throws FSRSError.
@@ -83,6 +84,8 @@ public:
                                 std::optional<double> retrievability = std::nullopt) const;
     // The whole-day interval for a stability, from 1 day up to the maximum interval.
     double nextInterval(double stability) const;
+    const QVarLengthArray<double, 4>& learningMinutes() const { return m_learningMinutes; }
+    const QVarLengthArray<double, 4>& relearningMinutes() const { return m_relearningMinutes; }
 
 private:
     double initialStability(Grade grade) const;
@@ -93,6 +96,8 @@ private:
     double shortTermStability(double stability, Grade grade) const;
 
     Parameters m_parameters;
+    QVarLengthArray<double, 4> m_learningMinutes;
+    QVarLengthArray<double, 4> m_relearningMinutes;
     double m_decay;
     double m_factor;
     double m_intervalModifier;

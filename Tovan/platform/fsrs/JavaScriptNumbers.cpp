@@ -1,5 +1,6 @@
 #include "platform/fsrs/JavaScriptNumbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -50,39 +51,53 @@ QString numberText(double x)
     // The shortest round-trip digits and their decimal exponent, from the scientific form.
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, std::abs(x), std::chars_format::scientific);
-    const std::string_view text(buffer, size_t(result.ptr - buffer));
-    const size_t e = text.find('e');
-    std::string digits;
-    for (char c : text.substr(0, e))
-        if (c != '.')
-            digits.push_back(c);
-    const int exponent = std::stoi(std::string(text.substr(e + 1)));
-    const int k = int(digits.size());
+    const char* const begin = buffer;
+    const char* end = result.ptr;
+    const char* e = std::find(begin, end, 'e');
+    char digits[32];
+    int k = 0;
+    for (const char* c = buffer; c != e; ++c)
+        if (*c != '.')
+            digits[k++] = *c;
+    int exponent = 0;
+    std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), end, exponent);
     const int n = exponent + 1; // the value is 0.digits × 10^n
 
-    std::string out = x < 0 ? "-" : "";
+    char out[64];
+    int length = 0;
+    const auto put = [&](char c) { out[length++] = c; };
+    const auto putDigits = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            put(digits[i]);
+    };
+    if (x < 0)
+        put('-');
     if (k <= n && n <= 21) {
-        out += digits;
-        out.append(size_t(n - k), '0');
+        putDigits(0, k);
+        for (int i = k; i < n; ++i)
+            put('0');
     } else if (0 < n && n <= 21) {
-        out += digits.substr(0, size_t(n));
-        out += '.';
-        out += digits.substr(size_t(n));
+        putDigits(0, n);
+        put('.');
+        putDigits(n, k);
     } else if (-6 < n && n <= 0) {
-        out += "0.";
-        out.append(size_t(-n), '0');
-        out += digits;
+        put('0');
+        put('.');
+        for (int i = 0; i < -n; ++i)
+            put('0');
+        putDigits(0, k);
     } else {
-        out += digits.substr(0, 1);
+        put(digits[0]);
         if (k > 1) {
-            out += '.';
-            out += digits.substr(1);
+            put('.');
+            putDigits(1, k);
         }
-        out += 'e';
-        out += n - 1 >= 0 ? '+' : '-';
-        out += std::to_string(std::abs(n - 1));
+        put('e');
+        put(n - 1 >= 0 ? '+' : '-');
+        const auto written = std::to_chars(out + length, out + sizeof out, std::abs(n - 1));
+        length = int(written.ptr - out);
     }
-    return QString::fromLatin1(out.data(), qsizetype(out.size()));
+    return QString::fromLatin1(out, length);
 }
 
 } // namespace tovan::js
