@@ -8,6 +8,7 @@
 #include "backend/repositories/RailwayHomeDashboardRepository.h"
 #include "backend/repositories/RailwayNotebookCanvasRepository.h"
 #include "backend/repositories/RailwaySourceRepository.h"
+#include "backend/repositories/RailwayWorkspaceReviewRepository.h"
 #include "backend/caches/AccountCacheKeys.h"
 #include "backend/RailwayClientIdentity.h"
 #include "foundation/PrivateFiles.h"
@@ -75,6 +76,7 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
     m_workspaceRepository = std::make_unique<SupabaseWorkspaceRepository>(m_supabase.get(), *m_railway);
     m_workspaceList = std::make_unique<WorkspaceListModel>(*m_workspaceRepository);
     m_homeDashboardRepository = std::make_unique<RailwayHomeDashboardRepository>(*m_railway);
+    m_workspaceReviewRepository = std::make_unique<RailwayWorkspaceReviewRepository>(*m_railway);
     m_sourceRepository = std::make_unique<RailwaySourceRepository>(*m_railway, loopbackHttp);
     m_allowLoopbackHttp = loopbackHttp;
 }
