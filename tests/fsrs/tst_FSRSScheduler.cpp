@@ -7,6 +7,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <limits>
 
 using namespace tovan;
 using namespace tovan::test;
@@ -92,6 +93,26 @@ private Q_SLOTS:
         // Ten minutes later lies past the last date the reference can write.
         QVERIFY_THROWS_EXCEPTION(fsrs::FSRSError, scheduler.next(card, late, fsrs::Grade::good));
         QVERIFY_THROWS_EXCEPTION(fsrs::FSRSError, scheduler.next(card, QDateTime(), fsrs::Grade::good));
+    }
+
+    void refusesCountsAtTheLimit()
+    {
+        const fsrs::FSRSScheduler scheduler;
+        fsrs::Card card;
+        card.due = QDateTime::fromMSecsSinceEpoch(0, Qt::UTC);
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(86400000, Qt::UTC);
+        card.reps = std::numeric_limits<qint64>::max();
+        QVERIFY_THROWS_EXCEPTION(fsrs::FSRSError, scheduler.next(card, now, fsrs::Grade::good));
+        card.reps = 3;
+        card.lapses = std::numeric_limits<qint64>::max();
+        // Only forgetting a review card adds a lapse.
+        QCOMPARE(scheduler.next(card, now, fsrs::Grade::again).reps, 4);
+        card.state = fsrs::State::review;
+        card.stability = 5;
+        card.difficulty = 5;
+        card.lastReview = card.due;
+        QVERIFY_THROWS_EXCEPTION(fsrs::FSRSError, scheduler.next(card, now, fsrs::Grade::again));
+        QCOMPARE(scheduler.next(card, now, fsrs::Grade::good).lapses, card.lapses);
     }
 
     void refusesBadParameters()

@@ -3,6 +3,7 @@
 #include "platform/fsrs/JavaScriptNumbers.h"
 
 #include <cmath>
+#include <limits>
 
 namespace tovan::fsrs {
 
@@ -136,6 +137,9 @@ public:
             m_elapsedDays = double(utcDaysBetween(checkedMilliseconds(*card.lastReview), m_nowMs));
         m_current.lastReview = QDateTime::fromMSecsSinceEpoch(m_nowMs, Qt::UTC);
         m_current.elapsedDays = m_elapsedDays;
+        // The reference counts in doubles; a count at the 64-bit limit has no next value here.
+        if (card.reps == std::numeric_limits<qint64>::max())
+            throw FSRSError(QStringLiteral("Invalid repetition count"));
         m_current.reps += 1;
     }
 
@@ -200,6 +204,8 @@ private:
         if (grade == Grade::again) {
             Card again = withMemory(m_elapsedDays, Grade::again, retrievability);
             applySteps(again, Grade::again, State::relearning);
+            if (again.lapses == std::numeric_limits<qint64>::max())
+                throw FSRSError(QStringLiteral("Invalid lapse count"));
             again.lapses += 1;
             return again;
         }
