@@ -7,20 +7,6 @@
 
 namespace tovan::js {
 
-double round(double x)
-{
-    if (!std::isfinite(x))
-        return x;
-    // x - floor(x) is exact for every double, so the tie test never rounds.
-    double r = std::floor(x);
-    if (x - r >= 0.5)
-        r += 1.0;
-    // Math.round keeps the sign of a negative argument that rounds to zero.
-    if (r == 0.0 && std::signbit(x))
-        return -0.0;
-    return r;
-}
-
 double max(double a, double b)
 {
     if (std::isnan(a) || std::isnan(b))

@@ -23,16 +23,21 @@ constexpr FuzzBand fuzzBands[] = {{2.5, 7.0, 0.15}, {7.0, 20.0, 0.1}, {20.0, INF
 // A double reduced to an unsigned 32-bit integer as JavaScript's ">>> 0" does: drop the fraction,
 // then take the remainder modulo 2^32. No cast of an out-of-range double, which C++ leaves undefined:
 // within ±2^62 the truncating cast to 64 bits is exact and the wrap to 32 bits is defined.
-double toUint32(double x)
+double toUint32Slow(double x)
 {
-    if (x > -4611686018427387904.0 && x < 4611686018427387904.0)
-        return double(quint32(qint64(x)));
     if (!std::isfinite(x))
         return 0;
     double r = std::fmod(std::trunc(x), two32);
     if (r < 0)
         r += two32;
     return r;
+}
+
+inline double toUint32(double x)
+{
+    if (x > -4611686018427387904.0 && x < 4611686018427387904.0) [[likely]]
+        return double(quint32(qint64(x)));
+    return toUint32Slow(x);
 }
 
 // Alea's string hash, whose state carries from one text to the next within one seeding.
@@ -142,24 +147,33 @@ ReviewCardState reviewCardState(const fsrs::Card& card)
 ReviewCardState ReviewScheduler::schedule(const ReviewCardState& state, ReviewRating rating,
                                           const QDateTime& reviewTime) const
 {
-    return scheduleWith(fsrs::FSRSScheduler(parameters()), state, rating, reviewTime);
+    return scheduleWith(fsrs::FSRSScheduler(parameters()), state, rating, reviewTime, nullptr);
 }
 
 ReviewCardState ReviewScheduler::scheduleWith(const fsrs::FSRSScheduler& scheduler, const ReviewCardState& state,
-                                              ReviewRating rating, const QDateTime& reviewTime)
+                                              ReviewRating rating, const QDateTime& reviewTime,
+                                              std::optional<double>* fraction)
 {
     const ReviewCardState next =
         reviewCardState(scheduler.next(fsrsCard(state), reviewTime, scheduler_detail::grade(rating)));
-    return applyFuzz(next, state, reviewTime);
+    if (next.scheduledDays < 3)
+        return next;
+    std::optional<double> own;
+    std::optional<double>& f = fraction ? *fraction : own;
+    if (!f)
+        f = aleaFraction(fuzzSeed(state, reviewTime));
+    return fuzzedWith(next, reviewTime, *f);
 }
 
 ReviewIntervals ReviewScheduler::intervalPreviews(const ReviewCardState& state, const QDateTime& now) const
 {
-    // The FSRS scheduler keeps nothing between answers, so the four ratings may share one.
+    // The FSRS scheduler keeps nothing between answers, so the four ratings may share one; they
+    // share one seed too (same time, same previous state), so the fraction is made once.
     const fsrs::FSRSScheduler scheduler(parameters());
+    std::optional<double> fraction;
     const auto label = [&](ReviewRating rating) {
         try {
-            return intervalLabel(scheduleWith(scheduler, state, rating, now).due, now);
+            return intervalLabel(scheduleWith(scheduler, state, rating, now, &fraction).due, now);
         } catch (const fsrs::FSRSError&) {
             return unavailableLabel();
         }
@@ -231,9 +245,13 @@ ReviewCardState ReviewScheduler::applyFuzz(const ReviewCardState& next, const Re
 {
     if (next.scheduledDays < 3)
         return next;
+    return fuzzedWith(next, reviewTime, aleaFraction(fuzzSeed(previous, reviewTime)));
+}
+
+ReviewCardState ReviewScheduler::fuzzedWith(const ReviewCardState& next, const QDateTime& reviewTime, double fraction)
+{
     const FuzzRange range = fuzzRange(next.scheduledDays, next.elapsedDays);
-    const double f = aleaFraction(fuzzSeed(previous, reviewTime));
-    const qint64 days = qint64(std::floor(f * double(range.upper - range.lower + 1) + double(range.lower)));
+    const qint64 days = qint64(std::floor(fraction * double(range.upper - range.lower + 1) + double(range.lower)));
     ReviewCardState fuzzed = next;
     fuzzed.scheduledDays = days;
     fuzzed.due = reviewTime.addMSecs(days * scheduler_detail::dayMilliseconds);

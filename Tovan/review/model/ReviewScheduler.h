@@ -8,6 +8,8 @@
 #include <QList>
 #include <QUuid>
 
+#include <optional>
+
 namespace tovan {
 
 // Schedules every rating on the device: the FSRS scheduler with one fixed parameter set and no fuzz
@@ -49,8 +51,11 @@ public:
     static QString unavailableLabel() { return QStringLiteral("—"); }
 
 private:
+    // `fraction`, when given, is the seed's Alea fraction once made, shared by one preview's ratings.
     static ReviewCardState scheduleWith(const fsrs::FSRSScheduler& scheduler, const ReviewCardState& state,
-                                        ReviewRating rating, const QDateTime& reviewTime);
+                                        ReviewRating rating, const QDateTime& reviewTime,
+                                        std::optional<double>* fraction);
+    static ReviewCardState fuzzedWith(const ReviewCardState& next, const QDateTime& reviewTime, double fraction);
 };
 
 // A review state as the FSRS scheduler takes it; a state number outside 0…3 is a new card.
