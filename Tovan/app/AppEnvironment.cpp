@@ -9,6 +9,7 @@
 #include "backend/repositories/RailwayNotebookCanvasRepository.h"
 #include "backend/repositories/RailwaySourceRepository.h"
 #include "backend/repositories/RailwayWorkspaceQuizRepository.h"
+#include "backend/repositories/RailwayWorkspaceReviewRepository.h"
 #include "backend/caches/AccountCacheKeys.h"
 #include "backend/RailwayClientIdentity.h"
 #include "foundation/PrivateFiles.h"
@@ -76,6 +77,7 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
     m_workspaceRepository = std::make_unique<SupabaseWorkspaceRepository>(m_supabase.get(), *m_railway);
     m_workspaceList = std::make_unique<WorkspaceListModel>(*m_workspaceRepository);
     m_homeDashboardRepository = std::make_unique<RailwayHomeDashboardRepository>(*m_railway);
+    m_workspaceReviewRepository = std::make_unique<RailwayWorkspaceReviewRepository>(*m_railway);
     m_sourceRepository = std::make_unique<RailwaySourceRepository>(*m_railway, loopbackHttp);
     m_quizRepository = std::make_unique<RailwayWorkspaceQuizRepository>(*m_railway);
     m_quizSnapshotCache =
