@@ -23,10 +23,14 @@ const QRegularExpression& captionLineExpression()
     return expression;
 }
 
-const QRegularExpression& whitespaceRun()
+// A caption line starts, after blanks, with a bullet and a blank; most other lines end here without
+// running the expression.
+bool mayBeCaptionLine(QStringView line)
 {
-    static const QRegularExpression expression(QStringLiteral("\\s+"), QRegularExpression::UseUnicodePropertiesOption);
-    return expression;
+    qsizetype i = 0;
+    while (i < line.size() && line[i].isSpace())
+        ++i;
+    return i + 1 < line.size() && (line[i] == u'-' || line[i] == u'\u2022') && line[i + 1].isSpace();
 }
 
 bool isLineBreak(QChar c)
@@ -80,12 +84,12 @@ YouTubeTranscript::YouTubeTranscript(const SourceReaderContent& content, double 
             qsizetype lineEnd = lineStart;
             while (lineEnd < size && !isLineBreak(text.at(lineEnd)))
                 ++lineEnd;
-            if (lineEnd > lineStart) {
-                const QString line = text.mid(lineStart, lineEnd - lineStart);
+            const QStringView line = QStringView(text).mid(lineStart, lineEnd - lineStart);
+            if (!line.isEmpty() && mayBeCaptionLine(line)) {
                 const QRegularExpressionMatch match = expression.match(line);
                 if (match.hasMatch()) {
-                    const std::optional<double> start = seconds(match.captured(1));
-                    const std::optional<double> end = seconds(match.captured(3));
+                    const std::optional<double> start = secondsOf(match.capturedView(1));
+                    const std::optional<double> end = secondsOf(match.capturedView(3));
                     if (start && end) {
                         QString cleaned = cleanCaptionText(match.captured(4));
                         if (!cleaned.isEmpty()) {
@@ -246,17 +250,50 @@ std::optional<QString> YouTubeTranscript::videoIdentifier(const SourceReaderCont
 
 std::optional<double> YouTubeTranscript::seconds(const QString& timestamp)
 {
-    const QStringList pieces = timestamp.split(u':', Qt::SkipEmptyParts);
-    if (pieces.size() != 2 && pieces.size() != 3)
+    return secondsOf(timestamp);
+}
+
+std::optional<double> YouTubeTranscript::secondsOf(QStringView timestamp)
+{
+    // Pieces between colons, empty ones dropped; a caption line's pieces are digits only, read here
+    // directly (QString::toDouble costs more than the whole line's expression).
+    double pieces[3] = {0, 0, 0};
+    int count = 0;
+    qsizetype i = 0;
+    const qsizetype size = timestamp.size();
+    while (i < size) {
+        if (timestamp.at(i) == u':') {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < size && timestamp.at(end) != u':')
+            ++end;
+        if (count == 3)
+            return std::nullopt;
+        double number = 0;
+        bool digits = true;
+        for (qsizetype k = i; k < end && digits; ++k) {
+            const char16_t u = timestamp.at(k).unicode();
+            digits = u >= u'0' && u <= u'9';
+            number = number * 10 + (u - u'0');
+        }
+        if (!digits) {
+            bool ok = false;
+            number = timestamp.mid(i, end - i).toDouble(&ok);
+            if (!ok)
+                return std::nullopt;
+        }
+        if (!std::isfinite(number))
+            return std::nullopt;
+        pieces[count++] = number;
+        i = end;
+    }
+    if (count != 2 && count != 3)
         return std::nullopt;
     double value = 0;
-    for (const QString& piece : pieces) {
-        bool ok = false;
-        const double number = piece.toDouble(&ok);
-        if (!ok || !std::isfinite(number))
-            return std::nullopt;
-        value = value * 60 + number;
-    }
+    for (int k = 0; k < count; ++k)
+        value = value * 60 + pieces[k];
     // Hundreds of digits overflow; such a time is no time.
     if (!std::isfinite(value))
         return std::nullopt;
@@ -266,13 +303,34 @@ std::optional<double> YouTubeTranscript::seconds(const QString& timestamp)
 QString YouTubeTranscript::cleanCaptionText(const QString& text)
 {
     QString s = text;
-    s.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-    s.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
-    s.replace(QStringLiteral("&#39;"), QStringLiteral("'"));
-    s.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
-    s.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-    s.replace(whitespaceRun(), QStringLiteral(" "));
-    return text::trimmed(s);
+    if (s.contains(u'&')) {
+        // In this order: "&amp;lt;" ends as "<".
+        s.replace(QLatin1String("&amp;"), QLatin1String("&"));
+        if (s.contains(u'&')) {
+            s.replace(QLatin1String("&quot;"), QLatin1String("\""));
+            s.replace(QLatin1String("&#39;"), QLatin1String("'"));
+            s.replace(QLatin1String("&lt;"), QLatin1String("<"));
+            s.replace(QLatin1String("&gt;"), QLatin1String(">"));
+        }
+    }
+    // Runs of white space (as "\s" reads it with Unicode properties) become one space, and the ends
+    // are trimmed: one pass instead of an expression per caption.
+    QString out(s.size(), Qt::Uninitialized);
+    QChar* write = out.data();
+    QChar* const begin = write;
+    bool pendingSpace = false;
+    for (const QChar c : std::as_const(s)) {
+        if (c.isSpace()) {
+            pendingSpace = true;
+            continue;
+        }
+        if (pendingSpace && write != begin)
+            *write++ = u' ';
+        pendingSpace = false;
+        *write++ = c;
+    }
+    out.truncate(write - begin);
+    return out;
 }
 
 } // namespace tovan

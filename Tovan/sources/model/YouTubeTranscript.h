@@ -62,6 +62,8 @@ public:
     bool operator==(const YouTubeTranscript&) const = default;
 
 private:
+    static std::optional<double> secondsOf(QStringView timestamp);
+
     QList<Caption> m_captions;
     QList<Segment> m_segments;
     std::optional<QString> m_videoID;

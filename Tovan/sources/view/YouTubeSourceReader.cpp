@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -75,7 +76,7 @@ protected:
         p.setPen(QPen(TovanPalette::withAlpha(green, 0.22), 1));
         p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
         const QColor ink = youTubeReaderLook::accentInk();
-        TovanSymbols::paint(&p, QRectF(8, (height() - 10) / 2.0, 10, 10), m_symbol, ink);
+        youTubeReaderLook::paintSymbol(&p, QRectF(8, (height() - 10) / 2.0, 10, 10), m_symbol, ink);
         p.setPen(ink);
         p.setFont(font());
         p.drawText(QRectF(22, 0, width() - 30, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
@@ -118,7 +119,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(TovanPalette::withAlpha(TovanPalette::secondaryLabel(), 0.09));
         p.drawRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
-        TovanSymbols::paint(&p, QRectF(8, (height() - 12) / 2.0, 12, 12), QStringLiteral("captions.bubble"),
+        youTubeReaderLook::paintSymbol(&p, QRectF(8, (height() - 12) / 2.0, 12, 12), QStringLiteral("captions.bubble"),
                             TovanPalette::secondaryLabel());
         p.setPen(TovanPalette::secondaryLabel());
         p.drawText(QRectF(24, 0, width() - 30, height()), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Captions"));
@@ -149,7 +150,7 @@ protected:
             p.setPen(Qt::NoPen);
             p.setBrush(QColor::fromRgbF(1, 1, 1, 0.16f));
             p.drawEllipse(centre, 29, 29);
-            TovanSymbols::paint(&p, QRectF(centre - QPointF(12, 12), QSizeF(24, 24)), QStringLiteral("play.fill"), Qt::white);
+            youTubeReaderLook::paintSymbol(&p, QRectF(centre - QPointF(12, 12), QSizeF(24, 24)), QStringLiteral("play.fill"), Qt::white);
             p.setPen(QColor::fromRgbF(1, 1, 1, 0.65f));
             p.setFont(TovanFonts::font(TextStyle::caption, FontWeight::medium));
             p.drawText(QRectF(r.left(), centre.y() + 29 + 10, r.width(), 20), Qt::AlignHCenter | Qt::AlignTop,
@@ -431,9 +432,15 @@ void YouTubeSourceReader::buildUnavailable()
         line->addStretch(1);
         // Only a web link, or the video's own page, leaves the application.
         if (const std::optional<QUrl> target = watchPageURL()) {
-            auto* open = new CapsuleButton(QStringLiteral("arrow.up.right.square"), row);
+            // A link-styled button: link colour, no frame.
+            auto* open = new QPushButton(QStringLiteral("Open on YouTube"), row);
             open->setObjectName(QStringLiteral("unavailableOpenButton"));
-            open->setText(QStringLiteral("Open on YouTube"));
+            open->setFlat(true);
+            open->setFont(TovanFonts::font(TextStyle::caption));
+            open->setIconSize(QSize(12, 12));
+            open->setFocusPolicy(Qt::TabFocus);
+            open->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0 2px; }"));
+            applyPointingHandCursor(open);
             const QUrl url = *target;
             connect(open, &QAbstractButton::clicked, this, [this, url] { openLink(url); });
             line->addWidget(open);
@@ -816,6 +823,10 @@ void YouTubeSourceReader::applyLook()
             symbol->setPixmap(TovanSymbols::pixmap(QStringLiteral("play.rectangle"), TovanPalette::secondaryLabel(), 13));
         if (auto* label = m_unavailable->findChild<QLabel*>(QStringLiteral("sourceLabel")))
             readerInk(label, TovanPalette::secondaryLabel());
+        if (auto* open = qobject_cast<QPushButton*>(m_unavailableOpen)) {
+            readerInk(open, TovanPalette::link());
+            open->setIcon(TovanSymbols::icon(QStringLiteral("arrow.up.right.square"), TovanPalette::link()));
+        }
     }
 }
 

@@ -149,12 +149,6 @@ QString YouTubeTranscriptList::accessibleRowText(int index) const
     return m_times[index] + QStringLiteral(", ") + m_texts[index];
 }
 
-int YouTubeTranscriptList::textHeight(int index, int textWidth) const
-{
-    QTextLayout layout;
-    return layoutText(layout, m_texts[index], m_query, textWidth);
-}
-
 void YouTubeTranscriptList::layoutRows(int width)
 {
     if (width <= 0)
@@ -168,9 +162,10 @@ void YouTubeTranscriptList::layoutRows(int width)
     const int chipHeight = QFontMetrics(chipFont(true)).height() + 6;
     int y = verticalPadding;
     for (int i = 0; i < m_rows.size(); ++i) {
-        const int text = textHeight(i, textWidth);
+        auto layout = std::make_shared<QTextLayout>();
+        const int text = layoutText(*layout, m_texts[i], m_query, textWidth);
         const int h = std::max(text, chipHeight) + 2 * labelPadding;
-        m_placed.append(Placed{QRect(sidePadding, y, rowWidth, h), text});
+        m_placed.append(Placed{QRect(sidePadding, y, rowWidth, h), text, std::move(layout)});
         y += h + rowSpacing;
     }
     m_totalHeight = y - (m_rows.isEmpty() ? 0 : rowSpacing) + verticalPadding;
@@ -231,11 +226,19 @@ void YouTubeTranscriptList::paintEvent(QPaintEvent* event)
         p.setPen(current ? accentInk : TovanPalette::withAlpha(TovanPalette::secondaryLabel(), 0.58));
         p.drawText(chipRect, Qt::AlignCenter, m_times[i]);
         // Text.
-        QTextLayout layout;
-        const int textWidth = std::max(r.width() - 2 * labelPadding - chipWidth - chipGap, 40);
-        layoutText(layout, m_texts[i], m_query, textWidth);
         p.setPen(TovanPalette::label());
-        layout.draw(&p, QPointF(r.left() + textWidthBase, r.top() + labelPadding));
+        m_placed[i].layout->draw(&p, QPointF(r.left() + textWidthBase, r.top() + labelPadding));
+    }
+}
+
+void YouTubeTranscriptList::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The marks' yellow follows the scheme.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange) {
+        m_laidOutWidth = -1;
+        layoutRows(width());
+        update();
     }
 }
 

@@ -5,7 +5,10 @@
 #include <QList>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
+
+class QTextLayout;
 
 class QMenu;
 
@@ -53,14 +56,15 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     struct Placed {
         QRect rect;
         int textHeight = 0;
+        std::shared_ptr<QTextLayout> layout; // laid out once per width, query and scheme
     };
     void layoutRows(int width);
-    int textHeight(int index, int textWidth) const;
 
     QList<Row> m_rows;
     QList<QString> m_texts;

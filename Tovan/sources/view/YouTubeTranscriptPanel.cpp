@@ -55,7 +55,7 @@ protected:
         p.setPen(QPen(m_on ? TovanPalette::withAlpha(accent, 0.28) : TovanPalette::withAlpha(TovanPalette::label(), 0.15), 1));
         p.drawEllipse(circle);
         const QColor ink = m_on ? youTubeReaderLook::accentInk() : TovanPalette::secondaryLabel();
-        TovanSymbols::paint(&p, QRectF(0, 0, 14, 14).translated(rect().center() - QPointF(6.5, 6.5)), QStringLiteral("scope"), ink);
+        youTubeReaderLook::paintSymbol(&p, QRectF(0, 0, 14, 14).translated(rect().center() - QPointF(6.5, 6.5)), QStringLiteral("scope"), ink);
     }
 
 private:
