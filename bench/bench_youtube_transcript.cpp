@@ -62,20 +62,26 @@ int main(int argc, char** argv)
     reader.show();
     QApplication::processEvents();
     double t = 1.0;
-    // A tick inside one paragraph (the usual case) and one that crosses into the next paragraph.
-    const Figure same = median(41, [&] {
-        t += 0.001;
-        reader.setCurrentTime(t);
-        reader.repaint();
-    });
-    out << "position tick with repaint, same paragraph: " << ms(same) << " (goal <= 2 ms)\n";
-    const Figure crossing = median(41, [&] {
-        t += 25;
+    // A tick inside one paragraph (the usual case) and one that crosses into the next paragraph,
+    // each with the repaint it schedules (only the rows that changed look), and with the whole
+    // reader repainted as the worst case.
+    const auto tick = [&](double step, bool full) {
+        t += step;
         if (t > 170)
             t = 1;
         reader.setCurrentTime(t);
-        reader.repaint();
-    });
-    out << "position tick with repaint, next paragraph: " << ms(crossing) << " (goal <= 2 ms)\n";
+        if (full)
+            reader.repaint();
+        else
+            QApplication::processEvents();
+    };
+    const Figure same = median(41, [&] { tick(0.001, false); });
+    out << "position tick with its repaint, same paragraph: " << ms(same) << " (goal <= 2 ms)\n";
+    const Figure crossing = median(41, [&] { tick(25, false); });
+    out << "position tick with its repaint, next paragraph: " << ms(crossing) << " (goal <= 2 ms)\n";
+    const Figure fullSame = median(41, [&] { tick(0.001, true); });
+    out << "position tick with the whole reader repainted, same paragraph: " << ms(fullSame) << "\n";
+    const Figure fullCrossing = median(41, [&] { tick(25, true); });
+    out << "position tick with the whole reader repainted, next paragraph: " << ms(fullCrossing) << "\n";
     return 0;
 }

@@ -33,9 +33,11 @@ bool mayBeCaptionLine(QStringView line)
     return i + 1 < line.size() && (line[i] == u'-' || line[i] == u'\u2022') && line[i + 1].isSpace();
 }
 
-bool isLineBreak(QChar c)
+inline bool isLineBreak(QChar c)
 {
     const char16_t u = c.unicode();
+    if (u > u'\r' && u != 0x0085 && u != 0x2028 && u != 0x2029)
+        return false;
     return u == u'\n' || u == u'\r' || u == 0x0085 || u == 0x2028 || u == 0x2029;
 }
 
@@ -76,6 +78,10 @@ QString YouTubeTranscript::Paragraph::text() const
 YouTubeTranscript::YouTubeTranscript(const SourceReaderContent& content, double windowSeconds)
 {
     const QRegularExpression& expression = captionLineExpression();
+    qsizetype lines = 0;
+    for (const SourceReaderSection& section : content.sections)
+        lines += section.text.count(u'\n') + 1;
+    m_captions.reserve(lines);
     for (const SourceReaderSection& section : content.sections) {
         const QString& text = section.text;
         qsizetype lineStart = 0;
