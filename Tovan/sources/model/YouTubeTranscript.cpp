@@ -14,11 +14,15 @@ namespace tovan {
 
 namespace youtubetranscript_detail {
 
-// `\s` follows Unicode (a no-break space between bullet and time still counts as a blank).
+// `\s` follows Unicode (a no-break space between bullet and time still counts as a blank). The text
+// group is written `(\S(?:.*\S)?)\s*$`: it captures exactly what the lazy `(.+?)\s*$` would (from
+// the first non-blank to the last), but without trying the tail at every character, which made the
+// expression half of a long transcript's build. A text of blanks only, which the lazy form would
+// capture and cleanup would empty, is no match here: skipped either way.
 const QRegularExpression& captionLineExpression()
 {
     static const QRegularExpression expression(
-        QStringLiteral("^\\s*[-\u2022]\\s+\\[([0-9:]+)\\]\\(([^)]+)\\)\\s*[\u2013\u2014-]\\s*([0-9:]+)\\s+(.+?)\\s*$"),
+        QStringLiteral("^\\s*[-\u2022]\\s+\\[([0-9:]+)\\]\\(([^)]+)\\)\\s*[\u2013\u2014-]\\s*([0-9:]+)\\s+(\\S(?:.*\\S)?)\\s*$"),
         QRegularExpression::UseUnicodePropertiesOption);
     return expression;
 }
@@ -31,6 +35,40 @@ bool mayBeCaptionLine(QStringView line)
     while (i < line.size() && line[i].isSpace())
         ++i;
     return i + 1 < line.size() && (line[i] == u'-' || line[i] == u'\u2022') && line[i + 1].isSpace();
+}
+
+struct Entity {
+    QLatin1String text;
+    char16_t character;
+};
+
+// One pass over `s` that replaces each of the entities by its character (QString::replace builds
+// a matcher per call, which cost more than the rest of a caption's cleanup).
+QString decodeEntities(const QString& s, std::initializer_list<Entity> entities)
+{
+    QString out;
+    out.reserve(s.size());
+    qsizetype i = 0;
+    const qsizetype size = s.size();
+    while (i < size) {
+        const QChar c = s.at(i);
+        if (c == u'&') {
+            bool replaced = false;
+            for (const Entity& e : entities) {
+                if (QStringView(s).mid(i).startsWith(e.text)) {
+                    out += QChar(e.character);
+                    i += e.text.size();
+                    replaced = true;
+                    break;
+                }
+            }
+            if (replaced)
+                continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
 }
 
 inline bool isLineBreak(QChar c)
@@ -310,14 +348,13 @@ QString YouTubeTranscript::cleanCaptionText(const QString& text)
 {
     QString s = text;
     if (s.contains(u'&')) {
-        // In this order: "&amp;lt;" ends as "<".
-        s.replace(QLatin1String("&amp;"), QLatin1String("&"));
-        if (s.contains(u'&')) {
-            s.replace(QLatin1String("&quot;"), QLatin1String("\""));
-            s.replace(QLatin1String("&#39;"), QLatin1String("'"));
-            s.replace(QLatin1String("&lt;"), QLatin1String("<"));
-            s.replace(QLatin1String("&gt;"), QLatin1String(">"));
-        }
+        // "&amp;" first, so "&amp;lt;" ends as "<"; then the other four on what that left.
+        s = decodeEntities(s, {{QLatin1String("&amp;"), u'&'}});
+        if (s.contains(u'&'))
+            s = decodeEntities(s, {{QLatin1String("&quot;"), u'"'},
+                                   {QLatin1String("&#39;"), u'\''},
+                                   {QLatin1String("&lt;"), u'<'},
+                                   {QLatin1String("&gt;"), u'>'}});
     }
     // Runs of white space (as "\s" reads it with Unicode properties) become one space, and the ends
     // are trimmed: one pass instead of an expression per caption.
