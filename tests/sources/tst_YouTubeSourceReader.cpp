@@ -6,6 +6,7 @@
 #include "ui-kit/ContentUnavailableView.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -393,7 +394,13 @@ private slots:
         Rig rig;
         QCOMPARE(rig.reader->resizeHandle()->cursor().shape(), Qt::SizeVerCursor);
         QCOMPARE(rig.reader->resizeHandle()->accessibilityValue(), QStringLiteral("Video height 344 points"));
-        rig.reader->resizeHandle()->adjust(1);
+        // Assistive technology sees a slider with the height and adjusts it by 24.
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(rig.reader->resizeHandle());
+        QVERIFY(accessible && accessible->valueInterface() && accessible->actionInterface());
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Resize video and transcript"));
+        QCOMPARE(accessible->text(QAccessible::Value), QStringLiteral("Video height 344 points"));
+        QCOMPARE(accessible->valueInterface()->currentValue().toInt(), 344);
+        accessible->actionInterface()->doAction(QAccessibleActionInterface::increaseAction());
         QCOMPARE(rig.reader->preferredPlayerHeight().value_or(-1), 368.0);
         rig.reader->resizeHandle()->adjust(1);
         QCOMPARE(rig.reader->preferredPlayerHeight().value_or(-1), 382.5); // the greatest height

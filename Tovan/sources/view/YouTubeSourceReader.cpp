@@ -12,6 +12,8 @@
 #include "ui-kit/TovanSymbols.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -126,6 +128,50 @@ protected:
     }
 };
 
+// The handle as an adjustable element: its value is the player's height, increment and decrement
+// move it by 24 points.
+class AccessibleResizeHandle : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit AccessibleResizeHandle(YouTubeResizeHandle* handle) : QAccessibleWidget(handle, QAccessible::Slider) {}
+    YouTubeResizeHandle* handle() const { return static_cast<YouTubeResizeHandle*>(widget()); }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface)
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Value)
+            return handle()->accessibilityValue();
+        return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override
+    {
+        return {QAccessibleActionInterface::increaseAction(), QAccessibleActionInterface::decreaseAction()};
+    }
+    void doAction(const QString& name) override
+    {
+        if (name == QAccessibleActionInterface::increaseAction())
+            handle()->adjust(1);
+        else if (name == QAccessibleActionInterface::decreaseAction())
+            handle()->adjust(-1);
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    QVariant currentValue() const override { return handle()->accessibilityHeight(); }
+    void setCurrentValue(const QVariant&) override {}
+    QVariant maximumValue() const override { return handle()->accessibilityRange().second; }
+    QVariant minimumValue() const override { return handle()->accessibilityRange().first; }
+    QVariant minimumStepSize() const override { return 24; }
+};
+
+QAccessibleInterface* accessibleResizeHandle(const QString&, QObject* object)
+{
+    if (auto* handle = qobject_cast<YouTubeResizeHandle*>(object))
+        return new AccessibleResizeHandle(handle);
+    return nullptr;
+}
+
 } // namespace youtubesourcereader_detail
 
 using namespace youtubesourcereader_detail;
@@ -234,6 +280,11 @@ public:
 
 YouTubeResizeHandle::YouTubeResizeHandle(YouTubeSourceReader* reader) : QWidget(reader), m_reader(reader)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(youtubesourcereader_detail::accessibleResizeHandle);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setFixedHeight(18);
     setCursor(Qt::SizeVerCursor);
     setMouseTracking(true);
@@ -244,13 +295,26 @@ YouTubeResizeHandle::YouTubeResizeHandle(YouTubeSourceReader* reader) : QWidget(
 
 QString YouTubeResizeHandle::accessibilityValue() const
 {
-    const double h = m_reader->currentPlayerHeight();
-    return QStringLiteral("Video height %1 points").arg(std::isfinite(h) ? qint64(h) : 0);
+    return QStringLiteral("Video height %1 points").arg(accessibilityHeight());
 }
 
 void YouTubeResizeHandle::adjust(int direction)
 {
     m_reader->setPreferredPlayerHeight(m_reader->currentPlayerHeight() + 24.0 * direction);
+    QAccessibleValueChangeEvent changed(this, accessibilityHeight());
+    QAccessible::updateAccessibility(&changed);
+}
+
+qint64 YouTubeResizeHandle::accessibilityHeight() const
+{
+    const double h = m_reader->currentPlayerHeight();
+    return std::isfinite(h) ? qint64(h) : 0;
+}
+
+std::pair<qint64, qint64> YouTubeResizeHandle::accessibilityRange() const
+{
+    const auto range = youTubeSourceReader::playerHeightRange(m_reader->width(), m_reader->height());
+    return {qint64(range.least), qint64(range.greatest)};
 }
 
 void YouTubeResizeHandle::paintEvent(QPaintEvent*)

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QAbstractButton;
 class QLabel;
@@ -175,6 +176,8 @@ public:
     bool isHovered() const { return m_hovered; }
     bool isDragging() const { return m_pressed; }
     QString accessibilityValue() const;
+    qint64 accessibilityHeight() const; // the player's height, truncated
+    std::pair<qint64, qint64> accessibilityRange() const;
     // The adjustable action: 24 points more or less video.
     void adjust(int direction);
 
