@@ -168,6 +168,18 @@ private slots:
         QCOMPARE(rig.panel()->segmentRangeLabel()->text(), QStringLiteral("00:00 \u2013 00:44"));
         QCOMPARE(rig.panel()->list()->rows().size(), 2);
         QCOMPARE(rig.panel()->list()->accessibleRowText(1), QStringLiteral("00:40, Entropy grows"));
+        // Rows are buttons for assistive technology; pressing one plays from its paragraph.
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(rig.panel()->list());
+        QVERIFY(list);
+        QCOMPARE(list->childCount(), 2);
+        QAccessibleInterface* row = list->child(1);
+        QVERIFY(row && row->actionInterface());
+        QCOMPARE(row->role(), QAccessible::Button);
+        QCOMPARE(row->text(QAccessible::Name), QStringLiteral("00:40, Entropy grows"));
+        QCOMPARE(row->text(QAccessible::Help), QStringLiteral("Play the video from this paragraph"));
+        QCOMPARE(list->indexOfChild(row), 1);
+        row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(rig.reader->currentTime(), 40.0);
         QCOMPARE(rig.reader->playerRect().height(), 344);
     }
 

@@ -6,8 +6,11 @@
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanSymbols.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QMenu>
+#include <QPointer>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -64,12 +67,112 @@ int layoutText(QTextLayout& layout, const QString& text, const QString& query, i
     return int(std::ceil(y));
 }
 
+// One row for assistive technology: a button named by its time and text that plays from the
+// paragraph.
+class AccessibleTranscriptRow : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    AccessibleTranscriptRow(YouTubeTranscriptList* list, int index) : m_list(list), m_index(index) {}
+    bool isValid() const override { return m_list && m_index < m_list->rows().size(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_list ? m_list->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_list.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        if (!isValid())
+            return {};
+        if (t == QAccessible::Name)
+            return m_list->accessibleRowText(m_index);
+        if (t == QAccessible::Help || t == QAccessible::Description)
+            return QStringLiteral("Play the video from this paragraph");
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect r = m_list->rowRect(m_index);
+        return QRect(m_list->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override { return {}; }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override { return {pressAction(), showMenuAction()}; }
+    void doAction(const QString& name) override
+    {
+        if (!isValid())
+            return;
+        if (name == pressAction())
+            emit m_list->paragraphClicked(m_list->rows()[m_index].paragraph.id);
+        else if (name == showMenuAction())
+            if (QMenu* menu = m_list->makeActionsMenu(m_index, m_list))
+                menu->popup(rect().center());
+    }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+
+private:
+    QPointer<YouTubeTranscriptList> m_list;
+    int m_index;
+};
+
+// The list with its rows as children.
+class AccessibleTranscriptList : public QAccessibleWidget {
+public:
+    explicit AccessibleTranscriptList(YouTubeTranscriptList* list) : QAccessibleWidget(list, QAccessible::List) {}
+    YouTubeTranscriptList* list() const { return static_cast<YouTubeTranscriptList*>(widget()); }
+    int childCount() const override { return int(list()->rows().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        if (!m_rows.contains(index)) {
+            QAccessibleInterface* row = new AccessibleTranscriptRow(list(), index);
+            m_rows.insert(index, QAccessible::registerAccessibleInterface(row));
+        }
+        return QAccessible::accessibleInterface(m_rows.value(index));
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
+            if (QAccessible::accessibleInterface(it.value()) == child)
+                return it.key();
+        return -1;
+    }
+    ~AccessibleTranscriptList() override
+    {
+        for (const QAccessible::Id id : std::as_const(m_rows))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+
+private:
+    mutable QHash<int, QAccessible::Id> m_rows;
+};
+
+QAccessibleInterface* accessibleTranscriptList(const QString&, QObject* object)
+{
+    if (auto* list = qobject_cast<YouTubeTranscriptList*>(object))
+        return new AccessibleTranscriptList(list);
+    return nullptr;
+}
+
 } // namespace youtubetranscriptlist_detail
 
 using namespace youtubetranscriptlist_detail;
 
 YouTubeTranscriptList::YouTubeTranscriptList(QWidget* parent) : QWidget(parent)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(youtubetranscriptlist_detail::accessibleTranscriptList);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setMouseTracking(false);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
