@@ -249,12 +249,12 @@ private slots:
 
     void selection()
     {
-        const QList<Caption> captions{caption(2, 40, "Energy\u00a0 flows", QStringLiteral("  Part 1 ")), caption(3, 42, "on")};
+        const QList<Caption> captions{caption(2, 40, "Energy\u00a0 flows", QStringLiteral("  Lecture 1 ")), caption(3, 42, "on")};
         const auto s = youTubeSourceReader::transcriptSelection(captions);
         QVERIFY(s);
         QCOMPARE(s->pageNumber, 1);
         QCOMPARE(s->text, QStringLiteral("Energy flows on"));
-        QCOMPARE(s->sectionLabel, QStringLiteral("Part 1"));
+        QCOMPARE(s->sectionLabel, QStringLiteral("Lecture 1"));
         QCOMPARE(s->timestamp, 40.0);
         QCOMPARE(s->startOffset, 200);
         QCOMPARE(s->endOffset, 302);
