@@ -16,6 +16,7 @@
 #include "foundation/UserDefaults.h"
 #include "platform/supabase/SupabaseError.h"
 #include "sources/model/SourceReaderSessionCache.h"
+#include "sources/view/YouTubePlayerModule.h"
 
 #include <QLoggingCategory>
 
@@ -102,6 +103,8 @@ QCoro::Task<void> AppEnvironment::purgeLocalData(QUuid accountID)
     // ratings stay on disk)
     // The reader states held in memory and the slide previews on disk.
     SourceReaderSessionCache::shared().purgeAccount(accountID);
+    // The video player's cookies and cache (it keeps them in memory only, for this run).
+    youTubePlayerModule::purgeWebsiteDataIfLoaded();
     // No response cache exists to clear: every network manager here runs without one.
     files::removeFolder(temporaryExportsFolder());
     co_return;
