@@ -1,8 +1,8 @@
 // The notebook canvas layer over 2,000 question cards, offscreen: milliseconds per painted frame
 // while panning (at zoom 1 and zoomed out to 0.3) and while zooming, one card-drag step (the move,
 // the relayout, the re-placing of what moved and the repaint), and the time from the questions'
-// arrival to the first painted frame; medians of wall and processor time per frame, with the
-// slowest frame. The yardstick in the same run: a bare QPainter stroking the same curves with the
+// arrival to the first painted frame; medians of wall and processor time per frame (the processor
+// time of every thread: Qt's raster engine fills on pool threads), with the slowest frame. The yardstick in the same run: a bare QPainter stroking the same curves with the
 // same pens into an image of the view's size. Prints figures; asserts nothing.
 
 #include "BenchTiming.h"
@@ -73,12 +73,12 @@ Frames timeFrames(NotebookCanvasLayer& layer, int frames, const std::function<vo
     std::vector<double> walls, cpus;
     for (int i = 0; i < frames; ++i) {
         QElapsedTimer timer;
-        const double cpu = benchtiming::threadCpuMs();
+        const double cpu = benchtiming::processCpuMs();
         timer.start();
         step(i);
         layer.viewport()->repaint();
         walls.push_back(double(timer.nsecsElapsed()) / 1e6);
-        cpus.push_back(benchtiming::threadCpuMs() - cpu);
+        cpus.push_back(benchtiming::processCpuMs() - cpu);
     }
     return framesOf(std::move(walls), std::move(cpus));
 }
@@ -91,7 +91,7 @@ Frames bareQPainterFrames(const QList<CanvasEdgeStroke>& strokes, QSize size, in
     std::vector<double> walls, cpus;
     for (int i = 0; i < frames; ++i) {
         QElapsedTimer timer;
-        const double cpu = benchtiming::threadCpuMs();
+        const double cpu = benchtiming::processCpuMs();
         timer.start();
         image.fill(Qt::transparent);
         QPainter painter(&image);
@@ -110,7 +110,7 @@ Frames bareQPainterFrames(const QList<CanvasEdgeStroke>& strokes, QSize size, in
         }
         painter.end();
         walls.push_back(double(timer.nsecsElapsed()) / 1e6);
-        cpus.push_back(benchtiming::threadCpuMs() - cpu);
+        cpus.push_back(benchtiming::processCpuMs() - cpu);
     }
     return framesOf(std::move(walls), std::move(cpus));
 }
