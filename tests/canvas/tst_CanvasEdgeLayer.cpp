@@ -143,6 +143,8 @@ private Q_SLOTS:
         item.setStrokes(strokes, 1);
         edgeLayerPaint(item, first);
         QVERIFY(item.cache().lastStrokedPieces() > 0);
+        // The first paint at a zoom draws the view; the next one what lies around it.
+        edgeLayerPaint(item, first);
         switch (change) {
         case EdgeLayerChange::none:
             break;
@@ -195,12 +197,17 @@ private Q_SLOTS:
         CanvasEdgeItem rightAlone;
         rightAlone.setStrokes(right, 1);
         edgeLayerPaint(rightAlone, {0, 0, 1}, size);
-        const int rightPieces = rightAlone.cache().lastStrokedPieces();
+        int rightPieces = rightAlone.cache().lastStrokedPieces();
+        edgeLayerPaint(rightAlone, {0, 0, 1}, size);
+        rightPieces += rightAlone.cache().lastStrokedPieces();
 
         CanvasEdgeItem item;
         item.setStrokes(left + right, 1);
         edgeLayerPaint(item, {0, 0, 1}, size);
-        QVERIFY(item.cache().lastStrokedPieces() > rightPieces);
+        int whole = item.cache().lastStrokedPieces();
+        edgeLayerPaint(item, {0, 0, 1}, size);
+        whole += item.cache().lastStrokedPieces();
+        QVERIFY(whole > rightPieces);
         right[7].end += QPointF(25, 10);
         item.setStrokes(left + right, 1);
         const QImage kept = edgeLayerPaint(item, {0, 0, 1}, size);
@@ -226,16 +233,21 @@ private Q_SLOTS:
         layer.resize(1000, 600);
         layer.show();
         QVERIFY(QTest::qWaitForWindowExposed(&layer));
+        // The view, then what lies around it.
+        const auto paintTwice = [&] {
+            layer.viewport()->repaint();
+            const int view = layer.edgeItem()->cache().lastStrokedPieces();
+            layer.viewport()->repaint();
+            return view + layer.edgeItem()->cache().lastStrokedPieces();
+        };
         layer.edgeItem()->redrawAll();
-        layer.viewport()->repaint();
-        const int whole = layer.edgeItem()->cache().lastStrokedPieces();
+        const int whole = paintTwice();
         QVERIFY(whole > 0);
         layer.viewport()->repaint();
         QCOMPARE(layer.edgeItem()->cache().lastStrokedPieces(), 0);
         const ColorScheme before = TovanPalette::currentScheme();
         TovanPalette::apply(before == ColorScheme::dark ? ColorScheme::light : ColorScheme::dark);
-        layer.viewport()->repaint();
-        QCOMPARE(layer.edgeItem()->cache().lastStrokedPieces(), whole);
+        QCOMPARE(paintTwice(), whole);
         TovanPalette::apply(before);
     }
 };

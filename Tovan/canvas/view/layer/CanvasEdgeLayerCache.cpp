@@ -79,6 +79,8 @@ namespace canvasEdgeLayerCacheDetail {
 constexpr int aheadPoints = 192;
 // Rows stroked in one pass: the rasteriser's cost per row grows with a shape's height.
 constexpr int bandRows = 128;
+// The image is copied to the view in tiles of this many pixels a side, only those with ink.
+constexpr int tileSide = 64;
 // More changed curves than this are drawn again whole.
 constexpr qsizetype partialLimit = 256;
 
@@ -180,6 +182,34 @@ void CanvasEdgeLayerCache::render(const QRegion& area, const QList<CanvasEdgeStr
         }
     });
     m_lastStroked += stroked;
+    markInk(area.boundingRect());
+}
+
+void CanvasEdgeLayerCache::markInk(const QRect& area)
+{
+    using canvasEdgeLayerCacheDetail::tileSide;
+    const int columns = (m_image.width() + tileSide - 1) / tileSide;
+    const int rows = (m_image.height() + tileSide - 1) / tileSide;
+    if (m_ink.size() != qsizetype(columns) * rows)
+        m_ink.assign(qsizetype(columns) * rows, true);
+    const QRect within = area & m_image.rect();
+    if (within.isEmpty())
+        return;
+    for (int row = within.top() / tileSide; row <= within.bottom() / tileSide; ++row) {
+        for (int column = within.left() / tileSide; column <= within.right() / tileSide; ++column) {
+            const QRect tile = QRect(column * tileSide, row * tileSide, tileSide, tileSide) & m_image.rect();
+            bool ink = false;
+            for (int y = tile.top(); y <= tile.bottom() && !ink; ++y) {
+                const auto* line = reinterpret_cast<const quint32*>(m_image.constScanLine(y)) + tile.left();
+                for (int x = 0; x < tile.width(); ++x)
+                    if (line[x]) {
+                        ink = true;
+                        break;
+                    }
+            }
+            m_ink[qsizetype(row) * columns + column] = ink;
+        }
+    }
 }
 
 void CanvasEdgeLayerCache::paint(QPainter* painter, const QRectF& exposed, const QList<CanvasEdgeStroke>& strokes,
@@ -214,6 +244,9 @@ void CanvasEdgeLayerCache::paint(QPainter* painter, const QRectF& exposed, const
         m_image = QImage(view.size() + QSize(2 * ahead, 2 * ahead), QImage::Format_ARGB32_Premultiplied);
         m_image.setDevicePixelRatio(frame.ratio);
         m_valid = true;
+        m_image.fill(Qt::transparent);
+        using canvasEdgeLayerCacheDetail::tileSide;
+        m_ink.assign(qsizetype((m_image.width() + tileSide - 1) / tileSide) * ((m_image.height() + tileSide - 1) / tileSide), false);
         m_dirty = QRegion(m_image.rect());
     } else if (!QRect(m_origin, m_image.size()).contains(view)) {
         // Panned past what was drawn ahead: keep what overlaps, draw the rest.
@@ -232,17 +265,41 @@ void CanvasEdgeLayerCache::paint(QPainter* painter, const QRectF& exposed, const
         m_image = std::move(image);
         m_origin = origin;
         m_dirty = dirty & m_image.rect();
+        m_ink.clear();
+        markInk(m_image.rect());
     }
-    render(m_dirty, strokes, paths);
-    m_dirty = QRegion();
+    // A new zoom draws the view alone (a zoom gesture draws every frame anew); the next paint at the
+    // same zoom draws what lies ahead of it.
+    const QRegion now = sameFrame ? m_dirty : (m_dirty & view.translated(-m_origin));
+    render(now, strokes, paths);
+    m_dirty -= now;
 
     QRect source = imageRect(exposed).adjusted(-1, -1, 1, 1) & m_image.rect();
     if (source.isEmpty())
         return;
     painter->save();
     painter->setWorldTransform(QTransform());
-    const QPointF at = QPointF(source.topLeft() + m_origin + frame.whole) / frame.ratio;
-    painter->drawImage(QRectF(at, QSizeF(source.size()) / frame.ratio), m_image, source);
+    // Runs of inked tiles, a tile high: an empty part of the canvas costs no blending, and a short
+    // copy is no fill large enough for the raster engine to hand to other threads.
+    using canvasEdgeLayerCacheDetail::tileSide;
+    const int columns = (m_image.width() + tileSide - 1) / tileSide;
+    const auto copy = [&](const QRect& part) {
+        const QPointF at = QPointF(part.topLeft() + m_origin + frame.whole) / frame.ratio;
+        painter->drawImage(QRectF(at, QSizeF(part.size()) / frame.ratio), m_image, part);
+    };
+    for (int row = source.top() / tileSide; row <= source.bottom() / tileSide; ++row) {
+        int runStart = -1;
+        const int last = source.right() / tileSide;
+        for (int column = source.left() / tileSide; column <= last + 1; ++column) {
+            const bool ink = column <= last && m_ink[qsizetype(row) * columns + column];
+            if (ink && runStart < 0)
+                runStart = column;
+            if (!ink && runStart >= 0) {
+                copy(QRect(runStart * tileSide, row * tileSide, (column - runStart) * tileSide, tileSide) & source);
+                runStart = -1;
+            }
+        }
+    }
     painter->restore();
 }
 

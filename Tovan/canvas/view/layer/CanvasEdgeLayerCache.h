@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <QRegion>
 
+#include <vector>
+
 class QPainter;
 
 namespace tovan {
@@ -63,11 +65,14 @@ private:
     QRect imageRect(const QRectF& scene) const;
     QRectF sceneRect(const QRect& image) const;
     void render(const QRegion& area, const QList<CanvasEdgeStroke>& strokes, const QList<CanvasEdgePath>& paths);
+    // Which tiles of `area` hold any ink, read from the image.
+    void markInk(const QRect& area);
 
     QImage m_image;
     Frame m_frame;
     QPoint m_origin; // image pixel (0, 0) in device pixels under a translation of zero
     QRegion m_dirty; // image pixels to draw again
+    std::vector<bool> m_ink; // by tile, row by row
     bool m_valid = false;
     int m_lastStroked = 0;
 };
