@@ -18,10 +18,9 @@ void CanvasEdgeItem::setStrokes(QList<CanvasEdgeStroke> strokes, double zoom)
 {
     if (strokes == m_strokes && zoom == m_zoom)
         return;
-    prepareGeometryChange();
     QList<CanvasEdgePath> paths;
     paths.reserve(strokes.size());
-    m_bounds = QRectF();
+    QRectF bounds;
     const double scale = zoom > 0 ? 1 / zoom : 1;
     // A drag step changes a few curves of thousands: the others keep their paths.
     const bool sameZoom = zoom == m_zoom;
@@ -30,13 +29,24 @@ void CanvasEdgeItem::setStrokes(QList<CanvasEdgeStroke> strokes, double zoom)
             paths.append(m_paths[i]);
         else
             paths.append(canvasEdgeDrawing::path(strokes[i], scale));
-        m_bounds |= paths.last().bounds;
+        bounds |= paths.last().bounds;
     }
+    // The old bounds are shown again when they change, which is the whole layer.
+    const bool moved = bounds != m_bounds;
+    if (moved)
+        prepareGeometryChange();
+    m_bounds = bounds;
     m_zoom = zoom;
-    m_cache.curvesChanged(m_strokes, m_paths, strokes, paths);
+    const std::optional<QList<QRectF>> changed = m_cache.curvesChanged(m_strokes, m_paths, strokes, paths);
     m_strokes = std::move(strokes);
     m_paths = std::move(paths);
-    update();
+    // Only the curves that changed are shown again, so a drag step repaints the cards around them.
+    if (moved || !changed) {
+        update();
+        return;
+    }
+    for (const QRectF& r : *changed)
+        update(r);
 }
 
 void CanvasEdgeItem::redrawAll()

@@ -190,7 +190,7 @@ void CanvasEdgeLayerCache::markInk(const QRect& area)
     using canvasEdgeLayerCacheDetail::tileSide;
     const int columns = (m_image.width() + tileSide - 1) / tileSide;
     const int rows = (m_image.height() + tileSide - 1) / tileSide;
-    if (m_ink.size() != qsizetype(columns) * rows)
+    if (m_ink.size() != size_t(columns) * size_t(rows))
         m_ink.assign(qsizetype(columns) * rows, true);
     const QRect within = area & m_image.rect();
     if (within.isEmpty())
@@ -303,12 +303,12 @@ void CanvasEdgeLayerCache::paint(QPainter* painter, const QRectF& exposed, const
     painter->restore();
 }
 
-void CanvasEdgeLayerCache::curvesChanged(const QList<CanvasEdgeStroke>& beforeStrokes, const QList<CanvasEdgePath>& before,
+std::optional<QList<QRectF>> CanvasEdgeLayerCache::curvesChanged(const QList<CanvasEdgeStroke>& beforeStrokes, const QList<CanvasEdgePath>& before,
                                          const QList<CanvasEdgeStroke>& afterStrokes, const QList<CanvasEdgePath>& after)
 {
     using namespace canvasEdgeLayerCacheDetail;
     if (!m_valid)
-        return;
+        return std::nullopt;
     QList<QRectF> changed;
     const auto give = [&](const QRectF& r) { changed.append(r); };
     const bool sameEdges =
@@ -336,7 +336,7 @@ void CanvasEdgeLayerCache::curvesChanged(const QList<CanvasEdgeStroke>& beforeSt
         }
         if (rigid) {
             m_origin += whole;
-            return;
+            return std::nullopt;
         }
     } else {
         QHash<QPair<QUuid, QUuid>, qsizetype> positions;
@@ -354,7 +354,7 @@ void CanvasEdgeLayerCache::curvesChanged(const QList<CanvasEdgeStroke>& beforeSt
             // A curve drawn in another order lies differently over the others.
             if (*it < last) {
                 invalidate();
-                return;
+                return std::nullopt;
             }
             last = *it;
             matched[*it] = true;
@@ -369,7 +369,7 @@ void CanvasEdgeLayerCache::curvesChanged(const QList<CanvasEdgeStroke>& beforeSt
     }
     if (changed.size() > 2 * partialLimit) {
         invalidate();
-        return;
+        return std::nullopt;
     }
     const QRect whole = m_image.rect();
     for (const QRectF& r : std::as_const(changed)) {
@@ -377,6 +377,7 @@ void CanvasEdgeLayerCache::curvesChanged(const QList<CanvasEdgeStroke>& beforeSt
         if (!px.isEmpty())
             m_dirty += px;
     }
+    return changed;
 }
 
 } // namespace tovan

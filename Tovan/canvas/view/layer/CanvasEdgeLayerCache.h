@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QRegion>
 
+#include <optional>
 #include <vector>
 
 class QPainter;
@@ -43,8 +44,9 @@ public:
     void paint(QPainter* painter, const QRectF& exposed, const QList<CanvasEdgeStroke>& strokes,
                const QList<CanvasEdgePath>& paths);
 
-    // The curves changed from `before` to `after` (both in scene units, in drawing order).
-    void curvesChanged(const QList<CanvasEdgeStroke>& beforeStrokes, const QList<CanvasEdgePath>& before,
+    // The curves changed from `before` to `after` (both in scene units, in drawing order). Returns
+    // the scene areas to show again, or nothing when the whole layer is to be shown again.
+    std::optional<QList<QRectF>> curvesChanged(const QList<CanvasEdgeStroke>& beforeStrokes, const QList<CanvasEdgePath>& before,
                        const QList<CanvasEdgeStroke>& afterStrokes, const QList<CanvasEdgePath>& after);
     // Everything is drawn again at the next paint (a change of colour scheme).
     void invalidate();
