@@ -39,32 +39,35 @@ struct EdgeLayerView {
 };
 
 // The item drawn as a view of the canvas draws it: the transform maps scene units to points.
-QImage edgeLayerPaint(CanvasEdgeItem& item, EdgeLayerView v, QSize size = {640, 480})
+QImage edgeLayerPaint(CanvasEdgeItem& item, EdgeLayerView v, QSize size = {640, 480}, double ratio = 1)
 {
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     const QTransform t(v.zoom, 0, 0, v.zoom, v.x, v.y);
     painter.setWorldTransform(t);
     QStyleOptionGraphicsItem option;
-    option.exposedRect = t.inverted().mapRect(QRectF(image.rect()));
+    option.exposedRect = t.inverted().mapRect(QRectF(QPointF(), QSizeF(size)));
     item.paint(&painter, &option, nullptr);
     return image;
 }
 
 // Today's drawing of every curve, one at a time, straight into the image.
-QImage edgeLayerDirect(const QList<CanvasEdgeStroke>& strokes, double itemZoom, EdgeLayerView v, QSize size = {640, 480})
+QImage edgeLayerDirect(const QList<CanvasEdgeStroke>& strokes, double itemZoom, EdgeLayerView v, QSize size = {640, 480},
+                       double ratio = 1)
 {
     QList<CanvasEdgePath> paths;
     for (const CanvasEdgeStroke& s : strokes)
         paths.append(canvasEdgeDrawing::path(s, 1 / itemZoom));
-    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     const QTransform t(v.zoom, 0, 0, v.zoom, v.x, v.y);
     painter.setWorldTransform(t);
-    canvasEdgeDrawing::strokeEdges(&painter, strokes, paths, t.inverted().mapRect(QRectF(image.rect())));
+    canvasEdgeDrawing::strokeEdges(&painter, strokes, paths, t.inverted().mapRect(QRectF(QPointF(), QSizeF(size))));
     return image;
 }
 
@@ -186,6 +189,26 @@ private Q_SLOTS:
         QVERIFY2(largest <= 64, qPrintable(QStringLiteral("%1 pixels differ, by up to %2").arg(pixels).arg(largest)));
         QVERIFY2(std::abs(edgeLayerInk(kept) - edgeLayerInk(fresh)) < 0.02 * edgeLayerInk(fresh),
                  qPrintable(QStringLiteral("ink %1 against %2").arg(edgeLayerInk(kept)).arg(edgeLayerInk(fresh))));
+    }
+
+    // Two device pixels a point: a pan by half a point is a whole pixel and copies the drawing.
+    void keptDrawingOnADoubleDensityScreen()
+    {
+        CanvasEdgeItem item;
+        QList<CanvasEdgeStroke> strokes = edgeLayerFan();
+        item.setStrokes(strokes, 1);
+        edgeLayerPaint(item, {0, 0, 1}, {640, 480}, 2);
+        edgeLayerPaint(item, {0, 0, 1}, {640, 480}, 2);
+        strokes[3].end += QPointF(0, 40);
+        item.setStrokes(strokes, 1);
+        edgeLayerPaint(item, {0, 0, 1}, {640, 480}, 2);
+        QVERIFY(item.cache().lastStrokedPieces() > 0);
+        const QImage kept = edgeLayerPaint(item, {20.5, -30.5, 1}, {640, 480}, 2);
+        QCOMPARE(item.cache().lastStrokedPieces(), 0);
+        const QImage fresh = edgeLayerDirect(strokes, 1, {20.5, -30.5, 1}, {640, 480}, 2);
+        const auto [largest, pixels] = edgeLayerDifference(kept, fresh);
+        QVERIFY2(largest <= 64, qPrintable(QStringLiteral("%1 pixels differ, by up to %2").arg(pixels).arg(largest)));
+        QVERIFY(std::abs(edgeLayerInk(kept) - edgeLayerInk(fresh)) < 0.02 * edgeLayerInk(fresh));
     }
 
     void aMovedCardRedrawsOnlyTheCurvesAroundIt()

@@ -29,6 +29,7 @@ int strokeEdges(QPainter* painter, const QList<CanvasEdgeStroke>& strokes, const
 {
     int stroked = 0;
     const double zoom = QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform());
+    const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
     const double margin = zoom > 0 ? 6 / zoom : 6;
     const QRectF exposed = exposedArea.adjusted(-margin, -margin, margin, margin);
     for (qsizetype i = 0; i < strokes.size(); ++i) {
@@ -53,8 +54,9 @@ int strokeEdges(QPainter* painter, const QList<CanvasEdgeStroke>& strokes, const
             // Dash lengths are in units of the pen's width.
             const double unit = canvasEdgeGeometry::tangentDash / s.lineWidth();
             pen.setDashPattern({unit, unit});
-            // A piece keeps the dashes where the whole curve has them.
-            pen.setDashOffset(span ? canvasEdgeGeometry::curveLength(p.start, p.end, span->from) * zoom / s.lineWidth() : 0);
+            // A piece keeps the dashes where the whole curve has them. A cosmetic pen is dashed in
+            // device pixels.
+            pen.setDashOffset(span ? canvasEdgeGeometry::curveLength(p.start, p.end, span->from) * zoom * ratio / s.lineWidth() : 0);
         }
         painter->setPen(pen);
         ++stroked;
