@@ -236,9 +236,11 @@ void CanvasEdgeLayerCache::paint(QPainter* painter, const QRectF& exposed, const
         return;
     }
     const bool sameFrame = m_valid && frame.zoom == m_frame.zoom && frame.ratio == m_frame.ratio && frame.phase == m_frame.phase;
-    // The device in device pixels, with the transform's whole pixels taken out.
+    // The device in device pixels, with the transform's whole pixels taken out. A widget measures
+    // itself in points, an image in pixels.
     const QPaintDevice* device = painter->device();
-    const QRect view(-frame.whole, QSize(int(std::ceil(device->width() * frame.ratio)), int(std::ceil(device->height() * frame.ratio))));
+    const double perUnit = device->devType() == QInternal::Widget ? frame.ratio : 1;
+    const QRect view(-frame.whole, QSize(int(std::ceil(device->width() * perUnit)), int(std::ceil(device->height() * perUnit))));
     const int ahead = int(std::ceil(aheadPoints * frame.ratio));
     if (!sameFrame) {
         m_frame = frame;
