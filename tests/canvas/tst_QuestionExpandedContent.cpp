@@ -77,6 +77,54 @@ private slots:
         QTRY_COMPARE(titleColor(), tovan::TovanPalette::color(tovan::SemanticColor::label, tovan::ColorScheme::light));
     }
 
+    // The opened card is drawn at the canvas zoom, and its text at the card's interface scale on top
+    // (at most 1.4): no label, chip or suggestion may shrink more than the card itself does.
+    void noTextShrinksMoreThanTheCard_data()
+    {
+        QTest::addColumn<double>("zoom");
+        QTest::newRow("800 x 600 canvas") << 0.453;
+        QTest::newRow("900 x 600 canvas") << 0.51;
+        QTest::newRow("1200 x 800 canvas") << 0.68;
+        QTest::newRow("a close zoom") << 0.9;
+    }
+    void noTextShrinksMoreThanTheCard()
+    {
+        QFETCH(double, zoom);
+        const auto values = [](double z) {
+            tovan::QuestionCardValues v = expandedValues();
+            v.citations = {tovan::test::citationN(1), tovan::test::citationN(2, 2)};
+            v.followups = {QStringLiteral("Why does it matter?"), QStringLiteral("What comes next?")};
+            v.sourceTitle = QStringLiteral("Biology");
+            v.sourceAvailable = true;
+            v.displayScale = z;
+            v.contentZoom = z;
+            return v;
+        };
+        const auto fontSizes = [](const QWidget* root) {
+            QList<std::pair<QString, double>> sizes;
+            for (const QWidget* w : root->findChildren<QWidget*>()) {
+                const QFont f = w->font();
+                sizes.push_back({QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName(),
+                                 f.pixelSize() > 0 ? double(f.pixelSize()) : f.pointSizeF()});
+            }
+            return sizes;
+        };
+        ExpandedRig near;
+        near.build(values(1.0));
+        ExpandedRig far;
+        far.build(values(zoom));
+        const auto at1 = fontSizes(near.view.get());
+        const auto atZoom = fontSizes(far.view.get());
+        QCOMPARE(atZoom.size(), at1.size());
+        for (qsizetype i = 0; i < at1.size(); ++i) {
+            QCOMPARE(atZoom[i].first, at1[i].first);
+            // Whole pixels round each size by up to half a pixel either way.
+            QVERIFY2(atZoom[i].second + 1.0 >= at1[i].second * zoom,
+                     qPrintable(QStringLiteral("%1: %2 at zoom %3, %4 at zoom 1")
+                                    .arg(at1[i].first).arg(atZoom[i].second).arg(zoom).arg(at1[i].second)));
+        }
+    }
+
     void toolbarInOrderAndItsCalls()
     {
         ExpandedRig rig;
