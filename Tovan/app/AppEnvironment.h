@@ -10,6 +10,7 @@
 #include "backend/caches/HomeDashboardCache.h"
 #include "backend/repositories/HomeDashboardRepository.h"
 #include "backend/repositories/SourceRepository.h"
+#include "backend/repositories/WorkspaceNotesRepository.h"
 #include "backend/repositories/WorkspaceRepository.h"
 #include "platform/supabase/SupabaseClient.h"
 #include "ui-kit/BackgroundActivityManager.h"
@@ -31,9 +32,9 @@ class RootModel;
 // Built so far, in their order: home dashboard cache, route loading, background activities, the
 // route coordinator and the navigation restoration store, connectivity observer, Supabase client,
 // the backend client with its ephemeral session, the workspace list over its repository, the home
-// dashboard repository, the source repository. Still to come, each in its place below: the
-// workspace experience, notes and review repositories, the pending review queue and its sync
-// coordinator.
+// dashboard repository, the notes repository, the source repository. Still to come, each in its
+// place below: the workspace experience and review repositories, the pending review queue and its
+// sync coordinator.
 class AppEnvironment : public LaunchedEnvironment {
 public:
     // Test seams; the application leaves them empty.
@@ -54,6 +55,8 @@ public:
     const RailwayAPIClient& railway() const { return *m_railway; }
     const HomeDashboardRepository& homeDashboardRepository() const { return *m_homeDashboardRepository; }
     const SourceRepository& sourceRepository() const { return *m_sourceRepository; }
+    // Shared with every Notes section the root builds.
+    std::shared_ptr<const WorkspaceNotesRepository> workspaceNotesRepository() const { return m_workspaceNotesRepository; }
     const HomeDashboardCache& homeDashboardCache() const { return *m_homeDashboardCache; }
     RouteLoadingCoordinator* routeLoading() const { return m_routeLoading.get(); }
     BackgroundActivityManager* backgroundActivities() const { return m_backgroundActivities.get(); }
@@ -96,7 +99,9 @@ private:
     std::unique_ptr<WorkspaceRepository> m_workspaceRepository;
     std::unique_ptr<WorkspaceListModel> m_workspaceList;
     std::unique_ptr<HomeDashboardRepository> m_homeDashboardRepository;
-    // (workspace experience, notes, review repositories; review queue and sync)
+    // (workspace experience repository)
+    std::shared_ptr<const WorkspaceNotesRepository> m_workspaceNotesRepository;
+    // (review repository; review queue and sync)
     std::unique_ptr<SourceRepository> m_sourceRepository;
     bool m_allowLoopbackHttp = false;
 };

@@ -231,6 +231,7 @@ private Q_SLOTS:
         QVERIFY(rig.show());
         NoteDisclosureRow* section = rig.row(1);
         QVERIFY(section && section->isOpen());
+        QVERIFY(section->isVisible() && section->header()->isVisible());
         NoteDisclosureRow* questionRow = rig.row(2);
         QVERIFY(questionRow);
         QCOMPARE(questionRow->depth(), 1);
@@ -320,8 +321,8 @@ private Q_SLOTS:
         NoteDisclosureRow* target = rig.row(500);
         QVERIFY(target);
         const QWidget* viewport = rig.view->scrollArea()->viewport();
-        const int centre = target->header()->mapTo(viewport, target->header()->rect().center()).y();
-        QVERIFY2(qAbs(centre - viewport->height() / 2) < 40, qPrintable(QString::number(centre)));
+        const auto centre = [&] { return target->header()->mapTo(viewport, target->header()->rect().center()).y(); };
+        QTRY_VERIFY2(qAbs(centre() - viewport->height() / 2) < 40, qPrintable(QString::number(centre())));
         QVERIFY(target->header()->isHighlighted());
     }
 

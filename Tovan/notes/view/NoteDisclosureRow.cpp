@@ -80,19 +80,22 @@ void NoteDisclosureRow::open()
         m_body = new NotesMarkdownView(b.bodyMarkdown, true, TovanFonts::font(TextStyle::body), m_bodyHost);
         hostLayout->addWidget(m_body);
         m_layout->addWidget(m_bodyHost);
-        m_bodyHost->setVisible(isVisible());
+        if (isVisible())
+            m_bodyHost->show();
     }
     const QList<NoteEvidenceQuestion> questions = evidenceQuestions(b.id, *m_record);
     if (!questions.isEmpty()) {
         m_evidence = new NoteEvidenceView(questions, m_record->canvasID, m_context.openQuestion, this);
         m_evidence->setContentsMargins(inset, 0, 8, 0);
         m_layout->addWidget(m_evidence);
-        m_evidence->setVisible(isVisible());
+        if (isVisible())
+            m_evidence->show();
     }
     for (qsizetype child : m_forest->node(m_node).children) {
         auto* row = new NoteDisclosureRow(m_forest, child, m_record, m_depth + 1, m_context, this);
         m_layout->addWidget(row);
-        row->setVisible(isVisible());
+        if (isVisible())
+            row->show();
         m_children.append(row);
     }
 }

@@ -42,7 +42,8 @@ bool NotesDocumentView::buildMore(qsizetype count)
         auto* row = new NoteDisclosureRow(entry.forest, entry.node, entry.record, 0, m_context, this);
         m_layout->insertWidget(m_layout->count() - 1, row);
         // Shown now rather than on the layout's later turn, so it is measured at once.
-        row->setVisible(isVisible());
+        if (isVisible())
+            row->show();
         m_rows.append(row);
     }
     return m_rows.size() < m_entries.size();
