@@ -34,7 +34,7 @@ public:
     // The owner's expansion changed: rows open and close.
     void refreshExpansion(bool animated);
 
-    static constexpr qsizetype batchSize = 24;
+    static constexpr qsizetype batchSize = 8;
 
 private:
     struct Entry {

@@ -357,7 +357,7 @@ void WorkspaceNotesView::fillViewport()
         if (!m_document || !m_scroll)
             return;
         settleLayouts();
-        const int bottom = m_scroll->verticalScrollBar()->value() + 2 * m_scroll->viewport()->height();
+        const int bottom = m_scroll->verticalScrollBar()->value() + m_scroll->viewport()->height() * 3 / 2;
         const int end = m_document->mapTo(m_scroll->widget(), QPoint(0, m_document->height())).y();
         if (end < bottom && m_document->buildMore(NotesDocumentView::batchSize))
             fillViewport();
