@@ -33,6 +33,13 @@ public:
     {
         requests.append(canvases);
         const Answer answer = answers.isEmpty() ? Answer{} : answers.takeFirst();
+        // A held answer also ends once its stop is asked for, as an aborted network reply does.
+        std::optional<std::stop_callback<std::function<void()>>> onStop;
+        if (answer.gate)
+            onStop.emplace(stop, std::function<void()>([gate = answer.gate] {
+                               if (!gate->open)
+                                   gate->release();
+                           }));
         co_await passGate(answer.gate);
         stopped.append(stop.stop_requested());
         if (stop.stop_requested())
@@ -282,7 +289,8 @@ private Q_SLOTS:
         QCOMPARE(rig.model->focusedBlockID(), std::optional(id(4)));
     }
 
-    // An older load that ends after a newer one changes nothing; its wait was cancelled.
+    // An older load superseded by a newer one changes nothing: its wait is cancelled, and the
+    // cancellation, which ends it at once, is no failure.
     void supersededLoadChangesNothing()
     {
         using namespace workspacenotesmodeltest;
@@ -291,15 +299,30 @@ private Q_SLOTS:
         rig.answer({record({section(1)})}, &older);
         rig.answer({record({section(5)}, kCanvasB)});
         rig.model->load({canvas(kCanvasA)}, false);
+        QList<bool> failedStates;
+        connect(rig.model.get(), &WorkspaceNotesModel::stateChanged, this, [&] {
+            failedStates.append(std::holds_alternative<WorkspaceNotesModel::Failed>(rig.model->state()));
+        });
         QVERIFY(rig.load({canvas(kCanvasA), canvas(kCanvasB)}));
-        const auto newer = rig.model->state();
-        QSignalSpy states(rig.model.get(), &WorkspaceNotesModel::stateChanged);
-        older.release();
         QTRY_COMPARE(rig.repository->stopped.size(), 2);
-        QCOMPARE(rig.repository->stopped.last(), true);
-        QCOMPARE(states.count(), 0);
-        QCOMPARE(rig.model->state(), newer);
+        QVERIFY(rig.repository->stopped.contains(true)); // the older wait was cancelled
+        QVERIFY(!failedStates.contains(true));
+        QCOMPARE(rig.model->state(), WorkspaceNotesModel::State(WorkspaceNotesModel::Loaded{{record({section(5)}, kCanvasB)}}));
         QVERIFY(!rig.model->initializedBlockIDs().contains(id(1)));
+    }
+
+    void closingTheModelWhileItLoadsChangesNothing()
+    {
+        using namespace workspacenotesmodeltest;
+        Rig rig;
+        Gate held;
+        rig.answer({record({section(1)})}, &held);
+        rig.model->load({canvas(kCanvasA)}, false);
+        int states = 0;
+        connect(rig.model.get(), &WorkspaceNotesModel::stateChanged, this, [&] { ++states; });
+        rig.model.reset();
+        QTRY_COMPARE(rig.repository->stopped, QList<bool>{true});
+        QCOMPARE(states, 0);
     }
 };
 

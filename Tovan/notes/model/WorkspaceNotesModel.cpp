@@ -33,7 +33,12 @@ WorkspaceNotesModel::WorkspaceNotesModel(QUuid workspaceID, std::shared_ptr<cons
 {
 }
 
-WorkspaceNotesModel::~WorkspaceNotesModel() = default;
+WorkspaceNotesModel::~WorkspaceNotesModel()
+{
+    // A fetch that ends inside its own cancellation finds no current load.
+    m_loadToken = QUuid();
+    m_load.cancel();
+}
 
 void WorkspaceNotesModel::setState(State state)
 {
@@ -99,7 +104,9 @@ void WorkspaceNotesModel::load(const QList<WorkspaceNotesCanvas>& canvases, bool
     setLoadedCanvasIDs(ids);
 
     if (canvases.isEmpty()) {
-        m_load.cancel(); // a fetch still waiting would otherwise replace the empty screen
+        // A fetch still waiting would otherwise replace the empty screen.
+        m_loadToken = QUuid();
+        m_load.cancel();
         setSelectedCanvasID(std::nullopt);
         setState(Empty{WorkspaceNotesEmptyReason::noNotebooks});
         return;
@@ -108,20 +115,23 @@ void WorkspaceNotesModel::load(const QList<WorkspaceNotesCanvas>& canvases, bool
         setSelectedCanvasID(std::nullopt);
     setState(Loading{});
 
+    // The new token is current before the older fetch is cancelled, so that fetch, even when it
+    // ends inside its cancellation, changes nothing.
+    const QUuid token = QUuid::createUuid();
+    m_loadToken = token;
     const async::TaskSlot::Ticket ticket = m_load.begin();
-    const QUuid token = ticket.token;
     async::start(
         this, fetchRecords(m_repository, m_workspaceID, canvases, ticket.stop),
         [this, token](QList<WorkspaceLearningRecord> records) {
-            if (!m_load.isCurrent(token))
+            if (token != m_loadToken)
                 return;
-            m_load.finish(token);
+            m_loadToken = QUuid();
             finishLoad(records);
         },
         [this, token](std::exception_ptr error) {
-            if (!m_load.isCurrent(token))
+            if (token != m_loadToken)
                 return;
-            m_load.finish(token);
+            m_loadToken = QUuid();
             failLoad(error);
         });
 }

@@ -106,6 +106,7 @@ private:
     QList<WorkspaceNotesCanvas> m_currentCanvases;
     std::optional<QUuid> m_initialBlockID;
     bool m_appliedInitialFocus = false;
+    QUuid m_loadToken; // the load whose result counts; null when none waits
     async::TaskSlot m_load;
 };
 
