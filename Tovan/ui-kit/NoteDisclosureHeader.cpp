@@ -23,7 +23,10 @@ NoteDisclosureHeader::NoteDisclosureHeader(const QString& title, Metrics metrics
 
 void NoteDisclosureHeader::refreshAccessibleName()
 {
-    setAccessibleName((m_expanded ? QStringLiteral("Collapse ") : QStringLiteral("Expand ")) + m_title);
+    if (m_metrics.actionInAccessibleName)
+        setAccessibleName((m_expanded ? QStringLiteral("Collapse ") : QStringLiteral("Expand ")) + m_title);
+    else
+        setAccessibleName(m_title);
 }
 
 void NoteDisclosureHeader::setExpanded(bool expanded, bool animated)
@@ -64,8 +67,8 @@ void NoteDisclosureHeader::setMarkedFocused(bool focused)
 
 QRect NoteDisclosureHeader::titleRect(int width) const
 {
-    const int left = horizontalPadding + m_metrics.chevronSize + spacing;
-    const int available = std::max(1, width - left - horizontalPadding);
+    const int left = m_metrics.horizontalPadding + m_metrics.chevronSize + m_metrics.spacing;
+    const int available = std::max(1, width - left - m_metrics.horizontalPadding);
     const QFontMetrics fm(m_metrics.titleFont);
     const QRect bound = fm.boundingRect(QRect(0, 0, available, 100000), Qt::TextWordWrap | Qt::AlignLeft, m_title);
     return QRect(left, m_metrics.verticalPadding, available, std::max(bound.height(), fm.height()));
@@ -84,7 +87,7 @@ QSize NoteDisclosureHeader::sizeHint() const
 
 QSize NoteDisclosureHeader::minimumSizeHint() const
 {
-    return QSize(horizontalPadding * 2 + m_metrics.chevronSize + spacing + 40, heightForWidth(200));
+    return QSize(m_metrics.horizontalPadding * 2 + m_metrics.chevronSize + m_metrics.spacing + 40, heightForWidth(200));
 }
 
 void NoteDisclosureHeader::paintEvent(QPaintEvent*)
@@ -95,7 +98,8 @@ void NoteDisclosureHeader::paintEvent(QPaintEvent*)
     const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
     const QPainterPath shape = kit::continuousRoundedRect(box, cornerRadius);
     if (m_hovering)
-        p.fillPath(shape, TovanPalette::withAlphaScaled(TovanPalette::color(SemanticColor::secondaryLabel, scheme), 0.065));
+        p.fillPath(shape, TovanPalette::withAlphaScaled(TovanPalette::color(SemanticColor::secondaryLabel, scheme),
+                                                        m_metrics.hoverOpacity));
     if (isHighlighted()) {
         QColor green = TovanPalette::color(SemanticColor::green, scheme);
         green.setAlphaF(0.75);
@@ -106,7 +110,7 @@ void NoteDisclosureHeader::paintEvent(QPaintEvent*)
     const QFontMetrics fm(m_metrics.titleFont);
     // The chevron sits on the first line of the title.
     const qreal size = m_metrics.chevronSize;
-    const QRectF chevron(horizontalPadding, title.top() + (fm.height() - size) / 2.0, size, size);
+    const QRectF chevron(m_metrics.horizontalPadding, title.top() + (fm.height() - size) / 2.0, size, size);
     p.save();
     p.translate(chevron.center());
     p.rotate(m_angle);

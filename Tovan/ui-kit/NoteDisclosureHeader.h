@@ -18,6 +18,12 @@ public:
         QFont titleFont;
         int chevronSize = 14;
         int verticalPadding = 8;
+        int horizontalPadding = 7;
+        int spacing = 8;            // between the chevron and the title
+        qreal hoverOpacity = 0.065; // of the secondary colour
+        bool outlinesKeyboardFocus = true;
+        // "Expand …" or "Collapse …" before the title; else the title alone.
+        bool actionInAccessibleName = true;
     };
 
     NoteDisclosureHeader(const QString& title, Metrics metrics, QWidget* parent = nullptr);
@@ -31,12 +37,10 @@ public:
     void setMarkedFocused(bool focused);
     bool isHovering() const { return m_hovering; }
     // Whether the outline is drawn now.
-    bool isHighlighted() const { return m_markedFocused || hasFocus(); }
+    bool isHighlighted() const { return m_markedFocused || (m_metrics.outlinesKeyboardFocus && hasFocus()); }
     // The chevron's turn in degrees: 90 open, 0 closed.
     qreal chevronAngle() const { return m_angle; }
 
-    static constexpr int horizontalPadding = 7;
-    static constexpr int spacing = 8;
     static constexpr qreal cornerRadius = 7;
 
     QSize sizeHint() const override;
