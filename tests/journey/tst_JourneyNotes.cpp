@@ -25,9 +25,9 @@ namespace journeynotes {
 const QString kArea = QStringLiteral("notes");
 // Seeded note blocks (tools/standin/seed/README.md): a question block two levels deep, and the
 // top-level section above it.
-const QUuid kATPQuestionBlock = QUuid(QStringLiteral("5eed0006-0000-4000-8000-000000000006"));
-const QUuid kMitochondriaSection = QUuid(QStringLiteral("5eed0006-0000-4000-8000-000000000003"));
-const QUuid kMakingATPSection = QUuid(QStringLiteral("5eed0006-0000-4000-8000-000000000005"));
+const QUuid kATPQuestionBlock = QUuid(QStringLiteral("5eed000f-0000-4000-8000-000000000006"));
+const QUuid kMitochondriaSection = QUuid(QStringLiteral("5eed000f-0000-4000-8000-000000000003"));
+const QUuid kMakingATPSection = QUuid(QStringLiteral("5eed000f-0000-4000-8000-000000000005"));
 
 QString noteLink(const QUuid& block)
 {

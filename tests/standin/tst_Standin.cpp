@@ -315,7 +315,7 @@ private Q_SLOTS:
         QCOMPARE(records.size(), 2);
         QCOMPARE(records.first().canvasID, energyNotebook());
         QCOMPARE(records.first().blocks.size(), 8);
-        const QUuid atpBlock(QStringLiteral("5eed0006-0000-4000-8000-000000000006"));
+        const QUuid atpBlock(QStringLiteral("5eed000f-0000-4000-8000-000000000006"));
         const QUuid followUp = seeded(QStringLiteral("question:Energy in the Cell:How does the cell make ATP from glucose?"));
         const QList<NoteEvidenceQuestion> cited = evidenceQuestions(atpBlock, records.first());
         QCOMPARE(cited.size(), 1);
