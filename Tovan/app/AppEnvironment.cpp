@@ -10,6 +10,8 @@
 #include "backend/repositories/RailwaySourceRepository.h"
 #include "backend/repositories/RailwayWorkspaceQuizRepository.h"
 #include "backend/repositories/RailwayWorkspaceReviewRepository.h"
+#include "backend/repositories/RailwayWorkspaceNotesRepository.h"
+#include "backend/repositories/SupabaseWorkspaceExperienceRepository.h"
 #include "backend/caches/AccountCacheKeys.h"
 #include "backend/RailwayClientIdentity.h"
 #include "foundation/PrivateFiles.h"
@@ -25,6 +27,15 @@ Q_LOGGING_CATEGORY(lcEnvironment, "Tovan.App")
 namespace tovan {
 
 namespace {
+// Holds only values: the screen that asked may go before the answer comes.
+QCoro::Task<QList<WorkspaceNotebook>> projectedNotebooks(QPointer<SupabaseClient> supabase, RailwayAPIClient client,
+                                                         QUuid workspaceID, std::stop_token stop)
+{
+    const SupabaseWorkspaceExperienceRepository repository(std::move(supabase), std::move(client));
+    const WorkspaceProjection projection = co_await repository.fetchProjection(workspaceID, std::move(stop));
+    co_return projection.notebooks;
+}
+
 // The token functions hold only a guarded pointer to the auth client and return copies.
 QCoro::Task<QString> currentAccessToken(QPointer<SupabaseAuthClient> auth)
 {
@@ -78,6 +89,7 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
     m_workspaceRepository = std::make_unique<SupabaseWorkspaceRepository>(m_supabase.get(), *m_railway);
     m_workspaceList = std::make_unique<WorkspaceListModel>(*m_workspaceRepository);
     m_homeDashboardRepository = std::make_unique<RailwayHomeDashboardRepository>(*m_railway);
+    m_workspaceNotesRepository = std::make_shared<RailwayWorkspaceNotesRepository>(*m_railway);
     m_workspaceReviewRepository = std::make_unique<RailwayWorkspaceReviewRepository>(*m_railway);
     m_sourceRepository = std::make_unique<RailwaySourceRepository>(*m_railway, loopbackHttp);
     m_quizRepository = std::make_unique<RailwayWorkspaceQuizRepository>(*m_railway);
@@ -148,6 +160,14 @@ QWidget* AppEnvironment::makeRootView(QWidget* parent)
         canvas.signOut = [root = &model] { root->signOut(); };
         canvas.defaults = m_defaults;
         view->setCanvasServices(std::move(canvas));
+        WorkspaceNotesDestinationServices notes;
+        notes.notesRepository = m_workspaceNotesRepository;
+        // Until the workspace screen shares its projection, the Notes section reads its own.
+        notes.fetchNotebooks = [client, supabase = QPointer<SupabaseClient>(m_supabase.get())](QUuid workspaceID,
+                                                                                               std::stop_token stop) {
+            return projectedNotebooks(supabase, client, workspaceID, std::move(stop));
+        };
+        view->setNotesServices(std::move(notes));
         // A token refresh keeps the screen and hands it the new session.
         QObject::connect(&model, &RootModel::changed, view, [view, root = &model] {
             const auto session = root->session();

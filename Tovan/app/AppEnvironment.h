@@ -13,6 +13,7 @@
 #include "backend/repositories/HomeDashboardRepository.h"
 #include "backend/repositories/SourceRepository.h"
 #include "backend/repositories/WorkspaceQuizRepository.h"
+#include "backend/repositories/WorkspaceNotesRepository.h"
 #include "backend/repositories/WorkspaceRepository.h"
 #include "backend/repositories/WorkspaceReviewRepository.h"
 #include "platform/supabase/SupabaseClient.h"
@@ -35,9 +36,10 @@ class RootModel;
 // Built so far, in their order: home dashboard cache, route loading, background activities, the
 // route coordinator and the navigation restoration store, connectivity observer, Supabase client,
 // the backend client with its ephemeral session, the workspace list over its repository, the home
-// dashboard repository, the review repository, the source repository, the quiz repository with the
-// quiz overview cache and the quiz restoration store. Still to come, each in its place below: the
-// workspace experience and notes repositories, the pending review queue and its sync coordinator.
+// dashboard repository, the notes repository, the review repository, the source repository, the
+// quiz repository with the quiz overview cache and the quiz restoration store. Still to come, each
+// in its place below: the workspace experience repository, the pending review queue and its sync
+// coordinator.
 class AppEnvironment : public LaunchedEnvironment {
 public:
     // Test seams; the application leaves them empty.
@@ -62,6 +64,8 @@ public:
     const WorkspaceQuizRepository& quizRepository() const { return *m_quizRepository; }
     const WorkspaceQuizSnapshotCache& quizSnapshotCache() const { return *m_quizSnapshotCache; }
     const QuizRestorationStore& quizRestorationStore() const { return *m_quizRestorationStore; }
+    // Shared with every Notes section the root builds.
+    std::shared_ptr<const WorkspaceNotesRepository> workspaceNotesRepository() const { return m_workspaceNotesRepository; }
     const HomeDashboardCache& homeDashboardCache() const { return *m_homeDashboardCache; }
     RouteLoadingCoordinator* routeLoading() const { return m_routeLoading.get(); }
     BackgroundActivityManager* backgroundActivities() const { return m_backgroundActivities.get(); }
@@ -104,7 +108,8 @@ private:
     std::unique_ptr<WorkspaceRepository> m_workspaceRepository;
     std::unique_ptr<WorkspaceListModel> m_workspaceList;
     std::unique_ptr<HomeDashboardRepository> m_homeDashboardRepository;
-    // (workspace experience and notes repositories)
+    // (workspace experience repository)
+    std::shared_ptr<const WorkspaceNotesRepository> m_workspaceNotesRepository;
     std::unique_ptr<WorkspaceReviewRepository> m_workspaceReviewRepository;
     // (review queue and sync)
     std::unique_ptr<SourceRepository> m_sourceRepository;

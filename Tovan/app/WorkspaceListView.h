@@ -39,6 +39,7 @@ public:
     // What the screens are built with; without the canvas's, a canvas destination shows a placeholder.
     void setScreenServices(DestinationScreenServices services);
     void setCanvasServices(NotebookCanvasDestinationServices services) { m_screenServices.canvas = std::move(services); }
+    void setNotesServices(WorkspaceNotesDestinationServices services) { m_screenServices.notes = std::move(services); }
 
     Content content() const;
     // The screen of the current place while the list is loaded; null otherwise.

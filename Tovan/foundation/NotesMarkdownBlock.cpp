@@ -177,8 +177,48 @@ QStringList splitLines(const QString& text)
 
 QString removeTags(const QString& line)
 {
-    QString out = line;
-    out.remove(notesmarkdownblock_detail::tagPattern());
+    // Code spans keep their text, angle brackets included, as code blocks do: a span opens with a
+    // run of backticks and closes with the next run of the same length.
+    const auto runAt = [&](qsizetype at) {
+        qsizetype end = at;
+        while (end < line.size() && line.at(end) == QLatin1Char('`'))
+            ++end;
+        return end - at;
+    };
+    QString out;
+    out.reserve(line.size());
+    QString text; // outside code, tags still to remove
+    qsizetype i = 0;
+    while (i < line.size()) {
+        if (line.at(i) != QLatin1Char('`')) {
+            text.append(line.at(i++));
+            continue;
+        }
+        const qsizetype length = runAt(i);
+        qsizetype close = -1;
+        for (qsizetype j = i + length; j < line.size();) {
+            if (line.at(j) != QLatin1Char('`')) {
+                ++j;
+                continue;
+            }
+            const qsizetype run = runAt(j);
+            if (run == length) {
+                close = j;
+                break;
+            }
+            j += run;
+        }
+        if (close < 0) {
+            text.append(line.mid(i, length));
+            i += length;
+            continue;
+        }
+        out.append(text.remove(notesmarkdownblock_detail::tagPattern()));
+        text.clear();
+        out.append(line.mid(i, close + length - i));
+        i = close + length;
+    }
+    out.append(text.remove(notesmarkdownblock_detail::tagPattern()));
     return out;
 }
 

@@ -43,7 +43,7 @@ std::optional<std::pair<qint64, QString>> parseOrderedItem(const QString& trimme
 // one more.
 QStringList splitLines(const QString& text);
 
-// Removes "<…>" spans inside one line (tags never reach across lines).
+// Removes "<…>" spans inside one line (tags never reach across lines), outside its code spans.
 QString removeTags(const QString& line);
 
 // The label drawn for item `index` of an ordered list starting at `start` ("3."); exact for any start.

@@ -113,6 +113,12 @@ private slots:
                                         << Blocks{Block::ordered({"top"}, std::numeric_limits<qint64>::max())};
         QTest::newRow("tags removed within a line") << QStringLiteral("a <b>bold</b> word")
                                                     << Blocks{Block::paragraph("a bold word")};
+        QTest::newRow("code span keeps its tags") << QStringLiteral("use `<b>x</b>` not <i>y</i>")
+                                                  << Blocks{Block::paragraph("use `<b>x</b>` not y")};
+        QTest::newRow("double-backtick span") << QStringLiteral("``a ` <b>`` <b>c")
+                                              << Blocks{Block::paragraph("``a ` <b>`` c")};
+        QTest::newRow("unclosed backtick is text") << QStringLiteral("a ` <b>b</b>")
+                                                   << Blocks{Block::paragraph("a ` b")};
 
         // Line breaks: CR LF is one break; other separators each count.
         QTest::newRow("CRLF paragraph") << QStringLiteral("one\r\ntwo\r\n\r\nthree")

@@ -11,10 +11,12 @@
 #include "backend/client/RailwayDeletionCalls.h"
 #include "backend/client/RailwayProjectionCalls.h"
 #include "backend/client/RailwaySourceCalls.h"
+#include "backend/repositories/RailwayWorkspaceNotesRepository.h"
 #include "backend/repositories/SupabaseWorkspaceExperienceRepository.h"
 #include "contracts/canvas/CanvasQuestionCreateRequest.h"
 #include "contracts/workspaces/Workspace.h"
 #include "foundation/Json.h"
+#include "notes/model/NoteDocumentNode.h"
 
 #include <QBuffer>
 #include <QJsonArray>
@@ -299,6 +301,32 @@ private Q_SLOTS:
         QVERIFY(awaitTask(deleteQuestion(client, snapshot.questions.last().id, CanvasDeleteMode::subtree)).removed.value_or(false));
         QCOMPARE(awaitTask(deleteNotebooks(client, {energyNotebook()}, workspace())), QList<QUuid>{energyNotebook()});
         QCOMPARE(awaitTask(tovan::deleteWorkspace(client, workspace())).deletion.sourceObjectCount, 4);
+    }
+
+    // The seeded learning records pass the notes repository's checks; a link to a question that is
+    // gone is left out rather than sent dangling.
+    void learningRecordsPassTheClientsChecks()
+    {
+        const auto tokens = signedIn();
+        const RailwayAPIClient client = clientFor(tokens);
+        const RailwayWorkspaceNotesRepository repository(client);
+        const QList<WorkspaceNotesCanvas> canvases{{energyNotebook(), workspace(), QStringLiteral("Energy in the Cell")}};
+        QList<WorkspaceLearningRecord> records = awaitTask(repository.fetchLearningRecords(workspace(), canvases));
+        QCOMPARE(records.size(), 2);
+        QCOMPARE(records.first().canvasID, energyNotebook());
+        QCOMPARE(records.first().blocks.size(), 8);
+        const QUuid atpBlock(QStringLiteral("5eed000f-0000-4000-8000-000000000006"));
+        const QUuid followUp = seeded(QStringLiteral("question:Energy in the Cell:How does the cell make ATP from glucose?"));
+        const QList<NoteEvidenceQuestion> cited = evidenceQuestions(atpBlock, records.first());
+        QCOMPARE(cited.size(), 1);
+        QCOMPARE(cited.first().id, followUp);
+        QVERIFY(awaitTask(deleteQuestion(client, followUp, CanvasDeleteMode::subtree)).removed.value_or(false));
+        records = awaitTask(repository.fetchLearningRecords(workspace(), canvases));
+        QVERIFY(evidenceQuestions(atpBlock, records.first()).isEmpty());
+        QCOMPARE(records.first().blocks.size(), 8);
+        const QUuid unknown(QStringLiteral("5eed0002-0000-4000-8000-0000000000ff"));
+        QVERIFY_THROWS_EXCEPTION(RailwayClientError,
+                                 awaitTask(repository.fetchLearningRecords(unknown, {{energyNotebook(), unknown, {}}})));
     }
 
     void citationsQuoteTheSignedPdfExactly()

@@ -52,6 +52,14 @@ QWidget* placeholderScreen(const DestinationScreenRequest& request)
                                           request.navigator.readyAction(request.destination()), request.parent);
 }
 
+// The Notes section needs its repositories; a root without them (some tests) shows the placeholder.
+QWidget* notesScreen(const DestinationScreenRequest& request)
+{
+    if (!request.services.notes.isComplete())
+        return notBuiltScreen(request);
+    return workspaceNotesScreen(request);
+}
+
 // The canvas needs its services; a root without them (some tests) shows the placeholder.
 QWidget* canvasScreen(const DestinationScreenRequest& request)
 {
@@ -72,7 +80,7 @@ constexpr std::array kRows{
     Row{DestinationScreenKind::directory, "Workspaces", directoryScreen},
     Row{DestinationScreenKind::workspaceOverview, "Overview", nullptr},
     Row{DestinationScreenKind::workspaceSources, "Sources", nullptr},
-    Row{DestinationScreenKind::workspaceNotes, "Notes", nullptr},
+    Row{DestinationScreenKind::workspaceNotes, "Notes", notesScreen},
     Row{DestinationScreenKind::workspaceReview, "Review", nullptr},
     Row{DestinationScreenKind::workspaceQuizzes, "Quizzes", nullptr},
     Row{DestinationScreenKind::workspaceMedia, "Media", nullptr},

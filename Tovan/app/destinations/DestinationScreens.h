@@ -2,6 +2,7 @@
 
 #include "app/DestinationArguments.h"
 #include "app/destinations/NotebookCanvasDestination.h"
+#include "app/destinations/WorkspaceNotesDestination.h"
 #include "home/model/TovanNavigationHistory.h"
 
 #include <QList>
@@ -48,6 +49,7 @@ struct DestinationScreenServices {
     WorkspaceListModel* workspaces = nullptr;
     const HomeDashboardCache* homeCache = nullptr;
     NotebookCanvasDestinationServices canvas;
+    WorkspaceNotesDestinationServices notes;
 };
 
 // One place to build a screen for.

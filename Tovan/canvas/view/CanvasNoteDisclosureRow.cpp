@@ -6,6 +6,7 @@
 #include "canvas/view/CanvasInsightsWidgets.h"
 #include "canvas/view/CanvasLineLimitedText.h"
 #include "foundation/TextFolding.h"
+#include "ui-kit/NoteDisclosureHeader.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
@@ -28,17 +29,6 @@ CanvasNoteDisclosureRow::CanvasNoteDisclosureRow(CanvasNoteTree tree, qsizetype 
 {
     m_layout->setContentsMargins(0, depth == 0 ? 4 : 0, 0, 0);
     m_layout->setSpacing(3);
-    const ColorScheme scheme = colorSchemeOf(parent ? parent : this);
-    const QColor secondary = TovanPalette::color(SemanticColor::secondaryLabel, scheme);
-
-    m_button = new CanvasPlainButton({Qt::transparent, TovanPalette::withAlphaScaled(secondary, 0.06), Qt::transparent, Qt::transparent, 7}, this);
-    m_button->setObjectName(QStringLiteral("noteDisclosure"));
-    m_button->setAccessibleName(block().title);
-    auto* label = new QHBoxLayout(m_button);
-    const int vertical = depth == 0 ? 8 : 6;
-    label->setContentsMargins(8, vertical, 8, vertical);
-    label->setSpacing(9);
-
     QFont titleFont;
     if (depth == 0 && block().isSection())
         titleFont = TovanFonts::font(TextStyle::title3, FontWeight::semibold);
@@ -46,15 +36,17 @@ CanvasNoteDisclosureRow::CanvasNoteDisclosureRow(CanvasNoteTree tree, qsizetype 
         titleFont = TovanFonts::font(15, FontWeight::semibold);
     else
         titleFont = TovanFonts::font(13.5, FontWeight::semibold);
-    auto* title = new CanvasWrappingLabel(block().title, titleFont, TovanPalette::color(SemanticColor::label, scheme), m_button);
-    title->setObjectName(QStringLiteral("noteTitle"));
-
-    const int chevronSize = depth == 0 ? 12 : 10;
-    m_chevron = new CanvasSymbolView(QStringLiteral("chevron.right"), TovanPalette::color(SemanticColor::tertiaryLabel, scheme),
-                                     chevronSize, QSize(chevronSize + 2, QFontMetrics(titleFont).height()), m_button);
-    label->addWidget(m_chevron, 0, Qt::AlignTop);
-    label->addWidget(title, 1);
-    m_button->adoptChildren();
+    NoteDisclosureHeader::Metrics metrics;
+    metrics.titleFont = titleFont;
+    metrics.chevronSize = depth == 0 ? 12 : 10;
+    metrics.verticalPadding = depth == 0 ? 8 : 6;
+    metrics.horizontalPadding = 8;
+    metrics.spacing = 9;
+    metrics.hoverOpacity = 0.06;
+    metrics.outlinesKeyboardFocus = false;
+    metrics.actionInAccessibleName = false;
+    m_button = new NoteDisclosureHeader(block().title, metrics, this);
+    m_button->setObjectName(QStringLiteral("noteDisclosure"));
 
     auto* indented = new QHBoxLayout;
     indented->setContentsMargins(canvasInsights::noteRowIndent(depth), 0, 0, 0);
@@ -81,24 +73,7 @@ QList<CanvasNoteDisclosureRow*> CanvasNoteDisclosureRow::childRows() const
 void CanvasNoteDisclosureRow::refreshExpansion(bool animated)
 {
     const bool expanded = isExpanded();
-    const double target = expanded ? 90 : 0;
-    if (animated && !TovanMotionPreference::shared().reduceMotion()) {
-        if (!m_chevronTurn) {
-            m_chevronTurn = new QVariantAnimation(this);
-            m_chevronTurn->setDuration(160);
-            m_chevronTurn->setEasingCurve(QEasingCurve::OutCubic);
-            connect(m_chevronTurn, &QVariantAnimation::valueChanged, this,
-                    [this](const QVariant& value) { m_chevron->setRotation(value.toDouble()); });
-        }
-        m_chevronTurn->stop();
-        m_chevronTurn->setStartValue(m_chevron->rotation());
-        m_chevronTurn->setEndValue(target);
-        m_chevronTurn->start();
-    } else {
-        if (m_chevronTurn)
-            m_chevronTurn->stop();
-        m_chevron->setRotation(target);
-    }
+    m_button->setExpanded(expanded, animated && !TovanMotionPreference::shared().reduceMotion());
     m_button->setAccessibleDescription(expanded ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
 
     if (expanded && !m_open) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/model/CanvasNoteTree.h"
+#include "ui-kit/NoteDisclosureHeader.h"
 
 #include <QUuid>
 #include <QWidget>
@@ -9,7 +10,6 @@
 #include <optional>
 
 class QVBoxLayout;
-class QVariantAnimation;
 
 namespace tovan {
 
@@ -35,7 +35,7 @@ public:
     QUuid blockID() const { return block().id; }
     int depth() const { return m_depth; }
     bool isExpanded() const;
-    CanvasPlainButton* disclosureButton() const { return m_button; }
+    NoteDisclosureHeader* disclosureButton() const { return m_button; }
     // The open content (null while closed) and the rows of the children shown now.
     QWidget* openContent() const { return m_open; }
     QList<CanvasNoteDisclosureRow*> childRows() const;
@@ -56,9 +56,7 @@ private:
     CanvasMarkdownViewFactory m_markdown;
 
     QVBoxLayout* m_layout;
-    CanvasPlainButton* m_button;
-    CanvasSymbolView* m_chevron;
-    QVariantAnimation* m_chevronTurn = nullptr;
+    NoteDisclosureHeader* m_button;
     QWidget* m_open = nullptr;
     std::optional<QUuid> m_hoveredEvidenceID;
     QList<std::pair<QUuid, CanvasPlainButton*>> m_evidenceButtons;

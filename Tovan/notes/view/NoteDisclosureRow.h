@@ -1,0 +1,86 @@
+#pragma once
+
+#include "notes/model/NoteDocumentNode.h"
+#include "notes/view/NoteEvidenceView.h"
+
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QVBoxLayout;
+
+namespace tovan {
+
+class NoteDisclosureHeader;
+class NotesMarkdownView;
+
+// What every row of one document reads and calls; owned by the document, which outlives its rows.
+struct NotesDocumentContext {
+    std::optional<QUuid> focusedBlockID;
+    std::function<bool(const QUuid&)> isExpanded;
+    std::function<void(const QUuid&)> toggle;
+    OpenNoteQuestion openQuestion;
+};
+
+// The metrics of a row by its block's kind and depth.
+struct NoteRowMetrics {
+    int indent = 0;         // 16 per level, at most 5 levels
+    int spacing = 2;        // between the header, body, evidence and each child row
+    int spaceAbove = 0;
+    QFont titleFont;
+    int chevronSize = 14;
+    int headerPadding = 8;  // above and below the title
+    int bodySpaceBelow = 3;
+    int contentInset = 27;  // body and evidence, beyond the indent
+
+    static NoteRowMetrics of(NoteBlockKind kind, int depth);
+};
+
+// One section or question block: its header, and while open its body, the questions behind it and
+// its child rows, which exist only while it is open.
+class NoteDisclosureRow : public QWidget {
+    Q_OBJECT
+public:
+    NoteDisclosureRow(std::shared_ptr<const NoteDocumentForest> forest, qsizetype node,
+                      std::shared_ptr<const WorkspaceLearningRecord> record, int depth,
+                      const NotesDocumentContext& context, QWidget* parent = nullptr);
+
+    QUuid blockID() const { return block().id; }
+    const NoteBlock& block() const { return m_forest->node(m_node).block; }
+    int depth() const { return m_depth; }
+    bool isOpen() const { return m_open; }
+    NoteDisclosureHeader* header() const { return m_header; }
+    NotesMarkdownView* body() const { return m_body; }
+    NoteEvidenceView* evidence() const { return m_evidence; }
+    const QList<NoteDisclosureRow*>& childRows() const { return m_children; }
+    const NoteRowMetrics& metrics() const { return m_metrics; }
+
+    // Follows the context: opens or closes (eased unless `animated` is false), marks the focus, and
+    // refreshes the child rows that exist.
+    void refresh(bool animated);
+    // This row or the shown descendant row of `id`; null when it is not shown.
+    NoteDisclosureRow* rowFor(const QUuid& id);
+
+private:
+    void open();
+    void close();
+
+    std::shared_ptr<const NoteDocumentForest> m_forest;
+    qsizetype m_node;
+    std::shared_ptr<const WorkspaceLearningRecord> m_record;
+    int m_depth;
+    const NotesDocumentContext& m_context;
+    NoteRowMetrics m_metrics;
+    QVBoxLayout* m_layout;
+    NoteDisclosureHeader* m_header;
+    bool m_open = false;
+    QWidget* m_bodyHost = nullptr;
+    NotesMarkdownView* m_body = nullptr;
+    NoteEvidenceView* m_evidence = nullptr;
+    QList<NoteDisclosureRow*> m_children;
+};
+
+} // namespace tovan

@@ -1,0 +1,75 @@
+#include "notes/view/NotesDocumentView.h"
+
+#include <QVBoxLayout>
+
+namespace tovan {
+
+NotesDocumentView::NotesDocumentView(QList<WorkspaceLearningRecord> records, std::optional<QUuid> focusedBlockID,
+                                     std::function<bool(const QUuid&)> isExpanded,
+                                     std::function<void(const QUuid&)> toggle, OpenNoteQuestion openQuestion,
+                                     QWidget* parent)
+    : QWidget(parent), m_context{focusedBlockID, std::move(isExpanded), std::move(toggle), std::move(openQuestion)},
+      m_layout(new QVBoxLayout(this))
+{
+    m_layout->setContentsMargins(0, 2, 0, 0);
+    m_layout->setSpacing(2);
+    m_layout->addStretch(1);
+    for (WorkspaceLearningRecord& record : records) {
+        auto shared = std::make_shared<const WorkspaceLearningRecord>(std::move(record));
+        auto forest = std::make_shared<const NoteDocumentForest>(NoteDocumentNode::tree(shared->blocks));
+        for (qsizetype root : forest->roots) {
+            const qsizetype entry = m_entries.size();
+            m_entries.append({forest, shared, root});
+            // Every block below this root, for scrolling to it by id.
+            QList<qsizetype> pending{root};
+            while (!pending.isEmpty()) {
+                const qsizetype node = pending.takeLast();
+                const QUuid id = forest->node(node).block.id;
+                if (!m_topLevelOf.contains(id))
+                    m_topLevelOf.insert(id, entry);
+                pending.append(forest->node(node).children);
+            }
+        }
+    }
+    buildMore(batchSize);
+}
+
+bool NotesDocumentView::buildMore(qsizetype count)
+{
+    const qsizetype end = std::min(m_entries.size(), m_rows.size() + count);
+    for (qsizetype i = m_rows.size(); i < end; ++i) {
+        const Entry& entry = m_entries[i];
+        auto* row = new NoteDisclosureRow(entry.forest, entry.node, entry.record, 0, m_context, this);
+        m_layout->insertWidget(m_layout->count() - 1, row);
+        // Shown now rather than on the layout's later turn, so it is measured at once.
+        if (isVisible())
+            row->show();
+        m_rows.append(row);
+    }
+    return m_rows.size() < m_entries.size();
+}
+
+NoteDisclosureRow* NotesDocumentView::rowFor(const QUuid& id)
+{
+    const auto entry = m_topLevelOf.constFind(id);
+    if (entry == m_topLevelOf.cend())
+        return nullptr;
+    if (*entry >= m_rows.size())
+        buildMore(*entry + 1 - m_rows.size());
+    return m_rows[*entry]->rowFor(id);
+}
+
+void NotesDocumentView::setFocusedBlockID(std::optional<QUuid> id)
+{
+    m_context.focusedBlockID = id;
+    for (NoteDisclosureRow* row : std::as_const(m_rows))
+        row->refresh(false);
+}
+
+void NotesDocumentView::refreshExpansion(bool animated)
+{
+    for (NoteDisclosureRow* row : std::as_const(m_rows))
+        row->refresh(animated);
+}
+
+} // namespace tovan

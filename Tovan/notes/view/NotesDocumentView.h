@@ -1,0 +1,53 @@
+#pragma once
+
+#include "notes/view/NoteDisclosureRow.h"
+
+#include <QHash>
+#include <QList>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace tovan {
+
+// The records' notes as one continuous document of collapsible rows, record after record without
+// a divider. Owns no document state: expansion, focus and what a click does come from its owner.
+// Top-level rows are made in order as the owner asks for more (as they near the viewport).
+class NotesDocumentView : public QWidget {
+    Q_OBJECT
+public:
+    NotesDocumentView(QList<WorkspaceLearningRecord> records, std::optional<QUuid> focusedBlockID,
+                      std::function<bool(const QUuid&)> isExpanded, std::function<void(const QUuid&)> toggle,
+                      OpenNoteQuestion openQuestion, QWidget* parent = nullptr);
+
+    // How many top-level rows the document has, and how many are made.
+    qsizetype topLevelCount() const { return m_entries.size(); }
+    qsizetype builtCount() const { return m_rows.size(); }
+    const QList<NoteDisclosureRow*>& topLevelRows() const { return m_rows; }
+    // Makes up to `count` more top-level rows; false when all are made.
+    bool buildMore(qsizetype count);
+    // The row of `id` once it is shown, making top-level rows up to its own; null when it is not
+    // in the document or lies below a closed block.
+    NoteDisclosureRow* rowFor(const QUuid& id);
+
+    void setFocusedBlockID(std::optional<QUuid> id);
+    // The owner's expansion changed: rows open and close.
+    void refreshExpansion(bool animated);
+
+    static constexpr qsizetype batchSize = 8;
+
+private:
+    struct Entry {
+        std::shared_ptr<const NoteDocumentForest> forest;
+        std::shared_ptr<const WorkspaceLearningRecord> record;
+        qsizetype node;
+    };
+
+    NotesDocumentContext m_context;
+    QVBoxLayout* m_layout;
+    QList<Entry> m_entries;
+    QHash<QUuid, qsizetype> m_topLevelOf; // block id → its top-level entry
+    QList<NoteDisclosureRow*> m_rows;
+};
+
+} // namespace tovan

@@ -1,0 +1,123 @@
+// The Notes section with one record of 3,000 blocks (300 top-level sections of nine questions,
+// every block open): how long showing it takes, and one scroll frame (a viewport's step, the rows
+// coming near it made, then painted), offscreen. The goal is 16 ms a frame.
+//   bench_notes [runs]
+
+#include "BenchTiming.h"
+#include "foundation/UuidText.h"
+#include "notes/model/WorkspaceNotesModel.h"
+#include "notes/view/NotesDocumentView.h"
+#include "notes/view/WorkspaceNotesView.h"
+#include "ui-kit/TovanMotionPreference.h"
+
+#include <QApplication>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace tovan;
+
+namespace {
+namespace notesbench {
+
+QUuid bid(int kind, int n)
+{
+    return *uuid::parse(QStringLiteral("%1-0000-4000-8000-%2").arg(kind, 8, 10, QLatin1Char('0')).arg(n, 12, 10, QLatin1Char('0')));
+}
+const QUuid kWorkspace = bid(2, 1);
+const QUuid kCanvas = bid(3, 1);
+
+class MemoryRepository : public WorkspaceNotesRepository {
+public:
+    QList<WorkspaceLearningRecord> records;
+    QCoro::Task<QList<WorkspaceLearningRecord>> fetchLearningRecords(QUuid, QList<WorkspaceNotesCanvas>,
+                                                                     std::stop_token) const override
+    {
+        co_return records;
+    }
+};
+
+WorkspaceLearningRecord bigRecord()
+{
+    WorkspaceLearningRecord r;
+    r.canvasID = kCanvas;
+    r.canvasTitle = QStringLiteral("Large");
+    int n = 0;
+    for (int s = 0; s < 300; ++s) {
+        NoteBlock section;
+        section.id = bid(6, ++n);
+        section.canvasID = kCanvas;
+        section.kind = NoteBlockKind::section;
+        section.title = QStringLiteral("Section %1 on membranes and energy").arg(s);
+        section.bodyMarkdown = QStringLiteral("A paragraph with **bold** and *italic* text about section %1.").arg(s);
+        section.position = s;
+        r.blocks.append(section);
+        for (int q = 0; q < 9; ++q) {
+            NoteBlock question = section;
+            question.id = bid(6, ++n);
+            question.parentID = section.id;
+            question.kind = NoteBlockKind::question;
+            question.title = QStringLiteral("Question %1 of section %2?").arg(q).arg(s);
+            question.bodyMarkdown = QStringLiteral("The answer in one sentence, with `code`.");
+            question.position = q;
+            r.blocks.append(question);
+        }
+    }
+    return r;
+}
+
+} // namespace notesbench
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace notesbench;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
+    TovanMotionPreference::shared().setOverride(true);
+    auto repository = std::make_shared<MemoryRepository>();
+    repository->records = {bigRecord()};
+    WorkspaceNotebook notebook;
+    notebook.id = kCanvas;
+    notebook.workspaceID = kWorkspace;
+    notebook.title = QStringLiteral("Large");
+
+    const benchtiming::Figure shown = benchtiming::median(runs, [&] {
+        WorkspaceNotesModel model(kWorkspace, repository);
+        WorkspaceNotesView view(nullptr, model, {notebook}, {});
+        view.resize(1600, 1000);
+        view.show();
+        QTest::qWaitFor([&] { return view.content() == WorkspaceNotesView::Content::loaded; });
+        QCoreApplication::processEvents();
+        view.grab();
+    });
+    std::printf("show 3000 blocks: %s\n", qPrintable(benchtiming::ms(shown)));
+
+    WorkspaceNotesModel model(kWorkspace, repository);
+    WorkspaceNotesView view(nullptr, model, {notebook}, {});
+    view.resize(1600, 1000);
+    view.show();
+    QTest::qWaitFor([&] { return view.content() == WorkspaceNotesView::Content::loaded; });
+    model.expandAll([&] {
+        QSet<QUuid> ids;
+        for (const NoteBlock& b : repository->records.first().blocks)
+            ids.insert(b.id);
+        return ids;
+    }());
+    QCoreApplication::processEvents();
+    QScrollBar* bar = view.scrollArea()->verticalScrollBar();
+    const int step = view.scrollArea()->viewport()->height() / 3;
+    const benchtiming::Figure frame = benchtiming::median(std::max(runs * 20, 60), [&] {
+        bar->setValue(bar->value() + step);
+        QCoreApplication::processEvents(); // rows near the viewport are made one turn later
+        QCoreApplication::processEvents();
+        view.scrollArea()->viewport()->grab();
+    });
+    std::printf("scroll frame: %s (rows made %lld of %lld)\n", qPrintable(benchtiming::ms(frame)),
+                qlonglong(view.document()->builtCount()), qlonglong(view.document()->topLevelCount()));
+    return 0;
+}

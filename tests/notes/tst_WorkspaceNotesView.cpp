@@ -1,0 +1,405 @@
+#include "NotesFixtures.h"
+#include "TestRegistry.h"
+#include "WorkspaceFakes.h"
+
+#include "backend/RailwayClientError.h"
+#include "notes/model/WorkspaceNotesModel.h"
+#include "notes/view/NoteDisclosureRow.h"
+#include "notes/view/NotesDocumentView.h"
+#include "notes/view/NotesOrientationTable.h"
+#include "notes/view/NotesToolbarButton.h"
+#include "notes/view/WorkspaceNotesView.h"
+#include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/NoteDisclosureHeader.h"
+#include "ui-kit/NotebookFilterMenuButton.h"
+#include "ui-kit/NotesMarkdownView.h"
+#include "ui-kit/TovanMotionPreference.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+Q_DECLARE_METATYPE(QList<tovan::WorkspaceNotebook>)
+
+namespace workspacenotesviewtest {
+using namespace tovan;
+using namespace tovan::test;
+using namespace tovan::test::notes;
+
+// Answers every fetch with the records it holds now, or fails when told to.
+class ScriptedNotesRepository : public WorkspaceNotesRepository {
+public:
+    mutable int requests = 0;
+    QList<WorkspaceLearningRecord> records;
+    bool failing = false;
+    Gate* gate = nullptr;
+    QCoro::Task<QList<WorkspaceLearningRecord>> fetchLearningRecords(QUuid, QList<WorkspaceNotesCanvas>,
+                                                                     std::stop_token) const override
+    {
+        ++requests;
+        co_await passGate(gate);
+        if (failing)
+            throw RailwayClientError::server(QStringLiteral("down"), QStringLiteral("Down"), true);
+        co_return records;
+    }
+};
+
+WorkspaceNotebook notebook(const QUuid& id, const QString& title)
+{
+    WorkspaceNotebook n;
+    n.id = id;
+    n.workspaceID = kWorkspace;
+    n.title = title;
+    return n;
+}
+
+QList<WorkspaceNotebook> twoNotebooks()
+{
+    return {notebook(kCanvasA, QStringLiteral("Cells")), notebook(kCanvasB, QStringLiteral("Membranes"))};
+}
+
+// Notebook A: overview, terms, section 1 > question 2 (evidence), section 3; notebook B: section 11.
+QList<WorkspaceLearningRecord> notesOfBoth()
+{
+    auto a = record({block(20, NoteBlockKind::overview, {}, 0, kCanvasA, QStringLiteral("About cells")),
+                     block(21, NoteBlockKind::terms, {}, 0, kCanvasA, QStringLiteral("ATP, NADH")), section(1, {}, 1),
+                     question(2, 1), section(3, {}, 2)},
+                    kCanvasA, {link(1, 2, 1), link(2, 2, 1)}, {evidenceQuestion(1)});
+    auto b = record({block(11, NoteBlockKind::section, {}, 0, kCanvasB)}, kCanvasB);
+    return {a, b};
+}
+
+struct Rig {
+    std::shared_ptr<ScriptedNotesRepository> repository = std::make_shared<ScriptedNotesRepository>();
+    std::unique_ptr<WorkspaceNotesModel> model;
+    std::unique_ptr<WorkspaceNotesView> view;
+    QList<std::pair<QUuid, QUuid>> opened;
+
+    explicit Rig(QList<WorkspaceLearningRecord> records, QList<WorkspaceNotebook> notebooks = twoNotebooks(),
+                 std::optional<QUuid> initialBlock = std::nullopt, QSize size = {1200, 900})
+    {
+        repository->records = std::move(records);
+        model = std::make_unique<WorkspaceNotesModel>(kWorkspace, repository, std::nullopt, initialBlock);
+        auto* header = new QLabel(QStringLiteral("Header"));
+        header->setObjectName(QStringLiteral("testHeader"));
+        view = std::make_unique<WorkspaceNotesView>(header, *model, std::move(notebooks),
+                                                    [this](const QUuid& n, const QUuid& q) { opened.append({n, q}); });
+        view->resize(size);
+    }
+    bool show()
+    {
+        view->show();
+        const bool settled = QTest::qWaitFor([&] { return view->content() != WorkspaceNotesView::Content::loading; }, 5000);
+        QTest::qWait(20); // laid out, as a learner first sees it
+        return settled;
+    }
+    NoteDisclosureRow* row(int n) const { return view->document() ? view->document()->rowFor(id(n)) : nullptr; }
+};
+
+} // namespace workspacenotesviewtest
+
+class WorkspaceNotesViewTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { tovan::TovanMotionPreference::shared().setOverride(true); }
+    void cleanup() { tovan::TovanMotionPreference::shared().setOverride(std::nullopt); }
+
+    void stateScreens_data()
+    {
+        using namespace workspacenotesviewtest;
+        QTest::addColumn<QList<WorkspaceNotebook>>("notebooks");
+        QTest::addColumn<QList<WorkspaceLearningRecord>>("records");
+        QTest::addColumn<int>("content");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("no notebooks") << QList<WorkspaceNotebook>{} << QList<WorkspaceLearningRecord>{}
+                                      << int(WorkspaceNotesView::Content::noNotebooks) << "No notebooks yet";
+        QTest::newRow("no organized notes") << twoNotebooks() << QList{record({}), record({}, kCanvasB)}
+                                            << int(WorkspaceNotesView::Content::noOrganizedNotes) << "No organized notes yet";
+        QTest::newRow("loaded") << twoNotebooks() << notesOfBoth() << int(WorkspaceNotesView::Content::loaded) << "";
+    }
+    void stateScreens()
+    {
+        using namespace workspacenotesviewtest;
+        QFETCH(QList<WorkspaceNotebook>, notebooks);
+        QFETCH(QList<WorkspaceLearningRecord>, records);
+        QFETCH(int, content);
+        QFETCH(QString, title);
+        Rig rig(records, notebooks);
+        QVERIFY(rig.show());
+        QCOMPARE(int(rig.view->content()), content);
+        QVERIFY(rig.view->header() && rig.view->header()->isVisible());
+        if (!title.isEmpty()) {
+            QCOMPARE(rig.view->stateView()->title(), title);
+            QVERIFY(!rig.view->filter());
+        } else {
+            QVERIFY(rig.view->filter());
+            QVERIFY(rig.view->document());
+        }
+    }
+
+    void failedScreenRetriesOnReturn()
+    {
+        using namespace workspacenotesviewtest;
+        Rig rig(notesOfBoth());
+        rig.repository->failing = true;
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^Could not load persisted workspace notes"));
+        QVERIFY(rig.show());
+        QCOMPARE(rig.view->content(), WorkspaceNotesView::Content::failed);
+        QCOMPARE(rig.view->stateView()->title(), QStringLiteral("Couldn\u2019t load your notes"));
+        QCOMPARE(rig.view->stateView()->description(), std::get<WorkspaceNotesModel::Failed>(rig.model->state()).message);
+        QVERIFY(rig.view->stateView()->actionButton());
+        QCOMPARE(rig.view->stateView()->actionButton()->text(), QStringLiteral("Retry"));
+        // Showing again does not fetch again.
+        rig.view->hide();
+        rig.view->show();
+        QCOMPARE(rig.repository->requests, 1);
+        rig.repository->failing = false;
+        QTest::keyClick(rig.view->stateView(), Qt::Key_Return);
+        QTRY_COMPARE(rig.view->content(), WorkspaceNotesView::Content::loaded);
+        QCOMPARE(rig.repository->requests, 2);
+    }
+
+    void loadedLayoutFollowsTheFilter()
+    {
+        using namespace workspacenotesviewtest;
+        Rig rig(notesOfBoth());
+        QVERIFY(rig.show());
+        // All notebooks: terms only, the rows of both records.
+        QVERIFY(rig.view->orientationTable());
+        QCOMPARE(rig.view->orientationTable()->rows().size(), 1);
+        QCOMPARE(rig.view->document()->topLevelCount(), 3);
+        rig.model->setFocusedBlockID(id(1));
+        rig.view->filter()->configuration().select(NotebookFilterMenuButton::dropdownID(kCanvasA));
+        QCOMPARE(rig.model->selectedCanvasID(), std::optional(kCanvasA));
+        QCOMPARE(rig.model->focusedBlockID(), std::nullopt);
+        QCOMPARE(rig.view->orientationTable()->rows().size(), 2);
+        QCOMPARE(rig.view->document()->topLevelCount(), 2);
+        QCOMPARE(rig.repository->requests, 1); // the filter fetches nothing
+        // A notebook without notes keeps the toolbar above the in-layout empty view.
+        auto records = notesOfBoth();
+        records[1].blocks.clear();
+        rig.repository->records = records;
+        rig.model->setLoadedCanvasIDs(std::nullopt);
+        rig.model->load(rig.model->currentCanvases(), true);
+        QTRY_COMPARE(rig.view->content(), WorkspaceNotesView::Content::loaded);
+        rig.view->filter()->configuration().select(NotebookFilterMenuButton::dropdownID(kCanvasB));
+        QVERIFY(rig.view->filter());
+        QVERIFY(!rig.view->document());
+        QVERIFY(rig.view->stateView());
+        QCOMPARE(rig.view->stateView()->title(), QStringLiteral("No organized notes yet"));
+        QVERIFY(rig.view->expandAllButton()->isHidden());
+    }
+
+    void expandAllActsOnWhatTheButtonShowed()
+    {
+        using namespace workspacenotesviewtest;
+        Rig rig(notesOfBoth());
+        QVERIFY(rig.show());
+        rig.view->filter()->configuration().select(NotebookFilterMenuButton::dropdownID(kCanvasB));
+        rig.model->collapseAll();
+        rig.model->toggleExpansion(id(1)); // a block of A open while B is shown, all closed
+        QCOMPARE(rig.view->expandAllButton()->text(), QStringLiteral("Collapse all"));
+        QCOMPARE(rig.view->expandAllButton()->toolTip(), QStringLiteral("Collapse all note sections"));
+        QTest::mouseClick(rig.view->expandAllButton(), Qt::LeftButton);
+        QVERIFY(rig.model->expandedBlockIDs().isEmpty());
+        QCOMPARE(rig.view->expandAllButton()->text(), QStringLiteral("Expand all"));
+        QTest::mouseClick(rig.view->expandAllButton(), Qt::LeftButton);
+        QCOMPARE(rig.model->expandedBlockIDs(), QSet<QUuid>{id(11)});
+    }
+
+    void overviewAndTermsOnlyHaveNoExpandAll()
+    {
+        using namespace workspacenotesviewtest;
+        Rig rig({record({block(20, NoteBlockKind::overview, {}, 0, kCanvasA, QStringLiteral("About")),
+                         block(21, NoteBlockKind::terms, {}, 0, kCanvasA, QStringLiteral("ATP"))})});
+        QVERIFY(rig.show());
+        QCOMPARE(rig.view->content(), WorkspaceNotesView::Content::loaded);
+        QVERIFY(rig.view->expandAllButton()->isHidden());
+        QVERIFY(rig.view->orientationTable());
+        QVERIFY(rig.view->document());
+    }
+
+    void rowsOpenAndCloseAndShowEvidence()
+    {
+        using namespace workspacenotesviewtest;
+        Rig rig(notesOfBoth());
+        QVERIFY(rig.show());
+        NoteDisclosureRow* section = rig.row(1);
+        QVERIFY(section && section->isOpen());
+        QVERIFY(section->isVisible() && section->header()->isVisible());
+        NoteDisclosureRow* questionRow = rig.row(2);
+        QVERIFY(questionRow);
+        QCOMPARE(questionRow->depth(), 1);
+        QVERIFY(questionRow->isOpen());
+        QVERIFY(questionRow->evidence());
+        QCOMPARE(questionRow->evidence()->buttons().size(), 1); // two links, one question
+        QCOMPARE(questionRow->body()->markdown(), QStringLiteral("Body of 2."));
+        QCOMPARE(section->header()->accessibleName(), QStringLiteral("Collapse Block 1"));
+        // An evidence click opens the question and toggles nothing.
+        const QSet<QUuid> before = rig.model->expandedBlockIDs();
+        questionRow->evidence()->buttons().first()->click();
+        QCOMPARE(rig.opened, (QList<std::pair<QUuid, QUuid>>{{kCanvasA, id(1, 'd')}}));
+        QCOMPARE(rig.model->expandedBlockIDs(), before);
+        // A header click closes the block; its child rows go.
+        QTest::mouseClick(section->header(), Qt::LeftButton);
+        QVERIFY(!rig.model->isExpanded(id(1)));
+        QVERIFY(!section->isOpen());
+        QVERIFY(section->childRows().isEmpty());
+        QCOMPARE(section->header()->accessibleName(), QStringLiteral("Expand Block 1"));
+        QCOMPARE(section->header()->chevronAngle(), 0.0); // reduced motion: at once
+        QVERIFY(!rig.row(2));
+        // Opened again, the child comes back in its own state.
+        QTest::mouseClick(section->header(), Qt::LeftButton);
+        QVERIFY(rig.row(2) && rig.row(2)->isOpen());
+    }
+
+    void rowMetrics_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<int>("indent");
+        QTest::addColumn<int>("chevron");
+        QTest::addColumn<int>("padding");
+        QTest::addColumn<int>("above");
+        QTest::newRow("root section") << int(tovan::NoteBlockKind::section) << 0 << 0 << 14 << 8 << 4;
+        QTest::newRow("nested section") << int(tovan::NoteBlockKind::section) << 2 << 32 << 14 << 8 << 5;
+        QTest::newRow("question depth 1") << int(tovan::NoteBlockKind::question) << 1 << 16 << 14 << 8 << 0;
+        QTest::newRow("question depth 2") << int(tovan::NoteBlockKind::question) << 2 << 32 << 12 << 6 << 0;
+        QTest::newRow("depth 6 like 5") << int(tovan::NoteBlockKind::question) << 6 << 80 << 12 << 6 << 0;
+    }
+    void rowMetrics()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, depth);
+        QFETCH(int, indent);
+        QFETCH(int, chevron);
+        QFETCH(int, padding);
+        QFETCH(int, above);
+        const auto m = tovan::NoteRowMetrics::of(tovan::NoteBlockKind(kind), depth);
+        QCOMPARE(m.indent, indent);
+        QCOMPARE(m.chevronSize, chevron);
+        QCOMPARE(m.headerPadding, padding);
+        QCOMPARE(m.spaceAbove, above);
+    }
+
+    void outlineForModelOrKeyboardFocus()
+    {
+        using namespace workspacenotesviewtest;
+        Rig rig(notesOfBoth());
+        QVERIFY(rig.show());
+        NoteDisclosureHeader* header = rig.row(3)->header();
+        QVERIFY(!header->isHighlighted());
+        rig.model->setFocusedBlockID(id(3));
+        QVERIFY(rig.row(3)->header()->isHighlighted());
+        rig.model->setFocusedBlockID(std::nullopt);
+        QVERIFY(!rig.row(3)->header()->isHighlighted());
+        rig.view->activateWindow();
+        rig.row(3)->header()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(rig.row(3)->header()->isHighlighted());
+        QCOMPARE(rig.model->focusedBlockID(), std::nullopt); // keyboard focus leaves the model alone
+    }
+
+    // A route's block deep in a long document: its notebook shown, the rows made up to it, and it
+    // scrolled to the middle one turn later.
+    void focusScrollsToTheBlock()
+    {
+        using namespace workspacenotesviewtest;
+        QList<NoteBlock> blocks;
+        for (int i = 1; i <= 400; ++i)
+            blocks.append(section(i, {}, i));
+        blocks.append(question(500, 110));
+        Rig rig({record(blocks), record({section(700)}, kCanvasB)}, twoNotebooks(), id(500), {900, 600});
+        QVERIFY(rig.show());
+        QCOMPARE(rig.model->selectedCanvasID(), std::optional(kCanvasA));
+        QVERIFY(rig.view->document()->builtCount() < rig.view->document()->topLevelCount());
+        QTRY_VERIFY(rig.view->scrollArea()->verticalScrollBar()->value() > 0);
+        NoteDisclosureRow* target = rig.row(500);
+        QVERIFY(target);
+        const QWidget* viewport = rig.view->scrollArea()->viewport();
+        const auto centre = [&] { return target->header()->mapTo(viewport, target->header()->rect().center()).y(); };
+        QTRY_VERIFY2(qAbs(centre() - viewport->height() / 2) < 40, qPrintable(QString::number(centre())));
+        QVERIFY(target->header()->isHighlighted());
+    }
+
+    void rowsAreMadeAsTheyNearTheViewport()
+    {
+        using namespace workspacenotesviewtest;
+        QList<NoteBlock> blocks;
+        for (int i = 1; i <= 300; ++i)
+            blocks.append(section(i, {}, i));
+        Rig rig({record(blocks)}, twoNotebooks(), std::nullopt, {900, 600});
+        QVERIFY(rig.show());
+        QTest::qWait(50);
+        NotesDocumentView* document = rig.view->document();
+        const qsizetype first = document->builtCount();
+        QVERIFY(first < 300);
+        QScrollBar* bar = rig.view->scrollArea()->verticalScrollBar();
+        // Scrolled down as a learner does, a screenful at a time.
+        QTRY_VERIFY([&] {
+            bar->setValue(bar->maximum());
+            return document->builtCount() > first;
+        }());
+        QVERIFY(document->builtCount() < 300);
+    }
+
+    void marginsAndTableFormByWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("margin");
+        QTest::addColumn<bool>("compact");
+        QTest::newRow("699") << 699 << 32 << true;
+        QTest::newRow("700") << 700 << 32 << false;
+        QTest::newRow("1099") << 1099 << 32 << false;
+        QTest::newRow("1100") << 1100 << 36 << false;
+        QTest::newRow("1600") << 1600 << 48 << false;
+    }
+    void marginsAndTableFormByWidth()
+    {
+        using namespace workspacenotesviewtest;
+        QFETCH(int, width);
+        QFETCH(int, margin);
+        QFETCH(bool, compact);
+        Rig rig(notesOfBoth(), twoNotebooks(), std::nullopt, {width, 700});
+        QVERIFY(rig.show());
+        QCOMPARE(rig.view->notesColumn()->layout()->contentsMargins().left(), margin);
+        QCOMPARE(rig.view->orientationTable()->isCompact(), compact);
+    }
+
+    void notebookChangesReloadOnlyForNewIDs()
+    {
+        using namespace workspacenotesviewtest;
+        Rig rig(notesOfBoth());
+        QVERIFY(rig.show());
+        auto renamed = twoNotebooks();
+        renamed[0].title = QStringLiteral("Cell Biology");
+        rig.view->setNotebooks(renamed);
+        QCOMPARE(rig.repository->requests, 1);
+        QCOMPARE(rig.view->filter()->configuration().options.at(0).title, QStringLiteral("Cell Biology"));
+        renamed.append(notebook(id(3, 'c'), QStringLiteral("Genetics")));
+        rig.view->setNotebooks(renamed);
+        QTRY_COMPARE(rig.repository->requests, 2);
+        QTRY_COMPARE(rig.view->content(), WorkspaceNotesView::Content::loaded);
+    }
+
+    void termsAreSelectablePlainText()
+    {
+        using namespace workspacenotesviewtest;
+        Rig rig({record({block(21, NoteBlockKind::terms, {}, 0, kCanvasA, QStringLiteral("<b>alpha</b>, beta, gamma")),
+                         section(1)})});
+        QVERIFY(rig.show());
+        auto* terms = qobject_cast<QLabel*>(rig.view->orientationTable()->valueViews().first());
+        QVERIFY(terms);
+        QCOMPARE(terms->text(), QStringLiteral("<b>alpha</b>, beta, gamma"));
+        QCOMPARE(terms->textFormat(), Qt::PlainText);
+        QVERIFY(terms->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QCOMPARE(rig.view->orientationTable()->rowDividerCount(), 0);
+    }
+};
+
+TOVAN_TEST(WorkspaceNotesViewTest)
+#include "tst_WorkspaceNotesView.moc"
