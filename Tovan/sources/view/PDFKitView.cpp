@@ -125,14 +125,14 @@ void PDFKitView::loadDocument(const QUrl& url)
     }
     async::start(
         this, pdfdocument::load(url, ticket.stop),
-        [this, ticket](std::shared_ptr<QPdfDocument> document) {
+        [this, ticket](std::shared_ptr<PDFRemoteDocument> document) {
             if (m_loading.isCurrent(ticket.token) && m_view)
                 adoptDocument(std::move(document), ticket);
         },
         failed);
 }
 
-void PDFKitView::adoptDocument(std::shared_ptr<QPdfDocument> document, const async::TaskSlot::Ticket& ticket)
+void PDFKitView::adoptDocument(std::shared_ptr<PDFRemoteDocument> document, const async::TaskSlot::Ticket& ticket)
 {
     if (m_parent.session) {
         m_parent.session->document = document;
