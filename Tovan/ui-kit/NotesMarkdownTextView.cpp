@@ -42,6 +42,8 @@ void NotesMarkdownTextView::fill(const QList<NotesInlineRun>& runs, const Look& 
     doc->clear();
     doc->setDefaultFont(look.font);
     QTextCursor cursor(doc);
+    // One edit: otherwise the layout takes in every run as it comes, over the whole paragraph.
+    cursor.beginEditBlock();
     QTextBlockFormat blockFormat;
     blockFormat.setLineHeight(look.lineSpacing, QTextBlockFormat::LineDistanceHeight);
     cursor.setBlockFormat(blockFormat);
@@ -71,6 +73,7 @@ void NotesMarkdownTextView::fill(const QList<NotesInlineRun>& runs, const Look& 
             cursor.insertText(lines.at(i), format);
         }
     }
+    cursor.endEditBlock();
 }
 
 QString NotesMarkdownTextView::shownText() const
