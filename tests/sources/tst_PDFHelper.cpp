@@ -27,6 +27,30 @@ QByteArray fixture(const char* name)
     return file.readAll();
 }
 
+// A page tree `depth` nodes deep over its one page, written with a correct cross-reference table.
+QByteArray deepPageTree(int depth)
+{
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
+    for (int i = 0; i < depth; ++i) {
+        const QByteArray parent = i == 0 ? QByteArray() : "/Parent " + QByteArray::number(i + 1) + " 0 R ";
+        objects.append("<< /Type /Pages " + parent + "/Kids [" + QByteArray::number(i + 3) + " 0 R] /Count 1 >>");
+    }
+    objects.append("<< /Type /Page /Parent " + QByteArray::number(depth + 1) + " 0 R /MediaBox [0 0 612 792] >>");
+    QByteArray out = "%PDF-1.7\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(out.size());
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
 // Tight limits, so a hostile file ends within a test's patience; normal pages take milliseconds.
 PDFRemoteDocument::Limits tight()
 {
@@ -119,11 +143,12 @@ private Q_SLOTS:
         QVERIFY(!document->hasGivenUp());
     }
 
-    // A page tree that loops never finishes loading: the open ends at its limit as an unreadable file.
+    // A page tree that loops, or one deep enough, never finishes loading: the open ends at its limit as an unreadable file.
     void aDocumentThatNeverOpensFailsAtItsLimit_data()
     {
         QTest::addColumn<QByteArray>("bytes");
         QTest::newRow("cyclic page tree") << pdfhelpertest::fixture("page-tree-cycle.pdf");
+        QTest::newRow("page tree 20,000 deep") << pdfhelpertest::deepPageTree(20000);
         QTest::newRow("not a PDF") << QByteArray("%PDF-1.4 nothing more");
     }
     void aDocumentThatNeverOpensFailsAtItsLimit()

@@ -479,9 +479,11 @@ void TovanPDFView::paintEvent(QPaintEvent*)
         const QRectF rect = viewRect(page, QRectF(QPointF(0, 0), pageSize(page)));
         if (preparePage)
             preparePage(page);
-        // The shadow of the part in view only: a blurred picture of a whole large page at high
-        // zoom would be as big as the page; the cut edges lie outside the view.
-        const QRectF shadowed = rect.intersected(QRectF(viewport()->rect()).adjusted(-16, -16, 16, 16));
+        // A page far larger than the view casts the shadow of its part in view only (the cut edges
+        // lie outside it): a blurred picture of the whole page would be as big as the page. Others
+        // keep their whole shadow, which is made once for their size.
+        const bool huge = rect.width() > 4096 || rect.height() > 4096;
+        const QRectF shadowed = huge ? rect.intersected(QRectF(viewport()->rect()).adjusted(-16, -16, 16, 16)) : rect;
         TovanShadow::paintRoundedRect(painter, shadowed, 0, shadow, 3, QPointF(0, 1));
         painter.fillRect(rect, Qt::white);
         if (!m_linksAsked.contains(page)) {
