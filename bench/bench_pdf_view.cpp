@@ -68,6 +68,7 @@ int main(int argc, char** argv)
     }
 
     QList<double> firstPage;
+    QList<double> opened;
     QList<double> bare;
     for (int run = 0; run < 5; ++run) {
         TovanPDFView view;
@@ -78,6 +79,7 @@ int main(int argc, char** argv)
         bool done = false;
         QObject owner;
         async::start(&owner, pdfdocument::load(QUrl::fromLocalFile(path)), [&](std::shared_ptr<PDFRemoteDocument> document) {
+            opened.append(timer.nsecsElapsed() / 1e6);
             view.setDocument(document);
             view.setScaleFactor((view.fitWidth() - 52) / 612.0);
             view.grab(); // asks for the tiles in view
@@ -103,8 +105,8 @@ int main(int argc, char** argv)
         bare.append(timer.nsecsElapsed() / 1e6);
     }
     std::printf("first page shown from a local 300-page file: %.1f ms; bare in-process load and render %.1f ms "
-                "(goal at most twice)\n",
-                median(firstPage), median(bare));
+                "(goal at most twice)\n  of which the helper started and the file opened in it: %.1f ms\n",
+                median(firstPage), median(bare), median(opened));
 
     const auto loaded = pdfdocument::open(test::makePDF(manyPages(300)));
     TovanPDFView view;
