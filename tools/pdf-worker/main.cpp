@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <unistd.h>
 
 int main(int argc, char** argv)
@@ -21,5 +22,11 @@ int main(int argc, char** argv)
     // Answers go to the real standard output; anything the libraries print goes to standard error.
     const int answers = ::dup(STDOUT_FILENO);
     ::dup2(STDERR_FILENO, STDOUT_FILENO);
+    // Room for a whole tile (and the document in fewer pieces) in each pipe: the window then takes
+    // an answer in one wake-up instead of one per 64 KiB. Where the system allows less, less.
+    for (const int fd : {STDIN_FILENO, answers})
+        for (const int size : {2 << 20, 1 << 20})
+            if (::fcntl(fd, F_SETPIPE_SZ, size) >= 0)
+                break;
     return server.serve(STDIN_FILENO, answers);
 }

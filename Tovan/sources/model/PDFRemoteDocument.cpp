@@ -9,11 +9,68 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
+#include <QTimer>
 
 namespace tovan {
 
 using pdfworker::Request;
 using pdfworker::RequestKind;
+
+namespace {
+namespace remote_detail {
+
+QStringList helperArguments(qint64 memoryBytes)
+{
+    return {QStringLiteral("--memory-limit"), QString::number(memoryBytes)};
+}
+
+QPointer<QProcess>& spareHelper()
+{
+    static QPointer<QProcess> spare;
+    return spare;
+}
+
+// Holds the spare for the application and stops it as the application goes, before Qt would
+// complain of a process destroyed while running.
+class SpareHolder : public QObject {
+public:
+    using QObject::QObject;
+    ~SpareHolder() override
+    {
+        for (QProcess* helper : findChildren<QProcess*>()) {
+            helper->kill();
+            helper->waitForFinished(1000);
+        }
+    }
+};
+
+QObject* spareHolder()
+{
+    static QPointer<QObject> holder;
+    if (!holder)
+        holder = new SpareHolder(QCoreApplication::instance());
+    return holder;
+}
+
+} // namespace remote_detail
+} // namespace
+
+using namespace remote_detail;
+
+void PDFRemoteDocument::prestartHelper(qint64 memoryBytes)
+{
+    QPointer<QProcess>& spare = spareHelper();
+    if (spare && spare->state() != QProcess::NotRunning && spare->arguments() == helperArguments(memoryBytes))
+        return;
+    if (spare)
+        spare->deleteLater(); // its destructor stops it
+    auto* helper = new QProcess(spareHolder());
+    helper->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper->setProgram(workerProgram());
+    helper->setArguments(helperArguments(memoryBytes));
+    helper->start();
+    spare = helper;
+}
 
 QString PDFRemoteDocument::workerProgram()
 {
@@ -105,13 +162,24 @@ bool PDFRemoteDocument::startHelper()
         return true;
     if (m_gaveUp)
         return false;
-    auto* helper = new QProcess(this);
-    helper->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    helper->setProgram(workerProgram());
-    helper->setArguments({QStringLiteral("--memory-limit"), QString::number(m_limits.memoryBytes)});
+    QProcess* helper = nullptr;
+    QPointer<QProcess>& spare = spareHelper();
+    if (spare && spare->state() == QProcess::Running && spare->arguments() == helperArguments(m_limits.memoryBytes)
+        && spare->bytesAvailable() == 0) {
+        // A spare that is up already: taken, and the next one started once this turn is over.
+        helper = std::exchange(spare, nullptr);
+        helper->setParent(this);
+        const qint64 memory = m_limits.memoryBytes;
+        QTimer::singleShot(0, QCoreApplication::instance(), [memory] { prestartHelper(memory); });
+    } else {
+        helper = new QProcess(this);
+        helper->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        helper->setProgram(workerProgram());
+        helper->setArguments(helperArguments(m_limits.memoryBytes));
+        helper->start();
+    }
     connect(helper, &QProcess::readyReadStandardOutput, this, &PDFRemoteDocument::readAnswers);
     connect(helper, &QProcess::finished, this, &PDFRemoteDocument::helperExited);
-    helper->start();
     ++m_starts;
     if (!helper->waitForStarted(5000)) {
         qWarning("The PDF helper %s could not be started.", qPrintable(helper->program()));

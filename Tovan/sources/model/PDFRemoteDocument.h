@@ -47,6 +47,10 @@ public:
     // The helper's path: TOVAN_PDF_WORKER when set, else tovan-pdf-worker beside this program or
     // one folder up (the tests and benchmarks are built one folder below it).
     static QString workerProgram();
+    // Starts a spare helper (if there is none) that the next document takes instead of starting
+    // its own, so a reader that will show a PDF soon can have it ready while the file downloads.
+    // Once taken, the next spare is started; spares end with the application.
+    static void prestartHelper(qint64 memoryBytes = defaultLimits().memoryBytes);
 
     // Opens `bytes` in a new helper. Throws TovanError "The file is not a readable PDF." when the
     // helper cannot open it within its limits, TaskCancelledError when stopped.

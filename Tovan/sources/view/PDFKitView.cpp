@@ -72,6 +72,9 @@ PDFKitView::PDFKitView(Value value, TovanPDFView* view, QObject* parent)
         m_lastHighlightSignature.clear();
         refreshMarks();
     });
+    // The helper starts while the file downloads.
+    if (!m_parent.session || !m_parent.session->document)
+        PDFRemoteDocument::prestartHelper();
     loadDocument(m_parent.url);
 }
 
