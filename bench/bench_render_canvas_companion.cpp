@@ -93,7 +93,7 @@ void buildPDF(QWidget* stage, ColorScheme)
                                     QStringLiteral("which is why the sky looks blue at noon and red at dusk.")},
                                    {QStringLiteral("Second page: measuring scattering.")}};
     // The document is already open in the session, as after a move between split and window.
-    scene->reader->pdfSession().document = pdfdocument::open(test::makePDF(pages, QSizeF(520, 420)), nullptr)->document;
+    scene->reader->pdfSession().document = pdfdocument::open(test::makePDF(pages, QSizeF(520, 420)))->document;
     place(stage, scene, source, false);
 }
 

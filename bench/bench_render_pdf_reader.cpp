@@ -43,7 +43,7 @@ std::shared_ptr<PDFReaderSession> sharedSession()
 {
     static std::shared_ptr<PDFReaderSession> session = [] {
         auto s = std::make_shared<PDFReaderSession>();
-        s->document = pdfdocument::open(test::makePDF(samplePages(), QSizeF(520, 420)), nullptr)->document;
+        s->document = pdfdocument::open(test::makePDF(samplePages(), QSizeF(520, 420)))->document;
         return s;
     }();
     return session;
@@ -145,6 +145,8 @@ void settle(QWidget* stage)
         const PDFTextSelection s = view->selectionBetween(0, QPointF(72, 72 + 24 * 3 + 7), 0, QPointF(300, 72 + 24 * 4 + 7));
         view->setCurrentSelection(s);
         QTest::qWait(50);
+        stage->grab(); // asks for the tiles in view
+        QTest::qWaitFor([view] { return view->pendingTiles() == 0; }, 10000);
     }
 }
 

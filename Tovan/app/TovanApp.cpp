@@ -25,6 +25,8 @@
 #include <QThreadPool>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 namespace tovan {
 
 namespace tovanAppDetail {
@@ -228,8 +230,15 @@ int TovanApp::run(int argc, char** argv)
             links.append(url);
     }
     SingleInstance instance;
-    if (instance.start(links) == SingleInstance::Role::forwarded)
-        return 0;
+    switch (instance.start(links)) {
+    case SingleInstance::Role::forwarded: return 0;
+    case SingleInstance::Role::undelivered:
+        // Tovan runs but did not take the links: say so instead of ending as if it had.
+        std::fprintf(stderr, "Tovan is running but did not take the links it was given.\n");
+        return 1;
+    case SingleInstance::Role::primary:
+    case SingleInstance::Role::failed: break;
+    }
     tovanAppDetail::connectSessionBusInBackground();
 
     TovanApp tovan;

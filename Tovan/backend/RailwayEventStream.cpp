@@ -225,11 +225,14 @@ QCoro::Task<void> produceEvents(RailwayAPIClient client, QString path, std::opti
 
     RailwayStreamLineReader reader;
     RailwayStreamDecoder decoder;
+    qint64 events = 0;
     auto onLine = [&](QByteArrayView line) {
         if (stop.stop_requested())
             return false;
-        if (auto event = decoder.handleLine(line))
+        if (auto event = decoder.handleLine(line)) {
+            ++events;
             state.push(std::move(*event));
+        }
         return true;
     };
     for (;;) {
@@ -249,8 +252,20 @@ QCoro::Task<void> produceEvents(RailwayAPIClient client, QString path, std::opti
     }
     if (auto error = async::bodyTransportErrorFor(reply.get(), false))
         throw *error;
-    if (!reader.finish(onLine))
-        throw TaskCancelledError();
+    // An answer always brings an event: a transfer that ends before its first whole one was cut,
+    // whether the transport noticed (that depends on where the cut fell) or not.
+    const TransportError lost(TransportError::Kind::networkConnectionLost,
+                              QStringLiteral("the answer stream ended before its first event"));
+    try {
+        if (!reader.finish(onLine))
+            throw TaskCancelledError();
+    } catch (const DecodingError&) {
+        if (events == 0)
+            throw lost;
+        throw;
+    }
+    if (events == 0)
+        throw lost;
 }
 
 QCoro::Task<void> produce(RailwayAPIClient client, QString path, std::optional<QByteArray> body,

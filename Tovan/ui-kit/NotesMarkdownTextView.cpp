@@ -38,10 +38,13 @@ NotesMarkdownTextView::NotesMarkdownTextView(const QList<NotesInlineRun>& runs, 
 
 void NotesMarkdownTextView::fill(const QList<NotesInlineRun>& runs, const Look& look)
 {
+    m_heights.clear();
     QTextDocument* doc = document();
     doc->clear();
     doc->setDefaultFont(look.font);
     QTextCursor cursor(doc);
+    // One edit: otherwise the layout takes in every run as it comes, over the whole paragraph.
+    cursor.beginEditBlock();
     QTextBlockFormat blockFormat;
     blockFormat.setLineHeight(look.lineSpacing, QTextBlockFormat::LineDistanceHeight);
     cursor.setBlockFormat(blockFormat);
@@ -71,6 +74,7 @@ void NotesMarkdownTextView::fill(const QList<NotesInlineRun>& runs, const Look& 
             cursor.insertText(lines.at(i), format);
         }
     }
+    cursor.endEditBlock();
 }
 
 QString NotesMarkdownTextView::shownText() const
@@ -82,11 +86,18 @@ QString NotesMarkdownTextView::shownText() const
 
 int NotesMarkdownTextView::heightForWidth(int width) const
 {
+    width = qMax(1, width);
+    if (const auto known = m_heights.constFind(width); known != m_heights.cend())
+        return *known;
     QTextDocument* doc = document();
     const qreal before = doc->textWidth();
-    doc->setTextWidth(qMax(1, width));
+    doc->setTextWidth(width);
     const int height = int(std::ceil(doc->documentLayout()->documentSize().height()));
-    doc->setTextWidth(before);
+    if (before != width)
+        doc->setTextWidth(before);
+    if (m_heights.size() > 64)
+        m_heights.clear();
+    m_heights.insert(width, height);
     return height;
 }
 

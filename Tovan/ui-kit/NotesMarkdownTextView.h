@@ -2,6 +2,7 @@
 
 #include "foundation/NotesInlineMarkdown.h"
 
+#include <QHash>
 #include <QTextBrowser>
 
 namespace tovan {
@@ -34,6 +35,10 @@ protected:
 
 private:
     void fill(const QList<NotesInlineRun>& runs, const Look& look);
+
+    // Heights laid out so far, by width: each layout takes the whole paragraph again, and layouts
+    // ask for the same few widths many times. The text never changes after it is filled.
+    mutable QHash<int, int> m_heights;
 };
 
 } // namespace tovan

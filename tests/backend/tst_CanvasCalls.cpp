@@ -468,8 +468,9 @@ private Q_SLOTS:
         RailwayEventStream stream = RailwayNotebookCanvasRepository(rig.client()).streamAnswer(kQuestion, false);
         const auto first = runTask(stream.next());
         QVERIFY2(first.value && first.value->has_value(), qPrintable(first.describe()));
+        // The answer is empty, which ends the stream as a cut one would: only the request is looked at.
         const auto end = runTask(stream.next());
-        QVERIFY2(end.value && !end.value->has_value(), qPrintable(end.describe()));
+        QVERIFY2(end.done, qPrintable(end.describe()));
         const RecordedRequest r = rig.server.lastRequest();
         QCOMPARE(r.method, QByteArray("POST"));
         QCOMPARE(object(r.body), object(jq("{'schemaVersion':1,'contractVersion':'claim-citations-v1','useGeneralKnowledge':false}")));
@@ -488,8 +489,9 @@ private Q_SLOTS:
         request.questionText = QStringLiteral("Why is the sky blue?");
         request.idempotencyKey = *uuid::parse(QStringLiteral("ABCDEF00-1111-4222-8333-0000000000E1"));
         RailwayEventStream stream = RailwayNotebookCanvasRepository(rig.client()).streamQuestion(request);
+        // The answer is empty, which ends the stream as a cut one would: only the request is looked at.
         const auto end = runTask(stream.next());
-        QVERIFY2(end.value && !end.value->has_value(), qPrintable(end.describe()));
+        QVERIFY2(end.done, qPrintable(end.describe()));
         const RecordedRequest r = rig.server.lastRequest();
         QCOMPARE(r.target, QByteArray("/v1/questions"));
         QCOMPARE(r.header("X-Tovan-Request-Contract-Version"), QByteArray("claim-citations-v1"));

@@ -99,7 +99,12 @@ private Q_SLOTS:
         QTest::newRow("last data line without terminator")
             << QByteArray("event: canvas.answer.delta\ndata: " + deltaJson("tail")) << 0 << "delta:tail|end";
         QTest::newRow("not JSON") << QByteArray("event: canvas.answer.delta\ndata: hello\n") << 0 << "decodingError";
-        QTest::newRow("only comments") << QByteArray(": nothing here\n\n") << 0 << "end";
+        // A transfer that ends before any whole event was cut, wherever the cut fell.
+        QTest::newRow("only comments") << QByteArray(": nothing here\n\n") << 0 << "transport:networkConnectionLost";
+        QTest::newRow("cut inside the first event")
+            << QByteArray("event: canvas.answer.delta\ndata: {\"questionId\":\"0f8f") << 0 << "transport:networkConnectionLost";
+        QTest::newRow("cut inside the first event, byte by byte")
+            << QByteArray("event: canvas.answer.delta\ndata: {\"questionId\":\"0f8f") << 1 << "transport:networkConnectionLost";
     }
     void events()
     {
@@ -125,7 +130,8 @@ private Q_SLOTS:
             chunked(sseEvent("canvas.answer.delta", deltaJson("a")) + sseEvent("canvas.answer.delta", deltaJson("b")), 5));
         chunkedEncoding.chunkedEncoding = true;
         QTest::newRow("chunked transfer encoding") << chunkedEncoding << QStringLiteral("delta:a|delta:b|end");
-        QTest::newRow("empty stream ends normally") << FakeReply::text(200, {}, "text/event-stream") << QStringLiteral("end");
+        QTest::newRow("cut right after the headers") << FakeReply::text(200, {}, "text/event-stream")
+                                                     << QStringLiteral("transport:networkConnectionLost");
         // The announced length is never reached: the body is cut short, and the transfer's error ends the stream.
         FakeReply cutShort = FakeReply::eventStream({{sseEvent("canvas.answer.delta", deltaJson("a")), 0}});
         cutShort.header("Content-Length", "100000");

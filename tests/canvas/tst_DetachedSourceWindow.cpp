@@ -398,7 +398,7 @@ private Q_SLOTS:
         const QList<QStringList> pages{{QStringLiteral("First page line")},
                                        {QStringLiteral("Second page text to select")},
                                        {QStringLiteral("Third page")}};
-        auto loaded = tovan::pdfdocument::open(tovan::test::makePDF(pages, QSizeF(400, 300)), nullptr);
+        auto loaded = tovan::pdfdocument::open(tovan::test::makePDF(pages, QSizeF(400, 300)));
         QVERIFY(loaded);
         tovan::TovanPDFView view;
         view.resize(420, 320);

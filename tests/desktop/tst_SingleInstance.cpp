@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QEventLoop>
+#include <QLocalSocket>
 #include <QLockFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -17,6 +19,26 @@
 #include <vector>
 
 using namespace tovan;
+
+namespace singleinstancetest {
+
+// Starts another instance on a thread of its own, as a second process would, while this thread's
+// event loop lets a primary made here answer it.
+SingleInstance::Role startElsewhere(const QString& folder, const QList<QUrl>& urls)
+{
+    std::atomic<bool> done{false};
+    SingleInstance::Role role{};
+    std::thread start([&] {
+        SingleInstance other(folder);
+        role = other.start(urls);
+        done = true;
+    });
+    QTest::qWaitFor([&] { return done.load(); }, 30000);
+    start.join();
+    return role;
+}
+
+} // namespace singleinstancetest
 
 class SingleInstanceTest : public QObject {
     Q_OBJECT
@@ -39,9 +61,7 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(folder).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), QFileDevice::Permissions());
         QSignalSpy received(&first, &SingleInstance::urlReceived);
 
-        SingleInstance second(folder);
-        QCOMPARE(second.start(urls), SingleInstance::Role::forwarded);
-        QVERIFY(!second.isListening());
+        QCOMPARE(singleinstancetest::startElsewhere(folder, urls), SingleInstance::Role::forwarded);
         QTRY_COMPARE(received.size(), urls.size());
         for (int i = 0; i < urls.size(); ++i)
             QCOMPARE(received.at(i).at(0).toUrl(), urls.at(i));
@@ -53,9 +73,72 @@ private Q_SLOTS:
         SingleInstance first(dir.path() + QStringLiteral("/i"));
         QCOMPARE(first.start({}), SingleInstance::Role::primary);
         QSignalSpy activation(&first, &SingleInstance::activationRequested);
-        SingleInstance second(dir.path() + QStringLiteral("/i"));
-        QCOMPARE(second.start({}), SingleInstance::Role::forwarded);
+        QCOMPARE(singleinstancetest::startElsewhere(dir.path() + QStringLiteral("/i"), {}), SingleInstance::Role::forwarded);
         QTRY_COMPARE(activation.size(), 1);
+    }
+
+    // Links too long for one message are not dropped on the way: the start says they were not taken.
+    void linksPastTheCapAreReported()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QStringLiteral("/i");
+        SingleInstance first(folder);
+        QCOMPARE(first.start({}), SingleInstance::Role::primary);
+        QSignalSpy received(&first, &SingleInstance::urlReceived);
+        const QUrl huge(QStringLiteral("tovan://home?q=") + QString(SingleInstance::maximumMessageBytes, u'a'));
+        QCOMPARE(singleinstancetest::startElsewhere(folder, {huge}), SingleInstance::Role::undelivered);
+        QTest::qWait(50);
+        QCOMPARE(received.size(), 0);
+    }
+
+    // A running instance that never answers (its event loop held) leaves the links undelivered.
+    void aPrimaryThatDoesNotAnswerLeavesTheLinksUndelivered()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QStringLiteral("/i");
+        SingleInstance first(folder);
+        QCOMPARE(first.start({}), SingleInstance::Role::primary);
+        SingleInstance second(folder); // on this thread: the primary cannot answer meanwhile
+        QCOMPARE(second.start({QUrl(QStringLiteral("tovan://home"))}), SingleInstance::Role::undelivered);
+    }
+
+    void aBurstOfStartsIsEveryOneDelivered()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QStringLiteral("/i");
+        SingleInstance first(folder);
+        QCOMPARE(first.start({}), SingleInstance::Role::primary);
+        QSignalSpy received(&first, &SingleInstance::urlReceived);
+        constexpr int starts = 60;
+        std::atomic<int> forwarded{0};
+        std::atomic<int> done{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < starts; ++i)
+            threads.emplace_back([&, i] {
+                SingleInstance other(folder);
+                if (other.start({QUrl(QStringLiteral("tovan://workspace/%1").arg(i))}) == SingleInstance::Role::forwarded)
+                    ++forwarded;
+                ++done;
+            });
+        QTest::qWaitFor([&] { return done.load() == starts; }, 60000);
+        for (auto& thread : threads)
+            thread.join();
+        QCOMPARE(forwarded.load(), starts);
+        QTRY_COMPARE(received.size(), starts);
+    }
+
+    void anIdleConnectionIsClosed()
+    {
+        QTemporaryDir dir;
+        SingleInstance first(dir.path() + QStringLiteral("/i"));
+        first.setIdleTimeout(200);
+        QCOMPARE(first.start({}), SingleInstance::Role::primary);
+        QLocalSocket idle;
+        idle.connectToServer(first.socketPath());
+        QVERIFY(idle.waitForConnected(1000));
+        idle.write("url tovan://home\n"); // never ended
+        idle.flush();
+        QTRY_COMPARE_WITH_TIMEOUT(idle.state(), QLocalSocket::UnconnectedState, 5000);
     }
 
     void aSocketLeftBehindIsTakenOver()
@@ -95,9 +178,7 @@ private Q_SLOTS:
         QLockFile otherStart(folder + QStringLiteral("/instance.lock"));
         QVERIFY(otherStart.tryLock(0));
 
-        SingleInstance late(folder);
-        const SingleInstance::Role role = late.start({QUrl(QStringLiteral("tovan://home"))});
-        QVERIFY(!late.isListening());
+        const SingleInstance::Role role = singleinstancetest::startElsewhere(folder, {QUrl(QStringLiteral("tovan://home"))});
         QCOMPARE(role, primaryRuns ? SingleInstance::Role::forwarded : SingleInstance::Role::failed);
         QVERIFY(QFileInfo::exists(primary.socketPath()));
         if (primaryRuns)
@@ -115,15 +196,16 @@ private Q_SLOTS:
         std::vector<std::thread> threads;
         for (int i = 0; i < starts; ++i)
             threads.emplace_back([&, i] {
+                QEventLoop loop; // made first: the thread's event dispatcher, which the primary's socket needs
                 SingleInstance instance(folder);
                 ++ready;
                 while (ready.load() < starts)
                     std::this_thread::yield();
                 roles[i] = instance.start({QUrl(QStringLiteral("tovan://home"))});
-                // The primary stays until every start is through.
+                // The primary stays, answering, until every start is through.
                 ++started;
                 while (started.load() < starts)
-                    std::this_thread::yield();
+                    loop.processEvents(QEventLoop::AllEvents, 5);
             });
         for (auto& thread : threads)
             thread.join();

@@ -7,7 +7,7 @@
 #include "sources/model/SourceReaderModel.h"
 #include "sources/model/SourceReaderText.h"
 #include "sources/view/PDFKitView.h"
-#include "sources/view/PDFPageLinks.h"
+#include "sources/model/PDFPageLinks.h"
 #include "sources/view/TovanPDFView.h"
 #include "ui-kit/TovanPalette.h"
 
@@ -151,15 +151,15 @@ private Q_SLOTS:
     void writtenFixturesHaveTheirText()
     {
         using namespace pdfkitviewtest;
-        const auto loaded = pdfdocument::open(makePDF(fivePages()), nullptr);
+        const auto loaded = pdfdocument::open(makePDF(fivePages()));
         QVERIFY(loaded);
         QCOMPARE(loaded->document->pageCount(), 5);
-        QVERIFY(pdfdocument::open(makePDF(fivePages()), nullptr, false)->pageTexts.isEmpty());
+        QVERIFY(pdfdocument::open(makePDF(fivePages()), false)->pageTexts.isEmpty());
         QCOMPARE(loaded->pageTexts.size(), 5);
         QVERIFY2(loaded->pageTexts.value(1).contains("Alpha waves and alpha particles differ."),
                  qPrintable(loaded->pageTexts.value(1)));
         QVERIFY(loaded->pageTexts.value(5).startsWith("Page five"));
-        QVERIFY(!pdfdocument::open("not a pdf", nullptr));
+        QVERIFY(!pdfdocument::open("not a pdf"));
     }
 
     void loadsReportsAndStoresInTheSession()
@@ -189,7 +189,7 @@ private Q_SLOTS:
     {
         using namespace pdfkitviewtest;
         Rig rig;
-        rig.session.document = pdfdocument::open(makePDF(fivePages()), nullptr)->document;
+        rig.session.document = pdfdocument::open(makePDF(fivePages()))->document;
         rig.make();
         QCOMPARE(rig.view.sharedDocument(), rig.session.document); // shown at once
         // Reported once the page texts are in: a short document's may be in before the view is made.
@@ -601,7 +601,7 @@ private Q_SLOTS:
     {
         using namespace pdfkitviewtest;
         Rig rig;
-        rig.session.document = pdfdocument::open(makePDF(fivePages()), nullptr)->document;
+        rig.session.document = pdfdocument::open(makePDF(fivePages()))->document;
         rig.session.destination = PDFDestination{3, QPointF(0, 100)};
         rig.session.selection = PDFSelectionRange{3, 5, 9};
         rig.make();
@@ -620,18 +620,26 @@ private Q_SLOTS:
         TovanPDFView view;
         view.resize(700, 600);
         view.show();
-        const auto loaded = pdfdocument::open(makePDF(fivePages()), nullptr);
+        const auto loaded = pdfdocument::open(makePDF(fivePages()));
         view.setDocument(loaded->document);
         view.setScaleFactor(1.0);
-        view.grab();
+        // The tiles in view are asked for as they are painted and drawn when they arrive.
+        const auto settle = [&view] {
+            view.grab();
+            QTRY_COMPARE(view.pendingTiles(), 0);
+            view.grab();
+            QCOMPARE(view.pendingTiles(), 0);
+        };
+        settle();
         const int first = view.renderCount();
-        QVERIFY(first >= 1 && first <= 2);
+        // A 612 x 792 page in 512-pixel tiles: two columns, and the two rows the view shows.
+        QVERIFY2(first >= 2 && first <= 4, qPrintable(QString::number(first)));
         view.goToPage(4);
-        view.grab();
+        settle();
         const int afterScroll = view.renderCount();
         QVERIFY(afterScroll > first);
         view.goToPage(0);
-        view.grab();
+        settle();
         QCOMPARE(view.renderCount(), afterScroll); // still cached
         view.setScaleFactor(0.01);
         QCOMPARE(view.scaleFactor(), TovanPDFView::minScaleFactor);
@@ -643,9 +651,15 @@ private Q_SLOTS:
         const auto loaded = pdfdocument::open(
             makeHtmlPDF(QStringLiteral("<p><a href=\"https://example.org/optics\">the optics notes</a></p>"
                                        "<p><a href=\"file:///etc/passwd\">a local file</a></p>")),
-            nullptr);
+            true);
         QVERIFY(loaded);
-        const QList<PDFPageLink> links = pdfPageLinks(loaded->document.get(), 0);
+        QList<PDFPageLink> links;
+        bool read = false;
+        loaded->document->links(0, [&](QList<PDFPageLink> found) {
+            links = std::move(found);
+            read = true;
+        });
+        QTRY_VERIFY(read);
         QCOMPARE(links.size(), 2);
         QCOMPARE(links.at(0).url, QUrl(QStringLiteral("https://example.org/optics")));
         TovanPDFView view;
@@ -658,6 +672,9 @@ private Q_SLOTS:
             return true;
         };
         const auto at = [&](const QRectF& r) { return view.viewRect(0, r).center().toPoint(); };
+        // A page's links are read when it is first painted, before its tiles.
+        view.grab();
+        QTRY_COMPARE(view.pendingTiles(), 0);
         QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at(links.at(0).bounds));
         QCOMPARE(opened, QList<QUrl>{links.at(0).url});
         QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at(links.at(1).bounds));

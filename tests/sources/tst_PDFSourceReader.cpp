@@ -34,7 +34,7 @@ struct Rig {
         session.document = pdfdocument::open(test::makePDF({{QStringLiteral("Sunlight is scattered by the air."),
                                                               QStringLiteral("Blue light scatters the most.")},
                                                              {QStringLiteral("A second page.")}}),
-                                             nullptr)
+                                             true)
                                ->document;
         value.url = QUrl(QStringLiteral("https://files.example/sky.pdf"));
         value.session = &session;

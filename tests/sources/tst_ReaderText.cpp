@@ -4,6 +4,8 @@
 #include "sources/model/SourceReaderText.h"
 
 #include <QTest>
+
+#include <limits>
 #include <QTimeZone>
 
 namespace readertexttest {
@@ -268,6 +270,13 @@ private Q_SLOTS:
                                        << QString::fromUtf8("…") + QString(152, u'x') + QString::fromUtf8("…");
         QTest::newRow("reaching the end") << long300 << qint64(290) << qint64(2) << QString::fromUtf8("…") + QString(85, u'x');
         QTest::newRow("white space runs") << "a\n\n\tb  c" << qint64(0) << qint64(1) << "a b c";
+        // Offsets at the ends of their range saturate instead of overflowing.
+        constexpr qint64 most = std::numeric_limits<qint64>::max();
+        constexpr qint64 least = std::numeric_limits<qint64>::min();
+        QTest::newRow("start at the largest offset") << long300 << most << qint64(2) << QString::fromUtf8("…");
+        QTest::newRow("largest length") << long300 << qint64(290) << most << QString::fromUtf8("…") + QString(85, u'x');
+        QTest::newRow("start at the smallest offset") << long300 << least << qint64(2) << QString::fromUtf8("…");
+        QTest::newRow("smallest length") << long300 << qint64(10) << least << QString::fromUtf8("…");
     }
     void excerpts()
     {

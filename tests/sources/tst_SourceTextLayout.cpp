@@ -167,7 +167,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shown");
         QTest::newRow("plain") << "a\nb" << "a\nb";
         QTest::newRow("crlf") << "a\r\nb" << QString("a") + QChar(0x200B) + "\nb";
-        QTest::newRow("lone cr") << "a\rb" << QString("a") + QChar(QChar::LineSeparator) + "b";
+        QTest::newRow("lone cr") << "a\rb" << "a\nb";
+        QTest::newRow("cr only file") << "a\rb\rc\r" << "a\nb\nc\n";
+        QTest::newRow("mixed ends") << "a\r\nb\rc\nd" << QString("a") + QChar(0x200B) + "\nb\nc\nd";
+        // A long paragraph breaks at its last blank before the length, and from there again.
+        const QString word = QStringLiteral("abcdefg "); // 8 units
+        const QString longLine = word.repeated(3 * sourcetext::longParagraphLength / 8);
+        QString broken = longLine;
+        broken[sourcetext::longParagraphLength - 1] = u'\n';
+        broken[2 * sourcetext::longParagraphLength - 1] = u'\n';
+        QTest::newRow("long paragraph") << longLine << broken;
+        const QString solid(sourcetext::longParagraphLength + 5, u'x');
+        QTest::newRow("long paragraph without a blank") << solid << solid;
         QTest::newRow("frame markers") << QString("x") + QChar(0xFDD0) + QChar(0xFDD1)
                                        << QString("x") + QChar(QChar::ReplacementCharacter) +
                                               QChar(QChar::ReplacementCharacter);

@@ -1,13 +1,12 @@
 #include "StandinHttp.h"
 
 #include <QHostAddress>
+#include <QTimer>
 #include <QUrl>
 
 namespace standin {
 
 namespace {
-constexpr qsizetype kMaxHeaderBytes = 64 * 1024;
-constexpr qsizetype kMaxBodyBytes = 64 * 1024 * 1024;
 
 QString decodeQueryPart(QByteArray part)
 {
@@ -186,6 +185,14 @@ HttpServer::HttpServer(Handler handler, QObject* parent) : QObject(parent), m_ha
     connect(&m_server, &QTcpServer::newConnection, this, &HttpServer::accept);
 }
 
+HttpServer::~HttpServer()
+{
+    // The connections go with the listening socket, after this object's members: they must not
+    // report to it any more.
+    for (QTcpSocket* socket : m_server.findChildren<QTcpSocket*>())
+        disconnect(socket, nullptr, this, nullptr);
+}
+
 bool HttpServer::listen(quint16 port)
 {
     return m_server.listen(QHostAddress::LocalHost, port);
@@ -194,32 +201,84 @@ bool HttpServer::listen(quint16 port)
 void HttpServer::accept()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        if (m_open >= m_limits.connections) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++m_open;
+        m_arriving.insert(socket, {});
+        connect(socket, &QObject::destroyed, this, [this, socket] {
+            forget(socket);
+            --m_open;
+        });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        // The whole request must be in by then; an answer being written afterwards has no limit.
+        auto* deadline = new QTimer(socket);
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, this, [this, socket] {
+            if (m_arriving.contains(socket))
+                drop(socket);
+        });
+        deadline->start(m_limits.requestTimeoutMs);
     }
+}
+
+void HttpServer::forget(QTcpSocket* socket)
+{
+    const auto it = m_arriving.find(socket);
+    if (it == m_arriving.end())
+        return;
+    m_buffered -= it->buffer.size();
+    m_arriving.erase(it);
+}
+
+void HttpServer::drop(QTcpSocket* socket)
+{
+    forget(socket);
+    socket->abort();
 }
 
 void HttpServer::readFrom(QTcpSocket* socket)
 {
-    // One request per connection: once it is handed over, later bytes are ignored.
-    if (socket->property("standinHandled").toBool()) {
+    const auto it = m_arriving.find(socket);
+    if (it == m_arriving.end()) {
+        // One request per connection: once it is handed over, later bytes are ignored.
         socket->readAll();
         return;
     }
-    QByteArray buffer = socket->property("standinBuffer").toByteArray() + socket->readAll();
-    const qsizetype headEnd = buffer.indexOf("\r\n\r\n");
-    if (headEnd < 0) {
-        if (buffer.size() > kMaxHeaderBytes)
-            socket->abort();
-        else
-            socket->setProperty("standinBuffer", buffer);
+    Arriving& arriving = *it;
+    const qsizetype before = arriving.buffer.size();
+    const qint64 available = socket->bytesAvailable();
+    if (available <= 0)
+        return;
+    if (m_buffered + available > m_limits.bufferedBytes) {
+        drop(socket);
         return;
     }
+    arriving.buffer.resize(before + available);
+    const qint64 read = socket->read(arriving.buffer.data() + before, available);
+    arriving.buffer.resize(before + std::max<qint64>(0, read));
+    m_buffered += arriving.buffer.size() - before;
+    QByteArray& buffer = arriving.buffer;
+
+    // Only what came since the last look is searched, with three bytes back for a split "\r\n\r\n".
+    if (arriving.headEnd < 0)
+        arriving.headEnd = buffer.indexOf("\r\n\r\n", std::max<qsizetype>(0, arriving.scanned - 3));
+    arriving.scanned = buffer.size();
+    const qsizetype headEnd = arriving.headEnd;
+    if (headEnd < 0 ? buffer.size() > m_limits.headerBytes : headEnd > m_limits.headerBytes) {
+        drop(socket);
+        return;
+    }
+    if (headEnd < 0)
+        return;
     const QList<QByteArray> lines = buffer.left(headEnd).split('\n');
     HttpRequest request;
     const QList<QByteArray> start = lines.value(0).trimmed().split(' ');
     if (start.size() != 3 || !start[2].startsWith("HTTP/1.")) {
-        socket->abort();
+        drop(socket);
         return;
     }
     request.method = start[0];
@@ -235,18 +294,15 @@ void HttpServer::readFrom(QTcpSocket* socket)
     }
     bool lengthOK = true;
     const qsizetype length = request.headers.value("content-length", "0").toLongLong(&lengthOK);
-    if (!lengthOK || length < 0 || length > kMaxBodyBytes) {
-        socket->abort();
+    if (!lengthOK || length < 0 || length > m_limits.bodyBytes) {
+        drop(socket);
         return;
     }
     const qsizetype bodyStart = headEnd + 4;
-    if (buffer.size() - bodyStart < length) {
-        socket->setProperty("standinBuffer", buffer);
+    if (buffer.size() - bodyStart < length)
         return;
-    }
     request.body = buffer.mid(bodyStart, length);
-    socket->setProperty("standinBuffer", QVariant());
-    socket->setProperty("standinHandled", true);
+    forget(socket);
     auto* exchange = new HttpExchange(socket, std::move(request), socket);
     m_handler(exchange);
 }

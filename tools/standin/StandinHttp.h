@@ -73,21 +73,48 @@ private:
     HttpRequest m_request;
 };
 
-// Accepts connections on 127.0.0.1 only and hands each complete request to the handler.
+// Accepts connections on 127.0.0.1 only and hands each complete request to the handler. A
+// connection that has not brought its whole request in time, or would take the server past its
+// caps, is dropped: a half-open or trickling client cannot hold the server's memory.
 class HttpServer : public QObject {
     Q_OBJECT
 public:
+    struct Limits {
+        int connections = 128;                          // open at once; more are refused
+        qsizetype headerBytes = 64 * 1024;              // the whole head, request line included
+        qsizetype bodyBytes = 64 * 1024 * 1024;         // one request's body
+        qsizetype bufferedBytes = 256 * 1024 * 1024;    // requests still arriving, all together
+        int requestTimeoutMs = 30000;                   // from connecting to the whole request
+    };
     using Handler = std::function<void(HttpExchange*)>;
     explicit HttpServer(Handler handler, QObject* parent = nullptr);
+    ~HttpServer() override;
     bool listen(quint16 port);
     quint16 port() const { return m_server.serverPort(); }
+    void setLimits(const Limits& limits) { m_limits = limits; }
+    const Limits& limits() const { return m_limits; }
+    // Connections open now, and the bytes of requests not yet whole.
+    int openConnections() const { return m_open; }
+    qsizetype bufferedBytes() const { return m_buffered; }
 
 private:
+    // A request still arriving: its bytes so far, appended in place.
+    struct Arriving {
+        QByteArray buffer;
+        qsizetype scanned = 0; // the head's end was looked for up to here
+        qsizetype headEnd = -1;
+    };
     void accept();
     void readFrom(QTcpSocket* socket);
+    void drop(QTcpSocket* socket);
+    void forget(QTcpSocket* socket);
 
     Handler m_handler;
     QTcpServer m_server;
+    Limits m_limits;
+    QHash<QTcpSocket*, Arriving> m_arriving;
+    int m_open = 0;
+    qsizetype m_buffered = 0;
 };
 
 QByteArray reasonPhrase(int status);

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 
 #include <cerrno>
 #include <sys/file.h>
@@ -24,8 +25,12 @@ Q_LOGGING_CATEGORY(lcInstance, "Tovan.Desktop")
 namespace tovan {
 
 namespace {
-constexpr qint64 maximumMessageBytes = 64 * 1024;
 constexpr int connectTimeoutMs = 1000;
+// Connections waiting to be taken: a burst of starts (links opened together) queues here.
+constexpr int listenBacklog = 256;
+// A message ends with this line, and the running instance answers it with the next.
+constexpr QByteArrayView endLine = "end\n";
+constexpr QByteArrayView takenLine = "taken\n";
 
 // Only a process of this same user may hand us a URL.
 bool peerIsThisUser(const QLocalSocket* socket)
@@ -92,6 +97,8 @@ private:
 SingleInstance::SingleInstance(QString folder, QObject* parent) : QObject(parent), m_folder(std::move(folder))
 {
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    m_server.setListenBacklogSize(listenBacklog);
+    m_server.setMaxPendingConnections(listenBacklog);
     connect(&m_server, &QLocalServer::newConnection, this, &SingleInstance::onNewConnection);
 }
 
@@ -145,15 +152,24 @@ SingleInstance::Role SingleInstance::start(const QList<QUrl>& urls)
     if (!lock.tryLock(lockWaitMs)) {
         // Another start holds the lock: it is becoming the primary, so hand over or stay apart,
         // never touch its socket.
-        if (forward(urls) == Delivery::delivered)
-            return Role::forwarded;
+        switch (forward(urls)) {
+        case Delivery::delivered: return Role::forwarded;
+        case Delivery::unacknowledged:
+            qCWarning(lcInstance) << "The running Tovan did not take the links";
+            return Role::undelivered;
+        case Delivery::nobodyListens:
+        case Delivery::failed: break;
+        }
         qCWarning(lcInstance) << "Another Tovan is starting and did not answer; running on its own";
         return Role::failed;
     }
     switch (forward(urls)) {
     case Delivery::delivered: return Role::forwarded;
+    case Delivery::unacknowledged:
+        qCWarning(lcInstance) << "The running Tovan did not take the links";
+        return Role::undelivered;
     case Delivery::failed:
-        qCWarning(lcInstance) << "The running Tovan did not take the links; running on its own";
+        qCWarning(lcInstance) << "The running Tovan could not be reached; running on its own";
         return Role::failed;
     case Delivery::nobodyListens: break;
     }
@@ -182,15 +198,28 @@ SingleInstance::Delivery SingleInstance::forward(const QList<QUrl>& urls)
         message = "activate\n";
     for (const QUrl& url : urls)
         message += "url " + url.toEncoded() + '\n';
+    message += endLine;
+    if (message.size() > maximumMessageBytes) {
+        qCWarning(lcInstance) << "The links are too long to hand over:" << message.size() << "bytes";
+        return Delivery::unacknowledged;
+    }
     socket.write(message);
     socket.flush();
     while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(connectTimeoutMs)) {
     }
-    const bool written = socket.bytesToWrite() == 0;
+    // Handed over only once the running instance says it took them.
+    QByteArray answer;
+    const QDeadlineTimer deadline(acknowledgementWaitMs);
+    while (!answer.contains(takenLine) && answer.size() < 64 && !deadline.hasExpired()
+           && socket.state() == QLocalSocket::ConnectedState) {
+        if (socket.waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime()))))
+            answer += socket.readAll();
+    }
+    answer += socket.readAll();
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(connectTimeoutMs);
-    return written ? Delivery::delivered : Delivery::failed;
+    return answer.contains(takenLine) ? Delivery::delivered : Delivery::unacknowledged;
 }
 
 void SingleInstance::onNewConnection()
@@ -204,15 +233,30 @@ void SingleInstance::onNewConnection()
         }
         auto buffer = std::make_shared<QByteArray>();
         QPointer<SingleInstance> self(this);
-        connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer] {
-            buffer->append(socket->readAll());
-            if (buffer->size() > maximumMessageBytes)
-                socket->abort();
+        // A connection that brings nothing whole in time is closed: it would hold a slot forever.
+        auto* idle = new QTimer(socket);
+        idle->setSingleShot(true);
+        connect(idle, &QTimer::timeout, socket, [socket] {
+            qCWarning(lcInstance) << "Closed a connection that sent no whole message";
+            socket->abort();
         });
-        connect(socket, &QLocalSocket::disconnected, socket, [socket, buffer, self] {
+        idle->start(m_idleTimeoutMs);
+        connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer, self, idle] {
+            if (buffer->endsWith(endLine))
+                return; // taken already
             buffer->append(socket->readAll());
-            socket->deleteLater();
-            if (!self || buffer->size() > maximumMessageBytes)
+            if (buffer->size() > maximumMessageBytes) {
+                socket->abort();
+                return;
+            }
+            if (!buffer->endsWith(endLine))
+                return;
+            idle->stop();
+            // Said taken before the links are acted on, which may take a while (a window coming up).
+            socket->write(takenLine.data(), takenLine.size());
+            socket->flush();
+            socket->disconnectFromServer();
+            if (!self)
                 return;
             for (const QByteArray& line : buffer->split('\n')) {
                 if (line == "activate") {
@@ -224,6 +268,7 @@ void SingleInstance::onNewConnection()
                 }
             }
         });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
     }
 }
 

@@ -10,11 +10,14 @@ namespace tovan {
 
 // One running Tovan per user. The first instance listens on a local socket in a folder only this
 // user can enter; a later instance hands its URLs (the tovan:// links the desktop opened it with)
-// to the first one and exits.
+// to the first one, waits for the first one to say it took them, and exits.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    enum class Role { primary, forwarded, failed };
+    // failed: no instance could be reached, so this one runs on its own; undelivered: one runs but
+    // did not take the links (they are too long, or it did not answer), so this start ends with
+    // an error instead of opening a second window.
+    enum class Role { primary, forwarded, failed, undelivered };
 
     explicit SingleInstance(QString folder = defaultFolder(), QObject* parent = nullptr);
     ~SingleInstance() override;
@@ -25,6 +28,12 @@ public:
     Role start(const QList<QUrl>& urls);
     // How long a start waits for another start that holds the instance lock.
     static constexpr int lockWaitMs = 3000;
+    // How long a start waits for the running instance to take its links.
+    static constexpr int acknowledgementWaitMs = 5000;
+    // What one start may hand over, links and all.
+    static constexpr qint64 maximumMessageBytes = 64 * 1024;
+    // A connection that has not brought a whole message by then is closed.
+    void setIdleTimeout(int milliseconds) { m_idleTimeoutMs = milliseconds; }
     QString socketPath() const;
     bool isListening() const { return m_server.isListening(); }
 
@@ -39,13 +48,14 @@ Q_SIGNALS:
     void activationRequested();
 
 private:
-    enum class Delivery { delivered, nobodyListens, failed };
+    enum class Delivery { delivered, nobodyListens, failed, unacknowledged };
     bool folderIsPrivate() const;
     Delivery forward(const QList<QUrl>& urls);
     void onNewConnection();
 
     QString m_folder;
     QLocalServer m_server;
+    int m_idleTimeoutMs = 5000;
 };
 
 } // namespace tovan

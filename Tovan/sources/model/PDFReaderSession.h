@@ -1,7 +1,8 @@
 #pragma once
 
+#include "sources/model/PDFRemoteDocument.h"
+
 #include <QObject>
-#include <QPdfDocument>
 #include <QPointF>
 #include <QPointer>
 
@@ -30,7 +31,7 @@ struct PDFSelectionRange {
 // the last position here. The view is held weakly.
 class PDFReaderSession {
 public:
-    std::shared_ptr<QPdfDocument> document;
+    std::shared_ptr<PDFRemoteDocument> document;
     std::optional<PDFDestination> destination;
     std::optional<PDFSelectionRange> selection;
     QPointer<QObject> view;

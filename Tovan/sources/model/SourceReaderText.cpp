@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QtNumeric>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -76,8 +77,15 @@ private:
 QString excerptWith(const QString& text, const GraphemeIndex& index, qint64 start, qint64 length)
 {
     const qsizetype count = index.count();
-    const qsizetype from = std::max<qsizetype>(start - 75, 0);
-    const qsizetype to = std::min<qsizetype>(start + length + 75, count);
+    // Offsets come from outside (a stored result, the backend): sums saturate instead of overflowing.
+    const auto add = [](qint64 a, qint64 b) {
+        qint64 sum = 0;
+        if (qAddOverflow(a, b, &sum))
+            return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+        return sum;
+    };
+    const qsizetype from = qsizetype(std::max<qint64>(add(start, -75), 0));
+    const qsizetype to = qsizetype(std::min<qint64>(add(add(start, length), 75), count));
     if (to <= from)
         return (from > 0 ? QStringLiteral("\u2026") : QString()) + (to < count ? QStringLiteral("\u2026") : QString());
     const qsizetype a = index.unitOf(from);

@@ -156,12 +156,28 @@ void SectionTextHashes::keep(qsizetype count)
 QString displayText(const QString& text)
 {
     QString out = text;
+    qsizetype lineStart = 0;
+    qsizetype lastBlank = -1;
     for (qsizetype i = 0; i < out.size(); ++i) {
         const QChar c = out.at(i);
-        if (c == u'\r')
-            out[i] = (i + 1 < out.size() && out.at(i + 1) == u'\n') ? QChar(0x200B) : QChar(QChar::LineSeparator);
-        else if (c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1)
+        if (c == u'\r') {
+            const bool beforeFeed = i + 1 < out.size() && out.at(i + 1) == u'\n';
+            out[i] = beforeFeed ? QChar(0x200B) : QChar(u'\n');
+            if (beforeFeed)
+                continue;
+        } else if (c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1) {
             out[i] = QChar(QChar::ReplacementCharacter);
+        } else if (c == u' ' || c == u'\t') {
+            lastBlank = i;
+        }
+        if (out.at(i) == u'\n') {
+            lineStart = i + 1;
+            lastBlank = -1;
+        } else if (i - lineStart >= longParagraphLength && lastBlank > lineStart) {
+            out[lastBlank] = QChar(u'\n');
+            lineStart = lastBlank + 1;
+            lastBlank = -1;
+        }
     }
     return out;
 }
@@ -189,9 +205,11 @@ QList<StyledLine> styledLines(const QString& text)
     QList<StyledLine> lines;
     qsizetype start = 0;
     while (start <= text.size()) {
-        qsizetype end = text.indexOf(u'\n', start);
-        if (end < 0)
-            end = text.size();
+        qsizetype end = start;
+        // A line ends at a line feed or at a carriage return that comes alone.
+        while (end < text.size() && text.at(end) != u'\n'
+               && !(text.at(end) == u'\r' && (end + 1 == text.size() || text.at(end + 1) != u'\n')))
+            ++end;
         const QStringView line = QStringView(text).mid(start, end - start);
         std::optional<LineStyle> style;
         if (line.startsWith(u"# "))

@@ -78,7 +78,11 @@ QString renderSignature(const QList<SourceReaderSection>& sections, const QList<
 
 // A body as the text document takes it, unit for unit: a document turns "\r\n" into one break and
 // reserves frame markers, so a carriage return before a line break shows as nothing, another as a
-// line break inside the paragraph, and frame markers as the replacement character.
+// line break of its own (old-style files end lines that way), and frame markers as the replacement
+// character. A paragraph longer than longParagraphLength is broken at its last blank before that
+// length, and so on: the document lays a paragraph out whole, in time that grows faster than its
+// length, so one long line would hold the window for a minute.
+inline constexpr qsizetype longParagraphLength = 8000;
 QString displayText(const QString& text);
 
 // The spans of the document built as: label + "\n", body, "\n" unless the body ends with one, and

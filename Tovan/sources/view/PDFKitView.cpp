@@ -72,6 +72,9 @@ PDFKitView::PDFKitView(Value value, TovanPDFView* view, QObject* parent)
         m_lastHighlightSignature.clear();
         refreshMarks();
     });
+    // The helper starts while the file downloads.
+    if (!m_parent.session || !m_parent.session->document)
+        PDFRemoteDocument::prestartHelper();
     loadDocument(m_parent.url);
 }
 
@@ -125,14 +128,14 @@ void PDFKitView::loadDocument(const QUrl& url)
     }
     async::start(
         this, pdfdocument::load(url, ticket.stop),
-        [this, ticket](std::shared_ptr<QPdfDocument> document) {
+        [this, ticket](std::shared_ptr<PDFRemoteDocument> document) {
             if (m_loading.isCurrent(ticket.token) && m_view)
                 adoptDocument(std::move(document), ticket);
         },
         failed);
 }
 
-void PDFKitView::adoptDocument(std::shared_ptr<QPdfDocument> document, const async::TaskSlot::Ticket& ticket)
+void PDFKitView::adoptDocument(std::shared_ptr<PDFRemoteDocument> document, const async::TaskSlot::Ticket& ticket)
 {
     if (m_parent.session) {
         m_parent.session->document = document;

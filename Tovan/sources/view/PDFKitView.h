@@ -90,7 +90,7 @@ public:
 
 private:
     void loadDocument(const QUrl& url);
-    void adoptDocument(std::shared_ptr<QPdfDocument> document, const async::TaskSlot::Ticket& ticket);
+    void adoptDocument(std::shared_ptr<PDFRemoteDocument> document, const async::TaskSlot::Ticket& ticket);
     void setPageText(QMap<qint64, QString> texts);
     const readertext::FoldedMatchText& foldedPageText(qint64 page) const;
     void placePendingMarks(int page);

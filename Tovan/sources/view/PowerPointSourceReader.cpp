@@ -80,7 +80,7 @@ void PowerPointSourceReader::conversionEnded(OfficeConversion* conversion)
     const async::TaskSlot::Ticket ticket = m_loading.begin();
     async::start(
         this, pdfdocument::load(QUrl::fromLocalFile(conversion->pdfPath()), ticket.stop),
-        [this, token = ticket.token](std::shared_ptr<QPdfDocument> document) {
+        [this, token = ticket.token](std::shared_ptr<PDFRemoteDocument> document) {
             if (!m_loading.isCurrent(token))
                 return;
             m_loading.finish(token);

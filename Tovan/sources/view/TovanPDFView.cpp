@@ -6,8 +6,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPdfDocumentRenderOptions>
-#include <QPdfSelection>
+#include <QPointer>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -19,13 +18,12 @@ namespace tovan {
 namespace {
 namespace pdfview_detail {
 
-PDFTextSelection::Piece pieceOf(int page, const QPdfSelection& selection)
+PDFTextSelection::Piece pieceOf(int page, const pdfworker::FoundText& found)
 {
-    QList<QRectF> rects;
-    for (const QPolygonF& polygon : selection.bounds())
-        rects.append(polygon.boundingRect());
-    return {page, selection.startIndex(), selection.endIndex(), pdfmarks::lineRects(rects), selection.text()};
+    return {page, found.start, found.end, pdfmarks::lineRects(found.lines), found.text};
 }
+
+bool hasText(const std::optional<pdfworker::FoundText>& found) { return found && !found->text.isEmpty(); }
 
 void paintTint(QPainter& painter, const QRectF& rect, const QColor& color)
 {
@@ -73,16 +71,32 @@ QSizeF TovanPDFView::pageSize(int page) const
     return page >= 0 && page < m_pageSizes.size() ? m_pageSizes.at(page) : QSizeF();
 }
 
-void TovanPDFView::setDocument(std::shared_ptr<QPdfDocument> document)
+QString TovanPDFView::brokenPageText() { return tr("This page couldn't be shown."); }
+
+quint64 TovanPDFView::tileKey(int page, int column, int row)
+{
+    return (quint64(quint32(page)) << 32) | (quint64(quint16(column)) << 16) | quint64(quint16(row));
+}
+
+void TovanPDFView::setDocument(std::shared_ptr<PDFRemoteDocument> document)
 {
     if (document == m_document)
         return;
+    if (m_document) {
+        disconnect(m_document.get(), nullptr, this, nullptr);
+        for (const PendingTile& pending : std::as_const(m_pendingTiles))
+            m_document->cancel(pending.ticket);
+    }
     m_document = std::move(document);
     m_pageSizes.clear();
     for (int page = 0; page < pageCount(); ++page)
         m_pageSizes.append(m_document->pagePointSize(page));
+    if (m_document)
+        connect(m_document.get(), &PDFRemoteDocument::pageBroken, viewport(), qOverload<>(&QWidget::update));
     m_cache.clear();
-    m_cacheOrder.clear();
+    m_pendingTiles.clear();
+    ++m_generation;
+    m_linksAsked.clear();
     m_extents.clear();
     m_ranges.clear();
     m_links.clear();
@@ -247,10 +261,10 @@ PDFTextSelection TovanPDFView::selectionForRange(int page, int start, int length
     const QPair<int, QPair<int, int>> key(page, QPair<int, int>(start, length));
     if (const auto it = m_ranges.constFind(key); it != m_ranges.cend())
         return *it;
-    const QPdfSelection found = m_document->getSelectionAtIndex(page, start, length);
+    const std::optional<pdfworker::FoundText> found = m_document->selectionAt(page, start, length);
     PDFTextSelection selection;
-    if (!found.text().isEmpty())
-        selection.pieces.append(pdfview_detail::pieceOf(page, found));
+    if (pdfview_detail::hasText(found))
+        selection.pieces.append(pdfview_detail::pieceOf(page, *found));
     if (m_ranges.size() >= rangeCacheLimit)
         m_ranges.clear();
     m_ranges.insert(key, selection);
@@ -262,17 +276,16 @@ const TovanPDFView::TextExtent& TovanPDFView::textExtent(int page) const
     auto it = m_extents.find(page);
     if (it != m_extents.end())
         return *it;
+    static const TextExtent none;
+    const std::optional<pdfworker::TextExtent> found = m_document ? m_document->textExtent(page) : std::nullopt;
+    if (!found)
+        return none; // asked again next time, unless the page is broken
     TextExtent extent;
-    if (m_document) {
-        const QPdfSelection all = m_document->getAllText(page);
-        extent.hull = all.boundingRectangle();
-        extent.length = int(all.text().size());
-        if (extent.length > 0) {
-            const QRectF first = m_document->getSelectionAtIndex(page, 0, 1).boundingRectangle();
-            const QRectF last = m_document->getSelectionAtIndex(page, extent.length - 1, 1).boundingRectangle();
-            extent.first = QPointF(first.left() + 0.25, first.center().y());
-            extent.last = QPointF(last.right() - 0.25, last.center().y());
-        }
+    extent.hull = found->hull;
+    extent.length = found->length;
+    if (extent.length > 0) {
+        extent.first = QPointF(found->first.left() + 0.25, found->first.center().y());
+        extent.last = QPointF(found->last.right() - 0.25, found->last.center().y());
     }
     return *m_extents.insert(page, extent);
 }
@@ -298,26 +311,26 @@ PDFTextSelection TovanPDFView::selectionBetween(int fromPage, QPointF from, int 
         std::swap(from, to);
     }
     PDFTextSelection selection;
-    const auto add = [&](int page, const QPdfSelection& found) {
-        if (!found.text().isEmpty())
-            selection.pieces.append(pdfview_detail::pieceOf(page, found));
+    const auto add = [&](int page, const std::optional<pdfworker::FoundText>& found) {
+        if (pdfview_detail::hasText(found))
+            selection.pieces.append(pdfview_detail::pieceOf(page, *found));
     };
     if (fromPage == toPage) {
-        add(fromPage, m_document->getSelection(fromPage, clampToText(fromPage, from), clampToText(fromPage, to)));
+        add(fromPage, m_document->selection(fromPage, clampToText(fromPage, from), clampToText(fromPage, to)));
         return selection;
     }
-    if (const TextExtent& first = textExtent(fromPage); first.length > 0) {
-        const QPdfSelection head = m_document->getSelection(fromPage, clampToText(fromPage, from), first.last);
-        if (!head.text().isEmpty())
-            add(fromPage, m_document->getSelectionAtIndex(fromPage, head.startIndex(), first.length - head.startIndex()));
+    if (const TextExtent first = textExtent(fromPage); first.length > 0) {
+        const auto head = m_document->selection(fromPage, clampToText(fromPage, from), first.last);
+        if (pdfview_detail::hasText(head))
+            add(fromPage, m_document->selectionAt(fromPage, head->start, first.length - head->start));
     }
     for (int page = fromPage + 1; page < toPage; ++page)
-        if (textExtent(page).length > 0)
-            add(page, m_document->getAllText(page));
-    if (const TextExtent& last = textExtent(toPage); last.length > 0) {
-        const QPdfSelection tail = m_document->getSelection(toPage, last.first, clampToText(toPage, to));
-        if (!tail.text().isEmpty())
-            add(toPage, m_document->getSelectionAtIndex(toPage, 0, tail.endIndex()));
+        if (const int length = textExtent(page).length; length > 0)
+            add(page, m_document->selectionAt(page, 0, length));
+    if (const TextExtent last = textExtent(toPage); last.length > 0) {
+        const auto tail = m_document->selection(toPage, last.first, clampToText(toPage, to));
+        if (pdfview_detail::hasText(tail))
+            add(toPage, m_document->selectionAt(toPage, 0, tail->end));
     }
     return selection;
 }
@@ -366,28 +379,89 @@ std::optional<TovanPDFView::PagePoint> TovanPDFView::pagePoint(QPointF viewportP
     return PagePoint{*page, m_column.toPage(*page, content)};
 }
 
-QImage TovanPDFView::pageImage(int page)
+void TovanPDFView::paintPageTiles(QPainter& painter, int page, const QRectF& rect)
 {
-    const double ratio = devicePixelRatioF();
-    const double pixelScale = m_scale * ratio;
-    auto it = m_cache.find(page);
-    if (it != m_cache.end() && std::abs(it->scale - pixelScale) < 1e-9) {
-        m_cacheOrder.removeOne(page);
-        m_cacheOrder.append(page);
-        return it->image;
-    }
+    // Device pixels per page point, held so that no side passes what the helper draws.
     const QSizeF points = pageSize(page);
-    const QSize pixels(std::max(1, int(std::lround(points.width() * pixelScale))),
+    double pixelScale = m_scale * devicePixelRatioF();
+    const double longest = std::max(points.width(), points.height());
+    if (longest * pixelScale > pdfworker::maximumScaledSide)
+        pixelScale = pdfworker::maximumScaledSide / longest;
+    const QSize scaled(std::max(1, int(std::lround(points.width() * pixelScale))),
                        std::max(1, int(std::lround(points.height() * pixelScale))));
-    QPdfDocumentRenderOptions options;
-    options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
-    QImage image = m_document->render(page, pixels, options);
-    image.setDevicePixelRatio(ratio);
-    ++m_renderCount;
-    m_cache.insert(page, {image, pixelScale});
-    m_cacheOrder.removeOne(page);
-    m_cacheOrder.append(page);
-    return image;
+    const double fx = scaled.width() / rect.width();
+    const double fy = scaled.height() / rect.height();
+    const QRectF shown = rect.intersected(QRectF(viewport()->rect()));
+    if (shown.isEmpty())
+        return;
+    constexpr int side = pdfworker::tileSide;
+    const int lastColumn = (scaled.width() - 1) / side;
+    const int lastRow = (scaled.height() - 1) / side;
+    const int column0 = std::clamp(int(std::floor((shown.left() - rect.left()) * fx / side)), 0, lastColumn);
+    const int column1 = std::clamp(int(std::floor((shown.right() - rect.left()) * fx / side)), 0, lastColumn);
+    const int row0 = std::clamp(int(std::floor((shown.top() - rect.top()) * fy / side)), 0, lastRow);
+    const int row1 = std::clamp(int(std::floor((shown.bottom() - rect.top()) * fy / side)), 0, lastRow);
+    for (int row = row0; row <= row1; ++row)
+        for (int column = column0; column <= column1; ++column) {
+            const QRect clip(column * side, row * side, std::min(side, scaled.width() - column * side),
+                             std::min(side, scaled.height() - row * side));
+            const QRectF target(rect.left() + clip.left() / fx, rect.top() + clip.top() / fy, clip.width() / fx,
+                                clip.height() / fy);
+            const quint64 key = tileKey(page, column, row);
+            m_paintedTiles.insert(key);
+            auto cached = m_cache.find(key);
+            if (cached != m_cache.end() && std::abs(cached->scale - pixelScale) < 1e-9) {
+                cached->use = ++m_useClock;
+                painter.drawImage(target, cached->image);
+                continue;
+            }
+            auto pending = m_pendingTiles.find(key);
+            if (pending != m_pendingTiles.end()) {
+                if (std::abs(pending->scale - pixelScale) < 1e-9)
+                    continue;
+                m_document->cancel(pending->ticket);
+                m_pendingTiles.erase(pending);
+            }
+            const QPointer<TovanPDFView> self(this);
+            const quint64 generation = m_generation;
+            const quint32 ticket = m_document->render(
+                page, scaled, clip, [self, key, generation, pixelScale](std::optional<QImage> image) {
+                    if (!self || self->m_generation != generation)
+                        return;
+                    auto it = self->m_pendingTiles.find(key);
+                    if (it == self->m_pendingTiles.end() || std::abs(it->scale - pixelScale) >= 1e-9)
+                        return;
+                    self->m_pendingTiles.erase(it);
+                    if (image) {
+                        ++self->m_renderCount;
+                        self->m_cache.insert(key, {*image, pixelScale, ++self->m_useClock});
+                    }
+                    self->viewport()->update();
+                });
+            m_pendingTiles.insert(key, {ticket, pixelScale});
+        }
+}
+
+void TovanPDFView::dropPendingTilesOutOfView(const QSet<quint64>& wanted)
+{
+    // Tiles asked for and scrolled away before they were sent are not drawn at all.
+    for (auto it = m_pendingTiles.begin(); it != m_pendingTiles.end();) {
+        if (!wanted.contains(it.key()) && m_document->cancel(it->ticket))
+            it = m_pendingTiles.erase(it);
+        else
+            ++it;
+    }
+    const qsizetype limit = renderCacheLimit + wanted.size();
+    if (m_cache.size() <= limit)
+        return;
+    QList<QPair<quint64, quint64>> byUse; // use, key
+    byUse.reserve(m_cache.size());
+    for (auto it = m_cache.cbegin(); it != m_cache.cend(); ++it)
+        if (!wanted.contains(it.key()))
+            byUse.append({it->use, it.key()});
+    std::sort(byUse.begin(), byUse.end());
+    for (qsizetype i = 0; i < byUse.size() && m_cache.size() > limit; ++i)
+        m_cache.remove(byUse.at(i).second);
 }
 
 void TovanPDFView::paintEvent(QPaintEvent*)
@@ -405,9 +479,29 @@ void TovanPDFView::paintEvent(QPaintEvent*)
         const QRectF rect = viewRect(page, QRectF(QPointF(0, 0), pageSize(page)));
         if (preparePage)
             preparePage(page);
-        TovanShadow::paintRoundedRect(painter, rect, 0, shadow, 3, QPointF(0, 1));
+        // A page far larger than the view casts the shadow of its part in view only (the cut edges
+        // lie outside it): a blurred picture of the whole page would be as big as the page. Others
+        // keep their whole shadow, which is made once for their size.
+        const bool huge = rect.width() > 4096 || rect.height() > 4096;
+        const QRectF shadowed = huge ? rect.intersected(QRectF(viewport()->rect()).adjusted(-16, -16, 16, 16)) : rect;
+        TovanShadow::paintRoundedRect(painter, shadowed, 0, shadow, 3, QPointF(0, 1));
         painter.fillRect(rect, Qt::white);
-        painter.drawImage(rect, pageImage(page));
+        if (!m_linksAsked.contains(page)) {
+            // A page's links are read once it comes into view, so a click finds them.
+            m_linksAsked.insert(page);
+            const QPointer<TovanPDFView> self(this);
+            const quint64 generation = m_generation;
+            m_document->links(page, [self, page, generation](QList<PDFPageLink> links) {
+                if (self && self->m_generation == generation)
+                    self->m_links.insert(page, std::move(links));
+            });
+        }
+        if (m_document->isPageBroken(page)) {
+            painter.setPen(QColor(0, 0, 0, 140)); // on the white page in either scheme
+            painter.drawText(rect.adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap, brokenPageText());
+            continue;
+        }
+        paintPageTiles(painter, page, rect);
         // Tints multiply with the page like ink, so text stays legible under them.
         painter.setCompositionMode(QPainter::CompositionMode_Multiply);
         for (const PDFOverlay& overlay : m_overlays.value(page))
@@ -424,10 +518,8 @@ void TovanPDFView::paintEvent(QPaintEvent*)
                         pdfview_detail::paintTint(painter, viewRect(page, line), m_selectionColor);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
-    // Pages that scrolled away are dropped first; those in view always stay.
-    const int limit = std::max(renderCacheLimit, int(visible.size()));
-    while (m_cacheOrder.size() > limit)
-        m_cache.remove(m_cacheOrder.takeFirst());
+    // Tiles that scrolled away are dropped first; those in view always stay.
+    dropPendingTilesOutOfView(std::exchange(m_paintedTiles, {}));
 }
 
 void TovanPDFView::resizeEvent(QResizeEvent* event)
@@ -476,9 +568,9 @@ void TovanPDFView::mousePressEvent(QMouseEvent* event)
 
 std::optional<PDFPageLink> TovanPDFView::linkAt(const PagePoint& point) const
 {
-    auto it = m_links.find(point.page);
-    if (it == m_links.end())
-        it = m_links.insert(point.page, pdfPageLinks(m_document.get(), point.page));
+    const auto it = m_links.constFind(point.page);
+    if (it == m_links.cend())
+        return std::nullopt; // not read yet: it was asked for when the page came into view
     for (const PDFPageLink& link : *it)
         if (link.bounds.contains(point.point))
             return link;

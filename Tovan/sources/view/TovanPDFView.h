@@ -3,14 +3,15 @@
 #include "sources/model/PDFMarks.h"
 #include "sources/model/PDFPageColumn.h"
 #include "sources/model/PDFReaderSession.h"
-#include "sources/view/PDFPageLinks.h"
+#include "sources/model/PDFRemoteDocument.h"
+#include "sources/model/PDFPageLinks.h"
 
 #include <QAbstractScrollArea>
 #include <QColor>
 #include <QHash>
 #include <QImage>
 #include <QList>
-#include <QPdfDocument>
+#include <QSet>
 #include <QUuid>
 
 #include <functional>
@@ -45,16 +46,18 @@ struct PDFOverlay {
     QString userName;
 };
 
-// The page view on QtPdf: every page in one vertical column on the control background, the pages
-// in view rendered at the current scale and cached, text selection by dragging, search matches,
+// The page view on a document open in the PDF helper: every page in one vertical column on the
+// control background, the parts of the pages in view drawn by the helper in tiles at the current
+// scale as they arrive (never a whole page at full pixel size) and cached, a page the helper could
+// not draw said so in its place, text selection by dragging, search matches,
 // overlays for marks, and clicks on the application's marks reported instead of selecting.
 class TovanPDFView : public QAbstractScrollArea {
     Q_OBJECT
 public:
     static constexpr double minScaleFactor = 0.25;
     static constexpr double maxScaleFactor = 5.0;
-    // Rendered pages kept; the pages in view are always rendered.
-    static constexpr int renderCacheLimit = 12;
+    // Tiles kept besides those in view (each at most 1 MiB).
+    static constexpr int renderCacheLimit = 96;
 
     explicit TovanPDFView(QWidget* parent = nullptr);
     ~TovanPDFView() override;
@@ -69,9 +72,9 @@ public:
     // places in the document are followed by the view itself, any other address is ignored.
     std::function<bool(const QUrl&)> linkOpener;
 
-    void setDocument(std::shared_ptr<QPdfDocument> document);
-    QPdfDocument* document() const { return m_document.get(); }
-    const std::shared_ptr<QPdfDocument>& sharedDocument() const { return m_document; }
+    void setDocument(std::shared_ptr<PDFRemoteDocument> document);
+    PDFRemoteDocument* document() const { return m_document.get(); }
+    const std::shared_ptr<PDFRemoteDocument>& sharedDocument() const { return m_document; }
     int pageCount() const;
     QSizeF pageSize(int page) const; // points; empty for a page that does not exist
 
@@ -120,8 +123,12 @@ public:
     };
     std::optional<PagePoint> pagePoint(QPointF viewportPoint, bool nearest) const;
 
-    // How many page images were rendered since the document was set (the cache's misses).
+    // How many tiles were drawn since the document was set (the cache's misses).
     int renderCount() const { return m_renderCount; }
+    // Tiles asked of the helper and not in yet.
+    int pendingTiles() const { return int(m_pendingTiles.size()); }
+    // What a page the helper could not draw shows instead.
+    static QString brokenPageText();
 
 Q_SIGNALS:
     void pageChanged(int page);
@@ -143,10 +150,11 @@ private:
     void scrollTo(QPointF contentTopLeft);
     void updateCurrentPage();
     void setCurrentPage(int page);
-    QImage pageImage(int page);
     QPointF contentOffset() const;
+    void paintPageTiles(QPainter& painter, int page, const QRectF& rect);
+    void dropPendingTilesOutOfView(const QSet<quint64>& wanted);
 
-    std::shared_ptr<QPdfDocument> m_document;
+    std::shared_ptr<PDFRemoteDocument> m_document;
     QList<QSizeF> m_pageSizes;
     PDFPageColumn m_column;
     double m_scale = 1.0;
@@ -158,13 +166,24 @@ private:
     QList<PDFTextSelection> m_highlights;
     QHash<int, QList<PDFOverlay>> m_overlays;
 
-    struct Rendered {
+    // A tile is one square of a page at one pixel scale; its key packs page and column and row.
+    struct Tile {
         QImage image;
         double scale = 0;
+        quint64 use = 0;
     };
-    QHash<int, Rendered> m_cache;
-    QList<int> m_cacheOrder; // least recently used first
+    static quint64 tileKey(int page, int column, int row);
+    QHash<quint64, Tile> m_cache;
+    quint64 m_useClock = 0;
+    struct PendingTile {
+        quint32 ticket = 0;
+        double scale = 0;
+    };
+    QHash<quint64, PendingTile> m_pendingTiles;
+    quint64 m_generation = 0; // a new document or scale makes older answers stale
     int m_renderCount = 0;
+    QSet<int> m_linksAsked;
+    QSet<quint64> m_paintedTiles; // during a paint: the tiles in view
 
     std::optional<PagePoint> m_dragAnchor;
     std::optional<PDFPageLink> m_pressedLink;

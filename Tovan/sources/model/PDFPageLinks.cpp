@@ -1,4 +1,4 @@
-#include "sources/view/PDFPageLinks.h"
+#include "sources/model/PDFPageLinks.h"
 
 #include <QAbstractListModel>
 #include <QPdfDocument>

@@ -1,0 +1,552 @@
+#include "sources/model/PDFRemoteDocument.h"
+
+#include "foundation/Async.h"
+#include "foundation/SignalAwait.h"
+#include "foundation/TovanError.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
+
+namespace tovan {
+
+using pdfworker::Request;
+using pdfworker::RequestKind;
+
+namespace {
+namespace remote_detail {
+
+QStringList helperArguments(qint64 memoryBytes)
+{
+    return {QStringLiteral("--memory-limit"), QString::number(memoryBytes)};
+}
+
+QPointer<QProcess>& spareHelper()
+{
+    static QPointer<QProcess> spare;
+    return spare;
+}
+
+// Holds the spare for the application and stops it as the application goes, before Qt would
+// complain of a process destroyed while running.
+class SpareHolder : public QObject {
+public:
+    using QObject::QObject;
+    ~SpareHolder() override
+    {
+        for (QProcess* helper : findChildren<QProcess*>()) {
+            helper->kill();
+            helper->waitForFinished(1000);
+        }
+    }
+};
+
+QObject* spareHolder()
+{
+    static QPointer<QObject> holder;
+    if (!holder)
+        holder = new SpareHolder(QCoreApplication::instance());
+    return holder;
+}
+
+} // namespace remote_detail
+} // namespace
+
+using namespace remote_detail;
+
+void PDFRemoteDocument::prestartHelper(qint64 memoryBytes)
+{
+    QPointer<QProcess>& spare = spareHelper();
+    if (spare && spare->state() != QProcess::NotRunning && spare->arguments() == helperArguments(memoryBytes))
+        return;
+    if (spare)
+        spare->deleteLater(); // its destructor stops it
+    auto* helper = new QProcess(spareHolder());
+    helper->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper->setProgram(workerProgram());
+    helper->setArguments(helperArguments(memoryBytes));
+    helper->start();
+    spare = helper;
+}
+
+QString PDFRemoteDocument::workerProgram()
+{
+    const QString configured = qEnvironmentVariable("TOVAN_PDF_WORKER");
+    if (!configured.isEmpty())
+        return configured;
+    const QString here = QCoreApplication::applicationDirPath();
+    for (const QString& candidate : {here + QStringLiteral("/tovan-pdf-worker"), here + QStringLiteral("/../tovan-pdf-worker")})
+        if (QFileInfo(candidate).isExecutable())
+            return QFileInfo(candidate).canonicalFilePath();
+    return here + QStringLiteral("/tovan-pdf-worker");
+}
+
+PDFRemoteDocument::PDFRemoteDocument(QByteArray bytes, Limits limits) : m_bytes(std::move(bytes)), m_limits(limits)
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        // The request in flight ran out of time: only stopping the helper ends it.
+        failInFlight();
+        stopHelper();
+        schedulePump();
+    });
+}
+
+PDFRemoteDocument::~PDFRemoteDocument()
+{
+    m_timer.stop();
+    stopHelper();
+}
+
+QSizeF PDFRemoteDocument::pagePointSize(int page) const
+{
+    return page >= 0 && page < m_pageSizes.size() ? m_pageSizes.at(page) : QSizeF();
+}
+
+QCoro::Task<std::shared_ptr<PDFRemoteDocument>> PDFRemoteDocument::open(QByteArray bytes, std::stop_token stop, Limits limits)
+{
+    std::shared_ptr<PDFRemoteDocument> document(new PDFRemoteDocument(std::move(bytes), limits));
+    bool ok = false;
+    {
+        const QPointer<PDFRemoteDocument> guard(document.get());
+        // A reader that goes away stops a long open at once instead of at its limit.
+        const std::stop_callback onStop(stop, [guard] {
+            QMetaObject::invokeMethod(guard, [guard] {
+                if (guard) {
+                    guard->giveUp();
+                }
+            }, Qt::QueuedConnection);
+        });
+        auto wait = async::signalled(document.get(), &PDFRemoteDocument::opened);
+        const QMetaObject::Connection outcome = QObject::connect(
+            document.get(), &PDFRemoteDocument::opened, document.get(), [&ok](bool result) { ok = result; });
+        document->pump();
+        co_await std::move(wait);
+        QObject::disconnect(outcome);
+    }
+    if (stop.stop_requested())
+        throw TaskCancelledError();
+    if (!ok)
+        throw TovanError(QStringLiteral("The file is not a readable PDF."));
+    co_return document;
+}
+
+std::shared_ptr<PDFRemoteDocument> PDFRemoteDocument::openNow(QByteArray bytes, Limits limits)
+{
+    std::shared_ptr<PDFRemoteDocument> document(new PDFRemoteDocument(std::move(bytes), limits));
+    if (!document->startHelper())
+        return nullptr;
+    Request request;
+    request.kind = RequestKind::open;
+    request.bytes = document->m_bytes;
+    Limits opening = limits;
+    opening.immediate = limits.open;
+    std::swap(document->m_limits, opening);
+    const std::optional<QByteArray> answer = document->callNow(std::move(request));
+    std::swap(document->m_limits, opening);
+    const std::optional<QList<QSizeF>> sizes = answer ? pdfworker::decodeOpen(*answer) : std::nullopt;
+    if (!sizes || sizes->isEmpty())
+        return nullptr;
+    document->m_pageSizes = *sizes;
+    document->m_openedOnce = true;
+    document->m_helperHasDocument = true;
+    return document;
+}
+
+bool PDFRemoteDocument::startHelper()
+{
+    if (m_helper)
+        return true;
+    if (m_gaveUp)
+        return false;
+    QProcess* helper = nullptr;
+    QPointer<QProcess>& spare = spareHelper();
+    if (spare && spare->state() == QProcess::Running && spare->arguments() == helperArguments(m_limits.memoryBytes)
+        && spare->bytesAvailable() == 0) {
+        // A spare that is up already: taken, and the next one started once this turn is over.
+        helper = std::exchange(spare, nullptr);
+        helper->setParent(this);
+        const qint64 memory = m_limits.memoryBytes;
+        QTimer::singleShot(0, QCoreApplication::instance(), [memory] { prestartHelper(memory); });
+    } else {
+        helper = new QProcess(this);
+        helper->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        helper->setProgram(workerProgram());
+        helper->setArguments(helperArguments(m_limits.memoryBytes));
+        helper->start();
+    }
+    connect(helper, &QProcess::readyReadStandardOutput, this, &PDFRemoteDocument::readAnswers);
+    connect(helper, &QProcess::finished, this, &PDFRemoteDocument::helperExited);
+    ++m_starts;
+    if (!helper->waitForStarted(5000)) {
+        qWarning("The PDF helper %s could not be started.", qPrintable(helper->program()));
+        helper->disconnect(this);
+        delete helper;
+        giveUp();
+        return false;
+    }
+    m_helper = helper;
+    m_helperHasDocument = false;
+    m_readBuffer.clear();
+    m_readOffset = 0;
+    return true;
+}
+
+void PDFRemoteDocument::stopHelper()
+{
+    if (!m_helper)
+        return;
+    QProcess* const helper = std::exchange(m_helper, nullptr);
+    helper->disconnect(this);
+    helper->kill();
+    helper->waitForFinished(2000);
+    helper->deleteLater();
+    m_helperHasDocument = false;
+    m_readBuffer.clear();
+    m_readOffset = 0;
+}
+
+void PDFRemoteDocument::finish(Pending& pending, std::optional<QByteArray> answer)
+{
+    if (pending.done)
+        pending.done(std::move(answer));
+}
+
+void PDFRemoteDocument::send(Pending pending)
+{
+    pending.request.id = m_nextId++;
+    m_helper->write(pdfworker::framed(pdfworker::encode(pending.request)));
+    const auto limit = pending.limit;
+    m_inFlight = std::move(pending);
+    if (m_inFlight->done)
+        m_timer.start(limit);
+}
+
+void PDFRemoteDocument::schedulePump()
+{
+    if (m_pumpScheduled)
+        return;
+    m_pumpScheduled = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_pumpScheduled = false;
+        pump();
+    }, Qt::QueuedConnection);
+}
+
+void PDFRemoteDocument::pump()
+{
+    if (m_holding || m_inFlight)
+        return;
+    if (!m_openedOnce) {
+        // The first open, sent once: its outcome is the document's.
+        if (std::exchange(m_firstOpenSent, true))
+            return;
+        if (!startHelper()) {
+            Q_EMIT opened(false);
+            return;
+        }
+        Request request;
+        request.kind = RequestKind::open;
+        request.bytes = m_bytes;
+        send({request, [this](std::optional<QByteArray> answer) {
+                  const auto sizes = answer ? pdfworker::decodeOpen(*answer) : std::nullopt;
+                  if (sizes && !sizes->isEmpty()) {
+                      m_pageSizes = *sizes;
+                      m_openedOnce = true;
+                      m_helperHasDocument = true;
+                      Q_EMIT opened(true);
+                  } else {
+                      giveUp();
+                      Q_EMIT opened(false);
+                  }
+              },
+              m_limits.open});
+        return;
+    }
+    // Requests for pages broken meanwhile end without going out.
+    for (auto* queue : {&m_queue, &m_background})
+        for (auto it = queue->begin(); it != queue->end();) {
+            if (m_gaveUp || m_brokenPages.contains(it->request.page)) {
+                Pending dropped = std::move(*it);
+                it = queue->erase(it);
+                finish(dropped, std::nullopt);
+            } else {
+                ++it;
+            }
+        }
+    std::deque<Pending>& queue = !m_queue.empty() ? m_queue : m_background;
+    if (queue.empty() || m_gaveUp)
+        return;
+    if (!startHelper())
+        return;
+    if (!m_helperHasDocument) {
+        // A helper started again opens the document again before anything else.
+        Request request;
+        request.kind = RequestKind::open;
+        request.bytes = m_bytes;
+        request.page = -1;
+        send({request, [this](std::optional<QByteArray> answer) {
+                  if (answer && pdfworker::decodeOpen(*answer))
+                      m_helperHasDocument = true;
+                  else
+                      giveUp();
+              },
+              m_limits.open});
+        return;
+    }
+    Pending next = std::move(queue.front());
+    queue.pop_front();
+    send(std::move(next));
+}
+
+void PDFRemoteDocument::readAnswers()
+{
+    if (!m_helper)
+        return;
+    m_readBuffer.append(m_helper->readAllStandardOutput());
+    for (;;) {
+        bool tooLarge = false;
+        const std::optional<QByteArray> frame = pdfworker::takeFrame(m_readBuffer, m_readOffset, tooLarge);
+        if (tooLarge) {
+            failInFlight();
+            stopHelper();
+            schedulePump();
+            return;
+        }
+        if (!frame)
+            break;
+        const std::optional<pdfworker::AnswerHead> head = pdfworker::decodeAnswerHead(*frame);
+        if (!head || !m_inFlight || head->id != m_inFlight->request.id)
+            continue; // the answer to a request that is no longer waited for
+        m_timer.stop();
+        Pending done = std::move(*m_inFlight);
+        m_inFlight.reset();
+        if (!done.done) {
+            m_immediateAnswer = *frame;
+            continue;
+        }
+        // Answers are handed out from the event loop, never from inside an immediate wait.
+        auto shared = std::make_shared<Pending>(std::move(done));
+        QMetaObject::invokeMethod(this, [shared, frame = *frame]() mutable { finish(*shared, std::move(frame)); },
+                                  Qt::QueuedConnection);
+    }
+    if (m_readOffset > 0 && m_readOffset == m_readBuffer.size()) {
+        m_readBuffer.clear();
+        m_readOffset = 0;
+    } else if (m_readOffset > (1 << 20)) {
+        m_readBuffer.remove(0, m_readOffset);
+        m_readOffset = 0;
+    }
+    if (!m_holding)
+        pump();
+}
+
+void PDFRemoteDocument::helperExited()
+{
+    // Read what it wrote before it went: its last answer may be there.
+    readAnswers();
+    if (m_helper) {
+        m_helper->disconnect(this);
+        m_helper->deleteLater();
+        m_helper = nullptr;
+    }
+    m_helperHasDocument = false;
+    failInFlight();
+    if (!m_holding)
+        schedulePump();
+}
+
+void PDFRemoteDocument::failInFlight()
+{
+    m_timer.stop();
+    if (!m_inFlight)
+        return;
+    Pending failed = std::move(*m_inFlight);
+    m_inFlight.reset();
+    ++m_failures;
+    const int page = failed.request.page;
+    if (failed.request.kind != RequestKind::open && page >= 0 && !m_brokenPages.contains(page)) {
+        m_brokenPages.insert(page);
+        QMetaObject::invokeMethod(this, [this, page] { Q_EMIT pageBroken(page); }, Qt::QueuedConnection);
+    }
+    if (m_failures >= m_limits.failures)
+        giveUp();
+    if (failed.done) {
+        auto shared = std::make_shared<Pending>(std::move(failed));
+        QMetaObject::invokeMethod(this, [shared] { finish(*shared, std::nullopt); }, Qt::QueuedConnection);
+    }
+}
+
+void PDFRemoteDocument::giveUp()
+{
+    if (m_gaveUp)
+        return;
+    m_gaveUp = true;
+    stopHelper();
+    std::deque<Pending> dropped;
+    for (auto* queue : {&m_queue, &m_background})
+        while (!queue->empty()) {
+            dropped.push_back(std::move(queue->front()));
+            queue->pop_front();
+        }
+    if (m_inFlight)
+        dropped.push_back(*std::exchange(m_inFlight, std::nullopt));
+    m_timer.stop();
+    auto shared = std::make_shared<std::deque<Pending>>(std::move(dropped));
+    QMetaObject::invokeMethod(this, [this, shared] {
+        for (Pending& pending : *shared)
+            finish(pending, std::nullopt);
+        if (!m_openedOnce)
+            Q_EMIT opened(false);
+    }, Qt::QueuedConnection);
+}
+
+void PDFRemoteDocument::enqueue(Pending pending, bool background)
+{
+    if (m_gaveUp || m_brokenPages.contains(pending.request.page) || pending.request.page < 0
+        || pending.request.page >= pageCount()) {
+        auto shared = std::make_shared<Pending>(std::move(pending));
+        QMetaObject::invokeMethod(this, [shared] { finish(*shared, std::nullopt); }, Qt::QueuedConnection);
+        return;
+    }
+    (background ? m_background : m_queue).push_back(std::move(pending));
+    schedulePump();
+}
+
+quint32 PDFRemoteDocument::render(int page, QSize scaledSize, QRect clip, std::function<void(std::optional<QImage>)> done)
+{
+    Request request;
+    request.kind = RequestKind::render;
+    request.page = page;
+    request.scaledSize = scaledSize;
+    request.clip = clip;
+    const quint32 ticket = m_nextId++;
+    request.start = int(ticket); // the ticket travels in a field a picture does not use
+    enqueue({request,
+             [done = std::move(done)](std::optional<QByteArray> answer) {
+                 done(answer ? pdfworker::decodeImage(*answer) : std::nullopt);
+             },
+             m_limits.request},
+            false);
+    return ticket;
+}
+
+bool PDFRemoteDocument::cancel(quint32 ticket)
+{
+    for (auto it = m_queue.begin(); it != m_queue.end(); ++it)
+        if (it->request.kind == RequestKind::render && quint32(it->request.start) == ticket) {
+            m_queue.erase(it);
+            return true;
+        }
+    return false;
+}
+
+void PDFRemoteDocument::links(int page, std::function<void(QList<PDFPageLink>)> done)
+{
+    Request request;
+    request.kind = RequestKind::links;
+    request.page = page;
+    enqueue({request,
+             [done = std::move(done)](std::optional<QByteArray> answer) {
+                 done(answer ? pdfworker::decodeLinks(*answer).value_or(QList<PDFPageLink>()) : QList<PDFPageLink>());
+             },
+             m_limits.request},
+            false);
+}
+
+QCoro::Task<std::optional<QString>> PDFRemoteDocument::pageText(int page)
+{
+    auto wakeup = std::make_shared<async::Wakeup>();
+    auto answer = std::make_shared<std::optional<QByteArray>>();
+    Request request;
+    request.kind = RequestKind::pageText;
+    request.page = page;
+    auto wait = async::signalled(wakeup.get(), &async::Wakeup::fire);
+    enqueue({request,
+             [wakeup, answer](std::optional<QByteArray> got) {
+                 *answer = std::move(got);
+                 Q_EMIT wakeup->fire();
+             },
+             m_limits.request},
+            true);
+    co_await std::move(wait);
+    if (!*answer)
+        co_return std::nullopt;
+    co_return pdfworker::decodeText(**answer);
+}
+
+std::optional<QByteArray> PDFRemoteDocument::callNow(Request request)
+{
+    if (m_gaveUp || (request.kind != RequestKind::open && m_brokenPages.contains(request.page)))
+        return std::nullopt;
+    if (!m_helper || (request.kind != RequestKind::open && !m_helperHasDocument)) {
+        schedulePump(); // the helper is started again in the background; this answer is lost
+        return std::nullopt;
+    }
+    m_holding = true;
+    // What is in flight may finish within half the limit; past that this answer is given up.
+    QDeadlineTimer behind(m_limits.immediate / 2);
+    while (m_inFlight && m_helper && !behind.hasExpired())
+        m_helper->waitForReadyRead(int(std::max<qint64>(1, behind.remainingTime())));
+    std::optional<QByteArray> answer;
+    if (!m_inFlight && m_helper) {
+        m_immediateAnswer.reset();
+        send({std::move(request), {}, m_limits.immediate});
+        const quint32 id = m_inFlight->request.id;
+        QDeadlineTimer deadline(m_limits.immediate);
+        while (!m_immediateAnswer && m_helper && !deadline.hasExpired())
+            m_helper->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
+        if (m_immediateAnswer) {
+            answer = std::exchange(m_immediateAnswer, std::nullopt);
+        } else if (m_inFlight && m_inFlight->request.id == id) {
+            failInFlight();
+            stopHelper();
+        } else if (!m_helper) {
+            failInFlight();
+        }
+    }
+    m_holding = false;
+    schedulePump();
+    if (answer) {
+        const std::optional<pdfworker::AnswerHead> head = pdfworker::decodeAnswerHead(*answer);
+        if (!head || !head->ok)
+            return std::nullopt;
+    }
+    return answer;
+}
+
+std::optional<pdfworker::FoundText> PDFRemoteDocument::selection(int page, QPointF from, QPointF to)
+{
+    Request request;
+    request.kind = RequestKind::selection;
+    request.page = page;
+    request.from = from;
+    request.to = to;
+    const std::optional<QByteArray> answer = callNow(std::move(request));
+    return answer ? pdfworker::decodeFoundText(*answer) : std::nullopt;
+}
+
+std::optional<pdfworker::FoundText> PDFRemoteDocument::selectionAt(int page, int start, int length)
+{
+    Request request;
+    request.kind = RequestKind::selectionAt;
+    request.page = page;
+    request.start = start;
+    request.length = length;
+    const std::optional<QByteArray> answer = callNow(std::move(request));
+    return answer ? pdfworker::decodeFoundText(*answer) : std::nullopt;
+}
+
+std::optional<pdfworker::TextExtent> PDFRemoteDocument::textExtent(int page)
+{
+    Request request;
+    request.kind = RequestKind::textExtent;
+    request.page = page;
+    const std::optional<QByteArray> answer = callNow(std::move(request));
+    return answer ? pdfworker::decodeExtent(*answer) : std::nullopt;
+}
+
+} // namespace tovan

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "sources/model/PDFPageLinks.h"
+#include "sources/model/PDFWorkerProtocol.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QSizeF>
+#include <QTimer>
+
+#include <QCoro/QCoroTask>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+class QProcess;
+
+namespace tovan {
+
+// A PDF opened in the helper process (tovan-pdf-worker) instead of in the window: a file from
+// outside can loop or allocate without end inside the PDF engine, and only a process can be
+// stopped. Requests go to the helper one at a time, each under a time limit, and the helper runs
+// under a memory limit. A request that dies or runs out of time stops the helper; its page is
+// marked broken (pageBroken) and answers nothing more, while the rest of the document goes on in a
+// helper started again on demand. After too many such failures the document gives up.
+//
+// Pages, links and page texts are asked for asynchronously. Text selections answer at once (a drag
+// needs them) but wait at most `immediate`; a page whose selection takes longer is broken too.
+class PDFRemoteDocument : public QObject {
+    Q_OBJECT
+public:
+    struct Limits {
+        qint64 memoryBytes = qint64(2) << 30;
+        std::chrono::milliseconds open{15000};
+        std::chrono::milliseconds request{5000};
+        std::chrono::milliseconds immediate{1000};
+        int failures = 8; // requests that may fail before the document gives up
+    };
+    static Limits defaultLimits() { return {}; }
+    // The helper's path: TOVAN_PDF_WORKER when set, else tovan-pdf-worker beside this program or
+    // one folder up (the tests and benchmarks are built one folder below it).
+    static QString workerProgram();
+    // Starts a spare helper (if there is none) that the next document takes instead of starting
+    // its own, so a reader that will show a PDF soon can have it ready while the file downloads.
+    // Once taken, the next spare is started; spares end with the application.
+    static void prestartHelper(qint64 memoryBytes = defaultLimits().memoryBytes);
+
+    // Opens `bytes` in a new helper. Throws TovanError "The file is not a readable PDF." when the
+    // helper cannot open it within its limits, TaskCancelledError when stopped.
+    static QCoro::Task<std::shared_ptr<PDFRemoteDocument>> open(QByteArray bytes, std::stop_token stop = {},
+                                                                 Limits limits = defaultLimits());
+    // The same, waiting for it (tests and tools); null when it cannot be opened.
+    static std::shared_ptr<PDFRemoteDocument> openNow(QByteArray bytes, Limits limits = defaultLimits());
+
+    ~PDFRemoteDocument() override;
+
+    int pageCount() const { return int(m_pageSizes.size()); }
+    QSizeF pagePointSize(int page) const;
+    bool isPageBroken(int page) const { return m_brokenPages.contains(page); }
+    bool hasGivenUp() const { return m_gaveUp; }
+    // How many times a helper was started for this document.
+    int helperStarts() const { return m_starts; }
+
+    // Draws the part `clip` (device pixels) of the page scaled to `scaledSize`; `done` gets the
+    // picture, or nullopt when the page could not be drawn. Returns a ticket for cancel().
+    quint32 render(int page, QSize scaledSize, QRect clip, std::function<void(std::optional<QImage>)> done);
+    // Drops a render that has not been sent yet (false when it is already out); `done` is not called.
+    bool cancel(quint32 ticket);
+    void links(int page, std::function<void(QList<PDFPageLink>)> done);
+    // Waits behind the pictures; nullopt when the page is broken.
+    QCoro::Task<std::optional<QString>> pageText(int page);
+
+    std::optional<pdfworker::FoundText> selection(int page, QPointF from, QPointF to);
+    std::optional<pdfworker::FoundText> selectionAt(int page, int start, int length);
+    std::optional<pdfworker::TextExtent> textExtent(int page);
+
+Q_SIGNALS:
+    void pageBroken(int page);
+    void opened(bool ok); // internal: the first open's outcome
+
+private:
+    struct Pending {
+        pdfworker::Request request;
+        std::function<void(std::optional<QByteArray>)> done; // empty for an immediate request
+        std::chrono::milliseconds limit{0};
+    };
+
+    PDFRemoteDocument(QByteArray bytes, Limits limits);
+    bool startHelper();
+    void stopHelper();
+    void send(Pending pending);
+    void pump();
+    void schedulePump();
+    void readAnswers();
+    void helperExited();
+    void failInFlight();
+    void giveUp();
+    void enqueue(Pending pending, bool background);
+    std::optional<QByteArray> callNow(pdfworker::Request request);
+    static void finish(Pending& pending, std::optional<QByteArray> answer);
+
+    QByteArray m_bytes;
+    Limits m_limits;
+    QList<QSizeF> m_pageSizes;
+    bool m_openedOnce = false;
+    bool m_firstOpenSent = false;
+
+    QProcess* m_helper = nullptr;
+    bool m_helperHasDocument = false;
+    int m_starts = 0;
+    QByteArray m_readBuffer;
+    qsizetype m_readOffset = 0;
+    QTimer m_timer;
+    quint32 m_nextId = 1;
+    std::deque<Pending> m_queue;      // pictures and links, in order
+    std::deque<Pending> m_background; // page texts, after the pictures
+    std::optional<Pending> m_inFlight;
+    bool m_holding = false; // an immediate request is waiting: answers are read, nothing new is sent
+    bool m_pumpScheduled = false;
+    std::optional<QByteArray> m_immediateAnswer;
+    QSet<int> m_brokenPages;
+    int m_failures = 0;
+    bool m_gaveUp = false;
+};
+
+} // namespace tovan

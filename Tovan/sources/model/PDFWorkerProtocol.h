@@ -1,0 +1,102 @@
+#pragma once
+
+#include "sources/model/PDFPageLinks.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// What the page view and the PDF helper process (tovan-pdf-worker) say to each other. Each message
+// is a frame: a 32-bit little-endian length, then that many bytes. A request carries its id and
+// kind, then its arguments; the answer carries the same id, whether it worked, then its result.
+namespace tovan::pdfworker {
+
+// Larger frames are refused whole by either side: the document itself is the largest thing sent.
+inline constexpr quint32 maximumFrameBytes = 512u * 1024u * 1024u;
+// Pages are drawn in square tiles of this many device pixels at most.
+inline constexpr int tileSide = 512;
+// The largest page the view asks to have drawn, in device pixels along either side.
+inline constexpr int maximumScaledSide = 1 << 16;
+
+enum class RequestKind : quint8 {
+    open = 1,      // bytes -> page sizes
+    render,        // page, scaled page size, clip in it -> image of the clip
+    pageText,      // page -> its text
+    links,         // page -> its links
+    selection,     // page, two points -> the text between them
+    selectionAt,   // page, start, length -> that range of the text
+    textExtent,    // page -> its text's hull, length and first and last characters
+};
+
+// Text found on a page: the character range, one rectangle per line (page points) and the text.
+struct FoundText {
+    int start = 0;
+    int end = 0;
+    QList<QRectF> lines;
+    QRectF bounds;
+    QString text;
+};
+
+// Where a page's text lies, for drags that begin or end off it.
+struct TextExtent {
+    QRectF hull;
+    QRectF first; // first character
+    QRectF last;  // last character
+    int length = 0;
+};
+
+struct Request {
+    quint32 id = 0;
+    RequestKind kind = RequestKind::open;
+    int page = 0;
+    QByteArray bytes;  // open
+    QSize scaledSize;  // render
+    QRect clip;        // render
+    QPointF from, to;  // selection
+    int start = 0;     // selectionAt
+    int length = 0;    // selectionAt
+};
+
+QByteArray encode(const Request& request);
+// nullopt for anything malformed.
+std::optional<Request> decodeRequest(const QByteArray& frame);
+
+// An answer's head: the request it answers and whether it worked; the rest is its kind's result.
+struct AnswerHead {
+    quint32 id = 0;
+    bool ok = false;
+};
+std::optional<AnswerHead> decodeAnswerHead(const QByteArray& frame);
+
+QByteArray failedAnswer(quint32 id);
+QByteArray openAnswer(quint32 id, const QList<QSizeF>& pageSizes);
+QByteArray imageAnswer(quint32 id, const QImage& image);
+QByteArray textAnswer(quint32 id, const QString& text);
+QByteArray linksAnswer(quint32 id, const QList<PDFPageLink>& links);
+QByteArray foundTextAnswer(quint32 id, const FoundText& found);
+QByteArray extentAnswer(quint32 id, const TextExtent& extent);
+
+// Each nullopt when the frame is malformed or is not a successful answer of that kind.
+std::optional<QList<QSizeF>> decodeOpen(const QByteArray& frame);
+std::optional<QImage> decodeImage(const QByteArray& frame);
+std::optional<QString> decodeText(const QByteArray& frame);
+std::optional<QList<PDFPageLink>> decodeLinks(const QByteArray& frame);
+std::optional<FoundText> decodeFoundText(const QByteArray& frame);
+std::optional<TextExtent> decodeExtent(const QByteArray& frame);
+
+// Adds the frame's length in front.
+QByteArray framed(const QByteArray& payload);
+// Takes one whole frame from the front of `buffer` (from `offset`, which moves past it); nullopt
+// while the frame is incomplete. `tooLarge` is set for a length past maximumFrameBytes.
+std::optional<QByteArray> takeFrame(const QByteArray& buffer, qsizetype& offset, bool& tooLarge);
+
+} // namespace tovan::pdfworker

@@ -1,0 +1,182 @@
+#include "sources/model/PDFWorkerServer.h"
+
+#include <QBuffer>
+#include <QDataStream>
+#include <QPdfDocument>
+#include <QPdfDocumentRenderOptions>
+#include <QPdfSelection>
+#include <QtEndian>
+
+#include <cerrno>
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace tovan::pdfworker {
+
+namespace {
+namespace server_detail {
+
+FoundText foundOf(const QPdfSelection& selection)
+{
+    FoundText found;
+    found.start = selection.startIndex();
+    found.end = selection.endIndex();
+    for (const QPolygonF& polygon : selection.bounds())
+        found.lines.append(polygon.boundingRect());
+    found.bounds = selection.boundingRectangle();
+    found.text = selection.text();
+    return found;
+}
+
+bool readAll(int fd, char* data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t got = ::read(fd, data, size_t(size));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        data += got;
+        size -= got;
+    }
+    return true;
+}
+
+bool writeAll(int fd, const char* data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t put = ::write(fd, data, size_t(size));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        data += put;
+        size -= put;
+    }
+    return true;
+}
+
+} // namespace server_detail
+} // namespace
+
+using namespace server_detail;
+
+Server::Server() = default;
+Server::~Server() = default;
+
+bool Server::pageExists(int page) const { return m_document && page >= 0 && page < m_document->pageCount(); }
+
+QByteArray Server::answer(const QByteArray& requestFrame)
+{
+    const std::optional<Request> request = decodeRequest(requestFrame);
+    if (!request) {
+        quint32 id = 0;
+        if (requestFrame.size() >= 4) {
+            QDataStream stream(requestFrame);
+            stream >> id;
+        }
+        return failedAnswer(id);
+    }
+    return answer(*request);
+}
+
+QByteArray Server::answer(const Request& request)
+{
+    const quint32 id = request.id;
+    if (request.kind == RequestKind::open) {
+        m_document.reset();
+        auto document = std::make_unique<QPdfDocument>();
+        m_buffer = new QBuffer(document.get());
+        m_buffer->setData(request.bytes);
+        if (!m_buffer->open(QIODevice::ReadOnly))
+            return failedAnswer(id);
+        document->load(m_buffer);
+        if (document->status() != QPdfDocument::Status::Ready || document->pageCount() < 1)
+            return failedAnswer(id);
+        QList<QSizeF> sizes;
+        sizes.reserve(document->pageCount());
+        for (int page = 0; page < document->pageCount(); ++page)
+            sizes.append(document->pagePointSize(page));
+        m_document = std::move(document);
+        return openAnswer(id, sizes);
+    }
+    if (!pageExists(request.page))
+        return failedAnswer(id);
+    const int page = request.page;
+    switch (request.kind) {
+    case RequestKind::open: break;
+    case RequestKind::render: {
+        const QSize scaled = request.scaledSize;
+        const QRect clip = request.clip;
+        if (scaled.width() < 1 || scaled.height() < 1 || scaled.width() > maximumScaledSide
+            || scaled.height() > maximumScaledSide || clip.isEmpty() || clip.width() > tileSide
+            || clip.height() > tileSide || !QRect(QPoint(0, 0), scaled).contains(clip))
+            return failedAnswer(id);
+        QPdfDocumentRenderOptions options;
+        options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
+        options.setScaledSize(scaled);
+        options.setScaledClipRect(clip);
+        const QImage image = m_document->render(page, clip.size(), options);
+        if (image.isNull())
+            return failedAnswer(id);
+        return imageAnswer(id, image);
+    }
+    case RequestKind::pageText: return textAnswer(id, m_document->getAllText(page).text());
+    case RequestKind::links: return linksAnswer(id, pdfPageLinks(m_document.get(), page));
+    case RequestKind::selection:
+        return foundTextAnswer(id, foundOf(m_document->getSelection(page, request.from, request.to)));
+    case RequestKind::selectionAt:
+        if (request.start < 0 || request.length < 1)
+            return failedAnswer(id);
+        return foundTextAnswer(id, foundOf(m_document->getSelectionAtIndex(page, request.start, request.length)));
+    case RequestKind::textExtent: {
+        TextExtent extent;
+        const QPdfSelection all = m_document->getAllText(page);
+        extent.hull = all.boundingRectangle();
+        extent.length = int(all.text().size());
+        if (extent.length > 0) {
+            extent.first = m_document->getSelectionAtIndex(page, 0, 1).boundingRectangle();
+            extent.last = m_document->getSelectionAtIndex(page, extent.length - 1, 1).boundingRectangle();
+        }
+        return extentAnswer(id, extent);
+    }
+    }
+    return failedAnswer(id);
+}
+
+int Server::serve(int inFd, int outFd)
+{
+    for (;;) {
+        char lengthBytes[4];
+        if (!readAll(inFd, lengthBytes, 4))
+            return 0; // the window closed its end
+        const quint32 length = qFromLittleEndian<quint32>(lengthBytes);
+        if (length > maximumFrameBytes)
+            return 2;
+        QByteArray frame(qsizetype(length), Qt::Uninitialized);
+        if (!readAll(inFd, frame.data(), frame.size()))
+            return 0;
+        const QByteArray out = framed(answer(frame));
+        if (!writeAll(outFd, out.constData(), out.size()))
+            return 0;
+    }
+}
+
+void applyProcessLimits(qint64 memoryBytes)
+{
+    // A helper whose window went away (even by a crash) goes with it.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() == 1)
+        ::_exit(0);
+    if (memoryBytes > 0) {
+        rlimit limit{rlim_t(memoryBytes), rlim_t(memoryBytes)};
+        ::setrlimit(RLIMIT_AS, &limit);
+    }
+    // A crash leaves no core file of somebody's document behind.
+    rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+}
+
+} // namespace tovan::pdfworker

@@ -1,0 +1,75 @@
+// PDFs from outside as the page view meets them: opened by the helper process under its limits,
+// then a few pages' text, selections, links and a tile asked for. Whatever the bytes, every request
+// ends (with an answer or a broken page) and this side neither crashes nor waits past the limits.
+#include "FuzzSupport.h"
+
+#include "sources/model/PDFRemoteDocument.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QEventLoop>
+
+#include <QCoro/QCoroTask>
+
+using namespace tovan;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Turns the event loop until `done` or the deadline; false at the deadline.
+template <typename Done> bool waitUntil(Done done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    QEventLoop loop;
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+QCoro::Task<void> readText(std::shared_ptr<PDFRemoteDocument> document, int page, bool& done)
+{
+    (void)co_await document->pageText(page);
+    done = true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    PDFRemoteDocument::Limits limits;
+    limits.memoryBytes = qint64(1) << 30;
+    limits.open = 3000ms;
+    limits.request = 3000ms;
+    limits.immediate = 1000ms;
+    limits.failures = 4;
+    // Every request waits at most its limit, and a document gives up after a few failures.
+    const int patience = 4 * 3000 + 4 * 3000 + 5000;
+    const std::shared_ptr<PDFRemoteDocument> document = PDFRemoteDocument::openNow(tovan::fuzz::bytesOf(data, size), limits);
+    if (!document)
+        return 0;
+    tovan::fuzz::check(document->pageCount() > 0, "an opened document without pages");
+    const int pages = std::min(document->pageCount(), 3);
+    int answers = 0;
+    for (int page = 0; page < pages; ++page) {
+        (void)document->textExtent(page);
+        (void)document->selectionAt(page, 0, 8);
+        (void)document->selection(page, QPointF(0, 0), QPointF(200, 200));
+        const QSizeF points = document->pagePointSize(page);
+        const QSize scaled(std::clamp(int(points.width()), 1, 4096), std::clamp(int(points.height()), 1, 4096));
+        document->render(page, scaled, QRect(QPoint(0, 0), scaled.boundedTo(QSize(256, 256))),
+                         [&answers](std::optional<QImage> image) {
+                             if (image)
+                                 tovan::fuzz::check(image->width() <= 256 && image->height() <= 256, "a tile past its clip");
+                             ++answers;
+                         });
+        document->links(page, [&answers](QList<PDFPageLink>) { ++answers; });
+        bool texted = false;
+        QCoro::Task<void> text = readText(document, page, texted);
+        tovan::fuzz::check(waitUntil([&] { return texted; }, patience), "a page text never answered");
+    }
+    tovan::fuzz::check(waitUntil([&] { return answers == 2 * pages; }, patience), "a tile or links never answered");
+    return 0;
+}

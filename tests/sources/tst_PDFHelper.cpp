@@ -1,0 +1,259 @@
+#include "TestPDF.h"
+#include "TestRegistry.h"
+
+#include "foundation/TovanError.h"
+#include "sources/model/PDFDocumentLoad.h"
+#include "sources/model/PDFRemoteDocument.h"
+#include "sources/model/PDFWorkerProtocol.h"
+#include "sources/model/PDFWorkerServer.h"
+#include "sources/view/TovanPDFView.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <QCoro/QCoroTask>
+
+namespace pdfhelpertest {
+using namespace tovan;
+using namespace std::chrono_literals;
+
+QByteArray fixture(const char* name)
+{
+    QFile file(QStringLiteral(TOVAN_FIXTURES_DIR "/hostile/") + QString::fromLatin1(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", name);
+    return file.readAll();
+}
+
+// A page tree `depth` nodes deep over its one page, written with a correct cross-reference table.
+QByteArray deepPageTree(int depth)
+{
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>"};
+    for (int i = 0; i < depth; ++i) {
+        const QByteArray parent = i == 0 ? QByteArray() : "/Parent " + QByteArray::number(i + 1) + " 0 R ";
+        objects.append("<< /Type /Pages " + parent + "/Kids [" + QByteArray::number(i + 3) + " 0 R] /Count 1 >>");
+    }
+    objects.append("<< /Type /Page /Parent " + QByteArray::number(depth + 1) + " 0 R /MediaBox [0 0 612 792] >>");
+    QByteArray out = "%PDF-1.7\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(out.size());
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+// Tight limits, so a hostile file ends within a test's patience; normal pages take milliseconds.
+PDFRemoteDocument::Limits tight()
+{
+    PDFRemoteDocument::Limits limits;
+    limits.memoryBytes = qint64(768) << 20;
+    limits.open = 3000ms;
+    limits.request = 3000ms;
+    return limits;
+}
+
+// A tile of page `page` at 1:1, waited for; nullopt when the page could not be drawn.
+std::optional<QImage> drawTile(PDFRemoteDocument& document, int page)
+{
+    std::optional<std::optional<QImage>> result;
+    const QSizeF points = document.pagePointSize(page);
+    document.render(page, points.toSize(), QRect(0, 0, 256, 256), [&](std::optional<QImage> image) { result = image; });
+    if (!QTest::qWaitFor([&] { return result.has_value(); }, 30000))
+        qFatal("no answer for the tile");
+    return *result;
+}
+
+// The message an asynchronous open fails with; empty when it opens.
+QCoro::Task<QString> openFailure(QByteArray bytes, PDFRemoteDocument::Limits limits)
+{
+    try {
+        co_await PDFRemoteDocument::open(std::move(bytes), {}, limits);
+    } catch (const TovanError& error) {
+        co_return QString::fromUtf8(error.what());
+    }
+    co_return QString();
+}
+
+} // namespace pdfhelpertest
+
+class PDFHelperTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void aNormalDocumentIsReadThroughTheHelper()
+    {
+        using namespace pdfhelpertest;
+        const auto document = PDFRemoteDocument::openNow(
+            test::makePDF({{QStringLiteral("Light bends.")}, {QStringLiteral("Page two.")}}));
+        QVERIFY(document);
+        QCOMPARE(document->pageCount(), 2);
+        QCOMPARE(document->pagePointSize(1), QSizeF(612, 792));
+        const std::optional<QImage> tile = drawTile(*document, 0);
+        QVERIFY(tile);
+        QCOMPARE(tile->size(), QSize(256, 256));
+        QCOMPARE(QCoro::waitFor(document->pageText(1)), std::optional<QString>(QStringLiteral("Page two.")));
+        const auto found = document->selectionAt(0, 0, 5);
+        QVERIFY(found);
+        QCOMPARE(found->text, QStringLiteral("Light"));
+        QCOMPARE(document->helperStarts(), 1);
+    }
+
+    // A page that allocates without end dies in the helper under its memory limit; that page is
+    // broken, and the other page is read by a helper started again.
+    void aPageThatAllocatesWithoutEndIsBrokenAndTheRestReads()
+    {
+        using namespace pdfhelpertest;
+        const auto document = PDFRemoteDocument::openNow(fixture("form-cycle.pdf"), tight());
+        QVERIFY(document);
+        QCOMPARE(document->pageCount(), 2);
+        QSignalSpy broken(document.get(), &PDFRemoteDocument::pageBroken);
+        QVERIFY(!drawTile(*document, 1));
+        QVERIFY(document->isPageBroken(1));
+        QTRY_COMPARE(broken.size(), 1);
+        QCOMPARE(broken.at(0).at(0).toInt(), 1);
+        QCOMPARE(QCoro::waitFor(document->pageText(0)), std::optional<QString>(QStringLiteral("Still readable")));
+        QVERIFY(drawTile(*document, 0));
+        QCOMPARE(document->helperStarts(), 2);
+        // The broken page is not asked for again.
+        QCOMPARE(QCoro::waitFor(document->pageText(1)), std::nullopt);
+        QVERIFY(!document->selectionAt(1, 0, 1));
+        QCOMPARE(document->helperStarts(), 2);
+    }
+
+    // A page that takes longer than its limit is stopped with its helper.
+    void aPageThatTakesTooLongIsStopped()
+    {
+        using namespace pdfhelpertest;
+        PDFRemoteDocument::Limits limits = tight();
+        limits.request = 100ms; // the flate bomb takes over a second here
+        const auto document = PDFRemoteDocument::openNow(fixture("flate-bomb.pdf"), limits);
+        QVERIFY(document);
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!drawTile(*document, 0));
+        QVERIFY(document->isPageBroken(0));
+        QVERIFY(!document->hasGivenUp());
+    }
+
+    // A page tree that loops, or one deep enough, never finishes loading: the open ends at its limit as an unreadable file.
+    void aDocumentThatNeverOpensFailsAtItsLimit_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("cyclic page tree") << pdfhelpertest::fixture("page-tree-cycle.pdf");
+        QTest::newRow("page tree 20,000 deep") << pdfhelpertest::deepPageTree(20000);
+        QTest::newRow("not a PDF") << QByteArray("%PDF-1.4 nothing more");
+    }
+    void aDocumentThatNeverOpensFailsAtItsLimit()
+    {
+        using namespace pdfhelpertest;
+        QFETCH(QByteArray, bytes);
+        PDFRemoteDocument::Limits limits = tight();
+        limits.open = 1000ms;
+        QElapsedTimer timer;
+        timer.start();
+        QVERIFY(!PDFRemoteDocument::openNow(bytes, limits));
+        QCOMPARE(QCoro::waitFor(openFailure(bytes, limits)), QStringLiteral("The file is not a readable PDF."));
+        QVERIFY2(timer.elapsed() < 10000, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    // The view never asks for a page at full pixel size: a 14,400-point page at 100 % comes as the
+    // tiles in view.
+    void aHugePageIsDrawnAsTheTilesInView()
+    {
+        using namespace pdfhelpertest;
+        const auto document = PDFRemoteDocument::openNow(fixture("huge-page.pdf"), tight());
+        QVERIFY(document);
+        TovanPDFView view;
+        view.resize(800, 600);
+        view.show();
+        view.setDocument(document);
+        view.setScaleFactor(1.0);
+        view.grab();
+        QTRY_COMPARE(view.pendingTiles(), 0);
+        // 800 x 600 in 512-pixel tiles: at most two columns by two rows.
+        QVERIFY2(view.renderCount() >= 1 && view.renderCount() <= 4, qPrintable(QString::number(view.renderCount())));
+        const QImage shown = view.grab().toImage();
+        QVERIFY(!shown.isNull());
+    }
+
+    // The page the helper cannot draw says so; the rest of the document is drawn.
+    void theViewShowsABrokenPageInItsPlace()
+    {
+        using namespace pdfhelpertest;
+        const auto document = PDFRemoteDocument::openNow(fixture("form-cycle.pdf"), tight());
+        QVERIFY(document);
+        TovanPDFView view;
+        view.resize(600, 700);
+        view.show();
+        view.setDocument(document);
+        view.setScaleFactor(0.35); // both pages in view
+        view.grab();
+        QTRY_VERIFY_WITH_TIMEOUT(document->isPageBroken(1), 30000);
+        QTRY_COMPARE(view.pendingTiles(), 0);
+        view.grab();
+        QTRY_COMPARE(view.pendingTiles(), 0);
+        QVERIFY(view.renderCount() >= 1);
+        QVERIFY(!document->isPageBroken(0));
+        QCOMPARE(TovanPDFView::brokenPageText(), QStringLiteral("This page couldn't be shown."));
+    }
+
+    void malformedRequestsAndAnswersAreRefused_data()
+    {
+        QTest::addColumn<QByteArray>("frame");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("unknown kind") << QByteArray::fromHex("00000001" "63" "00000000");
+        QTest::newRow("cut arguments") << QByteArray::fromHex("00000001" "02" "00000000" "0000");
+        QTest::newRow("trailing bytes") << QByteArray::fromHex("00000001" "03" "00000000" "ff");
+    }
+    void malformedRequestsAndAnswersAreRefused()
+    {
+        using namespace tovan::pdfworker;
+        QFETCH(QByteArray, frame);
+        QVERIFY(!decodeRequest(frame));
+        Server server; // no document yet: every request but open fails
+        const std::optional<AnswerHead> head = decodeAnswerHead(server.answer(frame));
+        QVERIFY(head);
+        QVERIFY(!head->ok);
+        QVERIFY(!decodeImage(frame));
+        QVERIFY(!decodeOpen(frame));
+    }
+
+    void anImageAnswerLargerThanATileIsRefused()
+    {
+        using namespace tovan::pdfworker;
+        QImage big(tileSide + 1, 1, QImage::Format_ARGB32_Premultiplied);
+        big.fill(Qt::white);
+        QVERIFY(!decodeImage(imageAnswer(7, big)));
+        QImage tile(tileSide, 2, QImage::Format_ARGB32_Premultiplied);
+        tile.fill(Qt::red);
+        const std::optional<QImage> back = decodeImage(imageAnswer(7, tile));
+        QVERIFY(back);
+        QCOMPARE(back->pixel(3, 1), tile.pixel(3, 1));
+    }
+
+    void aFrameLongerThanTheCapIsRefused()
+    {
+        using namespace tovan::pdfworker;
+        QByteArray buffer = framed("abc");
+        qsizetype offset = 0;
+        bool tooLarge = false;
+        QCOMPARE(takeFrame(buffer.left(5), offset, tooLarge), std::nullopt); // not whole yet
+        QCOMPARE(takeFrame(buffer, offset, tooLarge), std::optional<QByteArray>("abc"));
+        QCOMPARE(offset, buffer.size());
+        QByteArray huge = QByteArray::fromHex("ffffffff");
+        offset = 0;
+        QCOMPARE(takeFrame(huge, offset, tooLarge), std::nullopt);
+        QVERIFY(tooLarge);
+    }
+};
+
+TOVAN_TEST(PDFHelperTest)
+#include "tst_PDFHelper.moc"
