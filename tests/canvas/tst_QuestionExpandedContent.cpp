@@ -125,6 +125,21 @@ private slots:
         }
     }
 
+    // Made while the application is dark: the palette change its own roles cause while it is being
+    // made must not rebuild a tree that does not exist yet.
+    void aCardMadeInDarkBuildsOnce()
+    {
+        tovan::TovanPalette::apply(tovan::ColorScheme::dark);
+        ExpandedRig rig;
+        rig.build(expandedValues());
+        rig.view->show();
+        QLabel* title = rig.view->findChild<QLabel*>(QStringLiteral("questionText"));
+        QVERIFY(title);
+        QCOMPARE(title->palette().color(QPalette::WindowText),
+                 tovan::TovanPalette::color(tovan::SemanticColor::label, tovan::ColorScheme::dark));
+        tovan::TovanPalette::apply(tovan::ColorScheme::light);
+    }
+
     void toolbarInOrderAndItsCalls()
     {
         ExpandedRig rig;

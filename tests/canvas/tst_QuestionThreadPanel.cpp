@@ -95,6 +95,18 @@ private slots:
         }
     }
 
+    void aPanelMadeInDarkBuildsOnce()
+    {
+        // Palette changes while it is being made must not rebuild sections that do not exist yet.
+        tovan::TovanPalette::apply(tovan::ColorScheme::dark);
+        ThreadRig rig;
+        rig.build(threadValues());
+        rig.panel->show();
+        QCOMPARE(rig.panel->palette().color(QPalette::Window),
+                 tovan::TovanPalette::color(tovan::SemanticColor::windowBackground, tovan::ColorScheme::dark));
+        tovan::TovanPalette::apply(tovan::ColorScheme::light);
+    }
+
     void badgeWords()
     {
         QFETCH(CanvasAnswerStatus, status);

@@ -101,7 +101,7 @@ void QuestionExpandedContent::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     // Labels take their colours when they are made: a palette of another scheme makes them again.
-    if (event->type() == QEvent::PaletteChange && colorSchemeOf(this) != m_builtScheme)
+    if (event->type() == QEvent::PaletteChange && m_builtScheme && colorSchemeOf(this) != *m_builtScheme)
         rebuildTree();
 }
 

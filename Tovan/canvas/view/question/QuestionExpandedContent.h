@@ -121,7 +121,8 @@ private:
     void publishState();
     bool readingInputsDiffer(const QuestionCardValues& before) const;
 
-    ColorScheme m_builtScheme = ColorScheme::light;
+    // None until the tree is made: palette changes while constructing rebuild nothing.
+    std::optional<ColorScheme> m_builtScheme;
     QuestionCardValues m_values;
     QuestionCardCallbacks m_callbacks;
     CanvasCardState m_state;

@@ -169,7 +169,7 @@ void QuestionThreadPanel::changeEvent(QEvent* event)
     if (event->type() != QEvent::PaletteChange)
         return;
     const ColorScheme scheme = colorSchemeOf(parentWidget());
-    if (scheme == m_builtScheme)
+    if (!m_builtScheme || scheme == *m_builtScheme)
         return;
     m_builtScheme = scheme;
     QPalette p = palette();

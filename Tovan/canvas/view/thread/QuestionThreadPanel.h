@@ -143,7 +143,8 @@ private:
     QWidget* m_actionRow = nullptr;
     QPointer<QuestionReanswerButton> m_reanswer;
     ThreadAnswerState* m_state = nullptr;
-    ColorScheme m_builtScheme = ColorScheme::light;
+    // None until the tree is made: palette changes while constructing rebuild nothing.
+    std::optional<ColorScheme> m_builtScheme;
 };
 
 } // namespace tovan
