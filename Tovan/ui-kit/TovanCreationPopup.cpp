@@ -12,7 +12,7 @@
 
 #include <QAbstractButton>
 #include <QDateTime>
-#include <QGraphicsOpacityEffect>
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -267,6 +267,38 @@ QLabel* sectionLabel(const QString& text, QWidget* parent)
     label->setFont(f);
     return label;
 }
+// The card's insertion and removal: drawn about its centre at a scale and an opacity. Installed only
+// while the card moves, so at rest it paints directly.
+class CardTransitionEffect : public QGraphicsEffect {
+public:
+    using QGraphicsEffect::QGraphicsEffect;
+    void set(double scale, double opacity)
+    {
+        m_scale = scale;
+        m_opacity = opacity;
+        update();
+    }
+
+protected:
+    void draw(QPainter* painter) override
+    {
+        QPoint offset;
+        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
+        const QPointF centre = sourceBoundingRect(Qt::LogicalCoordinates).center();
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->setOpacity(painter->opacity() * m_opacity);
+        painter->translate(centre);
+        painter->scale(m_scale, m_scale);
+        painter->translate(-centre);
+        painter->drawPixmap(offset, pixmap);
+        painter->restore();
+    }
+
+private:
+    double m_scale = 1;
+    double m_opacity = 1;
+};
 } // namespace
 
 TovanCreationPopup::TovanCreationPopup(TovanCreationPopupConfiguration configuration, QWidget* parent)
@@ -567,17 +599,49 @@ void TovanCreationPopup::dismiss()
         hide();
         return;
     }
-    auto* effect = new QGraphicsOpacityEffect(m_card);
-    m_card->setGraphicsEffect(effect);
-    auto* fade = new QVariantAnimation(this);
-    m_fade = fade;
-    fade->setStartValue(1.0);
-    fade->setEndValue(0.0);
-    fade->setDuration(160);
-    fade->setEasingCurve(QEasingCurve::OutCubic);
-    connect(fade, &QVariantAnimation::valueChanged, effect, [effect](const QVariant& v) { effect->setOpacity(v.toDouble()); });
-    connect(fade, &QVariantAnimation::finished, this, &QWidget::hide);
-    fade->start(QAbstractAnimation::DeleteWhenStopped);
+    runTransition(0, true);
+}
+
+double TovanCreationPopup::cardScale() const
+{
+    return m_transitionScales ? kEntranceScale + (1 - kEntranceScale) * m_presence : 1.0;
+}
+
+void TovanCreationPopup::setPresence(double presence)
+{
+    m_presence = presence;
+    const bool atRest = presence >= 1;
+    if (atRest) {
+        m_card->setGraphicsEffect(nullptr); // deletes it
+        return;
+    }
+    auto* effect = static_cast<CardTransitionEffect*>(m_card->graphicsEffect());
+    if (!effect) {
+        effect = new CardTransitionEffect(m_card);
+        m_card->setGraphicsEffect(effect);
+    }
+    effect->set(cardScale(), presence);
+}
+
+void TovanCreationPopup::runTransition(double to, bool scales)
+{
+    if (m_fade)
+        m_fade->stop();
+    m_transitionScales = scales;
+    auto* animation = new QVariantAnimation(this);
+    m_fade = animation;
+    animation->setStartValue(m_presence);
+    animation->setEndValue(to);
+    animation->setDuration(160);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setPresence(v.toDouble()); });
+    connect(animation, &QVariantAnimation::finished, this, [this, to] {
+        setPresence(to);
+        if (to <= 0)
+            hide();
+    });
+    setPresence(m_presence);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void TovanCreationPopup::shuffleLook()
@@ -604,6 +668,11 @@ void TovanCreationPopup::showEvent(QShowEvent* event)
     m_card->adjustSize();
     m_card->move((width() - m_card->width()) / 2, (height() - m_card->height()) / 2);
     raise();
+    // Enters with a fade, and with a slight growth unless motion is reduced.
+    if (!m_dismissed) {
+        m_presence = 0;
+        runTransition(1, !reduceMotion());
+    }
     if (m_configuration.prepare)
         m_configuration.prepare();
     // On the next turn, once the field can take focus.

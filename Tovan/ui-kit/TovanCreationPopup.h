@@ -47,6 +47,8 @@ class TovanCreationPopup : public QWidget {
 public:
     static constexpr double kScale = 0.72;
     static constexpr int kNameLimit = 80;
+    // The card grows from this scale as it enters and shrinks back to it as it leaves.
+    static constexpr double kEntranceScale = 0.985;
 
     TovanCreationPopup(TovanCreationPopupConfiguration configuration, QWidget* parent);
 
@@ -60,6 +62,10 @@ public:
     bool isCreating() const { return m_creating; }
     QUuid appearanceID() const { return m_appearanceID; }
     bool isDismissed() const { return m_dismissed; }
+    // The card's insertion or removal: 0 gone, 1 at rest. Its opacity follows it; its scale does too
+    // (from 0.985) unless motion was reduced when it started.
+    double presence() const { return m_presence; }
+    double cardScale() const;
 
     // The user's actions, also reachable from code.
     void submit();
@@ -90,6 +96,8 @@ private:
     void refresh();
     void replaceArtworks(bool animate);
     bool reduceMotion() const;
+    void setPresence(double presence);
+    void runTransition(double to, bool scales);
 
     TovanCreationPopupConfiguration m_configuration;
     QString m_lastName;
@@ -111,6 +119,8 @@ private:
     QWidget* m_errorLine = nullptr;
     QLabel* m_errorText = nullptr;
     QPointer<QVariantAnimation> m_fade;
+    double m_presence = 1;
+    bool m_transitionScales = false;
 };
 
 } // namespace tovan

@@ -8,6 +8,7 @@
 #include "canvas/view/question/QuestionSuggestionList.h"
 #include "ui-kit/TovanPalette.h"
 
+#include <QAccessible>
 #include <QTest>
 
 using tovan::QuestionAnswerLens;
@@ -87,6 +88,33 @@ private slots:
         QCOMPARE(record.order, (QStringList{"bind", "select", "bind", "select"}));
         QCOMPARE(tabs->tab(QuestionAnswerLens::simpler)->fillOpacity(), 0.09);
         QCOMPARE(tabs->tab(QuestionAnswerLens::answer)->fillOpacity(), 0.0);
+    }
+
+    void tabsReadAsSelectedForTheCurrentLens()
+    {
+        TabsRecord record;
+        std::unique_ptr<tovan::QuestionAnswerTabs> tabs(commonViewsTabs(record));
+        auto selected = [&](QuestionAnswerLens lens) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(tabs->tab(lens));
+            if (!face || !face->state().selectable)
+                return std::optional<bool>();
+            return std::optional<bool>(face->state().selected);
+        };
+        QCOMPARE(selected(QuestionAnswerLens::answer), std::optional<bool>(true));
+        QCOMPARE(selected(QuestionAnswerLens::simpler), std::optional<bool>(false));
+        QAccessibleInterface* simpler = QAccessible::queryAccessibleInterface(tabs->tab(QuestionAnswerLens::simpler));
+        QCOMPARE(simpler->role(), QAccessible::Button);
+        QCOMPARE(simpler->text(QAccessible::Name), QStringLiteral("Simpler"));
+        // Pressing through the accessibility action is a tap: bind, select, and the state follows.
+        QVERIFY(simpler->actionInterface());
+        simpler->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(record.order, (QStringList{"bind", "select"}));
+        QCOMPARE(selected(QuestionAnswerLens::answer), std::optional<bool>(false));
+        QCOMPARE(selected(QuestionAnswerLens::simpler), std::optional<bool>(true));
+        // A lens set by the host (not a tap) moves the state too.
+        tabs->setLens(QuestionAnswerLens::answer);
+        QCOMPARE(selected(QuestionAnswerLens::answer), std::optional<bool>(true));
+        QCOMPARE(selected(QuestionAnswerLens::simpler), std::optional<bool>(false));
     }
 
     void tabHoverHandsOver()

@@ -8,6 +8,7 @@
 #include "sources/view/WorkspaceSourcePreview.h"
 #include "sources/view/SourceDetailWidgets.h"
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
 
 #include <QAbstractButton>
@@ -121,7 +122,12 @@ Q_DECLARE_METATYPE(tovan::SourceDetail)
 class SourceDetailViewTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { tovan::TovanPalette::apply(tovan::ColorScheme::light); }
+    void init()
+    {
+        tovan::TovanPalette::apply(tovan::ColorScheme::light);
+        tovan::TovanMotionPreference::shared().setOverride(true); // the topic slide has its own test
+    }
+    void cleanup() { tovan::TovanMotionPreference::shared().setOverride(std::nullopt); }
 
     // ---- the three faces ------------------------------------------------------------------
 
@@ -448,6 +454,68 @@ private Q_SLOTS:
         QCOMPARE(all(rig.column(), "expandedPanel").size(), 1);
         rig.click(qobject_cast<QAbstractButton*>(withProperty(rig.column(), "topicRow", "topicID", b)));
         QVERIFY(all(rig.column(), "expandedPanel").isEmpty());
+    }
+
+    void topicPanelSlidesOpenAndClosed_data()
+    {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::newRow("motion on") << false;
+        QTest::newRow("reduce motion: at once") << true;
+    }
+    void topicPanelSlidesOpenAndClosed()
+    {
+        using namespace sourcedetailviewtest;
+        using tovan::sourcedetail::RevealClip;
+        QFETCH(bool, reduceMotion);
+        tovan::TovanMotionPreference::shared().setOverride(reduceMotion);
+        Rig rig;
+        const QList<SourceTopic> topics = samples::readyPDF().extraction->chapters[0].topics;
+        const QUuid a = topics[0].id, b = topics[1].id;
+        auto block = [&](const QUuid& id) { return withProperty(rig.column(), "topicBlock", "topicID", id); };
+        auto opening = [&](const QUuid& id) -> RevealClip* {
+            for (auto* clip : block(id)->findChildren<RevealClip*>())
+                if (clip->objectName().isEmpty())
+                    return clip;
+            return nullptr;
+        };
+        auto closing = [&](const QUuid& id) { return one<RevealClip>(block(id), "leavingPanel"); };
+
+        rig.model->toggleTopic(topics[0]);
+        QVERIFY(one(block(a), "expandedPanel"));
+        if (reduceMotion) {
+            QCOMPARE(rig.view->topicMotionProgress(), 1.0);
+            QVERIFY(rig.column()->findChildren<RevealClip*>().isEmpty());
+            rig.model->toggleTopic(topics[1]);
+            QVERIFY(rig.column()->findChildren<RevealClip*>().isEmpty()); // A closes at once
+            QVERIFY(one(block(b), "expandedPanel"));
+            QVERIFY(!one(block(a), "closingPanel"));
+            return;
+        }
+        QVERIFY(opening(a));
+        QCOMPARE(opening(a)->fraction(), 0.0);
+        QCOMPARE(opening(a)->heightForWidth(400), 0);
+        QTRY_COMPARE(rig.view->topicMotionProgress(), 1.0);
+        QVERIFY(rig.column()->findChildren<RevealClip*>().isEmpty()); // at rest the panel stands alone
+        QVERIFY(one(block(a), "expandedPanel"));
+
+        // Moving to B opens B while A closes; both finish together.
+        rig.model->toggleTopic(topics[1]);
+        QVERIFY(opening(b));
+        QVERIFY(closing(a));
+        QCOMPARE(opening(b)->fraction(), 0.0);
+        QCOMPARE(closing(a)->fraction(), 1.0);
+        QVERIFY(closing(a)->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QCOMPARE(all(rig.column(), "expandedPanel").size(), 1);
+        QTRY_COMPARE(rig.view->topicMotionProgress(), 1.0);
+        QVERIFY(!closing(a));
+        QVERIFY(one(block(b), "expandedPanel"));
+
+        // Collapsing B closes it the same way.
+        rig.model->toggleTopic(topics[1]);
+        QVERIFY(closing(b));
+        QVERIFY(all(rig.column(), "expandedPanel").isEmpty());
+        QTRY_COMPARE(rig.view->topicMotionProgress(), 1.0);
+        QVERIFY(rig.column()->findChildren<RevealClip*>().isEmpty());
     }
 
     // ---- topic detail ---------------------------------------------------------------------

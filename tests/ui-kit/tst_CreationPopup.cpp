@@ -237,6 +237,36 @@ private Q_SLOTS:
         QCOMPARE(h.creations.size(), 1);
     }
 
+    void entranceGrowsFromJustUnderFullSize_data()
+    {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::newRow("motion on") << false;
+        QTest::newRow("reduce motion: only the fade") << true;
+    }
+    void entranceGrowsFromJustUnderFullSize()
+    {
+        QFETCH(bool, reduceMotion);
+        TovanMotionPreference::shared().setOverride(reduceMotion);
+        Host h;
+        h.popup->hide();
+        h.popup->show(); // enters the window again, with nothing run in between
+        QCOMPARE(h.popup->presence(), 0.0);
+        QCOMPARE(h.popup->cardScale(), reduceMotion ? 1.0 : 0.985);
+        QVERIFY(h.popup->card()->graphicsEffect());
+        QTRY_COMPARE(h.popup->presence(), 1.0);
+        QCOMPARE(h.popup->cardScale(), 1.0);
+        QVERIFY(!h.popup->card()->graphicsEffect()); // painted directly at rest
+        h.popup->dismiss();
+        if (reduceMotion) {
+            QVERIFY(h.popup->isHidden()); // closing is at once
+            return;
+        }
+        QVERIFY(h.popup->isVisible());
+        QTRY_VERIFY(h.popup->isHidden());
+        QCOMPARE(h.popup->presence(), 0.0);
+        QCOMPARE(h.popup->cardScale(), 0.985); // leaves the way it came
+    }
+
     void closingFadesWhenMotionIsOn()
     {
         TovanMotionPreference::shared().setOverride(false);

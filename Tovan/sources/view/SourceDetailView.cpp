@@ -7,6 +7,7 @@
 #include "sources/view/WorkspaceSourcePreview.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/ProgressPage.h"
+#include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanSymbols.h"
 #include "ui-kit/TovanTableRowButton.h"
@@ -22,6 +23,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace tovan {
 
@@ -227,6 +229,7 @@ void SourceDetailView::refresh()
     }
     placeHeader(m_loadedLayout);
     m_stack->setCurrentWidget(m_scroll);
+    noticeExpandedTopic();
     rebuildColumn(std::get<SourceDetailModel::Loaded>(state).detail);
 }
 
@@ -544,13 +547,73 @@ QWidget* SourceDetailView::makeTopicBlock(const SourceTopic& topic, QWidget* par
     layout->addWidget(row);
 
     if (expanded) {
-        auto* panel = new FilledPanel(withOpacity(role(SemanticColor::label, parent), 0.045), block);
-        panel->setObjectName(QStringLiteral("expandedPanel"));
-        auto* panelLayout = column(panel, 12, QMargins(16, 16, 16, 16));
-        panelLayout->addWidget(topicDetail(m_model, topic, panel));
+        QWidget* panel = makeTopicPanel(topic, block);
+        if (m_enteringTopic == topic.id && m_topicProgress < 1)
+            panel = new RevealClip(panel, m_topicProgress, block);
         layout->addWidget(panel);
+    } else if (m_leavingTopic == topic.id && m_topicProgress < 1) {
+        QWidget* closing = makeTopicPanel(topic, block);
+        closing->setObjectName(QStringLiteral("closingPanel"));
+        auto* leaving = new RevealClip(closing, 1 - m_topicProgress, block);
+        leaving->setObjectName(QStringLiteral("leavingPanel"));
+        leaving->setAttribute(Qt::WA_TransparentForMouseEvents); // closing: its buttons no longer count
+        layout->addWidget(leaving);
     }
     return block;
+}
+
+QWidget* SourceDetailView::makeTopicPanel(const SourceTopic& topic, QWidget* parent)
+{
+    using namespace sourcedetailview_detail;
+    auto* panel = new FilledPanel(withOpacity(role(SemanticColor::label, parent), 0.045), parent);
+    panel->setObjectName(QStringLiteral("expandedPanel"));
+    auto* panelLayout = column(panel, 12, QMargins(16, 16, 16, 16));
+    panelLayout->addWidget(topicDetail(m_model, topic, panel));
+    return panel;
+}
+
+void SourceDetailView::noticeExpandedTopic()
+{
+    const std::optional<QUuid> expanded = m_model->expandedTopicID();
+    const bool firstShown = !m_shownAnyTopics;
+    m_shownAnyTopics = true;
+    if (expanded == m_shownTopic)
+        return;
+    const std::optional<QUuid> before = m_shownTopic;
+    m_shownTopic = expanded;
+    if (m_topicMotion)
+        m_topicMotion->stop(); // deletes it
+    m_enteringTopic.reset();
+    m_leavingTopic.reset();
+    m_topicProgress = 1;
+    if (firstShown || !m_column || TovanMotionPreference::shared().reduceMotion())
+        return;
+    m_enteringTopic = expanded;
+    m_leavingTopic = before;
+    m_topicProgress = 0;
+    auto* motion = new QVariantAnimation(this);
+    m_topicMotion = motion;
+    motion->setStartValue(0.0);
+    motion->setEndValue(1.0);
+    motion->setDuration(350);
+    motion->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(motion, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { stepTopicMotion(v.toDouble()); });
+    connect(motion, &QVariantAnimation::finished, this, [this] {
+        m_enteringTopic.reset();
+        m_leavingTopic.reset();
+        m_topicProgress = 1;
+        refresh(); // the closed panel goes; the open one stands without its clip
+    });
+    motion->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void SourceDetailView::stepTopicMotion(double progress)
+{
+    m_topicProgress = progress;
+    if (!m_column)
+        return;
+    for (auto* clip : m_column->findChildren<RevealClip*>())
+        clip->setFraction(clip->objectName() == QLatin1String("leavingPanel") ? 1 - progress : progress);
 }
 
 } // namespace tovan

@@ -14,6 +14,8 @@ class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
+class QVariantAnimation;
+
 namespace tovan {
 
 class ContentUnavailableView;
@@ -39,6 +41,8 @@ public:
     // The detail column of the loaded face (rebuilt on every change); null in the other faces.
     QWidget* detailColumn() const { return m_column; }
     bool usesWideArrangement() const { return m_wide; }
+    // How far the toggle's slide has come (1 when none runs).
+    double topicMotionProgress() const { return m_topicProgress; }
     // The preview sheet while the model asks for it ("Read source"); closing it clears the request.
     WorkspaceSourcePreview* preview() const;
 
@@ -84,6 +88,10 @@ private:
     QWidget* makeChapterCard(const SourceChapter& chapter, qsizetype position, QWidget* parent);
     QWidget* makeTopicBlock(const SourceTopic& topic, QWidget* parent);
     int availableColumnWidth() const;
+    QWidget* makeTopicPanel(const SourceTopic& topic, QWidget* parent);
+    // Starts the slide between the panel shown last and the one the model now expands.
+    void noticeExpandedTopic();
+    void stepTopicMotion(double progress);
 
     QPointer<QWidget> m_header;
     std::shared_ptr<SourceDetailModel> m_model;
@@ -102,6 +110,14 @@ private:
     QPointer<QWidget> m_column;
     QPointer<QWidget> m_preview; // a WorkspaceSourcePreview
     bool m_wide = true;
+    // The expanded panel as the column last showed it, and the toggle's slide while it runs: the
+    // entering topic's panel opens as `m_topicProgress` goes to 1, the leaving one's closes.
+    std::optional<QUuid> m_shownTopic;
+    bool m_shownAnyTopics = false;
+    std::optional<QUuid> m_enteringTopic;
+    std::optional<QUuid> m_leavingTopic;
+    double m_topicProgress = 1;
+    QPointer<QVariantAnimation> m_topicMotion;
 };
 
 } // namespace tovan

@@ -5,11 +5,14 @@
 #include "ui-kit/TovanSymbols.h"
 #include "ui-kit/WidgetColorScheme.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace tovan::sourcedetail {
 
@@ -52,6 +55,57 @@ void DetailCard::paintEvent(QPaintEvent*)
     p.fillPath(shape, TovanPalette::color(SemanticColor::windowBackground, scheme));
     p.setPen(QPen(withOpacity(TovanPalette::color(SemanticColor::secondaryLabel, scheme), 0.14), 1));
     p.drawPath(shape);
+}
+
+RevealClip::RevealClip(QWidget* content, double fraction, QWidget* parent)
+    : QWidget(parent), m_content(content), m_fraction(-1)
+{
+    m_content->setParent(this);
+    m_content->show();
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFraction(fraction);
+}
+
+void RevealClip::setFraction(double fraction)
+{
+    fraction = std::clamp(fraction, 0.0, 1.0);
+    if (fraction == m_fraction)
+        return;
+    m_fraction = fraction;
+    if (fraction >= 1) {
+        setGraphicsEffect(nullptr); // deletes it
+    } else {
+        auto* fade = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect());
+        if (!fade) {
+            fade = new QGraphicsOpacityEffect(this);
+            setGraphicsEffect(fade);
+        }
+        fade->setOpacity(fraction);
+    }
+    updateGeometry();
+}
+
+int RevealClip::fullHeight(int width) const
+{
+    if (m_content->hasHeightForWidth() && width > 0)
+        return m_content->heightForWidth(width);
+    return m_content->sizeHint().height();
+}
+
+int RevealClip::heightForWidth(int width) const { return int(std::ceil(m_fraction * fullHeight(width))); }
+
+QSize RevealClip::sizeHint() const
+{
+    const QSize full = m_content->sizeHint();
+    return {full.width(), int(std::ceil(m_fraction * full.height()))};
+}
+
+QSize RevealClip::minimumSizeHint() const { return {0, 0}; }
+
+void RevealClip::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_content->setGeometry(0, 0, width(), std::max(height(), fullHeight(width())));
 }
 
 FilledPanel::FilledPanel(QColor fill, QWidget* parent) : QWidget(parent), m_fill(fill) {}

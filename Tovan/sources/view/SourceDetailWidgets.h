@@ -47,6 +47,31 @@ private:
     QColor m_fill;
 };
 
+// Shows the top `fraction` of its one child at the child's full height, fading with it, so a panel
+// opens and closes by sliding what lies below it. At 1 it takes the child's whole height and paints
+// directly.
+class RevealClip : public QWidget {
+    Q_OBJECT
+public:
+    RevealClip(QWidget* content, double fraction, QWidget* parent = nullptr);
+    double fraction() const { return m_fraction; }
+    void setFraction(double fraction);
+    QWidget* content() const { return m_content; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int fullHeight(int width) const;
+    QWidget* m_content;
+    double m_fraction;
+};
+
 // Text on a filled shape: a capsule (radius < 0) or a rounded square, with insets around the text.
 class ShapeLabel : public QLabel {
     Q_OBJECT

@@ -6,6 +6,7 @@
 #include "ui-kit/PointingHandCursor.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QPainter>
 
@@ -20,6 +21,47 @@ constexpr double kTabRadius = 7;
 constexpr double kSpacing = 4;
 
 QFont tabFont(double scale) { return questionView::font(11.5, FontWeight::semibold, FontDesign::system, scale); }
+
+// A tab is a button that reads as selected while its lens is the current one, so a screen reader
+// says which rendering is shown.
+class TabAccessible : public QAccessibleWidget {
+public:
+    explicit TabAccessible(QuestionAnswerTab* tab) : QAccessibleWidget(tab, QAccessible::Button) {}
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        const auto* tab = static_cast<const QuestionAnswerTab*>(widget());
+        s.selectable = true;
+        s.selected = tab->isCurrent();
+        return s;
+    }
+    QStringList actionNames() const override
+    {
+        return QStringList{QAccessibleActionInterface::pressAction()} + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& name) override
+    {
+        if (name == QAccessibleActionInterface::pressAction())
+            static_cast<QuestionAnswerTab*>(widget())->click();
+        else
+            QAccessibleWidget::doAction(name);
+    }
+};
+
+QAccessibleInterface* tabAccessibleFactory(const QString&, QObject* object)
+{
+    if (auto* tab = qobject_cast<QuestionAnswerTab*>(object))
+        return new TabAccessible(tab);
+    return nullptr;
+}
+
+void announceSelection(QuestionAnswerTab* tab)
+{
+    QAccessible::State changed;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(tab, changed);
+    QAccessible::updateAccessibility(&event);
+}
 } // namespace questionAnswerTabsDetail
 
 QuestionAnswerTab::QuestionAnswerTab(QuestionAnswerLens lens, QuestionAnswerTabs* row)
@@ -37,6 +79,8 @@ QString QuestionAnswerTab::title() const
 {
     return m_lens == QuestionAnswerLens::answer ? QStringLiteral("Answer") : QStringLiteral("Simpler");
 }
+
+bool QuestionAnswerTab::isCurrent() const { return m_row->lens() == m_lens; }
 
 double QuestionAnswerTab::fillOpacity() const
 {
@@ -94,6 +138,11 @@ QuestionAnswerTabs::QuestionAnswerTabs(QuestionAnswerLens lens, std::function<vo
       m_scale(interfaceScale), m_horizontalPadding(horizontalPadding), m_height(height),
       m_labelLeadingInset(labelLeadingInset), m_select(std::move(select)), m_citationAccent(citationAccent)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(questionAnswerTabsDetail::tabAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     m_answer = new QuestionAnswerTab(QuestionAnswerLens::answer, this);
     m_simpler = new QuestionAnswerTab(QuestionAnswerLens::simpler, this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -107,6 +156,8 @@ void QuestionAnswerTabs::setLens(QuestionAnswerLens lens)
     m_lens = lens;
     m_answer->update();
     m_simpler->update();
+    questionAnswerTabsDetail::announceSelection(m_answer);
+    questionAnswerTabsDetail::announceSelection(m_simpler);
 }
 
 void QuestionAnswerTabs::setCitationCount(qsizetype count)

@@ -25,6 +25,8 @@ public:
 
     QuestionAnswerLens lens() const { return m_lens; }
     QString title() const;
+    // Its lens is the row's current lens (the accessible selected state follows this).
+    bool isCurrent() const;
     // The secondary colour's opacity behind the label as the state asks for it: 9 % current,
     // 4.5 % hovered, 0 otherwise.
     double fillOpacity() const;
