@@ -8,6 +8,8 @@
 #include "sources/view/SourceTextReader.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QStackedLayout>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTimer>
@@ -61,6 +63,52 @@ SourceTextReaderInputs readerInputs()
     return in;
 }
 
+QString fillerLines(const QString& topic, int lines)
+{
+    QStringList out;
+    for (int l = 0; l < lines; ++l)
+        out << QStringLiteral("Note %1 on %2, which no answer cites.").arg(l + 1).arg(topic);
+    return out.join(u'\n');
+}
+
+// A citation as an answer hands it over from the canvas: the quote, the label of the heading it
+// stands under (empty for plain text), offsets into the file.
+SourceAnswerCitation canvasCitation(const QString& body, const QString& quote, const QString& label)
+{
+    SourceAnswerCitation c;
+    c.id = QUuid::fromString(QStringLiteral("{cccccccc-0000-0000-0000-000000000002}"));
+    c.quoteText = quote;
+    c.sectionLabel = label;
+    SourceAnnotationLocator l;
+    if (!label.isEmpty())
+        l.sectionLabel = label;
+    l.startOffset = body.indexOf(quote);
+    l.endOffset = *l.startOffset + quote.size();
+    c.locator = l;
+    return c;
+}
+
+// The reader made behind "Opening source…" and then shown, as the reader pane does once the
+// source has loaded, with a citation from the canvas in focus.
+void openCited(QWidget* stage, SourceKind kind, const QString& label, const QString& body, const QString& quote,
+               const QString& citedLabel)
+{
+    auto* stack = new QStackedLayout(stage);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->addWidget(new QLabel(QStringLiteral("Opening source…"), stage));
+    QTimer::singleShot(0, stage, [stage, stack, kind, label, body, quote, citedLabel] {
+        auto* reader = new SourceTextReader(stage);
+        stack->addWidget(reader);
+        SourceTextReaderInputs in;
+        in.kind = kind;
+        in.content.sections = {{label, body}};
+        in.citations = {canvasCitation(body, quote, citedLabel)};
+        in.focusedCitationID = in.citations.first().id;
+        reader->setInputs(in);
+        stack->setCurrentWidget(reader);
+    });
+}
+
 QList<pictures::Picture> readerPictures()
 {
     QList<pictures::Picture> list;
@@ -97,6 +145,28 @@ QList<pictures::Picture> readerPictures()
                          c.setPosition(int(from + 38), QTextCursor::KeepAnchor);
                          reader->textView()->setTextCursor(c);
                      });
+                 }});
+    // A Markdown file (one section, no label) cited under one of its headings, far down.
+    list.append({QStringLiteral("text-reader-cited-markdown"), {760, 520}, [](QWidget* stage, ColorScheme) {
+                     const QString quote = QStringLiteral("Active transport spends ATP to move substances into the cell.");
+                     const QString body =
+                         QStringLiteral("# Membranes and Transport\n\n## The lipid bilayer\n\n"
+                                        "The cell membrane is a double layer of lipids with proteins embedded in it.\n")
+                         + fillerLines(QStringLiteral("the bilayer"), 60)
+                         + QStringLiteral("\n\n## Active transport\n\n**Pumps** in the membrane move ions against "
+                                          "their gradient.\n")
+                         + quote + QStringLiteral("\nThe sodium potassium pump keeps the inside of the cell negative.\n")
+                         + fillerLines(QStringLiteral("pumps"), 40);
+                     openCited(stage, SourceKind::markdown, QString(), body, quote, QStringLiteral("Active transport"));
+                 }});
+    // A plain text file under its title, cited with an empty section label.
+    list.append({QStringLiteral("text-reader-cited-text"), {760, 520}, [](QWidget* stage, ColorScheme) {
+                     const QString quote = QStringLiteral("Respiration with oxygen makes about thirty ATP per glucose.");
+                     const QString body = QStringLiteral("Day one. We grew yeast in a sugar solution at thirty degrees.\n")
+                                          + fillerLines(QStringLiteral("the flasks"), 70) + u'\n' + quote + u'\n'
+                                          + fillerLines(QStringLiteral("day two"), 30);
+                     openCited(stage, SourceKind::text, QStringLiteral("Lab Notes: Yeast Respiration"), body, quote,
+                               QString());
                  }});
     return list;
 }

@@ -13,6 +13,7 @@
 #include "sources/model/SourceReaderSessionCache.h"
 #include "sources/view/PDFSourceReader.h"
 #include "sources/view/SourceReaderPane.h"
+#include "sources/view/SourceTextReader.h"
 #include "sources/view/TovanPDFView.h"
 #include "ui-kit/BackgroundActivityCard.h"
 #include "ui-kit/BackgroundActivityManager.h"
@@ -20,6 +21,9 @@
 #include "ui-kit/NotesMarkdownView.h"
 
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBrowser>
+#include <QTextBlock>
 
 using namespace tovan;
 using namespace tovan::journey;
@@ -464,6 +468,85 @@ private Q_SLOTS:
         QVERIFY(j.workspaces()->navigator()->current().isHome()
                 || !j.workspaces()->navigator()->current().destination->workspaceID());
         j.shot(QStringLiteral("second-account"));
+    }
+
+    // A chip citing the Markdown source, or the plain-text notes, opens the companion's text
+    // reader with the cited passage marked and in view.
+    void aCitationIntoTextOpensAtItsMarkedPassage_data()
+    {
+        QTest::addColumn<QString>("notebook");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("markdown") << QStringLiteral("notebook:Membranes")
+                                  << QStringLiteral("How does active transport move ions against their gradient?")
+                                  << QStringLiteral("source:membranes");
+        QTest::newRow("text") << kJourneyNotebook << QStringLiteral("Why does yeast switch to fermentation?")
+                              << QStringLiteral("source:lab");
+    }
+    void aCitationIntoTextOpensAtItsMarkedPassage()
+    {
+        QFETCH(QString, notebook);
+        QFETCH(QString, question);
+        QFETCH(QString, source);
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("text-citation-") + QTest::currentDataTag()));
+        j.openLink(notebookLink(notebook));
+        NotebookCanvasView* canvas = j.waitForScreen<NotebookCanvasView>(
+            [](NotebookCanvasView* view) { return view->content() == NotebookCanvasView::Content::loaded; });
+        QVERIFY(canvas);
+        JourneyStreamRecord stream;
+        const QUuid id = journeyAsk(canvas, question, stream);
+        QVERIFY(!id.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!canvas->model().submitting(), 10000);
+        QuestionExpandedContent* opened = nullptr;
+        QTRY_VERIFY((opened = journeyOpenedCard(canvas, id)) && !opened->answerContent()->chips().isEmpty());
+        // The last chip of the source: the passage furthest down.
+        CanvasCitationChip* chip = nullptr;
+        for (CanvasCitationChip* candidate : opened->answerContent()->chips())
+            if (candidate->citation().sourceId == seeded(source))
+                chip = candidate;
+        QVERIFY2(chip, "no chip cites the source");
+        const CanvasCitation cited = chip->citation();
+        QTest::mouseClick(chip, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->shownSourceCompanion() && canvas->shownSourceCompanion()->isVisible(), 10000);
+        CanvasSourceCompanion* companion = canvas->shownSourceCompanion();
+        QCOMPARE(companion->inputs().sourceID, seeded(source));
+        SourceTextReader* reader = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((reader = companion->findChild<SourceTextReader*>()) && reader->isVisible(), 10000);
+
+        // The mark carries the citation's link; its first and last characters lie in the view.
+        const QString href = QStringLiteral("tovan-mark://citation/") + cited.id.toString(QUuid::WithoutBraces);
+        const auto marked = [reader, &href]() -> std::pair<int, int> {
+            int start = -1;
+            int end = -1;
+            for (QTextBlock b = reader->textView()->document()->begin(); b.isValid(); b = b.next())
+                for (auto it = b.begin(); !it.atEnd(); ++it)
+                    if (it.fragment().charFormat().anchorHref() == href) {
+                        if (start < 0)
+                            start = it.fragment().position();
+                        end = it.fragment().position() + it.fragment().length();
+                    }
+            return {start, end};
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(marked().first >= 0, "the cited passage is not marked", 10000);
+        const auto [start, end] = marked();
+        QTextCursor c(reader->textView()->document());
+        c.setPosition(start);
+        c.setPosition(end, QTextCursor::KeepAnchor);
+        // The whole quote, its closing full stop aside (no word character).
+        QVERIFY2(c.selectedText().size() >= cited.quoteText.size() - 1 && cited.quoteText.startsWith(c.selectedText()),
+                 qPrintable(c.selectedText()));
+        const auto inView = [reader, start = start, end = end] {
+            QTextCursor at(reader->textView()->document());
+            at.setPosition(start);
+            const QRect top = reader->textView()->cursorRect(at);
+            at.setPosition(end);
+            const QRect bottom = reader->textView()->cursorRect(at);
+            const QRect visible = reader->textView()->viewport()->rect();
+            return visible.contains(top) && visible.contains(bottom);
+        };
+        QTRY_VERIFY(inView());
+        j.shot(QStringLiteral("companion"));
     }
 };
 

@@ -290,7 +290,9 @@ MarkTarget drawTarget(const SourceAnswerCitation& c)
 {
     MarkTarget t;
     t.pageNumber = c.pageNumber;
-    t.sectionLabel = c.sectionLabel;
+    // A passage outside any heading comes with an empty label, which names no section.
+    if (c.sectionLabel && !text::trimmed(*c.sectionLabel).isEmpty())
+        t.sectionLabel = c.sectionLabel;
     return t;
 }
 
@@ -330,6 +332,19 @@ std::optional<Utf16Range> located(const QString& quote, const SourceTextSectionS
     return Utf16Range{span.bodyRange.location + found->location, found->length};
 }
 
+// Where the backend's page or label for a cited passage names none of the reader's sections (it
+// labels a passage by the heading it stands under; a Markdown file arrives as one section), the
+// first section that holds the quote; offsets into an unknown section place nothing.
+std::optional<Utf16Range> locatedInAnySection(const QString& quote, const QList<SourceTextSectionSpan>& spans,
+                                              const QList<SourceReaderSection>& sections,
+                                              FoldedSections* folded = nullptr)
+{
+    for (qsizetype i = 0; i < spans.size() && i < sections.size(); ++i)
+        if (const auto range = located(quote, spans.at(i), sections.at(i).text, folded, i); range && range->length > 0)
+            return range;
+    return std::nullopt;
+}
+
 std::optional<Utf16Range> markRangeIn(SourceTextMarkKind kind, const QString& quote, const MarkTarget& target,
                                       const QList<SourceTextSectionSpan>& spans,
                                       const QList<SourceReaderSection>& sections, FoldedSections* folded);
@@ -349,6 +364,8 @@ std::optional<Utf16Range> sourcetextlayout_detail::markRangeIn(SourceTextMarkKin
                                                               FoldedSections* folded)
 {
     const auto index = drawSection(spans, target);
+    if (!index && kind == SourceTextMarkKind::citation)
+        return locatedInAnySection(quote, spans, sections, folded);
     if (!index || *index >= sections.size())
         return std::nullopt;
     const auto& span = spans.at(*index);
@@ -398,6 +415,7 @@ std::optional<Utf16Range> focusedMarkRange(const QList<SourceTextSectionSpan>& s
                                            const QList<SourceAnswerCitation>& citations, const FocusIDs& focus)
 {
     std::optional<std::pair<QString, MarkTarget>> chosen;
+    bool citationChosen = false;
     if (focus.question)
         for (const auto& q : questions)
             if (q.questionID == *focus.question) {
@@ -408,6 +426,9 @@ std::optional<Utf16Range> focusedMarkRange(const QList<SourceTextSectionSpan>& s
         for (const auto& c : citations)
             if (c.id == *focus.citation) {
                 chosen = {c.quoteText, c.locator ? targetOf(*c.locator) : drawTarget(c)};
+                if (chosen->second.sectionLabel && text::trimmed(*chosen->second.sectionLabel).isEmpty())
+                    chosen->second.sectionLabel.reset();
+                citationChosen = true;
                 break;
             }
     if (!chosen && focus.annotation)
@@ -426,6 +447,8 @@ std::optional<Utf16Range> focusedMarkRange(const QList<SourceTextSectionSpan>& s
                          : (t.sectionLabel ? span.label == *t.sectionLabel : span.pageNumber == selectedPage))
             index = i;
     }
+    if (!index && citationChosen && (t.pageNumber || t.sectionLabel))
+        return sourcetextlayout_detail::locatedInAnySection(chosen->first, spans, sections);
     if (!index || *index >= sections.size())
         return std::nullopt;
     const auto& span = spans.at(*index);

@@ -188,6 +188,7 @@ void SourceReaderPane::refreshText()
     in.focusedCitationID = m.focusedCitation() ? std::optional<QUuid>(m.focusedCitation()->id) : std::nullopt;
     if (const auto index = m.selectedSearchResultIndex(); index && *index < m.searchResults().size())
         in.focusedSearchResult = m.searchResults().at(*index);
+    in.passageNavigationRequestID = m.passageNavigationRequestID();
     static_cast<SourceSelectionActions&>(in) = m_actions;
     if (!m_text) {
         m_text = new SourceTextReader(this);

@@ -182,6 +182,8 @@ SourceTextReader::SourceTextReader(QWidget* parent, LinkOpener opener) : QWidget
     applyLook();
 
     connect(m_view, &QTextBrowser::anchorClicked, this, &SourceTextReader::activateLink);
+    // Wheel, keys, and the bar itself: the learner moves on from the passage.
+    connect(m_view->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { m_keptInView.reset(); });
     connect(m_view, &QTextEdit::selectionChanged, this, [this] {
         if (!m_rendering)
             reportSelection();
@@ -219,9 +221,12 @@ void SourceTextReader::changeEvent(QEvent* event)
 
 void SourceTextReader::setInputs(const SourceTextReaderInputs& inputs)
 {
+    const bool newRequest = inputs.passageNavigationRequestID != m_inputs.passageNavigationRequestID;
     m_inputs = inputs;
+    const int rendered = m_renderCount;
     render(true);
-    scrollToSelectedPage(false);
+    // A rebuild has scrolled already; a new request alone goes to the passage again.
+    scrollToSelectedPage(newRequest && m_renderCount == rendered);
     m_selectionBar->refresh(); // a draft opened or closed changes the question button
 }
 
@@ -389,6 +394,10 @@ void SourceTextReader::scrollToSelectedPage(bool force)
 void SourceTextReader::scrollRangeIntoView(const sourcetext::Utf16Range& range)
 {
     m_lastScrolled = range;
+    m_keptInView = range;
+    // Hidden, the view has no size of its own yet: it scrolls once shown.
+    if (!m_view->isVisible())
+        return;
     QTextDocument* doc = m_view->document();
     const int last = std::max(0, doc->characterCount() - 1);
     const int start = std::clamp(int(range.location), 0, last);
@@ -458,7 +467,16 @@ void SourceTextReader::reportSelection()
 void SourceTextReader::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    if (m_keptInView)
+        scrollRangeIntoView(*m_keptInView);
     m_selectionBar->place();
+}
+
+void SourceTextReader::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_keptInView)
+        scrollRangeIntoView(*m_keptInView);
 }
 
 void SourceTextReader::activateLink(const QUrl& href)

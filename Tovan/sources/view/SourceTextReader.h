@@ -34,6 +34,8 @@ struct SourceTextReaderInputs : SourceSelectionActions {
     std::optional<QUuid> focusedQuestionID;
     std::optional<QUuid> focusedCitationID;
     std::optional<SourceReaderSearchResult> focusedSearchResult;
+    // A new value goes to the focused passage again, as when the same citation is opened once more.
+    std::optional<QUuid> passageNavigationRequestID;
     bool allowsHighlighting = true;
     // Clicks on marks; an empty one does nothing.
     std::function<void(const QUuid&)> selectAnnotation;
@@ -87,6 +89,7 @@ signals:
 protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void render(bool force);
@@ -105,6 +108,9 @@ private:
     qint64 m_lastPage = 0;
     int m_renderCount = 0;
     std::optional<sourcetext::Utf16Range> m_lastScrolled;
+    // The range last scrolled to, kept in view through showing and resizing (which lay the text
+    // out anew) until the learner scrolls.
+    std::optional<sourcetext::Utf16Range> m_keptInView;
     bool m_rendering = false;
 };
 
