@@ -1,7 +1,7 @@
 #include "app/WorkspaceListView.h"
 
 #include "app/DestinationArguments.h"
-#include "app/NotebookCanvasDestination.h"
+#include "app/destinations/NotebookCanvasDestination.h"
 #include "app/NewWorkspacePopup.h"
 #include "app/PlaceholderDestinationView.h"
 #include "app/TovanRouteNotice.h"
@@ -119,10 +119,6 @@ WorkspaceListView::WorkspaceListView(WorkspaceListNavigator::Services services, 
     connect(m_services.model, &WorkspaceListModel::stateChanged, this, &WorkspaceListView::refreshState);
     connect(m_navigator, &WorkspaceListNavigator::locationChanged, this, [this] { rebuildScreenIfNeeded(false); });
     connect(m_navigator, &WorkspaceListNavigator::dashboardRevisionChanged, this, [this] { rebuildScreenIfNeeded(false); });
-    connect(m_navigator, &WorkspaceListNavigator::directoryLoadErrorChanged, this, [this] {
-        if (m_directoryLoading)
-            m_directoryLoading->setErrorMessage(m_navigator->directoryLoadError());
-    });
     connect(m_navigator, &WorkspaceListNavigator::overlaysChanged, this, &WorkspaceListView::refreshOverlays);
     connect(m_services.routeCoordinator, &TovanRouteCoordinator::noticeChanged, this, &WorkspaceListView::refreshNotice);
     refreshState();
@@ -217,65 +213,20 @@ void WorkspaceListView::rebuildScreenIfNeeded(bool force)
     m_screen->show();
 }
 
-QString WorkspaceListView::workspaceNameFor(const QUuid& workspaceID) const
+void WorkspaceListView::setScreenServices(DestinationScreenServices services)
 {
-    if (const QList<Workspace>* list = m_services.model->workspaces())
-        for (const Workspace& w : *list)
-            if (w.id == workspaceID)
-                return w.name;
-    return QStringLiteral("Notebook");
+    m_screenServices = std::move(services);
 }
 
 QWidget* WorkspaceListView::makeScreen(const TovanNavigationLocation& location)
 {
-    if (location.isHome())
-        return new PlaceholderDestinationView(QStringLiteral("Home"), PlaceholderDestinationView::notBuiltDetail(), {},
-                                              m_loadedHost);
-    const HomeDestination destination = *location.destination;
-    const DestinationArguments arguments = destinationArguments(destination);
-    const QString notBuilt = PlaceholderDestinationView::notBuiltDetail();
-    // The workspace, canvas and quiz-gap screens come later; until then each shows its workspace's
-    // name and ends its capsule through the action its screen will be given.
-    if (std::holds_alternative<DirectoryArguments>(arguments))
-        return makeDirectoryScreen();
-    if (const auto* workspace = std::get_if<WorkspaceExperienceArguments>(&arguments))
-        return new PlaceholderDestinationView(workspace->workspaceName, notBuilt,
-                                              m_navigator->readyAction(destination), m_loadedHost);
-    if (const auto* canvas = std::get_if<NotebookCanvasArguments>(&arguments)) {
-        if (m_canvasServices.isComplete()) {
-            NotebookCanvasDestinationServices services = m_canvasServices;
-            services.detachedSource = m_detachedSource;
-            return notebookCanvasDestination(*canvas, destination, *m_navigator, services, m_loadedHost);
-        }
-        return new PlaceholderDestinationView(workspaceNameFor(canvas->workspaceID), notBuilt,
-                                              m_navigator->canvasScreenActions(canvas->workspaceID, destination).onReady,
-                                              m_loadedHost);
-    }
-    if (const auto* gap = std::get_if<QuizGapComposerArguments>(&arguments))
-        return new PlaceholderDestinationView(
-            gap->workspaceName, notBuilt,
-            m_navigator->quizGapComposerActions(gap->workspaceID, gap->workspaceName, destination).onAppear,
-            m_loadedHost);
-    const auto& placeholder = std::get<PlaceholderArguments>(arguments);
-    return new PlaceholderDestinationView(placeholder.title, placeholder.detail, m_navigator->readyAction(destination),
-                                          m_loadedHost);
-}
-
-QWidget* WorkspaceListView::makeDirectoryScreen()
-{
-    m_directoryLoading.clear();
-    if (m_services.homeCache->load(m_navigator->account().userID))
-        return new PlaceholderDestinationView(QStringLiteral("Workspaces"), PlaceholderDestinationView::notBuiltDetail(),
-                                              {}, m_loadedHost);
-    QPointer<WorkspaceListNavigator> navigator(m_navigator);
-    auto* loading = new WorkspaceDirectoryLoadingView(m_navigator->directoryLoadError(), [navigator] {
-        if (navigator)
-            navigator->startDirectoryReload();
-    }, m_loadedHost);
-    m_directoryLoading = loading;
-    // Its task: load once when nothing is saved and no error waits for the learner's retry.
-    async::detach(m_navigator->loadDirectoryIfNeeded());
-    return loading;
+    DestinationScreenServices services = m_screenServices;
+    services.workspaces = m_services.model;
+    services.homeCache = m_services.homeCache;
+    services.canvas.detachedSource = m_detachedSource;
+    const DestinationArguments arguments =
+        location.isHome() ? DestinationArguments(DirectoryArguments{}) : destinationArguments(*location.destination);
+    return makeDestinationScreen({location, arguments, *m_navigator, services, m_loadedHost});
 }
 
 void WorkspaceListView::refreshOverlays()

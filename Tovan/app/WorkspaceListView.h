@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/NotebookCanvasDestination.h"
+#include "app/destinations/DestinationScreens.h"
 #include "app/TovanRouteNotice.h"
 #include "app/WorkspaceDirectoryLoadingView.h"
 #include "app/WorkspaceListNavigator.h"
@@ -36,8 +36,9 @@ public:
     WorkspaceListNavigator* navigator() const { return m_navigator; }
     const SupabaseSession& session() const { return m_session; }
     void setSession(const SupabaseSession& session);
-    // What the notebook canvases are built with; without it a canvas destination shows a placeholder.
-    void setCanvasServices(NotebookCanvasDestinationServices services) { m_canvasServices = std::move(services); }
+    // What the screens are built with; without the canvas's, a canvas destination shows a placeholder.
+    void setScreenServices(DestinationScreenServices services);
+    void setCanvasServices(NotebookCanvasDestinationServices services) { m_screenServices.canvas = std::move(services); }
 
     Content content() const;
     // The screen of the current place while the list is loaded; null otherwise.
@@ -66,14 +67,12 @@ private:
     void refreshState();
     void rebuildScreenIfNeeded(bool force);
     QWidget* makeScreen(const TovanNavigationLocation& location);
-    QWidget* makeDirectoryScreen();
-    QString workspaceNameFor(const QUuid& workspaceID) const;
     void refreshOverlays();
     void refreshNotice();
     void placeOverlays();
 
     WorkspaceListNavigator::Services m_services;
-    NotebookCanvasDestinationServices m_canvasServices;
+    DestinationScreenServices m_screenServices;
     SupabaseSession m_session;
     WorkspaceListNavigator* m_navigator;
     bool m_started = false;
@@ -86,7 +85,6 @@ private:
     QPointer<QWidget> m_screen;
     std::optional<TovanNavigationLocation> m_screenLocation;
     int m_screenRevision = -1;
-    QPointer<WorkspaceDirectoryLoadingView> m_directoryLoading;
 
     QPointer<TovanCreationPopup> m_popup;
     QPointer<QWidget> m_dialog;

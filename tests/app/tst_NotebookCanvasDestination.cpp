@@ -3,7 +3,7 @@
 #include "WorkspaceFakes.h"
 
 #include "app/DestinationArguments.h"
-#include "app/NotebookCanvasDestination.h"
+#include "app/destinations/NotebookCanvasDestination.h"
 #include "app/TovanAppearance.h"
 #include "app/WorkspaceListModel.h"
 #include "app/WorkspaceListView.h"

@@ -140,6 +140,17 @@ struct Rig {
         auto* placeholder = qobject_cast<PlaceholderDestinationView*>(view->currentScreen());
         return placeholder ? placeholder->content()->title() : QString();
     }
+    // The workspace a placeholder stands in: the overview is titled with it, a section's detail
+    // begins with it ("Beta · This screen isn’t built yet.").
+    QString screenWorkspace(WorkspaceListView* view) const
+    {
+        auto* placeholder = qobject_cast<PlaceholderDestinationView*>(view->currentScreen());
+        if (!placeholder)
+            return {};
+        const QString detail = placeholder->content()->description();
+        return detail.contains(QStringLiteral(" · ")) ? detail.section(QStringLiteral(" · "), 0, 0)
+                                                     : placeholder->content()->title();
+    }
     int requestsTo(const QByteArray& method, const QByteArray& path) const
     {
         int n = 0;
@@ -241,7 +252,7 @@ private Q_SLOTS:
         QTRY_COMPARE(view->navigator()->current(), at(expected));
         QCOMPARE(rig.env().routeCoordinator()->pending(), std::nullopt);
         QCOMPARE(view->navigator()->restoredContinuity(), !linkWaits);
-        QCOMPARE(rig.screenTitle(view), expected.workspaceName().value());
+        QCOMPARE(rig.screenWorkspace(view), expected.workspaceName().value());
     }
 
     void aLinkBeforeTheLoadIsAppliedAfterItInsteadOfTheRestoration()
@@ -257,7 +268,7 @@ private Q_SLOTS:
         QCOMPARE(rig.env().routeCoordinator()->pending(), std::nullopt);
         QVERIFY(!view->navigator()->restoredContinuity());
         QCOMPARE(rig.capsule().label(), QStringLiteral("Loading workspace"));
-        QCOMPARE(rig.screenTitle(view), QStringLiteral("Beta"));
+        QCOMPARE(rig.screenWorkspace(view), QStringLiteral("Beta"));
         // The linked place is saved as the account's last place.
         QCOMPARE(rig.saved(), std::optional(TovanRouteDescriptor::fromLocation(at(linked))));
     }
@@ -340,7 +351,7 @@ private Q_SLOTS:
         n.navigate(b);
         QVERIFY(view->currentScreen() != first);
         QTRY_VERIFY(!first);
-        QCOMPARE(rig.screenTitle(view), QStringLiteral("Beta"));
+        QCOMPARE(rig.screenWorkspace(view), QStringLiteral("Beta"));
         // A ready report of A arriving late touches nothing of B's.
         const auto token = rig.capsule().currentToken();
         n.readyAction(a)();
@@ -409,7 +420,7 @@ private Q_SLOTS:
         QCOMPARE(n.dashboardRevision(), revision + 1);
         QCOMPARE(n.current(), at(D::workspace(look, "Cell biology")));
         QCOMPARE(rig.capsule().label(), QStringLiteral("Loading workspace"));
-        QCOMPARE(rig.screenTitle(view), QStringLiteral("Cell biology"));
+        QCOMPARE(rig.screenWorkspace(view), QStringLiteral("Cell biology"));
         QCOMPARE(rig.list().workspaces()->first().id, look);
         QVERIFY(!view->isContentBlurred());
     }

@@ -1,6 +1,8 @@
 #pragma once
 
 
+#include "StandinServer.h"
+
 #include "backend/RailwayAPIClient.h"
 
 #include <QCryptographicHash>
@@ -17,8 +19,18 @@
 
 namespace standintest {
 
+// The seeded stand-in on a free port, its answers streamed without waits; null when it cannot listen.
+inline std::unique_ptr<standin::StandinServer> seededStandin(standin::StandinServer::Options options = {})
+{
+    options.seedFolder = QStringLiteral(TOVAN_STANDIN_SEED_DIR);
+    options.streamDeltaIntervalMs = 1;
+    auto server = std::make_unique<standin::StandinServer>(options);
+    return server->listen() ? std::move(server) : nullptr;
+}
+
 struct Reply {
     int status = 0;
+    QNetworkReply::NetworkError error = QNetworkReply::NoError;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     QByteArray header(const QByteArray& name) const
@@ -52,6 +64,7 @@ public:
         loop.exec();
         Reply out;
         out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        out.error = reply->error();
         out.headers = reply->rawHeaderPairs();
         out.body = reply->readAll();
         reply->deleteLater();

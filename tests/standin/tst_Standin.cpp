@@ -73,11 +73,8 @@ class StandinTest : public QObject {
 private Q_SLOTS:
     void init()
     {
-        standin::StandinServer::Options options;
-        options.seedFolder = QStringLiteral(TOVAN_STANDIN_SEED_DIR);
-        options.streamDeltaIntervalMs = 1;
-        m_server = std::make_unique<standin::StandinServer>(options);
-        QVERIFY(m_server->listen());
+        m_server = seededStandin();
+        QVERIFY(m_server);
     }
 
     void pkceExchange_data()
@@ -135,10 +132,11 @@ private Q_SLOTS:
         const QString newRefresh = renewed.json().value(QStringLiteral("refresh_token")).toString();
         QVERIFY(newRefresh != oldRefresh);
         QVERIFY(renewed.json().value(QStringLiteral("access_token")).toString() != first.json().value(QStringLiteral("access_token")).toString());
-        // The old one is spent: a second use is refused, the new one works once.
+        // The old one is spent: within the reuse interval it answers with the session's current
+        // token, never a new one (past it, it is refused: tst_StandinRoutes); the new one works.
         const Reply reused = wire.refresh(oldRefresh);
-        QCOMPARE(reused.status, 400);
-        QCOMPARE(reused.json().value(QStringLiteral("error_code")).toString(), QStringLiteral("refresh_token_already_used"));
+        QCOMPARE(reused.status, 200);
+        QCOMPARE(reused.json().value(QStringLiteral("refresh_token")).toString(), newRefresh);
         QCOMPARE(wire.refresh(newRefresh).status, 200);
         QCOMPARE(wire.refresh(QStringLiteral("never-issued")).status, 400);
     }

@@ -115,19 +115,35 @@ bool HttpExchange::isOpen() const
     return m_socket && m_socket->state() == QAbstractSocket::ConnectedState;
 }
 
-void HttpExchange::respond(const HttpResponse& response)
+namespace {
+QByteArray headOf(const HttpResponse& response)
 {
-    if (!isOpen())
-        return;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + reasonPhrase(response.status) + "\r\n";
     for (const auto& [name, value] : response.headers)
         head += name + ": " + value + "\r\n";
     head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
-    m_socket->write(head);
+    return head;
+}
+} // namespace
+
+void HttpExchange::respond(const HttpResponse& response)
+{
+    if (!isOpen())
+        return;
+    m_socket->write(headOf(response));
     if (m_request.method != "HEAD")
         m_socket->write(response.body);
     m_socket->disconnectFromHost();
+}
+
+void HttpExchange::respondCut(const HttpResponse& response, qsizetype bodyBytes)
+{
+    if (!isOpen())
+        return;
+    m_socket->write(headOf(response) + response.body.left(std::max<qsizetype>(0, bodyBytes)));
+    m_socket->flush();
+    cut();
 }
 
 void HttpExchange::beginStream(int status, const QList<QPair<QByteArray, QByteArray>>& headers)

@@ -56,6 +56,9 @@ public:
     const HttpRequest& request() const { return m_request; }
     bool isOpen() const;
     void respond(const HttpResponse& response);
+    // Sends the status line, the headers and the first `bodyBytes` of the body, then drops the
+    // connection, as a network that fails mid-answer does.
+    void respondCut(const HttpResponse& response, qsizetype bodyBytes);
     void beginStream(int status, const QList<QPair<QByteArray, QByteArray>>& headers);
     void write(const QByteArray& bytes);
     void finish();

@@ -1,15 +1,21 @@
 #include "StandinServer.h"
 
-#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTimer>
-#include <QUrl>
-#include <QUrlQuery>
+
+#include <set>
+
+// The front of the stand-in: which service a request is for, the checks every backend call shares,
+// the route table, the test controls and the capabilities made from the table.
 
 namespace standin {
+
+namespace {
+const QByteArray kApiContract = "tovan-api-v1";
+} // namespace
 
 namespace backend {
 QString randomToken(const char* prefix)
@@ -20,37 +26,69 @@ QString randomToken(const char* prefix)
     return QString::fromLatin1(prefix)
            + QString::fromLatin1(random.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
+
+HttpResponse error(int status, const QString& code, const QString& message, bool retryable)
+{
+    QJsonObject detail{{QStringLiteral("code"), code},
+                       {QStringLiteral("message"), message},
+                       {QStringLiteral("retryable"), retryable},
+                       {QStringLiteral("requestId"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()}};
+    QJsonObject body{{QStringLiteral("schemaVersion"), 1},
+                     {QStringLiteral("contractVersion"), QStringLiteral("api-error-v1")},
+                     {QStringLiteral("error"), detail}};
+    HttpResponse r = HttpResponse::json(status, QJsonDocument(body));
+    r.header("X-Tovan-API-Contract-Version", kApiContract);
+    return r;
+}
+
+HttpResponse ok(const QJsonObject& body, int status)
+{
+    HttpResponse r = HttpResponse::json(status, QJsonDocument(body));
+    r.header("X-Tovan-API-Contract-Version", kApiContract);
+    // The endpoint header names the body's own contract, as the body's top level states it.
+    if (body.value(QStringLiteral("schemaVersion")).isDouble() && body.value(QStringLiteral("contractVersion")).isString())
+        r.header("X-Tovan-Endpoint-Contract-Version", body.value(QStringLiteral("contractVersion")).toString().toUtf8());
+    return r;
+}
+
+QList<QPair<QByteArray, QByteArray>> streamHeaders(const QString& contract)
+{
+    return {{"Content-Type", "text/event-stream"},
+            {"X-Tovan-API-Contract-Version", kApiContract},
+            {"X-Tovan-Endpoint-Contract-Version", contract.toUtf8()}};
+}
+
+QJsonObject contract(const QString& version)
+{
+    return {{QStringLiteral("schemaVersion"), 1}, {QStringLiteral("contractVersion"), version}};
+}
+
+QJsonObject with(QJsonObject base, const QJsonObject& more)
+{
+    for (auto it = more.constBegin(); it != more.constEnd(); ++it)
+        base.insert(it.key(), it.value());
+    return base;
+}
+
+QByteArray sseEvent(const char* name, const QJsonObject& payload)
+{
+    return QByteArray("event: ") + name + "\ndata: " + QJsonDocument(payload).toJson(QJsonDocument::Compact) + "\n\n";
+}
+
+std::optional<QUuid> uuidOf(const QJsonValue& value)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    if (!value.isString() || !form.match(value.toString()).hasMatch())
+        return std::nullopt;
+    return QUuid::fromString(value.toString());
+}
+
+HttpResponse notFound()
+{
+    return error(404, QStringLiteral("not_found"), QStringLiteral("That Tovan record is unavailable."));
+}
 } // namespace backend
-
-namespace {
-QByteArray htmlEscaped(const QString& text)
-{
-    return text.toHtmlEscaped().toUtf8();
-}
-
-HttpResponse authError(int status, const QString& errorCode, const QString& message)
-{
-    QJsonObject body{{QStringLiteral("code"), status},
-                     {QStringLiteral("error_code"), errorCode},
-                     {QStringLiteral("msg"), message}};
-    return HttpResponse::json(status, QJsonDocument(body));
-}
-
-// What the OAuth grant answers with when the request itself is wrong.
-HttpResponse grantError(const QString& error, const QString& description, const QString& errorCode)
-{
-    QJsonObject body{{QStringLiteral("error"), error},
-                     {QStringLiteral("error_description"), description},
-                     {QStringLiteral("error_code"), errorCode}};
-    return HttpResponse::json(400, QJsonDocument(body));
-}
-
-QString s256(const QString& verifier)
-{
-    const QByteArray digest = QCryptographicHash::hash(verifier.toUtf8(), QCryptographicHash::Sha256);
-    return QString::fromLatin1(digest.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-}
-} // namespace
 
 StandinServer::StandinServer(Options options, QObject* parent)
     : QObject(parent), m_options(std::move(options)), m_http([this](HttpExchange* e) { handle(e); }, this)
@@ -60,6 +98,15 @@ StandinServer::StandinServer(Options options, QObject* parent)
         m_nextAccount = m_store.seedAccount().id;
     } else {
         m_nextAccount = m_store.userFor(QStringLiteral("learner@tovan.test"), QStringLiteral("Ada Learner")).id;
+    }
+    addAuthRoutes();
+    m_routes.answer("GET", QStringLiteral("/v1/capabilities"), [this](RouteContext&) { return capabilities(); },
+                    QStringLiteral("api-capabilities-v1"));
+    for (const StandinArea& area : StandinArea::all()) {
+        area.addRoutes(m_routes, *this);
+        const QDir folder(QDir(m_options.seedFolder).filePath(QString::fromLatin1(area.name)));
+        if (area.loadSeed && !m_options.seedFolder.isEmpty() && folder.exists())
+            area.loadSeed(*this, folder);
     }
 }
 
@@ -76,6 +123,15 @@ QString StandinServer::baseURL() const
 void StandinServer::setNextAccount(const QString& email, const QString& fullName)
 {
     m_nextAccount = m_store.userFor(email, fullName).id;
+}
+
+bool StandinServer::failNext(const QString& routeKey, const RouteFault& fault)
+{
+    const auto& all = m_routes.routes();
+    if (std::none_of(all.cbegin(), all.cend(), [&](const Route& r) { return r.key() == routeKey; }))
+        return false;
+    m_routeFaults[routeKey].append(fault);
+    return true;
 }
 
 std::optional<QUuid> StandinServer::userOf(const HttpRequest& request) const
@@ -106,12 +162,8 @@ void StandinServer::dispatch(HttpExchange* exchange)
 {
     const HttpRequest& request = exchange->request();
     const QString& path = request.path;
-    if (path.startsWith(QLatin1String("/auth/v1/")))
-        return auth(exchange);
     if (path.startsWith(QLatin1String("/standin/")))
         return exchange->respond(control(request));
-    if (path.startsWith(QLatin1String("/files/")))
-        return exchange->respond(signedFile(request));
     if (path.startsWith(QLatin1String("/rest/v1/"))) {
         if (request.header("apikey") != m_options.publishableKey.toUtf8())
             return exchange->respond(HttpResponse::json(
@@ -125,180 +177,79 @@ void StandinServer::dispatch(HttpExchange* exchange)
     }
     if (path.startsWith(QLatin1String("/v1/")))
         return backend(exchange);
+    // Everything else the table holds is answered without the backend's checks: sign-in, signed files.
+    const RouteTable::Match match = m_routes.find(request.method, path);
+    if (match.route && !match.route->authenticated)
+        return route(exchange, match, QUuid(), takeFault(*match.route));
+    if (path.startsWith(QLatin1String("/auth/v1/")))
+        return exchange->respond(authNotRouted(match.pathKnown));
     exchange->respond(backend::error(404, QStringLiteral("not_found"), QStringLiteral("No such route.")));
 }
 
-// ---- Supabase Auth ------------------------------------------------------------------------------
+RouteFault StandinServer::takeFault(const Route& route)
+{
+    auto it = m_routeFaults.find(route.key());
+    if (it == m_routeFaults.end())
+        return {};
+    const RouteFault fault = it->takeFirst();
+    if (it->isEmpty())
+        m_routeFaults.erase(it);
+    return fault;
+}
 
-void StandinServer::auth(HttpExchange* exchange)
+// The checks every backend call shares, in the order the backend makes them.
+void StandinServer::backend(HttpExchange* exchange)
 {
     const HttpRequest& request = exchange->request();
-    const QString route = request.path.mid(QStringLiteral("/auth/v1").size());
-    const auto only = [&](const char* method) { return request.method == method; };
-    HttpResponse response;
-    if (route == QLatin1String("/authorize") && only("GET"))
-        response = authorizePage(request);
-    else if (route == QLatin1String("/authorize/continue") && only("GET"))
-        response = continueSignIn(request);
-    else if (request.header("apikey") != m_options.publishableKey.toUtf8())
-        response = authError(401, QStringLiteral("no_api_key"), QStringLiteral("Invalid API key"));
-    else if (route == QLatin1String("/token") && only("POST"))
-        response = token(request);
-    else if (route == QLatin1String("/user") && (only("GET") || only("PUT")))
-        response = userRoute(request);
-    else if (route == QLatin1String("/logout") && only("POST"))
-        response = logout(request);
-    else if (route == QLatin1String("/token") || route == QLatin1String("/user") || route == QLatin1String("/logout")
-             || route.startsWith(QLatin1String("/authorize")))
-        response = authError(405, QStringLiteral("method_not_allowed"), QStringLiteral("Method not allowed"));
-    else
-        response = authError(404, QStringLiteral("not_found"), QStringLiteral("Not found"));
-    exchange->respond(response);
-}
-
-HttpResponse StandinServer::authorizePage(const HttpRequest& request)
-{
-    const QString provider = request.queryValue(QStringLiteral("provider"));
-    const QString redirectTo = request.queryValue(QStringLiteral("redirect_to"));
-    const QString challenge = request.queryValue(QStringLiteral("code_challenge"));
-    const QString method = request.queryValue(QStringLiteral("code_challenge_method"));
-    if (provider != QLatin1String("google"))
-        return authError(400, QStringLiteral("validation_failed"), QStringLiteral("Unsupported provider: provider is not enabled"));
-    static const QRegularExpression base64url(QStringLiteral("^[A-Za-z0-9_-]{43}$"));
-    if (method.compare(QLatin1String("s256"), Qt::CaseInsensitive) != 0 || !base64url.match(challenge).hasMatch())
-        return authError(400, QStringLiteral("validation_failed"), QStringLiteral("A PKCE code challenge (S256) is required"));
-    if (!redirectTo.startsWith(QLatin1String("tovan://auth-callback")))
-        return authError(400, QStringLiteral("validation_failed"), QStringLiteral("The redirect address is not allowed"));
-    const QString attempt = backend::randomToken("attempt-");
-    m_attempts.insert(attempt, {challenge, redirectTo, m_nextAccount});
-    const User* user = m_store.user(m_nextAccount);
-    const QByteArray name = htmlEscaped(user->metadata.value(QStringLiteral("full_name")).toString());
-    const QByteArray email = htmlEscaped(user->email);
-    const QByteArray page =
-        "<!doctype html>\n<html><head><meta charset=\"utf-8\"><title>Sign in to Tovan (stand-in)</title>"
-        "<style>body{font-family:sans-serif;display:flex;justify-content:center;margin-top:15vh}"
-        "main{text-align:center}button{font-size:1.1em;padding:.6em 2.4em;border-radius:.5em}</style></head>\n"
-        "<body><main><h1>Sign in with Google</h1>\n<p>This is Tovan's local stand-in. No password is asked: you "
-        "continue as <strong>" + name + "</strong> (" + email + ").</p>\n"
-        "<form method=\"get\" action=\"/auth/v1/authorize/continue\">"
-        "<input type=\"hidden\" name=\"attempt\" value=\"" + attempt.toLatin1() + "\">"
-        "<button type=\"submit\">Continue</button></form></main></body></html>\n";
-    return HttpResponse::html(200, page);
-}
-
-HttpResponse StandinServer::continueSignIn(const HttpRequest& request)
-{
-    const auto attempt = m_attempts.take(request.queryValue(QStringLiteral("attempt")));
-    if (attempt.challenge.isEmpty())
-        return HttpResponse::html(400, "<!doctype html><p>This sign-in page has expired. Start again from Tovan.</p>\n");
-    const QString code = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    m_codes.insert(code, {attempt.challenge, attempt.redirectTo, attempt.userId, QDateTime::currentDateTimeUtc().addSecs(300)});
-    QUrl callback(attempt.redirectTo);
-    QUrlQuery query(callback);
-    query.addQueryItem(QStringLiteral("code"), code);
-    callback.setQuery(query);
-    return HttpResponse::redirect(callback.toEncoded());
-}
-
-QJsonObject StandinServer::issueSession(const QUuid& userId, const QUuid& sessionId)
-{
-    const QString access = backend::randomToken("standin-access-");
-    const QString refresh = backend::randomToken("standin-refresh-");
-    const QDateTime expiresAt = QDateTime::currentDateTimeUtc().addSecs(m_options.tokenLifetimeSeconds);
-    m_tokens.insert(access, {userId, sessionId, expiresAt});
-    m_refreshTokens.insert(refresh, {userId, sessionId, false});
-    QJsonObject session;
-    session.insert(QStringLiteral("access_token"), access);
-    session.insert(QStringLiteral("token_type"), QStringLiteral("bearer"));
-    session.insert(QStringLiteral("expires_in"), m_options.tokenLifetimeSeconds);
-    session.insert(QStringLiteral("expires_at"), expiresAt.toSecsSinceEpoch());
-    session.insert(QStringLiteral("refresh_token"), refresh);
-    session.insert(QStringLiteral("user"), wire::user(*m_store.user(userId)));
-    return session;
-}
-
-HttpResponse StandinServer::token(const HttpRequest& request)
-{
-    const QString grant = request.queryValue(QStringLiteral("grant_type"));
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(request.body, &parseError);
-    if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return grantError(QStringLiteral("invalid_request"), QStringLiteral("The body must be a JSON object"),
-                          QStringLiteral("bad_json"));
-    const QJsonObject body = document.object();
-    if (grant == QLatin1String("pkce")) {
-        const QString code = body.value(QStringLiteral("auth_code")).toString();
-        const QString verifier = body.value(QStringLiteral("code_verifier")).toString();
-        // A code is good for one exchange, right or wrong.
-        const AuthCode stored = m_codes.take(code);
-        if (stored.challenge.isEmpty() || stored.expiresAt <= QDateTime::currentDateTimeUtc())
-            return grantError(QStringLiteral("invalid_grant"), QStringLiteral("invalid flow state, no valid flow state found"),
-                              QStringLiteral("flow_state_not_found"));
-        if (verifier.size() < 43 || verifier.size() > 128 || s256(verifier) != stored.challenge)
-            return grantError(QStringLiteral("invalid_grant"),
-                              QStringLiteral("code challenge does not match previously saved code verifier"),
-                              QStringLiteral("bad_code_verifier"));
-        return HttpResponse::json(200, QJsonDocument(issueSession(stored.userId, QUuid::createUuid())));
+    if (m_faults.serverErrorNext >= 500) {
+        const int status = std::exchange(m_faults.serverErrorNext, 0);
+        return exchange->respond(backend::error(status, QStringLiteral("internal_error"),
+                                                QStringLiteral("The stand-in failed this request on purpose."), true));
     }
-    if (grant == QLatin1String("refresh_token")) {
-        ++m_refreshCount;
-        const QString refresh = body.value(QStringLiteral("refresh_token")).toString();
-        auto it = m_refreshTokens.find(refresh);
-        if (it == m_refreshTokens.end())
-            return authError(400, QStringLiteral("refresh_token_not_found"), QStringLiteral("Invalid Refresh Token: Refresh Token Not Found"));
-        if (it->used)
-            return authError(400, QStringLiteral("refresh_token_already_used"), QStringLiteral("Invalid Refresh Token: Already Used"));
-        it->used = true;
-        const QUuid userId = it->userId;
-        const QUuid sessionId = it->sessionId;
-        return HttpResponse::json(200, QJsonDocument(issueSession(userId, sessionId)));
+    if (request.header("x-tovan-client-platform").isEmpty() || request.header("x-tovan-client-version").isEmpty()
+        || request.header("x-tovan-client-build").isEmpty())
+        return exchange->respond(backend::error(400, QStringLiteral("client_identity_missing"),
+                                                QStringLiteral("Every request names its client platform, version and build.")));
+    const RouteTable::Match match = m_routes.find(request.method, request.path);
+    const bool open = match.route && !match.route->authenticated;
+    std::optional<QUuid> user;
+    if (!open && request.path != QLatin1String("/v1/capabilities")) {
+        user = userOf(request);
+        if (!user || std::exchange(m_faults.unauthorizedNext, false))
+            return exchange->respond(backend::error(401, QStringLiteral("unauthorized"), QStringLiteral("The access token is missing or expired.")));
     }
-    return grantError(QStringLiteral("unsupported_grant_type"), QStringLiteral("Unsupported grant type"),
-                      QStringLiteral("validation_failed"));
-}
-
-HttpResponse StandinServer::userRoute(const HttpRequest& request)
-{
-    const auto userId = userOf(request);
-    if (!userId)
-        return authError(401, QStringLiteral("bad_jwt"), QStringLiteral("invalid JWT: token is expired or unknown"));
-    User* user = m_store.user(*userId);
-    if (request.method == "PUT") {
+    if (!request.body.isEmpty()) {
         const QJsonDocument document = QJsonDocument::fromJson(request.body);
-        const QJsonValue data = document.object().value(QStringLiteral("data"));
-        if (!document.isObject() || !data.isObject())
-            return authError(400, QStringLiteral("validation_failed"), QStringLiteral("Only \"data\" can be updated here"));
-        const QJsonObject changes = data.toObject();
-        for (auto it = changes.constBegin(); it != changes.constEnd(); ++it)
-            user->metadata.insert(it.key(), it.value());
+        const QJsonValue stated = document.object().value(QStringLiteral("contractVersion"));
+        if (stated.isString() && request.header("x-tovan-request-contract-version") != stated.toString().toUtf8())
+            return exchange->respond(backend::error(400, QStringLiteral("request_contract_mismatch"),
+                                                    QStringLiteral("X-Tovan-Request-Contract-Version must match the body.")));
     }
-    return HttpResponse::json(200, QJsonDocument(wire::user(*user)));
+    if (!match.route) {
+        if (match.pathKnown)
+            return exchange->respond(backend::error(405, QStringLiteral("method_not_allowed"), QStringLiteral("That method is not allowed here.")));
+        return exchange->respond(backend::error(404, QStringLiteral("not_found"),
+                                                QStringLiteral("No such endpoint: %1 %2").arg(QString::fromLatin1(request.method), request.path)));
+    }
+    route(exchange, match, user.value_or(QUuid()), takeFault(*match.route));
 }
 
-HttpResponse StandinServer::logout(const HttpRequest& request)
+void StandinServer::route(HttpExchange* exchange, const RouteTable::Match& match, const QUuid& userId, RouteFault fault)
 {
-    const auto it = m_tokens.constFind(request.bearerToken());
-    if (it == m_tokens.constEnd())
-        return authError(401, QStringLiteral("bad_jwt"), QStringLiteral("invalid JWT"));
-    // "local" ends this session: its access tokens and refresh tokens stop working.
-    const QUuid session = it->sessionId;
-    m_tokens.removeIf([&](const auto& entry) { return entry.value().sessionId == session; });
-    m_refreshTokens.removeIf([&](const auto& entry) { return entry.value().sessionId == session; });
-    return HttpResponse::empty(204);
-}
-
-QString StandinServer::callbackLinkFor(const QString& authorizeURL, const QByteArray& page, const QByteArray& location)
-{
-    if (!location.isEmpty())
-        return QString::fromUtf8(location);
-    static const QRegularExpression attempt(QStringLiteral("name=\"attempt\" value=\"([^\"]+)\""));
-    const auto match = attempt.match(QString::fromUtf8(page));
-    if (!match.hasMatch())
-        return {};
-    QUrl url(authorizeURL);
-    url.setPath(QStringLiteral("/auth/v1/authorize/continue"));
-    url.setQuery(QStringLiteral("attempt=") + match.captured(1));
-    return url.toString();
+    if (fault.delayMs > 0) {
+        QPointer<HttpExchange> guarded(exchange);
+        const int delay = std::exchange(fault.delayMs, 0);
+        QTimer::singleShot(delay, this, [this, guarded, match, userId, fault] {
+            if (guarded)
+                route(guarded, match, userId, fault);
+        });
+        return;
+    }
+    if (fault.status > 0)
+        return exchange->respond(backend::error(fault.status, QStringLiteral("internal_error"),
+                                                QStringLiteral("The stand-in failed this request on purpose."), fault.status >= 500));
+    RouteContext context(*this, exchange, userId, match.parameters, fault);
+    match.route->handler(context);
 }
 
 // ---- Test controls --------------------------------------------------------------------------------
@@ -309,6 +260,16 @@ HttpResponse StandinServer::control(const HttpRequest& request)
         return backend::error(405, QStringLiteral("method_not_allowed"), QStringLiteral("Use POST."));
     const QJsonObject body = QJsonDocument::fromJson(request.body).object();
     if (request.path == QLatin1String("/standin/faults")) {
+        if (body.contains(QStringLiteral("route"))) {
+            RouteFault fault;
+            fault.status = body.value(QStringLiteral("status")).toInt();
+            fault.cutAfterBytes = body.value(QStringLiteral("cutAfterBytes")).toInt(-1);
+            fault.cutAfterEvents = body.value(QStringLiteral("cutAfterEvents")).toInt(-1);
+            fault.delayMs = body.value(QStringLiteral("delayMs")).toInt();
+            if (!failNext(body.value(QStringLiteral("route")).toString(), fault))
+                return backend::error(404, QStringLiteral("not_found"), QStringLiteral("No route has that name."));
+            return HttpResponse::empty(204);
+        }
         m_faults.cutStreamAfterEvents = body.value(QStringLiteral("cutStreamAfterEvents")).toInt(m_faults.cutStreamAfterEvents);
         m_faults.unauthorizedNext = body.value(QStringLiteral("unauthorizedNext")).toBool(m_faults.unauthorizedNext);
         m_faults.delayNextMs = body.value(QStringLiteral("delayNextMs")).toInt(m_faults.delayNextMs);
@@ -323,6 +284,43 @@ HttpResponse StandinServer::control(const HttpRequest& request)
         return HttpResponse::empty(204);
     }
     return backend::error(404, QStringLiteral("not_found"), QStringLiteral("No such control."));
+}
+
+// ---- Capabilities ---------------------------------------------------------------------------------
+
+HttpResponse StandinServer::capabilities() const
+{
+    QJsonArray list;
+    std::set<QString> contracts;
+    for (const Route& route : m_routes.routes()) {
+        if (route.contract.isEmpty())
+            continue;
+        contracts.insert(route.contract);
+        const bool read = route.method == "GET";
+        const bool open = route.pattern == QLatin1String("/v1/capabilities") || !route.authenticated;
+        list.append(QJsonObject{{QStringLiteral("method"), QString::fromLatin1(route.method)},
+                                {QStringLiteral("path"), route.pattern},
+                                {QStringLiteral("contractVersion"), route.contract},
+                                {QStringLiteral("authentication"), open ? QStringLiteral("none") : QStringLiteral("bearer")},
+                                {QStringLiteral("lifecycle"), QStringLiteral("stable")},
+                                {QStringLiteral("responseKind"), route.responseKind},
+                                {QStringLiteral("idempotency"), read ? QStringLiteral("safe") : QStringLiteral("keyed")},
+                                {QStringLiteral("timeoutSeconds"), 70},
+                                {QStringLiteral("retry"), read ? QStringLiteral("safe") : QStringLiteral("never")},
+                                {QStringLiteral("cache"), QStringLiteral("none")}});
+    }
+    QJsonObject range{{QStringLiteral("minimumSupportedVersion"), QStringLiteral("0.1.0")},
+                      {QStringLiteral("maximumSupportedVersion"), QStringLiteral("1.0.0")},
+                      {QStringLiteral("missingVersionPolicy"), QStringLiteral("reject")}};
+    QJsonArray supported;
+    for (const QString& c : contracts)
+        supported.append(c);
+    return backend::ok(backend::with(backend::contract(QStringLiteral("api-capabilities-v1")),
+                                     {{QStringLiteral("apiContractVersion"), QString::fromLatin1(kApiContract)},
+                                      {QStringLiteral("errorContractVersion"), QStringLiteral("api-error-v1")},
+                                      {QStringLiteral("clientCompatibility"), QJsonObject{{QStringLiteral("macos"), range}}},
+                                      {QStringLiteral("supportedContracts"), supported},
+                                      {QStringLiteral("endpoints"), list}}));
 }
 
 } // namespace standin

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "StandinHttp.h"
+#include "StandinRoutes.h"
 #include "StandinStore.h"
 
 #include <QDateTime>
@@ -9,11 +10,15 @@
 #include <QObject>
 #include <QUuid>
 
+#include <any>
+#include <map>
 #include <optional>
+#include <typeindex>
 
 namespace standin {
 
-// Faults a test asks for; each applies to the next request it names and is then used up.
+// Faults a test asks for; each applies to the next request it names and is then used up. Faults of
+// one route are asked for with StandinServer::failNext instead.
 struct Faults {
     int cutStreamAfterEvents = -1;  // next answer stream: the connection drops after this many events
     bool unauthorizedNext = false;  // next backend call (after capabilities): 401 as for an expired token
@@ -30,6 +35,8 @@ public:
         QString seedFolder;               // the seed; empty starts with no data
         qint64 tokenLifetimeSeconds = 3600;
         qint64 signedLinkLifetimeSeconds = 300;
+        // A refresh token just rotated out still answers this long (Supabase Auth's reuse interval).
+        qint64 refreshReuseIntervalSeconds = 10;
         int streamDeltaCount = 10;        // pieces an answer streams in
         int streamDeltaIntervalMs = 100;  // so an answer streams over about a second
         QString publishableKey = QStringLiteral("standin-publishable-key");
@@ -42,7 +49,19 @@ public:
     const Options& options() const { return m_options; }
 
     Faults& faults() { return m_faults; }
+    // The next request to the route named "METHOD /pattern" (as the route table names it) meets
+    // `fault`; several wait in turn. False when no route has that name.
+    bool failNext(const QString& routeKey, const RouteFault& fault);
     StandinStore& store() { return m_store; }
+    const RouteTable& routes() const { return m_routes; }
+    // An area's own state, made on first use and kept as long as the server.
+    template <typename T> T& areaState()
+    {
+        std::any& slot = m_areaStates[std::type_index(typeid(T))];
+        if (!slot.has_value())
+            slot = std::make_shared<T>();
+        return *std::any_cast<std::shared_ptr<T>&>(slot);
+    }
     // Who the next "Continue" signs in; the seed's account unless changed.
     void setNextAccount(const QString& email, const QString& fullName);
     // How many refresh grants were asked for, for tests.
@@ -72,10 +91,8 @@ private:
         QUuid userId;
         QUuid sessionId;
         bool used = false;
-    };
-    struct SignedLink {
-        QUuid sourceId;
-        QDateTime expiresAt;
+        QDateTime usedAt;
+        QString replacedBy; // the token this one was rotated into
     };
 
     void handle(HttpExchange* exchange);
@@ -84,27 +101,25 @@ private:
     std::optional<QUuid> userOf(const HttpRequest& request) const;
 
     // Supabase Auth
-    void auth(HttpExchange* exchange);
+    void addAuthRoutes();
+    static HttpResponse authNotRouted(bool pathKnown);
     HttpResponse authorizePage(const HttpRequest& request);
     HttpResponse continueSignIn(const HttpRequest& request);
     HttpResponse token(const HttpRequest& request);
     HttpResponse userRoute(const HttpRequest& request);
     HttpResponse logout(const HttpRequest& request);
-    QJsonObject issueSession(const QUuid& userId, const QUuid& sessionId);
+    // A new access token; a new refresh token too unless one of the session's is kept.
+    QJsonObject issueSession(const QUuid& userId, const QUuid& sessionId, const QString& keptRefreshToken = {});
 
     // PostgREST
     HttpResponse tables(const HttpRequest& request, const QUuid& userId);
 
-    // Backend
+    // Backend: the checks every call shares, then the route table.
     void backend(HttpExchange* exchange);
-    HttpResponse backendRoute(const HttpRequest& request, const QUuid& userId, bool* handled);
-    void streamAnswer(HttpExchange* exchange, const QUuid& userId);
-    HttpResponse sourceRoute(const HttpRequest& request, const QUuid& userId, const QStringList& parts);
-    HttpResponse signedFile(const HttpRequest& request);
+    void route(HttpExchange* exchange, const RouteTable::Match& match, const QUuid& userId, RouteFault fault);
+    // The fault waiting for the route, taken.
+    RouteFault takeFault(const Route& route);
     HttpResponse capabilities() const;
-    HttpResponse homeProjection(const QUuid& userId);
-    HttpResponse workspaceProjection(const QUuid& workspaceId, const QUuid& userId);
-    HttpResponse snapshot(const QUuid& notebookId, const QUuid& userId);
     HttpResponse control(const HttpRequest& request);
 
     Options m_options;
@@ -116,8 +131,10 @@ private:
     QHash<QString, AuthCode> m_codes;
     QHash<QString, Token> m_tokens;
     QHash<QString, RefreshToken> m_refreshTokens;
-    QHash<QString, SignedLink> m_links;
     int m_refreshCount = 0;
+    RouteTable m_routes;
+    QHash<QString, QList<RouteFault>> m_routeFaults;
+    std::map<std::type_index, std::any> m_areaStates;
 };
 
 // Backend answers: the error envelope and the contract headers.
@@ -125,6 +142,14 @@ namespace backend {
 HttpResponse error(int status, const QString& code, const QString& message, bool retryable = false);
 HttpResponse ok(const QJsonObject& body, int status = 200);
 QString randomToken(const char* prefix);
+HttpResponse notFound(); // "That Tovan record is unavailable."
+// The headers of a server-sent event stream under `contract`.
+QList<QPair<QByteArray, QByteArray>> streamHeaders(const QString& contract);
+QJsonObject contract(const QString& version); // schemaVersion 1 and the contract version
+QJsonObject with(QJsonObject base, const QJsonObject& more);
+QByteArray sseEvent(const char* name, const QJsonObject& payload);
+// A UUID written in the 8-4-4-4-12 form, or nullopt.
+std::optional<QUuid> uuidOf(const QJsonValue& value);
 } // namespace backend
 
 } // namespace standin

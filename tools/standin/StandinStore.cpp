@@ -142,8 +142,29 @@ void StandinStore::readText(Source& source)
     source.sections.append({markdown ? QString() : source.title, text});
 }
 
+namespace {
+// The ids the seed states for its records, by the names tests know them by.
+QHash<QString, QUuid>& statedSeedIds()
+{
+    static QHash<QString, QUuid> ids;
+    return ids;
+}
+
+// The record's stated "id" (kept under `name`), or the id made from its name.
+QUuid seedIdOf(const QJsonObject& record, const QString& name)
+{
+    const QUuid stated = QUuid::fromString(record.value(QStringLiteral("id")).toString());
+    if (stated.isNull())
+        return StandinStore::seedId(name);
+    statedSeedIds().insert(name, stated);
+    return stated;
+}
+} // namespace
+
 QUuid StandinStore::seedId(const QString& name)
 {
+    if (const auto it = statedSeedIds().constFind(name); it != statedSeedIds().constEnd())
+        return *it;
     return QUuid::createUuidV5(kSeedNamespace, name);
 }
 
@@ -181,13 +202,14 @@ void StandinStore::loadSeed(const QString& folder)
     const QDir dir(folder);
     const QJsonObject seed = QJsonDocument::fromJson(readFile(dir.filePath(QStringLiteral("demo.json")))).object();
     const QJsonObject account = seed.value(QStringLiteral("account")).toObject();
+    seedIdOf(account, QStringLiteral("user:") + account.value(QStringLiteral("email")).toString().toLower());
     User& owner = userFor(account.value(QStringLiteral("email")).toString(), account.value(QStringLiteral("fullName")).toString());
     m_seedAccount = owner.id;
 
     const QDateTime start = now().addDays(-3);
     const QJsonObject ws = seed.value(QStringLiteral("workspace")).toObject();
     Workspace workspace;
-    workspace.id = seedId(QStringLiteral("workspace:") + ws.value(QStringLiteral("name")).toString());
+    workspace.id = seedIdOf(ws, QStringLiteral("workspace:") + ws.value(QStringLiteral("name")).toString());
     workspace.userId = owner.id;
     workspace.name = ws.value(QStringLiteral("name")).toString();
     workspace.gradientIndex = ws.value(QStringLiteral("gradientIndex")).toInt();
@@ -200,7 +222,7 @@ void StandinStore::loadSeed(const QString& folder)
         const QJsonObject s = value.toObject();
         Source source;
         const QString key = s.value(QStringLiteral("key")).toString();
-        source.id = seedId(QStringLiteral("source:") + key);
+        source.id = seedIdOf(s, QStringLiteral("source:") + key);
         source.workspaceId = workspace.id;
         source.title = s.value(QStringLiteral("title")).toString();
         source.mimeType = s.value(QStringLiteral("mimeType")).toString();
@@ -238,7 +260,7 @@ void StandinStore::loadSeed(const QString& folder)
         const QJsonObject n = value.toObject();
         Notebook notebook;
         notebook.title = n.value(QStringLiteral("title")).toString();
-        notebook.id = seedId(QStringLiteral("notebook:") + notebook.title);
+        notebook.id = seedIdOf(n, QStringLiteral("notebook:") + notebook.title);
         notebook.workspaceId = workspace.id;
         notebook.createdAt = start.addSecs(3600 * (notebookIndex + 1));
         notebook.updatedAt = start.addDays(1).addSecs(3600 * notebookIndex);
@@ -247,10 +269,12 @@ void StandinStore::loadSeed(const QString& folder)
         notebooks.append(notebook);
         int questionIndex = 0;
         std::optional<QUuid> previous;
-        for (const QJsonValue& text : n.value(QStringLiteral("questions")).toArray()) {
+        for (const QJsonValue& entry : n.value(QStringLiteral("questions")).toArray()) {
+            // A question is its text, or {"id", "text"}.
+            const QJsonObject record = entry.isObject() ? entry.toObject() : QJsonObject{{QStringLiteral("text"), entry}};
             Question q;
-            q.questionText = text.toString();
-            q.id = seedId(QStringLiteral("question:") + notebook.title + QLatin1Char(':') + q.questionText);
+            q.questionText = record.value(QStringLiteral("text")).toString();
+            q.id = seedIdOf(record, QStringLiteral("question:") + notebook.title + QLatin1Char(':') + q.questionText);
             q.canvasId = notebook.id;
             if (previous) {
                 q.parentId = previous;

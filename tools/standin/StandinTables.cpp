@@ -57,12 +57,18 @@ QJsonObject rowOf(const Notebook& n)
 QString textOf(const QJsonValue& value)
 {
     if (value.isString())
-        return value.toString().toLower();
+        return value.toString();
     if (value.isDouble())
         return QString::number(value.toDouble());
     if (value.isBool())
         return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     return {};
+}
+
+// Postgres reads a uuid literal in either case; a text column compares exactly.
+bool isUuidColumn(const QString& column)
+{
+    return column == QLatin1String("id") || column.endsWith(QLatin1String("_id"));
 }
 
 struct Filter {
@@ -102,15 +108,19 @@ QStringList listValues(const QString& text)
 bool matches(const QJsonObject& row, const Filter& f)
 {
     const QJsonValue value = row.value(f.column);
+    const bool uuid = isUuidColumn(f.column);
+    const auto same = [uuid](const QString& a, const QString& b) {
+        return a.compare(b, uuid ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+    };
     if (f.op == QLatin1String("is"))
-        return f.values.value(0) == QLatin1String("null") ? value.isNull() : textOf(value) == f.values.value(0).toLower();
+        return f.values.value(0) == QLatin1String("null") ? value.isNull() : same(textOf(value), f.values.value(0));
     const QString text = textOf(value);
     if (f.op == QLatin1String("eq"))
-        return text == f.values.value(0).toLower();
+        return same(text, f.values.value(0));
     if (f.op == QLatin1String("neq"))
-        return text != f.values.value(0).toLower();
+        return !same(text, f.values.value(0));
     for (const QString& v : f.values)
-        if (text == v.toLower())
+        if (same(text, v))
             return true;
     return false;
 }

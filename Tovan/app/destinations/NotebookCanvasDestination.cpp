@@ -1,6 +1,7 @@
-#include "app/NotebookCanvasDestination.h"
+#include "app/destinations/NotebookCanvasDestination.h"
 
 #include "app/CanvasSourceReaders.h"
+#include "app/destinations/DestinationScreens.h"
 #include "app/TovanAppearance.h"
 #include "app/WorkspaceListNavigator.h"
 #include "backend/repositories/NotebookCanvasRepository.h"
@@ -59,6 +60,12 @@ NotebookCanvasView* notebookCanvasDestination(const NotebookCanvasArguments& arg
     QObject::connect(&TovanAppearanceSetting::shared(), &TovanAppearanceSetting::changed, view,
                      [view] { view->setAppearanceRawValue(TovanAppearanceSetting::shared().rawValue()); });
     return view;
+}
+
+QWidget* notebookCanvasScreen(const DestinationScreenRequest& request)
+{
+    return notebookCanvasDestination(std::get<NotebookCanvasArguments>(request.arguments), request.destination(),
+                                     request.navigator, request.services.canvas, request.parent);
 }
 
 } // namespace tovan

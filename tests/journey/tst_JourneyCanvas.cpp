@@ -1,20 +1,5 @@
-#include "StandinBrowser.h"
-#include "TestAwait.h"
-#include "TestRegistry.h"
+#include "JourneyRig.h"
 
-#include "StandinServer.h"
-
-#include "app/AppConfiguration.h"
-#include "app/AppEnvironment.h"
-#include "app/RootModel.h"
-#include "app/RootView.h"
-#include "app/TovanApp.h"
-#include "app/WorkspaceListModel.h"
-#include "app/WorkspaceListNavigator.h"
-#include "app/WorkspaceListView.h"
-#include "app/signin/AuthenticationView.h"
-#include "app/signin/TovanSignInScreen.h"
-#include "app/signin/TovanWelcomeScreen.h"
 #include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/NotebookCanvasView.h"
 #include "canvas/view/card/CanvasNodeCard.h"
@@ -25,171 +10,33 @@
 #include "canvas/view/question/CanvasCitationChip.h"
 #include "canvas/view/question/QuestionAnswerContent.h"
 #include "canvas/view/question/QuestionExpandedContent.h"
+#include "sources/model/SourceReaderSessionCache.h"
 #include "sources/view/PDFSourceReader.h"
 #include "sources/view/SourceReaderPane.h"
 #include "sources/view/TovanPDFView.h"
-#include "ui-kit/NotesMarkdownView.h"
 #include "ui-kit/BackgroundActivityCard.h"
 #include "ui-kit/BackgroundActivityManager.h"
 #include "ui-kit/BackgroundActivityPanel.h"
-#include "foundation/UserDefaults.h"
-#include "foundation/UuidText.h"
-#include "platform/supabase/KeychainSessionStore.h"
-#include "sources/model/SourceReaderSessionCache.h"
-#include "ui-kit/TovanMotionPreference.h"
+#include "ui-kit/NotesMarkdownView.h"
 
-#include <QAbstractButton>
-#include <QCoreApplication>
-#include <QDir>
-#include <QMainWindow>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
-#include <QTest>
 
 using namespace tovan;
+using namespace tovan::journey;
 using tovan::test::awaitTask;
 
-namespace {
-class SatisfiedPath : public NetworkPathMonitor {
-public:
-    void start(Handler handler) override { handler(NetworkPathStatus::satisfied); }
-    void cancel() override {}
-};
+namespace journeycanvas {
 
-// The real application window against the stand-in, driven as a learner drives it: the loopback
-// switch in the configuration, the real sign-in screens, the sign-in page followed like a browser
-// and its callback handed to the application's own URL handling. A private keyring entry and
-// private user defaults keep runs apart.
-struct Journey {
-    standin::StandinServer server{[] {
-        standin::StandinServer::Options options;
-        options.seedFolder = QStringLiteral(TOVAN_STANDIN_SEED_DIR);
-        options.streamDeltaIntervalMs = 5;
-        return options;
-    }()};
-    QTemporaryDir dir;
-    std::unique_ptr<UserDefaults> defaults;
-    QString keyringService = QStringLiteral("tovan-journey-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    std::shared_ptr<KeychainSessionStore> store;
-    std::unique_ptr<TovanApp> app;
-    AppEnvironment* environment = nullptr;
-    QString shots;
-    int step = 0;
+const QString kArea = QStringLiteral("canvas");
 
-    bool start(const QString& name)
-    {
-        if (!server.listen())
-            return false;
-        defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.ini")));
-        store = std::make_shared<KeychainSessionStore>(keyringService, QStringLiteral("supabase-session:127.0.0.1"));
-        shots = QCoreApplication::applicationDirPath() + QStringLiteral("/journey/") + name;
-        QDir(shots).removeRecursively();
-        QDir().mkpath(shots);
-        app = std::make_unique<TovanApp>();
-        const QString base = server.baseURL();
-        app->setConfigurationLoader([base] {
-            const StringDictionary environment{{QStringLiteral("SUPABASE_URL"), base},
-                                               {QStringLiteral("SUPABASE_PUBLISHABLE_KEY"), QStringLiteral("standin-publishable-key")},
-                                               {QStringLiteral("RAILWAY_BASE_URL"), base},
-                                               {AppConfiguration::kAllowLoopbackHttpKey, QStringLiteral("1")}};
-            return AppConfiguration::load(AppBundle{QString(), {}}, environment);
-        });
-        app->setEnvironmentFactory([this](const AppConfiguration& configuration) -> std::unique_ptr<LaunchedEnvironment> {
-            AppEnvironment::Seams seams;
-            seams.sessionStore = store;
-            seams.defaults = defaults.get();
-            seams.networkPathMonitor = [] { return std::make_unique<SatisfiedPath>(); };
-            TovanApp* tovan = app.get();
-            seams.openURL = [tovan](const QUrl& url) {
-                return test::continueOnStandinPage(url, [tovan](const QUrl& callback) { tovan->handleOpenURL(callback); });
-            };
-            auto made = std::make_unique<AppEnvironment>(configuration, seams);
-            environment = made.get();
-            return made;
-        });
-        app->showWindow();
-        return QTest::qWaitForWindowExposed(app->window());
-    }
-
-    void shot(const QString& name)
-    {
-        // The window as it settles: replaced screens are gone first.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        const QString file = shots + QStringLiteral("/%1-%2.png").arg(++step, 2, 10, QLatin1Char('0')).arg(name);
-        QVERIFY2(app->window()->grab().save(file), qPrintable(file));
-    }
-
-    template <typename T> T* find() const { return app->window() ? app->window()->findChild<T*>() : nullptr; }
-    AuthenticationView* authentication() const
-    {
-        auto* view = find<AuthenticationView>();
-        return view && view->isVisible() ? view : nullptr;
-    }
-    WorkspaceListView* workspaces() const
-    {
-        auto* view = find<WorkspaceListView>();
-        return view && view->isVisible() ? view : nullptr;
-    }
-    RootModel& root() const { return find<RootView>()->model(); }
-    std::optional<QUuid> account() const
-    {
-        const auto session = root().session();
-        return session ? std::optional<QUuid>(session->user.id) : std::nullopt;
-    }
-    QStringList accountKeys(const QUuid& account) const
-    {
-        QStringList keys;
-        for (const QString& key : defaults->keys())
-            if (key.contains(uuid::lower(account), Qt::CaseInsensitive))
-                keys.append(key);
-        return keys;
-    }
-};
-
-// Welcome → Continue → Google → the stand-in's page → back in the app with the workspace list.
-void signIn(Journey& j, bool takeShots)
-{
-    QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), 10000);
-    if (takeShots)
-        j.shot(QStringLiteral("welcome"));
-    QTest::mouseClick(j.authentication()->welcomeScreen()->continueButton(), Qt::LeftButton);
-    QTRY_VERIFY(j.authentication()->signInScreen() && j.authentication()->showingSignIn());
-    if (takeShots)
-        j.shot(QStringLiteral("sign-in"));
-    QTest::mouseClick(j.authentication()->signInScreen()->googleButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(j.workspaces() != nullptr, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(j.workspaces()->content(), WorkspaceListView::Content::loaded, 10000);
-}
-
-// A fresh run signed in at its workspace list, its pictures saved under `name`.
-bool journeySignedIn(Journey& j, const QString& name)
-{
-    if (!j.start(name))
-        return false;
-    signIn(j, false);
-    return !QTest::currentTestFailed();
-}
-
-QUuid seeded(const QString& name) { return standin::StandinStore::seedId(name); }
-
-const QString kJourneyWorkspace = QStringLiteral("workspace:Cell Biology");
-const QString kJourneyNotebook = QStringLiteral("notebook:Energy in the Cell");
 QUuid journeySeededQuestion(const QString& text) { return seeded(QStringLiteral("question:Energy in the Cell:") + text); }
 
 // A route link to the seeded notebook, as the desktop hands one over; the canvas once it has loaded.
 NotebookCanvasView* journeyOpenNotebook(Journey& j)
 {
-    j.app->handleOpenURL(QUrl(QStringLiteral("tovan://notebook/%1?workspace=%2")
-                                  .arg(uuid::lower(seeded(kJourneyNotebook)), uuid::lower(seeded(kJourneyWorkspace)))));
-    NotebookCanvasView* canvas = nullptr;
-    const bool loaded = QTest::qWaitFor(
-        [&] {
-            canvas = j.workspaces() ? qobject_cast<NotebookCanvasView*>(j.workspaces()->currentScreen()) : nullptr;
-            return canvas && canvas->isVisible() && canvas->content() == NotebookCanvasView::Content::loaded;
-        },
-        10000);
-    return loaded ? canvas : nullptr;
+    j.openLink(notebookLink());
+    return j.waitForScreen<NotebookCanvasView>(
+        [](NotebookCanvasView* canvas) { return canvas->content() == NotebookCanvasView::Content::loaded; });
 }
 
 // A fresh run signed in with the route link's notebook open; null when a step failed.
@@ -279,9 +126,8 @@ void journeyVerifyAnswered(NotebookCanvasView* canvas, const QUuid& id, const Jo
     QCOMPARE(card->content().question.answerText, answered->answerText);
     QCOMPARE(card->content().citations, citations);
 }
-} // namespace
 
-class JourneyTest : public QObject {
+class JourneyCanvasTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() { TovanMotionPreference::shared().setOverride(true); }
@@ -289,7 +135,7 @@ private Q_SLOTS:
 
     void signInToARouteLinkAndSignOut()
     {
-        Journey j;
+        Journey j{kArea};
         QVERIFY(j.start(QStringLiteral("main-road")));
         signIn(j, true);
         if (QTest::currentTestFailed())
@@ -420,7 +266,7 @@ private Q_SLOTS:
 
     void aStreamCutMidAnswerShowsTheFailureAndReanswers()
     {
-        Journey j;
+        Journey j{kArea};
         NotebookCanvasView* canvas = journeyAtTheCanvas(j, QStringLiteral("cut-stream"));
         QVERIFY(canvas);
         NotebookCanvasModel& model = canvas->model();
@@ -475,7 +321,7 @@ private Q_SLOTS:
 
     void aStreamCutBeforeTheBackendConfirmedGivesTheDraftBack()
     {
-        Journey j;
+        Journey j{kArea};
         NotebookCanvasView* canvas = journeyAtTheCanvas(j, QStringLiteral("cut-before-confirmation"));
         QVERIFY(canvas);
         NotebookCanvasModel& model = canvas->model();
@@ -555,7 +401,7 @@ private Q_SLOTS:
     // refreshes the session once, repeats the call and goes on as if nothing happened.
     void anExpiredTokenMidJourneyIsRefreshedOnce()
     {
-        Journey j;
+        Journey j{kArea};
         QVERIFY(journeySignedIn(j, QStringLiteral("refresh")));
         int refreshes = j.server.refreshCount();
 
@@ -592,7 +438,7 @@ private Q_SLOTS:
 
     void aSecondAccountSeesNoneOfTheFirstsData()
     {
-        Journey j;
+        Journey j{kArea};
         QVERIFY(journeySignedIn(j, QStringLiteral("second-account")));
         const QUuid first = *j.account();
         awaitTask(j.workspaces()->navigator()->refreshDirectory(std::nullopt));
@@ -612,5 +458,8 @@ private Q_SLOTS:
     }
 };
 
-TOVAN_TEST(JourneyTest)
-#include "tst_Journey.moc"
+TOVAN_TEST(JourneyCanvasTest)
+
+} // namespace journeycanvas
+
+#include "tst_JourneyCanvas.moc"

@@ -13,6 +13,7 @@ class QWidget;
 namespace tovan {
 
 class BackgroundActivityManager;
+struct DestinationScreenRequest;
 class ContinuousClock;
 class DetachedSourceWindow;
 class NotebookCanvasRepository;
@@ -42,5 +43,8 @@ struct NotebookCanvasDestinationServices {
 NotebookCanvasView* notebookCanvasDestination(const NotebookCanvasArguments& arguments,
                                               const HomeDestination& destination, WorkspaceListNavigator& navigator,
                                               const NotebookCanvasDestinationServices& services, QWidget* parent);
+
+// The builder the destination table names for notebook canvas places.
+QWidget* notebookCanvasScreen(const DestinationScreenRequest& request);
 
 } // namespace tovan

@@ -1,0 +1,198 @@
+#pragma once
+
+// The journey's rig: the real application window on an in-process stand-in, signed in through the
+// real screens, driven by route links, its pictures saved as <area>-<run>-<step>.png under
+// journey/ beside the test executable. Each area's journey file builds on it.
+
+#include "StandinBrowser.h"
+#include "TestAwait.h"
+#include "TestRegistry.h"
+
+#include "StandinServer.h"
+
+#include "app/AppConfiguration.h"
+#include "app/AppEnvironment.h"
+#include "app/RootModel.h"
+#include "app/RootView.h"
+#include "app/TovanApp.h"
+#include "app/WorkspaceListModel.h"
+#include "app/WorkspaceListNavigator.h"
+#include "app/WorkspaceListView.h"
+#include "app/signin/AuthenticationView.h"
+#include "app/signin/TovanSignInScreen.h"
+#include "app/signin/TovanWelcomeScreen.h"
+#include "foundation/UserDefaults.h"
+#include "foundation/UuidText.h"
+#include "platform/supabase/KeychainSessionStore.h"
+#include "ui-kit/TovanMotionPreference.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QDir>
+#include <QMainWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <functional>
+
+namespace tovan::journey {
+
+class SatisfiedPath : public NetworkPathMonitor {
+public:
+    void start(Handler handler) override { handler(NetworkPathStatus::satisfied); }
+    void cancel() override {}
+};
+
+// The real application window against the stand-in, driven as a learner drives it: the loopback
+// switch in the configuration, the real sign-in screens, the sign-in page followed like a browser
+// and its callback handed to the application's own URL handling. A private keyring entry and
+// private user defaults keep runs apart.
+struct Journey {
+    // `area` names the pictures: <area>-<run>-<step>.png.
+    explicit Journey(QString area) : area(std::move(area)) {}
+
+    QString area;
+    standin::StandinServer server{[] {
+        standin::StandinServer::Options options;
+        options.seedFolder = QStringLiteral(TOVAN_STANDIN_SEED_DIR);
+        options.streamDeltaIntervalMs = 5;
+        return options;
+    }()};
+    QTemporaryDir dir;
+    std::unique_ptr<UserDefaults> defaults;
+    QString keyringService = QStringLiteral("tovan-journey-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    std::shared_ptr<KeychainSessionStore> store;
+    std::unique_ptr<TovanApp> app;
+    AppEnvironment* environment = nullptr;
+    QString shots;
+    QString run;
+    int step = 0;
+
+    bool start(const QString& name)
+    {
+        if (!server.listen())
+            return false;
+        defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.ini")));
+        store = std::make_shared<KeychainSessionStore>(keyringService, QStringLiteral("supabase-session:127.0.0.1"));
+        run = name;
+        shots = QCoreApplication::applicationDirPath() + QStringLiteral("/journey");
+        QDir().mkpath(shots);
+        QDir folder(shots);
+        for (const QString& old : folder.entryList({QStringLiteral("%1-%2-*.png").arg(area, run)}, QDir::Files))
+            folder.remove(old);
+        app = std::make_unique<TovanApp>();
+        const QString base = server.baseURL();
+        app->setConfigurationLoader([base] {
+            const StringDictionary environment{{QStringLiteral("SUPABASE_URL"), base},
+                                               {QStringLiteral("SUPABASE_PUBLISHABLE_KEY"), QStringLiteral("standin-publishable-key")},
+                                               {QStringLiteral("RAILWAY_BASE_URL"), base},
+                                               {AppConfiguration::kAllowLoopbackHttpKey, QStringLiteral("1")}};
+            return AppConfiguration::load(AppBundle{QString(), {}}, environment);
+        });
+        app->setEnvironmentFactory([this](const AppConfiguration& configuration) -> std::unique_ptr<LaunchedEnvironment> {
+            AppEnvironment::Seams seams;
+            seams.sessionStore = store;
+            seams.defaults = defaults.get();
+            seams.networkPathMonitor = [] { return std::make_unique<SatisfiedPath>(); };
+            TovanApp* tovan = app.get();
+            seams.openURL = [tovan](const QUrl& url) {
+                return test::continueOnStandinPage(url, [tovan](const QUrl& callback) { tovan->handleOpenURL(callback); });
+            };
+            auto made = std::make_unique<AppEnvironment>(configuration, seams);
+            environment = made.get();
+            return made;
+        });
+        app->showWindow();
+        return QTest::qWaitForWindowExposed(app->window());
+    }
+
+    void shot(const QString& name)
+    {
+        // The window as it settles: replaced screens are gone first.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        const QString file = shots + QStringLiteral("/%1-%2-%3-%4.png")
+                                         .arg(area, run, QStringLiteral("%1").arg(++step, 2, 10, QLatin1Char('0')), name);
+        QVERIFY2(app->window()->grab().save(file), qPrintable(file));
+    }
+
+    template <typename T> T* find() const { return app->window() ? app->window()->findChild<T*>() : nullptr; }
+    AuthenticationView* authentication() const
+    {
+        auto* view = find<AuthenticationView>();
+        return view && view->isVisible() ? view : nullptr;
+    }
+    WorkspaceListView* workspaces() const
+    {
+        auto* view = find<WorkspaceListView>();
+        return view && view->isVisible() ? view : nullptr;
+    }
+    RootModel& root() const { return find<RootView>()->model(); }
+    std::optional<QUuid> account() const
+    {
+        const auto session = root().session();
+        return session ? std::optional<QUuid>(session->user.id) : std::nullopt;
+    }
+    // A route link as the desktop hands one over.
+    void openLink(const QString& link) { app->handleOpenURL(QUrl(link)); }
+    // The signed-in root's current screen as a T once it is shown and `ready` says so; null when
+    // it does not come within the time.
+    template <typename T>
+    T* waitForScreen(std::function<bool(T*)> ready = {}, int timeoutMs = 10000) const
+    {
+        T* screen = nullptr;
+        const bool shown = QTest::qWaitFor(
+            [&] {
+                screen = workspaces() ? qobject_cast<T*>(workspaces()->currentScreen()) : nullptr;
+                return screen && screen->isVisible() && (!ready || ready(screen));
+            },
+            timeoutMs);
+        return shown ? screen : nullptr;
+    }
+    QStringList accountKeys(const QUuid& account) const
+    {
+        QStringList keys;
+        for (const QString& key : defaults->keys())
+            if (key.contains(uuid::lower(account), Qt::CaseInsensitive))
+                keys.append(key);
+        return keys;
+    }
+};
+
+// Welcome → Continue → Google → the stand-in's page → back in the app with the workspace list.
+inline void signIn(Journey& j, bool takeShots)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), 10000);
+    if (takeShots)
+        j.shot(QStringLiteral("welcome"));
+    QTest::mouseClick(j.authentication()->welcomeScreen()->continueButton(), Qt::LeftButton);
+    QTRY_VERIFY(j.authentication()->signInScreen() && j.authentication()->showingSignIn());
+    if (takeShots)
+        j.shot(QStringLiteral("sign-in"));
+    QTest::mouseClick(j.authentication()->signInScreen()->googleButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(j.workspaces() != nullptr, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(j.workspaces()->content(), WorkspaceListView::Content::loaded, 10000);
+}
+
+// A fresh run signed in at its workspace list, its pictures saved under `name`.
+inline bool journeySignedIn(Journey& j, const QString& name)
+{
+    if (!j.start(name))
+        return false;
+    signIn(j, false);
+    return !QTest::currentTestFailed();
+}
+
+inline QUuid seeded(const QString& name) { return standin::StandinStore::seedId(name); }
+
+// The seeded workspace and notebook most journeys start from (tools/standin/seed/README.md).
+inline const QString kJourneyWorkspace = QStringLiteral("workspace:Cell Biology");
+inline const QString kJourneyNotebook = QStringLiteral("notebook:Energy in the Cell");
+
+// A route link to a seeded notebook, as the desktop hands one over.
+inline QString notebookLink(const QString& notebook = kJourneyNotebook, const QString& workspace = kJourneyWorkspace)
+{
+    return QStringLiteral("tovan://notebook/%1?workspace=%2").arg(uuid::lower(seeded(notebook)), uuid::lower(seeded(workspace)));
+}
+
+} // namespace tovan::journey
