@@ -8,6 +8,10 @@
 #include "backend/repositories/RailwayHomeDashboardRepository.h"
 #include "backend/repositories/RailwayNotebookCanvasRepository.h"
 #include "backend/repositories/RailwaySourceRepository.h"
+#include "backend/repositories/RailwayWorkspaceMediaRepository.h"
+#include "backend/client/RailwayExportCalls.h"
+#include "exports/model/WorkspaceMediaModel.h"
+#include "exports/view/FileDialogExportDestinationChooser.h"
 #include "backend/caches/AccountCacheKeys.h"
 #include "backend/RailwayClientIdentity.h"
 #include "foundation/PrivateFiles.h"
@@ -76,6 +80,7 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
     m_workspaceList = std::make_unique<WorkspaceListModel>(*m_workspaceRepository);
     m_homeDashboardRepository = std::make_unique<RailwayHomeDashboardRepository>(*m_railway);
     m_sourceRepository = std::make_unique<RailwaySourceRepository>(*m_railway, loopbackHttp);
+    m_workspaceMediaRepository = std::make_shared<RailwayWorkspaceMediaRepository>(*m_railway);
     m_allowLoopbackHttp = loopbackHttp;
 }
 
@@ -83,7 +88,7 @@ AppEnvironment::~AppEnvironment() = default;
 
 QString AppEnvironment::temporaryExportsFolder()
 {
-    return files::temporaryFolder(QStringLiteral("TovanExports"));
+    return exportParkingFolder();
 }
 
 QCoro::Task<void> AppEnvironment::purgeLocalData(QUuid accountID)
@@ -98,6 +103,17 @@ QCoro::Task<void> AppEnvironment::purgeLocalData(QUuid accountID)
     // No response cache exists to clear: every network manager here runs without one.
     files::removeFolder(temporaryExportsFolder());
     co_return;
+}
+
+std::shared_ptr<WorkspaceMediaModel> AppEnvironment::makeWorkspaceMediaModel(QUuid workspaceID,
+                                                                             QWidget* dialogParent) const
+{
+    WorkspaceMediaModel::Services services;
+    services.workspaceID = workspaceID;
+    services.repository = m_workspaceMediaRepository;
+    services.backgroundActivities = m_backgroundActivities.get();
+    services.destinationChooser = std::make_shared<FileDialogExportDestinationChooser>(dialogParent);
+    return WorkspaceMediaModel::create(std::move(services));
 }
 
 RootModel* AppEnvironment::makeRootModel()

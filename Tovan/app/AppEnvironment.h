@@ -10,6 +10,7 @@
 #include "backend/caches/HomeDashboardCache.h"
 #include "backend/repositories/HomeDashboardRepository.h"
 #include "backend/repositories/SourceRepository.h"
+#include "backend/repositories/WorkspaceMediaRepository.h"
 #include "backend/repositories/WorkspaceRepository.h"
 #include "platform/supabase/SupabaseClient.h"
 #include "ui-kit/BackgroundActivityManager.h"
@@ -24,6 +25,7 @@
 namespace tovan {
 
 class RootModel;
+class WorkspaceMediaModel;
 
 // The one owner of every long-lived service, built once from the configuration; also purges an
 // account's local data when it signs out or another account signs in.
@@ -54,6 +56,7 @@ public:
     const RailwayAPIClient& railway() const { return *m_railway; }
     const HomeDashboardRepository& homeDashboardRepository() const { return *m_homeDashboardRepository; }
     const SourceRepository& sourceRepository() const { return *m_sourceRepository; }
+    const WorkspaceMediaRepository& workspaceMediaRepository() const { return *m_workspaceMediaRepository; }
     const HomeDashboardCache& homeDashboardCache() const { return *m_homeDashboardCache; }
     RouteLoadingCoordinator* routeLoading() const { return m_routeLoading.get(); }
     BackgroundActivityManager* backgroundActivities() const { return m_backgroundActivities.get(); }
@@ -70,6 +73,10 @@ public:
     // The temporary folder of exports, which the purge deletes (the reader's previews belong to
     // SourceReaderSessionCache).
     static QString temporaryExportsFolder();
+
+    // The media model of one workspace screen: the backend's exports, the one activity manager,
+    // and the save dialog over `dialogParent`.
+    std::shared_ptr<WorkspaceMediaModel> makeWorkspaceMediaModel(QUuid workspaceID, QWidget* dialogParent) const;
 
     // The root's services; the root view owns the model made from them.
     RootModel* makeRootModel();
@@ -98,6 +105,8 @@ private:
     std::unique_ptr<HomeDashboardRepository> m_homeDashboardRepository;
     // (workspace experience, notes, review repositories; review queue and sync)
     std::unique_ptr<SourceRepository> m_sourceRepository;
+    // Shared: a running export job holds it after its workspace screen has gone.
+    std::shared_ptr<const WorkspaceMediaRepository> m_workspaceMediaRepository;
     bool m_allowLoopbackHttp = false;
 };
 
