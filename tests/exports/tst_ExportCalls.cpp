@@ -354,6 +354,24 @@ private Q_SLOTS:
         QCOMPARE(parkedEntries(), QStringList{});
     }
 
+    void largeBodyInPiecesArrivesWhole()
+    {
+        // Far more than one piece is taken a turn: every byte lands, in order.
+        CallRig rig;
+        QVERIFY(rig.start());
+        QByteArray body;
+        for (int i = 0; body.size() < 6 * 1024 * 1024; ++i)
+            body += QByteArray::number(i) + ' ';
+        FakeReply reply = fileReply({}, withHeader(goodExportHeaders(), "Content-Length", QByteArray::number(body.size())));
+        for (qsizetype at = 0; at < body.size(); at += 3 * 1024 * 1024)
+            reply.chunks.append({body.mid(at, 3 * 1024 * 1024), 0});
+        rig.server.route("POST", guidePath, reply);
+        const auto outcome = runTask(downloadStudyGuide(rig.client(), workspaceID, guideRequest()));
+        QVERIFY2(outcome.value, qPrintable(outcome.describe()));
+        QVERIFY(readAll(outcome.value->temporaryFilePath) == body);
+        QCOMPARE(parkedEntries().size(), 2);
+    }
+
     void cutBodyLeavesNothing()
     {
         CallRig rig;

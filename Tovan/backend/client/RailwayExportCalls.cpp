@@ -18,9 +18,11 @@ namespace tovan {
 
 namespace {
 
-// How much of the reply Qt buffers before we take it: enough for few wake-ups, small enough that
-// writing one piece never holds up the main thread.
+// How much of the reply Qt should buffer before we take it, and how much is written in one turn
+// of the event loop: Qt can still hand over far more at once (a slow disk lets it pile up), and
+// writing 100 MB in one go would hold up the main thread for a good part of a second.
 constexpr qint64 readBufferBytes = 1 << 20;
+constexpr qint64 writePieceBytes = 512 << 10;
 
 // The body of one reply as it arrives: a successful body goes into a private file beside the parked
 // exports, an error body into memory (bounded). The file is removed when this goes, unless it was
@@ -46,12 +48,12 @@ public:
         QFile::remove(m_path);
     }
 
-    // Takes what the reply holds; a file that refuses a write aborts the transfer.
+    // Takes one piece of what the reply holds; a file that refuses a write aborts the transfer.
     void take(QNetworkReply& reply)
     {
         if (m_writeFailed)
             return;
-        const QByteArray chunk = reply.readAll();
+        const QByteArray chunk = reply.read(writePieceBytes);
         if (chunk.isEmpty())
             return;
         const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -108,6 +110,26 @@ private:
     bool m_moved = false;
 };
 
+// Takes one piece and, when more is buffered, comes back for the next one on a later turn of the
+// event loop. `queued` says a later turn is already asked for (or that the caller drains the rest).
+void continueDraining(QNetworkReply* reply, std::weak_ptr<ReceivedBody> weakBody, std::shared_ptr<bool> queued)
+{
+    const auto target = weakBody.lock();
+    if (!target)
+        return;
+    target->take(*reply);
+    if (reply->bytesAvailable() <= 0 || target->writeFailed())
+        return;
+    *queued = true;
+    QMetaObject::invokeMethod(
+        reply,
+        [reply, weakBody, queued] {
+            *queued = false;
+            continueDraining(reply, weakBody, queued);
+        },
+        Qt::QueuedConnection);
+}
+
 struct Attempt {
     RailwayHTTPResponse response;
     std::optional<QString> transferContentType;
@@ -126,9 +148,11 @@ QCoro::Task<Attempt> receive(RailwayAPIClient client, QUrl url, QByteArray body,
     raw->setReadBufferSize(readBufferBytes);
     // Weak: a reply outliving this frame never keeps the file (or writes into it).
     const std::weak_ptr<ReceivedBody> weakBody = result.body;
-    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, weakBody] {
-        if (const auto target = weakBody.lock())
-            target->take(*raw);
+    // One piece a turn; what is left waits for the next turn, so other work runs in between.
+    auto queued = std::make_shared<bool>(false);
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, weakBody, queued] {
+        if (!*queued)
+            continueDraining(raw, weakBody, queued);
     });
     try {
         co_await async::finished(raw, stop);
@@ -138,7 +162,11 @@ QCoro::Task<Attempt> receive(RailwayAPIClient client, QUrl url, QByteArray body,
             throw result.body->writeError();
         throw;
     }
-    result.body->take(*raw);
+    *queued = true; // the rest is taken here
+    while (raw->bytesAvailable() > 0 && !result.body->writeFailed()) {
+        result.body->take(*raw);
+        co_await async::sleep(std::chrono::milliseconds(0), stop);
+    }
     result.body->close();
     if (result.body->writeFailed())
         throw result.body->writeError();

@@ -14,6 +14,9 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 namespace tovan {
 
@@ -230,8 +233,11 @@ QCoro::Task<void> WorkspaceMediaModel::runExport(std::shared_ptr<WorkspaceMediaM
     } catch (...) {
         failure = std::current_exception();
     }
-    if (downloaded)
-        exportFiles::removeDownloadedExport(downloaded->temporaryFilePath);
+    if (downloaded) {
+        // On a worker: unlinking a file of some hundred megabytes takes tens of milliseconds.
+        QFuture<void> removing = QtConcurrent::run(&exportFiles::removeDownloadedExport, downloaded->temporaryFilePath);
+        co_await removing;
+    }
 
     BackgroundActivityManager* manager = self->m_backgroundActivities;
     if (!failure) {
