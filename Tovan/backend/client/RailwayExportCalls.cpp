@@ -110,22 +110,29 @@ private:
     bool m_moved = false;
 };
 
+// Whether a later turn is already asked for, and whether the call's own frame has taken over
+// (after the reply's end it drains the rest itself).
+struct DrainState {
+    bool queued = false;
+    bool handedOver = false;
+};
+
 // Takes one piece and, when more is buffered, comes back for the next one on a later turn of the
-// event loop. `queued` says a later turn is already asked for (or that the caller drains the rest).
-void continueDraining(QNetworkReply* reply, std::weak_ptr<ReceivedBody> weakBody, std::shared_ptr<bool> queued)
+// event loop.
+void continueDraining(QNetworkReply* reply, std::weak_ptr<ReceivedBody> weakBody, std::shared_ptr<DrainState> state)
 {
     const auto target = weakBody.lock();
-    if (!target)
+    if (!target || state->handedOver)
         return;
     target->take(*reply);
     if (reply->bytesAvailable() <= 0 || target->writeFailed())
         return;
-    *queued = true;
+    state->queued = true;
     QMetaObject::invokeMethod(
         reply,
-        [reply, weakBody, queued] {
-            *queued = false;
-            continueDraining(reply, weakBody, queued);
+        [reply, weakBody, state] {
+            state->queued = false;
+            continueDraining(reply, weakBody, state);
         },
         Qt::QueuedConnection);
 }
@@ -149,10 +156,10 @@ QCoro::Task<Attempt> receive(RailwayAPIClient client, QUrl url, QByteArray body,
     // Weak: a reply outliving this frame never keeps the file (or writes into it).
     const std::weak_ptr<ReceivedBody> weakBody = result.body;
     // One piece a turn; what is left waits for the next turn, so other work runs in between.
-    auto queued = std::make_shared<bool>(false);
-    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, weakBody, queued] {
-        if (!*queued)
-            continueDraining(raw, weakBody, queued);
+    auto drain = std::make_shared<DrainState>();
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, [raw, weakBody, drain] {
+        if (!drain->queued)
+            continueDraining(raw, weakBody, drain);
     });
     try {
         co_await async::finished(raw, stop);
@@ -162,7 +169,7 @@ QCoro::Task<Attempt> receive(RailwayAPIClient client, QUrl url, QByteArray body,
             throw result.body->writeError();
         throw;
     }
-    *queued = true; // the rest is taken here
+    drain->handedOver = true;
     while (raw->bytesAvailable() > 0 && !result.body->writeFailed()) {
         result.body->take(*raw);
         co_await async::sleep(std::chrono::milliseconds(0), stop);
