@@ -30,12 +30,12 @@ QCoro::Task<std::optional<QString>> FileDialogExportDestinationChooser::destinat
 {
     QPointer<QFileDialog> dialog = new QFileDialog(m_parent.data());
     configure(*dialog, suggestedName, extension);
-    // Its own window, not a sheet of the workspace's.
+    // Its own window, not a sheet of the workspace's (open() would make it window-modal).
     dialog->setWindowModality(Qt::ApplicationModal);
     auto* wake = new async::Wakeup;
     QObject::connect(dialog.data(), &QDialog::finished, wake, &async::Wakeup::fire);
     QObject::connect(dialog.data(), &QObject::destroyed, wake, &async::Wakeup::fire);
-    dialog->open();
+    dialog->show();
     if (onOpened)
         onOpened(*dialog);
     if (dialog && dialog->isVisible())
