@@ -107,7 +107,7 @@ public:
         co_await pass(gate, stop);
         DownloadedExport d = park(gate->fileBytes, QStringLiteral("tovan-study-guide.pdf"));
         if (gate->fileMissing)
-            QFile::remove(d.temporaryFilePath);
+            QFile::remove(d.temporaryFileURL.toLocalFile());
         co_return d;
     }
     QCoro::Task<DownloadedExport> downloadAnkiDeck(QUuid, AnkiExportRequest request, std::stop_token stop) const override
@@ -127,7 +127,7 @@ public:
         if (file.open(QIODevice::WriteOnly))
             file.write(bytes);
         DownloadedExport d;
-        d.temporaryFilePath = file.fileName();
+        d.temporaryFileURL = QUrl::fromLocalFile(file.fileName());
         d.filename = name;
         d.mimeType = QStringLiteral("application/octet-stream");
         return d;

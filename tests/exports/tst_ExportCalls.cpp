@@ -129,15 +129,15 @@ private Q_SLOTS:
         QCOMPARE(d.mimeType, QStringLiteral("application/pdf"));
         QCOMPARE(d.snapshotAt, QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7), Qt::UTC));
         QCOMPARE(d.contentFingerprint, fingerprint);
-        QCOMPARE(readAll(d.temporaryFilePath), pdf);
+        QCOMPARE(readAll(d.temporaryFileURL.toLocalFile()), pdf);
         // Parking folder / upper-case UUID / the name, and nothing else: the received file is gone.
-        const QFileInfo folder(QFileInfo(d.temporaryFilePath).absolutePath());
+        const QFileInfo folder(QFileInfo(d.temporaryFileURL.toLocalFile()).absolutePath());
         QCOMPARE(QFileInfo(folder.absolutePath()).canonicalFilePath(), QFileInfo(exportParkingFolder()).canonicalFilePath());
         QVERIFY(uuid::parse(folder.fileName()));
         QCOMPARE(folder.fileName(), folder.fileName().toUpper());
         QCOMPARE(parkedEntries(), (QStringList{folder.fileName(), folder.fileName() + "/tovan-study-guide.pdf"}));
         QCOMPARE(folder.permissions() & 0x7077, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QCOMPARE(QFile::permissions(d.temporaryFilePath) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
+        QCOMPARE(QFile::permissions(d.temporaryFileURL.toLocalFile()) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
 
         const RecordedRequest r = rig.server.lastRequest();
         QCOMPARE(r.method, QByteArray("POST"));
@@ -248,7 +248,7 @@ private Q_SLOTS:
         const auto outcome = runTask(downloadStudyGuide(rig.client(), workspaceID, guideRequest(format)));
         QVERIFY2(outcome.value, qPrintable(outcome.describe()));
         QCOMPARE(outcome.value->filename, expected);
-        QCOMPARE(QFileInfo(outcome.value->temporaryFilePath).fileName(), expected);
+        QCOMPARE(QFileInfo(outcome.value->temporaryFileURL.toLocalFile()).fileName(), expected);
     }
 
     void longNonLatinNameIsParked()
@@ -265,7 +265,7 @@ private Q_SLOTS:
         const auto outcome = runTask(downloadStudyGuide(rig.client(), workspaceID, guideRequest()));
         QVERIFY2(outcome.value, qPrintable(outcome.describe()));
         QCOMPARE(outcome.value->filename, QStringLiteral("tovan-study-guide.pdf"));
-        QCOMPARE(readAll(outcome.value->temporaryFilePath), QByteArray("bytes"));
+        QCOMPARE(readAll(outcome.value->temporaryFileURL.toLocalFile()), QByteArray("bytes"));
     }
 
     void refreshOnceOn401()
@@ -280,7 +280,7 @@ private Q_SLOTS:
         QCOMPARE(rig.server.requestCount(), 2);
         QCOMPARE(rig.server.requests().at(1).header("Authorization"), QByteArray("Bearer access-token-2"));
         QCOMPARE(rig.server.requests().at(1).body, rig.server.requests().at(0).body);
-        QCOMPARE(readAll(outcome.value->temporaryFilePath), QByteArray("second"));
+        QCOMPARE(readAll(outcome.value->temporaryFileURL.toLocalFile()), QByteArray("second"));
         QCOMPARE(parkedEntries().size(), 2); // the folder and its file; the first reply left nothing
     }
 
@@ -368,7 +368,7 @@ private Q_SLOTS:
         rig.server.route("POST", guidePath, reply);
         const auto outcome = runTask(downloadStudyGuide(rig.client(), workspaceID, guideRequest()));
         QVERIFY2(outcome.value, qPrintable(outcome.describe()));
-        QVERIFY(readAll(outcome.value->temporaryFilePath) == body);
+        QVERIFY(readAll(outcome.value->temporaryFileURL.toLocalFile()) == body);
         QCOMPARE(parkedEntries().size(), 2);
     }
 
@@ -428,9 +428,9 @@ private Q_SLOTS:
         const auto second = runTask(downloadAnkiDeck(rig.client(), workspaceID, AnkiExportRequest{}));
         QVERIFY(first.value && second.value);
         QCOMPARE(first.value->filename, second.value->filename);
-        QVERIFY(QFileInfo(first.value->temporaryFilePath).absolutePath() != QFileInfo(second.value->temporaryFilePath).absolutePath());
-        QVERIFY(QFile::exists(first.value->temporaryFilePath));
-        QVERIFY(QFile::exists(second.value->temporaryFilePath));
+        QVERIFY(QFileInfo(first.value->temporaryFileURL.toLocalFile()).absolutePath() != QFileInfo(second.value->temporaryFileURL.toLocalFile()).absolutePath());
+        QVERIFY(QFile::exists(first.value->temporaryFileURL.toLocalFile()));
+        QVERIFY(QFile::exists(second.value->temporaryFileURL.toLocalFile()));
     }
 };
 

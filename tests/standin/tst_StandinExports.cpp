@@ -94,10 +94,10 @@ private Q_SLOTS:
         QVERIFY2(outcome.value, qPrintable(outcome.describe()));
         QCOMPARE(outcome.value->filename, name);
         QCOMPARE(outcome.value->contentFingerprint, options.value->contentFingerprint);
-        QVERIFY(contentsOf(outcome.value->temporaryFilePath).startsWith(magic));
+        QVERIFY(contentsOf(outcome.value->temporaryFileURL.toLocalFile()).startsWith(magic));
         if (format == StudyGuideExportFormat::pdf) {
             QPdfDocument pdf;
-            QCOMPARE(pdf.load(outcome.value->temporaryFilePath), QPdfDocument::Error::None);
+            QCOMPARE(pdf.load(outcome.value->temporaryFileURL.toLocalFile()), QPdfDocument::Error::None);
             QVERIFY(pdf.pageCount() >= 1);
         }
     }
@@ -109,7 +109,7 @@ private Q_SLOTS:
         const auto outcome = runTask(downloadAnkiDeck(*m_client, m_workspace, request));
         QVERIFY2(outcome.value, qPrintable(outcome.describe()));
         QCOMPARE(outcome.value->filename, QStringLiteral("cell-biology-membranes.apkg"));
-        QVERIFY(contentsOf(outcome.value->temporaryFilePath).startsWith("PK\x03\x04"));
+        QVERIFY(contentsOf(outcome.value->temporaryFileURL.toLocalFile()).startsWith("PK\x03\x04"));
     }
 
     void refusals_data()

@@ -278,7 +278,7 @@ QCoro::Task<DownloadedExport> runDownload(RailwayAPIClient client, QString path,
     }
 
     DownloadedExport result;
-    result.temporaryFilePath = parked;
+    result.temporaryFileURL = QUrl::fromLocalFile(parked);
     result.filename = filename;
     if (const auto type = attempt.response.header("Content-Type"))
         result.mimeType = headerText(*type);

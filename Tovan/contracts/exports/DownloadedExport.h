@@ -2,12 +2,13 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QUrl>
 
 namespace tovan {
 
 // A rendered export parked in a folder of its own until the media model writes it in place.
 struct DownloadedExport {
-    QString temporaryFilePath; // the parked copy
+    QUrl temporaryFileURL; // the parked copy (a file URL)
     QString filename;          // the parked file's name
     QString mimeType;
     QDateTime snapshotAt;

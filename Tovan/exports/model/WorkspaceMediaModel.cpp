@@ -229,13 +229,14 @@ QCoro::Task<void> WorkspaceMediaModel::runExport(std::shared_ptr<WorkspaceMediaM
         // A download that came back after the cancel is dropped: nothing is written.
         if (stop.stop_requested())
             throw TaskCancelledError();
-        co_await exportFiles::writeDownloadedExport(downloaded->temporaryFilePath, destination, stop);
+        co_await exportFiles::writeDownloadedExport(downloaded->temporaryFileURL.toLocalFile(), destination, stop);
     } catch (...) {
         failure = std::current_exception();
     }
     if (downloaded) {
         // On a worker: unlinking a file of some hundred megabytes takes tens of milliseconds.
-        QFuture<void> removing = QtConcurrent::run(&exportFiles::removeDownloadedExport, downloaded->temporaryFilePath);
+        QFuture<void> removing = QtConcurrent::run(&exportFiles::removeDownloadedExport,
+                                                     downloaded->temporaryFileURL.toLocalFile());
         co_await removing;
     }
 
