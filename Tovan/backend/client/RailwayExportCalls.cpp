@@ -8,62 +8,159 @@
 #include "foundation/PrivateFiles.h"
 #include "foundation/UuidText.h"
 
+#include <QCoro/QCoroFuture>
 #include <QFile>
+#include <QMutex>
 #include <QNetworkReply>
 #include <QStringDecoder>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <unistd.h>
 
 namespace tovan {
 
 namespace {
 
-// How much of the reply Qt should buffer before we take it, and how much is written in one turn
-// of the event loop: Qt can still hand over far more at once (a slow disk lets it pile up), and
-// writing 100 MB in one go would hold up the main thread for a good part of a second.
+// How much of the reply Qt should buffer before we take it, and how much is taken in one turn of
+// the event loop: Qt can still hand over far more at once when the disk falls behind.
 constexpr qint64 readBufferBytes = 1 << 20;
-constexpr qint64 writePieceBytes = 512 << 10;
+constexpr qint64 takePieceBytes = 512 << 10;
+// Pieces waiting for the writer beyond this: nothing more is taken from the reply until it catches
+// up (Qt then stops reading the socket), so memory stays bounded.
+constexpr qint64 maximumPendingBytes = 8 << 20;
+
+// Writes the received file on a thread of its own, in arrival order: a write can wait on the disk
+// for tens of milliseconds, which the main thread must never do.
+class BodyWriter {
+public:
+    explicit BodyWriter(const QString& path) : m_shared(std::make_shared<Shared>())
+    {
+        m_shared->fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (m_shared->fd < 0)
+            throw FileSystemError(FileSystemError::Operation::create, path, QString::fromLocal8Bit(std::strerror(errno)));
+        // One thread, so pieces are written in the order they came.
+        m_pool.setMaxThreadCount(1);
+    }
+    BodyWriter(const BodyWriter&) = delete;
+    BodyWriter& operator=(const BodyWriter&) = delete;
+    ~BodyWriter()
+    {
+        // Pieces still queued are dropped: the file is about to go.
+        m_shared->abandoned = true;
+        m_pool.waitForDone();
+        closeFile(*m_shared);
+    }
+
+    void write(QByteArray piece)
+    {
+        m_shared->pending += piece.size();
+        m_pool.start([shared = m_shared, piece = std::move(piece)] {
+            if (!shared->abandoned && !shared->failed)
+                writeAll(*shared, piece);
+            shared->pending -= piece.size();
+        });
+    }
+    qint64 pendingBytes() const { return m_shared->pending; }
+    bool failed() const { return m_shared->failed; }
+    QString error() const
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        return m_shared->error;
+    }
+    // Closes the file once every queued piece is written.
+    QFuture<void> finish()
+    {
+        return QtConcurrent::run(&m_pool, [shared = m_shared] { closeFile(*shared); });
+    }
+
+private:
+    struct Shared {
+        int fd = -1;
+        std::atomic<qint64> pending{0};
+        std::atomic<bool> failed{false};
+        std::atomic<bool> abandoned{false};
+        QMutex mutex;
+        QString error;
+    };
+    static void fail(Shared& shared, int error)
+    {
+        QMutexLocker lock(&shared.mutex);
+        shared.error = QString::fromLocal8Bit(std::strerror(error));
+        shared.failed = true;
+    }
+    static void writeAll(Shared& shared, const QByteArray& piece)
+    {
+        const char* data = piece.constData();
+        qsizetype left = piece.size();
+        while (left > 0) {
+            const ssize_t n = ::write(shared.fd, data, size_t(left));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                fail(shared, n < 0 ? errno : ENOSPC);
+                return;
+            }
+            data += n;
+            left -= n;
+        }
+    }
+    static void closeFile(Shared& shared)
+    {
+        if (shared.fd < 0)
+            return;
+        if (::close(shared.fd) != 0 && !shared.failed)
+            fail(shared, errno);
+        shared.fd = -1;
+    }
+
+    std::shared_ptr<Shared> m_shared;
+    QThreadPool m_pool;
+};
 
 // The body of one reply as it arrives: a successful body goes into a private file beside the parked
-// exports, an error body into memory (bounded). The file is removed when this goes, unless it was
-// moved into an export's folder.
+// exports (written by a BodyWriter), an error body into memory (bounded). The file is removed when
+// this goes, unless it was moved into an export's folder.
 class ReceivedBody {
 public:
     explicit ReceivedBody(const QString& folder)
-        : m_path(folder + QStringLiteral("/.receiving-") + uuid::upper(uuid::make())), m_file(m_path)
+        : m_path(folder + QStringLiteral("/.receiving-") + uuid::upper(uuid::make())),
+          m_writer(std::make_unique<BodyWriter>(m_path))
     {
-        if (!m_file.open(QIODevice::WriteOnly | QIODevice::NewOnly) || !m_file.setPermissions(files::privateFile)) {
-            const QString detail = m_file.errorString();
-            m_file.remove();
-            throw FileSystemError(FileSystemError::Operation::create, m_path, detail);
-        }
     }
     ReceivedBody(const ReceivedBody&) = delete;
     ReceivedBody& operator=(const ReceivedBody&) = delete;
     ~ReceivedBody()
     {
-        if (m_moved)
-            return;
-        m_file.close();
-        QFile::remove(m_path);
+        m_writer.reset();
+        if (!m_moved)
+            QFile::remove(m_path);
     }
 
-    // Takes one piece of what the reply holds; a file that refuses a write aborts the transfer.
+    // False while the writer is too far behind.
+    bool canTake() const { return m_writer->pendingBytes() < maximumPendingBytes; }
+
+    // Takes one piece of what the reply holds; a file that refused a write aborts the transfer.
     void take(QNetworkReply& reply)
     {
-        if (m_writeFailed)
+        if (writeFailed()) {
+            if (reply.isRunning())
+                reply.abort();
             return;
-        const QByteArray chunk = reply.read(writePieceBytes);
+        }
+        const QByteArray chunk = reply.read(takePieceBytes);
         if (chunk.isEmpty())
             return;
         const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const int code = status.isValid() ? status.toInt() : 0;
         if (code >= 200 && code <= 299) {
-            if (m_file.write(chunk) != chunk.size()) {
-                m_writeFailed = true;
-                m_writeError = m_file.errorString();
-                reply.abort();
-            }
+            m_writer->write(chunk);
             return;
         }
         // Only the start of an oversized error body is kept; it would not decode anyway.
@@ -72,29 +169,19 @@ public:
             m_errorBody.append(chunk.left(room));
     }
 
-    bool writeFailed() const { return m_writeFailed; }
+    bool writeFailed() const { return m_writer->failed(); }
     FileSystemError writeError() const
     {
-        return FileSystemError(FileSystemError::Operation::write, m_path, m_writeError);
+        return FileSystemError(FileSystemError::Operation::write, m_path, m_writer->error());
     }
     const QByteArray& errorBody() const { return m_errorBody; }
-
-    void close()
-    {
-        if (!m_file.isOpen())
-            return;
-        if (!m_file.flush()) {
-            m_writeFailed = true;
-            m_writeError = m_file.errorString();
-        }
-        m_file.close();
-    }
+    // Every piece written and the file closed, on the writer's thread.
+    QFuture<void> finishWriting() { return m_writer->finish(); }
 
     // Moves the received file to `target` (same file system: a rename, never a copy).
     void moveTo(const QString& target)
     {
-        close();
-        if (m_writeFailed)
+        if (writeFailed())
             throw writeError();
         if (!QFile::rename(m_path, target))
             throw FileSystemError(FileSystemError::Operation::move, target);
@@ -103,10 +190,8 @@ public:
 
 private:
     QString m_path;
-    QFile m_file;
+    std::unique_ptr<BodyWriter> m_writer;
     QByteArray m_errorBody;
-    bool m_writeFailed = false;
-    QString m_writeError;
     bool m_moved = false;
 };
 
@@ -124,17 +209,21 @@ void continueDraining(QNetworkReply* reply, std::weak_ptr<ReceivedBody> weakBody
     const auto target = weakBody.lock();
     if (!target || state->handedOver)
         return;
-    target->take(*reply);
+    const bool took = target->canTake();
+    if (took)
+        target->take(*reply);
     if (reply->bytesAvailable() <= 0 || target->writeFailed())
         return;
     state->queued = true;
-    QMetaObject::invokeMethod(
-        reply,
-        [reply, weakBody, state] {
-            state->queued = false;
-            continueDraining(reply, weakBody, state);
-        },
-        Qt::QueuedConnection);
+    const auto again = [reply, weakBody, state] {
+        state->queued = false;
+        continueDraining(reply, weakBody, state);
+    };
+    // A writer that is behind gets a moment; otherwise the next piece comes on the next turn.
+    if (took)
+        QMetaObject::invokeMethod(reply, again, Qt::QueuedConnection);
+    else
+        QTimer::singleShot(2, reply, again);
 }
 
 struct Attempt {
@@ -171,10 +260,13 @@ QCoro::Task<Attempt> receive(RailwayAPIClient client, QUrl url, QByteArray body,
     }
     drain->handedOver = true;
     while (raw->bytesAvailable() > 0 && !result.body->writeFailed()) {
-        result.body->take(*raw);
-        co_await async::sleep(std::chrono::milliseconds(0), stop);
+        const bool took = result.body->canTake();
+        if (took)
+            result.body->take(*raw);
+        co_await async::sleep(std::chrono::milliseconds(took ? 0 : 2), stop);
     }
-    result.body->close();
+    QFuture<void> written = result.body->finishWriting();
+    co_await written;
     if (result.body->writeFailed())
         throw result.body->writeError();
     result.response = RailwayHTTPResponse::fromReply(*raw);
