@@ -4,6 +4,12 @@
 #include "FuzzSupport.h"
 
 #include "contracts/account/APICapabilitiesResponse.h"
+#include "contracts/assessments/QuizAnswers.h"
+#include "contracts/assessments/QuizAttemptSession.h"
+#include "contracts/assessments/QuizFinish.h"
+#include "contracts/assessments/QuizGeneration.h"
+#include "contracts/assessments/QuizRestorationState.h"
+#include "contracts/assessments/WorkspaceQuizSnapshot.h"
 #include "contracts/canvas/CanvasFollowupBackfillResponse.h"
 #include "contracts/canvas/CanvasMutationResponse.h"
 #include "contracts/canvas/CanvasPrinciplesResponse.h"
@@ -95,6 +101,13 @@ const std::map<std::string, Check>& checks()
         {"SourceTopicNotebookResponse", decodes<SourceTopicNotebookResponse>},
         {"SignedSourceURLResponse", decodes<SignedSourceURLResponse>},
         {"DeleteSourcesResponse", decodes<DeleteSourcesResponse>},
+        {"QuizAttemptSessionResponse", roundTrip<QuizAttemptSessionResponse>},
+        {"QuizDraftSaveResponse", roundTrip<QuizDraftSaveResponse>},
+        {"QuizFinishPendingResponse", roundTrip<QuizFinishPendingResponse>},
+        {"QuizGenerationResponse", roundTrip<QuizGenerationResponse>},
+        {"QuizResponseResult", roundTrip<QuizResponseResult>},
+        {"QuizRestorationState", roundTrip<QuizRestorationState>},
+        {"WorkspaceQuizSnapshot", roundTrip<WorkspaceQuizSnapshot>},
         {"Workspace", roundTrip<Workspace>},
         {"WorkspaceDeletionResponse", roundTrip<WorkspaceDeletionResponse>},
         {"WorkspaceNotebook", roundTrip<WorkspaceNotebook>},

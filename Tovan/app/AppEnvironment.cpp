@@ -12,6 +12,7 @@
 #include "backend/client/RailwayExportCalls.h"
 #include "exports/model/WorkspaceMediaModel.h"
 #include "exports/view/FileDialogExportDestinationChooser.h"
+#include "backend/repositories/RailwayWorkspaceQuizRepository.h"
 #include "backend/caches/AccountCacheKeys.h"
 #include "backend/RailwayClientIdentity.h"
 #include "foundation/PrivateFiles.h"
@@ -81,6 +82,10 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
     m_homeDashboardRepository = std::make_unique<RailwayHomeDashboardRepository>(*m_railway);
     m_sourceRepository = std::make_unique<RailwaySourceRepository>(*m_railway, loopbackHttp);
     m_workspaceMediaRepository = std::make_shared<RailwayWorkspaceMediaRepository>(*m_railway);
+    m_quizRepository = std::make_unique<RailwayWorkspaceQuizRepository>(*m_railway);
+    m_quizSnapshotCache =
+        std::make_unique<WorkspaceQuizSnapshotCache>(*m_defaults, WorkspaceQuizSnapshotCache::defaultPrefix());
+    m_quizRestorationStore = std::make_unique<QuizRestorationStore>(*m_defaults, QuizRestorationStore::defaultPrefix());
     m_allowLoopbackHttp = loopbackHttp;
 }
 

@@ -8,9 +8,12 @@
 #include "app/routing/TovanRouteCoordinator.h"
 #include "backend/RailwayAPIClient.h"
 #include "backend/caches/HomeDashboardCache.h"
+#include "backend/caches/QuizRestorationStore.h"
+#include "backend/caches/WorkspaceQuizSnapshotCache.h"
 #include "backend/repositories/HomeDashboardRepository.h"
 #include "backend/repositories/SourceRepository.h"
 #include "backend/repositories/WorkspaceMediaRepository.h"
+#include "backend/repositories/WorkspaceQuizRepository.h"
 #include "backend/repositories/WorkspaceRepository.h"
 #include "platform/supabase/SupabaseClient.h"
 #include "ui-kit/BackgroundActivityManager.h"
@@ -33,9 +36,9 @@ class WorkspaceMediaModel;
 // Built so far, in their order: home dashboard cache, route loading, background activities, the
 // route coordinator and the navigation restoration store, connectivity observer, Supabase client,
 // the backend client with its ephemeral session, the workspace list over its repository, the home
-// dashboard repository, the source repository. Still to come, each in its place below: the
-// workspace experience, notes and review repositories, the pending review queue and its sync
-// coordinator.
+// dashboard repository, the source repository, the quiz repository with the quiz overview cache and
+// the quiz restoration store. Still to come, each in its place below: the workspace experience,
+// notes and review repositories, the pending review queue and its sync coordinator.
 class AppEnvironment : public LaunchedEnvironment {
 public:
     // Test seams; the application leaves them empty.
@@ -57,6 +60,9 @@ public:
     const HomeDashboardRepository& homeDashboardRepository() const { return *m_homeDashboardRepository; }
     const SourceRepository& sourceRepository() const { return *m_sourceRepository; }
     const WorkspaceMediaRepository& workspaceMediaRepository() const { return *m_workspaceMediaRepository; }
+    const WorkspaceQuizRepository& quizRepository() const { return *m_quizRepository; }
+    const WorkspaceQuizSnapshotCache& quizSnapshotCache() const { return *m_quizSnapshotCache; }
+    const QuizRestorationStore& quizRestorationStore() const { return *m_quizRestorationStore; }
     const HomeDashboardCache& homeDashboardCache() const { return *m_homeDashboardCache; }
     RouteLoadingCoordinator* routeLoading() const { return m_routeLoading.get(); }
     BackgroundActivityManager* backgroundActivities() const { return m_backgroundActivities.get(); }
@@ -107,6 +113,9 @@ private:
     std::unique_ptr<SourceRepository> m_sourceRepository;
     // Shared: a running export job holds it after its workspace screen has gone.
     std::shared_ptr<const WorkspaceMediaRepository> m_workspaceMediaRepository;
+    std::unique_ptr<WorkspaceQuizRepository> m_quizRepository;
+    std::unique_ptr<WorkspaceQuizSnapshotCache> m_quizSnapshotCache;
+    std::unique_ptr<QuizRestorationStore> m_quizRestorationStore;
     bool m_allowLoopbackHttp = false;
 };
 

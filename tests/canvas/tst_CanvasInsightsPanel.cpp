@@ -2,6 +2,7 @@
 #include "FakeCanvasRepository.h"
 #include "ManualClock.h"
 #include "TestRegistry.h"
+#include "ui-kit/TovanWindowChromeMetrics.h"
 
 #include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/CanvasInsightsPanel.h"
@@ -349,6 +350,25 @@ private slots:
         QCOMPARE(panel.titleRowLeadingInset(), 9);
         panel.setWindowChrome(false, 0, 0);
         QCOMPARE(panel.titleRowLeadingInset(), 12);
+    }
+
+    // In a window whose chrome measured its buttons' edges (0 here: the title bar is the desktop's),
+    // the title is inset by those edges, not by the defaults read before any measurement.
+    void theTitleFollowsTheWindowsMeasuredChrome()
+    {
+        using namespace tovan::canvasinsightspanel_test;
+        Fixture f;
+        QWidget root;
+        tovan::TovanWindowChromeMetrics metrics;
+        metrics.attach(&root);
+        metrics.captureTrafficLightEdges(0, 0);
+        auto* panel = new CanvasInsightsPanel(f.model, [] {}, markdownViews(), f.clock, &root);
+        root.resize(720, 900);
+        root.show();
+        f.settle();
+        QCOMPARE(panel->titleRowLeadingInset(), 12);
+        metrics.setFullScreen(true);
+        QCOMPARE(panel->titleRowLeadingInset(), 0);
     }
 
     void principleRowsAndDetail()

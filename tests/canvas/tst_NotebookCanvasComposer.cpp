@@ -27,6 +27,8 @@
 #include <QFileDialog>
 #include <QGraphicsOpacityEffect>
 #include <QImage>
+#include <QPainter>
+#include <QPalette>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -731,16 +733,86 @@ private slots:
         auto* beam = new tovan::ComposerSubmitBorderBeam(&host);
         beam->resize(38, 38);
         host.show();
-        QCoreApplication::processEvents();
+        host.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host));
         QVERIFY(beam->testAttribute(Qt::WA_TransparentForMouseEvents));
         QCOMPARE(beam->currentPhase(), 0.1); // reduce motion is on in these tests
         QVERIFY(!beam->isTicking());
         tovan::TovanMotionPreference::shared().setOverride(false);
         QVERIFY(beam->isTicking());
         QCOMPARE(beam->currentPhase(), 0.5);
+
+        // A window in the background stands still and turns again once it is in front.
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QTRY_VERIFY(!beam->isTicking());
+        host.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+        QTRY_VERIFY(beam->isTicking());
+
         tovan::TovanMotionPreference::shared().setOverride(true);
         QVERIFY(!beam->isTicking());
         clock.setTimeOverride(std::nullopt);
+    }
+
+    void beamFramesMatchTheLayeredDrawing_data()
+    {
+        QTest::addColumn<double>("clock");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("start, light") << 0.0 << false;
+        QTest::newRow("a sixth of a turn, light") << 0.7 << false;
+        QTest::newRow("a quarter, dark") << 1.05 << true;
+        QTest::newRow("most of a turn, dark") << 3.5 << true;
+    }
+    void beamFramesMatchTheLayeredDrawing()
+    {
+        // The turning frames come from pictures drawn once; each must look like the beam drawn afresh.
+        QFETCH(double, clock);
+        QFETCH(bool, dark);
+        auto& time = tovan::TovanAnimationClock::shared();
+        time.setTimeOverride(clock);
+        tovan::TovanMotionPreference::shared().setOverride(false);
+        QWidget host;
+        QPalette palette = host.palette();
+        palette.setColor(QPalette::Window, dark ? QColor(30, 30, 32) : QColor(246, 246, 246));
+        host.setPalette(palette);
+        auto* beam = new tovan::ComposerSubmitBorderBeam(&host);
+        beam->resize(38, 38);
+        host.resize(60, 60);
+        host.show();
+        QCoreApplication::processEvents();
+
+        QImage cached(beam->size(), QImage::Format_ARGB32_Premultiplied);
+        cached.fill(Qt::transparent);
+        beam->render(&cached, QPoint(), QRegion(), QWidget::DrawChildren);
+        QImage direct(beam->size(), QImage::Format_ARGB32_Premultiplied);
+        direct.fill(Qt::transparent);
+        {
+            QPainter painter(&direct);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setBrush(Qt::NoBrush);
+            beam->paintDirect(painter, beam->currentPhase(), dark);
+        }
+        int far = 0;
+        double drawn = 0;
+        for (int y = 0; y < direct.height(); ++y)
+            for (int x = 0; x < direct.width(); ++x) {
+                const QColor a = cached.pixelColor(x, y), b = direct.pixelColor(x, y);
+                drawn += b.alpha();
+                const int d = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                        std::abs(a.blue() - b.blue()), std::abs(a.alpha() - b.alpha())});
+                if (d > 48)
+                    ++far;
+            }
+        QVERIFY(drawn > 0);
+        // Resampling a turned picture softens the thin core a little; a beam turned the wrong way, or
+        // with its glow cut at the corners, is far on a good part of the ring.
+        QVERIFY2(far < direct.width() * direct.height() / 20, qPrintable(QString::number(far)));
+
+        tovan::TovanMotionPreference::shared().setOverride(true);
+        time.setTimeOverride(std::nullopt);
     }
 
     void beamIsHiddenFromAccessibility()

@@ -11,6 +11,7 @@
 #include "canvas/view/question/QuestionInlineEditor.h"
 #include "canvas/view/question/QuestionSuggestionList.h"
 #include "ui-kit/NotesMarkdownView.h"
+#include "ui-kit/TovanPalette.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -58,6 +59,24 @@ class QuestionExpandedContentTest : public QObject {
     }
 
 private slots:
+    // The question's title is drawn in the scheme the card is in now, not the one it was opened in.
+    void aSchemeChangeRecoloursTheTitle()
+    {
+        ExpandedRig rig;
+        rig.build(expandedValues());
+        rig.view->show();
+        const auto titleColor = [&rig] {
+            QLabel* title = rig.view->findChild<QLabel*>(QStringLiteral("questionText"));
+            return title && title->isVisibleTo(rig.view.get()) ? title->palette().color(QPalette::WindowText) : QColor();
+        };
+        tovan::TovanPalette::apply(tovan::ColorScheme::light);
+        QTRY_COMPARE(titleColor(), tovan::TovanPalette::color(tovan::SemanticColor::label, tovan::ColorScheme::light));
+        tovan::TovanPalette::apply(tovan::ColorScheme::dark);
+        QTRY_COMPARE(titleColor(), tovan::TovanPalette::color(tovan::SemanticColor::label, tovan::ColorScheme::dark));
+        tovan::TovanPalette::apply(tovan::ColorScheme::light);
+        QTRY_COMPARE(titleColor(), tovan::TovanPalette::color(tovan::SemanticColor::label, tovan::ColorScheme::light));
+    }
+
     void toolbarInOrderAndItsCalls()
     {
         ExpandedRig rig;

@@ -1,4 +1,5 @@
 #include "TestRegistry.h"
+#include "ui-kit/TovanPalette.h"
 #include "ManualClock.h"
 #include "QuestionViewFixtures.h"
 
@@ -72,6 +73,26 @@ private slots:
         QTest::newRow("ready") << CanvasAnswerStatus::ready << "Answered" << "checkmark.circle.fill";
         QTest::newRow("stale") << CanvasAnswerStatus::stale << "Stale" << "clock.arrow.circlepath";
         QTest::newRow("error") << CanvasAnswerStatus::error << "Failed" << "exclamationmark.triangle.fill";
+    }
+
+    // The panel's background and the question's title follow a scheme change at once.
+    void aSchemeChangeRecoloursThePanel()
+    {
+        ThreadRig rig;
+        rig.build(threadValues());
+        rig.panel->show();
+        const auto titleColor = [&rig] {
+            for (QLabel* title : rig.panel->findChildren<QLabel*>(QStringLiteral("questionText")))
+                if (title->isVisibleTo(rig.panel.get()))
+                    return title->palette().color(QPalette::WindowText);
+            return QColor();
+        };
+        for (const tovan::ColorScheme scheme : {tovan::ColorScheme::light, tovan::ColorScheme::dark, tovan::ColorScheme::light}) {
+            tovan::TovanPalette::apply(scheme);
+            QTRY_COMPARE(titleColor(), tovan::TovanPalette::color(tovan::SemanticColor::label, scheme));
+            QCOMPARE(rig.panel->palette().color(QPalette::Window),
+                     tovan::TovanPalette::color(tovan::SemanticColor::windowBackground, scheme));
+        }
     }
 
     void badgeWords()

@@ -67,6 +67,8 @@ struct Journey {
     QString shots;
     QString run;
     int step = 0;
+    // Opens the sign-in page instead of the rig's own browser (which presses "Continue" in process).
+    std::function<bool(const QUrl&)> opener;
 
     bool start(const QString& name)
     {
@@ -95,7 +97,7 @@ struct Journey {
             seams.defaults = defaults.get();
             seams.networkPathMonitor = [] { return std::make_unique<SatisfiedPath>(); };
             TovanApp* tovan = app.get();
-            seams.openURL = [tovan](const QUrl& url) {
+            seams.openURL = opener ? opener : [tovan](const QUrl& url) {
                 return test::continueOnStandinPage(url, [tovan](const QUrl& callback) { tovan->handleOpenURL(callback); });
             };
             auto made = std::make_unique<AppEnvironment>(configuration, seams);

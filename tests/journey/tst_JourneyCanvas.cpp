@@ -163,6 +163,15 @@ private Q_SLOTS:
             QCOMPARE(card->content().question.questionText, text);
             QCOMPARE(card->content().question.answerStatus, CanvasAnswerStatus::ready);
         }
+        // The first view centres the first root in the canvas, not in a size the view had before
+        // its layout gave it one.
+        NotebookCanvasLayer* layer = canvas->canvasLayer();
+        const QRect onScreen =
+            layer->mapFromScene(layer->cardItem(journeySeededQuestion(seededTexts.first()))->sceneBoundingRect()).boundingRect();
+        QVERIFY2(layer->viewport()->rect().contains(onScreen),
+                 qPrintable(QStringLiteral("card at %1,%2 %3x%4 in a canvas of %5x%6")
+                                .arg(onScreen.x()).arg(onScreen.y()).arg(onScreen.width()).arg(onScreen.height())
+                                .arg(layer->viewport()->width()).arg(layer->viewport()->height())));
         j.shot(QStringLiteral("canvas"));
 
         // A question typed in the composer and sent: its card opens and the answer streams into it

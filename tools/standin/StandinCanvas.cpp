@@ -236,24 +236,6 @@ void streamAnswer(RouteContext& c)
     timer->start();
 }
 
-HttpResponse principles(RouteContext& c)
-{
-    if (c.request.method == "POST")
-        if (auto refused = c.needsContract(kRecords, QStringLiteral("unsupported_learning_record_contract")))
-            return *refused;
-    if (!c.server.store().notebook(c.id(), c.userId))
-        return backend::notFound();
-    return backend::ok(with(contract(kRecords),
-                            {{QStringLiteral("principles"), QJsonArray()},
-                             {QStringLiteral("evidence"), QJsonArray()},
-                             {QStringLiteral("principleEvents"), QJsonArray()},
-                             {QStringLiteral("gaps"), QJsonArray()},
-                             {QStringLiteral("evidenceProjections"), QJsonArray()},
-                             {QStringLiteral("evidencePolicy"), QJsonObject{{QStringLiteral("fadingAfterDays"), 30}}},
-                             {QStringLiteral("projectedAt"), wire::date(StandinStore::now())},
-                             {QStringLiteral("generationStatus"), QStringLiteral("ready")}}));
-}
-
 HttpResponse followups(RouteContext& c)
 {
     StandinStore& store = c.server.store();
@@ -380,8 +362,6 @@ void addRoutes(RouteTable& table, StandinServer&)
         StandinStore& store = c.server.store();
         return store.notebook(c.id(), c.userId) ? snapshot(store, c.id(), c.userId) : backend::notFound();
     }, kAnswers);
-    table.answer("GET", QStringLiteral("/v1/canvases/{id}/principles"), principles, kRecords);
-    table.answer("POST", QStringLiteral("/v1/canvases/{id}/principles"), principles, kRecords);
     table.answer("POST", QStringLiteral("/v1/canvases/{id}/followups"), followups, kAnswers);
     table.add("POST", QStringLiteral("/v1/questions"), streamAnswer, kAnswers, QStringLiteral("event-stream"));
     table.add("POST", QStringLiteral("/v1/questions/{id}/answer"), streamAnswer, kAnswers, QStringLiteral("event-stream"));

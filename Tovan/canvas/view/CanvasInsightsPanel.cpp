@@ -1,5 +1,7 @@
 #include "canvas/view/CanvasInsightsPanel.h"
 
+#include "ui-kit/TovanWindowChromeMetrics.h"
+
 #include "canvas/model/CanvasInsightsPresentation.h"
 #include "canvas/model/CanvasNoteTree.h"
 #include "canvas/model/CanvasPrincipleOutline.h"
@@ -172,11 +174,30 @@ QString CanvasInsightsPanel::tabSummary() const
     return canvasInsights::principlesSummary(labels);
 }
 
+void CanvasInsightsPanel::followWindowChrome()
+{
+    // The window's own measurements: this desktop's title bar is outside the content, so its edges
+    // measure 0 and the title is not pushed right for buttons that are not there.
+    TovanWindowChromeMetrics* metrics = TovanWindowChromeMetrics::forWidget(this);
+    if (!metrics || metrics == m_chrome)
+        return;
+    if (m_chrome)
+        disconnect(m_chrome, nullptr, this, nullptr);
+    m_chrome = metrics;
+    const auto apply = [this] {
+        if (m_chrome)
+            setWindowChrome(m_chrome->isFullScreen(), m_chrome->trafficLightLeadingEdge(), m_chrome->trafficLightTrailingEdge());
+    };
+    connect(metrics, &TovanWindowChromeMetrics::changed, this, apply);
+    apply();
+}
+
 void CanvasInsightsPanel::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
+    followWindowChrome();
     // Every note present at this appearance starts open; later ones start closed.
     QList<QUuid> ids;
     for (const CanvasNoteBlock& block : m_model.notes())

@@ -6,6 +6,7 @@
 #include "canvas/view/CanvasNoteDisclosureRow.h"
 #include "foundation/ContinuousClock.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -15,6 +16,8 @@ class QScrollArea;
 class QVBoxLayout;
 
 namespace tovan {
+
+class TovanWindowChromeMetrics;
 
 class CanvasPlainButton;
 
@@ -66,6 +69,8 @@ private:
     ContinuousClock& m_clock;
     CanvasInsightsPanelState m_state;
 
+    void followWindowChrome();
+    QPointer<TovanWindowChromeMetrics> m_chrome;
     bool m_isFullScreen = false;
     double m_leadingEdge = 9;
     double m_trailingEdge = 72;

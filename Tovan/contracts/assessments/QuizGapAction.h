@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/Json.h"
+
 #include <QString>
 #include <QUuid>
 
@@ -15,6 +17,8 @@ struct QuizGapAction {
     std::optional<QUuid> rootQuestionId;
     QString proposedQuestion;
 
+    static QuizGapAction decode(const JsonValueRef& ref);
+    OrderedJsonObject encode() const;
     friend bool operator==(const QuizGapAction&, const QuizGapAction&) = default;
 };
 

@@ -14,6 +14,7 @@
 #include "ui-kit/WidgetColorScheme.h"
 
 #include <QEnterEvent>
+#include <QImage>
 #include <QPainter>
 
 #include <cmath>
@@ -107,7 +108,8 @@ void ComposerSubmitBorderBeam::setAppearance(double appearance)
 void ComposerSubmitBorderBeam::followMotionPreference()
 {
     auto& clock = TovanAnimationClock::shared();
-    if (!TovanMotionPreference::shared().reduceMotion() && isVisible())
+    // A window in the background shows the beam standing: nobody is about to press send there.
+    if (!TovanMotionPreference::shared().reduceMotion() && isVisible() && isActiveWindow())
         clock.subscribe(this, 1.0 / 45.0);
     else
         clock.unsubscribe(this);
@@ -126,32 +128,45 @@ void ComposerSubmitBorderBeam::hideEvent(QHideEvent* event)
     TovanAnimationClock::shared().unsubscribe(this);
 }
 
-void ComposerSubmitBorderBeam::paintEvent(QPaintEvent*)
+bool ComposerSubmitBorderBeam::event(QEvent* event)
 {
-    using namespace composercontrols_detail;
-    const bool dark = colorSchemeOf(this) == ColorScheme::dark;
-    const double p = currentPhase();
-    const double theta = ringDegrees(p);
-    const QPointF c = QRectF(rect()).center();
-    const double d = std::min<double>(ringDiameter, std::min(width(), height()));
-    const QRectF circle(c.x() - d / 2, c.y() - d / 2, d, d);
+    // Children hear of their window's activation through these, not through ActivationChange.
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        followMotionPreference();
+    return handled;
+}
 
-    if (m_appearance <= 0)
-        return;
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
-    if (m_appearance < 1) {
-        const double scale = 0.82 + 0.18 * m_appearance;
-        painter.translate(c);
-        painter.scale(scale, scale);
-        painter.translate(-c);
-    }
-    // Every layer's opacity is relative to how far the beam has appeared.
-    const double shown = m_appearance;
-    painter.setOpacity(shown);
+void ComposerSubmitBorderBeam::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        m_layers = {};
+}
 
-    // 1. Base ring.
+void ComposerSubmitBorderBeam::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_layers = {};
+}
+
+namespace {
+namespace composercontrols_detail {
+
+struct BeamGeometry {
+    QPointF centre;
+    QRectF circle;
+};
+
+BeamGeometry beamGeometry(const QRect& rect)
+{
+    const QPointF c = QRectF(rect).center();
+    const double d = std::min<double>(ComposerSubmitBorderBeam::ringDiameter, std::min(rect.width(), rect.height()));
+    return {c, QRectF(c.x() - d / 2, c.y() - d / 2, d, d)};
+}
+
+void paintBaseRing(QPainter& painter, const QRectF& circle, bool dark)
+{
     QLinearGradient base(circle.topLeft(), circle.bottomRight());
     if (dark)
         base.setStops({{0, white(0.76)}, {0.5, white(0.26)}, {1, white(0.64)}});
@@ -159,26 +174,35 @@ void ComposerSubmitBorderBeam::paintEvent(QPaintEvent*)
         base.setStops({{0, white(1)}, {0.5, rgb(0.77, 0.79, 0.81)}, {1, white(1)}});
     painter.setPen(QPen(QBrush(base), 2.4));
     painter.drawEllipse(circle);
+}
 
+// Glow, glint and core: the spectrum and its white glint turned `theta` degrees clockwise.
+void paintSpectrumRing(QPainter& painter, const BeamGeometry& g, double theta, bool dark, double shown)
+{
     // Rotating a conic gradient by θ is the same as starting it θ further on.
-    const QConicalGradient spectrum = kit::angularGradient(c, theta, spectrumStops());
-    const QConicalGradient glint = kit::angularGradient(c, theta, whiteStops());
-    // 2. Glow, 3. glint, 4. core.
-    blurredRing(painter, circle, QBrush(spectrum), 6.2, 3.2, dark ? 0.62 : 0.48, shown);
-    blurredRing(painter, circle, QBrush(glint), 3.6, 1.1, 1.0, shown);
+    const QConicalGradient spectrum = kit::angularGradient(g.centre, theta, spectrumStops());
+    const QConicalGradient glint = kit::angularGradient(g.centre, theta, whiteStops());
+    blurredRing(painter, g.circle, QBrush(spectrum), 6.2, 3.2, dark ? 0.62 : 0.48, shown);
+    blurredRing(painter, g.circle, QBrush(glint), 3.6, 1.1, 1.0, shown);
     painter.setPen(QPen(QBrush(spectrum), 1.6));
-    painter.drawEllipse(circle);
+    painter.drawEllipse(g.circle);
+}
 
-    // 5. Inner rim.
+void paintInnerRim(QPainter& painter, const QRectF& circle, bool dark)
+{
     painter.setPen(QPen(white(dark ? 0.3 : 0.66), 0.75));
     painter.drawEllipse(circle.adjusted(2, 2, -2, -2));
+}
 
-    // 6. Sheen, swinging from 28° to 56°, clipped inside the ring.
+// The sheen swung `degrees` about the centre, clipped inside the ring.
+void paintSheen(QPainter& painter, const BeamGeometry& g, double degrees, bool dark, double shown)
+{
+    painter.save();
     QPainterPath clip;
-    clip.addEllipse(circle.adjusted(3, 3, -3, -3));
-    painter.setClipPath(clip);
-    painter.translate(c);
-    painter.rotate(sheenDegrees(p));
+    clip.addEllipse(g.circle.adjusted(3, 3, -3, -3));
+    painter.setClipPath(clip, Qt::IntersectClip);
+    painter.translate(g.centre);
+    painter.rotate(degrees);
     QLinearGradient sheen(QPointF(0, -27), QPointF(0, 27));
     sheen.setStops({{0, rgb(0, 0, 0, 0)}, {0.2, rgb(0.49, 0.37, 0.95)}, {0.4, rgb(0.31, 0.72, 1.0)},
                     {0.6, white(0.76)}, {0.8, rgb(1.0, 0.67, 0.28)}, {1, rgb(0, 0, 0, 0)}});
@@ -190,6 +214,98 @@ void ComposerSubmitBorderBeam::paintEvent(QPaintEvent*)
         const double spread = 3.4 * i / 3;
         painter.drawRect(QRectF(-6 - spread, -27, 12 + 2 * spread, 54));
     }
+    painter.restore();
+}
+
+// A picture of the widget's square grown to its diagonal: turned, its corners still hold the glow
+// that spills past the widget's edge.
+QImage layerImage(const QSize& size, double ratio, QPointF& origin)
+{
+    const int side = int(std::ceil(std::hypot(size.width(), size.height()))) + 2;
+    origin = QPointF((size.width() - side) / 2.0, (size.height() - side) / 2.0);
+    QImage image(QSize(side, side) * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    return image;
+}
+
+// Draws `image`, made unturned about `centre` with its corner at `origin`, turned `degrees` clockwise.
+void drawTurned(QPainter& painter, const QImage& image, const QPointF& origin, const QPointF& centre, double degrees)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(centre);
+    painter.rotate(degrees);
+    painter.translate(-centre);
+    painter.drawImage(origin, image);
+    painter.restore();
+}
+
+} // namespace composercontrols_detail
+} // namespace
+
+void ComposerSubmitBorderBeam::paintDirect(QPainter& painter, double p, bool dark) const
+{
+    using namespace composercontrols_detail;
+    const BeamGeometry g = beamGeometry(rect());
+    // Every layer's opacity is relative to how far the beam has appeared.
+    const double shown = m_appearance;
+    painter.setOpacity(shown);
+    paintBaseRing(painter, g.circle, dark);
+    paintSpectrumRing(painter, g, ringDegrees(p), dark, shown);
+    paintInnerRim(painter, g.circle, dark);
+    paintSheen(painter, g, sheenDegrees(p), dark, shown);
+}
+
+void ComposerSubmitBorderBeam::paintCached(QPainter& painter, double p, bool dark)
+{
+    using namespace composercontrols_detail;
+    const BeamGeometry g = beamGeometry(rect());
+    // Only the turning changes from frame to frame: the turning layers are drawn once, unturned,
+    // and each frame turns the pictures (a ring is the same drawn turned as started further on).
+    const double ratio = devicePixelRatioF();
+    if (m_layers.spectrum.isNull() || m_layers.dark != dark || m_layers.ratio != ratio) {
+        m_layers.dark = dark;
+        m_layers.ratio = ratio;
+        m_layers.spectrum = layerImage(size(), ratio, m_layers.origin);
+        QPainter ring(&m_layers.spectrum);
+        ring.setRenderHint(QPainter::Antialiasing);
+        ring.setBrush(Qt::NoBrush);
+        ring.translate(-m_layers.origin);
+        paintSpectrumRing(ring, g, 0, dark, 1);
+        ring.end();
+        m_layers.sheen = layerImage(size(), ratio, m_layers.origin);
+        QPainter sheen(&m_layers.sheen);
+        sheen.setRenderHint(QPainter::Antialiasing);
+        sheen.translate(-m_layers.origin);
+        paintSheen(sheen, g, 0, dark, 1);
+    }
+    paintBaseRing(painter, g.circle, dark);
+    drawTurned(painter, m_layers.spectrum, m_layers.origin, g.centre, ringDegrees(p));
+    paintInnerRim(painter, g.circle, dark);
+    drawTurned(painter, m_layers.sheen, m_layers.origin, g.centre, sheenDegrees(p));
+}
+
+void ComposerSubmitBorderBeam::paintEvent(QPaintEvent*)
+{
+    if (m_appearance <= 0)
+        return;
+    const bool dark = colorSchemeOf(this) == ColorScheme::dark;
+    const double p = currentPhase();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    if (m_appearance < 1) {
+        // Coming or going: scaled from 0.82 about the centre, each layer at its share of the fade.
+        const QPointF c = QRectF(rect()).center();
+        const double scale = 0.82 + 0.18 * m_appearance;
+        painter.translate(c);
+        painter.scale(scale, scale);
+        painter.translate(-c);
+        paintDirect(painter, p, dark);
+        return;
+    }
+    paintCached(painter, p, dark);
 }
 
 // --- ComposerIconButton

@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QPixmap>
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -36,14 +37,30 @@ public:
     void setAppearance(double appearance);
     double appearance() const { return m_appearance; }
 
+    // The beam drawn layer by layer, as every frame once drew it (the cached frames are checked against it).
+    void paintDirect(QPainter& painter, double phase, bool dark) const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool event(QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void followMotionPreference();
+    void paintCached(QPainter& painter, double phase, bool dark);
+
+    struct Layers {
+        QImage spectrum; // glow, glint and core, unturned
+        QImage sheen;    // unturned, clipped inside the ring
+        QPointF origin; // the pictures' corner, outside the widget
+        bool dark = false;
+        double ratio = 0;
+    };
     double m_appearance = 1;
+    Layers m_layers;
 };
 
 // A 34-point square icon button of the composer's own tools, with a soft hover square.

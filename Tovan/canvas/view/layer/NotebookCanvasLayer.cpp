@@ -429,9 +429,16 @@ void NotebookCanvasLayer::searchFocusChanged()
     }
 }
 
+bool NotebookCanvasLayer::hasItsSize() const
+{
+    // Until its layout gives it a size the view has a made-up one, and a viewport centred in that
+    // would leave the cards in a corner.
+    return isVisible() && testAttribute(Qt::WA_Resized) && !viewport()->size().isEmpty();
+}
+
 void NotebookCanvasLayer::initializeViewport(const CanvasIdMap<CanvasNodeLayout>& nodes)
 {
-    if (m_state.viewportInitialized())
+    if (m_state.viewportInitialized() || !hasItsSize())
         return;
     const canvasLayerPlacement::InitialPlacement placement = canvasLayerPlacement::initialPlacement(
         nodes, m_model.selectedQuestionID(), m_model.arrangement(std::nullopt).roots, m_state.browsedRootID(),
@@ -448,6 +455,13 @@ void NotebookCanvasLayer::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     m_state.setViewportSize(canvasSize());
+    placeFirstViewport();
+}
+
+void NotebookCanvasLayer::placeFirstViewport()
+{
+    if (m_state.viewportInitialized() || !hasItsSize())
+        return;
     const std::optional<QUuid> expanded = m_model.expandedQuestionID();
     if (expanded && m_visible.contains(*expanded)) {
         showViewport(canvasLayerPlacement::focusedViewport(m_visible.value(*expanded), canvasSize()), false);
@@ -461,6 +475,7 @@ void NotebookCanvasLayer::resizeEvent(QResizeEvent* event)
 {
     QGraphicsView::resizeEvent(event);
     m_state.setViewportSize(canvasSize());
+    placeFirstViewport();
     showFocusedViewport(false);
     applyViewportToView();
 }

@@ -115,6 +115,10 @@ private:
     void expandedChanged();
     void focusRequested();
     void searchFocusChanged();
+    // The canvas has the size its layout gave it, so a first viewport can be placed in it.
+    bool hasItsSize() const;
+    // The first viewport, once the size is known: the opened card, else the initial placement.
+    void placeFirstViewport();
     void initializeViewport(const CanvasIdMap<CanvasNodeLayout>& nodes);
     void showFocusedViewport(bool animated);
 

@@ -1,5 +1,7 @@
 #include "canvas/view/question/QuestionExpandedContent.h"
 
+#include "ui-kit/WidgetColorScheme.h"
+
 #include "canvas/view/card/CanvasNodeCardPresentation.h"
 #include "canvas/view/question/ExpandedToolbarActionButton.h"
 #include "canvas/view/question/ExpandedToolbarDeleteMenu.h"
@@ -95,8 +97,17 @@ int QuestionExpandedContent::headerHeight() const { return int(std::round(68 * m
 
 int QuestionExpandedContent::zoomed(double points) const { return int(std::round(points * m_zoom)); }
 
+void QuestionExpandedContent::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // Labels take their colours when they are made: a palette of another scheme makes them again.
+    if (event->type() == QEvent::PaletteChange && colorSchemeOf(this) != m_builtScheme)
+        rebuildTree();
+}
+
 void QuestionExpandedContent::buildTree()
 {
+    m_builtScheme = colorSchemeOf(this);
     m_toolbar.clear();
     buildHeader();
     m_outer->addWidget(new questionSection::Divider(Qt::Horizontal, this));

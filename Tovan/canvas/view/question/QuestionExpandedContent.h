@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/view/card/CanvasCardStateStore.h"
+#include "ui-kit/TovanPalette.h"
 #include "contracts/canvas/CanvasCitation.h"
 #include "contracts/canvas/CanvasDeleteMode.h"
 #include "contracts/canvas/CanvasLearningGap.h"
@@ -105,6 +106,9 @@ public:
     int sourceCardTopPadding() const;
     int headerHeight() const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void buildTree();
     void rebuildTree();
@@ -117,6 +121,7 @@ private:
     void publishState();
     bool readingInputsDiffer(const QuestionCardValues& before) const;
 
+    ColorScheme m_builtScheme = ColorScheme::light;
     QuestionCardValues m_values;
     QuestionCardCallbacks m_callbacks;
     CanvasCardState m_state;

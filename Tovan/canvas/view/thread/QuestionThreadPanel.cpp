@@ -1,5 +1,7 @@
 #include "canvas/view/thread/QuestionThreadPanel.h"
 
+#include "ui-kit/WidgetColorScheme.h"
+
 #include "canvas/view/question/QuestionSectionParts.h"
 #include "canvas/view/question/QuestionAnswerContent.h"
 #include "canvas/view/question/QuestionAnswerRules.h"
@@ -156,6 +158,28 @@ QuestionThreadPanel::QuestionThreadPanel(QuestionThreadValues values, QuestionTh
     buildSuggestions();
     buildChildren();
     m_column->addStretch(1);
+    m_builtScheme = colorSchemeOf(parent);
+}
+
+void QuestionThreadPanel::changeEvent(QEvent* event)
+{
+    QScrollArea::changeEvent(event);
+    // Its background and labels take their colours when they are made: a palette of another scheme
+    // makes them again. The panel's own background is set here, so the host's palette decides.
+    if (event->type() != QEvent::PaletteChange)
+        return;
+    const ColorScheme scheme = colorSchemeOf(parentWidget());
+    if (scheme == m_builtScheme)
+        return;
+    m_builtScheme = scheme;
+    QPalette p = palette();
+    p.setColor(QPalette::Window, TovanPalette::color(SemanticColor::windowBackground, scheme));
+    setPalette(p);
+    buildHeader();
+    buildContext();
+    buildAnswer();
+    buildSuggestions();
+    buildChildren();
 }
 
 bool QuestionThreadPanel::hasContext(const QuestionThreadValues& values)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui-kit/TovanPalette.h"
 #include "canvas/view/card/QuestionAnswerLens.h"
 #include "contracts/canvas/CanvasCitation.h"
 #include "contracts/canvas/CanvasLearningGap.h"
@@ -111,6 +112,9 @@ public:
     ThreadAnswerState* headerState() const { return m_state; }
     int answerTopPadding() const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     friend class ThreadChildRow;
     void buildHeader();
@@ -139,6 +143,7 @@ private:
     QWidget* m_actionRow = nullptr;
     QPointer<QuestionReanswerButton> m_reanswer;
     ThreadAnswerState* m_state = nullptr;
+    ColorScheme m_builtScheme = ColorScheme::light;
 };
 
 } // namespace tovan

@@ -42,8 +42,10 @@ void CanvasToolbarChrome::paintEvent(QPaintEvent*)
                                       QPointF(0, shadowOffsetY));
         const QPainterPath shape = kit::continuousRoundedRect(r, radius);
         p.fillPath(shape, TovanPalette::withAlpha(TovanPalette::controlBackground(), 0.99));
-        // The hairline is centred on the edge, as a stroked border is.
-        p.strokePath(shape, QPen(TovanPalette::withAlpha(Qt::black, 0.1), 1));
+        // The hairline is centred on the edge, as a stroked border is. In dark the plate has the
+        // canvas's own colour and a black line would not show, so the edge is drawn in the label colour.
+        const QColor edge = TovanPalette::isDark() ? TovanPalette::label() : QColor(Qt::black);
+        p.strokePath(shape, QPen(TovanPalette::withAlpha(edge, 0.1), 1));
     }
 }
 

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "contracts/assessments/QuizRestorationState.h"
+
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+namespace tovan {
+
+class UserDefaults;
+
+// At most one restoration record per account and workspace, as JSON under prefix + lower-case
+// account id + "." + lower-case workspace id. A record that cannot be read, or that names another
+// account or workspace, is none and stays in place; a write the store refused is logged and
+// reported to the caller.
+class QuizRestorationStore {
+public:
+    QuizRestorationStore(UserDefaults& defaults, QString prefix) : m_defaults(&defaults), m_prefix(std::move(prefix)) {}
+
+    // "tovan.account-cache.auth-rls-cache-v1.assessment-v1.route."
+    static QString defaultPrefix();
+
+    std::optional<QuizRestorationState> load(const QUuid& accountID, const QUuid& workspaceID) const;
+    // Under the record's own account and workspace, replacing the earlier one. False when the store
+    // refused the write (or, never in practice, the value could not be encoded).
+    [[nodiscard]] bool save(const QuizRestorationState& state) const;
+    // False when the store could not be written.
+    bool remove(const QUuid& accountID, const QUuid& workspaceID) const;
+
+    QString key(const QUuid& accountID, const QUuid& workspaceID) const;
+    UserDefaults& defaults() const { return *m_defaults; }
+    const QString& prefix() const { return m_prefix; }
+
+private:
+    UserDefaults* m_defaults;
+    QString m_prefix;
+};
+
+} // namespace tovan

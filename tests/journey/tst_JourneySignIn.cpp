@@ -1,0 +1,147 @@
+#include "JourneyRig.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+using namespace tovan;
+using namespace tovan::journey;
+
+namespace journeysignin {
+
+const QString kArea = QStringLiteral("signin");
+const QString kBrowserHelper = QStringLiteral(TOVAN_SCRIPTS_DIR "/standin-browser");
+
+// A folder of programs to stand as PATH: only those named, so no browser and no xdg-open is found.
+struct Programs {
+    QTemporaryDir dir;
+    void link(const QString& name)
+    {
+        const QString found = QStandardPaths::findExecutable(name);
+        QVERIFY2(!found.isEmpty(), qPrintable(name));
+        QVERIFY(QFile::link(found, dir.filePath(name)));
+    }
+    void write(const QString& name, const QByteArray& script)
+    {
+        QFile file(dir.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(script);
+        file.close();
+        QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    }
+};
+
+// Sets environment variables for one test, and puts them back.
+struct Environment {
+    QHash<QByteArray, std::optional<QByteArray>> saved;
+    void set(const char* name, const QString& value)
+    {
+        if (!saved.contains(name))
+            saved.insert(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        qputenv(name, value.toLocal8Bit());
+    }
+    void unset(const char* name)
+    {
+        if (!saved.contains(name))
+            saved.insert(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        qunsetenv(name);
+    }
+    ~Environment()
+    {
+        for (auto it = saved.cbegin(); it != saved.cend(); ++it)
+            if (it.value())
+                qputenv(it.key().constData(), *it.value());
+            else
+                qunsetenv(it.key().constData());
+    }
+};
+
+int needed(const QProcessEnvironment& environment)
+{
+    QProcess helper;
+    helper.setProcessEnvironment(environment);
+    helper.start(QStringLiteral("/bin/sh"), {kBrowserHelper, QStringLiteral("--needed")});
+    return helper.waitForFinished(10000) ? helper.exitCode() : -1;
+}
+
+class JourneySignInTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { TovanMotionPreference::shared().setOverride(true); }
+    void cleanup() { TovanMotionPreference::shared().setOverride(std::nullopt); }
+
+    // Debian installs sensible-browser with no browser behind it: it is no reason to think one is here.
+    void aBrowserIsFoundOnlyWhereOneWouldOpenThePage_data()
+    {
+        QTest::addColumn<QString>("browser");
+        QTest::addColumn<bool>("sensibleBrowser");
+        QTest::addColumn<int>("exitCode"); // 0: the helper is needed
+        QTest::newRow("nothing") << QString() << false << 0;
+        QTest::newRow("only sensible-browser") << QString() << true << 0;
+        QTest::newRow("BROWSER set") << QStringLiteral("firefox") << true << 1;
+    }
+
+    void aBrowserIsFoundOnlyWhereOneWouldOpenThePage()
+    {
+        QFETCH(QString, browser);
+        QFETCH(bool, sensibleBrowser);
+        QFETCH(int, exitCode);
+        Programs programs;
+        for (const char* tool : {"tr", "printf"})
+            programs.link(QString::fromLatin1(tool));
+        if (sensibleBrowser)
+            programs.write(QStringLiteral("sensible-browser"), "#!/bin/sh\nexit 1\n");
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("PATH"), programs.dir.path());
+        environment.insert(QStringLiteral("HOME"), programs.dir.path());
+        if (!browser.isEmpty())
+            environment.insert(QStringLiteral("BROWSER"), browser);
+        QCOMPARE(needed(environment), exitCode);
+    }
+
+    // The path scripts/run sets up where no browser is installed: the page goes to $BROWSER as the
+    // desktop's opener starts it (the offscreen platform has no opener of its own), the stand-in's
+    // helper presses "Continue" and hands the callback link on as a second Tovan would; the learner
+    // is signed in.
+    void signInCompletesWithoutABrowser()
+    {
+        Programs programs;
+        programs.link(QStringLiteral("sed"));
+        const QString handedOver = programs.dir.filePath(QStringLiteral("handed-over"));
+        programs.write(QStringLiteral("tovan-recorder"),
+                       "#!/bin/sh\nprintf '%s' \"$1\" > '" + handedOver.toLocal8Bit() + "'\n");
+        Environment environment;
+        environment.set("PATH", programs.dir.path());
+        environment.set("BROWSER", kBrowserHelper);
+        environment.unset("DEFAULT_BROWSER");
+        environment.set("TOVAN_STANDIN", QStringLiteral(TOVAN_STANDIN_PROGRAM));
+        environment.set("TOVAN_BINARY", programs.dir.filePath(QStringLiteral("tovan-recorder")));
+
+        Journey j{kArea};
+        j.opener = [](const QUrl& url) {
+            return QProcess::startDetached(qEnvironmentVariable("BROWSER"), {url.toString(QUrl::FullyEncoded)});
+        };
+        QVERIFY(j.start(QStringLiteral("no-browser")));
+        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), 10000);
+        QTest::mouseClick(j.authentication()->welcomeScreen()->continueButton(), Qt::LeftButton);
+        QTRY_VERIFY(j.authentication()->signInScreen() && j.authentication()->showingSignIn());
+        QTest::mouseClick(j.authentication()->signInScreen()->googleButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(handedOver) && QFileInfo(handedOver).size() > 0, 15000);
+        QFile link(handedOver);
+        QVERIFY(link.open(QIODevice::ReadOnly));
+        const QUrl callback(QString::fromUtf8(link.readAll()));
+        QCOMPARE(callback.scheme(), QStringLiteral("tovan"));
+        QCOMPARE(callback.host(), QStringLiteral("auth-callback"));
+        j.app->handleOpenURL(callback);
+        QTRY_VERIFY_WITH_TIMEOUT(j.workspaces() != nullptr, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(j.workspaces()->content(), WorkspaceListView::Content::loaded, 10000);
+        QVERIFY(j.account());
+        j.shot(QStringLiteral("signed-in"));
+    }
+};
+
+TOVAN_TEST(JourneySignInTest)
+
+} // namespace journeysignin
+
+#include "tst_JourneySignIn.moc"
