@@ -18,11 +18,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <atomic>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <memory>
-#include <unistd.h>
 
 namespace tovan {
 
@@ -37,14 +33,21 @@ constexpr qint64 takePieceBytes = 512 << 10;
 constexpr qint64 maximumPendingBytes = 8 << 20;
 
 // Writes the received file on a thread of its own, in arrival order: a write can wait on the disk
-// for tens of milliseconds, which the main thread must never do.
+// for tens of milliseconds, which the main thread must never do. The file goes through QFile: a
+// close() called from this binary would bind to the one libQt6WebEngineCore exports and load
+// WebEngine at every start.
 class BodyWriter {
 public:
     explicit BodyWriter(const QString& path) : m_shared(std::make_shared<Shared>())
     {
-        m_shared->fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (m_shared->fd < 0)
-            throw FileSystemError(FileSystemError::Operation::create, path, QString::fromLocal8Bit(std::strerror(errno)));
+        m_shared->file = std::make_unique<QFile>(path);
+        QFile& file = *m_shared->file;
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered)
+            || !file.setPermissions(files::privateFile)) {
+            const QString detail = file.errorString();
+            file.remove();
+            throw FileSystemError(FileSystemError::Operation::create, path, detail);
+        }
         // One thread, so pieces are written in the order they came.
         m_pool.setMaxThreadCount(1);
     }
@@ -62,8 +65,8 @@ public:
     {
         m_shared->pending += piece.size();
         m_pool.start([shared = m_shared, piece = std::move(piece)] {
-            if (!shared->abandoned && !shared->failed)
-                writeAll(*shared, piece);
+            if (!shared->abandoned && !shared->failed && shared->file->write(piece) != piece.size())
+                fail(*shared);
             shared->pending -= piece.size();
         });
     }
@@ -81,43 +84,28 @@ public:
     }
 
 private:
+    // The file is used by one thread at a time: the writer's, then (after waitForDone) the owner's.
     struct Shared {
-        int fd = -1;
+        std::unique_ptr<QFile> file;
         std::atomic<qint64> pending{0};
         std::atomic<bool> failed{false};
         std::atomic<bool> abandoned{false};
         QMutex mutex;
         QString error;
     };
-    static void fail(Shared& shared, int error)
+    static void fail(Shared& shared)
     {
         QMutexLocker lock(&shared.mutex);
-        shared.error = QString::fromLocal8Bit(std::strerror(error));
+        shared.error = shared.file->errorString();
         shared.failed = true;
-    }
-    static void writeAll(Shared& shared, const QByteArray& piece)
-    {
-        const char* data = piece.constData();
-        qsizetype left = piece.size();
-        while (left > 0) {
-            const ssize_t n = ::write(shared.fd, data, size_t(left));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                fail(shared, n < 0 ? errno : ENOSPC);
-                return;
-            }
-            data += n;
-            left -= n;
-        }
     }
     static void closeFile(Shared& shared)
     {
-        if (shared.fd < 0)
+        if (!shared.file->isOpen())
             return;
-        if (::close(shared.fd) != 0 && !shared.failed)
-            fail(shared, errno);
-        shared.fd = -1;
+        if (!shared.file->flush() && !shared.failed)
+            fail(shared);
+        shared.file->close();
     }
 
     std::shared_ptr<Shared> m_shared;

@@ -48,7 +48,7 @@ CopyOutcome copyInPieces(const QString& from, const QString& to, std::stop_token
     QByteArray buffer(copyChunkBytes, Qt::Uninitialized);
     for (;;) {
         if (stop.stop_requested())
-            return {CopyOutcome::Way::cancelled};
+            return {CopyOutcome::Way::cancelled, FileSystemError::Operation::copy, {}, {}};
         const qint64 read = source.read(buffer.data(), buffer.size());
         if (read < 0)
             return failed(FileSystemError::Operation::read, from, source.errorString());
