@@ -1,8 +1,11 @@
 // The notebook canvas layer over 2,000 question cards, offscreen: milliseconds per painted frame
 // while panning (at zoom 1 and zoomed out to 0.3) and while zooming, one card-drag step (the move,
 // the relayout, the re-placing of what moved and the repaint), and the time from the questions'
-// arrival to the first painted frame. Prints figures; asserts nothing.
+// arrival to the first painted frame; medians of wall and processor time per frame (the processor
+// time of every thread: Qt's raster engine fills on pool threads), with the slowest frame. The yardstick in the same run: a bare QPainter stroking the same curves with the
+// same pens into an image of the view's size. Prints figures; asserts nothing.
 
+#include "BenchTiming.h"
 #include "OfflineCanvasRepository.h"
 #include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/layer/NotebookCanvasLayer.h"
@@ -10,7 +13,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QTest>
 
 #include <algorithm>
@@ -50,18 +56,72 @@ NotebookCanvasSnapshot benchCanvasNotebook(int n, const QUuid& canvas, bool star
     return s;
 }
 
-double msPerFrame(NotebookCanvasLayer& layer, int frames, const std::function<void(int)>& step)
+struct Frames {
+    benchtiming::Figure median;
+    double slowest = 0;
+};
+
+Frames framesOf(std::vector<double> walls, std::vector<double> cpus)
 {
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < frames; ++i) {
-        step(i);
-        layer.viewport()->repaint();
-    }
-    return double(timer.nsecsElapsed()) / 1e6 / frames;
+    std::sort(walls.begin(), walls.end());
+    std::sort(cpus.begin(), cpus.end());
+    return {{walls[walls.size() / 2], cpus[cpus.size() / 2]}, walls.back()};
 }
 
-void runCanvasViewBench(bool star, int frames)
+Frames timeFrames(NotebookCanvasLayer& layer, int frames, const std::function<void(int)>& step)
+{
+    std::vector<double> walls, cpus;
+    for (int i = 0; i < frames; ++i) {
+        QElapsedTimer timer;
+        const double cpu = benchtiming::processCpuMs();
+        timer.start();
+        step(i);
+        layer.viewport()->repaint();
+        walls.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpus.push_back(benchtiming::processCpuMs() - cpu);
+    }
+    return framesOf(std::move(walls), std::move(cpus));
+}
+
+// The yardstick: every curve of the view stroked whole, one after another, as a plain QPainter
+// program would draw them, into a cleared image of the view's size.
+Frames bareQPainterFrames(const QList<CanvasEdgeStroke>& strokes, QSize size, int frames)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    std::vector<double> walls, cpus;
+    for (int i = 0; i < frames; ++i) {
+        QElapsedTimer timer;
+        const double cpu = benchtiming::processCpuMs();
+        timer.start();
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        for (const CanvasEdgeStroke& s : strokes) {
+            QColor color = s.color();
+            color.setAlphaF(float(s.strokeOpacity()));
+            QPen pen(color, s.lineWidth(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+            pen.setCosmetic(true);
+            if (s.tangent)
+                pen.setDashPattern({6 / s.lineWidth(), 6 / s.lineWidth()});
+            painter.setPen(pen);
+            QPainterPath path(s.start);
+            path.cubicTo(s.firstControl(), s.secondControl(), s.end);
+            painter.drawPath(path);
+        }
+        painter.end();
+        walls.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpus.push_back(benchtiming::processCpuMs() - cpu);
+    }
+    return framesOf(std::move(walls), std::move(cpus));
+}
+
+void printFrames(const char* what, const Frames& f, double yardstick)
+{
+    std::printf("%-44s %9.3f ms wall %9.3f ms cpu  slowest %9.3f ms  %7.4fx yardstick\n", what, f.median.wall,
+                f.median.cpu, f.slowest, f.median.wall / yardstick);
+}
+
+void runCanvasViewBench(bool star, int frames, int slowFrames)
 {
     constexpr int questions = 2000;
 
@@ -88,16 +148,19 @@ void runCanvasViewBench(bool star, int frames)
         CanvasViewport v = state.viewport();
         v.zoom = zoom;
         state.setViewport(v);
-        return msPerFrame(layer, frames, [&](int i) {
+        return timeFrames(layer, frames, [&](int i) {
             CanvasViewport next = state.viewport();
             next.offset.x += (i / 50) % 2 ? -7 : 7;
             next.offset.y += 3;
             state.setViewport(next);
         });
     };
-    const double pan1 = panAt(1.0);
-    const double pan03 = panAt(0.3);
-    const double zoomFrames = msPerFrame(layer, frames, [&](int i) {
+    // Measured where the pan at zoom 1 starts: the curves of the view in screen points.
+    const QList<CanvasEdgeStroke> viewStrokes = layer.edgeStrokes();
+    const Frames pan1 = panAt(1.0);
+    const Frames pan03 = panAt(0.3);
+    // Every zoom frame draws the curves at a zoom not drawn before.
+    const Frames zoomFrames = timeFrames(layer, slowFrames, [&](int i) {
         CanvasViewport v = state.viewport();
         v.zoomBy(i % 40 < 20 ? 1.06 : 1 / 1.06, QPointF(720, 450));
         state.setViewport(v);
@@ -120,18 +183,22 @@ void runCanvasViewBench(bool star, int frames)
         QApplication::sendEvent(surface, &e);
     };
     send(QEvent::MouseButtonPress, press, Qt::LeftButton);
-    const double drag = msPerFrame(layer, frames, [&](int i) {
+    const Frames drag = timeFrames(layer, frames, [&](int i) {
         send(QEvent::MouseMove, press + QPointF(4 + 4 * (i % 60), 2 * (i % 30)), Qt::LeftButton);
     });
     send(QEvent::MouseButtonRelease, press, Qt::NoButton);
 
+    const Frames yardstick = bareQPainterFrames(viewStrokes, QSize(1440, 900), slowFrames);
+
     std::printf("\ncanvas layer, %d question cards (%s), %d x %d points, offscreen\n", questions,
                 star ? "one question with every other as its child" : "twenty trees a few columns deep", 1440, 900);
-    std::printf("%-44s %10.3f ms\n", "questions arrive -> first painted frame", firstFrame);
-    std::printf("%-44s %10.3f ms\n", "pan frame at zoom 1.0", pan1);
-    std::printf("%-44s %10.3f ms\n", "pan frame at zoom 0.3 (whole notebook)", pan03);
-    std::printf("%-44s %10.3f ms\n", "zoom frame (0.3 ... 1.0)", zoomFrames);
-    std::printf("%-44s %10.3f ms\n", "drag step (move, relayout, repaint)", drag);
+    std::printf("%-44s %9.3f ms\n", "questions arrive -> first painted frame", firstFrame);
+    std::printf("%-44s %9.3f ms wall %9.3f ms cpu  slowest %9.3f ms  (%lld curves)\n", "yardstick: bare QPainter, same curves",
+                yardstick.median.wall, yardstick.median.cpu, yardstick.slowest, qlonglong(viewStrokes.size()));
+    printFrames("pan frame at zoom 1.0", pan1, yardstick.median.wall);
+    printFrames("pan frame at zoom 0.3 (whole notebook)", pan03, yardstick.median.wall);
+    printFrames("zoom frame (0.3 ... 1.0)", zoomFrames, yardstick.median.wall);
+    printFrames("drag step (move, relayout, repaint)", drag, yardstick.median.wall);
 }
 
 } // namespace benchcanvasview_detail
@@ -146,7 +213,8 @@ int main(int argc, char** argv)
     TovanPalette::apply(ColorScheme::light);
     // TOVAN_BENCH_FRAMES shortens a run while looking into something.
     const int frames = qEnvironmentVariableIntValue("TOVAN_BENCH_FRAMES") > 0 ? qEnvironmentVariableIntValue("TOVAN_BENCH_FRAMES") : 200;
-    runCanvasViewBench(false, frames);
-    runCanvasViewBench(true, std::max(1, frames / 10));
+    // Frames that draw every curve afresh (zoom, the yardstick) are fewer in the star.
+    runCanvasViewBench(false, frames, frames);
+    runCanvasViewBench(true, frames, std::max(3, frames / 20));
     return 0;
 }

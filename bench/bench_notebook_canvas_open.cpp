@@ -1,7 +1,8 @@
 // Opening a notebook of 20, 200 and 2,000 questions on the notebook screen: from the arrival of the
 // snapshot (applied by the model, the screen switching to its loaded state) to the end of the first
-// painted frame of the screen, offscreen at 1200 × 800. Prints the best of five in milliseconds and
-// its ratio to the smallest notebook; the goal is 100 ms. Asserts nothing.
+// painted frame of the screen, offscreen at 1200 × 800. Prints the median of seven in milliseconds
+// with the slowest, and the median's ratio to the smallest notebook's; the goal is 100 ms. Asserts
+// nothing.
 
 #include "OfflineCanvasRepository.h"
 #include "canvas/model/NotebookCanvasModel.h"
@@ -14,7 +15,9 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 using namespace tovan;
 
@@ -107,15 +110,18 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.ini")));
     openOnce(20, defaults); // warm-up: fonts, icons
-    std::printf("%-10s %12s %8s %8s\n", "questions", "ms", "ratio", "goal");
+    std::printf("%-10s %12s %12s %8s %8s\n", "questions", "median ms", "slowest ms", "ratio", "goal");
     double base = 0;
     for (int n : {20, 200, 2000}) {
-        double best = 1e18;
-        for (int rep = 0; rep < 5; ++rep)
-            best = std::min(best, openOnce(n, defaults) / 1e6);
+        std::vector<double> runs;
+        for (int rep = 0; rep < 7; ++rep)
+            runs.push_back(openOnce(n, defaults) / 1e6);
+        std::sort(runs.begin(), runs.end());
+        const double median = runs[runs.size() / 2];
         if (n == 20)
-            base = best;
-        std::printf("%-10d %12.2f %8.2f %8s\n", n, best, best / base, best <= 100 ? "met" : "MISSED");
+            base = median;
+        std::printf("%-10d %12.2f %12.2f %8.2f %8s\n", n, median, runs.back(), median / base,
+                    median <= 100 ? "met" : "MISSED");
     }
     return 0;
 }

@@ -16,9 +16,11 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <algorithm>
@@ -72,15 +74,28 @@ int main(int argc, char** argv)
         view.show();
         QElapsedTimer timer;
         timer.start();
+        // The loop wakes for the load's own completion: no polling period is added to the figure.
         bool done = false;
+        QEventLoop loop;
         QObject owner;
         async::start(&owner, pdfdocument::load(QUrl::fromLocalFile(path)), [&](std::shared_ptr<QPdfDocument> document) {
             view.setDocument(document);
             view.setScaleFactor((view.fitWidth() - 52) / 612.0);
             view.grab(); // paints the page in view
             done = true;
-        }, [&](std::exception_ptr) { done = true; });
-        if (!QTest::qWaitFor([&] { return done; }, 30000))
+            loop.quit();
+        }, [&](std::exception_ptr) {
+            done = true;
+            loop.quit();
+        });
+        if (!done) {
+            QTimer limit;
+            limit.setSingleShot(true);
+            QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+            limit.start(30000);
+            loop.exec();
+        }
+        if (!done)
             std::printf("the load did not finish\n");
         firstPage.append(timer.nsecsElapsed() / 1e6);
     }

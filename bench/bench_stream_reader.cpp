@@ -3,7 +3,9 @@
 // decoded and contract-checked. Prints figures only.
 //
 //   bench_stream_reader                 the generated stream, both read sizes
-//   bench_stream_reader FILE READ_SIZE  a recorded stream read READ_SIZE bytes at a time (decoding)
+//   bench_stream_reader FILE READ_SIZE [PASSES]
+//                                       a recorded stream read READ_SIZE bytes at a time (decoding);
+//                                       with PASSES > 1 the median of the passes after the first
 
 #include "backend/RailwayStreamDecoder.h"
 #include "backend/RailwayStreamLineReader.h"
@@ -14,6 +16,9 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTextStream>
+
+#include <algorithm>
+#include <vector>
 
 using namespace tovan;
 
@@ -95,22 +100,31 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    if (argc == 3) {
+    if (argc == 3 || argc == 4) {
         QFile file(QString::fromLocal8Bit(argv[1]));
         const qsizetype chunk = QByteArray(argv[2]).toLongLong();
-        if (!file.open(QIODevice::ReadOnly) || chunk <= 0) {
-            out << "usage: bench_stream_reader [FILE READ_SIZE]\n";
+        const int passes = argc == 4 ? QByteArray(argv[3]).toInt() : 1;
+        if (!file.open(QIODevice::ReadOnly) || chunk <= 0 || passes <= 0) {
+            out << "usage: bench_stream_reader [FILE READ_SIZE [PASSES]]\n";
             return 2;
         }
         const QByteArray stream = file.readAll();
-        // One timed pass, as the yardstick makes: repeat the whole program to get a median.
-        const Figures best = run(stream, chunk, true);
-        // Megabytes of 10^6 bytes, as the yardstick counts them.
-        out << "{\"events\": " << best.events << ", \"refused\": " << best.refused << ", \"mb\": "
-            << QString::number(double(stream.size()) / 1e6, 'f', 1) << ", \"seconds\": "
-            << QString::number(best.seconds, 'f', 4) << ", \"mb_per_s\": "
-            << QString::number(double(stream.size()) / 1e6 / best.seconds, 'f', 1) << ", \"events_per_s\": "
-            << QString::number(double(best.events) / best.seconds, 'f', 0) << "}\n";
+        // As the yardstick counts: the first pass is the cold one; with more, the figure is the
+        // median of the warm passes after it.
+        std::vector<Figures> runs;
+        for (int pass = 0; pass < passes; ++pass)
+            runs.push_back(run(stream, chunk, true));
+        const double firstSeconds = runs.front().seconds;
+        std::vector<Figures> warm(runs.size() > 1 ? runs.begin() + 1 : runs.begin(), runs.end());
+        std::sort(warm.begin(), warm.end(), [](const Figures& a, const Figures& b) { return a.seconds < b.seconds; });
+        const Figures median = warm[warm.size() / 2];
+        const double mb = double(stream.size()) / 1e6; // megabytes of 10^6 bytes, as the yardstick counts them
+        out << "{\"events\": " << median.events << ", \"refused\": " << median.refused << ", \"mb\": "
+            << QString::number(mb, 'f', 1) << ", \"passes\": " << passes << ", \"seconds\": "
+            << QString::number(median.seconds, 'f', 4) << ", \"mb_per_s\": "
+            << QString::number(mb / median.seconds, 'f', 1) << ", \"events_per_s\": "
+            << QString::number(double(median.events) / median.seconds, 'f', 0) << ", \"first_mb_per_s\": "
+            << QString::number(mb / firstSeconds, 'f', 1) << "}\n";
         return 0;
     }
     qsizetype events = 0;

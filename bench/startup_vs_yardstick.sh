@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Cold start against its yardstick, the minimal 980 x 680 Qt Widgets window: both are started in
-# turn under one Xvfb, RUNS times each, by mapwatch (a fresh HOME and runtime folder each time),
-# which reports the milliseconds from exec to the first map of the window and to its first drawing,
-# and the RSS 1.5 s after start. Prints the medians and the medians of the pairwise ratios.
+# Cold start against its two yardsticks, the minimal 980 x 680 Qt Widgets window (minqt) and the
+# same window drawing one line of Inter (minqt-label): the three are started round-robin under one
+# Xvfb, RUNS times each, by mapwatch (a fresh HOME and runtime folder each time), which reports the
+# milliseconds from exec to the first map of the window and to its first drawing, and the RSS 1.5 s
+# after start. Prints the medians and the medians of the pairwise ratios against each yardstick.
 #   bench/startup_vs_yardstick.sh [RUNS]   (after scripts/build tovan; TOVAN_APP names another binary)
 # TOVAN_ORACLES names the yardsticks' folder (default: shared/oracles beside the main checkout).
 set -euo pipefail
@@ -15,7 +16,7 @@ app="${TOVAN_APP:-${TOVAN_BUILD_DIR:-$repo/build}/tovan}"
 work="${XDG_CACHE_HOME:-$HOME/.cache}/tovan-bench/startup"
 [ -x "$app" ] || { echo "build tovan first" >&2; exit 2; }
 mkdir -p "$work"
-if [ ! -x "$work/build/minqt" ]; then
+if [ ! -x "$work/build/minqt" ] || [ ! -x "$work/build/minqt-label" ]; then
   cmake -S "$oracles/startup" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$work/build" >/dev/null
 fi
@@ -27,7 +28,8 @@ fi
 cat >"$work/pairs.sh" <<SH
 #!/usr/bin/env bash
 for ((i = 0; i < $runs + 1; i++)); do # the first pair warms the caches and is dropped
-  echo "yard \$("$work/mapwatch" -s 1500 -- "$work/build/minqt" 2>/dev/null)"
+  echo "minqt \$("$work/mapwatch" -s 1500 -- "$work/build/minqt" 2>/dev/null)"
+  echo "minqt-label \$("$work/mapwatch" -s 1500 -- "$work/build/minqt-label" 2>/dev/null)"
   echo "ours \$("$work/mapwatch" -s 1500 -- "$app" 2>/dev/null)"
 done
 SH
@@ -35,16 +37,19 @@ chmod +x "$work/pairs.sh"
 xvfb-run -a -s "-screen 0 1920x1080x24" "$work/pairs.sh" >"$work/runs.txt"
 python3 - "$work/runs.txt" <<'PY'
 import json, statistics, sys
-rows = {"yard": [], "ours": []}
+rows = {"minqt": [], "minqt-label": [], "ours": []}
 for line in open(sys.argv[1]):
     who, _, data = line.partition(" ")
     rows[who].append(json.loads(data))
-yard, ours = rows["yard"][1:], rows["ours"][1:]
+rows = {who: rs[1:] for who, rs in rows.items()}
+ours = rows["ours"]
 def med(rs, k): return statistics.median(r[k] for r in rs)
-for key, label in (("map_ms", "window mapped"), ("damage_ms", "first drawing")):
-    ratios = [o[key] / y[key] for o, y in zip(ours, yard)]
-    print(f"{label}: yardstick {med(yard, key):.1f} ms, Tovan {med(ours, key):.1f} ms, ratio {statistics.median(ratios):.2f}x")
-ratios = [o["rss_kb"] / y["rss_kb"] for o, y in zip(ours, yard)]
-print(f"RSS after 1.5 s: yardstick {med(yard, 'rss_kb') / 1024:.1f} MB, Tovan {med(ours, 'rss_kb') / 1024:.1f} MB, "
-      f"ratio {statistics.median(ratios):.2f}x ({len(ours)} pairs)")
+for key, label, scale, unit in (("map_ms", "window mapped", 1, "ms"), ("damage_ms", "first drawing", 1, "ms"),
+                                ("rss_kb", "RSS after 1.5 s", 1024, "MB")):
+    parts = [f"Tovan {med(ours, key) / scale:.1f} {unit}"]
+    for yard in ("minqt", "minqt-label"):
+        ratios = [o[key] / y[key] for o, y in zip(ours, rows[yard])]
+        parts.append(f"{yard} {med(rows[yard], key) / scale:.1f} {unit} ({statistics.median(ratios):.2f}x)")
+    print(f"{label}: " + ", ".join(parts))
+print(f"{len(ours)} rounds; load average {open('/proc/loadavg').read().split()[0]}")
 PY

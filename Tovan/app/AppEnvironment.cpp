@@ -13,12 +13,14 @@
 #include "exports/model/WorkspaceMediaModel.h"
 #include "exports/view/FileDialogExportDestinationChooser.h"
 #include "backend/repositories/RailwayWorkspaceQuizRepository.h"
+#include "backend/repositories/RailwayWorkspaceReviewRepository.h"
 #include "backend/caches/AccountCacheKeys.h"
 #include "backend/RailwayClientIdentity.h"
 #include "foundation/PrivateFiles.h"
 #include "foundation/UserDefaults.h"
 #include "platform/supabase/SupabaseError.h"
 #include "sources/model/SourceReaderSessionCache.h"
+#include "sources/view/YouTubePlayerModule.h"
 
 #include <QLoggingCategory>
 
@@ -80,6 +82,7 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
     m_workspaceRepository = std::make_unique<SupabaseWorkspaceRepository>(m_supabase.get(), *m_railway);
     m_workspaceList = std::make_unique<WorkspaceListModel>(*m_workspaceRepository);
     m_homeDashboardRepository = std::make_unique<RailwayHomeDashboardRepository>(*m_railway);
+    m_workspaceReviewRepository = std::make_unique<RailwayWorkspaceReviewRepository>(*m_railway);
     m_sourceRepository = std::make_unique<RailwaySourceRepository>(*m_railway, loopbackHttp);
     m_workspaceMediaRepository = std::make_shared<RailwayWorkspaceMediaRepository>(*m_railway);
     m_quizRepository = std::make_unique<RailwayWorkspaceQuizRepository>(*m_railway);
@@ -105,6 +108,8 @@ QCoro::Task<void> AppEnvironment::purgeLocalData(QUuid accountID)
     // ratings stay on disk)
     // The reader states held in memory and the slide previews on disk.
     SourceReaderSessionCache::shared().purgeAccount(accountID);
+    // The video player's cookies and cache (it keeps them in memory only, for this run).
+    youTubePlayerModule::purgeWebsiteDataIfLoaded();
     // No response cache exists to clear: every network manager here runs without one.
     files::removeFolder(temporaryExportsFolder());
     co_return;

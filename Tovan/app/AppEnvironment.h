@@ -15,6 +15,7 @@
 #include "backend/repositories/WorkspaceMediaRepository.h"
 #include "backend/repositories/WorkspaceQuizRepository.h"
 #include "backend/repositories/WorkspaceRepository.h"
+#include "backend/repositories/WorkspaceReviewRepository.h"
 #include "platform/supabase/SupabaseClient.h"
 #include "ui-kit/BackgroundActivityManager.h"
 #include "ui-kit/RouteLoadingCoordinator.h"
@@ -36,9 +37,9 @@ class WorkspaceMediaModel;
 // Built so far, in their order: home dashboard cache, route loading, background activities, the
 // route coordinator and the navigation restoration store, connectivity observer, Supabase client,
 // the backend client with its ephemeral session, the workspace list over its repository, the home
-// dashboard repository, the source repository, the quiz repository with the quiz overview cache and
-// the quiz restoration store. Still to come, each in its place below: the workspace experience,
-// notes and review repositories, the pending review queue and its sync coordinator.
+// dashboard repository, the review repository, the source repository, the quiz repository with the
+// quiz overview cache and the quiz restoration store. Still to come, each in its place below: the
+// workspace experience and notes repositories, the pending review queue and its sync coordinator.
 class AppEnvironment : public LaunchedEnvironment {
 public:
     // Test seams; the application leaves them empty.
@@ -58,6 +59,7 @@ public:
     SupabaseClient* supabase() const { return m_supabase.get(); }
     const RailwayAPIClient& railway() const { return *m_railway; }
     const HomeDashboardRepository& homeDashboardRepository() const { return *m_homeDashboardRepository; }
+    const WorkspaceReviewRepository& workspaceReviewRepository() const { return *m_workspaceReviewRepository; }
     const SourceRepository& sourceRepository() const { return *m_sourceRepository; }
     const WorkspaceMediaRepository& workspaceMediaRepository() const { return *m_workspaceMediaRepository; }
     const WorkspaceQuizRepository& quizRepository() const { return *m_quizRepository; }
@@ -109,7 +111,9 @@ private:
     std::unique_ptr<WorkspaceRepository> m_workspaceRepository;
     std::unique_ptr<WorkspaceListModel> m_workspaceList;
     std::unique_ptr<HomeDashboardRepository> m_homeDashboardRepository;
-    // (workspace experience, notes, review repositories; review queue and sync)
+    // (workspace experience and notes repositories)
+    std::unique_ptr<WorkspaceReviewRepository> m_workspaceReviewRepository;
+    // (review queue and sync)
     std::unique_ptr<SourceRepository> m_sourceRepository;
     // Shared: a running export job holds it after its workspace screen has gone.
     std::shared_ptr<const WorkspaceMediaRepository> m_workspaceMediaRepository;

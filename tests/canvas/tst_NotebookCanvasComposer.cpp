@@ -793,7 +793,7 @@ private slots:
             QPainter painter(&direct);
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setBrush(Qt::NoBrush);
-            beam->paintDirect(painter, beam->currentPhase(), dark);
+            beam->paintDirect(painter, tovan::ComposerSubmitBorderBeam::framePhase(beam->currentPhase()), dark);
         }
         int far = 0;
         double drawn = 0;

@@ -13,6 +13,7 @@
 #include "sources/view/SourceTextReader.h"
 #include "sources/view/TovanPDFView.h"
 #include "sources/view/WorkspaceSourcePreview.h"
+#include "sources/view/YouTubeSourceReader.h"
 #include "ui-kit/ContentUnavailableView.h"
 
 #include <QAbstractButton>
@@ -81,6 +82,7 @@ struct PreviewRig {
             return true;
         };
         services.converter = converter.get();
+        services.playerFactory = []() -> YouTubePlayerFactory* { return nullptr; }; // the placeholder
         sheet = std::make_unique<WorkspaceSourcePreview>(kPreviewSource, repo, nullptr, services);
         return *sheet;
     }
@@ -154,7 +156,7 @@ private Q_SLOTS:
         QTest::newRow("website") << "text/html" << "ws/a-web-page" << int(SourceKind::website) << "Website"
                                  << int(Body::text) << false;
         QTest::newRow("youtube") << "text/plain" << "ws/a-youtube" << int(SourceKind::youtube) << "YouTube transcript"
-                                 << int(Body::text) << false;
+                                 << int(Body::video) << false;
         QTest::newRow("markdown") << "text/markdown" << "ws/a" << int(SourceKind::markdown) << "Markdown"
                                   << int(Body::text) << false;
         QTest::newRow("text") << "text/plain" << "ws/a" << int(SourceKind::text) << "Text file" << int(Body::text) << false;
@@ -433,6 +435,50 @@ private Q_SLOTS:
         QTest::keyClick(&sheet, Qt::Key_Minus, Qt::ControlModifier);
         QTest::keyClick(&sheet, Qt::Key_Minus, Qt::ControlModifier);
         QCOMPARE(rig.model().zoomPercent(), zooms ? 90 : 100);
+    }
+
+    // The transcript bar steps the model's page as the segment, and the video reader reads without
+    // learning layers.
+    void videoTranscriptBar_data()
+    {
+        QTest::addColumn<QString>("captions");
+        QTest::addColumn<qint64>("segments");
+        QTest::newRow("no caption lines") << "[0:05] not a caption line" << qint64(1);
+        QTest::newRow("two segments") << "- [0:05](l) – 0:09 first\n- [3:30](l) – 3:34 second" << qint64(2);
+    }
+    void videoTranscriptBar()
+    {
+        QFETCH(QString, captions);
+        QFETCH(qint64, segments);
+        PreviewRig rig;
+        SourceReaderContent c = previewContent(QStringLiteral("text/plain"), QStringLiteral("Video"), QStringLiteral("ws/a-youtube"));
+        c.sections = {{QStringLiteral("Captions"), captions}};
+        rig.repo.content.answer = c;
+        rig.repo.signedURL.failWith(TovanError(QStringLiteral("No link.")));
+        WorkspaceSourcePreview& sheet = rig.open();
+        QCOMPARE(sheet.body(), Body::video);
+        QVERIFY(sheet.transcriptBar()->isVisibleTo(&sheet));
+        QVERIFY(!sheet.pdfBar()->isVisibleTo(&sheet));
+        QCOMPARE(sheet.transcriptSegmentCount(), segments);
+        QCOMPARE(sheet.segmentLabel()->text(), QStringLiteral("Segment 1 of %1").arg(segments));
+        QVERIFY(!sheet.previousSegmentButton()->isEnabled());
+        QCOMPARE(sheet.nextSegmentButton()->isEnabled(), segments > 1);
+        YouTubeSourceReader* video = sheet.videoReader();
+        QVERIFY(video);
+        QCOMPARE(video->isUnavailable(), segments == 1);
+        QVERIFY(video->inputs().annotations.isEmpty());
+        QVERIFY(!video->inputs().saveHighlight && !video->inputs().askQuestion && !video->inputs().addToQuestion);
+        if (segments < 2)
+            return;
+        sheet.nextSegmentButton()->click();
+        QCOMPARE(rig.model().selectedPage(), 2);
+        QCOMPARE(sheet.segmentLabel()->text(), QStringLiteral("Segment 2 of 2"));
+        QCOMPARE(video->shownSegmentID(), 2);
+        QVERIFY(!sheet.nextSegmentButton()->isEnabled());
+        // A segment the reader selects itself comes back to the model.
+        video->setTranscriptQuery(QStringLiteral("first"));
+        QCOMPARE(rig.model().selectedPage(), 1);
+        QCOMPARE(sheet.segmentLabel()->text(), QStringLiteral("Segment 1 of 2"));
     }
 
     void powerPointOutlineUntilItsCopyIsKnown()

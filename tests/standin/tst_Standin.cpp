@@ -291,14 +291,14 @@ private Q_SLOTS:
         JSONObject fields;
         fields.insert(QStringLiteral("savedAsFlashcard"), JSONValue::boolean(true));
         QVERIFY(awaitTask(updateQuestion(client, snapshot.questions.first().id, fields)).question->savedAsFlashcard);
-        QCOMPARE(awaitTask(fetchWorkspaceSources(client, workspace())).sources.size(), 3);
+        QCOMPARE(awaitTask(fetchWorkspaceSources(client, workspace())).sources.size(), 4); // the video seed included
         QCOMPARE(awaitTask(fetchSourceDetail(client, primer())).source.title, QStringLiteral("Cell Biology Primer"));
         QCOMPARE(awaitTask(fetchSourceContent(client, primer())).sections.size(), 3);
         QVERIFY(awaitTask(fetchSourceAnnotations(client, primer())).isEmpty());
         QVERIFY(!awaitTask(fetchSourceCitations(client, primer())).isEmpty());
         QVERIFY(awaitTask(deleteQuestion(client, snapshot.questions.last().id, CanvasDeleteMode::subtree)).removed.value_or(false));
         QCOMPARE(awaitTask(deleteNotebooks(client, {energyNotebook()}, workspace())), QList<QUuid>{energyNotebook()});
-        QCOMPARE(awaitTask(tovan::deleteWorkspace(client, workspace())).deletion.sourceObjectCount, 3);
+        QCOMPARE(awaitTask(tovan::deleteWorkspace(client, workspace())).deletion.sourceObjectCount, 4);
     }
 
     void citationsQuoteTheSignedPdfExactly()
@@ -407,7 +407,7 @@ private Q_SLOTS:
                  operation);
         const QUuid link = QUuid::createUuid();
         QCOMPARE(awaitTask(importSourceURL(client, QStringLiteral("https://example.org/plants"), workspace(), link)).id, link);
-        QCOMPARE(awaitTask(fetchWorkspaceSources(client, workspace())).sources.size(), 5);
+        QCOMPARE(awaitTask(fetchWorkspaceSources(client, workspace())).sources.size(), 6);
 
         // Notebooks without linked sources draw on the whole workspace.
         const QUuid notebook = QUuid::createUuid();

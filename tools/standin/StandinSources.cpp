@@ -270,11 +270,14 @@ HttpResponse content(RouteContext& c)
     QJsonArray sections;
     for (const ReaderSection& section : source->sections)
         sections.append(QJsonObject{{QStringLiteral("label"), section.label}, {QStringLiteral("text"), section.text}});
-    return backend::ok(sourceContract({{QStringLiteral("sourceId"), wire::id(source->id)},
-                                       {QStringLiteral("title"), source->title},
-                                       {QStringLiteral("storagePath"), storagePath(*source)},
-                                       {QStringLiteral("mimeType"), source->mimeType},
-                                       {QStringLiteral("sections"), sections}}));
+    QJsonObject body{{QStringLiteral("sourceId"), wire::id(source->id)},
+                     {QStringLiteral("title"), source->title},
+                     {QStringLiteral("storagePath"), storagePath(*source)},
+                     {QStringLiteral("mimeType"), source->mimeType},
+                     {QStringLiteral("sections"), sections}};
+    if (!source->originalUrl.isEmpty())
+        body.insert(QStringLiteral("originalUrl"), source->originalUrl);
+    return backend::ok(sourceContract(body));
 }
 
 struct SignedLink {

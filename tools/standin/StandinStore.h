@@ -64,6 +64,7 @@ struct Source {
     QDateTime createdAt;
     QList<Sentence> sentences;
     QList<ReaderSection> sections;
+    QString originalUrl; // the address a link source was made from; empty for files
 };
 
 struct Question {

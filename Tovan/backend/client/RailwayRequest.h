@@ -3,11 +3,14 @@
 #include "backend/RailwayAPIClient.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QUrl>
 #include <QString>
 #include <QUuid>
 
 #include <chrono>
 #include <optional>
+#include <utility>
 #include <stop_token>
 
 namespace tovan {
@@ -30,6 +33,22 @@ inline constexpr std::chrono::milliseconds generation = 180s;
 
 // A lower-case id for a request path.
 inline QString pathID(const QUuid& id) { return id.toString(QUuid::WithoutBraces); }
+
+// A query string ("name=value&name=value") with every name and value percent-encoded as UTF-8:
+// everything but letters, digits and "-._~" is escaped, so "&", "#", "=" and "+" stay inside their
+// value ("Etc/GMT+5" must not reach the server as "Etc/GMT 5"). The one query writer of the calls.
+inline QString queryString(const QList<std::pair<QString, QString>>& items)
+{
+    QByteArray out;
+    for (const auto& [name, value] : items) {
+        if (!out.isEmpty())
+            out += '&';
+        out += QUrl::toPercentEncoding(name);
+        out += '=';
+        out += QUrl::toPercentEncoding(value);
+    }
+    return QString::fromLatin1(out);
+}
 
 // The standard JSON call for a prepared request: send, validate, decode.
 template <typename T> QCoro::Task<T> perform(const RailwayAPIClient& client, const RailwayRequest& request, std::stop_token stop)

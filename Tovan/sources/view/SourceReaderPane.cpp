@@ -4,6 +4,7 @@
 #include "sources/view/PDFSourceReader.h"
 #include "sources/view/SourceTextReader.h"
 #include "sources/view/TovanPDFView.h"
+#include "sources/view/YouTubeSourceReader.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
 
@@ -58,6 +59,8 @@ SourceReaderPane::Shown SourceReaderPane::shown() const
         return Shown::pdf;
     if (current && current == m_text)
         return Shown::text;
+    if (current && current == m_video)
+        return Shown::video;
     return std::holds_alternative<SourceReaderModel::Failed>(m_model->state()) ? Shown::failed : Shown::opening;
 }
 
@@ -101,6 +104,8 @@ void SourceReaderPane::refresh()
     }
     if (m_model->contentKind() == SourceKind::pdf)
         refreshPDF();
+    else if (m_model->contentKind() == SourceKind::youtube)
+        refreshVideo();
     else
         refreshText();
 }
@@ -193,6 +198,30 @@ void SourceReaderPane::refreshText()
     }
     m_text->setInputs(in);
     m_stack->setCurrentWidget(m_text);
+}
+
+void SourceReaderPane::refreshVideo()
+{
+    SourceReaderModel& m = *m_model;
+    YouTubeSourceReader::Inputs in;
+    in.content = *m.loadedContent();
+    in.selectedSegment = m.selectedPage();
+    QPointer<SourceReaderModel> model(m_model.get());
+    in.setSelectedSegment = [model](qint64 segment) {
+        if (model)
+            model->setSelectedPage(segment);
+    };
+    in.annotations = m.annotations();
+    in.hasActiveQuestionDraft = m_actions.hasActiveQuestionDraft;
+    in.saveHighlight = m_actions.saveHighlight;
+    in.askQuestion = m_actions.askQuestion;
+    in.addToQuestion = m_actions.addToQuestion;
+    if (!m_video) {
+        m_video = new YouTubeSourceReader(this);
+        m_stack->addWidget(m_video);
+    }
+    m_video->setInputs(in);
+    m_stack->setCurrentWidget(m_video);
 }
 
 void SourceReaderPane::selectAnnotation(const QUuid& id)

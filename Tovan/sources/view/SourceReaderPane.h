@@ -20,10 +20,11 @@ namespace tovan {
 class PDFSourceReader;
 class SourceSelectionToolbar;
 class SourceTextReader;
+class YouTubeSourceReader;
 
 // The document of one reader model, ready to read: it loads the model the first time it is shown
 // and keeps the signed file link fresh while shown; then it shows the PDF reader (PDF sources) or
-// the text reader (every other kind) over the model's state, with the selection bar, and hands
+// the video reader (video sources) or the text reader (every other kind) over the model's state, with the selection bar, and hands
 // the learner's actions to its host. A missing closure leaves its button out (Explain) or does
 // nothing.
 class SourceReaderPane : public QWidget {
@@ -34,7 +35,7 @@ public:
         // After the pane focused a question mark the learner clicked.
         std::function<void(const SourceQuestionAnchor&)> questionPicked;
     };
-    enum class Shown { opening, failed, pdf, text };
+    enum class Shown { opening, failed, pdf, text, video };
 
     SourceReaderPane(std::shared_ptr<SourceReaderModel> model, Actions actions, QWidget* parent = nullptr);
     ~SourceReaderPane() override;
@@ -44,6 +45,7 @@ public:
     Shown shown() const;
     PDFSourceReader* pdfReader() const { return m_pdf; }
     SourceTextReader* textReader() const { return m_text; }
+    YouTubeSourceReader* videoReader() const { return m_video; }
     // The text reader's selection bar; none before a text is shown.
     SourceSelectionToolbar* textToolbar() const;
     QString statusText() const;
@@ -56,6 +58,7 @@ private:
     void refresh();
     void refreshPDF();
     void refreshText();
+    void refreshVideo();
     void selectQuestion(const QUuid& id);
     void selectCitation(const QUuid& id);
     void selectAnnotation(const QUuid& id);
@@ -68,6 +71,7 @@ private:
     QLabel* m_status = nullptr;
     PDFSourceReader* m_pdf = nullptr;
     SourceTextReader* m_text = nullptr;
+    YouTubeSourceReader* m_video = nullptr;
 };
 
 } // namespace tovan

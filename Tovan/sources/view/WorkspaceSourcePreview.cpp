@@ -9,6 +9,8 @@
 #include "sources/view/SourceKindBadge.h"
 #include "sources/view/SourceTextReader.h"
 #include "sources/view/TovanPDFView.h"
+#include "sources/view/YouTubeSourceReader.h"
+#include "sources/model/YouTubeTranscript.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/ProgressPage.h"
@@ -128,6 +130,7 @@ WorkspaceSourcePreview::WorkspaceSourcePreview(QUuid sourceID, const SourceRepos
     column->addWidget(m_divider);
     buildNoticeBar(column);
     buildPDFBar(column);
+    buildTranscriptBar(column);
     m_bodyLayout = new QVBoxLayout;
     m_bodyLayout->setContentsMargins(0, 0, 0, 0);
     m_bodyLayout->setSpacing(0);
@@ -293,6 +296,57 @@ void WorkspaceSourcePreview::buildPDFBar(QVBoxLayout* column)
     column->addWidget(m_pdfBar);
 }
 
+void WorkspaceSourcePreview::buildTranscriptBar(QVBoxLayout* column)
+{
+    using namespace workspacesourcepreview_detail;
+    m_transcriptBar = new PreviewStrip([] { return TovanPalette::windowBackground(); }, true, this);
+    m_transcriptBar->setObjectName(QStringLiteral("transcriptControlBar"));
+    m_transcriptBar->setFixedHeight(44);
+    auto* row = new QHBoxLayout(m_transcriptBar);
+    row->setContentsMargins(16, 0, 16, 1);
+    row->setSpacing(8);
+    m_transcriptTitle = new QLabel(QStringLiteral("TIMED TRANSCRIPT"), m_transcriptBar);
+    m_transcriptTitle->setTextFormat(Qt::PlainText);
+    QFont titleFont = TovanFonts::font(10, FontWeight::semibold);
+    titleFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    m_transcriptTitle->setFont(titleFont);
+    m_previousSegment = plainSymbolButton(QStringLiteral("chevron.left"), QStringLiteral("Previous segment"), m_transcriptBar);
+    m_segmentLabel = captionLabel(m_transcriptBar, true);
+    m_segmentLabel->setObjectName(QStringLiteral("transcriptSegmentLabel"));
+    m_segmentLabel->setMinimumWidth(96);
+    m_nextSegment = plainSymbolButton(QStringLiteral("chevron.right"), QStringLiteral("Next segment"), m_transcriptBar);
+    row->addWidget(m_transcriptTitle);
+    row->addStretch(1);
+    row->addWidget(m_previousSegment);
+    row->addWidget(m_segmentLabel);
+    row->addWidget(m_nextSegment);
+    connect(m_previousSegment, &QAbstractButton::clicked, this,
+            [this] { m_model->setSelectedPage(std::max<qint64>(m_model->selectedPage() - 1, 1)); });
+    connect(m_nextSegment, &QAbstractButton::clicked, this,
+            [this] { m_model->setSelectedPage(std::min(m_model->selectedPage() + 1, transcriptSegmentCount())); });
+    m_transcriptBar->hide();
+    column->addWidget(m_transcriptBar);
+}
+
+qint64 WorkspaceSourcePreview::transcriptSegmentCount() const
+{
+    const SourceReaderContent* content = m_model->loadedContent();
+    if (!content)
+        return 1;
+    // Counted afresh from the content, as the video reader builds it.
+    const qsizetype count = YouTubeTranscript(*content, YouTubeTranscript::standardWindow).segments().size();
+    return std::max<qint64>(count, 1);
+}
+
+void WorkspaceSourcePreview::refreshTranscriptBar()
+{
+    const qint64 count = transcriptSegmentCount();
+    const qint64 page = m_model->selectedPage();
+    m_segmentLabel->setText(QStringLiteral("Segment %1 of %2").arg(std::min(page, count)).arg(count));
+    m_previousSegment->setEnabled(page >= 2);
+    m_nextSegment->setEnabled(count > page);
+}
+
 // ---- Drawing -------------------------------------------------------------------------------------
 
 void WorkspaceSourcePreview::refresh()
@@ -304,6 +358,11 @@ void WorkspaceSourcePreview::refresh()
     m_pdfBar->setVisible(std::holds_alternative<SourceReaderModel::Loaded>(m_model->state())
                          && m_model->contentKind() == SourceKind::pdf);
     refreshPDFBar();
+    const bool video = std::holds_alternative<SourceReaderModel::Loaded>(m_model->state())
+                       && m_model->contentKind() == SourceKind::youtube;
+    m_transcriptBar->setVisible(video);
+    if (video)
+        refreshTranscriptBar();
     const Body body = currentBody();
     if (body != m_body || !m_bodyWidget) {
         if (m_bodyWidget) {
@@ -353,9 +412,8 @@ WorkspaceSourcePreview::Body WorkspaceSourcePreview::currentBody() const
     case SourceKind::powerpoint: return m_model->powerPointPreviewURL() ? Body::slides : Body::outline;
     case SourceKind::website:
     case SourceKind::markdown:
-    case SourceKind::text:
-    case SourceKind::youtube: // its transcript as text, until the video reader comes
-        return Body::text;
+    case SourceKind::text: return Body::text;
+    case SourceKind::youtube: return Body::video;
     }
     return Body::text;
 }
@@ -401,6 +459,13 @@ QWidget* WorkspaceSourcePreview::makeBody(Body body)
         return outline;
     }
     case Body::text: return new SourceTextReader(this, m_services.linkOpener);
+    case Body::video: {
+        YouTubeSourceReader::Services services;
+        services.linkOpener = m_services.linkOpener;
+        services.playerFactory = m_services.playerFactory;
+        services.playerSettings = m_services.playerSettings;
+        return new YouTubeSourceReader(this, std::move(services));
+    }
     }
     return new QWidget(this);
 }
@@ -419,6 +484,18 @@ void WorkspaceSourcePreview::updateBody()
         in.selectedPage = m_model->selectedPage();
         in.allowsHighlighting = false;
         reader->setInputs(in);
+    }
+    if (YouTubeSourceReader* video = videoReader(); video && content) {
+        // No highlights, no questions: the preview only reads.
+        YouTubeSourceReader::Inputs in;
+        in.content = *content;
+        in.selectedSegment = m_model->selectedPage();
+        const std::weak_ptr<SourceReaderModel> weak = m_model;
+        in.setSelectedSegment = [weak](qint64 segment) {
+            if (const auto shared = weak.lock())
+                shared->setSelectedPage(segment);
+        };
+        video->setInputs(in);
     }
     if (PowerPointSourceReader* slides = slidesReader(); slides && m_model->powerPointPreviewURL())
         slides->setURL(*m_model->powerPointPreviewURL());
@@ -465,6 +542,7 @@ void WorkspaceSourcePreview::applyLook()
     workspacesourcepreview_detail::setTextColor(m_kind, TovanPalette::secondaryLabel());
     workspacesourcepreview_detail::setTextColor(m_noticeText, TovanPalette::label());
     workspacesourcepreview_detail::setTextColor(m_dismiss, TovanPalette::link());
+    workspacesourcepreview_detail::setTextColor(m_transcriptTitle, TovanPalette::secondaryLabel());
     m_noticeSymbol->setPixmap(
         TovanSymbols::pixmap(QStringLiteral("exclamationmark.triangle.fill"), TovanPalette::color(SemanticColor::orange), 14));
     m_openOriginal->setIcon(TovanSymbols::icon(QStringLiteral("arrow.up.right.square"), TovanPalette::label()));
@@ -511,6 +589,11 @@ SourceTextReader* WorkspaceSourcePreview::textReader() const
 PDFSourceReader* WorkspaceSourcePreview::pdfReader() const
 {
     return m_body == Body::pdf ? qobject_cast<PDFSourceReader*>(m_bodyWidget.data()) : nullptr;
+}
+
+YouTubeSourceReader* WorkspaceSourcePreview::videoReader() const
+{
+    return m_body == Body::video ? qobject_cast<YouTubeSourceReader*>(m_bodyWidget.data()) : nullptr;
 }
 
 PowerPointSourceReader* WorkspaceSourcePreview::slidesReader() const

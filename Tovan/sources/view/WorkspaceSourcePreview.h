@@ -2,6 +2,7 @@
 
 #include "contracts/sources/SourceKind.h"
 #include "foundation/ContinuousClock.h"
+#include "sources/view/YouTubePlayerModule.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -29,12 +30,16 @@ class SourceReaderModel;
 class SourceReaderSessionCache;
 class SourceRepository;
 class SourceTextReader;
+class YouTubeSourceReader;
 
 struct WorkspaceSourcePreviewServices {
     SourceReaderSessionCache* cache = nullptr;   // the application's when null
     ContinuousClock* clock = nullptr;            // the system's when null
     std::function<bool(const QUrl&)> linkOpener; // the default browser when empty
     LibreOfficeConverter* converter = nullptr;   // the application's when null
+    // The video player (tests and pictures); the player module and the build's settings when empty.
+    std::function<YouTubePlayerFactory*()> playerFactory;
+    std::function<std::optional<YouTubePlayerSettings>()> playerSettings;
 };
 
 // A window-modal sheet that shows one source of a workspace without its learning layers: no
@@ -49,7 +54,7 @@ public:
     using Services = WorkspaceSourcePreviewServices;
 
     // What the body shows.
-    enum class Body { loading, failed, preparingPDF, pdf, slides, outline, text };
+    enum class Body { loading, failed, preparingPDF, pdf, slides, outline, text, video };
 
     static constexpr int minimumSide = 560;
 
@@ -84,11 +89,18 @@ public:
     QAbstractButton* zoomInButton() const { return m_zoomIn; }
     QLabel* pageLabel() const { return m_pageLabel; }
     QLabel* zoomLabel() const { return m_zoomLabel; }
+    QWidget* transcriptBar() const { return m_transcriptBar; }
+    QAbstractButton* previousSegmentButton() const { return m_previousSegment; }
+    QAbstractButton* nextSegmentButton() const { return m_nextSegment; }
+    QLabel* segmentLabel() const { return m_segmentLabel; }
+    // The transcript's segment count (1 when it has none).
+    qint64 transcriptSegmentCount() const;
     QWidget* bodyWidget() const { return m_bodyWidget; }
     ContentUnavailableView* failureView() const;
     SourceTextReader* textReader() const;
     PDFSourceReader* pdfReader() const;
     PowerPointSourceReader* slidesReader() const;
+    YouTubeSourceReader* videoReader() const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -99,6 +111,8 @@ private:
     void buildHeader(QVBoxLayout* column);
     void buildNoticeBar(QVBoxLayout* column);
     void buildPDFBar(QVBoxLayout* column);
+    void buildTranscriptBar(QVBoxLayout* column);
+    void refreshTranscriptBar();
     void refresh();
     void refreshHeader();
     void refreshPDFBar();
@@ -136,6 +150,11 @@ private:
     QAbstractButton* m_zoomIn = nullptr;
     QLabel* m_pageLabel = nullptr;
     QLabel* m_zoomLabel = nullptr;
+    QWidget* m_transcriptBar = nullptr;
+    QLabel* m_transcriptTitle = nullptr;
+    QAbstractButton* m_previousSegment = nullptr;
+    QAbstractButton* m_nextSegment = nullptr;
+    QLabel* m_segmentLabel = nullptr;
     QVBoxLayout* m_bodyLayout = nullptr;
     QPointer<QWidget> m_bodyWidget;
     QPointer<QLabel> m_outlineNotice;

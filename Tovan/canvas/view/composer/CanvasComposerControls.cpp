@@ -257,16 +257,23 @@ void ComposerSubmitBorderBeam::paintDirect(QPainter& painter, double p, bool dar
     paintSheen(painter, g, sheenDegrees(p), dark, shown);
 }
 
+double ComposerSubmitBorderBeam::framePhase(double p)
+{
+    return std::floor(p * framesPerTurn) / framesPerTurn;
+}
+
 void ComposerSubmitBorderBeam::paintCached(QPainter& painter, double p, bool dark)
 {
     using namespace composercontrols_detail;
     const BeamGeometry g = beamGeometry(rect());
-    // Only the turning changes from frame to frame: the turning layers are drawn once, unturned,
-    // and each frame turns the pictures (a ring is the same drawn turned as started further on).
+    // Only the turning changes from frame to frame: the turning layers are drawn once, unturned, and
+    // each frame of a turn is those pictures turned (a ring is the same drawn turned as started
+    // further on), kept so that later turns only copy it.
     const double ratio = devicePixelRatioF();
     if (m_layers.spectrum.isNull() || m_layers.dark != dark || m_layers.ratio != ratio) {
         m_layers.dark = dark;
         m_layers.ratio = ratio;
+        m_layers.frames.assign(framesPerTurn, QImage());
         m_layers.spectrum = layerImage(size(), ratio, m_layers.origin);
         QPainter ring(&m_layers.spectrum);
         ring.setRenderHint(QPainter::Antialiasing);
@@ -280,10 +287,22 @@ void ComposerSubmitBorderBeam::paintCached(QPainter& painter, double p, bool dar
         sheen.translate(-m_layers.origin);
         paintSheen(sheen, g, 0, dark, 1);
     }
-    paintBaseRing(painter, g.circle, dark);
-    drawTurned(painter, m_layers.spectrum, m_layers.origin, g.centre, ringDegrees(p));
-    paintInnerRim(painter, g.circle, dark);
-    drawTurned(painter, m_layers.sheen, m_layers.origin, g.centre, sheenDegrees(p));
+    const double shownPhase = framePhase(p);
+    const int index = std::clamp(int(std::lround(shownPhase * framesPerTurn)), 0, framesPerTurn - 1);
+    QImage& frame = m_layers.frames[size_t(index)];
+    if (frame.isNull()) {
+        frame = QImage(size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        frame.setDevicePixelRatio(ratio);
+        frame.fill(Qt::transparent);
+        QPainter f(&frame);
+        f.setRenderHint(QPainter::Antialiasing);
+        f.setBrush(Qt::NoBrush);
+        paintBaseRing(f, g.circle, dark);
+        drawTurned(f, m_layers.spectrum, m_layers.origin, g.centre, ringDegrees(shownPhase));
+        paintInnerRim(f, g.circle, dark);
+        drawTurned(f, m_layers.sheen, m_layers.origin, g.centre, sheenDegrees(shownPhase));
+    }
+    painter.drawImage(QPointF(0, 0), frame);
 }
 
 void ComposerSubmitBorderBeam::paintEvent(QPaintEvent*)

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <vector>
 
 namespace tovan {
 
@@ -23,6 +24,10 @@ public:
     ~ComposerSubmitBorderBeam() override;
 
     static constexpr double period = 4.2;
+    // A turn is drawn as this many frames, one per tick at 45 a second, each kept once drawn.
+    static constexpr int framesPerTurn = 189;
+    // The phase of the kept frame shown at phase `p`.
+    static double framePhase(double p);
     // The ring is 38 points across, drawn centred; the frame is this much larger on each side so
     // the glow is never cut.
     static constexpr double ringDiameter = 38;
@@ -55,6 +60,7 @@ private:
     struct Layers {
         QImage spectrum; // glow, glint and core, unturned
         QImage sheen;    // unturned, clipped inside the ring
+        std::vector<QImage> frames; // the whole ring at each frame of a turn, made when first shown
         QPointF origin; // the pictures' corner, outside the widget
         bool dark = false;
         double ratio = 0;

@@ -1,14 +1,16 @@
 #pragma once
 
 #include "canvas/view/layer/CanvasEdgeGeometry.h"
+#include "canvas/view/layer/CanvasEdgeLayerCache.h"
 
 #include <QGraphicsItem>
-#include <QPainterPath>
 
 namespace tovan {
 
 // Every parent-child curve of the canvas in one painted item, in scene units, stroked with cosmetic
-// pens so widths and dashes stay in screen points at every zoom. It takes no hits.
+// pens so widths and dashes stay in screen points at every zoom. It takes no hits. The strokes are
+// kept drawn for the zoom in view (CanvasEdgeLayerCache): a pan copies them, a change redraws the
+// curves that changed.
 class CanvasEdgeItem final : public QGraphicsItem {
 public:
     CanvasEdgeItem();
@@ -17,21 +19,19 @@ public:
     // zoom they are scene units, valid for every pan.
     void setStrokes(QList<CanvasEdgeStroke> strokes, double zoom);
     const QList<CanvasEdgeStroke>& strokes() const { return m_strokes; }
+    // Every curve is stroked again at the next paint.
+    void redrawAll();
+    const CanvasEdgeLayerCache& cache() const { return m_cache; }
 
     QRectF boundingRect() const override { return m_bounds; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
-    struct Path {
-        QPainterPath path;
-        QRectF bounds;
-        QPointF start; // scene units
-        QPointF end;
-    };
     QList<CanvasEdgeStroke> m_strokes;
-    QList<Path> m_paths;
+    QList<CanvasEdgePath> m_paths;
     QRectF m_bounds;
     double m_zoom = 0;
+    CanvasEdgeLayerCache m_cache;
 };
 
 } // namespace tovan

@@ -103,7 +103,10 @@ NotebookCanvasLayer::NotebookCanvasLayer(NotebookCanvasModel& model, NotebookCan
     connect(&m_state, &NotebookCanvasLayerState::viewportChanged, this, &NotebookCanvasLayer::applyViewportToView);
     connect(&m_state, &NotebookCanvasLayerState::collapsedBranchIDsChanged, this, &NotebookCanvasLayer::refreshVisibility);
     connect(&m_state, &NotebookCanvasLayerState::searchFocusedChanged, this, &NotebookCanvasLayer::searchFocusChanged);
-    connect(TovanPalette::notifier(), &TovanPaletteNotifier::schemeChanged, this, [this] { m_scene->update(); });
+    connect(TovanPalette::notifier(), &TovanPaletteNotifier::schemeChanged, this, [this] {
+        m_edges->redrawAll();
+        m_scene->update();
+    });
 
     m_questionCount = m_model.questions().size();
     rebuild();

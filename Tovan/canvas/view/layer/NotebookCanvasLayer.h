@@ -66,6 +66,7 @@ public:
     const CanvasLayoutAlgorithm::Arrangement& arrangement() const { return m_arrangement; }
     const CanvasIdMap<CanvasNodeLayout>& visibleNodes() const { return m_visible; }
     QList<CanvasEdgeStroke> edgeStrokes() const; // in screen points under the current viewport
+    CanvasEdgeItem* edgeItem() const { return m_edges; }
     CanvasNodeCard* cardItem(const QUuid& id) const { return m_cards.value(id); }
     // The cards' own states (editor, delete mode, answer lens), by question id.
     CanvasCardStateStore& cardStates() { return m_cardStates; }

@@ -1,0 +1,279 @@
+#include "TestRegistry.h"
+
+#include "CanvasModelFixtures.h"
+#include "FakeCanvasRepository.h"
+#include "canvas/view/layer/CanvasEdgeItem.h"
+#include "canvas/view/layer/NotebookCanvasLayer.h"
+#include "ui-kit/TovanPalette.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+#include <QTest>
+
+using namespace tovan;
+using namespace tovan::test;
+
+namespace tst_canvasedgelayer {
+
+// A parent on the left with children above and below it, some far off screen, every third a tangent.
+QList<CanvasEdgeStroke> edgeLayerFan(int children = 12, QPointF parent = {120, 300}, int firstChild = 100)
+{
+    QList<CanvasEdgeStroke> strokes;
+    for (int i = 0; i < children; ++i) {
+        CanvasEdgeStroke s;
+        s.parentID = uuidN(firstChild - 1);
+        s.childID = uuidN(firstChild + i);
+        s.start = parent;
+        s.end = {parent.x() + 300 + 40 * (i % 3), parent.y() + (i - children / 2) * 140.0};
+        s.tangent = i % 3 == 2;
+        strokes.append(s);
+    }
+    return strokes;
+}
+
+struct EdgeLayerView {
+    double x = 0;
+    double y = 0;
+    double zoom = 1;
+};
+
+// The item drawn as a view of the canvas draws it: the transform maps scene units to points.
+QImage edgeLayerPaint(CanvasEdgeItem& item, EdgeLayerView v, QSize size = {640, 480}, double ratio = 1)
+{
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    const QTransform t(v.zoom, 0, 0, v.zoom, v.x, v.y);
+    painter.setWorldTransform(t);
+    QStyleOptionGraphicsItem option;
+    option.exposedRect = t.inverted().mapRect(QRectF(QPointF(), QSizeF(size)));
+    item.paint(&painter, &option, nullptr);
+    return image;
+}
+
+// Today's drawing of every curve, one at a time, straight into the image.
+QImage edgeLayerDirect(const QList<CanvasEdgeStroke>& strokes, double itemZoom, EdgeLayerView v, QSize size = {640, 480},
+                       double ratio = 1)
+{
+    QList<CanvasEdgePath> paths;
+    for (const CanvasEdgeStroke& s : strokes)
+        paths.append(canvasEdgeDrawing::path(s, 1 / itemZoom));
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QTransform t(v.zoom, 0, 0, v.zoom, v.x, v.y);
+    painter.setWorldTransform(t);
+    canvasEdgeDrawing::strokeEdges(&painter, strokes, paths, t.inverted().mapRect(QRectF(QPointF(), QSizeF(size))));
+    return image;
+}
+
+// The largest difference of one channel between two images, and how many pixels differ at all.
+std::pair<int, int> edgeLayerDifference(const QImage& a, const QImage& b)
+{
+    int largest = 0, pixels = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x) {
+            if (pa[x] == pb[x])
+                continue;
+            ++pixels;
+            largest = std::max({largest, std::abs(qRed(pa[x]) - qRed(pb[x])), std::abs(qGreen(pa[x]) - qGreen(pb[x])),
+                                std::abs(qBlue(pa[x]) - qBlue(pb[x])), std::abs(qAlpha(pa[x]) - qAlpha(pb[x]))});
+        }
+    }
+    return {largest, pixels};
+}
+
+// The sum of every pixel's opacity.
+double edgeLayerInk(const QImage& image)
+{
+    double ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ink += qAlpha(image.pixel(x, y));
+    return ink;
+}
+
+enum class EdgeLayerChange { none, moveOneEnd, moveAll, addCurve, removeCurve, highlight, reorder };
+
+} // namespace tst_canvasedgelayer
+
+Q_DECLARE_METATYPE(tst_canvasedgelayer::EdgeLayerView)
+Q_DECLARE_METATYPE(tst_canvasedgelayer::EdgeLayerChange)
+
+using namespace tst_canvasedgelayer;
+
+class CanvasEdgeLayerTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Whatever the kept drawing went through, what it shows is the curves drawn afresh: a change
+    // that draws again only part of it, a pan that copies it, a pan past what was drawn ahead.
+    void keptDrawingShowsTheCurvesDrawnAfresh_data()
+    {
+        QTest::addColumn<EdgeLayerView>("first");
+        QTest::addColumn<EdgeLayerChange>("change");
+        QTest::addColumn<EdgeLayerView>("second");
+        QTest::addColumn<bool>("drawsNothing"); // the second paint only copies
+        const EdgeLayerView here{0, 0, 1};
+        QTest::newRow("unchanged") << here << EdgeLayerChange::none << here << true;
+        QTest::newRow("pan by whole points") << here << EdgeLayerChange::none << EdgeLayerView{37, -41, 1} << true;
+        QTest::newRow("pan past what was drawn ahead") << here << EdgeLayerChange::none << EdgeLayerView{-60, 260, 1} << false;
+        QTest::newRow("pan by a fraction of a point") << here << EdgeLayerChange::none << EdgeLayerView{10.5, 3.25, 1} << false;
+        QTest::newRow("zoom") << here << EdgeLayerChange::none << EdgeLayerView{0, 0, 0.5} << false;
+        QTest::newRow("one child moved") << here << EdgeLayerChange::moveOneEnd << here << false;
+        QTest::newRow("every card moved together") << here << EdgeLayerChange::moveAll << here << true;
+        QTest::newRow("every card moved, then a pan") << here << EdgeLayerChange::moveAll << EdgeLayerView{-15, 22, 1} << true;
+        QTest::newRow("a curve added") << here << EdgeLayerChange::addCurve << here << false;
+        QTest::newRow("a curve removed") << here << EdgeLayerChange::removeCurve << here << false;
+        QTest::newRow("a selection") << here << EdgeLayerChange::highlight << here << false;
+        QTest::newRow("order changed") << here << EdgeLayerChange::reorder << here << false;
+        QTest::newRow("zoomed out, one child moved") << EdgeLayerView{100, 50, 0.4} << EdgeLayerChange::moveOneEnd
+                                                     << EdgeLayerView{100, 50, 0.4} << false;
+    }
+    void keptDrawingShowsTheCurvesDrawnAfresh()
+    {
+        QFETCH(EdgeLayerView, first);
+        QFETCH(EdgeLayerChange, change);
+        QFETCH(EdgeLayerView, second);
+        QFETCH(bool, drawsNothing);
+        CanvasEdgeItem item;
+        QList<CanvasEdgeStroke> strokes = edgeLayerFan();
+        item.setStrokes(strokes, 1);
+        edgeLayerPaint(item, first);
+        QVERIFY(item.cache().lastStrokedPieces() > 0);
+        // The first paint at a zoom draws the view; the next one what lies around it.
+        edgeLayerPaint(item, first);
+        switch (change) {
+        case EdgeLayerChange::none:
+            break;
+        case EdgeLayerChange::moveOneEnd:
+            strokes[4].end += QPointF(30, -55);
+            break;
+        case EdgeLayerChange::moveAll:
+            for (CanvasEdgeStroke& s : strokes) {
+                s.start += QPointF(12, -7);
+                s.end += QPointF(12, -7);
+            }
+            break;
+        case EdgeLayerChange::addCurve: {
+            CanvasEdgeStroke s = strokes[5];
+            s.childID = uuidN(99);
+            s.end += QPointF(0, 70);
+            strokes.insert(3, s);
+            break;
+        }
+        case EdgeLayerChange::removeCurve:
+            strokes.removeAt(6);
+            break;
+        case EdgeLayerChange::highlight:
+            strokes[5].highlighted = strokes[8].highlighted = true;
+            break;
+        case EdgeLayerChange::reorder:
+            std::swap(strokes[5], strokes[6]);
+            break;
+        }
+        item.setStrokes(strokes, 1);
+        const QImage kept = edgeLayerPaint(item, second);
+        QCOMPARE(item.cache().lastStrokedPieces() == 0, drawsNothing);
+        const QImage fresh = edgeLayerDirect(strokes, 1, second);
+        QVERIFY(edgeLayerInk(fresh) > 0);
+        // A long curve cut into pieces at other places is flattened at other points, so edge pixels
+        // may differ by a part of their coverage (as they did between two exposures before); a curve
+        // missing, doubled or one pixel off differs by most of its opacity.
+        const auto [largest, pixels] = edgeLayerDifference(kept, fresh);
+        QVERIFY2(largest <= 64, qPrintable(QStringLiteral("%1 pixels differ, by up to %2").arg(pixels).arg(largest)));
+        QVERIFY2(std::abs(edgeLayerInk(kept) - edgeLayerInk(fresh)) < 0.02 * edgeLayerInk(fresh),
+                 qPrintable(QStringLiteral("ink %1 against %2").arg(edgeLayerInk(kept)).arg(edgeLayerInk(fresh))));
+    }
+
+    // Two device pixels a point: a pan by half a point is a whole pixel and copies the drawing.
+    void keptDrawingOnADoubleDensityScreen()
+    {
+        CanvasEdgeItem item;
+        QList<CanvasEdgeStroke> strokes = edgeLayerFan();
+        item.setStrokes(strokes, 1);
+        edgeLayerPaint(item, {0, 0, 1}, {640, 480}, 2);
+        edgeLayerPaint(item, {0, 0, 1}, {640, 480}, 2);
+        strokes[3].end += QPointF(0, 40);
+        item.setStrokes(strokes, 1);
+        edgeLayerPaint(item, {0, 0, 1}, {640, 480}, 2);
+        QVERIFY(item.cache().lastStrokedPieces() > 0);
+        const QImage kept = edgeLayerPaint(item, {20.5, -30.5, 1}, {640, 480}, 2);
+        QCOMPARE(item.cache().lastStrokedPieces(), 0);
+        const QImage fresh = edgeLayerDirect(strokes, 1, {20.5, -30.5, 1}, {640, 480}, 2);
+        const auto [largest, pixels] = edgeLayerDifference(kept, fresh);
+        QVERIFY2(largest <= 64, qPrintable(QStringLiteral("%1 pixels differ, by up to %2").arg(pixels).arg(largest)));
+        QVERIFY(std::abs(edgeLayerInk(kept) - edgeLayerInk(fresh)) < 0.02 * edgeLayerInk(fresh));
+    }
+
+    void aMovedCardRedrawsOnlyTheCurvesAroundIt()
+    {
+        // Two trees side by side; a child of the right one moves.
+        const QSize size(1200, 480);
+        QList<CanvasEdgeStroke> left = edgeLayerFan(12, {60, 240}, 100);
+        QList<CanvasEdgeStroke> right = edgeLayerFan(12, {700, 240}, 200);
+        CanvasEdgeItem rightAlone;
+        rightAlone.setStrokes(right, 1);
+        edgeLayerPaint(rightAlone, {0, 0, 1}, size);
+        int rightPieces = rightAlone.cache().lastStrokedPieces();
+        edgeLayerPaint(rightAlone, {0, 0, 1}, size);
+        rightPieces += rightAlone.cache().lastStrokedPieces();
+
+        CanvasEdgeItem item;
+        item.setStrokes(left + right, 1);
+        edgeLayerPaint(item, {0, 0, 1}, size);
+        int whole = item.cache().lastStrokedPieces();
+        edgeLayerPaint(item, {0, 0, 1}, size);
+        whole += item.cache().lastStrokedPieces();
+        QVERIFY(whole > rightPieces);
+        right[7].end += QPointF(25, 10);
+        item.setStrokes(left + right, 1);
+        const QImage kept = edgeLayerPaint(item, {0, 0, 1}, size);
+        const int partial = item.cache().lastStrokedPieces();
+        QVERIFY(partial > 0);
+        QVERIFY2(partial <= rightPieces, qPrintable(QStringLiteral("%1 of %2").arg(partial).arg(rightPieces)));
+        const auto [largest, pixels] = edgeLayerDifference(kept, edgeLayerDirect(left + right, 1, {0, 0, 1}, size));
+        QVERIFY2(largest <= 64, qPrintable(QStringLiteral("%1 pixels differ, by up to %2").arg(pixels).arg(largest)));
+        // Nothing changed since: the next frame is a copy.
+        edgeLayerPaint(item, {0, 0, 1}, size);
+        QCOMPARE(item.cache().lastStrokedPieces(), 0);
+    }
+
+    void aSchemeSwitchRedrawsEveryCurve()
+    {
+        FakeCanvasRepository repo;
+        NotebookCanvasModel model{notebookUuid(), std::nullopt, std::nullopt, repo, [] { return fixedNow(); }};
+        model.applySnapshot(makeSnapshot({makeQuestion(1), makeQuestion(2, CanvasAnswerStatus::ready, 1),
+                                          makeQuestion(3, CanvasAnswerStatus::ready, 1)}));
+        NotebookCanvasLayerState state;
+        state.setReduceMotion(true);
+        NotebookCanvasLayer layer(model, state);
+        layer.resize(1000, 600);
+        layer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&layer));
+        // The view, then what lies around it.
+        const auto paintTwice = [&] {
+            layer.viewport()->repaint();
+            const int view = layer.edgeItem()->cache().lastStrokedPieces();
+            layer.viewport()->repaint();
+            return view + layer.edgeItem()->cache().lastStrokedPieces();
+        };
+        layer.edgeItem()->redrawAll();
+        const int whole = paintTwice();
+        QVERIFY(whole > 0);
+        layer.viewport()->repaint();
+        QCOMPARE(layer.edgeItem()->cache().lastStrokedPieces(), 0);
+        const ColorScheme before = TovanPalette::currentScheme();
+        TovanPalette::apply(before == ColorScheme::dark ? ColorScheme::light : ColorScheme::dark);
+        QCOMPARE(paintTwice(), whole);
+        TovanPalette::apply(before);
+    }
+};
+
+TOVAN_TEST(CanvasEdgeLayerTest)
+#include "tst_CanvasEdgeLayer.moc"

@@ -1,0 +1,85 @@
+#include "JourneyRig.h"
+
+#include "canvas/model/NotebookCanvasModel.h"
+#include "canvas/view/NotebookCanvasView.h"
+#include "canvas/view/panels/CanvasSourceCompanion.h"
+#include "sources/view/YouTubeSourceReader.h"
+#include "sources/view/YouTubeTranscriptList.h"
+#include "sources/view/YouTubeTranscriptPanel.h"
+
+#include <QLineEdit>
+
+using namespace tovan;
+using namespace tovan::journey;
+
+namespace journeyvideo {
+
+const QString kArea = QStringLiteral("video");
+// The video seed's lecture (tools/standin/seed/README.md).
+const QUuid kLecture = QUuid::fromString(QStringLiteral("5eed0004-0000-4000-8000-000000000004"));
+
+class JourneyVideoTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { TovanMotionPreference::shared().setOverride(true); }
+    void cleanup() { TovanMotionPreference::shared().setOverride(std::nullopt); }
+
+    // The seeded lecture in the canvas companion: its transcript, a search that moves to the second
+    // segment, a click that plays from a paragraph, and the video hidden.
+    void theSeededVideoInTheCompanion()
+    {
+        Journey j(kArea);
+        QVERIFY(journeySignedIn(j, QStringLiteral("lecture")));
+        j.openLink(notebookLink());
+        NotebookCanvasView* canvas = j.waitForScreen<NotebookCanvasView>(
+            [](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded; });
+        QVERIFY(canvas);
+        QVERIFY(canvas->model().linkedSourceIDs().contains(kLecture));
+        canvas->model().setSelectedCompanionSourceID(kLecture);
+        canvas->model().setComposerSourceID(kLecture);
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->shownSourceCompanion() && canvas->shownSourceCompanion()->isVisible(), 10000);
+        CanvasSourceCompanion* companion = canvas->shownSourceCompanion();
+        YouTubeSourceReader* reader = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((reader = companion->findChild<YouTubeSourceReader*>()) && reader->isVisible(), 10000);
+        QVERIFY(!reader->isUnavailable());
+        // The bad time line is skipped; the entities are decoded.
+        QCOMPARE(reader->transcript().captions().size(), 13);
+        QCOMPARE(reader->transcript().captions()[1].text, QStringLiteral("It happens in three stages & each one has its own place."));
+        QCOMPARE(reader->transcript().segments().size(), 2);
+        QCOMPARE(reader->transcript().videoID(), QStringLiteral("4Bs0qUB3BHQ"));
+        QCOMPARE(reader->watchPageURL(), std::optional<QUrl>(QUrl(QStringLiteral("https://www.youtube.com/watch?v=4Bs0qUB3BHQ"))));
+        YouTubeTranscriptPanel* panel = reader->panel();
+        QCOMPARE(panel->shownSegmentID(), 1);
+        j.shot(QStringLiteral("transcript"));
+
+        // Search: the first match lies in the second segment, which the reader selects.
+        QTest::keyClicks(panel->searchField(), QStringLiteral("fermentation"));
+        QCOMPARE(reader->transcriptQuery(), QStringLiteral("fermentation"));
+        QTRY_COMPARE(panel->shownSegmentID(), 2);
+        j.shot(QStringLiteral("search"));
+
+        // A click on a row plays from its paragraph: the row is current at once.
+        YouTubeTranscriptList* list = panel->list();
+        QVERIFY(!list->rows().isEmpty());
+        QTest::mouseClick(list, Qt::LeftButton, {}, list->rowRect(0).center());
+        QVERIFY(reader->seekRequest());
+        QCOMPARE(reader->seekRequest()->time, 185.0);
+        QCOMPARE(reader->currentParagraphID(), list->rows().first().paragraph.id);
+        QCOMPARE(list->currentParagraph(), list->rows().first().paragraph.id);
+        j.shot(QStringLiteral("row-clicked"));
+
+        // Hide video: the player goes, the transcript keeps its segment.
+        reader->videoButton()->click();
+        QVERIFY(!reader->videoIsVisible());
+        QVERIFY(!reader->player());
+        QCOMPARE(reader->videoButton()->text(), QStringLiteral("Show"));
+        QCOMPARE(panel->shownSegmentID(), 2);
+        j.shot(QStringLiteral("video-hidden"));
+    }
+};
+
+TOVAN_TEST(JourneyVideoTest)
+
+} // namespace journeyvideo
+
+#include "tst_JourneyVideo.moc"
