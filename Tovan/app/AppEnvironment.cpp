@@ -8,6 +8,10 @@
 #include "backend/repositories/RailwayHomeDashboardRepository.h"
 #include "backend/repositories/RailwayNotebookCanvasRepository.h"
 #include "backend/repositories/RailwaySourceRepository.h"
+#include "backend/repositories/RailwayWorkspaceMediaRepository.h"
+#include "backend/client/RailwayExportCalls.h"
+#include "exports/model/WorkspaceMediaModel.h"
+#include "exports/view/FileDialogExportDestinationChooser.h"
 #include "backend/repositories/RailwayWorkspaceQuizRepository.h"
 #include "backend/repositories/RailwayWorkspaceReviewRepository.h"
 #include "backend/repositories/RailwayWorkspaceNotesRepository.h"
@@ -92,6 +96,7 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
     m_workspaceNotesRepository = std::make_shared<RailwayWorkspaceNotesRepository>(*m_railway);
     m_workspaceReviewRepository = std::make_unique<RailwayWorkspaceReviewRepository>(*m_railway);
     m_sourceRepository = std::make_unique<RailwaySourceRepository>(*m_railway, loopbackHttp);
+    m_workspaceMediaRepository = std::make_shared<RailwayWorkspaceMediaRepository>(*m_railway);
     m_quizRepository = std::make_unique<RailwayWorkspaceQuizRepository>(*m_railway);
     m_quizSnapshotCache =
         std::make_unique<WorkspaceQuizSnapshotCache>(*m_defaults, WorkspaceQuizSnapshotCache::defaultPrefix());
@@ -103,7 +108,7 @@ AppEnvironment::~AppEnvironment() = default;
 
 QString AppEnvironment::temporaryExportsFolder()
 {
-    return files::temporaryFolder(QStringLiteral("TovanExports"));
+    return exportParkingFolder();
 }
 
 QCoro::Task<void> AppEnvironment::purgeLocalData(QUuid accountID)
@@ -120,6 +125,17 @@ QCoro::Task<void> AppEnvironment::purgeLocalData(QUuid accountID)
     // No response cache exists to clear: every network manager here runs without one.
     files::removeFolder(temporaryExportsFolder());
     co_return;
+}
+
+std::shared_ptr<WorkspaceMediaModel> AppEnvironment::makeWorkspaceMediaModel(QUuid workspaceID,
+                                                                             QWidget* dialogParent) const
+{
+    WorkspaceMediaModel::Services services;
+    services.workspaceID = workspaceID;
+    services.repository = m_workspaceMediaRepository;
+    services.backgroundActivities = m_backgroundActivities.get();
+    services.destinationChooser = std::make_shared<FileDialogExportDestinationChooser>(dialogParent);
+    return WorkspaceMediaModel::create(std::move(services));
 }
 
 RootModel* AppEnvironment::makeRootModel()

@@ -12,6 +12,7 @@
 #include "backend/caches/WorkspaceQuizSnapshotCache.h"
 #include "backend/repositories/HomeDashboardRepository.h"
 #include "backend/repositories/SourceRepository.h"
+#include "backend/repositories/WorkspaceMediaRepository.h"
 #include "backend/repositories/WorkspaceQuizRepository.h"
 #include "backend/repositories/WorkspaceNotesRepository.h"
 #include "backend/repositories/WorkspaceRepository.h"
@@ -29,6 +30,7 @@
 namespace tovan {
 
 class RootModel;
+class WorkspaceMediaModel;
 
 // The one owner of every long-lived service, built once from the configuration; also purges an
 // account's local data when it signs out or another account signs in.
@@ -61,6 +63,7 @@ public:
     const HomeDashboardRepository& homeDashboardRepository() const { return *m_homeDashboardRepository; }
     const WorkspaceReviewRepository& workspaceReviewRepository() const { return *m_workspaceReviewRepository; }
     const SourceRepository& sourceRepository() const { return *m_sourceRepository; }
+    const WorkspaceMediaRepository& workspaceMediaRepository() const { return *m_workspaceMediaRepository; }
     const WorkspaceQuizRepository& quizRepository() const { return *m_quizRepository; }
     const WorkspaceQuizSnapshotCache& quizSnapshotCache() const { return *m_quizSnapshotCache; }
     const QuizRestorationStore& quizRestorationStore() const { return *m_quizRestorationStore; }
@@ -82,6 +85,10 @@ public:
     // The temporary folder of exports, which the purge deletes (the reader's previews belong to
     // SourceReaderSessionCache).
     static QString temporaryExportsFolder();
+
+    // The media model of one workspace screen: the backend's exports, the one activity manager,
+    // and the save dialog over `dialogParent`.
+    std::shared_ptr<WorkspaceMediaModel> makeWorkspaceMediaModel(QUuid workspaceID, QWidget* dialogParent) const;
 
     // The root's services; the root view owns the model made from them.
     RootModel* makeRootModel();
@@ -113,6 +120,8 @@ private:
     std::unique_ptr<WorkspaceReviewRepository> m_workspaceReviewRepository;
     // (review queue and sync)
     std::unique_ptr<SourceRepository> m_sourceRepository;
+    // Shared: a running export job holds it after its workspace screen has gone.
+    std::shared_ptr<const WorkspaceMediaRepository> m_workspaceMediaRepository;
     std::unique_ptr<WorkspaceQuizRepository> m_quizRepository;
     std::unique_ptr<WorkspaceQuizSnapshotCache> m_quizSnapshotCache;
     std::unique_ptr<QuizRestorationStore> m_quizRestorationStore;

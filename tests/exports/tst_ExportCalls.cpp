@@ -1,0 +1,438 @@
+#include "ExportFixtures.h"
+#include "ExportTestSupport.h"
+#include "RepoCallSupport.h"
+#include "TestRegistry.h"
+
+#include "backend/client/RailwayExportCalls.h"
+#include "foundation/FileSystemError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
+
+using namespace tovan;
+using namespace tovan::test;
+using namespace tovan::test::exports;
+
+namespace {
+
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+const QByteArray optionsPath = "/v1/workspaces/aaaaaaaa-0000-4000-8000-0000000000fe/exports/options";
+const QByteArray guidePath = "/v1/workspaces/aaaaaaaa-0000-4000-8000-0000000000fe/exports/study-guide";
+const QByteArray deckPath = "/v1/workspaces/aaaaaaaa-0000-4000-8000-0000000000fe/exports/anki";
+
+Headers goodExportHeaders()
+{
+    return {{"X-Tovan-Export-Schema-Version", "1"},
+            {"X-Tovan-Export-Contract-Version", "learning-export-v1"},
+            {"X-Tovan-Export-Renderer-Version", "learning-export-renderer-v1"},
+            {"X-Tovan-Export-Snapshot-At", "2025-03-04T05:06:07Z"},
+            {"X-Tovan-Export-Content-Fingerprint", fingerprint.toLatin1()},
+            {"Content-Type", "application/pdf"}};
+}
+
+// `headers` with `name` set to `value`, or left out when `value` is null.
+Headers withHeader(Headers headers, const QByteArray& name, const QByteArray& value)
+{
+    headers.erase(std::remove_if(headers.begin(), headers.end(),
+                                 [&](const auto& h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; }),
+                  headers.end());
+    if (!value.isNull())
+        headers.append({name, value});
+    return headers;
+}
+
+FakeReply fileReply(const QByteArray& body, const Headers& headers = goodExportHeaders())
+{
+    FakeReply reply;
+    reply.status = 200;
+    reply.body = body;
+    reply.headers = headers;
+    return reply;
+}
+
+StudyGuideExportRequest guideRequest(StudyGuideExportFormat format = StudyGuideExportFormat::pdf)
+{
+    StudyGuideExportRequest r;
+    r.format = format;
+    r.notebookIds = {notebookA};
+    return r;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class ExportCallsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { clearParkingFolder(); }
+
+    void optionsRequest()
+    {
+        CallRig rig;
+        QVERIFY(rig.start());
+        rig.server.route("GET", optionsPath, FakeReply::json(200, optionsReply()));
+        const auto outcome = runTask(fetchExportOptions(rig.client(), workspaceID));
+        QVERIFY2(outcome.value, qPrintable(outcome.describe()));
+        QCOMPARE(*outcome.value, options());
+        const RecordedRequest r = rig.server.lastRequest();
+        QCOMPARE(r.method, QByteArray("GET"));
+        QVERIFY(!r.hasHeader("Content-Type"));
+        QCOMPARE(r.header("Authorization"), QByteArray("Bearer access-token-1"));
+        QCOMPARE(railwayRequests::fetchExportOptions(workspaceID).timeout, std::chrono::milliseconds(70000));
+    }
+
+    void optionsReplies_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<Ending>("expected");
+        const Ending unsupported = Ending::clientError(RailwayClientError::Case::unsupportedExportContract);
+        QTest::newRow("accepted") << optionsReply() << Ending::withValue();
+        // The workspace is the media model's test, not the client's.
+        QTest::newRow("another workspace") << edited(optionsReply(), "workspace.id", "AAAAAAAA-0000-4000-8000-0000000000FF")
+                                           << Ending::withValue();
+        QTest::newRow("schema 2") << edited(optionsReply(), "schemaVersion", 2) << unsupported;
+        QTest::newRow("other contract") << edited(optionsReply(), "contractVersion", "learning-export-v2") << unsupported;
+        QTest::newRow("other renderer") << edited(optionsReply(), "rendererVersion", "r2") << unsupported;
+        QTest::newRow("upper-case fingerprint") << edited(optionsReply(), "contentFingerprint", fingerprint.toUpper())
+                                                << unsupported;
+        QTest::newRow("63-digit fingerprint") << edited(optionsReply(), "contentFingerprint", fingerprint.left(63))
+                                              << unsupported;
+        QTest::newRow("missing notebooks") << edited(optionsReply(), "notebooks", removed()) << Ending::decodingError();
+    }
+    void optionsReplies()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(Ending, expected);
+        CallRig rig;
+        QVERIFY(rig.start());
+        rig.server.route("GET", optionsPath, FakeReply::json(200, body));
+        QCOMPARE(ending(runTask(fetchExportOptions(rig.client(), workspaceID))), expected);
+    }
+
+    void studyGuideDownloadIsParked()
+    {
+        CallRig rig;
+        QVERIFY(rig.start());
+        const QByteArray pdf = "%PDF-1.4 a small study guide";
+        rig.server.route("POST", guidePath, fileReply(pdf));
+        const auto outcome = runTask(downloadStudyGuide(rig.client(), workspaceID, guideRequest()));
+        QVERIFY2(outcome.value, qPrintable(outcome.describe()));
+        const DownloadedExport& d = *outcome.value;
+        QCOMPARE(d.filename, QStringLiteral("tovan-study-guide.pdf"));
+        QCOMPARE(d.mimeType, QStringLiteral("application/pdf"));
+        QCOMPARE(d.snapshotAt, QDateTime(QDate(2025, 3, 4), QTime(5, 6, 7), Qt::UTC));
+        QCOMPARE(d.contentFingerprint, fingerprint);
+        QCOMPARE(readAll(d.temporaryFileURL.toLocalFile()), pdf);
+        // Parking folder / upper-case UUID / the name, and nothing else: the received file is gone.
+        const QFileInfo folder(QFileInfo(d.temporaryFileURL.toLocalFile()).absolutePath());
+        QCOMPARE(QFileInfo(folder.absolutePath()).canonicalFilePath(), QFileInfo(exportParkingFolder()).canonicalFilePath());
+        QVERIFY(uuid::parse(folder.fileName()));
+        QCOMPARE(folder.fileName(), folder.fileName().toUpper());
+        QCOMPARE(parkedEntries(), (QStringList{folder.fileName(), folder.fileName() + "/tovan-study-guide.pdf"}));
+        QCOMPARE(folder.permissions() & 0x7077, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(QFile::permissions(d.temporaryFileURL.toLocalFile()) & 0x7077, QFile::ReadOwner | QFile::WriteOwner);
+
+        const RecordedRequest r = rig.server.lastRequest();
+        QCOMPARE(r.method, QByteArray("POST"));
+        QCOMPARE(r.header("Content-Type"), QByteArray("application/json"));
+        QCOMPARE(r.header("Accept"), QByteArray("application/json"));
+        QCOMPARE(r.header("X-Tovan-Request-Contract-Version"), QByteArray("learning-export-v1"));
+        QCOMPARE(r.header("X-Tovan-Client-Version"), QByteArray("2.3.4"));
+        const QJsonObject body = object(r.body);
+        QCOMPARE(body.value("format").toString(), QStringLiteral("pdf"));
+        QCOMPARE(body.value("notebookIds").toArray(), QJsonArray{"BBBBBBBB-0000-4000-8000-00000000000A"});
+        QCOMPARE(railwayRequests::downloadStudyGuide(workspaceID, guideRequest()).timeout, std::chrono::milliseconds(300000));
+    }
+
+    void deckDownloadForTheWorkspace()
+    {
+        CallRig rig;
+        QVERIFY(rig.start());
+        rig.server.route("POST", deckPath, fileReply("deck bytes", withHeader(goodExportHeaders(), "Content-Type", {})));
+        const auto outcome = runTask(downloadAnkiDeck(rig.client(), workspaceID, AnkiExportRequest{}));
+        QVERIFY2(outcome.value, qPrintable(outcome.describe()));
+        QCOMPARE(outcome.value->filename, QStringLiteral("tovan.apkg"));
+        QCOMPARE(outcome.value->mimeType, QStringLiteral("application/octet-stream"));
+        QVERIFY(!object(rig.server.lastRequest().body).contains("notebookId"));
+    }
+
+    void exportHeaders_data()
+    {
+        QTest::addColumn<Headers>("headers");
+        QTest::addColumn<Ending>("expected");
+        const Ending ok = Ending::withValue();
+        const Ending unsupported = Ending::clientError(RailwayClientError::Case::unsupportedExportContract);
+        const Ending apiContract = Ending::clientError(RailwayClientError::Case::unsupportedAPIContract);
+        const Headers good = goodExportHeaders();
+        Headers lower;
+        for (const auto& [name, value] : good)
+            lower.append({name.toLower(), value});
+        QTest::newRow("all present") << good << ok;
+        QTest::newRow("names in lower case") << lower << ok;
+        QTest::newRow("fractional snapshot") << withHeader(good, "X-Tovan-Export-Snapshot-At", "2025-03-04T05:06:07.123Z") << ok;
+        QTest::newRow("date-only snapshot") << withHeader(good, "X-Tovan-Export-Snapshot-At", "2025-03-04") << unsupported;
+        QTest::newRow("schema +1") << withHeader(good, "X-Tovan-Export-Schema-Version", "+1") << ok;
+        QTest::newRow("schema 0001") << withHeader(good, "X-Tovan-Export-Schema-Version", "0001") << ok;
+        QTest::newRow("schema 1.0") << withHeader(good, "X-Tovan-Export-Schema-Version", "1.0") << unsupported;
+        QTest::newRow("schema v1") << withHeader(good, "X-Tovan-Export-Schema-Version", "v1") << unsupported;
+        QTest::newRow("schema -1") << withHeader(good, "X-Tovan-Export-Schema-Version", "-1") << unsupported;
+        QTest::newRow("schema 2") << withHeader(good, "X-Tovan-Export-Schema-Version", "2") << unsupported;
+        QTest::newRow("other contract") << withHeader(good, "X-Tovan-Export-Contract-Version", "learning-export-v2") << unsupported;
+        QTest::newRow("contract in capitals") << withHeader(good, "X-Tovan-Export-Contract-Version", "LEARNING-EXPORT-V1")
+                                              << unsupported;
+        QTest::newRow("other renderer") << withHeader(good, "X-Tovan-Export-Renderer-Version", "r2") << unsupported;
+        QTest::newRow("upper-case fingerprint")
+            << withHeader(good, "X-Tovan-Export-Content-Fingerprint", fingerprint.toUpper().toLatin1()) << unsupported;
+        QTest::newRow("63-digit fingerprint")
+            << withHeader(good, "X-Tovan-Export-Content-Fingerprint", fingerprint.left(63).toLatin1()) << unsupported;
+        for (const auto& [name, value] : good) {
+            if (name != "Content-Type")
+                QTest::addRow("missing %s", name.constData()) << withHeader(good, name, {}) << unsupported;
+        }
+        QTest::newRow("endpoint header right") << withHeader(good, "X-Tovan-Endpoint-Contract-Version", "learning-export-v1") << ok;
+        QTest::newRow("endpoint header other") << withHeader(good, "X-Tovan-Endpoint-Contract-Version", "learning-export-v2")
+                                               << apiContract;
+        QTest::newRow("API contract other") << withHeader(good, "X-Tovan-API-Contract-Version", "tovan-api-v2") << apiContract;
+        QTest::newRow("API contract right") << withHeader(good, "X-Tovan-API-Contract-Version", "tovan-api-v1") << ok;
+    }
+    void exportHeaders()
+    {
+        QFETCH(Headers, headers);
+        QFETCH(Ending, expected);
+        CallRig rig;
+        QVERIFY(rig.start());
+        // The body is not JSON: the endpoint header is compared directly, the body never read for it.
+        rig.server.route("POST", guidePath, fileReply("%PDF-1.4", headers));
+        const auto outcome = runTask(downloadStudyGuide(rig.client(), workspaceID, guideRequest()));
+        QCOMPARE(ending(outcome), expected);
+        if (!outcome.value)
+            QCOMPARE(parkedEntries(), QStringList{}); // a refused reply leaves nothing behind
+    }
+
+    void fileName_data()
+    {
+        QTest::addColumn<QByteArray>("disposition");
+        QTest::addColumn<StudyGuideExportFormat>("format");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("none, markdown") << QByteArray() << StudyGuideExportFormat::markdown << "tovan-study-guide.md";
+        QTest::newRow("other extension") << QByteArray("attachment; filename=\"guide.docx\"") << StudyGuideExportFormat::pdf
+                                         << "tovan-study-guide.pdf";
+        QTest::newRow("extension in capitals") << QByteArray("attachment; filename=\"Guide.PDF\"")
+                                               << StudyGuideExportFormat::pdf << "Guide.PDF";
+        QTest::newRow("extended UTF-8") << QByteArray("attachment; filename*=UTF-8''Biologie%20%C3%BCber.pdf")
+                                        << StudyGuideExportFormat::pdf << QString::fromUtf8("Biologie über.pdf");
+        QTest::newRow("raw UTF-8 in the quoted name") << QString::fromUtf8("attachment; filename=\"Zellbiologie – Übersicht.pdf\"").toUtf8()
+                                                      << StudyGuideExportFormat::pdf << QString::fromUtf8("Zellbiologie – Übersicht.pdf");
+        QTest::newRow("broken escape falls back") << QByteArray("attachment; filename*=UTF-8''%ZZ.zip; filename=\"n.zip\"")
+                                                  << StudyGuideExportFormat::notion << "n.zip";
+        QTest::newRow("colon and backslash") << QByteArray("attachment; filename=\"a:b\\\\c.md\"")
+                                             << StudyGuideExportFormat::markdown << "a-b--c.md";
+    }
+    void fileName()
+    {
+        QFETCH(QByteArray, disposition);
+        QFETCH(StudyGuideExportFormat, format);
+        QFETCH(QString, expected);
+        CallRig rig;
+        QVERIFY(rig.start());
+        rig.server.route("POST", guidePath,
+                         fileReply("bytes", disposition.isNull() ? goodExportHeaders()
+                                                                 : withHeader(goodExportHeaders(), "Content-Disposition", disposition)));
+        const auto outcome = runTask(downloadStudyGuide(rig.client(), workspaceID, guideRequest(format)));
+        QVERIFY2(outcome.value, qPrintable(outcome.describe()));
+        QCOMPARE(outcome.value->filename, expected);
+        QCOMPARE(QFileInfo(outcome.value->temporaryFileURL.toLocalFile()).fileName(), expected);
+    }
+
+    void longNonLatinNameIsParked()
+    {
+        // 120 CJK characters: 360 bytes, past NAME_MAX. The name is cut to fit and so loses its
+        // extension, which gives the default name; either way the file is parked.
+        CallRig rig;
+        QVERIFY(rig.start());
+        QString name;
+        for (int i = 0; i < 120; ++i)
+            name += QString::fromUtf8("細");
+        const QByteArray header = "attachment; filename*=UTF-8''" + QUrl::toPercentEncoding(name + ".pdf");
+        rig.server.route("POST", guidePath, fileReply("bytes", withHeader(goodExportHeaders(), "Content-Disposition", header)));
+        const auto outcome = runTask(downloadStudyGuide(rig.client(), workspaceID, guideRequest()));
+        QVERIFY2(outcome.value, qPrintable(outcome.describe()));
+        QCOMPARE(outcome.value->filename, QStringLiteral("tovan-study-guide.pdf"));
+        QCOMPARE(readAll(outcome.value->temporaryFileURL.toLocalFile()), QByteArray("bytes"));
+    }
+
+    void refreshOnceOn401()
+    {
+        CallRig rig;
+        QVERIFY(rig.start());
+        rig.server.enqueue(FakeReply::json(401, "{}"));
+        rig.server.enqueue(fileReply("second"));
+        const auto outcome = runTask(downloadStudyGuide(rig.client(), workspaceID, guideRequest()));
+        QVERIFY2(outcome.value, qPrintable(outcome.describe()));
+        QCOMPARE(rig.tokens->refreshCalls, 1);
+        QCOMPARE(rig.server.requestCount(), 2);
+        QCOMPARE(rig.server.requests().at(1).header("Authorization"), QByteArray("Bearer access-token-2"));
+        QCOMPARE(rig.server.requests().at(1).body, rig.server.requests().at(0).body);
+        QCOMPARE(readAll(outcome.value->temporaryFileURL.toLocalFile()), QByteArray("second"));
+        QCOMPARE(parkedEntries().size(), 2); // the folder and its file; the first reply left nothing
+    }
+
+    void second401IsMapped()
+    {
+        CallRig rig;
+        QVERIFY(rig.start());
+        rig.server.enqueue(FakeReply::json(401, "{}"));
+        rig.server.enqueue(FakeReply::json(401, "{}"));
+        const auto outcome = runTask(downloadStudyGuide(rig.client(), workspaceID, guideRequest()));
+        QCOMPARE(ending(outcome), Ending::clientError(RailwayClientError::Case::unauthorized));
+        QCOMPARE(rig.tokens->refreshCalls, 1);
+        QCOMPARE(rig.server.requestCount(), 2);
+        QCOMPARE(parkedEntries(), QStringList{});
+    }
+
+    void emptyTokens_data()
+    {
+        QTest::addColumn<bool>("afterRefresh");
+        QTest::newRow("before sending") << false;
+        QTest::newRow("after the refresh") << true;
+    }
+    void emptyTokens()
+    {
+        QFETCH(bool, afterRefresh);
+        CallRig rig;
+        QVERIFY(rig.start());
+        if (afterRefresh) {
+            rig.tokens->refreshed.clear();
+            rig.server.enqueue(FakeReply::json(401, "{}"));
+        } else {
+            rig.tokens->access.clear();
+        }
+        const auto outcome = runTask(downloadAnkiDeck(rig.client(), workspaceID, AnkiExportRequest{}));
+        QCOMPARE(ending(outcome), Ending::clientError(RailwayClientError::Case::unauthorized));
+        QCOMPARE(rig.server.requestCount(), afterRefresh ? 1 : 0);
+    }
+
+    void errorReplies_data()
+    {
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<Ending>("expected");
+        QTest::addColumn<QString>("code");
+        const Ending server = Ending::clientError(RailwayClientError::Case::server);
+        const QByteArray noCards =
+            jq("{'schemaVersion':1,'contractVersion':'some-other-v9','error':{'code':'no_cards','message':'No cards yet','retryable':false}}");
+        QTest::newRow("404 with an envelope, any contract") << FakeReply::json(404, noCards) << server << "no_cards";
+        QTest::newRow("404 without an envelope") << FakeReply::text(404, "Not here") << server << "not_found";
+        QTest::newRow("404 forbidden code kept as sent")
+            << FakeReply::json(404, jq("{'schemaVersion':1,'error':{'code':'forbidden','message':'m','retryable':true}}")) << server << "forbidden";
+        QTest::newRow("403 without an envelope") << FakeReply::text(403, "no")
+                                                 << Ending::clientError(RailwayClientError::Case::forbidden) << "";
+        QTest::newRow("500 with an envelope is mapped")
+            << FakeReply::json(500, jq("{'schemaVersion':1,'contractVersion':'api-error-v1','error':{'code':'unsupported_export_contract','message':'m','retryable':false}}"))
+            << Ending::clientError(RailwayClientError::Case::unsupportedExportContract) << "";
+        QTest::newRow("502 without an envelope") << FakeReply::text(502, "bad gateway")
+                                                 << Ending::clientError(RailwayClientError::Case::invalidResponse) << "";
+    }
+    void errorReplies()
+    {
+        QFETCH(FakeReply, reply);
+        QFETCH(Ending, expected);
+        QFETCH(QString, code);
+        CallRig rig;
+        QVERIFY(rig.start());
+        rig.server.route("POST", deckPath, reply);
+        const auto outcome = runTask(downloadAnkiDeck(rig.client(), workspaceID, AnkiExportRequest{}));
+        QCOMPARE(ending(outcome), expected);
+        if (!code.isEmpty())
+            QCOMPARE(outcome.railwayError()->code(), code);
+        QCOMPARE(parkedEntries(), QStringList{});
+    }
+
+    void largeBodyInPiecesArrivesWhole()
+    {
+        // Far more than one piece is taken a turn: every byte lands, in order.
+        CallRig rig;
+        QVERIFY(rig.start());
+        QByteArray body;
+        for (int i = 0; body.size() < 6 * 1024 * 1024; ++i)
+            body += QByteArray::number(i) + ' ';
+        FakeReply reply = fileReply({}, withHeader(goodExportHeaders(), "Content-Length", QByteArray::number(body.size())));
+        for (qsizetype at = 0; at < body.size(); at += 3 * 1024 * 1024)
+            reply.chunks.append({body.mid(at, 3 * 1024 * 1024), 0});
+        rig.server.route("POST", guidePath, reply);
+        const auto outcome = runTask(downloadStudyGuide(rig.client(), workspaceID, guideRequest()));
+        QVERIFY2(outcome.value, qPrintable(outcome.describe()));
+        QVERIFY(readAll(outcome.value->temporaryFileURL.toLocalFile()) == body);
+        QCOMPARE(parkedEntries().size(), 2);
+    }
+
+    void cutBodyLeavesNothing()
+    {
+        CallRig rig;
+        QVERIFY(rig.start());
+        FakeReply reply = fileReply({}, withHeader(goodExportHeaders(), "Content-Length", "100000"));
+        reply.chunks = {{QByteArray(1000, 'x'), 0}};
+        rig.server.route("POST", guidePath, reply);
+        const auto outcome = runTask(downloadStudyGuide(rig.client(), workspaceID, guideRequest()));
+        QVERIFY2(outcome.errorAs<TransportError>(), qPrintable(outcome.describe()));
+        QCOMPARE(parkedEntries(), QStringList{});
+    }
+
+    void cancellationLeavesNothing()
+    {
+        CallRig rig;
+        QVERIFY(rig.start());
+        FakeReply reply = fileReply({});
+        reply.chunks = {{QByteArray(64 * 1024, 'x'), 0}};
+        reply.holdOpen = true;
+        rig.server.route("POST", guidePath, reply);
+        std::stop_source stop;
+        const auto outcome = startTask(downloadStudyGuide(rig.client(), workspaceID, guideRequest(), stop.get_token()));
+        QVERIFY(rig.server.waitForRequests(1));
+        // Some of the body has been received into the raw file.
+        QTRY_VERIFY(!parkedEntries().isEmpty());
+        stop.request_stop();
+        QTRY_VERIFY(outcome->done);
+        QVERIFY2(outcome->errorAs<TaskCancelledError>(), qPrintable(outcome->describe()));
+        QCOMPARE(parkedEntries(), QStringList{});
+    }
+
+    void unwritableParkingFolder()
+    {
+        CallRig rig;
+        QVERIFY(rig.start());
+        rig.server.route("POST", guidePath, fileReply("bytes"));
+        // The parking folder's place is taken by a file: nothing can be received or parked.
+        const QString parking = exportParkingFolder();
+        QVERIFY(QDir(parking).removeRecursively());
+        QFile blocker(parking);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        const auto outcome = runTask(downloadStudyGuide(rig.client(), workspaceID, guideRequest()));
+        QFile::remove(parking);
+        QVERIFY2(outcome.errorAs<FileSystemError>(), qPrintable(outcome.describe()));
+    }
+
+    void twoDownloadsOfOneNameLandApart()
+    {
+        CallRig rig;
+        QVERIFY(rig.start());
+        rig.server.route("POST", deckPath, fileReply("deck"));
+        const auto first = runTask(downloadAnkiDeck(rig.client(), workspaceID, AnkiExportRequest{}));
+        const auto second = runTask(downloadAnkiDeck(rig.client(), workspaceID, AnkiExportRequest{}));
+        QVERIFY(first.value && second.value);
+        QCOMPARE(first.value->filename, second.value->filename);
+        QVERIFY(QFileInfo(first.value->temporaryFileURL.toLocalFile()).absolutePath() != QFileInfo(second.value->temporaryFileURL.toLocalFile()).absolutePath());
+        QVERIFY(QFile::exists(first.value->temporaryFileURL.toLocalFile()));
+        QVERIFY(QFile::exists(second.value->temporaryFileURL.toLocalFile()));
+    }
+};
+
+TOVAN_TEST(ExportCallsTest)
+#include "tst_ExportCalls.moc"

@@ -1,0 +1,408 @@
+#include "StandinExports.h"
+#include "StandinServer.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QUrl>
+
+#include <array>
+
+// Exports: the options of a workspace, and small rendered files (a PDF, Markdown, a ZIP for Notion,
+// a DOCX, a deck) with the export headers. Notes and cards are the answered questions of each
+// notebook. A test can ask the next download for a wrong export header through ExportsState.
+
+namespace standin {
+
+namespace {
+using backend::contract;
+using backend::with;
+
+const QString kContract = QStringLiteral("learning-export-v1");
+const QString kRenderer = QStringLiteral("learning-export-renderer-v1");
+
+struct NotebookNotes {
+    const Notebook* notebook = nullptr;
+    QList<const Question*> answered;
+};
+
+QList<NotebookNotes> notesOf(StandinStore& store, const QUuid& workspaceId)
+{
+    QList<NotebookNotes> out;
+    for (const Notebook& n : store.notebooks) {
+        if (n.workspaceId != workspaceId)
+            continue;
+        NotebookNotes entry{&n, {}};
+        for (const Question* q : store.questionsOf(n.id))
+            if (q->answerText && !q->answerText->isEmpty())
+                entry.answered.append(q);
+        out.append(entry);
+    }
+    return out;
+}
+
+// The same content gives the same fingerprint.
+QString fingerprintOf(const QList<NotebookNotes>& notes)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const NotebookNotes& n : notes) {
+        hash.addData(n.notebook->id.toRfc4122());
+        for (const Question* q : n.answered) {
+            hash.addData(q->questionText.toUtf8());
+            hash.addData(q->answerText->toUtf8());
+        }
+    }
+    return QString::fromLatin1(hash.result().toHex());
+}
+
+HttpResponse options(RouteContext& c)
+{
+    StandinStore& store = c.server.store();
+    const Workspace* w = c.id().isNull() ? nullptr : store.workspace(c.id(), c.userId);
+    if (!w)
+        return backend::notFound();
+    const QList<NotebookNotes> notes = notesOf(store, w->id);
+    QJsonArray notebooks;
+    int total = 0;
+    for (const NotebookNotes& n : notes) {
+        const int count = int(n.answered.size());
+        total += count;
+        notebooks.append(QJsonObject{{QStringLiteral("id"), wire::id(n.notebook->id)},
+                                     {QStringLiteral("title"), n.notebook->title},
+                                     {QStringLiteral("noteCount"), count},
+                                     {QStringLiteral("cardCount"), count}});
+    }
+    return backend::ok(with(contract(kContract),
+                            {{QStringLiteral("rendererVersion"), kRenderer},
+                             {QStringLiteral("snapshotAt"), wire::date(StandinStore::now())},
+                             {QStringLiteral("contentFingerprint"), fingerprintOf(notes)},
+                             {QStringLiteral("workspace"), QJsonObject{{QStringLiteral("id"), wire::id(w->id)},
+                                                                       {QStringLiteral("name"), w->name}}},
+                             {QStringLiteral("notebooks"), notebooks},
+                             {QStringLiteral("totals"), QJsonObject{{QStringLiteral("noteCount"), total},
+                                                                    {QStringLiteral("cardCount"), total}}}}));
+}
+
+// ---- Small files ---------------------------------------------------------------------------
+
+quint32 crc32(const QByteArray& data)
+{
+    static const auto table = [] {
+        std::array<quint32, 256> t{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        return t;
+    }();
+    quint32 c = 0xFFFFFFFFu;
+    for (const char byte : data)
+        c = table[(c ^ quint8(byte)) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+void put16(QByteArray& out, quint16 v)
+{
+    out.append(char(v & 0xFF));
+    out.append(char(v >> 8));
+}
+
+void put32(QByteArray& out, quint32 v)
+{
+    put16(out, quint16(v & 0xFFFF));
+    put16(out, quint16(v >> 16));
+}
+
+// A ZIP archive with its entries stored, uncompressed: what the importers need to open it.
+QByteArray zipOf(const QList<QPair<QString, QByteArray>>& entries)
+{
+    QByteArray out;
+    QByteArray directory;
+    for (const auto& [name, data] : entries) {
+        const QByteArray utf8Name = name.toUtf8();
+        const quint32 crc = crc32(data);
+        const quint32 offset = quint32(out.size());
+        put32(out, 0x04034b50);
+        put16(out, 20);
+        put16(out, 0x0800); // names in UTF-8
+        put16(out, 0);      // stored
+        put16(out, 0);
+        put16(out, 0x21);   // 1980-01-01
+        put32(out, crc);
+        put32(out, quint32(data.size()));
+        put32(out, quint32(data.size()));
+        put16(out, quint16(utf8Name.size()));
+        put16(out, 0);
+        out += utf8Name + data;
+
+        put32(directory, 0x02014b50);
+        put16(directory, 20);
+        put16(directory, 20);
+        put16(directory, 0x0800);
+        put16(directory, 0);
+        put16(directory, 0);
+        put16(directory, 0x21);
+        put32(directory, crc);
+        put32(directory, quint32(data.size()));
+        put32(directory, quint32(data.size()));
+        put16(directory, quint16(utf8Name.size()));
+        put16(directory, 0);
+        put16(directory, 0);
+        put16(directory, 0);
+        put16(directory, 0);
+        put32(directory, 0);
+        put32(directory, offset);
+        directory += utf8Name;
+    }
+    const quint32 directoryOffset = quint32(out.size());
+    out += directory;
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, quint16(entries.size()));
+    put16(out, quint16(entries.size()));
+    put32(out, quint32(directory.size()));
+    put32(out, directoryOffset);
+    put16(out, 0);
+    return out;
+}
+
+QByteArray markdownOf(const QString& workspace, const QList<NotebookNotes>& notes)
+{
+    QString md = QStringLiteral("# %1: study guide\n").arg(workspace);
+    for (const NotebookNotes& n : notes) {
+        md += QStringLiteral("\n## %1\n").arg(n.notebook->title);
+        for (const Question* q : n.answered)
+            md += QStringLiteral("\n### %1\n\n%2\n").arg(q->questionText, *q->answerText);
+    }
+    return md.toUtf8();
+}
+
+QByteArray pdfOf(const QString& workspace, const QList<NotebookNotes>& notes)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setTitle(workspace);
+        writer.setCreator(QStringLiteral("tovan-standin"));
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setResolution(72);
+        QPainter painter(&writer);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(12);
+        painter.setFont(font);
+        const QRectF page(56, 56, 483, 730);
+        qreal y = page.top();
+        const auto line = [&](const QString& text, int pixelSize) {
+            QFont f = font;
+            f.setPixelSize(pixelSize);
+            painter.setFont(f);
+            const QRectF box = painter.boundingRect(QRectF(page.left(), 0, page.width(), 10000), Qt::TextWordWrap, text);
+            if (y + box.height() > page.bottom()) {
+                writer.newPage();
+                y = page.top();
+            }
+            painter.drawText(QRectF(page.left(), y, page.width(), box.height()), Qt::TextWordWrap, text);
+            y += box.height() + 8;
+        };
+        line(workspace + QStringLiteral(": study guide"), 20);
+        for (const NotebookNotes& n : notes) {
+            line(n.notebook->title, 16);
+            for (const Question* q : n.answered) {
+                line(q->questionText, 13);
+                line(*q->answerText, 11);
+            }
+        }
+    }
+    return buffer.data();
+}
+
+QByteArray docxOf(const QString& workspace, const QList<NotebookNotes>& notes)
+{
+    const auto escaped = [](const QString& s) { return s.toHtmlEscaped().toUtf8(); };
+    QByteArray body;
+    const auto paragraph = [&](const QString& text, bool bold) {
+        body += "<w:p><w:r>" + QByteArray(bold ? "<w:rPr><w:b/></w:rPr>" : "") + "<w:t xml:space=\"preserve\">" +
+                escaped(text) + "</w:t></w:r></w:p>";
+    };
+    paragraph(workspace + QStringLiteral(": study guide"), true);
+    for (const NotebookNotes& n : notes) {
+        paragraph(n.notebook->title, true);
+        for (const Question* q : n.answered) {
+            paragraph(q->questionText, true);
+            paragraph(*q->answerText, false);
+        }
+    }
+    const QByteArray document = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                                "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>" +
+                                body + "</w:body></w:document>";
+    const QByteArray types =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+        "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+        "<Default Extension=\"rels\" ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+        "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+        "<Override PartName=\"/word/document.xml\" "
+        "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document.main+xml\"/></Types>";
+    const QByteArray rels =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+        "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+        "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+        "Target=\"word/document.xml\"/></Relationships>";
+    return zipOf({{QStringLiteral("[Content_Types].xml"), types},
+                  {QStringLiteral("_rels/.rels"), rels},
+                  {QStringLiteral("word/document.xml"), document}});
+}
+
+// Not an Anki collection (that is an SQLite file): the cards as tab-separated text in a ZIP,
+// enough to be saved and opened as an archive.
+QByteArray deckOf(const QList<NotebookNotes>& notes)
+{
+    QByteArray cards;
+    for (const NotebookNotes& n : notes)
+        for (const Question* q : n.answered) {
+            QString front = q->questionText;
+            QString back = *q->answerText;
+            front.replace(u'\t', u' ').replace(u'\n', u' ');
+            back.replace(u'\t', u' ').replace(u'\n', u' ');
+            cards += (front + u'\t' + back + u'\n').toUtf8();
+        }
+    return zipOf({{QStringLiteral("cards.txt"), cards}});
+}
+
+// ---- Downloads -------------------------------------------------------------------------------
+
+QByteArray slugOf(const QString& name)
+{
+    QString slug;
+    for (const QChar c : name.toLower())
+        slug += c.isLetterOrNumber() ? c : u'-';
+    const QStringList parts = slug.split(u'-', Qt::SkipEmptyParts);
+    return parts.isEmpty() ? QByteArrayLiteral("tovan") : parts.join(u'-').toUtf8();
+}
+
+HttpResponse fileAnswer(RouteContext& c, const QByteArray& bytes, const QByteArray& mimeType, const QString& fileName,
+                        const QString& fingerprint)
+{
+    ExportsState& faults = c.server.areaState<ExportsState>();
+    const QString wrong = std::exchange(faults.nextWrongHeader, QString());
+    HttpResponse r;
+    r.status = 200;
+    r.body = bytes;
+    r.header("Content-Type", mimeType);
+    // Both forms, as servers send them: the plain one for old readers, the UTF-8 one for names
+    // beyond ASCII.
+    QByteArray ascii;
+    for (const QChar ch : fileName)
+        ascii += (ch.unicode() < 0x80 && ch != u'"' && ch != u'\\') ? char(ch.unicode()) : '_';
+    r.header("Content-Disposition",
+             "attachment; filename=\"" + ascii + "\"; filename*=UTF-8''" + QUrl::toPercentEncoding(fileName));
+    r.header("X-Tovan-API-Contract-Version", "tovan-api-v1");
+    r.header("X-Tovan-Endpoint-Contract-Version", wrong == QLatin1String("endpoint") ? "learning-export-v0" : kContract.toUtf8());
+    r.header("X-Tovan-Export-Schema-Version", "1");
+    r.header("X-Tovan-Export-Contract-Version",
+             wrong == QLatin1String("contract") ? "learning-export-v2" : kContract.toUtf8());
+    r.header("X-Tovan-Export-Renderer-Version", kRenderer.toUtf8());
+    if (wrong != QLatin1String("missing-snapshot"))
+        r.header("X-Tovan-Export-Snapshot-At", wire::date(StandinStore::now()).toUtf8());
+    r.header("X-Tovan-Export-Content-Fingerprint",
+             (wrong == QLatin1String("fingerprint") ? fingerprint.toUpper() : fingerprint).toUtf8());
+    return r;
+}
+
+std::optional<HttpResponse> refusedRenderer(const RouteContext& c)
+{
+    if (c.body().value(QStringLiteral("rendererVersion")).toString() != kRenderer)
+        return backend::error(400, QStringLiteral("unsupported_export_contract"),
+                              QStringLiteral("This renderer version is not supported."));
+    return std::nullopt;
+}
+
+HttpResponse studyGuide(RouteContext& c)
+{
+    if (auto refused = c.needsContract(kContract, QStringLiteral("unsupported_export_contract")))
+        return *refused;
+    if (auto refused = refusedRenderer(c))
+        return *refused;
+    StandinStore& store = c.server.store();
+    const Workspace* w = c.id().isNull() ? nullptr : store.workspace(c.id(), c.userId);
+    if (!w)
+        return backend::notFound();
+    const QString format = c.body().value(QStringLiteral("format")).toString();
+    static const QStringList formats{QStringLiteral("pdf"), QStringLiteral("markdown"), QStringLiteral("notion"),
+                                     QStringLiteral("google_docs")};
+    if (!formats.contains(format))
+        return backend::error(400, QStringLiteral("invalid_request"), QStringLiteral("Unknown export format."));
+    const QList<NotebookNotes> all = notesOf(store, w->id);
+    QList<NotebookNotes> chosen;
+    for (const QJsonValue& value : c.body().value(QStringLiteral("notebookIds")).toArray()) {
+        const auto id = backend::uuidOf(value);
+        const auto found = std::find_if(all.cbegin(), all.cend(),
+                                        [&](const NotebookNotes& n) { return id && n.notebook->id == *id; });
+        if (found == all.cend())
+            return backend::error(404, QStringLiteral("not_found"), QStringLiteral("A selected notebook is not in this workspace."));
+        chosen.append(*found);
+    }
+    const bool anyNotes = std::any_of(chosen.cbegin(), chosen.cend(), [](const NotebookNotes& n) { return !n.answered.isEmpty(); });
+    if (!anyNotes)
+        return backend::error(404, QStringLiteral("no_notes"), QStringLiteral("There are no organized notes to export."));
+    const QString fingerprint = fingerprintOf(all);
+    const QString base = QString::fromUtf8(slugOf(w->name));
+    if (format == QLatin1String("pdf"))
+        return fileAnswer(c, pdfOf(w->name, chosen), "application/pdf", base + QStringLiteral("-study-guide.pdf"), fingerprint);
+    if (format == QLatin1String("markdown"))
+        return fileAnswer(c, markdownOf(w->name, chosen), "text/markdown; charset=utf-8",
+                          base + QStringLiteral("-study-guide.md"), fingerprint);
+    if (format == QLatin1String("notion"))
+        return fileAnswer(c, zipOf({{w->name + QStringLiteral(".md"), markdownOf(w->name, chosen)}}), "application/zip",
+                          base + QStringLiteral("-notion-import.zip"), fingerprint);
+    return fileAnswer(c, docxOf(w->name, chosen),
+                      "application/vnd.openxmlformats-officedocument.wordprocessingml.document",
+                      base + QStringLiteral("-google-docs.docx"), fingerprint);
+}
+
+HttpResponse ankiDeck(RouteContext& c)
+{
+    if (auto refused = c.needsContract(kContract, QStringLiteral("unsupported_export_contract")))
+        return *refused;
+    if (auto refused = refusedRenderer(c))
+        return *refused;
+    StandinStore& store = c.server.store();
+    const Workspace* w = c.id().isNull() ? nullptr : store.workspace(c.id(), c.userId);
+    if (!w)
+        return backend::notFound();
+    const QList<NotebookNotes> all = notesOf(store, w->id);
+    QList<NotebookNotes> chosen = all;
+    QString name = w->name;
+    if (c.body().contains(QStringLiteral("notebookId"))) {
+        const auto id = backend::uuidOf(c.body().value(QStringLiteral("notebookId")));
+        const auto found = std::find_if(all.cbegin(), all.cend(),
+                                        [&](const NotebookNotes& n) { return id && n.notebook->id == *id; });
+        if (found == all.cend())
+            return backend::error(404, QStringLiteral("not_found"), QStringLiteral("That notebook is not in this workspace."));
+        chosen = {*found};
+        name += u'-' + found->notebook->title;
+    }
+    const bool anyCards = std::any_of(chosen.cbegin(), chosen.cend(), [](const NotebookNotes& n) { return !n.answered.isEmpty(); });
+    if (!anyCards)
+        return backend::error(404, QStringLiteral("no_cards"), QStringLiteral("There are no review cards to export."));
+    return fileAnswer(c, deckOf(chosen), "application/octet-stream", QString::fromUtf8(slugOf(name)) + QStringLiteral(".apkg"),
+                      fingerprintOf(all));
+}
+
+void addRoutes(RouteTable& table, StandinServer&)
+{
+    table.answer("GET", QStringLiteral("/v1/workspaces/{id}/exports/options"), options, kContract);
+    table.answer("POST", QStringLiteral("/v1/workspaces/{id}/exports/study-guide"), studyGuide, kContract);
+    table.answer("POST", QStringLiteral("/v1/workspaces/{id}/exports/anki"), ankiDeck, kContract);
+}
+
+const StandinArea::Registration registration({"exports", addRoutes});
+} // namespace
+
+} // namespace standin
