@@ -232,6 +232,20 @@ void buildExpandedZoomedOut(QWidget* stage, ColorScheme scheme)
     canvas->frame(QRectF(-1120, -400, 1780, 800));
 }
 
+// A question just asked, in the frame that stands in while its card moves into place: nothing
+// streamed yet, so the answer column already shows the thinking indicator.
+void buildNewQuestionOpening(QWidget* stage, ColorScheme scheme)
+{
+    auto* canvas = new CardStage(stage, scheme);
+    canvas->model.setQuestions({cardQuestion(1, QStringLiteral("Why does the sky look blue during the day?"),
+                                             CanvasAnswerStatus::streaming)});
+    canvas->model.setSelectedQuestionID(cardID(1));
+    auto* card = canvas->place(1, {0, 0});
+    card->setExpanded(true);
+    card->setDisplayScale(0.8);
+    canvas->frame(QRectF(-640, -385, 1280, 790));
+}
+
 QList<Picture> pictures()
 {
     return {
@@ -239,6 +253,7 @@ QList<Picture> pictures()
         {QStringLiteral("canvas-cards-editing"), QSize(1125, 170), buildEditingAndSelected},
         {QStringLiteral("canvas-card-expanded"), QSize(1280, 790), buildExpanded},
         {QStringLiteral("canvas-card-expanded-zoomed-out"), QSize(890, 400), buildExpandedZoomedOut},
+        {QStringLiteral("canvas-card-new-question-opening"), QSize(1280, 790), buildNewQuestionOpening},
     };
 }
 

@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tovan {
@@ -192,6 +193,12 @@ void DestructiveDeleteConfirmationView::build(const QList<DestructiveDeleteMessa
                                               const QString& accessibilityContext)
 {
     using namespace destructiveDeleteConfirmationDetail;
+    if (parentWidget()) {
+        // A second framed window would repeat the title and the close button the sheet draws.
+        m_host = parentWidget()->window();
+        setWindowFlags(Qt::Sheet | Qt::FramelessWindowHint);
+        m_host->installEventFilter(this);
+    }
     setWindowModality(Qt::WindowModal);
     setWindowTitle(m_title);
     setModal(true);
@@ -316,8 +323,36 @@ void DestructiveDeleteConfirmationView::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
+QRect DestructiveDeleteConfirmationView::sheetGeometry(const QRect& host, const QSize& size)
+{
+    const int x = host.left() + (host.width() - size.width()) / 2;
+    // Near the top, as a sheet hangs from its window; higher in a short window.
+    const int y = host.top() + std::clamp((host.height() - size.height()) / 4, 0, 64);
+    return QRect(QPoint(x, y), size);
+}
+
+void DestructiveDeleteConfirmationView::placeOverHost()
+{
+    if (!m_host || !isWindow())
+        return;
+    const QSize size = sizeHint().expandedTo(minimumSize());
+    setGeometry(sheetGeometry(m_host->geometry(), size));
+}
+
+void DestructiveDeleteConfirmationView::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    if (!m_host)
+        return;
+    // Without a frame of its own the sheet needs an edge to stand out from the window under it.
+    QPainter painter(this);
+    painter.setPen(QPen(TovanPalette::color(SemanticColor::separator, colorSchemeOf(this)), 1));
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
 void DestructiveDeleteConfirmationView::showEvent(QShowEvent* event)
 {
+    placeOverHost();
     QDialog::showEvent(event);
     if (m_field) {
         m_field->clear();
@@ -331,6 +366,8 @@ bool DestructiveDeleteConfirmationView::eventFilter(QObject* watched, QEvent* ev
 {
     if (watched == m_field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) && m_fieldFrame)
         m_fieldFrame->update();
+    if (watched == m_host && isVisible() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeOverHost();
     return QDialog::eventFilter(watched, event);
 }
 

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QDialog>
 #include <QList>
+#include <QRect>
 
 #include <functional>
 #include <optional>
@@ -27,6 +28,9 @@ struct DestructiveDeleteMessageRun {
 //
 // Return confirms only when it is pressed after the sheet appeared: the press that chose the
 // menu item behind it, or that key's auto-repeat, never confirms.
+//
+// Over a window it is a sheet: window-modal, without a frame of its own (its title and close
+// button are its own), centred on that window near its top, and kept there while the window moves.
 class DestructiveDeleteConfirmationView : public QDialog {
     Q_OBJECT
 public:
@@ -61,14 +65,19 @@ public:
     // The confirm button's action and Return's.
     void confirmStep();
 
+    // Where a sheet `size` stands over a window whose content area is `host`.
+    static QRect sheetGeometry(const QRect& host, const QSize& size);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build(const QList<DestructiveDeleteMessageRun>& message, const QString& accessibilityContext);
     void refreshConfirmState();
+    void placeOverHost();
 
     QString m_title;
     QList<DestructiveDeleteMessageRun> m_message;
@@ -84,6 +93,7 @@ private:
     QAbstractButton* m_cancel = nullptr;
     QAbstractButton* m_confirmButton = nullptr;
     QWidget* m_fieldFrame = nullptr;
+    QWidget* m_host = nullptr;
 };
 
 } // namespace tovan

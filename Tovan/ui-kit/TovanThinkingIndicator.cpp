@@ -38,20 +38,47 @@ TovanThinkingIndicator::TovanThinkingIndicator(const QString& title, double scal
     layoutOrb();
 }
 
-QFont TovanThinkingIndicator::titleFont() const
+QFont TovanThinkingIndicator::titleFont(double scale)
 {
-    return TovanFonts::font(kTitleSize * m_scale, FontWeight::regular);
+    return TovanFonts::font(kTitleSize * scale, FontWeight::regular);
 }
 
-double TovanThinkingIndicator::titleWidth(const QString& text) const
+QSizeF TovanThinkingIndicator::idealSize(const QString& title, double scale)
 {
-    return QFontMetricsF(titleFont()).horizontalAdvance(text);
+    const double width = (2 * kInset + kOrb + kOrbTitleSpacing) * scale + QFontMetricsF(titleFont(scale)).horizontalAdvance(title);
+    return {width, kHeight * scale};
 }
 
 QSize TovanThinkingIndicator::sizeHint() const
 {
-    const double width = 2 * kInset * m_scale + kOrb * m_scale + kOrbTitleSpacing * m_scale + titleWidth(m_title);
-    return {int(std::ceil(width)), int(std::ceil(kHeight * m_scale))};
+    const QSizeF ideal = idealSize(m_title, m_scale);
+    return {int(std::ceil(ideal.width())), int(std::ceil(ideal.height()))};
+}
+
+void TovanThinkingIndicator::paintTitle(QPainter& painter, const QRectF& frame, const QString& title, double scale,
+                                        ColorScheme scheme)
+{
+    const QFont font = titleFont(scale);
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+    QColor color = scheme == ColorScheme::dark ? QColor(Qt::white) : QColor(Qt::black);
+    color.setAlphaF(float(kTitleOpacity));
+    painter.setPen(color);
+    const double left = frame.left() + (kInset + kOrb + kOrbTitleSpacing) * scale;
+    const double baseline = frame.top() + frame.height() / 2.0 - metrics.height() / 2 + metrics.ascent();
+    painter.drawText(QPointF(left, baseline), title);
+}
+
+void TovanThinkingIndicator::paint(QPainter& painter, const QRectF& frame, const QString& title, double scale,
+                                   double orbPhase, ColorScheme scheme)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const double orb = kOrb * scale;
+    const QRectF orbRect(frame.left() + kInset * scale, frame.center().y() - orb / 2, orb, orb);
+    TovanThinkingOrb::paint(painter, orbRect, orbPhase, scheme);
+    paintTitle(painter, frame, title, scale, scheme);
+    painter.restore();
 }
 
 void TovanThinkingIndicator::setTitle(const QString& title)
@@ -98,20 +125,14 @@ void TovanThinkingIndicator::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QFont font = titleFont();
-    const QFontMetricsF metrics(font);
-    painter.setFont(font);
-    QColor color = colorSchemeOf(this) == ColorScheme::dark ? QColor(Qt::white) : QColor(Qt::black);
-    color.setAlphaF(float(kTitleOpacity));
-    painter.setPen(color);
-    const double left = kInset * m_scale + kOrb * m_scale + kOrbTitleSpacing * m_scale;
-    const double baseline = height() / 2.0 - metrics.height() / 2 + metrics.ascent();
+    const ColorScheme scheme = colorSchemeOf(this);
+    const QRectF frame(rect());
     if (m_transition < 1 && !m_previousTitle.isEmpty()) {
         painter.setOpacity(1 - m_transition);
-        painter.drawText(QPointF(left, baseline), m_previousTitle);
+        paintTitle(painter, frame, m_previousTitle, m_scale, scheme);
     }
     painter.setOpacity(m_transition);
-    painter.drawText(QPointF(left, baseline), m_title);
+    paintTitle(painter, frame, m_title, m_scale, scheme);
 }
 
 } // namespace tovan

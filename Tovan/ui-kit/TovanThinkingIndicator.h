@@ -1,11 +1,16 @@
 #pragma once
 
+#include "ui-kit/TovanPalette.h"
+
 #include <QVariantAnimation>
 #include <QWidget>
+
+class QPainter;
 
 namespace tovan {
 
 class TovanThinkingOrb;
+
 
 // A larger thinking orb beside a title, at a fixed size that follows its content.
 class TovanThinkingIndicator : public QWidget {
@@ -21,6 +26,12 @@ public:
     // 0 while the previous title still shows fully … 1 when only the current one shows.
     double titleTransition() const { return m_transition; }
 
+    // The indicator's ideal size, and the same indicator painted into `frame` (that size) at one
+    // orb phase: what a painted stand-in shows before the widget itself exists.
+    static QSizeF idealSize(const QString& title, double scale);
+    static void paint(QPainter& painter, const QRectF& frame, const QString& title, double scale, double orbPhase,
+                      ColorScheme scheme);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -30,8 +41,8 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    QFont titleFont() const;
-    double titleWidth(const QString& text) const;
+    static QFont titleFont(double scale);
+    static void paintTitle(QPainter& painter, const QRectF& frame, const QString& title, double scale, ColorScheme scheme);
     void layoutOrb();
 
     QString m_title;

@@ -176,6 +176,36 @@ private slots:
                  QStringLiteral("Open first principles"));
     }
 
+    // The ring marks focus moved with Tab; switching tabs with the pointer leaves none behind.
+    void focusRingOnlyForKeyboardFocusAndGoneAfterAClick()
+    {
+        using namespace tovan::canvasinsightspanel_test;
+        using Tab = tovan::CanvasInsightsTabBar::Tab;
+        Fixture f;
+        f.model.setInsightMode(Mode::notes);
+        auto& panel = f.show();
+        tovan::CanvasInsightsTabBar* bar = panel.tabBar();
+        QAbstractButton* notes = bar->button(Tab::notes);
+        notes->setFocus(Qt::OtherFocusReason);
+        QVERIFY(!bar->showsFocusRing(Tab::notes));
+        notes->clearFocus();
+        notes->setFocus(Qt::TabFocusReason);
+        QVERIFY(notes->hasFocus());
+        QVERIFY(bar->showsFocusRing(Tab::notes));
+        QTest::mouseClick(bar->button(Tab::principles), Qt::LeftButton);
+        QCOMPARE(f.model.insightMode(), Mode::principles);
+        QVERIFY(!bar->showsFocusRing(Tab::notes));
+        QVERIFY(!bar->showsFocusRing(Tab::principles));
+        // Clicking the focused tab itself clears it too; Tab brings it back.
+        notes->clearFocus();
+        notes->setFocus(Qt::TabFocusReason);
+        QTest::mouseClick(notes, Qt::LeftButton);
+        QVERIFY(!bar->showsFocusRing(Tab::notes));
+        bar->button(Tab::principles)->setFocus(Qt::TabFocusReason);
+        QVERIFY(bar->showsFocusRing(Tab::principles));
+        QVERIFY(!bar->showsFocusRing(Tab::notes));
+    }
+
     void highlightFollowsThePointer()
     {
         using namespace tovan::canvasinsightspanel_test;

@@ -7,6 +7,8 @@
 #include "canvas/view/card/CanvasCardQuestionIndex.h"
 #include "canvas/view/card/CanvasCardStateStore.h"
 #include "canvas/view/card/CanvasNodeCard.h"
+#include "canvas/view/question/QuestionExpandedContent.h"
+#include "ui-kit/TovanThinkingIndicator.h"
 #include "ui-kit/TovanMotionPreference.h"
 
 #include <QGraphicsScene>
@@ -163,6 +165,61 @@ private slots:
         QCOMPARE(chromeOnly.pixelColor(300, 200), withText.pixelColor(300, 200));
         QCOMPARE(chromeOnly.pixelColor(22, 17), chromeOnly.pixelColor(300, 200));
         QVERIFY(withText.pixelColor(22, 17) != chromeOnly.pixelColor(22, 17));
+    }
+
+    // A question just asked opens with its thinking indicator already drawn, where the content will
+    // show it, not with a blank answer column while the card moves into place.
+    void openingFrameOfANewQuestionShowsItsThinkingIndicator()
+    {
+        using namespace tovan;
+        canvasnodecard_test::CardTestFixture f;
+        CanvasNodeCard* card = f.card(3); // streaming, nothing streamed yet
+        card->setExpanded(true);
+        const auto render = [&f] {
+            QImage image(600, 355, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            f.scene.render(&painter, QRectF(0, 0, 600, 355), QRectF(-600, -355, 1200, 710));
+            return image;
+        };
+        const QImage standIn = render();
+        card->setExpandedContentShown(true);
+        const QImage chromeOnly = render();
+        QVERIFY(!card->standInThinkingRect());
+        card->setExpandedContentShown(false);
+        // The answer column: right of the reading column, below the header and the tabs.
+        const QRect answerColumn(QPoint(240, 90), QPoint(590, 345));
+        int inked = 0;
+        for (int y = answerColumn.top(); y <= answerColumn.bottom(); ++y)
+            for (int x = answerColumn.left(); x <= answerColumn.right(); ++x)
+                inked += standIn.pixelColor(x, y) != chromeOnly.pixelColor(x, y);
+        QVERIFY2(inked > 400, qPrintable(QString::number(inked)));
+
+        // Where the content itself puts the indicator, so nothing jumps when it takes over.
+        const std::optional<QRectF> painted = card->standInThinkingRect();
+        QVERIFY(painted);
+        QuestionCardValues values;
+        values.question = *f.model.question(test::uuidN(3));
+        QuestionExpandedContent content(values, {}, {});
+        content.resize(1200, 710);
+        content.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&content));
+        auto* indicator = content.findChild<TovanThinkingIndicator*>();
+        QVERIFY(indicator);
+        const QRect real(indicator->mapTo(&content, QPoint(0, 0)), indicator->size());
+        const QRectF expected = painted->translated(600, 355);
+        QVERIFY2(qAbs(real.left() - expected.left()) <= 3 && qAbs(real.top() - expected.top()) <= 3 &&
+                     qAbs(real.width() - expected.width()) <= 2 && qAbs(real.height() - expected.height()) <= 2,
+                 qPrintable(QStringLiteral("content (%1, %2, %3 x %4), painted (%5, %6, %7 x %8)")
+                                .arg(real.left()).arg(real.top()).arg(real.width()).arg(real.height())
+                                .arg(expected.left()).arg(expected.top()).arg(expected.width()).arg(expected.height())));
+
+        // An answered question's opening frame draws no indicator.
+        f.replace(3, [](CanvasQuestion& q) {
+            q.answerStatus = CanvasAnswerStatus::ready;
+            q.answerText = QStringLiteral("Done.");
+        });
+        QVERIFY(!card->standInThinkingRect());
     }
 
     void hitAreaIsTheRoundedCard()

@@ -474,6 +474,43 @@ private slots:
         QCOMPARE(clicks.size(), 1);
     }
 
+    // A shadow without its panel was left at the canvas's top-left: it follows the panel's own
+    // visibility, through the canvas area hiding and showing around it too.
+    void shadowShowsOnlyWithItsPanel_data()
+    {
+        QTest::addColumn<QString>("steps"); // a: area, p: panel; + shows, - hides
+        QTest::addColumn<bool>("panelShown");
+        QTest::newRow("never opened") << "p- a+" << false;
+        QTest::newRow("open") << "a+ p+" << true;
+        QTest::newRow("closed while its area was hidden") << "a+ p+ a- p- a+" << false;
+        QTest::newRow("open while its area was hidden") << "a+ p+ a- a+" << true;
+        QTest::newRow("opened while its area was hidden") << "a+ p- a- p+ a+" << true;
+    }
+    void shadowShowsOnlyWithItsPanel()
+    {
+        QFETCH(QString, steps);
+        QFETCH(bool, panelShown);
+        tovan::test::FakeCanvasRepository repository;
+        tovan::NotebookCanvasModel model(tovan::test::notebookUuid(), std::nullopt, std::nullopt, repository,
+                                         [] { return tovan::test::fixedNow(); });
+        QWidget stage;
+        stage.resize(420, 520);
+        auto* area = new QWidget(&stage);
+        area->setGeometry(stage.rect());
+        area->hide();
+        auto* panel = new tovan::CanvasSearchPanel(model, area);
+        stage.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stage));
+        for (const QString& step : steps.split(QLatin1Char(' '))) {
+            QWidget* target = step.startsWith(QLatin1Char('a')) ? area : static_cast<QWidget*>(panel);
+            target->setVisible(step.endsWith(QLatin1Char('+')));
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(panel->isVisible(), panelShown);
+        QVERIFY(panel->shadowWidget());
+        QCOMPARE(panel->shadowWidget()->isVisible(), panelShown);
+    }
+
     void outlivesItsModel()
     {
         using namespace tovan::canvassearchpanel_test;

@@ -16,6 +16,7 @@
 #include "ui-kit/TovanWindowChromeMetrics.h"
 
 #include <QLabel>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -97,6 +98,41 @@ private Q_SLOTS:
         QVERIFY2(qAbs(placed.frame.height() - frame.height()) < 1e-6,
                  qPrintable(QString::number(placed.frame.height())));
         QCOMPARE(placed.minimumSize, minimum);
+    }
+
+    // Beside the main window on the side with more room; on it, offset, only when neither side has room.
+    void frameBesideTheMainWindow_data()
+    {
+        QTest::addColumn<QRectF>("available");
+        QTest::addColumn<std::optional<QRectF>>("main");
+        QTest::addColumn<QRectF>("frame");
+        const QRectF screen(0, 0, 1920, 1080);
+        QTest::newRow("room on the right") << screen << std::optional<QRectF>(QRectF(0, 0, 1000, 800))
+                                           << QRectF(1016, 0, 880, 928.8);
+        QTest::newRow("room on the left") << screen << std::optional<QRectF>(QRectF(900, 100, 1000, 800))
+                                          << QRectF(4, 35.6, 880, 928.8);
+        QTest::newRow("narrower to fit beside") << screen << std::optional<QRectF>(QRectF(0, 0, 1300, 900))
+                                                << QRectF(1316, 0, 604, 928.8);
+        QTest::newRow("no room: on the main window, offset") << screen << std::optional<QRectF>(QRectF(460, 140, 1000, 800))
+                                                             << QRectF(508, 151.2, 880, 928.8);
+        QTest::newRow("main window fills the screen") << screen << std::optional<QRectF>(screen)
+                                                      << QRectF(48, 48, 880, 928.8);
+        QTest::newRow("second screen") << QRectF(1920, 0, 1920, 1080)
+                                       << std::optional<QRectF>(QRectF(2000, 100, 1000, 800))
+                                       << QRectF(3016, 35.6, 824, 928.8);
+        QTest::newRow("no main window") << screen << std::optional<QRectF>() << QRectF(16, 75.6, 880, 928.8);
+    }
+    void frameBesideTheMainWindow()
+    {
+        QFETCH(QRectF, available);
+        QFETCH(std::optional<QRectF>, main);
+        QFETCH(QRectF, frame);
+        const QRectF placed = tovan::DetachedSourceWindowFrame::forAvailableGeometry(available, main).frame;
+        const auto near = [](double a, double b) { return qAbs(a - b) < 1e-6; };
+        QVERIFY2(near(placed.x(), frame.x()) && near(placed.y(), frame.y()) && near(placed.width(), frame.width()) &&
+                     near(placed.height(), frame.height()),
+                 qPrintable(QStringLiteral("%1 %2 %3 %4").arg(placed.x()).arg(placed.y()).arg(placed.width()).arg(placed.height())));
+        QVERIFY(available.contains(placed));
     }
 
     // ---- Observed fields ---------------------------------------------------------------------
@@ -293,6 +329,24 @@ private Q_SLOTS:
         QVERIFY(!(window->windowFlags() & Qt::FramelessWindowHint));
         QVERIFY(window->minimumWidth() == 560);
         QCOMPARE(rig.controller.presentedSourceID(), std::optional<QUuid>(kSource));
+    }
+
+    void opensBesideTheMainWindowWhenTheScreenHasRoom()
+    {
+        using namespace tovan::detachedsourcewindow_test;
+        QWidget mainWindow;
+        const QRect available = mainWindow.screen()->availableGeometry();
+        mainWindow.setGeometry(QRect(available.topLeft() + QPoint(10, 10), QSize(available.width() - 620, 300)));
+        mainWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+        DetachedRig rig;
+        rig.controller.setCanvasWindow(&mainWindow);
+        rig.detach();
+        QWidget* window = rig.controller.window();
+        QVERIFY(window);
+        QVERIFY(!window->frameGeometry().intersects(mainWindow.frameGeometry()));
+        QVERIFY(available.contains(window->geometry()));
+        QVERIFY(window->geometry().left() > mainWindow.frameGeometry().right());
     }
 
     void presentingAgainKeepsTheFrameAndTheContent()

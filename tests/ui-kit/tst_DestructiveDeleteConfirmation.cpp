@@ -155,6 +155,40 @@ private slots:
         QVERIFY(sheet.findChild<QLabel*>(QStringLiteral("message"))->text().contains(QStringLiteral("&lt;b&gt;")));
     }
 
+    // Over a window it is that window's sheet, not a second framed window with its own title bar.
+    void isAFramelessSheetOverItsWindow()
+    {
+        SheetRig rig(false, true);
+        QVERIFY(rig.sheet->isWindow());
+        QCOMPARE(rig.sheet->windowModality(), Qt::WindowModal);
+        QVERIFY(rig.sheet->windowFlags().testFlag(Qt::FramelessWindowHint));
+        QCOMPARE(rig.sheet->windowType(), Qt::Sheet);
+        QCOMPARE(rig.sheet->parentWidget(), &rig.window);
+        const QRect host = rig.window.geometry();
+        QTRY_COMPARE(rig.sheet->geometry(), tovan::DestructiveDeleteConfirmationView::sheetGeometry(host, rig.sheet->size()));
+        QVERIFY(host.contains(rig.sheet->geometry()));
+        QCOMPARE(rig.sheet->geometry().center().x(), host.center().x());
+        // It stays with its window.
+        rig.window.move(rig.window.pos() + QPoint(40, 30));
+        QTRY_COMPARE(rig.sheet->geometry().center().x(), rig.window.geometry().center().x());
+    }
+
+    void sheetHangsNearTheTopOfItsWindow_data()
+    {
+        QTest::addColumn<QRect>("host");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("tall window") << QRect(100, 50, 1600, 1000) << QRect(680, 114, 440, 200);
+        QTest::newRow("short window") << QRect(0, 0, 800, 400) << QRect(180, 50, 440, 200);
+        QTest::newRow("window smaller than the sheet") << QRect(0, 0, 400, 150) << QRect(-20, 0, 440, 200);
+    }
+
+    void sheetHangsNearTheTopOfItsWindow()
+    {
+        QFETCH(QRect, host);
+        QFETCH(QRect, expected);
+        QCOMPARE(tovan::DestructiveDeleteConfirmationView::sheetGeometry(host, QSize(440, 200)), expected);
+    }
+
     void presentingAgainStartsEmptyWithFocus()
     {
         SheetRig rig(true, false);

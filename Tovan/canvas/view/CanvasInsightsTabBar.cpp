@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -46,6 +47,15 @@ public:
         update();
     }
     QString countText() const { return QString::number(m_count); }
+    bool showsFocusRing() const { return hasFocus() && m_keyboardFocus; }
+    // A pointer user is switching tabs: a ring left from the keyboard would mark the wrong tab.
+    void dropFocusRing()
+    {
+        if (!m_keyboardFocus)
+            return;
+        m_keyboardFocus = false;
+        update();
+    }
 
     QSize sizeHint() const override
     {
@@ -56,6 +66,7 @@ public:
     }
 
     std::function<void(bool)> onHover;
+    std::function<void()> onPointerPress;
 
 protected:
     static QFont titleFont() { return TovanFonts::font(12, FontWeight::semibold); }
@@ -81,6 +92,17 @@ protected:
     {
         m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
         QAbstractButton::focusInEvent(event);
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        m_keyboardFocus = false;
+        QAbstractButton::focusOutEvent(event);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (onPointerPress)
+            onPointerPress();
+        QAbstractButton::mousePressEvent(event);
     }
     void paintEvent(QPaintEvent*) override
     {
@@ -109,7 +131,7 @@ protected:
         painter.setPen(count);
         const QFontMetricsF counts(countFont());
         painter.drawText(QPointF(x, mid + (counts.ascent() - counts.descent()) / 2), countText());
-        if (hasFocus() && m_keyboardFocus) {
+        if (showsFocusRing()) {
             QColor ring = palette().color(QPalette::Highlight);
             ring.setAlphaF(0.6f);
             painter.setPen(QPen(ring, 2));
@@ -158,6 +180,12 @@ CanvasInsightsTabBar::CanvasInsightsTabBar(QWidget* parent)
 
     notes->onHover = [this](bool on) { on ? setHovered(Tab::notes) : setHovered(std::nullopt); };
     principles->onHover = [this](bool on) { on ? setHovered(Tab::principles) : setHovered(std::nullopt); };
+    const auto dropRings = [notes, principles] {
+        notes->dropFocusRing();
+        principles->dropFocusRing();
+    };
+    notes->onPointerPress = dropRings;
+    principles->onPointerPress = dropRings;
     connect(notes, &QAbstractButton::clicked, this, [this] { emit tabClicked(Tab::notes); });
     connect(principles, &QAbstractButton::clicked, this, [this] { emit tabClicked(Tab::principles); });
 
@@ -171,6 +199,11 @@ CanvasInsightsTabBar::CanvasInsightsTabBar(QWidget* parent)
 }
 
 QAbstractButton* CanvasInsightsTabBar::button(Tab tab) const { return tab == Tab::notes ? m_notes : m_principles; }
+
+bool CanvasInsightsTabBar::showsFocusRing(Tab tab) const
+{
+    return static_cast<const canvasinsightstabbar_detail::TabButton*>(button(tab))->showsFocusRing();
+}
 
 void CanvasInsightsTabBar::setSelectedTab(Tab tab)
 {

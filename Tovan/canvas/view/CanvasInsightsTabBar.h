@@ -33,6 +33,9 @@ public:
     // Where the highlight is drawn now (it may be on its way).
     QRectF highlightRect() const { return m_highlight; }
     QAbstractButton* button(Tab tab) const;
+    // The keyboard focus ring: only for focus moved there with Tab, and gone once a tab is pressed
+    // with the pointer.
+    bool showsFocusRing(Tab tab) const;
 
 Q_SIGNALS:
     void tabClicked(tovan::CanvasInsightsTabBar::Tab tab);

@@ -5,11 +5,13 @@
 #include "canvas/view/card/CanvasCardPillRow.h"
 #include "canvas/view/card/CanvasCardQuestionIndex.h"
 #include "canvas/view/card/QuestionRelationshipBadge.h"
+#include "canvas/view/question/QuestionAnswerRules.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/TovanAnimationClock.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanShadow.h"
 #include "ui-kit/TovanSymbols.h"
+#include "ui-kit/TovanThinkingIndicator.h"
 #include "ui-kit/TovanThinkingOrb.h"
 #include "ui-kit/WidgetColorScheme.h"
 
@@ -53,6 +55,13 @@ constexpr double kReadingPaddingTop = 30;
 constexpr double kReadingPaddingBottom = 25;
 constexpr double kTitleSize = 22;
 constexpr double kTitleLineGap = 4;
+// The answer column beside it, as the content lays it out (heights × interface scale).
+constexpr double kAnswerTabsHeight = 46;
+constexpr double kAnswerPaddingH = 30;
+constexpr double kAnswerPaddingTop = 22;
+constexpr double kThinkingMinimumHeight = 300;
+constexpr double kThinkingOrbSpeed = 1.5;
+const QString kThinkingTitle = QStringLiteral("Thinking…");
 // The drag threshold of the canvas, in screen points: a press that travels further is no click.
 constexpr double kClickSlop = 2;
 // Symbols are rasterised once at this density and scaled by the canvas transform.
@@ -756,7 +765,32 @@ void CanvasNodeCard::paintStatusBadge(QPainter& painter, ColorScheme scheme)
     }
 }
 
-void CanvasNodeCard::paintExpanded(QPainter& painter, ColorScheme scheme) const
+std::optional<QRectF> CanvasNodeCard::standInThinkingRect() const
+{
+    using namespace canvasNodeCardDetail;
+    if (!m_expanded || m_expandedContentShown)
+        return std::nullopt;
+    std::optional<QString> streamed;
+    const auto found = m_model.streamingText().constFind(m_questionID);
+    if (found != m_model.streamingText().cend())
+        streamed = *found;
+    const questionAnswer::ContentChoice choice =
+        questionAnswer::chooseContent(m_content.question, m_content.citations, streamed, cardState().answerLens);
+    if (choice.kind != questionAnswer::ContentKind::thinking)
+        return std::nullopt;
+    // The answer column as the content lays it out: tabs, then the padded answer whose thinking
+    // frame centres the indicator.
+    const double s = interfaceScale();
+    const QRectF frame = frameRect();
+    const double left = frame.left() + kReadingColumnWidth + 1 + kAnswerPaddingH;
+    const double top = frame.top() + kExpandedHeaderHeight * s + 1 + kAnswerTabsHeight * s + kAnswerPaddingTop;
+    const QRectF thinking(left, top, frame.right() - kAnswerPaddingH - left, kThinkingMinimumHeight * s);
+    QRectF indicator(QPointF(), TovanThinkingIndicator::idealSize(kThinkingTitle, s));
+    indicator.moveCenter(thinking.center());
+    return indicator;
+}
+
+void CanvasNodeCard::paintExpanded(QPainter& painter, ColorScheme scheme)
 {
     const Layout& layout = *m_layout;
     const QRectF frame = frameRect();
@@ -785,6 +819,13 @@ void CanvasNodeCard::paintExpanded(QPainter& painter, ColorScheme scheme) const
         painter.setPen(TovanPalette::color(SemanticColor::label, scheme));
         for (const canvasNodeCardDetail::TextLine& line : layout.questionLines)
             painter.drawStaticText(layout.questionOrigin + line.origin, line.text);
+    }
+    if (const std::optional<QRectF> thinking = standInThinkingRect()) {
+        painter.setClipPath(outline);
+        TovanThinkingIndicator::paint(painter, *thinking, canvasNodeCardDetail::kThinkingTitle, interfaceScale(),
+                                      TovanThinkingOrb::phaseNow(canvasNodeCardDetail::kThinkingOrbSpeed), scheme);
+        if (!TovanMotionPreference::shared().reduceMotion())
+            CanvasCardOrbTicker::shared().requestFrame(this, *thinking);
     }
     painter.restore();
     painter.strokePath(outline, QPen(border.color, border.width));

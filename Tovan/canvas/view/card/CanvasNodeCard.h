@@ -55,6 +55,10 @@ public:
     // shows the relationship badge and the question itself.
     bool expandedContentShown() const { return m_expandedContentShown; }
     void setExpandedContentShown(bool shown);
+    // Where the opened frame, standing in for its content, paints the answer's thinking indicator:
+    // where the content will show it, so a new question is never blank while its card opens.
+    // None while the content is shown, or when the answer column would show anything else.
+    std::optional<QRectF> standInThinkingRect() const;
     // 1 collapsed; from the zoom when expanded.
     double interfaceScale() const;
 
@@ -125,7 +129,7 @@ private:
     void contentDidChange();
     void buildLayout() const;
     void paintCollapsed(QPainter& painter, ColorScheme scheme) const;
-    void paintExpanded(QPainter& painter, ColorScheme scheme) const;
+    void paintExpanded(QPainter& painter, ColorScheme scheme);
     void paintStatusBadge(QPainter& painter, ColorScheme scheme);
     void paintShadow(QPainter& painter) const;
     void paintFar(QPainter& painter, ColorScheme scheme) const;

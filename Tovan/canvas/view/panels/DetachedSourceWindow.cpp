@@ -128,8 +128,11 @@ void DetachedSourceWindow::presentWindow(const QUuid& contentSourceID, const Con
 void DetachedSourceWindow::createWindow(const QUuid& contentSourceID, const ContentFactory& content)
 {
     QScreen* screen = targetScreen();
+    std::optional<QRectF> mainFrame;
+    if (m_canvasWindow && m_canvasWindow->window()->isVisible())
+        mainFrame = QRectF(m_canvasWindow->window()->frameGeometry());
     const DetachedSourceWindowFrame placed = DetachedSourceWindowFrame::forAvailableGeometry(
-        screen ? std::optional<QRectF>(QRectF(screen->availableGeometry())) : std::nullopt);
+        screen ? std::optional<QRectF>(QRectF(screen->availableGeometry())) : std::nullopt, mainFrame);
 
     auto* window = new DetachedReaderWindow();
     window->setAttribute(Qt::WA_DeleteOnClose, false);

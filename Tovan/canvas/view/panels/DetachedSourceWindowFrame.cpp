@@ -18,4 +18,37 @@ DetachedSourceWindowFrame DetachedSourceWindowFrame::forAvailableGeometry(std::o
     return result;
 }
 
+DetachedSourceWindowFrame DetachedSourceWindowFrame::forAvailableGeometry(std::optional<QRectF> availableGeometry,
+                                                                          std::optional<QRectF> mainWindowFrame)
+{
+    DetachedSourceWindowFrame result = forAvailableGeometry(availableGeometry);
+    if (!mainWindowFrame || mainWindowFrame->isEmpty())
+        return result;
+    const QRectF base = availableGeometry.value_or(fallbackAvailableGeometry());
+    const QRectF main = *mainWindowFrame;
+    QRectF frame = result.frame;
+    const double roomRight = base.right() - (main.right() + kGapBesideMainWindow);
+    const double roomLeft = (main.left() - kGapBesideMainWindow) - base.left();
+    const double needed = result.minimumSize.width();
+    if (std::max(roomRight, roomLeft) >= needed) {
+        // Narrower than usual rather than over the main window.
+        if (roomRight >= roomLeft) {
+            frame.setWidth(std::min(frame.width(), roomRight));
+            frame.moveLeft(main.right() + kGapBesideMainWindow);
+        } else {
+            frame.setWidth(std::min(frame.width(), roomLeft));
+            frame.moveLeft(main.left() - kGapBesideMainWindow - frame.width());
+        }
+        frame.moveTop(main.center().y() - frame.height() / 2);
+    } else {
+        frame.moveTopLeft(main.topLeft() + QPointF(kOffsetOnMainWindow, kOffsetOnMainWindow));
+        frame.moveLeft(std::min(frame.left(), base.right() - frame.width()));
+    }
+    // Whole on the screen, whatever the main window's own position.
+    frame.moveTop(std::clamp(frame.top(), base.top(), std::max(base.top(), base.bottom() - frame.height())));
+    frame.moveLeft(std::max(frame.left(), base.left()));
+    result.frame = frame;
+    return result;
+}
+
 } // namespace tovan

@@ -236,6 +236,8 @@ CanvasSearchPanel::CanvasSearchPanel(NotebookCanvasModel& model, QWidget* parent
 
 CanvasSearchPanel::~CanvasSearchPanel() { delete m_shadow.data(); }
 
+QWidget* CanvasSearchPanel::shadowWidget() const { return m_shadow.data(); }
+
 void CanvasSearchPanel::focusField()
 {
     m_field->setFocus(Qt::OtherFocusReason);
@@ -379,7 +381,8 @@ void CanvasSearchPanel::syncShadow()
         else if (m_shadow->parentWidget() != host)
             m_shadow->setParent(host);
         m_shadow->setGeometry(geometry().adjusted(-shadowMargin, -shadowMargin, shadowMargin, shadowMargin));
-        m_shadow->setVisible(!isHidden());
+        // Shown exactly while the panel is: a panel merely not hidden may still be off screen.
+        m_shadow->setVisible(isVisible());
         m_shadow->stackUnder(this);
         if (auto* fade = qobject_cast<QGraphicsOpacityEffect*>(graphicsEffect()))
             connect(fade, &QGraphicsOpacityEffect::opacityChanged, m_shadow.data(), qOverload<>(&QWidget::update),

@@ -60,6 +60,10 @@ Q_SIGNALS:
     // The panel changed its own size.
     void contentChanged();
 
+public:
+    // The sibling that draws the shadow: shown exactly while the panel itself is.
+    QWidget* shadowWidget() const;
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
