@@ -1032,6 +1032,10 @@ private slots:
             const QRect last = rectIn(rows.last(), pane);
             QVERIFY2(last.bottom() < cardTop && shown.contains(last),
                      qPrintable(QStringLiteral("last row %1…%2, card from %3").arg(last.top()).arg(last.bottom()).arg(cardTop)));
+            // Nor does the left pane reach over it, however wide its own content would like to be.
+            QWidget* hit = rig.view->childAt(rows.last()->mapTo(rig.view, QPoint(2, rows.last()->height() / 2)));
+            QVERIFY2(hit && (hit == rows.last() || rows.last()->isAncestorOf(hit)),
+                     hit ? hit->metaObject()->className() : "nothing");
         }
     }
 
