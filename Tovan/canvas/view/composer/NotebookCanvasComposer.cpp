@@ -629,8 +629,11 @@ void NotebookCanvasComposer::setModeControl(CanvasComposerModeControl* control)
     m_modeControl = control;
     if (control) {
         control->setParent(modeControlHolder());
-        connect(control, &CanvasComposerModeControl::interactiveRegionChanged, this,
-                &NotebookCanvasComposer::refreshPointerMask);
+        // The fan may have gained or lost the restore target: its reach changed with it.
+        connect(control, &CanvasComposerModeControl::interactiveRegionChanged, this, [this] {
+            placeModeControl();
+            refreshPointerMask();
+        });
         // Shown only over a loaded canvas without the mind map.
         NotebookCanvasModel& model = m_state.model();
         connect(&model, &NotebookCanvasModel::stateChanged, control, [this] { relayout(); });
