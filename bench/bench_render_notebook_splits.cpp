@@ -1,7 +1,8 @@
 // Renders the notebook screen's two splits offscreen into PNGs, light and dark, so their look can be
 // checked by eye: the learning record beside the thread of a question (its handle hovered), the
 // same split with nothing selected (the empty state under the composer), and a text source beside
-// the thread of a question asked from it (its handle in a drag).
+// the thread of a question asked from it (its handle in a drag); and, at three window sizes, both
+// splits scrolled to the end of a longer thread with the docked switcher's fan open.
 //   bench_render_notebook_splits <folder> [--scale N] [--only name]
 // Each picture is written as <folder>/<name>-light.png and <name>-dark.png.
 
@@ -15,10 +16,13 @@
 #include "canvas/view/panels/DetachedSourceWindow.h"
 #include "canvas/view/workspace/CanvasPaneSplit.h"
 #include "canvas/view/workspace/CanvasSplitHandle.h"
+#include "canvas/view/workspace/CanvasThreadPane.h"
 #include "sources/model/SourceReaderSessionCache.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QScrollBar>
+#include <QTimer>
 #include <QTimeZone>
 #include <QVBoxLayout>
 
@@ -67,6 +71,8 @@ CanvasNoteBlock splitsSampleNote(int n, qint64 position, const QString& kind, co
 
 class SplitsPictureRepository final : public OfflineCanvasRepository {
 public:
+    explicit SplitsPictureRepository(bool longThread = false) : m_longThread(longThread) {}
+
     QCoro::Task<NotebookCanvasSnapshot> fetchSnapshot(QUuid canvasID, std::stop_token) const override
     {
         NotebookCanvasSnapshot snapshot;
@@ -95,6 +101,16 @@ public:
                                  1),
             splitsSampleQuestion(5, QStringLiteral("How do prisms split light?"), QStringLiteral("By refraction.")),
         };
+        if (m_longThread) {
+            snapshot.questions << splitsSampleQuestion(6, QStringLiteral("How are frequency and energy related?"),
+                                                       QStringLiteral("A photon's energy is Planck's constant times "
+                                                                      "its frequency."),
+                                                       2, kSplitsSource)
+                               << splitsSampleQuestion(7, QStringLiteral("Does the speed of light change in water?"),
+                                                       QStringLiteral("Yes: it drops to about three quarters of its "
+                                                                      "speed in vacuum."),
+                                                       2, kSplitsSource);
+        }
         CanvasSourceSummary source;
         source.id = splitsSampleID(kSplitsSource);
         source.workspaceId = splitsSampleID(800);
@@ -115,10 +131,18 @@ public:
         };
         co_return snapshot;
     }
+
+private:
+    bool m_longThread;
 };
 
 // What a picture does to the loaded screen.
-enum class SplitScene { learningRecord, learningRecordEmpty, source };
+enum class SplitScene { learningRecord, learningRecordEmpty, source, sourceThreadEnd, learningThreadEnd };
+
+bool splitSceneHasLongThread(SplitScene scene)
+{
+    return scene == SplitScene::sourceThreadEnd || scene == SplitScene::learningThreadEnd;
+}
 
 // What the source pane reads, kept for as long as the stage.
 class SplitsSceneHolder : public QObject {
@@ -148,7 +172,7 @@ void splitsScreen(QWidget* stage, SplitScene scene)
 {
     // Parented after the screen, so it goes after the screen's readers.
     auto* held = new SplitsSceneHolder(nullptr);
-    auto repository = std::make_shared<SplitsPictureRepository>();
+    auto repository = std::make_shared<SplitsPictureRepository>(splitSceneHasLongThread(scene));
     NotebookCanvasView::Setup setup;
     setup.model = std::make_unique<NotebookCanvasModel>(splitsSampleID(900), std::nullopt, std::nullopt, *repository);
     setup.repository = repository;
@@ -172,6 +196,22 @@ void sendSplitsMouse(QWidget* target, QEvent::Type type, QPointF local, Qt::Mous
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
     QMouseEvent event(type, local, target->mapToGlobal(local), button, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &event);
+}
+
+// The thread scrolled to its end, and the docked switcher's fan open over it.
+void stageThreadEnd(NotebookCanvasView* view, CanvasPaneSplit* split)
+{
+    QCoreApplication::processEvents();
+    CanvasThreadPane* pane = split->threadPane();
+    pane->refresh();
+    QCoreApplication::processEvents();
+    if (QuestionThreadPanel* panel = pane->panel()) {
+        // Again once the answer's text has its final height.
+        const auto toEnd = [panel] { panel->verticalScrollBar()->setValue(panel->verticalScrollBar()->maximum()); };
+        toEnd();
+        QTimer::singleShot(250, panel, toEnd);
+    }
+    view->setCompactSwitcherExpanded(true);
 }
 
 void stageSplitScene(NotebookCanvasView* view)
@@ -203,12 +243,26 @@ void stageSplitScene(NotebookCanvasView* view)
         sendSplitsMouse(handle, QEvent::MouseButtonPress, QRectF(handle->rect()).center(), Qt::LeftButton);
         break;
     }
+    case SplitScene::sourceThreadEnd:
+    case SplitScene::learningThreadEnd: {
+        const bool source = SplitScene(view->property("splitScene").toInt()) == SplitScene::sourceThreadEnd;
+        model.setFollowupsByQuestion({{splitsSampleID(2), {QStringLiteral("What sets the frequency of a wave?"),
+                                                           QStringLiteral("Why does a shorter wavelength mean more energy?"),
+                                                           QStringLiteral("How is wavelength measured?")}}});
+        model.setSelectedQuestionID(splitsSampleID(2));
+        if (source)
+            model.setSelectedCompanionSourceID(splitsSampleID(kSplitsSource));
+        else
+            model.setInsightsVisible(true);
+        stageThreadEnd(view, source ? view->sourceWorkspaceSplit() : view->learningRecordSplit());
+        break;
+    }
     }
 }
 
 QList<Picture> splitsPictures()
 {
-    return {
+    QList<Picture> pictures{
         {QStringLiteral("notebook-learning-split"), QSize(1200, 760),
          [](QWidget* stage, ColorScheme) { splitsScreen(stage, SplitScene::learningRecord); }},
         {QStringLiteral("notebook-learning-split-empty"), QSize(1200, 760),
@@ -216,6 +270,14 @@ QList<Picture> splitsPictures()
         {QStringLiteral("notebook-source-split"), QSize(1200, 760),
          [](QWidget* stage, ColorScheme) { splitsScreen(stage, SplitScene::source); }},
     };
+    for (const QSize size : {QSize(1600, 1000), QSize(1100, 800), QSize(800, 600)}) {
+        const QString at = QStringLiteral("-%1x%2").arg(size.width()).arg(size.height());
+        pictures << Picture{QStringLiteral("notebook-source-split-end") + at, size,
+                            [](QWidget* stage, ColorScheme) { splitsScreen(stage, SplitScene::sourceThreadEnd); }}
+                 << Picture{QStringLiteral("notebook-learning-split-end") + at, size,
+                            [](QWidget* stage, ColorScheme) { splitsScreen(stage, SplitScene::learningThreadEnd); }};
+    }
+    return pictures;
 }
 
 } // namespace notebooksplitspictures

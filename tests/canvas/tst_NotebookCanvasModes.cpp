@@ -264,7 +264,8 @@ void tst_NotebookCanvasModes::dockedMenuDrivesTheScreen()
 
     CanvasComposerModeControl* control = view->composerModeControl();
     QVERIFY(control);
-    QCOMPARE(control->parentWidget(), view->composer());
+    // Held above the composer, so that its fan may open past the composer's edges.
+    QVERIFY(control->parentWidget() && control->parentWidget()->isAncestorOf(view->composer()));
     QVERIFY(control->isVisible());
     // A new screen keeps the switcher docked and offers to float it.
     QVERIFY(view->modeSwitcherDocked());
@@ -276,7 +277,7 @@ void tst_NotebookCanvasModes::dockedMenuDrivesTheScreen()
     QCOMPARE(view->notesModeCount(), 3);
     // The pivot sits on the card's top-leading corner.
     const QPoint pivot = control->pos() + CanvasComposerModeMenu::pivotInWidget().toPoint();
-    QCOMPARE(pivot, view->composer()->card()->geometry().topLeft());
+    QCOMPARE(pivot, view->composer()->card()->mapTo(control->parentWidget(), QPoint(0, 0)));
 
     control->menu()->ball()->click();
     QVERIFY(view->compactSwitcherExpanded());

@@ -9,6 +9,8 @@
 #include "canvas/view/CanvasInsightsPanel.h"
 #include "canvas/view/NotebookCanvasView.h"
 #include "canvas/view/composer/NotebookCanvasComposer.h"
+#include "canvas/view/modes/CanvasComposerMenuTargets.h"
+#include "canvas/view/modes/CanvasComposerModeControl.h"
 #include "canvas/view/panels/DetachedSourceWindow.h"
 #include "canvas/view/question/QuestionSuggestionList.h"
 #include "canvas/view/workspace/CanvasPaneSplit.h"
@@ -22,6 +24,7 @@
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -161,6 +164,18 @@ void sendMouse(QWidget* target, QEvent::Type type, QPointF local, Qt::MouseButto
     QMouseEvent event(type, local, target->mapToGlobal(local), button, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &event);
 }
+
+QRect rectIn(QWidget* widget, QWidget* ancestor)
+{
+    return QRect(widget->mapTo(ancestor, QPoint(0, 0)), widget->size());
+}
+
+QByteArray sizeName(QSize size)
+{
+    return QByteArray::number(size.width()) + 'x' + QByteArray::number(size.height());
+}
+
+const QList<QSize> kWindowSizes{QSize(1600, 1000), QSize(1100, 800), QSize(800, 600)};
 
 } // namespace tst_notebookcanvasworkspace
 
@@ -958,6 +973,132 @@ private slots:
         QCOMPARE(companion->inputs().citation, citation);
         QCOMPARE(companion->inputs().navigationRequestID, rig.model().sourceNavigationRequestID());
         QCOMPARE(companion->inputs().questionCitations.size(), 2);
+    }
+
+    void threadEndsAboveTheComposer_data()
+    {
+        using namespace tst_notebookcanvasworkspace;
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("sourceSplit");
+        for (const QSize size : kWindowSizes) {
+            QTest::newRow(("source split " + sizeName(size)).constData()) << size << true;
+            QTest::newRow(("learning record " + sizeName(size)).constData()) << size << false;
+        }
+    }
+
+    // The thread scrolls in the room above the composer's card: its suggestions and last rows are
+    // reached by scrolling, none of them under the card, also once a long draft makes the card taller.
+    void threadEndsAboveTheComposer()
+    {
+        using namespace tst_notebookcanvasworkspace;
+        QFETCH(QSize, size);
+        QFETCH(bool, sourceSplit);
+        Rig rig;
+        rig.show(size);
+        NotebookCanvasModel& model = rig.model();
+        model.setFollowupsByQuestion({{test::uuidN(2), {QStringLiteral("Why red at sunset?"), QStringLiteral("Why blue at noon?"),
+                                                        QStringLiteral("What about the clouds?")}}});
+        model.setSelectedQuestionID(test::uuidN(2));
+        if (sourceSplit)
+            rig.showSource();
+        else
+            model.setInsightsVisible(true);
+        Rig::settle();
+        CanvasThreadPane* pane = rig.shownThreadPane();
+        QVERIFY(pane);
+        QTRY_VERIFY(pane->panel());
+        auto* composer = qobject_cast<NotebookCanvasComposer*>(pane->hostedComposer());
+        QVERIFY(composer);
+        QuestionThreadPanel* panel = pane->panel();
+
+        for (const QString& draft : {QString(), QStringLiteral("one\ntwo\nthree\nfour\nfive")}) {
+            model.setComposerText(draft);
+            Rig::settle();
+            const int cardTop = rectIn(composer->card(), pane).top();
+            const QRect shown = rectIn(panel->viewport(), pane);
+            QVERIFY2(shown.bottom() < cardTop, qPrintable(QStringLiteral("thread shown down to %1, card from %2")
+                                                              .arg(shown.bottom()).arg(cardTop)));
+
+            panel->ensureWidgetVisible(panel->suggestionsSection(), 0, 0);
+            Rig::settle();
+            const QRect suggestions = rectIn(panel->suggestionsSection(), pane);
+            QVERIFY2(suggestions.bottom() < cardTop, qPrintable(QStringLiteral("suggestions down to %1, card from %2")
+                                                                    .arg(suggestions.bottom()).arg(cardTop)));
+
+            panel->verticalScrollBar()->setValue(panel->verticalScrollBar()->maximum());
+            Rig::settle();
+            const QList<ThreadChildRow*> rows = panel->childRows();
+            QVERIFY(!rows.isEmpty());
+            const QRect last = rectIn(rows.last(), pane);
+            QVERIFY2(last.bottom() < cardTop && shown.contains(last),
+                     qPrintable(QStringLiteral("last row %1…%2, card from %3").arg(last.top()).arg(last.bottom()).arg(cardTop)));
+            // Nor does the left pane reach over it, however wide its own content would like to be.
+            QWidget* hit = rig.view->childAt(rows.last()->mapTo(rig.view, QPoint(2, rows.last()->height() / 2)));
+            QVERIFY2(hit && (hit == rows.last() || rows.last()->isAncestorOf(hit)),
+                     hit ? hit->metaObject()->className() : "nothing");
+        }
+    }
+
+    void fanOpensInsideTheWindow_data()
+    {
+        using namespace tst_notebookcanvasworkspace;
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<CanvasWorkspaceLayout>("layout");
+        for (const QSize size : kWindowSizes) {
+            QTest::newRow(("source split " + sizeName(size)).constData()) << size << CanvasWorkspaceLayout::sourceSplit;
+            QTest::newRow(("learning record " + sizeName(size)).constData()) << size << CanvasWorkspaceLayout::learningRecordSplit;
+            QTest::newRow(("canvas " + sizeName(size)).constData()) << size << CanvasWorkspaceLayout::canvas;
+        }
+    }
+
+    // The docked switcher's fan opens inside the window wherever the composer stands, over a
+    // split's left pane too, and a click through the window reaches each of its targets.
+    void fanOpensInsideTheWindow()
+    {
+        using namespace tst_notebookcanvasworkspace;
+        QFETCH(QSize, size);
+        QFETCH(CanvasWorkspaceLayout, layout);
+        Rig rig;
+        NotebookCanvasView* view = rig.show(size);
+        NotebookCanvasModel& model = rig.model();
+        model.setSelectedQuestionID(test::uuidN(2));
+        if (layout == CanvasWorkspaceLayout::sourceSplit)
+            rig.showSource();
+        else if (layout == CanvasWorkspaceLayout::learningRecordSplit)
+            model.setInsightsVisible(true);
+        Rig::settle();
+        QCOMPARE(view->workspaceChoice().layout, layout);
+        QVERIFY(view->modeSwitcherDocked());
+        view->setCompactSwitcherExpanded(true);
+        Rig::settle();
+
+        auto* composer = view->findChild<NotebookCanvasComposer*>();
+        QVERIFY(composer);
+        CanvasComposerModeControl* control = composer->modeControl();
+        QVERIFY(control && control->isVisible());
+        QWidget* window = view->window();
+        const QList<CanvasModeCircleButton*> targets = control->menu()->fanTargets();
+        QVERIFY(targets.size() >= 4);
+        for (CanvasModeCircleButton* target : targets) {
+            const QRect at = rectIn(target, window);
+            QVERIFY2(window->rect().contains(at), qPrintable(target->accessibleName() + QStringLiteral(" at %1,%2")
+                                                                 .arg(at.left()).arg(at.top())));
+            // Nothing clips or covers it.
+            QWidget* hit = window->childAt(at.center());
+            QVERIFY2(hit && (hit == target || target->isAncestorOf(hit)),
+                     qPrintable(target->accessibleName() + QStringLiteral(" is covered by ") +
+                                (hit ? QString::fromLatin1(hit->metaObject()->className()) : QStringLiteral("nothing"))));
+        }
+
+        // From a split the Canvas target leads back to the canvas; from the canvas, Sources opens the source.
+        const CanvasWorkspaceMode goal = layout == CanvasWorkspaceLayout::canvas ? CanvasWorkspaceMode::sources
+                                                                                 : CanvasWorkspaceMode::canvas;
+        CanvasComposerModeTarget* target = control->menu()->modeTarget(goal);
+        QVERIFY(target);
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, target->mapTo(window, target->rect().center()));
+        Rig::settle();
+        QCOMPARE(view->workspaceChoice().layout, goal == CanvasWorkspaceMode::sources ? CanvasWorkspaceLayout::sourceSplit
+                                                                                      : CanvasWorkspaceLayout::canvas);
     }
 };
 

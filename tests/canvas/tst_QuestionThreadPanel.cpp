@@ -310,6 +310,19 @@ private slots:
         auto* card = rig.panel->contextSection()->findChild<tovan::QuestionSourceContextCard*>();
         QCOMPARE(card->location(), QStringLiteral("<u>Optics</u>"));
     }
+
+    // Made while the dark scheme is on (a split opened in dark), the panel comes up in dark at once.
+    void opensUnderTheDarkScheme()
+    {
+        tovan::TovanPalette::apply(tovan::ColorScheme::dark);
+        ThreadRig rig;
+        rig.build(threadValues());
+        rig.panel->show();
+        QCOMPARE(rig.panel->palette().color(QPalette::Window),
+                 tovan::TovanPalette::color(tovan::SemanticColor::windowBackground, tovan::ColorScheme::dark));
+        QVERIFY(!rig.panel->findChildren<QLabel*>(QStringLiteral("questionText")).isEmpty());
+        tovan::TovanPalette::apply(tovan::ColorScheme::light);
+    }
 };
 
 TOVAN_TEST(QuestionThreadPanelTest)

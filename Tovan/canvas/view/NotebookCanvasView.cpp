@@ -219,6 +219,8 @@ void NotebookCanvasView::buildPages()
     m_composer = new NotebookCanvasComposer(*m_composerState, m_clock, m_loadedPage);
     buildToolbar();
     buildWorkspace();
+    // The docked switcher's fan may open over a split's left pane, never past the page.
+    m_composer->setModeControlHost(m_loadedPage);
     m_stack->addWidget(m_loadedPage);
 
     QPointer<NotebookCanvasView> self(this);

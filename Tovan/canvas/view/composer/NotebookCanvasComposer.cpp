@@ -452,6 +452,9 @@ NotebookCanvasComposer::NotebookCanvasComposer(NotebookCanvasComposerState& stat
 
 NotebookCanvasComposer::~NotebookCanvasComposer()
 {
+    // Held by an ancestor, the mode control would outlive the composer its handlers call.
+    if (m_modeControl && m_modeControl->parentWidget() != this)
+        delete m_modeControl.data();
     delete m_importer;
 }
 
@@ -482,9 +485,24 @@ ComposerPanelMetrics NotebookCanvasComposer::metrics() const
 
 bool NotebookCanvasComposer::event(QEvent* event)
 {
-    if (event->type() == QEvent::LayoutRequest)
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::LayoutRequest:
         relayout();
-    return QWidget::event(event);
+        break;
+    case QEvent::ParentChange:
+        watchAncestors();
+        relayout();
+        break;
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::Move:
+        placeModeControl();
+        break;
+    default:
+        break;
+    }
+    return handled;
 }
 
 void NotebookCanvasComposer::resizeEvent(QResizeEvent* event)
@@ -514,13 +532,74 @@ void NotebookCanvasComposer::relayout()
                                  menuHeight);
     }
     m_card->raise(); // the menu's shadow room must not take the card's clicks
-    if (m_modeControl) {
-        m_modeControl->setVisible(m_state.showsModeControl());
-        m_modeControl->placePivotAt(m_card->geometry().topLeft());
-        m_modeControl->raise();
-    }
+    placeModeControl();
     refreshPointerMask();
     update();
+    if (m_card->geometry() != m_placedCard) {
+        m_placedCard = m_card->geometry();
+        Q_EMIT cardGeometryChanged();
+    }
+}
+
+QWidget* NotebookCanvasComposer::modeControlHolder() const
+{
+    if (m_modeControlHost && m_modeControlHost->isAncestorOf(this))
+        return m_modeControlHost;
+    return const_cast<NotebookCanvasComposer*>(this);
+}
+
+// The pivot stays on the card's top-leading corner while the opened control fits the holder there;
+// otherwise it moves in just enough for every target to be inside.
+void NotebookCanvasComposer::placeModeControl()
+{
+    if (!m_modeControl)
+        return;
+    QWidget* holder = modeControlHolder();
+    if (m_modeControl->parentWidget() != holder)
+        m_modeControl->setParent(holder);
+    const bool shown = m_state.showsModeControl() && (holder == this || isVisibleTo(holder));
+    m_modeControl->setVisible(shown);
+    if (!shown)
+        return;
+    const QPoint corner = holder == this ? m_card->geometry().topLeft() : mapTo(holder, m_card->geometry().topLeft());
+    const QRect reach = m_modeControl->openedReach();
+    const QRect area = holder->rect();
+    int x = std::min(corner.x(), area.right() - reach.right());
+    x = std::max(x, area.left() - reach.left());
+    int y = std::min(corner.y(), area.bottom() - reach.bottom());
+    y = std::max(y, area.top() - reach.top());
+    m_modeControl->placePivotAt(QPoint(x, y));
+    m_modeControl->raise();
+}
+
+void NotebookCanvasComposer::setModeControlHost(QWidget* host)
+{
+    m_modeControlHost = host;
+    watchAncestors();
+    relayout();
+}
+
+// Between the composer and the holder, any move shifts the card's corner in the holder.
+void NotebookCanvasComposer::watchAncestors()
+{
+    for (const QPointer<QWidget>& watched : std::as_const(m_watchedAncestors))
+        if (watched)
+            watched->removeEventFilter(this);
+    m_watchedAncestors.clear();
+    QWidget* holder = modeControlHolder();
+    if (holder == this)
+        return;
+    for (QWidget* w = parentWidget(); w && w != holder; w = w->parentWidget()) {
+        w->installEventFilter(this);
+        m_watchedAncestors.append(w);
+    }
+}
+
+bool NotebookCanvasComposer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        placeModeControl();
+    return QWidget::eventFilter(watched, event);
 }
 
 // Only the card, its shadow, the slash menu and the mode control take the pointer; the canvas
@@ -531,7 +610,7 @@ void NotebookCanvasComposer::refreshPointerMask()
     QRegion taken(m_card->geometry().adjusted(-reach, -reach, reach, reach + 7));
     if (m_slashMenu->isVisibleTo(this))
         taken += m_slashMenu->geometry();
-    if (m_modeControl && m_modeControl->isVisibleTo(this))
+    if (m_modeControl && m_modeControl->parentWidget() == this && m_modeControl->isVisibleTo(this))
         taken += m_modeControl->interactiveRegion().translated(m_modeControl->pos());
     setMask(taken);
 }
@@ -549,9 +628,12 @@ void NotebookCanvasComposer::setModeControl(CanvasComposerModeControl* control)
         m_modeControl->deleteLater();
     m_modeControl = control;
     if (control) {
-        control->setParent(this);
-        connect(control, &CanvasComposerModeControl::interactiveRegionChanged, this,
-                &NotebookCanvasComposer::refreshPointerMask);
+        control->setParent(modeControlHolder());
+        // The fan may have gained or lost the restore target: its reach changed with it.
+        connect(control, &CanvasComposerModeControl::interactiveRegionChanged, this, [this] {
+            placeModeControl();
+            refreshPointerMask();
+        });
         // Shown only over a loaded canvas without the mind map.
         NotebookCanvasModel& model = m_state.model();
         connect(&model, &NotebookCanvasModel::stateChanged, control, [this] { relayout(); });

@@ -137,17 +137,29 @@ public:
     // else, while the notebook is loaded and the mind map is not shown. The composer takes it over.
     void setModeControl(CanvasComposerModeControl* control);
     CanvasComposerModeControl* modeControl() const;
+    // The widget that holds the mode control, an ancestor that spans the window's content (the
+    // composer itself when none): its fan may open past the composer's own edges, over a split's
+    // left pane, and is kept inside the holder.
+    void setModeControlHost(QWidget* host);
 
     static QString placeholderText() { return QStringLiteral("Type / for commands or ask anything"); }
     static QStringList importerNameFilters();
 
+Q_SIGNALS:
+    // The card moved or took another size (its top is where the room above the composer ends).
+    void cardGeometryChanged();
+
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void relayout();
+    void placeModeControl();
+    void watchAncestors();
+    QWidget* modeControlHolder() const;
     void followImporter();
     void followFocus();
     void refreshPointerMask();
@@ -162,6 +174,9 @@ private:
     QPointer<QFileDialog> m_importer;
     NotebookCanvasScreenshotCapture* m_capture;
     QPointer<CanvasComposerModeControl> m_modeControl;
+    QPointer<QWidget> m_modeControlHost;
+    QList<QPointer<QWidget>> m_watchedAncestors;
+    QRect m_placedCard;
 };
 
 } // namespace tovan

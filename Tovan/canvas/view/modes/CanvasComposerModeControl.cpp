@@ -2,6 +2,8 @@
 
 #include "canvas/view/modes/CanvasCompactModeBall.h"
 
+#include <cmath>
+
 namespace tovan {
 
 CanvasComposerModeControl::CanvasComposerModeControl(Inputs inputs, QWidget* parent)
@@ -39,6 +41,21 @@ QRegion CanvasComposerModeControl::interactiveRegion() const
     if (m_docked)
         return m_menu->mask().translated(m_menu->pos());
     return QRegion(m_dock->geometry());
+}
+
+QRect CanvasComposerModeControl::openedReach() const
+{
+    // The ball and the dock button are 38 points round, the fan's targets sit in 48-point frames.
+    QRectF reach(-19, -19, 38, 38);
+    if (m_docked) {
+        const QPointF pivot = canvasComposerModeMenu::pivot;
+        for (const QPointF& at : canvasComposerModeMenu::fanPositions(int(m_menu->items().size())))
+            reach |= QRectF(at - pivot - QPointF(24, 24), QSizeF(48, 48));
+        // A hovered target's label rises 30 points above its frame and is a little wider than it.
+        reach.adjust(-10, -30, 10, 0);
+    }
+    return QRect(QPoint(int(std::floor(reach.left())), int(std::floor(reach.top()))),
+                 QPoint(int(std::ceil(reach.right())), int(std::ceil(reach.bottom()))));
 }
 
 void CanvasComposerModeControl::refreshMask()

@@ -34,6 +34,9 @@ public:
     void placePivotAt(QPoint pointInParent);
     // What draws and takes the pointer, in this widget's coordinates.
     QRegion interactiveRegion() const;
+    // What the shown control covers once opened (the whole fan with its labels, or the dock
+    // button), relative to the pivot: the owner keeps this inside the window.
+    QRect openedReach() const;
 
 Q_SIGNALS:
     void interactiveRegionChanged();

@@ -143,12 +143,14 @@ QuestionThreadPanel::QuestionThreadPanel(QuestionThreadValues values, QuestionTh
     setAccessibleName(QStringLiteral("Question thread"));
     m_document = new QWidget;
     m_document->setAutoFillBackground(false);
+    // Known before the palette below is set, so its change event has nothing to make again.
+    m_builtScheme = colorSchemeOf(parent);
     QPalette p = palette();
     p.setColor(QPalette::Window, questionView::role(SemanticColor::windowBackground, parent));
     setPalette(p);
     viewport()->setAutoFillBackground(true);
     m_column = new QVBoxLayout(m_document);
-    m_column->setContentsMargins(24, 25, 24, 196);
+    m_column->setContentsMargins(24, 25, 24, defaultBottomPadding);
     m_column->setSpacing(0);
     m_column->setAlignment(Qt::AlignTop);
     setWidget(m_document);
@@ -158,7 +160,6 @@ QuestionThreadPanel::QuestionThreadPanel(QuestionThreadValues values, QuestionTh
     buildSuggestions();
     buildChildren();
     m_column->addStretch(1);
-    m_builtScheme = colorSchemeOf(parent);
 }
 
 void QuestionThreadPanel::changeEvent(QEvent* event)
@@ -166,7 +167,7 @@ void QuestionThreadPanel::changeEvent(QEvent* event)
     QScrollArea::changeEvent(event);
     // Its background and labels take their colours when they are made: a palette of another scheme
     // makes them again. The panel's own background is set here, so the host's palette decides.
-    if (event->type() != QEvent::PaletteChange)
+    if (event->type() != QEvent::PaletteChange || !m_column)
         return;
     const ColorScheme scheme = colorSchemeOf(parentWidget());
     if (!m_builtScheme || scheme == *m_builtScheme)
@@ -180,6 +181,13 @@ void QuestionThreadPanel::changeEvent(QEvent* event)
     buildAnswer();
     buildSuggestions();
     buildChildren();
+}
+
+void QuestionThreadPanel::setBottomPadding(int padding)
+{
+    QMargins margins = m_column->contentsMargins();
+    margins.setBottom(padding);
+    m_column->setContentsMargins(margins);
 }
 
 bool QuestionThreadPanel::hasContext(const QuestionThreadValues& values)

@@ -111,6 +111,10 @@ public:
     QuestionReanswerButton* reanswerButton() const { return m_reanswer; }
     ThreadAnswerState* headerState() const { return m_state; }
     int answerTopPadding() const;
+    // Room under the last section: by default enough for a composer floating over the panel's
+    // bottom; a host that lays the panel out above its composer asks for less.
+    void setBottomPadding(int padding);
+    static constexpr int defaultBottomPadding = 196;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -131,8 +135,8 @@ private:
     QuestionAnswerLens m_lens = QuestionAnswerLens::answer;
     std::optional<QUuid> m_hoveredChild;
 
-    QWidget* m_document;
-    QVBoxLayout* m_column;
+    QWidget* m_document = nullptr;
+    QVBoxLayout* m_column = nullptr;
     QWidget* m_header = nullptr;
     QWidget* m_context = nullptr;
     QWidget* m_answer = nullptr;

@@ -58,6 +58,9 @@ void CanvasPaneSplit::setLeftPane(QWidget* pane)
     m_left = pane;
     if (pane) {
         pane->setParent(this);
+        // A left pane that will not shrink to its width would reach over the thread: it lies
+        // below the thread, the divider and the handle, which cut it off at the divider.
+        pane->lower();
         pane->show();
     }
     relayout();

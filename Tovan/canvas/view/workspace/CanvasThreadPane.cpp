@@ -2,6 +2,7 @@
 
 #include "canvas/model/CanvasLayoutAlgorithm.h"
 #include "canvas/model/NotebookCanvasModel.h"
+#include "canvas/view/composer/NotebookCanvasComposer.h"
 #include "foundation/Async.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/TovanPalette.h"
@@ -131,6 +132,8 @@ void CanvasThreadPane::showPanel(const CanvasQuestion& question)
     // Another question: a fresh panel with a fresh lens and hover.
     dropContent();
     m_panel = new QuestionThreadPanel(std::move(values), threadCallbacks(m_model, question.id), this, m_clock);
+    // It ends above the composer: no room for the composer is needed under its last row.
+    m_panel->setBottomPadding(threadBottomPadding);
     m_panel->show();
     placeChildren();
 }
@@ -171,19 +174,33 @@ void CanvasThreadPane::hostComposer(QWidget* composer)
         return;
     composer->setParent(this);
     composer->show();
+    // The thread ends above the card, whose height follows the draft and its context rows.
+    if (auto* bar = qobject_cast<NotebookCanvasComposer*>(composer))
+        connect(bar, &NotebookCanvasComposer::cardGeometryChanged, this, &CanvasThreadPane::placeChildren,
+                Qt::UniqueConnection);
     placeChildren();
+}
+
+QRect CanvasThreadPane::threadArea() const
+{
+    auto* bar = qobject_cast<NotebookCanvasComposer*>(m_composer.data());
+    if (!bar || bar->parentWidget() != this)
+        return rect();
+    // The card's shadow may lie over the last rows; the card itself never does.
+    const int bottom = std::max(0, bar->geometry().top() + bar->card()->geometry().top() - threadGapAboveComposer);
+    return QRect(0, 0, width(), bottom);
 }
 
 void CanvasThreadPane::placeChildren()
 {
-    if (m_panel)
-        m_panel->setGeometry(rect());
-    if (m_emptyHolder)
-        m_emptyHolder->setGeometry(rect());
     if (m_composer && m_composer->parentWidget() == this) {
         m_composer->setGeometry(rect());
         m_composer->raise();
     }
+    if (m_panel)
+        m_panel->setGeometry(threadArea());
+    if (m_emptyHolder)
+        m_emptyHolder->setGeometry(rect());
 }
 
 void CanvasThreadPane::resizeEvent(QResizeEvent* event)

@@ -15,7 +15,8 @@ class ContinuousClock;
 class NotebookCanvasModel;
 
 // The right-hand pane of both splits: the selected question read in full when it belongs to the
-// pane's thread, else an empty state that says how to begin; the composer floats over its bottom.
+// pane's thread, else an empty state that says how to begin; the composer floats over its bottom,
+// and the thread scrolls in the room above the composer's card.
 // It keeps nothing of its own and follows the model, redrawing once per turn of the event loop
 // (and only while shown) however many of the model's properties changed.
 class CanvasThreadPane : public QWidget {
@@ -40,6 +41,10 @@ public:
     // The composer, laid over the whole pane (it draws only its card at the bottom).
     void hostComposer(QWidget* composer);
     QWidget* hostedComposer() const { return m_composer; }
+    // Where the thread is laid out: the pane above the hosted composer's card.
+    QRect threadArea() const;
+    static constexpr int threadGapAboveComposer = 12;
+    static constexpr int threadBottomPadding = 25;
 
     const QString& emptyTitle() const { return m_emptyTitle; }
     const QString& emptyMessage() const { return m_emptyMessage; }
