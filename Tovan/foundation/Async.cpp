@@ -1,6 +1,7 @@
 #include "foundation/Async.h"
 #include "foundation/SignalAwait.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include <QCoro/QCoroNetworkReply>
@@ -118,6 +119,12 @@ QCoro::Task<void> finished(QNetworkReply* reply, std::stop_token stop, std::opti
     QPointer<QNetworkReply> guard(reply);
     bool cancelledByCaller = false;
     auto tooLarge = std::make_shared<bool>(false);
+    // Qt may report a cut body of an error status as that status alone, so the length is checked
+    // here: an answer shorter than it announced is a lost connection, whatever its status.
+    auto received = std::make_shared<qint64>(0);
+    if (guard)
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                         [received](qint64 bytes, qint64) { *received = std::max(*received, bytes); });
     // The body is held to its limit as it arrives: past it, the reply is aborted, which ends it.
     if (guard && maximumBodyBytes) {
         const auto check = [reply, limit = *maximumBodyBytes, tooLarge] {
@@ -158,6 +165,10 @@ QCoro::Task<void> finished(QNetworkReply* reply, std::stop_token stop, std::opti
         throw TransportError(TransportError::Kind::cancelled);
     if (auto error = transportErrorFor(guard, false))
         throw *error;
+    const QVariant declared = guard->header(QNetworkRequest::ContentLengthHeader);
+    if (declared.isValid() && guard->rawHeader("Content-Encoding").isEmpty()
+        && std::max(*received, guard->bytesAvailable()) < declared.toLongLong())
+        throw TransportError(TransportError::Kind::networkConnectionLost);
 }
 
 namespace {
