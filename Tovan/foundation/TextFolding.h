@@ -11,6 +11,9 @@ bool foldedContains(const QString& haystack, const QString& needle);
 // Trims white space and line breaks at both ends (Unicode-aware).
 QString trimmed(const QString& s);
 
+// A letter, mark or number of any script: what counts as part of a word or a slug.
+bool isAlphanumeric(char32_t c);
+
 // Number of user-perceived characters (grapheme clusters).
 int graphemeCount(const QString& s);
 // The first `count` grapheme clusters of `s` (never splits a cluster).

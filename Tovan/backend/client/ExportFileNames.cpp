@@ -1,4 +1,5 @@
 #include "backend/client/ExportFileNames.h"
+#include "foundation/TextFolding.h"
 
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -49,23 +50,7 @@ QString foldedDiacritics(const QString& s)
     return out.normalized(QString::NormalizationForm_C);
 }
 
-bool isSlugCharacter(char32_t c)
-{
-    switch (QChar::category(c)) {
-    case QChar::Letter_Uppercase:
-    case QChar::Letter_Lowercase:
-    case QChar::Letter_Titlecase:
-    case QChar::Letter_Modifier:
-    case QChar::Letter_Other:
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-    case QChar::Number_DecimalDigit:
-    case QChar::Number_Letter:
-    case QChar::Number_Other: return true;
-    default: return false;
-    }
-}
+bool isSlugCharacter(char32_t c) { return text::isAlphanumeric(c); }
 
 bool isReplacedInFileName(char32_t c)
 {
