@@ -15,6 +15,7 @@
 #include "ui-kit/NotesMarkdownView.h"
 #include "ui-kit/TovanMotionPreference.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
@@ -100,6 +101,45 @@ struct Rig {
     }
     NoteDisclosureRow* row(int n) const { return view->document() ? view->document()->rowFor(id(n)) : nullptr; }
 };
+
+// Lays out what this turn changed without letting any timer run, so a transition stands still.
+void layOutNow()
+{
+    for (int pass = 0; pass < 8; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+// Where open content enters from: transparent, and the body its own height above its place,
+// wholly above its holder's top edge.
+void expectEntering(NoteDisclosureRow* row)
+{
+    QCOMPARE(row->contentAppearance(), 0.0);
+    auto* bodyFade = qobject_cast<QGraphicsOpacityEffect*>(row->bodyHost()->graphicsEffect());
+    QVERIFY(bodyFade);
+    QCOMPARE(bodyFade->opacity(), 0.0);
+    QVERIFY(row->bodyHost()->height() > 0);
+    QCOMPARE(row->bodyOffset(), -row->bodyHost()->height());
+    QVERIFY(row->body()->geometry().bottom() < 0);
+    if (row->evidence()) {
+        auto* evidenceFade = qobject_cast<QGraphicsOpacityEffect*>(row->evidence()->graphicsEffect());
+        QVERIFY(evidenceFade);
+        QCOMPARE(evidenceFade->opacity(), 0.0);
+        QVERIFY(row->evidence()->y() > row->bodyHost()->y()); // below the body, and it does not move
+    }
+}
+
+// Open content at rest: in its place, opaque, drawn without an effect.
+void expectAtRest(NoteDisclosureRow* row)
+{
+    QVERIFY(row->isOpen());
+    QCOMPARE(row->contentAppearance(), 1.0);
+    QCOMPARE(row->bodyOffset(), 0);
+    QVERIFY(!row->bodyHost()->graphicsEffect());
+    QCOMPARE(row->body()->y(), 0);
+    if (row->evidence())
+        QVERIFY(!row->evidence()->graphicsEffect());
+    QVERIFY(!row->isLeaving());
+}
 
 } // namespace workspacenotesviewtest
 
@@ -256,6 +296,147 @@ private Q_SLOTS:
         // Opened again, the child comes back in its own state.
         QTest::mouseClick(section->header(), Qt::LeftButton);
         QVERIFY(rig.row(2) && rig.row(2)->isOpen());
+    }
+
+    // A header opens and closes its block: eased, its content entering from where it enters and
+    // leaving the same way; at once under reduced motion, or when the change does not come from
+    // the learner's click.
+    void openContentEasesInAndOut_data()
+    {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::addColumn<bool>("byHeader");
+        QTest::addColumn<bool>("eased");
+        QTest::newRow("header click") << false << true << true;
+        QTest::newRow("header click, reduced motion") << true << true << false;
+        QTest::newRow("model change from elsewhere") << false << false << false;
+    }
+    void openContentEasesInAndOut()
+    {
+        using namespace workspacenotesviewtest;
+        QFETCH(bool, reduceMotion);
+        QFETCH(bool, byHeader);
+        QFETCH(bool, eased);
+        TovanMotionPreference::shared().setOverride(reduceMotion);
+        Rig rig(notesOfBoth());
+        QVERIFY(rig.show());
+        rig.model->collapseAll();
+        NoteDisclosureRow* section = rig.row(1);
+        QVERIFY(section && !section->isOpen() && !section->bodyHost());
+        const auto toggle = [&] {
+            if (byHeader)
+                QTest::mouseClick(section->header(), Qt::LeftButton);
+            else
+                rig.model->toggleExpansion(id(1));
+        };
+
+        toggle();
+        QVERIFY(section->isOpen());
+        QCOMPARE(section->childRows().size(), 1); // child rows come at once
+        QVERIFY(section->childRows().first()->isVisible());
+        layOutNow();
+        if (eased) {
+            expectEntering(section);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(section->header()->chevronAngle() < 90);
+            QTRY_COMPARE(section->contentAppearance(), 1.0);
+            QTRY_COMPARE(section->header()->chevronAngle(), 90.0);
+        }
+        expectAtRest(section);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(section->header()->chevronAngle(), 90.0);
+        const QWidget* body = section->bodyHost();
+
+        toggle();
+        QVERIFY(!section->isOpen());
+        QVERIFY(section->childRows().isEmpty()); // no transition of their own: gone at once
+        QVERIFY(!rig.row(2));
+        QVERIFY(!section->body());
+        if (eased) {
+            // Still drawn while it leaves, at full opacity on this turn, and taking no clicks.
+            QVERIFY(section->isLeaving());
+            QCOMPARE(section->bodyHost(), body);
+            QVERIFY(body->isVisible());
+            QVERIFY(body->testAttribute(Qt::WA_TransparentForMouseEvents));
+            QTRY_VERIFY(!section->isLeaving());
+        }
+        QVERIFY(!section->bodyHost());
+        QCOMPARE(section->contentAppearance(), 0.0);
+        QCOMPARE(section->header()->accessibleName(), QStringLiteral("Expand Block 1"));
+    }
+
+    // Opened again while leaving, the same content turns back and comes to rest taking clicks.
+    void reopenedWhileLeavingTurnsBack()
+    {
+        using namespace workspacenotesviewtest;
+        TovanMotionPreference::shared().setOverride(false);
+        Rig rig(notesOfBoth());
+        QVERIFY(rig.show());
+        NoteDisclosureRow* questionRow = rig.row(2);
+        QVERIFY(questionRow && questionRow->evidence());
+        QTest::mouseClick(questionRow->header(), Qt::LeftButton);
+        QVERIFY(questionRow->isLeaving());
+        const QWidget* body = questionRow->bodyHost();
+        QTest::mouseClick(questionRow->header(), Qt::LeftButton);
+        QVERIFY(questionRow->isOpen() && !questionRow->isLeaving());
+        QCOMPARE(questionRow->bodyHost(), body);
+        QVERIFY(!body->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QVERIFY(!questionRow->evidence()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QTRY_COMPARE(questionRow->contentAppearance(), 1.0);
+        expectAtRest(questionRow);
+        // The layout keeps the body above the evidence.
+        QVERIFY(questionRow->evidence()->y() > body->y());
+    }
+
+    // Expand all opens every section and question as one eased change, the rows it makes under
+    // opened blocks included; collapse all takes every body and evidence out the same way.
+    void expandAllEasesEveryOpenedBlock_data()
+    {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::newRow("eased") << false;
+        QTest::newRow("reduced motion") << true;
+    }
+    void expandAllEasesEveryOpenedBlock()
+    {
+        using namespace workspacenotesviewtest;
+        QFETCH(bool, reduceMotion);
+        TovanMotionPreference::shared().setOverride(reduceMotion);
+        Rig rig(notesOfBoth());
+        QVERIFY(rig.show());
+        rig.model->collapseAll();
+        QCOMPARE(rig.view->expandAllButton()->text(), QStringLiteral("Expand all"));
+        QTest::mouseClick(rig.view->expandAllButton(), Qt::LeftButton);
+        layOutNow();
+        const QList<int> opened{1, 2, 3, 11};
+        for (int n : opened) {
+            NoteDisclosureRow* row = rig.row(n);
+            QVERIFY2(row && row->isOpen(), qPrintable(QString::number(n)));
+            if (reduceMotion)
+                expectAtRest(row);
+            else
+                expectEntering(row);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        // A row made under an opened block shows its chevron turned at once; the rows that were
+        // there turn theirs.
+        QCOMPARE(rig.row(2)->header()->chevronAngle(), 90.0);
+        QCOMPARE(rig.row(1)->header()->chevronAngle() < 90, !reduceMotion);
+        for (int n : opened) {
+            QTRY_COMPARE(rig.row(n)->contentAppearance(), 1.0);
+            expectAtRest(rig.row(n));
+        }
+
+        QTest::mouseClick(rig.view->expandAllButton(), Qt::LeftButton);
+        QVERIFY(rig.model->expandedBlockIDs().isEmpty());
+        QVERIFY(!rig.row(2));
+        for (int n : {1, 3, 11}) {
+            QVERIFY(!rig.row(n)->isOpen());
+            QCOMPARE(rig.row(n)->isLeaving(), !reduceMotion);
+        }
+        for (int n : {1, 3, 11})
+            QTRY_VERIFY(!rig.row(n)->isLeaving() && !rig.row(n)->bodyHost());
     }
 
     void rowMetrics_data()

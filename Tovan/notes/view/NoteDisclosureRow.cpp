@@ -6,10 +6,110 @@
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanMotionPreference.h"
 
+#include <QEasingCurve>
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
+#include <cmath>
+#include <utility>
+
 namespace tovan {
+
+// Holds a block's body in its place within margins. While the body enters or leaves it stands
+// higher by a share of the holder's height; what rises past the holder's top is clipped, so the
+// body seems to slide out from under the header.
+class NoteBodyHost : public QWidget {
+public:
+    NoteBodyHost(NotesMarkdownView* body, QMargins margins, QWidget* parent)
+        : QWidget(parent), m_body(body), m_margins(margins)
+    {
+        m_body->setParent(this);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    NotesMarkdownView* body() const { return m_body; }
+    int offset() const { return int(std::lround(m_lift * height())); }
+    void setLift(double lift)
+    {
+        if (lift == m_lift)
+            return;
+        m_lift = lift;
+        place();
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return bodyHeight(std::max(0, width - m_margins.left() - m_margins.right())) + m_margins.top() + m_margins.bottom();
+    }
+    QSize sizeHint() const override
+    {
+        const QSize body = m_body->sizeHint();
+        return {body.width() + m_margins.left() + m_margins.right(), heightForWidth(body.width() + m_margins.left() + m_margins.right())};
+    }
+    QSize minimumSizeHint() const override
+    {
+        const QSize body = m_body->minimumSizeHint().expandedTo({0, 0});
+        return {body.width() + m_margins.left() + m_margins.right(), body.height() + m_margins.top() + m_margins.bottom()};
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        // The body's size changed: without a layout of its own the holder hears it here.
+        if (event->type() == QEvent::LayoutRequest) {
+            updateGeometry();
+            place();
+        }
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+
+private:
+    int bodyHeight(int width) const
+    {
+        return m_body->hasHeightForWidth() ? m_body->heightForWidth(width) : m_body->sizeHint().height();
+    }
+    void place()
+    {
+        const int width = std::max(0, this->width() - m_margins.left() - m_margins.right());
+        m_body->setGeometry(m_margins.left(), m_margins.top() - offset(), width, bodyHeight(width));
+    }
+
+    NotesMarkdownView* m_body;
+    QMargins m_margins;
+    double m_lift = 0;
+};
+
+namespace {
+namespace disclosurerow_detail {
+// The fade of one part of the open content: an effect only while it is below full opacity.
+void fade(QWidget* widget, QGraphicsOpacityEffect*& effect, double opacity)
+{
+    if (!widget)
+        return;
+    if (opacity < 1) {
+        if (!effect) {
+            effect = new QGraphicsOpacityEffect(widget);
+            widget->setGraphicsEffect(effect);
+        }
+        effect->setOpacity(opacity);
+    } else if (effect) {
+        widget->setGraphicsEffect(nullptr); // deletes it
+        effect = nullptr;
+    }
+}
+} // namespace disclosurerow_detail
+} // namespace
 
 NoteRowMetrics NoteRowMetrics::of(NoteBlockKind kind, int depth)
 {
@@ -33,7 +133,7 @@ NoteRowMetrics NoteRowMetrics::of(NoteBlockKind kind, int depth)
 
 NoteDisclosureRow::NoteDisclosureRow(std::shared_ptr<const NoteDocumentForest> forest, qsizetype node,
                                      std::shared_ptr<const WorkspaceLearningRecord> record, int depth,
-                                     const NotesDocumentContext& context, QWidget* parent)
+                                     const NotesDocumentContext& context, bool animated, QWidget* parent)
     : QWidget(parent), m_forest(std::move(forest)), m_node(node), m_record(std::move(record)), m_depth(depth),
       m_context(context), m_metrics(NoteRowMetrics::of(block().kind, depth)), m_layout(new QVBoxLayout(this))
 {
@@ -50,7 +150,20 @@ NoteDisclosureRow::NoteDisclosureRow(std::shared_ptr<const NoteDocumentForest> f
         if (m_context.toggle)
             m_context.toggle(blockID());
     });
-    refresh(false);
+    // A row made inside an eased change shows its chevron as it is; only opened content enters.
+    m_header->setExpanded(m_context.isExpanded && m_context.isExpanded(blockID()), false);
+    refresh(animated);
+}
+
+QWidget* NoteDisclosureRow::bodyHost() const
+{
+    return m_bodyHost ? m_bodyHost : m_leavingBody;
+}
+
+int NoteDisclosureRow::bodyOffset() const
+{
+    const NoteBodyHost* host = m_bodyHost ? m_bodyHost : m_leavingBody;
+    return host ? -host->offset() : 0;
 }
 
 void NoteDisclosureRow::refresh(bool animated)
@@ -60,57 +173,125 @@ void NoteDisclosureRow::refresh(bool animated)
     m_header->setExpanded(expanded, ease);
     m_header->setMarkedFocused(m_context.focusedBlockID && *m_context.focusedBlockID == blockID());
     if (expanded && !m_open)
-        open();
+        open(ease);
     else if (!expanded && m_open)
-        close();
+        close(ease);
     else
         for (NoteDisclosureRow* child : std::as_const(m_children))
             child->refresh(animated);
 }
 
-void NoteDisclosureRow::open()
+void NoteDisclosureRow::open(bool animated)
 {
     m_open = true;
     const NoteBlock& b = block();
-    const int inset = m_metrics.indent + m_metrics.contentInset;
-    if (!text::trimmed(b.bodyMarkdown).isEmpty()) {
-        m_bodyHost = new QWidget(this);
-        auto* hostLayout = new QVBoxLayout(m_bodyHost);
-        hostLayout->setContentsMargins(inset, 0, 8, m_metrics.bodySpaceBelow);
-        m_body = new NotesMarkdownView(b.bodyMarkdown, true, TovanFonts::font(TextStyle::body), m_bodyHost);
-        hostLayout->addWidget(m_body);
-        m_layout->addWidget(m_bodyHost);
-        if (isVisible())
-            m_bodyHost->show();
-    }
-    const QList<NoteEvidenceQuestion> questions = evidenceQuestions(b.id, *m_record);
-    if (!questions.isEmpty()) {
-        m_evidence = new NoteEvidenceView(questions, m_record->canvasID, m_context.openQuestion, this);
-        m_evidence->setContentsMargins(inset, 0, 8, 0);
-        m_layout->addWidget(m_evidence);
-        if (isVisible())
-            m_evidence->show();
+    if (isLeaving()) {
+        // Opened again while leaving: the same content turns back from where it is.
+        m_bodyHost = std::exchange(m_leavingBody, nullptr);
+        m_body = m_bodyHost ? m_bodyHost->body() : nullptr;
+        m_evidence = std::exchange(m_leavingEvidence, nullptr);
+        for (QWidget* part : {static_cast<QWidget*>(m_bodyHost), static_cast<QWidget*>(m_evidence)})
+            if (part)
+                part->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    } else {
+        const int inset = m_metrics.indent + m_metrics.contentInset;
+        if (!text::trimmed(b.bodyMarkdown).isEmpty()) {
+            m_body = new NotesMarkdownView(b.bodyMarkdown, true, TovanFonts::font(TextStyle::body));
+            m_bodyHost = new NoteBodyHost(m_body, {inset, 0, 8, m_metrics.bodySpaceBelow}, this);
+            m_layout->addWidget(m_bodyHost);
+        }
+        const QList<NoteEvidenceQuestion> questions = evidenceQuestions(b.id, *m_record);
+        if (!questions.isEmpty()) {
+            m_evidence = new NoteEvidenceView(questions, m_record->canvasID, m_context.openQuestion, this);
+            m_evidence->setContentsMargins(inset, 0, 8, 0);
+            m_layout->addWidget(m_evidence);
+        }
+        // Entering content is first drawn where it enters from.
+        setAppearance(animated ? 0 : 1);
+        if (isVisible()) {
+            if (m_bodyHost)
+                m_bodyHost->show();
+            if (m_evidence)
+                m_evidence->show();
+        }
     }
     for (qsizetype child : m_forest->node(m_node).children) {
-        auto* row = new NoteDisclosureRow(m_forest, child, m_record, m_depth + 1, m_context, this);
+        auto* row = new NoteDisclosureRow(m_forest, child, m_record, m_depth + 1, m_context, animated, this);
         m_layout->addWidget(row);
         if (isVisible())
             row->show();
         m_children.append(row);
     }
+    transitionTo(1, animated);
 }
 
-void NoteDisclosureRow::close()
+void NoteDisclosureRow::close(bool animated)
 {
     m_open = false;
+    // Child rows have no transition of their own: they go at once.
     for (NoteDisclosureRow* child : std::as_const(m_children))
         delete child;
     m_children.clear();
-    delete m_evidence;
-    m_evidence = nullptr;
-    delete m_bodyHost;
-    m_bodyHost = nullptr;
+    m_leavingBody = std::exchange(m_bodyHost, nullptr);
+    m_leavingEvidence = std::exchange(m_evidence, nullptr);
     m_body = nullptr;
+    // Leaving content takes no clicks.
+    for (QWidget* part : {static_cast<QWidget*>(m_leavingBody), static_cast<QWidget*>(m_leavingEvidence)})
+        if (part)
+            part->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    transitionTo(0, animated);
+}
+
+void NoteDisclosureRow::transitionTo(double appearance, bool animated)
+{
+    if (m_transition)
+        m_transition->stop();
+    const bool anyContent = m_bodyHost || m_evidence || isLeaving();
+    if (!animated || !anyContent || m_appearance == appearance) {
+        setAppearance(appearance);
+        if (!m_open)
+            dropLeavingContent();
+        return;
+    }
+    if (!m_transition) {
+        m_transition = new QVariantAnimation(this);
+        m_transition->setDuration(transitionMilliseconds);
+        m_transition->setEasingCurve(QEasingCurve::OutCubic);
+        connect(m_transition, &QVariantAnimation::valueChanged, this,
+                [this](const QVariant& value) { setAppearance(value.toDouble()); });
+        connect(m_transition, &QVariantAnimation::finished, this, [this] {
+            if (!m_open)
+                dropLeavingContent();
+        });
+    }
+    m_transition->setStartValue(m_appearance);
+    m_transition->setEndValue(appearance);
+    m_transition->start();
+}
+
+void NoteDisclosureRow::setAppearance(double appearance)
+{
+    using namespace disclosurerow_detail;
+    m_appearance = appearance;
+    NoteBodyHost* body = m_bodyHost ? m_bodyHost : m_leavingBody;
+    fade(body, m_bodyFade, appearance);
+    fade(m_evidence ? m_evidence : m_leavingEvidence, m_evidenceFade, appearance);
+    if (body)
+        body->setLift(1 - appearance);
+}
+
+void NoteDisclosureRow::dropLeavingContent()
+{
+    if (m_leavingBody) {
+        delete m_leavingBody;
+        m_leavingBody = nullptr;
+        m_bodyFade = nullptr;
+    }
+    if (m_leavingEvidence) {
+        delete m_leavingEvidence;
+        m_leavingEvidence = nullptr;
+        m_evidenceFade = nullptr;
+    }
 }
 
 NoteDisclosureRow* NoteDisclosureRow::rowFor(const QUuid& id)

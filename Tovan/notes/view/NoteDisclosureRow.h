@@ -10,10 +10,13 @@
 #include <memory>
 #include <optional>
 
+class QGraphicsOpacityEffect;
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace tovan {
 
+class NoteBodyHost;
 class NoteDisclosureHeader;
 class NotesMarkdownView;
 
@@ -40,13 +43,16 @@ struct NoteRowMetrics {
 };
 
 // One section or question block: its header, and while open its body, the questions behind it and
-// its child rows, which exist only while it is open.
+// its child rows, which exist only while it is open. An eased change brings the body in fading
+// and sliding down from its top edge and the evidence fading, and takes them out the same way;
+// child rows come and go at once.
 class NoteDisclosureRow : public QWidget {
     Q_OBJECT
 public:
+    // `animated`: the row is made inside an eased change, so content it opens with enters eased.
     NoteDisclosureRow(std::shared_ptr<const NoteDocumentForest> forest, qsizetype node,
                       std::shared_ptr<const WorkspaceLearningRecord> record, int depth,
-                      const NotesDocumentContext& context, QWidget* parent = nullptr);
+                      const NotesDocumentContext& context, bool animated, QWidget* parent = nullptr);
 
     QUuid blockID() const { return block().id; }
     const NoteBlock& block() const { return m_forest->node(m_node).block; }
@@ -55,6 +61,14 @@ public:
     NoteDisclosureHeader* header() const { return m_header; }
     NotesMarkdownView* body() const { return m_body; }
     NoteEvidenceView* evidence() const { return m_evidence; }
+    // The body's holder, whose content slides inside it; the open one, else the leaving one.
+    QWidget* bodyHost() const;
+    // The open content's transition: 0 where it enters from and leaves to, 1 at rest.
+    double contentAppearance() const { return m_appearance; }
+    // How far the body stands above its place: its whole height at 0, nothing at rest.
+    int bodyOffset() const;
+    // The body and evidence of a closed block, still drawn while they leave.
+    bool isLeaving() const { return m_leavingBody || m_leavingEvidence; }
     const QList<NoteDisclosureRow*>& childRows() const { return m_children; }
     const NoteRowMetrics& metrics() const { return m_metrics; }
 
@@ -64,9 +78,14 @@ public:
     // This row or the shown descendant row of `id`; null when it is not shown.
     NoteDisclosureRow* rowFor(const QUuid& id);
 
+    static constexpr int transitionMilliseconds = 160;
+
 private:
-    void open();
-    void close();
+    void open(bool animated);
+    void close(bool animated);
+    void transitionTo(double appearance, bool animated);
+    void setAppearance(double appearance);
+    void dropLeavingContent();
 
     std::shared_ptr<const NoteDocumentForest> m_forest;
     qsizetype m_node;
@@ -77,9 +96,16 @@ private:
     QVBoxLayout* m_layout;
     NoteDisclosureHeader* m_header;
     bool m_open = false;
-    QWidget* m_bodyHost = nullptr;
+    NoteBodyHost* m_bodyHost = nullptr;
     NotesMarkdownView* m_body = nullptr;
     NoteEvidenceView* m_evidence = nullptr;
+    NoteBodyHost* m_leavingBody = nullptr;
+    NoteEvidenceView* m_leavingEvidence = nullptr;
+    double m_appearance = 0; // closed: nothing shown
+    QVariantAnimation* m_transition = nullptr;
+    // Only while the content is between its ends: the effects draw through an offscreen pixmap.
+    QGraphicsOpacityEffect* m_bodyFade = nullptr;
+    QGraphicsOpacityEffect* m_evidenceFade = nullptr;
     QList<NoteDisclosureRow*> m_children;
 };
 

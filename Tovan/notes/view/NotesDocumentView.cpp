@@ -1,5 +1,7 @@
 #include "notes/view/NotesDocumentView.h"
 
+#include "ui-kit/TovanMotionPreference.h"
+
 #include <QVBoxLayout>
 
 namespace tovan {
@@ -8,9 +10,11 @@ NotesDocumentView::NotesDocumentView(QList<WorkspaceLearningRecord> records, std
                                      std::function<bool(const QUuid&)> isExpanded,
                                      std::function<void(const QUuid&)> toggle, OpenNoteQuestion openQuestion,
                                      QWidget* parent)
-    : QWidget(parent), m_context{focusedBlockID, std::move(isExpanded), std::move(toggle), std::move(openQuestion)},
+    : QWidget(parent), m_context{focusedBlockID, std::move(isExpanded), {}, std::move(openQuestion)},
       m_layout(new QVBoxLayout(this))
 {
+    if (toggle)
+        m_context.toggle = [this, toggle = std::move(toggle)](const QUuid& id) { performEased([&] { toggle(id); }); };
     m_layout->setContentsMargins(0, 2, 0, 0);
     m_layout->setSpacing(2);
     m_layout->addStretch(1);
@@ -39,7 +43,7 @@ bool NotesDocumentView::buildMore(qsizetype count)
     const qsizetype end = std::min(m_entries.size(), m_rows.size() + count);
     for (qsizetype i = m_rows.size(); i < end; ++i) {
         const Entry& entry = m_entries[i];
-        auto* row = new NoteDisclosureRow(entry.forest, entry.node, entry.record, 0, m_context, this);
+        auto* row = new NoteDisclosureRow(entry.forest, entry.node, entry.record, 0, m_context, false, this);
         m_layout->insertWidget(m_layout->count() - 1, row);
         // Shown now rather than on the layout's later turn, so it is measured at once.
         if (isVisible())
@@ -66,10 +70,24 @@ void NotesDocumentView::setFocusedBlockID(std::optional<QUuid> id)
         row->refresh(false);
 }
 
-void NotesDocumentView::refreshExpansion(bool animated)
+void NotesDocumentView::performEased(const std::function<void()>& change)
+{
+    if (TovanMotionPreference::shared().reduceMotion()) {
+        change();
+        return;
+    }
+    struct Scope {
+        int& depth;
+        explicit Scope(int& d) : depth(d) { ++depth; }
+        ~Scope() { --depth; }
+    } scope(m_easing);
+    change();
+}
+
+void NotesDocumentView::refreshExpansion()
 {
     for (NoteDisclosureRow* row : std::as_const(m_rows))
-        row->refresh(animated);
+        row->refresh(isEasing());
 }
 
 } // namespace tovan

@@ -31,8 +31,12 @@ public:
     NoteDisclosureRow* rowFor(const QUuid& id);
 
     void setFocusedBlockID(std::optional<QUuid> id);
-    // The owner's expansion changed: rows open and close.
-    void refreshExpansion(bool animated);
+    // Runs `change` as one eased change unless motion is reduced: the opening and closing it
+    // causes (through refreshExpansion) eases. A header's toggle runs this way.
+    void performEased(const std::function<void()>& change);
+    bool isEasing() const { return m_easing > 0; }
+    // The owner's expansion changed: rows open and close, eased inside performEased.
+    void refreshExpansion();
 
     static constexpr qsizetype batchSize = 8;
 
@@ -48,6 +52,7 @@ private:
     QList<Entry> m_entries;
     QHash<QUuid, qsizetype> m_topLevelOf; // block id → its top-level entry
     QList<NoteDisclosureRow*> m_rows;
+    int m_easing = 0;
 };
 
 } // namespace tovan

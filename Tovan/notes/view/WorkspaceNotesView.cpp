@@ -319,7 +319,7 @@ void WorkspaceNotesView::refreshExpandAllButton()
 void WorkspaceNotesView::refreshExpansion()
 {
     if (m_document)
-        m_document->refreshExpansion(true);
+        m_document->refreshExpansion();
     refreshExpandAllButton();
     fillViewport();
 }
@@ -327,10 +327,17 @@ void WorkspaceNotesView::refreshExpansion()
 void WorkspaceNotesView::toggleAll()
 {
     // What the button showed decides: it read the set when it was drawn.
-    if (!m_model.expandedBlockIDs().isEmpty())
-        m_model.collapseAll();
+    const auto apply = [this] {
+        if (!m_model.expandedBlockIDs().isEmpty())
+            m_model.collapseAll();
+        else
+            m_model.expandAll(m_expandableIDs);
+    };
+    // Every block it opens or closes eases as one change, as a header's toggle does.
+    if (m_document)
+        m_document->performEased(apply);
     else
-        m_model.expandAll(m_expandableIDs);
+        apply();
 }
 
 void WorkspaceNotesView::selectNotebook(const std::optional<QUuid>& id)
