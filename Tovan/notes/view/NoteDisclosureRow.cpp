@@ -169,7 +169,10 @@ int NoteDisclosureRow::bodyOffset() const
 void NoteDisclosureRow::refresh(bool animated)
 {
     const bool expanded = m_context.isExpanded && m_context.isExpanded(blockID());
-    const bool ease = animated && !TovanMotionPreference::shared().reduceMotion();
+    // A shown row scrolled far from sight goes to rest at once: easing it would cost frames for
+    // nothing. A row being made eases as its parent does.
+    const bool inSight = !isVisible() || !visibleRegion().isEmpty();
+    const bool ease = animated && inSight && !TovanMotionPreference::shared().reduceMotion();
     m_header->setExpanded(expanded, ease);
     m_header->setMarkedFocused(m_context.focusedBlockID && *m_context.focusedBlockID == blockID());
     if (expanded && !m_open)
