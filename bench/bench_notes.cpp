@@ -1,6 +1,8 @@
 // The Notes section with one record of 3,000 blocks (300 top-level sections of nine questions,
 // every block open): how long showing it takes, and one scroll frame (a viewport's step, the rows
-// coming near it made, then painted), offscreen. The goal is 16 ms a frame.
+// coming near it made, then painted), offscreen; then the frames of an eased expand-all over the
+// rows made (their bodies and evidence fading in), each one animation step and a paint. The goal is
+// 16 ms a frame.
 //   bench_notes [runs]
 
 #include "BenchTiming.h"
@@ -10,7 +12,12 @@
 #include "notes/view/WorkspaceNotesView.h"
 #include "ui-kit/TovanMotionPreference.h"
 
+#include "notes/view/NoteDisclosureRow.h"
+#include "notes/view/NotesToolbarButton.h"
+
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -119,5 +126,45 @@ int main(int argc, char** argv)
     });
     std::printf("scroll frame: %s (rows made %lld of %lld)\n", qPrintable(benchtiming::ms(frame)),
                 qlonglong(view.document()->builtCount()), qlonglong(view.document()->topLevelCount()));
+
+    {
+        model.collapseAll();
+        QCoreApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        view.expandAllButton()->click();
+        std::printf("expand-all at once: click %.2f ms\n", t.nsecsElapsed() / 1e6);
+    }
+    // Collapsed at once, then expanded as the learner's click does, with motion on.
+    model.collapseAll();
+    QCoreApplication::processEvents();
+    TovanMotionPreference::shared().setOverride(false);
+    const auto entering = [&] {
+        for (const NoteDisclosureRow* row : view.document()->topLevelRows())
+            if (row->isOpen() && row->contentAppearance() < 1)
+                return true;
+        return false;
+    };
+    std::vector<double> walls, cpus;
+    QElapsedTimer clickTimer;
+    const double clickCpu = benchtiming::threadCpuMs();
+    clickTimer.start();
+    view.expandAllButton()->click();
+    const benchtiming::Figure click{clickTimer.nsecsElapsed() / 1e6, benchtiming::threadCpuMs() - clickCpu};
+    while (entering() && walls.size() < 200) {
+        QThread::msleep(16); // the next animation step is due
+        QElapsedTimer t;
+        const double cpu = benchtiming::threadCpuMs();
+        t.start();
+        QCoreApplication::processEvents();
+        view.scrollArea()->viewport()->grab();
+        walls.push_back(t.nsecsElapsed() / 1e6);
+        cpus.push_back(benchtiming::threadCpuMs() - cpu);
+    }
+    std::sort(walls.begin(), walls.end());
+    std::sort(cpus.begin(), cpus.end());
+    std::printf("eased expand-all: click %s; %zu frames, median %.2f ms wall, %.2f ms processor, slowest %.2f ms wall\n",
+                qPrintable(benchtiming::ms(click)), walls.size(), walls.empty() ? 0.0 : walls[walls.size() / 2],
+                cpus.empty() ? 0.0 : cpus[cpus.size() / 2], walls.empty() ? 0.0 : walls.back());
     return 0;
 }

@@ -69,9 +69,16 @@ QRect NoteDisclosureHeader::titleRect(int width) const
 {
     const int left = m_metrics.horizontalPadding + m_metrics.chevronSize + m_metrics.spacing;
     const int available = std::max(1, width - left - m_metrics.horizontalPadding);
-    const QFontMetrics fm(m_metrics.titleFont);
-    const QRect bound = fm.boundingRect(QRect(0, 0, available, 100000), Qt::TextWordWrap | Qt::AlignLeft, m_title);
-    return QRect(left, m_metrics.verticalPadding, available, std::max(bound.height(), fm.height()));
+    // Layouts of nested rows ask for the same few widths many times over; the title never changes.
+    auto cached = m_titleHeights.constFind(available);
+    if (cached == m_titleHeights.cend()) {
+        const QFontMetrics fm(m_metrics.titleFont);
+        const QRect bound = fm.boundingRect(QRect(0, 0, available, 100000), Qt::TextWordWrap | Qt::AlignLeft, m_title);
+        if (m_titleHeights.size() >= 8)
+            m_titleHeights.clear();
+        cached = m_titleHeights.insert(available, std::max(bound.height(), fm.height()));
+    }
+    return QRect(left, m_metrics.verticalPadding, available, *cached);
 }
 
 int NoteDisclosureHeader::heightForWidth(int width) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QHash>
 #include <QFont>
 #include <QString>
 
@@ -67,6 +68,7 @@ private:
     bool m_hovering = false;
     qreal m_angle = 0;
     QVariantAnimation* m_turn = nullptr;
+    mutable QHash<int, int> m_titleHeights; // by the width the title may take
 };
 
 } // namespace tovan

@@ -366,7 +366,8 @@ private Q_SLOTS:
         QCOMPARE(section->header()->accessibleName(), QStringLiteral("Expand Block 1"));
     }
 
-    // Opened again while leaving, the same content turns back and comes to rest taking clicks.
+    // Opened again while leaving, the content turns back from where it stood, and comes to rest
+    // taking clicks.
     void reopenedWhileLeavingTurnsBack()
     {
         using namespace workspacenotesviewtest;
@@ -377,16 +378,16 @@ private Q_SLOTS:
         QVERIFY(questionRow && questionRow->evidence());
         QTest::mouseClick(questionRow->header(), Qt::LeftButton);
         QVERIFY(questionRow->isLeaving());
-        const QWidget* body = questionRow->bodyHost();
+        QTRY_VERIFY(questionRow->contentAppearance() < 1);
+        const double stood = questionRow->contentAppearance();
         QTest::mouseClick(questionRow->header(), Qt::LeftButton);
         QVERIFY(questionRow->isOpen() && !questionRow->isLeaving());
-        QCOMPARE(questionRow->bodyHost(), body);
-        QVERIFY(!body->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QVERIFY(qAbs(questionRow->contentAppearance() - stood) < 0.2); // not from the start again
+        QVERIFY(!questionRow->bodyHost()->testAttribute(Qt::WA_TransparentForMouseEvents));
         QVERIFY(!questionRow->evidence()->testAttribute(Qt::WA_TransparentForMouseEvents));
         QTRY_COMPARE(questionRow->contentAppearance(), 1.0);
         expectAtRest(questionRow);
-        // The layout keeps the body above the evidence.
-        QVERIFY(questionRow->evidence()->y() > body->y());
+        QVERIFY(questionRow->evidence()->y() > questionRow->bodyHost()->y());
     }
 
     // Expand all opens every section and question as one eased change, the rows it makes under

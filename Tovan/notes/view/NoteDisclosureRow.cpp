@@ -169,7 +169,10 @@ int NoteDisclosureRow::bodyOffset() const
 void NoteDisclosureRow::refresh(bool animated)
 {
     const bool expanded = m_context.isExpanded && m_context.isExpanded(blockID());
-    const bool ease = animated && !TovanMotionPreference::shared().reduceMotion();
+    // A shown row scrolled far from sight goes to rest at once: easing it would cost frames for
+    // nothing. A row being made eases as its parent does.
+    const bool inSight = !isVisible() || !visibleRegion().isEmpty();
+    const bool ease = animated && inSight && !TovanMotionPreference::shared().reduceMotion();
     m_header->setExpanded(expanded, ease);
     m_header->setMarkedFocused(m_context.focusedBlockID && *m_context.focusedBlockID == blockID());
     if (expanded && !m_open)
@@ -185,43 +188,47 @@ void NoteDisclosureRow::open(bool animated)
 {
     m_open = true;
     const NoteBlock& b = block();
-    if (isLeaving()) {
-        // Opened again while leaving: the same content turns back from where it is.
-        m_bodyHost = std::exchange(m_leavingBody, nullptr);
-        m_body = m_bodyHost ? m_bodyHost->body() : nullptr;
-        m_evidence = std::exchange(m_leavingEvidence, nullptr);
-        for (QWidget* part : {static_cast<QWidget*>(m_bodyHost), static_cast<QWidget*>(m_evidence)})
-            if (part)
-                part->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    } else {
-        const int inset = m_metrics.indent + m_metrics.contentInset;
-        if (!text::trimmed(b.bodyMarkdown).isEmpty()) {
-            m_body = new NotesMarkdownView(b.bodyMarkdown, true, TovanFonts::font(TextStyle::body));
-            m_bodyHost = new NoteBodyHost(m_body, {inset, 0, 8, m_metrics.bodySpaceBelow}, this);
-            m_layout->addWidget(m_bodyHost);
-        }
-        const QList<NoteEvidenceQuestion> questions = evidenceQuestions(b.id, *m_record);
-        if (!questions.isEmpty()) {
-            m_evidence = new NoteEvidenceView(questions, m_record->canvasID, m_context.openQuestion, this);
-            m_evidence->setContentsMargins(inset, 0, 8, 0);
-            m_layout->addWidget(m_evidence);
-        }
-        // Entering content is first drawn where it enters from.
-        setAppearance(animated ? 0 : 1);
-        if (isVisible()) {
-            if (m_bodyHost)
-                m_bodyHost->show();
-            if (m_evidence)
-                m_evidence->show();
-        }
+    // Opened again while leaving: fresh content turns back from where the leaving one stood.
+    const double from = isLeaving() ? m_appearance : 0;
+    dropLeavingContent();
+
+    // The open content is made inside one holder that is shown once: showing each part in a shown
+    // row would lay out the whole document again for every one of them.
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("noteOpenContent"));
+    auto* layout = new QVBoxLayout(m_content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(m_metrics.spacing);
+    const int inset = m_metrics.indent + m_metrics.contentInset;
+    if (!text::trimmed(b.bodyMarkdown).isEmpty()) {
+        m_body = new NotesMarkdownView(b.bodyMarkdown, true, TovanFonts::font(TextStyle::body));
+        m_bodyHost = new NoteBodyHost(m_body, {inset, 0, 8, m_metrics.bodySpaceBelow}, m_content);
+        layout->addWidget(m_bodyHost);
+    }
+    const QList<NoteEvidenceQuestion> questions = evidenceQuestions(b.id, *m_record);
+    if (!questions.isEmpty()) {
+        m_evidence = new NoteEvidenceView(questions, m_record->canvasID, m_context.openQuestion, m_content);
+        m_evidence->setContentsMargins(inset, 0, 8, 0);
+        layout->addWidget(m_evidence);
     }
     for (qsizetype child : m_forest->node(m_node).children) {
-        auto* row = new NoteDisclosureRow(m_forest, child, m_record, m_depth + 1, m_context, animated, this);
-        m_layout->addWidget(row);
-        if (isVisible())
-            row->show();
+        auto* row = new NoteDisclosureRow(m_forest, child, m_record, m_depth + 1, m_context, animated, m_content);
+        layout->addWidget(row);
         m_children.append(row);
     }
+    if (layout->isEmpty()) {
+        // Nothing to show: no holder, so no spacing below the header either.
+        delete m_content;
+        m_content = nullptr;
+        m_appearance = 1;
+        return;
+    }
+    // Entering content is first drawn where it enters from.
+    setAppearance(animated ? from : 1);
+    m_layout->addWidget(m_content);
+    // Shown now rather than on the layout's later turn, so it is measured at once.
+    if (isVisible())
+        m_content->show();
     transitionTo(1, animated);
 }
 
@@ -232,6 +239,7 @@ void NoteDisclosureRow::close(bool animated)
     for (NoteDisclosureRow* child : std::as_const(m_children))
         delete child;
     m_children.clear();
+    m_leavingContent = std::exchange(m_content, nullptr);
     m_leavingBody = std::exchange(m_bodyHost, nullptr);
     m_leavingEvidence = std::exchange(m_evidence, nullptr);
     m_body = nullptr;
@@ -239,6 +247,11 @@ void NoteDisclosureRow::close(bool animated)
     for (QWidget* part : {static_cast<QWidget*>(m_leavingBody), static_cast<QWidget*>(m_leavingEvidence)})
         if (part)
             part->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    if (!isLeaving()) {
+        delete std::exchange(m_leavingContent, nullptr);
+        m_appearance = 0;
+        return;
+    }
     transitionTo(0, animated);
 }
 
@@ -282,16 +295,15 @@ void NoteDisclosureRow::setAppearance(double appearance)
 
 void NoteDisclosureRow::dropLeavingContent()
 {
-    if (m_leavingBody) {
-        delete m_leavingBody;
-        m_leavingBody = nullptr;
+    if (!m_leavingContent)
+        return;
+    if (m_leavingBody)
         m_bodyFade = nullptr;
-    }
-    if (m_leavingEvidence) {
-        delete m_leavingEvidence;
-        m_leavingEvidence = nullptr;
+    if (m_leavingEvidence)
         m_evidenceFade = nullptr;
-    }
+    m_leavingBody = nullptr;
+    m_leavingEvidence = nullptr;
+    delete std::exchange(m_leavingContent, nullptr);
 }
 
 NoteDisclosureRow* NoteDisclosureRow::rowFor(const QUuid& id)

@@ -96,6 +96,8 @@ private:
     QVBoxLayout* m_layout;
     NoteDisclosureHeader* m_header;
     bool m_open = false;
+    QWidget* m_content = nullptr; // holds the open content
+    QWidget* m_leavingContent = nullptr;
     NoteBodyHost* m_bodyHost = nullptr;
     NotesMarkdownView* m_body = nullptr;
     NoteEvidenceView* m_evidence = nullptr;
