@@ -1,10 +1,9 @@
-// Processor time the send button's turning ring costs while a learner sits at a
-// draft:
+// Processor time the send button's turning ring costs while a learner sits at a draft:
 //   bench_composer_idle [seconds] [--only drawn|layered]
-// The ring turns at 45 frames a second in the front window. Two lines: the ring
-// as drawn (layer pictures made once, turned each frame) and, for comparison,
-// the ring drawn layer by layer every frame. Each is the share of one core used
-// over the run, the window's repaints included.
+// The ring turns at 45 frames a second in the front window. Two lines: the ring as drawn (its frames
+// made once from turned layer pictures, then copied) and, for comparison, the ring drawn layer by
+// layer every frame. Each is the share of one core used over the run after one turn, the window's
+// repaints included.
 
 #include "canvas/view/composer/CanvasComposerControls.h"
 #include "ui-kit/TovanAnimationClock.h"
@@ -23,84 +22,86 @@ using namespace tovan;
 namespace {
 namespace composeridle {
 
-double processCpuSeconds() {
-  timespec ts{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
+double processCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
 // The ring drawn layer by layer on every frame, through the beam's own drawing.
 class LayeredRing : public QWidget {
 public:
-  explicit LayeredRing(QWidget *parent)
-      : QWidget(parent), m_beam(new ComposerSubmitBorderBeam(this)) {
-    m_beam->hide();
-    resize(38, 38);
-    m_beam->resize(size());
-  }
-  void start() { TovanAnimationClock::shared().subscribe(this, 1.0 / 45.0); }
+    explicit LayeredRing(QWidget* parent) : QWidget(parent), m_beam(new ComposerSubmitBorderBeam(this))
+    {
+        m_beam->hide();
+        resize(38, 38);
+        m_beam->resize(size());
+    }
+    void start() { TovanAnimationClock::shared().subscribe(this, 1.0 / 45.0); }
 
 protected:
-  void paintEvent(QPaintEvent *) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
-    m_beam->paintDirect(painter, m_beam->currentPhase(), false);
-  }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setBrush(Qt::NoBrush);
+        m_beam->paintDirect(painter, m_beam->currentPhase(), false);
+    }
 
 private:
-  ComposerSubmitBorderBeam *m_beam;
+    ComposerSubmitBorderBeam* m_beam;
 };
 
-double share(QWidget &window, double seconds) {
-  window.show();
-  window.activateWindow();
-  QTest::qWaitForWindowActive(&window);
-  QTest::qWait(300); // settle: first layout and pictures
-  const double cpu = processCpuSeconds();
-  QElapsedTimer wall;
-  wall.start();
-  QTest::qWait(int(seconds * 1000));
-  const double used = processCpuSeconds() - cpu;
-  const double elapsed = wall.nsecsElapsed() / 1e9;
-  window.hide();
-  return used / elapsed * 100;
+double share(QWidget& window, double seconds)
+{
+    window.show();
+    window.activateWindow();
+    QTest::qWaitForWindowActive(&window);
+    // Settle for one turn: the first turn draws the frames that later turns copy.
+    QTest::qWait(int(ComposerSubmitBorderBeam::period * 1000) + 300);
+    const double cpu = processCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    QTest::qWait(int(seconds * 1000));
+    const double used = processCpuSeconds() - cpu;
+    const double elapsed = wall.nsecsElapsed() / 1e9;
+    window.hide();
+    return used / elapsed * 100;
 }
 
 } // namespace composeridle
 } // namespace
 
-int main(int argc, char **argv) {
-  using namespace composeridle;
-  QApplication app(argc, argv);
-  const QStringList args = app.arguments();
-  const double seconds = args.size() > 1 ? args.at(1).toDouble() : 10.0;
-  const int only = args.indexOf(QStringLiteral("--only"));
-  const QString which =
-      only > 0 && only + 1 < args.size() ? args.at(only + 1) : QString();
-  TovanMotionPreference::shared().setOverride(false);
-  QTextStream out(stdout);
+int main(int argc, char** argv)
+{
+    using namespace composeridle;
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const double seconds = args.size() > 1 ? args.at(1).toDouble() : 10.0;
+    const int only = args.indexOf(QStringLiteral("--only"));
+    const QString which = only > 0 && only + 1 < args.size() ? args.at(only + 1) : QString();
+    TovanMotionPreference::shared().setOverride(false);
+    QTextStream out(stdout);
 
-  if (which.isEmpty() || which == QLatin1String("drawn")) {
-    QWidget cachedWindow;
-    cachedWindow.resize(420, 160);
-    auto *beam = new ComposerSubmitBorderBeam(&cachedWindow);
-    beam->setGeometry(360, 100, 38, 38);
-    const double cached = share(cachedWindow, seconds);
-    out << "ring as drawn: " << QString::number(cached, 'f', 2)
-        << " % of one core over " << seconds << " s\n";
-    out.flush();
-  }
-  if (which.isEmpty() || which == QLatin1String("layered")) {
-    QWidget layeredWindow;
-    layeredWindow.resize(420, 160);
-    auto *layered = new LayeredRing(&layeredWindow);
-    layered->move(360, 100);
-    layered->start();
-    const double direct = share(layeredWindow, seconds);
-    out << "ring drawn layer by layer: " << QString::number(direct, 'f', 2)
-        << " % of one core over " << seconds
-        << " s (goal for the ring as drawn: 2 %)\n";
-  }
-  return 0;
+    if (which.isEmpty() || which == QLatin1String("drawn")) {
+        QWidget cachedWindow;
+        cachedWindow.resize(420, 160);
+        auto* beam = new ComposerSubmitBorderBeam(&cachedWindow);
+        beam->setGeometry(360, 100, 38, 38);
+        const double cached = share(cachedWindow, seconds);
+        out << "ring as drawn: " << QString::number(cached, 'f', 2) << " % of one core over " << seconds << " s\n";
+        out.flush();
+    }
+    if (which.isEmpty() || which == QLatin1String("layered")) {
+        QWidget layeredWindow;
+        layeredWindow.resize(420, 160);
+        auto* layered = new LayeredRing(&layeredWindow);
+        layered->move(360, 100);
+        layered->start();
+        const double direct = share(layeredWindow, seconds);
+        out << "ring drawn layer by layer: " << QString::number(direct, 'f', 2) << " % of one core over " << seconds
+            << " s (goal for the ring as drawn: 2 %)\n";
+    }
+    return 0;
 }
