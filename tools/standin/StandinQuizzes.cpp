@@ -1,3 +1,4 @@
+#include "StandinQuizzes.h"
 #include "StandinServer.h"
 
 #include <QFile>
@@ -884,9 +885,18 @@ HttpResponse retakeAttempt(RouteContext& c)
     return okAssessment(sessionOf(state, *set, state.attempts.last(), false));
 }
 
+void overviewOrFault(RouteContext& c)
+{
+    switch (quizFaults(c.server).overview) {
+    case QuizOverviewFault::offline: c.exchange()->cut(); return;
+    case QuizOverviewFault::none: break;
+    }
+    c.respond(overview(c));
+}
+
 void addRoutes(RouteTable& table, StandinServer&)
 {
-    table.answer("GET", QStringLiteral("/v1/workspaces/{id}/quizzes"), overview, kContract);
+    table.add("GET", QStringLiteral("/v1/workspaces/{id}/quizzes"), overviewOrFault, kContract);
     table.answer("POST", QStringLiteral("/v1/quizzes/generate"), generate, kContract);
     table.answer("POST", QStringLiteral("/v1/quizzes/{id}/attempts"), startAttempt, kContract);
     table.answer("GET", QStringLiteral("/v1/quizzes/{id}/attempts/{attempt}"), readAttempt, kContract);
@@ -898,5 +908,7 @@ void addRoutes(RouteTable& table, StandinServer&)
 
 const StandinArea::Registration registration({"quizzes", addRoutes, loadSeed});
 } // namespace
+
+QuizFaults& quizFaults(StandinServer& server) { return server.areaState<QuizFaults>(); }
 
 } // namespace standin
