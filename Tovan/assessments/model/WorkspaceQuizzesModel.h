@@ -88,6 +88,8 @@ public:
     const WorkspaceQuizSnapshotCache& snapshotCache() const { return m_snapshotCache; }
     const QuizRestorationStore& restorationStore() const { return m_restorationStore; }
     BackgroundActivityManager& backgroundActivities() const { return m_backgroundActivities; }
+    // The clock the attempt's timers sleep on.
+    ContinuousClock& clock() const { return m_clock; }
     // For the session and results screens: explore a missed concept as a new question.
     const ExploreGap& exploreGap() const { return m_exploreGap; }
 
@@ -196,7 +198,10 @@ private:
     {
         assign(m_lastGenerationReused, reused, &WorkspaceQuizzesModel::lastGenerationReusedChanged);
     }
-    void setTimerServerNow(std::optional<QDateTime> at) { assign(m_timerServerNow, std::move(at), &WorkspaceQuizzesModel::timerServerNowChanged); }
+    void setTimerServerNow(std::optional<QDateTime> at)
+    {
+        assign(m_timerServerNow, std::move(at), &WorkspaceQuizzesModel::timerServerNowChanged);
+    }
     void setTimerReceivedAt(std::optional<QDateTime> at)
     {
         assign(m_timerReceivedAt, std::move(at), &WorkspaceQuizzesModel::timerReceivedAtChanged);
