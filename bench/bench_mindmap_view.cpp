@@ -10,6 +10,8 @@
 #include "foundation/UserDefaults.h"
 #include "mindmap/model/FirstPrinciplesMindMapViewModel.h"
 #include "mindmap/view/MindMapCanvas.h"
+#include "mindmap/view/MindMapEdgesItem.h"
+#include "mindmap/view/MindMapNodeView.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
 
@@ -116,6 +118,21 @@ int main(int argc, char** argv)
     };
     panAt(1.0, "pan at zoom 1");
     panAt(0.3, "pan at zoom 0.3 (every card in view)");
+    // Where a frame goes: the same pans with only the curves, then with only the cards.
+    const auto showOnly = [&](bool edges, bool cards) {
+        canvas.edges()->setVisible(edges);
+        for (MindMapNodeView* card : canvas.cards())
+            card->setVisible(cards);
+    };
+    showOnly(true, false);
+    panAt(1.0, "  curves alone, zoom 1");
+    panAt(0.3, "  curves alone, zoom 0.3");
+    showOnly(false, true);
+    panAt(1.0, "  cards alone, zoom 1");
+    panAt(0.3, "  cards alone, zoom 0.3");
+    showOnly(false, false);
+    panAt(1.0, "  dot grid alone");
+    showOnly(true, true);
     printFrames("zoom about the centre", timeFrames(canvas, frames, [&](int i) {
                     CanvasViewport next = model.viewport();
                     next.zoomBy(i % 2 ? 1.04 : 0.97, QPointF(800, 500));

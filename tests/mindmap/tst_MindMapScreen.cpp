@@ -2,6 +2,7 @@
 #include "TestRegistry.h"
 
 #include "mindmap/view/MindMapArtifactHeader.h"
+#include "mindmap/view/MindMapEdgesItem.h"
 #include "mindmap/view/MindMapErrorBanner.h"
 #include "mindmap/view/MindMapFocusBanner.h"
 #include "mindmap/view/MindMapHomeButton.h"
@@ -303,6 +304,40 @@ private Q_SLOTS:
         QCOMPARE(screen.hoveredNodeID(), std::nullopt);
     }
 
+    void thePointerIsFollowedWithoutTakingClicks()
+    {
+        MindMapScreenRig rig;
+        rig.repository.principles.push(reply(threeBranches));
+        FirstPrinciplesMindMapScreen& screen = rig.show();
+        CanvasViewport v;
+        v.offset = {300, 100};
+        screen.model().setViewport(v);
+        rig.settle();
+        QWidget* viewport = screen.canvas()->viewport();
+        const QPoint overCard = viewport->mapFrom(&screen, rig.cardPoint(4));
+        QMouseEvent move(QEvent::MouseMove, QPointF(overCard), viewport->mapToGlobal(QPointF(overCard)), Qt::NoButton,
+                         Qt::NoButton, {});
+        QApplication::sendEvent(viewport, &move);
+        QCOMPARE(screen.hoveredNodeID(), std::optional(pid(4)));
+
+        // Leaving the map clears the hover 0.16 s later, unless the pointer comes back first.
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(viewport, &leave);
+        QVERIFY(screen.isHoverDismissalPending());
+        rig.advance(std::chrono::milliseconds(100));
+        QCOMPARE(screen.hoveredNodeID(), std::optional(pid(4)));
+        QApplication::sendEvent(viewport, &move);
+        rig.advance(std::chrono::milliseconds(200));
+        QCOMPARE(screen.hoveredNodeID(), std::optional(pid(4)));
+        QApplication::sendEvent(viewport, &leave);
+        rig.advance(std::chrono::milliseconds(200));
+        QCOMPARE(screen.hoveredNodeID(), std::nullopt);
+
+        // The reader consumes nothing: the card under it still takes its click.
+        rig.click(rig.cardPoint(4));
+        QCOMPARE(screen.model().presentation().selectedNodeID, std::optional(pid(4)));
+    }
+
     void clicksPassThroughTheHeaderAndLegend()
     {
         MindMapScreenRig rig;
@@ -422,10 +457,13 @@ private Q_SLOTS:
         QVERIFY(screen.focusBanner()->isVisible());
         QCOMPARE(screen.focusBanner()->text(), QStringLiteral("Focused on Work"));
         QCOMPARE(screen.canvas()->cards().size(), 3);
+        // The focused branch's top has no edge: only Work's two children are joined.
+        QCOMPARE(screen.canvas()->edges()->curveCount(), 2);
         QTest::mouseClick(screen.focusBanner()->showFullMapButton(), Qt::LeftButton);
         rig.settle();
         QVERIFY(!screen.focusBanner()->isVisible());
         QCOMPARE(screen.canvas()->cards().size(), threeBranches.size());
+        QCOMPARE(screen.canvas()->edges()->curveCount(), int(threeBranches.size()) - 1);
     }
 
     void questionsFollowTheNotebook()

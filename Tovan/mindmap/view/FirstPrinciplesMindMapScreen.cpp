@@ -211,7 +211,8 @@ void FirstPrinciplesMindMapScreen::placeLayers()
     const bool compact = mindMapScreenGeometry::isCompact(w);
     const int headerWidth = std::max(0, std::min(int(MindMapArtifactHeader::maximumWidth(compact)),
                                                  w - int(MindMapArtifactHeader::leadingInset) - 16));
-    m_header->setGeometry(int(MindMapArtifactHeader::leadingInset), int(MindMapArtifactHeader::topInset), headerWidth,
+    m_header->setGeometry(int(MindMapArtifactHeader::leadingInset),
+                          int(MindMapArtifactHeader::topInset - MindMapArtifactHeader::sourceLift), headerWidth,
                           m_header->sizeHint().height());
 
     const QSize legend = m_legend->sizeHint();

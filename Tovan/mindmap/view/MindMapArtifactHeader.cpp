@@ -12,7 +12,6 @@ namespace mindmapheader_detail {
 
 constexpr double rowSpacing = 7;
 constexpr double sourceIndent = 64;
-constexpr double sourceLift = 8;
 constexpr double indent = 7;
 
 QFont sourceFont() { return TovanFonts::font(11.5, FontWeight::medium); }
@@ -63,7 +62,7 @@ MindMapArtifactHeader::TitleFit MindMapArtifactHeader::fitTitle(const QString& t
 QSize MindMapArtifactHeader::sizeHint() const
 {
     using namespace mindmapheader_detail;
-    const double height = QFontMetricsF(sourceFont()).height() - sourceLift + rowSpacing
+    const double height = MindMapArtifactHeader::sourceLift + QFontMetricsF(sourceFont()).height() + rowSpacing
                           + QFontMetricsF(titleFont(titlePixelSize(m_compact))).height() + rowSpacing
                           + QFontMetricsF(countsFont()).height();
     return QSize(int(maximumWidth(m_compact)), int(std::ceil(height)) + 2);
@@ -82,7 +81,7 @@ void MindMapArtifactHeader::paintEvent(QPaintEvent*)
     const QFontMetricsF sourceMetrics(source);
     p.setFont(source);
     double x = sourceIndent;
-    const double sourceBaseline = sourceMetrics.ascent() - sourceLift;
+    const double sourceBaseline = sourceMetrics.ascent();
     const double room = std::max(0.0, w - sourceIndent);
     const QString slash = QStringLiteral("/");
     const QString first = QStringLiteral("First principles");
@@ -97,7 +96,8 @@ void MindMapArtifactHeader::paintEvent(QPaintEvent*)
     x += sourceMetrics.horizontalAdvance(slash) + 8;
     p.setPen(TovanPalette::secondaryLabel());
     p.drawText(QPointF(x, sourceBaseline), first);
-    double y = sourceMetrics.height() - sourceLift + rowSpacing;
+    // The rows below keep their places as if the source row had not moved up.
+    double y = sourceLift + sourceMetrics.height() + rowSpacing;
 
     const TitleFit fit = fitTitle(m_values.mapTitle, m_compact, std::max(0.0, w - indent));
     const QFont title = titleFont(fit.pixelSize);

@@ -13,6 +13,8 @@ class MindMapArtifactHeader final : public QWidget {
 public:
     static constexpr double leadingInset = 16;
     static constexpr double topInset = 17;
+    // The source row is drawn this far above the stack's top, so the widget starts that much higher.
+    static constexpr double sourceLift = 8;
 
     explicit MindMapArtifactHeader(QWidget* parent = nullptr);
 

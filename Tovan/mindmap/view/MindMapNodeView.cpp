@@ -28,6 +28,7 @@ constexpr double rowSpacing = 5;
 constexpr double markFrame = 9;
 constexpr double controlInset = 7;
 constexpr double controlMinimum = 18;
+constexpr double restingShadowMinimumZoom = 0.6;
 
 QFont captionFont()
 {
@@ -158,7 +159,7 @@ QRectF MindMapNodeView::controlRect() const
     double w = controlMinimum;
     if (m_inputs.collapsedCount >= 1) {
         const QFontMetricsF metrics(controlFont());
-        const double label = 7.5 + 3 + metrics.horizontalAdvance(QString::number(m_inputs.collapsedCount));
+        const double label = 6 + 3 + metrics.horizontalAdvance(QString::number(m_inputs.collapsedCount));
         w = std::max(controlMinimum, label + 10);
     }
     return QRectF(width - controlInset - w, controlInset, w, controlMinimum);
@@ -200,7 +201,9 @@ void MindMapNodeView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, 
     if (m_inputs.selected)
         TovanShadow::paintRoundedRect(p, card, cornerRadius, TovanPalette::withAlpha(stateColour, 0.18), 9,
                                       QPointF(0, 3));
-    else
+    else if (m_zoom >= restingShadowMinimumZoom)
+        // A resting card's shadow is 2.5 % opaque and a point deep: below this zoom it cannot be seen,
+        // and blitting it for every card of a zoomed-out map is most of a frame.
         TovanShadow::paintRoundedRect(p, card, cornerRadius, TovanPalette::withAlpha(stateColour, 0.025), 2,
                                       QPointF(0, 1));
 
@@ -212,13 +215,14 @@ void MindMapNodeView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, 
     const double half = border.width / 2;
     p.drawRoundedRect(card.adjusted(half, half, -half, -half), cornerRadius, cornerRadius);
 
-    // The content column, centred in the card's height.
+    // The content column, centred in the card's height; a two-line root title with its count line
+    // runs a little into the padding rather than past the card.
     const bool counting = showsCountLine();
     const double titleHeight = m_titleLineHeight * std::max<qsizetype>(1, m_titleTexts.size());
     double contentHeight = captionRowHeight() + rowSpacing + titleHeight;
     if (counting)
         contentHeight += rowSpacing + QFontMetricsF(countFont()).height();
-    double y = std::max(paddingY, (height - contentHeight) / 2);
+    double y = std::max(3.0, (height - contentHeight) / 2);
 
     const QRectF markFrameRect(paddingX, y, markFrame, markFrame);
     paintMindMapNodeMark(p, markFrameRect,
@@ -228,6 +232,8 @@ void MindMapNodeView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, 
     const double captionX = paddingX + markFrame + 5;
     const QSizeF captionSize = m_caption.size();
     p.drawStaticText(QPointF(captionX, y + (markFrame - captionSize.height()) / 2), m_caption);
+    // The glyphs are drawn from larger pictures: sampled without smoothing, thin strokes vanish.
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
     if (m_inputs.hasGap) {
         const QRectF glyph(captionX + captionSize.width() + 5, y + 0.5, 8, 8);
         p.drawPixmap(glyph, symbol(QStringLiteral("exclamationmark.triangle"), mindMapColours::learningGap()),
@@ -264,18 +270,23 @@ void MindMapNodeView::paintControl(QPainter& p) const
     p.setPen(QPen(TovanPalette::withAlpha(secondary, 0.13), 1));
     p.drawRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), r.height() / 2, r.height() / 2);
     const bool collapsed = m_inputs.collapsedCount >= 1;
-    const QString name = collapsed ? QStringLiteral("plus") : QStringLiteral("minus");
-    const double glyph = 7.5;
+    // The minus and plus are stroked: a 7.5-point glyph scaled down from a picture loses its line.
+    const double glyph = 6;
+    const auto drawSign = [&p, &secondary, glyph](QPointF centre, bool plus) {
+        p.setPen(QPen(secondary, 1.3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(centre.x() - glyph / 2, centre.y()), QPointF(centre.x() + glyph / 2, centre.y()));
+        if (plus)
+            p.drawLine(QPointF(centre.x(), centre.y() - glyph / 2), QPointF(centre.x(), centre.y() + glyph / 2));
+    };
     if (!collapsed) {
-        const QRectF g(r.center().x() - glyph / 2, r.center().y() - glyph / 2, glyph, glyph);
-        p.drawPixmap(g, symbol(name, secondary), QRectF(0, 0, 32, 32));
+        drawSign(r.center(), false);
         return;
     }
     const QString count = QString::number(m_inputs.collapsedCount);
     const QFontMetricsF metrics(controlFont());
     const double labelWidth = glyph + 3 + metrics.horizontalAdvance(count);
     const double x = r.center().x() - labelWidth / 2;
-    p.drawPixmap(QRectF(x, r.center().y() - glyph / 2, glyph, glyph), symbol(name, secondary), QRectF(0, 0, 32, 32));
+    drawSign(QPointF(x + glyph / 2, r.center().y()), true);
     p.setPen(secondary);
     p.setFont(controlFont());
     p.drawText(QRectF(x + glyph + 3, r.top(), labelWidth, r.height()), Qt::AlignLeft | Qt::AlignVCenter, count);
