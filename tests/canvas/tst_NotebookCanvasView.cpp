@@ -38,6 +38,8 @@ struct Fixture {
     std::shared_ptr<test::FakeCanvasRepository> repository = std::make_shared<test::FakeCanvasRepository>();
     int ready = 0;
     QPointer<NotebookCanvasView> view;
+    std::function<QWidget*(const NotebookCanvasView::MindMapScreenRequest&)> makeMindMapScreen;
+    std::function<void(const QString&, WorkspaceSection)> openWorkspaceSection;
 
     ~Fixture() { delete view.data(); }
 
@@ -52,6 +54,8 @@ struct Fixture {
         setup.onReady = [this] { ++ready; };
         setup.clock = &clock;
         setup.defaults = &defaults;
+        setup.makeMindMapScreen = makeMindMapScreen;
+        setup.openWorkspaceSection = openWorkspaceSection;
         view = new NotebookCanvasView(std::move(setup));
         view->resize(1000, 700);
         return view;
@@ -408,29 +412,59 @@ private slots:
     void mindMapWaysBack()
     {
         using namespace tst_notebookcanvasview;
+        TovanMotionPreference::shared().setOverride(true);
         Fixture f;
+        QList<NotebookCanvasView::MindMapScreenRequest> requests;
+        f.makeMindMapScreen = [&requests](const NotebookCanvasView::MindMapScreenRequest& request) {
+            requests.append(request);
+            return new QWidget(request.parent);
+        };
+        QStringList opened;
+        f.openWorkspaceSection = [&opened](const QString& name, WorkspaceSection section) {
+            opened.append(name + u':' + QString::number(int(section)));
+        };
         f.repository->snapshots.push(threeRoots());
         f.repository->followups.setFallback(waiting(0));
         NotebookCanvasView* view = f.show();
         QTRY_COMPARE(view->content(), NotebookCanvasView::Content::loaded);
         NotebookCanvasModel& model = view->model();
+        QCOMPARE(view->mindMapOverlay(), nullptr);
         const auto open = [&model] {
             model.setMindMapVisible(true);
             model.setInsightsVisible(true);
             model.setSelectedCompanionSourceID(test::uuidN(400));
         };
         open();
-        QVERIFY(view->mindMapOverlay()->isVisible());
-        view->mindMapClose();
-        QVERIFY(!view->mindMapOverlay()->isVisible());
+        QCOMPARE(requests.size(), 1);
+        QPointer<QWidget> first = view->mindMapOverlay();
+        QVERIFY(first && first->isVisible());
+        QCOMPARE(first->geometry(), view->rect());
+        QCOMPARE(requests.first().accountID, accountUuid());
+        QCOMPARE(requests.first().model, &model);
+
+        // Close clears only the flag; the screen goes on the next turn of the loop.
+        requests.first().close();
+        QVERIFY(!model.mindMapVisible());
         QVERIFY(model.insightsVisible());
         QCOMPARE(model.selectedCompanionSourceID(), std::optional(test::uuidN(400)));
+        QCOMPARE(view->mindMapOverlay(), nullptr);
+        QTRY_VERIFY(!first);
+
+        // A new screen each time; home also closes the side panels.
         open();
-        view->mindMapHome();
+        QCOMPARE(requests.size(), 2);
+        QVERIFY(view->mindMapOverlay());
+        requests.last().home();
         QVERIFY(!model.mindMapVisible());
         QVERIFY(!model.insightsVisible());
         QCOMPARE(model.selectedCompanionSourceID(), std::nullopt);
         QCOMPARE(model.selectedCitation(), std::nullopt);
+
+        // The workspace's name, or "Workspace" without a summary.
+        requests.last().openWorkspaceSection(WorkspaceSection::quizzes);
+        const QString name = model.workspace() ? model.workspace()->name : QStringLiteral("Workspace");
+        QCOMPARE(opened, QStringList{name + u':' + QString::number(int(WorkspaceSection::quizzes))});
+        TovanMotionPreference::shared().setOverride(std::nullopt);
     }
 
     void sourceUploadSheetNotBuiltYet()

@@ -3,7 +3,9 @@
 // Principles written as short texts for the mind-map tests: "7<3:2 Title" is principle 7 under
 // principle 3 at position 2 titled "Title" (the title defaults to "P7", the position to 0).
 
+#include "contracts/canvas/CanvasLearningGap.h"
 #include "contracts/canvas/CanvasPrinciple.h"
+#include "contracts/canvas/PrincipleEvidenceState.h"
 #include "mindmap/model/MindMapLayout.h"
 
 #include <QHash>
@@ -74,3 +76,6 @@ inline QString describe(const MindMapLayout& layout)
 } // namespace tovan::test::mindmap
 
 Q_DECLARE_METATYPE(std::optional<QString>)
+// Shared by the test tables of this folder, which are built as one unit.
+Q_DECLARE_METATYPE(tovan::PrincipleEvidenceState)
+Q_DECLARE_METATYPE(QList<tovan::CanvasLearningGap>)

@@ -24,7 +24,6 @@ CanvasPrincipleEvent makeEvent(int n, const QString& type = QStringLiteral("ques
 
 using namespace tst_mindmapinspectorcontent;
 
-Q_DECLARE_METATYPE(tovan::PrincipleEvidenceState)
 
 class tst_MindMapInspectorContent : public QObject {
     Q_OBJECT

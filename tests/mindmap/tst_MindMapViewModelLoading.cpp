@@ -19,7 +19,6 @@ using namespace tovan::test;
 using namespace tovan::test::mindmap;
 using namespace std::chrono_literals;
 
-Q_DECLARE_METATYPE(QList<tovan::CanvasLearningGap>)
 
 class tst_MindMapViewModelLoading : public QObject {
     Q_OBJECT

@@ -8,6 +8,7 @@
 #include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/NotebookCanvasView.h"
 #include "foundation/UserDefaults.h"
+#include "mindmap/view/FirstPrinciplesMindMapScreen.h"
 
 #include <QPointer>
 
@@ -56,6 +57,17 @@ NotebookCanvasView* notebookCanvasDestination(const NotebookCanvasArguments& arg
     setup.defaults = &defaults;
     setup.detachedSource = services.detachedSource;
     setup.sourceReaders = &CanvasSourceReaders::shared();
+    setup.makeMindMapScreen = [](const NotebookCanvasView::MindMapScreenRequest& request) -> QWidget* {
+        FirstPrinciplesMindMapScreen::Inputs inputs;
+        inputs.accountID = request.accountID;
+        inputs.notebookModel = request.model;
+        inputs.openWorkspaceSection = request.openWorkspaceSection;
+        inputs.home = request.home;
+        inputs.close = request.close;
+        inputs.defaults = request.defaults;
+        inputs.clock = request.clock;
+        return new FirstPrinciplesMindMapScreen(std::move(inputs), request.parent);
+    };
     auto* view = new NotebookCanvasView(std::move(setup), parent);
     QObject::connect(&TovanAppearanceSetting::shared(), &TovanAppearanceSetting::changed, view,
                      [view] { view->setAppearanceRawValue(TovanAppearanceSetting::shared().rawValue()); });

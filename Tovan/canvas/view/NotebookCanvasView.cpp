@@ -17,6 +17,7 @@
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
 
+#include <QEasingCurve>
 #include <QPainter>
 #include <QPushButton>
 #include <QShowEvent>
@@ -92,6 +93,38 @@ private:
     SemanticColor m_role;
 };
 
+// A picture of a screen that has just left, fading out eased and then gone; it takes no input.
+class FadingPicture : public QWidget {
+public:
+    FadingPicture(QPixmap picture, int milliseconds, QWidget* parent) : QWidget(parent), m_picture(std::move(picture))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto* fade = new QVariantAnimation(this);
+        fade->setStartValue(1.0);
+        fade->setEndValue(0.0);
+        fade->setDuration(milliseconds);
+        fade->setEasingCurve(QEasingCurve::OutCubic);
+        QObject::connect(fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            m_opacity = v.toDouble();
+            update();
+        });
+        QObject::connect(fade, &QVariantAnimation::finished, this, &QObject::deleteLater);
+        fade->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setOpacity(m_opacity);
+        p.drawPixmap(rect(), m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+    double m_opacity = 1;
+};
+
 // A screen that a later part of the application provides: an empty state with one way out.
 QWidget* makeNotBuiltOverlay(const QString& title, const QString& actionTitle, std::function<void()> action,
                              QWidget* parent)
@@ -126,6 +159,7 @@ NotebookCanvasView::NotebookCanvasView(Setup setup, QWidget* parent)
       m_detachedSource(setup.detachedSource), m_sourceReaders(setup.sourceReaders),
       m_readerCache(setup.readerCache ? *setup.readerCache : SourceReaderSessionCache::shared())
 {
+    m_makeMindMapScreen = std::move(setup.makeMindMapScreen);
     Q_ASSERT(m_model);
     setWindowTitle(navigationTitle());
     m_composerState = std::make_unique<NotebookCanvasComposerState>(*m_model);
@@ -173,9 +207,8 @@ NotebookCanvasView::~NotebookCanvasView()
     // The pages read the composer state and the model: they go first, then the state, then the model.
     delete m_stack;
     m_stack = nullptr;
-    delete m_mindMapOverlay;
+    delete m_mindMapScreen.data();
     delete m_sourceUploadSheet;
-    m_mindMapOverlay = nullptr;
     m_sourceUploadSheet = nullptr;
     m_composerState.reset();
     m_layerState.reset();
@@ -224,10 +257,6 @@ void NotebookCanvasView::buildPages()
     m_stack->addWidget(m_loadedPage);
 
     QPointer<NotebookCanvasView> self(this);
-    m_mindMapOverlay = makeNotBuiltOverlay(QStringLiteral("Mind map"), QStringLiteral("Back to Canvas"), [self] {
-        if (self)
-            self->mindMapHome();
-    }, this);
     m_sourceUploadSheet = makeNotBuiltOverlay(QStringLiteral("Add sources"), QStringLiteral("Close"), [self] {
         if (self)
             self->setSourceUploadPresented(false);
@@ -264,10 +293,8 @@ void NotebookCanvasView::refreshContent()
 
 void NotebookCanvasView::refreshOverlays()
 {
-    m_mindMapOverlay->setVisible(m_model->mindMapVisible());
+    refreshMindMapScreen();
     m_sourceUploadSheet->setVisible(m_sourceUploadPresented);
-    if (m_model->mindMapVisible())
-        m_mindMapOverlay->raise();
     if (m_sourceUploadPresented)
         m_sourceUploadSheet->raise();
 }
@@ -277,7 +304,8 @@ void NotebookCanvasView::placeOverlays()
     if (!m_loadedPage)
         return;
     placeWorkspace();
-    m_mindMapOverlay->setGeometry(rect());
+    if (m_mindMapScreen)
+        m_mindMapScreen->setGeometry(rect());
     m_sourceUploadSheet->setGeometry(rect());
 }
 
@@ -555,6 +583,55 @@ void NotebookCanvasView::moveViewport(const CanvasViewport& target, bool animate
 }
 
 // --- mind map
+
+// A screen of its own over everything else, made anew each time the flag turns on and taken down
+// with deleteLater, so that a way out followed by another call from the same click never meets a
+// freed screen. It leaves by fading a picture of itself out over 0.18 s (at once with reduced motion).
+void NotebookCanvasView::refreshMindMapScreen()
+{
+    const bool wanted = m_model->mindMapVisible() && m_makeMindMapScreen;
+    if (wanted && !m_mindMapScreen) {
+        QPointer<NotebookCanvasView> self(this);
+        MindMapScreenRequest request;
+        request.accountID = m_accountID;
+        request.model = m_model.get();
+        request.defaults = &m_defaults;
+        request.clock = &m_clock;
+        request.openWorkspaceSection = [self](WorkspaceSection section) {
+            if (!self || !self->m_openWorkspaceSection)
+                return;
+            const auto& workspace = self->m_model->workspace();
+            self->m_openWorkspaceSection(workspace ? workspace->name : QStringLiteral("Workspace"), section);
+        };
+        request.home = [self] {
+            if (self)
+                self->mindMapHome();
+        };
+        request.close = [self] {
+            if (self)
+                self->mindMapClose();
+        };
+        request.parent = this;
+        m_mindMapScreen = m_makeMindMapScreen(request);
+        if (m_mindMapScreen) {
+            m_mindMapScreen->setGeometry(rect());
+            m_mindMapScreen->show();
+            m_mindMapScreen->raise();
+            m_mindMapScreen->setFocus(Qt::OtherFocusReason);
+        }
+    } else if (!wanted && m_mindMapScreen) {
+        QWidget* screen = m_mindMapScreen.data();
+        m_mindMapScreen = nullptr;
+        if (isVisible() && !reduceMotion() && !screen->size().isEmpty()) {
+            auto* picture = new notebookCanvasViewDetail::FadingPicture(screen->grab(), mindMapLeaveMilliseconds, this);
+            picture->setGeometry(screen->geometry());
+            picture->show();
+            picture->raise();
+        }
+        screen->hide();
+        screen->deleteLater();
+    }
+}
 
 void NotebookCanvasView::mindMapHome()
 {

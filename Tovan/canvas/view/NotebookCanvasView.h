@@ -60,6 +60,19 @@ class UserDefaults;
 class NotebookCanvasView : public QWidget {
     Q_OBJECT
 public:
+    // What the mind-map screen is built from, each time the model's mind-map flag turns on. The
+    // three ways out come from this screen; the returned widget is removed with deleteLater.
+    struct MindMapScreenRequest {
+        QUuid accountID;
+        NotebookCanvasModel* model = nullptr;
+        UserDefaults* defaults = nullptr;
+        ContinuousClock* clock = nullptr;
+        std::function<void(WorkspaceSection section)> openWorkspaceSection;
+        std::function<void()> home;
+        std::function<void()> close;
+        QWidget* parent = nullptr;
+    };
+
     // What the builder hands the screen, in the screen's order.
     struct Setup {
         // The model's repository, kept as long as the model (may be empty when it outlives the screen).
@@ -95,6 +108,8 @@ public:
         const CanvasSourceReaderFactory* sourceReaders = nullptr;
         // The reader models' session cache; the process's when empty.
         SourceReaderSessionCache* readerCache = nullptr;
+        // Builds the mind-map screen; none: the mind-map flag shows nothing over the canvas.
+        std::function<QWidget*(const MindMapScreenRequest&)> makeMindMapScreen;
     };
 
     enum class Content { loading, failed, loaded };
@@ -127,8 +142,9 @@ public:
     QWidget* canvasArea() const { return m_canvasArea; }
     NotebookCanvasLayer* canvasLayer() const { return m_layer; }
     NotebookCanvasHubItem* hubItem() const { return m_hub; }
-    // The overlays that are not built yet: shown while the mind map or the upload sheet is up.
-    QWidget* mindMapOverlay() const { return m_mindMapOverlay; }
+    // The mind-map screen while the model's flag is set (none without a builder).
+    QWidget* mindMapOverlay() const { return m_mindMapScreen; }
+    // The overlay that is not built yet: shown while the upload sheet is up.
     QWidget* sourceUploadSheet() const { return m_sourceUploadSheet; }
     static QString loadingText() { return QStringLiteral("Opening notebook…"); }
     static QString failureTitle() { return QStringLiteral("Couldn’t open notebook"); }
@@ -220,6 +236,7 @@ public:
     // Back to the canvas: hides the mind map and the learning record, closes the companion source.
     void mindMapHome();
     void mindMapClose();
+    static constexpr int mindMapLeaveMilliseconds = 180;
 
     // --- the canvas area's three layouts (NotebookCanvasViewWorkspace.cpp): the source split while a
     // companion source is selected and not detached, else the learning-record split while the
@@ -318,6 +335,7 @@ private:
     void buildPages();
     void refreshContent();
     void refreshOverlays();
+    void refreshMindMapScreen();
     void placeOverlays();
     void followQuestionIDs();
     void startBackgroundWork();
@@ -423,7 +441,8 @@ private:
     NotebookCanvasLayer* m_layer = nullptr;
     NotebookCanvasHubItem* m_hub = nullptr;
     NotebookCanvasComposer* m_composer = nullptr;
-    QWidget* m_mindMapOverlay = nullptr;
+    std::function<QWidget*(const MindMapScreenRequest&)> m_makeMindMapScreen;
+    QPointer<QWidget> m_mindMapScreen;
     QWidget* m_sourceUploadSheet = nullptr;
 
     // The canvas area's layouts and the source pane.

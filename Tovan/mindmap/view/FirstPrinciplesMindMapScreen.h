@@ -1,0 +1,169 @@
+#pragma once
+
+#include "contracts/workspaces/WorkspaceProjection.h"
+#include "foundation/ContinuousClock.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+class QAction;
+
+namespace tovan {
+
+class FirstPrinciplesMindMapViewModel;
+class MindMapArtifactHeader;
+class MindMapCanvas;
+class MindMapErrorBanner;
+class MindMapFocusBanner;
+class MindMapHomeButton;
+class MindMapLearningLegend;
+class MindMapPointerMovementReader;
+class MindMapShadowLayer;
+class MindMapStateCard;
+class NotebookCanvasModel;
+class UserDefaults;
+
+// The full-window mind map of one notebook, laid over the notebook canvas. It owns the map's view
+// model for its whole life (built from the notebook model when the screen is made), decides which
+// layers are shown, runs the first load and the polling while it is shown, picks the first
+// viewport once, answers Escape and Ctrl+F, and saves the presentation before every way out.
+//
+// Layers, back to front: the canvas; the header and legend (with concepts) or the state card
+// (without); the toolbar; the home button; the pointer reader; the focus banner; the hover card;
+// the error banner (with concepts). The toolbar and the hover card are placed by their own views
+// through installToolbar and installHoverCard; until then the screen only keeps their state.
+class FirstPrinciplesMindMapScreen final : public QWidget {
+    Q_OBJECT
+public:
+    struct Inputs {
+        QUuid accountID;
+        NotebookCanvasModel* notebookModel = nullptr; // the host's; outlives the screen
+        std::function<void(WorkspaceSection)> openWorkspaceSection;
+        std::function<void()> home;
+        std::function<void()> close;
+        UserDefaults* defaults = nullptr;   // the process's when empty
+        ContinuousClock* clock = nullptr;   // the process's when empty
+    };
+
+    static constexpr std::chrono::milliseconds hoverDismissDelay{160};
+
+    explicit FirstPrinciplesMindMapScreen(Inputs inputs, QWidget* parent = nullptr);
+    ~FirstPrinciplesMindMapScreen() override;
+
+    static QString accessibleTitle() { return QStringLiteral("First principles mind map"); }
+
+    FirstPrinciplesMindMapViewModel& model() const { return *m_model; }
+    NotebookCanvasModel& notebookModel() const { return *m_inputs.notebookModel; }
+    MindMapCanvas* canvas() const { return m_canvas; }
+    MindMapArtifactHeader* header() const { return m_header; }
+    MindMapLearningLegend* legend() const { return m_legend; }
+    MindMapStateCard* stateCard() const { return m_stateCard; }
+    MindMapHomeButton* homeButton() const { return m_homeButton; }
+    MindMapFocusBanner* focusBanner() const { return m_focusBanner; }
+    MindMapErrorBanner* errorBanner() const { return m_errorBanner; }
+    QAction* escapeAction() const { return m_escape; }
+    QAction* searchAction() const { return m_search; }
+
+    // --- view state
+    bool searchVisible() const { return m_searchVisible; }
+    void setSearchVisible(bool value);
+    bool searchFocused() const { return m_searchFocused; }
+    // Losing the focus while the search is shown hides it and empties the search text.
+    void setSearchFocused(bool value);
+    const std::optional<QUuid>& hoveredNodeID() const { return m_hoveredNodeID; }
+    void setHoveredNodeID(std::optional<QUuid> id);
+    bool fittedInitialViewport() const { return m_fittedInitialViewport; }
+    bool isHoverDismissalPending() const { return m_hoverDismissal.isPending(); }
+
+    // Seams for the floating toolbar and the hover card: the screen keeps them in their places
+    // among the layers.
+    void installToolbar(QWidget* toolbar);
+    void installHoverCard(QWidget* card);
+
+    // --- what the layers show
+    static bool showsLegend(QSizeF size);
+    bool hasConcepts() const;
+    // The clock of the learning states; the current time unless a test or picture fixes it.
+    void setNow(std::function<QDateTime()> now);
+
+    // --- operations
+    // Once per screen: the stored viewport, else one fit when the layout places a concept.
+    void fitInitialViewportIfNeeded(QSizeF size);
+    // Escape: closes the search, else clears the selection, else saves and closes the map.
+    void closeInspectorOrMap();
+    // Ctrl+F: shows and focuses the search.
+    void showSearch();
+    // Generates (no concepts yet) or refreshes, in a task the screen does not keep.
+    void retry();
+    // Save the presentation, then hand over to the host.
+    void closeMap();
+    void goHome();
+    void openWorkspaceSection(WorkspaceSection section);
+    // The hover: a pointer over a card hovers it; leaving the map clears it 0.16 s later.
+    void pointerMoved(QPointF point);
+    void scheduleHoverDismissal();
+    void dismissHover();
+
+Q_SIGNALS:
+    void searchVisibleChanged();
+    void searchFocusedChanged();
+    void hoveredNodeIDChanged();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void buildLayers();
+    void stackLayers();
+    void placeLayers();
+    void refreshHeader();
+    void refreshStateLayers();
+    void refreshFocusBanner();
+    void topicsChanged();
+    void layoutChanged();
+    void disappear();
+    static QCoro::Task<void> runWhileShown(QPointer<FirstPrinciplesMindMapScreen> self, std::stop_token stop);
+
+    Inputs m_inputs;
+    ContinuousClock& m_clock;
+    std::unique_ptr<FirstPrinciplesMindMapViewModel> m_model;
+    std::function<QDateTime()> m_now;
+
+    MindMapCanvas* m_canvas = nullptr;
+    MindMapShadowLayer* m_shadows = nullptr;
+    MindMapArtifactHeader* m_header = nullptr;
+    MindMapLearningLegend* m_legend = nullptr;
+    MindMapStateCard* m_stateCard = nullptr;
+    QPointer<QWidget> m_toolbar;
+    MindMapHomeButton* m_homeButton = nullptr;
+    MindMapPointerMovementReader* m_pointerReader = nullptr;
+    MindMapFocusBanner* m_focusBanner = nullptr;
+    QPointer<QWidget> m_hoverCard;
+    MindMapErrorBanner* m_errorBanner = nullptr;
+    QAction* m_escape = nullptr;
+    QAction* m_search = nullptr;
+
+    std::optional<QUuid> m_hoveredNodeID;
+    ClockTimer m_hoverDismissal;
+    bool m_searchVisible = false;
+    bool m_searchFocused = false;
+    bool m_fittedInitialViewport = false;
+    // Concepts arrived before the layout placed any (a large map is laid out off the main thread).
+    bool m_fitWhenLaidOut = false;
+    qsizetype m_conceptCount = 0;
+    bool m_shown = false;
+    std::stop_source m_task{std::nostopstate};
+};
+
+} // namespace tovan

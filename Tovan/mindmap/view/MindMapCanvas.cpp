@@ -1,0 +1,374 @@
+#include "mindmap/view/MindMapCanvas.h"
+
+#include "mindmap/model/FirstPrinciplesMindMapViewModel.h"
+#include "mindmap/view/MindMapEdgesItem.h"
+#include "mindmap/view/MindMapNodeView.h"
+#include "ui-kit/TovanMotionPreference.h"
+#include "ui-kit/TovanPalette.h"
+
+#include <QEasingCurve>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QSet>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace tovan {
+
+namespace mindmapcanvas_detail {
+
+QPointF cardPosition(const CanvasWorldPoint& anchor)
+{
+    return QPointF(anchor.x, anchor.y - MindMapLayout::cardHeight / 2);
+}
+
+CanvasWorldPoint mix(const CanvasWorldPoint& a, const CanvasWorldPoint& b, double t)
+{
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
+}
+
+} // namespace mindmapcanvas_detail
+
+MindMapCanvas::MindMapCanvas(FirstPrinciplesMindMapViewModel& model, std::function<void()> dismissHover,
+                             QWidget* parent)
+    : QGraphicsView(parent), m_model(model), m_dismissHover(std::move(dismissHover)),
+      m_now([] { return QDateTime::currentDateTimeUtc(); })
+{
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTransformationAnchor(QGraphicsView::NoAnchor);
+    setResizeAnchor(QGraphicsView::NoAnchor);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
+    setOptimizationFlags(QGraphicsView::DontSavePainterState);
+    setCacheMode(QGraphicsView::CacheNone);
+    setRenderHint(QPainter::Antialiasing);
+    setFocusPolicy(Qt::StrongFocus);
+    setMouseTracking(true);
+    viewport()->setMouseTracking(true);
+    viewport()->setCursor(Qt::OpenHandCursor);
+    viewport()->setAttribute(Qt::WA_AcceptTouchEvents, false);
+
+    m_scene = new QGraphicsScene(this);
+    // Items may lie anywhere; a fixed rectangle keeps the index from being rebuilt as they move.
+    m_scene->setSceneRect(-1e6, -1e6, 2e6, 2e6);
+    m_scene->setItemIndexMethod(QGraphicsScene::BspTreeIndex);
+    setScene(m_scene);
+    m_edges = new MindMapEdgesItem(m_zoom);
+    m_scene->addItem(m_edges);
+
+    m_gestures.pan = [this](QSizeF delta) { pan(delta); };
+    m_gestures.zoom = [this](double factor, QPointF anchor) { zoom(factor, anchor); };
+    m_gestures.deselect = [this] { deselect(); };
+
+    using VM = FirstPrinciplesMindMapViewModel;
+    connect(&m_model, &VM::viewportChanged, this, &MindMapCanvas::applyViewport);
+    connect(&m_model, &VM::layoutChanged, this, &MindMapCanvas::layoutChanged);
+    for (auto signal : {&VM::topicsChanged, &VM::evidenceChanged, &VM::eventsChanged, &VM::evidenceProjectionsChanged,
+                        &VM::gapsChanged, &VM::presentationChanged, &VM::searchTextChanged})
+        connect(&m_model, signal, this, &MindMapCanvas::refreshInputs);
+    connect(TovanPalette::notifier(), &TovanPaletteNotifier::schemeChanged, this, [this] { m_scene->update(); });
+
+    applyViewport();
+    moveCardsTo(m_model.layout(), false);
+    refreshInputs();
+}
+
+MindMapCanvas::~MindMapCanvas()
+{
+    if (m_animation) {
+        m_animation->disconnect(this);
+        m_animation->stop();
+    }
+    setScene(nullptr);
+    delete m_scene;
+    m_scene = nullptr;
+}
+
+void MindMapCanvas::setNow(std::function<QDateTime()> now)
+{
+    m_now = std::move(now);
+    refreshInputs();
+}
+
+bool MindMapCanvas::isAnimatingLayout() const
+{
+    return m_animation && m_animation->state() == QAbstractAnimation::Running;
+}
+
+void MindMapCanvas::applyViewport()
+{
+    const CanvasViewport v = m_model.viewport();
+    const double zoom = std::isfinite(v.zoom) && v.zoom > 0 ? v.zoom : 1;
+    const double ox = std::isfinite(v.offset.x) ? v.offset.x : 0;
+    const double oy = std::isfinite(v.offset.y) ? v.offset.y : 0;
+    m_zoom = zoom;
+    // A one-unit scene rectangle at the view's corner: the view never scrolls and its transform
+    // alone maps world units to points.
+    setSceneRect(QRectF(-ox / zoom, -oy / zoom, 1 / zoom, 1 / zoom));
+    setTransform(QTransform(zoom, 0, 0, zoom, ox, oy));
+    viewport()->update();
+}
+
+void MindMapCanvas::scrollContentsBy(int, int)
+{
+    viewport()->update();
+}
+
+MindMapNodeView* MindMapCanvas::makeCard(const QUuid& id)
+{
+    auto* card = new MindMapNodeView(m_zoom);
+    QPointer<MindMapCanvas> self(this);
+    card->select = [self, id] {
+        if (self)
+            self->m_model.select(id);
+    };
+    card->toggle = [self, id](bool includingSubtree) {
+        // The layout change this makes is animated by the canvas like any other.
+        if (self)
+            self->m_model.toggleCollapsed(id, includingSubtree);
+    };
+    m_scene->addItem(card);
+    m_cards.insert(id, card);
+    return card;
+}
+
+void MindMapCanvas::layoutChanged()
+{
+    const bool animated = isVisible() && !TovanMotionPreference::shared().reduceMotion();
+    moveCardsTo(m_model.layout(), animated);
+    refreshInputs();
+}
+
+void MindMapCanvas::moveCardsTo(const MindMapLayout& layout, bool animated)
+{
+    using namespace mindmapcanvas_detail;
+    finishAnimation();
+    QSet<QUuid> placed;
+    placed.reserve(layout.orderedIDs.size());
+    for (const QUuid& id : layout.orderedIDs) {
+        if (layout.points.contains(id) && m_model.topic(id))
+            placed.insert(id);
+    }
+
+    Move move;
+    for (auto it = m_cards.begin(); it != m_cards.end();) {
+        if (placed.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        if (animated) {
+            move.leaving.append(it.value());
+            it.value()->setAcceptedMouseButtons(Qt::NoButton);
+            it.value()->setAcceptHoverEvents(false);
+        } else {
+            delete it.value();
+        }
+        it = m_cards.erase(it);
+    }
+    for (const QUuid& id : std::as_const(layout.orderedIDs)) {
+        if (!placed.contains(id))
+            continue;
+        const CanvasWorldPoint target = layout.points.value(id).anchor;
+        MindMapNodeView* card = m_cards.value(id);
+        if (!card) {
+            card = makeCard(id);
+            card->setPos(cardPosition(target));
+            if (animated) {
+                card->setOpacity(0);
+                move.arriving.append(card);
+            }
+        }
+        const QPointF at = card->pos();
+        move.from.insert(id, {at.x(), at.y() + MindMapLayout::cardHeight / 2});
+        move.to.insert(id, target);
+    }
+    m_move = std::move(move);
+    if (!animated) {
+        placeAt(1);
+        m_move = {};
+        return;
+    }
+    auto* animation = new QVariantAnimation(this);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(layoutAnimationMilliseconds);
+    animation->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { placeAt(v.toDouble()); });
+    connect(animation, &QVariantAnimation::finished, this, &MindMapCanvas::finishAnimation);
+    m_animation = animation;
+    placeAt(0);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void MindMapCanvas::placeAt(double t)
+{
+    using namespace mindmapcanvas_detail;
+    QHash<QUuid, CanvasWorldPoint> anchors;
+    anchors.reserve(m_move.to.size());
+    for (auto it = m_move.to.cbegin(); it != m_move.to.cend(); ++it) {
+        const CanvasWorldPoint at = t >= 1 ? it.value() : mix(m_move.from.value(it.key()), it.value(), t);
+        anchors.insert(it.key(), at);
+        if (MindMapNodeView* card = m_cards.value(it.key()))
+            card->setPos(cardPosition(at));
+    }
+    for (MindMapNodeView* card : std::as_const(m_move.arriving))
+        card->setOpacity(t);
+    for (MindMapNodeView* card : std::as_const(m_move.leaving))
+        card->setOpacity(1 - t);
+    m_edges->setCurves(m_model.layout(), anchors);
+}
+
+void MindMapCanvas::finishAnimation()
+{
+    if (m_animation) {
+        m_animation->disconnect(this);
+        m_animation->stop();
+        m_animation = nullptr;
+        placeAt(1);
+    }
+    qDeleteAll(m_move.leaving);
+    m_move.leaving.clear();
+    for (MindMapNodeView* card : std::as_const(m_move.arriving))
+        card->setOpacity(1);
+    m_move.arriving.clear();
+}
+
+void MindMapCanvas::refreshInputs()
+{
+    const MindMapLayout& layout = m_model.layout();
+    const QDateTime now = m_now();
+    const QList<QUuid>& results = m_model.searchResultIDs();
+    const QSet<QUuid> highlighted(results.cbegin(), results.cend());
+    const std::optional<QUuid> selected = m_model.presentation().selectedNodeID;
+    for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it) {
+        const QUuid& id = it.key();
+        const auto point = layout.points.constFind(id);
+        const std::optional<CanvasPrinciple> topic = m_model.topic(id);
+        if (point == layout.points.cend() || !topic)
+            continue;
+        const PrincipleEvidenceProjection projection = m_model.evidenceProjection(id, now);
+        MindMapNodeView::Inputs in;
+        in.title = topic->title;
+        in.point = *point;
+        in.state = projection.state;
+        in.evidenceCount = projection.activeEvents.size();
+        in.descendantCount = point->depth == 0 ? m_model.descendantCount(id) : 0;
+        in.hasGap = m_model.gap(id).has_value();
+        in.hasChildren = m_model.hasChildren(id);
+        in.collapsedCount = m_model.hiddenDescendantCount(id);
+        in.highlighted = highlighted.contains(id);
+        in.selected = selected == id;
+        it.value()->setInputs(in);
+    }
+}
+
+MindMapNodeView* MindMapCanvas::cardAt(QPointF point) const
+{
+    const QPointF world = transform().inverted().map(point);
+    for (QGraphicsItem* item : m_scene->items(world, Qt::IntersectsItemShape, Qt::DescendingOrder)) {
+        auto* card = dynamic_cast<MindMapNodeView*>(item);
+        // A card fading out is no longer the map's.
+        if (card && m_cards.value(card->inputs().point.id) == card)
+            return card;
+    }
+    return nullptr;
+}
+
+QRectF MindMapCanvas::cardRect(const QUuid& id) const
+{
+    const MindMapNodeView* card = m_cards.value(id);
+    if (!card)
+        return {};
+    return transform().mapRect(QRectF(card->pos(), QSizeF(MindMapNodeView::width, MindMapNodeView::height)));
+}
+
+void MindMapCanvas::pan(QSizeF delta)
+{
+    CanvasViewport v = m_model.viewport();
+    v.offset.x += delta.width();
+    v.offset.y += delta.height();
+    m_model.setViewport(v);
+    m_model.schedulePresentationSave();
+}
+
+void MindMapCanvas::zoom(double factor, QPointF anchor)
+{
+    CanvasViewport v = m_model.viewport();
+    v.zoomBy(factor, anchor);
+    m_model.setViewport(v);
+    m_model.schedulePresentationSave();
+}
+
+void MindMapCanvas::deselect()
+{
+    m_model.select(std::nullopt);
+    if (m_dismissHover)
+        m_dismissHover();
+}
+
+void MindMapCanvas::drawBackground(QPainter* painter, const QRectF&)
+{
+    painter->save();
+    painter->resetTransform();
+    const CanvasViewport& v = m_model.viewport();
+    m_dots.paint(painter, QSizeF(viewport()->size()), QPointF(v.offset.x, v.offset.y), dotSpacing,
+                 TovanPalette::textBackground());
+    painter->restore();
+}
+
+void MindMapCanvas::mousePressEvent(QMouseEvent* event)
+{
+    QGraphicsView::mousePressEvent(event);
+    if (event->isAccepted() || event->button() != Qt::LeftButton)
+        return;
+    m_gestures.press(event->position(), this, viewport());
+    event->accept();
+}
+
+void MindMapCanvas::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QGraphicsView::mouseDoubleClickEvent(event);
+    if (event->isAccepted() || event->button() != Qt::LeftButton)
+        return;
+    m_gestures.press(event->position(), this, viewport());
+    event->accept();
+}
+
+void MindMapCanvas::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_gestures.isPressed()) {
+        if (event->buttons() & Qt::LeftButton)
+            m_gestures.move(event->position());
+        event->accept();
+        return;
+    }
+    QGraphicsView::mouseMoveEvent(event);
+}
+
+void MindMapCanvas::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_gestures.isPressed() && event->button() == Qt::LeftButton) {
+        m_gestures.release(viewport());
+        event->accept();
+        return;
+    }
+    QGraphicsView::mouseReleaseEvent(event);
+}
+
+void MindMapCanvas::wheelEvent(QWheelEvent* event)
+{
+    m_gestures.wheel(event);
+}
+
+bool MindMapCanvas::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::NativeGesture && m_gestures.nativeGesture(static_cast<QNativeGestureEvent*>(event)))
+        return true;
+    return QGraphicsView::viewportEvent(event);
+}
+
+} // namespace tovan

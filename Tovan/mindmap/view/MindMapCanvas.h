@@ -1,0 +1,92 @@
+#pragma once
+
+#include "mindmap/model/MindMapLayout.h"
+#include "ui-kit/CanvasDottedBackground.h"
+#include "ui-kit/CanvasGestureInput.h"
+
+#include <QDateTime>
+#include <QGraphicsView>
+#include <QHash>
+#include <QPointer>
+
+#include <functional>
+
+class QVariantAnimation;
+
+namespace tovan {
+
+class FirstPrinciplesMindMapViewModel;
+class MindMapEdgesItem;
+class MindMapNodeView;
+
+// The map's drawing surface: one scene in world units whose view transform is the model's
+// viewport, so pans and zooms move no item. It draws the dot grid, every curve in one item and one
+// card per placed concept, and turns empty-canvas input into pan, zoom and deselect. It keeps no
+// map state: everything is read from and written to the view model, through its specific signals.
+class MindMapCanvas final : public QGraphicsView {
+    Q_OBJECT
+public:
+    static constexpr double dotSpacing = 16;
+    static constexpr int layoutAnimationMilliseconds = 240;
+
+    // `dismissHover` runs after a click on empty canvas has cleared the selection.
+    MindMapCanvas(FirstPrinciplesMindMapViewModel& model, std::function<void()> dismissHover,
+                  QWidget* parent = nullptr);
+    ~MindMapCanvas() override;
+
+    FirstPrinciplesMindMapViewModel& model() const { return m_model; }
+    MindMapNodeView* card(const QUuid& id) const { return m_cards.value(id); }
+    const QHash<QUuid, MindMapNodeView*>& cards() const { return m_cards; }
+    MindMapEdgesItem* edges() const { return m_edges; }
+    bool isAnimatingLayout() const;
+    // The clock of the learning states; the current time unless a test or picture fixes it.
+    void setNow(std::function<QDateTime()> now);
+    // The card under a point of the map area, or none.
+    MindMapNodeView* cardAt(QPointF point) const;
+    // A card's rectangle in the map area's points.
+    QRectF cardRect(const QUuid& id) const;
+
+protected:
+    void drawBackground(QPainter* painter, const QRectF& rect) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+private:
+    void applyViewport();
+    void layoutChanged();
+    void refreshInputs();
+    void moveCardsTo(const MindMapLayout& layout, bool animated);
+    void placeAt(double progress);
+    void finishAnimation();
+    MindMapNodeView* makeCard(const QUuid& id);
+    void pan(QSizeF delta);
+    void zoom(double factor, QPointF anchor);
+    void deselect();
+
+    FirstPrinciplesMindMapViewModel& m_model;
+    std::function<void()> m_dismissHover;
+    std::function<QDateTime()> m_now;
+    QGraphicsScene* m_scene = nullptr;
+    MindMapEdgesItem* m_edges = nullptr;
+    double m_zoom = 1; // what the cards and curves read
+    QHash<QUuid, MindMapNodeView*> m_cards;
+    CanvasGestureInput m_gestures;
+    CanvasDottedBackground m_dots;
+
+    // A layout change under way: where each card starts and where it goes; leaving cards fade out.
+    struct Move {
+        QHash<QUuid, CanvasWorldPoint> from;
+        QHash<QUuid, CanvasWorldPoint> to;
+        QList<MindMapNodeView*> leaving;
+        QList<MindMapNodeView*> arriving;
+    };
+    Move m_move;
+    QPointer<QVariantAnimation> m_animation;
+};
+
+} // namespace tovan

@@ -1,0 +1,513 @@
+#include "MindMapScreenRig.h"
+#include "TestRegistry.h"
+
+#include "mindmap/view/MindMapArtifactHeader.h"
+#include "mindmap/view/MindMapEdgesItem.h"
+#include "mindmap/view/MindMapErrorBanner.h"
+#include "mindmap/view/MindMapFocusBanner.h"
+#include "mindmap/view/MindMapHomeButton.h"
+#include "mindmap/view/MindMapLearningLegend.h"
+#include "mindmap/view/MindMapStateCard.h"
+#include "ui-kit/BorderBeamButton.h"
+#include "ui-kit/TovanActivitySpinner.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tovan;
+using namespace tovan::test;
+using namespace tovan::test::mindmap;
+
+namespace tst_mindmapscreen {
+
+const QStringList threeBranches{"1:0 Energy", "2<1:0 Work", "3<1:1 Heat", "4<1:2 Power", "5<2:0 Force",
+                                "6<2:1 Distance"};
+
+MindMapPresentationState withViewport(double x, double y, double zoom)
+{
+    MindMapPresentationState s;
+    s.viewport = MindMapStoredViewport{x, y, zoom};
+    return s;
+}
+
+} // namespace tst_mindmapscreen
+
+using namespace tst_mindmapscreen;
+
+class tst_MindMapScreen : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void loadsThenPollsWhileTheBackendBuilds()
+    {
+        MindMapScreenRig rig;
+        rig.repository.principles.push(reply({}, QStringLiteral("processing")));
+        rig.repository.principles.push(reply(threeBranches));
+        FirstPrinciplesMindMapScreen& screen = rig.show();
+        QCOMPARE(rig.principleCalls(), 1);
+        QVERIFY(screen.model().serverGenerationInProgress());
+        QVERIFY(screen.stateCard()->isVisible());
+        QCOMPARE(screen.stateCard()->titleLabel()->text(), QStringLiteral("Mapping the foundations…"));
+        QVERIFY(screen.stateCard()->spinner()->isVisible());
+        QVERIFY(!screen.header()->isVisible());
+        QVERIFY(!screen.fittedInitialViewport());
+
+        rig.advance(std::chrono::milliseconds(2000));
+        QCOMPARE(rig.principleCalls(), 2);
+        QCOMPARE(screen.model().topics().size(), threeBranches.size());
+        QVERIFY(!screen.stateCard()->isVisible());
+        QVERIFY(screen.header()->isVisible());
+        QVERIFY(screen.fittedInitialViewport());
+        QCOMPARE(screen.canvas()->cards().size(), threeBranches.size());
+        // The reply went back to the notebook too.
+        QCOMPARE(rig.notebook->principles().size(), threeBranches.size());
+        // No more polling once the map is there.
+        rig.advance(std::chrono::milliseconds(4000));
+        QCOMPARE(rig.principleCalls(), 2);
+    }
+
+    void aStoredViewportIsRestoredAndNeverRefitted()
+    {
+        MindMapScreenRig rig;
+        rig.store().save(withViewport(11, 22, 0.9), rig.account, rig.notebookID);
+        rig.repository.principles.push(reply(threeBranches));
+        FirstPrinciplesMindMapScreen& screen = rig.show();
+        QVERIFY(screen.fittedInitialViewport());
+        QCOMPARE(screen.model().topics().size(), threeBranches.size());
+        QCOMPARE(screen.model().viewport().offset.x, 11.0);
+        QCOMPARE(screen.model().viewport().offset.y, 22.0);
+        QCOMPARE(screen.model().viewport().zoom, 0.9);
+    }
+
+    void theFirstLayoutWithConceptsIsFittedOnce()
+    {
+        MindMapScreenRig rig;
+        rig.repository.principles.push(reply(threeBranches));
+        FirstPrinciplesMindMapScreen& screen = rig.show();
+        QVERIFY(screen.fittedInitialViewport());
+        FirstPrinciplesMindMapViewModel& model = screen.model();
+        CanvasViewport expected = model.viewport();
+        model.fit(QSizeF(screen.size()));
+        QCOMPARE(model.viewport(), expected);
+
+        // Moved by the learner, the map is not fitted again by a later load, nor by a resize.
+        CanvasViewport moved = expected;
+        moved.offset.x += 40;
+        model.setViewport(moved);
+        rig.repository.principles.push(reply(threeBranches + QStringList{"7<3 Entropy"}));
+        screen.retry();
+        rig.settle();
+        QCOMPARE(model.topics().size(), threeBranches.size() + 1);
+        screen.resize(900, 700);
+        rig.settle();
+        QCOMPARE(model.viewport(), moved);
+    }
+
+    void anEmptyLoadLeavesTheFitForTheFirstConcepts()
+    {
+        MindMapScreenRig rig;
+        rig.repository.principles.push(reply({}));
+        FirstPrinciplesMindMapScreen& screen = rig.show();
+        QVERIFY(!screen.fittedInitialViewport());
+        QCOMPARE(screen.stateCard()->content().state, MindMapStateCardContent::State::empty);
+        QVERIFY(!screen.stateCard()->tryAgainButton()->isVisible());
+        QVERIFY(!screen.stateCard()->spinner()->isVisible());
+        rig.repository.principles.push(reply(threeBranches));
+        screen.retry();
+        rig.settle();
+        QVERIFY(screen.fittedInitialViewport());
+        QVERIFY(screen.model().viewport().zoom <= 1.0);
+        QVERIFY(screen.model().viewport().offset.x != 0 || screen.model().viewport().offset.y != 0);
+    }
+
+    void escapeClosesSearchThenSelectionThenTheMap()
+    {
+        MindMapScreenRig rig;
+        rig.repository.principles.push(reply(threeBranches));
+        FirstPrinciplesMindMapScreen& screen = rig.show();
+        FirstPrinciplesMindMapViewModel& model = screen.model();
+        screen.showSearch();
+        model.setSearchText(QStringLiteral("work"));
+        model.select(pid(2));
+
+        QTest::keyClick(screen.canvas(), Qt::Key_Escape);
+        QVERIFY(!screen.searchVisible());
+        QVERIFY(!screen.searchFocused());
+        QCOMPARE(model.searchText(), QString());
+        QCOMPARE(model.presentation().selectedNodeID, std::optional(pid(2)));
+        QVERIFY(rig.exits.isEmpty());
+
+        QTest::keyClick(screen.canvas(), Qt::Key_Escape);
+        QCOMPARE(model.presentation().selectedNodeID, std::nullopt);
+        QVERIFY(rig.exits.isEmpty());
+
+        QTest::keyClick(screen.canvas(), Qt::Key_Escape);
+        QCOMPARE(rig.exits, QStringList{QStringLiteral("close")});
+        QCOMPARE(rig.storedAtExit, QList<bool>{true});
+    }
+
+    void ctrlFOpensTheSearchWhileLoading()
+    {
+        MindMapScreenRig rig;
+        HeldReply<CanvasPrinciplesResponse> held = rig.repository.principles.hold();
+        FirstPrinciplesMindMapScreen& screen = rig.show();
+        QVERIFY(screen.model().isRefreshing());
+        QCOMPARE(screen.stateCard()->titleLabel()->text(), QStringLiteral("Loading your mind map…"));
+        QSignalSpy focused(&screen, &FirstPrinciplesMindMapScreen::searchFocusedChanged);
+        QTest::keyClick(screen.canvas(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(screen.searchVisible());
+        QVERIFY(screen.searchFocused());
+        QCOMPARE(focused.count(), 1);
+        held.resolve(reply(threeBranches));
+        rig.settle();
+        // Losing the focus while shown closes the search and empties it.
+        screen.model().setSearchText(QStringLiteral("heat"));
+        screen.setSearchFocused(false);
+        QVERIFY(!screen.searchVisible());
+        QCOMPARE(screen.model().searchText(), QString());
+    }
+
+    void waysOutSaveFirst_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("home button") << "home";
+        QTest::newRow("close") << "close";
+    }
+    void waysOutSaveFirst()
+    {
+        QFETCH(QString, way);
+        MindMapScreenRig rig;
+        rig.repository.principles.push(reply(threeBranches));
+        FirstPrinciplesMindMapScreen& screen = rig.show();
+        screen.model().select(pid(3));
+        QVERIFY(!rig.hasStored());
+        if (way == QLatin1String("home"))
+            QTest::mouseClick(screen.homeButton(), Qt::LeftButton, {}, screen.homeButton()->rect().center());
+        else
+            screen.closeMap();
+        QCOMPARE(rig.exits, QStringList{way});
+        QCOMPARE(rig.storedAtExit, QList<bool>{true});
+        QCOMPARE(rig.stored().selectedNodeID, std::optional(pid(3)));
+        QVERIFY(rig.stored().viewport.has_value());
+    }
+
+    void errorWithConceptsShowsTheBanner()
+    {
+        MindMapScreenRig rig;
+        rig.repository.principles.push(reply(threeBranches));
+        FirstPrinciplesMindMapScreen& screen = rig.show(QSize(1400, 900));
+        const QString longMessage = QStringLiteral("Couldn’t load this principles map. ") + QString(300, u'x');
+        rig.repository.principles.pushError(RailwayClientError::invalidResponse());
+        screen.retry();
+        rig.settle();
+        QVERIFY(screen.model().errorMessage().has_value());
+        MindMapErrorBanner* banner = screen.errorBanner();
+        QVERIFY(banner->isVisible());
+        QVERIFY(!screen.stateCard()->isVisible());
+        QCOMPARE(banner->message(), *screen.model().errorMessage());
+        QVERIFY(banner->width() <= 560);
+        QCOMPARE(banner->geometry().bottom() + 1, screen.height() - 18);
+        QVERIFY(qAbs(banner->geometry().center().x() - screen.width() / 2) <= 1);
+
+        // A long message keeps to two lines, as plain text.
+        banner->setMessage(QStringLiteral("<b>bold</b> ") + longMessage);
+        QVERIFY(banner->shownLines().size() <= 2);
+        QVERIFY(banner->shownLines().first().startsWith(QStringLiteral("<b>bold</b>")));
+
+        // Retry asks again; dismissing clears the message and keeps the map.
+        const int calls = rig.principleCalls();
+        rig.repository.principles.push(reply(threeBranches));
+        QTest::mouseClick(banner->retryButton(), Qt::LeftButton);
+        rig.settle();
+        QCOMPARE(rig.principleCalls(), calls + 1);
+        QVERIFY(!banner->isVisible());
+        rig.repository.principles.pushError(RailwayClientError::invalidResponse());
+        screen.retry();
+        rig.settle();
+        QVERIFY(banner->isVisible());
+        QCOMPARE(banner->dismissButton()->accessibleName(), QStringLiteral("Dismiss map error"));
+        QTest::mouseClick(banner->dismissButton(), Qt::LeftButton);
+        QVERIFY(!screen.model().errorMessage());
+        QVERIFY(!banner->isVisible());
+        QCOMPARE(screen.model().topics().size(), threeBranches.size());
+    }
+
+    void errorWithoutConceptsShowsTheFailedCard()
+    {
+        MindMapScreenRig rig;
+        rig.repository.principles.pushError(RailwayClientError::invalidResponse());
+        FirstPrinciplesMindMapScreen& screen = rig.show(QSize(800, 600));
+        QVERIFY(!screen.errorBanner()->isVisible());
+        MindMapStateCard* card = screen.stateCard();
+        QVERIFY(card->isVisible());
+        QCOMPARE(card->titleLabel()->text(), QStringLiteral("Couldn’t load your mind map"));
+        QCOMPARE(card->bodyLabel()->text(), *screen.model().errorMessage());
+        QCOMPARE(card->bodyLabel()->textFormat(), Qt::PlainText);
+        QVERIFY(card->tryAgainButton()->isVisible());
+        QVERIFY(card->width() <= MindMapStateCard::maximumCardWidth);
+
+        // "Try again" generates, since there are no concepts.
+        rig.repository.principles.push(reply(threeBranches));
+        QTest::mouseClick(card->tryAgainButton(), Qt::LeftButton);
+        rig.settle();
+        QCOMPARE(rig.repository.calls.last(), QStringLiteral("principles:%1").arg(true));
+        QVERIFY(!card->isVisible());
+        QVERIFY(screen.header()->isVisible());
+    }
+
+    void aLongErrorWrapsInsideTheCard()
+    {
+        MindMapScreenRig rig;
+        rig.repository.principles.pushError(RailwayClientError::invalidResponse());
+        FirstPrinciplesMindMapScreen& screen = rig.show(QSize(800, 600));
+        MindMapStateCard* card = screen.stateCard();
+        MindMapStateCardContent content = card->content();
+        content.body = QString(40, u'w') + QStringLiteral(" ") + QStringList(QStringList(30, QStringLiteral("word"))).join(u' ');
+        card->setContent(content);
+        const QSize size = card->sizeFor(screen.width() - 56);
+        card->resize(size);
+        QLabel* body = card->bodyLabel();
+        QVERIFY(body->height() >= body->heightForWidth(body->width()));
+        QVERIFY(body->geometry().bottom() < card->height());
+    }
+
+    void cardsSelectAndEmptyCanvasDeselects()
+    {
+        MindMapScreenRig rig;
+        rig.repository.principles.push(reply(threeBranches));
+        FirstPrinciplesMindMapScreen& screen = rig.show();
+        FirstPrinciplesMindMapViewModel& model = screen.model();
+        CanvasViewport v;
+        v.offset = {300, 100};
+        model.setViewport(v);
+        rig.settle();
+
+        rig.click(rig.cardPoint(2));
+        QCOMPARE(model.presentation().selectedNodeID, std::optional(pid(2)));
+        QCOMPARE(rig.card(2)->zValue(), MindMapNodeView::selectedZ);
+        QCOMPARE(rig.card(3)->zValue(), MindMapNodeView::restingZ);
+
+        // A drag that starts on empty canvas pans and keeps the selection.
+        const QPoint empty(screen.width() - 300, screen.height() - 200);
+        QVERIFY(!screen.canvas()->cardAt(empty));
+        rig.drag(empty, empty + QPoint(-30, 12));
+        QCOMPARE(model.viewport().offset.x, 270.0);
+        QCOMPARE(model.viewport().offset.y, 112.0);
+        QCOMPARE(model.presentation().selectedNodeID, std::optional(pid(2)));
+
+        // A click that does not drag clears the selection and the hover.
+        screen.setHoveredNodeID(pid(2));
+        rig.click(empty);
+        QCOMPARE(model.presentation().selectedNodeID, std::nullopt);
+        QCOMPARE(screen.hoveredNodeID(), std::nullopt);
+    }
+
+    void thePointerIsFollowedWithoutTakingClicks()
+    {
+        MindMapScreenRig rig;
+        rig.repository.principles.push(reply(threeBranches));
+        FirstPrinciplesMindMapScreen& screen = rig.show();
+        CanvasViewport v;
+        v.offset = {300, 100};
+        screen.model().setViewport(v);
+        rig.settle();
+        QWidget* viewport = screen.canvas()->viewport();
+        const QPoint overCard = viewport->mapFrom(&screen, rig.cardPoint(4));
+        QMouseEvent move(QEvent::MouseMove, QPointF(overCard), viewport->mapToGlobal(QPointF(overCard)), Qt::NoButton,
+                         Qt::NoButton, {});
+        QApplication::sendEvent(viewport, &move);
+        QCOMPARE(screen.hoveredNodeID(), std::optional(pid(4)));
+
+        // Leaving the map clears the hover 0.16 s later, unless the pointer comes back first.
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(viewport, &leave);
+        QVERIFY(screen.isHoverDismissalPending());
+        rig.advance(std::chrono::milliseconds(100));
+        QCOMPARE(screen.hoveredNodeID(), std::optional(pid(4)));
+        QApplication::sendEvent(viewport, &move);
+        rig.advance(std::chrono::milliseconds(200));
+        QCOMPARE(screen.hoveredNodeID(), std::optional(pid(4)));
+        QApplication::sendEvent(viewport, &leave);
+        rig.advance(std::chrono::milliseconds(200));
+        QCOMPARE(screen.hoveredNodeID(), std::nullopt);
+
+        // The reader consumes nothing: the card under it still takes its click.
+        rig.click(rig.cardPoint(4));
+        QCOMPARE(screen.model().presentation().selectedNodeID, std::optional(pid(4)));
+    }
+
+    void clicksPassThroughTheHeaderAndLegend()
+    {
+        MindMapScreenRig rig;
+        rig.repository.principles.push(reply(threeBranches));
+        FirstPrinciplesMindMapScreen& screen = rig.show();
+        FirstPrinciplesMindMapViewModel& model = screen.model();
+        QVERIFY(screen.legend()->isVisible());
+        // Card 1 under the middle of the header, 60 units in from its left edge.
+        const QPoint inHeader = screen.header()->geometry().center();
+        const CanvasWorldPoint anchor = model.layout().points.value(pid(1)).anchor;
+        CanvasViewport v;
+        v.offset = {inHeader.x() - anchor.x - 60, inHeader.y() - anchor.y};
+        model.setViewport(v);
+        rig.settle();
+        QCOMPARE(rig.receiverAt(inHeader), screen.canvas()->viewport());
+        rig.click(inHeader);
+        QCOMPARE(model.presentation().selectedNodeID, std::optional(pid(1)));
+
+        // Over the legend, with no card beneath, a click reaches the empty canvas and deselects.
+        const QPoint inLegend = screen.legend()->geometry().center();
+        QVERIFY(!screen.canvas()->cardAt(inLegend));
+        QCOMPARE(rig.receiverAt(inLegend), screen.canvas()->viewport());
+        rig.click(inLegend);
+        QCOMPARE(model.presentation().selectedNodeID, std::nullopt);
+    }
+
+    void altClickChangesTheWholeSubtree_data()
+    {
+        QTest::addColumn<bool>("alt");
+        QTest::addColumn<QSet<QUuid>>("expandedAfter");
+        // 1 and 2 start collapsed: a plain click opens 1 alone, Alt opens 2 as well.
+        QTest::newRow("plain click") << false << ids({2});
+        QTest::newRow("alt-click") << true << QSet<QUuid>{};
+    }
+    void altClickChangesTheWholeSubtree()
+    {
+        QFETCH(bool, alt);
+        QFETCH(QSet<QUuid>, expandedAfter);
+        MindMapScreenRig rig;
+        MindMapPresentationState collapsed = withViewport(300, 100, 1);
+        collapsed.collapsedNodeIDs = ids({1, 2});
+        rig.store().save(collapsed, rig.account, rig.notebookID);
+        // The notebook already holds the map, so the stored collapse names its concepts.
+        rig.notebook->setPrinciples(principles(threeBranches));
+        rig.repository.principles.push(reply(threeBranches));
+        FirstPrinciplesMindMapScreen& screen = rig.show();
+        MindMapNodeView* root = rig.card(1);
+        QVERIFY(root);
+        QVERIFY(root->hasControl());
+        QCOMPARE(root->inputs().collapsedCount, qsizetype(5));
+        const QRectF control = root->controlRect();
+        const QPointF centre = screen.canvas()->transform().map(root->pos() + control.center());
+        rig.click(screen.canvas()->mapTo(&screen, centre.toPoint()), alt ? Qt::AltModifier : Qt::NoModifier);
+        QCOMPARE(screen.model().presentation().collapsedNodeIDs, expandedAfter);
+        QCOMPARE(screen.model().presentation().selectedNodeID, std::nullopt);
+    }
+
+    void cardLooksFollowZoom_data()
+    {
+        QTest::addColumn<double>("zoom");
+        QTest::addColumn<bool>("countLine");
+        QTest::addColumn<bool>("control");
+        QTest::newRow("0.5") << 0.5 << false << false;
+        QTest::newRow("0.53") << 0.53 << true << false;
+        QTest::newRow("0.54") << 0.54 << true << true;
+    }
+    void cardLooksFollowZoom()
+    {
+        QFETCH(double, zoom);
+        QFETCH(bool, countLine);
+        QFETCH(bool, control);
+        MindMapScreenRig rig;
+        rig.repository.principles.push(reply(threeBranches));
+        FirstPrinciplesMindMapScreen& screen = rig.show();
+        CanvasViewport v;
+        v.zoom = zoom;
+        screen.model().setViewport(v);
+        QCOMPARE(rig.card(1)->showsCountLine(), countLine);
+        QCOMPARE(rig.card(1)->hasControl(), control);
+        QVERIFY(!rig.card(6)->hasControl()); // a leaf never has one
+        QCOMPARE(rig.card(1)->inputs().descendantCount, qsizetype(5));
+        QCOMPARE(rig.card(2)->inputs().descendantCount, qsizetype(0));
+    }
+
+    void headerFollowsTheMap()
+    {
+        MindMapScreenRig rig;
+        CanvasPrinciplesResponse r = reply(threeBranches);
+        CanvasLearningGap g = gapOf(3, 1, 60);
+        r.gaps = {g, gapOf(3, 2, 30), gapOf(4, 3, 30, QStringLiteral("resolved"))};
+        rig.repository.principles.push(r);
+        FirstPrinciplesMindMapScreen& screen = rig.show(QSize(1049, 700));
+        MindMapArtifactHeader* header = screen.header();
+        QVERIFY(header->isCompact());
+        QCOMPARE(header->values().mapTitle, QStringLiteral("Energy, from first principles"));
+        QCOMPARE(header->values().notebookTitle, QStringLiteral("Notebook"));
+        QCOMPARE(header->values().conceptCount, qsizetype(6));
+        QCOMPARE(header->values().gapCount, qsizetype(1));
+        QVERIFY(header->width() <= 390);
+        QVERIFY(rig.card(3)->inputs().hasGap);
+        screen.resize(1050, 700);
+        QVERIFY(!header->isCompact());
+        screen.resize(699, 700);
+        QVERIFY(!screen.legend()->isVisible());
+        screen.resize(900, 700);
+        QVERIFY(screen.legend()->isVisible());
+    }
+
+    void theFocusBannerShowsTheFullMap()
+    {
+        MindMapScreenRig rig;
+        rig.repository.principles.push(reply(threeBranches));
+        FirstPrinciplesMindMapScreen& screen = rig.show();
+        QVERIFY(!screen.focusBanner()->isVisible());
+        screen.model().focusBranch(pid(2), QSizeF(screen.size()));
+        rig.settle();
+        QVERIFY(screen.focusBanner()->isVisible());
+        QCOMPARE(screen.focusBanner()->text(), QStringLiteral("Focused on Work"));
+        QCOMPARE(screen.canvas()->cards().size(), 3);
+        // The focused branch's top has no edge: only Work's two children are joined.
+        QCOMPARE(screen.canvas()->edges()->curveCount(), 2);
+        QTest::mouseClick(screen.focusBanner()->showFullMapButton(), Qt::LeftButton);
+        rig.settle();
+        QVERIFY(!screen.focusBanner()->isVisible());
+        QCOMPARE(screen.canvas()->cards().size(), threeBranches.size());
+        QCOMPARE(screen.canvas()->edges()->curveCount(), int(threeBranches.size()) - 1);
+    }
+
+    void questionsFollowTheNotebook()
+    {
+        MindMapScreenRig rig;
+        rig.repository.principles.push(reply(threeBranches));
+        FirstPrinciplesMindMapScreen& screen = rig.show();
+        CanvasQuestion q;
+        q.id = pid(500);
+        q.canvasId = rig.notebookID;
+        q.questionText = QStringLiteral("Why?");
+        NotebookCanvasSnapshot snapshot;
+        snapshot.notebook.id = rig.notebookID;
+        snapshot.notebook.title = QStringLiteral("Physics");
+        snapshot.questions = {q};
+        rig.notebook->applySnapshot(snapshot);
+        QCOMPARE(screen.model().questions().size(), 1);
+    }
+
+    void hidingStopsThePollAndSaves()
+    {
+        MindMapScreenRig rig;
+        rig.repository.principles.push(reply({}, QStringLiteral("processing")));
+        rig.repository.principles.setFallback(reply({}, QStringLiteral("processing")));
+        FirstPrinciplesMindMapScreen& screen = rig.show();
+        QCOMPARE(rig.principleCalls(), 1);
+        screen.hide();
+        QVERIFY(rig.hasStored());
+        rig.advance(std::chrono::milliseconds(6000));
+        QCOMPARE(rig.principleCalls(), 1);
+    }
+
+    void goingAwayMidLoadIsQuiet()
+    {
+        MindMapScreenRig rig;
+        HeldReply<CanvasPrinciplesResponse> held = rig.repository.principles.hold();
+        rig.show();
+        rig.screen.reset();
+        held.resolve(reply(threeBranches));
+        rig.settle();
+        // The reply no longer reaches a notebook through a gone screen's model.
+        QCOMPARE(rig.notebook->principles().size(), 0);
+    }
+};
+
+TOVAN_TEST(tst_MindMapScreen)
+#include "tst_MindMapScreen.moc"
