@@ -313,36 +313,47 @@ private Q_SLOTS:
     }
 
     // A file that cannot be read is not "no file": nothing is migrated over it, nothing cached.
+    // `legacyAccount`: whose rating the old shared file holds (0: it is the place that is blocked).
     void unreadablePlacesThrowAndCacheNothing_data()
     {
         QTest::addColumn<QString>("blocked");
-        QTest::newRow("folder in the account file's place") << QStringLiteral("accountFile");
-        QTest::newRow("file in the folder's place") << QStringLiteral("directory");
-        QTest::newRow("folder in the legacy file's place") << QStringLiteral("legacyFile");
+        QTest::addColumn<int>("legacyAccount");
+        QTest::newRow("folder in the account file's place") << QStringLiteral("accountFile") << 1;
+        QTest::newRow("file in the folder's place") << QStringLiteral("directory") << 1;
+        QTest::newRow("folder in the legacy file's place") << QStringLiteral("legacyFile") << 0;
+        // stat() fails with ELOOP. Read as "no file", the account would get an empty list from the
+        // migration, and its next save would replace whatever the link hides.
+        QTest::newRow("link that loops in the account file's place") << QStringLiteral("loop") << 2;
     }
     void unreadablePlacesThrowAndCacheNothing()
     {
         QFETCH(QString, blocked);
+        QFETCH(int, legacyAccount);
         QueueRig rig;
-        const QString path = blocked == QLatin1String("accountFile") ? rig.accountFile(1)
-                             : blocked == QLatin1String("directory") ? rig.location().directory
-                                                                     : rig.legacyFile();
-        if (blocked != QLatin1String("legacyFile"))
-            QueueRig::write(rig.legacyFile(), QueueRig::array({pendingEvent(1, 1)}));
-        if (blocked == QLatin1String("directory"))
+        const QString path = blocked == QLatin1String("directory")    ? rig.location().directory
+                             : blocked == QLatin1String("legacyFile") ? rig.legacyFile()
+                                                                      : rig.accountFile(1);
+        const QByteArray legacy = QueueRig::array({pendingEvent(1, legacyAccount)});
+        if (legacyAccount)
+            QueueRig::write(rig.legacyFile(), legacy);
+        if (blocked == QLatin1String("directory")) {
             QueueRig::write(path, "not a folder");
-        else
+        } else if (blocked == QLatin1String("loop")) {
+            QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+            QVERIFY(QFile::link(path, path));
+        } else {
             QVERIFY(QDir().mkpath(path));
+        }
         PendingReviewQueue queue = rig.fresh();
         QVERIFY(everyOperationThrows(queue, account(1)));
-        if (blocked != QLatin1String("legacyFile"))
-            QCOMPARE(QueueRig::read(rig.legacyFile()), QueueRig::array({pendingEvent(1, 1)}));
+        if (legacyAccount)
+            QCOMPARE(QueueRig::read(rig.legacyFile()), legacy);
         // Once the place is clear the same queue reads it: the failure was not cached.
-        if (blocked == QLatin1String("directory"))
+        if (blocked == QLatin1String("directory") || blocked == QLatin1String("loop"))
             QFile::remove(path);
         else
             QDir(path).removeRecursively();
-        const QList<QUuid> expected = blocked == QLatin1String("legacyFile") ? QList<QUuid>{} : QList<QUuid>{eventID(1)};
+        const QList<QUuid> expected = legacyAccount == 1 ? QList<QUuid>{eventID(1)} : QList<QUuid>{};
         QCOMPARE(idsOf(queue.pendingEvents(account(1))), expected);
     }
 
