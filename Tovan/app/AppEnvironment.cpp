@@ -13,6 +13,7 @@
 #include "exports/model/WorkspaceMediaModel.h"
 #include "exports/view/FileDialogExportDestinationChooser.h"
 #include "backend/repositories/RailwayWorkspaceQuizRepository.h"
+#include "backend/repositories/RailwayReviewRatingAPI.h"
 #include "backend/repositories/RailwayWorkspaceReviewRepository.h"
 #include "backend/repositories/RailwayWorkspaceNotesRepository.h"
 #include "backend/repositories/SupabaseWorkspaceExperienceRepository.h"
@@ -95,6 +96,9 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
     m_homeDashboardRepository = std::make_unique<RailwayHomeDashboardRepository>(*m_railway);
     m_workspaceNotesRepository = std::make_shared<RailwayWorkspaceNotesRepository>(*m_railway);
     m_workspaceReviewRepository = std::make_unique<RailwayWorkspaceReviewRepository>(*m_railway);
+    m_pendingReviewQueue = std::make_shared<PendingReviewQueue>();
+    m_reviewSync = std::make_unique<ReviewSyncCoordinator>(m_pendingReviewQueue,
+                                                           std::make_shared<RailwayReviewRatingAPI>(*m_railway));
     m_sourceRepository = std::make_unique<RailwaySourceRepository>(*m_railway, loopbackHttp);
     m_workspaceMediaRepository = std::make_shared<RailwayWorkspaceMediaRepository>(*m_railway);
     m_quizRepository = std::make_unique<RailwayWorkspaceQuizRepository>(*m_railway);
@@ -116,8 +120,8 @@ QCoro::Task<void> AppEnvironment::purgeLocalData(QUuid accountID)
     // Home dashboard, navigation key, assessment snapshots and routes, presentations.
     const TovanNavigationRestorationStore* navigation = m_navigationRestoration.get();
     purgeAccountDefaults(accountID, *m_defaults, [navigation, accountID] { navigation->clear(accountID); });
-    // (the review sync coordinator's flush cancellation for the account goes here; its queued
-    // ratings stay on disk)
+    // Its queued ratings stay on disk: they go out at the account's next sign-in.
+    co_await m_reviewSync->cancelFlushes(accountID);
     // The reader states held in memory and the slide previews on disk.
     SourceReaderSessionCache::shared().purgeAccount(accountID);
     // The video player's cookies and cache (it keeps them in memory only, for this run).
@@ -148,6 +152,7 @@ RootModel* AppEnvironment::makeRootModel()
     services.connectivity = m_connectivity.get();
     services.workspaceList = m_workspaceList.get();
     services.routeCoordinator = m_routeCoordinator.get();
+    services.reviewSync = m_reviewSync.get();
     return new RootModel(std::move(services));
 }
 

@@ -18,6 +18,8 @@
 #include "backend/repositories/WorkspaceRepository.h"
 #include "backend/repositories/WorkspaceReviewRepository.h"
 #include "platform/supabase/SupabaseClient.h"
+#include "review/model/PendingReviewQueue.h"
+#include "review/model/ReviewSyncCoordinator.h"
 #include "ui-kit/BackgroundActivityManager.h"
 #include "ui-kit/RouteLoadingCoordinator.h"
 
@@ -38,10 +40,10 @@ class WorkspaceMediaModel;
 // Built so far, in their order: home dashboard cache, route loading, background activities, the
 // route coordinator and the navigation restoration store, connectivity observer, Supabase client,
 // the backend client with its ephemeral session, the workspace list over its repository, the home
-// dashboard repository, the notes repository, the review repository, the source repository, the
-// quiz repository with the quiz overview cache and the quiz restoration store. Still to come, each
-// in its place below: the workspace experience repository, the pending review queue and its sync
-// coordinator.
+// dashboard repository, the notes repository, the review repository, the pending review queue and
+// its sync coordinator, the source repository, the quiz repository with the quiz overview cache and
+// the quiz restoration store. Still to come, in its place below: the workspace experience
+// repository.
 class AppEnvironment : public LaunchedEnvironment {
 public:
     // Test seams; the application leaves them empty.
@@ -62,6 +64,9 @@ public:
     const RailwayAPIClient& railway() const { return *m_railway; }
     const HomeDashboardRepository& homeDashboardRepository() const { return *m_homeDashboardRepository; }
     const WorkspaceReviewRepository& workspaceReviewRepository() const { return *m_workspaceReviewRepository; }
+    // The one queue of ratings not yet delivered, and the one coordinator that delivers them.
+    std::shared_ptr<PendingReviewQueue> pendingReviewQueue() const { return m_pendingReviewQueue; }
+    ReviewSyncCoordinator* reviewSync() const { return m_reviewSync.get(); }
     const SourceRepository& sourceRepository() const { return *m_sourceRepository; }
     const WorkspaceMediaRepository& workspaceMediaRepository() const { return *m_workspaceMediaRepository; }
     const WorkspaceQuizRepository& quizRepository() const { return *m_quizRepository; }
@@ -79,7 +84,8 @@ public:
     UserDefaults& defaults() const { return *m_defaults; }
 
     // Removes the account's local data: its user-defaults caches (home dashboard, navigation,
-    // assessments, presentations), the reader previews and the temporary exports.
+    // assessments, presentations), the reader previews and the temporary exports. Its running rating
+    // flushes are cancelled first; its queued ratings stay on disk for its next sign-in.
     QCoro::Task<void> purgeLocalData(QUuid accountID);
 
     // The temporary folder of exports, which the purge deletes (the reader's previews belong to
@@ -118,7 +124,8 @@ private:
     // (workspace experience repository)
     std::shared_ptr<const WorkspaceNotesRepository> m_workspaceNotesRepository;
     std::unique_ptr<WorkspaceReviewRepository> m_workspaceReviewRepository;
-    // (review queue and sync)
+    std::shared_ptr<PendingReviewQueue> m_pendingReviewQueue;
+    std::unique_ptr<ReviewSyncCoordinator> m_reviewSync;
     std::unique_ptr<SourceRepository> m_sourceRepository;
     // Shared: a running export job holds it after its workspace screen has gone.
     std::shared_ptr<const WorkspaceMediaRepository> m_workspaceMediaRepository;

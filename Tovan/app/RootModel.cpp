@@ -8,6 +8,7 @@
 #include "foundation/ErrorDescription.h"
 #include "foundation/TovanError.h"
 #include "platform/supabase/SupabaseAuthClient.h"
+#include "review/model/ReviewSyncCoordinator.h"
 #include "sources/model/SourceReaderSessionCache.h"
 #include "ui-kit/BackgroundActivityManager.h"
 #include "ui-kit/RouteLoadingCoordinator.h"
@@ -125,7 +126,9 @@ QCoro::Task<void> RootModel::handle(AuthState state)
     SourceReaderSessionCache::shared().setAccount(next);
     m_session = state.session;
     m_receivedInitialSession = true;
-    // (a review synchronisation for the account starts here, not awaited, once the review queue exists)
+    // Token refreshes included; nothing waits for it and its outcome is not looked at.
+    if (next && m_services.reviewSync)
+        async::detach(m_services.reviewSync->flushAllPending(*next));
     Q_EMIT changed();
 }
 

@@ -14,6 +14,7 @@
 namespace tovan {
 
 class BackgroundActivityManager;
+class ReviewSyncCoordinator;
 class RouteLoadingCoordinator;
 class SupabaseAuthClient;
 class TovanConnectivityObserver;
@@ -40,8 +41,7 @@ public:
 
     // What the root works with. `auth` gives the state stream and the local sign-out; the purge
     // removes one account's local data and should not throw (an error is kept in failure()).
-    // Services still to come (review sync, reader cache) are added here and reset in the account
-    // change.
+    // `reviewSync` delivers the account's queued ratings after every state that carries a session.
     struct Services {
         QPointer<SupabaseAuthClient> auth;
         std::function<QCoro::Task<void>(QUuid)> purgeLocalData;
@@ -50,6 +50,7 @@ public:
         TovanConnectivityObserver* connectivity = nullptr;
         WorkspaceListModel* workspaceList = nullptr;
         TovanRouteCoordinator* routeCoordinator = nullptr;
+        ReviewSyncCoordinator* reviewSync = nullptr;
     };
 
     // Starts the connectivity observer and the observation at once.

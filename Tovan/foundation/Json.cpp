@@ -7,6 +7,7 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string_view>
@@ -593,6 +594,13 @@ QByteArray OrderedJsonObject::toJson() const
     return out;
 }
 
+QByteArray OrderedJsonObject::toSortedKeysJson() const
+{
+    QByteArray out;
+    JsonWriterValue(*this).write(out, true);
+    return out;
+}
+
 QJsonObject OrderedJsonObject::toQJsonObject() const
 {
     QJsonObject o;
@@ -636,7 +644,7 @@ JsonWriterValue::JsonWriterValue(const QJsonValue& v)
     }
 }
 
-void JsonWriterValue::write(QByteArray& out) const
+void JsonWriterValue::write(QByteArray& out, bool sortKeys) const
 {
     if (std::holds_alternative<std::monostate>(m_v)) {
         out.append("null");
@@ -654,15 +662,30 @@ void JsonWriterValue::write(QByteArray& out) const
     } else if (const QString* s = std::get_if<QString>(&m_v)) {
         json::writeString(out, *s);
     } else if (const auto* o = std::get_if<std::shared_ptr<OrderedJsonObject>>(&m_v)) {
-        out.append('{');
-        bool first = true;
-        for (const auto& [k, v] : (*o)->entries()) {
+        using Entry = std::pair<QString, JsonWriterValue>;
+        const auto writeEntry = [&out, sortKeys](const Entry& entry, bool first) {
             if (!first)
                 out.append(',');
-            first = false;
-            json::writeString(out, k);
+            json::writeString(out, entry.first);
             out.append(':');
-            v.write(out);
+            entry.second.write(out, sortKeys);
+        };
+        out.append('{');
+        if (sortKeys) {
+            std::vector<const Entry*> entries;
+            entries.reserve((*o)->entries().size());
+            for (const Entry& entry : (*o)->entries())
+                entries.push_back(&entry);
+            std::stable_sort(entries.begin(), entries.end(),
+                             [](const Entry* a, const Entry* b) { return a->first < b->first; });
+            for (size_t i = 0; i < entries.size(); ++i)
+                writeEntry(*entries[i], i == 0);
+        } else {
+            bool first = true;
+            for (const Entry& entry : (*o)->entries()) {
+                writeEntry(entry, first);
+                first = false;
+            }
         }
         out.append('}');
     } else if (const auto* a = std::get_if<std::shared_ptr<Array>>(&m_v)) {
@@ -672,7 +695,7 @@ void JsonWriterValue::write(QByteArray& out) const
             if (!first)
                 out.append(',');
             first = false;
-            v.write(out);
+            v.write(out, sortKeys);
         }
         out.append(']');
     }

@@ -151,6 +151,8 @@ public:
     int size() const; // below JsonWriterValue, which must be complete first (clang insists)
     const std::vector<std::pair<QString, JsonWriterValue>>& entries() const { return m_entries; }
     QByteArray toJson() const; // compact; throws EncodingError for non-finite numbers
+    // The same with the keys of every object, nested ones too, in ascending order.
+    QByteArray toSortedKeysJson() const;
     QJsonObject toQJsonObject() const;
 
 private:
@@ -179,7 +181,7 @@ public:
             *this = JsonWriterValue(*o);
     }
 
-    void write(QByteArray& out) const;
+    void write(QByteArray& out, bool sortKeys = false) const;
     QJsonValue toQJsonValue() const;
 
 private:

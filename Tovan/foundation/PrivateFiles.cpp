@@ -28,11 +28,15 @@ bool ensurePrivateFolder(const QString& path)
     return QFile::setPermissions(path, privateFolder);
 }
 
+QString applicationSupportLocation()
+{
+    return rootOverride().isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                                    : rootOverride() + QStringLiteral("/support");
+}
+
 QString applicationSupport()
 {
-    const QString path = rootOverride().isEmpty()
-                             ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                             : rootOverride() + QStringLiteral("/support");
+    const QString path = applicationSupportLocation();
     ensurePrivateFolder(path);
     return path;
 }

@@ -10,6 +10,8 @@ inline constexpr QFileDevice::Permissions privateFile = QFileDevice::ReadOwner |
 
 // The application-support folder (created 0700).
 QString applicationSupport();
+// Where that folder is, without creating it.
+QString applicationSupportLocation();
 // A folder private to this user for temporary files of one purpose ("previews", "exports"):
 // under the user's cache folder, created 0700, never a fixed shared path in /tmp.
 QString temporaryFolder(const QString& purpose);

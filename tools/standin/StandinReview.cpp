@@ -2,18 +2,24 @@
 
 #include "StandinServer.h"
 
+#include "platform/fsrs/FSRSScheduler.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTimeZone>
 
 // The review dashboard of a workspace: seeded flashcards in every FSRS state and their past ratings
-// (seed/review/cards.json), with times counted from the moment the stand-in started.
+// (seed/review/cards.json), with times counted from the moment the stand-in started. A rating POST
+// schedules the card with FSRS, keeps the rating for the next dashboard and echoes it; the same
+// event sent again gets the same answer without being applied twice.
 
 namespace standin {
 
 namespace {
+namespace fsrs = tovan::fsrs;
 using backend::contract;
 using backend::with;
 
@@ -45,6 +51,8 @@ struct ReviewState {
     QList<SeededCard> cards;
     QList<SeededEvent> events;
     ReviewFaults faults;
+    QHash<QUuid, QJsonObject> answered; // by event id
+    QList<ReviewRatingRecord> ratings;
 };
 
 QDateTime minutesFrom(const QDateTime& start, const QJsonValue& minutes)
@@ -183,7 +191,8 @@ HttpResponse dashboard(RouteContext& c)
     ReviewFaults& faults = state.faults;
     const QString echoedZone = faults.timeZone.value_or(zoneName);
     const QString scheduler = faults.schedulerVersion.value_or(kScheduler);
-    faults = {};
+    faults.timeZone.reset();
+    faults.schedulerVersion.reset();
     return backend::ok(with(contract(kContract),
                             {{QStringLiteral("schedulerVersion"), scheduler},
                              {QStringLiteral("workspaceId"), wire::id(workspaceId)},
@@ -195,14 +204,152 @@ HttpResponse dashboard(RouteContext& c)
                                           {QStringLiteral("stats"), statistics(counted, zone)}}}}));
 }
 
+// ---- ratings ----
+
+fsrs::Card fsrsCard(const QJsonObject& s)
+{
+    fsrs::Card card;
+    card.due = QDateTime::fromString(s.value(QStringLiteral("due")).toString(), Qt::ISODate);
+    card.stability = s.value(QStringLiteral("stability")).toDouble();
+    card.difficulty = s.value(QStringLiteral("difficulty")).toDouble();
+    card.elapsedDays = s.value(QStringLiteral("elapsedDays")).toDouble();
+    card.scheduledDays = s.value(QStringLiteral("scheduledDays")).toDouble();
+    card.learningSteps = s.value(QStringLiteral("learningSteps")).toInteger();
+    card.reps = s.value(QStringLiteral("reps")).toInteger();
+    card.lapses = s.value(QStringLiteral("lapses")).toInteger();
+    card.state = fsrs::State(std::clamp<qint64>(s.value(QStringLiteral("state")).toInteger(), 0, 3));
+    if (s.contains(QStringLiteral("lastReview")))
+        card.lastReview = QDateTime::fromString(s.value(QStringLiteral("lastReview")).toString(), Qt::ISODate);
+    return card;
+}
+
+QJsonObject scheduleJson(const fsrs::Card& card)
+{
+    QJsonObject s{{QStringLiteral("due"), wire::date(card.due)},
+                  {QStringLiteral("stability"), card.stability},
+                  {QStringLiteral("difficulty"), card.difficulty},
+                  {QStringLiteral("elapsedDays"), qint64(card.elapsedDays)},
+                  {QStringLiteral("scheduledDays"), qint64(card.scheduledDays)},
+                  {QStringLiteral("learningSteps"), card.learningSteps},
+                  {QStringLiteral("reps"), card.reps},
+                  {QStringLiteral("lapses"), card.lapses},
+                  {QStringLiteral("state"), int(card.state)}};
+    if (card.lastReview)
+        s.insert(QStringLiteral("lastReview"), wire::date(*card.lastReview));
+    return s;
+}
+
+std::optional<fsrs::Grade> gradeOf(const QString& rating)
+{
+    if (rating == QLatin1String("again"))
+        return fsrs::Grade::again;
+    if (rating == QLatin1String("hard"))
+        return fsrs::Grade::hard;
+    if (rating == QLatin1String("good"))
+        return fsrs::Grade::good;
+    if (rating == QLatin1String("easy"))
+        return fsrs::Grade::easy;
+    return std::nullopt;
+}
+
+// A whole-second ISO 8601 time in UTC or with an offset, as the device writes it.
+std::optional<QDateTime> reviewTime(const QJsonValue& value)
+{
+    static const QRegularExpression form(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(Z|[+-]\d{2}:\d{2})$)"));
+    const QString text = value.toString();
+    if (!form.match(text).hasMatch())
+        return std::nullopt;
+    const QDateTime time = QDateTime::fromString(text, Qt::ISODate);
+    return time.isValid() ? std::optional<QDateTime>(time.toUTC()) : std::nullopt;
+}
+
+HttpResponse badRating(const QString& what)
+{
+    return backend::error(400, QStringLiteral("invalid_request"), QStringLiteral("The rating %1.").arg(what));
+}
+
+void rate(RouteContext& c)
+{
+    ReviewState& state = c.server.areaState<ReviewState>();
+    const QUuid cardId = c.id();
+    const QJsonObject& body = c.body();
+    ReviewRatingRecord record{backend::uuidOf(body.value(QStringLiteral("eventId"))).value_or(QUuid()), cardId,
+                              c.userId, false};
+    state.ratings.append(record);
+    bool cutReply = false;
+    if (!state.faults.rate.isEmpty()) {
+        switch (state.faults.rate.takeFirst()) {
+        case RateFault::stateConflict:
+            return c.respond(backend::error(409, QStringLiteral("state_conflict"),
+                                            QStringLiteral("The card changed since this rating was made.")));
+        case RateFault::forbidden:
+            return c.respond(backend::error(403, QStringLiteral("forbidden"), QStringLiteral("This card is not yours.")));
+        case RateFault::serverError:
+            return c.respond(backend::error(503, QStringLiteral("service_unavailable"),
+                                            QStringLiteral("Review is resting."), true));
+        case RateFault::cutConnection: cutReply = true; break;
+        }
+    }
+    const auto card = std::find_if(state.cards.begin(), state.cards.end(), [&](const SeededCard& k) { return k.id == cardId; });
+    if (cardId.isNull() || card == state.cards.end() || !c.server.store().workspace(card->workspaceId, c.userId))
+        return c.respond(backend::notFound());
+    if (auto refused = c.needsContract(kContract, QStringLiteral("unsupported_review_contract")))
+        return c.respond(*refused);
+    if (body.value(QStringLiteral("schedulerVersion")).toString() != kScheduler)
+        return c.respond(backend::error(400, QStringLiteral("unsupported_review_contract"),
+                                        QStringLiteral("This scheduler version is not served here.")));
+    QStringList keys = body.keys();
+    keys.sort();
+    if (keys != QStringList{"contractVersion", "eventId", "rating", "reviewedAt", "schedulerVersion", "schemaVersion"})
+        return c.respond(badRating(QStringLiteral("body has other keys than the six of a rating")));
+    if (record.eventId.isNull())
+        return c.respond(badRating(QStringLiteral("needs an eventId")));
+    const QString rating = body.value(QStringLiteral("rating")).toString();
+    const std::optional<fsrs::Grade> grade = gradeOf(rating);
+    if (!grade)
+        return c.respond(badRating(QStringLiteral("is not again, hard, good or easy")));
+    const std::optional<QDateTime> reviewedAt = reviewTime(body.value(QStringLiteral("reviewedAt")));
+    if (!reviewedAt)
+        return c.respond(badRating(QStringLiteral("needs a whole-second ISO 8601 reviewedAt")));
+    // Delivered before but its removal on the device failed: the same answer again, applied once.
+    if (const auto earlier = state.answered.constFind(record.eventId); earlier != state.answered.cend())
+        return cutReply ? c.exchange()->respondCut(backend::ok(*earlier), 16) : c.respond(backend::ok(*earlier));
+    fsrs::Card next;
+    try {
+        next = fsrs::FSRSScheduler().next(fsrsCard(card->schedule), *reviewedAt, *grade);
+    } catch (const fsrs::FSRSError&) {
+        return c.respond(backend::error(409, QStringLiteral("state_conflict"),
+                                        QStringLiteral("This rating comes before the card's last review.")));
+    }
+    card->schedule = scheduleJson(next);
+    card->due = next.due;
+    card->reps = next.reps;
+    state.events.append(SeededEvent{record.eventId, card->workspaceId, card->notebookId, rating, *reviewedAt});
+    state.ratings.last().applied = true;
+    const QJsonObject reply = with(contract(kContract), {{QStringLiteral("schedulerVersion"), kScheduler},
+                                                         {QStringLiteral("eventId"), wire::id(record.eventId)},
+                                                         {QStringLiteral("cardId"), wire::id(cardId)},
+                                                         {QStringLiteral("rating"), rating},
+                                                         {QStringLiteral("schedule"), card->schedule},
+                                                         {QStringLiteral("intervals"), card->intervals}});
+    state.answered.insert(record.eventId, reply);
+    // Applied, but the answer never arrives whole: the device sends the rating again later.
+    if (cutReply)
+        return c.exchange()->respondCut(backend::ok(reply), 16);
+    c.respond(backend::ok(reply));
+}
+
 void addRoutes(RouteTable& table, StandinServer&)
 {
     table.answer("GET", QStringLiteral("/v1/workspaces/{id}/review"), dashboard, kContract);
+    table.add("POST", QStringLiteral("/v1/review/cards/{id}/rate"), rate, kContract);
 }
 
 const StandinArea::Registration registration({"review", addRoutes, loadSeed});
 } // namespace
 
 ReviewFaults& reviewFaults(StandinServer& server) { return server.areaState<ReviewState>().faults; }
+
+QList<ReviewRatingRecord> reviewRatings(StandinServer& server) { return server.areaState<ReviewState>().ratings; }
 
 } // namespace standin

@@ -27,7 +27,30 @@ void acceptWorkspaceReviewEnvelope(const WorkspaceReviewEnvelope& envelope, cons
             throw RailwayClientError::invalidResponse();
 }
 
+ReviewRateRequest reviewRateRequest(const PendingReviewEvent& event)
+{
+    ReviewRateRequest request;
+    request.eventId = event.id;
+    request.rating = event.rating;
+    request.reviewedAt = event.reviewedAt;
+    return request;
+}
+
+void acceptReviewRateResponse(const ReviewRateResponse& response, const QUuid& cardID, const ReviewRateRequest& request)
+{
+    if (!reviewContract::isSupported(response.schemaVersion, response.contractVersion, response.schedulerVersion))
+        throw RailwayClientError::unsupportedReviewContract();
+    if (response.cardId != cardID || response.eventId != request.eventId || response.rating != request.rating)
+        throw RailwayClientError::invalidResponse();
+}
+
 namespace railwayRequests {
+
+RailwayRequest rateReview(const QUuid& cardID, const ReviewRateRequest& request)
+{
+    return {QStringLiteral("POST"), QStringLiteral("/v1/review/cards/") + pathID(cardID) + QStringLiteral("/rate"),
+            request.encode().toJson(), railwayTimeouts::standard};
+}
 
 RailwayRequest workspaceReview(const QUuid& workspaceID, const QString& timeZone)
 {
@@ -41,6 +64,15 @@ RailwayRequest workspaceReview(const QUuid& workspaceID, const QString& timeZone
 }
 
 } // namespace railwayRequests
+
+QCoro::Task<ReviewRateResponse> rateReview(RailwayAPIClient client, PendingReviewEvent event, std::stop_token stop)
+{
+    const ReviewRateRequest body = reviewRateRequest(event);
+    const RailwayRequest request = railwayRequests::rateReview(event.cardID, body);
+    const ReviewRateResponse response = co_await perform<ReviewRateResponse>(client, request, std::move(stop));
+    acceptReviewRateResponse(response, event.cardID, body);
+    co_return response;
+}
 
 QCoro::Task<WorkspaceReviewEnvelope> fetchWorkspaceReview(RailwayAPIClient client, QUuid workspaceID,
                                                           QString timeZone, std::stop_token stop)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "backend/client/RailwayRequest.h"
+#include "contracts/review/PendingReviewEvent.h"
+#include "contracts/review/ReviewRateMessages.h"
 #include "contracts/review/WorkspaceReviewEnvelope.h"
 
 #include <QUuid>
@@ -17,7 +19,19 @@ QCoro::Task<WorkspaceReviewEnvelope> fetchWorkspaceReview(RailwayAPIClient clien
 void acceptWorkspaceReviewEnvelope(const WorkspaceReviewEnvelope& envelope, const QUuid& workspaceID,
                                    const QString& timeZone);
 
+// POST /v1/review/cards/{card}/rate: delivers one queued rating and returns the reply once it passes
+// the reply rule. Errors of the request path and decoding errors pass through unchanged.
+QCoro::Task<ReviewRateResponse> rateReview(RailwayAPIClient client, PendingReviewEvent event, std::stop_token stop = {});
+
+// The body of a rating: the three contract constants and the event's id, rating and review time.
+ReviewRateRequest reviewRateRequest(const PendingReviewEvent& event);
+
+// The reply rule, in order: the three versions (unsupportedReviewContract), then card, event and
+// rating (invalidResponse).
+void acceptReviewRateResponse(const ReviewRateResponse& response, const QUuid& cardID, const ReviewRateRequest& request);
+
 namespace railwayRequests {
+RailwayRequest rateReview(const QUuid& cardID, const ReviewRateRequest& request);
 // Throws invalidResponse when the zone identifier cannot be written into a query.
 RailwayRequest workspaceReview(const QUuid& workspaceID, const QString& timeZone);
 } // namespace railwayRequests
