@@ -10,6 +10,7 @@
 #include "home/view/TovanRouteHeader.h"
 #include "ui-kit/TovanAnimationClock.h"
 #include "ui-kit/TovanMotionPreference.h"
+#include "ui-kit/TovanWindowChromeMetrics.h"
 
 #include "PictureProgram.h"
 
@@ -97,6 +98,10 @@ HomeDashboard dashboard()
 
 void header(QWidget* stage, HomeNavigationTab tab, bool withTop)
 {
+    // The window buttons as the application measures them under a native title bar.
+    auto* metrics = new TovanWindowChromeMetrics(stage);
+    metrics->attach(stage);
+    metrics->captureTrafficLightEdges(0, 0);
     auto* layout = new QVBoxLayout(stage);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

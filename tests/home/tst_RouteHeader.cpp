@@ -81,10 +81,11 @@ private Q_SLOTS:
         QTest::addColumn<double>("trailingEdge");
         QTest::addColumn<double>("headerLeading");
         QTest::addColumn<double>("navigationLeading");
-        QTest::newRow("window, defaults") << false << 9.0 << 72.0 << 84.0 << 9.0;
-        QTest::newRow("full screen, defaults") << true << 9.0 << 72.0 << 9.0 << 9.0;
-        QTest::newRow("native title bar: edges 0") << false << 0.0 << 0.0 << 12.0 << 0.0;
-        QTest::newRow("native title bar, full screen") << true << 0.0 << 0.0 << 0.0 << 0.0;
+        QTest::newRow("window, defaults") << false << 9.0 << 72.0 << 84.0 << 12.0;
+        QTest::newRow("full screen, defaults") << true << 9.0 << 72.0 << 12.0 << 12.0;
+        QTest::newRow("buttons further in") << true << 20.0 << 80.0 << 20.0 << 20.0;
+        QTest::newRow("native title bar: edges 0") << false << 0.0 << 0.0 << 12.0 << 12.0;
+        QTest::newRow("native title bar, full screen") << true << 0.0 << 0.0 << 12.0 << 12.0;
     }
     void placement()
     {
@@ -267,8 +268,8 @@ private Q_SLOTS:
         QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
         QCOMPARE(navigated.size(), 2);
         QVERIFY(navigated.last() == HomeDestination::newWorkspace());
-        // The row starts at the window's left edge plus the buttons' leading edge (0 here).
-        QCOMPARE(nav->newWorkspaceButton()->x(), 0);
+        // The row starts at the window's left edge, 12 in (the buttons' leading edge is 0 here).
+        QCOMPARE(nav->newWorkspaceButton()->x(), 12);
     }
 
     // The toggle: what it shows and what a click stores, for each stored text and scheme.
@@ -386,9 +387,9 @@ private Q_SLOTS:
         QCOMPARE(rig.header->sizeHint().width(), 1104);
         const QWidget* settings = rig.header->settingsButton();
         QCOMPARE(settings->mapTo(&rig.window, QPoint(settings->width(), 0)).x(), 1200 - 4);
-        // In full screen the home mark moves to the buttons' leading edge.
+        // In full screen the home mark moves to the buttons' leading edge, but no nearer than 12.
         rig.window.metrics.setFullScreen(true);
-        QCOMPARE(rig.header->homeButton()->mapTo(&rig.window, QPoint(0, 0)).x(), 0);
+        QCOMPARE(rig.header->homeButton()->mapTo(&rig.window, QPoint(0, 0)).x(), 12);
     }
 
     // Without measured window buttons (a header outside the main window) the defaults hold: 84 in a

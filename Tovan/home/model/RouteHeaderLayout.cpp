@@ -6,12 +6,12 @@ namespace tovan::routeHeader {
 
 Insets globalHeaderInsets(bool fullScreen, double leading, double trailing)
 {
-    return {fullScreen ? leading : trailing + 12, 4, 0};
+    return {std::max(fullScreen ? leading : trailing + 12, kMinimumLeading), 4, 0};
 }
 
 Insets topNavigationInsets(double leading)
 {
-    return {leading, 16, 8};
+    return {std::max(leading, kMinimumLeading), 16, 8};
 }
 
 double layoutWidth(double windowWidth, double edgeToEdgeInset)

@@ -10,6 +10,8 @@ namespace tovan::routeHeader {
 constexpr double kGlobalHeaderHeight = 48;
 constexpr double kTopNavigationHeight = 72;
 constexpr double kCompactLauncherBelow = 760;
+// Window buttons outside the content measure 0; the rows still keep this far from the window's edge.
+constexpr double kMinimumLeading = 12;
 
 struct Insets {
     double leading = 0;
@@ -19,9 +21,9 @@ struct Insets {
 };
 
 // The global header clears the window buttons: at their leading edge in full screen, else 12 past
-// their trailing edge; 4 at the trailing side.
+// their trailing edge, never nearer the window's edge than 12; 4 at the trailing side.
 Insets globalHeaderInsets(bool fullScreen, double buttonsLeadingEdge, double buttonsTrailingEdge);
-// The top navigation lines up with the window buttons' leading edge.
+// The top navigation lines up with the window buttons' leading edge, never nearer than 12.
 Insets topNavigationInsets(double buttonsLeadingEdge);
 // The width a screen lays a header out in: its inset content width, never negative.
 double layoutWidth(double windowWidth, double edgeToEdgeInset);
