@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QTest>
 
 using namespace tovan;
@@ -137,6 +138,20 @@ private Q_SLOTS:
         else
             QTest::keyClick(rig.dialog->queryField(), Qt::Key_Escape);
         QCOMPARE(rig.presenter, closes ? QStringList{"dismiss"} : QStringList{});
+    }
+
+    // A screen below that listens for Escape too does not take it from the field.
+    void escapeInTheFieldBeatsTheScreensShortcut()
+    {
+        commandsearchdialogtest::Rig rig;
+        int screenEscapes = 0;
+        auto* screenEscape = new QShortcut(QKeySequence(Qt::Key_Escape), &rig.host);
+        screenEscape->setContext(Qt::WindowShortcut);
+        connect(screenEscape, &QShortcut::activated, this, [&] { ++screenEscapes; });
+        QTRY_VERIFY(rig.dialog->queryField()->hasFocus());
+        QTest::keyClick(rig.dialog->queryField(), Qt::Key_Escape);
+        QCOMPARE(rig.presenter, QStringList{"dismiss"});
+        QCOMPARE(screenEscapes, 0);
     }
 
     // Typed words list the local matches grouped; hovering the third row and pressing Return opens it.

@@ -499,6 +499,12 @@ bool CommandSearchDialog::handleKey(QKeyEvent* event)
 
 bool CommandSearchDialog::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == m_field && event->type() == QEvent::ShortcutOverride
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        // Escape in the field is the search's, whatever else in the window listens for it.
+        event->accept();
+        return true;
+    }
     if (watched == m_field && event->type() == QEvent::KeyPress && handleKey(static_cast<QKeyEvent*>(event)))
         return true;
     if (watched != m_field && event->type() == QEvent::Paint) {

@@ -23,8 +23,9 @@ class TovanHistoryControls;
 
 // The 48-point header of every routed screen: home mark, Back / Forward / Refresh, the breadcrumb,
 // then search, the appearance toggle and settings. It lays out across the whole window from the
-// window's left edge, clear of the window buttons, and its shortcuts (Ctrl+Shift+H, Ctrl+[,
-// Ctrl+], Ctrl+R, Ctrl+K, Ctrl+comma) work window-wide while it is shown.
+// window's left edge, clear of the window buttons, so a screen gives it the window's full width
+// (its size hint is the screen's inset content width). Its shortcuts (Ctrl+Shift+H, Ctrl+[, Ctrl+],
+// Ctrl+R, Ctrl+K, Ctrl+comma) work window-wide while it is shown.
 class TovanGlobalHeader : public QWidget {
     Q_OBJECT
 public:
