@@ -189,6 +189,7 @@ QWidget* AppEnvironment::makeRootView(QWidget* parent)
             return projectedNotebooks(supabase, client, workspaceID, std::move(stop));
         };
         view->setNotesServices(std::move(notes));
+        view->setSearchService(std::make_shared<RailwayGlobalSearchService>(client));
         // A token refresh keeps the screen and hands it the new session.
         QObject::connect(&model, &RootModel::changed, view, [view, root = &model] {
             const auto session = root->session();

@@ -12,6 +12,8 @@
 #include "backend/caches/HomeDashboardCache.h"
 #include "canvas/view/panels/DetachedSourceWindow.h"
 #include "foundation/Async.h"
+#include "foundation/ContinuousClock.h"
+#include "home/view/CommandSearchDialog.h"
 #include "home/model/AccountName.h"
 #include "sources/view/PDFReaderPositionCapture.h"
 #include "ui-kit/ContentUnavailableView.h"
@@ -254,22 +256,36 @@ void WorkspaceListView::refreshOverlays()
         QTimer::singleShot(400, leaving, &QObject::deleteLater);
     }
 
-    const bool searching = m_navigator->searchDashboard().has_value();
+    const std::optional<HomeDashboard>& searchDashboard = m_navigator->searchDashboard();
+    if (searchDashboard && !m_searchDialog) {
+        CommandSearchModel::Actions actions{[navigator] {
+                                                if (navigator)
+                                                    navigator->closeSearch();
+                                            },
+                                            [navigator](const HomeDestination& destination) {
+                                                if (navigator)
+                                                    navigator->navigate(destination);
+                                            }};
+        m_searchDialog = new CommandSearchDialog(*searchDashboard, m_searchService, ContinuousClock::system(),
+                                                 std::move(actions), this);
+        m_searchDialog->show();
+    } else if (!searchDashboard && m_searchDialog) {
+        // Closing runs inside the dialog's own handlers; it goes from the event loop.
+        CommandSearchDialog* leaving = m_searchDialog;
+        m_searchDialog.clear();
+        leaving->hide();
+        leaving->deleteLater();
+    }
+
     const bool settings = m_navigator->showingSettings();
-    if ((searching || settings) && !m_dialog) {
-        // The search dialog and the settings dialog come with their own screens; until then each shows
-        // what it is.
-        const QString title = searching ? QStringLiteral("Search") : QStringLiteral("Settings");
-        m_dialog = new PlaceholderDialog(title, [navigator, searching] {
-            if (!navigator)
-                return;
-            if (searching)
-                navigator->closeSearch();
-            else
+    if (settings && !m_dialog) {
+        // The settings dialog comes with its own screen; until then it shows what it is.
+        m_dialog = new PlaceholderDialog(QStringLiteral("Settings"), [navigator] {
+            if (navigator)
                 navigator->closeSettings();
         }, this);
         m_dialog->show();
-    } else if (!searching && !settings && m_dialog) {
+    } else if (!settings && m_dialog) {
         m_dialog->deleteLater();
         m_dialog.clear();
     }
@@ -318,6 +334,8 @@ void WorkspaceListView::placeOverlays()
     }
     if (auto* dialog = static_cast<workspacelistview_detail::PlaceholderDialog*>(m_dialog.data()))
         dialog->place();
+    if (m_searchDialog)
+        m_searchDialog->place();
 }
 
 void WorkspaceListView::resizeEvent(QResizeEvent* event)

@@ -4,6 +4,8 @@
 #include "app/TovanRouteNotice.h"
 #include "app/WorkspaceDirectoryLoadingView.h"
 #include "app/WorkspaceListNavigator.h"
+#include "home/model/GlobalSearchService.h"
+#include "home/view/CommandSearchDialog.h"
 #include "platform/supabase/SupabaseSession.h"
 #include "ui-kit/OpenTovanSettingsAction.h"
 #include "ui-kit/TovanCreationPopup.h"
@@ -40,6 +42,8 @@ public:
     void setScreenServices(DestinationScreenServices services);
     void setCanvasServices(NotebookCanvasDestinationServices services) { m_screenServices.canvas = std::move(services); }
     void setNotesServices(WorkspaceNotesDestinationServices services) { m_screenServices.notes = std::move(services); }
+    // The backend search the command search runs; without one it lists the dashboard's matches only.
+    void setSearchService(std::shared_ptr<const GlobalSearchService> service) { m_searchService = std::move(service); }
 
     Content content() const;
     // The screen of the current place while the list is loaded; null otherwise.
@@ -48,6 +52,7 @@ public:
     TovanRouteNotice* routeNotice() const { return m_notice; }
     TovanCreationPopup* newWorkspacePopup() const { return m_popup; }
     QWidget* dialogPlaceholder() const { return m_dialog; }
+    CommandSearchDialog* searchDialog() const { return m_searchDialog; }
     bool isContentBlurred() const;
     // The one detached source window of this account, handed to every notebook screen; reset
     // when this view leaves the screen.
@@ -89,6 +94,8 @@ private:
 
     QPointer<TovanCreationPopup> m_popup;
     QPointer<QWidget> m_dialog;
+    QPointer<CommandSearchDialog> m_searchDialog;
+    std::shared_ptr<const GlobalSearchService> m_searchService;
     RouteLoadingOverlay* m_routeOverlay;
     DetachedSourceWindow* m_detachedSource;
     QPointer<TovanRouteNotice> m_notice;

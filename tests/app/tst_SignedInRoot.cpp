@@ -380,11 +380,11 @@ private Q_SLOTS:
         QCOMPARE(n.searchDashboard()->workspaces.size(), 2);
         QCOMPARE(n.searchDashboard()->workspaces[1].name, QStringLiteral("Beta"));
         QCOMPARE(n.searchDashboard()->userName, QStringLiteral("Learner")); // from learner@example.com
-        QVERIFY(view->dialogPlaceholder() && view->dialogPlaceholder()->isVisible());
+        QVERIFY(view->searchDialog() && view->searchDialog()->isVisible());
         QVERIFY(view->isContentBlurred());
         QTest::keyClick(view, Qt::Key_Escape);
         QVERIFY(!n.searchDashboard());
-        QTRY_VERIFY(!view->dialogPlaceholder());
+        QTRY_VERIFY(!view->searchDialog());
         QVERIFY(!view->isContentBlurred());
         // Once the directory has saved the projection, search uses it.
         awaitTask(n.reloadDirectory());

@@ -1,0 +1,238 @@
+#include "FakeGlobalSearch.h"
+#include "ManualClock.h"
+#include "TestRegistry.h"
+
+#include "home/view/CommandSearchDialog.h"
+
+#include <QApplication>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QTest>
+
+using namespace tovan;
+using namespace tovan::test;
+
+namespace commandsearchdialogtest {
+using namespace std::chrono_literals;
+
+HomeDashboard dashboard()
+{
+    HomeDashboard d;
+    for (const char* name : {"Cell biology", "Cellular history", "Cells <b>bold</b>"}) {
+        HomeWorkspace w;
+        w.id = QUuid::createUuid();
+        w.name = QString::fromUtf8(name);
+        w.questionCount = 2;
+        w.notebookCount = 1;
+        d.workspaces << w;
+    }
+    HomeQuestion q;
+    q.id = QUuid::createUuid();
+    q.workspaceID = d.workspaces[0].id;
+    q.notebookID = QUuid::createUuid();
+    q.text = QStringLiteral("What does a cell membrane do?");
+    q.status = QStringLiteral("answered");
+    d.searchQuestions << q;
+    return d;
+}
+
+struct Rig {
+    QWidget host;
+    ManualClock clock;
+    std::shared_ptr<FakeGlobalSearch> search = std::make_shared<FakeGlobalSearch>();
+    QStringList presenter;
+    std::optional<HomeDestination> opened;
+    CommandSearchDialog* dialog;
+
+    explicit Rig(QSize size = {1000, 700})
+    {
+        host.resize(size);
+        dialog = new CommandSearchDialog(dashboard(), search, clock,
+                                         {[this] { presenter << QStringLiteral("dismiss"); },
+                                          [this](const HomeDestination& d) {
+                                              presenter << QStringLiteral("navigate");
+                                              opened = d;
+                                          }},
+                                         &host);
+        host.show();
+        dialog->show();
+        QApplication::setActiveWindow(&host);
+        [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(&host);
+    }
+    ~Rig() { search->drain(); }
+    void type(const QString& text)
+    {
+        QTest::keyClicks(dialog->queryField(), text);
+        QCoreApplication::processEvents();
+    }
+};
+
+} // namespace commandsearchdialogtest
+
+class CommandSearchDialogTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cardWidth_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::addColumn<int>("card");
+        QTest::newRow("narrow keeps the minimum") << 400 << 360;
+        QTest::newRow("408") << 408 << 360;
+        QTest::newRow("in between") << 500 << 452;
+        QTest::newRow("668") << 668 << 620;
+        QTest::newRow("wide keeps the maximum") << 1600 << 620;
+    }
+    void cardWidth()
+    {
+        QFETCH(int, window);
+        QFETCH(int, card);
+        QCOMPARE(CommandSearchDialog::cardWidth(window), card);
+        commandsearchdialogtest::Rig rig(QSize(window, 700));
+        QCOMPARE(rig.dialog->card()->width(), card);
+        QCOMPARE(rig.dialog->card()->geometry().center().x(), rig.host.rect().center().x());
+        QCOMPARE(rig.dialog->resultsArea()->height(), CommandSearchDialog::kResultsHeight);
+    }
+
+    void arrivesFocusedWithTheHint()
+    {
+        commandsearchdialogtest::Rig rig;
+        QTRY_VERIFY(rig.dialog->queryField()->hasFocus());
+        QCOMPARE(rig.dialog->queryField()->placeholderText(), QString::fromUtf8("Search anything…"));
+        QVERIFY(rig.dialog->emptyLabel());
+        QCOMPARE(rig.dialog->emptyLabel()->text(),
+                 QStringLiteral("Search every workspace, notebook, question, note, principle, highlight, quiz, and source."));
+        QCOMPARE(rig.dialog->countLabel()->text(), QStringLiteral("0 results"));
+        QCOMPARE(rig.dialog->backdrop()->accessibleName(), QStringLiteral("Close search"));
+    }
+
+    void shortQueryShowsTheHintAndItsCount()
+    {
+        commandsearchdialogtest::Rig rig;
+        rig.type(QStringLiteral("c"));
+        QVERIFY(rig.dialog->rows().isEmpty());
+        QVERIFY(rig.dialog->emptyLabel());
+        QCOMPARE(rig.dialog->countLabel()->text(), QStringLiteral("0 results for \"c\""));
+    }
+
+    void closing_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("backdrop click") << "backdrop" << true;
+        QTest::newRow("click inside the card") << "card" << false;
+        QTest::newRow("Escape in the field") << "escape" << true;
+    }
+    void closing()
+    {
+        QFETCH(QString, how);
+        QFETCH(bool, closes);
+        commandsearchdialogtest::Rig rig;
+        if (how == QLatin1String("backdrop"))
+            QTest::mouseClick(rig.dialog->backdrop(), Qt::LeftButton, {}, QPoint(5, 5));
+        else if (how == QLatin1String("card"))
+            QTest::mouseClick(rig.dialog->card(), Qt::LeftButton, {}, QPoint(rig.dialog->card()->width() / 2,
+                                                                                rig.dialog->card()->height() - 4));
+        else
+            QTest::keyClick(rig.dialog->queryField(), Qt::Key_Escape);
+        QCOMPARE(rig.presenter, closes ? QStringList{"dismiss"} : QStringList{});
+    }
+
+    // A screen below that listens for Escape too does not take it from the field.
+    void escapeInTheFieldBeatsTheScreensShortcut()
+    {
+        commandsearchdialogtest::Rig rig;
+        int screenEscapes = 0;
+        auto* screenEscape = new QShortcut(QKeySequence(Qt::Key_Escape), &rig.host);
+        screenEscape->setContext(Qt::WindowShortcut);
+        connect(screenEscape, &QShortcut::activated, this, [&] { ++screenEscapes; });
+        QTRY_VERIFY(rig.dialog->queryField()->hasFocus());
+        QTest::keyClick(rig.dialog->queryField(), Qt::Key_Escape);
+        QCOMPARE(rig.presenter, QStringList{"dismiss"});
+        QCOMPARE(screenEscapes, 0);
+    }
+
+    // Typed words list the local matches grouped; hovering the third row and pressing Return opens it.
+    void hoverThenReturnOpensThatRow()
+    {
+        commandsearchdialogtest::Rig rig;
+        rig.type(QStringLiteral("cel"));
+        const QList<CommandSearchRow*> rows = rig.dialog->rows();
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rig.dialog->groupHeaders(), (QStringList{"WORKSPACES", "QUESTIONS YOU'VE ASKED"}));
+        QVERIFY(rows[0]->isActive());
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+        QApplication::sendEvent(rows[2], &enter);
+        QVERIFY(rows[2]->isActive());
+        QVERIFY(!rows[0]->isActive());
+        const HomeDestination third = rows[2]->result().destination;
+        QTest::keyClick(rig.dialog->queryField(), Qt::Key_Return);
+        QCOMPARE(rig.presenter, (QStringList{"dismiss", "navigate"}));
+        QVERIFY(*rig.opened == third);
+    }
+
+    void arrowsMoveTheHighlight()
+    {
+        commandsearchdialogtest::Rig rig;
+        rig.type(QStringLiteral("cel"));
+        QTest::keyClick(rig.dialog->queryField(), Qt::Key_Down);
+        QTest::keyClick(rig.dialog->queryField(), Qt::Key_Down);
+        QCOMPARE(rig.dialog->model()->activeIndex(), 2);
+        QVERIFY(rig.dialog->rows()[2]->isActive());
+        QTest::keyClick(rig.dialog->queryField(), Qt::Key_Up);
+        QCOMPARE(rig.dialog->model()->activeIndex(), 1);
+        QCOMPARE(rig.dialog->countLabel()->text(), QStringLiteral("4 results for \"cel\""));
+    }
+
+    void chips()
+    {
+        commandsearchdialogtest::Rig rig;
+        const auto chips = rig.dialog->chips();
+        QCOMPARE(chips.size(), 10);
+        QCOMPARE(chips.last()->text(), QStringLiteral("Quizzes"));
+        QCOMPARE(chips[8]->accessibleName(), QStringLiteral("Show highlights search results"));
+        QVERIFY(chips.first()->isChecked());
+        QTest::mouseClick(chips.last(), Qt::LeftButton);
+        QVERIFY(rig.dialog->model()->filter() == HomeSearchFilter::quiz);
+        for (int i = 0; i < chips.size(); ++i)
+            QCOMPARE(chips[i]->isChecked(), i == chips.size() - 1);
+        rig.type(QStringLiteral("cel"));
+        QVERIFY(rig.dialog->rows().isEmpty());
+        QTest::mouseClick(chips[1], Qt::LeftButton);
+        QCOMPARE(rig.dialog->rows().size(), 3);
+    }
+
+    // Names from the backend or the learner are text, whatever they hold; a failed search keeps the
+    // local matches and an empty list says what happened.
+    void textsArePlainAndFailureKeepsLocalMatches()
+    {
+        using namespace std::chrono_literals;
+        commandsearchdialogtest::Rig rig;
+        rig.type(QStringLiteral("bold"));
+        QCOMPARE(rig.dialog->rows().size(), 1);
+        QCOMPARE(rig.dialog->rows()[0]->accessibleName(), QStringLiteral("Workspace: Cells <b>bold</b>, 2 questions · 1 notebooks"));
+        rig.clock.advance(60ms);
+        FakeGlobalSearch::settleEvents();
+        QVERIFY(rig.search->fail());
+        rig.clock.advance(120ms);
+        FakeGlobalSearch::settleEvents();
+        QVERIFY(rig.search->fail());
+        QCOMPARE(rig.dialog->model()->phase(), CommandSearchPhase::error);
+        QCOMPARE(rig.dialog->rows().size(), 1);
+        rig.dialog->queryField()->setText(QStringLiteral("zebra"));
+        rig.clock.advance(60ms);
+        FakeGlobalSearch::settleEvents();
+        QVERIFY(rig.search->fail());
+        rig.clock.advance(120ms);
+        FakeGlobalSearch::settleEvents();
+        QVERIFY(rig.search->fail());
+        QVERIFY(rig.dialog->emptyLabel());
+        QCOMPARE(rig.dialog->emptyLabel()->text(), QStringLiteral("Search hit a problem. Try again."));
+        QCOMPARE(rig.dialog->emptyLabel()->textFormat(), Qt::PlainText);
+    }
+};
+
+TOVAN_TEST(CommandSearchDialogTest)
+#include "tst_CommandSearchDialog.moc"
