@@ -12,6 +12,7 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPointer>
 #include <QTest>
 
@@ -356,8 +357,17 @@ private slots:
         tovan::test::spin();
         QVERIFY(!view->submitRow()->isVisible());
         QVERIFY(view->answerCard()->isVisible());
-        QCOMPARE(view->answerLabel()->text(), QStringLiteral("<b>Less</b> dense"));
-        QCOMPARE(view->answerLabel()->textFormat(), Qt::PlainText);
+        QCOMPARE(view->answerView()->toPlainText(), QStringLiteral("<b>Less</b> dense"));
+        QVERIFY(!view->answerView()->acceptRichText());
+        QVERIFY(view->answerView()->isReadOnly());
+        QVERIFY(view->answerView()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+        script.feed->push(delta(" than water."));
+        tovan::test::spin();
+        QCOMPARE(view->answerView()->toPlainText(), QStringLiteral("<b>Less</b> dense than water."));
+        // A completed answer replaces what the deltas built.
+        script.feed->push(completed(QStringLiteral("Ice is less dense than liquid water.")));
+        tovan::test::spin();
+        QCOMPARE(view->answerView()->toPlainText(), QStringLiteral("Ice is less dense than liquid water."));
 
         // Done, with a failure beside the partial answer.
         script.feed->fail(std::make_exception_ptr(RailwayClientError::server("x", "The stream broke.", true)));

@@ -46,6 +46,8 @@ QuizButton::QuizButton(QuizButtonStyle style, const QString& text, QWidget* pare
 void QuizButton::setButtonStyle(QuizButtonStyle style)
 {
     m_style = std::move(style);
+    if (m_spinner)
+        m_spinner->setColor(currentLabelColor());
     updateGeometry();
     update();
 }
@@ -64,11 +66,13 @@ void QuizButton::setBusy(bool busy)
     m_busy = busy;
     if (busy && !m_spinner) {
         m_spinner = new TovanActivitySpinner(TovanActivitySpinner::Size::small, this);
-        m_spinner->setColor(QColor(Qt::white));
         m_spinner->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    if (m_spinner)
+    if (m_spinner) {
+        // In the label's colour: plain white would vanish on the light capsule of the dark scheme.
+        m_spinner->setColor(currentLabelColor());
         m_spinner->setVisible(busy);
+    }
     updateGeometry();
     placeSpinner();
     update();

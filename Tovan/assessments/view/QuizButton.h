@@ -25,7 +25,7 @@ public:
     void setButtonStyle(QuizButtonStyle style);
     void setTrailingSymbol(const QString& symbolName);
     QString trailingSymbol() const { return m_symbol; }
-    // Shows the spinner before the text (tinted white, as on a dark capsule).
+    // Shows the spinner before the text, in the label's colour.
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
     // A label colour for the secondary style; the palette's text colour when unset.

@@ -5,6 +5,7 @@
 #include "ui-kit/TovanShadow.h"
 
 #include <QPainter>
+#include <qdrawutil.h>
 
 namespace tovan {
 
@@ -30,8 +31,18 @@ void QuizCard::paintSurface(QPainter& painter, const QRectF& card, const QWidget
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    TovanShadow::paintRoundedRect(painter, card, kRadius, QColor::fromRgbF(0, 0, 0, kShadowAlpha), kShadowBlur,
-                                  QPointF(0, kShadowDown));
+    // The shadow of a small card, cut in nine and stretched: a card that grows (an answer streaming
+    // in) never blurs a new picture of itself.
+    const int reach = int(TovanShadow::reach(kShadowBlur));
+    const int corner = int(kRadius) + 1;
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QPixmap tile = TovanShadow::pixmap(QSizeF(2 * corner, 2 * corner), kRadius,
+                                             QColor::fromRgbF(0, 0, 0, kShadowAlpha), kShadowBlur, dpr);
+    const int edge = reach + corner;
+    const QRect target = card.translated(0, kShadowDown).toAlignedRect().adjusted(-reach, -reach, reach, reach);
+    if (!tile.isNull() && target.width() >= 2 * edge && target.height() >= 2 * edge)
+        qDrawBorderPixmap(&painter, target, QMargins(edge, edge, edge, edge), tile, tile.rect(),
+                          QMargins(edge, edge, edge, edge));
     const QPainterPath shape = kit::continuousRoundedRect(card, kRadius);
     painter.fillPath(shape, quizLook::role(SemanticColor::windowBackground, colorsOf));
     const QPainterPath outline = kit::continuousRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), kRadius - 0.5);

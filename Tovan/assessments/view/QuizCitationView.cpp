@@ -40,14 +40,20 @@ QuizCitationView::~QuizCitationView()
 
 QFont QuizCitationView::chipFont() const { return TovanFonts::font(TextStyle::caption, FontWeight::semibold); }
 
+QuizCitationPopover* QuizCitationView::popover() const { return m_popover.data(); }
+
 bool QuizCitationView::isPopoverShown() const { return m_popover && m_popover->isVisible(); }
 
 QSize QuizCitationView::sizeHint() const
 {
-    const QFont font = chipFont();
-    const double icon = font.pixelSize() + 1;
-    const double w = 2 * kPadding + icon + kIconGap + QFontMetricsF(font).horizontalAdvance(text());
-    return {int(std::ceil(w)), kHeight};
+    // The label never changes, so neither does the chip's ideal size: measured once.
+    if (!m_sizeHint.isValid()) {
+        const QFont font = chipFont();
+        const double icon = font.pixelSize() + 1;
+        const double w = 2 * kPadding + icon + kIconGap + QFontMetricsF(font).horizontalAdvance(text());
+        m_sizeHint = QSize(int(std::ceil(w)), kHeight);
+    }
+    return m_sizeHint;
 }
 
 void QuizCitationView::paintEvent(QPaintEvent*)

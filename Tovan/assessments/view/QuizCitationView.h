@@ -31,7 +31,7 @@ public:
     bool isHovered() const { return m_hovered; }
     bool isFocusedFlag() const { return hasFocus(); }
     bool isPopoverShown() const;
-    QuizCitationPopover* popover() const { return m_popover; }
+    QuizCitationPopover* popover() const;
     QFont chipFont() const;
 
     // The hover handler (pointer in or out).
@@ -64,6 +64,7 @@ private:
     bool m_hovered = false;
     bool m_monitoring = false;
     QPointer<QuizCitationPopover> m_popover;
+    mutable QSize m_sizeHint;
 };
 
 } // namespace tovan

@@ -10,12 +10,14 @@
 #include "ui-kit/TovanSymbols.h"
 #include "ui-kit/WidgetColorScheme.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollArea>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -144,6 +146,67 @@ private:
 
 } // namespace quizgapcomposerview_detail
 
+// The streamed answer: plain text, selectable, as tall as its text. Text that only grew is appended
+// at the end, so a delta lays out only the last paragraph, not the whole answer again.
+class QuizGapAnswerText : public QTextEdit {
+public:
+    explicit QuizGapAnswerText(QWidget* parent) : QTextEdit(parent)
+    {
+        setObjectName(QStringLiteral("quiz-gap-answer"));
+        setFrameShape(QFrame::NoFrame);
+        setReadOnly(true);
+        setAcceptRichText(false);
+        setUndoRedoEnabled(false);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        setFont(TovanFonts::font(TextStyle::body));
+        viewport()->setAutoFillBackground(false);
+        setAutoFillBackground(false);
+        document()->setDocumentMargin(0);
+        connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                [this](const QSizeF& size) { setFixedHeight(int(std::ceil(size.height()))); });
+        setFixedHeight(0);
+        refreshInk();
+    }
+
+    const QString& shownText() const { return m_shown; }
+    void setAnswer(const QString& text)
+    {
+        if (text == m_shown)
+            return;
+        if (!m_shown.isEmpty() && text.size() > m_shown.size() && QStringView(text).left(m_shown.size()) == m_shown) {
+            QTextCursor end(document());
+            end.movePosition(QTextCursor::End);
+            end.insertText(text.mid(m_shown.size()));
+        } else {
+            setPlainText(text);
+        }
+        m_shown = text;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override
+    {
+        QTextEdit::changeEvent(event);
+        if (!m_refreshing && (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange))
+            refreshInk();
+    }
+
+private:
+    void refreshInk()
+    {
+        m_refreshing = true;
+        QPalette p = palette();
+        p.setColor(QPalette::Text, quizLook::role(SemanticColor::label, this));
+        setPalette(p);
+        m_refreshing = false;
+    }
+    QString m_shown;
+    bool m_refreshing = false;
+};
+
 QuizGapComposerView::QuizGapComposerView(Inputs inputs, QWidget* parent, ContinuousClock& clock)
     : QWidget(parent), m_inputs(std::move(inputs)), m_clock(clock)
 {
@@ -167,6 +230,10 @@ QuizGapComposerView::~QuizGapComposerView() { m_focusTimer.cancel(); }
 
 QLabel* QuizGapComposerView::errorLabel() const { return m_errorText; }
 
+QTextEdit* QuizGapComposerView::answerView() const { return m_answer; }
+
+QString QuizGapComposerView::shownAnswer() const { return m_answer->shownText(); }
+
 bool QuizGapComposerView::isComposerFocused() const { return m_editor->hasFocus(); }
 
 QWidget* QuizGapComposerView::buildHeader()
@@ -188,10 +255,12 @@ QWidget* QuizGapComposerView::buildHeader()
     row->addWidget(new Divider(Qt::Vertical, header), 0, Qt::AlignVCenter);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
+    titles->addStretch(1);
     auto* name = new QuizLabel(m_inputs.workspaceName, TovanFonts::font(TextStyle::headline), SemanticColor::label, header);
     titles->addWidget(name);
     titles->addWidget(new QuizLabel(QStringLiteral("Explore a first-principles gap"), TovanFonts::font(TextStyle::caption),
                                     SemanticColor::secondaryLabel, header));
+    titles->addStretch(1);
     row->addLayout(titles);
     row->addStretch(1);
     return header;
@@ -214,7 +283,10 @@ QWidget* QuizGapComposerView::buildBody()
     auto* columnHost = new QWidget(page);
     columnHost->setMaximumWidth(kColumnWidth);
     columnHost->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    pageRow->addWidget(columnHost, 1, Qt::AlignTop | Qt::AlignHCenter);
+    // The column takes the width first, up to 760; what is left is shared on both sides.
+    pageRow->addStretch(1);
+    pageRow->addWidget(columnHost, 1000);
+    pageRow->addStretch(1);
 
     auto* column = new QVBoxLayout(columnHost);
     column->setContentsMargins(0, 0, 0, 0);
@@ -254,6 +326,8 @@ QWidget* QuizGapComposerView::buildBody()
     m_editor->viewport()->setAutoFillBackground(false);
     m_editor->setAutoFillBackground(false);
     m_editor->setTabChangesFocus(true);
+    m_editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_editor->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     m_editor->document()->setDocumentMargin(0);
     m_editor->installEventFilter(this);
     m_editor->setAccessibleName(QStringLiteral("Your question"));
@@ -298,12 +372,8 @@ QWidget* QuizGapComposerView::buildBody()
     answerColumn->addWidget(new QuizLabel(QStringLiteral("ANSWER"),
                                           tracked(TovanFonts::font(TextStyle::caption2, FontWeight::bold), 0.9),
                                           SemanticColor::tertiaryLabel, m_answerCard));
-    auto* answer = new QuizLabel(QString(), TovanFonts::font(TextStyle::body), SemanticColor::label, m_answerCard);
-    answer->setWordWrap(true);
-    answer->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    answer->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_answer = answer;
-    answerColumn->addWidget(answer);
+    m_answer = new QuizGapAnswerText(m_answerCard);
+    answerColumn->addWidget(m_answer);
     column->addWidget(m_answerCard);
     column->addStretch(1);
 
@@ -335,8 +405,7 @@ void QuizGapComposerView::refresh()
     m_submit->updateGeometry();
 
     m_answerCard->setVisible(!model.answer().isEmpty());
-    if (m_answer->text() != model.answer())
-        m_answer->setText(model.answer());
+    m_answer->setAnswer(model.answer());
 }
 
 void QuizGapComposerView::showEvent(QShowEvent* event)

@@ -13,6 +13,7 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QTextEdit;
 class QScrollArea;
 
 namespace tovan {
@@ -20,6 +21,7 @@ namespace tovan {
 class NotebookCanvasRepository;
 class QuizButton;
 class QuizCard;
+class QuizGapAnswerText;
 class QuizLabel;
 
 // "Explore a first-principles gap": the question proposed for a learning gap as an editable draft,
@@ -54,7 +56,8 @@ public:
     QWidget* errorRow() const { return m_errorRow; }
     QLabel* errorLabel() const;
     QuizCard* answerCard() const { return m_answerCard; }
-    QLabel* answerLabel() const { return m_answer; }
+    QTextEdit* answerView() const;
+    QString shownAnswer() const;
     QWidget* backButton() const { return m_back; }
     bool isComposerFocused() const;
 
@@ -85,7 +88,7 @@ private:
     QWidget* m_submitRow = nullptr;
     QuizButton* m_submit = nullptr;
     QuizCard* m_answerCard = nullptr;
-    QLabel* m_answer = nullptr;
+    QuizGapAnswerText* m_answer = nullptr;
     QScrollArea* m_scroll = nullptr;
 };
 

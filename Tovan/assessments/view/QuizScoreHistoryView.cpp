@@ -10,6 +10,7 @@
 
 #include <QAbstractButton>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -31,7 +32,30 @@ constexpr int kPointBox = 16;
 constexpr double kCurrentDiameter = 12;
 constexpr double kOtherDiameter = 10;
 
-// A point of the chart: a red disc for the current entry, a red ring on the window colour otherwise.
+// The mark of a point, drawn once per kind, scheme and pixel ratio: a red disc for the current
+// entry, a red ring on the window colour for the others.
+QPixmap pointMark(bool current, const QColor& red, const QColor& window, qreal dpr)
+{
+    static QHash<QString, QPixmap> cache;
+    const QString key = QStringLiteral("%1 %2 %3 %4").arg(current).arg(red.rgba()).arg(window.rgba()).arg(dpr);
+    if (const auto it = cache.constFind(key); it != cache.cend())
+        return *it;
+    QPixmap mark(QSize(kPointBox, kPointBox) * dpr);
+    mark.setDevicePixelRatio(dpr);
+    mark.fill(Qt::transparent);
+    QPainter painter(&mark);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const double d = current ? kCurrentDiameter : kOtherDiameter;
+    painter.setBrush(current ? red : window);
+    painter.setPen(QPen(red, 2));
+    painter.drawEllipse(QRectF(kPointBox / 2.0 - d / 2, kPointBox / 2.0 - d / 2, d, d));
+    painter.end();
+    cache.insert(key, mark);
+    return mark;
+}
+
+// A point of the chart: the button over its mark (the chart draws the marks, so that a chart of
+// many points paints quickly); it draws only its focus ring.
 class ScorePoint : public QAbstractButton {
 public:
     ScorePoint(bool current, QWidget* parent) : QAbstractButton(parent), m_current(current)
@@ -46,19 +70,13 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        if (!hasFocus())
+            return;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const double d = m_current ? kCurrentDiameter : kOtherDiameter;
-        const QRectF circle(width() / 2.0 - d / 2, height() / 2.0 - d / 2, d, d);
-        const QColor red = quizLook::role(SemanticColor::red, this);
-        painter.setBrush(m_current ? red : quizLook::role(SemanticColor::windowBackground, this));
-        painter.setPen(QPen(red, 2));
-        painter.drawEllipse(circle);
-        if (hasFocus()) {
-            painter.setBrush(Qt::NoBrush);
-            painter.setPen(QPen(quizLook::role(SemanticColor::accent, this, 0.6), 1.5));
-            painter.drawEllipse(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75));
-        }
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(quizLook::role(SemanticColor::accent, this, 0.6), 1.5));
+        painter.drawEllipse(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75));
     }
 
 private:
@@ -194,6 +212,7 @@ QuizScoreHistoryView::QuizScoreHistoryView(QList<QuizAttemptHistoryEntry> histor
     header->addLayout(titles, 1);
     m_count = new QuizLabel(countText(m_history.size()), TovanFonts::font(TextStyle::caption), SemanticColor::secondaryLabel, card);
     // On the first baseline: the count sits level with the title.
+    m_count->setContentsMargins(0, qMax(0, title->fontMetrics().ascent() - m_count->fontMetrics().ascent()), 0, 0);
     header->addWidget(m_count, 0, Qt::AlignTop);
     column->addLayout(header);
 
@@ -293,11 +312,20 @@ void QuizScoreHistoryChart::paintEvent(QPaintEvent*)
     }
 
     const QList<QPointF> points = currentPoints();
+    const QColor red = quizLook::role(SemanticColor::red, this);
     if (points.size() >= 2) {
-        QPainterPath line(points.first());
+        // Separate flat-ended segments: a marker covers every joint, and one polyline of many
+        // crossing segments is many times slower to fill.
+        painter.setPen(QPen(red, 2, Qt::SolidLine, Qt::FlatCap, Qt::RoundJoin));
         for (qsizetype i = 1; i < points.size(); ++i)
-            line.lineTo(points.at(i));
-        painter.strokePath(line, QPen(quizLook::role(SemanticColor::red, this), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            painter.drawLine(points.at(i - 1), points.at(i));
+    }
+    const qreal dpr = painter.device()->devicePixelRatioF();
+    const QColor window = quizLook::role(SemanticColor::windowBackground, this);
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const auto* point = static_cast<const quizscorehistory_detail::ScorePoint*>(m_points.at(i));
+        painter.drawPixmap(points.at(i) - QPointF(kPointBox / 2.0, kPointBox / 2.0),
+                           quizscorehistory_detail::pointMark(point->isCurrent(), red, window, dpr));
     }
 }
 
