@@ -431,11 +431,9 @@ void QuizGapComposerView::hideEvent(QHideEvent* event)
     QWidget::hideEvent(event);
     if (event->spontaneous())
         return;
-    // A wait cut short still ends in the focus request.
-    if (m_focusTimer.isPending()) {
-        m_focusTimer.cancel();
-        focusComposer();
-    }
+    // A wait cut short would end in the focus request, but a hidden editor cannot take the focus,
+    // and asking for it could steal the focus of the screen shown next: the request is dropped.
+    m_focusTimer.cancel();
 }
 
 void QuizGapComposerView::changeEvent(QEvent* event)
