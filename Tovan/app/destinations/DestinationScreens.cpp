@@ -4,6 +4,7 @@
 #include "app/WorkspaceListModel.h"
 #include "app/WorkspaceListNavigator.h"
 #include "app/destinations/DirectoryDestination.h"
+#include "app/destinations/QuizGapComposerDestination.h"
 
 #include <array>
 
@@ -60,6 +61,14 @@ QWidget* notesScreen(const DestinationScreenRequest& request)
     return workspaceNotesScreen(request);
 }
 
+// The composer asks through a canvas repository; a root without one (some tests) shows the placeholder.
+QWidget* gapComposerScreen(const DestinationScreenRequest& request)
+{
+    if (!request.services.canvas.isComplete())
+        return notBuiltScreen(request);
+    return quizGapComposerScreen(request);
+}
+
 // The canvas needs its services; a root without them (some tests) shows the placeholder.
 QWidget* canvasScreen(const DestinationScreenRequest& request)
 {
@@ -85,7 +94,7 @@ constexpr std::array kRows{
     Row{DestinationScreenKind::workspaceQuizzes, "Quizzes", nullptr},
     Row{DestinationScreenKind::workspaceMedia, "Media", nullptr},
     Row{DestinationScreenKind::notebookCanvas, "Notebook", canvasScreen},
-    Row{DestinationScreenKind::quizGapComposer, "Quiz gap", nullptr},
+    Row{DestinationScreenKind::quizGapComposer, "Quiz gap", gapComposerScreen},
     Row{DestinationScreenKind::placeholder, "Placeholder", placeholderScreen},
 };
 

@@ -1,16 +1,15 @@
 #include "canvas/view/question/CanvasCitationChip.h"
 
 #include "canvas/view/question/QuestionViewSupport.h"
+#include "ui-kit/AnchoredPopup.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
-#include "ui-kit/TovanDropdownMenuButton.h"
 #include "ui-kit/TovanSymbols.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTimer>
@@ -175,14 +174,7 @@ void CanvasCitationChip::updatePreview()
     }
     // One preview per chip for its whole life; later shows only refresh its content.
     if (!m_preview) {
-        QWidget* host = window();
-        if (TovanDropdownMenuButton::panelHosting() == TovanDropdownMenuButton::PanelHosting::floatingWindow)
-            m_preview = new CitationPassagePreview(
-                this, host,
-                Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus | Qt::NoDropShadowWindowHint
-                    | Qt::X11BypassWindowManagerHint | Qt::WindowStaysOnTopHint);
-        else
-            m_preview = new CitationPassagePreview(this, host, Qt::Widget);
+        m_preview = new CitationPassagePreview(this, AnchoredPopup::host(this), AnchoredPopup::windowFlags());
         m_preview->hide();
     }
     m_preview->refresh();
@@ -201,34 +193,12 @@ void CanvasCitationChip::updatePreview()
 void CanvasCitationChip::showPreviewNow()
 {
     placePreview();
-    m_preview->show();
-    if (!m_preview->isWindow())
-        m_preview->raise();
+    AnchoredPopup::show(m_preview);
 }
 
 void CanvasCitationChip::placePreview()
 {
-    using namespace canvasCitationChipDetail;
-    const QSize size = m_preview->size();
-    if (m_preview->isWindow()) {
-        const QPoint chipTopLeft = mapToGlobal(QPoint(0, 0));
-        QRect bounds = screen() ? screen()->availableGeometry() : QRect(0, 0, 1 << 20, 1 << 20);
-        int x = chipTopLeft.x() + width() / 2 - size.width() / 2;
-        int y = chipTopLeft.y() - size.height() - kGapToChip;
-        if (y < bounds.top())
-            y = chipTopLeft.y() + height() + kGapToChip;
-        x = qBound(bounds.left(), x, qMax(bounds.left(), bounds.right() - size.width()));
-        m_preview->move(x, y);
-        return;
-    }
-    QWidget* host = m_preview->parentWidget();
-    const QPoint chipTopLeft = mapTo(host, QPoint(0, 0));
-    int x = chipTopLeft.x() + width() / 2 - size.width() / 2;
-    int y = chipTopLeft.y() - size.height() - kGapToChip;
-    if (y < 0)
-        y = chipTopLeft.y() + height() + kGapToChip;
-    x = qBound(0, x, qMax(0, host->width() - size.width()));
-    m_preview->move(x, y);
+    AnchoredPopup::place(m_preview, this, AnchoredPopup::Side::above, canvasCitationChipDetail::kGapToChip);
 }
 
 void CanvasCitationChip::closePreview()
@@ -243,8 +213,7 @@ CitationPassagePreview::CitationPassagePreview(CanvasCitationChip* chip, QWidget
     : QWidget(parent, flags), m_chip(chip)
 {
     setObjectName(QStringLiteral("citation-preview"));
-    setAttribute(Qt::WA_ShowWithoutActivating);
-    setFocusPolicy(Qt::NoFocus);
+    AnchoredPopup::prepare(this);
     applyPointingHandCursor(this);
     m_passage = new QTextBrowser(this);
     m_passage->setFrameShape(QFrame::NoFrame);

@@ -1,0 +1,14 @@
+#pragma once
+
+class QWidget;
+
+namespace tovan {
+
+struct DestinationScreenRequest;
+
+// The builder the destination table names for the quiz-gap composer: the composer over a new
+// canvas repository, going back to the workspace's Quizzes section, ending the route's capsule
+// when it comes on. A root without canvas services (some tests) shows the placeholder instead.
+QWidget* quizGapComposerScreen(const DestinationScreenRequest& request);
+
+} // namespace tovan

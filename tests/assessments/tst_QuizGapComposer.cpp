@@ -1,0 +1,411 @@
+#include "TestRegistry.h"
+#include "../canvas/FakeCanvasRepository.h"
+#include "CanvasFixtures.h"
+#include "ManualClock.h"
+
+#include "assessments/model/QuizGapComposerModel.h"
+#include "assessments/view/QuizButton.h"
+#include "assessments/view/QuizCard.h"
+#include "assessments/view/QuizGapComposerView.h"
+#include "backend/RailwayClientError.h"
+#include "contracts/canvas/CanvasStreamEvent.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QPointer>
+#include <QTest>
+
+#include <optional>
+
+using namespace std::chrono_literals;
+using tovan::CanvasStreamEvent;
+using tovan::QuizGapComposerModel;
+using tovan::RailwayClientError;
+using tovan::test::FakeCanvasRepository;
+using tovan::test::StreamScript;
+using tovan::test::uuidN;
+
+Q_DECLARE_METATYPE(std::optional<QUuid>)
+Q_DECLARE_METATYPE(tovan::CanvasStreamEvent)
+
+namespace {
+
+const QUuid kCanvas = uuidN(900);
+const QUuid kParent = uuidN(1);
+const QUuid kPrinciple = uuidN(500);
+const QUuid kGap = uuidN(600);
+const QUuid kCreated = uuidN(42);
+
+QuizGapComposerModel::Inputs inputs(std::optional<QUuid> parent = kParent, std::optional<QUuid> gap = kGap,
+                                    QString draft = QStringLiteral("How does diffusion explain osmosis?"))
+{
+    return {kCanvas, parent, kPrinciple, gap, std::move(draft)};
+}
+
+QStringList keysOf(const tovan::OrderedJsonObject& o)
+{
+    QStringList keys;
+    for (const auto& [key, value] : o.entries())
+        keys.append(key);
+    return keys;
+}
+
+tovan::CanvasQuestion question(std::optional<QString> answer = std::nullopt)
+{
+    tovan::CanvasQuestion q = tovan::test::makeQuestion(42, 0);
+    q.answerText = std::move(answer);
+    return q;
+}
+
+CanvasStreamEvent created() { return CanvasStreamEvent::created(question(), false); }
+CanvasStreamEvent delta(const QString& text) { return CanvasStreamEvent::delta(kCreated, text); }
+CanvasStreamEvent completed(std::optional<QString> answer)
+{
+    return CanvasStreamEvent::completed(question(std::move(answer)), {}, {});
+}
+
+// The model over a fake repository whose next stream is scripted.
+struct ModelRig {
+    std::shared_ptr<FakeCanvasRepository> repository = std::make_shared<FakeCanvasRepository>();
+    std::unique_ptr<QuizGapComposerModel> model;
+
+    explicit ModelRig(QuizGapComposerModel::Inputs in = inputs())
+        : model(std::make_unique<QuizGapComposerModel>(std::move(in), repository))
+    {
+        model->appear();
+    }
+    void settle() { tovan::test::spin(); }
+};
+
+} // namespace
+
+class QuizGapComposerTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void requestBody_data()
+    {
+        QTest::addColumn<std::optional<QUuid>>("parent");
+        QTest::addColumn<std::optional<QUuid>>("gap");
+        QTest::addColumn<QStringList>("keys");
+        const QStringList base{"schemaVersion", "contractVersion", "canvasId", "questionText", "idempotencyKey"};
+        QTest::newRow("parent and gap") << std::optional<QUuid>(kParent) << std::optional<QUuid>(kGap)
+                                        << base + QStringList{"parentId", "edgeType", "principleId", "gapId"};
+        QTest::newRow("parent only") << std::optional<QUuid>(kParent) << std::optional<QUuid>()
+                                     << base + QStringList{"parentId", "edgeType"};
+        QTest::newRow("gap only") << std::optional<QUuid>() << std::optional<QUuid>(kGap)
+                                  << base + QStringList{"principleId", "gapId"};
+        QTest::newRow("neither") << std::optional<QUuid>() << std::optional<QUuid>() << base;
+    }
+
+    void requestBody()
+    {
+        QFETCH(std::optional<QUuid>, parent);
+        QFETCH(std::optional<QUuid>, gap);
+        QFETCH(QStringList, keys);
+        const auto request = QuizGapComposerModel::questionRequest(inputs(parent, gap), QStringLiteral("Why?"));
+        QCOMPARE(keysOf(request.encode()), keys);
+        QCOMPARE(request.schemaVersion, 1);
+        QCOMPARE(request.contractVersion, QStringLiteral("claim-citations-v1"));
+        QCOMPARE(request.canvasId, kCanvas);
+        QCOMPARE(request.questionText, QStringLiteral("Why?"));
+        QCOMPARE(request.parentId, parent);
+        QCOMPARE(request.edgeType.has_value(), parent.has_value());
+        if (parent)
+            QCOMPARE(*request.edgeType, tovan::CanvasEdgeType::followup);
+        QCOMPARE(request.gapId, gap);
+        QCOMPARE(request.principleId, gap ? std::optional<QUuid>(kPrinciple) : std::nullopt);
+        QVERIFY(!request.sourceId && !request.sourceAnchor && !request.layoutX && !request.layoutY);
+    }
+
+    // The text sent is trimmed; the editor keeps what was typed; each submission has a new key.
+    void sendsTrimmedTextWithAFreshKeyEachTime()
+    {
+        ModelRig rig;
+        rig.model->setDraft(QStringLiteral("  \n Why does ice float?\t\n"));
+        rig.repository->streams.push_back(StreamScript::finishing({}));
+        rig.model->submit();
+        rig.settle();
+        rig.repository->streams.push_back(StreamScript::finishing({}));
+        rig.model->submit();
+        rig.settle();
+        QCOMPARE(rig.repository->createRequests.size(), 2);
+        QCOMPARE(rig.repository->createRequests[0].questionText, QStringLiteral("Why does ice float?"));
+        QCOMPARE(rig.model->draft(), QStringLiteral("  \n Why does ice float?\t\n"));
+        QVERIFY(!rig.repository->createRequests[0].idempotencyKey.isNull());
+        QVERIFY(rig.repository->createRequests[0].idempotencyKey != rig.repository->createRequests[1].idempotencyKey);
+    }
+
+    void refusesWhatCannotBeSent_data()
+    {
+        QTest::addColumn<QString>("draft");
+        QTest::newRow("empty") << "";
+        QTest::newRow("spaces") << "   ";
+        QTest::newRow("line breaks and tabs") << "\n\t \r\n";
+        QTest::newRow("no-break and ideographic spaces") << QStringLiteral("\u00A0\u3000");
+    }
+
+    void refusesWhatCannotBeSent()
+    {
+        QFETCH(QString, draft);
+        ModelRig rig;
+        rig.model->setDraft(draft);
+        QVERIFY(!rig.model->canSubmit());
+        rig.model->submit();
+        QVERIFY(!rig.model->isSubmitting());
+        QVERIFY(rig.repository->createRequests.isEmpty());
+    }
+
+    void appearanceFillsOnlyAnEmptyDraft()
+    {
+        ModelRig rig;
+        QCOMPARE(rig.model->draft(), QStringLiteral("How does diffusion explain osmosis?"));
+        rig.model->setDraft(QStringLiteral(" "));
+        rig.model->appear();
+        QCOMPARE(rig.model->draft(), QStringLiteral(" ")); // white space counts as text
+        rig.model->setDraft(QString());
+        rig.model->appear();
+        QCOMPARE(rig.model->draft(), QStringLiteral("How does diffusion explain osmosis?"));
+    }
+
+    void streams_data()
+    {
+        QTest::addColumn<QList<CanvasStreamEvent>>("events");
+        QTest::addColumn<bool>("fails");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("created");
+        QTest::addColumn<QString>("error");
+
+        const QString server = QStringLiteral("The answer could not be generated.");
+        QTest::newRow("created, deltas, completed without text")
+            << QList<CanvasStreamEvent>{created(), delta("Ice is "), delta("less dense."), completed(std::nullopt)}
+            << false << "Ice is less dense." << true << "";
+        QTest::newRow("completed text replaces the deltas")
+            << QList<CanvasStreamEvent>{created(), delta("draft"), completed(QStringLiteral("Final answer."))} << false
+            << "Final answer." << true << "";
+        QTest::newRow("completed empty text empties the answer")
+            << QList<CanvasStreamEvent>{created(), delta("draft"), completed(QString())} << false << "" << true << "";
+        QTest::newRow("delta before created still counts")
+            << QList<CanvasStreamEvent>{delta("Early "), created(), delta("text")} << false << "Early text" << true << "";
+        QTest::newRow("follow-ups are ignored")
+            << QList<CanvasStreamEvent>{created(), CanvasStreamEvent::followups(kCreated, {"More?"})} << false << ""
+            << true << "";
+        QTest::newRow("normal end without events") << QList<CanvasStreamEvent>{} << false << "" << false << "";
+        QTest::newRow("created without any text") << QList<CanvasStreamEvent>{created()} << false << "" << true << "";
+        QTest::newRow("failure before any text lets the learner ask again")
+            << QList<CanvasStreamEvent>{created()} << true << "" << false << server;
+        QTest::newRow("failure before created") << QList<CanvasStreamEvent>{} << true << "" << false << server;
+        QTest::newRow("failure after text keeps the partial answer")
+            << QList<CanvasStreamEvent>{created(), delta("Partial")} << true << "Partial" << true << server;
+    }
+
+    void streams()
+    {
+        QFETCH(QList<CanvasStreamEvent>, events);
+        QFETCH(bool, fails);
+        QFETCH(QString, answer);
+        QFETCH(bool, created);
+        QFETCH(QString, error);
+        ModelRig rig;
+        rig.repository->streams.push_back(
+            fails ? StreamScript::failing(events, RailwayClientError::server("generation_failed", error, true))
+                  : StreamScript::finishing(events));
+        rig.model->submit();
+        QVERIFY(rig.model->isSubmitting());
+        QVERIFY(!rig.model->isEditorEnabled());
+        rig.settle();
+        QVERIFY(!rig.model->isSubmitting());
+        QCOMPARE(rig.model->answer(), answer);
+        QCOMPARE(rig.model->createdQuestionID().has_value(), created);
+        if (created)
+            QCOMPARE(*rig.model->createdQuestionID(), kCreated);
+        QCOMPARE(rig.model->error().value_or(QString()), error);
+        // Editing again only without a question; then a new submission is possible.
+        QCOMPARE(rig.model->isEditorEnabled(), !created);
+        QCOMPARE(rig.model->canSubmit(), !created);
+    }
+
+    // The states of a submission, event by event: submitting, streaming, done.
+    void transitionsFollowTheEvents()
+    {
+        ModelRig rig;
+        StreamScript script = StreamScript::open();
+        rig.repository->streams.push_back(script);
+        rig.model->submit();
+        rig.settle();
+        QVERIFY(rig.model->isSubmitting() && !rig.model->createdQuestionID()); // submitting
+        script.feed->push(created());
+        rig.settle();
+        QVERIFY(rig.model->isSubmitting() && rig.model->createdQuestionID()); // streaming
+        QVERIFY(rig.model->answer().isEmpty());
+        script.feed->push(delta("Because"));
+        rig.settle();
+        QCOMPARE(rig.model->answer(), QStringLiteral("Because"));
+        rig.model->submit(); // refused while one runs
+        QCOMPARE(rig.repository->createRequests.size(), 1);
+        script.feed->finish();
+        rig.settle();
+        QVERIFY(!rig.model->isSubmitting() && rig.model->createdQuestionID()); // done
+        rig.model->submit(); // refused once a question exists
+        QCOMPARE(rig.repository->createRequests.size(), 1);
+    }
+
+    void aNewSubmissionClearsTheFailure()
+    {
+        ModelRig rig;
+        rig.repository->streams.push_back(StreamScript::failing({}, RailwayClientError::unauthorized()));
+        rig.model->submit();
+        rig.settle();
+        QCOMPARE(rig.model->error(), std::optional<QString>(
+                                         QStringLiteral("Your session is invalid or expired. Please sign in again.")));
+        rig.model->setDraft(QStringLiteral("Edited, the failure stays"));
+        QVERIFY(rig.model->error().has_value());
+        StreamScript script = StreamScript::open();
+        rig.repository->streams.push_back(script);
+        rig.model->submit();
+        QVERIFY(!rig.model->error());
+        QVERIFY(rig.model->answer().isEmpty());
+        script.feed->finish();
+        rig.settle();
+    }
+
+    void failureTexts()
+    {
+        QCOMPARE(QuizGapComposerModel::failureText(std::make_exception_ptr(RailwayClientError::invalidResponse())),
+                 QStringLiteral("Railway returned an invalid response."));
+        QCOMPARE(QuizGapComposerModel::failureText(std::make_exception_ptr(std::runtime_error("boom"))),
+                 QStringLiteral("Tovan couldn’t submit that question right now."));
+        QCOMPARE(QuizGapComposerModel::failureText(std::make_exception_ptr(tovan::TovanError())),
+                 QStringLiteral("Tovan couldn’t submit that question right now."));
+    }
+
+    // Leaving the screen mid-stream: the stream is read to its end (the backend finishes the
+    // question), and nothing touches the screen that is gone.
+    void screenDestroyedMidStream()
+    {
+        ModelRig rig;
+        StreamScript script = StreamScript::open({created()});
+        rig.repository->streams.push_back(script);
+        rig.model->submit();
+        rig.settle();
+        rig.model.reset();
+        script.feed->push(delta("late text"));
+        script.feed->push(completed(QStringLiteral("late answer")));
+        rig.settle();
+        // Still read: nobody stopped the stream.
+        QVERIFY(!script.feed->isCancelled());
+        script.feed->fail(std::make_exception_ptr(RailwayClientError::invalidResponse()));
+        rig.settle();
+    }
+
+    // The screen over the model: what each state shows.
+    void screenShowsEachState()
+    {
+        tovan::test::ManualClock clock;
+        auto repository = std::make_shared<FakeCanvasRepository>();
+        int backs = 0;
+        int appeared = 0;
+        tovan::QuizGapComposerView::Inputs in;
+        in.repository = repository;
+        in.workspaceName = QStringLiteral("Biology");
+        in.canvasID = kCanvas;
+        in.parentQuestionID = kParent;
+        in.principleID = kPrinciple;
+        in.initialDraft = QStringLiteral("Why does ice float?");
+        in.backToAssessments = [&] { ++backs; };
+        in.onAppear = [&] { ++appeared; };
+        QWidget window;
+        window.resize(900, 700);
+        auto* view = new tovan::QuizGapComposerView(in, &window, clock);
+        view->resize(900, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(appeared, 1);
+
+        // Editing: the proposal is the draft; the focus comes 0.12 s later.
+        QCOMPARE(view->editor()->toPlainText(), QStringLiteral("Why does ice float?"));
+        QVERIFY(!view->isComposerFocused());
+        clock.advance(119ms);
+        QVERIFY(!view->isComposerFocused());
+        clock.advance(1ms);
+        QTRY_VERIFY(view->isComposerFocused());
+        QVERIFY(view->editor()->isEnabled());
+        QVERIFY(view->submitRow()->isVisible());
+        QVERIFY(view->submitButton()->isEnabled());
+        QCOMPARE(view->submitButton()->text(), QStringLiteral("Submit to canvas"));
+        QVERIFY(!view->errorRow()->isVisible());
+        QVERIFY(!view->answerCard()->isVisible());
+
+        view->editor()->setPlainText(QStringLiteral("  "));
+        QVERIFY(!view->submitButton()->isEnabled());
+        view->editor()->setPlainText(QStringLiteral("Why does ice float on water?"));
+        QVERIFY(view->submitButton()->isEnabled());
+
+        // Submitting.
+        StreamScript script = StreamScript::open();
+        repository->streams.push_back(script);
+        view->submitButton()->click();
+        QVERIFY(!view->editor()->isEnabled());
+        QVERIFY(!view->submitButton()->isEnabled());
+        QVERIFY(view->submitButton()->isBusy());
+        QCOMPARE(view->submitButton()->text(), QStringLiteral("Asking…"));
+
+        // Streaming.
+        script.feed->push(created());
+        script.feed->push(delta("<b>Less</b> dense"));
+        tovan::test::spin();
+        QVERIFY(!view->submitRow()->isVisible());
+        QVERIFY(view->answerCard()->isVisible());
+        QCOMPARE(view->answerView()->toPlainText(), QStringLiteral("<b>Less</b> dense"));
+        QVERIFY(!view->answerView()->acceptRichText());
+        QVERIFY(view->answerView()->isReadOnly());
+        QVERIFY(view->answerView()->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+        script.feed->push(delta(" than water."));
+        tovan::test::spin();
+        QCOMPARE(view->answerView()->toPlainText(), QStringLiteral("<b>Less</b> dense than water."));
+        // A completed answer replaces what the deltas built.
+        script.feed->push(completed(QStringLiteral("Ice is less dense than liquid water.")));
+        tovan::test::spin();
+        QCOMPARE(view->answerView()->toPlainText(), QStringLiteral("Ice is less dense than liquid water."));
+
+        // Done, with a failure beside the partial answer.
+        script.feed->fail(std::make_exception_ptr(RailwayClientError::server("x", "The stream broke.", true)));
+        tovan::test::spin();
+        QVERIFY(view->errorRow()->isVisible());
+        QCOMPARE(view->errorLabel()->text(), QStringLiteral("The stream broke."));
+        QVERIFY(view->answerCard()->isVisible());
+        QVERIFY(!view->submitRow()->isVisible());
+        QVERIFY(!view->editor()->isEnabled());
+
+        QTest::mouseClick(view->backButton(), Qt::LeftButton);
+        QCOMPARE(backs, 1);
+    }
+
+    void screenGoneMidStreamIsHarmless()
+    {
+        auto repository = std::make_shared<FakeCanvasRepository>();
+        StreamScript script = StreamScript::open();
+        repository->streams.push_back(script);
+        tovan::test::ManualClock clock;
+        tovan::QuizGapComposerView::Inputs in;
+        in.repository = repository;
+        in.canvasID = kCanvas;
+        in.principleID = kPrinciple;
+        in.initialDraft = QStringLiteral("Why?");
+        QPointer<tovan::QuizGapComposerView> view = new tovan::QuizGapComposerView(in, nullptr, clock);
+        view->show();
+        view->submitButton()->click();
+        script.feed->push(created());
+        tovan::test::spin();
+        delete view.data();
+        script.feed->push(delta("after"));
+        script.feed->finish();
+        tovan::test::spin();
+        QVERIFY(view.isNull());
+        QCOMPARE(repository->createRequests.size(), 1);
+    }
+};
+
+TOVAN_TEST(QuizGapComposerTest)
+#include "tst_QuizGapComposer.moc"
