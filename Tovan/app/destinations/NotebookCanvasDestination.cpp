@@ -8,6 +8,8 @@
 #include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/NotebookCanvasView.h"
 #include "foundation/UserDefaults.h"
+#include "sources/model/SourceUploadModel.h"
+#include "sources/view/SourceUploadView.h"
 
 #include <QPointer>
 
@@ -56,6 +58,11 @@ NotebookCanvasView* notebookCanvasDestination(const NotebookCanvasArguments& arg
     setup.defaults = &defaults;
     setup.detachedSource = services.detachedSource;
     setup.sourceReaders = &CanvasSourceReaders::shared();
+    setup.makeSourceUploadSheet = [](std::shared_ptr<SourceUploadModel> model,
+                                     std::function<void(const QList<SourceProcessingInput>&)> finish,
+                                     QWidget* parent) -> QDialog* {
+        return new SourceUploadView(std::move(model), std::move(finish), parent);
+    };
     auto* view = new NotebookCanvasView(std::move(setup), parent);
     QObject::connect(&TovanAppearanceSetting::shared(), &TovanAppearanceSetting::changed, view,
                      [view] { view->setAppearanceRawValue(TovanAppearanceSetting::shared().rawValue()); });

@@ -126,6 +126,7 @@ NotebookCanvasView::NotebookCanvasView(Setup setup, QWidget* parent)
       m_detachedSource(setup.detachedSource), m_sourceReaders(setup.sourceReaders),
       m_readerCache(setup.readerCache ? *setup.readerCache : SourceReaderSessionCache::shared())
 {
+    m_makeSourceUploadSheet = std::move(setup.makeSourceUploadSheet);
     Q_ASSERT(m_model);
     setWindowTitle(navigationTitle());
     m_composerState = std::make_unique<NotebookCanvasComposerState>(*m_model);
@@ -174,9 +175,8 @@ NotebookCanvasView::~NotebookCanvasView()
     delete m_stack;
     m_stack = nullptr;
     delete m_mindMapOverlay;
-    delete m_sourceUploadSheet;
     m_mindMapOverlay = nullptr;
-    m_sourceUploadSheet = nullptr;
+    dismissSourceUploadSheet();
     m_composerState.reset();
     m_layerState.reset();
     m_model.reset();
@@ -228,10 +228,6 @@ void NotebookCanvasView::buildPages()
         if (self)
             self->mindMapHome();
     }, this);
-    m_sourceUploadSheet = makeNotBuiltOverlay(QStringLiteral("Add sources"), QStringLiteral("Close"), [self] {
-        if (self)
-            self->setSourceUploadPresented(false);
-    }, this);
 }
 
 NotebookCanvasView::Content NotebookCanvasView::content() const
@@ -265,11 +261,8 @@ void NotebookCanvasView::refreshContent()
 void NotebookCanvasView::refreshOverlays()
 {
     m_mindMapOverlay->setVisible(m_model->mindMapVisible());
-    m_sourceUploadSheet->setVisible(m_sourceUploadPresented);
     if (m_model->mindMapVisible())
         m_mindMapOverlay->raise();
-    if (m_sourceUploadPresented)
-        m_sourceUploadSheet->raise();
 }
 
 void NotebookCanvasView::placeOverlays()
@@ -278,7 +271,6 @@ void NotebookCanvasView::placeOverlays()
         return;
     placeWorkspace();
     m_mindMapOverlay->setGeometry(rect());
-    m_sourceUploadSheet->setGeometry(rect());
 }
 
 void NotebookCanvasView::resizeEvent(QResizeEvent* event)
@@ -462,7 +454,10 @@ void NotebookCanvasView::setSourceUploadPresented(bool value)
     if (m_sourceUploadPresented == value)
         return;
     m_sourceUploadPresented = value;
-    refreshOverlays();
+    if (value)
+        presentSourceUploadSheet();
+    else
+        dismissSourceUploadSheet();
     Q_EMIT sourceUploadPresentedChanged();
 }
 

@@ -23,6 +23,7 @@
 #include <stop_token>
 
 class QAction;
+class QDialog;
 class QVariantAnimation;
 class QPushButton;
 class QStackedWidget;
@@ -50,6 +51,8 @@ class NotebookCanvasModel;
 class NotebookCanvasRepository;
 class SourceReaderSessionCache;
 class SourceRepository;
+class SourceUploadModel;
+struct SourceProcessingInput;
 class UserDefaults;
 
 // The screen of one open notebook: it owns the notebook's model and all its presentation state,
@@ -95,6 +98,11 @@ public:
         const CanvasSourceReaderFactory* sourceReaders = nullptr;
         // The reader models' session cache; the process's when empty.
         SourceReaderSessionCache* readerCache = nullptr;
+        // Makes the "Add sources" sheet over a model (none without a workspace) and the finish
+        // action; none: a blank sheet.
+        std::function<QDialog*(std::shared_ptr<SourceUploadModel> model,
+                               std::function<void(const QList<SourceProcessingInput>&)> finish, QWidget* parent)>
+            makeSourceUploadSheet;
     };
 
     enum class Content { loading, failed, loaded };
@@ -127,9 +135,10 @@ public:
     QWidget* canvasArea() const { return m_canvasArea; }
     NotebookCanvasLayer* canvasLayer() const { return m_layer; }
     NotebookCanvasHubItem* hubItem() const { return m_hub; }
-    // The overlays that are not built yet: shown while the mind map or the upload sheet is up.
+    // The overlay that is not built yet: shown while the mind map is up.
     QWidget* mindMapOverlay() const { return m_mindMapOverlay; }
-    QWidget* sourceUploadSheet() const { return m_sourceUploadSheet; }
+    // The "Add sources" sheet while it is presented, else none.
+    QDialog* sourceUploadSheet() const;
     static QString loadingText() { return QStringLiteral("Opening notebook…"); }
     static QString failureTitle() { return QStringLiteral("Couldn’t open notebook"); }
     static QString failureSymbol() { return QStringLiteral("wifi.exclamationmark"); }
@@ -337,6 +346,10 @@ private:
                                            std::shared_ptr<const SourceRepository> repository, QUuid sourceID,
                                            QUuid notebookID);
     static QCoro::Task<void> runRevealQuestion(QPointer<NotebookCanvasView> self, QUuid notebookID, QUuid questionID);
+    // The "Add sources" sheet (its own file).
+    void presentSourceUploadSheet();
+    void dismissSourceUploadSheet();
+    void processUploadedSources(const QList<SourceProcessingInput>& inputs);
     // Workspace modes and the detached source window (their own files).
     void buildWorkspaceModes();
     void refreshWorkspaceModes();
@@ -424,7 +437,10 @@ private:
     NotebookCanvasHubItem* m_hub = nullptr;
     NotebookCanvasComposer* m_composer = nullptr;
     QWidget* m_mindMapOverlay = nullptr;
-    QWidget* m_sourceUploadSheet = nullptr;
+    QPointer<QDialog> m_sourceUploadSheet;
+    std::function<QDialog*(std::shared_ptr<SourceUploadModel>, std::function<void(const QList<SourceProcessingInput>&)>,
+                           QWidget*)>
+        m_makeSourceUploadSheet;
 
     // The canvas area's layouts and the source pane.
     const CanvasSourceReaderFactory* m_sourceReaders;
