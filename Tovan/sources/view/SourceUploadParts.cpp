@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tovan {
@@ -151,7 +152,6 @@ SourceUploadDropZone::SourceUploadDropZone(QWidget* parent) : QWidget(parent)
 {
     using namespace sourceUploadPartsDetail;
     setAcceptDrops(true);
-    setMinimumHeight(140);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 14, 16, 14);
@@ -174,6 +174,10 @@ SourceUploadDropZone::SourceUploadDropZone(QWidget* parent) : QWidget(parent)
     accepted->setAlignment(Qt::AlignHCenter);
     setInk(accepted, role(this, SemanticColor::tertiaryLabel));
     column->addWidget(accepted);
+    // Never squeezed below its content (the accepted-files line takes two lines in the sheet).
+    const int content = 14 + 64 + 9 + QFontMetrics(headline->font()).height() + 9 + QFontMetrics(hint->font()).height()
+                        + 9 + 2 * QFontMetrics(accepted->font()).lineSpacing() + 14;
+    setMinimumHeight(std::max(140, content));
 }
 
 void SourceUploadDropZone::setTargeted(bool targeted)
