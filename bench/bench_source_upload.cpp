@@ -141,17 +141,25 @@ int main(int argc, char** argv)
 
     QElapsedTimer sinceTick;
     qint64 longestGapNs = 0;
+    qint64 longestGapAtMs = 0;
+    int gapsOver16 = 0;
     qint64 peakResident = 0;
+    QElapsedTimer wall;
     QTimer ticker;
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestGapNs = std::max(longestGapNs, sinceTick.nsecsElapsed());
+        const qint64 gap = sinceTick.nsecsElapsed();
+        if (gap > 16'000'000)
+            ++gapsOver16;
+        if (gap > longestGapNs) {
+            longestGapNs = gap;
+            longestGapAtMs = wall.elapsed();
+        }
         sinceTick.restart();
         peakResident = std::max(peakResident, residentBytes());
     });
 
     const qint64 residentBefore = residentBytes();
-    QElapsedTimer wall;
     wall.start();
     sinceTick.start();
     ticker.start();
@@ -168,7 +176,8 @@ int main(int argc, char** argv)
     const double growthMB = double(peakResident - residentBefore) / (1024.0 * 1024.0);
     const double allowedMB = 3.0 * megabytes + 20.0;
     std::printf("%d of %d files of %lld MB uploaded in %.0f ms\n", uploaded, files, megabytes, wall.nsecsElapsed() / 1e6);
-    std::printf("longest main-thread gap: %.1f ms (goal: at most 16 ms)\n", longestGapNs / 1e6);
+    std::printf("longest main-thread gap: %.1f ms at %lld ms (goal: at most 16 ms); %d gaps over 16 ms\n",
+                longestGapNs / 1e6, longestGapAtMs, gapsOver16);
     std::printf("peak resident growth: %.1f MB (goal: at most %.0f MB)\n", growthMB, allowedMB);
 
     model.reset();
