@@ -298,9 +298,14 @@ void SourceUploadView::refreshRows()
         row->setDivider(c.id != candidates.last().id);
         kept.append(row);
     }
-    for (SourceUploadCandidateRow* r : std::as_const(m_rows))
-        if (!kept.contains(r))
-            delete r;
+    // A row may be going because of its own button: it is deleted once that click is over.
+    for (SourceUploadCandidateRow* r : std::as_const(m_rows)) {
+        if (kept.contains(r))
+            continue;
+        m_rowsLayout->removeWidget(r);
+        r->hide();
+        r->deleteLater();
+    }
     for (SourceUploadCandidateRow* r : std::as_const(kept))
         m_rowsLayout->removeWidget(r);
     for (int i = 0; i < kept.size(); ++i)
