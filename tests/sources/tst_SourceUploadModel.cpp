@@ -48,10 +48,10 @@ struct Fixture {
     QList<Script> held;
 
     // "name:size", "name:dir", "name:missing"; sizes may be "limit+1".
-    QUrl file(const QString& spec)
+    QUrl file(const QString& described)
     {
-        const QString name = spec.section(QLatin1Char(':'), 0, 0);
-        const QString what = spec.section(QLatin1Char(':'), 1);
+        const QString name = described.section(QLatin1Char(':'), 0, 0);
+        const QString what = described.section(QLatin1Char(':'), 1);
         const QString path = dir.filePath(name);
         if (what == QLatin1String("dir")) {
             QDir(dir.path()).mkdir(name);
@@ -67,14 +67,14 @@ struct Fixture {
         }
         return QUrl::fromLocalFile(path);
     }
-    QList<QUrl> files(const QStringList& specs)
+    QList<QUrl> files(const QStringList& described)
     {
         QList<QUrl> urls;
-        for (const QString& s : specs)
+        for (const QString& s : described)
             urls.append(file(s));
         return urls;
     }
-    void drop(const QStringList& specs) { tovan::async::detach(model->addFiles(files(specs))); }
+    void drop(const QStringList& described) { tovan::async::detach(model->addFiles(files(described))); }
     void holdUploads(int n)
     {
         for (int i = 0; i < n; ++i)
@@ -229,10 +229,10 @@ private slots:
         sourceuploadtest::Fixture f;
         const int n = int(outcomes.size());
         f.holdUploads(n);
-        QStringList specs;
+        QStringList names;
         for (int i = 1; i <= n; ++i)
-            specs.append(QStringLiteral("f%1.pdf:5").arg(i));
-        f.drop(specs);
+            names.append(QStringLiteral("f%1.pdf:5").arg(i));
+        f.drop(names);
         QTRY_COMPARE(f.repository->uploadCalls.size(), n);
         QVERIFY(!f.card()); // not before 0.7 s
         f.clock.advance(700ms);
@@ -240,7 +240,7 @@ private slots:
         QCOMPARE(f.card()->title, firstTitle);
         QCOMPARE(f.card()->message, QStringLiteral("0 of %1 uploaded.").arg(n));
         for (int i = 0; i < n; ++i) {
-            const sourceuploadtest::Script reply = f.heldFor(specs.at(i).section(QLatin1Char(':'), 0, 0));
+            const sourceuploadtest::Script reply = f.heldFor(names.at(i).section(QLatin1Char(':'), 0, 0));
             if (outcomes.at(i) == QLatin1String("ok"))
                 reply->succeed({});
             else
