@@ -177,7 +177,7 @@ void tst_NotebookCanvasModes::selectingAMode()
     if (outcome.companion)
         QCOMPARE(model.selectedSourceQuestionID(), idOf(outcome.sourceQuestion));
     QCOMPARE(view->sourceUploadPresented(), outcome.upload);
-    QCOMPARE(view->sourceUploadSheet()->isVisible(), outcome.upload);
+    QCOMPARE(view->sourceUploadSheet() && view->sourceUploadSheet()->isVisible(), outcome.upload);
     QCOMPARE(rig.detached.isDetached(), start.detached);
 }
 
@@ -192,7 +192,7 @@ void tst_NotebookCanvasModes::uploadSheetWhenNothingCanBeRead()
     QSignalSpy insights(&rig.model(), &NotebookCanvasModel::insightsVisibleChanged);
     QSignalSpy mindMap(&rig.model(), &NotebookCanvasModel::mindMapVisibleChanged);
     view->selectWorkspaceMode(CanvasWorkspaceMode::sources);
-    QVERIFY(view->sourceUploadSheet()->isVisible());
+    QVERIFY(view->sourceUploadSheet() && view->sourceUploadSheet()->isVisible());
     QCOMPARE(companion.count(), 0);
     QCOMPARE(insights.count(), 0);
     QCOMPARE(mindMap.count(), 0);
@@ -200,7 +200,7 @@ void tst_NotebookCanvasModes::uploadSheetWhenNothingCanBeRead()
 
     // The sheet's way out leaves the plain canvas.
     view->setSourceUploadPresented(false);
-    QVERIFY(!view->sourceUploadSheet()->isVisible());
+    QVERIFY(!view->sourceUploadSheet());
     QCOMPARE(view->currentWorkspaceMode(), CanvasWorkspaceMode::canvas);
 }
 

@@ -467,7 +467,8 @@ private slots:
         TovanMotionPreference::shared().setOverride(std::nullopt);
     }
 
-    void sourceUploadSheetNotBuiltYet()
+    // Without a sheet maker the screen still presents a (blank) sheet, and closing it lowers the flag.
+    void sourceUploadSheetClosesAnyWay()
     {
         using namespace tst_notebookcanvasview;
         Fixture f;
@@ -475,14 +476,13 @@ private slots:
         f.repository->followups.setFallback(waiting(0));
         NotebookCanvasView* view = f.show();
         QTRY_COMPARE(view->content(), NotebookCanvasView::Content::loaded);
-        QVERIFY(!view->sourceUploadSheet()->isVisible());
+        QVERIFY(!view->sourceUploadSheet());
         view->setSourceUploadPresented(true);
+        QVERIFY(view->sourceUploadSheet());
         QVERIFY(view->sourceUploadSheet()->isVisible());
-        auto* button = view->sourceUploadSheet()->findChild<QPushButton*>();
-        QVERIFY(button);
-        QTest::mouseClick(button, Qt::LeftButton);
+        view->sourceUploadSheet()->reject();
         QVERIFY(!view->sourceUploadPresented());
-        QVERIFY(!view->sourceUploadSheet()->isVisible());
+        QVERIFY(!view->sourceUploadSheet());
     }
 
     void composerWidensInFullScreen()

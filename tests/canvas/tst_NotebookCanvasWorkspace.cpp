@@ -926,7 +926,7 @@ private slots:
         NotebookCanvasView* view = rig.show();
         rig.showSource()->actions().addSource();
         QVERIFY(view->sourceUploadPresented());
-        QVERIFY(view->sourceUploadSheet()->isVisible());
+        QVERIFY(view->sourceUploadSheet() && view->sourceUploadSheet()->isVisible());
     }
 
     void activeDraft_data()

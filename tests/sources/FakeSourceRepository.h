@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroSignal>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <variant>
@@ -84,6 +85,18 @@ struct CreateCall {
     SourceAnnotationColor color = SourceAnnotationColor::yellow;
     std::optional<SourceAnnotationLocator> locator;
 };
+struct UploadCall {
+    QByteArray bytes;
+    QString fileName;
+    QString mimeType;
+    QUuid workspaceID;
+    QUuid operationID;
+};
+struct LinkCall {
+    QString link;
+    QUuid workspaceID;
+    QUuid operationID;
+};
 struct UpdateCall {
     QUuid annotationID;
     std::optional<SourceAnnotationColor> color;
@@ -104,6 +117,17 @@ public:
     mutable QList<CreateCall> createCalls;
     mutable QList<UpdateCall> updateCalls;
     mutable QList<QUuid> deleteCalls;
+    // Source creation and deletion: a created source without an id takes the operation id, and one
+    // without a title the file name (or the link).
+    mutable Channel<SourceDirectoryItem> uploads;
+    mutable Channel<SourceDirectoryItem> links;
+    mutable Channel<QList<QUuid>> deletions;
+    mutable QList<UploadCall> uploadCalls;
+    mutable QList<LinkCall> linkCalls;
+    mutable QList<QList<QUuid>> deletionCalls;
+    // Creation calls not answered yet, and the most there ever were at once.
+    mutable int openCreations = 0;
+    mutable int mostOpenCreations = 0;
 
     int readCalls() const
     {
@@ -150,10 +174,24 @@ public:
 
     // Not used by the reader.
     QCoro::Task<SourceDirectorySnapshot> fetchWorkspaceSources(QUuid, std::stop_token) const override { return unused<SourceDirectorySnapshot>(); }
-    QCoro::Task<SourceDirectoryItem> uploadSourceFile(QByteArray, QString, QString, QUuid, QUuid, std::stop_token) const override { return unused<SourceDirectoryItem>(); }
-    QCoro::Task<SourceDirectoryItem> importSourceURL(QString, QUuid, QUuid, std::stop_token) const override { return unused<SourceDirectoryItem>(); }
+    QCoro::Task<SourceDirectoryItem> uploadSourceFile(QByteArray bytes, QString fileName, QString mimeType,
+                                                      QUuid workspaceID, QUuid operationID, std::stop_token) const override
+    {
+        uploadCalls.append({bytes, fileName, mimeType, workspaceID, operationID});
+        return creation(uploads.next(), operationID, fileName);
+    }
+    QCoro::Task<SourceDirectoryItem> importSourceURL(QString link, QUuid workspaceID, QUuid operationID,
+                                                     std::stop_token) const override
+    {
+        linkCalls.append({link, workspaceID, operationID});
+        return creation(links.next(), operationID, link);
+    }
+    QCoro::Task<QList<QUuid>> deleteSources(QList<QUuid> ids, std::stop_token) const override
+    {
+        deletionCalls.append(ids);
+        return playScripted(deletions.next());
+    }
     QCoro::Task<SourceProcessingResponse> processSource(QUuid, bool, std::stop_token) const override { return unused<SourceProcessingResponse>(); }
-    QCoro::Task<QList<QUuid>> deleteSources(QList<QUuid>, std::stop_token) const override { return unused<QList<QUuid>>(); }
     QCoro::Task<SourceDetail> fetchSourceDetail(QUuid, std::stop_token) const override { return unused<SourceDetail>(); }
     QCoro::Task<void> linkSourceToNotebook(QUuid, QUuid, std::stop_token) const override { return discard(unused<Done>()); }
     QCoro::Task<void> unlinkSourceFromNotebook(QUuid, QUuid, std::stop_token) const override { return discard(unused<Done>()); }
@@ -161,6 +199,22 @@ public:
     QCoro::Task<SourceNotebookSummary> createTopicNotebook(QUuid, QUuid, std::stop_token) const override { return unused<SourceNotebookSummary>(); }
 
 private:
+    QCoro::Task<SourceDirectoryItem> creation(std::shared_ptr<Scripted<SourceDirectoryItem>> script, QUuid operationID,
+                                              QString title) const
+    {
+        ++openCreations;
+        mostOpenCreations = std::max(mostOpenCreations, openCreations);
+        struct Closing {
+            int& open;
+            ~Closing() { --open; }
+        } closing{openCreations};
+        SourceDirectoryItem item = co_await playScripted(std::move(script));
+        if (item.id.isNull())
+            item.id = operationID;
+        if (item.title.isEmpty())
+            item.title = title;
+        co_return item;
+    }
     template <typename T> static QCoro::Task<T> unused()
     {
         throw TovanError(QStringLiteral("not used by the reader"));

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 
 // The backend's source calls ("source-ingestion-v1") and the signed file links they hand out.
@@ -75,7 +76,32 @@ QString storagePath(const Source& s)
     return QStringLiteral("workspaces/%1/%2").arg(s.workspaceId.toString(QUuid::WithoutBraces), s.fileName);
 }
 
-QJsonObject item(const StandinStore& store, const Source& s)
+// How far each source's processing has come. An upload waits ("queued") until it is sent for
+// processing; then each read of the list or the detail moves it one stage on (chunking,
+// extracting, embedding) until it is ready, so a client that polls sees it progress.
+struct SourceProgress {
+    QSet<QUuid> unprocessed;
+    QHash<QUuid, int> stagesLeft;
+    static constexpr int stages = 3;
+
+    // The stage to report; empty when done.
+    QString stage(const QUuid& id) const
+    {
+        if (unprocessed.contains(id))
+            return QStringLiteral("queued");
+        static const QStringList names{QStringLiteral("embedding"), QStringLiteral("extracting"), QStringLiteral("chunking")};
+        const int left = stagesLeft.value(id, 0);
+        return left > 0 ? names.value(left - 1) : QString();
+    }
+    void advance(const QUuid& id)
+    {
+        auto it = stagesLeft.find(id);
+        if (it != stagesLeft.end() && --it.value() <= 0)
+            stagesLeft.erase(it);
+    }
+};
+
+QJsonObject item(const StandinStore& store, const Source& s, const SourceProgress* progress = nullptr)
 {
     QJsonArray notebooks;
     int questionCount = 0;
@@ -87,6 +113,20 @@ QJsonObject item(const StandinStore& store, const Source& s)
             ++questionCount;
     const int chunks = s.sentences.isEmpty() ? 0 : s.sentences.last().chunkIndex + 1;
     const QString stamp = wire::date(s.createdAt);
+    const QString pending = progress ? progress->stage(s.id) : QString();
+    if (!pending.isEmpty()) {
+        const QString now = wire::date(StandinStore::now());
+        QJsonObject processing{{QStringLiteral("stage"), pending}, {QStringLiteral("updatedAt"), now}};
+        if (pending != QLatin1String("queued"))
+            processing.insert(QStringLiteral("startedAt"), now);
+        QJsonObject o = item(store, s);
+        o.insert(QStringLiteral("extractionStatus"), QStringLiteral("pending"));
+        o.insert(QStringLiteral("chunkStatus"), QStringLiteral("pending"));
+        o.insert(QStringLiteral("embeddingStatus"), QStringLiteral("pending"));
+        o.insert(QStringLiteral("embeddedChunkCount"), 0);
+        o.insert(QStringLiteral("processing"), processing);
+        return o;
+    }
     return QJsonObject{
         {QStringLiteral("id"), wire::id(s.id)},
         {QStringLiteral("title"), s.title},
@@ -150,20 +190,32 @@ HttpResponse addSource(RouteContext& c, bool link)
         return refusal();
     if (!w)
         return backend::notFound();
+    // A name or link carrying "refuse-413" or "refuse-503" is refused, so the refusals can be shown.
+    const QString named = form->value(link ? QStringLiteral("url") : QStringLiteral("fileName")).toString();
+    if (named.contains(QLatin1String("refuse-413")))
+        return backend::error(413, QStringLiteral("payload_too_large"), QStringLiteral("That file is too large to upload."));
+    if (named.contains(QLatin1String("refuse-503")))
+        return backend::error(503, QStringLiteral("service_unavailable"),
+                              QStringLiteral("Uploads are paused for a moment. Try again soon."), true);
     const QUuid operation = QUuid::fromString(form->value(QStringLiteral("operationId")).toString());
     if (operation.isNull())
         return backend::error(400, QStringLiteral("invalid_request"), QStringLiteral("operationId must be a UUID."));
     // The operation id names the source: a repeated request finds the one it made.
+    SourceProgress& progress = c.server.areaState<SourceProgress>();
     if (const Source* existing = store.source(operation, c.userId))
-        return backend::ok(sourceContract({{QStringLiteral("source"), item(store, *existing)}}));
+        return backend::ok(sourceContract({{QStringLiteral("source"), item(store, *existing, &progress)}}));
     Source source;
     source.id = operation;
     source.workspaceId = w->id;
     source.createdAt = StandinStore::now();
     if (link) {
         // A link: kept as given, never fetched (the stand-in has no network).
-        const QUrl address(form->value(QStringLiteral("url")).toString(), QUrl::StrictMode);
-        if (!address.isValid() || (address.scheme() != QLatin1String("http") && address.scheme() != QLatin1String("https")) || address.host().isEmpty())
+        // A bare address ("example.com/page") is read as a web address, as the backend reads it.
+        static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.\\-]*://"));
+        const QString typed = form->value(QStringLiteral("url")).toString();
+        const QUrl address(scheme.match(typed).hasMatch() ? typed : QStringLiteral("https://") + typed, QUrl::StrictMode);
+        const QString given = address.scheme().toLower();
+        if (!address.isValid() || (given != QLatin1String("http") && given != QLatin1String("https")) || address.host().isEmpty())
             return backend::error(400, QStringLiteral("invalid_request"), QStringLiteral("url must be an http or https address."));
         source.title = address.host() + address.path();
         source.mimeType = QStringLiteral("text/html");
@@ -178,7 +230,8 @@ HttpResponse addSource(RouteContext& c, bool link)
             StandinStore::readText(source);
     }
     store.sources.append(source);
-    return backend::ok(sourceContract({{QStringLiteral("source"), item(store, store.sources.last())}}));
+    progress.unprocessed.insert(source.id);
+    return backend::ok(sourceContract({{QStringLiteral("source"), item(store, store.sources.last(), &progress)}}));
 }
 
 HttpResponse listSources(RouteContext& c)
@@ -192,8 +245,11 @@ HttpResponse listSources(RouteContext& c)
         if (n.workspaceId == w->id)
             notebooks.append(notebookSummary(n));
     QJsonArray sources;
-    for (const Source* s : store.sourcesOf(w->id))
-        sources.append(item(store, *s));
+    SourceProgress& progress = c.server.areaState<SourceProgress>();
+    for (const Source* s : store.sourcesOf(w->id)) {
+        sources.append(item(store, *s, &progress));
+        progress.advance(s->id);
+    }
     return backend::ok(sourceContract({{QStringLiteral("workspaceId"), wire::id(w->id)},
                                        {QStringLiteral("workspaceName"), w->name},
                                        {QStringLiteral("notebooks"), notebooks},
@@ -255,7 +311,10 @@ HttpResponse detail(RouteContext& c)
             linkedIds.append(wire::id(n.id));
         }
     }
-    return backend::ok(sourceContract({{QStringLiteral("source"), item(store, *source)},
+    SourceProgress& progress = c.server.areaState<SourceProgress>();
+    const QJsonObject shown = item(store, *source, &progress);
+    progress.advance(source->id);
+    return backend::ok(sourceContract({{QStringLiteral("source"), shown},
                                        {QStringLiteral("notebooksUsingSource"), using_},
                                        {QStringLiteral("workspaceNotebooks"), all},
                                        {QStringLiteral("sourceLinksAvailable"), true},
@@ -357,6 +416,9 @@ HttpResponse process(RouteContext& c)
     const Source* source = sourceOf(c);
     if (!source)
         return backend::notFound();
+    SourceProgress& progress = c.server.areaState<SourceProgress>();
+    if (progress.unprocessed.remove(source->id) || !c.request.queryValue(QStringLiteral("force")).isEmpty())
+        progress.stagesLeft.insert(source->id, SourceProgress::stages);
     return backend::ok(sourceContract({{QStringLiteral("sourceId"), wire::id(source->id)}, {QStringLiteral("extractionReady"), true}}));
 }
 

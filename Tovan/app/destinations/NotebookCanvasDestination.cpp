@@ -9,6 +9,8 @@
 #include "canvas/view/NotebookCanvasView.h"
 #include "foundation/UserDefaults.h"
 #include "mindmap/view/FirstPrinciplesMindMapScreen.h"
+#include "sources/model/SourceUploadModel.h"
+#include "sources/view/SourceUploadView.h"
 
 #include <QPointer>
 
@@ -67,6 +69,11 @@ NotebookCanvasView* notebookCanvasDestination(const NotebookCanvasArguments& arg
         inputs.defaults = request.defaults;
         inputs.clock = request.clock;
         return new FirstPrinciplesMindMapScreen(std::move(inputs), request.parent);
+    };
+    setup.makeSourceUploadSheet = [](std::shared_ptr<SourceUploadModel> model,
+                                     std::function<void(const QList<SourceProcessingInput>&)> finish,
+                                     QWidget* parent) -> QDialog* {
+        return new SourceUploadView(std::move(model), std::move(finish), parent);
     };
     auto* view = new NotebookCanvasView(std::move(setup), parent);
     QObject::connect(&TovanAppearanceSetting::shared(), &TovanAppearanceSetting::changed, view,

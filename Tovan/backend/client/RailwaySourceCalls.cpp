@@ -265,7 +265,9 @@ SourceUploadForm SourceUploadForm::make(const QByteArray& fileData, const QStrin
                  + "\"" + crlf;
     form.body += "Content-Type: " + mimeType.toUtf8() + crlf;
     form.body += crlf;
-    form.body += fileData + crlf;
+    // Appended in two steps: `fileData + crlf` would make a second whole copy of the file first.
+    form.body += fileData;
+    form.body += crlf;
     form.body += "--" + form.boundary + "--" + crlf;
     return form;
 }

@@ -125,21 +125,6 @@ private:
     double m_opacity = 1;
 };
 
-// A screen that a later part of the application provides: an empty state with one way out.
-QWidget* makeNotBuiltOverlay(const QString& title, const QString& actionTitle, std::function<void()> action,
-                             QWidget* parent)
-{
-    auto* page = new FilledPage(SemanticColor::windowBackground, parent);
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(40, 40, 40, 40);
-    auto* content = new ContentUnavailableView(title, QStringLiteral("hammer"),
-                                               QStringLiteral("This screen isn’t built yet."), page);
-    content->setAction(actionTitle, std::move(action));
-    layout->addWidget(content);
-    page->hide();
-    return page;
-}
-
 } // namespace notebookCanvasViewDetail
 
 NotebookCanvasView::NotebookCanvasView(Setup setup, QWidget* parent)
@@ -160,6 +145,7 @@ NotebookCanvasView::NotebookCanvasView(Setup setup, QWidget* parent)
       m_readerCache(setup.readerCache ? *setup.readerCache : SourceReaderSessionCache::shared())
 {
     m_makeMindMapScreen = std::move(setup.makeMindMapScreen);
+    m_makeSourceUploadSheet = std::move(setup.makeSourceUploadSheet);
     Q_ASSERT(m_model);
     setWindowTitle(navigationTitle());
     m_composerState = std::make_unique<NotebookCanvasComposerState>(*m_model);
@@ -208,8 +194,7 @@ NotebookCanvasView::~NotebookCanvasView()
     delete m_stack;
     m_stack = nullptr;
     delete m_mindMapScreen.data();
-    delete m_sourceUploadSheet;
-    m_sourceUploadSheet = nullptr;
+    dismissSourceUploadSheet();
     m_composerState.reset();
     m_layerState.reset();
     m_model.reset();
@@ -255,12 +240,6 @@ void NotebookCanvasView::buildPages()
     // The docked switcher's fan may open over a split's left pane, never past the page.
     m_composer->setModeControlHost(m_loadedPage);
     m_stack->addWidget(m_loadedPage);
-
-    QPointer<NotebookCanvasView> self(this);
-    m_sourceUploadSheet = makeNotBuiltOverlay(QStringLiteral("Add sources"), QStringLiteral("Close"), [self] {
-        if (self)
-            self->setSourceUploadPresented(false);
-    }, this);
 }
 
 NotebookCanvasView::Content NotebookCanvasView::content() const
@@ -294,9 +273,6 @@ void NotebookCanvasView::refreshContent()
 void NotebookCanvasView::refreshOverlays()
 {
     refreshMindMapScreen();
-    m_sourceUploadSheet->setVisible(m_sourceUploadPresented);
-    if (m_sourceUploadPresented)
-        m_sourceUploadSheet->raise();
 }
 
 void NotebookCanvasView::placeOverlays()
@@ -306,7 +282,6 @@ void NotebookCanvasView::placeOverlays()
     placeWorkspace();
     if (m_mindMapScreen)
         m_mindMapScreen->setGeometry(rect());
-    m_sourceUploadSheet->setGeometry(rect());
 }
 
 void NotebookCanvasView::resizeEvent(QResizeEvent* event)
@@ -490,7 +465,10 @@ void NotebookCanvasView::setSourceUploadPresented(bool value)
     if (m_sourceUploadPresented == value)
         return;
     m_sourceUploadPresented = value;
-    refreshOverlays();
+    if (value)
+        presentSourceUploadSheet();
+    else
+        dismissSourceUploadSheet();
     Q_EMIT sourceUploadPresentedChanged();
 }
 

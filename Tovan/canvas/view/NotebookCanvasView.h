@@ -23,6 +23,7 @@
 #include <stop_token>
 
 class QAction;
+class QDialog;
 class QVariantAnimation;
 class QPushButton;
 class QStackedWidget;
@@ -50,6 +51,8 @@ class NotebookCanvasModel;
 class NotebookCanvasRepository;
 class SourceReaderSessionCache;
 class SourceRepository;
+class SourceUploadModel;
+struct SourceProcessingInput;
 class UserDefaults;
 
 // The screen of one open notebook: it owns the notebook's model and all its presentation state,
@@ -110,6 +113,11 @@ public:
         SourceReaderSessionCache* readerCache = nullptr;
         // Builds the mind-map screen; none: the mind-map flag shows nothing over the canvas.
         std::function<QWidget*(const MindMapScreenRequest&)> makeMindMapScreen;
+        // Makes the "Add sources" sheet over a model (none without a workspace) and the finish
+        // action; none: a blank sheet.
+        std::function<QDialog*(std::shared_ptr<SourceUploadModel> model,
+                               std::function<void(const QList<SourceProcessingInput>&)> finish, QWidget* parent)>
+            makeSourceUploadSheet;
     };
 
     enum class Content { loading, failed, loaded };
@@ -144,8 +152,8 @@ public:
     NotebookCanvasHubItem* hubItem() const { return m_hub; }
     // The mind-map screen while the model's flag is set (none without a builder).
     QWidget* mindMapOverlay() const { return m_mindMapScreen; }
-    // The overlay that is not built yet: shown while the upload sheet is up.
-    QWidget* sourceUploadSheet() const { return m_sourceUploadSheet; }
+    // The "Add sources" sheet while it is presented, else none.
+    QDialog* sourceUploadSheet() const;
     static QString loadingText() { return QStringLiteral("Opening notebook…"); }
     static QString failureTitle() { return QStringLiteral("Couldn’t open notebook"); }
     static QString failureSymbol() { return QStringLiteral("wifi.exclamationmark"); }
@@ -355,6 +363,10 @@ private:
                                            std::shared_ptr<const SourceRepository> repository, QUuid sourceID,
                                            QUuid notebookID);
     static QCoro::Task<void> runRevealQuestion(QPointer<NotebookCanvasView> self, QUuid notebookID, QUuid questionID);
+    // The "Add sources" sheet (its own file).
+    void presentSourceUploadSheet();
+    void dismissSourceUploadSheet();
+    void processUploadedSources(const QList<SourceProcessingInput>& inputs);
     // Workspace modes and the detached source window (their own files).
     void buildWorkspaceModes();
     void refreshWorkspaceModes();
@@ -443,7 +455,10 @@ private:
     NotebookCanvasComposer* m_composer = nullptr;
     std::function<QWidget*(const MindMapScreenRequest&)> m_makeMindMapScreen;
     QPointer<QWidget> m_mindMapScreen;
-    QWidget* m_sourceUploadSheet = nullptr;
+    QPointer<QDialog> m_sourceUploadSheet;
+    std::function<QDialog*(std::shared_ptr<SourceUploadModel>, std::function<void(const QList<SourceProcessingInput>&)>,
+                           QWidget*)>
+        m_makeSourceUploadSheet;
 
     // The canvas area's layouts and the source pane.
     const CanvasSourceReaderFactory* m_sourceReaders;

@@ -1,0 +1,110 @@
+#include "sources/model/ValidatedSourceFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace tovan {
+
+QString SourceFileValidationError::description(Kind kind)
+{
+    switch (kind) {
+    case Kind::unsupported:
+        return QStringLiteral("Accepted files: PDF, PowerPoint, TXT, and Markdown.");
+    case Kind::empty:
+        return QStringLiteral("That file is empty.");
+    case Kind::tooLarge:
+        return QStringLiteral("Sources must be 32 MB or smaller. Compress the file or split it into smaller files.");
+    }
+    return {};
+}
+
+namespace validatedSourceFileDetail {
+
+QString missingFileText(const QUrl& url)
+{
+    return QStringLiteral("The file “") + url.fileName() + QStringLiteral("” couldn’t be opened because there is no such file.");
+}
+
+} // namespace validatedSourceFileDetail
+
+SourceFileResourceValues SourceFileResourceValues::read(const QUrl& url)
+{
+    if (!url.isLocalFile())
+        throw TovanError(QStringLiteral("The file “") + url.fileName()
+                         + QStringLiteral("” couldn’t be opened because it isn’t on this computer."));
+    const QFileInfo info(url.toLocalFile());
+    if (!info.exists())
+        throw TovanError(validatedSourceFileDetail::missingFileText(url));
+    SourceFileResourceValues values;
+    values.isRegularFile = info.isFile();
+    if (info.isFile()) {
+        values.fileSize = info.size();
+        values.contentType = ContentType{true, std::nullopt};
+    }
+    return values;
+}
+
+const QHash<QString, ValidatedSourceFile::AcceptedType>& ValidatedSourceFile::acceptedTypes()
+{
+    static const QHash<QString, AcceptedType> table{
+        {QStringLiteral("pdf"), {QStringLiteral("application/pdf"), SourceKind::pdf}},
+        {QStringLiteral("ppt"), {QStringLiteral("application/vnd.ms-powerpoint"), SourceKind::powerpoint}},
+        {QStringLiteral("pptx"),
+         {QStringLiteral("application/vnd.openxmlformats-officedocument.presentationml.presentation"),
+          SourceKind::powerpoint}},
+        {QStringLiteral("txt"), {QStringLiteral("text/plain"), SourceKind::text}},
+        {QStringLiteral("md"), {QStringLiteral("text/markdown"), SourceKind::markdown}},
+    };
+    return table;
+}
+
+ValidatedSourceFile ValidatedSourceFile::validate(const QUrl& url, std::optional<SourceFileResourceValues> resourceValues)
+{
+    using Kind = SourceFileValidationError::Kind;
+    const SourceFileResourceValues values = resourceValues ? *resourceValues : SourceFileResourceValues::read(url);
+    const qint64 size = values.fileSize.value_or(0);
+    const QString name = url.fileName();
+    // The extension is what follows the last dot of a name that has something before it.
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 ? name.mid(dot + 1).toLower() : QString();
+    const auto type = acceptedTypes().constFind(extension);
+    if (extension.isEmpty() || type == acceptedTypes().cend())
+        throw SourceFileValidationError(Kind::unsupported);
+    if (values.isRegularFile && !*values.isRegularFile)
+        throw SourceFileValidationError(Kind::unsupported);
+    if (size < 1)
+        throw SourceFileValidationError(Kind::empty);
+    if (size > maximumSize)
+        throw SourceFileValidationError(Kind::tooLarge);
+    if (values.contentType && !values.contentType->conformsToData
+        && values.contentType->preferredMIMEType != std::optional<QString>(type->mimeType))
+        throw SourceFileValidationError(Kind::unsupported);
+    return ValidatedSourceFile{url, name, type->mimeType, type->kind, size};
+}
+
+QByteArray ValidatedSourceFile::readContents() const
+{
+    using Kind = SourceFileValidationError::Kind;
+    const QString path = url.toLocalFile();
+    const QFileInfo info(path);
+    if (!info.exists())
+        throw TovanError(validatedSourceFileDetail::missingFileText(url));
+    if (!info.isFile())
+        throw SourceFileValidationError(Kind::unsupported);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TovanError(QStringLiteral("The file “") + name + QStringLiteral("” couldn’t be opened: ")
+                         + file.errorString());
+    // One byte past the limit is enough to know the file grew too large since it was checked.
+    QByteArray bytes = file.read(maximumSize + 1);
+    if (file.error() != QFileDevice::NoError)
+        throw TovanError(QStringLiteral("The file “") + name + QStringLiteral("” couldn’t be read: ")
+                         + file.errorString());
+    if (bytes.size() > maximumSize)
+        throw SourceFileValidationError(Kind::tooLarge);
+    if (bytes.isEmpty())
+        throw SourceFileValidationError(Kind::empty);
+    return bytes;
+}
+
+} // namespace tovan

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "contracts/sources/SourceKind.h"
+#include "foundation/TovanError.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace tovan {
+
+// Why a file may not be uploaded; the message is the text the sheet shows.
+class SourceFileValidationError : public TovanError {
+public:
+    enum class Kind { unsupported, empty, tooLarge };
+    explicit SourceFileValidationError(Kind kind) : TovanError(description(kind)), m_kind(kind) {}
+    Kind kind() const { return m_kind; }
+    static QString description(Kind kind);
+
+private:
+    Kind m_kind;
+};
+
+// What the file system says of one file. Absent values were not reported.
+struct SourceFileResourceValues {
+    struct ContentType {
+        bool conformsToData = true;           // a kind of generic data
+        std::optional<QString> preferredMIMEType;
+    };
+    std::optional<qint64> fileSize;
+    std::optional<bool> isRegularFile;
+    std::optional<ContentType> contentType;
+
+    // Reads size and kind of `url`; throws TovanError when the file cannot be looked at (gone,
+    // not local). Every regular file counts as data here, so the extension alone decides its type.
+    static SourceFileResourceValues read(const QUrl& url);
+};
+
+// A local file that may be uploaded, with the MIME type and kind its extension gives.
+struct ValidatedSourceFile {
+    static constexpr qint64 maximumSize = 33554432; // 32 MiB, inclusive
+
+    struct AcceptedType {
+        QString mimeType;
+        SourceKind kind;
+    };
+    // Lower-case extension → type; fixed.
+    static const QHash<QString, AcceptedType>& acceptedTypes();
+
+    QUrl url;
+    QString name;
+    QString mimeType;
+    SourceKind kind = SourceKind::pdf;
+    qint64 size = 0;
+
+    // Checks, in order: extension, regular file, not empty, not too large, content type. Throws
+    // SourceFileValidationError, or the file system's error when the values must be read and can't.
+    static ValidatedSourceFile validate(const QUrl& url,
+                                        std::optional<SourceFileResourceValues> resourceValues = std::nullopt);
+
+    // The file's bytes for its upload, read again now: the file may have changed since it was
+    // checked. Reads at most one byte past the limit; throws SourceFileValidationError when the
+    // file is no longer regular (unsupported), is empty now or has grown past the limit, and
+    // TovanError when it cannot be opened or read. Safe on any thread.
+    QByteArray readContents() const;
+
+    friend bool operator==(const ValidatedSourceFile&, const ValidatedSourceFile&) = default;
+};
+
+} // namespace tovan

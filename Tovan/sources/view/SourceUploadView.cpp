@@ -1,0 +1,419 @@
+#include "sources/view/SourceUploadView.h"
+
+#include "foundation/Async.h"
+#include "sources/model/SourceUploadModel.h"
+#include "sources/view/SourceUploadParts.h"
+#include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/DestructiveDeleteConfirmationView.h"
+#include "ui-kit/TovanFonts.h"
+#include "ui-kit/TovanPalette.h"
+#include "ui-kit/TovanSymbols.h"
+#include "ui-kit/WidgetColorScheme.h"
+
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace tovan {
+
+namespace sourceUploadViewDetail {
+
+QColor role(const QWidget* w, SemanticColor r) { return TovanPalette::color(r, colorSchemeOf(w)); }
+
+QLabel* label(const QString& text, const QFont& font, const QColor& ink, QWidget* parent, bool wrap = false)
+{
+    auto* l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setFont(font);
+    l->setWordWrap(wrap);
+    QPalette p = l->palette();
+    p.setColor(QPalette::WindowText, ink);
+    l->setPalette(p);
+    return l;
+}
+
+// A rounded panel filled with the secondary colour at a low opacity.
+class TintedPanel : public QWidget {
+public:
+    TintedPanel(double radius, double opacity, QWidget* parent) : QWidget(parent), m_radius(radius), m_opacity(opacity) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillPath(kit::continuousRoundedRect(QRectF(rect()), m_radius),
+                         TovanPalette::withAlphaScaled(role(this, SemanticColor::secondaryLabel), m_opacity));
+    }
+
+private:
+    double m_radius;
+    double m_opacity;
+};
+
+// Two rules that share the free width around the caption.
+class RuleRow : public QWidget {
+public:
+    RuleRow(const QString& caption, QWidget* parent) : QWidget(parent)
+    {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(10);
+        m_left = new QWidget(this);
+        m_right = new QWidget(this);
+        row->addWidget(m_left, 1);
+        row->addWidget(label(caption, TovanFonts::font(TextStyle::body), role(this, SemanticColor::secondaryLabel), this));
+        row->addWidget(m_right, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        const QColor rule = role(this, SemanticColor::separator);
+        for (QWidget* w : {m_left, m_right})
+            painter.fillRect(QRectF(w->x(), w->y() + w->height() / 2.0, w->width(), 1), rule);
+    }
+
+private:
+    QWidget* m_left;
+    QWidget* m_right;
+};
+
+QList<QUrl> chooseWithDesktopDialog(QWidget* parent)
+{
+    // Any file may be chosen; validation explains what cannot be uploaded.
+    return QFileDialog::getOpenFileUrls(parent, QStringLiteral("Add sources"), QUrl(),
+                                        QStringLiteral("Sources (*.pdf *.ppt *.pptx *.txt *.md);;All files (*)"));
+}
+
+} // namespace sourceUploadViewDetail
+
+SourceUploadView::SourceUploadView(std::shared_ptr<SourceUploadModel> model, Finish finish, QWidget* parent)
+    : QDialog(parent), m_model(std::move(model)), m_onFinish(std::move(finish)),
+      m_chooseFiles(&sourceUploadViewDetail::chooseWithDesktopDialog)
+{
+    if (parentWidget()) {
+        // A sheet: its own title and close button, hung from the window it belongs to.
+        m_host = parentWidget()->window();
+        setWindowFlags(Qt::Sheet | Qt::FramelessWindowHint);
+        m_host->installEventFilter(this);
+    }
+    setWindowModality(Qt::WindowModal);
+    setWindowTitle(QStringLiteral("Add sources"));
+    setFixedWidth(kWidth);
+    setMinimumHeight(kMinimumHeight);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, TovanPalette::color(SemanticColor::windowBackground,
+                                                     colorSchemeOf(parentWidget() ? parentWidget() : this)));
+    setPalette(p);
+    setAutoFillBackground(true);
+    if (!m_model)
+        return;
+    build();
+    connect(m_model.get(), &SourceUploadModel::candidatesChanged, this, &SourceUploadView::refresh);
+    connect(m_model.get(), &SourceUploadModel::urlTextChanged, this, [this] {
+        if (m_linkField->text() != m_model->urlText())
+            m_linkField->setText(m_model->urlText());
+        refreshLinkControls();
+    });
+    connect(m_model.get(), &SourceUploadModel::validationMessageChanged, this, &SourceUploadView::refreshMessages);
+    connect(m_model.get(), &SourceUploadModel::linkMessageChanged, this, &SourceUploadView::refreshMessages);
+    refresh();
+}
+
+SourceUploadView::~SourceUploadView() = default;
+
+QAbstractButton* SourceUploadView::browseButton() const { return m_dropZone ? m_dropZone->browseButton() : nullptr; }
+
+void SourceUploadView::build()
+{
+    using namespace sourceUploadViewDetail;
+    const QColor secondary = role(this, SemanticColor::secondaryLabel);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(22, 22, 22, 22);
+    column->setSpacing(18);
+
+    // Header.
+    auto* header = new QHBoxLayout;
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(4);
+    titles->addWidget(label(QStringLiteral("Add sources"), TovanFonts::font(TextStyle::title2, FontWeight::bold),
+                            role(this, SemanticColor::label), this));
+    titles->addWidget(label(QStringLiteral("Anything you add becomes searchable and quizzable."),
+                            TovanFonts::font(TextStyle::body), secondary, this));
+    header->addLayout(titles, 1);
+    auto* close = new UploadSymbolButton(QStringLiteral("xmark"), 14, QSize(24, 24), this);
+    close->setAccessibleName(QStringLiteral("Close upload"));
+    connect(close, &QAbstractButton::clicked, this, &SourceUploadView::reject);
+    header->addWidget(close, 0, Qt::AlignTop);
+    m_close = close;
+    column->addLayout(header);
+
+    // Drop zone.
+    m_dropZone = new SourceUploadDropZone(this);
+    connect(m_dropZone, &SourceUploadDropZone::dropped, this, [model = m_model](const QList<QUrl>& urls) {
+        async::detach(model->addFiles(urls));
+    });
+    connect(m_dropZone->browseButton(), &QAbstractButton::clicked, this, &SourceUploadView::chooseFiles);
+    column->addWidget(m_dropZone);
+
+    column->addWidget(new RuleRow(QStringLiteral("or add a website"), this));
+
+    // Link row, with the reason a link was refused under it.
+    auto* linkBlock = new QVBoxLayout;
+    linkBlock->setSpacing(6);
+    auto* linkPanel = new TintedPanel(9, 0.06, this);
+    auto* linkRow = new QHBoxLayout(linkPanel);
+    linkRow->setContentsMargins(10, 10, 10, 10);
+    linkRow->setSpacing(8);
+    auto* linkSymbol = new QLabel(linkPanel);
+    linkSymbol->setPixmap(TovanSymbols::pixmap(QStringLiteral("link"), secondary, 15));
+    linkRow->addWidget(linkSymbol);
+    m_linkField = new QLineEdit(linkPanel);
+    m_linkField->setFrame(false);
+    m_linkField->setPlaceholderText(QStringLiteral("Paste a webpage or YouTube URL"));
+    m_linkField->setFont(TovanFonts::font(TextStyle::body));
+    m_linkField->setAccessibleName(QStringLiteral("Website or YouTube link"));
+    QPalette fp = m_linkField->palette();
+    fp.setColor(QPalette::Base, Qt::transparent);
+    m_linkField->setPalette(fp);
+    m_linkField->installEventFilter(this);
+    connect(m_linkField, &QLineEdit::textEdited, this, [this](const QString& text) { m_model->setUrlText(text); });
+    linkRow->addWidget(m_linkField, 1);
+    m_add = new QPushButton(QStringLiteral("Add"), linkPanel);
+    m_add->setAutoDefault(false);
+    m_add->setDefault(false);
+    connect(m_add, &QPushButton::clicked, this, &SourceUploadView::addLink);
+    linkRow->addWidget(m_add);
+    linkBlock->addWidget(linkPanel);
+    m_linkMessage = label(QString(), TovanFonts::font(TextStyle::caption), role(this, SemanticColor::red), this, true);
+    m_linkMessage->setObjectName(QStringLiteral("linkMessage"));
+    linkBlock->addWidget(m_linkMessage);
+    column->addLayout(linkBlock);
+
+    column->addWidget(label(QStringLiteral("Webpages use readable page text. YouTube uses timed captions with no AI "
+                                           "speech transcription."),
+                            TovanFonts::font(TextStyle::caption), secondary, this, true));
+
+    // Candidates.
+    m_list = new QScrollArea(this);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setWidgetResizable(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    auto* rowsHolder = new QWidget;
+    rowsHolder->setAutoFillBackground(false);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_rowsLayout = new QVBoxLayout(rowsHolder);
+    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowsLayout->setSpacing(0);
+    m_rowsLayout->addStretch(1);
+    m_list->setWidget(rowsHolder);
+    column->addWidget(m_list);
+
+    m_validation = label(QString(), TovanFonts::font(TextStyle::caption), role(this, SemanticColor::red), this, true);
+    m_validation->setObjectName(QStringLiteral("validationMessage"));
+    column->addWidget(m_validation);
+
+    // Footer.
+    auto* footer = new QHBoxLayout;
+    m_status = label(QString(), TovanFonts::font(TextStyle::caption), secondary, this);
+    footer->addWidget(m_status, 1);
+    m_finish = new UploadFinishButton(QStringLiteral("Finish"), this);
+    connect(m_finish, &QAbstractButton::clicked, this, &SourceUploadView::finishStep);
+    footer->addWidget(m_finish);
+    column->addLayout(footer);
+    column->addStretch(1);
+}
+
+QString SourceUploadView::statusText() const
+{
+    if (!m_model)
+        return {};
+    if (m_model->isUploading())
+        return QStringLiteral("Uploading to your workspace…");
+    const qsizetype ready = m_model->readyCandidates().size();
+    if (ready == 0)
+        return QStringLiteral("Drop files to get started");
+    return QString::number(ready) + QStringLiteral(" ready to parse");
+}
+
+void SourceUploadView::refresh()
+{
+    const bool uploading = m_model->isUploading();
+    m_close->setEnabled(!uploading);
+    m_dropZone->browseButton()->setEnabled(!uploading);
+    m_finish->setEnabled(!uploading && !m_model->readyCandidates().isEmpty());
+    m_status->setText(statusText());
+    refreshLinkControls();
+    refreshRows();
+    refreshMessages();
+}
+
+void SourceUploadView::refreshLinkControls()
+{
+    m_add->setEnabled(!m_model->urlText().trimmed().isEmpty() && !m_model->isUploading());
+}
+
+void SourceUploadView::refreshMessages()
+{
+    const std::optional<QString>& validation = m_model->validationMessage();
+    m_validation->setText(validation.value_or(QString()));
+    m_validation->setVisible(validation.has_value());
+    const std::optional<QString>& link = m_model->linkMessage();
+    m_linkMessage->setText(link.value_or(QString()));
+    m_linkMessage->setVisible(link.has_value());
+    if (isVisible())
+        adjustSize();
+}
+
+// Rows follow the list by id: a row that stays keeps its widget.
+void SourceUploadView::refreshRows()
+{
+    const QList<SourceUploadCandidate>& candidates = m_model->candidates();
+    QList<SourceUploadCandidateRow*> kept;
+    for (const SourceUploadCandidate& c : candidates) {
+        SourceUploadCandidateRow* row = nullptr;
+        for (SourceUploadCandidateRow* r : std::as_const(m_rows))
+            if (r->candidate().id == c.id)
+                row = r;
+        if (!row) {
+            row = new SourceUploadCandidateRow(m_list->widget());
+            connect(row, &SourceUploadCandidateRow::retryRequested, this, [model = m_model](const SourceUploadCandidate& c) {
+                async::detach(model->retry(c));
+            });
+            connect(row, &SourceUploadCandidateRow::removeRequested, this, [model = m_model](const SourceUploadCandidate& c) {
+                async::detach(model->remove(c));
+            });
+        }
+        row->setCandidate(c);
+        row->setDivider(c.id != candidates.last().id);
+        kept.append(row);
+    }
+    // A row may be going because of its own button: it is deleted once that click is over.
+    for (SourceUploadCandidateRow* r : std::as_const(m_rows)) {
+        if (kept.contains(r))
+            continue;
+        m_rowsLayout->removeWidget(r);
+        r->hide();
+        r->deleteLater();
+    }
+    for (SourceUploadCandidateRow* r : std::as_const(kept))
+        m_rowsLayout->removeWidget(r);
+    for (int i = 0; i < kept.size(); ++i)
+        m_rowsLayout->insertWidget(i, kept.at(i));
+    m_rows = kept;
+    m_list->setVisible(!m_rows.isEmpty());
+    int contentHeight = 0;
+    for (SourceUploadCandidateRow* r : std::as_const(m_rows))
+        contentHeight += r->sizeHint().height();
+    m_list->setFixedHeight(std::min(contentHeight, kListMaximumHeight));
+    if (isVisible())
+        adjustSize();
+}
+
+void SourceUploadView::addLink()
+{
+    async::detach(m_model->addURL());
+}
+
+void SourceUploadView::chooseFiles()
+{
+    if (!m_model || m_model->isUploading() || !m_chooseFiles)
+        return;
+    const QList<QUrl> urls = m_chooseFiles(this);
+    if (urls.isEmpty())
+        return; // cancelled, or the picker failed: nothing to say
+    async::detach(m_model->addFiles(urls));
+}
+
+void SourceUploadView::finishStep()
+{
+    if (!m_model || m_finished || !m_finish->isEnabled())
+        return;
+    m_finished = true;
+    const QList<SourceProcessingInput> inputs = m_model->processingInputs();
+    if (m_onFinish)
+        m_onFinish(inputs);
+    accept();
+}
+
+void SourceUploadView::reject()
+{
+    // Nothing closes the sheet while an upload runs.
+    if (m_model && m_model->isUploading())
+        return;
+    QDialog::reject();
+}
+
+void SourceUploadView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        if (m_model && !event->isAutoRepeat())
+            finishStep();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void SourceUploadView::closeEvent(QCloseEvent* event)
+{
+    if (m_model && m_model->isUploading()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+bool SourceUploadView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_linkField && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Return in the link field adds the link and nothing else: never Finish.
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            addLink();
+            return true;
+        }
+    }
+    if (watched == m_host && isVisible() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        placeOverHost();
+    return QDialog::eventFilter(watched, event);
+}
+
+void SourceUploadView::placeOverHost()
+{
+    if (!m_host || !isWindow())
+        return;
+    const QSize size = sizeHint().expandedTo(minimumSize());
+    setGeometry(DestructiveDeleteConfirmationView::sheetGeometry(m_host->geometry(), QSize(kWidth, size.height())));
+}
+
+void SourceUploadView::showEvent(QShowEvent* event)
+{
+    placeOverHost();
+    QDialog::showEvent(event);
+    if (m_linkField)
+        m_linkField->clearFocus();
+    setFocus(Qt::OtherFocusReason);
+}
+
+void SourceUploadView::paintEvent(QPaintEvent* event)
+{
+    QDialog::paintEvent(event);
+    if (!m_host)
+        return;
+    QPainter painter(this);
+    painter.setPen(QPen(TovanPalette::color(SemanticColor::separator, colorSchemeOf(this)), 1));
+    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+}
+
+} // namespace tovan

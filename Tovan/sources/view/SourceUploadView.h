@@ -1,0 +1,99 @@
+#pragma once
+
+#include "sources/model/SourceProcessingCoordinator.h"
+
+#include <QDialog>
+#include <QList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace tovan {
+
+class SourceUploadCandidateRow;
+class SourceUploadDropZone;
+class SourceUploadModel;
+
+// The "Add sources" sheet over one workspace's upload model. It holds no upload logic: it shows
+// the model and hands every gesture to it. Finish hands the model's processing inputs to `finish`
+// once and closes; Close, Escape and the window's close never call it, and are refused while an
+// upload runs. Whoever presents it decides what the inputs become, so it serves any host.
+//
+// Without a model (the host has no workspace yet) the sheet is empty.
+class SourceUploadView : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 580;
+    static constexpr int kMinimumHeight = 445;
+    static constexpr int kListMaximumHeight = 190;
+
+    using Finish = std::function<void(const QList<SourceProcessingInput>&)>;
+    SourceUploadView(std::shared_ptr<SourceUploadModel> model, Finish finish, QWidget* parent = nullptr);
+    ~SourceUploadView() override;
+
+    SourceUploadModel* model() const { return m_model.get(); }
+    // The file picker; by default the desktop's open dialog. An empty list means cancelled.
+    void setFileChooser(std::function<QList<QUrl>(QWidget* parent)> chooser) { m_chooseFiles = std::move(chooser); }
+
+    // What the sheet shows, for tests and pictures.
+    QAbstractButton* closeButton() const { return m_close; }
+    QAbstractButton* browseButton() const;
+    SourceUploadDropZone* dropZone() const { return m_dropZone; }
+    QLineEdit* linkField() const { return m_linkField; }
+    QPushButton* addButton() const { return m_add; }
+    QLabel* linkMessageLabel() const { return m_linkMessage; }
+    QScrollArea* candidateList() const { return m_list; }
+    QList<SourceUploadCandidateRow*> rows() const { return m_rows; }
+    QLabel* validationLabel() const { return m_validation; }
+    QLabel* statusLabel() const { return m_status; }
+    QAbstractButton* finishButton() const { return m_finish; }
+    QString statusText() const;
+
+    void chooseFiles();
+    void finishStep();
+    void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void build();
+    void refresh();
+    void refreshRows();
+    void refreshLinkControls();
+    void refreshMessages();
+    void addLink();
+    void placeOverHost();
+
+    std::shared_ptr<SourceUploadModel> m_model;
+    Finish m_onFinish;
+    bool m_finished = false;
+    std::function<QList<QUrl>(QWidget*)> m_chooseFiles;
+    QWidget* m_host = nullptr;
+
+    QAbstractButton* m_close = nullptr;
+    SourceUploadDropZone* m_dropZone = nullptr;
+    QLineEdit* m_linkField = nullptr;
+    QPushButton* m_add = nullptr;
+    QLabel* m_linkMessage = nullptr;
+    QScrollArea* m_list = nullptr;
+    QVBoxLayout* m_rowsLayout = nullptr;
+    QList<SourceUploadCandidateRow*> m_rows;
+    QLabel* m_validation = nullptr;
+    QLabel* m_status = nullptr;
+    QAbstractButton* m_finish = nullptr;
+};
+
+} // namespace tovan

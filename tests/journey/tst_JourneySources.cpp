@@ -1,0 +1,159 @@
+#include "JourneyRig.h"
+
+#include "canvas/model/NotebookCanvasModel.h"
+#include "canvas/view/NotebookCanvasView.h"
+#include "sources/model/SourceUploadModel.h"
+#include "sources/view/SourceUploadParts.h"
+#include "sources/view/SourceUploadView.h"
+#include "ui-kit/BackgroundActivityManager.h"
+
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+
+using namespace tovan;
+using namespace tovan::journey;
+
+namespace journeysources {
+
+const QString kArea = QStringLiteral("sources");
+
+// The window with the sheet drawn where it hangs: the sheet is a window of its own, which a grab of
+// the main window leaves out.
+void shotWithSheet(Journey& j, QWidget* sheet, const QString& name)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    QPixmap picture = j.app->window()->grab();
+    if (sheet && sheet->isVisible()) {
+        QPainter painter(&picture);
+        const QPoint at = j.app->window()->mapFromGlobal(sheet->mapToGlobal(QPoint(0, 0)));
+        painter.fillRect(picture.rect(), QColor(0, 0, 0, 40));
+        painter.drawPixmap(at, sheet->grab());
+    }
+    const QString file = j.shots + QStringLiteral("/%1-%2-%3-%4.png")
+                                       .arg(j.area, j.run, QStringLiteral("%1").arg(++j.step, 2, 10, QLatin1Char('0')), name);
+    QVERIFY2(picture.save(file), qPrintable(file));
+}
+
+// Files dropped on the sheet's drop zone, as the desktop delivers a drag from the file manager.
+void dropFiles(SourceUploadView* sheet, const QList<QUrl>& urls)
+{
+    QMimeData data;
+    data.setUrls(urls);
+    const QPoint at = sheet->dropZone()->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(sheet->dropZone(), &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(sheet->dropZone(), &drop);
+}
+
+const CanvasSourceSummary* sourceNamed(const NotebookCanvasModel& model, const QString& title)
+{
+    for (const CanvasSourceSummary& s : model.sources())
+        if (s.title == title)
+            return &s;
+    return nullptr;
+}
+
+} // namespace journeysources
+
+class JourneySourcesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Canvas → "Add sources" → a dropped file and a link → Finish → the new sources processed and
+    // linked to the notebook, one open beside the canvas.
+    void addingSourcesFromTheCanvas()
+    {
+        using namespace journeysources;
+        Journey j(kArea);
+        QVERIFY(journeySignedIn(j, QStringLiteral("add-sources")));
+        j.openLink(notebookLink());
+        NotebookCanvasView* canvas = j.waitForScreen<NotebookCanvasView>(
+            [](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded; });
+        QVERIFY(canvas);
+        j.shot(QStringLiteral("canvas"));
+
+        // The canvas's "Add sources" sheet (the source pane's add action and the sources mode lead here).
+        canvas->setSourceUploadPresented(true);
+        auto* sheet = qobject_cast<SourceUploadView*>(canvas->sourceUploadSheet());
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->isVisible());
+        QCOMPARE(sheet->statusText(), QStringLiteral("Drop files to get started"));
+        shotWithSheet(j, sheet, QStringLiteral("sheet"));
+
+        QFile notes(j.dir.filePath(QStringLiteral("Mitochondria notes.md")));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("# Mitochondria\n\nThe mitochondrion makes most of the cell's ATP.\n");
+        notes.close();
+        dropFiles(sheet, {QUrl::fromLocalFile(notes.fileName())});
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->statusText(), QStringLiteral("1 ready to parse"), 10000);
+        shotWithSheet(j, sheet, QStringLiteral("file-dropped"));
+
+        sheet->linkField()->setFocus();
+        QTest::keyClicks(sheet->linkField(), QStringLiteral("example.com/cell-respiration"));
+        QTest::keyClick(sheet->linkField(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->statusText(), QStringLiteral("2 ready to parse"), 10000);
+        QVERIFY(sheet->isVisible()); // Return in the field added the link, it did not finish
+        shotWithSheet(j, sheet, QStringLiteral("link-added"));
+        const QList<SourceProcessingInput> inputs = sheet->model()->processingInputs();
+        QCOMPARE(inputs.size(), 2);
+
+        QTest::mouseClick(sheet->finishButton(), Qt::LeftButton);
+        QTRY_VERIFY(!canvas->sourceUploadSheet());
+        QVERIFY(!canvas->sourceUploadPresented());
+
+        // Processing links both to the notebook, and the notebook reloads with them.
+        NotebookCanvasModel& model = canvas->model();
+        QTRY_VERIFY_WITH_TIMEOUT(sourceNamed(model, QStringLiteral("Mitochondria notes.md")), 10000);
+        for (const SourceProcessingInput& input : inputs)
+            QTRY_VERIFY_WITH_TIMEOUT(model.linkedSourceIDs().contains(input.id), 10000);
+        j.shot(QStringLiteral("processed"));
+
+        model.setSelectedCompanionSourceID(sourceNamed(model, QStringLiteral("Mitochondria notes.md"))->id);
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->currentWorkspaceMode() == CanvasWorkspaceMode::sources, 10000);
+        QTest::qWait(300);
+        j.shot(QStringLiteral("companion"));
+    }
+
+    // A refused upload keeps its row with the reason, and Retry sends it again.
+    void aRefusedFileKeepsItsRow()
+    {
+        using namespace journeysources;
+        Journey j(kArea);
+        QVERIFY(journeySignedIn(j, QStringLiteral("refused")));
+        j.openLink(notebookLink());
+        NotebookCanvasView* canvas = j.waitForScreen<NotebookCanvasView>(
+            [](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded; });
+        QVERIFY(canvas);
+        canvas->setSourceUploadPresented(true);
+        auto* sheet = qobject_cast<SourceUploadView*>(canvas->sourceUploadSheet());
+        QVERIFY(sheet);
+        QFile big(j.dir.filePath(QStringLiteral("refuse-413 scans.pdf")));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        big.write("%PDF-1.4\n");
+        big.close();
+        QFile slides(j.dir.filePath(QStringLiteral("slides.key")));
+        QVERIFY(slides.open(QIODevice::WriteOnly));
+        slides.write("key");
+        slides.close();
+        dropFiles(sheet, {QUrl::fromLocalFile(big.fileName()), QUrl::fromLocalFile(slides.fileName())});
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->rows().isEmpty()
+                                     && sheet->rows().first()->candidate().state == SourceUploadState::error,
+                                 10000);
+        QCOMPARE(sheet->rows().size(), 1);
+        QVERIFY(!sheet->rows().first()->statusText().isEmpty());
+        QCOMPARE(sheet->validationLabel()->text(), QStringLiteral("Accepted files: PDF, PowerPoint, TXT, and Markdown."));
+        QVERIFY(sheet->rows().first()->retryButton()->isVisible());
+        shotWithSheet(j, sheet, QStringLiteral("refused"));
+        QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!canvas->sourceUploadSheet());
+    }
+};
+
+TOVAN_TEST(JourneySourcesTest)
+#include "tst_JourneySources.moc"

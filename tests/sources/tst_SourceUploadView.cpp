@@ -1,0 +1,366 @@
+#include "FakeSourceRepository.h"
+#include "ManualClock.h"
+#include "TestAwait.h"
+#include "TestRegistry.h"
+
+#include "foundation/Async.h"
+#include "sources/model/SourceUploadModel.h"
+#include "sources/view/SourceUploadParts.h"
+#include "sources/view/SourceUploadView.h"
+#include "ui-kit/BackgroundActivityManager.h"
+
+#include <QAbstractButton>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace std::chrono_literals;
+using tovan::SourceProcessingInput;
+using tovan::SourceUploadCandidate;
+using tovan::SourceUploadCandidateRow;
+using tovan::SourceUploadModel;
+using tovan::SourceUploadState;
+using tovan::SourceUploadView;
+using tovan::TovanError;
+using tovan::test::FakeSourceRepository;
+
+namespace sourceuploadviewtest {
+
+const QUuid workspace = QUuid::fromString(QStringLiteral("0a0b0c0d-1111-4222-8333-444455556666"));
+
+// The real sheet over a model fed by a scripted repository.
+struct Fixture {
+    tovan::test::ManualClock clock;
+    tovan::BackgroundActivityManager manager{std::nullopt, std::nullopt, clock};
+    std::shared_ptr<FakeSourceRepository> repository = std::make_shared<FakeSourceRepository>();
+    std::shared_ptr<SourceUploadModel> model = SourceUploadModel::make(workspace, repository, &manager);
+    QTemporaryDir dir;
+    QList<QList<SourceProcessingInput>> finished;
+    std::unique_ptr<SourceUploadView> sheet;
+    std::shared_ptr<tovan::test::Scripted<tovan::SourceDirectoryItem>> held;
+
+    Fixture()
+    {
+        sheet = std::make_unique<SourceUploadView>(model, [this](const QList<SourceProcessingInput>& inputs) {
+            finished.append(inputs);
+        });
+        sheet->show();
+    }
+    ~Fixture()
+    {
+        if (held && held->held)
+            held->fail(TovanError(QStringLiteral("ended")));
+        QCoreApplication::processEvents();
+    }
+    QUrl file(const QString& name, const QByteArray& bytes = "x")
+    {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        return QUrl::fromLocalFile(f.fileName());
+    }
+    void add(const QString& name) { tovan::test::awaitTask(model->addFiles({file(name)})); }
+    // The sheet in one of its looks.
+    void reach(const QString& look)
+    {
+        if (look == QLatin1String("uploading")) {
+            held = repository->uploads.hold();
+            tovan::async::detach(model->addFiles({file(QStringLiteral("a.pdf"))}));
+        } else if (look == QLatin1String("ready")) {
+            add(QStringLiteral("a.pdf"));
+            add(QStringLiteral("b.md"));
+        } else if (look == QLatin1String("failed only")) {
+            repository->uploads.failWith(TovanError(QStringLiteral("Server said no")));
+            add(QStringLiteral("a.pdf"));
+        }
+    }
+    void drop(const QList<QUrl>& urls, bool* accepted = nullptr)
+    {
+        QMimeData data;
+        data.setUrls(urls);
+        QWidget* zone = sheet->dropZone();
+        const QPoint at = zone->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(zone, &enter);
+        QDropEvent dropEvent(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(zone, &dropEvent);
+        if (accepted)
+            *accepted = dropEvent.isAccepted();
+    }
+};
+
+} // namespace sourceuploadviewtest
+
+class SourceUploadViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void looks_data()
+    {
+        QTest::addColumn<QString>("look");
+        QTest::addColumn<bool>("controlsEnabled"); // close and browse
+        QTest::addColumn<bool>("finishEnabled");
+        QTest::addColumn<QString>("footer");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("empty") << "empty" << true << false << "Drop files to get started" << 0;
+        QTest::newRow("uploading") << "uploading" << false << false << "Uploading to your workspace…" << 1;
+        QTest::newRow("ready") << "ready" << true << true << "2 ready to parse" << 2;
+        QTest::newRow("failed only") << "failed only" << true << false << "Drop files to get started" << 1;
+    }
+    void looks()
+    {
+        QFETCH(QString, look);
+        QFETCH(bool, controlsEnabled);
+        QFETCH(bool, finishEnabled);
+        QFETCH(QString, footer);
+        QFETCH(int, rows);
+        sourceuploadviewtest::Fixture f;
+        f.reach(look);
+        QTRY_COMPARE(f.sheet->rows().size(), rows);
+        QCOMPARE(f.sheet->closeButton()->isEnabled(), controlsEnabled);
+        QCOMPARE(f.sheet->browseButton()->isEnabled(), controlsEnabled);
+        QCOMPARE(f.sheet->finishButton()->isEnabled(), finishEnabled);
+        QCOMPARE(f.sheet->statusLabel()->text(), footer);
+        QCOMPARE(f.sheet->candidateList()->isVisible(), rows > 0);
+        QVERIFY(f.sheet->candidateList()->height() <= SourceUploadView::kListMaximumHeight);
+        QCOMPARE(f.sheet->width(), SourceUploadView::kWidth);
+        QVERIFY(f.sheet->height() >= SourceUploadView::kMinimumHeight);
+        // Every row but the last has a divider.
+        for (int i = 0; i < rows; ++i)
+            QCOMPARE(f.sheet->rows().at(i)->hasDivider(), i < rows - 1);
+        // Add waits for text; while a file uploads it stays off even with text.
+        QVERIFY(!f.sheet->addButton()->isEnabled());
+        QTest::keyClicks(f.sheet->linkField(), QStringLiteral("example.com"));
+        QCOMPARE(f.sheet->addButton()->isEnabled(), look != QLatin1String("uploading"));
+    }
+
+    void rowTexts_data()
+    {
+        QTest::addColumn<SourceUploadState>("state");
+        QTest::addColumn<std::optional<QString>>("error");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<bool>("retry");
+        QTest::addColumn<bool>("remove");
+        QTest::newRow("uploading") << SourceUploadState::uploading << std::optional<QString>() << "Uploading to Tovan"
+                                   << false << false;
+        QTest::newRow("uploaded") << SourceUploadState::uploaded << std::optional<QString>()
+                                  << "Uploaded · ready to parse" << false << true;
+        QTest::newRow("error") << SourceUploadState::error << std::optional<QString>(QStringLiteral("Too busy"))
+                               << "Too busy" << true << true;
+        QTest::newRow("error without text") << SourceUploadState::error << std::optional<QString>()
+                                            << "Could not upload this source" << true << true;
+    }
+    void rowTexts()
+    {
+        QFETCH(SourceUploadState, state);
+        QFETCH(std::optional<QString>, error);
+        QFETCH(QString, status);
+        QFETCH(bool, retry);
+        QFETCH(bool, remove);
+        SourceUploadCandidate c;
+        c.id = QUuid::createUuid();
+        c.title = QStringLiteral("A very long title that goes on and on past the width of any row in this sheet.pdf");
+        c.state = state;
+        c.error = error;
+        SourceUploadCandidateRow row;
+        row.resize(400, 60);
+        row.setCandidate(c);
+        row.show();
+        QCOMPARE(row.statusText(), status);
+        QCOMPARE(row.titleLabel()->text(), c.title);
+        QCOMPARE(row.titleLabel()->height(), QFontMetrics(row.titleLabel()->font()).height()); // one line
+        QCOMPARE(row.retryButton()->isVisible(), retry);
+        QCOMPARE(row.removeButton()->isVisible(), remove);
+        QCOMPARE(row.spinner()->isVisible(), state == SourceUploadState::uploading);
+        if (retry) {
+            QCOMPARE(row.retryButton()->accessibleName(), QStringLiteral("Retry ") + c.title);
+            QCOMPARE(row.retryButton()->toolTip(), QStringLiteral("Retry with the same upload operation"));
+        }
+        if (remove)
+            QCOMPARE(row.removeButton()->accessibleName(), QStringLiteral("Remove ") + c.title);
+    }
+
+    void aDropReachesTheModel()
+    {
+        sourceuploadviewtest::Fixture f;
+        bool accepted = false;
+        f.drop({f.file(QStringLiteral("a.pdf")), f.file(QStringLiteral("notes.key"))}, &accepted);
+        QVERIFY(accepted);
+        QVERIFY(!f.sheet->dropZone()->isDropTargeted());
+        QTRY_COMPARE(f.sheet->rows().size(), 1);
+        QVERIFY(f.sheet->validationLabel()->isVisible());
+        QCOMPARE(f.sheet->validationLabel()->text(), QStringLiteral("Accepted files: PDF, PowerPoint, TXT, and Markdown."));
+        // A drop without URLs is refused, yet still clears the message.
+        f.drop({}, &accepted);
+        QVERIFY(!accepted);
+        QTRY_VERIFY(!f.sheet->validationLabel()->isVisible());
+    }
+
+    void aDragOverTheZoneLightsItUp()
+    {
+        sourceuploadviewtest::Fixture f;
+        QMimeData data;
+        data.setUrls({f.file(QStringLiteral("a.pdf"))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(f.sheet->dropZone(), &enter);
+        QVERIFY(enter.isAccepted());
+        QVERIFY(f.sheet->dropZone()->isDropTargeted());
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(f.sheet->dropZone(), &leave);
+        QVERIFY(!f.sheet->dropZone()->isDropTargeted());
+        // Text alone is not a drop of files.
+        QMimeData text;
+        text.setText(QStringLiteral("hello"));
+        QDragEnterEvent textEnter(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(f.sheet->dropZone(), &textEnter);
+        QVERIFY(!textEnter.isAccepted());
+        QVERIFY(!f.sheet->dropZone()->isDropTargeted());
+    }
+
+    void browsingHandsThePickedFilesOver()
+    {
+        sourceuploadviewtest::Fixture f;
+        const QUrl picked = f.file(QStringLiteral("lab.txt"));
+        f.sheet->setFileChooser([picked](QWidget*) { return QList<QUrl>{picked}; });
+        QTest::mouseClick(f.sheet->browseButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.repository->uploadCalls.size(), 1);
+        QCOMPARE(f.repository->uploadCalls.first().fileName, QStringLiteral("lab.txt"));
+    }
+
+    // Return in the link field adds the link; it never finishes the sheet.
+    void returnInTheLinkFieldOnlyAddsTheLink()
+    {
+        sourceuploadviewtest::Fixture f;
+        f.reach(QStringLiteral("ready"));
+        QVERIFY(f.sheet->finishButton()->isEnabled());
+        f.sheet->linkField()->setFocus();
+        QTest::keyClicks(f.sheet->linkField(), QStringLiteral("example.com/cells"));
+        QTest::keyClick(f.sheet->linkField(), Qt::Key_Return);
+        QCOMPARE(f.repository->linkCalls.size(), 1);
+        QCOMPARE(f.repository->linkCalls.first().link, QStringLiteral("example.com/cells"));
+        QVERIFY(f.finished.isEmpty());
+        QVERIFY(f.sheet->isVisible());
+        QTRY_COMPARE(f.sheet->linkField()->text(), QString());
+    }
+
+    void aRefusedLinkSaysWhyUnderTheField()
+    {
+        sourceuploadviewtest::Fixture f;
+        QTest::keyClicks(f.sheet->linkField(), QStringLiteral("file:///etc/passwd"));
+        QTest::mouseClick(f.sheet->addButton(), Qt::LeftButton);
+        QVERIFY(f.sheet->linkMessageLabel()->isVisible());
+        QCOMPARE(f.sheet->linkMessageLabel()->text(), SourceUploadModel::unsupportedSchemeText());
+        QVERIFY(f.sheet->rows().isEmpty());
+        QCOMPARE(f.sheet->linkField()->text(), QStringLiteral("file:///etc/passwd"));
+        QTest::keyClick(f.sheet->linkField(), Qt::Key_Backspace);
+        QVERIFY(!f.sheet->linkMessageLabel()->isVisible());
+    }
+
+    void finishHandsTheReadySourcesOverOnce()
+    {
+        sourceuploadviewtest::Fixture f;
+        f.reach(QStringLiteral("ready"));
+        const QList<SourceProcessingInput> expected = f.model->processingInputs();
+        QCOMPARE(expected.size(), 2);
+        QSignalSpy accepted(f.sheet.get(), &QDialog::accepted);
+        QTest::mouseClick(f.sheet->finishButton(), Qt::LeftButton);
+        QCOMPARE(f.finished, (QList<QList<SourceProcessingInput>>{expected}));
+        QCOMPARE(accepted.count(), 1);
+        QVERIFY(!f.sheet->isVisible());
+        f.sheet->finishStep();
+        QCOMPARE(f.finished.size(), 1);
+    }
+
+    void returnOutsideTheFieldFinishes_data()
+    {
+        QTest::addColumn<QString>("look");
+        QTest::addColumn<int>("finishes");
+        QTest::newRow("ready") << "ready" << 1;
+        QTest::newRow("empty") << "empty" << 0;
+    }
+    void returnOutsideTheFieldFinishes()
+    {
+        QFETCH(QString, look);
+        QFETCH(int, finishes);
+        sourceuploadviewtest::Fixture f;
+        f.reach(look);
+        QTest::keyClick(f.sheet.get(), Qt::Key_Return);
+        QCOMPARE(int(f.finished.size()), finishes);
+        QCOMPARE(f.sheet->isVisible(), finishes == 0);
+    }
+
+    void closeNeverFinishes()
+    {
+        sourceuploadviewtest::Fixture f;
+        f.reach(QStringLiteral("ready"));
+        QSignalSpy rejected(f.sheet.get(), &QDialog::rejected);
+        QTest::mouseClick(f.sheet->closeButton(), Qt::LeftButton);
+        QCOMPARE(rejected.count(), 1);
+        QVERIFY(!f.sheet->isVisible());
+        QVERIFY(f.finished.isEmpty());
+    }
+
+    void nothingClosesTheSheetWhileUploading_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Escape") << "escape";
+        QTest::newRow("the window's close") << "close";
+        QTest::newRow("reject") << "reject";
+    }
+    void nothingClosesTheSheetWhileUploading()
+    {
+        QFETCH(QString, how);
+        sourceuploadviewtest::Fixture f;
+        f.reach(QStringLiteral("uploading"));
+        QTRY_VERIFY(!f.sheet->closeButton()->isEnabled());
+        if (how == QLatin1String("escape"))
+            QTest::keyClick(f.sheet.get(), Qt::Key_Escape);
+        else if (how == QLatin1String("close"))
+            f.sheet->close();
+        else
+            f.sheet->reject();
+        QVERIFY(f.sheet->isVisible());
+        // A drop still reaches the model while the first file uploads.
+        f.drop({f.file(QStringLiteral("b.pdf"))});
+        QTRY_COMPARE(f.sheet->rows().size(), 2);
+        f.held->succeed({});
+        QTRY_VERIFY(f.sheet->closeButton()->isEnabled());
+        QTest::keyClick(f.sheet.get(), Qt::Key_Escape);
+        QVERIFY(!f.sheet->isVisible());
+        QVERIFY(f.finished.isEmpty());
+    }
+
+    void rowButtonsReachTheModel()
+    {
+        sourceuploadviewtest::Fixture f;
+        f.repository->links.hold()->fail(TovanError(QStringLiteral("Busy")));
+        f.model->setUrlText(QStringLiteral("example.com"));
+        tovan::test::awaitTask(f.model->addURL());
+        QCOMPARE(f.sheet->rows().size(), 1);
+        QTest::mouseClick(f.sheet->rows().first()->retryButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.repository->linkCalls.size(), 2);
+        QTRY_COMPARE(f.model->candidates().first().state, SourceUploadState::uploaded);
+        QTest::mouseClick(f.sheet->rows().first()->removeButton(), Qt::LeftButton);
+        QTRY_VERIFY(f.sheet->rows().isEmpty());
+        QCOMPARE(f.repository->deletionCalls.size(), 1);
+        QVERIFY(!f.sheet->candidateList()->isVisible());
+    }
+
+    void withoutAModelTheSheetIsEmpty()
+    {
+        SourceUploadView sheet(nullptr, [](const QList<SourceProcessingInput>&) { QFAIL("finished"); });
+        sheet.show();
+        QVERIFY(!sheet.closeButton());
+        QVERIFY(!sheet.finishButton());
+        QTest::keyClick(&sheet, Qt::Key_Escape);
+        QVERIFY(!sheet.isVisible());
+    }
+};
+
+TOVAN_TEST(SourceUploadViewTest)
+#include "tst_SourceUploadView.moc"
