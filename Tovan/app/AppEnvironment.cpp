@@ -1,4 +1,5 @@
 #include "app/AppEnvironment.h"
+#include "app/AuthenticatedSettingsAccount.h"
 
 #include "app/RootModel.h"
 #include "app/RootView.h"
@@ -184,6 +185,11 @@ QWidget* AppEnvironment::makeRootView(QWidget* parent)
             return projectedNotebooks(supabase, client, workspaceID, std::move(stop));
         };
         view->setNotesServices(std::move(notes));
+        view->setSettingsServices(std::make_shared<AuthenticatedSettingsAccount>(m_supabase->auth(), client),
+                                  [root = QPointer<RootModel>(&model)] {
+                                      if (root)
+                                          root->signOut();
+                                  });
         // A token refresh keeps the screen and hands it the new session.
         QObject::connect(&model, &RootModel::changed, view, [view, root = &model] {
             const auto session = root->session();

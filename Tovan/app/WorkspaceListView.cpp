@@ -13,6 +13,7 @@
 #include "canvas/view/panels/DetachedSourceWindow.h"
 #include "foundation/Async.h"
 #include "home/model/AccountName.h"
+#include "settings/view/TovanSettingsDialog.h"
 #include "sources/view/PDFReaderPositionCapture.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/ProgressPage.h"
@@ -150,6 +151,11 @@ bool WorkspaceListView::isContentBlurred() const
     return m_blur->isEnabled() && m_blur->blurRadius() > 0;
 }
 
+TovanSettingsDialog* WorkspaceListView::settingsDialog() const
+{
+    return m_settings;
+}
+
 void WorkspaceListView::openTovanSettings()
 {
     m_navigator->openSettings();
@@ -255,23 +261,37 @@ void WorkspaceListView::refreshOverlays()
     }
 
     const bool searching = m_navigator->searchDashboard().has_value();
-    const bool settings = m_navigator->showingSettings();
-    if ((searching || settings) && !m_dialog) {
-        // The search dialog and the settings dialog come with their own screens; until then each shows
-        // what it is.
-        const QString title = searching ? QStringLiteral("Search") : QStringLiteral("Settings");
-        m_dialog = new PlaceholderDialog(title, [navigator, searching] {
-            if (!navigator)
-                return;
-            if (searching)
+    if (searching && !m_dialog) {
+        // The search dialog comes with its own screen; until then it shows what it is.
+        m_dialog = new PlaceholderDialog(QStringLiteral("Search"), [navigator] {
+            if (navigator)
                 navigator->closeSearch();
-            else
-                navigator->closeSettings();
         }, this);
         m_dialog->show();
-    } else if (!searching && !settings && m_dialog) {
+    } else if (!searching && m_dialog) {
         m_dialog->deleteLater();
         m_dialog.clear();
+    }
+
+    const bool settings = m_navigator->showingSettings();
+    if (settings && !m_settings) {
+        TovanSettingsDialog::Services services;
+        services.account = m_settingsAccount;
+        services.setNotPresented = [navigator] {
+            if (navigator)
+                navigator->closeSettings();
+        };
+        services.signOut = m_settingsSignOut;
+        services.showDiagnostics = [navigator] {
+            if (navigator)
+                navigator->showDiagnosticsFromSettings();
+        };
+        m_settings = new TovanSettingsDialog(std::move(services), this);
+    } else if (!settings && m_settings) {
+        // It fades out and goes by itself.
+        TovanSettingsDialog* leaving = m_settings;
+        m_settings.clear();
+        leaving->leave();
     }
 
     const bool blurred = m_navigator->isDialogShown();
@@ -318,6 +338,8 @@ void WorkspaceListView::placeOverlays()
     }
     if (auto* dialog = static_cast<workspacelistview_detail::PlaceholderDialog*>(m_dialog.data()))
         dialog->place();
+    if (m_settings)
+        m_settings->place();
 }
 
 void WorkspaceListView::resizeEvent(QResizeEvent* event)

@@ -9,6 +9,9 @@
 #include "ui-kit/TovanCreationPopup.h"
 
 #include <QPointer>
+
+#include <functional>
+#include <memory>
 #include <QWidget>
 
 class QGraphicsBlurEffect;
@@ -19,6 +22,8 @@ namespace tovan {
 class ContentUnavailableView;
 class DetachedSourceWindow;
 class RouteLoadingOverlay;
+class TovanSettingsAccount;
+class TovanSettingsDialog;
 
 // The screen of a signed-in account: the state of its workspace list, then the current place of its
 // history. Above the content, in this order: the dialogs (new workspace, search, settings), the
@@ -40,6 +45,12 @@ public:
     void setScreenServices(DestinationScreenServices services);
     void setCanvasServices(NotebookCanvasDestinationServices services) { m_screenServices.canvas = std::move(services); }
     void setNotesServices(WorkspaceNotesDestinationServices services) { m_screenServices.notes = std::move(services); }
+    // What the settings dialog is built with: the account it reads and writes, and the root's sign-out.
+    void setSettingsServices(std::shared_ptr<TovanSettingsAccount> account, std::function<void()> signOut)
+    {
+        m_settingsAccount = std::move(account);
+        m_settingsSignOut = std::move(signOut);
+    }
 
     Content content() const;
     // The screen of the current place while the list is loaded; null otherwise.
@@ -48,6 +59,7 @@ public:
     TovanRouteNotice* routeNotice() const { return m_notice; }
     TovanCreationPopup* newWorkspacePopup() const { return m_popup; }
     QWidget* dialogPlaceholder() const { return m_dialog; }
+    TovanSettingsDialog* settingsDialog() const;
     bool isContentBlurred() const;
     // The one detached source window of this account, handed to every notebook screen; reset
     // when this view leaves the screen.
@@ -89,6 +101,9 @@ private:
 
     QPointer<TovanCreationPopup> m_popup;
     QPointer<QWidget> m_dialog;
+    QPointer<TovanSettingsDialog> m_settings;
+    std::shared_ptr<TovanSettingsAccount> m_settingsAccount;
+    std::function<void()> m_settingsSignOut;
     RouteLoadingOverlay* m_routeOverlay;
     DetachedSourceWindow* m_detachedSource;
     QPointer<TovanRouteNotice> m_notice;
