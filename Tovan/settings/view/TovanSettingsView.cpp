@@ -84,6 +84,8 @@ TovanSettingsView::TovanSettingsView(TovanSettingsModel* model, TovanSettingsAcc
     m_columnLayout->addLayout(m_row);
     m_columnLayout->addStretch(1);
     m_scroll->setWidget(m_column);
+    // The scroll area fills what it holds; the panel's surface shows through instead.
+    m_column->setAutoFillBackground(false);
     detailLayout->addWidget(m_scroll, 1);
     panes->addWidget(detail, 1);
 
