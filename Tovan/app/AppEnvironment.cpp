@@ -1,4 +1,5 @@
 #include "app/AppEnvironment.h"
+#include "app/AuthenticatedSettingsAccount.h"
 
 #include "app/RootModel.h"
 #include "app/RootView.h"
@@ -190,6 +191,11 @@ QWidget* AppEnvironment::makeRootView(QWidget* parent)
         };
         view->setNotesServices(std::move(notes));
         view->setSearchService(std::make_shared<RailwayGlobalSearchService>(client));
+        view->setSettingsServices(std::make_shared<AuthenticatedSettingsAccount>(m_supabase->auth(), client),
+                                  [root = QPointer<RootModel>(&model)] {
+                                      if (root)
+                                          root->signOut();
+                                  });
         // A token refresh keeps the screen and hands it the new session.
         QObject::connect(&model, &RootModel::changed, view, [view, root = &model] {
             const auto session = root->session();

@@ -3,7 +3,6 @@
 #include "app/DestinationArguments.h"
 #include "app/destinations/NotebookCanvasDestination.h"
 #include "app/NewWorkspacePopup.h"
-#include "app/PlaceholderDestinationView.h"
 #include "app/TovanRouteNotice.h"
 #include "app/WorkspaceDirectoryLoadingView.h"
 #include "app/WorkspaceListModel.h"
@@ -15,6 +14,7 @@
 #include "foundation/ContinuousClock.h"
 #include "home/view/CommandSearchDialog.h"
 #include "home/model/AccountName.h"
+#include "settings/view/TovanSettingsDialog.h"
 #include "sources/view/PDFReaderPositionCapture.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/ProgressPage.h"
@@ -25,9 +25,6 @@
 #include <QGraphicsBlurEffect>
 #include <QHideEvent>
 #include <QKeyEvent>
-#include <QPainter>
-#include <QPushButton>
-#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -42,52 +39,6 @@ WorkspaceListNavigator::Account accountOf(const SupabaseSession& session)
     const auto metadata = userMetadataStrings(session.user.userMetadata);
     return {session.user.id, accountDisplayName(metadata, session.user.email), accountSlug(metadata, session.user.email)};
 }
-
-// A dialog whose screen is not built yet: a card over a dimmed backdrop, closed with Escape, "Close"
-// or a click beside the card.
-class PlaceholderDialog : public QWidget {
-public:
-    PlaceholderDialog(const QString& title, std::function<void()> close, QWidget* host)
-        : QWidget(host), m_close(std::move(close))
-    {
-        setGeometry(host->rect());
-        m_card = new QWidget(this);
-        m_card->setObjectName(QStringLiteral("placeholderDialogCard"));
-        m_card->setAutoFillBackground(true);
-        auto* layout = new QVBoxLayout(m_card);
-        layout->addWidget(new PlaceholderDestinationView(title, PlaceholderDestinationView::notBuiltDetail(), {}, m_card));
-        auto* button = new QPushButton(QStringLiteral("Close"), m_card);
-        layout->addWidget(button, 0, Qt::AlignHCenter);
-        connect(button, &QPushButton::clicked, this, [this] { closeDialog(); });
-        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-        escape->setContext(Qt::WindowShortcut);
-        connect(escape, &QShortcut::activated, this, [this] { closeDialog(); });
-        place();
-    }
-    void place()
-    {
-        setGeometry(parentWidget()->rect());
-        const QSize size(std::min(520, width() - 48), std::min(360, height() - 48));
-        m_card->setGeometry(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size));
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override
-    {
-        if (!m_card->geometry().contains(event->position().toPoint()))
-            closeDialog();
-    }
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), QColor(0, 0, 0, 40)); }
-
-private:
-    void closeDialog()
-    {
-        if (m_close)
-            m_close();
-    }
-    std::function<void()> m_close;
-    QWidget* m_card;
-};
 
 } // namespace workspacelistview_detail
 } // namespace
@@ -150,6 +101,11 @@ WorkspaceListView::Content WorkspaceListView::content() const
 bool WorkspaceListView::isContentBlurred() const
 {
     return m_blur->isEnabled() && m_blur->blurRadius() > 0;
+}
+
+TovanSettingsDialog* WorkspaceListView::settingsDialog() const
+{
+    return m_settings;
 }
 
 void WorkspaceListView::openTovanSettings()
@@ -278,16 +234,24 @@ void WorkspaceListView::refreshOverlays()
     }
 
     const bool settings = m_navigator->showingSettings();
-    if (settings && !m_dialog) {
-        // The settings dialog comes with its own screen; until then it shows what it is.
-        m_dialog = new PlaceholderDialog(QStringLiteral("Settings"), [navigator] {
+    if (settings && !m_settings) {
+        TovanSettingsDialog::Services services;
+        services.account = m_settingsAccount;
+        services.setNotPresented = [navigator] {
             if (navigator)
                 navigator->closeSettings();
-        }, this);
-        m_dialog->show();
-    } else if (!settings && m_dialog) {
-        m_dialog->deleteLater();
-        m_dialog.clear();
+        };
+        services.signOut = m_settingsSignOut;
+        services.showDiagnostics = [navigator] {
+            if (navigator)
+                navigator->showDiagnosticsFromSettings();
+        };
+        m_settings = new TovanSettingsDialog(std::move(services), this);
+    } else if (!settings && m_settings) {
+        // It fades out and goes by itself.
+        TovanSettingsDialog* leaving = m_settings;
+        m_settings.clear();
+        leaving->leave();
     }
 
     const bool blurred = m_navigator->isDialogShown();
@@ -332,10 +296,10 @@ void WorkspaceListView::placeOverlays()
         const int height = std::max(TovanRouteNotice::minimumHeight, m_notice->heightForWidth(width));
         m_notice->setGeometry((this->width() - width) / 2, 42, width, height);
     }
-    if (auto* dialog = static_cast<workspacelistview_detail::PlaceholderDialog*>(m_dialog.data()))
-        dialog->place();
     if (m_searchDialog)
         m_searchDialog->place();
+    if (m_settings)
+        m_settings->place();
 }
 
 void WorkspaceListView::resizeEvent(QResizeEvent* event)

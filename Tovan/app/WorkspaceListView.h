@@ -11,6 +11,9 @@
 #include "ui-kit/TovanCreationPopup.h"
 
 #include <QPointer>
+
+#include <functional>
+#include <memory>
 #include <QWidget>
 
 class QGraphicsBlurEffect;
@@ -21,6 +24,8 @@ namespace tovan {
 class ContentUnavailableView;
 class DetachedSourceWindow;
 class RouteLoadingOverlay;
+class TovanSettingsAccount;
+class TovanSettingsDialog;
 
 // The screen of a signed-in account: the state of its workspace list, then the current place of its
 // history. Above the content, in this order: the dialogs (new workspace, search, settings), the
@@ -44,6 +49,12 @@ public:
     void setNotesServices(WorkspaceNotesDestinationServices services) { m_screenServices.notes = std::move(services); }
     // The backend search the command search runs; without one it lists the dashboard's matches only.
     void setSearchService(std::shared_ptr<const GlobalSearchService> service) { m_searchService = std::move(service); }
+    // What the settings dialog is built with: the account it reads and writes, and the root's sign-out.
+    void setSettingsServices(std::shared_ptr<TovanSettingsAccount> account, std::function<void()> signOut)
+    {
+        m_settingsAccount = std::move(account);
+        m_settingsSignOut = std::move(signOut);
+    }
 
     Content content() const;
     // The screen of the current place while the list is loaded; null otherwise.
@@ -51,8 +62,8 @@ public:
     ContentUnavailableView* failureView() const { return m_failure; }
     TovanRouteNotice* routeNotice() const { return m_notice; }
     TovanCreationPopup* newWorkspacePopup() const { return m_popup; }
-    QWidget* dialogPlaceholder() const { return m_dialog; }
     CommandSearchDialog* searchDialog() const { return m_searchDialog; }
+    TovanSettingsDialog* settingsDialog() const;
     bool isContentBlurred() const;
     // The one detached source window of this account, handed to every notebook screen; reset
     // when this view leaves the screen.
@@ -93,9 +104,11 @@ private:
     int m_screenRevision = -1;
 
     QPointer<TovanCreationPopup> m_popup;
-    QPointer<QWidget> m_dialog;
     QPointer<CommandSearchDialog> m_searchDialog;
     std::shared_ptr<const GlobalSearchService> m_searchService;
+    QPointer<TovanSettingsDialog> m_settings;
+    std::shared_ptr<TovanSettingsAccount> m_settingsAccount;
+    std::function<void()> m_settingsSignOut;
     RouteLoadingOverlay* m_routeOverlay;
     DetachedSourceWindow* m_detachedSource;
     QPointer<TovanRouteNotice> m_notice;

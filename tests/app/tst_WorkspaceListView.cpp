@@ -7,6 +7,7 @@
 #include "app/WorkspaceDirectoryLoadingView.h"
 #include "app/WorkspaceListModel.h"
 #include "app/WorkspaceListView.h"
+#include "settings/view/TovanSettingsDialog.h"
 #include "app/destinations/DestinationScreens.h"
 #include "app/routing/TovanNavigationRestorationStore.h"
 #include "app/routing/TovanRouteCoordinator.h"
@@ -302,10 +303,12 @@ private Q_SLOTS:
         QTRY_COMPARE(view.content(), WorkspaceListView::Content::loaded);
         QVERIFY(openTovanSettings::perform(view.currentScreen()));
         QVERIFY(view.navigator()->showingSettings());
-        QVERIFY(view.dialogPlaceholder());
+        QVERIFY(view.settingsDialog());
         QVERIFY(view.isContentBlurred());
         QTest::keyClick(&view, Qt::Key_Escape);
         QVERIFY(!view.navigator()->showingSettings());
+        // It fades out, then goes.
+        QTRY_VERIFY(!view.findChild<TovanSettingsDialog*>());
         QWidget orphan;
         QVERIFY(!openTovanSettings::perform(&orphan));
     }

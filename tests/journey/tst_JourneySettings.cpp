@@ -1,0 +1,120 @@
+#include "JourneyRig.h"
+
+#include "StandinSettings.h"
+
+#include "settings/model/TovanSettingsModel.h"
+#include "settings/view/SettingsPill.h"
+#include "settings/view/SettingsSidebar.h"
+#include "settings/view/TovanSettingsAccountSection.h"
+#include "settings/view/TovanSettingsDialog.h"
+#include "settings/view/TovanSettingsUsageSection.h"
+#include "ui-kit/OpenTovanSettingsAction.h"
+
+#include <QLineEdit>
+
+using namespace tovan;
+using namespace tovan::journey;
+
+namespace journeysettings {
+
+const QString kArea = QStringLiteral("settings");
+
+// Opens settings the way any screen does, through the action the signed-in root provides.
+TovanSettingsDialog* openSettings(Journey& j)
+{
+    QWidget* from = j.workspaces()->currentScreen() ? j.workspaces()->currentScreen() : j.workspaces();
+    if (!openTovanSettings::perform(from))
+        return nullptr;
+    TovanSettingsDialog* dialog = nullptr;
+    QTest::qWaitFor([&] {
+        dialog = j.workspaces()->settingsDialog();
+        return dialog && dialog->view()->isVisible();
+    });
+    return dialog;
+}
+
+void choose(TovanSettingsDialog* dialog, TovanSettingsSection section)
+{
+    QTest::mouseClick(dialog->view()->sidebar()->row(section), Qt::LeftButton);
+}
+
+} // namespace journeysettings
+
+class JourneySettingsTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { TovanMotionPreference::shared().setOverride(true); }
+    void cleanup() { TovanMotionPreference::shared().setOverride(std::nullopt); }
+
+    // Settings from the workspace list → a new name saved → "Name updated." → closed and opened
+    // again, the saved name is there; the usage shows its figures, and a refused report its failure.
+    void renameAndReopen()
+    {
+        using namespace journeysettings;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("rename")));
+        j.app->window()->resize(1600, 1000);
+
+        TovanSettingsDialog* dialog = openSettings(j);
+        QVERIFY(dialog);
+        QVERIFY(j.workspaces()->isContentBlurred());
+        TovanSettingsAccountSection* account = dialog->view()->accountSection();
+        QVERIFY(account);
+        QCOMPARE(account->headerEmail(), QStringLiteral("learner@tovan.test"));
+        const QString before = dialog->model()->savedName();
+        QVERIFY(!before.isEmpty());
+        j.shot(QStringLiteral("account"));
+
+        account->nameField()->selectAll();
+        QTest::keyClicks(account->nameField(), QStringLiteral("  Ada Byron  "));
+        QVERIFY(account->saveButton()->isEnabled());
+        QTest::keyClick(account->nameField(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(account->messageText(), QStringLiteral("Name updated."), 10000);
+        QCOMPARE(account->nameField()->text(), QStringLiteral("Ada Byron"));
+        QVERIFY(account->messageIsSuccess());
+        j.shot(QStringLiteral("renamed"));
+
+        // The usage of the month, then a report whose figures disagree: the failure, nothing of it drawn.
+        choose(dialog, TovanSettingsSection::usage);
+        QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<TovanSettingsModel::Loaded>(dialog->model()->usageState()), 10000);
+        standin::usageFaults(j.server).inconsistentNext = true;
+        auto* usage = qobject_cast<TovanSettingsUsageSection*>(dialog->view()->sectionContent());
+        QVERIFY(usage && usage->retryButton() == nullptr);
+        async::detach(dialog->model()->loadUsage(true));
+        QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<TovanSettingsModel::Failed>(dialog->model()->usageState()), 10000);
+        usage = qobject_cast<TovanSettingsUsageSection*>(dialog->view()->sectionContent());
+        QCOMPARE(usage->face(), TovanSettingsUsageSection::Face::failed);
+        j.shot(QStringLiteral("usage-refused"));
+
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTRY_VERIFY(j.workspaces()->settingsDialog() == nullptr);
+        QTRY_VERIFY(!j.workspaces()->isContentBlurred());
+
+        dialog = openSettings(j);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->model()->savedName(), QStringLiteral("Ada Byron"));
+        QCOMPARE(dialog->view()->accountSection()->headerName(), QStringLiteral("Ada Byron"));
+        QCOMPARE(dialog->model()->usageState(), TovanSettingsModel::UsageState(TovanSettingsModel::Idle{}));
+        j.shot(QStringLiteral("reopened"));
+    }
+
+    // "Sign Out" in settings closes them and returns the window to the welcome screen.
+    void signOutFromSettings()
+    {
+        using namespace journeysettings;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("sign-out")));
+        const std::optional<QUuid> account = j.account();
+        QVERIFY(account);
+        TovanSettingsDialog* dialog = openSettings(j);
+        QVERIFY(dialog);
+        QTest::mouseClick(dialog->view()->accountSection()->signOutButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), 10000);
+        QCOMPARE(j.root().session(), std::nullopt);
+        QVERIFY(j.accountKeys(*account).isEmpty());
+        j.shot(QStringLiteral("signed-out"));
+    }
+};
+
+TOVAN_TEST(JourneySettingsTest)
+#include "tst_JourneySettings.moc"
