@@ -12,6 +12,7 @@
 #include "platform/desktop/DesktopColorScheme.h"
 #include "platform/desktop/DesktopPortalSettings.h"
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/SchemeCrossFade.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
 
@@ -83,8 +84,13 @@ QString TovanApp::appearanceRawValue() const
 
 void TovanApp::applyAppearance()
 {
-    TovanPalette::apply(appearance::effectiveScheme(appearanceRawValue(),
-                                                    appearance::paletteScheme(DesktopColorScheme::shared().current())));
+    const ColorScheme scheme = appearance::effectiveScheme(
+        appearanceRawValue(), appearance::paletteScheme(DesktopColorScheme::shared().current()));
+    if (scheme == TovanPalette::currentScheme() || !m_window || !m_window->isVisible()) {
+        TovanPalette::apply(scheme);
+        return;
+    }
+    schemeCrossFade::run([scheme] { TovanPalette::apply(scheme); });
 }
 
 QMainWindow* TovanApp::showWindow()

@@ -226,11 +226,10 @@ void WorkspaceListView::refreshOverlays()
                                                  std::move(actions), this);
         m_searchDialog->show();
     } else if (!searchDashboard && m_searchDialog) {
-        // Closing runs inside the dialog's own handlers; it goes from the event loop.
+        // Closing runs inside the dialog's own handlers; the dialog fades out and deletes itself.
         CommandSearchDialog* leaving = m_searchDialog;
         m_searchDialog.clear();
-        leaving->hide();
-        leaving->deleteLater();
+        leaving->dismiss();
     }
 
     const bool settings = m_navigator->showingSettings();

@@ -5,6 +5,7 @@
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/IdentityArtworkView.h"
 #include "ui-kit/TovanFonts.h"
+#include "ui-kit/ScaleFadeEffect.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanShadow.h"
@@ -267,38 +268,6 @@ QLabel* sectionLabel(const QString& text, QWidget* parent)
     label->setFont(f);
     return label;
 }
-// The card's insertion and removal: drawn about its centre at a scale and an opacity. Installed only
-// while the card moves, so at rest it paints directly.
-class CardTransitionEffect : public QGraphicsEffect {
-public:
-    using QGraphicsEffect::QGraphicsEffect;
-    void set(double scale, double opacity)
-    {
-        m_scale = scale;
-        m_opacity = opacity;
-        update();
-    }
-
-protected:
-    void draw(QPainter* painter) override
-    {
-        QPoint offset;
-        const QPixmap pixmap = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::PadToEffectiveBoundingRect);
-        const QPointF centre = sourceBoundingRect(Qt::LogicalCoordinates).center();
-        painter->save();
-        painter->setRenderHint(QPainter::SmoothPixmapTransform);
-        painter->setOpacity(painter->opacity() * m_opacity);
-        painter->translate(centre);
-        painter->scale(m_scale, m_scale);
-        painter->translate(-centre);
-        painter->drawPixmap(offset, pixmap);
-        painter->restore();
-    }
-
-private:
-    double m_scale = 1;
-    double m_opacity = 1;
-};
 } // namespace
 
 TovanCreationPopup::TovanCreationPopup(TovanCreationPopupConfiguration configuration, QWidget* parent)
@@ -615,9 +584,9 @@ void TovanCreationPopup::setPresence(double presence)
         m_card->setGraphicsEffect(nullptr); // deletes it
         return;
     }
-    auto* effect = static_cast<CardTransitionEffect*>(m_card->graphicsEffect());
+    auto* effect = static_cast<ScaleFadeEffect*>(m_card->graphicsEffect());
     if (!effect) {
-        effect = new CardTransitionEffect(m_card);
+        effect = new ScaleFadeEffect(m_card);
         m_card->setGraphicsEffect(effect);
     }
     effect->set(cardScale(), presence);

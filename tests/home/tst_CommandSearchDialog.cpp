@@ -3,6 +3,7 @@
 #include "TestRegistry.h"
 
 #include "home/view/CommandSearchDialog.h"
+#include "ui-kit/TovanMotionPreference.h"
 
 #include <QApplication>
 #include <QEnterEvent>
@@ -10,6 +11,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QPointer>
 #include <QTest>
 
 using namespace tovan;
@@ -138,6 +140,37 @@ private Q_SLOTS:
         else
             QTest::keyClick(rig.dialog->queryField(), Qt::Key_Escape);
         QCOMPARE(rig.presenter, closes ? QStringList{"dismiss"} : QStringList{});
+    }
+
+    // The card enters with a fade and a scale from 0.985 (a fade only under reduce motion); leaving
+    // takes 0.14 s without input, or is immediate under reduce motion, and the dialog then goes.
+    void entranceAndExit_data()
+    {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::newRow("motion") << false;
+        QTest::newRow("reduce motion") << true;
+    }
+    void entranceAndExit()
+    {
+        QFETCH(bool, reduceMotion);
+        TovanMotionPreference::shared().setOverride(reduceMotion);
+        commandsearchdialogtest::Rig rig;
+        QPointer<CommandSearchDialog> dialog = rig.dialog;
+        if (dialog->presence() < 1.0)
+            QCOMPARE(dialog->cardScale() < 1.0, !reduceMotion);
+        QTRY_COMPARE(dialog->presence(), 1.0);
+        QCOMPARE(dialog->cardScale(), 1.0);
+        QVERIFY(!dialog->card()->graphicsEffect());
+
+        dialog->dismiss();
+        QVERIFY(dialog->isDismissing());
+        QVERIFY(dialog->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QCOMPARE(dialog->isVisible(), !reduceMotion);
+        // A second dismissal while leaving changes nothing.
+        dialog->dismiss();
+        QTRY_VERIFY(!dialog);
+        QCOMPARE(rig.presenter, QStringList{});
+        TovanMotionPreference::shared().setOverride(std::nullopt);
     }
 
     // A screen below that listens for Escape too does not take it from the field.

@@ -1,7 +1,9 @@
 #include "home/view/CommandSearchDialog.h"
 
 #include "ui-kit/PointingHandCursor.h"
+#include "ui-kit/ScaleFadeEffect.h"
 #include "ui-kit/TovanFonts.h"
+#include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanShadow.h"
 #include "ui-kit/TovanSymbols.h"
@@ -17,6 +19,7 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace tovan {
 
@@ -530,8 +533,83 @@ void CommandSearchDialog::paintEvent(QPaintEvent*)
     // Nothing behind the card dims; only its shadow falls on the window.
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    TovanShadow::paintRoundedRect(p, QRectF(m_card->geometry()), kCardRadius, QColor(0, 0, 0, int(255 * 0.16)), 24,
-                                  QPointF(0, 10));
+    // The shadow follows the card's entrance and exit.
+    const QRectF card = QRectF(m_card->geometry());
+    const double scale = cardScale();
+    QRectF shadowed(0, 0, card.width() * scale, card.height() * scale);
+    shadowed.moveCenter(card.center());
+    TovanShadow::paintRoundedRect(p, shadowed, kCardRadius * scale,
+                                  QColor(0, 0, 0, int(255 * 0.16 * m_presence)), 24, QPointF(0, 10));
+}
+
+double CommandSearchDialog::cardScale() const
+{
+    return m_scales ? kEntranceScale + (1 - kEntranceScale) * m_presence : 1.0;
+}
+
+void CommandSearchDialog::setPresence(double presence)
+{
+    m_presence = presence;
+    update();
+    if (presence >= 1) {
+        m_card->setGraphicsEffect(nullptr); // deletes it
+        return;
+    }
+    auto* effect = qobject_cast<ScaleFadeEffect*>(m_card->graphicsEffect());
+    if (!effect) {
+        effect = new ScaleFadeEffect(m_card);
+        m_card->setGraphicsEffect(effect);
+    }
+    effect->set(cardScale(), presence);
+}
+
+void CommandSearchDialog::runPresence(double to)
+{
+    if (m_fade)
+        m_fade->stop();
+    // Under reduce motion the card only fades in, and it leaves at once.
+    const bool reduce = TovanMotionPreference::shared().reduceMotion();
+    m_scales = !reduce;
+    if (reduce && to <= 0) {
+        setPresence(0);
+        hide();
+        deleteLater();
+        return;
+    }
+    auto* animation = new QVariantAnimation(this);
+    m_fade = animation;
+    animation->setStartValue(m_presence);
+    animation->setEndValue(to);
+    animation->setDuration(kTransitionMilliseconds);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { setPresence(v.toDouble()); });
+    connect(animation, &QVariantAnimation::finished, this, [this, to] {
+        setPresence(to);
+        if (to <= 0) {
+            hide();
+            deleteLater();
+        }
+    });
+    setPresence(m_presence);
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void CommandSearchDialog::dismiss()
+{
+    if (m_dismissing)
+        return;
+    m_dismissing = true;
+    m_model->cancelSearch();
+    // The window behind takes the pointer and the keys while the card fades.
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (QWidget* focused = focusWidget())
+        focused->clearFocus();
+    setEnabled(false);
+    if (!isVisible()) {
+        deleteLater();
+        return;
+    }
+    runPresence(0);
 }
 
 void CommandSearchDialog::showEvent(QShowEvent* event)
@@ -539,6 +617,10 @@ void CommandSearchDialog::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     place();
     m_field->setFocus(Qt::OtherFocusReason);
+    if (!event->spontaneous() && !m_dismissing) {
+        m_presence = 0;
+        runPresence(1);
+    }
 }
 
 void CommandSearchDialog::hideEvent(QHideEvent* event)

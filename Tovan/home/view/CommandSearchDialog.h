@@ -3,11 +3,13 @@
 #include "home/model/CommandSearchModel.h"
 
 #include <QAbstractButton>
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
 class QLineEdit;
 class QScrollArea;
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace tovan {
@@ -71,6 +73,16 @@ public:
     // Fills the host and centres the card.
     void place();
 
+    // Takes the search off the window: at once under reduce motion, else a 0.14 s ease-out of the
+    // card's fade and scale. The dialog deletes itself afterwards and takes no input meanwhile.
+    void dismiss();
+    bool isDismissing() const { return m_dismissing; }
+    // The card's entrance or exit: 0 gone, 1 at rest.
+    double presence() const { return m_presence; }
+    double cardScale() const;
+    static constexpr double kEntranceScale = 0.985;
+    static constexpr int kTransitionMilliseconds = 140;
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -89,6 +101,8 @@ private:
     void refreshFooter();
     // Keys the field and the dialog share; true when handled.
     bool handleKey(QKeyEvent* event);
+    void runPresence(double to);
+    void setPresence(double presence);
 
     CommandSearchModel* m_model;
     QAbstractButton* m_backdrop;
@@ -102,6 +116,10 @@ private:
     QList<QLabel*> m_groupHeaders;
     QList<CommandSearchRow*> m_rows;
     QLabel* m_count = nullptr;
+    double m_presence = 1;
+    bool m_scales = true;
+    bool m_dismissing = false;
+    QPointer<QVariantAnimation> m_fade;
 };
 
 } // namespace tovan
