@@ -1,3 +1,4 @@
+#include "AssessmentMetaTypes.h"
 #include "TestRegistry.h"
 
 #include "assessments/view/QuizCitationPopover.h"
@@ -18,7 +19,6 @@ using tovan::QuizCitationView;
 using tovan::QuizSourceTrailView;
 using Hosting = tovan::TovanDropdownMenuButton::PanelHosting;
 
-Q_DECLARE_METATYPE(std::optional<qint64>)
 Q_DECLARE_METATYPE(tovan::AnchoredPopup::Side)
 
 namespace {

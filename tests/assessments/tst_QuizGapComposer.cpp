@@ -1,3 +1,4 @@
+#include "AssessmentMetaTypes.h"
 #include "TestRegistry.h"
 #include "../canvas/FakeCanvasRepository.h"
 #include "CanvasFixtures.h"
@@ -26,12 +27,11 @@ using tovan::test::FakeCanvasRepository;
 using tovan::test::StreamScript;
 using tovan::test::uuidN;
 
-Q_DECLARE_METATYPE(std::optional<QUuid>)
 Q_DECLARE_METATYPE(tovan::CanvasStreamEvent)
 
 namespace {
 
-const QUuid kCanvas = uuidN(900);
+const QUuid kComposerCanvas = uuidN(900);
 const QUuid kParent = uuidN(1);
 const QUuid kPrinciple = uuidN(500);
 const QUuid kGap = uuidN(600);
@@ -40,7 +40,7 @@ const QUuid kCreated = uuidN(42);
 QuizGapComposerModel::Inputs inputs(std::optional<QUuid> parent = kParent, std::optional<QUuid> gap = kGap,
                                     QString draft = QStringLiteral("How does diffusion explain osmosis?"))
 {
-    return {kCanvas, parent, kPrinciple, gap, std::move(draft)};
+    return {kComposerCanvas, parent, kPrinciple, gap, std::move(draft)};
 }
 
 QStringList keysOf(const tovan::OrderedJsonObject& o)
@@ -108,7 +108,7 @@ private slots:
         QCOMPARE(keysOf(request.encode()), keys);
         QCOMPARE(request.schemaVersion, 1);
         QCOMPARE(request.contractVersion, QStringLiteral("claim-citations-v1"));
-        QCOMPARE(request.canvasId, kCanvas);
+        QCOMPARE(request.canvasId, kComposerCanvas);
         QCOMPARE(request.questionText, QStringLiteral("Why?"));
         QCOMPARE(request.parentId, parent);
         QCOMPARE(request.edgeType.has_value(), parent.has_value());
@@ -309,7 +309,7 @@ private slots:
         tovan::QuizGapComposerView::Inputs in;
         in.repository = repository;
         in.workspaceName = QStringLiteral("Biology");
-        in.canvasID = kCanvas;
+        in.canvasID = kComposerCanvas;
         in.parentQuestionID = kParent;
         in.principleID = kPrinciple;
         in.initialDraft = QStringLiteral("Why does ice float?");
@@ -390,7 +390,7 @@ private slots:
         tovan::test::ManualClock clock;
         tovan::QuizGapComposerView::Inputs in;
         in.repository = repository;
-        in.canvasID = kCanvas;
+        in.canvasID = kComposerCanvas;
         in.principleID = kPrinciple;
         in.initialDraft = QStringLiteral("Why?");
         QPointer<tovan::QuizGapComposerView> view = new tovan::QuizGapComposerView(in, nullptr, clock);

@@ -1,3 +1,4 @@
+#include "AssessmentMetaTypes.h"
 #include "QuizModelRig.h"
 #include "TestRegistry.h"
 
@@ -9,7 +10,6 @@
 
 Q_DECLARE_METATYPE(tovan::WorkspaceQuizRoute)
 Q_DECLARE_METATYPE(tovan::QuizRestorationState)
-Q_DECLARE_METATYPE(std::optional<qint64>)
 
 using namespace tovan;
 using namespace tovan::test;

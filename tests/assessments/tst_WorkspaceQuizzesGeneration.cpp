@@ -1,3 +1,4 @@
+#include "AssessmentMetaTypes.h"
 #include "QuizModelRig.h"
 #include "TestRegistry.h"
 
@@ -7,7 +8,6 @@
 #include <QSignalSpy>
 #include <QTest>
 
-Q_DECLARE_METATYPE(std::optional<QUuid>)
 
 using namespace tovan;
 using namespace tovan::test;
