@@ -2,7 +2,8 @@
 // so what is timed is the token check, the change test, the cache write and the signals delivered to
 // a connected receiver); two overviews alternate so every run is a real change. Goal: <= 4 ms. Then a
 // 100-item session applied by `applySession` (drafts, index, route and the remembered route written);
-// goal <= 2 ms. Prints figures only.
+// goal <= 2 ms. Last, one keystroke in that practice test: the draft stored, its save state, the
+// pause before its save replaced, and the signals delivered; goal <= 1 ms. Prints figures only.
 
 #include "BenchTiming.h"
 
@@ -16,7 +17,9 @@
 #include <QTemporaryDir>
 #include <QTextStream>
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace benchquizmodel {
 
@@ -183,5 +186,28 @@ int main(int argc, char** argv)
     out << "  the model's own part                      "
         << QString::number(apply.wall - remember.wall, 'f', 3) << " ms wall, "
         << QString::number(apply.cpu - remember.cpu, 'f', 3) << " ms processor  (goal <= 2 ms)\n";
+
+    // Each keystroke replaces the pending pause; the replaced one ends from the event loop, which
+    // turns between keystrokes, as it does while a learner types.
+    model.applySession(sessions[0]);
+    int draftSignals = 0;
+    QObject::connect(&model, &WorkspaceQuizzesModel::draftsChanged, &model, [&] { ++draftSignals; });
+    const QString typed = QStringLiteral("The membrane lets water through by osmosis and keeps larger molecules out");
+    std::vector<double> walls, cpus;
+    for (int run = 0; run < 401; ++run) {
+        QElapsedTimer t;
+        const double cpu = benchtiming::threadCpuMs();
+        t.start();
+        model.updateDraftResponse(typed.left(1 + run % typed.size()));
+        walls.push_back(t.nsecsElapsed() / 1e6);
+        cpus.push_back(benchtiming::threadCpuMs() - cpu);
+        QCoreApplication::processEvents();
+    }
+    std::sort(walls.begin(), walls.end());
+    std::sort(cpus.begin(), cpus.end());
+    const benchtiming::Figure keystroke{walls[walls.size() / 2], cpus[cpus.size() / 2]};
+    out << "one keystroke in the 100-item practice test (" << draftSignals << " draft signals, "
+        << (model.hasPendingDraftSave() ? "a save pending" : "no save pending") << ")\n";
+    out << "  stored, marked unsaved, save rescheduled  " << benchtiming::ms(keystroke, 4) << "  (goal <= 1 ms)\n";
     return 0;
 }

@@ -17,7 +17,7 @@
 namespace tovan::test {
 
 // A quiz repository whose replies are scripted per call kind ("snapshot", "start", "fetch",
-// "submit", "generate"): each call takes the next scripted reply of its kind and answers from the
+// "submit", "generate", "save", "finish", "retake"): each call takes the next scripted reply of its kind and answers from the
 // event loop; a call without a scripted reply, or whose reply is held, waits until the test
 // releases it. Every call is recorded with what it was sent.
 class FakeQuizRepository final : public WorkspaceQuizRepository {
@@ -30,11 +30,13 @@ public:
     struct Call {
         QString kind;
         QUuid quizSetID;                 // or the workspace, for "snapshot"
-        std::optional<QUuid> attemptID;  // "fetch"
+        std::optional<QUuid> attemptID;  // "fetch", "save", "finish", "retake"
         std::optional<QuizAttemptStartRequest> start;
         std::optional<QuizResponseRequest> response;
         std::optional<QuizGenerationRequest> generation;
         std::stop_token stop;
+        std::optional<QuizDraftSaveRequest> draft; // "save"
+        std::optional<QuizRetakeRequest> retake;
     };
     struct Gate {
         QString kind;
@@ -129,44 +131,56 @@ public:
 
     QCoro::Task<WorkspaceQuizSnapshot> fetchWorkspaceQuizzes(QUuid workspaceID, std::stop_token stop) const override
     {
-        Call call{QStringLiteral("snapshot"), workspaceID, std::nullopt, std::nullopt, std::nullopt, std::nullopt, stop};
+        Call call{QStringLiteral("snapshot"), workspaceID, std::nullopt, std::nullopt, std::nullopt, std::nullopt, stop,
+                  std::nullopt, std::nullopt};
         co_return co_await pass<WorkspaceQuizSnapshot>(std::move(call));
     }
     QCoro::Task<QuizGenerationResponse> generateQuiz(QuizGenerationRequest request, std::stop_token stop) const override
     {
-        Call call{QStringLiteral("generate"), request.workspaceId, std::nullopt, std::nullopt, std::nullopt, request, stop};
+        Call call{QStringLiteral("generate"), request.workspaceId, std::nullopt, std::nullopt, std::nullopt, request, stop,
+                  std::nullopt, std::nullopt};
         co_return co_await pass<QuizGenerationResponse>(std::move(call));
     }
     QCoro::Task<QuizAttemptSessionResponse> startQuizAttempt(QUuid quizSetID, QuizAttemptStartRequest request,
                                                              std::stop_token stop) const override
     {
-        Call call{QStringLiteral("start"), quizSetID, std::nullopt, request, std::nullopt, std::nullopt, stop};
+        Call call{QStringLiteral("start"), quizSetID, std::nullopt, request, std::nullopt, std::nullopt, stop,
+                  std::nullopt, std::nullopt};
         co_return co_await pass<QuizAttemptSessionResponse>(std::move(call));
     }
     QCoro::Task<QuizAttemptSessionResponse> fetchQuizAttempt(QUuid quizSetID, QUuid attemptID,
                                                              std::stop_token stop) const override
     {
-        Call call{QStringLiteral("fetch"), quizSetID, attemptID, std::nullopt, std::nullopt, std::nullopt, stop};
+        Call call{QStringLiteral("fetch"), quizSetID, attemptID, std::nullopt, std::nullopt, std::nullopt, stop,
+                  std::nullopt, std::nullopt};
         co_return co_await pass<QuizAttemptSessionResponse>(std::move(call));
     }
     QCoro::Task<QuizResponseResult> submitQuizResponse(QUuid quizSetID, QuizResponseRequest request,
                                                        std::stop_token stop) const override
     {
-        Call call{QStringLiteral("submit"), quizSetID, std::nullopt, std::nullopt, request, std::nullopt, stop};
+        Call call{QStringLiteral("submit"), quizSetID, std::nullopt, std::nullopt, request, std::nullopt, stop,
+                  std::nullopt, std::nullopt};
         co_return co_await pass<QuizResponseResult>(std::move(call));
     }
-    QCoro::Task<QuizDraftSaveResponse> saveQuizDraft(QUuid, QUuid, QuizDraftSaveRequest, std::stop_token) const override
+    QCoro::Task<QuizDraftSaveResponse> saveQuizDraft(QUuid quizSetID, QUuid attemptID, QuizDraftSaveRequest request,
+                                                     std::stop_token stop) const override
     {
-        throw std::logic_error("not used");
+        Call call{QStringLiteral("save"), quizSetID, attemptID, std::nullopt, std::nullopt, std::nullopt, stop,
+                  request, std::nullopt};
+        co_return co_await pass<QuizDraftSaveResponse>(std::move(call));
     }
-    QCoro::Task<QuizFinishResponse> finishQuizAttempt(QUuid, QUuid, std::stop_token) const override
+    QCoro::Task<QuizFinishResponse> finishQuizAttempt(QUuid quizSetID, QUuid attemptID, std::stop_token stop) const override
     {
-        throw std::logic_error("not used");
+        Call call{QStringLiteral("finish"), quizSetID, attemptID, std::nullopt, std::nullopt, std::nullopt, stop,
+                  std::nullopt, std::nullopt};
+        co_return co_await pass<QuizFinishResponse>(std::move(call));
     }
-    QCoro::Task<QuizAttemptSessionResponse> retakeQuizAttempt(QUuid, QUuid, QuizRetakeRequest,
-                                                              std::stop_token) const override
+    QCoro::Task<QuizAttemptSessionResponse> retakeQuizAttempt(QUuid quizSetID, QUuid attemptID, QuizRetakeRequest request,
+                                                              std::stop_token stop) const override
     {
-        throw std::logic_error("not used");
+        Call call{QStringLiteral("retake"), quizSetID, attemptID, std::nullopt, std::nullopt, std::nullopt, stop,
+                  std::nullopt, request};
+        co_return co_await pass<QuizAttemptSessionResponse>(std::move(call));
     }
 
 private:

@@ -112,6 +112,29 @@ inline QuizResponseResult gradeOf(QuizResult result, const QString& feedback)
     return r;
 }
 
+// An active practice-test session of `items` items whose deadline lies `secondsLeft` after its
+// server time (none when negative).
+inline QuizAttemptSessionResponse practiceSessionOf(QUuid attempt = kAttempt, int items = 3, qint64 secondsLeft = 1800)
+{
+    QuizAttemptSessionResponse s = sessionOf(kPractice, attempt, QuizDeliveryMode::practiceTest, items);
+    if (secondsLeft >= 0)
+        s.attempt.deadlineAt = s.serverNow.addSecs(secondsLeft);
+    return s;
+}
+
+// The server's acknowledgement of a draft save, at `serverNow`.
+inline QuizDraftSaveResponse savedDraftOf(QUuid item, const QString& text, qint64 revision,
+                                          QDateTime serverNow = QDateTime(QDate(2026, 3, 3), QTime(10, 1), Qt::UTC))
+{
+    QuizDraftSaveResponse r;
+    r.draft.itemId = item;
+    r.draft.responseText = text;
+    r.draft.savedAt = serverNow;
+    r.draft.revision = revision;
+    r.serverNow = serverNow;
+    return r;
+}
+
 inline QuizRestorationState recordOf(QUuid quiz, QUuid attempt, QuizRestorationState::Route route,
                                      QUuid account = kAccount)
 {

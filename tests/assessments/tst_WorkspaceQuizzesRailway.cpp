@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QTest>
 
+using namespace std::chrono_literals;
+
 using namespace tovan;
 using namespace tovan::test;
 
@@ -74,6 +76,83 @@ private Q_SLOTS:
         QCOMPARE(reask.value(QStringLiteral("selectedChoice")).toString(QStringLiteral("absent")), QString());
         QCOMPARE(reask.value(QStringLiteral("skip")), QJsonValue(false));
         QCOMPARE(store.load(quizmodel::kAccount, workspace)->quizSetId, std::optional(quiz::id(quiz::otherQuizText)));
+    }
+
+    // A practice test resumed, one answer saved after its pause, then finished: the backend answers
+    // 202 and the grading is read until the result is there.
+    void practiceTestOverTheClient()
+    {
+        CallRig http;
+        QVERIFY(http.start());
+        const QByteArray attempt = "/v1/quizzes/" + quiz::quizText.toLatin1() + "/attempts/" + quiz::attemptText.toLatin1();
+        http.server.route("GET", "/v1/workspaces/" + quiz::workspaceText.toLatin1() + "/quizzes",
+                          FakeReply::json(200, compactJson(quiz::snapshotJson())));
+        const auto sessionIn = [](const QString& status) {
+            QJsonValue session = quiz::sessionJson();
+            session = editedValue(session, {QStringLiteral("attempt"), QStringLiteral("status")}, status);
+            return editedValue(session, {QStringLiteral("result")}, QJsonValue(QJsonValue::Undefined)).toObject();
+        };
+        int reads = 0;
+        http.server.route("GET", attempt, [&](const RecordedRequest&) {
+            ++reads;
+            if (reads == 1)
+                return FakeReply::json(200, compactJson(sessionIn(QStringLiteral("active"))));
+            if (reads == 2)
+                return FakeReply::json(200, compactJson(sessionIn(QStringLiteral("grading"))));
+            return FakeReply::json(200, compactJson(quiz::sessionJson()));
+        });
+        http.server.route("PATCH", attempt, FakeReply::json(200, compactJson(quiz::draftSaveJson())));
+        http.server.route("POST", attempt + "/finish", FakeReply::json(202, compactJson(quiz::pendingJson())));
+
+        QTemporaryDir dir;
+        UserDefaults defaults(dir.filePath(QStringLiteral("d.ini")));
+        const WorkspaceQuizSnapshotCache cache(defaults, WorkspaceQuizSnapshotCache::defaultPrefix());
+        const QuizRestorationStore store(defaults, QuizRestorationStore::defaultPrefix());
+        ManualClock clock;
+        BackgroundActivityManager activities(std::nullopt, std::nullopt, clock);
+        const RailwayWorkspaceQuizRepository repository(http.client());
+        const QUuid workspace = quiz::id(quiz::workspaceText);
+        WorkspaceQuizzesModel model(quizmodel::kAccount, workspace, {repository, cache, store, activities, clock, {}}, {});
+        awaitTask(model.load(false));
+        awaitTask(model.open(model.snapshot()->savedAssessments.at(0)));
+        QVERIFY2(!model.sessionError(), qPrintable(model.sessionError().value_or(QString())));
+        QCOMPARE(int(model.route()), int(WorkspaceQuizRoute::practiceTest));
+        QCOMPARE(model.currentDraft().revision, qint64(3));
+
+        model.updateDraftResponse(QStringLiteral("It filters"));
+        clock.advance(650ms);
+        QTRY_COMPARE(model.draftSaveState(), PracticeDraftSaveState::saved);
+        QCOMPARE(model.currentDraft().revision, qint64(4));
+        QCOMPARE(model.timerServerNow(), std::optional(QDateTime(QDate(2026, 3, 3), QTime(10, 1, 1), Qt::UTC)));
+
+        bool finished = false;
+        async::start(&model, model.finish(false), [&] { finished = true; }, [](std::exception_ptr) {});
+        // Each pause of the poll starts once the reply before it arrived.
+        QTRY_COMPARE(clock.pendingTimers(), 1);
+        QCOMPARE(model.phase(), WorkspaceQuizzesPhase::gradingPracticeTest());
+        clock.advance(1s);
+        QTRY_COMPARE(reads, 2);
+        QTRY_COMPARE(clock.pendingTimers(), 1);
+        clock.advance(1s);
+        QTRY_VERIFY(finished);
+        QCOMPARE(int(model.route()), int(WorkspaceQuizRoute::results));
+        QCOMPARE(model.phase(), WorkspaceQuizzesPhase::loaded());
+
+        QList<QByteArray> methods;
+        for (const RecordedRequest& r : http.server.requests())
+            methods.append(r.method + ' ' + r.path);
+        QCOMPARE(methods, (QList<QByteArray>{"GET /v1/workspaces/" + quiz::workspaceText.toLatin1() + "/quizzes",
+                                             "GET " + attempt, "PATCH " + attempt, "PATCH " + attempt,
+                                             "POST " + attempt + "/finish", "GET " + attempt, "GET " + attempt}));
+        const QList<RecordedRequest> sent = http.server.requests();
+        const QJsonObject save = QJsonDocument::fromJson(sent.at(2).body).object();
+        QCOMPARE(save.value(QStringLiteral("responseText")).toString(), QStringLiteral("It filters"));
+        QCOMPARE(save.value(QStringLiteral("revision")).toInteger(), 3);
+        QCOMPARE(save.value(QStringLiteral("currentPosition")).toInteger(), 0);
+        QCOMPARE(save.value(QStringLiteral("itemId")).toString(), quiz::itemText.toUpper());
+        QCOMPARE(sent.at(2).header("X-Tovan-Request-Contract-Version"), QByteArray("assessment-v1"));
+        // The finish saved the answer first, naming the revision the first save brought back.
+        QCOMPARE(QJsonDocument::fromJson(sent.at(3).body).object().value(QStringLiteral("revision")).toInteger(), 4);
     }
 };
 

@@ -13,8 +13,12 @@
 #include "ui-kit/BackgroundActivityManager.h"
 
 #include <QTemporaryDir>
+
 #include <QTest>
 
+#include <algorithm>
+
+using namespace std::chrono_literals;
 using namespace tovan;
 using namespace standintest;
 using tovan::test::awaitTask;
@@ -26,7 +30,8 @@ QUuid workspaceID() { return standin::StandinStore::seedId(QStringLiteral("works
 const QUuid kAccount = *uuid::parse(QStringLiteral("0a0a0a0a-0000-4000-8000-0000000000aa"));
 
 // The quiz overview read failing on request, as the app's client meets it, and the list the
-// quizzes model keeps when a reload fails that way.
+// quizzes model keeps when a reload fails that way; a practice test whose draft save is refused as
+// stale and whose grading takes a few reads.
 class StandinQuizFaultsTest : public QObject {
     Q_OBJECT
 
@@ -88,6 +93,56 @@ private Q_SLOTS:
         awaitTask(model.load(false));
         QCOMPARE(model.phase(), WorkspaceQuizzesPhase::stale(stale));
         QVERIFY(model.snapshot());
+    }
+
+    void practiceTestRefusedAndSlowlyGraded()
+    {
+        QTemporaryDir dir;
+        UserDefaults defaults(dir.filePath(QStringLiteral("d.ini")));
+        const WorkspaceQuizSnapshotCache cache(defaults, WorkspaceQuizSnapshotCache::defaultPrefix());
+        const QuizRestorationStore store(defaults, QuizRestorationStore::defaultPrefix());
+        tovan::test::ManualClock clock;
+        BackgroundActivityManager activities(std::nullopt, std::nullopt, clock);
+        WorkspaceQuizzesModel model(kAccount, workspaceID(), {*m_repository, cache, store, activities, clock, {}}, {});
+        awaitTask(model.load(false));
+        const auto& saved = model.snapshot()->savedAssessments;
+        const auto practice = std::find_if(saved.begin(), saved.end(), [](const SavedAssessment& a) {
+            return a.deliveryMode == QuizDeliveryMode::practiceTest;
+        });
+        QVERIFY(practice != saved.end());
+        awaitTask(model.open(*practice));
+        QCOMPARE(int(model.route()), int(WorkspaceQuizRoute::practiceTest));
+
+        standin::quizFaults(*m_server).staleDraftSaves = 1;
+        model.updateDraftResponse(QStringLiteral("By osmosis"));
+        clock.advance(650ms);
+        QTRY_COMPARE(model.draftSaveState(), PracticeDraftSaveState::outOfDate);
+        QCOMPARE(model.sessionError(),
+                 std::optional(QStringLiteral("A newer answer was saved elsewhere. Reload this practice test before editing.")));
+        QCOMPARE(model.currentDraft().responseText, QStringLiteral("By osmosis"));
+        // Only once: the next edit saves.
+        model.updateDraftResponse(QStringLiteral("By diffusion"));
+        clock.advance(650ms);
+        QTRY_COMPARE(model.draftSaveState(), PracticeDraftSaveState::saved);
+        QCOMPARE(model.currentDraft().revision, qint64(1));
+
+        standin::quizFaults(*m_server).gradingReads = 3;
+        bool finished = false;
+        async::start(&model, model.finish(false), [&] { finished = true; }, [](std::exception_ptr) {});
+        // Three reads still grading, the fourth brings the result.
+        for (int read = 0; read < 3; ++read) {
+            QTRY_COMPARE(clock.pendingTimers(), 1);
+            QCOMPARE(model.phase(), WorkspaceQuizzesPhase::gradingPracticeTest());
+            clock.advance(1s);
+        }
+        QTRY_COMPARE(clock.pendingTimers(), 1);
+        QVERIFY(!finished);
+        clock.advance(1s);
+        QTRY_VERIFY(finished);
+        QCOMPARE(int(model.route()), int(WorkspaceQuizRoute::results));
+        QVERIFY(model.session()->result);
+        QCOMPARE(model.phase(), WorkspaceQuizzesPhase::loaded());
+        QCOMPARE(model.sessionError(), std::nullopt);
     }
 };
 

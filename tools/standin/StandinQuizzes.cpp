@@ -748,7 +748,11 @@ HttpResponse saveDraft(RouteContext& c)
     if (a->status != QLatin1String("active"))
         return backend::error(409, QStringLiteral("quiz_attempt_not_active"), QStringLiteral("This attempt is no longer open."));
     Draft& draft = a->drafts[*itemId];
-    if (body.value(QStringLiteral("revision")).toInteger(-1) != draft.revision)
+    QuizFaults& faults = quizFaults(c.server);
+    const bool refusedOnRequest = faults.staleDraftSaves > 0;
+    if (refusedOnRequest)
+        --faults.staleDraftSaves;
+    if (refusedOnRequest || body.value(QStringLiteral("revision")).toInteger(-1) != draft.revision)
         return backend::error(409, QStringLiteral("stale_draft"), QStringLiteral("A newer answer was saved elsewhere."));
     draft.responseText = body.value(QStringLiteral("responseText")).toString();
     draft.selectedChoice = body.value(QStringLiteral("selectedChoice")).toString();
@@ -837,7 +841,7 @@ HttpResponse finishAttempt(RouteContext& c)
         return okAssessment(sessionOf(state, *set, *a, false));
     }
     a->status = QStringLiteral("grading");
-    a->pollsLeft = kGradingPolls;
+    a->pollsLeft = std::max(quizFaults(c.server).gradingReads.value_or(kGradingPolls), 0);
     for (Draft& d : a->drafts)
         d.gradingStatus = QStringLiteral("pending");
     return pending(false);

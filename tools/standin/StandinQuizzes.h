@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 namespace standin {
 
 class StandinServer;
@@ -12,6 +14,12 @@ enum class QuizOverviewFault { none, offline };
 
 struct QuizFaults {
     QuizOverviewFault overview = QuizOverviewFault::none;
+    // The next this many draft saves are refused with "stale_draft", whatever revision they name,
+    // as if the answer had been saved from another device meanwhile.
+    int staleDraftSaves = 0;
+    // How many reads a finished practice test stays in grading for; the stand-in's own two when
+    // none. Taken when the finish is accepted.
+    std::optional<int> gradingReads;
 };
 
 QuizFaults& quizFaults(StandinServer& server);

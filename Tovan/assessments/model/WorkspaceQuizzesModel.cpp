@@ -26,8 +26,10 @@ WorkspaceQuizzesModel::WorkspaceQuizzesModel(QUuid accountID, QUuid workspaceID,
 
 WorkspaceQuizzesModel::~WorkspaceQuizzesModel()
 {
-    // Its reply could only be dropped now.
+    // Their replies could only be dropped now; a draft save already sent still ends by itself.
     m_loadStop.request_stop();
+    m_draftDebounceStop.request_stop();
+    m_gradingPollStop.request_stop();
 }
 
 QDateTime WorkspaceQuizzesModel::now() const { return m_now ? m_now() : QDateTime::currentDateTimeUtc(); }

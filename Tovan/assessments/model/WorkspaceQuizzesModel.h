@@ -8,6 +8,7 @@
 #include "contracts/assessments/QuizAttemptSession.h"
 #include "contracts/assessments/QuizGapAction.h"
 #include "contracts/assessments/WorkspaceQuizSnapshot.h"
+#include "foundation/Async.h"
 #include "foundation/ContinuousClock.h"
 
 #include <QCoro/QCoroTask>
@@ -18,7 +19,9 @@
 #include <QString>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 
@@ -133,6 +136,52 @@ public:
     bool canGenerate() const;
     QCoro::Task<void> generate();
 
+    // ---- Immediate-feedback answering ------------------------------------------------------------
+    // The grade of the shown item, if it has one.
+    std::optional<QuizResponseResult> currentFeedback() const;
+    // Grades that read correct.
+    qint64 supportedCount() const;
+    // Edit the shown item's answer; a graded answer stays as it was.
+    void updateQuizChoice(const QString& choice);
+    void updateQuizResponse(const QString& text);
+    void goToQuizItem(qint64 index);
+    // Sends the shown item's answer (or its skip) for grading, once per item; never throws.
+    QCoro::Task<void> checkAnswer(bool skip);
+
+    // ---- Practice tests ---------------------------------------------------------------------------
+    static constexpr std::chrono::milliseconds draftSaveDelay{650};
+    static constexpr std::chrono::seconds gradingPollInterval{1};
+    static constexpr int gradingPollLimit = 90;
+
+    LocalQuizDraft currentDraft() const;
+    qint64 answeredCount() const;
+    qint64 unansweredCount() const;
+    // Seconds left on the server's clock, carried forward by `now` since it last reported; rounded up.
+    std::optional<qint64> remainingSeconds(const QDateTime& now) const;
+    // Edit the shown item's draft while the attempt is active, and save it after a pause.
+    void updateDraftChoice(const QString& choice);
+    void updateDraftResponse(const QString& text);
+    // Replaces the pending pause; a save whose pause is over goes on.
+    void scheduleDraftSave(QUuid itemID, qint64 position);
+    bool hasPendingDraftSave() const { return m_draftDebounceStop.stop_possible() && !m_draftDebounceStop.stop_requested(); }
+    // True when nothing needed saving or the save went through. One save runs at a time; a later one
+    // waits and names the revision the earlier one brought back.
+    QCoro::Task<bool> saveDraft(QUuid itemID, qint64 position);
+    QCoro::Task<void> goToPracticeItem(qint64 index);
+    QCoro::Task<void> saveAndExit();
+    // The learner confirmed finishing with items unanswered.
+    void confirmFinish();
+    // One finish at a time per attempt; an automatic one runs once.
+    QCoro::Task<void> finish(bool automatic);
+    // Reads the attempt each second until it is graded, fails grading, or the limit is reached.
+    QCoro::Task<void> pollGrading(QUuid quizID, QUuid attemptID, std::stop_token stop = {});
+    // Leaves the attempt for the list: stops the pending save and the grading, and reloads the list.
+    void returnToList();
+
+    // ---- Results ----------------------------------------------------------------------------------
+    QCoro::Task<void> openResult(QUuid attemptID);
+    QCoro::Task<void> retake(QuizRetakeMode mode);
+
 Q_SIGNALS:
     void changed();
     void phaseChanged();
@@ -232,6 +281,12 @@ private:
     // stale meanwhile (or the model went away).
     QCoro::Task<bool> applyFetchedSession(QuizAttemptSessionResponse session, QUuid token);
     QDateTime now() const;
+    void storeDraft(const QUuid& itemID, LocalQuizDraft draft);
+    void editQuizAnswer(const QString& value, bool isChoice);
+    void editPracticeDraft(const QString& value, bool isChoice);
+    QCoro::Task<void> debouncedDraftSave(QUuid itemID, qint64 position, std::stop_token stop);
+    void cancelDraftDebounce();
+    QCoro::Task<void> runFinish(bool automatic, QUuid quizID, QUuid attemptID, QUuid token, std::stop_token stop);
 
     const QUuid m_accountID;
     const QUuid m_workspaceID;
@@ -266,6 +321,16 @@ private:
     std::optional<QUuid> m_initialAttemptID;
     // Stops the fetch of the newest load; a newer load or the model's end requests it.
     std::stop_source m_loadStop{std::nostopstate};
+    // The pause of the pending draft save (the slot of `draftDebounceTask`).
+    std::stop_source m_draftDebounceStop{std::nostopstate};
+    // The finishing task, grading poll included (the slot of `gradingPollTask`).
+    std::stop_source m_gradingPollStop{std::nostopstate};
+    // Fires when the draft save under way ends; the next save waits for it.
+    std::shared_ptr<async::Wakeup> m_draftSaveInFlight;
+    // Item -> session token of a check under way.
+    QHash<QUuid, QUuid> m_checksOut;
+    // Attempt -> ticket of the finish under way.
+    QHash<QUuid, QUuid> m_finishing;
 };
 
 } // namespace tovan

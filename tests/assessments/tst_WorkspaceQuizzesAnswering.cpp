@@ -1,0 +1,283 @@
+#include "QuizModelRig.h"
+#include "TestRegistry.h"
+
+#include "assessments/model/AssessmentFailureMessage.h"
+#include "backend/RailwayClientError.h"
+#include "foundation/TovanError.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tovan;
+using namespace tovan::test;
+using namespace tovan::test::quizmodel;
+
+namespace quizzesanswering_test {
+
+const QString kSubmit = QStringLiteral("submit");
+
+// A model showing an immediate-feedback quiz of three items, the overview loaded.
+struct QuizRig : Rig {
+    QuizRig()
+    {
+        loadWith(snapshotOf());
+        model->applySession(sessionOf(kQuiz, kAttempt, QuizDeliveryMode::quiz));
+    }
+};
+
+// Answering an immediate-feedback quiz: the answer kept per item, the check and its outcome, the
+// lock on a graded answer, moving between items, and replies that come back for a quiz no longer
+// open.
+class WorkspaceQuizzesAnsweringTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void lastEditWins()
+    {
+        QuizRig rig;
+        QSignalSpy drafts(rig.model.get(), &WorkspaceQuizzesModel::draftsChanged);
+        rig.model->updateQuizResponse(QStringLiteral("osmosis"));
+        rig.model->updateQuizChoice(QStringLiteral("B"));
+        QCOMPARE(rig.model->currentDraft(), (LocalQuizDraft{QString(), QStringLiteral("B"), 0, std::nullopt}));
+        rig.model->updateQuizResponse(QStringLiteral("diffusion"));
+        QCOMPARE(rig.model->currentDraft(), (LocalQuizDraft{QStringLiteral("diffusion"), QString(), 0, std::nullopt}));
+        QCOMPARE(drafts.count(), 3);
+        // Nothing is saved for a quiz, however long one waits.
+        rig.clock.advance(std::chrono::seconds(5));
+        FakeQuizRepository::settle();
+        QVERIFY(rig.repository.calls.size() == 1); // the overview only
+        QCOMPARE(rig.model->draftSaveState(), PracticeDraftSaveState::saved);
+    }
+
+    void checkSendsTheDraft_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<bool>("skip");
+        QTest::addColumn<int>("result"); // QuizResult
+        QTest::addColumn<qint64>("supported");
+        QTest::newRow("typed answer, correct") << QStringLiteral("  water moves  ") << QString() << false
+                                               << int(QuizResult::correct) << qint64(1);
+        QTest::newRow("picked choice, incorrect") << QString() << QStringLiteral("C") << false
+                                                  << int(QuizResult::incorrect) << qint64(0);
+        QTest::newRow("skip without a draft") << QString() << QString() << true << int(QuizResult::skipped) << qint64(0);
+        QTest::newRow("skip keeps the typed text") << QStringLiteral("half") << QString() << true
+                                                   << int(QuizResult::skipped) << qint64(0);
+    }
+    void checkSendsTheDraft()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, choice);
+        QFETCH(bool, skip);
+        QFETCH(int, result);
+        QFETCH(qint64, supported);
+        QuizRig rig;
+        if (!text.isEmpty())
+            rig.model->updateQuizResponse(text);
+        if (!choice.isEmpty())
+            rig.model->updateQuizChoice(choice);
+        const QuizResponseResult grade = gradeOf(QuizResult(result), QStringLiteral("Because."));
+        rig.repository.answer(kSubmit, grade, true);
+        rig.run(rig.model->checkAnswer(skip));
+        QCOMPARE(rig.model->feedbackPhase().kind, QuizFeedbackPhase::Case::submitting);
+        QCOMPARE(rig.model->phase(), WorkspaceQuizzesPhase::submittingAnswer());
+
+        QVERIFY(rig.repository.release(kSubmit));
+        const QList<FakeQuizRepository::Call> sent = rig.repository.callsOf(kSubmit);
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(sent.at(0).quizSetID, kQuiz);
+        const QuizResponseRequest& body = *sent.at(0).response;
+        QCOMPARE(body.attemptId, kAttempt);
+        QCOMPARE(body.itemId, itemID(0));
+        QCOMPARE(body.response, text); // untrimmed
+        QCOMPARE(body.selectedChoice, choice);
+        QCOMPARE(body.skip, skip);
+        QCOMPARE(rig.model->feedbackPhase(), QuizFeedbackPhase::graded(grade));
+        QCOMPARE(rig.model->currentFeedback(), std::optional(grade));
+        QCOMPARE(rig.model->phase(), WorkspaceQuizzesPhase::loaded());
+        QCOMPARE(rig.model->supportedCount(), supported);
+
+        // Locked: edits change nothing and a second check sends nothing.
+        const LocalQuizDraft before = rig.model->currentDraft();
+        rig.model->updateQuizResponse(QStringLiteral("changed my mind"));
+        rig.model->updateQuizChoice(QStringLiteral("A"));
+        QCOMPARE(rig.model->currentDraft(), before);
+        rig.run(rig.model->checkAnswer(false));
+        rig.run(rig.model->checkAnswer(true));
+        QCOMPARE(rig.repository.callsOf(kSubmit).size(), 1);
+    }
+
+    void failedCheckKeepsTheAnswer_data()
+    {
+        QTest::addColumn<std::exception_ptr>("error");
+        QTest::newRow("offline") << std::make_exception_ptr(TransportError(TransportError::Kind::notConnectedToInternet));
+        QTest::newRow("unknown failure, the fallback") << std::make_exception_ptr(std::runtime_error("boom"));
+        QTest::newRow("server error") << std::make_exception_ptr(
+            RailwayClientError::server(QStringLiteral("grader_down"), QStringLiteral("Grader is down"), true));
+    }
+    void failedCheckKeepsTheAnswer()
+    {
+        QFETCH(std::exception_ptr, error);
+        QuizRig rig;
+        rig.model->updateQuizResponse(QStringLiteral("mitochondria"));
+        rig.repository.scripts[kSubmit].append({nullptr, error, false});
+        rig.run(rig.model->checkAnswer(false));
+        const QString text = assessmentFailureMessage(error, QStringLiteral("Couldn’t check that answer."));
+        QCOMPARE(rig.model->feedbackPhase(), QuizFeedbackPhase::failed(text));
+        QCOMPARE(rig.model->sessionError(), std::optional(text));
+        QCOMPARE(rig.model->phase(), WorkspaceQuizzesPhase::loaded());
+        QVERIFY(rig.model->feedbackByItem().isEmpty());
+        QCOMPARE(rig.model->currentDraft().responseText, QStringLiteral("mitochondria"));
+
+        // The same answer goes again, and a success clears the text.
+        rig.repository.answer(kSubmit, gradeOf(QuizResult::correct, QStringLiteral("Yes.")));
+        rig.run(rig.model->checkAnswer(false));
+        const QList<FakeQuizRepository::Call> sent = rig.repository.callsOf(kSubmit);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(*sent.at(1).response, *sent.at(0).response);
+        QCOMPARE(rig.model->feedbackPhase().kind, QuizFeedbackPhase::Case::graded);
+        QCOMPARE(rig.model->sessionError(), std::nullopt);
+    }
+
+    void moving_data()
+    {
+        QTest::addColumn<qint64>("from");
+        QTest::addColumn<qint64>("to");
+        QTest::addColumn<bool>("moves");
+        QTest::addColumn<int>("phase"); // QuizFeedbackPhase::Case after the move
+        QTest::newRow("below the first item") << qint64(1) << qint64(-1) << false << int(QuizFeedbackPhase::Case::failed);
+        QTest::newRow("past the last item") << qint64(1) << qint64(3) << false << int(QuizFeedbackPhase::Case::failed);
+        QTest::newRow("the same item drops a failure") << qint64(1) << qint64(1) << true
+                                                       << int(QuizFeedbackPhase::Case::answering);
+        QTest::newRow("to a graded item") << qint64(1) << qint64(0) << true << int(QuizFeedbackPhase::Case::graded);
+        QTest::newRow("to an ungraded item") << qint64(1) << qint64(2) << true << int(QuizFeedbackPhase::Case::answering);
+    }
+    void moving()
+    {
+        QFETCH(qint64, from);
+        QFETCH(qint64, to);
+        QFETCH(bool, moves);
+        QFETCH(int, phase);
+        QuizRig rig;
+        // Item 0 graded, then item `from` shows a failed check.
+        rig.repository.answer(kSubmit, gradeOf(QuizResult::correct, QStringLiteral("Yes.")));
+        rig.run(rig.model->checkAnswer(false));
+        rig.model->goToQuizItem(from);
+        rig.repository.fail(kSubmit, TransportError(TransportError::Kind::timedOut));
+        rig.run(rig.model->checkAnswer(false));
+        QCOMPARE(rig.model->feedbackPhase().kind, QuizFeedbackPhase::Case::failed);
+        rig.store.remove(kAccount, kWorkspace);
+
+        rig.model->goToQuizItem(to);
+        QCOMPARE(rig.model->currentIndex(), moves ? to : from);
+        QCOMPARE(int(rig.model->feedbackPhase().kind), phase);
+        QCOMPARE(rig.store.load(kAccount, kWorkspace).has_value(), moves);
+        if (moves)
+            QCOMPARE(rig.store.load(kAccount, kWorkspace)->attemptId, std::optional(kAttempt));
+    }
+
+    void moveWithoutSessionChangesNothing()
+    {
+        Rig rig;
+        rig.model->goToQuizItem(0);
+        QCOMPARE(rig.model->currentIndex(), qint64(0));
+        QVERIFY(!rig.store.load(kAccount, kWorkspace));
+        rig.run(rig.model->checkAnswer(false));
+        rig.model->updateQuizResponse(QStringLiteral("x"));
+        QVERIFY(rig.model->drafts().isEmpty());
+        QVERIFY(rig.repository.calls.isEmpty());
+    }
+
+    void supportedCountsOnlyCorrect()
+    {
+        QuizRig rig;
+        const QList<QuizResult> results{QuizResult::correct, QuizResult::incomplete, QuizResult::correct};
+        for (int i = 0; i < results.size(); ++i) {
+            rig.model->goToQuizItem(i);
+            rig.repository.answer(kSubmit, gradeOf(results.at(i), QString()));
+            rig.run(rig.model->checkAnswer(false));
+        }
+        QCOMPARE(rig.model->feedbackByItem().size(), 3);
+        QCOMPARE(rig.model->supportedCount(), qint64(2));
+    }
+
+    void checkWhileItsCheckIsOutSendsNothing()
+    {
+        QuizRig rig;
+        rig.model->updateQuizChoice(QStringLiteral("A"));
+        rig.repository.answer(kSubmit, gradeOf(QuizResult::correct, QString()), true);
+        rig.run(rig.model->checkAnswer(false));
+        rig.run(rig.model->checkAnswer(false));
+        rig.run(rig.model->checkAnswer(true));
+        QCOMPARE(rig.repository.callsOf(kSubmit).size(), 1);
+        QVERIFY(rig.repository.release(kSubmit));
+        QCOMPARE(rig.model->supportedCount(), qint64(1));
+        QCOMPARE(rig.model->phase(), WorkspaceQuizzesPhase::loaded());
+    }
+
+    void otherItemsCanBeCheckedMeanwhile()
+    {
+        QuizRig rig;
+        rig.repository.answer(kSubmit, gradeOf(QuizResult::correct, QStringLiteral("first")), true);
+        rig.run(rig.model->checkAnswer(false));
+        rig.model->goToQuizItem(1);
+        QCOMPARE(rig.model->feedbackPhase().kind, QuizFeedbackPhase::Case::answering);
+        rig.repository.answer(kSubmit, gradeOf(QuizResult::incorrect, QStringLiteral("second")), true);
+        rig.run(rig.model->checkAnswer(false));
+        QCOMPARE(rig.repository.callsOf(kSubmit).size(), 2);
+
+        // The first grade lands under its own item and does not show over the item on screen.
+        QVERIFY(rig.repository.releaseAt(kSubmit, 0));
+        QCOMPARE(rig.model->feedbackByItem().value(itemID(0)).feedback, QStringLiteral("first"));
+        QCOMPARE(rig.model->feedbackPhase().kind, QuizFeedbackPhase::Case::submitting);
+        QVERIFY(rig.repository.release(kSubmit));
+        QCOMPARE(rig.model->currentFeedback()->feedback, QStringLiteral("second"));
+        QCOMPARE(rig.model->feedbackPhase().result->feedback, QStringLiteral("second"));
+    }
+
+    void lateCheckOfAQuizNoLongerOpenIsDropped_data()
+    {
+        QTest::addColumn<bool>("succeeds");
+        QTest::addColumn<bool>("reopen"); // the same quiz opened again, rather than left
+        QTest::newRow("grade after leaving") << true << false;
+        QTest::newRow("failure after leaving") << false << false;
+        QTest::newRow("grade after the quiz was opened again") << true << true;
+    }
+    void lateCheckOfAQuizNoLongerOpenIsDropped()
+    {
+        QFETCH(bool, succeeds);
+        QFETCH(bool, reopen);
+        QuizRig rig;
+        rig.model->updateQuizChoice(QStringLiteral("A"));
+        if (succeeds)
+            rig.repository.answer(kSubmit, gradeOf(QuizResult::correct, QString()), true);
+        else
+            rig.repository.fail(kSubmit, TransportError(TransportError::Kind::timedOut), true);
+        rig.run(rig.model->checkAnswer(false));
+
+        rig.repository.answer(QStringLiteral("snapshot"), snapshotOf());
+        rig.model->returnToList();
+        FakeQuizRepository::settle();
+        if (reopen) {
+            rig.repository.answer(QStringLiteral("start"), sessionOf(kQuiz, kOtherAttempt, QuizDeliveryMode::quiz));
+            rig.run(rig.model->open(quizAssessment()));
+            QCOMPARE(int(rig.model->route()), int(WorkspaceQuizRoute::immediateQuiz));
+        }
+        QVERIFY(rig.repository.release(kSubmit));
+        QVERIFY(rig.model->feedbackByItem().isEmpty());
+        QCOMPARE(rig.model->supportedCount(), qint64(0));
+        QCOMPARE(rig.model->feedbackPhase(), QuizFeedbackPhase::answering());
+        QCOMPARE(rig.model->sessionError(), std::nullopt);
+        // The item of the newer quiz can be checked at once.
+        if (reopen) {
+            rig.repository.answer(kSubmit, gradeOf(QuizResult::incorrect, QString()));
+            rig.run(rig.model->checkAnswer(false));
+            QCOMPARE(rig.repository.callsOf(kSubmit).size(), 2);
+        }
+    }
+};
+
+TOVAN_TEST(WorkspaceQuizzesAnsweringTest)
+
+} // namespace quizzesanswering_test
+
+#include "tst_WorkspaceQuizzesAnswering.moc"
