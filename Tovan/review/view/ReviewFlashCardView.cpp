@@ -52,7 +52,28 @@ void setColor(QLabel* label, const QColor& color)
     p.setColor(QPalette::Text, color);
     label->setPalette(p);
 }
+// A turn at a right angle makes the near edge about a third taller than the card.
+constexpr int turnReach = 90;
 } // namespace
+
+// The layer the turning card is drawn on: as wide as the card, taller, and deaf to the pointer.
+class ReviewFlashCardView::TurnLayer : public QWidget {
+public:
+    TurnLayer(const ReviewFlashCardView* card, QWidget* parent) : QWidget(parent), m_card(card)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        m_card->paintTurn(p, QPointF(0, turnReach));
+    }
+
+private:
+    const ReviewFlashCardView* m_card;
+};
 
 // MARK: - Provenance note
 
@@ -225,6 +246,7 @@ ReviewFlashCardView::ReviewFlashCardView(QWidget* parent) : QWidget(parent)
     holder->addWidget(m_answer);
     holder->addStretch(1);
     m_answerScroll->setWidget(answerHolder);
+    answerHolder->setAutoFillBackground(false); // setWidget turns it on
     a->addWidget(m_answerScroll, 1);
     m_provenance = new ReviewProvenanceNote(m_answerFace);
     a->addWidget(m_provenance);
@@ -233,6 +255,11 @@ ReviewFlashCardView::ReviewFlashCardView(QWidget* parent) : QWidget(parent)
     setAnswerVisible(false);
     setCardWidth(680);
     restyle();
+}
+
+ReviewFlashCardView::~ReviewFlashCardView()
+{
+    delete m_turnLayer.data();
 }
 
 double ReviewFlashCardView::cardWidth(double areaWidth)
@@ -293,7 +320,43 @@ void ReviewFlashCardView::setFlipRotation(double degrees)
         retakeSnapshot();
     m_rotation = degrees;
     m_content->setVisible(degrees == 0);
+    // Turning, the near edge grows past the card's own bounds: it is drawn on a taller layer above.
+    if (degrees != 0 && parentWidget()) {
+        if (!m_turnLayer)
+            m_turnLayer = new TurnLayer(this, parentWidget());
+        m_turnLayer->setGeometry(geometry().adjusted(0, -turnReach, 0, turnReach));
+        m_turnLayer->show();
+        m_turnLayer->raise();
+        m_turnLayer->update();
+    } else if (m_turnLayer) {
+        m_turnLayer->hide();
+    }
     update();
+}
+
+void ReviewFlashCardView::paintTurn(QPainter& p, const QPointF& origin) const
+{
+    // The card's picture about its vertical centre line, foreshortened by the perspective.
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const ColorScheme scheme = colorSchemeOf(this);
+    const QRectF card(origin.x() + sideMargin, origin.y() + topMargin, m_content->width(), m_content->height());
+    const double scale = qtEyeDistance * perspectiveStrength / std::max(card.width(), card.height());
+    QTransform turn;
+    turn.translate(card.center().x(), card.center().y());
+    turn.scale(1 / scale, 1 / scale);
+    turn.rotate(m_rotation, Qt::YAxis);
+    turn.scale(scale, scale);
+    turn.translate(-card.width() / 2, -card.height() / 2);
+    p.setTransform(turn);
+    const QRectF local(0, 0, card.width(), card.height());
+    const QPainterPath shape = kit::continuousRoundedRect(local, 18);
+    p.fillPath(shape, TovanPalette::color(SemanticColor::controlBackground, scheme));
+    p.setClipPath(shape);
+    p.drawPixmap(local, m_snapshot, QRectF(m_snapshot.rect()));
+    p.setClipping(false);
+    p.setPen(QPen(TovanPalette::withAlpha(TovanPalette::color(SemanticColor::secondaryLabel, scheme), 0.16), 1));
+    p.drawPath(shape);
 }
 
 void ReviewFlashCardView::retakeSnapshot()
@@ -341,27 +404,8 @@ void ReviewFlashCardView::paintEvent(QPaintEvent*)
     const ColorScheme scheme = colorSchemeOf(this);
     const QRectF card(sideMargin, topMargin, m_content->width(), m_content->height());
 
-    // Turning: the card's picture about its vertical centre line, foreshortened by the perspective.
-    if (m_rotation != 0) {
-        const double scale = qtEyeDistance * perspectiveStrength / std::max(card.width(), card.height());
-        QTransform turn;
-        turn.translate(card.center().x(), card.center().y());
-        turn.scale(1 / scale, 1 / scale);
-        turn.rotate(m_rotation, Qt::YAxis);
-        turn.scale(scale, scale);
-        turn.translate(-card.width() / 2, -card.height() / 2);
-        p.setTransform(turn);
-        const QRectF local(0, 0, card.width(), card.height());
-        const QPainterPath shape = kit::continuousRoundedRect(local, 18);
-        p.fillPath(shape, TovanPalette::color(SemanticColor::controlBackground, scheme));
-        p.setClipPath(shape);
-        p.drawPixmap(local, m_snapshot, QRectF(m_snapshot.rect()));
-        p.setClipping(false);
-        p.setPen(QPen(TovanPalette::withAlpha(TovanPalette::color(SemanticColor::secondaryLabel, scheme), 0.16), 1));
-        p.drawPath(shape);
-        return;
-    }
-
+    if (m_rotation != 0)
+        return; // the overlay draws the turning card
     TovanShadow::paintRoundedRect(p, card, 18, QColor::fromRgbF(0, 0, 0, 0.045f), 12, QPointF(0, 5));
     const QPainterPath shape = kit::continuousRoundedRect(card, 18);
     p.fillPath(shape, TovanPalette::color(SemanticColor::controlBackground, scheme));

@@ -3,9 +3,11 @@
 #include "contracts/review/WorkspaceReviewDashboard.h"
 
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
+class QPainter;
 class QScrollArea;
 
 namespace tovan {
@@ -42,6 +44,7 @@ class ReviewFlashCardView : public QWidget {
     Q_OBJECT
 public:
     explicit ReviewFlashCardView(QWidget* parent = nullptr);
+    ~ReviewFlashCardView() override;
 
     // The card's width for a study area `areaWidth` wide, and its faces' height for a card width.
     static double cardWidth(double areaWidth);
@@ -58,6 +61,8 @@ public:
     void setFlipRotation(double degrees);
     // A fresh picture of the card as it is now (after a face swap, mid-turn).
     void retakeSnapshot();
+    // Draws the turning card with the card's top-left corner at `origin`.
+    void paintTurn(QPainter& painter, const QPointF& origin) const;
 
     QLabel* badgeLabel() const { return m_badge; }
     QLabel* sideLabel() const { return m_side; }
@@ -73,7 +78,9 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    class TurnLayer;
     void restyle();
+    QPointer<QWidget> m_turnLayer; // a sibling, so it may go first
     QWidget* m_content;
     QLabel* m_badge;
     NotebookArtwork* m_artwork = nullptr;

@@ -174,7 +174,7 @@ void WorkspaceReviewSessionView::build()
     row->addWidget(new WorkspaceOrbitArtwork(m_workspace.id, 28, header));
     m_workspaceName = plainLabel(header, m_workspace.name);
     m_workspaceName->setFont(TovanFonts::font(TextStyle::subheadline, FontWeight::bold));
-    m_workspaceName->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_workspaceName->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_workspaceName->setMinimumWidth(40);
     row->addWidget(m_workspaceName, 0);
     for (const QString& text : {QStringLiteral("/"), QStringLiteral("Review"), QStringLiteral("/")}) {
@@ -202,8 +202,6 @@ void WorkspaceReviewSessionView::build()
     progress->addWidget(m_progressBar, 0, Qt::AlignRight);
     progress->addStretch(1);
     row->addLayout(progress);
-    // The workspace name yields before the counter does.
-    m_workspaceName->setMaximumWidth(QFontMetrics(m_workspaceName->font()).horizontalAdvance(m_workspace.name) + 2);
     column->addWidget(header);
 
     m_divider = new QWidget(this);
@@ -254,7 +252,7 @@ void WorkspaceReviewSessionView::build()
 
     m_error = plainLabel(study);
     m_error->setFont(TovanFonts::font(TextStyle::caption));
-    m_error->setWordWrap(true);
+    m_error->setWordWrap(false);
     m_error->setAlignment(Qt::AlignCenter);
     studyColumn->addWidget(m_error, 0, Qt::AlignHCenter);
 
@@ -316,7 +314,7 @@ void WorkspaceReviewSessionView::build()
     m_note->setFont(TovanFonts::font(TextStyle::caption));
     m_note->setWordWrap(true);
     m_note->setAlignment(Qt::AlignCenter);
-    m_note->setMaximumWidth(420);
+    m_note->setFixedWidth(420);
     doneColumn->addWidget(m_note, 0, Qt::AlignHCenter);
     doneColumn->addStretch(1);
     m_pages->addWidget(done);
