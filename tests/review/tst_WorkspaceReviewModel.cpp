@@ -266,6 +266,26 @@ private Q_SLOTS:
                  WorkspaceReviewModel::makeEffectiveReview(scheduler, d, pending, now, QTimeZone::utc()));
     }
 
+    // A deck large enough to be previewed on several threads gets the same previews, in order.
+    void largeDeckPreviews()
+    {
+        const QDateTime now(QDate(2026, 3, 14), QTime(10, 0), Qt::UTC);
+        WorkspaceReviewDashboard d;
+        d.stats = noStatistics();
+        for (int n = 1; n <= 700; ++n) {
+            WorkspaceReviewCard c = dueCard(n, 1 + n % 3, n % 90 - 30, n % 5);
+            c.schedule.stability = 1 + n % 13;
+            d.cards << c;
+        }
+        const ReviewScheduler scheduler;
+        const EffectiveWorkspaceReview e = WorkspaceReviewModel::makeEffectiveReview(scheduler, d, {}, now, QTimeZone::utc());
+        QCOMPARE(e.cards.size(), 700);
+        for (const WorkspaceReviewCard& c : e.cards)
+            QCOMPARE(c.intervals, scheduler.intervalPreviews(c.schedule, now));
+        for (qsizetype i = 1; i < e.cards.size(); ++i)
+            QVERIFY(e.cards[i - 1].schedule.due <= e.cards[i].schedule.due);
+    }
+
     // Equal values notify nobody; scope and flip operations always notify.
     void changeSignals()
     {

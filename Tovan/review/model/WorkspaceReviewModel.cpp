@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QLoggingCategory>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 
@@ -24,6 +25,9 @@ WorkspaceReviewStats emptyStatistics()
     stats.persistenceAvailable = true;
     return stats;
 }
+
+// Below this many cards the previews are made on the calling thread.
+constexpr qsizetype parallelPreviewThreshold = 512;
 
 bool isShowingLoadedContent(WorkspaceReviewModel::Phase::Case kind)
 {
@@ -348,11 +352,17 @@ EffectiveWorkspaceReview WorkspaceReviewModel::makeEffectiveReview(const ReviewS
         WorkspaceReviewCard applied = card;
         if (const auto kept = latest.constFind(card.id); kept != latest.cend())
             applied.schedule = kept->scheduleAfter;
-        applied.intervals = scheduler.intervalPreviews(applied.schedule, now);
         applied.isDue = applied.schedule.due <= now;
         applied.isNew = applied.schedule.reps == 0;
         result.cards.append(std::move(applied));
     }
+    // Four scheduler runs per card are most of the cost; each card's previews depend on that card
+    // alone, so a large deck shares them out over the processor's cores.
+    const auto preview = [&](WorkspaceReviewCard& card) { card.intervals = scheduler.intervalPreviews(card.schedule, now); };
+    if (result.cards.size() >= parallelPreviewThreshold)
+        QtConcurrent::blockingMap(result.cards, preview);
+    else
+        std::for_each(result.cards.begin(), result.cards.end(), preview);
     // Keys made once: the id text is compared only between equal due dates, but sorts often meet them.
     QHash<QUuid, QString> idText;
     idText.reserve(result.cards.size());

@@ -105,7 +105,8 @@ public:
     EffectiveWorkspaceReview makeEffectiveReview(const WorkspaceReviewDashboard& dashboard,
                                                  const QList<PendingReviewEvent>& pendingEvents, const QDateTime& now,
                                                  const QTimeZone& calendar) const;
-    // Pure: the dashboard with the unsent pending ratings applied.
+    // Pure: the dashboard with the unsent pending ratings applied. `scheduler` must allow calls of
+    // intervalPreviews from several threads at once (a large deck is previewed in parallel).
     static EffectiveWorkspaceReview makeEffectiveReview(const ReviewScheduling& scheduler,
                                                         const WorkspaceReviewDashboard& dashboard,
                                                         const QList<PendingReviewEvent>& pendingEvents,
