@@ -21,7 +21,7 @@
 
 namespace tovan {
 
-namespace {
+namespace reviewflashcard {
 // Room around the card for its shadow.
 constexpr int sideMargin = 16;
 constexpr int topMargin = 12;
@@ -32,20 +32,20 @@ constexpr double perspectiveStrength = 0.52;
 // QTransform::rotate in this Qt puts the eye 1024 units from the plane.
 constexpr double qtEyeDistance = 1024;
 
-QLabel* plainLabel(QWidget* parent)
+QLabel* cardLabel(QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     return label;
 }
 
-QFont spaced(QFont font, double spacing)
+QFont spacedFont(QFont font, double spacing)
 {
     font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
     return font;
 }
 
-void setColor(QLabel* label, const QColor& color)
+void setCardTextColor(QLabel* label, const QColor& color)
 {
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, color);
@@ -54,7 +54,8 @@ void setColor(QLabel* label, const QColor& color)
 }
 // A turn at a right angle makes the near edge about a third taller than the card.
 constexpr int turnReach = 90;
-} // namespace
+} // namespace reviewflashcard
+using namespace reviewflashcard;
 
 // The layer the turning card is drawn on: as wide as the card, taller, and deaf to the pointer.
 class ReviewFlashCardView::TurnLayer : public QWidget {
@@ -82,10 +83,10 @@ ReviewProvenanceNote::ReviewProvenanceNote(QWidget* parent) : QWidget(parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(15, 12, 15, 12);
     column->setSpacing(5);
-    m_heading = plainLabel(this);
-    m_heading->setFont(spaced(TovanFonts::font(TextStyle::caption2, FontWeight::bold), 1.05));
+    m_heading = cardLabel(this);
+    m_heading->setFont(spacedFont(TovanFonts::font(TextStyle::caption2, FontWeight::bold), 1.05));
     m_heading->setWordWrap(true);
-    m_caption = plainLabel(this);
+    m_caption = cardLabel(this);
     m_caption->setText(QStringLiteral("Organized notes"));
     m_caption->setFont(TovanFonts::font(TextStyle::caption));
     column->addWidget(m_heading);
@@ -127,8 +128,8 @@ void ReviewProvenanceNote::setSectionTitle(const std::optional<QString>& section
 void ReviewProvenanceNote::restyle()
 {
     const bool dark = colorSchemeOf(this) == ColorScheme::dark;
-    setColor(m_heading, headingColor(dark));
-    setColor(m_caption, TovanPalette::color(SemanticColor::secondaryLabel, colorSchemeOf(this)));
+    setCardTextColor(m_heading, headingColor(dark));
+    setCardTextColor(m_caption, TovanPalette::color(SemanticColor::secondaryLabel, colorSchemeOf(this)));
     update();
 }
 
@@ -173,11 +174,11 @@ ReviewFlashCardView::ReviewFlashCardView(QWidget* parent) : QWidget(parent)
     auto* bar = new QHBoxLayout(m_topBar);
     bar->setContentsMargins(20, 0, 20, 0);
     bar->setSpacing(8);
-    m_badge = plainLabel(m_topBar);
+    m_badge = cardLabel(m_topBar);
     m_badge->setFont(TovanFonts::font(TextStyle::caption2, FontWeight::bold));
-    m_notebook = plainLabel(m_topBar);
+    m_notebook = cardLabel(m_topBar);
     m_notebook->setFont(TovanFonts::font(TextStyle::caption));
-    m_side = plainLabel(m_topBar);
+    m_side = cardLabel(m_topBar);
     m_side->setFont(TovanFonts::font(TextStyle::caption2, FontWeight::bold));
     bar->addWidget(m_badge);
     bar->addWidget(m_notebook, 1); // the artwork goes in front of it per card
@@ -198,11 +199,11 @@ ReviewFlashCardView::ReviewFlashCardView(QWidget* parent) : QWidget(parent)
     auto* q = new QVBoxLayout(m_questionFace);
     q->setContentsMargins(28, 28, 28, 28);
     q->setSpacing(18);
-    auto* caption = plainLabel(m_questionFace);
+    auto* caption = cardLabel(m_questionFace);
     caption->setText(QStringLiteral("QUESTION"));
-    caption->setFont(spaced(TovanFonts::font(TextStyle::caption2, FontWeight::bold), 1.1));
+    caption->setFont(spacedFont(TovanFonts::font(TextStyle::caption2, FontWeight::bold), 1.1));
     m_questionCaptions << caption;
-    m_question = plainLabel(m_questionFace);
+    m_question = cardLabel(m_questionFace);
     m_question->setFont(TovanFonts::font(29, FontWeight::semibold, FontDesign::rounded));
     m_question->setWordWrap(true);
     m_question->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -217,11 +218,11 @@ ReviewFlashCardView::ReviewFlashCardView(QWidget* parent) : QWidget(parent)
     a->setSpacing(15);
     auto* recapBox = new QVBoxLayout;
     recapBox->setSpacing(6);
-    auto* recapCaption = plainLabel(m_answerFace);
+    auto* recapCaption = cardLabel(m_answerFace);
     recapCaption->setText(QStringLiteral("QUESTION"));
     recapCaption->setFont(caption->font());
     m_questionCaptions << recapCaption;
-    m_recap = plainLabel(m_answerFace);
+    m_recap = cardLabel(m_answerFace);
     m_recap->setFont(TovanFonts::font(TextStyle::headline));
     m_recap->setWordWrap(true);
     recapBox->addWidget(recapCaption);
@@ -374,13 +375,13 @@ void ReviewFlashCardView::resizeEvent(QResizeEvent* event)
 void ReviewFlashCardView::restyle()
 {
     const ColorScheme scheme = colorSchemeOf(this);
-    setColor(m_badge, ReviewPalette::green());
-    setColor(m_notebook, TovanPalette::color(SemanticColor::secondaryLabel, scheme));
-    setColor(m_side, TovanPalette::color(SemanticColor::tertiaryLabel, scheme));
+    setCardTextColor(m_badge, ReviewPalette::green());
+    setCardTextColor(m_notebook, TovanPalette::color(SemanticColor::secondaryLabel, scheme));
+    setCardTextColor(m_side, TovanPalette::color(SemanticColor::tertiaryLabel, scheme));
     for (QLabel* caption : std::as_const(m_questionCaptions))
-        setColor(caption, TovanPalette::color(SemanticColor::tertiaryLabel, scheme));
-    setColor(m_question, TovanPalette::color(SemanticColor::label, scheme));
-    setColor(m_recap, TovanPalette::color(SemanticColor::label, scheme));
+        setCardTextColor(caption, TovanPalette::color(SemanticColor::tertiaryLabel, scheme));
+    setCardTextColor(m_question, TovanPalette::color(SemanticColor::label, scheme));
+    setCardTextColor(m_recap, TovanPalette::color(SemanticColor::label, scheme));
     for (QWidget* divider : findChildren<QWidget*>(QStringLiteral("divider"))) {
         QPalette p = divider->palette();
         p.setColor(QPalette::Window, TovanPalette::color(SemanticColor::separator, scheme));

@@ -14,10 +14,11 @@
 
 namespace tovan {
 
-namespace {
+namespace reviewsessionbuttons {
 constexpr int symbolSize = 14;
 constexpr int symbolGap = 6;
-} // namespace
+} // namespace reviewsessionbuttons
+using namespace reviewsessionbuttons;
 
 ReviewSessionButton::ReviewSessionButton(Style style, QWidget* parent) : QAbstractButton(parent), m_style(style)
 {

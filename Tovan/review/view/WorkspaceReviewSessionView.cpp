@@ -28,19 +28,19 @@
 
 namespace tovan {
 
-namespace {
+namespace reviewsessionview {
 using namespace std::chrono_literals;
 constexpr auto flipStep = 170ms;
 constexpr auto ratingDelay = 100ms;
 
-QLabel* plainLabel(QWidget* parent, const QString& text = {})
+QLabel* sessionLabel(QWidget* parent, const QString& text = {})
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     return label;
 }
 
-void setColor(QWidget* widget, const QColor& color)
+void setSessionTextColor(QWidget* widget, const QColor& color)
 {
     QPalette p = widget->palette();
     p.setColor(QPalette::WindowText, color);
@@ -130,7 +130,8 @@ public:
         return new PendingSteps(model);
     }
 };
-} // namespace
+} // namespace reviewsessionview
+using namespace reviewsessionview;
 
 WorkspaceReviewSessionView::WorkspaceReviewSessionView(WorkspaceReviewSessionModel* model, Workspace workspace,
                                                        EndSession endSession, QWidget* parent, ContinuousClock* clock)
@@ -172,18 +173,18 @@ void WorkspaceReviewSessionView::build()
     connect(m_exit, &QAbstractButton::clicked, this, &WorkspaceReviewSessionView::endAction);
     row->addWidget(m_exit);
     row->addWidget(new WorkspaceOrbitArtwork(m_workspace.id, 28, header));
-    m_workspaceName = plainLabel(header, m_workspace.name);
+    m_workspaceName = sessionLabel(header, m_workspace.name);
     m_workspaceName->setFont(TovanFonts::font(TextStyle::subheadline, FontWeight::bold));
     m_workspaceName->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_workspaceName->setMinimumWidth(40);
     row->addWidget(m_workspaceName, 0);
     for (const QString& text : {QStringLiteral("/"), QStringLiteral("Review"), QStringLiteral("/")}) {
-        QLabel* label = plainLabel(header, text);
+        QLabel* label = sessionLabel(header, text);
         label->setFont(subheadline);
         (text == QLatin1String("/") ? m_tertiary : m_secondary) << label;
         row->addWidget(label);
     }
-    m_scope = plainLabel(header, m_model->scopeLabel());
+    m_scope = sessionLabel(header, m_model->scopeLabel());
     m_scope->setFont(subheadline);
     m_scope->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_scope->setMinimumWidth(40);
@@ -192,7 +193,7 @@ void WorkspaceReviewSessionView::build()
     row->addSpacing(24);
     auto* progress = new QVBoxLayout;
     progress->setSpacing(5);
-    m_counter = plainLabel(header);
+    m_counter = sessionLabel(header);
     QFont counterFont = TovanFonts::font(TextStyle::caption, FontWeight::bold);
     m_counter->setFont(counterFont);
     m_counter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -231,7 +232,7 @@ void WorkspaceReviewSessionView::build()
     auto* ratingColumn = new QVBoxLayout(m_ratingBlock);
     ratingColumn->setContentsMargins(0, 0, 0, 0);
     ratingColumn->setSpacing(9);
-    m_ratingCaption = plainLabel(m_ratingBlock, QStringLiteral("How well did you know it?"));
+    m_ratingCaption = sessionLabel(m_ratingBlock, QStringLiteral("How well did you know it?"));
     m_ratingCaption->setFont(TovanFonts::font(TextStyle::caption));
     ratingColumn->addWidget(m_ratingCaption, 0, Qt::AlignHCenter);
     auto* ratingRow = new QHBoxLayout;
@@ -250,7 +251,7 @@ void WorkspaceReviewSessionView::build()
     m_ratingBlock->setGraphicsEffect(m_ratingOpacity);
     studyColumn->addWidget(m_ratingBlock, 0, Qt::AlignHCenter);
 
-    m_error = plainLabel(study);
+    m_error = sessionLabel(study);
     m_error->setFont(TovanFonts::font(TextStyle::caption));
     m_error->setWordWrap(false);
     m_error->setAlignment(Qt::AlignCenter);
@@ -301,16 +302,16 @@ void WorkspaceReviewSessionView::build()
     m_doneSymbol = new QLabel(done);
     m_doneSymbol->setPixmap(TovanSymbols::pixmap(QStringLiteral("checkmark.circle.fill"), ReviewPalette::green(), 38));
     doneColumn->addWidget(m_doneSymbol, 0, Qt::AlignHCenter);
-    m_doneTitle = plainLabel(done, QStringLiteral("Session complete"));
+    m_doneTitle = sessionLabel(done, QStringLiteral("Session complete"));
     m_doneTitle->setFont(TovanFonts::font(TextStyle::largeTitle, FontWeight::bold));
     doneColumn->addWidget(m_doneTitle, 0, Qt::AlignHCenter);
-    m_summary = plainLabel(done);
+    m_summary = sessionLabel(done);
     m_summary->setFont(TovanFonts::font(TextStyle::body));
     doneColumn->addWidget(m_summary, 0, Qt::AlignHCenter);
     m_completionButton = new ReviewSessionButton(ReviewSessionButton::Style::completion, done);
     connect(m_completionButton, &QAbstractButton::clicked, this, &WorkspaceReviewSessionView::endAction);
     doneColumn->addWidget(m_completionButton, 0, Qt::AlignHCenter);
-    m_note = plainLabel(done);
+    m_note = sessionLabel(done);
     m_note->setFont(TovanFonts::font(TextStyle::caption));
     m_note->setWordWrap(true);
     m_note->setAlignment(Qt::AlignCenter);
@@ -446,17 +447,17 @@ void WorkspaceReviewSessionView::restyle()
     const QColor label = TovanPalette::color(SemanticColor::label, scheme);
     const QColor secondary = TovanPalette::color(SemanticColor::secondaryLabel, scheme);
     const QColor tertiary = TovanPalette::color(SemanticColor::tertiaryLabel, scheme);
-    setColor(m_workspaceName, label);
-    setColor(m_counter, label);
+    setSessionTextColor(m_workspaceName, label);
+    setSessionTextColor(m_counter, label);
     for (QLabel* l : std::as_const(m_secondary))
-        setColor(l, secondary);
+        setSessionTextColor(l, secondary);
     for (QLabel* l : std::as_const(m_tertiary))
-        setColor(l, tertiary);
-    setColor(m_ratingCaption, secondary);
-    setColor(m_error, ReviewPalette::red());
-    setColor(m_doneTitle, label);
-    setColor(m_summary, secondary);
-    setColor(m_note, secondary);
+        setSessionTextColor(l, tertiary);
+    setSessionTextColor(m_ratingCaption, secondary);
+    setSessionTextColor(m_error, ReviewPalette::red());
+    setSessionTextColor(m_doneTitle, label);
+    setSessionTextColor(m_summary, secondary);
+    setSessionTextColor(m_note, secondary);
     QPalette rule = m_divider->palette();
     rule.setColor(QPalette::Window, TovanPalette::color(SemanticColor::separator, scheme));
     m_divider->setPalette(rule);
