@@ -1,8 +1,14 @@
+#include "BackendTestSupport.h"
 #include "JourneyRig.h"
 
 #include "StandinReview.h"
 #include "review/model/PendingReviewQueue.h"
+#include "review/model/ReviewScheduler.h"
 #include "review/model/ReviewSyncCoordinator.h"
+#include "review/model/WorkspaceReviewModel.h"
+#include "review/model/WorkspaceReviewSessionModel.h"
+#include "review/view/ReviewSessionButtons.h"
+#include "review/view/WorkspaceReviewSessionView.h"
 
 #include <QFileInfo>
 
@@ -78,6 +84,58 @@ private Q_SLOTS:
         }
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(file), 10000);
         QVERIFY(queue->pendingEvents(a).isEmpty());
+    }
+
+    // A study session over the seeded due cards, driven by keys: two ratings go to the queue, the
+    // finish delivers them, and the reloaded dashboard no longer lists those cards as due.
+    void studySessionDeliversItsRatings()
+    {
+        Journey j{journeyreview::kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("study-session")));
+        AppEnvironment* env = j.environment;
+        // The environment owns the repository; the model only borrows it.
+        const std::shared_ptr<const WorkspaceReviewRepository> repository(std::shared_ptr<void>(),
+                                                                          &env->workspaceReviewRepository());
+        WorkspaceReviewModel model(seeded(kJourneyWorkspace), *j.account(),
+                                   {repository, env->pendingReviewQueue(), env->reviewSync(),
+                                    std::make_shared<ReviewScheduler>(), {}, {}, nullptr, {}});
+        QVERIFY(test::runTask(model.load({}, false)).done);
+        QCOMPARE(model.dueCards().size(), 6);
+        model.startStudySession();
+        QVERIFY(model.session());
+
+        Workspace workspace;
+        workspace.id = seeded(kJourneyWorkspace);
+        workspace.name = QStringLiteral("Cell Biology");
+        WorkspaceReviewSessionView view(model.session(), workspace,
+                                        [&model](bool skipSync) { return model.endStudySession(skipSync); });
+        view.resize(1000, 760);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QList<QUuid> rated;
+        for (int n = 1; n <= 2; ++n) {
+            rated << model.session()->queue().first().id;
+            QTest::keyClick(&view, Qt::Key_Space);
+            QVERIFY(model.session()->hasRevealedAnswer());
+            QTest::keyClick(&view, Qt::Key_3);
+            QTRY_COMPARE(model.session()->completedCount(), n);
+        }
+        QCOMPARE(model.effective().pendingEvents.size(), 2);
+        QCOMPARE(model.dueCards().size(), 4);
+        QTest::mouseClick(view.finishButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.session(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(model.phase().kind, WorkspaceReviewModel::Phase::Case::loaded, 10000);
+        QList<QUuid> delivered;
+        for (const standin::ReviewRatingRecord& r : standin::reviewRatings(j.server)) {
+            QVERIFY(r.applied);
+            delivered << r.cardId;
+        }
+        QCOMPARE(QSet<QUuid>(delivered.cbegin(), delivered.cend()), QSet<QUuid>(rated.cbegin(), rated.cend()));
+        QCOMPARE(delivered.size(), 2);
+        QVERIFY(env->pendingReviewQueue()->pendingEvents(*j.account()).isEmpty());
+        QCOMPARE(model.dueCards().size(), 4);
+        for (const WorkspaceReviewCard& card : model.dueCards())
+            QVERIFY(!rated.contains(card.id));
     }
 };
 

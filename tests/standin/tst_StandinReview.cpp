@@ -58,7 +58,7 @@ private Q_SLOTS:
         QCOMPARE(envelope.timeZone, zone);
         QCOMPARE(envelope.workspaceId, workspace());
         const QList<WorkspaceReviewCard>& cards = envelope.dashboard.cards;
-        QCOMPARE(cards.size(), 5);
+        QCOMPARE(cards.size(), 8);
         QSet<qint64> states;
         for (const WorkspaceReviewCard& card : cards) {
             states.insert(card.schedule.state);

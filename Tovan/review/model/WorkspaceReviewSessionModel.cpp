@@ -1,0 +1,241 @@
+#include "review/model/WorkspaceReviewSessionModel.h"
+
+#include "foundation/ErrorDescription.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <chrono>
+
+namespace tovan {
+
+namespace {
+Q_LOGGING_CATEGORY(lcReviewSession, "Tovan.WorkspaceReview")
+
+constexpr std::chrono::milliseconds shortcutHighlight{100};
+} // namespace
+
+const QString WorkspaceReviewSessionModel::schedulingFailureMessage =
+    QStringLiteral("Tovan couldn’t calculate the next FSRS interval for this card.");
+const QString WorkspaceReviewSessionModel::memoryOnlyMessage =
+    QStringLiteral("This review is only in memory because Tovan couldn’t save its offline queue.");
+
+WorkspaceReviewSessionModel::WorkspaceReviewSessionModel(QList<WorkspaceReviewCard> cards, QUuid accountID,
+                                                         QUuid workspaceID, QString scopeLabel, Services services,
+                                                         Callbacks callbacks, QObject* parent)
+    : QObject(parent), m_queue(std::move(cards)), m_accountID(accountID), m_workspaceID(workspaceID),
+      m_initialCardCount(m_queue.size()), m_scopeLabel(std::move(scopeLabel)), m_services(std::move(services)),
+      m_callbacks(std::move(callbacks))
+{
+    if (!m_services.makeEventID)
+        m_services.makeEventID = [] { return QUuid::createUuid(); };
+    if (!m_services.now)
+        m_services.now = [] { return QDateTime::currentDateTimeUtc(); };
+    if (!m_services.clock)
+        m_services.clock = &ContinuousClock::system();
+}
+
+WorkspaceReviewSessionModel::~WorkspaceReviewSessionModel()
+{
+    // A last try for what could not be written; the review tab keeps its own copy as well.
+    for (const PendingReviewEvent& event : std::as_const(m_unsaved)) {
+        try {
+            m_services.pendingQueue->enqueue(event);
+        } catch (...) {
+            qCWarning(lcReviewSession).noquote() << "A rating could not be saved:"
+                                                 << errorDescription(std::current_exception());
+            break;
+        }
+    }
+}
+
+double WorkspaceReviewSessionModel::progress() const
+{
+    if (m_initialCardCount < 1)
+        return 1;
+    const qint64 position = m_isComplete ? m_initialCardCount : std::min(m_completedCount + 1, m_initialCardCount);
+    return std::min(1.0, double(position) / double(m_initialCardCount));
+}
+
+void WorkspaceReviewSessionModel::setFace(bool answerVisible, bool revealed, bool flipping)
+{
+    if (m_isAnswerVisible == answerVisible && m_hasRevealedAnswer == revealed && m_isFlipping == flipping)
+        return;
+    m_isAnswerVisible = answerVisible;
+    m_hasRevealedAnswer = revealed;
+    m_isFlipping = flipping;
+    Q_EMIT faceChanged();
+}
+
+void WorkspaceReviewSessionModel::setIsFlipping(bool flipping)
+{
+    setFace(m_isAnswerVisible, m_hasRevealedAnswer, flipping);
+}
+
+void WorkspaceReviewSessionModel::setActiveShortcut(std::optional<QString> identifier)
+{
+    if (m_activeShortcut == identifier)
+        return;
+    m_activeShortcut = std::move(identifier);
+    Q_EMIT activeShortcutChanged();
+}
+
+void WorkspaceReviewSessionModel::setFinishState(FinishState state)
+{
+    if (m_finishState == state)
+        return;
+    m_finishState = state;
+    Q_EMIT finishStateChanged();
+}
+
+void WorkspaceReviewSessionModel::setPersistenceError(std::optional<QString> message)
+{
+    if (m_persistenceError == message)
+        return;
+    m_persistenceError = std::move(message);
+    Q_EMIT persistenceErrorChanged();
+}
+
+bool WorkspaceReviewSessionModel::beginFlip()
+{
+    if (m_isFlipping || m_queue.isEmpty() || m_isComplete)
+        return false;
+    setIsFlipping(true);
+    return true;
+}
+
+void WorkspaceReviewSessionModel::toggleAnswer()
+{
+    const bool visible = !m_isAnswerVisible;
+    setFace(visible, m_hasRevealedAnswer || visible, m_isFlipping);
+}
+
+void WorkspaceReviewSessionModel::resetCardFace()
+{
+    setFace(false, false, false);
+}
+
+void WorkspaceReviewSessionModel::skip()
+{
+    if (m_queue.size() < 2)
+        return;
+    m_queue.append(m_queue.takeFirst());
+    Q_EMIT queueChanged();
+    resetCardFace();
+}
+
+void WorkspaceReviewSessionModel::rate(ReviewRating rating)
+{
+    if (m_queue.isEmpty())
+        return;
+    const WorkspaceReviewCard card = m_queue.first();
+    if (!m_hasRevealedAnswer || m_isFlipping || m_isComplete)
+        return;
+    const QDateTime reviewedAt = m_services.now();
+
+    ReviewCardState after;
+    try {
+        after = m_services.scheduler->schedule(card.schedule, rating, reviewedAt);
+    } catch (...) {
+        qCWarning(lcReviewSession).noquote() << "A rating could not be scheduled:"
+                                             << errorDescription(std::current_exception());
+        setPersistenceError(schedulingFailureMessage);
+        return;
+    }
+
+    PendingReviewEvent event;
+    event.id = m_services.makeEventID();
+    event.accountID = m_accountID;
+    event.workspaceID = m_workspaceID;
+    event.canvasID = card.canvasID;
+    event.cardID = card.id;
+    event.rating = rating;
+    event.reviewedAt = reviewedAt;
+    event.scheduleAfter = after;
+
+    // Counted as unsaved from the start: a finish started from inside a callback writes it first.
+    m_unsaved.append(event);
+    QPointer<WorkspaceReviewSessionModel> self(this);
+    if (m_callbacks.onOptimisticRating)
+        m_callbacks.onOptimisticRating(event);
+    if (!self)
+        return;
+    advanceAfterRating();
+    if (!self)
+        return;
+    saveUnsaved();
+}
+
+bool WorkspaceReviewSessionModel::saveUnsaved()
+{
+    while (!m_unsaved.isEmpty()) {
+        try {
+            m_services.pendingQueue->enqueue(m_unsaved.first());
+        } catch (...) {
+            qCWarning(lcReviewSession).noquote() << "A rating could not be saved:"
+                                                 << errorDescription(std::current_exception());
+            setPersistenceError(memoryOnlyMessage);
+            return false;
+        }
+        m_unsaved.removeFirst();
+    }
+    setPersistenceError(std::nullopt);
+    return true;
+}
+
+void WorkspaceReviewSessionModel::advanceAfterRating()
+{
+    if (m_queue.isEmpty())
+        return;
+    m_queue.removeFirst();
+    ++m_completedCount;
+    Q_EMIT queueChanged();
+    Q_EMIT completedCountChanged();
+    resetCardFace();
+    if (m_queue.isEmpty()) {
+        m_isComplete = true;
+        Q_EMIT isCompleteChanged();
+        if (m_callbacks.onComplete)
+            m_callbacks.onComplete();
+    }
+}
+
+void WorkspaceReviewSessionModel::flashShortcut(const QString& identifier)
+{
+    // The older timer goes first, so it can never clear the newer highlight.
+    m_shortcutTimer.cancel();
+    setActiveShortcut(identifier);
+    QPointer<WorkspaceReviewSessionModel> self(this);
+    m_shortcutTimer = m_services.clock->schedule(shortcutHighlight, [self] {
+        if (self)
+            self->setActiveShortcut(std::nullopt);
+    });
+}
+
+QCoro::Task<bool> WorkspaceReviewSessionModel::finish()
+{
+    if (m_finishState.kind == FinishState::Case::syncing)
+        co_return false;
+    setFinishState(FinishState::syncing());
+    if (!m_unsaved.isEmpty())
+        saveUnsaved();
+
+    QPointer<WorkspaceReviewSessionModel> self(this);
+    const QPointer<ReviewSyncCoordinator> coordinator = m_services.syncCoordinator;
+    ReviewSyncResult result;
+    if (coordinator)
+        result = co_await coordinator->flush(m_accountID, m_workspaceID);
+    else
+        result.queueUnreadable = true;
+    if (!self)
+        co_return false;
+
+    if (!result.allDelivered() || !m_unsaved.isEmpty()) {
+        setFinishState(FinishState::unsynced(result.remaining + m_unsaved.size()));
+        co_return false;
+    }
+    setFinishState(FinishState::idle());
+    co_return true;
+}
+
+} // namespace tovan

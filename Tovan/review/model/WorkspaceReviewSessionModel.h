@@ -1,0 +1,140 @@
+#pragma once
+
+#include "contracts/review/PendingReviewEvent.h"
+#include "contracts/review/WorkspaceReviewDashboard.h"
+#include "foundation/ContinuousClock.h"
+#include "review/model/PendingReviewQueue.h"
+#include "review/model/ReviewScheduling.h"
+#include "review/model/ReviewSyncCoordinator.h"
+
+#include <QCoro/QCoroTask>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUuid>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace tovan {
+
+// One flash-card study session: the due cards still to study (the first is current), which face
+// shows, the ratings given so far, and the final delivery. Every rating is scheduled on the device
+// at once, shown by the review tab at once, and then written to the pending queue.
+//
+// A rating whose queue write failed is kept here and written again, oldest first, before each later
+// write and when the session finishes; until then the session does not count as finished.
+class WorkspaceReviewSessionModel : public QObject {
+    Q_OBJECT
+public:
+    struct FinishState {
+        enum class Case { idle, syncing, unsynced };
+        Case kind = Case::idle;
+        qint64 remaining = 0; // for unsynced: ratings still waiting
+
+        static FinishState idle() { return {}; }
+        static FinishState syncing() { return {Case::syncing, 0}; }
+        static FinishState unsynced(qint64 count) { return {Case::unsynced, count}; }
+        bool isUnsynced() const { return kind == Case::unsynced; }
+        friend bool operator==(const FinishState& a, const FinishState& b)
+        {
+            return a.kind == b.kind && (a.kind != Case::unsynced || a.remaining == b.remaining);
+        }
+    };
+
+    struct Services {
+        std::shared_ptr<const ReviewScheduling> scheduler;
+        std::shared_ptr<PendingReviewQueue> pendingQueue;
+        QPointer<ReviewSyncCoordinator> syncCoordinator;
+        std::function<QUuid()> makeEventID;  // none: a fresh random id
+        std::function<QDateTime()> now;      // none: the current time
+        ContinuousClock* clock = nullptr;    // for highlights; none: the system clock
+    };
+    struct Callbacks {
+        std::function<void(const PendingReviewEvent&)> onOptimisticRating;
+        std::function<void()> onComplete;
+    };
+
+    static const QString schedulingFailureMessage;
+    static const QString memoryOnlyMessage;
+
+    // `cards` must not be empty.
+    WorkspaceReviewSessionModel(QList<WorkspaceReviewCard> cards, QUuid accountID, QUuid workspaceID,
+                                QString scopeLabel, Services services, Callbacks callbacks,
+                                QObject* parent = nullptr);
+    ~WorkspaceReviewSessionModel() override;
+
+    const QList<WorkspaceReviewCard>& queue() const { return m_queue; }
+    qint64 completedCount() const { return m_completedCount; }
+    bool isAnswerVisible() const { return m_isAnswerVisible; }
+    bool hasRevealedAnswer() const { return m_hasRevealedAnswer; }
+    bool isFlipping() const { return m_isFlipping; }
+    bool isComplete() const { return m_isComplete; }
+    const std::optional<QString>& activeShortcut() const { return m_activeShortcut; }
+    const FinishState& finishState() const { return m_finishState; }
+    const std::optional<QString>& persistenceError() const { return m_persistenceError; }
+    QUuid accountID() const { return m_accountID; }
+    QUuid workspaceID() const { return m_workspaceID; }
+    qint64 initialCardCount() const { return m_initialCardCount; }
+    const QString& scopeLabel() const { return m_scopeLabel; }
+    // Ratings made here whose queue write has not succeeded yet, oldest first.
+    const QList<PendingReviewEvent>& unsavedEvents() const { return m_unsaved; }
+
+    double progress() const;
+
+    // The screens set it back to false when their flip animation ends.
+    void setIsFlipping(bool flipping);
+
+    bool beginFlip();
+    void toggleAnswer();
+    void resetCardFace();
+    void skip();
+    // Schedules, reports, advances and stores one rating of the current card. The queue write is
+    // the last step; nothing after it touches the session.
+    void rate(ReviewRating rating);
+    void advanceAfterRating();
+    void flashShortcut(const QString& identifier);
+    // The final delivery. True when nothing of this account and workspace is left waiting, this
+    // session's unsaved ratings included. False at once while one runs.
+    QCoro::Task<bool> finish();
+
+Q_SIGNALS:
+    void queueChanged();
+    void completedCountChanged();
+    void faceChanged(); // isAnswerVisible, hasRevealedAnswer or isFlipping
+    void isCompleteChanged();
+    void activeShortcutChanged();
+    void finishStateChanged();
+    void persistenceErrorChanged();
+
+private:
+    void setFace(bool answerVisible, bool revealed, bool flipping);
+    void setActiveShortcut(std::optional<QString> identifier);
+    void setFinishState(FinishState state);
+    void setPersistenceError(std::optional<QString> message);
+    // Writes every unsaved rating, oldest first; false (with the message set) at the first failure.
+    bool saveUnsaved();
+
+    QList<WorkspaceReviewCard> m_queue;
+    qint64 m_completedCount = 0;
+    bool m_isAnswerVisible = false;
+    bool m_hasRevealedAnswer = false;
+    bool m_isFlipping = false;
+    bool m_isComplete = false;
+    std::optional<QString> m_activeShortcut;
+    FinishState m_finishState;
+    std::optional<QString> m_persistenceError;
+    QUuid m_accountID;
+    QUuid m_workspaceID;
+    qint64 m_initialCardCount = 0;
+    QString m_scopeLabel;
+    Services m_services;
+    Callbacks m_callbacks;
+    QList<PendingReviewEvent> m_unsaved;
+    ClockTimer m_shortcutTimer;
+};
+
+} // namespace tovan

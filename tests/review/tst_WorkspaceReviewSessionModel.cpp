@@ -1,0 +1,359 @@
+#include "BackendTestSupport.h"
+#include "ReviewSessionRig.h"
+#include "TestRegistry.h"
+
+#include "review/model/WorkspaceReviewSessionModel.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tovan;
+using namespace tovan::test;
+using namespace tovan::test::pendingevents;
+using FinishState = WorkspaceReviewSessionModel::FinishState;
+
+namespace sessionmodeltest {
+
+struct SessionRig : ReviewRig {
+    QList<PendingReviewEvent> optimistic;
+    int completions = 0;
+
+    std::unique_ptr<WorkspaceReviewSessionModel> make(int cardCount, QString scope = QStringLiteral("All notebooks"))
+    {
+        QList<WorkspaceReviewCard> cards;
+        for (int n = 1; n <= cardCount; ++n)
+            cards << dueCard(n);
+        WorkspaceReviewSessionModel::Services services{scheduler, queue, coordinator.get(),
+                                                       [this] { return eventID(nextEventID++); },
+                                                       [this] { return now; }, &clock};
+        WorkspaceReviewSessionModel::Callbacks callbacks{
+            [this](const PendingReviewEvent& e) { optimistic << e; }, [this] { ++completions; }};
+        return std::make_unique<WorkspaceReviewSessionModel>(cards, account(1), workspace(1), std::move(scope),
+                                                             std::move(services), std::move(callbacks));
+    }
+};
+
+void reveal(WorkspaceReviewSessionModel& s)
+{
+    QVERIFY(s.beginFlip());
+    s.toggleAnswer();
+    s.setIsFlipping(false);
+}
+
+QList<QUuid> idsOf(const QList<WorkspaceReviewCard>& cards)
+{
+    QList<QUuid> ids;
+    for (const WorkspaceReviewCard& c : cards)
+        ids << c.id;
+    return ids;
+}
+
+bool finishOf(WorkspaceReviewSessionModel& s)
+{
+    auto outcome = runTask(s.finish());
+    if (!outcome.done || outcome.error)
+        qFatal("finish did not end");
+    return *outcome.value;
+}
+
+} // namespace sessionmodeltest
+
+using namespace sessionmodeltest;
+
+class WorkspaceReviewSessionModelTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // The bar is at 1/N on the first card and full once complete.
+    void progressThroughASession()
+    {
+        SessionRig rig;
+        auto s = rig.make(3);
+        QCOMPARE(s->progress(), 1.0 / 3);
+        for (int step = 1; step <= 3; ++step) {
+            reveal(*s);
+            s->rate(ReviewRating::good);
+            QCOMPARE(s->progress(), std::min(1.0, (step + 1) / 3.0));
+        }
+        QVERIFY(s->isComplete());
+        QCOMPARE(s->completedCount(), s->initialCardCount());
+        QCOMPARE(rig.completions, 1);
+        QVERIFY(s->queue().isEmpty());
+    }
+
+    void skip_data()
+    {
+        QTest::addColumn<int>("cards");
+        QTest::addColumn<QList<int>>("after");
+        QTest::newRow("one card stays") << 1 << QList<int>{1};
+        QTest::newRow("two swap") << 2 << QList<int>{2, 1};
+        QTest::newRow("three rotate") << 3 << QList<int>{2, 3, 1};
+    }
+    // Skipping moves the card to the back and shows the next one's question; alone it does nothing,
+    // not even a face reset.
+    void skip()
+    {
+        QFETCH(int, cards);
+        QFETCH(QList<int>, after);
+        SessionRig rig;
+        auto s = rig.make(cards);
+        reveal(*s);
+        s->skip();
+        QList<QUuid> expected;
+        for (int n : after)
+            expected << card(n);
+        QCOMPARE(idsOf(s->queue()), expected);
+        QCOMPARE(s->isAnswerVisible(), cards == 1);
+        QCOMPARE(s->hasRevealedAnswer(), cards == 1);
+        QCOMPARE(s->completedCount(), 0);
+        QVERIFY(rig.optimistic.isEmpty());
+    }
+
+    void rateGuards_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::newRow("answer never shown") << "hidden";
+        QTest::newRow("during a flip") << "flipping";
+        QTest::newRow("after completion") << "complete";
+    }
+    void rateGuards()
+    {
+        QFETCH(QString, situation);
+        SessionRig rig;
+        auto s = rig.make(1);
+        if (situation == QLatin1String("flipping")) {
+            reveal(*s);
+            QVERIFY(s->beginFlip());
+        } else if (situation == QLatin1String("complete")) {
+            reveal(*s);
+            s->rate(ReviewRating::good);
+            rig.optimistic.clear();
+            rig.scheduler->state->ratings.clear();
+        }
+        const QList<QUuid> before = idsOf(s->queue());
+        s->rate(ReviewRating::easy);
+        QCOMPARE(idsOf(s->queue()), before);
+        QVERIFY(rig.optimistic.isEmpty());
+        QVERIFY(rig.scheduler->state->ratings.isEmpty());
+        QCOMPARE(rig.completions, situation == QLatin1String("complete") ? 1 : 0);
+    }
+
+    // Flipping back to the question keeps the card ratable; "again" leaves the session like any rating.
+    void ratingAfterFlippingBackAndAgain()
+    {
+        SessionRig rig;
+        auto s = rig.make(2);
+        reveal(*s);
+        reveal(*s);
+        QVERIFY(!s->isAnswerVisible());
+        QVERIFY(s->hasRevealedAnswer());
+        s->rate(ReviewRating::again);
+        QCOMPARE(idsOf(s->queue()), QList<QUuid>{card(2)});
+        QVERIFY(!s->hasRevealedAnswer());
+        reveal(*s);
+        s->rate(ReviewRating::good);
+        QVERIFY(s->isComplete());
+        QCOMPARE(rig.optimistic.size(), 2);
+    }
+
+    void eventFromInjectedClockAndID_data()
+    {
+        QTest::addColumn<ReviewRating>("rating");
+        for (ReviewRating r : reviewRating::allCases)
+            QTest::newRow(qPrintable(reviewRating::rawValue(r))) << r;
+    }
+    // The event carries the injected id and time, the card's notebook and the scheduler's answer,
+    // and is on disk once rate returns.
+    void eventFromInjectedClockAndID()
+    {
+        QFETCH(ReviewRating, rating);
+        SessionRig rig;
+        rig.nextEventID = 42;
+        auto s = rig.make(2);
+        reveal(*s);
+        s->rate(rating);
+        QCOMPARE(rig.scheduler->state->ratings, QList<ReviewRating>{rating});
+        QCOMPARE(rig.optimistic.size(), 1);
+        const PendingReviewEvent& e = rig.optimistic.first();
+        QCOMPARE(e.id, eventID(42));
+        QCOMPARE(e.reviewedAt, rig.now);
+        QCOMPARE(e.cardID, card(1));
+        QCOMPARE(e.canvasID, dueCard(1).canvasID);
+        QCOMPARE(e.accountID, account(1));
+        QCOMPARE(e.rating, rating);
+        QCOMPARE(e.scheduleAfter, ReviewScheduler().schedule(dueCard(1).schedule, rating, rig.now));
+        QCOMPARE(rig.storedIDs(), QList<QUuid>{eventID(42)});
+        QVERIFY(!s->persistenceError());
+    }
+
+    void schedulerFailureQueuesNothing()
+    {
+        SessionRig rig;
+        auto s = rig.make(2);
+        reveal(*s);
+        rig.scheduler->state->fail = true;
+        s->rate(ReviewRating::good);
+        QCOMPARE(s->persistenceError(), std::optional(WorkspaceReviewSessionModel::schedulingFailureMessage));
+        QCOMPARE(idsOf(s->queue()), (QList<QUuid>{card(1), card(2)}));
+        QVERIFY(s->isAnswerVisible());
+        QVERIFY(rig.optimistic.isEmpty());
+        QVERIFY(rig.storedIDs().isEmpty());
+        // The next successful rating clears it.
+        rig.scheduler->state->fail = false;
+        s->rate(ReviewRating::good);
+        QVERIFY(!s->persistenceError());
+    }
+
+    // A rating the queue refused is kept and written, oldest first, before the next one; the
+    // message stays until everything is saved.
+    void failedWriteIsWrittenAgainLater()
+    {
+        SessionRig rig;
+        auto s = rig.make(3);
+        rig.breakQueue();
+        reveal(*s);
+        s->rate(ReviewRating::good);
+        QCOMPARE(s->persistenceError(), std::optional(WorkspaceReviewSessionModel::memoryOnlyMessage));
+        QCOMPARE(s->unsavedEvents().size(), 1);
+        QCOMPARE(idsOf(s->queue()), (QList<QUuid>{card(2), card(3)}));
+        reveal(*s);
+        s->rate(ReviewRating::hard);
+        QCOMPARE(s->persistenceError(), std::optional(WorkspaceReviewSessionModel::memoryOnlyMessage));
+        QCOMPARE(s->unsavedEvents().size(), 2);
+        rig.mendQueue();
+        reveal(*s);
+        s->rate(ReviewRating::easy);
+        QVERIFY(!s->persistenceError());
+        QVERIFY(s->unsavedEvents().isEmpty());
+        QCOMPARE(rig.storedIDs(), (QList<QUuid>{eventID(100), eventID(101), eventID(102)}));
+    }
+
+    // Rating and closing at once loses nothing: the queue holds it when rate returns.
+    void closingRightAfterARatingLosesNothing()
+    {
+        SessionRig rig;
+        auto s = rig.make(2);
+        reveal(*s);
+        s->rate(ReviewRating::good);
+        s.reset();
+        QCOMPARE(rig.storedIDs(), QList<QUuid>{eventID(100)});
+    }
+
+    // A refused write, then a close: the closing session writes it once the queue takes it.
+    void closingWithAnUnsavedRatingWritesIt()
+    {
+        SessionRig rig;
+        auto s = rig.make(2);
+        rig.breakQueue();
+        reveal(*s);
+        s->rate(ReviewRating::good);
+        rig.mendQueue();
+        s.reset();
+        QCOMPARE(rig.storedIDs(), QList<QUuid>{eventID(100)});
+    }
+
+    // The last rating completes the session before its queue write has run, and the write still lands.
+    void completionComesBeforeTheLastWrite()
+    {
+        SessionRig rig;
+        QList<QUuid> storedAtCompletion{QUuid()};
+        QList<WorkspaceReviewCard> cards{dueCard(1)};
+        WorkspaceReviewSessionModel::Services services{rig.scheduler, rig.queue, rig.coordinator.get(),
+                                                       [] { return eventID(7); }, [&] { return rig.now; },
+                                                       &rig.clock};
+        WorkspaceReviewSessionModel s(cards, account(1), workspace(1), QStringLiteral("All notebooks"), services,
+                                      {{}, [&] { storedAtCompletion = rig.storedIDs(); }});
+        reveal(s);
+        s.rate(ReviewRating::good);
+        QVERIFY(storedAtCompletion.isEmpty());
+        QCOMPARE(rig.storedIDs(), QList<QUuid>{eventID(7)});
+    }
+
+    // A newer highlight is not cleared by the older one's timer.
+    void shortcutHighlightTiming()
+    {
+        SessionRig rig;
+        auto s = rig.make(2);
+        s->flashShortcut(QStringLiteral("flip"));
+        QCOMPARE(s->activeShortcut(), std::optional<QString>(QStringLiteral("flip")));
+        rig.clock.advance(std::chrono::milliseconds(50));
+        s->flashShortcut(QStringLiteral("good"));
+        rig.clock.advance(std::chrono::milliseconds(60)); // the first would have ended here
+        QCOMPARE(s->activeShortcut(), std::optional<QString>(QStringLiteral("good")));
+        rig.clock.advance(std::chrono::milliseconds(39));
+        QCOMPARE(s->activeShortcut(), std::optional<QString>(QStringLiteral("good")));
+        rig.clock.advance(std::chrono::milliseconds(1));
+        QVERIFY(!s->activeShortcut());
+        QCOMPARE(rig.clock.pendingTimers(), 0);
+    }
+
+    void finish_data()
+    {
+        QTest::addColumn<QStringList>("script");
+        QTest::addColumn<int>("ratings");
+        QTest::addColumn<bool>("brokenQueue");
+        QTest::addColumn<bool>("expected");
+        QTest::addColumn<int>("remaining");
+        QTest::newRow("nothing rated") << QStringList{} << 0 << false << true << 0;
+        QTest::newRow("all delivered") << QStringList{} << 2 << false << true << 0;
+        QTest::newRow("two offline") << QStringList{"offline", "offline"} << 2 << false << false << 2;
+        QTest::newRow("one unsaved") << QStringList{} << 1 << true << false << 1;
+    }
+    void finish()
+    {
+        QFETCH(QStringList, script);
+        QFETCH(int, ratings);
+        QFETCH(bool, brokenQueue);
+        QFETCH(bool, expected);
+        QFETCH(int, remaining);
+        SessionRig rig;
+        rig.api->state->script = script;
+        auto s = rig.make(3);
+        if (brokenQueue)
+            rig.breakQueue();
+        for (int i = 0; i < ratings; ++i) {
+            reveal(*s);
+            s->rate(ReviewRating::good);
+        }
+        QSignalSpy states(s.get(), &WorkspaceReviewSessionModel::finishStateChanged);
+        QCOMPARE(finishOf(*s), expected);
+        QCOMPARE(s->finishState(), expected ? FinishState::idle() : FinishState::unsynced(remaining));
+        QCOMPARE(states.size(), 2); // through syncing to the end state
+    }
+
+    // A second finish while one runs returns false at once; the first goes on.
+    void finishWhileOneRuns()
+    {
+        SessionRig rig;
+        rig.api->state->script = QStringList{"hold"};
+        auto s = rig.make(2);
+        reveal(*s);
+        s->rate(ReviewRating::good);
+        std::optional<bool> first;
+        QObject owner;
+        async::start(&owner, s->finish(), [&](bool done) { first = done; }, [](std::exception_ptr) {});
+        QTRY_COMPARE(rig.api->state->holding, 1);
+        QCOMPARE(s->finishState(), FinishState::syncing());
+        QCOMPARE(finishOf(*s), false);
+        rig.api->state->released = true;
+        QTRY_VERIFY(first.has_value());
+        QCOMPARE(*first, true);
+        QCOMPARE(s->finishState(), FinishState::idle());
+    }
+
+    // Once the queue takes the unsaved rating, finish writes and delivers it.
+    void finishWritesUnsavedFirst()
+    {
+        SessionRig rig;
+        auto s = rig.make(2);
+        rig.breakQueue();
+        reveal(*s);
+        s->rate(ReviewRating::good);
+        rig.mendQueue();
+        QVERIFY(finishOf(*s));
+        QCOMPARE(rig.api->state->sent.size(), 1);
+        QVERIFY(!s->persistenceError());
+    }
+};
+
+TOVAN_TEST(WorkspaceReviewSessionModelTest)
+#include "tst_WorkspaceReviewSessionModel.moc"

@@ -1,0 +1,344 @@
+#include "BackendTestSupport.h"
+#include "ReviewSessionRig.h"
+#include "TestRegistry.h"
+
+#include "review/model/WorkspaceReviewSessionModel.h"
+#include "review/view/ReviewFlashCardView.h"
+#include "review/view/ReviewSessionButtons.h"
+#include "review/view/WorkspaceReviewSessionView.h"
+#include "ui-kit/NotesMarkdownView.h"
+#include "ui-kit/TovanMotionPreference.h"
+
+#include <QLabel>
+#include <QTest>
+
+using namespace tovan;
+using namespace tovan::test;
+using namespace tovan::test::pendingevents;
+using namespace std::chrono_literals;
+
+namespace sessionviewtest {
+
+struct ViewRig : ReviewRig {
+    std::unique_ptr<WorkspaceReviewSessionModel> session;
+    std::unique_ptr<WorkspaceReviewSessionView> view;
+    QList<bool> endCalls;
+
+    explicit ViewRig(int cardCount, QList<WorkspaceReviewCard> cards = {})
+    {
+        for (int n = 1; n <= cardCount; ++n)
+            cards << dueCard(n);
+        WorkspaceReviewSessionModel::Services services{scheduler, queue, coordinator.get(),
+                                                       [this] { return eventID(nextEventID++); },
+                                                       [this] { return now; }, &clock};
+        session = std::make_unique<WorkspaceReviewSessionModel>(cards, account(1), workspace(1),
+                                                                QStringLiteral("All notebooks"), services,
+                                                                WorkspaceReviewSessionModel::Callbacks{});
+        Workspace ws;
+        ws.id = workspace(1);
+        ws.name = QStringLiteral("Biology");
+        view = std::make_unique<WorkspaceReviewSessionView>(
+            session.get(), ws,
+            [this](bool skipSync) -> QCoro::Task<void> {
+                endCalls << skipSync;
+                co_return;
+            },
+            nullptr, &clock);
+        view->resize(1000, 800);
+        view->show();
+    }
+    ~ViewRig() { TovanMotionPreference::shared().setOverride(std::nullopt); }
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(view.get(), k, modifiers); }
+    // A whole flip on the manual clock.
+    void flipThrough()
+    {
+        key(Qt::Key_Space);
+        clock.advance(170ms);
+        clock.advance(170ms);
+    }
+};
+
+} // namespace sessionviewtest
+
+using namespace sessionviewtest;
+
+class WorkspaceReviewSessionViewTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { TovanMotionPreference::shared().setOverride(false); }
+
+    void cardGeometry_data()
+    {
+        QTest::addColumn<double>("area");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<double>("faces");
+        QTest::newRow("narrower than the margins") << 40.0 << 0.0 << 330.0;
+        QTest::newRow("500 wide card") << 548.0 << 500.0 << 330.0;
+        QTest::newRow("wide area keeps 680") << 1200.0 << 680.0 << 353.6;
+    }
+    void cardGeometry()
+    {
+        QFETCH(double, area);
+        QFETCH(double, width);
+        QFETCH(double, faces);
+        QCOMPARE(ReviewFlashCardView::cardWidth(area), width);
+        QCOMPARE(ReviewFlashCardView::faceHeight(width), faces);
+        QCOMPARE(ReviewFlashCardView::faceHeight(800), 416.0);
+        QCOMPARE(ReviewFlashCardView::faceHeight(900), 430.0);
+    }
+
+    void badge_data()
+    {
+        QTest::addColumn<bool>("isNew");
+        QTest::addColumn<qint64>("state");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("new, even in learning") << true << qint64(1) << "New";
+        QTest::newRow("relearning") << false << qint64(3) << "Learning";
+        QTest::newRow("learning") << false << qint64(1) << "Learning";
+        QTest::newRow("review") << false << qint64(2) << "Review";
+    }
+    void badge()
+    {
+        QFETCH(bool, isNew);
+        QFETCH(qint64, state);
+        QFETCH(QString, text);
+        WorkspaceReviewCard c = dueCard(1);
+        c.isNew = isNew;
+        c.schedule.state = state;
+        QCOMPARE(ReviewFlashCardView::badgeText(c), text);
+    }
+
+    void provenance_data()
+    {
+        QTest::addColumn<std::optional<QString>>("section");
+        QTest::addColumn<QString>("heading");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("no section") << std::optional<QString>() << "FROM YOUR NOTES" << "From your notes, organized notes";
+        QTest::newRow("a section") << std::optional<QString>(QStringLiteral("Energy")) << "FROM YOUR NOTES · Energy"
+                                   << "From your notes, organized notes, Energy";
+    }
+    void provenance()
+    {
+        QFETCH(std::optional<QString>, section);
+        QFETCH(QString, heading);
+        QFETCH(QString, label);
+        QCOMPARE(ReviewProvenanceNote::heading(section), heading);
+        QCOMPARE(ReviewProvenanceNote::accessibleLabel(section), label);
+        QVERIFY(ReviewProvenanceNote::headingColor(true) != ReviewProvenanceNote::headingColor(false));
+        QCOMPARE(ReviewProvenanceNote::accentColor(false).alphaF(), 0.66f);
+    }
+
+    // Backend texts are shown as typed; the answer goes through the Markdown view.
+    void cardTextsArePlain()
+    {
+        WorkspaceReviewCard c = dueCard(1);
+        c.questionText = QStringLiteral("<b>Bold</b> question");
+        c.notebookTitle = QStringLiteral("<i>Cells</i>");
+        ViewRig rig(0, {c});
+        QCOMPARE(rig.view->card()->questionLabel()->textFormat(), Qt::PlainText);
+        QCOMPARE(rig.view->card()->questionLabel()->text(), c.questionText);
+        QCOMPARE(rig.view->card()->answerView()->markdown(), c.answerMarkdown);
+    }
+
+    // Ratings act only once the answer was shown and no flip runs; flipping back keeps them usable.
+    void keysBeforeAndAfterReveal()
+    {
+        ViewRig rig(3);
+        QVERIFY(!rig.view->ratingButton(ReviewRating::good)->isEnabled());
+        rig.key(Qt::Key_3);
+        QVERIFY(!rig.session->activeShortcut());
+        QCOMPARE(rig.clock.pendingTimers(), 0);
+
+        rig.key(Qt::Key_Space);
+        QVERIFY(rig.session->isFlipping());
+        rig.key(Qt::Key_3); // mid-flip
+        QCOMPARE(rig.session->activeShortcut(), std::optional<QString>(QStringLiteral("flip")));
+        rig.clock.advance(170ms);
+        QVERIFY(rig.session->isAnswerVisible());
+        QVERIFY(rig.session->isFlipping());
+        rig.clock.advance(170ms);
+        QVERIFY(!rig.session->isFlipping());
+        QCOMPARE(rig.view->flipRotation(), 0.0);
+        QVERIFY(rig.view->ratingButton(ReviewRating::good)->isEnabled());
+
+        rig.flipThrough(); // back to the question
+        QVERIFY(!rig.session->isAnswerVisible());
+        rig.key(Qt::Key_3, Qt::ControlModifier);
+        QCOMPARE(rig.session->completedCount(), 0);
+        rig.key(Qt::Key_3);
+        QCOMPARE(rig.session->activeShortcut(), std::optional<QString>(QStringLiteral("good")));
+        QCOMPARE(rig.session->completedCount(), 0);
+        rig.clock.advance(100ms);
+        QCOMPARE(rig.session->completedCount(), 1);
+        QCOMPARE(rig.scheduler->state->ratings, QList<ReviewRating>{ReviewRating::good});
+        QCOMPARE(rig.view->flipRotation(), 0.0);
+    }
+
+    // Space and Return pressed quickly start one flip.
+    void quickFlipPressesStartOneFlip()
+    {
+        ViewRig rig(2);
+        rig.key(Qt::Key_Space);
+        rig.key(Qt::Key_Return);
+        rig.key(Qt::Key_Space);
+        rig.clock.advance(170ms);
+        rig.clock.advance(170ms);
+        QVERIFY(rig.session->isAnswerVisible());
+        QVERIFY(!rig.session->isFlipping());
+        QCOMPARE(rig.clock.pendingTimers(), 0);
+    }
+
+    // Two presses before the first applies rate only the card that was shown.
+    void quickRatingPressesRateTheShownCard()
+    {
+        ViewRig rig(3);
+        rig.flipThrough();
+        rig.key(Qt::Key_3);
+        rig.key(Qt::Key_4);
+        rig.clock.advance(100ms);
+        QCOMPARE(rig.session->completedCount(), 1);
+        QCOMPARE(rig.scheduler->state->ratings, QList<ReviewRating>{ReviewRating::good});
+        QCOMPARE(rig.session->queue().first().id, card(2));
+        QCOMPARE(rig.storedIDs().size(), 1);
+    }
+
+    // A pressed rating still lands when the screen closes before it applies.
+    void ratingLandsAfterTheScreenCloses()
+    {
+        ViewRig rig(2);
+        rig.flipThrough();
+        rig.key(Qt::Key_2);
+        rig.view.reset();
+        rig.clock.advance(100ms);
+        QCOMPARE(rig.session->completedCount(), 1);
+        QCOMPARE(rig.storedIDs().size(), 1);
+    }
+
+    void skipWithOneCard()
+    {
+        ViewRig rig(1);
+        QVERIFY(!rig.view->skipButton()->isEnabled());
+        rig.key(Qt::Key_S);
+        QVERIFY(!rig.session->activeShortcut());
+        QCOMPARE(rig.session->queue().size(), 1);
+    }
+
+    void skipWithTwoCards()
+    {
+        ViewRig rig(2);
+        QVERIFY(rig.view->skipButton()->isEnabled());
+        rig.key(Qt::Key_S);
+        QCOMPARE(rig.session->activeShortcut(), std::optional<QString>(QStringLiteral("skip")));
+        QCOMPARE(rig.session->queue().first().id, card(2));
+        QCOMPARE(rig.view->card()->questionLabel()->text(), dueCard(2).questionText);
+    }
+
+    void reduceMotionFlipsAtOnce()
+    {
+        TovanMotionPreference::shared().setOverride(true);
+        ViewRig rig(2);
+        rig.key(Qt::Key_Space);
+        QVERIFY(rig.session->isAnswerVisible());
+        QVERIFY(!rig.session->isFlipping());
+        QCOMPARE(rig.view->flipRotation(), 0.0);
+        QVERIFY(rig.view->card()->answerFace()->isVisibleTo(rig.view.get()));
+    }
+
+    void finishLabels_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("exitText");
+        QTest::addColumn<QString>("finishText");
+        QTest::addColumn<QString>("completionText");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("idle") << "idle" << "End session" << "Finish" << "Back to Review" << true;
+        QTest::newRow("syncing") << "syncing" << "Syncing…" << "Syncing…" << "Syncing progress…" << false;
+        QTest::newRow("unsynced") << "unsynced" << "Exit anyway" << "Finish anyway" << "Finish anyway" << true;
+    }
+    void finishLabels()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, exitText);
+        QFETCH(QString, finishText);
+        QFETCH(QString, completionText);
+        QFETCH(bool, enabled);
+        ViewRig rig(1);
+        rig.flipThrough();
+        rig.key(Qt::Key_3);
+        rig.clock.advance(100ms);
+        QVERIFY(rig.view->isShowingCompletion());
+        QObject owner;
+        bool ended = false;
+        if (state == QLatin1String("syncing")) {
+            rig.api->state->script = {"hold"};
+            async::start(&owner, rig.session->finish(), [&](bool) { ended = true; }, [](std::exception_ptr) {});
+            QTRY_COMPARE(rig.api->state->holding, 1);
+        } else if (state == QLatin1String("unsynced")) {
+            rig.api->state->script = {"offline"};
+            QCOMPARE(*runTask(rig.session->finish()).value, false);
+        }
+        QCOMPARE(rig.view->exitButton()->text(), exitText);
+        QCOMPARE(rig.view->finishButton()->text(), finishText);
+        QCOMPARE(rig.view->completionButton()->text(), completionText);
+        QCOMPARE(rig.view->exitButton()->isEnabled(), enabled);
+        QCOMPARE(rig.view->completionButton()->isEnabled(), enabled);
+        QCOMPARE(rig.view->waitingNoteLabel()->isVisibleTo(rig.view.get()), state == QLatin1String("unsynced"));
+        if (enabled) {
+            QTest::mouseClick(rig.view->completionButton(), Qt::LeftButton);
+            QTRY_COMPARE(rig.endCalls, QList<bool>{state == QLatin1String("unsynced")});
+        }
+        rig.api->state->released = true;
+        if (state == QLatin1String("syncing"))
+            QTRY_VERIFY(ended);
+    }
+
+    void completionTexts_data()
+    {
+        QTest::addColumn<qint64>("count");
+        QTest::addColumn<QString>("summary");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("none") << qint64(0) << "You reviewed 0 cards in this scope."
+                              << "0 reviews are safely stored locally and will sync when the connection recovers.";
+        QTest::newRow("one") << qint64(1) << "You reviewed 1 card in this scope."
+                             << "1 review is safely stored locally and will sync when the connection recovers.";
+        QTest::newRow("two") << qint64(2) << "You reviewed 2 cards in this scope."
+                             << "2 reviews are safely stored locally and will sync when the connection recovers.";
+    }
+    void completionTexts()
+    {
+        QFETCH(qint64, count);
+        QFETCH(QString, summary);
+        QFETCH(QString, note);
+        QCOMPARE(WorkspaceReviewSessionView::completionSummary(count), summary);
+        QCOMPARE(WorkspaceReviewSessionView::waitingNote(count), note);
+    }
+
+    void errorLineShowsTheSchedulerFailure()
+    {
+        ViewRig rig(2);
+        rig.flipThrough();
+        rig.scheduler->state->fail = true;
+        rig.key(Qt::Key_1);
+        rig.clock.advance(100ms);
+        QVERIFY(rig.view->errorLine()->isVisibleTo(rig.view.get()));
+        QCOMPARE(rig.view->errorLine()->text(), WorkspaceReviewSessionModel::schedulingFailureMessage);
+        QVERIFY(rig.storedIDs().isEmpty());
+    }
+
+    // Until the answer is shown the rating row keeps its place but takes no clicks.
+    void ratingRowIsInertUntilRevealed()
+    {
+        ViewRig rig(2);
+        rig.view->show();
+        QVERIFY(rig.view->ratingBlock()->isVisible());
+        QVERIFY(rig.view->ratingBlock()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QTest::mouseClick(rig.view->ratingButton(ReviewRating::easy), Qt::LeftButton);
+        QVERIFY(!rig.session->activeShortcut());
+        rig.flipThrough();
+        QVERIFY(!rig.view->ratingBlock()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QCOMPARE(rig.view->counterLabel()->text(), QStringLiteral("1 of 2"));
+    }
+};
+
+TOVAN_TEST(WorkspaceReviewSessionViewTest)
+#include "tst_WorkspaceReviewSessionView.moc"
