@@ -5,7 +5,6 @@
 #include "exports/view/ExportSheetValues.h"
 #include "exports/view/SelectionMark.h"
 #include "ui-kit/ContinuousRoundedRect.h"
-#include "ui-kit/NotebookArtwork.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanSymbols.h"
 #include "ui-kit/WidgetColorScheme.h"
@@ -102,7 +101,9 @@ ExportSheetButton* AnkiExportSheet::makeRow(const AnkiExportScope& scope, const 
         SelectionMark::paint(p, QPointF(x + px(1), mid - SelectionMark::side * scale() / 2), scale(), selected,
                              SelectionMarkStyle::radio, studyGreen(), secondary);
         x += px(20) + px(13);
-        if (artworkID.isNull()) {
+        if (!artworkID.isNull()) {
+            paintNotebookArtwork(p, artworkID, QPointF(x, mid - 14 * scale()), 28 * scale());
+        } else {
             const QRectF tile(x, mid - px(14), px(28), px(28));
             p.fillPath(kit::continuousRoundedRect(tile, px(7)), primary);
             const double glyph = 11 * scale();
@@ -137,11 +138,6 @@ ExportSheetButton* AnkiExportSheet::makeRow(const AnkiExportScope& scope, const 
     row->setSizeHint(QSize(px(400), px(60)));
     row->setEnabled(count >= 1);
     row->setAccessibleName(title + QStringLiteral(", ") + exportSheet::cardCountText(count));
-    if (!artworkID.isNull()) {
-        auto* artwork = new NotebookArtwork(artworkID, 28 * scale(), row);
-        artwork->setAttribute(Qt::WA_TransparentForMouseEvents);
-        artwork->move(px(15) + px(20) + px(13), (px(60) - artwork->sizeHint().height()) / 2);
-    }
     connect(row, &QAbstractButton::clicked, this, [this, scope] { setScope(scope); });
     m_rows.append(row);
     m_rowScopes.append(scope);

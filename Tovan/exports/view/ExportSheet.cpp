@@ -4,6 +4,7 @@
 #include "exports/view/MediaCancelButton.h"
 #include "exports/view/OutsideClickDismissal.h"
 #include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/NotebookArtwork.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
@@ -214,6 +215,24 @@ QColor ExportSheet::primary() const
     return TovanPalette::color(SemanticColor::label, colorSchemeOf(this));
 }
 
+void ExportSheet::paintNotebookArtwork(QPainter& painter, const QUuid& id, QPointF origin, double size) const
+{
+    const double margin = std::ceil(size * IdentityArtworkView::kOverflow) + 2;
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    QPixmap& picture = m_artwork[id];
+    if (picture.isNull() || picture.devicePixelRatio() != ratio) {
+        const NotebookArtwork artwork(id, size);
+        const double edge = size + 2 * margin;
+        picture = QPixmap(QSizeF(edge * ratio, edge * ratio).toSize());
+        picture.setDevicePixelRatio(ratio);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setRenderHint(QPainter::Antialiasing);
+        artwork.paintEmblem(p, QRectF(margin, margin, size, size));
+    }
+    painter.drawPixmap(origin - QPointF(margin, margin), picture);
+}
+
 bool ExportSheet::isExportEnabled() const
 {
     return m_hasSomething && !m_presentingSavePanel;
@@ -363,8 +382,10 @@ void ExportSheet::closeEvent(QCloseEvent* event)
 
 void ExportSheet::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::PaletteChange)
+    if (event->type() == QEvent::PaletteChange) {
+        m_artwork.clear();
         applyColors();
+    }
     QDialog::changeEvent(event);
 }
 

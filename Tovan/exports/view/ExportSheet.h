@@ -3,7 +3,10 @@
 #include <QCoro/QCoroTask>
 #include <QColor>
 #include <QDialog>
+#include <QHash>
+#include <QPixmap>
 #include <QPointer>
+#include <QUuid>
 
 class QLabel;
 class QVBoxLayout;
@@ -80,6 +83,9 @@ protected:
 
     QColor secondary() const;
     QColor primary() const;
+    // A notebook's emblem with its `size` square at `origin`. Emblems are drawn once into a picture
+    // when first in view: a sheet of hundreds of notebooks makes no widget per emblem.
+    void paintNotebookArtwork(QPainter& painter, const QUuid& id, QPointF origin, double size) const;
 
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -101,6 +107,7 @@ private:
     QString m_exportText;
     bool m_hasSomething = false;
     bool m_presentingSavePanel = false;
+    mutable QHash<QUuid, QPixmap> m_artwork;
 };
 
 } // namespace tovan

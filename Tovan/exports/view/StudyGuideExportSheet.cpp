@@ -5,7 +5,6 @@
 #include "exports/view/ExportSheetValues.h"
 #include "exports/view/SelectionMark.h"
 #include "ui-kit/ContinuousRoundedRect.h"
-#include "ui-kit/NotebookArtwork.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanSymbols.h"
 #include "ui-kit/WidgetColorScheme.h"
@@ -134,8 +133,10 @@ ExportSheetButton* StudyGuideExportSheet::makeRow(const QString& title, qint64 c
         SelectionMark::paint(p, QPointF(x, mid - SelectionMark::side * scale() / 2), scale(), selected,
                              SelectionMarkStyle::check, studyGreen(), secondary);
         x += SelectionMark::side * scale() + px(12);
-        if (!allRow)
+        if (!allRow) {
+            paintNotebookArtwork(p, id, QPointF(x, mid - 14 * scale()), 28 * scale());
             x += px(28) + px(12);
+        }
         const QString countText = exportSheet::noteCountText(count);
         const QFont countFont = font(12, QFont::Normal);
         const double countWidth = QFontMetricsF(countFont).horizontalAdvance(countText);
@@ -155,9 +156,6 @@ ExportSheetButton* StudyGuideExportSheet::makeRow(const QString& title, qint64 c
     row->setSizeHint(QSize(px(400), px(48)));
     row->setAccessibleName(title + QStringLiteral(", ") + exportSheet::savedNoteCountText(count));
     if (!allRow) {
-        auto* artwork = new NotebookArtwork(id, 28 * scale(), row);
-        artwork->setAttribute(Qt::WA_TransparentForMouseEvents);
-        artwork->move(px(15) + px(18) + px(12), (px(48) - artwork->sizeHint().height()) / 2);
         connect(row, &QAbstractButton::clicked, this, [this, id] { toggleNotebook(id); });
     } else {
         connect(row, &QAbstractButton::clicked, this, &StudyGuideExportSheet::pressAllNotebooks);
