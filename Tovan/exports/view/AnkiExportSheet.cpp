@@ -42,7 +42,7 @@ protected:
         const QPainterPath shape =
             kit::continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_sheet->px(11));
         p.fillPath(shape, TovanPalette::color(SemanticColor::controlBackground, scheme));
-        p.strokePath(shape, QPen(TovanPalette::withAlpha(secondary, 0.16), 1));
+        p.strokePath(shape, QPen(TovanPalette::withAlphaScaled(secondary, 0.16), 1));
         const QFont f = m_sheet->font(14, QFont::DemiBold);
         p.setFont(f);
         p.setPen(TovanPalette::color(SemanticColor::label, scheme));
@@ -95,7 +95,7 @@ ExportSheetButton* AnkiExportSheet::makeRow(const AnkiExportScope& scope, const 
         if (!b.isEnabled())
             p.setOpacity(0.55);
         if (selected)
-            p.fillRect(b.rect(), TovanPalette::withAlpha(studyGreen(), 0.055));
+            p.fillRect(b.rect(), TovanPalette::withAlphaScaled(studyGreen(), 0.055));
         double x = px(15);
         const double mid = b.height() / 2.0;
         SelectionMark::paint(p, QPointF(x + px(1), mid - SelectionMark::side * scale() / 2), scale(), selected,
@@ -130,7 +130,7 @@ ExportSheetButton* AnkiExportSheet::makeRow(const AnkiExportScope& scope, const 
         p.drawText(QRectF(x, top + titleHeight + px(3), textWidth, subtitleHeight), Qt::AlignLeft | Qt::AlignVCenter,
                    QFontMetricsF(subtitleFont).elidedText(subtitle, Qt::ElideRight, textWidth));
         p.setFont(countFont);
-        p.setPen(TovanPalette::withAlpha(secondary, count <= 0 ? 0.55 : 1.0));
+        p.setPen(TovanPalette::withAlphaScaled(secondary, count <= 0 ? 0.55 : 1.0));
         p.drawText(QRectF(right - countWidth - 1, 0, countWidth + 1, b.height()), Qt::AlignRight | Qt::AlignVCenter,
                    countText);
     });

@@ -150,7 +150,7 @@ ExportSheet::ExportSheet(Chrome chrome, QWidget* parent)
 
     // Footer.
     auto* footer = new FilledWidget(
-        [this](QPainter& p, const QWidget& w) { p.fillRect(w.rect(), TovanPalette::withAlpha(secondary(), 0.025)); },
+        [this](QPainter& p, const QWidget& w) { p.fillRect(w.rect(), TovanPalette::withAlphaScaled(secondary(), 0.025)); },
         this);
     auto* footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(px(26), px(16), px(26), px(16));
@@ -251,7 +251,7 @@ QLabel* ExportSheet::captionLabel(const QString& caption) const
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.4 * scale());
     label->setFont(f);
     QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, TovanPalette::withAlpha(secondary(), 0.68));
+    pal.setColor(QPalette::WindowText, TovanPalette::withAlphaScaled(secondary(), 0.68));
     label->setPalette(pal);
     return label;
 }
@@ -273,7 +273,7 @@ QWidget* ExportSheet::box(const QList<QWidget*>& rows)
     auto* frame = new FilledWidget([this](QPainter& p, const QWidget& w) {
         const QPainterPath shape = kit::continuousRoundedRect(QRectF(w.rect()).adjusted(0.5, 0.5, -0.5, -0.5), px(12));
         p.fillPath(shape, TovanPalette::color(SemanticColor::controlBackground, colorSchemeOf(&w)));
-        p.strokePath(shape, QPen(TovanPalette::withAlpha(secondary(), 0.16), 1));
+        p.strokePath(shape, QPen(TovanPalette::withAlphaScaled(secondary(), 0.16), 1));
     });
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -17,8 +17,8 @@ void MediaCancelButtonStyle::paint(QPainter& painter, const QRectF& frame, const
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = kit::capsule(frame.adjusted(0.5, 0.5, -0.5, -0.5));
-    painter.fillPath(shape, TovanPalette::withAlpha(secondary, fillOpacity(pressed, hovering)));
-    painter.strokePath(shape, QPen(TovanPalette::withAlpha(secondary, strokeOpacity(hovering)), 1 * scale));
+    painter.fillPath(shape, TovanPalette::withAlphaScaled(secondary, fillOpacity(pressed, hovering)));
+    painter.strokePath(shape, QPen(TovanPalette::withAlphaScaled(secondary, strokeOpacity(hovering)), 1 * scale));
     painter.setFont(font);
     painter.setPen(labelColor);
     painter.drawText(frame, Qt::AlignCenter | Qt::TextSingleLine, label);

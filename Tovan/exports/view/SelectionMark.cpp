@@ -50,7 +50,7 @@ void SelectionMark::paint(QPainter& painter, QPointF origin, double scale, bool 
         base.addEllipse(square);
     if (selected)
         painter.fillPath(base, tint);
-    const QColor outline = selected ? tint : TovanPalette::withAlpha(secondary, isCheck ? 0.5 : 0.38);
+    const QColor outline = selected ? tint : TovanPalette::withAlphaScaled(secondary, isCheck ? 0.5 : 0.38);
     painter.strokePath(base, QPen(outline, strokeWidth));
     if (selected) {
         if (style == SelectionMarkStyle::radio) {

@@ -76,14 +76,14 @@ ExportSheetButton* StudyGuideExportSheet::makeCard(StudyGuideExportFormat format
         const QRectF frame = QRectF(b.rect()).adjusted(0.7, 0.7, -0.7, -0.7);
         const QPainterPath shape = kit::continuousRoundedRect(frame, px(12));
         if (selected) {
-            p.fillPath(shape, TovanPalette::withAlpha(studyGreen(), 0.055));
-            p.strokePath(shape, QPen(TovanPalette::withAlpha(studyGreen(), 0.45), 1.4 * scale()));
+            p.fillPath(shape, TovanPalette::withAlphaScaled(studyGreen(), 0.055));
+            p.strokePath(shape, QPen(TovanPalette::withAlphaScaled(studyGreen(), 0.45), 1.4 * scale()));
         } else {
             p.fillPath(shape, TovanPalette::color(SemanticColor::controlBackground, scheme));
-            p.strokePath(shape, QPen(TovanPalette::withAlpha(secondary, 0.16), 1));
+            p.strokePath(shape, QPen(TovanPalette::withAlphaScaled(secondary, 0.16), 1));
         }
         const QColor symbolColor = look.secondaryTint ? secondary : look.tint;
-        const QColor tileFill = TovanPalette::withAlpha(symbolColor, look.secondaryTint ? 0.07 : 0.1);
+        const QColor tileFill = TovanPalette::withAlphaScaled(symbolColor, look.secondaryTint ? 0.07 : 0.1);
         const double mid = b.height() / 2.0;
         double x = px(14);
         const QRectF tile(x, mid - px(20), px(40), px(40));
@@ -168,7 +168,7 @@ ExportSheetButton* StudyGuideExportSheet::makeTextButton(const QString& text, bo
     auto* button = new ExportSheetButton([this, text](QPainter& p, const ExportSheetButton& b) {
         const QColor secondary = TovanPalette::color(SemanticColor::secondaryLabel, colorSchemeOf(&b));
         p.setFont(font(12, QFont::DemiBold));
-        p.setPen(b.isEnabled() ? studyGreen() : TovanPalette::withAlpha(secondary, 0.42));
+        p.setPen(b.isEnabled() ? studyGreen() : TovanPalette::withAlphaScaled(secondary, 0.42));
         p.drawText(b.rect(), Qt::AlignCenter, text);
     });
     const QFontMetricsF metrics(font(12, QFont::DemiBold));

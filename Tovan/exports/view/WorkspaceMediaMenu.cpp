@@ -47,15 +47,15 @@ WorkspaceMediaMenu::WorkspaceMediaMenu(qint64 cardCount, std::function<void()> e
             const QColor secondary = TovanPalette::color(SemanticColor::secondaryLabel, scheme);
             const double fill = MediaMenuRowButtonStyle::fillOpacity(b.isEnabled(), b.isHovering(), b.isDown());
             if (fill > 0)
-                p.fillPath(kit::continuousRoundedRect(b.rect(), 8), TovanPalette::withAlpha(secondary, fill));
+                p.fillPath(kit::continuousRoundedRect(b.rect(), 8), TovanPalette::withAlphaScaled(secondary, fill));
             const bool on = row.available;
             const QRectF tile(7, (b.height() - 34) / 2.0, 34, 34);
-            p.fillPath(kit::continuousRoundedRect(tile, 10), on ? row.tile : TovanPalette::withAlpha(secondary, 0.09));
+            p.fillPath(kit::continuousRoundedRect(tile, 10), on ? row.tile : TovanPalette::withAlphaScaled(secondary, 0.09));
             TovanSymbols::paint(&p, QRectF(tile.center() - QPointF(6, 6), QSizeF(12, 12)), row.symbol,
                                 on ? row.tint : secondary);
             const QRectF chevron(b.width() - 7 - 12, (b.height() - 12) / 2.0, 12, 12);
             TovanSymbols::paint(&p, chevron.adjusted(1, 1, -1, -1), QStringLiteral("chevron.right"),
-                                TovanPalette::withAlpha(secondary, on ? 0.58 : 0.28));
+                                TovanPalette::withAlphaScaled(secondary, on ? 0.58 : 0.28));
             const double x = tile.right() + 10;
             const double textWidth = std::max(0.0, chevron.left() - 8 - x);
             const QFont titleFont = TovanFonts::font(13, FontWeight::semibold);
@@ -68,7 +68,7 @@ WorkspaceMediaMenu::WorkspaceMediaMenu(qint64 cardCount, std::function<void()> e
             p.drawText(QRectF(x, top, textWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
                        QFontMetricsF(titleFont).elidedText(row.title, Qt::ElideRight, textWidth));
             p.setFont(subtitleFont);
-            p.setPen(TovanPalette::withAlpha(secondary, on ? 0.82 : 0.58));
+            p.setPen(TovanPalette::withAlphaScaled(secondary, on ? 0.82 : 0.58));
             p.drawText(QRectF(x, top + titleHeight + 2, textWidth, subtitleHeight), Qt::AlignLeft | Qt::AlignVCenter,
                        QFontMetricsF(subtitleFont).elidedText(row.subtitle, Qt::ElideRight, textWidth));
         });
