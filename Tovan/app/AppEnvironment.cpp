@@ -84,6 +84,8 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
     options.auth.openURL = seams.openURL;
     options.auth.defaults = m_defaults;
     options.sessionStore = seams.sessionStore;
+    m_exportDestinationChooser = seams.exportDestinationChooser;
+    m_revealExportedFile = seams.revealExportedFile;
     options.allowLoopbackHttpForTesting = loopbackHttp;
     m_supabase = std::make_unique<SupabaseClient>(m_configuration.supabaseURL, m_configuration.supabasePublishableKey,
                                                   std::move(options));
@@ -139,7 +141,10 @@ std::shared_ptr<WorkspaceMediaModel> AppEnvironment::makeWorkspaceMediaModel(QUu
     services.workspaceID = workspaceID;
     services.repository = m_workspaceMediaRepository;
     services.backgroundActivities = m_backgroundActivities.get();
-    services.destinationChooser = std::make_shared<FileDialogExportDestinationChooser>(dialogParent);
+    services.destinationChooser = m_exportDestinationChooser
+                                      ? m_exportDestinationChooser
+                                      : std::make_shared<FileDialogExportDestinationChooser>(dialogParent);
+    services.revealExportedFile = m_revealExportedFile;
     return WorkspaceMediaModel::create(std::move(services));
 }
 
@@ -190,6 +195,8 @@ QWidget* AppEnvironment::makeRootView(QWidget* parent)
             return projectedNotebooks(supabase, client, workspaceID, std::move(stop));
         };
         view->setNotesServices(std::move(notes));
+        view->setMediaModelMaker(
+            [this](QUuid workspaceID, QWidget* dialogParent) { return makeWorkspaceMediaModel(workspaceID, dialogParent); });
         view->setSearchService(std::make_shared<RailwayGlobalSearchService>(client));
         view->setSettingsServices(std::make_shared<AuthenticatedSettingsAccount>(m_supabase->auth(), client),
                                   [root = QPointer<RootModel>(&model)] {

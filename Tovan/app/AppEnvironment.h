@@ -32,6 +32,7 @@
 namespace tovan {
 
 class RootModel;
+class ExportDestinationChoosing;
 class WorkspaceMediaModel;
 
 // The one owner of every long-lived service, built once from the configuration; also purges an
@@ -53,6 +54,9 @@ public:
         bool allowLoopbackHttpForTesting = false;
         NetworkPathMonitorFactory networkPathMonitor;
         UserDefaults* defaults = nullptr; // the standard defaults when empty
+        // Where exports go and what shows a written one; the file dialog and the file manager when empty.
+        std::shared_ptr<ExportDestinationChoosing> exportDestinationChooser;
+        std::function<void(const QString&)> revealExportedFile;
     };
 
     explicit AppEnvironment(AppConfiguration configuration);
@@ -128,6 +132,8 @@ private:
     std::unique_ptr<ReviewSyncCoordinator> m_reviewSync;
     std::unique_ptr<SourceRepository> m_sourceRepository;
     // Shared: a running export job holds it after its workspace screen has gone.
+    std::shared_ptr<ExportDestinationChoosing> m_exportDestinationChooser;
+    std::function<void(const QString&)> m_revealExportedFile;
     std::shared_ptr<const WorkspaceMediaRepository> m_workspaceMediaRepository;
     std::unique_ptr<WorkspaceQuizRepository> m_quizRepository;
     std::unique_ptr<WorkspaceQuizSnapshotCache> m_quizSnapshotCache;

@@ -11,10 +11,11 @@
 #include "ui-kit/TovanCreationPopup.h"
 
 #include <QPointer>
+#include <QUuid>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
-#include <QWidget>
 
 class QGraphicsBlurEffect;
 class QStackedWidget;
@@ -26,6 +27,7 @@ class DetachedSourceWindow;
 class RouteLoadingOverlay;
 class TovanSettingsAccount;
 class TovanSettingsDialog;
+class WorkspaceMediaModel;
 
 // The screen of a signed-in account: the state of its workspace list, then the current place of its
 // history. Above the content, in this order: the dialogs (new workspace, search, settings), the
@@ -47,6 +49,9 @@ public:
     void setScreenServices(DestinationScreenServices services);
     void setCanvasServices(NotebookCanvasDestinationServices services) { m_screenServices.canvas = std::move(services); }
     void setNotesServices(WorkspaceNotesDestinationServices services) { m_screenServices.notes = std::move(services); }
+    // Makes the media model an export route's sheet works on (the workspace, the dialogs' parent).
+    using MediaModelMaker = std::function<std::shared_ptr<WorkspaceMediaModel>(QUuid, QWidget*)>;
+    void setMediaModelMaker(MediaModelMaker make) { m_makeMediaModel = std::move(make); }
     // The backend search the command search runs; without one it lists the dashboard's matches only.
     void setSearchService(std::shared_ptr<const GlobalSearchService> service) { m_searchService = std::move(service); }
     // What the settings dialog is built with: the account it reads and writes, and the root's sign-out.
@@ -81,6 +86,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void presentExportSheet(TovanExportDestination destination, std::shared_ptr<WorkspaceMediaModel> model,
+                            QWidget* screen);
     void refreshState();
     void rebuildScreenIfNeeded(bool force);
     QWidget* makeScreen(const TovanNavigationLocation& location);
@@ -111,6 +118,7 @@ private:
     std::function<void()> m_settingsSignOut;
     RouteLoadingOverlay* m_routeOverlay;
     DetachedSourceWindow* m_detachedSource;
+    MediaModelMaker m_makeMediaModel;
     QPointer<TovanRouteNotice> m_notice;
 };
 

@@ -69,6 +69,8 @@ struct Journey {
     int step = 0;
     // Opens the sign-in page instead of the rig's own browser (which presses "Continue" in process).
     std::function<bool(const QUrl&)> opener;
+    // Last changes to the seams before the environment is made.
+    std::function<void(AppEnvironment::Seams&)> adjustSeams;
 
     bool start(const QString& name)
     {
@@ -100,6 +102,8 @@ struct Journey {
             seams.openURL = opener ? opener : [tovan](const QUrl& url) {
                 return test::continueOnStandinPage(url, [tovan](const QUrl& callback) { tovan->handleOpenURL(callback); });
             };
+            if (adjustSeams)
+                adjustSeams(seams);
             auto made = std::make_unique<AppEnvironment>(configuration, seams);
             environment = made.get();
             return made;
