@@ -532,13 +532,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("popOut");
         QTest::addColumn<bool>("detached");
-        QTest::newRow("beside the canvas") << true << false;
-        QTest::newRow("detached window") << false << true;
+        QTest::addColumn<int>("width");
+        QTest::newRow("beside the canvas") << true << false << 520;
+        QTest::newRow("detached window") << false << true << 520;
+        // The source pane of an 800-point window.
+        QTest::newRow("narrow pane beside the canvas") << true << false << 360;
+        QTest::newRow("narrow detached window") << false << true << 360;
     }
     void windowControlsFollowTheCallbacks()
     {
         QFETCH(bool, popOut);
         QFETCH(bool, detached);
+        QFETCH(int, width);
         Rig rig;
         if (popOut)
             rig.inputs.popOut = [&rig] { rig.calls << QStringLiteral("popOut"); };
@@ -546,8 +551,9 @@ private Q_SLOTS:
             rig.inputs.showCanvas = [&rig] { rig.calls << QStringLiteral("showCanvas"); };
             rig.inputs.returnToSplit = [&rig] { rig.calls << QStringLiteral("returnToSplit"); };
         }
-        // The screen's narrowest width still fits every control.
-        SourceReaderView& view = rig.make(QSize(520, 600));
+        // The narrowest widths still fit every control.
+        SourceReaderView& view = rig.make(QSize(width, 600));
+        QCOMPARE(view.width(), width);
         SourceReaderHeader* header = view.header();
         QCOMPARE(header->popOutButton()->isVisible(), popOut);
         QCOMPARE(header->showCanvasButton()->isVisible(), detached);
@@ -560,6 +566,7 @@ private Q_SLOTS:
             if (b->isVisible())
                 QVERIFY(header->rect().contains(b->geometry()));
         QVERIFY(header->caption()->geometry().right() < header->switchButton()->geometry().left());
+        QVERIFY(header->titleLabel()->geometry().right() <= header->width());
         QVERIFY(!header->switchButton()->isEnabled()); // no files anywhere
         QTest::mouseClick(header->closeButton(), Qt::LeftButton);
         QCOMPARE(rig.calls.last(), QStringLiteral("close"));
@@ -930,12 +937,14 @@ private Q_SLOTS:
         QCOMPARE(sidebar->width(), int(std::lround(view.split()->paneWidth())));
     }
 
-    void neverSmallerThanItsMinimum()
+    void asksLayoutsForItsMinimum()
     {
         Rig rig;
         SourceReaderView& view = rig.make(QSize(300, 300));
-        QVERIFY(view.width() >= 520);
+        QVERIFY(view.sizeHint().width() >= 520);
+        QVERIFY(view.sizeHint().height() >= 540);
         QVERIFY(view.height() >= 540);
+        QVERIFY(view.width() >= 360);
     }
 };
 

@@ -23,6 +23,9 @@ namespace tovan::sourcereaderscreen {
 // ---- Screen -----------------------------------------------------------------------------------------
 inline constexpr int minimumWidth = 520;
 inline constexpr int minimumHeight = 540;
+// The narrowest the screen still lays out in full: a source pane beside the canvas in an 800-point
+// window is 360 wide, and the header's controls must all stay in it.
+inline constexpr int narrowestWidth = 360;
 inline constexpr int headerHeight = 92;
 inline constexpr int captionRowHeight = 48;
 inline constexpr int titleRowHeight = 44;

@@ -69,6 +69,9 @@ CanvasSourceCompanion::CanvasSourceCompanion(std::shared_ptr<SourceReaderModel> 
     if (m_body && m_body->drawsHeader()) {
         m_header->hide();
         m_separator->hide();
+        // The reading screen fits its controls down to the source pane of a small window; a fixed
+        // 390-point floor there would push its close button past the pane's edge.
+        setMinimumWidth(0);
     }
     if (!m_body)
         layout->addStretch(1);

@@ -177,6 +177,8 @@ void SourceReaderHeader::relayout()
     const int inset = captionInset();
     const int captionWidth = std::max(0, std::min(m_caption->sizeHint().width(), x - inset));
     m_caption->setGeometry(inset, 0, captionWidth, captionRow);
+    // A caption cut in the middle of a word reads worse than none; the controls come first.
+    m_caption->setVisible(captionWidth >= m_caption->sizeHint().width());
 
     // Title row: tile, title, then at least 180 points of space.
     const int rowTop = captionRow;

@@ -131,7 +131,14 @@ SourceReaderView::~SourceReaderView()
     m_refreshLoop.request_stop();
 }
 
-QSize SourceReaderView::minimumSizeHint() const { return {rules::minimumWidth, rules::minimumHeight}; }
+// Layouts are asked for 520 × 540; a container that gives less (the source pane of a small window)
+// still gets every control, rather than a screen cut off at its edge.
+QSize SourceReaderView::minimumSizeHint() const { return {rules::narrowestWidth, rules::minimumHeight}; }
+
+QSize SourceReaderView::sizeHint() const
+{
+    return QWidget::sizeHint().expandedTo(QSize(rules::minimumWidth, rules::minimumHeight));
+}
 
 void SourceReaderView::setInputs(Inputs inputs)
 {

@@ -106,6 +106,7 @@ public:
     void toggleSidebarMode(SourceReaderSidebarMode mode);
 
     QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
 
 Q_SIGNALS:
     void presentationChanged();
