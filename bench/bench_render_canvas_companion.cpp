@@ -123,9 +123,9 @@ void buildOpening(QWidget* stage, ColorScheme)
 
 QList<Picture> pictures()
 {
-    return {{QStringLiteral("companion-pdf"), QSize(620, 520), buildPDF},
-            {QStringLiteral("companion-text-detached"), QSize(620, 420), buildText},
-            {QStringLiteral("companion-opening"), QSize(480, 300), buildOpening}};
+    return {{QStringLiteral("companion-pdf"), QSize(620, 600), buildPDF},
+            {QStringLiteral("companion-text-detached"), QSize(620, 560), buildText},
+            {QStringLiteral("companion-opening"), QSize(620, 560), buildOpening}};
 }
 
 } // namespace rendercompanion_detail

@@ -4,9 +4,9 @@
 
 namespace tovan {
 
-class SourceReaderPane;
+class SourceReaderView;
 
-// Fills the canvas companion's reader slot with the sources area's reader pane.
+// Fills the canvas companion's reader slot with the sources area's reading screen.
 class CanvasSourceReaders : public CanvasSourceReaderFactory {
 public:
     CanvasSourceReaderBody* makeReader(std::shared_ptr<SourceReaderModel> model, CanvasSourceReaderActions actions,
@@ -15,17 +15,19 @@ public:
     static const CanvasSourceReaders& shared();
 };
 
-// The reader pane inside the companion.
-class CanvasSourceReaderPaneBody : public CanvasSourceReaderBody {
+// The reading screen inside the companion, beside the canvas or in the detached window. It draws
+// the file's header and switcher itself.
+class CanvasSourceReaderViewBody : public CanvasSourceReaderBody {
     Q_OBJECT
 public:
-    CanvasSourceReaderPaneBody(std::shared_ptr<SourceReaderModel> model, CanvasSourceReaderActions actions,
+    CanvasSourceReaderViewBody(std::shared_ptr<SourceReaderModel> model, CanvasSourceReaderActions actions,
                                QWidget* parent = nullptr);
     void setActions(CanvasSourceReaderActions actions) override;
-    SourceReaderPane* pane() const { return m_pane; }
+    bool drawsHeader() const override { return true; }
+    SourceReaderView* view() const { return m_view; }
 
 private:
-    SourceReaderPane* m_pane;
+    SourceReaderView* m_view;
 };
 
 } // namespace tovan

@@ -7,12 +7,15 @@
 #include "canvas/view/panels/CanvasSourceCompanion.h"
 #include "sources/model/SourceReaderSessionCache.h"
 #include "sources/view/PDFSourceReader.h"
-#include "sources/view/SourceReaderPane.h"
+#include "sources/view/reader/SourceReaderContentArea.h"
+#include "sources/view/reader/SourceReaderHeader.h"
+#include "sources/view/reader/SourceReaderView.h"
 #include "sources/view/SourceSelectionToolbar.h"
 #include "sources/view/SourceTextReader.h"
 #include "sources/view/TovanPDFView.h"
 
 #include <QLabel>
+#include "ui-kit/ContentUnavailableView.h"
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextCursor>
@@ -58,10 +61,10 @@ struct ReaderCompanionRig {
         settle();
         return *companion;
     }
-    SourceReaderPane* pane() const
+    SourceReaderView* view() const
     {
-        auto* body = qobject_cast<CanvasSourceReaderPaneBody*>(companion->readerBody());
-        return body ? body->pane() : nullptr;
+        auto* body = qobject_cast<CanvasSourceReaderViewBody*>(companion->readerBody());
+        return body ? body->view() : nullptr;
     }
     static void settle() { test::GatedSourceRepository::settle(); }
 };
@@ -75,20 +78,23 @@ private Q_SLOTS:
         ReaderCompanionRig rig;
         rig.repository.content = textContent();
         rig.make();
-        QVERIFY(rig.pane());
-        QTRY_COMPARE(rig.pane()->shown(), SourceReaderPane::Shown::text);
+        QVERIFY(rig.view());
+        QTRY_COMPARE(rig.view()->face(), SourceReaderView::Face::loaded);
+        QCOMPARE(rig.view()->contentArea()->choice(), sourcereaderscreen::ContentChoice::readable);
         QVERIFY(rig.reader->loadedContent());
-        QCOMPARE(rig.companion->titleLabel()->text(), QStringLiteral("Notes on light"));
-        QCOMPARE(rig.companion->titleLabel()->toolTip(), QStringLiteral("Notes on light"));
+        // The reading screen draws the header; the companion's own stays hidden.
+        QVERIFY(rig.companion->titleLabel()->isHidden() || !rig.companion->titleLabel()->isVisible());
+        QCOMPARE(rig.view()->header()->titleLabel()->text(), QStringLiteral("Notes on light"));
+        QCOMPARE(rig.view()->header()->titleLabel()->toolTip(), QStringLiteral("Notes on light"));
     }
 
     void aFailedLoadShowsTheReadersMessage()
     {
         ReaderCompanionRig rig;
         rig.make();
-        QTRY_COMPARE(rig.pane()->shown(), SourceReaderPane::Shown::failed);
-        QVERIFY(!rig.pane()->statusText().isEmpty());
-        QCOMPARE(rig.companion->titleLabel()->text(), QStringLiteral("Opening source…"));
+        QTRY_COMPARE(rig.view()->face(), SourceReaderView::Face::failed);
+        QVERIFY(!rig.view()->failurePanel()->description().isEmpty());
+        QCOMPARE(rig.view()->header()->titleLabel()->text(), QStringLiteral("Opening source…"));
     }
 
     void theTextSelectionBarAsksOrAddsThroughAttachContext_data()
@@ -105,8 +111,9 @@ private Q_SLOTS:
         ReaderCompanionRig rig;
         rig.repository.content = textContent();
         rig.make(draft);
-        QTRY_COMPARE(rig.pane()->shown(), SourceReaderPane::Shown::text);
-        SourceTextReader* text = rig.pane()->textReader();
+        QTRY_COMPARE(rig.view()->face(), SourceReaderView::Face::loaded);
+        SourceTextReader* text = rig.view()->contentArea()->textReader();
+        QVERIFY(text);
         const QString body = text->textView()->toPlainText();
         const qsizetype at = body.indexOf(QStringLiteral("scattered by"));
         QVERIFY(at >= 0);
@@ -115,13 +122,13 @@ private Q_SLOTS:
         c.setPosition(int(at + 12), QTextCursor::KeepAnchor);
         text->textView()->setTextCursor(c);
         rig.settle();
-        SourceSelectionToolbar* bar = rig.pane()->textToolbar();
+        SourceSelectionToolbar* bar = text->toolbar();
         QVERIFY(bar);
         QTRY_VERIFY(bar->isVisible());
         QCOMPARE(bar->title(SourceSelectionToolbar::Action::question), title);
         QVERIFY(bar->actions().contains(SourceSelectionToolbar::Action::explain));
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->buttonRect(SourceSelectionToolbar::Action::question).center().toPoint());
-        QCOMPARE(rig.calls, QStringList{QStringLiteral("attach scattered by")});
+        QTRY_COMPARE(rig.calls, QStringList{QStringLiteral("attach scattered by")});
     }
 };
 

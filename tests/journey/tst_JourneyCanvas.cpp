@@ -12,7 +12,6 @@
 #include "canvas/view/question/QuestionExpandedContent.h"
 #include "sources/model/SourceReaderSessionCache.h"
 #include "sources/view/PDFSourceReader.h"
-#include "sources/view/SourceReaderPane.h"
 #include "sources/view/SourceTextReader.h"
 #include "sources/view/TovanPDFView.h"
 #include "ui-kit/BackgroundActivityCard.h"

@@ -326,7 +326,7 @@ private Q_SLOTS:
         if (expected == "start at top")
             QCOMPARE(top.top(), 0);
         else if (expected == "end at bottom")
-            QCOMPARE(bottom.bottom(), view->viewport()->height());
+            QCOMPARE(bottom.bottom(), view->viewport()->height() - 1); // the last row in sight
         else
             QCOMPARE(view->verticalScrollBar()->value(), before);
     }

@@ -1,6 +1,8 @@
 #include "StandinServer.h"
 
 #include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -557,7 +559,40 @@ void addRoutes(RouteTable& table, StandinServer&)
     }
 }
 
-const StandinArea::Registration registration({"sources", addRoutes});
+// The reader's seed: highlights on the primer (one with a comment) and a question anchored on one of
+// its pages, so the reading screen opens with its learning layers filled.
+void loadSeed(StandinServer& server, const QDir& folder)
+{
+    QFile file(folder.filePath(QStringLiteral("reader.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    StandinStore& store = server.store();
+    const QJsonObject seed = QJsonDocument::fromJson(file.readAll()).object();
+    const QUuid learner = StandinStore::seedId(QStringLiteral("user:learner@tovan.test"));
+    for (const QJsonValue& value : seed.value(QStringLiteral("annotations")).toArray()) {
+        const QJsonObject o = value.toObject();
+        Annotation a{QUuid::fromString(o.value(QStringLiteral("id")).toString()),
+                     StandinStore::seedId(o.value(QStringLiteral("source")).toString()), learner, {},
+                     StandinStore::now().addSecs(-3600)};
+        for (const char* key : {"pageNumber", "selectedText", "color", "comment"})
+            if (o.contains(QLatin1String(key)))
+                a.fields.insert(QLatin1String(key), o.value(QLatin1String(key)));
+        store.annotations.append(a);
+    }
+    for (const QJsonValue& value : seed.value(QStringLiteral("anchoredQuestions")).toArray()) {
+        const QJsonObject o = value.toObject();
+        const QUuid id = StandinStore::seedId(o.value(QStringLiteral("question")).toString());
+        for (Question& q : store.questions) {
+            if (q.id != id)
+                continue;
+            q.sourceId = StandinStore::seedId(o.value(QStringLiteral("source")).toString());
+            q.sourceAnchor = QJsonObject{{QStringLiteral("pageNumber"), o.value(QStringLiteral("pageNumber"))},
+                                         {QStringLiteral("quoteText"), o.value(QStringLiteral("quoteText"))}};
+        }
+    }
+}
+
+const StandinArea::Registration registration({"sources", addRoutes, loadSeed});
 } // namespace
 
 } // namespace standin

@@ -429,8 +429,9 @@ void SourceTextReader::scrollRangeIntoView(const sourcetext::Utf16Range& range)
     }
     c.setPosition(end);
     const QRect bottom = m_view->cursorRect(c);
-    if (bottom.bottom() > height)
-        bar->setValue(bar->value() + std::min(bottom.bottom() - height, top.top()));
+    // The view's last row of pixels is height - 1: an end drawn on row `height` is out of sight.
+    if (bottom.bottom() >= height)
+        bar->setValue(bar->value() + std::min(bottom.bottom() - height + 1, top.top()));
 }
 
 void SourceTextReader::reportSelection()

@@ -66,6 +66,13 @@ CanvasSourceCompanion::CanvasSourceCompanion(std::shared_ptr<SourceReaderModel> 
         if (m_body)
             layout->addWidget(m_body, 1);
     }
+    if (m_body && m_body->drawsHeader()) {
+        m_header->hide();
+        m_separator->hide();
+        // The reading screen fits its controls down to the source pane of a small window; a fixed
+        // 390-point floor there would push its close button past the pane's edge.
+        setMinimumWidth(0);
+    }
     if (!m_body)
         layout->addStretch(1);
 
@@ -225,6 +232,8 @@ void CanvasSourceCompanion::setWorkspaceSources(QList<SourceDirectoryItem> sourc
         return;
     m_workspaceSources = std::move(sources);
     refreshHeader();
+    if (m_body)
+        m_body->setActions(readerActions());
     Q_EMIT workspaceSourcesChanged();
 }
 
@@ -309,6 +318,18 @@ CanvasSourceReaderActions CanvasSourceCompanion::readerActions() const
         if (open)
             open(question.notebookID, question.questionID);
     };
+    a.openQuestion = m_actions.openQuestion;
+    a.sources = m_inputs.sources;
+    a.workspaceSources = m_workspaceSources;
+    a.selectSource = m_actions.selectSource;
+    a.linkSource = m_actions.linkSource;
+    a.addSource = m_actions.addSource;
+    a.close = m_actions.close;
+    a.popOut = m_actions.popOut;
+    a.showCanvas = m_actions.showCanvas;
+    a.returnToSplit = m_actions.returnToSplit;
+    a.highlightSaved = m_actions.rememberHighlightContext;
+    a.supplementalQuestions = supplementalQuestions();
     return a;
 }
 

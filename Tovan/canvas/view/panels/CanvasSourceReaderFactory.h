@@ -1,6 +1,8 @@
 #pragma once
 
+#include "contracts/canvas/NotebookCanvasSnapshot.h"
 #include "contracts/sources/SourceAnnotation.h"
+#include "contracts/sources/SourceDirectory.h"
 #include "sources/model/SourceReaderModel.h"
 #include "sources/model/SourceReaderSelection.h"
 
@@ -22,6 +24,21 @@ struct CanvasSourceReaderActions {
     std::function<void(const SourceReaderSelection&)> addToQuestion;
     // A question the learner picked in the reader (already focused in the model).
     std::function<void(const SourceQuestionAnchor&)> questionPicked;
+
+    // What a reader that draws its own header and file switcher is also given (the companion's
+    // inputs and callbacks, passed through).
+    std::function<void(QUuid, QUuid)> openQuestion; // notebook, question
+    QList<CanvasSourceSummary> sources;
+    QList<SourceDirectoryItem> workspaceSources;
+    std::function<void(QUuid)> selectSource;
+    std::function<void(QUuid)> linkSource;
+    std::function<void()> addSource;
+    std::function<void()> close;
+    std::function<void()> popOut;
+    std::function<void()> showCanvas;
+    std::function<void()> returnToSplit;
+    std::function<void(const SourceReaderSelection&, QUuid)> highlightSaved;
+    QList<SourceQuestionAnchor> supplementalQuestions;
 };
 
 // The document reader shown by the companion, over a shared reader model: it loads the model and
@@ -31,6 +48,9 @@ class CanvasSourceReaderBody : public QWidget {
 public:
     using QWidget::QWidget;
     virtual void setActions(CanvasSourceReaderActions actions) = 0;
+    // True when the body shows the file's header and window controls itself; the companion then
+    // draws none of its own.
+    virtual bool drawsHeader() const { return false; }
 };
 
 // Builds the reader body. The reader widgets belong to the sources area, which a canvas view does
