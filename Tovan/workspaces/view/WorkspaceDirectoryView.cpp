@@ -435,8 +435,11 @@ void WorkspaceDirectoryView::relayoutForWidth()
     const int w = width();
     const int inset = sideInset(w);
     m_body->setContentsMargins(inset, 0, inset, 12);
-    if (m_headerHooks.placed)
-        m_headerHooks.placed(w, inset);
+    if (m_headerHooks.placed) {
+        // The header lies in the scrolling page: it must end where the scroll bar begins.
+        const QScrollBar* bar = m_scroll->verticalScrollBar();
+        m_headerHooks.placed(bar->isVisible() ? w - bar->width() : w, inset);
+    }
     const int columns = cardColumns(w);
     auto* grid = static_cast<QGridLayout*>(m_cardGrid->layout());
     if (columns != m_columns || grid->count() != m_cards.size()) {
