@@ -40,6 +40,8 @@ public:
     using State = std::variant<Idle, Loading, Loaded, Failed>;
 
     explicit WorkspaceListModel(const WorkspaceRepository& repository, QObject* parent = nullptr);
+    // The directory deletes through it.
+    const WorkspaceRepository& repository() const { return m_repository; }
     ~WorkspaceListModel() override;
 
     const State& state() const { return m_state; }

@@ -18,6 +18,7 @@
 #include "contracts/account/APICapabilitiesResponse.h"
 #include "contracts/home/HomeDashboardProjectionEnvelope.h"
 #include "app/WorkspaceDirectoryRefreshError.h"
+#include "workspaces/view/WorkspaceDirectoryView.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/RouteLoadingOverlay.h"
 #include "ui-kit/TovanCreationPopup.h"
@@ -137,6 +138,8 @@ struct Rig {
     }
     QString screenTitle(WorkspaceListView* view) const
     {
+        if (qobject_cast<WorkspaceDirectoryView*>(view->currentScreen()))
+            return QStringLiteral("Workspaces");
         auto* placeholder = qobject_cast<PlaceholderDestinationView*>(view->currentScreen());
         return placeholder ? placeholder->content()->title() : QString();
     }

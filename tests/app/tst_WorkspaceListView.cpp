@@ -17,6 +17,7 @@
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/OpenTovanSettingsAction.h"
 #include "ui-kit/TovanCreationPopup.h"
+#include "workspaces/view/WorkspaceDirectoryView.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -291,7 +292,7 @@ private Q_SLOTS:
         // Try Again clears the error and reloads; the fresh dashboard replaces the loading view.
         QTest::keyClick(loading->failureView(), Qt::Key_Return);
         QTRY_VERIFY(!qobject_cast<WorkspaceDirectoryLoadingView*>(view.currentScreen()));
-        QCOMPARE(rig.placeholder()->content()->title(), QStringLiteral("Workspaces"));
+        QVERIFY(qobject_cast<WorkspaceDirectoryView*>(view.currentScreen()));
         QCOMPARE(rig.home.calls, 2);
     }
 
