@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QEnterEvent>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QVBoxLayout>
@@ -201,6 +202,8 @@ void stageScene(QWidget* stage)
     case Scene::searchNone:
         model.fit(QSizeF(screen->size()));
         screen->showSearch();
+        // The runner clears the focus before the grab, which would close the search.
+        screen->toolbar()->searchField()->removeEventFilter(screen->toolbar());
         model.setSearchText(Scene(screen->property("mindMapScene").toInt()) == Scene::searchNone
                                 ? QStringLiteral("thermodynamics")
                                 : QStringLiteral("a"));

@@ -13,6 +13,7 @@
 #include "ui-kit/TovanSymbols.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -464,7 +465,10 @@ void MindMapToolbar::rebuildResults()
     m_emptyRow->setVisible(false);
     if (!any)
         return;
-    m_resultLayout->addWidget(divider(Qt::Horizontal, m_resultArea));
+    // New children of a shown widget count as hidden until shown, and the panel is sized now.
+    QFrame* top = divider(Qt::Horizontal, m_resultArea);
+    m_resultLayout->addWidget(top);
+    top->show();
     const QList<mindMapToolbar::ResultRow> rows = mindMapToolbar::resultRows(m_screen.model(), m_screen.now());
     if (m_screen.model().searchResultIDs().isEmpty()) {
         m_emptyRow->setVisible(true);
@@ -478,11 +482,13 @@ void MindMapToolbar::rebuildResults()
         const QUuid id = rows[i].id;
         connect(button, &QAbstractButton::clicked, this, [this, id] { m_screen.selectSearchResult(id); });
         m_resultLayout->addWidget(button);
+        button->show();
         if (i + 1 < rows.size()) {
             QFrame* line = divider(Qt::Horizontal, m_resultArea);
             line->setFixedWidth(searchPanelWidth - 31);
             line->setObjectName(QStringLiteral("mindMapResultDivider"));
             m_resultLayout->addWidget(line, 0, Qt::AlignRight);
+            line->show();
         }
     }
 }
@@ -501,19 +507,23 @@ int MindMapToolbar::resultDividerCount() const
 QRect MindMapToolbar::frameIn(QSize size) const
 {
     const int rowWidth = m_closeSurface->width() + 10 + m_bar->width();
-    const int panelHeight = m_panel->isVisibleTo(const_cast<MindMapToolbar*>(this)) ? 8 + m_panel->sizeHint().height() : 0;
+    const int panelHeight =
+        m_panel->isVisibleTo(const_cast<MindMapToolbar*>(this)) ? 8 + m_panel->layout()->sizeHint().height() : 0;
     const int w = std::max(rowWidth, searchPanelWidth);
     return QRect(size.width() - trailingInset - w, topInset, w, 46 + panelHeight);
 }
 
 void MindMapToolbar::place()
 {
+    // Rows added in this pass are not laid out yet.
+    m_resultLayout->activate();
+    m_panel->layout()->activate();
     const QRect frame = frameIn(m_screen.size());
     setGeometry(frame);
     const int w = frame.width();
     m_bar->move(w - m_bar->width(), 0);
     m_closeSurface->move(w - m_bar->width() - 10 - m_closeSurface->width(), 0);
-    m_panel->setFixedHeight(m_panel->sizeHint().height());
+    m_panel->setFixedHeight(m_panel->layout()->sizeHint().height());
     m_panel->move(w - searchPanelWidth, 46 + 8);
     // Only the pieces take clicks; the rest of the corner belongs to the map.
     QRegion mask = QRegion(m_bar->geometry()) + QRegion(m_closeSurface->geometry());
@@ -527,8 +537,12 @@ bool MindMapToolbar::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == &m_screen && event->type() == QEvent::Resize)
         place();
-    if (watched == m_field && event->type() == QEvent::FocusOut && m_screen.searchVisible())
-        m_screen.setSearchFocused(false);
+    // Another window coming to the front or a popup is no loss of focus within the map.
+    if (watched == m_field && event->type() == QEvent::FocusOut && m_screen.searchVisible()) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+            m_screen.setSearchFocused(false);
+    }
     if (watched == m_field && event->type() == QEvent::FocusIn && !m_screen.searchFocused())
         m_screen.setSearchFocused(true);
     return QWidget::eventFilter(watched, event);
