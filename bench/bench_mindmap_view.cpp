@@ -116,15 +116,26 @@ void benchHover(int frames, UserDefaults& defaults, pictures::OfflineCanvasRepos
     NotebookCanvasModel notebook(QUuid::createUuid(), std::nullopt, std::nullopt, repository);
     auto screen = benchScreen(notebook, defaults, benchMindMapPrinciples(2000));
     FirstPrinciplesMindMapViewModel& model = screen->model();
-    // Two concepts in view, hovered in turn.
+    // Two sibling concepts, brought into view and hovered in turn.
+    QHash<QUuid, QList<QUuid>> children;
+    for (const MindMapLayoutPoint& p : model.layout().points)
+        if (p.parentID)
+            children[*p.parentID].append(p.id);
     QList<QPointF> targets;
-    for (const QUuid& id : model.layout().orderedIDs) {
-        const QRectF frame = mindMapHover::nodeScreenFrame(model.layout().points.value(id), model.viewport());
-        if (QRectF(0, 0, 1000, 900).contains(frame) && targets.size() < 2)
-            targets.append(frame.center());
+    for (const QList<QUuid>& siblings : children) {
+        if (siblings.size() < 2)
+            continue;
+        const MindMapLayoutPoint a = model.layout().points.value(siblings[0]);
+        CanvasViewport v;
+        v.offset = {800 - a.anchor.x, 500 - a.anchor.y};
+        model.setViewport(v);
+        for (const QUuid& id : siblings.mid(0, 2))
+            targets.append(mindMapHover::nodeScreenFrame(model.layout().points.value(id), model.viewport()).center());
+        break;
     }
+    QTest::qWait(50);
     if (targets.size() < 2) {
-        std::printf("no two concepts in view for the hover\n");
+        std::printf("no two sibling concepts for the hover\n");
         return;
     }
     std::vector<double> walls, cpus;
