@@ -2,6 +2,8 @@
 // frame while panning at zoom 1 and zoomed out to 0.3, and while zooming about the centre, with the
 // slowest frame; and the time from a new layout (collapsing a branch of 400) to its painted frame.
 // Medians of wall and processor time (every thread of the process). The goal is 8 ms a frame.
+// On the whole screen: a pointer move onto a concept to its painted hover card over 2,000 concepts
+// (goal 4 ms), and one search keystroke to its painted result rows over 10,000 (goal 16 ms).
 // Prints figures; asserts nothing.
 
 #include "BenchTiming.h"
@@ -9,13 +11,19 @@
 #include "foundation/ContinuousClock.h"
 #include "foundation/UserDefaults.h"
 #include "mindmap/model/FirstPrinciplesMindMapViewModel.h"
+#include "canvas/model/NotebookCanvasModel.h"
+#include "mindmap/model/MindMapHoverGeometry.h"
+#include "mindmap/view/FirstPrinciplesMindMapScreen.h"
 #include "mindmap/view/MindMapCanvas.h"
+#include "mindmap/view/MindMapInspector.h"
+#include "mindmap/view/MindMapToolbar.h"
 #include "mindmap/view/MindMapEdgesItem.h"
 #include "mindmap/view/MindMapNodeView.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -71,6 +79,102 @@ void printFrames(const char* what, const Frames& f)
 {
     std::printf("%-40s %8.3f ms wall %8.3f ms cpu  slowest %8.3f ms  (goal 8 ms)\n", what, f.median.wall,
                 f.median.cpu, f.slowest);
+}
+
+// The screen over a notebook holding `count` concepts, shown and laid out.
+std::unique_ptr<FirstPrinciplesMindMapScreen> benchScreen(NotebookCanvasModel& notebook, UserDefaults& defaults,
+                                                          const QList<CanvasPrinciple>& principles)
+{
+    notebook.setPrinciples(principles);
+    FirstPrinciplesMindMapScreen::Inputs in;
+    in.accountID = QUuid::createUuid();
+    in.notebookModel = &notebook;
+    in.defaults = &defaults;
+    auto screen = std::make_unique<FirstPrinciplesMindMapScreen>(std::move(in));
+    screen->resize(1600, 1000);
+    screen->show();
+    [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(screen.get());
+    FirstPrinciplesMindMapViewModel& model = screen->model();
+    [[maybe_unused]] const bool laidOut = QTest::qWaitFor(
+        [&] { return !model.isLayoutPending() && model.layout().points.size() > 0; }, 60000);
+    CanvasViewport v;
+    v.offset = {40, -200};
+    model.setViewport(v);
+    QTest::qWait(50);
+    return screen;
+}
+
+benchtiming::Figure median(std::vector<double> walls, std::vector<double> cpus)
+{
+    std::sort(walls.begin(), walls.end());
+    std::sort(cpus.begin(), cpus.end());
+    return {walls[walls.size() / 2], cpus[cpus.size() / 2]};
+}
+
+void benchHover(int frames, UserDefaults& defaults, pictures::OfflineCanvasRepository& repository)
+{
+    NotebookCanvasModel notebook(QUuid::createUuid(), std::nullopt, std::nullopt, repository);
+    auto screen = benchScreen(notebook, defaults, benchMindMapPrinciples(2000));
+    FirstPrinciplesMindMapViewModel& model = screen->model();
+    // Two sibling concepts, brought into view and hovered in turn.
+    QHash<QUuid, QList<QUuid>> children;
+    for (const MindMapLayoutPoint& p : model.layout().points)
+        if (p.parentID)
+            children[*p.parentID].append(p.id);
+    QList<QPointF> targets;
+    for (const QList<QUuid>& siblings : children) {
+        if (siblings.size() < 2)
+            continue;
+        const MindMapLayoutPoint a = model.layout().points.value(siblings[0]);
+        CanvasViewport v;
+        v.offset = {800 - a.anchor.x, 500 - a.anchor.y};
+        model.setViewport(v);
+        for (const QUuid& id : siblings.mid(0, 2))
+            targets.append(mindMapHover::nodeScreenFrame(model.layout().points.value(id), model.viewport()).center());
+        break;
+    }
+    QTest::qWait(50);
+    if (targets.size() < 2) {
+        std::printf("no two sibling concepts for the hover\n");
+        return;
+    }
+    std::vector<double> walls, cpus;
+    for (int i = 0; i < frames; ++i) {
+        QElapsedTimer timer;
+        const double cpu = benchtiming::processCpuMs();
+        timer.start();
+        screen->pointerMoved(targets[i % 2]);
+        screen->hoverCard()->repaint();
+        walls.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpus.push_back(benchtiming::processCpuMs() - cpu);
+    }
+    const benchtiming::Figure f = median(walls, cpus);
+    std::printf("%-40s %8.3f ms wall %8.3f ms cpu  (goal 4 ms)\n", "pointer move to shown hover card", f.wall, f.cpu);
+}
+
+void benchSearch(int frames, UserDefaults& defaults, pictures::OfflineCanvasRepository& repository)
+{
+    NotebookCanvasModel notebook(QUuid::createUuid(), std::nullopt, std::nullopt, repository);
+    auto screen = benchScreen(notebook, defaults, benchMindMapPrinciples(10000));
+    screen->showSearch();
+    QLineEdit* field = screen->toolbar()->searchField();
+    std::vector<double> walls, cpus;
+    const QString typed = QStringLiteral("concept 12");
+    for (int i = 0; i < frames; ++i) {
+        field->clear();
+        screen->model().setSearchText(QString());
+        QTest::keyClicks(field, typed.left(typed.size() - 1));
+        QElapsedTimer timer;
+        const double cpu = benchtiming::processCpuMs();
+        timer.start();
+        QTest::keyClick(field, typed.back().toLatin1());
+        screen->toolbar()->searchPanel()->repaint();
+        walls.push_back(double(timer.nsecsElapsed()) / 1e6);
+        cpus.push_back(benchtiming::processCpuMs() - cpu);
+    }
+    const benchtiming::Figure f = median(walls, cpus);
+    std::printf("%-40s %8.3f ms wall %8.3f ms cpu  (goal 16 ms, %lld rows)\n", "search keystroke, 10,000 concepts",
+                f.wall, f.cpu, qlonglong(screen->toolbar()->resultRows().size()));
 }
 
 } // namespace benchmindmapview_detail
@@ -157,5 +261,9 @@ int main(int argc, char** argv)
     canvas.viewport()->repaint();
     std::printf("%-40s %8.3f ms wall (%lld hidden)\n", "collapse to painted frame", double(timer.nsecsElapsed()) / 1e6,
                 qlonglong(most));
+    canvas.hide();
+
+    benchHover(frames, defaults, repository);
+    benchSearch(std::max(5, frames / 4), defaults, repository);
     return 0;
 }

@@ -2,7 +2,8 @@
 //   bench_render_mindmap <folder> [--scale N] [--only name]
 // The map with three branches, a collapsed concept, a selected card, a search hit and a gap, at
 // 1600 × 1000 and 800 × 600; each state card (loading, building, failed, empty); the error banner
-// over a map and the focus banner.
+// over a map and the focus banner; the hover card with and without a gap, the toolbar with a caption
+// bubble, and the search panel with results and with none.
 
 #include "OfflineCanvasRepository.h"
 #include "PictureProgram.h"
@@ -11,8 +12,12 @@
 #include "foundation/UserDefaults.h"
 #include "mindmap/model/FirstPrinciplesMindMapViewModel.h"
 #include "mindmap/view/FirstPrinciplesMindMapScreen.h"
+#include "mindmap/view/MindMapToolbar.h"
 #include "ui-kit/TovanMotionPreference.h"
 
+#include <QApplication>
+#include <QEnterEvent>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QVBoxLayout>
@@ -132,12 +137,13 @@ UserDefaults* pictureDefaults(QObject* stage)
     return defaults;
 }
 
-enum class Scene { map, loading, building, failed, empty, errorBanner, focused };
+enum class Scene { map, loading, building, failed, empty, errorBanner, focused, hoverPlain, hoverGap, caption, searchResults, searchNone };
 
 // The screen on a stage with a notebook model that already holds the map (or nothing).
 void mindMapScreen(QWidget* stage, Scene scene)
 {
-    const bool withMap = scene == Scene::map || scene == Scene::errorBanner || scene == Scene::focused;
+    const bool withMap = scene == Scene::map || scene == Scene::errorBanner || scene == Scene::focused
+        || scene >= Scene::hoverPlain;
     const Answer answer = scene == Scene::loading                            ? Answer::never
                           : scene == Scene::building                         ? Answer::building
                           : scene == Scene::failed || scene == Scene::errorBanner ? Answer::failure
@@ -180,6 +186,28 @@ void stageScene(QWidget* stage)
     case Scene::focused:
         model.focusBranch(pictureID(2), QSizeF(screen->size()));
         break;
+    case Scene::hoverPlain:
+    case Scene::hoverGap:
+        model.fit(QSizeF(screen->size()));
+        QTest::qWait(50);
+        screen->setHoveredNodeID(pictureID(Scene(screen->property("mindMapScene").toInt()) == Scene::hoverGap ? 7 : 3));
+        break;
+    case Scene::caption: {
+        model.fit(QSizeF(screen->size()));
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(screen->toolbar()->tile(mindMapToolbar::fitControl), &enter);
+        break;
+    }
+    case Scene::searchResults:
+    case Scene::searchNone:
+        model.fit(QSizeF(screen->size()));
+        screen->showSearch();
+        // The runner clears the focus before the grab, which would close the search.
+        screen->toolbar()->searchField()->removeEventFilter(screen->toolbar());
+        model.setSearchText(Scene(screen->property("mindMapScene").toInt()) == Scene::searchNone
+                                ? QStringLiteral("thermodynamics")
+                                : QStringLiteral("a"));
+        break;
     default:
         break;
     }
@@ -207,6 +235,14 @@ int main(int argc, char** argv)
         add(QStringLiteral("mindmap-error-banner"), QSize(1600, 1000), Scene::errorBanner);
         add(QStringLiteral("mindmap-error-banner-small"), QSize(800, 600), Scene::errorBanner);
         add(QStringLiteral("mindmap-focus-banner"), QSize(1600, 1000), Scene::focused);
+        add(QStringLiteral("mindmap-hover-card"), QSize(1600, 1000), Scene::hoverPlain);
+        add(QStringLiteral("mindmap-hover-card-small"), QSize(800, 600), Scene::hoverPlain);
+        add(QStringLiteral("mindmap-hover-card-gap"), QSize(1600, 1000), Scene::hoverGap);
+        add(QStringLiteral("mindmap-hover-card-gap-small"), QSize(800, 600), Scene::hoverGap);
+        add(QStringLiteral("mindmap-toolbar-caption"), QSize(1600, 1000), Scene::caption);
+        add(QStringLiteral("mindmap-search-results"), QSize(1600, 1000), Scene::searchResults);
+        add(QStringLiteral("mindmap-search-results-small"), QSize(800, 600), Scene::searchResults);
+        add(QStringLiteral("mindmap-search-none"), QSize(800, 600), Scene::searchNone);
         return list;
     };
     tovan::pictures::PictureRun run;

@@ -5,10 +5,15 @@
 #include "mindmap/model/FirstPrinciplesMindMapViewModel.h"
 #include "mindmap/view/FirstPrinciplesMindMapScreen.h"
 #include "mindmap/view/MindMapArtifactHeader.h"
+#include "mindmap/model/MindMapHoverGeometry.h"
 #include "mindmap/view/MindMapCanvas.h"
+#include "mindmap/view/MindMapInspector.h"
 #include "mindmap/view/MindMapNodeView.h"
+#include "mindmap/view/MindMapToolbar.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QLineEdit>
 
 using namespace tovan;
 using namespace tovan::journey;
@@ -39,6 +44,28 @@ void journeyClickCard(FirstPrinciplesMindMapScreen* map, MindMapNodeView* card, 
     const QPoint point = map->canvas()->transform().map(world).toPoint();
     QTest::mouseClick(map->canvas()->viewport(), Qt::LeftButton, modifiers, point);
 }
+
+// Opens the map from the canvas's mode commands and waits for its twelve concepts.
+FirstPrinciplesMindMapScreen* journeyOpenMap(NotebookCanvasView* canvas)
+{
+    for (QAction* action : canvas->workspaceModeCommands())
+        if (action->text() == QStringLiteral("Open mind map"))
+            action->trigger();
+    if (!QTest::qWaitFor([&] { return journeyMindMap(canvas) != nullptr; }, 5000))
+        return nullptr;
+    FirstPrinciplesMindMapScreen* map = journeyMindMap(canvas);
+    QTest::qWaitFor([&] { return map->model().topics().size() == 12 && !map->model().isRefreshing(); }, 10000);
+    return map;
+}
+
+// Where a concept's node lies on the screen.
+QPointF journeyNodeCentre(FirstPrinciplesMindMapScreen* map, const QUuid& id)
+{
+    return mindMapHover::nodeScreenFrame(map->model().layout().points.value(id), map->model().viewport()).center();
+}
+
+const QUuid kMitochondria(QStringLiteral("5eed0009-0000-4000-8000-000000000102"));
+const QUuid kGlycolysis(QStringLiteral("5eed0009-0000-4000-8000-000000000109"));
 
 } // namespace journeymindmap
 
@@ -115,6 +142,59 @@ private Q_SLOTS:
         openMap->trigger();
         QTRY_VERIFY(journeyMindMap(canvas));
         QVERIFY(journeyMindMap(canvas)->model().presentation().collapsedNodeIDs.contains(branchID));
+    }
+
+    // Hovering a concept opens its card; its "Open source evidence" leaves the map for the cited
+    // passage beside the canvas. Back on the map, a search and Return reveal a concept's card.
+    void hoverCardAndSearch()
+    {
+        using namespace journeymindmap;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("hover-and-search")));
+        j.app->window()->resize(1600, 1000);
+        j.openLink(notebookLink());
+        NotebookCanvasView* canvas = j.waitForScreen<NotebookCanvasView>(
+            [](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded; });
+        QVERIFY(canvas);
+        QTRY_VERIFY_WITH_TIMEOUT(!j.environment->routeLoading()->isVisible(), 3000);
+        FirstPrinciplesMindMapScreen* map = journeyOpenMap(canvas);
+        QVERIFY(map);
+        QCOMPARE(map->model().topics().size(), 12);
+
+        map->pointerMoved(journeyNodeCentre(map, kMitochondria));
+        QCOMPARE(map->hoveredNodeID(), std::optional(kMitochondria));
+        QVERIFY(map->hoverCard()->isVisible());
+        QVERIFY(!map->hoverCard()->evidenceRows().isEmpty());
+        j.shot(QStringLiteral("hover-card"));
+
+        // The seeded questions name no source of their own, so the card shows no source button;
+        // its source action is the same one the button calls.
+        QPointer<FirstPrinciplesMindMapScreen> gone(map);
+        const QList<CanvasPrincipleEvent> events = map->model().evidenceProjection(kMitochondria, QDateTime::currentDateTimeUtc()).activeEvents;
+        QVERIFY(!events.isEmpty());
+        if (!map->hoverCard()->sourceButtons().isEmpty())
+            QTest::mouseClick(map->hoverCard()->sourceButtons().first(), Qt::LeftButton);
+        else
+            map->hoverCard()->inputs().openSource(events.last());
+        QTRY_VERIFY(!gone);
+        QVERIFY(canvas->model().selectedCompanionSourceID().has_value());
+        QVERIFY(canvas->model().selectedCitation().has_value());
+        j.shot(QStringLiteral("source-beside-canvas"));
+
+        map = journeyOpenMap(canvas);
+        QVERIFY(map);
+        map->searchAction()->trigger();
+        QLineEdit* field = map->toolbar()->searchField();
+        QTRY_VERIFY(field->hasFocus());
+        QTest::keyClicks(field, QStringLiteral("Glycolysis"));
+        QCOMPARE(map->model().searchResultIDs().value(0), kGlycolysis);
+        QCOMPARE(map->toolbar()->resultRows().value(0)->row().id, kGlycolysis);
+        j.shot(QStringLiteral("search-results"));
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_COMPARE(map->hoveredNodeID(), std::optional(kGlycolysis));
+        QVERIFY(map->hoverCard()->isVisible());
+        QCOMPARE(map->model().presentation().selectedNodeID, std::optional(kGlycolysis));
+        j.shot(QStringLiteral("search-revealed"));
     }
 };
 

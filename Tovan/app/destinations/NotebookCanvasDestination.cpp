@@ -68,6 +68,7 @@ NotebookCanvasView* notebookCanvasDestination(const NotebookCanvasArguments& arg
         inputs.close = request.close;
         inputs.defaults = request.defaults;
         inputs.clock = request.clock;
+        inputs.storeAppearance = [](const QString& rawValue) { TovanAppearanceSetting::shared().setRawValue(rawValue); };
         return new FirstPrinciplesMindMapScreen(std::move(inputs), request.parent);
     };
     setup.makeSourceUploadSheet = [](std::shared_ptr<SourceUploadModel> model,

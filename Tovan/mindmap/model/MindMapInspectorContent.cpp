@@ -136,4 +136,19 @@ QString evidenceTitle(const CanvasPrincipleEvent& event, const std::optional<Can
     return evidenceLabel(event.eventType);
 }
 
+QString gapButtonText(bool exploreAsFollowup)
+{
+    return exploreAsFollowup ? QStringLiteral("Explore as follow-up") : QStringLiteral("Start gap question");
+}
+
+QString askButtonText(bool askAsFollowup)
+{
+    return askAsFollowup ? QStringLiteral("Ask as follow-up") : QStringLiteral("Ask as new question");
+}
+
+QString evidenceCaption(qsizetype listedCount)
+{
+    return QStringLiteral("EVIDENCE FROM YOUR WORK (") + QString::number(listedCount) + QLatin1Char(')');
+}
+
 } // namespace tovan::mindMapInspector

@@ -50,4 +50,12 @@ bool canOpenEvidence(const CanvasPrincipleEvent& event, const std::optional<Canv
 // The row's title: the question's text, else the artifact's label, else the event's label.
 QString evidenceTitle(const CanvasPrincipleEvent& event, const std::optional<CanvasQuestion>& question);
 
+// The action bar: the gap button (only with a gap) and the ask button; the gap one is prominent
+// when there is a gap, else the ask one.
+QString gapButtonText(bool exploreAsFollowup);
+QString askButtonText(bool askAsFollowup);
+inline bool askButtonIsProminent(bool hasGap) { return !hasGap; }
+// "EVIDENCE FROM YOUR WORK (n)" for the listed count.
+QString evidenceCaption(qsizetype listedCount);
+
 } // namespace tovan::mindMapInspector

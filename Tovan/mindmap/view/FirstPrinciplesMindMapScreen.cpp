@@ -4,6 +4,7 @@
 #include "foundation/Async.h"
 #include "foundation/UserDefaults.h"
 #include "mindmap/model/FirstPrinciplesMindMapViewModel.h"
+#include "mindmap/model/MindMapHoverGeometry.h"
 #include "mindmap/model/MindMapScreenContent.h"
 #include "mindmap/view/MindMapArtifactHeader.h"
 #include "mindmap/view/MindMapCanvas.h"
@@ -11,13 +12,17 @@
 #include "mindmap/view/MindMapFloatingSurface.h"
 #include "mindmap/view/MindMapFocusBanner.h"
 #include "mindmap/view/MindMapHomeButton.h"
+#include "mindmap/view/MindMapInspector.h"
 #include "mindmap/view/MindMapLearningLegend.h"
 #include "mindmap/view/MindMapNodeView.h"
 #include "mindmap/view/MindMapPointerMovementReader.h"
 #include "mindmap/view/MindMapStateCard.h"
+#include "mindmap/view/MindMapToolbar.h"
+#include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QPainter>
 #include <QPushButton>
 
@@ -119,7 +124,109 @@ void FirstPrinciplesMindMapScreen::buildLayers()
     connect(m_search, &QAction::triggered, this, &FirstPrinciplesMindMapScreen::showSearch);
     addAction(m_search);
 
+    UserDefaults& defaults = m_inputs.defaults ? *m_inputs.defaults : UserDefaults::standard();
+    installToolbar(new MindMapToolbar(*this, defaults, m_inputs.storeAppearance, this));
+    auto* card = new MindMapInspector(this);
+    card->hide();
+    m_shadows->add(card, MindMapInspector::cornerRadius, QColor::fromRgbF(0, 0, 0, 0.15), 22, QPointF(0, 10));
+    installHoverCard(card);
+    // The pointer reader sees only the canvas: over the card it reports a leave.
+    card->installEventFilter(this);
+    connect(this, &FirstPrinciplesMindMapScreen::hoveredNodeIDChanged, this,
+            &FirstPrinciplesMindMapScreen::refreshHoverCard);
+    // A pan or zoom only moves the card.
+    connect(m_model.get(), &FirstPrinciplesMindMapViewModel::viewportChanged, card, [this, card] {
+        if (const auto frame = hoverCardFrame(); frame && card->isVisible())
+            card->setGeometry(frame->toAlignedRect());
+    });
+    for (auto signal : {&FirstPrinciplesMindMapViewModel::evidenceProjectionsChanged,
+                        &FirstPrinciplesMindMapViewModel::eventsChanged, &FirstPrinciplesMindMapViewModel::gapsChanged,
+                        &FirstPrinciplesMindMapViewModel::questionsChanged,
+                        &FirstPrinciplesMindMapViewModel::topicsChanged})
+        connect(m_model.get(), signal, this, &FirstPrinciplesMindMapScreen::refreshHoverCard);
+
     setFocusProxy(m_canvas);
+    stackLayers();
+}
+
+bool FirstPrinciplesMindMapScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_hoverCard.data()) {
+        if (event->type() == QEvent::Enter)
+            m_hoverDismissal.cancel();
+        else if (event->type() == QEvent::Leave)
+            scheduleHoverDismissal();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+MindMapToolbar* FirstPrinciplesMindMapScreen::toolbar() const
+{
+    return qobject_cast<MindMapToolbar*>(m_toolbar.data());
+}
+
+MindMapInspector* FirstPrinciplesMindMapScreen::hoverCard() const
+{
+    return qobject_cast<MindMapInspector*>(m_hoverCard.data());
+}
+
+void FirstPrinciplesMindMapScreen::refreshHoverCard()
+{
+    MindMapInspector* card = hoverCard();
+    if (!card)
+        return;
+    const auto frame = hoverCardFrame();
+    const auto topic = m_hoveredNodeID ? m_model->topic(*m_hoveredNodeID) : std::nullopt;
+    if (!frame || !topic) {
+        card->hide();
+        return;
+    }
+    NotebookCanvasModel& notebook = *m_inputs.notebookModel;
+    MindMapInspector::Inputs in;
+    in.topic = *topic;
+    if (topic->parentId) {
+        if (const auto parent = m_model->topic(*topic->parentId))
+            in.parentTitle = parent->title;
+    }
+    in.projection = m_model->evidenceProjection(topic->id, m_now());
+    in.gap = m_model->gap(topic->id);
+    in.questions = m_model->questions();
+    in.pinned = false;
+    in.exploreAsFollowup = in.gap && notebook.parentQuestion(*in.gap).has_value();
+    in.askAsFollowup = notebook.parentQuestion(topic->id, {}, {topic->rootQuestionId}).has_value();
+    QPointer<FirstPrinciplesMindMapScreen> self(this);
+    in.openEvidence = [self](const CanvasPrincipleEvent& event) {
+        if (self)
+            self->openEvidence(event);
+    };
+    in.openSource = [self](const CanvasPrincipleEvent& event) {
+        if (self)
+            self->openSource(event);
+    };
+    in.exploreGap = [self](const CanvasLearningGap& gap) {
+        if (self)
+            self->notebookModel().exploreGap(gap, false);
+    };
+    const CanvasPrinciple principle = *topic;
+    in.ask = [self, principle] {
+        if (self)
+            self->notebookModel().explorePrinciple(principle);
+    };
+    in.canFocusBranch = !m_model->children(topic->id).isEmpty();
+    const QUuid id = topic->id;
+    in.focusBranch = [self, id] {
+        if (self)
+            self->focusBranch(id);
+    };
+    in.unpin = [self] {
+        if (self)
+            self->model().select(std::nullopt);
+    };
+    // Rebuilding during a click of the card would delete the button being clicked: the card's own
+    // parts go with deleteLater.
+    card->setInputs(std::move(in));
+    card->setGeometry(frame->toAlignedRect());
+    card->show();
     stackLayers();
 }
 
@@ -342,6 +449,7 @@ void FirstPrinciplesMindMapScreen::disappear()
     m_shown = false;
     m_task.request_stop();
     m_hoverDismissal.cancel();
+    m_searchReveal.cancel();
     m_model->persistPresentationNow();
 }
 
@@ -432,19 +540,30 @@ void FirstPrinciplesMindMapScreen::openWorkspaceSection(WorkspaceSection section
 
 void FirstPrinciplesMindMapScreen::pointerMoved(QPointF point)
 {
-    const QPointF inCanvas = m_canvas->mapFrom(this, point.toPoint());
-    if (MindMapNodeView* card = m_canvas->cardAt(inCanvas)) {
-        m_hoverDismissal.cancel();
-        setHoveredNodeID(card->inputs().point.id);
+    // The canvas fills the screen, so screen points are the canvas's view points.
+    if (const auto node = hoveredNodeFrame()) {
+        if (mindMapHover::keepsCard(point, *node, *hoverCardFrame())) {
+            m_hoverDismissal.cancel();
+            return;
+        }
     }
+    const auto id = mindMapHover::nodeID(point, m_model->layout(), m_model->viewport());
+    if (!id) {
+        scheduleHoverDismissal();
+        return;
+    }
+    m_hoverDismissal.cancel();
+    setHoveredNodeID(*id);
 }
 
 void FirstPrinciplesMindMapScreen::scheduleHoverDismissal()
 {
-    m_hoverDismissal.cancel();
+    if (!m_hoveredNodeID || m_hoverDismissal.isPending())
+        return;
     QPointer<FirstPrinciplesMindMapScreen> self(this);
-    m_hoverDismissal = m_clock.schedule(hoverDismissDelay, [self] {
-        if (self)
+    const QUuid remembered = *m_hoveredNodeID;
+    m_hoverDismissal = m_clock.schedule(hoverDismissDelay, [self, remembered] {
+        if (self && self->m_hoveredNodeID == remembered)
             self->setHoveredNodeID(std::nullopt);
     });
 }
@@ -453,6 +572,104 @@ void FirstPrinciplesMindMapScreen::dismissHover()
 {
     m_hoverDismissal.cancel();
     setHoveredNodeID(std::nullopt);
+}
+
+void FirstPrinciplesMindMapScreen::selectSearchResult(QUuid id)
+{
+    m_searchReveal.cancel();
+    dismissHover();
+    setSearchVisible(false);
+    setSearchFocused(false);
+    m_model->setSearchText(QString());
+    // The canvas eases the change of layout and viewport (none while motion is reduced).
+    m_model->reveal(id, QSizeF(size()));
+    const bool reduceMotion = TovanMotionPreference::shared().reduceMotion();
+    QPointer<FirstPrinciplesMindMapScreen> self(this);
+    m_searchReveal = m_clock.schedule(reduceMotion ? std::chrono::milliseconds(0) : searchRevealFirstWait,
+                                      [self, id] {
+                                          if (self)
+                                              self->checkSearchReveal(id, searchRevealChecks);
+                                      });
+}
+
+void FirstPrinciplesMindMapScreen::checkSearchReveal(QUuid id, int checksLeft)
+{
+    if (m_model->layout().points.contains(id)) {
+        setHoveredNodeID(id);
+        return;
+    }
+    if (--checksLeft <= 0)
+        return;
+    QPointer<FirstPrinciplesMindMapScreen> self(this);
+    m_searchReveal = m_clock.schedule(searchRevealCheckInterval, [self, id, checksLeft] {
+        if (self)
+            self->checkSearchReveal(id, checksLeft);
+    });
+}
+
+std::optional<QRectF> FirstPrinciplesMindMapScreen::hoveredNodeFrame() const
+{
+    if (!m_hoveredNodeID)
+        return std::nullopt;
+    const auto found = m_model->layout().points.constFind(*m_hoveredNodeID);
+    if (found == m_model->layout().points.cend())
+        return std::nullopt;
+    return mindMapHover::nodeScreenFrame(*found, m_model->viewport());
+}
+
+std::optional<QRectF> FirstPrinciplesMindMapScreen::hoverCardFrame() const
+{
+    if (!m_hoveredNodeID)
+        return std::nullopt;
+    const auto found = m_model->layout().points.constFind(*m_hoveredNodeID);
+    if (found == m_model->layout().points.cend())
+        return std::nullopt;
+    return mindMapHover::hoverCardFrame(*found, m_model->viewport(), QSizeF(size()));
+}
+
+void FirstPrinciplesMindMapScreen::openEvidence(const CanvasPrincipleEvent& event)
+{
+    if (event.questionId && m_inputs.notebookModel->question(*event.questionId)) {
+        m_inputs.notebookModel->focusQuestion(*event.questionId);
+        closeMap();
+        return;
+    }
+    if (!event.artifact)
+        return;
+    std::optional<WorkspaceSection> section;
+    if (event.artifact->kind == CanvasPrincipleEvidenceArtifact::Kind::quiz)
+        section = WorkspaceSection::quizzes;
+    else if (event.artifact->kind == CanvasPrincipleEvidenceArtifact::Kind::review)
+        section = WorkspaceSection::review;
+    if (!section)
+        return;
+    // The host may take the screen down in close: keep what the section call needs.
+    const auto open = m_inputs.openWorkspaceSection;
+    closeMap();
+    if (open)
+        open(*section);
+}
+
+void FirstPrinciplesMindMapScreen::openSource(const CanvasPrincipleEvent& event)
+{
+    if (!event.questionId)
+        return;
+    NotebookCanvasModel& notebook = *m_inputs.notebookModel;
+    const auto question = notebook.question(*event.questionId);
+    if (!question)
+        return;
+    const auto citations = notebook.citationsByQuestion().constFind(question->id);
+    if (citations != notebook.citationsByQuestion().cend() && !citations->isEmpty())
+        notebook.openCitation(citations->first());
+    else if (question->sourceId)
+        notebook.setSelectedCompanionSourceID(*question->sourceId);
+    closeMap();
+}
+
+void FirstPrinciplesMindMapScreen::focusBranch(const QUuid& principleID)
+{
+    // The canvas eases the change of layout; the focus banner follows the presentation.
+    m_model->focusBranch(principleID, QSizeF(size()));
 }
 
 } // namespace tovan

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "contracts/canvas/CanvasPrincipleEvent.h"
 #include "contracts/workspaces/WorkspaceProjection.h"
 #include "foundation/ContinuousClock.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QRectF>
 #include <QPointer>
 #include <QUuid>
 #include <QWidget>
@@ -24,6 +26,8 @@ class MindMapCanvas;
 class MindMapErrorBanner;
 class MindMapFocusBanner;
 class MindMapHomeButton;
+class MindMapInspector;
+class MindMapToolbar;
 class MindMapLearningLegend;
 class MindMapPointerMovementReader;
 class MindMapShadowLayer;
@@ -51,9 +55,15 @@ public:
         std::function<void()> close;
         UserDefaults* defaults = nullptr;   // the process's when empty
         ContinuousClock* clock = nullptr;   // the process's when empty
+        // Writes the application's appearance ("light" or "dark") so the window follows at once;
+        // without it the toolbar writes the preference to the defaults itself.
+        std::function<void(const QString&)> storeAppearance;
     };
 
     static constexpr std::chrono::milliseconds hoverDismissDelay{160};
+    static constexpr std::chrono::milliseconds searchRevealFirstWait{260};
+    static constexpr std::chrono::milliseconds searchRevealCheckInterval{50};
+    static constexpr int searchRevealChecks = 16;
 
     explicit FirstPrinciplesMindMapScreen(Inputs inputs, QWidget* parent = nullptr);
     ~FirstPrinciplesMindMapScreen() override;
@@ -82,6 +92,7 @@ public:
     void setHoveredNodeID(std::optional<QUuid> id);
     bool fittedInitialViewport() const { return m_fittedInitialViewport; }
     bool isHoverDismissalPending() const { return m_hoverDismissal.isPending(); }
+    bool isSearchRevealPending() const { return m_searchReveal.isPending(); }
 
     // Seams for the floating toolbar and the hover card: the screen keeps them in their places
     // among the layers.
@@ -93,6 +104,9 @@ public:
     bool hasConcepts() const;
     // The clock of the learning states; the current time unless a test or picture fixes it.
     void setNow(std::function<QDateTime()> now);
+    QDateTime now() const { return m_now(); }
+    MindMapToolbar* toolbar() const;
+    MindMapInspector* hoverCard() const;
 
     // --- operations
     // Once per screen: the stored viewport, else one fit when the layout places a concept.
@@ -107,10 +121,28 @@ public:
     void closeMap();
     void goHome();
     void openWorkspaceSection(WorkspaceSection section);
-    // The hover: a pointer over a card hovers it; leaving the map clears it 0.16 s later.
+    // The hover: a pointer over a card hovers it at once; the hovered card stays while the pointer
+    // is in its hover card or on the way there; empty map or leaving clears it 0.16 s later.
     void pointerMoved(QPointF point);
+    // One dismissal at a time: a second call while one waits changes nothing.
     void scheduleHoverDismissal();
     void dismissHover();
+    // Hides and empties the search, reveals the concept, then opens its card once the layout places
+    // it (checked up to 16 times, 0.05 s apart). By value: emptying the search drops the result list
+    // a caller may have taken the id from.
+    void selectSearchResult(QUuid id);
+
+    // --- the hover card
+    // The node and card frames of the hovered concept, when the layout places it.
+    std::optional<QRectF> hoveredNodeFrame() const;
+    std::optional<QRectF> hoverCardFrame() const;
+    // A question the concept's evidence came from is focused on the canvas; else a quiz or review
+    // opens its workspace section; others do nothing and keep the map.
+    void openEvidence(const CanvasPrincipleEvent& event);
+    // The question's first citation, else its source beside the canvas; the map closes either way.
+    // An event without a known question does nothing.
+    void openSource(const CanvasPrincipleEvent& event);
+    void focusBranch(const QUuid& principleID);
 
 Q_SIGNALS:
     void searchVisibleChanged();
@@ -122,6 +154,7 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildLayers();
@@ -133,6 +166,8 @@ private:
     void topicsChanged();
     void layoutChanged();
     void disappear();
+    void checkSearchReveal(QUuid id, int checksLeft);
+    void refreshHoverCard();
     static QCoro::Task<void> runWhileShown(QPointer<FirstPrinciplesMindMapScreen> self, std::stop_token stop);
 
     Inputs m_inputs;
@@ -156,6 +191,7 @@ private:
 
     std::optional<QUuid> m_hoveredNodeID;
     ClockTimer m_hoverDismissal;
+    ClockTimer m_searchReveal;
     bool m_searchVisible = false;
     bool m_searchFocused = false;
     bool m_fittedInitialViewport = false;

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "mindmap/model/MindMapToolbarContent.h"
+#include "mindmap/view/MindMapFloatingSurface.h"
+
+#include <QAbstractButton>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QVBoxLayout;
+
+namespace tovan {
+
+class FirstPrinciplesMindMapScreen;
+class UserDefaults;
+
+// One square control of the toolbar: a symbol in a 36-point tile, white on black while highlighted.
+class MindMapToolbarTile final : public QAbstractButton {
+    Q_OBJECT
+public:
+    MindMapToolbarTile(QString identifier, double symbolSize, QWidget* parent = nullptr);
+    const QString& identifier() const { return m_identifier; }
+    const QString& symbol() const { return m_symbol; }
+    void setSymbol(const QString& symbol);
+    bool isHighlighted() const { return m_highlighted; }
+    void setHighlighted(bool value);
+    QSize sizeHint() const override { return {36, 36}; }
+
+Q_SIGNALS:
+    void hoverEntered();
+    void hoverLeft();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QString m_identifier;
+    QString m_symbol;
+    double m_symbolSize;
+    bool m_highlighted = false;
+};
+
+// A search result: mark, title and tag; it never takes focus.
+class MindMapSearchResultRow final : public QAbstractButton {
+    Q_OBJECT
+public:
+    MindMapSearchResultRow(mindMapToolbar::ResultRow row, QWidget* parent = nullptr);
+    const mindMapToolbar::ResultRow& row() const { return m_row; }
+    QSize sizeHint() const override { return {304, 38}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    mindMapToolbar::ResultRow m_row;
+};
+
+// The map's floating toolbar in the top-trailing corner: the close tile, the bar of nine items and,
+// while the screen shows the search, the search panel. It keeps only its hover state; everything
+// else is read from the view model and the screen each time it changes.
+class MindMapToolbar final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int topInset = 18;
+    static constexpr int trailingInset = 18;
+    static constexpr int searchPanelWidth = 304;
+
+    // `storeAppearance` writes the application's appearance, so the window follows at once; the
+    // stored value is read from `defaults`.
+    MindMapToolbar(FirstPrinciplesMindMapScreen& screen, UserDefaults& defaults,
+                   std::function<void(const QString&)> storeAppearance, QWidget* parent = nullptr);
+
+    const mindMapToolbar::HoverState& hover() const { return m_hover; }
+    MindMapToolbarTile* tile(const QString& identifier) const;
+    QLabel* zoomLabel() const { return m_zoomLabel; }
+    QWidget* captionBubble() const { return m_bubble; }
+    QString captionText() const;
+    QWidget* searchPanel() const { return m_panel; }
+    QLineEdit* searchField() const { return m_field; }
+    QAbstractButton* clearButton() const { return m_clear; }
+    QList<MindMapSearchResultRow*> resultRows() const;
+    QLabel* emptyRow() const { return m_emptyRow; }
+    int resultDividerCount() const;
+
+    // Where the toolbar goes in an area of `size`.
+    QRect frameIn(QSize size) const;
+    void refresh();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    MindMapToolbarTile* addTile(const QString& identifier, double symbolSize, QWidget* parent);
+    void hoverEnter(MindMapToolbarTile* tile);
+    void hoverLeave(MindMapToolbarTile* tile);
+    bool hasCaption(const MindMapToolbarTile* tile) const;
+    QString label(const MindMapToolbarTile* tile) const;
+    void applyHover();
+    void toggleAllBranches();
+    void zoom(double factor);
+    void switchAppearance();
+    void toggleSearch();
+    void refreshFaces();
+    void refreshSearch();
+    void rebuildResults();
+    void place();
+
+    FirstPrinciplesMindMapScreen& m_screen;
+    UserDefaults& m_defaults;
+    std::function<void(const QString&)> m_storeAppearance;
+    mindMapToolbar::HoverState m_hover;
+
+    MindMapFloatingSurface* m_closeSurface = nullptr;
+    MindMapFloatingSurface* m_bar = nullptr;
+    QList<MindMapToolbarTile*> m_tiles;
+    QLabel* m_zoomLabel = nullptr;
+    MindMapFloatingSurface* m_bubble = nullptr;
+    QLabel* m_bubbleText = nullptr;
+    MindMapFloatingSurface* m_panel = nullptr;
+    QLineEdit* m_field = nullptr;
+    QAbstractButton* m_clear = nullptr;
+    QWidget* m_resultArea = nullptr;
+    QVBoxLayout* m_resultLayout = nullptr;
+    QLabel* m_emptyRow = nullptr;
+};
+
+} // namespace tovan

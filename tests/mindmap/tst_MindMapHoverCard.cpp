@@ -1,0 +1,472 @@
+#include "MindMapScreenRig.h"
+#include "TestRegistry.h"
+
+#include "mindmap/model/MindMapHoverGeometry.h"
+#include "mindmap/view/MindMapInspector.h"
+#include "mindmap/view/MindMapToolbar.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+using namespace tovan;
+using namespace tovan::test;
+using namespace tovan::test::mindmap;
+
+Q_DECLARE_METATYPE(std::optional<int>)
+Q_DECLARE_METATYPE(std::optional<QUuid>)
+Q_DECLARE_METATYPE(std::optional<tovan::CanvasPrincipleEvidenceArtifact::Kind>)
+
+namespace tst_mindmaphovercard {
+
+const QStringList map{"1:0 Energy", "2<1:0 Work", "3<1:1 Heat", "4<1:2 Power", "5<2:0 Force", "6<2:1 Distance",
+                      "7<2:2 Force carrier", "8<2:3 Forcefield", "9<2:4 Forces", "10<3:0 Forceless", "11<3:1 Forced",
+                      "12<3:2 Forcing", "13<3:3 Workforce"};
+
+CanvasQuestion question(int n, std::optional<QUuid> source = std::nullopt)
+{
+    CanvasQuestion q;
+    q.id = pid(100 + n);
+    q.questionText = QStringLiteral("Question %1").arg(n);
+    q.sourceId = source;
+    return q;
+}
+
+CanvasPrincipleEvent evidenceEvent(std::optional<int> questionNumber,
+                           std::optional<CanvasPrincipleEvidenceArtifact::Kind> artifact = std::nullopt)
+{
+    CanvasPrincipleEvent e;
+    e.id = QUuid::createUuid();
+    e.principleTopicId = pid(5);
+    e.eventType = QStringLiteral("quiz_attempted");
+    e.occurredAt = QDateTime(QDate(2026, 3, 2), QTime(10, 0), QTimeZone::utc());
+    if (questionNumber)
+        e.questionId = pid(100 + *questionNumber);
+    if (artifact) {
+        CanvasPrincipleEvidenceArtifact a;
+        a.kind = *artifact;
+        a.label = QStringLiteral("Artifact");
+        e.artifact = a;
+    }
+    return e;
+}
+
+CanvasCitation citation(int question, int n)
+{
+    CanvasCitation c;
+    c.id = pid(300 + n);
+    c.questionId = pid(100 + question);
+    c.sourceId = pid(400 + n);
+    c.quoteText = QStringLiteral("Quote");
+    c.sourceAvailable = true;
+    return c;
+}
+
+// A point of the map where no node and no card lie.
+QPointF emptyPoint(const FirstPrinciplesMindMapScreen& screen)
+{
+    for (int y = screen.height() - 20; y > 0; y -= 20) {
+        for (int x = 20; x < screen.width(); x += 20) {
+            const QPointF p(x, y);
+            const bool inCard = screen.hoverCardFrame() && mindMapHover::frameContains(*screen.hoverCardFrame(), p);
+            if (!inCard && !mindMapHover::nodeID(p, screen.model().layout(), screen.model().viewport()))
+                return p;
+        }
+    }
+    return {};
+}
+
+} // namespace tst_mindmaphovercard
+
+using namespace tst_mindmaphovercard;
+
+class tst_MindMapHoverCard : public QObject {
+    Q_OBJECT
+
+    static FirstPrinciplesMindMapScreen& shownMap(MindMapScreenRig& rig)
+    {
+        rig.repository.principles.push(reply(map));
+        FirstPrinciplesMindMapScreen& screen = rig.show();
+        CanvasViewport v;
+        v.offset = {0, 0};
+        screen.model().setViewport(v);
+        rig.settle();
+        return screen;
+    }
+
+private Q_SLOTS:
+    void hoverOpensAtOnceAndSurvivesTheTripToTheCard()
+    {
+        MindMapScreenRig rig;
+        FirstPrinciplesMindMapScreen& screen = shownMap(rig);
+        const MindMapLayoutPoint point = screen.model().layout().points.value(pid(5));
+        const QRectF node = mindMapHover::nodeScreenFrame(point, screen.model().viewport());
+
+        screen.pointerMoved(node.center());
+        QCOMPARE(screen.hoveredNodeID(), std::optional(pid(5)));
+        QVERIFY(screen.hoverCard()->isVisible());
+        QCOMPARE(QRectF(screen.hoverCard()->geometry()), *screen.hoverCardFrame());
+        QCOMPARE(screen.hoverCard()->inputs().topic.id, pid(5));
+
+        const QRectF card = *screen.hoverCardFrame();
+        // Across the gap, then into the card: no dismissal starts.
+        const double gapX = card.left() > node.right() ? (node.right() + card.left()) / 2 : (card.right() + node.left()) / 2;
+        screen.pointerMoved(QPointF(gapX, node.center().y()));
+        QVERIFY(!screen.isHoverDismissalPending());
+        screen.pointerMoved(card.center());
+        QCOMPARE(screen.hoveredNodeID(), std::optional(pid(5)));
+        QVERIFY(!screen.isHoverDismissalPending());
+
+        // Empty map: gone 0.16 s later unless the pointer comes back.
+        screen.pointerMoved(emptyPoint(screen));
+        QVERIFY(screen.isHoverDismissalPending());
+        rig.advance(std::chrono::milliseconds(100));
+        screen.pointerMoved(card.center());
+        QVERIFY(!screen.isHoverDismissalPending());
+        rig.advance(std::chrono::milliseconds(200));
+        QCOMPARE(screen.hoveredNodeID(), std::optional(pid(5)));
+        screen.pointerMoved(emptyPoint(screen));
+        rig.advance(std::chrono::milliseconds(159));
+        QCOMPARE(screen.hoveredNodeID(), std::optional(pid(5)));
+        rig.advance(std::chrono::milliseconds(1));
+        QCOMPARE(screen.hoveredNodeID(), std::nullopt);
+        QVERIFY(!screen.hoverCard()->isVisible());
+    }
+
+    void theCardItselfKeepsTheHover()
+    {
+        MindMapScreenRig rig;
+        FirstPrinciplesMindMapScreen& screen = shownMap(rig);
+        screen.setHoveredNodeID(pid(5));
+        // Onto the card, the canvas reports a leave, then the card an enter.
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(screen.canvas()->viewport(), &leave);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(screen.hoverCard(), &enter);
+        rig.advance(std::chrono::milliseconds(300));
+        QCOMPARE(screen.hoveredNodeID(), std::optional(pid(5)));
+        // Leaving the card out of the window closes it.
+        QApplication::sendEvent(screen.hoverCard(), &leave);
+        rig.advance(std::chrono::milliseconds(160));
+        QCOMPARE(screen.hoveredNodeID(), std::nullopt);
+    }
+
+    void anotherNodeTakesTheHoverAtOnce()
+    {
+        MindMapScreenRig rig;
+        FirstPrinciplesMindMapScreen& screen = shownMap(rig);
+        const auto frame = [&](int n) {
+            return mindMapHover::nodeScreenFrame(screen.model().layout().points.value(pid(n)), screen.model().viewport());
+        };
+        screen.pointerMoved(frame(5).center());
+        screen.pointerMoved(emptyPoint(screen));
+        QVERIFY(screen.isHoverDismissalPending());
+        // Node 1 lies left of node 5's card, outside the corridor.
+        screen.pointerMoved(frame(1).center());
+        QCOMPARE(screen.hoveredNodeID(), std::optional(pid(1)));
+        QVERIFY(!screen.isHoverDismissalPending());
+        rig.advance(std::chrono::milliseconds(300));
+        QCOMPARE(screen.hoveredNodeID(), std::optional(pid(1)));
+    }
+
+    void oneDismissalAtATime()
+    {
+        MindMapScreenRig rig;
+        FirstPrinciplesMindMapScreen& screen = shownMap(rig);
+        screen.scheduleHoverDismissal();
+        QVERIFY(!screen.isHoverDismissalPending()); // nothing hovered
+        screen.setHoveredNodeID(pid(3));
+        screen.scheduleHoverDismissal();
+        rig.advance(std::chrono::milliseconds(100));
+        // A second request does not restart the wait.
+        screen.scheduleHoverDismissal();
+        rig.advance(std::chrono::milliseconds(60));
+        QCOMPARE(screen.hoveredNodeID(), std::nullopt);
+        QVERIFY(!screen.isHoverDismissalPending());
+    }
+
+    void aDismissalKeepsANewerHover()
+    {
+        MindMapScreenRig rig;
+        FirstPrinciplesMindMapScreen& screen = shownMap(rig);
+        screen.setHoveredNodeID(pid(3));
+        screen.scheduleHoverDismissal();
+        screen.setHoveredNodeID(pid(4));
+        rig.advance(std::chrono::milliseconds(200));
+        QCOMPARE(screen.hoveredNodeID(), std::optional(pid(4)));
+    }
+
+    void searchRevealOpensTheCardInACollapsedBranch_data()
+    {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::addColumn<int>("firstCheckMs");
+        QTest::newRow("reduce motion: at once") << true << 0;
+        QTest::newRow("after the first wait") << false << 260;
+    }
+    void searchRevealOpensTheCardInACollapsedBranch()
+    {
+        QFETCH(bool, reduceMotion);
+        QFETCH(int, firstCheckMs);
+        MindMapScreenRig rig;
+        FirstPrinciplesMindMapScreen& screen = shownMap(rig);
+        TovanMotionPreference::shared().setOverride(reduceMotion);
+        screen.model().toggleCollapsed(pid(2), false);
+        rig.settle();
+        QVERIFY(!screen.model().layout().points.contains(pid(5)));
+        screen.showSearch();
+        screen.model().setSearchText(QStringLiteral("Force"));
+        screen.setHoveredNodeID(pid(3));
+
+        screen.selectSearchResult(pid(5));
+        QVERIFY(!screen.searchVisible());
+        QVERIFY(screen.model().searchText().isEmpty());
+        QCOMPARE(screen.hoveredNodeID(), std::nullopt);
+        QCOMPARE(screen.model().presentation().selectedNodeID, std::optional(pid(5)));
+        if (firstCheckMs > 0) {
+            rig.advance(std::chrono::milliseconds(firstCheckMs - 1));
+            QCOMPARE(screen.hoveredNodeID(), std::nullopt);
+        }
+        rig.advance(std::chrono::milliseconds(firstCheckMs > 0 ? 1 : 0));
+        QCOMPARE(screen.hoveredNodeID(), std::optional(pid(5)));
+        QVERIFY(!screen.isSearchRevealPending());
+        QVERIFY(screen.hoverCard()->isVisible());
+    }
+
+    void aRevealThatNeverPlacesOpensNoCard()
+    {
+        MindMapScreenRig rig;
+        FirstPrinciplesMindMapScreen& screen = shownMap(rig);
+        screen.selectSearchResult(pid(77));
+        rig.advance(std::chrono::milliseconds(0)); // the first check
+        rig.advance(std::chrono::milliseconds(14 * 50));
+        QVERIFY(screen.isSearchRevealPending());
+        rig.advance(std::chrono::milliseconds(50)); // the sixteenth
+        QVERIFY(!screen.isSearchRevealPending());
+        QCOMPARE(screen.hoveredNodeID(), std::nullopt);
+    }
+
+    void theCardsInputs()
+    {
+        MindMapScreenRig rig;
+        FirstPrinciplesMindMapScreen& screen = shownMap(rig);
+        screen.setHoveredNodeID(pid(6));
+        const MindMapInspector::Inputs& in = screen.hoverCard()->inputs();
+        QCOMPARE(in.parentTitle, std::optional<QString>(QStringLiteral("Work")));
+        QVERIFY(!in.pinned);
+        QVERIFY(!in.canFocusBranch);
+        QVERIFY(!in.gap);
+        QVERIFY(!in.exploreAsFollowup);
+        QCOMPARE(screen.hoverCard()->askButton()->text(), QStringLiteral("Ask as new question"));
+        QVERIFY(!screen.hoverCard()->focusButton());
+        screen.setHoveredNodeID(pid(2));
+        QVERIFY(screen.hoverCard()->inputs().canFocusBranch);
+        QVERIFY(screen.hoverCard()->focusButton());
+        screen.setHoveredNodeID(pid(1));
+        QCOMPARE(screen.hoverCard()->inputs().parentTitle, std::nullopt);
+        QVERIFY(screen.hoverCard()->texts().contains(QStringLiteral("TARGET CONCEPT")));
+    }
+
+    void openEvidence_data()
+    {
+        using Kind = CanvasPrincipleEvidenceArtifact::Kind;
+        QTest::addColumn<std::optional<int>>("question");
+        QTest::addColumn<std::optional<Kind>>("artifact");
+        QTest::addColumn<QStringList>("exits");
+        QTest::addColumn<bool>("focused");
+        QTest::newRow("known question") << std::optional(1) << std::optional(Kind::quiz) << QStringList{"close"} << true;
+        QTest::newRow("quiz without question")
+            << std::optional<int>() << std::optional(Kind::quiz)
+            << QStringList{"close", QStringLiteral("section:%1").arg(int(WorkspaceSection::quizzes))} << false;
+        QTest::newRow("deleted question falls to its review")
+            << std::optional(9) << std::optional(Kind::review)
+            << QStringList{"close", QStringLiteral("section:%1").arg(int(WorkspaceSection::review))} << false;
+        QTest::newRow("source artifact") << std::optional<int>() << std::optional(Kind::source) << QStringList{} << false;
+        QTest::newRow("question artifact") << std::optional<int>() << std::optional(Kind::question) << QStringList{}
+                                           << false;
+        QTest::newRow("nothing to open") << std::optional<int>() << std::optional<Kind>() << QStringList{} << false;
+    }
+    void openEvidence()
+    {
+        using Kind = CanvasPrincipleEvidenceArtifact::Kind;
+        QFETCH(std::optional<int>, question);
+        QFETCH(std::optional<Kind>, artifact);
+        QFETCH(QStringList, exits);
+        QFETCH(bool, focused);
+        MindMapScreenRig rig;
+        FirstPrinciplesMindMapScreen& screen = shownMap(rig);
+        rig.notebook->setQuestions({tst_mindmaphovercard::question(1)});
+        screen.openEvidence(evidenceEvent(question, artifact));
+        QCOMPARE(rig.exits, exits);
+        QCOMPARE(rig.notebook->selectedQuestionID() == std::optional(pid(101)), focused);
+        for (bool stored : rig.storedAtExit)
+            QVERIFY(stored);
+    }
+
+    void openSource_data()
+    {
+        QTest::addColumn<int>("question");
+        QTest::addColumn<int>("citations");
+        QTest::addColumn<bool>("hasSource");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<std::optional<QUuid>>("companion");
+        QTest::newRow("two citations: the first") << 1 << 2 << true << true << std::optional(pid(400));
+        QTest::newRow("no citations: the source") << 1 << 0 << true << true << std::optional(pid(500));
+        QTest::newRow("neither: still closes") << 1 << 0 << false << true << std::optional<QUuid>();
+        QTest::newRow("unknown question: nothing") << 9 << 0 << true << false << std::optional<QUuid>();
+    }
+    void openSource()
+    {
+        QFETCH(int, question);
+        QFETCH(int, citations);
+        QFETCH(bool, hasSource);
+        QFETCH(bool, closes);
+        QFETCH(std::optional<QUuid>, companion);
+        MindMapScreenRig rig;
+        FirstPrinciplesMindMapScreen& screen = shownMap(rig);
+        rig.notebook->setQuestions(
+            {tst_mindmaphovercard::question(1, hasSource ? std::optional(pid(500)) : std::nullopt)});
+        QList<CanvasCitation> list;
+        for (int i = 0; i < citations; ++i)
+            list.append(citation(1, i));
+        if (!list.isEmpty())
+            rig.notebook->setCitationsByQuestion({{pid(101), list}});
+        screen.openSource(evidenceEvent(question));
+        QCOMPARE(rig.exits, closes ? QStringList{"close"} : QStringList{});
+        QCOMPARE(rig.notebook->selectedCompanionSourceID(), companion);
+    }
+
+    void askAndFocusFromTheCard()
+    {
+        MindMapScreenRig rig;
+        FirstPrinciplesMindMapScreen& screen = shownMap(rig);
+        screen.setHoveredNodeID(pid(2));
+        QTest::mouseClick(screen.hoverCard()->focusButton(), Qt::LeftButton);
+        QCOMPARE(screen.model().presentation().focusedBranchID, std::optional(pid(2)));
+        screen.setHoveredNodeID(pid(5));
+        QTest::mouseClick(screen.hoverCard()->askButton(), Qt::LeftButton);
+        QCOMPARE(rig.notebook->composerPrincipleID(), std::optional(pid(5)));
+    }
+
+    // --- toolbar
+
+    void toolbarHoverWithQuickMoves()
+    {
+        MindMapScreenRig rig;
+        FirstPrinciplesMindMapScreen& screen = shownMap(rig);
+        MindMapToolbar* toolbar = screen.toolbar();
+        QVERIFY(toolbar);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(toolbar->tile(mindMapToolbar::fitControl), &enter);
+        QCOMPARE(toolbar->captionText(), QStringLiteral("Fit map to window"));
+        QApplication::sendEvent(toolbar->tile(mindMapToolbar::resetControl), &enter);
+        QApplication::sendEvent(toolbar->tile(mindMapToolbar::fitControl), &leave);
+        QVERIFY(toolbar->tile(mindMapToolbar::resetControl)->isHighlighted());
+        QVERIFY(!toolbar->tile(mindMapToolbar::fitControl)->isHighlighted());
+        QCOMPARE(toolbar->captionText(), QStringLiteral("Reset view"));
+        QApplication::sendEvent(toolbar->tile(mindMapToolbar::resetControl), &leave);
+        QVERIFY(toolbar->captionBubble()->isHidden());
+    }
+
+    void toggleAllTurnsTheBubble()
+    {
+        MindMapScreenRig rig;
+        FirstPrinciplesMindMapScreen& screen = shownMap(rig);
+        MindMapToolbar* toolbar = screen.toolbar();
+        MindMapToolbarTile* branches = toolbar->tile(mindMapToolbar::branchesControl);
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QApplication::sendEvent(branches, &enter);
+        QCOMPARE(toolbar->captionText(), QStringLiteral("Collapse all branches"));
+        QTest::mouseClick(branches, Qt::LeftButton);
+        QVERIFY(screen.model().allBranchesCollapsed());
+        QCOMPARE(toolbar->captionText(), QStringLiteral("Expand all branches"));
+        QCOMPARE(branches->symbol(), QStringLiteral("arrow.up.left.and.arrow.down.right"));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(branches, &leave);
+        QVERIFY(toolbar->captionBubble()->isHidden());
+    }
+
+    void zoomButtonsSaveAlsoAtALimit()
+    {
+        MindMapScreenRig rig;
+        FirstPrinciplesMindMapScreen& screen = shownMap(rig);
+        MindMapToolbar* toolbar = screen.toolbar();
+        QTest::mouseClick(toolbar->tile(mindMapToolbar::zoomInControl), Qt::LeftButton);
+        QCOMPARE(toolbar->zoomLabel()->text(), QStringLiteral("116%"));
+        QVERIFY(screen.model().isPresentationSavePending());
+        CanvasViewport v = screen.model().viewport();
+        v.zoom = CanvasViewport::minimumZoom;
+        screen.model().setViewport(v);
+        rig.advance(std::chrono::seconds(5));
+        QVERIFY(!screen.model().isPresentationSavePending());
+        QTest::mouseClick(toolbar->tile(mindMapToolbar::zoomOutControl), Qt::LeftButton);
+        QCOMPARE(toolbar->zoomLabel()->text(), QStringLiteral("30%"));
+        QVERIFY(screen.model().isPresentationSavePending());
+    }
+
+    void appearanceCyclesFromSystem()
+    {
+        MindMapScreenRig rig;
+        FirstPrinciplesMindMapScreen& screen = shownMap(rig);
+        MindMapToolbar* toolbar = screen.toolbar();
+        MindMapToolbarTile* tile = toolbar->tile(mindMapToolbar::appearanceControl);
+        QCOMPARE(tile->symbol(), QStringLiteral("moon"));
+        QCOMPARE(tile->toolTip(), QStringLiteral("Use dark appearance"));
+        QTest::mouseClick(tile, Qt::LeftButton);
+        QCOMPARE(rig.defaults->string(QStringLiteral("tovan.appearance")), QStringLiteral("dark"));
+        QCOMPARE(tile->symbol(), QStringLiteral("sun.max"));
+        QTest::mouseClick(tile, Qt::LeftButton);
+        QCOMPARE(rig.defaults->string(QStringLiteral("tovan.appearance")), QStringLiteral("light"));
+    }
+
+    void searchShowClearHideAndReturn()
+    {
+        MindMapScreenRig rig;
+        FirstPrinciplesMindMapScreen& screen = shownMap(rig);
+        MindMapToolbar* toolbar = screen.toolbar();
+        QVERIFY(toolbar->searchPanel()->isHidden());
+        QTest::mouseClick(toolbar->tile(mindMapToolbar::searchControl), Qt::LeftButton);
+        QVERIFY(screen.searchVisible());
+        QVERIFY(screen.searchFocused());
+        QVERIFY(toolbar->searchPanel()->isVisible());
+        QVERIFY(toolbar->tile(mindMapToolbar::searchControl)->isHighlighted());
+        QVERIFY(toolbar->clearButton()->isHidden());
+
+        QTest::keyClicks(toolbar->searchField(), QStringLiteral("   "));
+        QVERIFY(!toolbar->clearButton()->isHidden());
+        QCOMPARE(toolbar->resultRows().size(), 0);
+        QVERIFY(toolbar->emptyRow()->isHidden());
+
+        toolbar->searchField()->clear();
+        screen.model().setSearchText(QStringLiteral("zzz"));
+        QVERIFY(!toolbar->emptyRow()->isHidden());
+
+        // Eight matches: six rows, five dividers.
+        screen.model().setSearchText(QStringLiteral("Forc"));
+        QCOMPARE(screen.model().searchResultIDs().size(), 8);
+        QCOMPARE(toolbar->resultRows().size(), 6);
+        QCOMPARE(toolbar->resultDividerCount(), 5);
+        for (MindMapSearchResultRow* row : toolbar->resultRows())
+            QCOMPARE(row->focusPolicy(), Qt::NoFocus);
+
+        QTest::mouseClick(toolbar->clearButton(), Qt::LeftButton);
+        QVERIFY(screen.model().searchText().isEmpty());
+        QVERIFY(screen.searchVisible());
+
+        screen.model().setSearchText(QStringLiteral("Forc"));
+        const QUuid first = screen.model().searchResultIDs().first();
+        QTest::keyClick(toolbar->searchField(), Qt::Key_Return);
+        QVERIFY(!screen.searchVisible());
+        QCOMPARE(screen.model().presentation().selectedNodeID, std::optional(first));
+
+        QTest::mouseClick(toolbar->tile(mindMapToolbar::searchControl), Qt::LeftButton);
+        screen.model().setSearchText(QStringLiteral("Heat"));
+        QTest::mouseClick(toolbar->tile(mindMapToolbar::searchControl), Qt::LeftButton);
+        QVERIFY(!screen.searchVisible());
+        QVERIFY(screen.model().searchText().isEmpty());
+    }
+};
+
+TOVAN_TEST(tst_MindMapHoverCard)
+#include "tst_MindMapHoverCard.moc"
