@@ -33,7 +33,7 @@ CanvasWorldPoint mix(const CanvasWorldPoint& a, const CanvasWorldPoint& b, doubl
 
 MindMapCanvas::MindMapCanvas(FirstPrinciplesMindMapViewModel& model, std::function<void()> dismissHover,
                              QWidget* parent)
-    : QGraphicsView(parent), m_model(model), m_dismissHover(std::move(dismissHover)),
+    : CanvasGestureView(parent), m_model(model), m_dismissHover(std::move(dismissHover)),
       m_now([] { return QDateTime::currentDateTimeUtc(); })
 {
     setFrameShape(QFrame::NoFrame);
@@ -60,9 +60,9 @@ MindMapCanvas::MindMapCanvas(FirstPrinciplesMindMapViewModel& model, std::functi
     m_edges = new MindMapEdgesItem(m_zoom);
     m_scene->addItem(m_edges);
 
-    m_gestures.pan = [this](QSizeF delta) { pan(delta); };
-    m_gestures.zoom = [this](double factor, QPointF anchor) { zoom(factor, anchor); };
-    m_gestures.deselect = [this] { deselect(); };
+    gestures().pan = [this](QSizeF delta) { pan(delta); };
+    gestures().zoom = [this](double factor, QPointF anchor) { zoom(factor, anchor); };
+    gestures().deselect = [this] { deselect(); };
 
     using VM = FirstPrinciplesMindMapViewModel;
     connect(&m_model, &VM::viewportChanged, this, &MindMapCanvas::applyViewport);
@@ -318,57 +318,6 @@ void MindMapCanvas::drawBackground(QPainter* painter, const QRectF&)
     m_dots.paint(painter, QSizeF(viewport()->size()), QPointF(v.offset.x, v.offset.y), dotSpacing,
                  TovanPalette::textBackground());
     painter->restore();
-}
-
-void MindMapCanvas::mousePressEvent(QMouseEvent* event)
-{
-    QGraphicsView::mousePressEvent(event);
-    if (event->isAccepted() || event->button() != Qt::LeftButton)
-        return;
-    m_gestures.press(event->position(), this, viewport());
-    event->accept();
-}
-
-void MindMapCanvas::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    QGraphicsView::mouseDoubleClickEvent(event);
-    if (event->isAccepted() || event->button() != Qt::LeftButton)
-        return;
-    m_gestures.press(event->position(), this, viewport());
-    event->accept();
-}
-
-void MindMapCanvas::mouseMoveEvent(QMouseEvent* event)
-{
-    if (m_gestures.isPressed()) {
-        if (event->buttons() & Qt::LeftButton)
-            m_gestures.move(event->position());
-        event->accept();
-        return;
-    }
-    QGraphicsView::mouseMoveEvent(event);
-}
-
-void MindMapCanvas::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (m_gestures.isPressed() && event->button() == Qt::LeftButton) {
-        m_gestures.release(viewport());
-        event->accept();
-        return;
-    }
-    QGraphicsView::mouseReleaseEvent(event);
-}
-
-void MindMapCanvas::wheelEvent(QWheelEvent* event)
-{
-    m_gestures.wheel(event);
-}
-
-bool MindMapCanvas::viewportEvent(QEvent* event)
-{
-    if (event->type() == QEvent::NativeGesture && m_gestures.nativeGesture(static_cast<QNativeGestureEvent*>(event)))
-        return true;
-    return QGraphicsView::viewportEvent(event);
 }
 
 } // namespace tovan

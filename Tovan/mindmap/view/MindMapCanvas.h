@@ -2,7 +2,7 @@
 
 #include "mindmap/model/MindMapLayout.h"
 #include "ui-kit/CanvasDottedBackground.h"
-#include "ui-kit/CanvasGestureInput.h"
+#include "ui-kit/CanvasGestureView.h"
 
 #include <QDateTime>
 #include <QGraphicsView>
@@ -23,7 +23,7 @@ class MindMapNodeView;
 // viewport, so pans and zooms move no item. It draws the dot grid, every curve in one item and one
 // card per placed concept, and turns empty-canvas input into pan, zoom and deselect. It keeps no
 // map state: everything is read from and written to the view model, through its specific signals.
-class MindMapCanvas final : public QGraphicsView {
+class MindMapCanvas final : public CanvasGestureView {
     Q_OBJECT
 public:
     static constexpr double dotSpacing = 16;
@@ -48,12 +48,6 @@ public:
 
 protected:
     void drawBackground(QPainter* painter, const QRectF& rect) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    bool viewportEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
@@ -75,7 +69,6 @@ private:
     MindMapEdgesItem* m_edges = nullptr;
     double m_zoom = 1; // what the cards and curves read
     QHash<QUuid, MindMapNodeView*> m_cards;
-    CanvasGestureInput m_gestures;
     CanvasDottedBackground m_dots;
 
     // A layout change under way: where each card starts and where it goes; leaving cards fade out.

@@ -53,7 +53,7 @@ constexpr double dragMinimumDistance = 2;
 } // namespace
 
 NotebookCanvasLayer::NotebookCanvasLayer(NotebookCanvasModel& model, NotebookCanvasLayerState& state, QWidget* parent)
-    : QGraphicsView(parent), m_model(model), m_state(state)
+    : CanvasGestureView(parent), m_model(model), m_state(state)
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -87,9 +87,9 @@ NotebookCanvasLayer::NotebookCanvasLayer(NotebookCanvasModel& model, NotebookCan
             refreshCardEditors();
     });
 
-    m_gestures.pan = [this](QSizeF delta) { pan(delta); };
-    m_gestures.zoom = [this](double factor, QPointF anchor) { zoom(factor, anchor); };
-    m_gestures.deselect = [this] { deselectCanvas(); };
+    gestures().pan = [this](QSizeF delta) { pan(delta); };
+    gestures().zoom = [this](double factor, QPointF anchor) { zoom(factor, anchor); };
+    gestures().deselect = [this] { deselectCanvas(); };
 
     // The cards' question index hears of a change before the layer makes cards for it, so a card
     // made for a new question finds it.
@@ -576,57 +576,6 @@ void NotebookCanvasLayer::drawBackground(QPainter* painter, const QRectF&)
     const CanvasViewport& v = m_state.viewport();
     m_dots.paint(painter, area, QPointF(v.offset.x, v.offset.y), dotSpacing, TovanPalette::textBackground());
     painter->restore();
-}
-
-void NotebookCanvasLayer::mousePressEvent(QMouseEvent* event)
-{
-    QGraphicsView::mousePressEvent(event);
-    if (event->isAccepted() || event->button() != Qt::LeftButton)
-        return;
-    m_gestures.press(event->position(), this, viewport());
-    event->accept();
-}
-
-void NotebookCanvasLayer::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    QGraphicsView::mouseDoubleClickEvent(event);
-    if (event->isAccepted() || event->button() != Qt::LeftButton)
-        return;
-    m_gestures.press(event->position(), this, viewport());
-    event->accept();
-}
-
-void NotebookCanvasLayer::mouseMoveEvent(QMouseEvent* event)
-{
-    if (m_gestures.isPressed()) {
-        if (event->buttons() & Qt::LeftButton)
-            m_gestures.move(event->position());
-        event->accept();
-        return;
-    }
-    QGraphicsView::mouseMoveEvent(event);
-}
-
-void NotebookCanvasLayer::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (m_gestures.isPressed() && event->button() == Qt::LeftButton) {
-        m_gestures.release(viewport());
-        event->accept();
-        return;
-    }
-    QGraphicsView::mouseReleaseEvent(event);
-}
-
-void NotebookCanvasLayer::wheelEvent(QWheelEvent* event)
-{
-    m_gestures.wheel(event);
-}
-
-bool NotebookCanvasLayer::viewportEvent(QEvent* event)
-{
-    if (event->type() == QEvent::NativeGesture && m_gestures.nativeGesture(static_cast<QNativeGestureEvent*>(event)))
-        return true;
-    return QGraphicsView::viewportEvent(event);
 }
 
 // --- dragging a card

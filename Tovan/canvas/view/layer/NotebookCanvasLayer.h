@@ -6,7 +6,7 @@
 #include "canvas/view/layer/CanvasEdgeGeometry.h"
 #include "canvas/view/layer/NotebookCanvasLayerState.h"
 #include "ui-kit/CanvasDottedBackground.h"
-#include "ui-kit/CanvasGestureInput.h"
+#include "ui-kit/CanvasGestureView.h"
 
 #include <QGraphicsObject>
 #include <QGraphicsView>
@@ -38,7 +38,7 @@ class CanvasExpandedCardOverlay;
 //
 // The screen hosts it, adds its own layers to `canvasScene()` (ordered by `canvasLayerZ`) and its
 // overlays above it, and moves the viewport through `showViewport`.
-class NotebookCanvasLayer final : public QGraphicsView {
+class NotebookCanvasLayer final : public CanvasGestureView {
     Q_OBJECT
 public:
     static constexpr double dotSpacing = 16;
@@ -86,12 +86,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void drawBackground(QPainter* painter, const QRectF& rect) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
-    void wheelEvent(QWheelEvent* event) override;
-    bool viewportEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
 
 private:
@@ -147,7 +141,6 @@ private:
     CanvasIdMap<CanvasNodeLayout> m_visible;
     std::optional<QUuid> m_expandedID; // the one the items were built for
     qsizetype m_questionCount = 0;
-    CanvasGestureInput m_gestures;
     CanvasDottedBackground m_dots;
     QPointer<QVariantAnimation> m_animation;
     double m_edgeZoom = 1;
