@@ -5,6 +5,7 @@
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QWidget>
 
