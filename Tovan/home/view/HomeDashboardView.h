@@ -2,6 +2,7 @@
 
 #include "home/model/HomeDashboardModel.h"
 #include "home/view/HomeDashboardSections.h"
+#include "ui-kit/ContentUnavailableView.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -15,7 +16,6 @@ class QVBoxLayout;
 namespace tovan {
 
 class ActivityCalendar;
-class ContentUnavailableView;
 class HomeNoticeBanner;
 class TovanRouteHeader;
 
