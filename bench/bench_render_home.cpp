@@ -2,11 +2,17 @@
 //   bench_render_home <folder> [--scale N]
 // Each picture is written twice, <folder>/<name>-light.png and <name>-dark.png: the route header wide
 // and narrow (a two-segment breadcrumb), the top navigation on each tab, and the command search
-// with a short query, loading, grouped results and a failed search, at 1600 × 1000 and 800 × 600.
+// with a short query, loading, grouped results and a failed search, at 1600 × 1000 and 800 × 600;
+// the home dashboard loaded at 1600, 1100 and 800 wide, under a notice, failed, forbidden, and
+// with the activity calendar's tooltip.
 
 #include "foundation/ContinuousClock.h"
 #include "foundation/TovanError.h"
+#include "backend/RailwayClientError.h"
+#include "foundation/UserDefaults.h"
+#include "home/view/ActivityCalendar.h"
 #include "home/view/CommandSearchDialog.h"
+#include "home/view/HomeDashboardView.h"
 #include "home/view/TovanRouteHeader.h"
 #include "ui-kit/TovanAnimationClock.h"
 #include "ui-kit/TovanMotionPreference.h"
@@ -16,6 +22,8 @@
 
 #include <QCoro/QCoroSignal>
 #include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace tovan;
@@ -96,6 +104,122 @@ HomeDashboard dashboard()
     return d;
 }
 
+// The home projection as each dashboard picture needs it: answered, or failing with an error.
+class PictureHomeRepository final : public HomeDashboardRepository {
+public:
+    // `error` from the first call, or (with `afterFirst`) from the second on.
+    explicit PictureHomeRepository(std::exception_ptr error = nullptr, bool afterFirst = false)
+        : m_error(std::move(error)), m_afterFirst(afterFirst)
+    {
+    }
+    QCoro::Task<HomeDashboard> fetchDashboard(std::stop_token) const override
+    {
+        const bool fails = m_error && (!m_afterFirst || m_calls > 0);
+        ++m_calls;
+        return run(fails ? m_error : nullptr);
+    }
+    static HomeDashboard sample();
+
+private:
+    static QCoro::Task<HomeDashboard> run(std::exception_ptr error)
+    {
+        if (error)
+            std::rethrow_exception(error);
+        co_return sample();
+    }
+    std::exception_ptr m_error;
+    bool m_afterFirst;
+    mutable int m_calls = 0;
+};
+
+HomeDashboard PictureHomeRepository::sample()
+{
+    HomeDashboard d;
+    d.userName = QStringLiteral("Ada");
+    d.greeting = QStringLiteral("Good evening");
+    d.today = QStringLiteral("Thursday, December 17");
+    d.activityInsight = QStringLiteral("You asked most of your questions on Tuesdays this year.");
+    const QDateTime now(QDate(2026, 12, 17), QTime(18, 0), QTimeZone::utc());
+    const char* names[] = {"Cell Biology", "Cellular Respiration", "Organic Chemistry", "History of Medicine",
+                           "Linear Algebra", "Baroque Music"};
+    for (int i = 0; i < 6; ++i) {
+        HomeWorkspace w;
+        w.id = QUuid(QStringLiteral("{aaaaaaaa-0000-4000-8000-00000000000%1}").arg(i + 1));
+        w.name = QString::fromUtf8(names[i]);
+        w.lastActivityAt = now.addSecs(-3600 * 20 * (i * i + 1));
+        w.questionCount = 12 - i;
+        w.sourceCount = 3 + i % 2;
+        w.notebookCount = 1 + i % 3;
+        if (i == 0)
+            w.focus = QStringLiteral("the citric acid cycle");
+        d.workspaces << w;
+    }
+    const char* texts[] = {"What does the mitochondrion do?", "How does the cell make ATP from glucose?",
+                           "What does the cell membrane control?", "Why is fermentation less efficient?"};
+    const char* statuses[] = {"answered", "open", "answered", "pending"};
+    for (int i = 0; i < 4; ++i) {
+        HomeQuestion q;
+        q.id = QUuid::createUuid();
+        q.workspaceID = d.workspaces[0].id;
+        q.notebookID = QUuid::createUuid();
+        q.text = QString::fromUtf8(texts[i]);
+        q.status = QString::fromUtf8(statuses[i]);
+        q.updatedAt = now.addDays(-i * 4 - 1);
+        d.questions << q;
+    }
+    for (int i = 0; i < 3; ++i) {
+        SavedLaterItem item;
+        item.id = d.questions[i].id;
+        item.workspaceID = d.workspaces[0].id;
+        item.notebookID = d.questions[i].notebookID;
+        item.text = d.questions[i].text;
+        item.metadata = QStringLiteral("Cell Biology · Energy in the Cell");
+        item.done = i == 0;
+        d.savedLater << item;
+    }
+    d.stats.workspaces = 6;
+    d.stats.questions = 12345;
+    d.stats.flashcards = 48;
+    d.stats.tangents = 7;
+    d.stats.sources = 21;
+    d.stats.workspacesThisWeek = 1;
+    d.stats.questionsThisWeek = 23;
+    d.stats.sourcesThisWeek = 2;
+    d.stats.workspaceSpark = {0, 1, 0, 0, 2, 0, 1};
+    d.stats.questionSpark = {4, 9, 2, 0, 7, 12, 5};
+    d.stats.flashcardSpark = {0, 0, 0, 0, 0, 0, 0};
+    d.stats.tangentSpark = {1, 0, 3, 0, 0, 1, 2};
+    d.stats.sourceSpark = {0, 1, 1, 0, 0, 0, 0};
+    for (int k = 364; k >= 0; --k) {
+        const bool quiet = k > 5 && (k % 9 == 4 || k % 13 == 0 || (k / 30) % 5 == 3);
+        d.activity << ActivityDay{now.date().addDays(-k).toString(Qt::ISODate), quiet ? 0 : 1 + (k * 7) % 12,
+                                  {QStringLiteral("Cell Biology"), QStringLiteral("Organic Chemistry"),
+                                   QStringLiteral("Linear Algebra")}};
+    }
+    d.fetchedAt = now.addSecs(-7200);
+    return d;
+}
+
+// A dashboard screen on its own defaults and repository.
+HomeDashboardView* dashboardScreen(QWidget* stage, std::shared_ptr<const HomeDashboardRepository> repository)
+{
+    static QTemporaryDir dir;
+    static UserDefaults defaults(dir.filePath(QStringLiteral("defaults.ini")));
+    auto* model = new HomeDashboardModel(std::move(repository), HomeDashboardCache(defaults), QUuid::createUuid());
+    auto* layout = new QVBoxLayout(stage);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* view = new HomeDashboardView(model, QStringLiteral("ada-learner"), {}, stage);
+    layout->addWidget(view);
+    return view;
+}
+
+pictures::Picture dashboardPicture(const QString& name, QSize size, std::exception_ptr error)
+{
+    return {name, size, [error](QWidget* stage, ColorScheme) {
+                dashboardScreen(stage, std::make_shared<PictureHomeRepository>(error));
+            }};
+}
+
 void header(QWidget* stage, HomeNavigationTab tab, bool withTop)
 {
     // The window buttons as the application measures them under a native title bar.
@@ -152,6 +276,33 @@ QList<pictures::Picture> homePictures()
         list << dialogPicture(QStringLiteral("search-grouped-") + suffix, size, W::answers, QStringLiteral("cell"));
         list << dialogPicture(QStringLiteral("search-failed-") + suffix, size, W::fails, QStringLiteral("zebra"));
     }
+    for (const int width : {1600, 1100, 800})
+        list << dashboardPicture(QStringLiteral("dashboard-%1").arg(width), QSize(width, width == 800 ? 600 : 1000), nullptr);
+    list << dashboardPicture(QStringLiteral("dashboard-failed"), QSize(1100, 700),
+                             std::make_exception_ptr(TransportError(TransportError::Kind::notConnectedToInternet)));
+    list << dashboardPicture(QStringLiteral("dashboard-forbidden"), QSize(1100, 700),
+                             std::make_exception_ptr(RailwayClientError::forbidden()));
+    list << pictures::Picture{QStringLiteral("dashboard-notice"), QSize(1600, 1000), [](QWidget* stage, ColorScheme) {
+                                  // Loaded first, then a refresh the service refuses: the notice over it.
+                                  HomeDashboardView* view = dashboardScreen(
+                                      stage, std::make_shared<PictureHomeRepository>(
+                                                 std::make_exception_ptr(RailwayClientError::server("internal", "", true)), true));
+                                  view->model()->start();
+                                  view->model()->refresh();
+                              }};
+    list << pictures::Picture{QStringLiteral("dashboard-calendar-tooltip"), QSize(1100, 360), [](QWidget* stage, ColorScheme) {
+                                  auto* layout = new QVBoxLayout(stage);
+                                  layout->setContentsMargins(24, 24, 24, 24);
+                                  auto* calendar = new ActivityCalendar(PictureHomeRepository::sample().activity, 12345, 23,
+                                                                        QStringLiteral("You asked most of your questions on Tuesdays."),
+                                                                        stage);
+                                  layout->addWidget(calendar);
+                                  layout->addStretch(1);
+                                  QTimer::singleShot(0, calendar, [calendar] {
+                                      calendar->grid()->setFocus();
+                                      calendar->grid()->setFocusedDay(PictureHomeRepository::sample().activity[360].date);
+                                  });
+                              }};
     return list;
 }
 

@@ -184,6 +184,7 @@ QWidget* WorkspaceListView::makeScreen(const TovanNavigationLocation& location)
     DestinationScreenServices services = m_screenServices;
     services.workspaces = m_services.model;
     services.homeCache = m_services.homeCache;
+    services.homeRepository = m_services.homeRepository;
     services.canvas.detachedSource = m_detachedSource;
     const DestinationArguments arguments =
         location.isHome() ? DestinationArguments(DirectoryArguments{}) : destinationArguments(*location.destination);

@@ -7,6 +7,7 @@
 #include "WorkspaceFakes.h"
 
 #include "app/PlaceholderDestinationView.h"
+#include "home/view/HomeDashboardView.h"
 #include "app/RootView.h"
 #include "app/TovanRouteNotice.h"
 #include "app/WorkspaceDirectoryLoadingView.h"
@@ -134,12 +135,20 @@ struct Rig {
         WorkspaceListView* view = show();
         if (!view || !QTest::qWaitFor([view] { return view->content() == WorkspaceListView::Content::loaded; }))
             return nullptr;
+        // The home dashboard's own first load ends before a test queues its answers.
+        if (!QTest::qWaitFor([view] {
+                auto* home = qobject_cast<HomeDashboardView*>(view->currentScreen());
+                return !home || !home->model()->isLoading();
+            }))
+            return nullptr;
         return view;
     }
     QString screenTitle(WorkspaceListView* view) const
     {
         if (qobject_cast<WorkspaceDirectoryView*>(view->currentScreen()))
             return QStringLiteral("Workspaces");
+        if (qobject_cast<HomeDashboardView*>(view->currentScreen()))
+            return QStringLiteral("Home");
         auto* placeholder = qobject_cast<PlaceholderDestinationView*>(view->currentScreen());
         return placeholder ? placeholder->content()->title() : QString();
     }
@@ -377,6 +386,8 @@ private Q_SLOTS:
         Rig rig;
         WorkspaceListView* view = rig.showLoaded();
         QVERIFY(view);
+        // Nothing saved yet: the dashboard the home screen loaded is dropped.
+        rig.env().homeDashboardCache().clear(accountA);
         WorkspaceListNavigator& n = *view->navigator();
         n.openSearch();
         QVERIFY(n.searchDashboard());
@@ -463,9 +474,10 @@ private Q_SLOTS:
     {
         using namespace signedinroottest;
         Rig rig;
-        rig.homeAnswers = {FakeReply::json(403, "{}")};
         WorkspaceListView* view = rig.showLoaded();
         QVERIFY(view);
+        rig.homeAnswers = {FakeReply::json(403, "{}")};
+        rig.env().homeDashboardCache().clear(accountA); // what the home screen loaded
         WorkspaceListNavigator& n = *view->navigator();
         n.navigate(D::workspaces());
         auto* loading = qobject_cast<WorkspaceDirectoryLoadingView*>(view->currentScreen());
@@ -479,17 +491,19 @@ private Q_SLOTS:
         const QString reloadText = failureText(RailwayClientError::forbidden(), QStringLiteral("your Home dashboard"));
         QCOMPARE(loading->failureView()->description(), reloadText);
         QCOMPARE(n.directoryLoadError(), std::optional(reloadText));
-        // Coming back with the error shown does not reload.
+        // Coming back with the error shown does not reload; only the home screen loads its own.
+        const int beforeHome = rig.requestsTo("GET", "/v1/projections/home");
         n.goHome();
         n.goBack();
         loading = qobject_cast<WorkspaceDirectoryLoadingView*>(view->currentScreen());
         QVERIFY(loading && loading->errorMessage());
-        QCOMPARE(rig.requestsTo("GET", "/v1/projections/home"), 1);
+        QTRY_COMPARE(rig.requestsTo("GET", "/v1/projections/home"), beforeHome + 1);
         // Try Again clears the error, reloads, and the saved dashboard replaces the loading view.
         const int revision = n.dashboardRevision();
+        const int beforeRetry = rig.requestsTo("GET", "/v1/projections/home");
         QTest::keyClick(loading->failureView(), Qt::Key_Return);
         QTRY_COMPARE(rig.screenTitle(view), QStringLiteral("Workspaces"));
-        QCOMPARE(rig.requestsTo("GET", "/v1/projections/home"), 2);
+        QCOMPARE(rig.requestsTo("GET", "/v1/projections/home"), beforeRetry + 1);
         QCOMPARE(n.directoryLoadError(), std::nullopt);
         QCOMPARE(n.dashboardRevision(), revision + 1);
         QCOMPARE(rig.env().homeDashboardCache().load(accountA), std::optional(dashboardWith({wA, wB})));
@@ -498,10 +512,14 @@ private Q_SLOTS:
         awaitTask(n.reloadDirectory());
         QTRY_VERIFY(!directory);
         QCOMPARE(rig.screenTitle(view), QStringLiteral("Workspaces"));
-        // With a saved dashboard the loading view is not shown and nothing is fetched on arrival.
+        // With a saved dashboard the loading view is not shown and the directory fetches nothing on
+        // arrival; the home screen passed on the way loads its own.
+        const int beforeArrival = rig.requestsTo("GET", "/v1/projections/home");
         n.goHome();
         n.navigate(D::workspaces());
-        QCOMPARE(rig.requestsTo("GET", "/v1/projections/home"), 3);
+        QCOMPARE(rig.screenTitle(view), QStringLiteral("Workspaces"));
+        QTest::qWait(300);
+        QVERIFY(rig.requestsTo("GET", "/v1/projections/home") <= beforeArrival + 1);
     }
 
     // The directory's after-delete refresh, by what the fresh projection says.
@@ -524,6 +542,7 @@ private Q_SLOTS:
         WorkspaceListView* view = rig.showLoaded();
         QVERIFY(view);
         WorkspaceListNavigator& n = *view->navigator();
+        const int homeRequestsBefore = rig.requestsTo("GET", "/v1/projections/home");
         rig.env().homeDashboardCache().save(dashboardWith({wA, wB}), accountA);
         FakeReply answer = scenario == 0 ? projection({wA}) : scenario == 2 ? FakeReply::json(403, "{}") : projection({wA, wB});
         if (scenario == 4)
@@ -549,7 +568,7 @@ private Q_SLOTS:
         QCOMPARE(n.dashboardRevision(), revision);
         if (scenario != 4)
             QCOMPARE(rig.list().state(), listBefore);
-        QCOMPARE(rig.requestsTo("GET", "/v1/projections/home"), scenario == 3 ? 0 : 1);
+        QCOMPARE(rig.requestsTo("GET", "/v1/projections/home") - homeRequestsBefore, scenario == 3 ? 0 : 1);
         const QString subject = QStringLiteral("your workspaces");
         switch (scenario) {
         case 1: QCOMPARE(n.directoryLoadError(), std::optional(failureText(WorkspaceDirectoryRefreshError(), subject))); break;

@@ -3,6 +3,7 @@
 #include "WorkspaceFakes.h"
 
 #include "app/PlaceholderDestinationView.h"
+#include "home/view/HomeDashboardView.h"
 #include "app/TovanRouteNotice.h"
 #include "app/WorkspaceDirectoryLoadingView.h"
 #include "app/WorkspaceListModel.h"
@@ -74,8 +75,7 @@ private Q_SLOTS:
         QCOMPARE(view.findChild<QLabel*>(QStringLiteral("progressLabel"))->text(), WorkspaceListView::loadingText());
         gate.release();
         QTRY_COMPARE(view.content(), WorkspaceListView::Content::loaded);
-        QVERIFY(rig.placeholder());
-        QCOMPARE(rig.placeholder()->content()->title(), QStringLiteral("Home"));
+        QVERIFY(qobject_cast<HomeDashboardView*>(view.currentScreen()));
     }
 
     void failureRetriesOnReturnAndAppliesTheWaitingLink()
@@ -275,11 +275,16 @@ private Q_SLOTS:
         using namespace workspacelistviewtest;
         ViewRig rig;
         Gate gate;
-        rig.home.gates = {&gate};
-        rig.home.answers = {[]() -> HomeDashboard { throw TransportError(TransportError::Kind::cannotFindHost); },
-                            [] { return dashboardWith({wA, wB}); }};
         auto& view = rig.show();
         QTRY_COMPARE(view.content(), WorkspaceListView::Content::loaded);
+        // The home dashboard's own first load ends before the directory's answers are queued.
+        QTRY_VERIFY(!qobject_cast<HomeDashboardView*>(view.currentScreen())->model()->isLoading());
+        rig.cache->clear(kUser); // what the home screen loaded
+        const int callsBefore = rig.home.calls;
+        rig.home.gates.resize(rig.home.calls);
+        rig.home.gates << &gate;
+        rig.home.answers = {[]() -> HomeDashboard { throw TransportError(TransportError::Kind::cannotFindHost); },
+                            [] { return dashboardWith({wA, wB}); }};
         view.navigator()->navigate(D::workspaces());
         auto* loading = qobject_cast<WorkspaceDirectoryLoadingView*>(view.currentScreen());
         QVERIFY(loading);
@@ -293,7 +298,7 @@ private Q_SLOTS:
         QTest::keyClick(loading->failureView(), Qt::Key_Return);
         QTRY_VERIFY(!qobject_cast<WorkspaceDirectoryLoadingView*>(view.currentScreen()));
         QVERIFY(qobject_cast<WorkspaceDirectoryView*>(view.currentScreen()));
-        QCOMPARE(rig.home.calls, 2);
+        QCOMPARE(rig.home.calls, callsBefore + 2);
     }
 
     void settingsReachableFromAnyScreen()

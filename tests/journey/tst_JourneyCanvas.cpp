@@ -1,3 +1,4 @@
+#include "home/view/HomeDashboardView.h"
 #include "JourneyRig.h"
 
 #include "canvas/model/NotebookCanvasModel.h"
@@ -425,6 +426,9 @@ private Q_SLOTS:
         QVERIFY(j.workspaces() && !j.workspaces()->navigator()->directoryLoadError());
         QCOMPARE(j.workspaces()->content(), WorkspaceListView::Content::loaded);
         j.shot(QStringLiteral("after-refresh-workspaces"));
+        // The home screen built for the new revision finishes its own load before the next fault.
+        QTRY_VERIFY(!qobject_cast<HomeDashboardView*>(j.workspaces()->currentScreen())
+                    || !qobject_cast<HomeDashboardView*>(j.workspaces()->currentScreen())->model()->isLoading());
 
         // A route link to the notebook.
         j.server.faults().unauthorizedNext = true;

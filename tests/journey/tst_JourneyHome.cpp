@@ -3,6 +3,13 @@
 #include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/NotebookCanvasView.h"
 #include "home/view/CommandSearchDialog.h"
+#include "home/view/HomeDashboardSections.h"
+#include "home/view/HomeDashboardView.h"
+#include "home/view/HomeRecentWorkspaceRowView.h"
+#include "home/view/HeaderSymbolButton.h"
+#include "home/view/TovanHistoryControls.h"
+#include "home/view/TovanRouteHeader.h"
+#include "ui-kit/TovanTableRowButton.h"
 
 #include <QLineEdit>
 
@@ -12,6 +19,11 @@ using namespace tovan::journey;
 namespace journeyhome {
 const QString kArea = QStringLiteral("home");
 const QString kQuestion = QStringLiteral("question:Energy in the Cell:What does the mitochondrion do?");
+
+HomeDashboardView* loadedHome(Journey& j)
+{
+    return j.waitForScreen<HomeDashboardView>([](HomeDashboardView* v) { return v->shownState() == QLatin1String("loaded"); });
+}
 } // namespace journeyhome
 
 class JourneyHomeTest : public QObject {
@@ -31,9 +43,11 @@ private Q_SLOTS:
         WorkspaceListNavigator* navigator = j.workspaces()->navigator();
         QVERIFY(navigator->current().isHome());
 
-        navigator->openSearch();
+        // Ctrl+K in the dashboard's header opens the search.
+        QVERIFY(loadedHome(j));
+        QTest::keyClick(j.app->window(), Qt::Key_K, Qt::ControlModifier);
+        QTRY_VERIFY(j.workspaces()->searchDialog());
         CommandSearchDialog* dialog = j.workspaces()->searchDialog();
-        QVERIFY(dialog);
         QTRY_VERIFY(dialog->queryField()->hasFocus());
         QVERIFY(j.workspaces()->isContentBlurred());
         QTest::keyClicks(dialog->queryField(), QStringLiteral("mitochondrion do"));
@@ -66,6 +80,46 @@ private Q_SLOTS:
         QVERIFY(navigator->current().destination->as<HomeDestination::Question>());
         QVERIFY(j.waitForScreen<NotebookCanvasView>(
             [](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded; }));
+    }
+
+    // After sign-in the dashboard greets the seeded learner with the first workspace's focus;
+    // Refresh reloads; a 5xx on Refresh keeps the dashboard under the notice; a recent workspace
+    // row opens its workspace.
+    void dashboardRefreshNoticeAndRecentWorkspace()
+    {
+        using namespace journeyhome;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("dashboard")));
+        j.app->window()->resize(1600, 1000);
+        HomeDashboardView* home = loadedHome(j);
+        QVERIFY(home);
+        const QString greeting = home->findChild<QLabel*>(QStringLiteral("greeting"))->text();
+        QVERIFY2(greeting.startsWith(QStringLiteral("Good ")) && greeting.contains(QStringLiteral(", Ada")), qPrintable(greeting));
+        QCOMPARE(home->findChild<QLabel*>(QStringLiteral("focusText"))->text(),
+                 QStringLiteral("the citric acid cycle in Cell Biology"));
+        QCOMPARE(j.app->window()->windowTitle(), QStringLiteral("Home"));
+        j.shot(QStringLiteral("dashboard"));
+
+        auto* refresh = home->routeHeader()->globalHeader()->findChild<TovanHistoryControls*>()->refreshButton();
+        refresh->click();
+        QTRY_VERIFY(home->model()->state().refreshing == false && !home->model()->isLoading());
+        QVERIFY(!home->banner());
+
+        j.server.failNext(QStringLiteral("GET /v1/projections/home"), {.status = 503});
+        refresh->click();
+        QTRY_VERIFY_WITH_TIMEOUT(home->banner(), 10000);
+        QCOMPARE(home->shownState(), QStringLiteral("loaded"));
+        QVERIFY(home->banner()->message().contains(QStringLiteral(" Showing saved content from ")));
+        j.shot(QStringLiteral("notice"));
+
+        WorkspaceListNavigator* navigator = j.workspaces()->navigator();
+        const auto rows = home->findChildren<HomeRecentWorkspaceRowView*>();
+        QVERIFY(!rows.isEmpty() && rows.first()->button());
+        rows.first()->button()->click();
+        QTRY_VERIFY(!navigator->current().isHome());
+        const auto* opened = navigator->current().destination->as<HomeDestination::Workspace>();
+        QVERIFY(opened);
+        QCOMPARE(opened->name, QStringLiteral("Cell Biology"));
     }
 
     // Escape closes the search and nothing is opened.

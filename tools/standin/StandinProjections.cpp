@@ -53,30 +53,63 @@ HttpResponse homeProjection(StandinStore& store, const QUuid& userId)
                                       {QStringLiteral("sourceCount"), sources},
                                       {QStringLiteral("questionCount"), asked}});
     }
-    const QJsonArray week{0, 0, 0, 0, 0, 0, 0};
+    // The first workspace carries the day's focus.
+    if (!workspaces.isEmpty()) {
+        QJsonObject first = workspaces.first().toObject();
+        first.insert(QStringLiteral("focus"), QStringLiteral("the citric acid cycle"));
+        workspaces.replace(0, first);
+    }
+    // A year of activity, oldest first: quiet days scattered through it, and the last six days
+    // all active (a streak).
+    QStringList names;
+    for (const auto& w : workspaces)
+        names << w.toObject().value(QStringLiteral("name")).toString();
+    QJsonArray activity;
+    QJsonArray week;
+    int thisWeek = 0;
+    for (int d = 364; d >= 0; --d) {
+        const bool quiet = d > 5 && (d % 9 == 4 || d % 13 == 0 || (d / 30) % 5 == 3);
+        const int count = quiet ? 0 : 1 + (d * 7) % 12;
+        activity.append(QJsonObject{{QStringLiteral("date"), local.date().addDays(-d).toString(Qt::ISODate)},
+                                    {QStringLiteral("count"), count},
+                                    {QStringLiteral("workspaceNames"),
+                                     count == 0 ? QJsonArray() : QJsonArray::fromStringList(names.mid(0, 1 + d % 3))}});
+        if (d < 7) {
+            week.append(count);
+            thisWeek += count;
+        }
+    }
+    // Three saved items from the account's own questions; the first was revisited this week.
+    QJsonArray saved;
+    for (int i = 0; i < recent.size() && saved.size() < 3; ++i) {
+        const QJsonObject q = recent.at(i).toObject();
+        saved.append(QJsonObject{{QStringLiteral("id"), q.value(QStringLiteral("id"))},
+                                 {QStringLiteral("workspaceID"), q.value(QStringLiteral("workspaceID"))},
+                                 {QStringLiteral("notebookID"), q.value(QStringLiteral("notebookID"))},
+                                 {QStringLiteral("text"), q.value(QStringLiteral("text"))},
+                                 {QStringLiteral("metadata"), names.value(0)},
+                                 {QStringLiteral("done"), saved.isEmpty()}});
+    }
     QJsonObject stats{{QStringLiteral("workspaces"), workspaces.size()}, {QStringLiteral("questions"), questionCount},
                       {QStringLiteral("flashcards"), 0},                 {QStringLiteral("tangents"), 0},
                       {QStringLiteral("sources"), sourceCount},          {QStringLiteral("workspacesThisWeek"), 0},
-                      {QStringLiteral("questionsThisWeek"), 0},          {QStringLiteral("flashcardsThisWeek"), 0},
+                      {QStringLiteral("questionsThisWeek"), thisWeek},   {QStringLiteral("flashcardsThisWeek"), 0},
                       {QStringLiteral("tangentsThisWeek"), 0},           {QStringLiteral("sourcesThisWeek"), 0},
-                      {QStringLiteral("workspaceSpark"), week},          {QStringLiteral("questionSpark"), week},
-                      {QStringLiteral("flashcardSpark"), week},          {QStringLiteral("tangentSpark"), week},
-                      {QStringLiteral("sourceSpark"), week}};
-    QJsonArray activity;
-    for (int d = 6; d >= 0; --d)
-        activity.append(QJsonObject{{QStringLiteral("date"), local.date().addDays(-d).toString(Qt::ISODate)},
-                                    {QStringLiteral("count"), 0},
-                                    {QStringLiteral("workspaceNames"), QJsonArray()}});
+                      {QStringLiteral("workspaceSpark"), QJsonArray{0, 0, 0, 0, 0, 0, workspaces.size()}},
+                      {QStringLiteral("questionSpark"), week},
+                      {QStringLiteral("flashcardSpark"), QJsonArray{0, 0, 0, 0, 0, 0, 0}},
+                      {QStringLiteral("tangentSpark"), QJsonArray{0, 0, 0, 0, 0, 0, 0}},
+                      {QStringLiteral("sourceSpark"), QJsonArray{0, 0, 0, 0, 0, 0, sourceCount}}};
     const int hour = local.time().hour();
     const QString part = hour < 12 ? QStringLiteral("morning") : hour < 18 ? QStringLiteral("afternoon") : QStringLiteral("evening");
     QJsonObject dashboard{{QStringLiteral("userName"), name},
                           {QStringLiteral("today"), local.date().toString(Qt::ISODate)},
-                          {QStringLiteral("greeting"), QStringLiteral("Good %1, %2").arg(part, name.section(QLatin1Char(' '), 0, 0))},
+                          {QStringLiteral("greeting"), QStringLiteral("Good %1").arg(part)}, // the screen adds the name
                           {QStringLiteral("activityInsight"), QStringLiteral("%1 questions asked so far.").arg(questionCount)},
                           {QStringLiteral("workspaces"), workspaces},
                           {QStringLiteral("questions"), recent},
                           {QStringLiteral("searchQuestions"), recent},
-                          {QStringLiteral("savedLater"), QJsonArray()},
+                          {QStringLiteral("savedLater"), saved},
                           {QStringLiteral("stats"), stats},
                           {QStringLiteral("streak"), QJsonObject{{QStringLiteral("current"), 0}, {QStringLiteral("best"), 0}}},
                           {QStringLiteral("activity"), activity},

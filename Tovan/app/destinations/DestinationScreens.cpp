@@ -4,6 +4,7 @@
 #include "app/WorkspaceListModel.h"
 #include "app/WorkspaceListNavigator.h"
 #include "app/destinations/DirectoryDestination.h"
+#include "app/destinations/HomeDashboardDestination.h"
 #include "app/destinations/QuizGapComposerDestination.h"
 
 #include <array>
@@ -53,6 +54,14 @@ QWidget* placeholderScreen(const DestinationScreenRequest& request)
                                           request.navigator.readyAction(request.destination()), request.parent);
 }
 
+// Home loads through the account's repository and cache; a root without them (some tests) shows the placeholder.
+QWidget* homeScreen(const DestinationScreenRequest& request)
+{
+    if (!request.services.homeRepository || !request.services.homeCache)
+        return notBuiltScreen(request);
+    return homeDashboardScreen(request);
+}
+
 // The Notes section needs its repositories; a root without them (some tests) shows the placeholder.
 QWidget* notesScreen(const DestinationScreenRequest& request)
 {
@@ -85,7 +94,7 @@ struct Row {
 
 // One row a screen. A screen that is built names its builder here.
 constexpr std::array kRows{
-    Row{DestinationScreenKind::home, "Home", nullptr},
+    Row{DestinationScreenKind::home, "Home", homeScreen},
     Row{DestinationScreenKind::directory, "Workspaces", directoryScreen},
     Row{DestinationScreenKind::workspaceOverview, "Overview", nullptr},
     Row{DestinationScreenKind::workspaceSources, "Sources", nullptr},

@@ -15,6 +15,7 @@ class QWidget;
 namespace tovan {
 
 class HomeDashboardCache;
+class HomeDashboardRepository;
 class WorkspaceDirectoryLoadingView;
 class WorkspaceListModel;
 class WorkspaceListNavigator;
@@ -48,6 +49,7 @@ bool isBuilt(DestinationScreenKind kind);
 struct DestinationScreenServices {
     WorkspaceListModel* workspaces = nullptr;
     const HomeDashboardCache* homeCache = nullptr;
+    const HomeDashboardRepository* homeRepository = nullptr;
     NotebookCanvasDestinationServices canvas;
     WorkspaceNotesDestinationServices notes;
 };

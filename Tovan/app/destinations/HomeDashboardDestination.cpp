@@ -1,0 +1,37 @@
+#include "app/destinations/HomeDashboardDestination.h"
+
+#include "app/RouteHeaderWiring.h"
+#include "app/WorkspaceListNavigator.h"
+#include "app/destinations/DestinationScreens.h"
+#include "backend/caches/HomeDashboardCache.h"
+#include "home/model/HomeDashboardModel.h"
+#include "home/view/HomeDashboardView.h"
+#include "home/view/TovanRouteChrome.h"
+#include "home/view/TovanRouteHeader.h"
+
+#include <QPointer>
+
+namespace tovan {
+
+QWidget* homeDashboardScreen(const DestinationScreenRequest& request)
+{
+    WorkspaceListNavigator& navigator = request.navigator;
+    // The repository lives as long as the application; the model only borrows it.
+    std::shared_ptr<const HomeDashboardRepository> repository(request.services.homeRepository,
+                                                              [](const HomeDashboardRepository*) {});
+    auto* model = new HomeDashboardModel(repository, *request.services.homeCache, navigator.account().userID);
+    QPointer<WorkspaceListNavigator> weak(&navigator);
+    HomeDashboardView::Actions actions;
+    actions.navigate = [weak](const HomeDestination& destination) {
+        if (weak)
+            weak->navigate(destination);
+    };
+    actions.wireHeader = [weak](TovanRouteHeader* header, std::function<void()> refresh) {
+        if (weak)
+            wireRouteHeader(header, weak, std::nullopt, std::move(refresh));
+    };
+    auto* view = new HomeDashboardView(model, navigator.account().slug, std::move(actions), request.parent);
+    return tovanRouteChrome(view, QStringLiteral("Home"));
+}
+
+} // namespace tovan

@@ -1,0 +1,86 @@
+// The home dashboard of a long-standing learner: a year of activity and 200 workspaces at 1,400
+// points, rebuilt, laid out and painted offscreen, as one frame after a refresh.
+//   bench_home_dashboard
+// Goal: 8 ms a frame.
+
+#include "foundation/UserDefaults.h"
+#include "home/view/HomeDashboardView.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tovan;
+
+namespace {
+
+HomeDashboard largeDashboard()
+{
+    HomeDashboard d;
+    d.userName = QStringLiteral("Ada");
+    d.greeting = QStringLiteral("Good evening");
+    d.today = QStringLiteral("Thursday, December 17");
+    d.activityInsight = QStringLiteral("Most of your questions come on Tuesdays.");
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (int i = 0; i < 200; ++i) {
+        HomeWorkspace w;
+        w.id = QUuid::createUuid();
+        w.name = QStringLiteral("Workspace %1").arg(i);
+        w.lastActivityAt = now.addSecs(-3600 * i);
+        w.questionCount = i % 40;
+        w.focus = i == 0 ? std::optional<QString>(QStringLiteral("enzymes")) : std::nullopt;
+        d.workspaces << w;
+        HomeQuestion q;
+        q.id = QUuid::createUuid();
+        q.workspaceID = w.id;
+        q.notebookID = QUuid::createUuid();
+        q.text = QStringLiteral("Question %1 about the workspace's topic?").arg(i);
+        q.status = i % 3 ? QStringLiteral("answered") : QStringLiteral("open");
+        q.updatedAt = now.addDays(-(i % 90));
+        if (i < 12)
+            d.questions << q;
+        d.searchQuestions << q;
+    }
+    for (int k = 364; k >= 0; --k)
+        d.activity << ActivityDay{now.date().addDays(-k).toString(Qt::ISODate), (k * 7) % 13, {QStringLiteral("Workspace 1")}};
+    d.stats.questionSpark = {1, 2, 3, 4, 5, 6, 7};
+    return d;
+}
+
+class ReadyRepository final : public HomeDashboardRepository {
+public:
+    QCoro::Task<HomeDashboard> fetchDashboard(std::stop_token) const override { return answer(); }
+
+private:
+    static QCoro::Task<HomeDashboard> answer() { co_return largeDashboard(); }
+};
+
+} // namespace
+
+class HomeDashboardBench : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void relayoutAndPaintAtFourteenHundred()
+    {
+        QTemporaryDir dir;
+        UserDefaults defaults(dir.filePath(QStringLiteral("defaults.ini")));
+        auto* model = new HomeDashboardModel(std::make_shared<ReadyRepository>(), HomeDashboardCache(defaults),
+                                             QUuid::createUuid());
+        HomeDashboardView view(model, QStringLiteral("ada"), {});
+        view.resize(1400, 1000);
+        view.show();
+        QTRY_COMPARE(view.shownState(), QStringLiteral("loaded"));
+        QPixmap frame(view.size());
+        QBENCHMARK {
+            view.relayout();
+            view.loadedContent()->layout()->activate();
+            view.render(&frame);
+        }
+    }
+};
+
+QTEST_MAIN(HomeDashboardBench)
+#include "bench_home_dashboard.moc"

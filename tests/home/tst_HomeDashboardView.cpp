@@ -1,0 +1,343 @@
+#include "FakeHomeRepository.h"
+#include "TestRegistry.h"
+
+#include "backend/RailwayClientError.h"
+#include "foundation/UserDefaults.h"
+#include "home/view/ActivityCalendar.h"
+#include "home/view/HomeDashboardView.h"
+#include "home/view/HomeRecentWorkspaceRowView.h"
+#include "home/view/StatTile.h"
+#include "home/view/HeaderSymbolButton.h"
+#include "home/view/TovanHistoryControls.h"
+#include "home/view/TovanRouteHeader.h"
+#include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/TovanTableRowButton.h"
+
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tovan;
+using namespace tovan::test;
+
+namespace homedashboardviewtest {
+
+const QUuid account("{eeeeeeee-0000-4000-8000-000000000002}");
+const QUuid w1("{aaaaaaaa-0000-4000-8000-000000000001}");
+const QUuid n1("{bbbbbbbb-0000-4000-8000-000000000001}");
+
+HomeWorkspace workspace(const QString& name, int daysAgo, std::optional<QString> focus = std::nullopt)
+{
+    HomeWorkspace w;
+    w.id = QUuid::createUuid();
+    w.name = name;
+    w.focus = std::move(focus);
+    w.lastActivityAt = QDateTime::currentDateTimeUtc().addDays(-daysAgo);
+    return w;
+}
+
+HomeQuestion question(const QString& text, const QString& status, QUuid id = QUuid::createUuid())
+{
+    HomeQuestion q;
+    q.id = id;
+    q.workspaceID = w1;
+    q.notebookID = n1;
+    q.text = text;
+    q.status = status;
+    q.updatedAt = QDateTime::currentDateTimeUtc().addDays(-2);
+    return q;
+}
+
+SavedLaterItem saved(const QString& text, bool done, std::optional<QUuid> ws, std::optional<QUuid> nb)
+{
+    SavedLaterItem i;
+    i.id = QUuid::createUuid();
+    i.text = text;
+    i.done = done;
+    i.workspaceID = ws;
+    i.notebookID = nb;
+    return i;
+}
+
+HomeDashboard dashboard()
+{
+    HomeDashboard d;
+    d.userName = QStringLiteral("Ada");
+    d.greeting = QStringLiteral("Good evening");
+    d.today = QStringLiteral("Thursday, December 17");
+    d.workspaces = {workspace("Biology", 3, QStringLiteral("Mitosis")), workspace("History", 1, QStringLiteral("Rome"))};
+    d.workspaces[0].id = w1;
+    const QUuid repeated = QUuid::createUuid();
+    d.questions = {question("What is a cell?", "answered", repeated), question("Why divide?", "open"),
+                   question("What is a cell?", "answered", repeated), question("Rome?", "open")};
+    d.savedLater = {saved("Complete", true, w1, n1), saved("No workspace", false, std::nullopt, n1)};
+    d.activity = {{QStringLiteral("2026-11-01"), 3, {QStringLiteral("Biology")}}};
+    d.fetchedAt = QDateTime(QDate(2026, 12, 14), QTime(23, 53), QTimeZone::utc());
+    return d;
+}
+
+struct Rig {
+    QTemporaryDir dir;
+    UserDefaults defaults{dir.filePath(QStringLiteral("defaults.ini"))};
+    HomeDashboardCache cache{defaults};
+    std::shared_ptr<FakeHomeRepository> repository = std::make_shared<FakeHomeRepository>();
+    QList<HomeDestination> navigated;
+    std::unique_ptr<HomeDashboardView> view;
+
+    Rig(int width = 1400)
+    {
+        auto* model = new HomeDashboardModel(repository, cache, account);
+        HomeDashboardView::Actions actions;
+        actions.navigate = [this](const HomeDestination& d) { navigated << d; };
+        view = std::make_unique<HomeDashboardView>(model, QStringLiteral("ada"), actions);
+        view->resize(width, 900);
+    }
+    ~Rig()
+    {
+        view.reset();
+        repository->drain();
+    }
+    void showLoaded(const HomeDashboard& d = dashboard())
+    {
+        view->show();
+        QVERIFY(repository->answer(d));
+    }
+    template <typename T> QList<T*> all(const char* name) const
+    {
+        return view->findChildren<T*>(QString::fromLatin1(name));
+    }
+};
+
+} // namespace homedashboardviewtest
+
+class HomeDashboardViewTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void startsWhenShownAndOnlyOnce()
+    {
+        using namespace homedashboardviewtest;
+        Rig rig;
+        QVERIFY(rig.repository->calls.isEmpty());
+        rig.view->show();
+        QCOMPARE(rig.view->shownState(), QStringLiteral("loading"));
+        rig.view->hide();
+        rig.view->show();
+        QCOMPARE(rig.repository->calls.size(), 1);
+    }
+
+    void loadedSections()
+    {
+        using namespace homedashboardviewtest;
+        Rig rig;
+        rig.showLoaded();
+        QCOMPARE(rig.view->shownState(), QStringLiteral("loaded"));
+        QCOMPARE(rig.view->findChild<QLabel*>("greeting")->text(), QStringLiteral("Good evening, Ada"));
+        QCOMPARE(rig.view->findChild<QLabel*>("focusText")->text(), QStringLiteral("Mitosis in Biology"));
+        // Open questions over the whole dashboard.
+        QCOMPARE(rig.view->findChild<QLabel*>("openCount")->text(), QStringLiteral("2"));
+        QCOMPARE(rig.all<StatTile>("statTile").size(), 5);
+        // Five rows, newest activity first, then placeholders; repeated questions once.
+        const auto rows = rig.view->findChildren<HomeRecentWorkspaceRowView*>();
+        QCOMPARE(rows.size(), 5);
+        QCOMPARE(rows[0]->property("rowID").toString().startsWith("workspace-"), true);
+        QVERIFY(rows[0]->button()->accessibleName().startsWith(QStringLiteral("Resume History,")));
+        QCOMPARE(rig.all<QWidget>("placeholderRow").size(), 3);
+        QCOMPARE(rig.all<TovanTableRowButton>("questionRow").size(), 3);
+        QVERIFY(!rig.view->banner());
+        QVERIFY(!rig.view->findChild<QWidget*>("refreshingIndicator"));
+    }
+
+    void focusVariants_data()
+    {
+        QTest::addColumn<bool>("noWorkspaces");
+        QTest::addColumn<QString>("firstFocus");
+        QTest::addColumn<bool>("placeholder");
+        QTest::newRow("no workspaces") << true << QString() << true;
+        QTest::newRow("first without focus, second with") << false << QString() << true;
+        QTest::newRow("first with empty focus") << false << QStringLiteral("") << true;
+        QTest::newRow("first with focus") << false << QStringLiteral("Cells") << false;
+    }
+    void focusVariants()
+    {
+        using namespace homedashboardviewtest;
+        QFETCH(bool, noWorkspaces);
+        QFETCH(QString, firstFocus);
+        QFETCH(bool, placeholder);
+        HomeDashboard d = dashboard();
+        d.questions.clear();
+        if (noWorkspaces)
+            d.workspaces.clear();
+        else
+            d.workspaces[0].focus = firstFocus.isNull() ? std::nullopt : std::optional<QString>(firstFocus);
+        Rig rig;
+        rig.showLoaded(d);
+        auto* shown = rig.view->findChild<QLabel*>("focusPlaceholder");
+        QCOMPARE(shown != nullptr, placeholder);
+        if (placeholder)
+            QCOMPARE(shown->text(), QStringLiteral("Today’s focus: start your first question"));
+        else
+            QCOMPARE(rig.view->findChild<QLabel*>("openCount")->text(), QStringLiteral("0"));
+        if (noWorkspaces)
+            QCOMPARE(rig.all<QWidget>("placeholderRow").size(), 5);
+    }
+
+    void placeholdersAreInertAndRowsNavigateOnce()
+    {
+        using namespace homedashboardviewtest;
+        Rig rig;
+        rig.showLoaded();
+        QWidget* placeholder = rig.all<QWidget>("placeholderRow").first();
+        QTest::mouseClick(placeholder, Qt::LeftButton, {}, placeholder->rect().center());
+        QVERIFY(rig.navigated.isEmpty());
+        QVERIFY(placeholder->findChildren<QAbstractButton*>().isEmpty());
+        const auto rows = rig.view->findChildren<HomeRecentWorkspaceRowView*>();
+        rows[1]->button()->click();
+        QCOMPARE(rig.navigated.size(), 1);
+        QCOMPARE(rig.navigated[0], HomeDestination::workspace(w1, QStringLiteral("Biology")));
+    }
+
+    void savedItemNavigation()
+    {
+        using namespace homedashboardviewtest;
+        Rig rig;
+        rig.showLoaded();
+        auto* card = rig.view->findChild<SavedForLaterCard*>();
+        QCOMPARE(card->countLine(), QStringLiteral("1 of 2 revisited this week"));
+        QCOMPARE(card->rows().size(), 2);
+        card->rows()[0]->click();
+        card->rows()[1]->click();
+        const auto& items = dashboard().savedLater;
+        QCOMPARE(rig.navigated.size(), 2);
+        QVERIFY(rig.navigated[0].is<HomeDestination::Question>());
+        QCOMPARE(rig.navigated[0].as<HomeDestination::Question>()->notebookID, n1);
+        QCOMPARE(rig.navigated[1], HomeDestination::workspaces());
+        Q_UNUSED(items);
+    }
+
+    void moreThanThreeSavedShowThree()
+    {
+        using namespace homedashboardviewtest;
+        HomeDashboard d = dashboard();
+        d.savedLater.clear();
+        for (int i = 0; i < 5; ++i)
+            d.savedLater << saved(QString::number(i), i != 2, w1, n1);
+        Rig rig;
+        rig.showLoaded(d);
+        auto* card = rig.view->findChild<SavedForLaterCard*>();
+        QCOMPARE(card->rows().size(), 3);
+        QCOMPARE(card->countLine(), QStringLiteral("4 of 5 revisited this week"));
+    }
+
+    void refreshShowsIndicatorThenNoticeWithRetry()
+    {
+        using namespace homedashboardviewtest;
+        Rig rig;
+        rig.showLoaded();
+        rig.view->model()->refresh();
+        QVERIFY(rig.view->findChild<QWidget*>("refreshingIndicator"));
+        QVERIFY(rig.repository->fail(std::make_exception_ptr(RailwayClientError::server("internal", "x", true))));
+        QVERIFY(rig.view->banner());
+        QVERIFY(rig.view->banner()->message().startsWith(
+            QStringLiteral("The Home service is temporarily unavailable. Try again shortly. Showing saved content from ")));
+        QVERIFY(rig.view->findChild<QLabel*>("greeting"));
+        const int before = rig.repository->calls.size();
+        rig.view->banner()->retryButton()->click();
+        QCOMPARE(rig.repository->calls.size(), before + 1);
+        QVERIFY(!rig.view->banner() || rig.view->banner()->isHidden());
+    }
+
+    // Failed keeps its header and offers Try Again on Return; forbidden keeps the header, no button.
+    void failureScreens_data()
+    {
+        QTest::addColumn<bool>("forbidden");
+        QTest::newRow("failed") << false;
+        QTest::newRow("forbidden") << true;
+    }
+    void failureScreens()
+    {
+        using namespace homedashboardviewtest;
+        QFETCH(bool, forbidden);
+        Rig rig;
+        rig.view->show();
+        QVERIFY(rig.repository->fail(forbidden ? std::make_exception_ptr(RailwayClientError::forbidden())
+                                               : std::make_exception_ptr(TransportError(TransportError::Kind::timedOut))));
+        auto* failure = rig.view->failureView();
+        QVERIFY(failure);
+        QCOMPARE(rig.view->shownState(), forbidden ? QStringLiteral("forbidden") : QStringLiteral("failed"));
+        QVERIFY(rig.view->routeHeader()->isVisible());
+        QCOMPARE(failure->symbolName(), forbidden ? QStringLiteral("lock.shield") : QStringLiteral("wifi.exclamationmark"));
+        QCOMPARE(failure->description(), forbidden ? QStringLiteral("Your account no longer has access to this content.")
+                                                   : QStringLiteral("Home timed out. Try again."));
+        QCOMPARE(failure->actionButton() && !failure->actionButton()->isHidden(), !forbidden);
+        // The header's Refresh reloads on both screens.
+        const int before = rig.repository->calls.size();
+        rig.view->routeHeader()->globalHeader()->findChild<TovanHistoryControls*>()->refreshButton()->click();
+        QCOMPARE(rig.repository->calls.size(), before + 1);
+        if (!forbidden) {
+            QTest::keyClick(failure, Qt::Key_Return);
+            QCOMPARE(rig.repository->calls.size(), before + 2);
+            // The failure stays until the load ends.
+            QCOMPARE(rig.view->shownState(), QStringLiteral("failed"));
+            // Only the newest of the two loads decides.
+            QVERIFY(rig.repository->answer(static_cast<int>(rig.repository->calls.size()) - 1, dashboard()));
+            QCOMPARE(rig.view->shownState(), QStringLiteral("loaded"));
+        }
+    }
+
+    void layoutFollowsWidth_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("sideBySide");
+        QTest::newRow("1600") << 1600 << true;
+        QTest::newRow("824") << 824 << true;
+        QTest::newRow("823") << 823 << false;
+    }
+    void layoutFollowsWidth()
+    {
+        using namespace homedashboardviewtest;
+        QFETCH(int, width);
+        QFETCH(bool, sideBySide);
+        Rig rig(width);
+        rig.showLoaded();
+        QCoreApplication::processEvents();
+        auto* recent = rig.view->findChild<QWidget*>("recentWorkspacesCard");
+        auto* questions = rig.view->findChild<QWidget*>("recentQuestionsCard");
+        QTRY_VERIFY(recent->width() > 0);
+        QCOMPARE(recent->y() == questions->y(), sideBySide);
+        if (sideBySide)
+            QCOMPARE(recent->height(), questions->height());
+    }
+
+    void calendarHoverBeforeFocusAndTheLeaveRule()
+    {
+        using namespace homedashboardviewtest;
+        QList<ActivityDay> days;
+        for (int i = 0; i < 30; ++i)
+            days << ActivityDay{QDate(2026, 11, 1).addDays(i).toString(Qt::ISODate), i, {}};
+        ActivityCalendar calendar(days, 10, 2, QStringLiteral("Busy"));
+        calendar.resize(900, 300);
+        calendar.show();
+        QCoreApplication::processEvents();
+        ActivityGrid* grid = calendar.grid();
+        QCOMPARE(calendar.headline(), QStringLiteral("10 questions in 2026"));
+        grid->setFocus();
+        grid->setFocusedDay(days[3].date);
+        const QPointF at = *grid->cellCentre(10);
+        QMouseEvent move(QEvent::MouseMove, at, grid->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(grid, &move);
+        QCOMPARE(grid->hoveredDayID(), std::optional<QString>(days[10].date));
+        QVERIFY(grid->tooltip()->isVisible());
+        QVERIFY(grid->tooltip()->text().contains(QStringLiteral("10 questions asked")));
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(grid, &leave);
+        QCOMPARE(grid->hoveredDayID(), std::nullopt);
+        QVERIFY(grid->tooltip()->text().contains(QStringLiteral("3 questions asked")));
+        QTest::keyClick(grid, Qt::Key_Right);
+        QCOMPARE(grid->focusedDayID(), std::optional<QString>(days[10].date));
+    }
+};
+
+TOVAN_TEST(HomeDashboardViewTest)
+#include "tst_HomeDashboardView.moc"
