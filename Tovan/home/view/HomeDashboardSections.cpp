@@ -20,9 +20,11 @@ namespace tovan {
 
 namespace {
 
+// The scheme's colour at a fraction of its own opacity: separators and secondary labels are
+// translucent already, and setting their alpha outright drew them solid.
 QColor tone(const QWidget* w, SemanticColor role, double alpha = 1.0)
 {
-    return TovanPalette::withAlpha(TovanPalette::color(role, colorSchemeOf(w)), alpha);
+    return TovanPalette::withAlphaScaled(TovanPalette::color(role, colorSchemeOf(w)), alpha);
 }
 
 // A symbol drawn in one colour of the scheme.
