@@ -330,8 +330,6 @@ void WorkspaceListView::placeOverlays()
     }
     if (m_searchDialog)
         m_searchDialog->place();
-    if (m_settings)
-        m_settings->place();
 }
 
 void WorkspaceListView::resizeEvent(QResizeEvent* event)

@@ -1,12 +1,9 @@
 #include "ui-kit/SchemeCrossFade.h"
 
+#include "ui-kit/FadingPicture.h"
 #include "ui-kit/TovanMotionPreference.h"
 
 #include <QApplication>
-#include <QPainter>
-#include <QPixmap>
-#include <QPointer>
-#include <QVariantAnimation>
 #include <QWidget>
 
 namespace tovan::schemeCrossFade {
@@ -14,36 +11,6 @@ namespace tovan::schemeCrossFade {
 namespace {
 
 constexpr char kOverlayName[] = "schemeCrossFade";
-
-// The old look of a window, drawn over it at a falling opacity; the pointer passes through.
-class FadingPicture : public QWidget {
-public:
-    FadingPicture(QPixmap picture, QWidget* window) : QWidget(window), m_picture(std::move(picture))
-    {
-        setObjectName(QLatin1String(kOverlayName));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_NoSystemBackground);
-        setFocusPolicy(Qt::NoFocus);
-        setGeometry(window->rect());
-    }
-    void setOpacity(double opacity)
-    {
-        m_opacity = opacity;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setOpacity(m_opacity);
-        p.drawPixmap(0, 0, m_picture);
-    }
-
-private:
-    QPixmap m_picture;
-    double m_opacity = 1;
-};
 
 } // namespace
 
@@ -60,7 +27,6 @@ void run(const std::function<void()>& change)
         change();
         return;
     }
-    QList<QPointer<FadingPicture>> pictures;
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!window->isVisible() || window->isMinimized() || (window->windowFlags() & Qt::Popup) == Qt::Popup)
             continue;
@@ -68,23 +34,13 @@ void run(const std::function<void()>& change)
         QWidget* earlier = overlayOf(window);
         QPixmap picture = window->grab();
         delete earlier;
-        auto* overlay = new FadingPicture(std::move(picture), window);
+        auto* overlay = new FadingPicture(std::move(picture), kMilliseconds, window);
+        overlay->setObjectName(QLatin1String(kOverlayName));
+        overlay->setGeometry(window->rect());
         overlay->show();
         overlay->raise();
-        pictures.append(overlay);
     }
     change();
-    for (const QPointer<FadingPicture>& picture : pictures) {
-        auto* fade = new QVariantAnimation(picture);
-        fade->setStartValue(1.0);
-        fade->setEndValue(0.0);
-        fade->setDuration(kMilliseconds);
-        fade->setEasingCurve(QEasingCurve::OutCubic);
-        QObject::connect(fade, &QVariantAnimation::valueChanged, picture,
-                         [p = picture.data()](const QVariant& v) { p->setOpacity(v.toDouble()); });
-        QObject::connect(fade, &QVariantAnimation::finished, picture, &QObject::deleteLater);
-        fade->start(QAbstractAnimation::DeleteWhenStopped);
-    }
 }
 
 } // namespace tovan::schemeCrossFade

@@ -111,8 +111,6 @@ QCoro::Task<void> WorkspaceQuizzesModel::load(bool restoringRoute, std::stop_tok
     std::exchange(m_loadStop, fetchStop).request_stop();
     std::stop_callback relay(stop, [fetchStop]() mutable { fetchStop.request_stop(); });
 
-    // Held aside: shown only if the fetch fails in a way that leaves it usable.
-    const std::optional<WorkspaceQuizSnapshot> cached = m_snapshotCache.load(m_accountID, m_workspaceID);
     setPhase(m_snapshot ? WorkspaceQuizzesPhase::refreshing() : WorkspaceQuizzesPhase::loading());
 
     const WorkspaceQuizRepository& repository = m_repository;
@@ -129,8 +127,11 @@ QCoro::Task<void> WorkspaceQuizzesModel::load(bool restoringRoute, std::stop_tok
         co_return;
 
     if (failure) {
-        if (!m_snapshot && cached && keepsCachedSnapshot(failure))
-            setSnapshot(cached);
+        // The saved overview is read only when a failure leaves it usable and nothing is shown.
+        if (!m_snapshot && keepsCachedSnapshot(failure)) {
+            if (std::optional<WorkspaceQuizSnapshot> cached = m_snapshotCache.load(m_accountID, m_workspaceID))
+                setSnapshot(*cached);
+        }
         applyLoadFailure(failure);
         co_return;
     }

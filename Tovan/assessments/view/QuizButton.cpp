@@ -54,6 +54,8 @@ void QuizButton::setButtonStyle(QuizButtonStyle style)
 
 void QuizButton::setTrailingSymbol(const QString& symbolName)
 {
+    if (symbolName == m_symbol)
+        return;
     m_symbol = symbolName;
     updateGeometry();
     update();
@@ -163,7 +165,7 @@ void QuizButton::paintEvent(QPaintEvent*)
     }
     if (hasFocus() && focusPolicy() != Qt::NoFocus) {
         painter.strokePath(kit::capsule(box.adjusted(1, 1, -1, -1)),
-                           QPen(TovanPalette::withAlpha(quizLook::role(SemanticColor::accent, this), 0.6), 2));
+                           QPen(quizLook::role(SemanticColor::accent, this, 0.6), 2));
     }
 }
 

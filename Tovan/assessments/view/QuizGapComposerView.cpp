@@ -402,7 +402,6 @@ void QuizGapComposerView::refresh()
     m_submit->setTrailingSymbol(model.isSubmitting() ? QString() : QStringLiteral("arrow.right"));
     m_submit->setButtonStyle(QuizPrimaryButtonStyle{quizLook::role(SemanticColor::label, this),
                                                     quizWindowBackground(colorSchemeOf(this))});
-    m_submit->updateGeometry();
 
     m_answerCard->setVisible(!model.answer().isEmpty());
     m_answer->setAnswer(model.answer());

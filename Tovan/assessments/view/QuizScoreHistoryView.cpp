@@ -322,10 +322,13 @@ void QuizScoreHistoryChart::paintEvent(QPaintEvent*)
     }
     const qreal dpr = painter.device()->devicePixelRatioF();
     const QColor window = quizLook::role(SemanticColor::windowBackground, this);
+    // One paint draws only two marks; look them up once, not once per point.
+    const QPixmap currentMark = quizscorehistory_detail::pointMark(true, red, window, dpr);
+    const QPixmap otherMark = quizscorehistory_detail::pointMark(false, red, window, dpr);
     for (qsizetype i = 0; i < points.size(); ++i) {
         const auto* point = static_cast<const quizscorehistory_detail::ScorePoint*>(m_points.at(i));
         painter.drawPixmap(points.at(i) - QPointF(kPointBox / 2.0, kPointBox / 2.0),
-                           quizscorehistory_detail::pointMark(point->isCurrent(), red, window, dpr));
+                           point->isCurrent() ? currentMark : otherMark);
     }
 }
 

@@ -13,6 +13,7 @@
 #include "foundation/UserDefaults.h"
 #include "sources/model/SourceReaderSessionCache.h"
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/FadingPicture.h"
 #include "ui-kit/ProgressPage.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
@@ -91,38 +92,6 @@ protected:
 
 private:
     SemanticColor m_role;
-};
-
-// A picture of a screen that has just left, fading out eased and then gone; it takes no input.
-class FadingPicture : public QWidget {
-public:
-    FadingPicture(QPixmap picture, int milliseconds, QWidget* parent) : QWidget(parent), m_picture(std::move(picture))
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        auto* fade = new QVariantAnimation(this);
-        fade->setStartValue(1.0);
-        fade->setEndValue(0.0);
-        fade->setDuration(milliseconds);
-        fade->setEasingCurve(QEasingCurve::OutCubic);
-        QObject::connect(fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
-            m_opacity = v.toDouble();
-            update();
-        });
-        QObject::connect(fade, &QVariantAnimation::finished, this, &QObject::deleteLater);
-        fade->start(QAbstractAnimation::DeleteWhenStopped);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setOpacity(m_opacity);
-        p.drawPixmap(rect(), m_picture);
-    }
-
-private:
-    QPixmap m_picture;
-    double m_opacity = 1;
 };
 
 } // namespace notebookCanvasViewDetail
@@ -601,7 +570,7 @@ void NotebookCanvasView::refreshMindMapScreen()
         QWidget* screen = m_mindMapScreen.data();
         m_mindMapScreen = nullptr;
         if (isVisible() && !reduceMotion() && !screen->size().isEmpty()) {
-            auto* picture = new notebookCanvasViewDetail::FadingPicture(screen->grab(), mindMapLeaveMilliseconds, this);
+            auto* picture = new FadingPicture(screen->grab(), mindMapLeaveMilliseconds, this);
             picture->setGeometry(screen->geometry());
             picture->show();
             picture->raise();

@@ -270,7 +270,10 @@ MindMapToolbar::MindMapToolbar(FirstPrinciplesMindMapScreen& screen, UserDefault
     setFocusProxy(m_field);
 
     FirstPrinciplesMindMapViewModel& model = m_screen.model();
-    connect(&model, &FirstPrinciplesMindMapViewModel::viewportChanged, this, &MindMapToolbar::refreshFaces);
+    // A pan or zoom changes only the percentage; the other faces follow the presentation.
+    connect(&model, &FirstPrinciplesMindMapViewModel::viewportChanged, this, [this] {
+        m_zoomLabel->setText(mindMapToolbar::zoomPercentage(m_screen.model().viewport().zoom));
+    });
     connect(&model, &FirstPrinciplesMindMapViewModel::presentationChanged, this, &MindMapToolbar::refreshFaces);
     connect(&model, &FirstPrinciplesMindMapViewModel::topicsChanged, this, &MindMapToolbar::refresh);
     connect(&model, &FirstPrinciplesMindMapViewModel::searchTextChanged, this, &MindMapToolbar::refreshSearch);

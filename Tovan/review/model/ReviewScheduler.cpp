@@ -144,10 +144,24 @@ ReviewCardState reviewCardState(const fsrs::Card& card)
     return state;
 }
 
+namespace {
+namespace scheduler_detail {
+
+// The parameters never change and the scheduler keeps nothing between answers, so one serves every
+// call, from any thread; building it parses the learning steps again.
+const fsrs::FSRSScheduler& sharedScheduler()
+{
+    static const fsrs::FSRSScheduler scheduler(ReviewScheduler::parameters());
+    return scheduler;
+}
+
+} // namespace scheduler_detail
+} // namespace
+
 ReviewCardState ReviewScheduler::schedule(const ReviewCardState& state, ReviewRating rating,
                                           const QDateTime& reviewTime) const
 {
-    return scheduleWith(fsrs::FSRSScheduler(parameters()), state, rating, reviewTime, nullptr);
+    return scheduleWith(scheduler_detail::sharedScheduler(), state, rating, reviewTime, nullptr);
 }
 
 ReviewCardState ReviewScheduler::scheduleWith(const fsrs::FSRSScheduler& scheduler, const ReviewCardState& state,
@@ -167,9 +181,8 @@ ReviewCardState ReviewScheduler::scheduleWith(const fsrs::FSRSScheduler& schedul
 
 ReviewIntervals ReviewScheduler::intervalPreviews(const ReviewCardState& state, const QDateTime& now) const
 {
-    // The FSRS scheduler keeps nothing between answers, so the four ratings may share one; they
-    // share one seed too (same time, same previous state), so the fraction is made once.
-    const fsrs::FSRSScheduler scheduler(parameters());
+    // The four ratings share one seed (same time, same previous state), so the fraction is made once.
+    const fsrs::FSRSScheduler& scheduler = scheduler_detail::sharedScheduler();
     std::optional<double> fraction;
     const auto label = [&](ReviewRating rating) {
         try {

@@ -54,15 +54,7 @@ bool switchButtonEnabled(const QList<CanvasSourceSummary>& sources, const QList<
 
 QString kindLabel(SourceKind kind)
 {
-    switch (kind) {
-    case SourceKind::pdf: return QStringLiteral("PDF");
-    case SourceKind::powerpoint: return QStringLiteral("PowerPoint");
-    case SourceKind::website: return QStringLiteral("Website");
-    case SourceKind::youtube: return QStringLiteral("YouTube");
-    case SourceKind::markdown: return QStringLiteral("Markdown");
-    case SourceKind::text: return QStringLiteral("Text");
-    }
-    return {};
+    return sourceKind::displayName(kind);
 }
 
 QString kindTileSymbol(SourceKind kind)

@@ -1,6 +1,7 @@
 #include "sources/model/YouTubeSourceReaderRules.h"
 
 #include "foundation/TextFolding.h"
+#include "platform/desktop/ExternalLinks.h"
 #include "sources/model/YouTubeHosts.h"
 
 #include <QLocale>
@@ -11,12 +12,6 @@
 namespace tovan::youTubeSourceReader {
 
 namespace youtubereaderrules_detail {
-
-bool isOpenableLink(const QUrl& url)
-{
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
-}
 
 // Whole seconds of a time, 0 when negative; none when it is not finite or leaves 64 bits.
 std::optional<qint64> wholeSeconds(double seconds)
@@ -207,7 +202,7 @@ std::optional<SourceReaderSelection> transcriptSelection(const QList<YouTubeTran
 
 std::optional<QUrl> watchPageURL(const SourceReaderContent& content, const YouTubeTranscript& transcript)
 {
-    if (content.originalURL && isOpenableLink(*content.originalURL))
+    if (content.originalURL && externalLinks::isOpenable(*content.originalURL))
         return content.originalURL;
     if (transcript.videoID())
         return youTubeHosts::watchPageURL(*transcript.videoID());
