@@ -11,6 +11,7 @@
 #include "foundation/UserDefaults.h"
 #include "mindmap/model/MindMapPresentationStore.h"
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/FadingPicture.h"
 #include "ui-kit/TovanMotionPreference.h"
 
 #include <QCoreApplication>
@@ -464,6 +465,44 @@ private slots:
         requests.last().openWorkspaceSection(WorkspaceSection::quizzes);
         const QString name = model.workspace() ? model.workspace()->name : QStringLiteral("Workspace");
         QCOMPARE(opened, QStringList{name + u':' + QString::number(int(WorkspaceSection::quizzes))});
+        TovanMotionPreference::shared().setOverride(std::nullopt);
+    }
+
+    // The map fades in over the canvas and out again, each a picture fading above it and then gone;
+    // under reduce motion it comes and goes at once.
+    void mindMapFadesInAndOut_data()
+    {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::newRow("motion") << false;
+        QTest::newRow("reduce motion") << true;
+    }
+    void mindMapFadesInAndOut()
+    {
+        using namespace tst_notebookcanvasview;
+        QFETCH(bool, reduceMotion);
+        TovanMotionPreference::shared().setOverride(reduceMotion);
+        Fixture f;
+        f.makeMindMapScreen = [](const NotebookCanvasView::MindMapScreenRequest& request) {
+            return new QWidget(request.parent);
+        };
+        f.repository->snapshots.push(threeRoots());
+        f.repository->followups.setFallback(waiting(0));
+        NotebookCanvasView* view = f.show();
+        QTRY_COMPARE(view->content(), NotebookCanvasView::Content::loaded);
+        const auto pictures = [view] { return view->findChildren<FadingPicture*>(Qt::FindDirectChildrenOnly); };
+
+        view->model().setMindMapVisible(true);
+        QVERIFY(view->mindMapOverlay());
+        QCOMPARE(pictures().size(), reduceMotion ? 0 : 1);
+        if (!reduceMotion) {
+            QCOMPARE(pictures().first()->geometry(), view->rect());
+            QVERIFY(pictures().first()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        }
+        QTRY_VERIFY(pictures().isEmpty());
+
+        view->model().setMindMapVisible(false);
+        QCOMPARE(pictures().size(), reduceMotion ? 0 : 1);
+        QTRY_VERIFY(pictures().isEmpty());
         TovanMotionPreference::shared().setOverride(std::nullopt);
     }
 

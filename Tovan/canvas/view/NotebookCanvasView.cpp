@@ -559,18 +559,28 @@ void NotebookCanvasView::refreshMindMapScreen()
                 self->mindMapClose();
         };
         request.parent = this;
+        // The map fades in over the canvas: a picture of the canvas taken before the map shows
+        // fades out above it.
+        const bool fades = isVisible() && !reduceMotion() && !size().isEmpty();
+        QPixmap canvas = fades ? grab() : QPixmap();
         m_mindMapScreen = m_makeMindMapScreen(request);
         if (m_mindMapScreen) {
             m_mindMapScreen->setGeometry(rect());
             m_mindMapScreen->show();
             m_mindMapScreen->raise();
             m_mindMapScreen->setFocus(Qt::OtherFocusReason);
+            if (fades) {
+                auto* picture = new FadingPicture(std::move(canvas), mindMapFadeMilliseconds, this);
+                picture->setGeometry(rect());
+                picture->show();
+                picture->raise();
+            }
         }
     } else if (!wanted && m_mindMapScreen) {
         QWidget* screen = m_mindMapScreen.data();
         m_mindMapScreen = nullptr;
         if (isVisible() && !reduceMotion() && !screen->size().isEmpty()) {
-            auto* picture = new FadingPicture(screen->grab(), mindMapLeaveMilliseconds, this);
+            auto* picture = new FadingPicture(screen->grab(), mindMapFadeMilliseconds, this);
             picture->setGeometry(screen->geometry());
             picture->show();
             picture->raise();

@@ -244,7 +244,8 @@ public:
     // Back to the canvas: hides the mind map and the learning record, closes the companion source.
     void mindMapHome();
     void mindMapClose();
-    static constexpr int mindMapLeaveMilliseconds = 180;
+    // The mind map comes and goes with a fade of this length (none under reduce motion).
+    static constexpr int mindMapFadeMilliseconds = 180;
 
     // --- the canvas area's three layouts (NotebookCanvasViewWorkspace.cpp): the source split while a
     // companion source is selected and not detached, else the learning-record split while the
