@@ -1,7 +1,7 @@
 #include "ui-kit/DestructiveActionMenuButton.h"
 
+#include "ui-kit/AnchoredPopup.h"
 #include "ui-kit/PointingHandCursor.h"
-#include "ui-kit/TovanDropdownMenuButton.h"
 #include "ui-kit/TovanSymbols.h"
 
 #include <QApplication>
@@ -94,18 +94,10 @@ void DestructiveActionMenuButton::showMenu()
     }
     rows.detailText = m_configuration.detailText;
 
-    if (TovanDropdownMenuButton::panelHosting() == TovanDropdownMenuButton::PanelHosting::floatingWindow)
-        m_panel = new DestructiveActionMenuPanel(std::move(rows), host,
-                                                 Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus
-                                                     | Qt::NoDropShadowWindowHint | Qt::X11BypassWindowManagerHint
-                                                     | Qt::WindowStaysOnTopHint);
-    else
-        m_panel = new DestructiveActionMenuPanel(std::move(rows), host, Qt::Widget);
+    m_panel = new DestructiveActionMenuPanel(std::move(rows), host, AnchoredPopup::windowFlags());
     m_panel->setObjectName(QStringLiteral("destructive-action-panel"));
     placePanel();
-    m_panel->show();
-    if (!m_panel->isWindow())
-        m_panel->raise();
+    AnchoredPopup::show(m_panel);
     qApp->installEventFilter(this);
     m_monitoring = true;
 }

@@ -8,6 +8,7 @@
 #include "mindmap/view/MindMapNodeMarkPainter.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
+#include "ui-kit/TovanAppearance.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanSymbols.h"
@@ -24,14 +25,6 @@
 namespace tovan {
 
 namespace {
-const QString appearanceKey = QStringLiteral("tovan.appearance");
-
-QString storedAppearance(const UserDefaults& defaults)
-{
-    const QString value = defaults.string(appearanceKey);
-    return value.isEmpty() ? QStringLiteral("system") : value;
-}
-
 QFrame* divider(Qt::Orientation orientation, QWidget* parent)
 {
     auto* line = new QFrame(parent);
@@ -318,7 +311,7 @@ QString MindMapToolbar::label(const MindMapToolbarTile* t) const
     if (t->identifier() == branchesControl)
         return branchesFace(m_screen.model().allBranchesCollapsed()).label;
     if (t->identifier() == appearanceControl)
-        return appearanceFace(storedAppearance(m_defaults)).label;
+        return appearanceFace(appearance::storedRawValue(m_defaults)).label;
     if (t->identifier() == closeControl)
         return QStringLiteral("Close mind map");
     return t->identifier();
@@ -394,11 +387,11 @@ void MindMapToolbar::zoom(double factor)
 
 void MindMapToolbar::switchAppearance()
 {
-    const QString next = mindMapToolbar::nextAppearance(storedAppearance(m_defaults));
+    const QString next = mindMapToolbar::nextAppearance(appearance::storedRawValue(m_defaults));
     if (m_storeAppearance)
         m_storeAppearance(next);
     else
-        m_defaults.setValue(appearanceKey, next);
+        m_defaults.setValue(appearance::kDefaultsKey, next);
     refreshFaces();
 }
 
@@ -430,7 +423,7 @@ void MindMapToolbar::refreshFaces()
         tile(id)->setAccessibleName(id);
         tile(id)->setToolTip(id);
     }
-    const ControlFace appearance = appearanceFace(storedAppearance(m_defaults));
+    const ControlFace appearance = appearanceFace(appearance::storedRawValue(m_defaults));
     tile(appearanceControl)->setSymbol(appearance.symbol);
     tile(appearanceControl)->setAccessibleName(appearance.label);
     tile(appearanceControl)->setToolTip(appearance.label);
