@@ -3,6 +3,7 @@
 //   bench_home_dashboard
 // Goal: 8 ms a frame.
 
+#include "BenchTiming.h"
 #include "foundation/UserDefaults.h"
 #include "home/view/HomeDashboardView.h"
 
@@ -12,6 +13,8 @@
 #include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cstdio>
 
 using namespace tovan;
 
@@ -63,6 +66,9 @@ private:
 class HomeDashboardBench : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // A frame: the content arranged for the width, laid out and painted. At 1,400 px; then a
+    // resize that crosses the tile and card breakpoints (the same widgets re-arranged); then, for
+    // comparison, a refresh that builds the content anew.
     void relayoutAndPaintAtFourteenHundred()
     {
         QTemporaryDir dir;
@@ -74,11 +80,35 @@ private Q_SLOTS:
         view.show();
         QTRY_COMPARE(view.shownState(), QStringLiteral("loaded"));
         QPixmap frame(view.size());
-        QBENCHMARK {
-            view.relayout();
+        const auto paint = [&] {
             view.loadedContent()->layout()->activate();
             view.render(&frame);
-        }
+        };
+        const auto relayout = benchtiming::median(60, [&] {
+            view.relayout();
+            paint();
+        });
+        std::printf("relayout and paint at 1,400 px: %s (goal 8 ms)\n", qPrintable(benchtiming::ms(relayout)));
+
+        bool narrow = false;
+        const auto across = benchtiming::median(60, [&] {
+            narrow = !narrow;
+            view.resize(narrow ? 900 : 1400, 1000);
+            frame = QPixmap(view.size());
+            paint();
+        });
+        std::printf("resize across the breakpoints and paint: %s\n", qPrintable(benchtiming::ms(across)));
+
+        view.resize(1400, 1000);
+        frame = QPixmap(view.size());
+        const auto refresh = benchtiming::median(20, [&] {
+            model->refresh();
+            QTRY_VERIFY(!model->state().refreshing);
+            paint();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        });
+        std::printf("refresh to a new dashboard and paint (content built anew): %s\n", qPrintable(benchtiming::ms(refresh)));
+        QVERIFY(relayout.wall > 0);
     }
 };
 

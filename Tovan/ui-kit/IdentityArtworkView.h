@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPixmap>
 #include <QUuid>
 #include <QWidget>
 
@@ -25,6 +26,8 @@ public:
     bool reduceMotion() const { return m_reduceMotion; }
     // Reduce motion off, and hovered or activated.
     bool isAnimating() const { return !m_reduceMotion && (m_hovered || m_activated); }
+    // No part is moving: the emblem is drawn from its cached picture.
+    bool isAtRest() const;
 
     void setReduceMotion(bool on);
     void setHovered(bool hovered);
@@ -53,6 +56,7 @@ protected:
 
 private:
     void animatingMaybeChanged(bool wasAnimating);
+    QPixmap restingPicture(qreal devicePixelRatio, double margin) const;
 
     QUuid m_id;
     double m_size;

@@ -5,7 +5,11 @@
 #include "ui-kit/OklabColor.h"
 #include "ui-kit/WorkspaceOrbitArtwork.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QTest>
+
+#include <memory>
 
 using namespace tovan;
 
@@ -161,6 +165,53 @@ private Q_SLOTS:
         QVERIFY(!artwork.isAnimating());
         artwork.setHovered(true);
         QVERIFY(!artwork.isAnimating());
+    }
+
+    // A resting emblem is blitted from a picture drawn once; it must look like the emblem drawn
+    // directly (a painter scaled by a hair takes the direct path), at rest and lifted.
+    void restingPictureMatchesTheDrawnEmblem_data()
+    {
+        QTest::addColumn<bool>("notebook");
+        QTest::addColumn<bool>("lifted");
+        QTest::newRow("orbit at rest") << false << false;
+        QTest::newRow("orbit lifted") << false << true;
+        QTest::newRow("notebook at rest") << true << false;
+        QTest::newRow("notebook lifted") << true << true;
+    }
+    void restingPictureMatchesTheDrawnEmblem()
+    {
+        QFETCH(bool, notebook);
+        QFETCH(bool, lifted);
+        const QUuid id = QUuid::fromString(QStringLiteral("a3b4c5d6-e7f8-4912-8456-789abcdef012"));
+        std::unique_ptr<IdentityArtworkView> artwork;
+        if (notebook)
+            artwork = std::make_unique<NotebookArtwork>(id, 34);
+        else
+            artwork = std::make_unique<WorkspaceOrbitArtwork>(id, 34);
+        const auto draw = [&](qreal scale) {
+            QImage image(80, 80, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::white);
+            QPainter p(&image);
+            p.scale(scale, scale);
+            artwork->paintEmblem(p, QRectF(23, 23, 34, 34));
+            return image;
+        };
+        const QImage resting = draw(1.0);
+        artwork->setHovered(lifted);
+        QTRY_VERIFY_WITH_TIMEOUT(artwork->isAtRest(), 5000);
+        const QImage blitted = draw(1.0);
+        const QImage drawn = draw(1.0000001);
+        int worst = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QRgb a = blitted.pixel(x, y), b = drawn.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        }
+        QVERIFY2(worst <= 3, qPrintable(QStringLiteral("largest channel difference %1").arg(worst)));
+        // The lifted emblem is not the resting picture again.
+        QCOMPARE(blitted == resting, !lifted);
     }
 };
 

@@ -139,14 +139,32 @@ DashboardCardSurface::DashboardCardSurface(QWidget* parent) : QWidget(parent), m
 
 void DashboardCardSurface::paintEvent(QPaintEvent*)
 {
+    // Shadow, fill and border are one picture per size and scheme, so a repaint is one blit
+    // rather than a blur and two antialiased passes over the whole card.
+    const QColor fill = tone(this, SemanticColor::windowBackground);
+    const QColor border = tone(this, SemanticColor::secondaryLabel, 0.12);
+    const qreal dpr = devicePixelRatioF();
+    if (m_surface.isNull() || m_surfaceSize != size() || m_surfaceFill != fill || m_surfaceBorder != border
+        || m_surface.devicePixelRatio() != dpr) {
+        QImage image((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5 - kShadowMargin);
+        TovanShadow::paintRoundedRect(p, card, kRadius, QColor(0, 0, 0, 5), 4, QPointF(0, 2));
+        const QPainterPath shape = kit::continuousRoundedRect(card, kRadius);
+        p.fillPath(shape, fill);
+        p.setPen(QPen(border, 1));
+        p.drawPath(shape);
+        p.end();
+        m_surface = QPixmap::fromImage(std::move(image));
+        m_surfaceSize = size();
+        m_surfaceFill = fill;
+        m_surfaceBorder = border;
+    }
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5 - kShadowMargin);
-    TovanShadow::paintRoundedRect(p, card, kRadius, QColor(0, 0, 0, 5), 4, QPointF(0, 2));
-    const QPainterPath shape = kit::continuousRoundedRect(card, kRadius);
-    p.fillPath(shape, tone(this, SemanticColor::windowBackground));
-    p.setPen(QPen(tone(this, SemanticColor::secondaryLabel, 0.12), 1));
-    p.drawPath(shape);
+    p.drawPixmap(0, 0, m_surface);
 }
 
 DashboardDivider::DashboardDivider(QWidget* parent) : QWidget(parent)

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -52,6 +53,10 @@ protected:
 
 private:
     QVBoxLayout* m_content;
+    QPixmap m_surface;
+    QSize m_surfaceSize;
+    QColor m_surfaceFill;
+    QColor m_surfaceBorder;
 };
 
 // A full-width hairline between rows.

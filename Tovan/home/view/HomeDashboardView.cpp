@@ -146,9 +146,44 @@ void HomeDashboardView::resizeEvent(QResizeEvent* event)
 
 void HomeDashboardView::relayout()
 {
-    const auto& state = m_model->state();
-    if (state.kind == HomeDashboardModel::State::Kind::loaded && state.dashboard)
-        buildLoaded(*state.dashboard, state.refreshing);
+    if (m_content)
+        arrange();
+}
+
+// Places the built tiles and cards for the current width. Only layouts are made again: a window
+// resize moves the same widgets instead of shaping every text anew.
+void HomeDashboardView::arrange()
+{
+    const double width = this->width();
+    const int inset = static_cast<int>(hd::pageInset(width));
+    const double contentWidth = hd::contentWidth(width);
+    m_builtColumns = hd::statColumns(contentWidth);
+    m_builtSideBySide = hd::cardsSideBySide(contentWidth);
+    m_content->layout()->setContentsMargins(inset, 0, inset, 12);
+
+    // Deleting a layout leaves its widgets where they are, children of the holder.
+    delete m_statsHolder->layout();
+    auto* stats = new QGridLayout(m_statsHolder);
+    stats->setContentsMargins(0, 0, 0, 0);
+    stats->setHorizontalSpacing(static_cast<int>(hd::kStatSpacing));
+    stats->setVerticalSpacing(static_cast<int>(hd::kStatSpacing));
+    for (int i = 0; i < m_tiles.size(); ++i)
+        stats->addWidget(m_tiles[i], i / m_builtColumns, i % m_builtColumns);
+    for (int c = 0; c < m_builtColumns; ++c)
+        stats->setColumnStretch(c, 1);
+
+    delete m_cardsHolder->layout();
+    if (m_builtSideBySide) {
+        auto* pair = new EqualHeightColumns(hd::kSectionSpacing, m_cardsHolder);
+        pair->addWidget(m_recentCard);
+        pair->addWidget(m_questionsCard);
+    } else {
+        auto* stack = new QVBoxLayout(m_cardsHolder);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(static_cast<int>(hd::kSectionSpacing));
+        stack->addWidget(m_recentCard);
+        stack->addWidget(m_questionsCard);
+    }
 }
 
 void HomeDashboardView::applyState()
@@ -199,42 +234,25 @@ void HomeDashboardView::applyState()
 
 void HomeDashboardView::buildLoaded(const HomeDashboard& dashboard, bool refreshing)
 {
-    const double width = this->width();
-    const int inset = static_cast<int>(hd::pageInset(width));
-    const double contentWidth = hd::contentWidth(width);
-    m_builtColumns = hd::statColumns(contentWidth);
-    m_builtSideBySide = hd::cardsSideBySide(contentWidth);
     const int scrollY = m_scroll->verticalScrollBar()->value();
 
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("homeContent"));
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(inset, 0, inset, 12);
     column->setSpacing(static_cast<int>(hd::kSectionSpacing));
 
     column->addWidget(greetingBlock(dashboard, refreshing, content));
 
-    auto* stats = new QGridLayout;
-    stats->setHorizontalSpacing(static_cast<int>(hd::kStatSpacing));
-    stats->setVerticalSpacing(static_cast<int>(hd::kStatSpacing));
-    const auto tiles = hd::statTiles(dashboard.stats);
-    for (int i = 0; i < tiles.size(); ++i)
-        stats->addWidget(new StatTile(tiles[i], content), i / m_builtColumns, i % m_builtColumns);
-    for (int c = 0; c < m_builtColumns; ++c)
-        stats->setColumnStretch(c, 1);
-    column->addLayout(stats);
+    m_statsHolder = new QWidget(content);
+    m_tiles.clear();
+    for (const auto& tile : hd::statTiles(dashboard.stats))
+        m_tiles << new StatTile(tile, m_statsHolder);
+    column->addWidget(m_statsHolder);
 
-    QWidget* recent = recentWorkspacesCard(dashboard, content);
-    auto* questions = new RecentQuestionsCard(dashboard.questions, m_actions.navigate, content);
-    if (m_builtSideBySide) {
-        auto* pair = new EqualHeightColumns(hd::kSectionSpacing);
-        pair->addWidget(recent);
-        pair->addWidget(questions);
-        column->addLayout(pair);
-    } else {
-        column->addWidget(recent);
-        column->addWidget(questions);
-    }
+    m_cardsHolder = new QWidget(content);
+    m_recentCard = recentWorkspacesCard(dashboard, m_cardsHolder);
+    m_questionsCard = new RecentQuestionsCard(dashboard.questions, m_actions.navigate, m_cardsHolder);
+    column->addWidget(m_cardsHolder);
 
     column->addWidget(new SavedForLaterCard(dashboard.savedLater, m_actions.navigate, content));
     column->addSpacing(10);
@@ -243,8 +261,9 @@ void HomeDashboardView::buildLoaded(const HomeDashboard& dashboard, bool refresh
     column->addStretch(1);
 
     QWidget* old = m_scroll->takeWidget();
-    m_scroll->setWidget(content);
     m_content = content;
+    arrange();
+    m_scroll->setWidget(content);
     if (old)
         old->deleteLater();
     m_scroll->verticalScrollBar()->setValue(scrollY);

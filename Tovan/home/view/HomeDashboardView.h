@@ -42,7 +42,7 @@ public:
     // What the body shows now: "loading", "loaded", "failed" or "forbidden".
     QString shownState() const;
 
-    // Builds the loaded content again for the current width (benchmarks measure this).
+    // Arranges the loaded content for the current width (benchmarks measure this).
     void relayout();
 
 protected:
@@ -52,6 +52,7 @@ protected:
 private:
     void applyState();
     void buildLoaded(const HomeDashboard& dashboard, bool refreshing);
+    void arrange();
     QWidget* greetingBlock(const HomeDashboard& dashboard, bool refreshing, QWidget* parent);
     QWidget* recentWorkspacesCard(const HomeDashboard& dashboard, QWidget* parent);
 
@@ -66,6 +67,11 @@ private:
     QPointer<ContentUnavailableView> m_failure;
     QScrollArea* m_scroll;
     QPointer<QWidget> m_content;
+    QWidget* m_statsHolder = nullptr;
+    QList<QWidget*> m_tiles;
+    QWidget* m_cardsHolder = nullptr;
+    QWidget* m_recentCard = nullptr;
+    QWidget* m_questionsCard = nullptr;
     int m_builtColumns = 0;
     bool m_builtSideBySide = false;
 };
