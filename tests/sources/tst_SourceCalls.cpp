@@ -445,13 +445,13 @@ private Q_SLOTS:
                                     "Content-Type: application/pdf\r\n\r\n"
                                     + QByteArray("%PDF\x00\r\n", 7) + "\r\n"
                                     "--" + b + "--\r\n";
-        QCOMPARE(form.body, expected);
+        QCOMPARE(form.body(), expected);
     }
 
     void emptyFileStillHasAPart()
     {
         const auto form = tovan::SourceUploadForm::make({}, "e.txt", "text/plain", sourcecallstest::kSource, QUuid::createUuid());
-        QVERIFY(form.body.endsWith("Content-Type: text/plain\r\n\r\n\r\n--" + form.boundary + "--\r\n"));
+        QVERIFY(form.body().endsWith("Content-Type: text/plain\r\n\r\n\r\n--" + form.boundary + "--\r\n"));
     }
 
     void uploadSendsTheForm()
@@ -481,6 +481,31 @@ private Q_SLOTS:
         QVERIFY(r.body.startsWith("--" + boundary + "\r\n"));
         // Every call makes its own boundary.
         QVERIFY(requests.at(1).header("Content-Type") != r.header("Content-Type"));
+    }
+
+    // The file goes out in pieces beside the form's text; what arrives must be the form exactly,
+    // with its length, whatever size the pieces are read in.
+    void uploadSendsALargeFileWhole()
+    {
+        using namespace sourcecallstest;
+        CallRig rig;
+        QVERIFY(rig.start());
+        rig.server.route("POST", "/v1/workspaces/aaaaaaaa-0000-4000-8000-000000000001/sources",
+                         FakeReply::json(200, fx::envelope()));
+        QByteArray file(300 * 1024 + 7, Qt::Uninitialized);
+        for (qsizetype i = 0; i < file.size(); ++i)
+            file[i] = char((i * 31 + i / 251) & 0xff);
+        const auto outcome = runTask(tovan::uploadSourceFile(rig.client(), file, "big.pdf", "application/pdf", kWorkspace, kSource));
+        QVERIFY2(outcome.value, qPrintable(outcome.describe()));
+        const RecordedRequest& r = rig.server.requests().at(0);
+        const QByteArray boundary = r.header("Content-Type").mid(QByteArray("multipart/form-data; boundary=").size());
+        const QByteArray tail = "\r\n--" + boundary + "--\r\n";
+        QCOMPARE(r.header("Content-Length"), QByteArray::number(r.body.size()));
+        QVERIFY(r.body.endsWith(tail));
+        const QByteArray headers = "Content-Type: application/pdf\r\n\r\n";
+        const qsizetype fileStart = r.body.indexOf(headers) + headers.size();
+        QVERIFY(fileStart > headers.size());
+        QCOMPARE(r.body.mid(fileStart, r.body.size() - fileStart - tail.size()), file);
     }
 
     void uploadRefreshesOnceOn401()

@@ -4,8 +4,12 @@
 #include "foundation/UuidText.h"
 
 #include <QHostAddress>
+#include <QIODevice>
 #include <QNetworkReply>
 #include <QSet>
+
+#include <array>
+#include <cstring>
 
 namespace tovan {
 
@@ -42,13 +46,54 @@ bool isLoopbackHost(const QString& host)
     return !address.isNull() && address.isLoopback();
 }
 
+// The form's parts read one after another. Random access with a known size, so the network
+// layer reads it in small chunks as it sends (never buffering it whole) and sets its length.
+class FormBody final : public QIODevice {
+public:
+    explicit FormBody(const SourceUploadForm& form) : m_parts{form.head, form.file, form.tail}
+    {
+        for (const QByteArray& part : m_parts)
+            m_size += part.size();
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_size; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        qint64 skip = pos();
+        qint64 copied = 0;
+        for (const QByteArray& part : m_parts) {
+            if (copied == maxSize)
+                break;
+            if (skip >= part.size()) {
+                skip -= part.size();
+                continue;
+            }
+            const qint64 n = std::min<qint64>(part.size() - skip, maxSize - copied);
+            std::memcpy(data + copied, part.constData() + skip, size_t(n));
+            copied += n;
+            skip = 0;
+        }
+        return copied;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    std::array<QByteArray, 3> m_parts;
+    qint64 m_size = 0;
+};
+
 QCoro::Task<RailwayResponse> postForm(RailwayAPIClient client, QUrl url, QString token, SourceUploadForm form,
                                       std::stop_token stop)
 {
     QNetworkRequest request = client.makeRequest(url, token, railwayTimeouts::generation);
     request.setRawHeader("Content-Type", form.contentType());
     request.setRawHeader("X-Tovan-Request-Contract-Version", sourceContract::contractVersion().toUtf8());
-    async::OwnedReply reply(client.session()->post(request, form.body));
+    auto* body = new FormBody(form);
+    async::OwnedReply reply(client.session()->post(request, body));
+    body->setParent(reply.get()); // read until the reply ends, then gone with it
     co_await async::finished(reply.get(), stop, RailwayAPIClient::maximumResponseBodyBytes);
     RailwayResponse response;
     response.data = reply->readAll();
@@ -251,24 +296,21 @@ SourceUploadForm SourceUploadForm::make(const QByteArray& fileData, const QStrin
     const QByteArray crlf("\r\n");
     const QByteArray open = "--" + form.boundary + crlf;
     const auto field = [&](const char* name, const QByteArray& value) {
-        form.body += open;
-        form.body += QByteArray("Content-Disposition: form-data; name=\"") + name + "\"" + crlf;
-        form.body += crlf;
-        form.body += value + crlf;
+        form.head += open;
+        form.head += QByteArray("Content-Disposition: form-data; name=\"") + name + "\"" + crlf;
+        form.head += crlf;
+        form.head += value + crlf;
     };
-    form.body.reserve(fileData.size() + 512);
     field("operationId", uuid::lower(operationID).toUtf8());
     field("contractVersion", sourceContract::contractVersion().toUtf8());
     field("schemaVersion", "1");
-    form.body += open;
-    form.body += "Content-Disposition: form-data; name=\"file\"; filename=\"" + sanitisedFileName(fileName).toUtf8()
+    form.head += open;
+    form.head += "Content-Disposition: form-data; name=\"file\"; filename=\"" + sanitisedFileName(fileName).toUtf8()
                  + "\"" + crlf;
-    form.body += "Content-Type: " + mimeType.toUtf8() + crlf;
-    form.body += crlf;
-    // Appended in two steps: `fileData + crlf` would make a second whole copy of the file first.
-    form.body += fileData;
-    form.body += crlf;
-    form.body += "--" + form.boundary + "--" + crlf;
+    form.head += "Content-Type: " + mimeType.toUtf8() + crlf;
+    form.head += crlf;
+    form.file = fileData; // shared, not copied
+    form.tail = crlf + "--" + form.boundary + "--" + crlf;
     return form;
 }
 

@@ -96,10 +96,15 @@ RailwayRequest topicNotebook(const QUuid& sourceID, const QUuid& topicID);
 } // namespace railwayRequests
 
 // The multipart form of a file upload, built once per call and resent unchanged after a refresh.
+// The file's bytes are held apart from the form's text around them and sent in turn, so the
+// file is never copied into one body.
 struct SourceUploadForm {
     QByteArray boundary; // "Tovan-" + an upper-case UUID
-    QByteArray body;
+    QByteArray head;     // the fields and the file part's headers
+    QByteArray file;
+    QByteArray tail;     // the line end after the file and the closing boundary
 
+    QByteArray body() const { return head + file + tail; }
     QByteArray contentType() const { return "multipart/form-data; boundary=" + boundary; }
     static SourceUploadForm make(const QByteArray& fileData, const QString& fileName, const QString& mimeType,
                                  const QUuid& operationID, const QUuid& boundaryID);
