@@ -148,6 +148,46 @@ private Q_SLOTS:
         QCOMPARE(rig.storedAtExit, QList<bool>{true});
     }
 
+    // Each keystroke marks the matching cards and unmarks the ones that stopped matching; nothing
+    // else a card shows changes.
+    void searchMarksExactlyTheMatchingCards()
+    {
+        MindMapScreenRig rig;
+        rig.repository.principles.push(reply(threeBranches));
+        FirstPrinciplesMindMapScreen& screen = rig.show();
+        FirstPrinciplesMindMapViewModel& model = screen.model();
+        const auto marked = [&] {
+            QStringList titles;
+            for (MindMapNodeView* card : screen.canvas()->cards())
+                if (card->inputs().highlighted)
+                    titles << card->inputs().title;
+            titles.sort();
+            return titles;
+        };
+        const auto others = [&] {
+            QHash<QUuid, MindMapNodeView::Inputs> out;
+            for (MindMapNodeView* card : screen.canvas()->cards()) {
+                MindMapNodeView::Inputs in = card->inputs();
+                in.highlighted = false;
+                out.insert(in.point.id, in);
+            }
+            return out;
+        };
+        const auto before = others();
+        model.setSearchText(QStringLiteral("e"));
+        QCOMPARE(marked(), (QStringList{"Distance", "Energy", "Force", "Heat", "Power"}));
+        model.setSearchText(QStringLiteral("wor"));
+        QCOMPARE(marked(), QStringList{"Work"});
+        model.setSearchText(QStringLiteral("   "));
+        QCOMPARE(marked(), QStringList());
+        model.setSearchText(QStringLiteral("heat"));
+        QCOMPARE(marked(), QStringList{"Heat"});
+        QCOMPARE(others(), before);
+        // A full refresh (a selection) keeps the marks the search gave.
+        model.select(pid(2));
+        QCOMPARE(marked(), QStringList{"Heat"});
+    }
+
     void ctrlFOpensTheSearchWhileLoading()
     {
         MindMapScreenRig rig;

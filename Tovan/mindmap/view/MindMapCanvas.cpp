@@ -68,8 +68,10 @@ MindMapCanvas::MindMapCanvas(FirstPrinciplesMindMapViewModel& model, std::functi
     connect(&m_model, &VM::viewportChanged, this, &MindMapCanvas::applyViewport);
     connect(&m_model, &VM::layoutChanged, this, &MindMapCanvas::layoutChanged);
     for (auto signal : {&VM::topicsChanged, &VM::evidenceChanged, &VM::eventsChanged, &VM::evidenceProjectionsChanged,
-                        &VM::gapsChanged, &VM::presentationChanged, &VM::searchTextChanged})
+                        &VM::gapsChanged, &VM::presentationChanged})
         connect(&m_model, signal, this, &MindMapCanvas::refreshInputs);
+    // A keystroke changes only which cards are marked: the rest of every card's inputs stay.
+    connect(&m_model, &VM::searchTextChanged, this, &MindMapCanvas::refreshHighlights);
     connect(TovanPalette::notifier(), &TovanPaletteNotifier::schemeChanged, this, [this] { m_scene->update(); });
 
     applyViewport();
@@ -243,6 +245,7 @@ void MindMapCanvas::refreshInputs()
     const QDateTime now = m_now();
     const QList<QUuid>& results = m_model.searchResultIDs();
     const QSet<QUuid> highlighted(results.cbegin(), results.cend());
+    m_highlighted = highlighted;
     const std::optional<QUuid> selected = m_model.presentation().selectedNodeID;
     for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it) {
         const QUuid& id = it.key();
@@ -264,6 +267,29 @@ void MindMapCanvas::refreshInputs()
         in.selected = selected == id;
         it.value()->setInputs(in);
     }
+}
+
+void MindMapCanvas::refreshHighlights()
+{
+    const QList<QUuid>& results = m_model.searchResultIDs();
+    QSet<QUuid> highlighted(results.cbegin(), results.cend());
+    const auto mark = [this](const QUuid& id, bool on) {
+        MindMapNodeView* card = m_cards.value(id);
+        if (!card || card->inputs().point.id != id)
+            return; // not placed, or never given its inputs
+        MindMapNodeView::Inputs in = card->inputs();
+        in.highlighted = on;
+        card->setInputs(in);
+    };
+    for (const QUuid& id : std::as_const(m_highlighted)) {
+        if (!highlighted.contains(id))
+            mark(id, false);
+    }
+    for (const QUuid& id : std::as_const(highlighted)) {
+        if (!m_highlighted.contains(id))
+            mark(id, true);
+    }
+    m_highlighted = std::move(highlighted);
 }
 
 MindMapNodeView* MindMapCanvas::cardAt(QPointF point) const

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QGraphicsView>
 #include <QHash>
+#include <QSet>
 #include <QPointer>
 
 #include <functional>
@@ -54,6 +55,7 @@ private:
     void applyViewport();
     void layoutChanged();
     void refreshInputs();
+    void refreshHighlights();
     void moveCardsTo(const MindMapLayout& layout, bool animated);
     void placeAt(double progress);
     void finishAnimation();
@@ -69,6 +71,7 @@ private:
     MindMapEdgesItem* m_edges = nullptr;
     double m_zoom = 1; // what the cards and curves read
     QHash<QUuid, MindMapNodeView*> m_cards;
+    QSet<QUuid> m_highlighted; // the search results the cards show
     CanvasDottedBackground m_dots;
 
     // A layout change under way: where each card starts and where it goes; leaving cards fade out.
