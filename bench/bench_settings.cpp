@@ -97,17 +97,18 @@ int main(int argc, char** argv)
     auto* section = new TovanSettingsUsageSection(&model, &column);
     columnLayout->addWidget(section);
     columnLayout->addStretch(1);
-    column.resize(640, 2400);
+    column.resize(640, column.heightForWidth(640));
     column.show();
     (void)QTest::qWaitForWindowExposed(&column);
-    QPixmap frame(column.size());
+    QPixmap frame(640, column.heightForWidth(560));
     std::vector<double> frameWalls, frameCpus;
     for (int r = 0; r < runs * 4; ++r) {
         const int width = r % 2 == 0 ? 560 : 640;
         QElapsedTimer wall;
         const double cpu = benchtiming::threadCpuMs();
         wall.start();
-        column.resize(width, 2400);
+        // The whole dashboard at the height it asks for at this width, every part of it painted.
+        column.resize(width, column.heightForWidth(width));
         columnLayout->activate();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         frame.fill(Qt::white);

@@ -148,7 +148,8 @@ QString TovanSettingsDataSection::usageAndUpdatesText(const QString& updateHost)
     return QStringLiteral("Tovan records per-account AI usage and cost information. Usage telemetry excludes prompts, "
                           "answers, source content, and email addresses. Update checks are optional and contact %1 "
                           "only for the release feed and the download; they send no system profile.")
-        .arg(updateHost);
+        // A build without updates names no host.
+        .arg(updateHost.isEmpty() ? QStringLiteral("Tovan’s update server") : updateHost);
 }
 
 TovanSettingsDataSection::TovanSettingsDataSection(TovanSettingsUpdater* updater, const SettingsProductInfo& product,
