@@ -15,10 +15,11 @@ namespace tovan {
 void SettingsCardWash::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient gradient(QPointF(0, 0), QPointF(width(), height()));
     gradient.setColorAt(0, settingsHue::softColor(m_hue).resolve(this));
     gradient.setColorAt(0.78, SettingsPalette::canvas().resolve(this));
-    p.fillRect(rect(), gradient);
+    p.fillPath(enclosingCardShape(this), gradient);
 }
 
 TovanSettingsAboutSection::TovanSettingsAboutSection(TovanSettingsUpdater* updater, const SettingsProductInfo& product,
