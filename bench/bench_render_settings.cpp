@@ -1,7 +1,9 @@
 // Renders the settings dialog offscreen into PNGs so its look can be checked by eye:
 //   bench_render_settings <folder> [--scale N] [--only name]
 // The Account section with no message, after a save and after a refused save; the sidebar with an
-// entry hovered and one focused; the pill states. Each at 1600 × 1000 and 800 × 600.
+// entry hovered and one focused; the pill states; AI Usage loading, failed, and loaded with every
+// operation and with none; About; Data & Privacy with updates set up and not. Each at 1600 × 1000
+// and 800 × 600.
 
 #include "PictureProgram.h"
 #include "SettingsBenchAccount.h"
@@ -11,11 +13,16 @@
 #include "settings/view/SettingsPill.h"
 #include "settings/view/SettingsSidebar.h"
 #include "settings/view/TovanSettingsDialog.h"
+#include "settings/view/TovanSettingsView.h"
 #include "ui-kit/TovanMotionPreference.h"
 
 #include <QEnterEvent>
 #include <QFocusEvent>
 #include <QHBoxLayout>
+#include <QPointer>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using namespace tovan;
@@ -38,6 +45,26 @@ TovanSettingsDialog* dialogOn(QWidget* stage, Message message)
         dialog->model()->editName(QStringLiteral("Ada King"));
         async::detach(dialog->model()->saveName());
     }
+    return dialog;
+}
+
+// A dialog showing `section`, its usage answered as `usage` says and its updater set up or not.
+TovanSettingsDialog* sectionOn(QWidget* stage, TovanSettingsSection section,
+                               bench::MemorySettingsAccount::Usage usage = bench::MemorySettingsAccount::Usage::answers,
+                               bool everyOperation = true, bool configured = true)
+{
+    auto account = std::make_shared<bench::MemorySettingsAccount>();
+    account->usageAnswer = usage;
+    account->usage = bench::sampleUsage(7, everyOperation);
+    auto updater = std::make_shared<bench::MemorySettingsUpdater>();
+    updater->configured = configured;
+    updater->canCheck = configured;
+    updater->automatic = configured;
+    TovanSettingsDialog::Services services;
+    services.account = account;
+    services.updater = updater;
+    auto* dialog = new TovanSettingsDialog(std::move(services), stage);
+    dialog->view()->select(section, false);
     return dialog;
 }
 
@@ -66,6 +93,45 @@ QList<Picture> settingsPictures()
                          dialog->view()->select(TovanSettingsSection::about, false);
                          QFocusEvent focus(QEvent::FocusIn, Qt::TabFocusReason);
                          QCoreApplication::sendEvent(dialog->view()->sidebar()->row(TovanSettingsSection::data), &focus);
+                     }});
+        using Usage = bench::MemorySettingsAccount::Usage;
+        list.append({QStringLiteral("usage-loading") + suffix, size, [](QWidget* stage, ColorScheme) {
+                         sectionOn(stage, TovanSettingsSection::usage, Usage::waits);
+                     }});
+        list.append({QStringLiteral("usage-failed") + suffix, size, [](QWidget* stage, ColorScheme) {
+                         sectionOn(stage, TovanSettingsSection::usage, Usage::fails);
+                     }});
+        list.append({QStringLiteral("usage-loaded") + suffix, size, [](QWidget* stage, ColorScheme) {
+                         sectionOn(stage, TovanSettingsSection::usage, Usage::answers, true);
+                     }});
+        list.append({QStringLiteral("usage-empty") + suffix, size, [](QWidget* stage, ColorScheme) {
+                         sectionOn(stage, TovanSettingsSection::usage, Usage::answers, false);
+                     }});
+        // The lower half of the dashboard: the breakdown and what follows it.
+        list.append({QStringLiteral("usage-loaded-scrolled") + suffix, size, [](QWidget* stage, ColorScheme) {
+                         TovanSettingsDialog* dialog = sectionOn(stage, TovanSettingsSection::usage, Usage::answers, true);
+                         QPointer<TovanSettingsDialog> guard(dialog);
+                         QTimer::singleShot(200, stage, [guard] {
+                             if (guard)
+                                 guard->view()->scrollArea()->verticalScrollBar()->setValue(
+                                     guard->view()->scrollArea()->verticalScrollBar()->maximum() * 3 / 4);
+                         });
+                     }});
+        list.append({QStringLiteral("about") + suffix, size, [](QWidget* stage, ColorScheme) {
+                         sectionOn(stage, TovanSettingsSection::about);
+                     }});
+        list.append({QStringLiteral("data-privacy") + suffix, size, [](QWidget* stage, ColorScheme) {
+                         sectionOn(stage, TovanSettingsSection::data);
+                     }});
+        list.append({QStringLiteral("data-privacy-unconfigured") + suffix, size, [](QWidget* stage, ColorScheme) {
+                         TovanSettingsDialog* dialog =
+                             sectionOn(stage, TovanSettingsSection::data, Usage::answers, true, false);
+                         QPointer<TovanSettingsDialog> guard(dialog);
+                         QTimer::singleShot(200, stage, [guard] {
+                             if (guard)
+                                 guard->view()->scrollArea()->verticalScrollBar()->setValue(
+                                     guard->view()->scrollArea()->verticalScrollBar()->maximum());
+                         });
                      }});
     }
     list.append({QStringLiteral("pills"), {520, 160}, [](QWidget* stage, ColorScheme) {

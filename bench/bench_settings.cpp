@@ -1,18 +1,24 @@
 // How long settings take to open: from asking for the dialog to its first painted frame, offscreen,
-// over a window content of 1600 × 1000. The goal is 50 ms.
+// over a window content of 1600 × 1000. The goal is 50 ms. Then one frame of the AI usage section
+// (31 days, a row for every operation): its relayout at a new width and its paint. The goal is 8 ms.
 //   bench_settings [runs]
 
 #include "BenchTiming.h"
 #include "SettingsBenchAccount.h"
 
+#include "settings/model/TovanSettingsModel.h"
 #include "settings/view/TovanSettingsDialog.h"
+#include "settings/view/TovanSettingsUsageSection.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLayout>
+#include <QPixmap>
 #include <QPointer>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdio>
@@ -78,5 +84,42 @@ int main(int argc, char** argv)
     std::sort(cpus.begin(), cpus.end());
     const benchtiming::Figure figure{walls[walls.size() / 2], cpus[cpus.size() / 2]};
     std::printf("settings open to first painted frame: %s (goal 50 ms)\n", qPrintable(benchtiming::ms(figure)));
+
+    // The usage dashboard at its fullest, relaid at alternating widths of the detail column and
+    // painted whole into a picture, as a frame of a window resize draws it.
+    auto usageAccount = std::make_shared<bench::MemorySettingsAccount>();
+    usageAccount->usageAnswer = bench::MemorySettingsAccount::Usage::answers;
+    usageAccount->usage = bench::sampleUsage(31, true);
+    TovanSettingsModel model(*usageAccount->user, usageAccount);
+    QCoro::waitFor(model.loadUsage(true));
+    QWidget column;
+    auto* columnLayout = new QVBoxLayout(&column);
+    auto* section = new TovanSettingsUsageSection(&model, &column);
+    columnLayout->addWidget(section);
+    columnLayout->addStretch(1);
+    column.resize(640, column.heightForWidth(640));
+    column.show();
+    (void)QTest::qWaitForWindowExposed(&column);
+    QPixmap frame(640, column.heightForWidth(560));
+    std::vector<double> frameWalls, frameCpus;
+    for (int r = 0; r < runs * 4; ++r) {
+        const int width = r % 2 == 0 ? 560 : 640;
+        QElapsedTimer wall;
+        const double cpu = benchtiming::threadCpuMs();
+        wall.start();
+        // The whole dashboard at the height it asks for at this width, every part of it painted.
+        column.resize(width, column.heightForWidth(width));
+        columnLayout->activate();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        frame.fill(Qt::white);
+        column.render(&frame);
+        frameWalls.push_back(wall.nsecsElapsed() / 1e6);
+        frameCpus.push_back(benchtiming::threadCpuMs() - cpu);
+    }
+    std::sort(frameWalls.begin(), frameWalls.end());
+    std::sort(frameCpus.begin(), frameCpus.end());
+    const benchtiming::Figure usageFrame{frameWalls[frameWalls.size() / 2], frameCpus[frameCpus.size() / 2]};
+    std::printf("AI usage relayout and paint, 31 days and %d operations: %s (goal 8 ms)\n",
+                int(usageAccount->usage.breakdown.size()), qPrintable(benchtiming::ms(usageFrame)));
     return 0;
 }

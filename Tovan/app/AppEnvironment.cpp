@@ -202,7 +202,8 @@ QWidget* AppEnvironment::makeRootView(QWidget* parent)
                                   [root = QPointer<RootModel>(&model)] {
                                       if (root)
                                           root->signOut();
-                                  });
+                                  },
+                                  m_settingsUpdater);
         // A token refresh keeps the screen and hands it the new session.
         QObject::connect(&model, &RootModel::changed, view, [view, root = &model] {
             const auto session = root->session();

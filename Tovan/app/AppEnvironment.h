@@ -108,6 +108,7 @@ public:
     void handleAuthCallback(const QUrl& url) override;
     void handleRouteURL(const QUrl& url) override;
     void finishPendingWork() override;
+    void setSettingsUpdater(std::shared_ptr<TovanSettingsUpdater> updater) override { m_settingsUpdater = std::move(updater); }
     // How long quitting waits for the session store.
     static constexpr std::chrono::milliseconds quitWriteLimit{3000};
 
@@ -138,6 +139,7 @@ private:
     std::unique_ptr<WorkspaceQuizRepository> m_quizRepository;
     std::unique_ptr<WorkspaceQuizSnapshotCache> m_quizSnapshotCache;
     std::unique_ptr<QuizRestorationStore> m_quizRestorationStore;
+    std::shared_ptr<TovanSettingsUpdater> m_settingsUpdater;
     bool m_allowLoopbackHttp = false;
 };
 

@@ -2,9 +2,13 @@
 
 #include <QUrl>
 
+#include <memory>
+
 class QWidget;
 
 namespace tovan {
+
+class TovanSettingsUpdater;
 
 // What the shell needs of the application environment once it is built: the root view for the
 // window and the two places an opened URL can go.
@@ -19,6 +23,8 @@ public:
     // Called once as the application quits, before anything is torn down: lets writes under way
     // (the stored session) finish, for a bounded time.
     virtual void finishPendingWork() {}
+    // The application's updater, for the settings it opens; given before the root view is made.
+    virtual void setSettingsUpdater(std::shared_ptr<TovanSettingsUpdater>) {}
 };
 
 } // namespace tovan

@@ -6,6 +6,7 @@
 #include "app/BundleImage.h"
 #include "app/TovanAppearance.h"
 #include "app/TovanUpdater.h"
+#include "app/TovanUpdaterSettingsAdapter.h"
 #include "ui-kit/TovanWindowChrome.h"
 #include "ui-kit/TovanWindowChromeMetrics.h"
 #include "app/UpdateCommands.h"
@@ -196,6 +197,8 @@ void TovanApp::loadEnvironmentIfNeeded()
     // A valid configuration is loaded once; the environment is built from it when it can be.
     if (m_configuration)
         m_environment = m_makeEnvironment(*m_configuration);
+    if (m_environment)
+        m_environment->setSettingsUpdater(std::make_shared<TovanUpdaterSettingsAdapter>(*m_appUpdater));
     updateContent();
 }
 

@@ -274,6 +274,7 @@ void WorkspaceListView::refreshOverlays()
                 navigator->closeSettings();
         };
         services.signOut = m_settingsSignOut;
+        services.updater = m_settingsUpdater;
         services.showDiagnostics = [navigator] {
             if (navigator)
                 navigator->showDiagnosticsFromSettings();

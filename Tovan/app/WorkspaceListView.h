@@ -26,6 +26,7 @@ class ContentUnavailableView;
 class DetachedSourceWindow;
 class RouteLoadingOverlay;
 class TovanSettingsAccount;
+class TovanSettingsUpdater;
 class TovanSettingsDialog;
 class WorkspaceMediaModel;
 
@@ -54,11 +55,14 @@ public:
     void setMediaModelMaker(MediaModelMaker make) { m_makeMediaModel = std::move(make); }
     // The backend search the command search runs; without one it lists the dashboard's matches only.
     void setSearchService(std::shared_ptr<const GlobalSearchService> service) { m_searchService = std::move(service); }
-    // What the settings dialog is built with: the account it reads and writes, and the root's sign-out.
-    void setSettingsServices(std::shared_ptr<TovanSettingsAccount> account, std::function<void()> signOut)
+    // What the settings dialog is built with: the account it reads and writes, the root's sign-out and
+    // the application's updater.
+    void setSettingsServices(std::shared_ptr<TovanSettingsAccount> account, std::function<void()> signOut,
+                             std::shared_ptr<TovanSettingsUpdater> updater = nullptr)
     {
         m_settingsAccount = std::move(account);
         m_settingsSignOut = std::move(signOut);
+        m_settingsUpdater = std::move(updater);
     }
 
     Content content() const;
@@ -116,6 +120,7 @@ private:
     QPointer<TovanSettingsDialog> m_settings;
     std::shared_ptr<TovanSettingsAccount> m_settingsAccount;
     std::function<void()> m_settingsSignOut;
+    std::shared_ptr<TovanSettingsUpdater> m_settingsUpdater;
     RouteLoadingOverlay* m_routeOverlay;
     DetachedSourceWindow* m_detachedSource;
     MediaModelMaker m_makeMediaModel;

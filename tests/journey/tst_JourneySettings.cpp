@@ -5,9 +5,13 @@
 #include "settings/model/TovanSettingsModel.h"
 #include "settings/view/SettingsPill.h"
 #include "settings/view/SettingsSidebar.h"
+#include "settings/view/TovanSettingsAboutSection.h"
 #include "settings/view/TovanSettingsAccountSection.h"
+#include "settings/view/TovanSettingsDataSection.h"
 #include "settings/view/TovanSettingsDialog.h"
 #include "settings/view/TovanSettingsUsageSection.h"
+#include "settings/view/UsageMetric.h"
+#include "settings/view/UsageTrend.h"
 #include "ui-kit/OpenTovanSettingsAction.h"
 
 #include <QLineEdit>
@@ -96,6 +100,55 @@ private Q_SLOTS:
         QCOMPARE(dialog->view()->accountSection()->headerName(), QStringLiteral("Ada Byron"));
         QCOMPARE(dialog->model()->usageState(), TovanSettingsModel::UsageState(TovanSettingsModel::Idle{}));
         j.shot(QStringLiteral("reopened"));
+    }
+
+    // Settings → AI Usage: the seeded month with a row for every operation; Refresh shows the loading
+    // face and then a month without activity, whose odd day key is shown as it came; then About and
+    // Data & Privacy.
+    void usageAboutAndPrivacy()
+    {
+        using namespace journeysettings;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("usage")));
+        j.app->window()->resize(1600, 1000);
+        TovanSettingsDialog* dialog = openSettings(j);
+        QVERIFY(dialog);
+
+        choose(dialog, TovanSettingsSection::usage);
+        QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<TovanSettingsModel::Loaded>(dialog->model()->usageState()), 10000);
+        auto* usage = qobject_cast<TovanSettingsUsageSection*>(dialog->view()->sectionContent());
+        QVERIFY(usage);
+        QCOMPARE(usage->face(), TovanSettingsUsageSection::Face::loaded);
+        QCOMPARE(usage->metrics().size(), 6);
+        QCOMPARE(usage->breakdownRows().size(), 11);
+        QCOMPARE(usage->breakdownRows().first()->name(), QStringLiteral("Answers"));
+        QCOMPARE(usage->trend()->columns().size(), 7);
+        QCOMPARE(usage->detailValue(QStringLiteral("Monthly limit")), QLocale().toString(qint64(2'000'000)));
+        j.shot(QStringLiteral("usage"));
+
+        standin::usageFaults(j.server).emptyBreakdownNext = true;
+        standin::usageFaults(j.server).undatedDayNext = true;
+        QTest::mouseClick(usage->refreshButton(), Qt::LeftButton);
+        QCOMPARE(usage->face(), TovanSettingsUsageSection::Face::loading);
+        QTRY_COMPARE_WITH_TIMEOUT(usage->face(), TovanSettingsUsageSection::Face::loaded, 10000);
+        QVERIFY(usage->showsEmptyBreakdown());
+        QCOMPARE(usage->trend()->columns().at(3)->weekdayText(), QStringLiteral("day-4"));
+        QCOMPARE(usage->metrics().at(2)->value(), QStringLiteral("—"));
+        j.shot(QStringLiteral("usage-empty"));
+
+        choose(dialog, TovanSettingsSection::about);
+        auto* about = qobject_cast<TovanSettingsAboutSection*>(dialog->view()->sectionContent());
+        QVERIFY(about);
+        QVERIFY(!about->versionText().isEmpty());
+        QVERIFY(!about->buildText().isEmpty());
+        j.shot(QStringLiteral("about"));
+
+        choose(dialog, TovanSettingsSection::data);
+        auto* data = qobject_cast<TovanSettingsDataSection*>(dialog->view()->sectionContent());
+        QVERIFY(data);
+        QCOMPARE(data->localCardTitle(), QStringLiteral("On this computer"));
+        QCOMPARE(data->processingRows().size(), 3);
+        j.shot(QStringLiteral("data-privacy"));
     }
 
     // "Sign Out" in settings closes them and returns the window to the welcome screen.

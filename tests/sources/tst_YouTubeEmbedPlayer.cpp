@@ -294,6 +294,44 @@ private slots:
         QCOMPARE(rig.eval(QStringLiteral("window.__marker")).toInt(), 7);
     }
 
+    // The account purge: what the page stored for one account (cookies, local storage, IndexedDB)
+    // is gone from the next account's player, while a player of the same account still sees it.
+    void purgeLeavesNothingForTheNextAccount()
+    {
+        auto first = std::make_unique<PlayerRig>();
+        if (!first->make())
+            QFAIL("the video player module did not load");
+        first->player->update(kID, std::nullopt);
+        QVERIFY(first->pageReady());
+        QCOMPARE(first->eval(QStringLiteral("localStorage.setItem('who', 'A'); document.cookie = 'who=A; max-age=3600'; "
+                                            "indexedDB.open('account-a').onsuccess = function () { window.__opened = true; }; 1"))
+                     .toInt(),
+                 1);
+        QTRY_VERIFY_WITH_TIMEOUT(first->eval(QStringLiteral("window.__opened === true")).toBool(), 10000);
+
+        auto sameAccount = std::make_unique<PlayerRig>();
+        QVERIFY(sameAccount->make());
+        sameAccount->player->update(kID, std::nullopt);
+        QVERIFY(sameAccount->pageReady());
+        QCOMPARE(sameAccount->eval(QStringLiteral("localStorage.getItem('who')")).toString(), QStringLiteral("A"));
+        sameAccount.reset();
+
+        // The screen goes with the account, then the purge runs.
+        first.reset();
+        youTubePlayerModule::purgeWebsiteDataIfLoaded();
+
+        PlayerRig next;
+        QVERIFY(next.make());
+        next.player->update(kID, std::nullopt);
+        QVERIFY(next.pageReady());
+        QCOMPARE(next.eval(QStringLiteral("localStorage.getItem('who') === null")).toBool(), true);
+        QCOMPARE(next.eval(QStringLiteral("document.cookie")).toString(), QString());
+        next.eval(QStringLiteral("indexedDB.databases().then(function (d) { window.__names = d.map(function (x) { "
+                                 "return x.name; }).join(','); }); 1"));
+        QTRY_VERIFY_WITH_TIMEOUT(next.eval(QStringLiteral("typeof window.__names === 'string'")).toBool(), 10000);
+        QCOMPARE(next.eval(QStringLiteral("window.__names")).toString(), QString());
+    }
+
     void badIdentifierLoadsNothing()
     {
         PlayerRig rig;

@@ -4,6 +4,7 @@
 
 #include "app/TovanApp.h"
 #include "app/TovanUpdater.h"
+#include "app/TovanUpdaterSettingsAdapter.h"
 #include "app/UpdateCommands.h"
 #include "foundation/UserDefaults.h"
 #include "app/UpdateDialogs.h"
@@ -194,6 +195,30 @@ private Q_SLOTS:
         automatic.trigger();
         QVERIFY(automatic.isChecked());
         QVERIFY(rig.defaults->value(QString::fromLatin1(automaticChecksKey)).toBool());
+    }
+
+    // Settings see the updater through the adapter: the same three values, its change signal, and
+    // the preference written to the updater (dropped when unconfigured).
+    void settingsSeeTheUpdaterThroughTheAdapter_data()
+    {
+        QTest::addColumn<bool>("configured");
+        QTest::newRow("configured") << true;
+        QTest::newRow("unconfigured") << false;
+    }
+    void settingsSeeTheUpdaterThroughTheAdapter()
+    {
+        QFETCH(bool, configured);
+        UpdaterRig rig;
+        auto updater = configured ? rig.configured() : rig.unconfigured();
+        TovanUpdaterSettingsAdapter adapter(*updater);
+        QCOMPARE(adapter.isConfigured(), configured);
+        QCOMPARE(adapter.canCheckForUpdates(), updater->canCheckForUpdates());
+        QVERIFY(!adapter.automaticallyChecksForUpdates());
+        QSignalSpy changed(&adapter, &TovanSettingsUpdater::changed);
+        adapter.setAutomaticallyChecksForUpdates(true);
+        QCOMPARE(updater->automaticallyChecksForUpdates(), configured);
+        QCOMPARE(adapter.automaticallyChecksForUpdates(), configured);
+        QCOMPARE(changed.isEmpty(), !configured);
     }
 
     void theCheckCommandIsEnabledOnlyWhileACheckIsPossible()

@@ -5,7 +5,7 @@
 #include <QJsonArray>
 #include <QTimeZone>
 
-// The account's AI usage ("account-usage-v2"): the current UTC month with a row per operation,
+// The account's AI usage ("account-usage-v2"): the current UTC month with a row for every operation,
 // the last seven days day by day, all time and a monthly allowance, every figure agreeing with the
 // others as the backend's report does.
 
@@ -81,12 +81,21 @@ HttpResponse usage(RouteContext& c)
     };
     QList<Row> rows{
         {"answer", "generation", operationMonth(38, 2400, 620, false, 2300, 5200)},
+        {"answer_regeneration", "generation", operationMonth(5, 2500, 640, false, 2400, 5400)},
+        {"simpler_answer", "generation", operationMonth(7, 1600, 380, false, 1700, 3100)},
         {"answer_followups", "generation", operationMonth(21, 900, 120, false, 800, 900)},
         {"learning_records", "generation", operationMonth(9, 3100, 900, false, 4100, 7400)},
         {"quiz_generation", "generation", operationMonth(4, 5200, 2100, false, 9800, 16500)},
+        {"quiz_grading", "generation", operationMonth(12, 700, 160, false, 1100, 800)},
+        {"source_principles", "generation", operationMonth(3, 8800, 1500, false, 12400, 21000)},
+        {"source_extraction", "generation", operationMonth(3, 9600, 2400, false, 15800, 26000)},
         {"source_embedding", "embedding", operationMonth(6, 12000, 0, true, 1200, 240)},
         {"query_embedding", "embedding", operationMonth(30, 40, 0, true, 90, 2)},
     };
+    UsageFaults& faults = usageFaults(c.server);
+    // A month without any activity yet.
+    if (std::exchange(faults.emptyBreakdownNext, false))
+        rows.clear();
     Counters totals;
     qint64 latencySum = 0;
     QJsonArray breakdown;
@@ -101,10 +110,13 @@ HttpResponse usage(RouteContext& c)
     // The last seven days, today last; the week's summed counters are the days'.
     QJsonArray daily;
     Counters week;
+    const bool undated = std::exchange(faults.undatedDayNext, false);
     const qint64 pattern[7][3] = {{6, 7, 9800}, {0, 0, 0}, {11, 13, 21400}, {4, 5, 6100}, {9, 10, 15800}, {2, 2, 1900}, {7, 8, 12600}};
     for (int i = 0; i < 7; ++i) {
         const QDate day = today.addDays(i - 6);
-        daily.append(QJsonObject{{QStringLiteral("date"), day.toString(QStringLiteral("yyyy-MM-dd"))},
+        // A day key that is no calendar day is shown as it came.
+        const QString key = undated && i == 3 ? QStringLiteral("day-4") : day.toString(QStringLiteral("yyyy-MM-dd"));
+        daily.append(QJsonObject{{QStringLiteral("date"), key},
                                  {QStringLiteral("operations"), pattern[i][0]},
                                  {QStringLiteral("providerRequests"), pattern[i][1]},
                                  {QStringLiteral("totalTokens"), pattern[i][2]}});
@@ -122,7 +134,6 @@ HttpResponse usage(RouteContext& c)
     Counters lifetime = totals;
     lifetime.add(operationMonth(140, 2100, 540, false, 2100, 4800));
 
-    UsageFaults& faults = usageFaults(c.server);
     if (std::exchange(faults.inconsistentNext, false))
         totals.failed += 1;
 

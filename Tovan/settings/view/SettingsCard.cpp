@@ -58,10 +58,9 @@ void SettingsCard::paintEvent(QPaintEvent*)
 void SettingsCard::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // Rows that fill their own background (the header strip, the profile band) stay inside the
-    // rounded corners; the border is drawn by a frame child that sits above them.
-    const QPainterPath shape = kit::continuousRoundedRect(QRectF(rect()), cornerRadius);
-    setMask(QRegion(shape.toFillPolygon().toPolygon()));
+    // Rows that fill their own background (the header strip, the profile band) clip themselves to
+    // the rounded corners (a widget mask would make every paint inside the card clip to a region of
+    // many rectangles); the border is drawn by a frame child that sits above them.
     m_outline->setGeometry(rect());
     m_outline->raise();
     update();
@@ -74,9 +73,24 @@ void SettingsCard::childEvent(QChildEvent* event)
         m_outline->raise();
 }
 
+QPainterPath enclosingCardShape(const QWidget* widget)
+{
+    for (const QWidget* w = widget->parentWidget(); w; w = w->parentWidget()) {
+        if (const auto* card = qobject_cast<const SettingsCard*>(w))
+            return kit::continuousRoundedRect(QRectF(widget->mapFrom(card, QPoint(0, 0)), QSizeF(card->size())),
+                                              SettingsCard::cornerRadius);
+    }
+    QPainterPath own;
+    own.addRect(QRectF(widget->rect()));
+    return own;
+}
+
 void SettingsFill::paintEvent(QPaintEvent*)
 {
-    QPainter(this).fillRect(rect(), m_color.resolve(this));
+    // The card's whole shape, cut by this widget's own bounds: only its corners show.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillPath(enclosingCardShape(this), m_color.resolve(this));
 }
 
 SettingsCardHeader::SettingsCardHeader(const QString& title, QWidget* parent) : QWidget(parent)

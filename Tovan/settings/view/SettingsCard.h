@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QWidget>
 
+class QPainterPath;
 class QVBoxLayout;
 
 namespace tovan {
@@ -32,7 +33,11 @@ private:
     QWidget* m_outline;
 };
 
-// A plain area filled with one of the kit's colours.
+// The rounded shape of the card that holds `widget`, in the widget's coordinates (its own rectangle
+// when no card holds it): a row that fills its own background fills this, and keeps the card's corners.
+QPainterPath enclosingCardShape(const QWidget* widget);
+
+// A plain area filled with one of the kit's colours, inside the corners of its card.
 class SettingsFill : public QWidget {
     Q_OBJECT
 public:

@@ -42,7 +42,7 @@ TovanSettingsDialog::TovanSettingsDialog(Services services, QWidget* host)
     };
     actions.signOut = m_services.signOut;
     actions.showDiagnostics = m_services.showDiagnostics;
-    m_view = new TovanSettingsView(m_model, {user.email, user.createdAt}, std::move(actions), this);
+    m_view = new TovanSettingsView(m_model, {user.email, user.createdAt}, std::move(actions), m_services.updater, this);
 
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     // Escape belongs to the dialog while it is up, wherever the focus is in the window.

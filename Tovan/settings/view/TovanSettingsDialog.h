@@ -14,6 +14,7 @@ namespace tovan {
 
 class TovanSettingsAccount;
 class TovanSettingsModel;
+class TovanSettingsUpdater;
 
 // Settings as a modal layer over the window's content: a clear backdrop that closes on a click or
 // Escape, and the panel centred on it. The dialog builds the model from the account's current user
@@ -27,6 +28,7 @@ public:
         std::function<void()> setNotPresented;
         std::function<void()> signOut;
         std::function<void()> showDiagnostics;
+        std::shared_ptr<TovanSettingsUpdater> updater; // the application's; none in tests that need none
     };
 
     TovanSettingsDialog(Services services, QWidget* host);

@@ -6,6 +6,8 @@
 #include "settings/view/SettingsPill.h"
 #include "settings/view/SettingsSectionHeader.h"
 #include "settings/view/SettingsSidebar.h"
+#include "settings/view/TovanSettingsAboutSection.h"
+#include "settings/view/TovanSettingsDataSection.h"
 #include "settings/view/TovanSettingsUsageSection.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/TovanFonts.h"
@@ -48,8 +50,14 @@ protected:
 } // namespace
 
 TovanSettingsView::TovanSettingsView(TovanSettingsModel* model, TovanSettingsAccountSection::Account account,
-                                     Actions actions, QWidget* parent)
-    : QWidget(parent), m_model(model), m_account(std::move(account)), m_actions(std::move(actions))
+                                     Actions actions, std::shared_ptr<TovanSettingsUpdater> updater, QWidget* parent,
+                                     SettingsProductInfo product)
+    : QWidget(parent),
+      m_model(model),
+      m_account(std::move(account)),
+      m_actions(std::move(actions)),
+      m_updater(std::move(updater)),
+      m_product(std::move(product))
 {
     setFont(TovanFonts::font(13));
     auto* panes = new QHBoxLayout(this);
@@ -175,10 +183,9 @@ void TovanSettingsView::showSection()
     }
     case TovanSettingsSection::usage: content = new TovanSettingsUsageSection(m_model, m_column); break;
     case TovanSettingsSection::data:
-    case TovanSettingsSection::about:
-        // Their bodies come with their own controls; the header names them meanwhile.
-        content = new QWidget(m_column);
+        content = new TovanSettingsDataSection(m_updater.get(), m_product, {}, m_column);
         break;
+    case TovanSettingsSection::about: content = new TovanSettingsAboutSection(m_updater.get(), m_product, m_column); break;
     }
     content->setMaximumWidth(maximumColumnWidth);
     content->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Maximum);

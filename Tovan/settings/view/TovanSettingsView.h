@@ -1,5 +1,6 @@
 #pragma once
 
+#include "settings/model/SettingsProductInfo.h"
 #include "settings/model/TovanSettingsSection.h"
 #include "settings/view/TovanSettingsAccountSection.h"
 
@@ -7,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stop_token>
 
@@ -20,6 +22,7 @@ class SettingsPill;
 class SettingsSectionHeader;
 class SettingsSidebar;
 class TovanSettingsModel;
+class TovanSettingsUpdater;
 
 // The two panes of settings: the sidebar of sections and the selected section under its header,
 // with the close button in the corner. Choosing AI Usage loads the usage; leaving it cancels that.
@@ -32,8 +35,10 @@ public:
         std::function<void()> showDiagnostics; // carried; no section runs it
     };
 
+    // `updater` is the application's (none: no check is offered and the switch stays off).
     TovanSettingsView(TovanSettingsModel* model, TovanSettingsAccountSection::Account account, Actions actions,
-                      QWidget* parent = nullptr);
+                      std::shared_ptr<TovanSettingsUpdater> updater = nullptr, QWidget* parent = nullptr,
+                      SettingsProductInfo product = SettingsProductInfo::current());
     ~TovanSettingsView() override;
 
     TovanSettingsModel* model() const { return m_model; }
@@ -65,6 +70,8 @@ private:
     TovanSettingsModel* m_model;
     TovanSettingsAccountSection::Account m_account;
     Actions m_actions;
+    std::shared_ptr<TovanSettingsUpdater> m_updater;
+    SettingsProductInfo m_product;
     TovanSettingsSection m_selection = TovanSettingsSection::account;
     SettingsSidebar* m_sidebar;
     SettingsSectionHeader* m_header;

@@ -44,15 +44,37 @@ QWebEngineProfile* YouTubePlayerPlugin::profile(const YouTubePlayerSettings& set
 YouTubePlayer* YouTubePlayerPlugin::makePlayer(const YouTubePlayerSettings& settings, YouTubePlayerCallbacks callbacks,
                                                QWidget* parent)
 {
-    return new YouTubeEmbedPlayer(profile(settings), settings, std::move(callbacks), parent);
+    QWebEngineProfile* current = profile(settings);
+    auto* player = new YouTubeEmbedPlayer(current, settings, std::move(callbacks), parent);
+    ++m_players[current];
+    // Emitted before the player's page goes; the profile is deleted later, after it.
+    connect(player, &QObject::destroyed, this, [this, current] { playerGone(current); });
+    return player;
+}
+
+void YouTubePlayerPlugin::playerGone(QWebEngineProfile* profile)
+{
+    if (--m_players[profile] > 0)
+        return;
+    m_players.remove(profile);
+    if (m_retired.remove(profile))
+        profile->deleteLater();
 }
 
 void YouTubePlayerPlugin::purgeWebsiteData()
 {
     if (!m_profile)
         return;
-    m_profile->cookieStore()->deleteAllCookies();
-    m_profile->clearHttpCache();
+    QWebEngineProfile* old = m_profile;
+    old->cookieStore()->deleteAllCookies();
+    old->clearHttpCache();
+    // Local storage and IndexedDB of an off-the-record profile live as long as the profile does:
+    // the next account's players get a new one, and this one goes with its last player.
+    m_profile = nullptr;
+    if (m_players.value(old) > 0)
+        m_retired.insert(old);
+    else
+        old->deleteLater();
 }
 
 } // namespace tovan

@@ -2,7 +2,9 @@
 
 #include "sources/view/YouTubePlayerModule.h"
 
+#include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QPointer>
 #include <QWebEngineUrlRequestInterceptor>
 
@@ -19,7 +21,8 @@ public:
     static bool allows(const QUrl& url);
 };
 
-// The module's entry: one off-the-record profile for every player of the process.
+// The module's entry: one off-the-record profile for the players of one account. The account purge
+// retires it (its pages' storage goes with it) and the next player gets a fresh one.
 class YouTubePlayerPlugin : public QObject, public YouTubePlayerFactory {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID TovanYouTubePlayerFactory_iid)
@@ -31,8 +34,11 @@ public:
 
 private:
     QWebEngineProfile* profile(const YouTubePlayerSettings& settings);
+    void playerGone(QWebEngineProfile* profile);
 
     QPointer<QWebEngineProfile> m_profile;
+    QHash<QWebEngineProfile*, int> m_players; // players still showing a page of each profile
+    QSet<QWebEngineProfile*> m_retired;       // purged profiles waiting for their last player to go
 };
 
 } // namespace tovan
