@@ -70,6 +70,12 @@ struct SessionRig : Rig {
         FakeQuizRepository::settle();
     }
     void runOut(qint64 seconds = 1800) { wallNow = wallNow.addSecs(seconds); }
+    // The saves a finish makes first go through.
+    void acceptSaves(int n = 4)
+    {
+        for (int i = 0; i < n; ++i)
+            repository.answer(kSave, savedDraftOf(itemID(2), QStringLiteral("Osmosis"), 2));
+    }
     int count(const QString& kind) const { return int(repository.callsOf(kind).size()); }
 };
 
@@ -244,9 +250,11 @@ private Q_SLOTS:
     void timeUpPanelWithoutGrading()
     {
         SessionRig rig(testOf(3, 30));
-        rig.repository.fail(kFinish, TransportError(TransportError::Kind::notConnectedToInternet), true);
+        rig.repository.fail(kFinish, TransportError(TransportError::Kind::notConnectedToInternet));
         rig.runOut(30);
         rig.tick();
+        QCOMPARE(rig.count(kFinish), 1);
+        QVERIFY(!rig.view->isGrading());
         QVERIFY(rig.view->timeUpPanel()->isVisible());
         QVERIFY(!rig.view->choiceRows().first()->isVisible());
         QVERIFY(rig.view->isTimeUp());
@@ -333,6 +341,7 @@ private Q_SLOTS:
         QuizAttemptSessionResponse s = withDrafts(testOf(3), 3);
         s.attempt.currentPosition = 2;
         SessionRig rig(s);
+        rig.acceptSaves();
         rig.repository.answer(kFinish, pending());
         QTest::mouseClick(rig.view->finishButton(), Qt::LeftButton);
         FakeQuizRepository::settle();
@@ -380,6 +389,7 @@ private Q_SLOTS:
         }
         s.attempt.currentPosition = 2;
         SessionRig rig(s);
+        rig.acceptSaves();
         rig.repository.answer(kFinish, pending(), true);
         QTest::mouseClick(rig.view->finishButton(), Qt::LeftButton);
         FakeQuizRepository::settle();
@@ -537,7 +547,7 @@ private Q_SLOTS:
             rig.tick();
             QCOMPARE(rig.count(kFinish), p + 2);
         }
-        QCOMPARE(rig.view->retryDelay(), std::chrono::nanoseconds(40s));
+        QCOMPARE(rig.view->retryDelay(), std::chrono::nanoseconds(PracticeTestSessionView::kLongestRetryDelay));
         // The failure text stays on the card.
         QVERIFY(rig.view->errorLabel()->isVisible());
     }
@@ -561,6 +571,7 @@ private Q_SLOTS:
         QuizAttemptSessionResponse s = withDrafts(testOf(3, 10), 3);
         s.attempt.currentPosition = 2;
         SessionRig rig(s);
+        rig.acceptSaves();
         rig.repository.fail(kFinish, TransportError(TransportError::Kind::notConnectedToInternet));
         rig.repository.fail(kFinish, TransportError(TransportError::Kind::notConnectedToInternet));
         rig.runOut(10);
@@ -591,6 +602,7 @@ private Q_SLOTS:
         QuizAttemptSessionResponse s = withDrafts(testOf(3, 10), 3);
         s.attempt.currentPosition = 2;
         SessionRig rig(s);
+        rig.acceptSaves();
         rig.repository.answer(kFinish, pending());
         QuizAttemptSessionResponse still = testOf(3, 10);
         if (timesOut) {

@@ -336,7 +336,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("symbol");
         const QString sources = QStringLiteral("Your sources are still getting ready. Try again in a moment.");
         const QString types = QStringLiteral("Choose at least one question type.");
-        const QString failure = QStringLiteral("Tovan couldn’t complete this request. Try again.");
+        const QString failure = QStringLiteral("Couldn’t build this assessment.");
         QTest::newRow("sources preparing: orange") << QuizSourceReadiness::preparing << false << false << sources
                                                    << SemanticColor::orange << false;
         QTest::newRow("no sources: orange") << QuizSourceReadiness::empty << false << false << sources << SemanticColor::orange
