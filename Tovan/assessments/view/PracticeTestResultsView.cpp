@@ -14,6 +14,7 @@
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanSymbols.h"
+#include "ui-kit/WidgetColorScheme.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -184,7 +185,7 @@ PracticeTestResultCard::PracticeTestResultCard(qint64 number, const PracticeTest
     auto* card = new QuizCard(this);
     outer->addWidget(card);
     auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(QuizCard::shadowMargins() + QMargins(20, 20, 20, 20));
+    column->setContentsMargins(QMargins(20, 20, 20, 20));
     column->setSpacing(15);
 
     auto* top = new QHBoxLayout;
@@ -430,7 +431,7 @@ QWidget* PracticeTestResultsView::buildSummary(const PracticeTestResult& result)
 {
     auto* card = new QuizCard;
     auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(QuizCard::shadowMargins() + QMargins(20, 20, 20, 20));
+    row->setContentsMargins(QMargins(20, 20, 20, 20));
     row->setSpacing(0);
     auto* scoreBlock = new QWidget(card);
     auto* scoreColumn = new QVBoxLayout(scoreBlock);
@@ -471,7 +472,7 @@ QWidget* PracticeTestResultsView::buildRetake(const PracticeTestResult& result)
     auto* card = new practicetestresultsview_detail::RetakeCard(nullptr);
     auto* row = new QHBoxLayout(card);
     // Room under the row for the error line laid over the corner.
-    row->setContentsMargins(QuizCard::shadowMargins() + QMargins(19, 19, 19, 19));
+    row->setContentsMargins(QMargins(19, 19, 19, 19));
     row->setSpacing(18);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
@@ -481,7 +482,8 @@ QWidget* PracticeTestResultsView::buildRetake(const PracticeTestResult& result)
     row->addLayout(texts, 1);
     if (result.supportedCount < result.itemCount) {
         m_retakeMissed = new QuizButton(QuizSecondaryButtonStyle{}, QStringLiteral("Retake missed"), card);
-        m_retakeMissed->setLabelColor(quizAccentRed());
+        // The deep red reads on the light window only; lifted on the dark one.
+        m_retakeMissed->setLabelColor(TovanPalette::readableAccent(quizAccentRed(), colorSchemeOf(this)));
         m_retakeMissed->setTrailingSymbol(QStringLiteral("arrow.counterclockwise"));
         applyPointingHandCursor(m_retakeMissed);
         connect(m_retakeMissed, &QAbstractButton::clicked, this, [this] { startRetake(QuizRetakeMode::missed); });

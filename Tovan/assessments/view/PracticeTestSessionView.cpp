@@ -612,8 +612,7 @@ void PracticeTestSessionView::hideEvent(QHideEvent* event)
 void PracticeTestSessionView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_confirmation->isVisible())
-        m_confirmation->setGeometry(rect());
+    m_confirmation->setGeometry(rect());
 }
 
 void PracticeTestSessionView::changeEvent(QEvent* event)

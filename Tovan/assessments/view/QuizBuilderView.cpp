@@ -209,7 +209,9 @@ void QuizTypeChip::setSelected(bool selected)
 
 QColor QuizTypeChip::inkColor() const
 {
-    return m_selected ? kAccentGreen : quizLook::role(SemanticColor::secondaryLabel, this);
+    // The fixed green was picked for light surfaces; on the dark window it is lifted to read.
+    return m_selected ? TovanPalette::readableAccent(kAccentGreen, colorSchemeOf(this))
+                      : quizLook::role(SemanticColor::secondaryLabel, this);
 }
 
 QSize QuizTypeChip::sizeHint() const
@@ -616,11 +618,10 @@ void QuizBuilderView::build()
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* surface = new QuizCard(this);
-    surface->setContentInset(20);
     outer->addWidget(surface);
     auto* column = new QVBoxLayout(surface);
     column->setSpacing(18);
-    column->setContentsMargins(QuizCard::shadowMargins() + QMargins(20, 20, 20, 20));
+    column->setContentsMargins(QMargins(20, 20, 20, 20));
 
     // Header.
     auto* header = new QVBoxLayout;

@@ -6,6 +6,7 @@
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanSymbols.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -103,8 +104,11 @@ QuizScreenHeader::QuizScreenHeader(QAbstractButton* leading, QWidget* parent) : 
     m_title = new QuizLabel(QString(), TovanFonts::font(TextStyle::headline), SemanticColor::label, block);
     m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_caption = new QuizLabel(QString(), TovanFonts::font(TextStyle::caption), SemanticColor::secondaryLabel, block);
+    column->addStretch(1);
     column->addWidget(m_title);
     column->addWidget(m_caption);
+    column->addStretch(1);
+    m_title->installEventFilter(this);
     block->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_row->addWidget(block, 1);
 }
@@ -119,7 +123,7 @@ void QuizScreenHeader::setTitle(const QString& title)
 
 void QuizScreenHeader::elideTitle()
 {
-    const int width = std::max(m_title->width(), 40);
+    const int width = std::max(m_title->width(), 1);
     m_title->setText(QFontMetrics(m_title->font()).elidedText(m_fullTitle, Qt::ElideRight, width));
     m_title->setToolTip(m_title->text() == m_fullTitle ? QString() : m_fullTitle.toHtmlEscaped());
 }
@@ -139,6 +143,13 @@ void QuizScreenHeader::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     elideTitle();
+}
+
+bool QuizScreenHeader::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_title && event->type() == QEvent::Resize)
+        elideTitle();
+    return QWidget::eventFilter(watched, event);
 }
 
 namespace quizScreen {
