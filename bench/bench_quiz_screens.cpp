@@ -10,6 +10,7 @@
 
 #include "assessments/view/PracticeTestSessionView.h"
 #include "assessments/view/QuizButton.h"
+#include "assessments/view/QuizLabel.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
 
@@ -21,6 +22,16 @@ using namespace tovan;
 using namespace tovan::quizscreensamples;
 
 namespace quizscreensbench {
+
+// Counts the paints a widget receives, to show that each tick really redrew the countdown.
+struct PaintCounter : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+};
 
 void settle()
 {
@@ -59,12 +70,15 @@ void tick()
     view.show();
     view.grab();
     settle();
+    PaintCounter painted;
+    view.countdownLabel()->installEventFilter(&painted);
     const benchtiming::Figure figure = benchtiming::median(200, [&] {
         rig.wallNow = rig.wallNow.addSecs(1);
         view.tick();
         QCoreApplication::processEvents();
     });
-    std::printf("one tick and its repaint: %s\n", qPrintable(benchtiming::ms(figure, 3)));
+    std::printf("one tick and its repaint: %s (the countdown painted %d times in 200 ticks)\n",
+                qPrintable(benchtiming::ms(figure, 3)), painted.count);
 }
 
 } // namespace quizscreensbench

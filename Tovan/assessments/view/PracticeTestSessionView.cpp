@@ -241,7 +241,7 @@ double PracticeTestSessionView::progressFraction(const WorkspaceQuizzesModel& mo
 }
 
 PracticeTestSessionView::PracticeTestSessionView(WorkspaceQuizzesModel* model, ContinuousClock* clock, QWidget* parent)
-    : QWidget(parent), m_model(model), m_clock(clock)
+    : QWidget(parent), m_model(model), m_clock(clock ? clock : (model ? &model->clock() : nullptr))
 {
     m_now = model ? model->now() : QDateTime::currentDateTimeUtc();
     if (model && model->session())

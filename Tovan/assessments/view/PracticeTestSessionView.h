@@ -72,6 +72,7 @@ public:
     static constexpr int kShortAnswerEditorHeight = 156;
     static constexpr int kColumnWidth = 780;
 
+    // The tick sleeps on `clock`; without one, on the model's.
     PracticeTestSessionView(WorkspaceQuizzesModel* model, ContinuousClock* clock, QWidget* parent = nullptr);
     ~PracticeTestSessionView() override;
 
