@@ -582,6 +582,9 @@ private Q_SLOTS:
         QCOMPARE(rig.count(kFinish), 2);
         // The learner's finish failed too: the next automatic one waits the first pause again.
         QCOMPARE(rig.view->retryDelay(), std::chrono::nanoseconds(10s));
+        // Every answer is kept, with the failure on the card.
+        QCOMPARE(rig.view->answeredLabel()->text(), QStringLiteral("3 of 3 answered"));
+        QVERIFY(rig.view->errorLabel()->isVisible());
         rig.repository.answer(kFinish, pending(), true);
         for (int i = 1; i < 5; ++i)
             rig.tick();
