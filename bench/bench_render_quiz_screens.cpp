@@ -1,6 +1,6 @@
 // Renders the three quiz screens offscreen into PNGs, light and dark, at 1600 × 1000 and 800 × 600:
 //   bench_render_quiz_screens <folder> [--scale N] [--only name]
-// The builder (a quiz, a practice test, a validation line, generating), the practice-test session
+// The builder (a quiz, a practice test, a validation line, no principles yet, generating), the practice-test session
 // (a choice item, an explain item, time up, grading, the finish confirmation) and the results.
 
 #include "PictureProgram.h"
@@ -36,12 +36,14 @@ void fill(QWidget* stage, QWidget* screen)
 }
 
 // The builder as the assessments tab shows it: in a scrolling column at most 620 wide.
-std::function<void(QWidget*, ColorScheme)> builder(std::function<void(Rig&)> arrange)
+std::function<void(QWidget*, ColorScheme)> builder(std::function<void(Rig&)> arrange, bool withPrinciples = true)
 {
-    return [arrange](QWidget* stage, ColorScheme) {
+    return [arrange, withPrinciples](QWidget* stage, ColorScheme) {
         Rig* rig = rigOn(stage);
         WorkspaceQuizSnapshot snapshot = snapshotOf();
         snapshot.canvases = {{kCanvas, QStringLiteral("Cell biology")}, {kOtherCanvas, QStringLiteral("Genetics")}};
+        if (!withPrinciples)
+            snapshot.principles.clear();
         rig->loadWith(snapshot);
         arrange(*rig);
         auto* scroll = new QScrollArea;
@@ -147,6 +149,7 @@ QList<pictures::Picture> list()
                         c.types.clear();
                         rig.model->setConfiguration(c);
                     })});
+        out.append({QStringLiteral("builder-no-principles") + suffix, size, builder([](Rig&) {}, false)});
         out.append({QStringLiteral("builder-generating") + suffix, size, builder([](Rig& rig) {
                         rig.repository.answer(QStringLiteral("generate"), QuizGenerationResponse{}, true);
                         rig.run(rig.model->generate());
