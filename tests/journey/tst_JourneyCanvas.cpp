@@ -146,7 +146,8 @@ private Q_SLOTS:
             return;
         const QList<Workspace>* list = j.environment->workspaceList()->workspaces();
         QVERIFY(list);
-        QCOMPARE(list->size(), 1);
+        // The core workspace and the home seed's five older ones, the most recent first.
+        QCOMPARE(list->size(), 6);
         QCOMPARE(list->first().name, QStringLiteral("Cell Biology"));
         QCOMPARE(j.account(), std::optional<QUuid>(seeded(QStringLiteral("user:learner@tovan.test"))));
         j.shot(QStringLiteral("workspaces"));

@@ -244,7 +244,7 @@ private Q_SLOTS:
         const Reply mine = wire.send("GET", select, {}, Wire::apikey(tokens->access));
         QCOMPARE(mine.status, 200);
         const QList<Workspace> rows = JsonValueRef::parse(mine.body).arrayOf<Workspace>();
-        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows.size(), 6); // the core workspace and the home seed's five
         QCOMPARE(rows.first().name, QStringLiteral("Cell Biology"));
 
         // A second account sees nothing of the first, and cannot write into it.

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 
 #include <QJsonArray>
+#include <QSet>
 #include <QTest>
 
 using namespace tovan;
@@ -127,6 +128,23 @@ private Q_SLOTS:
         QTest::newRow("a delay") << 0 << -1 << 150 << 200 << false;
     }
 
+    // The demo account's home: six workspaces, the core one first with the day's focus, and
+    // questions in every status, answered and open among them.
+    void theHomeProjectionHasSixWorkspacesAndEveryStatus()
+    {
+        const Reply reply = home(signedInToken());
+        QCOMPARE(reply.status, 200);
+        const QJsonObject dashboard = reply.json().value(QStringLiteral("dashboard")).toObject();
+        const QJsonArray workspaces = dashboard.value(QStringLiteral("workspaces")).toArray();
+        QCOMPARE(workspaces.size(), 6);
+        QCOMPARE(workspaces.first().toObject().value(QStringLiteral("name")).toString(), QStringLiteral("Cell Biology"));
+        QVERIFY(workspaces.first().toObject().contains(QStringLiteral("focus")));
+        QSet<QString> statuses;
+        for (const QJsonValue& q : dashboard.value(QStringLiteral("questions")).toArray())
+            statuses.insert(q.toObject().value(QStringLiteral("status")).toString());
+        QCOMPARE(statuses, (QSet<QString>{"answered", "open", "error", "stale"}));
+    }
+
     void aRouteFaultIsUsedOnce()
     {
         QFETCH(int, status);
@@ -224,7 +242,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("rows");
         QTest::newRow("the name as written") << QStringLiteral("name=eq.Cell%20Biology") << 1;
         QTest::newRow("the name in another case") << QStringLiteral("name=eq.cell%20biology") << 0;
-        QTest::newRow("not the name in another case") << QStringLiteral("name=neq.cell%20biology") << 1;
+        QTest::newRow("not the name in another case") << QStringLiteral("name=neq.cell%20biology") << 6; // every workspace
         QTest::newRow("in, another case") << QStringLiteral("name=in.(%22CELL%20BIOLOGY%22)") << 0;
         QTest::newRow("the id in upper case") << QStringLiteral("id=eq.5EED0002-0000-4000-8000-000000000001") << 1;
         QTest::newRow("the id in lower case") << QStringLiteral("id=eq.5eed0002-0000-4000-8000-000000000001") << 1;

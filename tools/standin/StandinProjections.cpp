@@ -12,6 +12,17 @@ namespace {
 using backend::contract;
 using backend::with;
 
+// The home projection speaks of a question as answered or open; the canvas's other answer states
+// pass through as they are.
+QString homeStatus(const QString& answerStatus)
+{
+    if (answerStatus == QLatin1String("ready"))
+        return QStringLiteral("answered");
+    if (answerStatus == QLatin1String("pending"))
+        return QStringLiteral("open");
+    return answerStatus;
+}
+
 HttpResponse homeProjection(StandinStore& store, const QUuid& userId)
 {
     const User* user = store.user(userId);
@@ -37,7 +48,7 @@ HttpResponse homeProjection(StandinStore& store, const QUuid& userId)
                                           {QStringLiteral("workspaceID"), wire::id(w.id)},
                                           {QStringLiteral("notebookID"), wire::id(n.id)},
                                           {QStringLiteral("text"), q->questionText},
-                                          {QStringLiteral("status"), q->answerStatus},
+                                          {QStringLiteral("status"), homeStatus(q->answerStatus)},
                                           {QStringLiteral("createdAt"), wire::date(q->createdAt)},
                                           {QStringLiteral("updatedAt"), wire::date(q->updatedAt)}});
             }
