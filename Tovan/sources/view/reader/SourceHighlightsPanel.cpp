@@ -122,8 +122,8 @@ void HighlightMenuButton::paintEvent(QPaintEvent*)
         p.drawPath(shape);
         ink = TovanPalette::label();
     }
-    TovanSymbols::paint(&p, QRectF(7, 6, 10, 10), QStringLiteral("ellipsis"), ink);
-    TovanSymbols::paint(&p, QRectF(19.5, 7.5, 7.5, 7.5), QStringLiteral("chevron.down"), ink);
+    TovanSymbols::paint(&p, QRectF(5, 4, 14, 14), QStringLiteral("ellipsis"), ink);
+    TovanSymbols::paint(&p, QRectF(19.5, 7.25, 7.5, 7.5), QStringLiteral("chevron.down"), ink);
 }
 
 // ---- Card -------------------------------------------------------------------------------------------
@@ -233,6 +233,12 @@ QSize HighlightCommentEditor::sizeHint() const
 {
     const int w = width() > 0 ? width() : 280;
     return {w, heightForWidth(w)};
+}
+
+void HighlightCommentEditor::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitField();
 }
 
 void HighlightCommentEditor::fitField()
@@ -424,6 +430,8 @@ SourceHighlightsPanel::~SourceHighlightsPanel()
     if (m_menu)
         delete m_menu.data();
 }
+
+QMenu* SourceHighlightsPanel::contextMenu() const { return m_contextMenu; }
 
 QWidget* SourceHighlightsPanel::currentFace() const { return m_faces->currentWidget(); }
 

@@ -75,6 +75,9 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void fitField();
 
@@ -149,7 +152,7 @@ public:
     HighlightRow* row(const QUuid& id) const;
     QList<HighlightRow*> builtRows() const;
     HighlightMenuPanel* menu() const { return m_menu; }
-    QMenu* contextMenu() const { return m_contextMenu; }
+    QMenu* contextMenu() const;
 
     // The card's operations, as its controls run them.
     void deleteHighlight(const SourceAnnotation& annotation);

@@ -437,6 +437,8 @@ QLabel* makeSidebarHeader(QWidget* parent)
     label->setTextFormat(Qt::PlainText);
     label->setFont(TovanFonts::font(11));
     label->setContentsMargins(16, 12, 48, 9);
+    // A narrow pane wraps the line rather than cutting it.
+    label->setWordWrap(true);
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, TovanPalette::secondaryLabel());
     label->setPalette(p);
