@@ -435,17 +435,8 @@ QMenu* SourceHighlightsPanel::contextMenu() const { return m_contextMenu; }
 
 QWidget* SourceHighlightsPanel::currentFace() const { return m_faces->currentWidget(); }
 
-QString SourceHighlightsPanel::headerText() const
-{
-    auto* header = qobject_cast<QLabel*>(m_list->column()->row(highlightsHeaderKey));
-    return header ? header->text() : QString();
-}
-
-QString SourceHighlightsPanel::footerText() const
-{
-    const QLabel* label = footerHintLabel(m_list->column()->row(highlightsFooterKey));
-    return label ? label->text() : QString();
-}
+QString SourceHighlightsPanel::headerText() const { return sidebarRowText(m_list->column()->row(highlightsHeaderKey)); }
+QString SourceHighlightsPanel::footerText() const { return sidebarRowText(m_list->column()->row(highlightsFooterKey)); }
 
 HighlightRow* SourceHighlightsPanel::row(const QUuid& id) const
 {

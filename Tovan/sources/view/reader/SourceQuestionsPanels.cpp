@@ -174,17 +174,8 @@ SourceQuestionsPanel::SourceQuestionsPanel(SourceReaderView& view, Kind kind, QW
 
 QWidget* SourceQuestionsPanel::currentFace() const { return m_faces->currentWidget(); }
 
-QString SourceQuestionsPanel::headerText() const
-{
-    auto* header = qobject_cast<QLabel*>(m_list->column()->row(questionsHeaderKey));
-    return header ? header->text() : QString();
-}
-
-QString SourceQuestionsPanel::hintText() const
-{
-    const QLabel* label = footerHintLabel(m_list->column()->row(questionsHintKey));
-    return label ? label->text() : QString();
-}
+QString SourceQuestionsPanel::headerText() const { return sidebarRowText(m_list->column()->row(questionsHeaderKey)); }
+QString SourceQuestionsPanel::hintText() const { return sidebarRowText(m_list->column()->row(questionsHintKey)); }
 
 QList<SidebarCard*> SourceQuestionsPanel::builtCards() const
 {

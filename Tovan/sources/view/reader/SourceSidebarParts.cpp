@@ -468,7 +468,15 @@ QWidget* makeSidebarFooterHint(const QString& text, QWidget* parent)
     return hint;
 }
 
-QLabel* footerHintLabel(QWidget* hint) { return hint ? hint->findChild<QLabel*>(QStringLiteral("hintText")) : nullptr; }
+QLabel* footerHintLabel(const QWidget* hint) { return hint ? hint->findChild<QLabel*>(QStringLiteral("hintText")) : nullptr; }
+
+QString sidebarRowText(const QWidget* row)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(row))
+        return label->text();
+    const QLabel* hint = footerHintLabel(row);
+    return hint ? hint->text() : QString();
+}
 
 QColor annotationColor(SourceAnnotationColor color)
 {

@@ -173,7 +173,9 @@ private:
 QLabel* makeSidebarHeader(QWidget* parent);
 // The info symbol and a tertiary text, padded 16 on the sides, 12 above and 14 below.
 QWidget* makeSidebarFooterHint(const QString& text, QWidget* parent);
-QLabel* footerHintLabel(QWidget* hint);
+QLabel* footerHintLabel(const QWidget* hint);
+// The text a header or a footer hint row shows; empty for any other row or none.
+QString sidebarRowText(const QWidget* row);
 
 QColor annotationColor(SourceAnnotationColor color);
 
