@@ -23,7 +23,10 @@
 #include "sources/view/reader/SourceReaderView.h"
 #include "sources/view/reader/SourceStudyToolsSplit.h"
 
+#include "ui-kit/TovanDropdownMenuButton.h"
+
 #include <QLabel>
+#include <QScopeGuard>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -168,6 +171,9 @@ private Q_SLOTS:
     // question from the Questions tab back on the canvas.
     void theStudyToolsWorkThroughTheStandin()
     {
+        // The highlight menu draws inside the window, so its picture holds it.
+        TovanDropdownMenuButton::setPanelHostingOverride(TovanDropdownMenuButton::PanelHosting::windowOverlay);
+        const auto restore = qScopeGuard([] { TovanDropdownMenuButton::setPanelHostingOverride(std::nullopt); });
         Journey j{kArea};
         QVERIFY(journeySignedIn(j, QStringLiteral("tools")));
         j.openLink(notebookLink());

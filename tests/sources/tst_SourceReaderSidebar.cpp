@@ -190,6 +190,20 @@ private Q_SLOTS:
         QCOMPARE(rig.search()->countLine()->text(), QStringLiteral("3 matches · showing 3"));
     }
 
+    void theSearchCommandFocusesTheField()
+    {
+        Rig rig;
+        rig.make();
+        rig.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(rig.view.get()));
+        rig.view->searchSource();
+        QCOMPARE(rig.model->activeSidebar(), std::optional(Mode::search));
+        QTRY_VERIFY(rig.search()->field()->hasFocus());
+        QVERIFY(rig.view->presentation().searchFocused);
+        rig.view->setFocus();
+        QTRY_VERIFY(!rig.view->presentation().searchFocused);
+    }
+
     void aQueryTooShortAsksForMoreAndTheClearButtonEmptiesIt()
     {
         Rig rig;

@@ -11,6 +11,7 @@
 #include "ui-kit/TovanSymbols.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -171,10 +172,21 @@ SourceSearchPanel::SourceSearchPanel(SourceReaderView& view, QWidget* parent) : 
     m_faces->addWidget(m_resultsFace);
     column->addWidget(m_faces, 1);
 
+    m_field->installEventFilter(this);
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) { m_view.model().setSearchQuery(text); });
     connect(m_clear, &QAbstractButton::clicked, this, [this] { m_view.model().clearSearch(); });
     connect(&view, &SourceReaderView::searchFocusRequested, this, [this] { focusField(); });
     refresh();
+}
+
+bool SourceSearchPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    // The screen's field follows where the keyboard focus really is.
+    if (watched == m_field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        const bool focused = event->type() == QEvent::FocusIn;
+        m_view.updatePresentation([focused](SourceReaderPresentation& s) { s.searchFocused = focused; });
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SourceSearchPanel::focusField()

@@ -55,6 +55,9 @@ public:
     SidebarScrollArea* results() const { return m_list; }
     QList<SearchResultCard*> builtCards() const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void reveal(const QString& sentinel);
 
