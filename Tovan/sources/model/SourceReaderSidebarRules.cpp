@@ -1,6 +1,5 @@
 #include "sources/model/SourceReaderSidebarRules.h"
 
-#include "foundation/TextFolding.h"
 #include "sources/model/SourceReaderScreenRules.h"
 
 namespace tovan::sourcereadersidebar {
