@@ -3,10 +3,14 @@
 // - open: from building the screen over a fresh reader model (what a citation click does in the
 //   companion) to the first page painted, paired in each run with a bare PDFSourceReader opening the
 //   same file; the goal is at most 1.3 times the bare figure;
-// - split drag: one step of the study-tools handle and the repaint of the screen, at most 16 ms.
+// - split drag: one step of the study-tools handle and the repaint of the screen, at most 16 ms;
+// - study tools on a text source: the Highlights tab with 2,000 highlights shown (at most 30 ms), a
+//   hover moving to another card (at most 2 ms) and a result page of a 500-match search (16 ms).
 // Each figure is the median of several runs; compare runs on the same machine only.
 
+#include "../tests/sources/FakeSourceRepository.h"
 #include "CompanionSourceRepository.h"
+#include "ManualClock.h"
 #include "TestPDF.h"
 
 #include "sources/model/PDFRemoteDocument.h"
@@ -14,6 +18,8 @@
 #include "sources/view/PDFSourceReader.h"
 #include "sources/view/TovanPDFView.h"
 #include "sources/view/reader/SourceReaderContentArea.h"
+#include "sources/view/reader/SourceHighlightsPanel.h"
+#include "sources/view/reader/SourceReaderSidebar.h"
 #include "sources/view/reader/SourceReaderView.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
@@ -67,6 +73,106 @@ QList<QStringList> manyPages(int count)
 }
 
 bool painted(TovanPDFView* view) { return view && view->renderCount() > 0 && view->pendingTiles() == 0; }
+
+// A text source of 100 sections, each naming "light" and "lamp" five times: 500 matches apiece.
+SourceReaderContent studyContent()
+{
+    SourceReaderContent c;
+    c.contractVersion = QStringLiteral("source-ingestion-v1");
+    c.title = QStringLiteral("Optics notes");
+    c.mimeType = QStringLiteral("text/plain");
+    c.storagePath = QStringLiteral("ws/optics.txt");
+    for (int i = 0; i < 100; ++i) {
+        QString text;
+        for (int k = 0; k < 5; ++k)
+            text += QStringLiteral("Section %1 light and lamp %2, with a few more words around them. ").arg(i).arg(k);
+        c.sections.append({QStringLiteral("Part %1").arg(i + 1), text});
+    }
+    return c;
+}
+
+QList<SourceAnnotation> studyHighlights(int count)
+{
+    QList<SourceAnnotation> list;
+    const SourceAnnotationColor colors[] = {SourceAnnotationColor::yellow, SourceAnnotationColor::pink,
+                                            SourceAnnotationColor::blue, SourceAnnotationColor::purple};
+    for (int i = 0; i < count; ++i) {
+        SourceAnnotation a;
+        a.id = QUuid::createUuid();
+        a.pageNumber = 1 + i % 100;
+        a.selectedText = QStringLiteral("Highlighted passage %1: light and lamp, with enough words to wrap.").arg(i);
+        a.color = colors[i % 4];
+        if (i % 3 == 0)
+            a.comment = QStringLiteral("A note on passage %1").arg(i);
+        a.createdAt = QDateTime::fromSecsSinceEpoch(1'700'000'000 + i, Qt::UTC);
+        list.append(a);
+    }
+    return list;
+}
+
+// The study-tools figures over one screen on a text source.
+void studyToolsFigures()
+{
+    QList<double> shown;
+    QList<double> hovers;
+    QList<double> pages;
+    QList<double> searches;
+    for (int run = 0; run < 5; ++run) {
+        test::FakeSourceRepository repository;
+        repository.content.answer = studyContent();
+        repository.signedURL.answer = QUrl(QStringLiteral("https://files.example/optics"));
+        repository.annotations.answer = studyHighlights(2000);
+        SourceReaderSessionCache cache;
+        test::ManualClock clock;
+        auto model = std::make_shared<SourceReaderModel>(QUuid::createUuid(), repository, true, cache, clock);
+        SourceReaderView view(model, SourceReaderViewInputs{});
+        view.resize(1400, 900);
+        view.show();
+        runUntil([&] { return model->loadedContent() != nullptr; }, 10000);
+        runUntil([] { return false; }, 50);
+        auto* sidebar = qobject_cast<SourceReaderSidebar*>(view.sidebar());
+
+        // From the tab's click to the list painted.
+        QElapsedTimer timer;
+        timer.start();
+        model->setActiveSidebar(SourceReaderSidebarMode::annotations);
+        sidebar->grab();
+        shown.append(timer.nsecsElapsed() / 1e6);
+
+        // The pointer moving from one card to the next, with its repaint.
+        const QList<HighlightRow*> rows = sidebar->highlightsPanel()->builtRows();
+        for (int step = 0; step < 40 && rows.size() > 2; ++step) {
+            const QUuid id = rows.at(step % 2)->card()->annotation().id;
+            QElapsedTimer hover;
+            hover.start();
+            view.updatePresentation([id](SourceReaderPresentation& s) { s.hoveredAnnotationID = id; });
+            QCoreApplication::processEvents();
+            hovers.append(hover.nsecsElapsed() / 1e6);
+        }
+
+        // A new 500-match result list in the model (searched while the panel is closed), then the
+        // search panel opened on it and painted: the page alone, apart from the search.
+        model->setSearchQuery(QStringLiteral("light"));
+        for (int step = 0; step < 10; ++step) {
+            model->setActiveSidebar(SourceReaderSidebarMode::annotations);
+            QElapsedTimer search;
+            search.start();
+            model->runSearch(step % 2 ? QStringLiteral("lamp") : QStringLiteral("light"));
+            searches.append(search.nsecsElapsed() / 1e6);
+            QElapsedTimer page;
+            page.start();
+            model->setActiveSidebar(SourceReaderSidebarMode::search);
+            sidebar->grab();
+            pages.append(page.nsecsElapsed() / 1e6);
+        }
+        if (model->searchResults().size() != 500)
+            std::printf("the search found %lld matches, not 500\n", qlonglong(model->searchResults().size()));
+    }
+    std::printf("Highlights tab with 2,000 highlights shown: %.2f ms (goal at most 30 ms)\n", median(shown));
+    std::printf("hover moving to another card: %.3f ms (goal at most 2 ms)\n", median(hovers));
+    std::printf("search result page of 500 matches shown: %.2f ms (goal at most 16 ms); the local search "
+                "itself: %.2f ms\n", median(pages), median(searches));
+}
 
 } // namespace readerviewbench
 } // namespace
@@ -166,5 +272,6 @@ int main(int argc, char** argv)
         frames.append(timer.nsecsElapsed() / 1e6);
     }
     std::printf("split drag frame: %.2f ms (goal at most 16 ms)\n", median(frames));
+    studyToolsFigures();
     return 0;
 }

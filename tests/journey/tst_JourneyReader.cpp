@@ -10,16 +10,26 @@
 #include "canvas/view/question/QuestionAnswerContent.h"
 #include "canvas/view/question/QuestionExpandedContent.h"
 #include "sources/view/PDFSourceReader.h"
+#include "sources/view/SourceSelectionToolbar.h"
 #include "sources/view/SourceTextReader.h"
 #include "sources/view/TovanPDFView.h"
 #include "sources/view/reader/SourceFileSwitcher.h"
 #include "sources/view/reader/SourceReaderBar.h"
 #include "sources/view/reader/SourceReaderContentArea.h"
+#include "sources/view/reader/SourceHighlightsPanel.h"
+#include "sources/view/reader/SourceQuestionsPanels.h"
 #include "sources/view/reader/SourceReaderHeader.h"
+#include "sources/view/reader/SourceReaderSidebar.h"
 #include "sources/view/reader/SourceReaderView.h"
 #include "sources/view/reader/SourceStudyToolsSplit.h"
 
+#include "ui-kit/TovanDropdownMenuButton.h"
+
 #include <QLabel>
+#include <QScopeGuard>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 using namespace tovan;
 using namespace tovan::journey;
@@ -36,6 +46,22 @@ SourceReaderView* shownReader(NotebookCanvasView* canvas, const QUuid& source)
         return nullptr;
     auto* view = companion->findChild<SourceReaderView*>();
     return view && view->isVisible() ? view : nullptr;
+}
+
+// The stored highlight with `id`, if the reader's model still holds it.
+std::optional<SourceAnnotation> storedHighlight(const SourceReaderView* reader, const QUuid& id)
+{
+    for (const SourceAnnotation& a : reader->model().annotations())
+        if (a.id == id)
+            return a;
+    return std::nullopt;
+}
+
+// The card of a highlight, scrolled into the list's view first as the learner would.
+HighlightRow* highlightRow(SourceHighlightsPanel* panel, const QUuid& id)
+{
+    panel->list()->column()->centreOn(id.toString(QUuid::WithoutBraces), 0);
+    return panel->row(id);
 }
 
 class JourneyReaderTest : public QObject {
@@ -87,7 +113,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT((pdf = reader->contentArea()->pdfReader()) && pdf->pdfView()->pageCount() == 3, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(pdf->pdfView()->currentPage(), int(page) - 1, 10000);
         QTRY_COMPARE(reader->readerBar()->positionLabel()->text(), QStringLiteral("Page %1 of 3").arg(page));
-        QTRY_COMPARE(reader->readerBar()->tab(SourceReaderSidebarMode::annotations)->countText().value_or(QString()), QStringLiteral("2"));
+        QTRY_COMPARE(reader->readerBar()->tab(SourceReaderSidebarMode::annotations)->countText().value_or(QString()), QStringLiteral("30"));
         QVERIFY(reader->model().questions().size() >= 1);
         j.shot(QStringLiteral("cited-page"));
 
@@ -138,6 +164,111 @@ private Q_SLOTS:
         canvas->canvasLayer()->setFocus();
         QTRY_VERIFY(canvas->canvasLayer()->hasFocus());
         j.shot(QStringLiteral("back-to-canvas"));
+    }
+
+    // In the companion's reader the learner highlights a passage through the selection toolbar,
+    // recolours it, comments on it and deletes it, each answered by the stand-in; then opens a
+    // question from the Questions tab back on the canvas.
+    void theStudyToolsWorkThroughTheStandin()
+    {
+        // The highlight menu draws inside the window, so its picture holds it.
+        TovanDropdownMenuButton::setPanelHostingOverride(TovanDropdownMenuButton::PanelHosting::windowOverlay);
+        const auto restore = qScopeGuard([] { TovanDropdownMenuButton::setPanelHostingOverride(std::nullopt); });
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("tools")));
+        j.openLink(notebookLink());
+        NotebookCanvasView* canvas = j.waitForScreen<NotebookCanvasView>(
+            [](NotebookCanvasView* view) { return view->content() == NotebookCanvasView::Content::loaded; });
+        QVERIFY(canvas);
+        const QUuid primer = seeded(QStringLiteral("source:primer"));
+        canvas->model().setSelectedCompanionSourceID(primer);
+        SourceReaderView* reader = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((reader = shownReader(canvas, primer)) && reader->face() == SourceReaderView::Face::loaded,
+                                 10000);
+        PDFSourceReader* pdf = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((pdf = reader->contentArea()->pdfReader()) && pdf->pdfView()->pageCount() == 3, 10000);
+        auto* sidebar = qobject_cast<SourceReaderSidebar*>(reader->sidebar());
+        QVERIFY(sidebar);
+
+        // The seeded highlights, listed.
+        QTest::mouseClick(reader->readerBar()->tab(SourceReaderSidebarMode::annotations), Qt::LeftButton);
+        SourceHighlightsPanel* highlights = sidebar->highlightsPanel();
+        QTRY_COMPARE(highlights->headerText(), QStringLiteral("30 highlights in this file"));
+        j.shot(QStringLiteral("highlights"));
+
+        // Select a passage on the first page and highlight it.
+        pdf->pdfView()->setCurrentSelection(pdf->pdfView()->selectionForRange(0, 0, 29));
+        QTRY_VERIFY(pdf->isToolbarShown());
+        QCOMPARE(pdf->selection()->text, QStringLiteral("The cell is the smallest unit"));
+        SourceSelectionToolbar* bar = pdf->toolbar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->buttonRect(SourceSelectionToolbar::Action::highlight).center().toPoint());
+        QTRY_COMPARE_WITH_TIMEOUT(highlights->headerText(), QStringLiteral("31 highlights in this file"), 10000);
+        QUuid created;
+        for (const SourceAnnotation& a : reader->model().annotations())
+            if (a.selectedText == QStringLiteral("The cell is the smallest unit"))
+                created = a.id;
+        QVERIFY(!created.isNull());
+        j.shot(QStringLiteral("highlighted"));
+
+        // Change its colour from the card's menu.
+        HighlightRow* row = highlightRow(highlights, created);
+        QVERIFY(row);
+        QTest::mouseClick(row->card()->menuButton(), Qt::LeftButton);
+        QTRY_VERIFY(highlights->menu());
+        j.shot(QStringLiteral("menu"));
+        QAbstractButton* purple = nullptr;
+        for (QAbstractButton* swatch : highlights->menu()->swatches())
+            if (swatch->objectName() == QStringLiteral("color-purple"))
+                purple = swatch;
+        QVERIFY(purple);
+        QTest::mouseClick(purple, Qt::LeftButton);
+        QTRY_VERIFY(!highlights->menu());
+        QTRY_COMPARE_WITH_TIMEOUT(storedHighlight(reader, created)->color, SourceAnnotationColor::purple, 10000);
+        QVERIFY(!reader->model().readerError());
+        j.shot(QStringLiteral("recoloured"));
+
+        // Add a comment.
+        row = highlightRow(highlights, created);
+        QTest::mouseClick(row->card()->menuButton(), Qt::LeftButton);
+        QTRY_VERIFY(highlights->menu());
+        QTest::mouseClick(highlights->menu()->editButton(), Qt::LeftButton);
+        QTRY_VERIFY((row = highlights->row(created)) && row->editor());
+        row->editor()->field()->setFocus();
+        QTest::keyClicks(row->editor()->field(), QStringLiteral("The unit every organism is built from."));
+        j.shot(QStringLiteral("editor"));
+        QTest::mouseClick(row->editor()->saveButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(storedHighlight(reader, created)->comment.value_or(QString()),
+                                  QStringLiteral("The unit every organism is built from."), 10000);
+        QTRY_COMPARE(highlights->row(created)->card()->commentText(), QStringLiteral("The unit every organism is built from."));
+        QVERIFY(!reader->model().readerError());
+        j.shot(QStringLiteral("commented"));
+
+        // Delete it from the card's context menu.
+        row = highlightRow(highlights, created);
+        row->card()->contextMenuRequested(row->card()->mapToGlobal(QPoint(20, 20)));
+        QTRY_VERIFY(highlights->contextMenu());
+        highlights->contextMenu()->actions().first()->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(highlights->headerText(), QStringLiteral("30 highlights in this file"), 10000);
+        QVERIFY(!storedHighlight(reader, created));
+        QVERIFY(!reader->model().readerError());
+        j.shot(QStringLiteral("deleted"));
+
+        // The citations the seeded answers make on the primer.
+        QTest::mouseClick(reader->readerBar()->tab(SourceReaderSidebarMode::citations), Qt::LeftButton);
+        QTRY_VERIFY(sidebar->currentPanel() == sidebar->citationsPanel());
+        j.shot(QStringLiteral("citations"));
+
+        // A question asked from the file opens on the canvas.
+        QTest::mouseClick(reader->readerBar()->tab(SourceReaderSidebarMode::questions), Qt::LeftButton);
+        SourceQuestionsPanel* questions = sidebar->questionsPanel();
+        QTRY_COMPARE(questions->headerText(), QStringLiteral("2 questions asked from this file"));
+        j.shot(QStringLiteral("questions"));
+        auto* card = qobject_cast<QuestionCard*>(questions->builtCards().first());
+        QVERIFY(card);
+        const QUuid question = card->question().questionID;
+        QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(30, 20));
+        QTRY_COMPARE_WITH_TIMEOUT(canvas->model().selectedQuestionID(), std::optional(question), 10000);
+        j.shot(QStringLiteral("question-on-canvas"));
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include "sources/view/PDFSourceReader.h"
 #include "sources/view/SourceTextReader.h"
+#include "sources/view/TovanPDFView.h"
 #include "sources/view/reader/SourceFileSwitcher.h"
 #include "sources/view/reader/SourceReaderBar.h"
 #include "sources/view/reader/SourceReaderContentArea.h"

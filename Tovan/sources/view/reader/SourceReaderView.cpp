@@ -1,5 +1,7 @@
 #include "sources/view/reader/SourceReaderView.h"
 
+#include "sources/view/reader/SourceReaderSidebar.h"
+
 #include "foundation/Async.h"
 #include "sources/model/SourceReaderScreenRules.h"
 #include "sources/view/reader/SourceFileSwitcher.h"
@@ -7,6 +9,7 @@
 #include "sources/view/reader/SourceReaderContentArea.h"
 #include "sources/view/reader/SourceReaderErrorBanner.h"
 #include "sources/view/reader/SourceReaderHeader.h"
+#include "sources/view/reader/SourceReaderSidebar.h"
 #include "sources/view/reader/SourceStudyToolsSplit.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/TovanActivitySpinner.h"
@@ -94,6 +97,7 @@ SourceReaderView::SourceReaderView(std::shared_ptr<SourceReaderModel> model, Inp
     loaded->addWidget(m_barDivider);
     m_split = new SourceStudyToolsSplit(*this, m_loaded);
     loaded->addWidget(m_split, 1);
+    m_split->setSidebar(new SourceReaderSidebar(*this, m_split));
     m_faces->addWidget(m_loaded);
 
     m_switcher = new SourceFileSwitcher(*this, this);
@@ -149,6 +153,7 @@ void SourceReaderView::setInputs(Inputs inputs)
     if (m_presentation.sourceSwitcherPresented)
         m_switcher->refresh();
     refresh();
+    Q_EMIT inputsChanged();
 }
 
 void SourceReaderView::updatePresentation(const std::function<void(SourceReaderPresentation&)>& edit)

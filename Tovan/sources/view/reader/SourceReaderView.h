@@ -110,6 +110,8 @@ public:
 
 Q_SIGNALS:
     void presentationChanged();
+    // New inputs from the builder (the open-question callback among them).
+    void inputsChanged();
     // The search field should take the keyboard focus now.
     void searchFocusRequested();
 
