@@ -352,7 +352,7 @@ QWidget* WorkspaceReviewView::buildLoadedPage()
 
 void WorkspaceReviewView::placeHeader(QVBoxLayout* slot)
 {
-    if (!m_header || m_header->parentWidget() == slot->parentWidget() && slot->indexOf(m_header) >= 0)
+    if (!m_header || (m_header->parentWidget() == slot->parentWidget() && slot->indexOf(m_header) >= 0))
         return;
     slot->addWidget(m_header);
     m_header->show();
