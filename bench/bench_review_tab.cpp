@@ -117,6 +117,18 @@ int main(int argc, char** argv)
     out << "review tab, 5000 due cards, a year of ratings, 1200 px: relayout and paint "
         << QString::number(figure.wall, 'f', 2) << " ms wall, " << QString::number(figure.cpu, 'f', 2)
         << " ms processor a frame (median of 31; goal 8 ms)\n";
+    // The two halves on their own, to see where a frame goes.
+    const auto relayout = benchtiming::median(31, [&] {
+        height = height == 900 ? 901 : 900;
+        view.resize(1200, height);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    });
+    const auto paint = benchtiming::median(31, [&] {
+        QPainter painter(&image);
+        view.render(&painter);
+    });
+    out << "  relayout alone " << QString::number(relayout.wall, 'f', 2) << " ms wall, paint alone "
+        << QString::number(paint.wall, 'f', 2) << " ms wall\n";
     out << "due cards " << model.dueCards().size() << ", weekly " << model.effective().stats.weeklyReviews.size()
         << " days, streak " << model.effective().stats.streakDays << "\n";
     return 0;

@@ -33,20 +33,15 @@ using Case = WorkspaceReviewModel::Phase::Case;
 
 WorkspaceNotebook tabNotebook(int n, int updatedMinute = 0, const QString& title = {})
 {
-    WorkspaceNotebook nb;
-    nb.id = id('C', n);
-    nb.workspaceID = workspace(1);
-    nb.title = title.isEmpty() ? QStringLiteral("Notebook %1").arg(n) : title;
-    nb.updatedAt = QDateTime(QDate(2026, 3, 10), QTime(9, updatedMinute), Qt::UTC);
+    WorkspaceNotebook nb = reviewNotebook(n, updatedMinute);
+    if (!title.isEmpty())
+        nb.title = title;
     return nb;
 }
 
 WorkspaceReviewStats quietWeek()
 {
-    WorkspaceReviewStats stats;
-    stats.weeklyReviews = QList<qint64>(7, 0);
-    stats.persistenceAvailable = true;
-    return stats;
+    return quietReviewWeek();
 }
 
 // Cards 1 to 3 in notebook 1, due; card 4 in notebook 2, due ten minutes after 10:00.

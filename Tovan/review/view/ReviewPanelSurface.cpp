@@ -26,8 +26,19 @@ ReviewPanel::ReviewPanel(QWidget* parent) : QWidget(parent) { }
 
 void ReviewPanel::paintEvent(QPaintEvent*)
 {
+    const ColorScheme scheme = colorSchemeOf(this);
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = (QSizeF(size()) * ratio).toSize();
+    if (m_surface.size() != pixels || m_surfaceScheme != scheme || m_surface.devicePixelRatio() != ratio) {
+        m_surface = QPixmap(pixels);
+        m_surface.setDevicePixelRatio(ratio);
+        m_surface.fill(Qt::transparent);
+        QPainter surface(&m_surface);
+        ReviewPanelSurface::paint(surface, QRectF(rect()), scheme);
+        m_surfaceScheme = scheme;
+    }
     QPainter painter(this);
-    ReviewPanelSurface::paint(painter, QRectF(rect()), colorSchemeOf(this));
+    painter.drawPixmap(0, 0, m_surface);
 }
 
 } // namespace tovan

@@ -2,6 +2,7 @@
 
 #include "ui-kit/TovanPalette.h"
 
+#include <QPixmap>
 #include <QRectF>
 #include <QWidget>
 
@@ -24,6 +25,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    // The surface drawn once per size, scheme and pixel ratio: a large antialiased path is most of
+    // a panel's paint.
+    QPixmap m_surface;
+    ColorScheme m_surfaceScheme = ColorScheme::light;
 };
 
 } // namespace tovan

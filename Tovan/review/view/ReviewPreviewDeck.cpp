@@ -148,6 +148,7 @@ void ReviewPreviewCard::setCard(const WorkspaceReviewCard& card, const QDateTime
 
 void ReviewPreviewCard::fill(const QDateTime& now)
 {
+    m_naturalWidth = -1; // the texts may change the height
     const bool accented = ReviewTabRules::sideLabelAccented(m_card);
     m_questionSide->setText(ReviewTabRules::sideLabel(m_card, false));
     m_questionSide->setStyle(sideStyle(accented));
@@ -182,10 +183,14 @@ void ReviewPreviewCard::showFace()
 
 double ReviewPreviewCard::naturalHeight(double width) const
 {
+    if (width == m_naturalWidth)
+        return m_naturalHeight;
     const double faceWidth = std::max(0.0, width - 2 * cardInset);
-    return 2 * cardInset
+    m_naturalHeight = 2 * cardInset
         + std::max(faceHeight({m_questionSide, m_questionTitle, m_questionNote, m_questionText}, faceWidth),
                    faceHeight({m_answerSide, m_answerTitle, m_answerNote, m_answerView}, faceWidth));
+    m_naturalWidth = width;
+    return m_naturalHeight;
 }
 
 double ReviewPreviewCard::hoverProgress() const
@@ -205,8 +210,18 @@ void ReviewPreviewCard::resizeEvent(QResizeEvent* event)
 
 void ReviewPreviewCard::paintEvent(QPaintEvent*)
 {
+    const qreal ratio = devicePixelRatioF();
+    const auto key = std::make_tuple((QSizeF(size()) * ratio).toSize(), m_hover->progress(), isDown(), colorSchemeOf(this));
+    if (m_background.isNull() || key != m_backgroundKey) {
+        m_background = QPixmap(std::get<0>(key));
+        m_background.setDevicePixelRatio(ratio);
+        m_background.fill(Qt::transparent);
+        QPainter background(&m_background);
+        ReviewCardButtonStyle::paint(background, QRectF(rect()), std::get<1>(key), std::get<2>(key), std::get<3>(key));
+        m_backgroundKey = key;
+    }
     QPainter painter(this);
-    ReviewCardButtonStyle::paint(painter, QRectF(rect()), m_hover->progress(), isDown(), colorSchemeOf(this));
+    painter.drawPixmap(0, 0, m_background);
 }
 
 void ReviewPreviewCard::enterEvent(QEnterEvent* event)
@@ -336,7 +351,9 @@ QSize ReviewPreviewDeck::sizeHint() const
 
 QSize ReviewPreviewDeck::minimumSizeHint() const
 {
-    return QSize(0, heightForWidth(std::max(width(), 1)));
+    // The height follows the width (heightForWidth); a minimum taken at some other width would
+    // only make the scroll area taller than its content.
+    return QSize(0, 0);
 }
 
 void ReviewPreviewDeck::resizeEvent(QResizeEvent* event)

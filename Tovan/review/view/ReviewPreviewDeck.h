@@ -4,9 +4,11 @@
 #include "review/view/ReviewPanelSurface.h"
 
 #include <QAbstractButton>
+#include <QPixmap>
 #include <QPointer>
 
 #include <functional>
+#include <tuple>
 
 class QPainter;
 
@@ -74,6 +76,12 @@ private:
     TovanTextBlock* m_answerTitle;
     TovanTextBlock* m_answerNote;
     NotesMarkdownView* m_answerView;
+    // The natural height at the width last asked for; every relayout asks again at the same width.
+    mutable double m_naturalWidth = -1;
+    mutable double m_naturalHeight = 0;
+    // The background as last drawn, and what it was drawn for.
+    QPixmap m_background;
+    std::tuple<QSize, double, bool, ColorScheme> m_backgroundKey;
 };
 
 // The "Up next" section: the first four due cards of the study scope in a grid of columns at

@@ -24,10 +24,27 @@ constexpr double narrowGap = 17;
 const QString dayLetters[7] = {QStringLiteral("M"), QStringLiteral("T"), QStringLiteral("W"), QStringLiteral("T"),
                                QStringLiteral("F"), QStringLiteral("S"), QStringLiteral("S")};
 
-QFont headlineFont() { return TovanFonts::font(TextStyle::headline); }
-QFont captionFont() { return TovanFonts::font(TextStyle::caption); }
-QFont caption2Font() { return TovanFonts::font(TextStyle::caption2); }
-QFont valueFont() { return TovanFonts::font(TextStyle::title3, FontWeight::bold); }
+// Made once: the panel measures and draws with them on every layout and paint.
+const QFont& headlineFont()
+{
+    static const QFont font = TovanFonts::font(TextStyle::headline);
+    return font;
+}
+const QFont& captionFont()
+{
+    static const QFont font = TovanFonts::font(TextStyle::caption);
+    return font;
+}
+const QFont& caption2Font()
+{
+    static const QFont font = TovanFonts::font(TextStyle::caption2);
+    return font;
+}
+const QFont& valueFont()
+{
+    static const QFont font = TovanFonts::font(TextStyle::title3, FontWeight::bold);
+    return font;
+}
 double lineHeight(const QFont& font) { return QFontMetricsF(font).height(); }
 double textWidth(const QFont& font, const QString& text) { return QFontMetricsF(font).horizontalAdvance(text); }
 } // namespace reviewstatisticspanel
@@ -137,7 +154,9 @@ QSize ReviewStatisticsPanel::sizeHint() const
 
 QSize ReviewStatisticsPanel::minimumSizeHint() const
 {
-    return QSize(0, heightForWidth(std::max(width(), 1)));
+    // The height follows the width (heightForWidth); a minimum taken at some other width would
+    // only make the scroll area taller than its content.
+    return QSize(0, 0);
 }
 
 void ReviewStatisticsPanel::paintTotal(QPainter& painter, const QPointF& topLeft, ColorScheme scheme)

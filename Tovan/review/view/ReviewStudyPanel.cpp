@@ -236,6 +236,12 @@ QString ReviewScopeRow::badgeText() const
 void ReviewScopeRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
+    // The washes stay inside the list's rounded well.
+    if (QWidget* list = parentWidget()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipPath(kit::continuousRoundedRect(QRectF(list->rect()).translated(-pos()).adjusted(1, 1, -1, -1),
+                                                       listRadius - 1));
+    }
     if (isChecked())
         painter.fillRect(rect(), TovanPalette::withAlpha(ReviewPalette::green(), 0.07));
     if (displayedOpacity() > 0)

@@ -102,6 +102,7 @@ public:
         if (m_counts->text() == text)
             return;
         m_counts->setText(text);
+        m_cachedWidth = -1;
         updateGeometry();
         place();
     }
@@ -115,6 +116,15 @@ public:
     bool isSingleLine() const { return fitsOnOneLine(width()); }
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override
+    {
+        // Asked again at the same width on every relayout of the tab.
+        if (width != m_cachedWidth) {
+            m_cachedHeight = measuredHeight(width);
+            m_cachedWidth = width;
+        }
+        return m_cachedHeight;
+    }
+    int measuredHeight(int width) const
     {
         if (fitsOnOneLine(width)) {
             const double baseline = std::max({ascent(m_title), ascent(m_subtitle, subtitleStyle(true)), ascent(m_counts)});
@@ -130,7 +140,7 @@ public:
                              + TovanTextBlock::heightAt(m_counts->text(), m_counts->style(), width)));
     }
     QSize sizeHint() const override { return QSize(800, heightForWidth(800)); }
-    QSize minimumSizeHint() const override { return QSize(0, heightForWidth(std::max(1, width()))); }
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
 
 protected:
     void resizeEvent(QResizeEvent*) override { place(); }
@@ -176,6 +186,8 @@ private:
     TovanTextBlock* m_title;
     TovanTextBlock* m_subtitle;
     TovanTextBlock* m_counts;
+    mutable int m_cachedWidth = -1;
+    mutable int m_cachedHeight = 0;
 };
 
 WorkspaceReviewView::WorkspaceReviewView(QWidget* header, WorkspaceReviewModel* model, Workspace workspace,
