@@ -12,11 +12,13 @@
 #include "review/model/ReviewScheduler.h"
 #include "review/model/WorkspaceReviewSessionModel.h"
 #include "review/view/WorkspaceReviewSessionView.h"
+#include "review/view/ReviewPreviewDeck.h"
 #include "review/view/WorkspaceReviewView.h"
 #include "ui-kit/TovanMotionPreference.h"
 
 #include <QDir>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -321,8 +323,12 @@ int main(int argc, char** argv)
         QTest::qWait(150);
         if (auto* scene = stage->findChild<reviewpictures::Scene*>(QStringLiteral("midflip")))
             scene->view->setFlipRotation(55);
-        if (auto* tab = stage->findChild<reviewpictures::TabScene*>(QStringLiteral("flip")))
+        if (auto* tab = stage->findChild<reviewpictures::TabScene*>(QStringLiteral("flip"))) {
             tab->model->togglePreviewFlip(tab->model->scopedDueCards().first().id);
+            QTest::qWait(50);
+            // On the small stage the deck lies below the fold.
+            tab->view->scrollArea()->ensureWidgetVisible(tab->view->previewDeck()->cards().first(), 0, 24);
+        }
         QTest::qWait(50);
     };
     return tovan::pictures::runPictureProgram(argc, argv, "bench_render_review", reviewpictures::pictures, run);

@@ -11,8 +11,10 @@
 #include "review/view/WorkspaceReviewView.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/NotesMarkdownView.h"
+#include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanTextBlock.h"
 
+#include <QEnterEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -338,6 +340,36 @@ private Q_SLOTS:
         QCOMPARE(rig.model->phase().kind, Case::loaded);
         QTest::mouseClick(card, Qt::LeftButton);
         QVERIFY(!card->isFlipped());
+    }
+
+    void retryOutlivesTheTab()
+    {
+        TabRig rig;
+        QVERIFY(rig.showLoaded());
+        rig.repository->state->script = {QStringLiteral("hold")};
+        rig.view->bannerRetryButton()->click();
+        QTRY_COMPARE(rig.repository->state->holding, 1);
+        rig.view.reset(); // the tab goes while its Retry is fetching
+        rig.repository->state->released = true;
+        QTRY_COMPARE(rig.model->phase().kind, Case::loaded);
+        QCOMPARE(rig.fetches(), 2);
+    }
+
+    void hoverIsImmediateUnderReduceMotion()
+    {
+        struct ReduceMotion {
+            ReduceMotion() { TovanMotionPreference::shared().setOverride(true); }
+            ~ReduceMotion() { TovanMotionPreference::shared().setOverride(std::nullopt); }
+        } reduceMotion;
+        TabRig rig;
+        QVERIFY(rig.showLoaded());
+        ReviewPreviewCard* card = rig.view->previewDeck()->cards().first();
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), card->mapToGlobal(QPointF(10, 10)));
+        QCoreApplication::sendEvent(card, &enter);
+        QCOMPARE(card->hoverProgress(), 1.0);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(card, &leave);
+        QCOMPARE(card->hoverProgress(), 0.0);
     }
 
     void reorderLoadsRenameDoesNot()
