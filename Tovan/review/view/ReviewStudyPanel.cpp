@@ -235,17 +235,27 @@ QString ReviewScopeRow::badgeText() const
 
 void ReviewScopeRow::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    // The washes stay inside the list's rounded well.
-    if (QWidget* list = parentWidget()) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setClipPath(kit::continuousRoundedRect(QRectF(list->rect()).translated(-pos()).adjusted(1, 1, -1, -1),
-                                                       listRadius - 1));
+    const bool highlighted = displayedOpacity() > 0;
+    if (!isChecked() && !highlighted)
+        return;
+    // The washes stay inside the list's rounded well; the shape is worked out once per placement.
+    const QWidget* list = parentWidget();
+    const QRect placement = list ? QRect(pos(), list->size()) : QRect();
+    if (placement != m_washPlacement || size() != m_washSize) {
+        m_wash = QPainterPath();
+        m_wash.addRect(QRectF(rect()));
+        if (list)
+            m_wash = m_wash.intersected(
+                kit::continuousRoundedRect(QRectF(list->rect()).translated(-pos()).adjusted(1, 1, -1, -1), listRadius - 1));
+        m_washPlacement = placement;
+        m_washSize = size();
     }
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
     if (isChecked())
-        painter.fillRect(rect(), TovanPalette::withAlpha(ReviewPalette::green(), 0.07));
-    if (displayedOpacity() > 0)
-        painter.fillRect(rect(), highlightColor());
+        painter.fillPath(m_wash, TovanPalette::withAlpha(ReviewPalette::green(), 0.07));
+    if (highlighted)
+        painter.fillPath(m_wash, highlightColor());
 }
 
 // MARK: - Start button

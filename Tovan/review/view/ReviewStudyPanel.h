@@ -4,6 +4,7 @@
 #include "review/view/ReviewPanelSurface.h"
 #include "ui-kit/TovanTableRowButton.h"
 
+#include <QPainterPath>
 #include <QPointer>
 #include <QUuid>
 
@@ -42,6 +43,9 @@ private:
     TovanTextBlock* m_subtitle;
     class Badge;
     Badge* m_badge;
+    QPainterPath m_wash;
+    QRect m_washPlacement;
+    QSize m_washSize;
 };
 
 // The green capsule that starts a session on the scope's due cards; dimmed and disabled at 0.
