@@ -132,11 +132,12 @@ struct Scene : QObject {
 // A dashboard source for the tab's pictures: holds forever, fails, or answers.
 class PictureReviewRepository final : public WorkspaceReviewRepository {
 public:
-    enum class Mode { hold, fail, answer };
+    enum class Mode { hold, fail, answer, answerThenFail };
     PictureReviewRepository(Mode mode, WorkspaceReviewDashboard dashboard) : m_mode(mode), m_dashboard(std::move(dashboard)) { }
     QCoro::Task<WorkspaceReviewDashboard> fetchReviewDashboard(QUuid, std::stop_token stop = {}) const override
     {
-        return answer(m_mode, m_dashboard, std::move(stop));
+        const Mode mode = m_mode == Mode::answerThenFail ? (m_calls++ == 0 ? Mode::answer : Mode::fail) : m_mode;
+        return answer(mode, m_dashboard, std::move(stop));
     }
 
 private:
@@ -150,6 +151,7 @@ private:
     }
     Mode m_mode;
     WorkspaceReviewDashboard m_dashboard;
+    mutable int m_calls = 0;
 };
 
 WorkspaceNotebook tabNotebook(int n, const QString& title)
@@ -296,6 +298,10 @@ QList<Picture> pictures()
         list.append({QStringLiteral("tab-loaded-") + suffix, size, [](QWidget* stage, ColorScheme) {
                          new TabScene(stage, Mode::answer, tabDashboard());
                      }});
+        list.append({QStringLiteral("tab-banner-") + suffix, size, [](QWidget* stage, ColorScheme) {
+                         auto* scene = new TabScene(stage, Mode::answerThenFail, tabDashboard());
+                         scene->setObjectName(QStringLiteral("banner"));
+                     }});
         list.append({QStringLiteral("tab-empty-") + suffix, size, [](QWidget* stage, ColorScheme) {
                          WorkspaceReviewDashboard none;
                          none.stats.persistenceAvailable = true;
@@ -323,6 +329,10 @@ int main(int argc, char** argv)
         QTest::qWait(150);
         if (auto* scene = stage->findChild<reviewpictures::Scene*>(QStringLiteral("midflip")))
             scene->view->setFlipRotation(55);
+        if (auto* tab = stage->findChild<reviewpictures::TabScene*>(QStringLiteral("banner"))) {
+            WorkspaceReviewView::retry(tab->model.get());
+            QTest::qWait(100);
+        }
         if (auto* tab = stage->findChild<reviewpictures::TabScene*>(QStringLiteral("flip"))) {
             tab->model->togglePreviewFlip(tab->model->scopedDueCards().first().id);
             QTest::qWait(50);

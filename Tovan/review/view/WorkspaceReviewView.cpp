@@ -46,12 +46,35 @@ QColor orangeIn(ColorScheme scheme)
     return TovanPalette::color(SemanticColor::orange, scheme);
 }
 
-// The inline failure: the message in orange on an orange wash, with Retry.
+// The inline failure: the message in orange on an orange wash, with Retry in orange too.
 class Banner : public QWidget {
 public:
     using QWidget::QWidget;
+    void setRetry(QPushButton* retry)
+    {
+        m_retry = retry;
+        restyle();
+    }
 
 protected:
+    void changeEvent(QEvent* event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::ApplicationPaletteChange || event->type() == QEvent::PaletteChange)
+            restyle();
+    }
+    void restyle()
+    {
+        if (!m_retry)
+            return;
+        const QColor orange = orangeIn(colorSchemeOf(this));
+        QPalette palette = m_retry->palette();
+        if (palette.color(QPalette::ButtonText) == orange)
+            return;
+        palette.setColor(QPalette::ButtonText, orange);
+        m_retry->setPalette(palette);
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
@@ -59,6 +82,9 @@ protected:
         painter.fillPath(kit::continuousRoundedRect(QRectF(rect()), 10),
                          TovanPalette::withAlpha(orangeIn(colorSchemeOf(this)), 0.09));
     }
+
+private:
+    QPointer<QPushButton> m_retry;
 };
 
 class SymbolMark : public QWidget {
@@ -312,6 +338,7 @@ QWidget* WorkspaceReviewView::buildLoadedPage()
     m_bannerRetry->setFont(TovanFonts::font(TextStyle::caption, FontWeight::semibold));
     m_bannerRetry->setCursor(Qt::PointingHandCursor);
     connect(m_bannerRetry, &QPushButton::clicked, this, [this] { retry(m_model); });
+    static_cast<Banner*>(m_banner)->setRetry(m_bannerRetry);
     banner->addWidget(m_bannerRetry, 0, Qt::AlignVCenter);
     m_bodyLayout->addWidget(m_banner);
 
