@@ -296,13 +296,13 @@ private Q_SLOTS:
         QCOMPARE(awaitTask(fetchWorkspaceSources(client, workspace())).sources.size(), 4); // the video seed included
         QCOMPARE(awaitTask(fetchSourceDetail(client, primer())).source.title, QStringLiteral("Cell Biology Primer"));
         QCOMPARE(awaitTask(fetchSourceContent(client, primer())).sections.size(), 3);
-        // The reader's seed: two highlights on the primer, one with a comment, and a question on page 2.
+        // The reader's seed: thirty highlights on the primer, some with a comment, and two questions on page 2.
         const QList<SourceAnnotation> highlights = awaitTask(fetchSourceAnnotations(client, primer()));
-        QCOMPARE(highlights.size(), 2);
+        QCOMPARE(highlights.size(), 30);
         QCOMPARE(highlights.at(1).comment, std::optional<QString>(QStringLiteral("Compare with how a battery stores charge.")));
         QCOMPARE(highlights.at(1).pageNumber, 2);
         const QList<SourceQuestionAnchor> anchored = awaitTask(fetchSourceQuestions(client, primer()));
-        QCOMPARE(anchored.size(), 1);
+        QCOMPARE(anchored.size(), 2);
         QCOMPARE(anchored.first().locator.pageNumber, std::optional<qint64>(2));
         QVERIFY(!awaitTask(fetchSourceCitations(client, primer())).isEmpty());
         QVERIFY(awaitTask(deleteQuestion(client, snapshot.questions.last().id, CanvasDeleteMode::subtree)).removed.value_or(false));
