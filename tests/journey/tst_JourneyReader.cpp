@@ -187,6 +187,7 @@ private Q_SLOTS:
                                  10000);
         PDFSourceReader* pdf = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((pdf = reader->contentArea()->pdfReader()) && pdf->pdfView()->pageCount() == 3, 10000);
+        QTRY_COMPARE(reader->readerBar()->positionLabel()->text(), QStringLiteral("Page 1 of 3"));
         auto* sidebar = qobject_cast<SourceReaderSidebar*>(reader->sidebar());
         QVERIFY(sidebar);
 
