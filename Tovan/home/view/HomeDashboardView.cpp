@@ -106,6 +106,8 @@ HomeDashboardView::HomeDashboardView(HomeDashboardModel* model, const QString& a
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The page is the window's own colour: neither the viewport nor the content fills it again.
+    m_scroll->viewport()->setAutoFillBackground(false);
     m_body->addWidget(m_scroll);
 
     connect(m_model, &HomeDashboardModel::stateChanged, this, &HomeDashboardView::applyState);
@@ -264,6 +266,7 @@ void HomeDashboardView::buildLoaded(const HomeDashboard& dashboard, bool refresh
     m_content = content;
     arrange();
     m_scroll->setWidget(content);
+    content->setAutoFillBackground(false); // set by setWidget
     if (old)
         old->deleteLater();
     m_scroll->verticalScrollBar()->setValue(scrollY);
