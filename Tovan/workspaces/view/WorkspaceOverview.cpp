@@ -197,6 +197,7 @@ void WorkspaceOverview::build()
     list->setSpacing(0);
     auto* listHeader = new QHBoxLayout;
     listHeader->setContentsMargins(16, 16, 16, 16);
+    listHeader->setSpacing(8);
     listHeader->addWidget(new TovanTextBlock(QStringLiteral("Notebooks"), oneLine(TovanFonts::font(18, FontWeight::bold)),
                                              m_listCard),
                           0, Qt::AlignVCenter);
@@ -211,6 +212,7 @@ void WorkspaceOverview::build()
     list->addLayout(m_rowsLayout);
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(14, 14, 14, 14);
+    footer->setSpacing(8);
     m_listFooter = new TovanTextBlock({}, oneLine(TovanFonts::font(TextStyle::caption), SemanticColor::secondaryLabel), m_listCard);
     footer->addWidget(m_listFooter);
     footer->addStretch(1);

@@ -251,8 +251,9 @@ WorkspaceReviewPreview::WorkspaceReviewPreview(WorkspaceReviewModel* model, std:
     m_answerScroll->setAutoFillBackground(false);
     m_answerScroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_answer = new NotesMarkdownView(QString(), true, TovanFonts::font(TextStyle::subheadline));
-    m_answer->setAutoFillBackground(false);
     m_answerScroll->setWidget(m_answer);
+    // The scroll area fills its widget's background; the answer sits on the green panel.
+    m_answer->setAutoFillBackground(false);
     m_answerScroll->installEventFilter(this);
     answer->addWidget(m_answerScroll);
     m_section = new TovanTextBlock({}, TextBlockStyle{trackedFont(TextStyle::caption2, FontWeight::bold, 0.8),
