@@ -1,13 +1,15 @@
 #include "workspaces/view/NotebookRow.h"
 
 #include "ui-kit/ContinuousRoundedRect.h"
-#include "ui-kit/NotebookArtwork.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/WrappedTextLines.h"
+#include "workspaces/view/OverviewCardStyle.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
+
+#include <cmath>
 
 namespace tovan {
 
@@ -37,8 +39,7 @@ double trailingWidth()
 
 NotebookRow::NotebookRow(WorkspaceNotebook notebook, QString activityText, QWidget* parent)
     : QWidget(parent), m_notebook(std::move(notebook)), m_topics(workspaceOverview::topicsLine(m_notebook)),
-      m_activity(std::move(activityText)), m_status(workspaceOverview::notebookStatus(m_notebook)),
-      m_avatar(new NotebookArtwork(m_notebook.id, notebookrow_detail::kAvatar, this))
+      m_activity(std::move(activityText)), m_status(workspaceOverview::notebookStatus(m_notebook))
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -84,12 +85,6 @@ QSize NotebookRow::minimumSizeHint() const
     return {int(kPadding + kAvatar + trailingWidth() * 0.75), kMinimumHeight};
 }
 
-void NotebookRow::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    m_avatar->move(int(notebookrow_detail::kPadding), int((height() - notebookrow_detail::kAvatar) / 2));
-}
-
 void NotebookRow::paintEvent(QPaintEvent*)
 {
     using namespace notebookrow_detail;
@@ -97,6 +92,7 @@ void NotebookRow::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const double h = height();
     double x = width() - kPadding;
+    OverviewEmblems::paintNotebook(p, m_notebook.id, QRectF(kPadding, std::round((h - kAvatar) / 2), kAvatar, kAvatar));
 
     // From the trailing edge: activity, pill, then the three counts.
     const QFont activity = activityFont();

@@ -8,8 +8,6 @@
 
 namespace tovan {
 
-class NotebookArtwork;
-
 // The content of one notebook list row: avatar, title over the topics line, question, note and card
 // counts, the status pill and the short activity text. Draws only; the row around it takes clicks.
 class NotebookRow : public QWidget {
@@ -35,14 +33,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
     WorkspaceNotebook m_notebook;
     QString m_topics;
     QString m_activity;
     NotebookStatus m_status;
-    NotebookArtwork* m_avatar;
 };
 
 } // namespace tovan

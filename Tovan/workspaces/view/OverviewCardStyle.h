@@ -2,6 +2,7 @@
 
 #include <QRectF>
 #include <QString>
+#include <QUuid>
 #include <QWidget>
 
 class QPainter;
@@ -24,6 +25,15 @@ struct OverviewCardStyle {
     static void paint(QPainter& painter, const QRectF& card);
     // The visible card of a widget of `bounds` that keeps the shadow margin.
     static QRectF cardRect(const QRectF& bounds);
+};
+
+// The notebook emblem and the review orb as the overview's cards draw them: each look is painted
+// once (per id, size, scheme and pixel ratio) and blitted after that, since both blur their soft
+// shadows afresh on every paint and inside these cards they never hover or animate.
+struct OverviewEmblems {
+    // `square` is the emblem's own square; its shadow reaches a little beyond it.
+    static void paintNotebook(QPainter& painter, const QUuid& id, const QRectF& square);
+    static void paintReviewOrb(QPainter& painter, const QRectF& square);
 };
 
 // A container that wears the card look; its contents margins start at the shadow margin, so

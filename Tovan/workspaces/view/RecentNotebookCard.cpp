@@ -1,6 +1,5 @@
 #include "workspaces/view/RecentNotebookCard.h"
 
-#include "ui-kit/NotebookArtwork.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
@@ -47,11 +46,8 @@ RecentNotebookCard::RecentNotebookCard(WorkspaceNotebook notebook, QString activ
                                        std::function<void(const WorkspaceNotebook&)> select, QWidget* parent)
     : QAbstractButton(parent), m_notebook(std::move(notebook)), m_activity(std::move(activityText)),
       m_question(workspaceOverview::latestQuestionLine(m_notebook)),
-      m_counts(workspaceOverview::notebookCountsLine(m_notebook)), m_style(new NotebookHoverButtonStyle(this)),
-      m_avatar(new NotebookArtwork(m_notebook.id, recentnotebookcard_detail::kAvatar, this))
+      m_counts(workspaceOverview::notebookCountsLine(m_notebook)), m_style(new NotebookHoverButtonStyle(this))
 {
-    // The avatar is part of the card's one button.
-    m_avatar->setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(m_notebook.title);
     applyPointingHandCursor(this);
@@ -84,27 +80,9 @@ QRectF RecentNotebookCard::cardRect() const
     return OverviewCardStyle::cardRect(QRectF(rect()));
 }
 
-void RecentNotebookCard::resizeEvent(QResizeEvent* event)
-{
-    QAbstractButton::resizeEvent(event);
-    placeAvatar();
-}
-
-void RecentNotebookCard::placeAvatar()
-{
-    using namespace recentnotebookcard_detail;
-    // Follows the card's scale about its centre; its own size stays, the difference is under a point.
-    const QRectF card = cardRect();
-    const QPointF centre = card.center();
-    const QPointF natural(card.left() + kPadding, card.top() + kPadding);
-    const QPointF scaled = centre + (natural - centre) * m_style->scale();
-    m_avatar->move(scaled.toPoint());
-}
-
 void RecentNotebookCard::paintEvent(QPaintEvent*)
 {
     using namespace recentnotebookcard_detail;
-    placeAvatar();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF card = cardRect();
@@ -118,6 +96,7 @@ void RecentNotebookCard::paintEvent(QPaintEvent*)
     const double right = card.right() - kPadding;
     const double width = std::max(0.0, right - left);
     double top = card.top() + kPadding;
+    OverviewEmblems::paintNotebook(p, m_notebook.id, QRectF(left, top, kAvatar, kAvatar));
 
     // Avatar, title, spacer, short activity.
     const QFont caption = captionFont();

@@ -9,7 +9,6 @@
 
 namespace tovan {
 
-class NotebookArtwork;
 class NotebookHoverButtonStyle;
 
 // One "Continue studying" card: the notebook's avatar, title and short activity, its latest
@@ -34,17 +33,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void placeAvatar();
-
     WorkspaceNotebook m_notebook;
     QString m_activity;
     QString m_question;
     QString m_counts;
     NotebookHoverButtonStyle* m_style;
-    NotebookArtwork* m_avatar;
 };
 
 } // namespace tovan

@@ -4,7 +4,6 @@
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/NotesMarkdownView.h"
 #include "ui-kit/PointingHandCursor.h"
-#include "ui-kit/ReviewOrb.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
@@ -200,7 +199,10 @@ WorkspaceReviewPreview::WorkspaceReviewPreview(WorkspaceReviewModel* model, std:
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
     header->setSpacing(9);
-    header->addWidget(new ReviewOrb(34, this), 0, Qt::AlignVCenter);
+    m_orb = new QWidget(this);
+    m_orb->setFixedSize(34, 34);
+    m_orb->setAttribute(Qt::WA_TransparentForMouseEvents);
+    header->addWidget(m_orb, 0, Qt::AlignVCenter);
     header->addWidget(new TovanTextBlock(QStringLiteral("Review"),
                                          TextBlockStyle{TovanFonts::font(18, FontWeight::bold), SemanticColor::label, 1, {},
                                                         Qt::AlignLeft, 0, false},
@@ -398,6 +400,13 @@ void WorkspaceReviewPreview::fitAnswerHeight()
         return;
     }
     m_answerScroll->setFixedHeight(std::max(1, content));
+}
+
+void WorkspaceReviewPreview::paintEvent(QPaintEvent* event)
+{
+    OverviewCard::paintEvent(event);
+    QPainter p(this);
+    OverviewEmblems::paintReviewOrb(p, QRectF(m_orb->geometry()));
 }
 
 bool WorkspaceReviewPreview::eventFilter(QObject* watched, QEvent* event)

@@ -61,6 +61,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void reviewChanged();
@@ -75,6 +76,7 @@ private:
     WorkspaceOverviewRecallDeck m_deck;
     std::optional<QString> m_deckKey;
 
+    QWidget* m_orb; // holds the orb's place; the card paints it
     QAbstractButton* m_openReview;
     QWidget* m_emptyState;
     QWidget* m_cardBlock;
