@@ -44,6 +44,7 @@ NotebookRow::NotebookRow(WorkspaceNotebook notebook, QString activityText, QWidg
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(kMinimumHeight);
+    m_activityLines = kit::wrappedTextLines(m_activity, notebookrow_detail::activityFont(), kActivityWidth, 2);
 }
 
 QString NotebookRow::statusText() const
@@ -97,7 +98,7 @@ void NotebookRow::paintEvent(QPaintEvent*)
     // From the trailing edge: activity, pill, then the three counts.
     const QFont activity = activityFont();
     const QFontMetricsF activityMetrics(activity);
-    const QStringList activityLines = kit::wrappedTextLines(m_activity, activity, kActivityWidth, 2);
+    const QStringList& activityLines = m_activityLines;
     const double activityHeight = activityLines.size() * activityMetrics.lineSpacing();
     double lineTop = (h - activityHeight) / 2;
     p.setFont(activity);

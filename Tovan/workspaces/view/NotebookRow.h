@@ -4,6 +4,7 @@
 #include "workspaces/model/WorkspaceOverviewFacts.h"
 
 #include <QColor>
+#include <QStringList>
 #include <QWidget>
 
 namespace tovan {
@@ -39,6 +40,7 @@ private:
     QString m_topics;
     QString m_activity;
     NotebookStatus m_status;
+    QStringList m_activityLines; // the activity text wrapped to its fixed column, once
 };
 
 } // namespace tovan

@@ -121,7 +121,11 @@ void RecentNotebookCard::paintEvent(QPaintEvent*)
     p.setFont(body);
     p.setPen(TovanPalette::secondaryLabel());
     double lineTop = top;
-    for (const QString& line : kit::wrappedTextLines(m_question, body, width, 2)) {
+    if (m_questionWidth != width) {
+        m_questionWidth = width;
+        m_questionLines = kit::wrappedTextLines(m_question, body, width, 2);
+    }
+    for (const QString& line : std::as_const(m_questionLines)) {
         p.drawText(QRectF(left, lineTop, width, bodyMetrics.lineSpacing()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line);
         lineTop += bodyMetrics.lineSpacing();
     }

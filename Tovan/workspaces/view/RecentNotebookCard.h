@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QDateTime>
+#include <QStringList>
 
 #include <functional>
 
@@ -40,6 +41,9 @@ private:
     QString m_question;
     QString m_counts;
     NotebookHoverButtonStyle* m_style;
+    // The question wrapped for the width it was last drawn at.
+    mutable double m_questionWidth = -1;
+    mutable QStringList m_questionLines;
 };
 
 } // namespace tovan
