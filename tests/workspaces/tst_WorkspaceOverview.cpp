@@ -357,6 +357,21 @@ private slots:
         QCOMPARE(style->scale(), 1.0);
     }
 
+    void cardFeedbackEasesWithMotion()
+    {
+        TovanMotionPreference::shared().setOverride(false);
+        OverviewRig rig(projection(notebooks(1)));
+        RecentNotebookCard* card = rig.overview->recentCards().first();
+        NotebookHoverButtonStyle* style = card->hoverStyle();
+        QEvent enter(QEvent::Enter);
+        QCoreApplication::sendEvent(card, &enter);
+        QVERIFY(style->isHovering());
+        // The wash starts from nothing and eases in; it is not there at once.
+        QVERIFY(style->overlayOpacity() < NotebookHoverButtonStyle::kOverlayOpacity);
+        QTRY_COMPARE(style->overlayOpacity(), NotebookHoverButtonStyle::kOverlayOpacity);
+        QTRY_COMPARE(style->scale(), NotebookHoverButtonStyle::kPressedScale);
+    }
+
     void newProjectionRedraws()
     {
         OverviewRig rig(projection(notebooks(2)));
