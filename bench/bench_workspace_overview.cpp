@@ -8,6 +8,7 @@
 #include "review/model/WorkspaceReviewModel.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
+#include "ui-kit/TovanShadow.h"
 #include "workspaces/view/WorkspaceOverview.h"
 
 #include <QApplication>
@@ -100,6 +101,7 @@ int main(int argc, char** argv)
     const benchtiming::Figure perFrame = benchtiming::median(41, relayoutAndPaint);
     std::printf("relayout and paint, 500 notebooks at 1200 px: %s a frame (goal 8 ms)\n",
                 qPrintable(benchtiming::ms(perFrame)));
+    std::printf("shadow misses so far: %d\n", TovanShadow::cacheMisses());
 
     const WorkspaceProjection other = largeProjection(500, 1000);
     const WorkspaceProjection first = overview.value();

@@ -44,7 +44,17 @@ NotebookRow::NotebookRow(WorkspaceNotebook notebook, QString activityText, QWidg
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(kMinimumHeight);
-    m_activityLines = kit::wrappedTextLines(m_activity, notebookrow_detail::activityFont(), kActivityWidth, 2);
+    using namespace notebookrow_detail;
+    for (const QString& line : kit::wrappedTextLines(m_activity, activityFont(), kActivityWidth, 2))
+        m_activityLines << OverviewTextLine(line, activityFont());
+    m_pill.set(QFontMetricsF(pillFont()).elidedText(statusText(), Qt::ElideRight, kPillWidth - 18), pillFont());
+    // Right to left, as they are drawn: cards, notes, questions.
+    const qint64 values[] = {m_notebook.cardCount, m_notebook.noteCount, qint64(m_notebook.questions.size())};
+    const char* labels[] = {"Cards", "Notes", "Qs"};
+    for (int i = 0; i < 3; ++i) {
+        m_counts[i].set(QString::number(values[i]), countFont());
+        m_countLabels[i].set(QString::fromLatin1(labels[i]), countLabelFont());
+    }
 }
 
 QString NotebookRow::statusText() const
@@ -96,67 +106,49 @@ void NotebookRow::paintEvent(QPaintEvent*)
     OverviewEmblems::paintNotebook(p, m_notebook.id, QRectF(kPadding, std::round((h - kAvatar) / 2), kAvatar, kAvatar));
 
     // From the trailing edge: activity, pill, then the three counts.
-    const QFont activity = activityFont();
-    const QFontMetricsF activityMetrics(activity);
-    const QStringList& activityLines = m_activityLines;
-    const double activityHeight = activityLines.size() * activityMetrics.lineSpacing();
-    double lineTop = (h - activityHeight) / 2;
-    p.setFont(activity);
+    const double activityLine = QFontMetricsF(activityFont()).lineSpacing();
+    double lineTop = (h - m_activityLines.size() * activityLine) / 2;
     p.setPen(TovanPalette::secondaryLabel());
-    for (const QString& line : activityLines) {
-        p.drawText(QRectF(x - kActivityWidth, lineTop, kActivityWidth, activityMetrics.lineSpacing()),
-                   Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, line);
-        lineTop += activityMetrics.lineSpacing();
+    for (const OverviewTextLine& line : m_activityLines) {
+        line.draw(p, QRectF(x - kActivityWidth, lineTop, kActivityWidth, activityLine), Qt::AlignHCenter | Qt::AlignVCenter);
+        lineTop += activityLine;
     }
     x -= kActivityWidth + kSpacing;
 
-    const QFont pill = pillFont();
-    const QFontMetricsF pillMetrics(pill);
-    const QRectF pillRect(x - kPillWidth, (h - pillMetrics.height() - 10) / 2, kPillWidth, pillMetrics.height() + 10);
+    const QRectF pillRect(x - kPillWidth, (h - m_pill.height() - 10) / 2, kPillWidth, m_pill.height() + 10);
     p.fillPath(kit::capsule(pillRect), TovanPalette::withAlphaScaled(statusColor(), 0.13));
-    p.setFont(pill);
     p.setPen(TovanPalette::label());
-    p.drawText(pillRect.adjusted(9, 0, -9, 0), Qt::AlignCenter | Qt::TextSingleLine,
-               pillMetrics.elidedText(statusText(), Qt::ElideRight, kPillWidth - 18));
+    m_pill.draw(p, pillRect, Qt::AlignCenter);
     x -= kPillWidth + kSpacing;
 
-    const QFont count = countFont();
-    const QFont countLabel = countLabelFont();
-    const double countHeight = QFontMetricsF(count).height();
-    const double labelHeight = QFontMetricsF(countLabel).height();
+    const double countHeight = m_counts[0].height();
+    const double labelHeight = m_countLabels[0].height();
     const double countTop = (h - countHeight - labelHeight) / 2;
-    // Drawn right to left: cards, notes, questions.
-    const qint64 values[] = {m_notebook.cardCount, m_notebook.noteCount, qint64(m_notebook.questions.size())};
     for (int i = 0; i < 3; ++i) {
         const QRectF column(x - kCountColumnWidth, countTop, kCountColumnWidth, countHeight + labelHeight);
-        p.setFont(count);
         p.setPen(TovanPalette::label());
-        p.drawText(QRectF(column.left(), column.top(), column.width(), countHeight), Qt::AlignCenter | Qt::TextSingleLine,
-                   QString::number(values[i]));
-        p.setFont(countLabel);
+        m_counts[i].draw(p, QRectF(column.left(), column.top(), column.width(), countHeight), Qt::AlignCenter);
         p.setPen(TovanPalette::tertiaryLabel());
-        p.drawText(QRectF(column.left(), column.top() + countHeight, column.width(), labelHeight),
-                   Qt::AlignCenter | Qt::TextSingleLine, QString::fromLatin1(i == 0 ? "Cards" : i == 1 ? "Notes" : "Qs"));
+        m_countLabels[i].draw(p, QRectF(column.left(), column.top() + countHeight, column.width(), labelHeight),
+                              Qt::AlignCenter);
         x -= kCountColumnWidth + kSpacing;
     }
 
     // Title over the topics line, in what is left.
     const double left = kPadding + kAvatar + kSpacing;
     const double titleWidth = std::max(0.0, x - left);
-    const QFont title = titleFont();
-    const QFont caption = captionFont();
-    const QFontMetricsF titleMetrics(title);
-    const QFontMetricsF captionMetrics(caption);
-    const double blockTop = (h - titleMetrics.height() - captionMetrics.height()) / 2;
-    p.setFont(title);
+    if (titleWidth != m_titleWidth) {
+        m_titleWidth = titleWidth;
+        m_title.set(QFontMetricsF(titleFont()).elidedText(m_notebook.title, Qt::ElideRight, titleWidth), titleFont());
+        m_topicsText.set(QFontMetricsF(captionFont()).elidedText(m_topics, Qt::ElideRight, titleWidth), captionFont());
+    }
+    const double titleHeight = QFontMetricsF(titleFont()).height();
+    const double captionHeight = QFontMetricsF(captionFont()).height();
+    const double blockTop = (h - titleHeight - captionHeight) / 2;
     p.setPen(TovanPalette::label());
-    p.drawText(QRectF(left, blockTop, titleWidth, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               titleMetrics.elidedText(m_notebook.title, Qt::ElideRight, titleWidth));
-    p.setFont(caption);
+    m_title.draw(p, QRectF(left, blockTop, titleWidth, titleHeight), Qt::AlignLeft | Qt::AlignVCenter);
     p.setPen(TovanPalette::secondaryLabel());
-    p.drawText(QRectF(left, blockTop + titleMetrics.height(), titleWidth, captionMetrics.height()),
-               Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               captionMetrics.elidedText(m_topics, Qt::ElideRight, titleWidth));
+    m_topicsText.draw(p, QRectF(left, blockTop + titleHeight, titleWidth, captionHeight), Qt::AlignLeft | Qt::AlignVCenter);
 }
 
 } // namespace tovan

@@ -2,6 +2,7 @@
 
 #include "contracts/workspaces/WorkspaceNotebook.h"
 #include "workspaces/model/WorkspaceOverviewFacts.h"
+#include "workspaces/view/OverviewCardStyle.h"
 
 #include <QColor>
 #include <QStringList>
@@ -40,7 +41,15 @@ private:
     QString m_topics;
     QString m_activity;
     NotebookStatus m_status;
-    QStringList m_activityLines; // the activity text wrapped to its fixed column, once
+    // Laid out once: the texts of the fixed columns. The title and topics line are cut to the width
+    // they were last drawn at.
+    QList<OverviewTextLine> m_activityLines;
+    OverviewTextLine m_pill;
+    OverviewTextLine m_counts[3];
+    OverviewTextLine m_countLabels[3];
+    double m_titleWidth = -1;
+    OverviewTextLine m_title;
+    OverviewTextLine m_topicsText;
 };
 
 } // namespace tovan

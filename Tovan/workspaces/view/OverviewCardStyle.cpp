@@ -7,6 +7,7 @@
 #include "ui-kit/TovanShadow.h"
 
 #include <QCache>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPaintDevice>
 #include <QPixmap>
@@ -92,6 +93,44 @@ QRectF OverviewCardStyle::cardRect(const QRectF& bounds)
     return bounds.adjusted(kShadowMargin, kShadowMargin, -kShadowMargin, -kShadowMargin);
 }
 
+OverviewTextLine::OverviewTextLine(const QString& text, const QFont& font)
+{
+    set(text, font);
+}
+
+void OverviewTextLine::set(const QString& text, const QFont& font)
+{
+    if (text == m_text && font == m_font && (m_width > 0 || text.isEmpty()))
+        return;
+    m_text = text;
+    m_font = font;
+    m_static.setTextFormat(Qt::PlainText);
+    m_static.setPerformanceHint(QStaticText::AggressiveCaching);
+    m_static.setText(text);
+    m_static.prepare(QTransform(), font);
+    const QFontMetricsF metrics(font);
+    m_width = metrics.horizontalAdvance(text);
+    m_height = metrics.height();
+}
+
+void OverviewTextLine::draw(QPainter& painter, const QRectF& box, Qt::Alignment alignment) const
+{
+    if (m_text.isEmpty())
+        return;
+    double x = box.left();
+    if (alignment & Qt::AlignRight)
+        x = box.right() - m_width;
+    else if (alignment & Qt::AlignHCenter)
+        x = box.left() + (box.width() - m_width) / 2;
+    double y = box.top();
+    if (alignment & Qt::AlignBottom)
+        y = box.bottom() - m_height;
+    else if (alignment & Qt::AlignVCenter)
+        y = box.top() + (box.height() - m_height) / 2;
+    painter.setFont(m_font);
+    painter.drawStaticText(QPointF(x, y), m_static);
+}
+
 OverviewCard::OverviewCard(QWidget* parent) : QWidget(parent)
 {
     setPadding(0);
@@ -125,6 +164,16 @@ void OverviewDivider::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), TovanPalette::separator());
+}
+
+TextBlockStyle overviewTextStyle(QFont font, SemanticColor role, bool wraps, Qt::Alignment alignment)
+{
+    TextBlockStyle style;
+    style.font = std::move(font);
+    style.role = role;
+    style.wraps = wraps;
+    style.alignment = alignment;
+    return style;
 }
 
 QString overviewPlainToolTip(const QString& text)

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "ui-kit/TovanTextBlock.h"
+
+#include <QFont>
 #include <QRectF>
+#include <QStaticText>
 #include <QString>
 #include <QUuid>
 #include <QWidget>
@@ -36,6 +40,29 @@ struct OverviewEmblems {
     static void paintReviewOrb(QPainter& painter, const QRectF& square);
 };
 
+// One line of plain text laid out once and drawn again without being shaped again; the cards and
+// rows repaint far more often than their texts change.
+class OverviewTextLine {
+public:
+    OverviewTextLine() = default;
+    OverviewTextLine(const QString& text, const QFont& font);
+
+    QString text() const { return m_text; }
+    // Lays out again only when the text or font differs.
+    void set(const QString& text, const QFont& font);
+    double width() const { return m_width; }
+    double height() const { return m_height; }
+    // In the painter's pen, aligned inside `box` (horizontal and vertical flags).
+    void draw(QPainter& painter, const QRectF& box, Qt::Alignment alignment) const;
+
+private:
+    QString m_text;
+    QFont m_font;
+    QStaticText m_static;
+    double m_width = 0;
+    double m_height = 0;
+};
+
 // A container that wears the card look; its contents margins start at the shadow margin, so
 // children are laid out inside the visible card.
 class OverviewCard : public QWidget {
@@ -59,6 +86,10 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
+
+// The text look of the overview's plain labels: wrapping over lines, or one line cut with "…".
+TextBlockStyle overviewTextStyle(QFont font, SemanticColor role = SemanticColor::label, bool wraps = true,
+                                 Qt::Alignment alignment = Qt::AlignLeft);
 
 // Tooltips read rich text: backend and learner texts go in escaped, inside a tag so that they are
 // read as rich text and the escapes resolve.

@@ -53,6 +53,8 @@ RecentNotebookCard::RecentNotebookCard(WorkspaceNotebook notebook, QString activ
     applyPointingHandCursor(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(cardHeight() + 2 * OverviewCardStyle::kShadowMargin);
+    m_countsLine.set(m_counts, recentnotebookcard_detail::captionFont());
+    m_resumeLine.set(QStringLiteral("Resume"), recentnotebookcard_detail::resumeFont());
     connect(this, &QAbstractButton::clicked, this, [this, select = std::move(select)] {
         if (select)
             select(m_notebook);
@@ -98,55 +100,44 @@ void RecentNotebookCard::paintEvent(QPaintEvent*)
     double top = card.top() + kPadding;
     OverviewEmblems::paintNotebook(p, m_notebook.id, QRectF(left, top, kAvatar, kAvatar));
 
-    // Avatar, title, spacer, short activity.
-    const QFont caption = captionFont();
-    const QFontMetricsF captionMetrics(caption);
-    const double activityWidth = std::min(captionMetrics.horizontalAdvance(m_activity), width / 2);
-    p.setFont(caption);
+    // Avatar, title, spacer, short activity; cut again only when the width changes.
+    if (m_laidOutWidth != width) {
+        m_laidOutWidth = width;
+        const QFontMetricsF captionMetrics(captionFont());
+        const double activityWidth = std::min(captionMetrics.horizontalAdvance(m_activity), width / 2);
+        m_activityLine.set(captionMetrics.elidedText(m_activity, Qt::ElideRight, activityWidth), captionFont());
+        const double titleWidth = std::max(0.0, width - kAvatar - 8 - activityWidth - 8);
+        m_titleLine.set(QFontMetricsF(titleFont()).elidedText(m_notebook.title, Qt::ElideRight, titleWidth), titleFont());
+        const QStringList lines = kit::wrappedTextLines(m_question, bodyFont(), width, 2);
+        m_questionLines.resize(lines.size());
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            m_questionLines[i].set(lines.at(i), bodyFont()); // laid out again only where a line changed
+    }
     p.setPen(TovanPalette::secondaryLabel());
-    p.drawText(QRectF(right - activityWidth, top, activityWidth, kAvatar), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-               captionMetrics.elidedText(m_activity, Qt::ElideRight, activityWidth));
-    const double titleLeft = left + kAvatar + 8;
-    const double titleWidth = std::max(0.0, right - activityWidth - 8 - titleLeft);
-    const QFont title = titleFont();
-    p.setFont(title);
+    m_activityLine.draw(p, QRectF(left, top, width, kAvatar), Qt::AlignRight | Qt::AlignVCenter);
     p.setPen(TovanPalette::label());
-    p.drawText(QRectF(titleLeft, top, titleWidth, kAvatar), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-               QFontMetricsF(title).elidedText(m_notebook.title, Qt::ElideRight, titleWidth));
+    m_titleLine.draw(p, QRectF(left + kAvatar + 8, top, width, kAvatar), Qt::AlignLeft | Qt::AlignVCenter);
     top += kAvatar + kSpacing;
 
     // The latest question, two lines at most.
-    const QFont body = bodyFont();
-    const QFontMetricsF bodyMetrics(body);
-    p.setFont(body);
+    const double lineSpacing = QFontMetricsF(bodyFont()).lineSpacing();
     p.setPen(TovanPalette::secondaryLabel());
     double lineTop = top;
-    if (m_questionWidth != width) {
-        m_questionWidth = width;
-        m_questionLines = kit::wrappedTextLines(m_question, body, width, 2);
-    }
-    for (const QString& line : std::as_const(m_questionLines)) {
-        p.drawText(QRectF(left, lineTop, width, bodyMetrics.lineSpacing()), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, line);
-        lineTop += bodyMetrics.lineSpacing();
+    for (const OverviewTextLine& line : std::as_const(m_questionLines)) {
+        line.draw(p, QRectF(left, lineTop, width, lineSpacing), Qt::AlignLeft | Qt::AlignVCenter);
+        lineTop += lineSpacing;
     }
     top += questionHeight() + kSpacing;
 
     // Counts, spacer, "Resume" with its arrow.
     const double rowHeight = footerHeight();
-    p.setFont(caption);
     p.setPen(TovanPalette::label());
-    p.drawText(QRectF(left, top, width, rowHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, m_counts);
-    const QFont resume = resumeFont();
-    const QFontMetricsF resumeMetrics(resume);
-    const QString resumeText = QStringLiteral("Resume");
-    const double iconSize = std::round(resumeMetrics.height() * 0.8);
-    const double resumeWidth = resumeMetrics.horizontalAdvance(resumeText);
+    m_countsLine.draw(p, QRectF(left, top, width, rowHeight), Qt::AlignLeft | Qt::AlignVCenter);
+    const double iconSize = std::round(m_resumeLine.height() * 0.8);
     // A label: its symbol, then its title.
-    TovanSymbols::paint(&p, QRectF(right - resumeWidth - 5 - iconSize, top + (rowHeight - iconSize) / 2, iconSize, iconSize),
+    TovanSymbols::paint(&p, QRectF(right - m_resumeLine.width() - 5 - iconSize, top + (rowHeight - iconSize) / 2, iconSize, iconSize),
                         QStringLiteral("arrow.right"), TovanPalette::label());
-    p.setFont(resume);
-    p.drawText(QRectF(right - resumeWidth, top, resumeWidth, rowHeight), Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
-               resumeText);
+    m_resumeLine.draw(p, QRectF(left, top, width, rowHeight), Qt::AlignRight | Qt::AlignVCenter);
 
     m_style->paintOverlay(p, card, OverviewCardStyle::kCornerRadius);
 }

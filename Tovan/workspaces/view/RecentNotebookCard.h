@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contracts/workspaces/WorkspaceNotebook.h"
+#include "workspaces/view/OverviewCardStyle.h"
 
 #include <QAbstractButton>
 #include <QDateTime>
@@ -41,9 +42,13 @@ private:
     QString m_question;
     QString m_counts;
     NotebookHoverButtonStyle* m_style;
-    // The question wrapped for the width it was last drawn at.
-    mutable double m_questionWidth = -1;
-    mutable QStringList m_questionLines;
+    // Laid out for the width they were last drawn at, or once.
+    double m_laidOutWidth = -1;
+    OverviewTextLine m_titleLine;
+    OverviewTextLine m_activityLine;
+    QList<OverviewTextLine> m_questionLines;
+    OverviewTextLine m_countsLine;
+    OverviewTextLine m_resumeLine;
 };
 
 } // namespace tovan

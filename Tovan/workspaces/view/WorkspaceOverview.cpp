@@ -80,7 +80,7 @@ private:
 
 TextBlockStyle oneLine(QFont font, SemanticColor role = SemanticColor::label)
 {
-    return TextBlockStyle{std::move(font), role, 1, {}, Qt::AlignLeft, 0, false};
+    return overviewTextStyle(std::move(font), role, false);
 }
 
 // A layout whose items start at the visible card edge: the column is inset less by the shadow

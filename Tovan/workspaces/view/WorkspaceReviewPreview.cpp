@@ -204,8 +204,7 @@ WorkspaceReviewPreview::WorkspaceReviewPreview(WorkspaceReviewModel* model, std:
     m_orb->setAttribute(Qt::WA_TransparentForMouseEvents);
     header->addWidget(m_orb, 0, Qt::AlignVCenter);
     header->addWidget(new TovanTextBlock(QStringLiteral("Review"),
-                                         TextBlockStyle{TovanFonts::font(18, FontWeight::bold), SemanticColor::label, 1, {},
-                                                        Qt::AlignLeft, 0, false},
+                                         overviewTextStyle(TovanFonts::font(18, FontWeight::bold), SemanticColor::label, false),
                                          this),
                       0, Qt::AlignVCenter);
     header->addStretch(1);
@@ -223,9 +222,9 @@ WorkspaceReviewPreview::WorkspaceReviewPreview(WorkspaceReviewModel* model, std:
     empty->setContentsMargins(0, 0, 0, 0);
     empty->setSpacing(4);
     empty->addWidget(new TovanTextBlock(QStringLiteral("No flashcards yet"),
-                                        TextBlockStyle{TovanFonts::font(TextStyle::headline)}, m_emptyState));
+                                        overviewTextStyle(TovanFonts::font(TextStyle::headline)), m_emptyState));
     empty->addWidget(new TovanTextBlock(QStringLiteral("Answered questions from your notebooks will appear here."),
-                                        TextBlockStyle{TovanFonts::font(TextStyle::body), SemanticColor::secondaryLabel},
+                                        overviewTextStyle(TovanFonts::font(TextStyle::body), SemanticColor::secondaryLabel),
                                         m_emptyState));
     layout->addWidget(m_emptyState);
 
@@ -234,8 +233,7 @@ WorkspaceReviewPreview::WorkspaceReviewPreview(WorkspaceReviewModel* model, std:
     block->setContentsMargins(0, 0, 0, 0);
     block->setSpacing(12);
     block->addWidget(new TovanTextBlock(QStringLiteral("REMEMBER THIS?"),
-                                        TextBlockStyle{trackedFont(TextStyle::caption2, FontWeight::bold, 1.2),
-                                                       SemanticColor::tertiaryLabel, 1, {}, Qt::AlignLeft, 0, false},
+                                        overviewTextStyle(trackedFont(TextStyle::caption2, FontWeight::bold, 1.2), SemanticColor::tertiaryLabel, false),
                                         m_cardBlock));
     m_question = new LimitedLinesText(TovanFonts::font(TextStyle::headline), 4, m_cardBlock);
     block->addWidget(m_question);
@@ -258,8 +256,7 @@ WorkspaceReviewPreview::WorkspaceReviewPreview(WorkspaceReviewModel* model, std:
     m_answer->setAutoFillBackground(false);
     m_answerScroll->installEventFilter(this);
     answer->addWidget(m_answerScroll);
-    m_section = new TovanTextBlock({}, TextBlockStyle{trackedFont(TextStyle::caption2, FontWeight::bold, 0.8),
-                                                      SemanticColor::green, 1, {}, Qt::AlignLeft, 0, true},
+    m_section = new TovanTextBlock({}, overviewTextStyle(trackedFont(TextStyle::caption2, FontWeight::bold, 0.8), SemanticColor::green),
                                    panel);
     answer->addWidget(m_section);
     block->addWidget(panel);
@@ -274,7 +271,7 @@ WorkspaceReviewPreview::WorkspaceReviewPreview(WorkspaceReviewModel* model, std:
     buttons->addWidget(m_showAnswer, 1);
     block->addLayout(buttons);
     block->addWidget(new TovanTextBlock(QStringLiteral("Quick recall only · review stats won’t change"),
-                                        TextBlockStyle{TovanFonts::font(TextStyle::caption2), SemanticColor::tertiaryLabel},
+                                        overviewTextStyle(TovanFonts::font(TextStyle::caption2), SemanticColor::tertiaryLabel),
                                         m_cardBlock));
     layout->addWidget(m_cardBlock);
 

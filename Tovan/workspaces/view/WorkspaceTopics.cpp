@@ -24,10 +24,11 @@ QFont labelFont() { return TovanFonts::font(TextStyle::caption, FontWeight::bold
 // One topic: its title on one line, a spacer, its status on a soft capsule.
 class TopicRow final : public QWidget {
 public:
-    TopicRow(QString title, QString label, QWidget* parent) : QWidget(parent), m_title(std::move(title)), m_label(std::move(label))
+    TopicRow(QString title, QString label, QWidget* parent) : QWidget(parent), m_title(std::move(title))
     {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        setFixedHeight(int(std::ceil(std::max(QFontMetricsF(titleFont()).height(), QFontMetricsF(labelFont()).height() + 10))));
+        m_label.set(label, labelFont());
+        setFixedHeight(int(std::ceil(std::max(QFontMetricsF(titleFont()).height(), m_label.height() + 10))));
     }
     QSize sizeHint() const override { return {200, height()}; }
 
@@ -36,26 +37,24 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QFont label = labelFont();
-        const QFontMetricsF labelMetrics(label);
-        const double labelWidth = std::min(labelMetrics.horizontalAdvance(m_label) + 10, width() * 0.6);
-        const QRectF pill(width() - labelWidth, (height() - labelMetrics.height() - 10) / 2, labelWidth,
-                          labelMetrics.height() + 10);
+        const double labelWidth = std::min(m_label.width() + 10, width() * 0.6);
+        const QRectF pill(width() - labelWidth, (height() - m_label.height() - 10) / 2, labelWidth, m_label.height() + 10);
         p.fillPath(kit::capsule(pill), TovanPalette::withAlphaScaled(TovanPalette::secondaryLabel(), 0.10));
-        p.setFont(label);
         p.setPen(TovanPalette::label());
-        p.drawText(pill.adjusted(5, 0, -5, 0), Qt::AlignCenter | Qt::TextSingleLine,
-                   labelMetrics.elidedText(m_label, Qt::ElideRight, pill.width() - 10));
-        const QFont title = titleFont();
+        m_label.draw(p, pill, Qt::AlignCenter);
         const double titleWidth = std::max(0.0, pill.left() - 8);
-        p.setFont(title);
-        p.drawText(QRectF(0, 0, titleWidth, height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   QFontMetricsF(title).elidedText(m_title, Qt::ElideRight, titleWidth));
+        if (titleWidth != m_titleWidth) {
+            m_titleWidth = titleWidth;
+            m_titleLine.set(QFontMetricsF(titleFont()).elidedText(m_title, Qt::ElideRight, titleWidth), titleFont());
+        }
+        m_titleLine.draw(p, QRectF(0, 0, titleWidth, height()), Qt::AlignLeft | Qt::AlignVCenter);
     }
 
 private:
     QString m_title;
-    QString m_label;
+    OverviewTextLine m_label;
+    double m_titleWidth = -1;
+    OverviewTextLine m_titleLine;
 };
 
 } // namespace workspacetopics_detail
@@ -71,27 +70,25 @@ WorkspaceTopics::WorkspaceTopics(WorkspaceProjection value, QWidget* parent)
     auto* header = new QHBoxLayout;
     header->setContentsMargins(0, 0, 0, 0);
     header->addWidget(new TovanTextBlock(QStringLiteral("Topics"),
-                                         TextBlockStyle{TovanFonts::font(18, FontWeight::bold), SemanticColor::label, 1, {},
-                                                        Qt::AlignLeft, 0, false},
+                                         overviewTextStyle(TovanFonts::font(18, FontWeight::bold), SemanticColor::label, false),
                                          this),
                       0, Qt::AlignVCenter);
     header->addStretch(1);
-    m_header = new TovanTextBlock({}, TextBlockStyle{TovanFonts::font(TextStyle::body), SemanticColor::secondaryLabel, 1, {},
-                                                    Qt::AlignRight, 0, false},
+    m_header = new TovanTextBlock({}, overviewTextStyle(TovanFonts::font(TextStyle::body), SemanticColor::secondaryLabel, false, Qt::AlignRight),
                                   this);
     header->addWidget(m_header, 0, Qt::AlignVCenter);
     layout->addLayout(header);
     layout->addWidget(new OverviewDivider(this));
 
     m_empty = new TovanTextBlock(QStringLiteral("Concepts will appear after you ask a substantive question."),
-                                 TextBlockStyle{TovanFonts::font(TextStyle::body), SemanticColor::secondaryLabel}, this);
+                                 overviewTextStyle(TovanFonts::font(TextStyle::body), SemanticColor::secondaryLabel), this);
     layout->addWidget(m_empty);
     m_rowsLayout = new QVBoxLayout;
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
     m_rowsLayout->setSpacing(10);
     layout->addLayout(m_rowsLayout);
 
-    m_footer = new TovanTextBlock({}, TextBlockStyle{TovanFonts::font(TextStyle::caption), SemanticColor::tertiaryLabel}, this);
+    m_footer = new TovanTextBlock({}, overviewTextStyle(TovanFonts::font(TextStyle::caption), SemanticColor::tertiaryLabel), this);
     layout->addWidget(m_footer);
     rebuild();
 }
