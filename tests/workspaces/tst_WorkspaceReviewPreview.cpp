@@ -300,6 +300,16 @@ private slots:
         QVERIFY(rig.preview->answerScrollArea()->verticalScrollBar()->maximum() > 0);
     }
 
+    void longQuestionStopsAtFourLines()
+    {
+        const QString question = QStringList(30, QStringLiteral("Why does the membrane let water through?")).join(u' ');
+        PreviewRig rig({card(1, question)});
+        QCOMPARE(rig.preview->questionText(), question);
+        QCOMPARE(rig.preview->questionLineCount(), 4);
+        PreviewRig shortRig({card(1, QStringLiteral("Why?"))});
+        QCOMPARE(shortRig.preview->questionLineCount(), 1);
+    }
+
     void shortAnswerTakesItsOwnHeight()
     {
         PreviewRig rig({card(1, {}, QStringLiteral("Short."))});

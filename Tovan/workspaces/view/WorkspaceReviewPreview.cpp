@@ -72,6 +72,7 @@ public:
         setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     QString text() const { return m_text; }
+    int lineCount() const { return int(kit::wrappedTextLines(m_text, m_font, width(), m_maxLines).size()); }
     void setText(const QString& text)
     {
         if (text == m_text)
@@ -416,6 +417,11 @@ bool WorkspaceReviewPreview::eventFilter(QObject* watched, QEvent* event)
 QString WorkspaceReviewPreview::questionText() const
 {
     return static_cast<reviewpreview_detail::LimitedLinesText*>(m_question)->text();
+}
+
+int WorkspaceReviewPreview::questionLineCount() const
+{
+    return static_cast<reviewpreview_detail::LimitedLinesText*>(m_question)->lineCount();
 }
 
 QString WorkspaceReviewPreview::sectionLineText() const

@@ -49,6 +49,8 @@ public:
     QAbstractButton* rememberButton() const { return m_remember; }
     QAbstractButton* showAnswerButton() const { return m_showAnswer; }
     QString questionText() const;
+    // How many lines the question takes at its current width (four at most).
+    int questionLineCount() const;
     NotesMarkdownView* answerView() const { return m_answer; }
     QScrollArea* answerScrollArea() const { return m_answerScroll; }
     QWidget* answerBox() const { return m_answerBox; }
