@@ -255,7 +255,9 @@ WorkspaceOverview* overview(QWidget* stage, const WorkspaceProjection& value, Re
                            recallCard(2, "What does the mitochondrion do?", "It makes most of the cell's **ATP**.", "")};
         review->setEffective(effective);
     }
-    static QRandomGenerator random(7);
+    // The same first card in every picture: the deck is shuffled when the view is made.
+    static QRandomGenerator random;
+    random.seed(7);
     WorkspaceOverview::Environment environment;
     environment.now = [] { return kNow; };
     environment.zone = QTimeZone::utc();

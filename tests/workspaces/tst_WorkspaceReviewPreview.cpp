@@ -148,6 +148,29 @@ private slots:
         QVERIFY(!rig.preview->answerBox()->isVisible());
     }
 
+    void answerComesInWhenMotionIsAllowed()
+    {
+        TovanMotionPreference::shared().setOverride(false);
+        PreviewRig rig(previewCards(2));
+        rig.reveal();
+        QCOMPARE(rig.preview->state(), PreviewState::answer);
+        QVERIFY(rig.preview->isRevealing());
+        QTRY_VERIFY(!rig.preview->isRevealing());
+        QVERIFY(rig.preview->answerBox()->isVisible());
+        // Going on is never animated.
+        rig.remember();
+        QVERIFY(!rig.preview->isRevealing());
+        QVERIFY(!rig.preview->answerBox()->isVisible());
+    }
+
+    void answerAtOnceUnderReduceMotion()
+    {
+        PreviewRig rig(previewCards(2));
+        rig.reveal();
+        QVERIFY(!rig.preview->isRevealing());
+        QVERIFY(rig.preview->answerBox()->isVisible());
+    }
+
     void oneCardDeckComesBackHidden()
     {
         PreviewRig rig({card(1)});

@@ -14,7 +14,7 @@
 #include <QAbstractButton>
 #include <QEvent>
 #include <QFontMetricsF>
-#include <QGraphicsOpacityEffect>
+#include <QGraphicsEffect>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QRandomGenerator>
@@ -184,6 +184,32 @@ private:
     bool m_answerVisible = false;
 };
 
+// The answer's entrance: it fades in while sliding down from one of its own heights above.
+class RevealEffect final : public QGraphicsEffect {
+public:
+    explicit RevealEffect(QObject* parent) : QGraphicsEffect(parent) {}
+    void setProgress(double progress)
+    {
+        m_progress = progress;
+        update();
+    }
+    QRectF boundingRectFor(const QRectF& rect) const override { return rect.adjusted(0, -rect.height(), 0, 0); }
+
+protected:
+    void draw(QPainter* painter) override
+    {
+        QPoint offset;
+        const QPixmap picture = sourcePixmap(Qt::LogicalCoordinates, &offset, QGraphicsEffect::NoPad);
+        painter->save();
+        painter->setOpacity(painter->opacity() * m_progress);
+        painter->drawPixmap(QPointF(offset) + QPointF(0, -(1 - m_progress) * sourceBoundingRect().height()), picture);
+        painter->restore();
+    }
+
+private:
+    double m_progress = 0;
+};
+
 } // namespace reviewpreview_detail
 } // namespace
 
@@ -240,6 +266,7 @@ WorkspaceReviewPreview::WorkspaceReviewPreview(WorkspaceReviewModel* model, std:
     block->addWidget(m_question);
 
     auto* panel = new AnswerPanel(m_cardBlock);
+    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     m_answerBox = panel;
     auto* answer = new QVBoxLayout(panel);
     answer->setSpacing(10);
@@ -275,6 +302,8 @@ WorkspaceReviewPreview::WorkspaceReviewPreview(WorkspaceReviewModel* model, std:
                                         overviewTextStyle(TovanFonts::font(TextStyle::caption2), SemanticColor::tertiaryLabel),
                                         m_cardBlock));
     layout->addWidget(m_cardBlock);
+    // A card given more height than it needs keeps its rows together at the top.
+    layout->addStretch(1);
 
     connect(m_showAnswer, &QAbstractButton::clicked, this, &WorkspaceReviewPreview::revealAnswer);
     connect(m_remember, &QAbstractButton::clicked, this, &WorkspaceReviewPreview::advance);
@@ -334,10 +363,14 @@ void WorkspaceReviewPreview::advance()
 {
     if (m_reveal)
         m_reveal->stop();
-    if (m_revealEffect)
-        m_revealEffect->setOpacity(1);
+    m_answerBox->setGraphicsEffect(nullptr);
     m_deck.advance(*m_random);
     apply();
+}
+
+bool WorkspaceReviewPreview::isRevealing() const
+{
+    return m_revealEffect != nullptr;
 }
 
 void WorkspaceReviewPreview::animateReveal()
@@ -345,8 +378,6 @@ void WorkspaceReviewPreview::animateReveal()
     if (TovanMotionPreference::shared().reduceMotion())
         return;
     if (!m_reveal) {
-        m_revealEffect = new QGraphicsOpacityEffect(m_answerBox);
-        m_answerBox->setGraphicsEffect(m_revealEffect);
         m_reveal = new QVariantAnimation(this);
         m_reveal->setDuration(kRevealMilliseconds);
         m_reveal->setEasingCurve(QEasingCurve::InOutQuad);
@@ -354,11 +385,15 @@ void WorkspaceReviewPreview::animateReveal()
         m_reveal->setEndValue(1.0);
         connect(m_reveal, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
             if (m_revealEffect)
-                m_revealEffect->setOpacity(v.toDouble());
+                static_cast<reviewpreview_detail::RevealEffect*>(m_revealEffect.data())->setProgress(v.toDouble());
         });
+        // Once in place the answer draws directly again.
+        connect(m_reveal, &QVariantAnimation::finished, this, [this] { m_answerBox->setGraphicsEffect(nullptr); });
     }
     m_reveal->stop();
-    m_revealEffect->setOpacity(0);
+    auto* effect = new reviewpreview_detail::RevealEffect(m_answerBox);
+    m_revealEffect = effect;
+    m_answerBox->setGraphicsEffect(effect);
     m_reveal->start();
 }
 

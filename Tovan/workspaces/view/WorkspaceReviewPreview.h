@@ -10,7 +10,7 @@
 #include <optional>
 
 class QAbstractButton;
-class QGraphicsOpacityEffect;
+class QGraphicsEffect;
 class QRandomGenerator;
 class QScrollArea;
 class QVariantAnimation;
@@ -57,6 +57,8 @@ public:
     // Empty when the line is not shown.
     QString sectionLineText() const;
     bool showsEmptyState() const;
+    // True while the answer is still coming in.
+    bool isRevealing() const;
 
     static constexpr int kAnswerMaximumHeight = 150;
     static constexpr int kRevealMilliseconds = 180;
@@ -89,7 +91,7 @@ private:
     TovanTextBlock* m_section;
     QAbstractButton* m_remember;
     QAbstractButton* m_showAnswer;
-    QGraphicsOpacityEffect* m_revealEffect = nullptr;
+    QPointer<QGraphicsEffect> m_revealEffect; // only while the answer fades and slides in
     QVariantAnimation* m_reveal = nullptr;
 };
 
