@@ -1,12 +1,13 @@
 #include "ui-kit/TovanPalette.h"
 
+#include "ui-kit/TovanStyle.h"
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
 #include <QApplication>
 #include <QHash>
-#include <QStyleFactory>
 
 namespace tovan {
 
@@ -131,8 +132,8 @@ void TovanPalette::apply(ColorScheme scheme)
     const bool changed = scheme != g_scheme;
     g_scheme = scheme;
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
-            QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        if (!qobject_cast<TovanStyle*>(QApplication::style()))
+            QApplication::setStyle(new TovanStyle);
         QApplication::setPalette(palette(scheme));
     }
     if (changed)

@@ -1,5 +1,7 @@
 #include "workspaces/view/WorkspaceOverview.h"
 
+#include "review/model/WorkspaceReviewModel.h"
+
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanTextBlock.h"

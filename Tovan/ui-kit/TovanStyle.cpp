@@ -1,0 +1,92 @@
+#include "ui-kit/TovanStyle.h"
+
+#include "ui-kit/TovanPalette.h"
+
+#include <QPainter>
+#include <QStyleFactory>
+#include <QStyleOptionSlider>
+
+#include <algorithm>
+
+namespace tovan {
+
+TovanStyle::TovanStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) { }
+
+QRect TovanStyle::scrollThumb(const QRect& rect, Qt::Orientation orientation, int minimum, int maximum, int pageStep,
+                              int position, bool upsideDown, int minimumLength)
+{
+    const bool vertical = orientation == Qt::Vertical;
+    const int length = vertical ? rect.height() : rect.width();
+    const qint64 range = qint64(maximum) - minimum;
+    if (length <= 0 || range <= 0)
+        return rect;
+    const int thumb = std::clamp(int(qint64(length) * pageStep / (range + pageStep)), std::min(minimumLength, length), length);
+    const int start = sliderPositionFromValue(minimum, maximum, position, length - thumb, upsideDown);
+    return vertical ? QRect(rect.left(), rect.top() + start, rect.width(), thumb)
+                    : QRect(rect.left() + start, rect.top(), thumb, rect.height());
+}
+
+QRect TovanStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl subControl,
+                                 const QWidget* widget) const
+{
+    const auto* bar = control == CC_ScrollBar ? qstyleoption_cast<const QStyleOptionSlider*>(option) : nullptr;
+    if (!bar)
+        return QProxyStyle::subControlRect(control, option, subControl, widget);
+    const QRect thumb = scrollThumb(bar->rect, bar->orientation, bar->minimum, bar->maximum, bar->pageStep,
+                                    bar->sliderPosition, bar->upsideDown,
+                                    pixelMetric(PM_ScrollBarSliderMin, bar, widget));
+    const bool vertical = bar->orientation == Qt::Vertical;
+    switch (subControl) {
+    case SC_ScrollBarSlider: return visualRect(bar->direction, bar->rect, thumb);
+    case SC_ScrollBarGroove: return bar->rect;
+    case SC_ScrollBarSubPage:
+        return visualRect(bar->direction, bar->rect,
+                          vertical ? QRect(bar->rect.topLeft(), QPoint(bar->rect.right(), thumb.top() - 1))
+                                   : QRect(bar->rect.topLeft(), QPoint(thumb.left() - 1, bar->rect.bottom())));
+    case SC_ScrollBarAddPage:
+        return visualRect(bar->direction, bar->rect,
+                          vertical ? QRect(QPoint(bar->rect.left(), thumb.bottom() + 1), bar->rect.bottomRight())
+                                   : QRect(QPoint(thumb.right() + 1, bar->rect.top()), bar->rect.bottomRight()));
+    default: return {}; // no arrow buttons, no ends
+    }
+}
+
+QStyle::SubControl TovanStyle::hitTestComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                                     const QPoint& point, const QWidget* widget) const
+{
+    if (control != CC_ScrollBar)
+        return QProxyStyle::hitTestComplexControl(control, option, point, widget);
+    for (SubControl part : {SC_ScrollBarSlider, SC_ScrollBarSubPage, SC_ScrollBarAddPage}) {
+        if (subControlRect(control, option, part, widget).contains(point))
+            return part;
+    }
+    return SC_None;
+}
+
+void TovanStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                                    const QWidget* widget) const
+{
+    const auto* bar = control == CC_ScrollBar ? qstyleoption_cast<const QStyleOptionSlider*>(option) : nullptr;
+    if (!bar) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    // The track stays clear; only a thumb that can move is drawn, darker while pressed or hovered.
+    if (bar->maximum <= bar->minimum)
+        return;
+    const bool vertical = bar->orientation == Qt::Vertical;
+    const QRect thumb = subControlRect(control, option, SC_ScrollBarSlider, widget);
+    const int inset = 3;
+    const QRectF shape = QRectF(thumb).adjusted(vertical ? inset : 2, vertical ? 2 : inset, vertical ? -inset : -2,
+                                                vertical ? -2 : -inset);
+    const bool active = (bar->activeSubControls & SC_ScrollBarSlider) && (bar->state & (State_Sunken | State_MouseOver));
+    const qreal radius = (vertical ? shape.width() : shape.height()) / 2;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(TovanPalette::withAlphaScaled(bar->palette.color(QPalette::WindowText), active ? 0.55 : 0.32));
+    painter->drawRoundedRect(shape, radius, radius);
+    painter->restore();
+}
+
+} // namespace tovan
