@@ -185,12 +185,12 @@ WorkspaceSourceRow::WorkspaceSourceRow(const SourceDirectoryItem& item, bool sel
     titleLine->setSpacing(8);
     m_title = new ElidedTextLabel(item.title, TovanFonts::font(TextStyle::subheadline, FontWeight::medium),
                                   SemanticColor::label, m_open);
-    titleLine->addWidget(transparent(m_title), 1);
+    titleLine->addWidget(transparent(m_title));
     // The badge keeps its tooltip: it takes hover, and a click on it still opens the row.
     auto* badge = new SourceStatusBadge(item.statusLabel(), item.failureMessage(), WorkspaceSourcesTable::badgeReady(item),
                                         WorkspaceSourcesTable::badgeFailed(item), m_open);
     titleLine->addWidget(badge, 0, Qt::AlignVCenter);
-    titleLine->addStretch(0);
+    titleLine->addStretch(1);
     nameColumn->addLayout(titleLine);
     m_mime = new ElidedTextLabel(item.mimeType, TovanFonts::font(TextStyle::caption), SemanticColor::secondaryLabel, m_open);
     nameColumn->addWidget(transparent(m_mime));
