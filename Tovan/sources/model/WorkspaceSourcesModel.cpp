@@ -4,6 +4,7 @@
 #include "backend/repositories/SourceRepository.h"
 #include "foundation/ErrorDescription.h"
 #include "foundation/LocalizedOrder.h"
+#include "foundation/TextFolding.h"
 #include "foundation/UuidText.h"
 #include "sources/model/SourceProcessingCoordinator.h"
 #include "ui-kit/BackgroundActivityManager.h"
@@ -73,7 +74,40 @@ const SourceDirectorySnapshot* WorkspaceSourcesModel::loadedSnapshot() const
 void WorkspaceSourcesModel::setState(State state)
 {
     m_state = std::move(state);
+    rebuildSearchEntries();
     Q_EMIT changed();
+}
+
+void WorkspaceSourcesModel::rebuildSearchEntries()
+{
+    m_searchEntries.clear();
+    const SourceDirectorySnapshot* snapshot = loadedSnapshot();
+    if (!snapshot)
+        return;
+    m_searchEntries.reserve(snapshot->sources.size());
+    for (const SourceDirectoryItem& item : snapshot->sources) {
+        SearchEntry entry;
+        entry.kind = item.kind();
+        // The texts SourceDirectoryItem::matches searches, in its order.
+        entry.foldedTexts << text::fold(item.title) << text::fold(sourceKind::displayName(entry.kind))
+                          << text::fold(item.mimeType);
+        for (const SourceNotebookSummary& notebook : item.notebooks)
+            entry.foldedTexts << text::fold(notebook.title);
+        m_searchEntries.append(std::move(entry));
+    }
+}
+
+bool WorkspaceSourcesModel::passes(qsizetype index, const QString& needle) const
+{
+    const SearchEntry& entry = m_searchEntries.at(index);
+    if (m_kindFilter && entry.kind != *m_kindFilter)
+        return false;
+    if (needle.isEmpty())
+        return true;
+    for (const QString& folded : entry.foldedTexts)
+        if (folded.contains(needle))
+            return true;
+    return false;
 }
 
 void WorkspaceSourcesModel::setPage(int page)
@@ -132,19 +166,26 @@ void WorkspaceSourcesModel::setRefreshWorkspaceProjection(std::function<QCoro::T
 
 // ---- Derived values ------------------------------------------------------------------------------
 
-QList<SourceDirectoryItem> WorkspaceSourcesModel::filteredSources() const
+QList<qsizetype> WorkspaceSourcesModel::filteredIndices() const
 {
-    QList<SourceDirectoryItem> kept;
+    QList<qsizetype> kept;
     const SourceDirectorySnapshot* snapshot = loadedSnapshot();
     if (!snapshot)
         return kept;
-    for (const SourceDirectoryItem& item : snapshot->sources) {
-        if (m_kindFilter && item.kind() != *m_kindFilter)
-            continue;
-        if (!item.matches(m_query))
-            continue;
-        kept.append(item);
-    }
+    const QString trimmed = text::trimmed(m_query);
+    const QString needle = trimmed.isEmpty() ? QString() : text::fold(trimmed);
+    for (qsizetype i = 0; i < snapshot->sources.size(); ++i)
+        if (passes(i, needle))
+            kept.append(i);
+    return kept;
+}
+
+QList<SourceDirectoryItem> WorkspaceSourcesModel::filteredSources() const
+{
+    QList<SourceDirectoryItem> kept;
+    if (const SourceDirectorySnapshot* snapshot = loadedSnapshot())
+        for (qsizetype i : filteredIndices())
+            kept.append(snapshot->sources.at(i));
     return kept;
 }
 
@@ -168,34 +209,39 @@ std::optional<std::pair<int, int>> WorkspaceSourcesModel::visibleRange(int page,
 
 int WorkspaceSourcesModel::pageCount() const
 {
-    return pageCount(int(filteredSources().size()));
+    return pageCount(int(filteredIndices().size()));
 }
 
 int WorkspaceSourcesModel::currentPage() const
 {
-    return clampedPage(m_page, int(filteredSources().size()));
+    return clampedPage(m_page, int(filteredIndices().size()));
 }
 
 QList<SourceDirectoryItem> WorkspaceSourcesModel::pageSources() const
 {
-    const QList<SourceDirectoryItem> filtered = filteredSources();
+    QList<SourceDirectoryItem> page;
+    const SourceDirectorySnapshot* snapshot = loadedSnapshot();
+    if (!snapshot)
+        return page;
+    const QList<qsizetype> filtered = filteredIndices();
     const int n = int(filtered.size());
     const int start = (clampedPage(m_page, n) - 1) * pageSize;
-    const int from = std::min(n, start);
-    const int to = std::min(n, start + pageSize);
-    return filtered.mid(from, to - from);
+    for (int i = std::min(n, start); i < std::min(n, start + pageSize); ++i)
+        page.append(snapshot->sources.at(filtered.at(i)));
+    return page;
 }
 
 std::optional<std::pair<int, int>> WorkspaceSourcesModel::visibleRange() const
 {
-    return visibleRange(m_page, int(filteredSources().size()));
+    return visibleRange(m_page, int(filteredIndices().size()));
 }
 
 qint64 WorkspaceSourcesModel::linkedQuestionCount() const
 {
     qint64 sum = 0;
-    for (const SourceDirectoryItem& item : filteredSources())
-        sum += item.questionCount;
+    if (const SourceDirectorySnapshot* snapshot = loadedSnapshot())
+        for (qsizetype i : filteredIndices())
+            sum += snapshot->sources.at(i).questionCount;
     return sum;
 }
 
@@ -216,8 +262,8 @@ QList<WorkspaceSourcesModel::KindOption> WorkspaceSourcesModel::kindOptions() co
     const SourceDirectorySnapshot* snapshot = loadedSnapshot();
     if (!snapshot)
         return options;
-    for (const SourceDirectoryItem& item : snapshot->sources) {
-        const SourceKind kind = item.kind();
+    for (const SearchEntry& entry : m_searchEntries) {
+        const SourceKind kind = entry.kind;
         auto it = std::find_if(options.begin(), options.end(), [kind](const KindOption& o) { return o.kind == kind; });
         if (it == options.end())
             options.append({kind, 1});
@@ -287,7 +333,7 @@ QCoro::Task<void> WorkspaceSourcesModel::load()
 
 void WorkspaceSourcesModel::clampPage()
 {
-    const int clamped = clampedPage(m_page, int(filteredSources().size()));
+    const int clamped = clampedPage(m_page, int(filteredIndices().size()));
     if (clamped != m_page)
         setPage(clamped);
 }

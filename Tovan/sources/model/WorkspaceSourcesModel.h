@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <functional>
@@ -94,6 +95,8 @@ public:
 
     // ---- Derived values ----------------------------------------------------------------------
     QList<SourceDirectoryItem> filteredSources() const;
+    // The same list as positions in the loaded snapshot, for readers that should not copy it.
+    QList<qsizetype> filteredIndices() const;
     int pageCount() const;
     int currentPage() const;
     QList<SourceDirectoryItem> pageSources() const;
@@ -141,8 +144,18 @@ private:
     void setDeleting(bool deleting);
     QCoro::Task<void> runDeletion(QList<QUuid> ids);
 
+    // What search and the kind filter read of each loaded source, worked out once per snapshot:
+    // its inferred kind and its searched texts, folded.
+    struct SearchEntry {
+        SourceKind kind = SourceKind::text;
+        QStringList foldedTexts;
+    };
+    void rebuildSearchEntries();
+    bool passes(qsizetype index, const QString& needle) const;
+
     Services m_services;
     QPointer<BackgroundActivityManager> m_activities;
+    QList<SearchEntry> m_searchEntries;
     async::TaskSlot m_loads;
 
     State m_state = Loading{};

@@ -36,6 +36,20 @@ SourceStatusBadge::SourceStatusBadge(QString label, std::optional<QString> help,
     setAccessibleName(m_label);
 }
 
+void SourceStatusBadge::setStatus(QString label, std::optional<QString> help, bool ready, bool failed)
+{
+    if (label == m_label && help == m_help && ready == m_ready && failed == m_failed)
+        return;
+    m_label = std::move(label);
+    m_help = std::move(help);
+    m_ready = ready;
+    m_failed = failed;
+    setToolTip(helpText().toHtmlEscaped());
+    setAccessibleName(m_label);
+    updateGeometry();
+    update();
+}
+
 SemanticColor SourceStatusBadge::tintRole(bool ready, bool failed)
 {
     if (failed)

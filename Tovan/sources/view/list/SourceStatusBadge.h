@@ -16,6 +16,7 @@ class SourceStatusBadge : public QWidget {
 public:
     SourceStatusBadge(QString label, std::optional<QString> help, bool ready, bool failed, QWidget* parent = nullptr);
 
+    void setStatus(QString label, std::optional<QString> help, bool ready, bool failed);
     QString label() const { return m_label; }
     const std::optional<QString>& help() const { return m_help; }
     static SemanticColor tintRole(bool ready, bool failed);

@@ -17,9 +17,11 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QStringList>
+#include <QTimeZone>
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <unordered_map>
 
 namespace tovan {
 
@@ -121,6 +123,16 @@ ElidedTextLabel::ElidedTextLabel(const QString& text, const QFont& font, Semanti
     setAccessibleName(text);
 }
 
+void ElidedTextLabel::setText(const QString& text)
+{
+    if (text == m_text)
+        return;
+    m_text = text;
+    setAccessibleName(text);
+    updateGeometry();
+    update();
+}
+
 QSize ElidedTextLabel::sizeHint() const
 {
     const QFontMetricsF metrics(font());
@@ -155,62 +167,81 @@ WorkspaceSourceRow::WorkspaceSourceRow(const SourceDirectoryItem& item, bool sel
     layout->setContentsMargins(WorkspaceSourcesTable::horizontalPadding, 0, WorkspaceSourcesTable::horizontalPadding, 0);
     layout->setSpacing(WorkspaceSourcesTable::columnGap);
 
-    QPointer<WorkspaceSourcesModel> guard(model);
-    const QUuid id = item.id;
-    m_checkbox = new TriStateCheckbox(selected ? SourcePageSelectionState::checked : SourcePageSelectionState::unchecked,
-                                      QStringLiteral("Select ") + item.title,
-                                      [guard, id] {
-                                          if (guard)
-                                              guard->toggleSelection(id);
+    m_model = model;
+    QPointer<WorkspaceSourceRow> self(this);
+    m_checkbox = new TriStateCheckbox(SourcePageSelectionState::unchecked, QString(),
+                                      [self] {
+                                          if (self && self->m_model)
+                                              self->m_model->toggleSelection(self->m_id);
                                       },
                                       this);
     applyPointingHandCursor(m_checkbox);
     layout->addWidget(m_checkbox, 0, Qt::AlignVCenter);
 
     m_open = new OpenButton(this);
-    m_open->setAccessibleName(item.title);
     applyPointingHandCursor(m_open);
-    QObject::connect(m_open, &QAbstractButton::clicked, this, [guard, id] {
-        if (guard)
-            guard->setPresentedSourceID(id);
+    QObject::connect(m_open, &QAbstractButton::clicked, this, [this] {
+        if (m_model)
+            m_model->setPresentedSourceID(m_id);
     });
     auto* cells = new QHBoxLayout(m_open);
     cells->setContentsMargins(0, 8, 0, 8);
     cells->setSpacing(WorkspaceSourcesTable::columnGap);
-    cells->addWidget(transparent(new SourceKindBadge(item.kind(), m_open)), 0, Qt::AlignVCenter);
+    m_kind = new SourceKindBadge(item.kind(), m_open);
+    cells->addWidget(transparent(m_kind), 0, Qt::AlignVCenter);
 
     auto* nameColumn = new QVBoxLayout;
     nameColumn->setSpacing(4);
     auto* titleLine = new QHBoxLayout;
     titleLine->setSpacing(8);
-    m_title = new ElidedTextLabel(item.title, TovanFonts::font(TextStyle::subheadline, FontWeight::medium),
+    m_title = new ElidedTextLabel(QString(), TovanFonts::font(TextStyle::subheadline, FontWeight::medium),
                                   SemanticColor::label, m_open);
     titleLine->addWidget(transparent(m_title));
-    // The badge keeps its tooltip: it takes hover, and a click on it still opens the row.
-    auto* badge = new SourceStatusBadge(item.statusLabel(), item.failureMessage(), WorkspaceSourcesTable::badgeReady(item),
-                                        WorkspaceSourcesTable::badgeFailed(item), m_open);
-    titleLine->addWidget(badge, 0, Qt::AlignVCenter);
+    // The badge keeps its tooltip: it takes hover, and a click on it still reaches the row.
+    m_badge = new SourceStatusBadge(QString(), std::nullopt, false, false, m_open);
+    titleLine->addWidget(m_badge, 0, Qt::AlignVCenter);
     titleLine->addStretch(1);
     nameColumn->addLayout(titleLine);
-    m_mime = new ElidedTextLabel(item.mimeType, TovanFonts::font(TextStyle::caption), SemanticColor::secondaryLabel, m_open);
+    m_mime = new ElidedTextLabel(QString(), TovanFonts::font(TextStyle::caption), SemanticColor::secondaryLabel, m_open);
     nameColumn->addWidget(transparent(m_mime));
     cells->addLayout(nameColumn, 1);
 
-    m_notebooks = new ElidedTextLabel(item.notebookSummary(), TovanFonts::font(TextStyle::body),
-                                      SemanticColor::secondaryLabel, m_open);
+    m_notebooks = new ElidedTextLabel(QString(), TovanFonts::font(TextStyle::body), SemanticColor::secondaryLabel, m_open);
     m_notebooks->setFixedWidth(WorkspaceSourcesTable::notebooksWidth);
-    m_notebooks->setToolTip(WorkspaceSourcesTable::notebookTooltip(item).toHtmlEscaped());
     cells->addWidget(m_notebooks, 0, Qt::AlignVCenter);
-    m_questions = new ElidedTextLabel(QString::number(item.questionCount), TovanFonts::font(TextStyle::body),
-                                      SemanticColor::label, m_open);
+    m_questions = new ElidedTextLabel(QString(), TovanFonts::font(TextStyle::body), SemanticColor::label, m_open);
     m_questions->setFixedWidth(WorkspaceSourcesTable::questionsWidth);
     cells->addWidget(transparent(m_questions), 0, Qt::AlignVCenter);
-    m_added = new ElidedTextLabel(WorkspaceSourcesTable::addedDate(item.createdAt), TovanFonts::font(TextStyle::body),
-                                  SemanticColor::secondaryLabel, m_open);
+    m_added = new ElidedTextLabel(QString(), TovanFonts::font(TextStyle::body), SemanticColor::secondaryLabel, m_open);
     m_added->setFixedWidth(WorkspaceSourcesTable::addedWidth);
     cells->addWidget(transparent(m_added), 0, Qt::AlignVCenter);
     layout->addWidget(m_open, 1);
 
+    m_menu = new DestructiveActionMenuButton({}, this);
+    m_menu->setFixedSize(WorkspaceSourcesTable::actionsWidth, WorkspaceSourcesTable::actionsWidth);
+    applyPointingHandCursor(m_menu);
+    layout->addWidget(m_menu, 0, Qt::AlignVCenter);
+    bind(item, selected);
+}
+
+void WorkspaceSourceRow::bind(const SourceDirectoryItem& item, bool selected)
+{
+    m_id = item.id;
+    m_checkbox->setState(selected ? SourcePageSelectionState::checked : SourcePageSelectionState::unchecked);
+    m_checkbox->setLabel(QStringLiteral("Select ") + item.title);
+    m_open->setAccessibleName(item.title);
+    m_kind->setKind(item.kind());
+    m_title->setText(item.title);
+    m_badge->setStatus(item.statusLabel(), item.failureMessage(), WorkspaceSourcesTable::badgeReady(item),
+                       WorkspaceSourcesTable::badgeFailed(item));
+    m_mime->setText(item.mimeType);
+    m_notebooks->setText(item.notebookSummary());
+    m_notebooks->setToolTip(WorkspaceSourcesTable::notebookTooltip(item).toHtmlEscaped());
+    m_questions->setText(QString::number(item.questionCount));
+    m_added->setText(WorkspaceSourcesTable::addedDate(item.createdAt));
+
+    QPointer<WorkspaceSourcesModel> guard(m_model);
+    const QUuid id = item.id;
     DestructiveActionMenuButton::Configuration menu;
     menu.itemName = item.title;
     menu.accessibilityContext = QStringLiteral("Source");
@@ -225,6 +256,7 @@ WorkspaceSourceRow::WorkspaceSourceRow(const SourceDirectoryItem& item, bool sel
                     guard->setPresentedSourceID(id);
             };
         } else {
+            // The force flag comes from the source as this row was drawn with it.
             const bool force = secondary->force;
             menu.secondaryAction = [guard, item, force] {
                 if (guard)
@@ -236,10 +268,7 @@ WorkspaceSourceRow::WorkspaceSourceRow(const SourceDirectoryItem& item, bool sel
         if (guard)
             guard->requestDeletion({id});
     };
-    m_menu = new DestructiveActionMenuButton(std::move(menu), this);
-    m_menu->setFixedSize(WorkspaceSourcesTable::actionsWidth, WorkspaceSourcesTable::actionsWidth);
-    applyPointingHandCursor(m_menu);
-    layout->addWidget(m_menu, 0, Qt::AlignVCenter);
+    m_menu->setConfiguration(std::move(menu));
 }
 
 QString WorkspaceSourceRow::titleText() const { return m_title->text(); }
@@ -362,7 +391,7 @@ void WorkspaceSourcesTable::setHovered(const QUuid& id, bool hovered)
         m_hovered.reset();
 }
 
-void WorkspaceSourcesTable::refresh(const QList<SourceDirectoryItem>& filtered)
+void WorkspaceSourcesTable::refresh(const SourceDirectorySnapshot& snapshot, const QList<qsizetype>& filtered)
 {
     using namespace sourcestable_detail;
     const int n = int(filtered.size());
@@ -370,41 +399,50 @@ void WorkspaceSourcesTable::refresh(const QList<SourceDirectoryItem>& filtered)
     const int current = WorkspaceSourcesModel::clampedPage(page, n);
     const int pages = WorkspaceSourcesModel::pageCount(n);
     const int start = std::min(n, (current - 1) * WorkspaceSourcesModel::pageSize);
-    const QList<SourceDirectoryItem> pageItems =
-        filtered.mid(start, std::min(n, start + WorkspaceSourcesModel::pageSize) - start);
+    QList<SourceDirectoryItem> pageItems;
+    for (int i = start; i < std::min(n, start + WorkspaceSourcesModel::pageSize); ++i)
+        pageItems.append(snapshot.sources.at(filtered.at(i)));
     const QSet<QUuid>& selected = m_model->selectedIDs();
 
-    // Rows may be refreshed from inside one of their own buttons' signals: they leave from the event loop.
-    for (WorkspaceSourceRow* row : std::as_const(m_rows)) {
-        row->hide();
-        row->deleteLater();
-    }
-    for (QWidget* divider : std::as_const(m_dividers)) {
-        divider->hide();
-        divider->deleteLater();
-    }
-    m_rows.clear();
-    m_dividers.clear();
-
+    // Rows are kept and shown again with other sources: a page costs no new widgets.
     int selectedOnPage = 0;
     qint64 linked = 0;
-    for (const SourceDirectoryItem& item : filtered)
-        linked += item.questionCount;
-    for (int i = 0; i < pageItems.size(); ++i) {
+    for (qsizetype index : filtered)
+        linked += snapshot.sources.at(index).questionCount;
+    const int shown = int(pageItems.size());
+    for (int i = 0; i < shown; ++i) {
         const SourceDirectoryItem& item = pageItems[i];
         const bool isSelected = selected.contains(item.id);
         selectedOnPage += isSelected ? 1 : 0;
-        auto* row = new WorkspaceSourceRow(item, isSelected, m_model, m_rowsHost);
-        const QUuid id = item.id;
-        connect(row, &WorkspaceSourceRow::hoverChanged, this, [this, id](bool hovered) { setHovered(id, hovered); });
-        m_rowsLayout->addWidget(row);
-        m_rows.append(row);
-        if (item.id != pageItems.last().id) {
+        if (i < m_allRows.size()) {
+            m_allRows[i]->bind(item, isSelected);
+            continue;
+        }
+        if (i > 0) {
             auto* divider = new Divider(dividerInset, m_rowsHost);
             m_rowsLayout->addWidget(divider);
-            m_dividers.append(divider);
+            m_allDividers.append(divider);
         }
+        auto* row = new WorkspaceSourceRow(item, isSelected, m_model, m_rowsHost);
+        connect(row, &WorkspaceSourceRow::hoverChanged, this,
+                [this, row](bool hovered) { setHovered(row->sourceID(), hovered); });
+        m_rowsLayout->addWidget(row);
+        m_allRows.append(row);
     }
+    m_rows = m_allRows.mid(0, shown);
+    m_dividers = m_allDividers.mid(0, std::max(0, shown - 1));
+    for (int i = 0; i < m_allRows.size(); ++i)
+        m_allRows[i]->setVisible(i < shown);
+    // A divider after every row but the last one shown.
+    for (int i = 0; i < m_allDividers.size(); ++i)
+        m_allDividers[i]->setVisible(i < shown - 1);
+    if (m_hovered && std::none_of(m_rows.cbegin(), m_rows.cend(), [this](const WorkspaceSourceRow* r) {
+            return r->isHovered() && r->sourceID() == *m_hovered;
+        }))
+        m_hovered.reset();
+    for (const WorkspaceSourceRow* row : std::as_const(m_rows))
+        if (row->isHovered())
+            m_hovered = row->sourceID();
 
     SourcePageSelectionState pageState = SourcePageSelectionState::unchecked;
     if (!pageItems.isEmpty() && selectedOnPage > 0)
@@ -460,7 +498,25 @@ QString WorkspaceSourcesTable::notebookTooltip(const SourceDirectoryItem& item)
 
 QString WorkspaceSourcesTable::addedDate(const QDateTime& createdAt)
 {
-    return formatDateSkeleton(createdAt, QStringLiteral("yMMMd"));
+    // Making the locale's date pattern costs about a millisecond, a page of rows fifteen: a day's
+    // text is kept per locale and time zone (it names no time of day).
+    struct Key {
+        QString locale;
+        QByteArray zone;
+        QDate day;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const { return qHashMulti(0, k.locale, k.zone, k.day); }
+    };
+    static std::unordered_map<Key, QString, KeyHash> memo;
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    const Key key{QLocale().bcp47Name(), zone.id(), createdAt.toTimeZone(zone).date()};
+    if (const auto it = memo.find(key); it != memo.end())
+        return it->second;
+    if (memo.size() > 4096)
+        memo.clear();
+    return memo.emplace(key, formatDateSkeleton(createdAt, QStringLiteral("yMMMd"))).first->second;
 }
 
 QString WorkspaceSourcesTable::summaryText(std::optional<std::pair<int, int>> range, int filteredCount,

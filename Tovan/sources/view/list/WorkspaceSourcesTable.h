@@ -21,6 +21,8 @@ class QVBoxLayout;
 namespace tovan {
 
 class ContentUnavailableView;
+class SourceKindBadge;
+class SourceStatusBadge;
 class DestructiveActionMenuButton;
 class TriStateCheckbox;
 class WorkspaceSourcesModel;
@@ -46,6 +48,7 @@ class ElidedTextLabel : public QWidget {
 public:
     ElidedTextLabel(const QString& text, const QFont& font, SemanticColor color, QWidget* parent = nullptr);
     QString text() const { return m_text; }
+    void setText(const QString& text);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -74,6 +77,8 @@ public:
     WorkspaceSourceRow(const SourceDirectoryItem& item, bool selected, WorkspaceSourcesModel* model,
                        QWidget* parent = nullptr);
 
+    // Shows another source (rows are kept from one refresh to the next).
+    void bind(const SourceDirectoryItem& item, bool selected);
     QUuid sourceID() const { return m_id; }
     bool isHovered() const { return m_hovered; }
     void setHovered(bool hovered);
@@ -97,7 +102,10 @@ protected:
 
 private:
     QUuid m_id;
+    QPointer<WorkspaceSourcesModel> m_model;
     bool m_hovered = false;
+    SourceKindBadge* m_kind = nullptr;
+    SourceStatusBadge* m_badge = nullptr;
     TriStateCheckbox* m_checkbox;
     QAbstractButton* m_open;
     DestructiveActionMenuButton* m_menu;
@@ -116,8 +124,9 @@ class WorkspaceSourcesTable : public QWidget {
 public:
     explicit WorkspaceSourcesTable(WorkspaceSourcesModel* model, QWidget* parent = nullptr);
 
-    // Rebuilds the rows from the model; `filtered` is the model's filtered list, read once by the caller.
-    void refresh(const QList<SourceDirectoryItem>& filtered);
+    // Shows the model's page; `filtered` is the model's filtered list as positions in `snapshot`,
+    // read once by the caller.
+    void refresh(const SourceDirectorySnapshot& snapshot, const QList<qsizetype>& filtered);
 
     std::optional<QUuid> hoveredSourceID() const { return m_hovered; }
     TriStateCheckbox* pageCheckbox() const { return m_pageCheckbox; }
@@ -168,6 +177,8 @@ private:
     QWidget* m_rowsHost = nullptr;
     QList<WorkspaceSourceRow*> m_rows;
     QList<QWidget*> m_dividers;
+    QList<WorkspaceSourceRow*> m_allRows;
+    QList<QWidget*> m_allDividers;
     QLabel* m_summary = nullptr;
     QLabel* m_pageText = nullptr;
     QPushButton* m_previous = nullptr;

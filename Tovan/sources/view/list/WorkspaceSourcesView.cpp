@@ -273,6 +273,7 @@ void WorkspaceSourcesView::showFace(Face face)
     m_listBlock = nullptr;
     m_filterBar = nullptr;
     m_chips.clear();
+    m_chipSignature.clear();
     m_retry = nullptr;
     m_delete = nullptr;
     m_table = nullptr;
@@ -441,6 +442,26 @@ QWidget* WorkspaceSourcesView::buildLoadedFace()
 
 void WorkspaceSourcesView::rebuildFilterBar()
 {
+    const SourceDirectorySnapshot* snapshot = m_model->loadedSnapshot();
+    const std::optional<SourceKind> filter = m_model->kindFilter();
+    struct Chip {
+        QString title;
+        int count;
+        bool selected;
+        std::optional<SourceKind> kind;
+    };
+    QList<Chip> wanted{{QStringLiteral("All"), snapshot ? int(snapshot->sources.size()) : 0, !filter, std::nullopt}};
+    for (const WorkspaceSourcesModel::KindOption& option : m_model->kindOptions())
+        wanted.append({sourceKind::displayName(option.kind), option.count, filter == option.kind, option.kind});
+    // The chips change with the kinds and the filter, not with every keystroke.
+    QStringList signature;
+    for (const Chip& chip : wanted)
+        signature << QStringLiteral("%1:%2:%3").arg(chip.title, QString::number(chip.count),
+                                                    chip.selected ? QStringLiteral("1") : QStringLiteral("0"));
+    if (signature == m_chipSignature && !m_chips.isEmpty())
+        return;
+    m_chipSignature = signature;
+
     auto* bar = static_cast<QHBoxLayout*>(m_filterBar->layout());
     for (SourceFilterChip* chip : std::as_const(m_chips)) {
         bar->removeWidget(chip);
@@ -448,20 +469,10 @@ void WorkspaceSourcesView::rebuildFilterBar()
         chip->deleteLater();
     }
     m_chips.clear();
-    const SourceDirectorySnapshot* snapshot = m_model->loadedSnapshot();
-    const std::optional<SourceKind> filter = m_model->kindFilter();
     QPointer<WorkspaceSourcesModel> guard(m_model);
-    auto* all = new SourceFilterChip(QStringLiteral("All"), snapshot ? int(snapshot->sources.size()) : 0, !filter,
-                                     m_filterBar);
-    connect(all, &QAbstractButton::clicked, this, [guard] {
-        if (guard)
-            guard->setKindFilter(std::nullopt);
-    });
-    m_chips.append(all);
-    for (const WorkspaceSourcesModel::KindOption& option : m_model->kindOptions()) {
-        auto* chip = new SourceFilterChip(sourceKind::displayName(option.kind), option.count, filter == option.kind,
-                                          m_filterBar);
-        const SourceKind kind = option.kind;
+    for (const Chip& wantedChip : wanted) {
+        auto* chip = new SourceFilterChip(wantedChip.title, wantedChip.count, wantedChip.selected, m_filterBar);
+        const std::optional<SourceKind> kind = wantedChip.kind;
         connect(chip, &QAbstractButton::clicked, this, [guard, kind] {
             if (guard)
                 guard->setKindFilter(kind);
@@ -497,11 +508,11 @@ void WorkspaceSourcesView::refreshLoaded()
     m_delete->setText(deleteButtonTitle(selected));
     m_delete->updateGeometry();
 
-    const QList<SourceDirectoryItem> filtered = m_model->filteredSources();
+    const QList<qsizetype> filtered = m_model->filteredIndices();
     m_noMatchPanel->setVisible(filtered.isEmpty());
     m_tablePanel->setVisible(!filtered.isEmpty());
     if (!filtered.isEmpty())
-        m_table->refresh(filtered);
+        m_table->refresh(*snapshot, filtered);
 }
 
 void WorkspaceSourcesView::refreshConfirmation()

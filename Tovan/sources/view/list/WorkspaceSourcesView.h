@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QList>
+#include <QStringList>
 #include <QPointer>
 #include <QWidget>
 
@@ -115,6 +116,7 @@ private:
     QWidget* m_listBlock = nullptr;
     QWidget* m_filterBar = nullptr;
     QList<SourceFilterChip*> m_chips;
+    QStringList m_chipSignature;
     QPushButton* m_retry = nullptr;
     TonalDestructiveButton* m_delete = nullptr;
     WorkspaceSourcesTable* m_table = nullptr;
