@@ -63,7 +63,7 @@ void TonalDestructiveButton::paintEvent(QPaintEvent*)
     const QColor red = TonalDestructiveButtonStyle::destructiveRed();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF shape = QRectF(shadowRoom, TonalDestructiveButtonStyle::verticalOffset(pressed),
+    const QRectF shape = QRectF(shadowRoom, shadowRoom / 2 + TonalDestructiveButtonStyle::verticalOffset(pressed),
                                 width() - 2 * shadowRoom, TonalDestructiveButtonStyle::height);
     const QPainterPath path = kit::continuousRoundedRect(shape, TonalDestructiveButtonStyle::cornerRadius);
 

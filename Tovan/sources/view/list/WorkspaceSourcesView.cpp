@@ -272,6 +272,8 @@ void WorkspaceSourcesView::showFace(Face face)
     m_search = nullptr;
     m_listBlock = nullptr;
     m_filterBar = nullptr;
+    m_chipsScroll = nullptr;
+    m_chipsHost = nullptr;
     m_chips.clear();
     m_chipSignature.clear();
     m_retry = nullptr;
@@ -331,7 +333,7 @@ QWidget* WorkspaceSourcesView::buildLoadedFace()
     m_scroll->setObjectName(QStringLiteral("sourcesLoadedFace"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("sourcesLoadedContent"));
     auto* stack = new QVBoxLayout(inner);
@@ -405,7 +407,23 @@ QWidget* WorkspaceSourcesView::buildLoadedFace()
     auto* bar = new QHBoxLayout(m_filterBar);
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(8);
-    bar->addStretch(1);
+    // The chips give way on a narrow window (they scroll sideways) so that the buttons stay in view.
+    m_chipsScroll = new QScrollArea(m_filterBar);
+    m_chipsScroll->setObjectName(QStringLiteral("sourcesChips"));
+    m_chipsScroll->setFrameShape(QFrame::NoFrame);
+    m_chipsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_chipsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_chipsScroll->setWidgetResizable(true);
+    m_chipsScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    m_chipsScroll->viewport()->setAutoFillBackground(false);
+    m_chipsHost = new QWidget;
+    m_chipsHost->setAutoFillBackground(false);
+    auto* chipsRow = new QHBoxLayout(m_chipsHost);
+    chipsRow->setContentsMargins(0, 0, 0, 0);
+    chipsRow->setSpacing(8);
+    chipsRow->addStretch(1);
+    m_chipsScroll->setWidget(m_chipsHost);
+    bar->addWidget(m_chipsScroll, 1);
     bar->addSpacing(12);
     m_retry = new QPushButton(m_filterBar);
     m_retry->setObjectName(QStringLiteral("sourcesRetryFailed"));
@@ -462,7 +480,7 @@ void WorkspaceSourcesView::rebuildFilterBar()
         return;
     m_chipSignature = signature;
 
-    auto* bar = static_cast<QHBoxLayout*>(m_filterBar->layout());
+    auto* bar = static_cast<QHBoxLayout*>(m_chipsHost->layout());
     for (SourceFilterChip* chip : std::as_const(m_chips)) {
         bar->removeWidget(chip);
         chip->hide();
@@ -471,7 +489,7 @@ void WorkspaceSourcesView::rebuildFilterBar()
     m_chips.clear();
     QPointer<WorkspaceSourcesModel> guard(m_model);
     for (const Chip& wantedChip : wanted) {
-        auto* chip = new SourceFilterChip(wantedChip.title, wantedChip.count, wantedChip.selected, m_filterBar);
+        auto* chip = new SourceFilterChip(wantedChip.title, wantedChip.count, wantedChip.selected, m_chipsHost);
         const std::optional<SourceKind> kind = wantedChip.kind;
         connect(chip, &QAbstractButton::clicked, this, [guard, kind] {
             if (guard)
@@ -479,10 +497,13 @@ void WorkspaceSourcesView::rebuildFilterBar()
         });
         m_chips.append(chip);
     }
+    int height = 0;
     for (int i = 0; i < m_chips.size(); ++i) {
         bar->insertWidget(i, m_chips[i]);
         m_chips[i]->show();
+        height = std::max(height, m_chips[i]->sizeHint().height());
     }
+    m_chipsScroll->setFixedHeight(height);
 }
 
 void WorkspaceSourcesView::refreshLoaded()

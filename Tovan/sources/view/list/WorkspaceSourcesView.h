@@ -115,6 +115,8 @@ private:
     QLineEdit* m_search = nullptr;
     QWidget* m_listBlock = nullptr;
     QWidget* m_filterBar = nullptr;
+    QScrollArea* m_chipsScroll = nullptr;
+    QWidget* m_chipsHost = nullptr;
     QList<SourceFilterChip*> m_chips;
     QStringList m_chipSignature;
     QPushButton* m_retry = nullptr;
