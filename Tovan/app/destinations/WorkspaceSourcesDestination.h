@@ -40,6 +40,8 @@ public:
     ~WorkspaceSourcesScreen() override;
 
     WorkspaceSourcesModel* model() const { return m_model; }
+    // The workspace the header names.
+    const QString& workspaceName() const { return m_setup.workspaceName; }
     WorkspaceSourcesView* sourcesView() const { return m_view; }
     SourceUploadView* uploadSheet() const { return m_upload; }
     const std::shared_ptr<SourceProcessingCoordinator>& processing() const { return m_processing; }
