@@ -59,12 +59,6 @@ private:
     QLabel* m_name;
 };
 
-QCoro::Task<void> reloadIfAlive(QPointer<WorkspaceSourcesModel> model)
-{
-    if (model)
-        co_await model->load();
-}
-
 } // namespace sourcesdestination_detail
 } // namespace
 
@@ -123,12 +117,12 @@ void WorkspaceSourcesScreen::presentUpload()
     const std::function<void()> navigate = m_setup.navigateToSources;
     auto finish = [sources, workspaceID, repository, processing, navigate](const QList<SourceProcessingInput>& inputs) {
         // The completion keeps the repository alive for the batch.
-        auto reload = [sources, repository] { return sourcesdestination_detail::reloadIfAlive(sources); };
+        auto reload = [sources, repository] { return WorkspaceSourcesModel::loadIfAlive(sources); };
         startSourceProcessing(workspaceID, inputs, false, repository.get(), std::nullopt, std::move(reload), navigate,
                               processing);
         // New sources show in the list while they process.
         if (sources)
-            async::detach(sourcesdestination_detail::reloadIfAlive(sources));
+            async::detach(WorkspaceSourcesModel::loadIfAlive(sources));
     };
     m_upload = new SourceUploadView(std::move(model), std::move(finish), window());
     m_upload->setAttribute(Qt::WA_DeleteOnClose);

@@ -40,13 +40,6 @@ QString failureTitle(int count)
     return count == 1 ? QStringLiteral("Couldn\u2019t delete source") : QStringLiteral("Couldn\u2019t delete sources");
 }
 
-// A coroutine of its own, so that nothing it needs lives in a lambda's captures.
-QCoro::Task<void> reloadIfAlive(QPointer<WorkspaceSourcesModel> model)
-{
-    if (model)
-        co_await model->load();
-}
-
 } // namespace workspacesourcesmodel_detail
 } // namespace
 
@@ -115,24 +108,25 @@ void WorkspaceSourcesModel::setPage(int page)
     assign(m_page, std::max(1, page));
 }
 
-void WorkspaceSourcesModel::setQuery(const QString& query)
+template <typename T> void WorkspaceSourcesModel::assignReturningToFirstPage(T& field, T value)
 {
-    const bool same = m_query == query;
-    m_query = query;
+    // Every write returns to page 1, also one of an equal value; only a real change notifies.
+    const bool same = field == value;
+    field = std::move(value);
     const bool pageMoved = m_page != 1;
     m_page = 1;
     if (!same || pageMoved)
         Q_EMIT changed();
 }
 
+void WorkspaceSourcesModel::setQuery(const QString& query)
+{
+    assignReturningToFirstPage(m_query, query);
+}
+
 void WorkspaceSourcesModel::setKindFilter(std::optional<SourceKind> kind)
 {
-    const bool same = m_kindFilter == kind;
-    m_kindFilter = kind;
-    const bool pageMoved = m_page != 1;
-    m_page = 1;
-    if (!same || pageMoved)
-        Q_EMIT changed();
+    assignReturningToFirstPage(m_kindFilter, kind);
 }
 
 void WorkspaceSourcesModel::setPresentedSourceID(std::optional<QUuid> id)
@@ -331,6 +325,13 @@ QCoro::Task<void> WorkspaceSourcesModel::load()
     clampPage();
 }
 
+// A coroutine of its own, so that nothing it needs lives in a lambda's captures.
+QCoro::Task<void> WorkspaceSourcesModel::loadIfAlive(QPointer<WorkspaceSourcesModel> model)
+{
+    if (model)
+        co_await model->load();
+}
+
 void WorkspaceSourcesModel::clampPage()
 {
     const int clamped = clampedPage(m_page, int(filteredIndices().size()));
@@ -375,7 +376,7 @@ void WorkspaceSourcesModel::startProcessing(const QList<SourceDirectoryItem>& so
     QPointer<WorkspaceSourcesModel> self(this);
     // The batch may end after the workspace closed: then there is nothing to reload.
     // The batch holds the repository through its completion, which it keeps until it ends.
-    auto reload = [self, keep = m_services.repository]() { return workspacesourcesmodel_detail::reloadIfAlive(self); };
+    auto reload = [self, keep = m_services.repository]() { return loadIfAlive(self); };
     startSourceProcessing(m_services.workspaceID, std::move(inputs), force, m_services.repository.get(), std::nullopt,
                           std::move(reload), m_services.navigateToSources, m_services.processing);
 }

@@ -117,6 +117,8 @@ public:
     // ---- Operations --------------------------------------------------------------------------
     // Only the latest load applies its answer; a superseded or stopped one writes nothing.
     QCoro::Task<void> load();
+    // Loads when the model still exists; for work that may end after it.
+    static QCoro::Task<void> loadIfAlive(QPointer<WorkspaceSourcesModel> model);
     void clampPage();
     void previousPage();
     void nextPage();
@@ -139,6 +141,7 @@ Q_SIGNALS:
 
 private:
     template <typename T> void assign(T& field, T value);
+    template <typename T> void assignReturningToFirstPage(T& field, T value);
     void setPage(int page);
     void setState(State state);
     void setDeleting(bool deleting);

@@ -85,12 +85,6 @@ QCoro::Task<void> deleteIfAlive(QPointer<WorkspaceSourcesModel> model, QList<QUu
         co_await model->deleteSources(std::move(ids));
 }
 
-QCoro::Task<void> loadIfAlive(QPointer<WorkspaceSourcesModel> model)
-{
-    if (model)
-        co_await model->load();
-}
-
 QCoro::Task<void> refreshProjection(QPointer<WorkspaceSourcesModel> model)
 {
     if (!model)
@@ -225,7 +219,7 @@ void WorkspaceSourcesView::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     if (!m_model->loadedSnapshot())
-        async::detach(sourcesview_detail::loadIfAlive(QPointer<WorkspaceSourcesModel>(m_model)));
+        async::detach(WorkspaceSourcesModel::loadIfAlive(QPointer<WorkspaceSourcesModel>(m_model)));
 }
 
 void WorkspaceSourcesView::refresh()
@@ -321,7 +315,7 @@ QWidget* WorkspaceSourcesView::buildFailureFace()
     m_failure->setObjectName(QStringLiteral("sourcesFailure"));
     QPointer<WorkspaceSourcesModel> guard(m_model);
     m_failure->setAction(QStringLiteral("Try Again"),
-                         [guard] { async::detach(sourcesview_detail::loadIfAlive(guard)); });
+                         [guard] { async::detach(WorkspaceSourcesModel::loadIfAlive(guard)); });
     column->addWidget(m_failure, 1);
     return page;
 }
