@@ -272,7 +272,9 @@ private slots:
         bool done = false;
         tovan::async::start(f.model.get(), f.model->deleteSources(ids), [&] { done = true; }, [](std::exception_ptr) {});
         QVERIFY(f.model->isDeleting());
-        f.clock.advance(700ms); // the card shows while the request runs
+        f.clock.advance(699ms);
+        QVERIFY(!f.card()); // not yet shown
+        f.clock.advance(1ms); // the card shows while the request runs
         QVERIFY(f.card() && f.card()->isPresented);
         QCOMPARE(f.card()->title, sent == 1 ? QStringLiteral("Deleting source\u2026")
                                             : QStringLiteral("Deleting %1 sources\u2026").arg(QString::number(sent)));

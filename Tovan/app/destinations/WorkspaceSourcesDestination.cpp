@@ -120,9 +120,6 @@ void WorkspaceSourcesScreen::presentUpload()
         auto reload = [sources, repository] { return WorkspaceSourcesModel::loadIfAlive(sources); };
         startSourceProcessing(workspaceID, inputs, false, repository.get(), std::nullopt, std::move(reload), navigate,
                               processing);
-        // New sources show in the list while they process.
-        if (sources)
-            async::detach(WorkspaceSourcesModel::loadIfAlive(sources));
     };
     m_upload = new SourceUploadView(std::move(model), std::move(finish), window());
     m_upload->setAttribute(Qt::WA_DeleteOnClose);
