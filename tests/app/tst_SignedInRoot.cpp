@@ -7,6 +7,7 @@
 #include "WorkspaceFakes.h"
 
 #include "app/PlaceholderDestinationView.h"
+#include "app/destinations/WorkspaceSourcesDestination.h"
 #include "home/view/HomeDashboardView.h"
 #include "app/RootView.h"
 #include "app/TovanRouteNotice.h"
@@ -156,6 +157,8 @@ struct Rig {
     // begins with it ("Beta · This screen isn’t built yet.").
     QString screenWorkspace(WorkspaceListView* view) const
     {
+        if (auto* sources = qobject_cast<WorkspaceSourcesScreen*>(view->currentScreen()))
+            return sources->workspaceName();
         auto* placeholder = qobject_cast<PlaceholderDestinationView*>(view->currentScreen());
         if (!placeholder)
             return {};

@@ -6,6 +6,7 @@
 #include "app/destinations/DirectoryDestination.h"
 #include "app/destinations/HomeDashboardDestination.h"
 #include "app/destinations/QuizGapComposerDestination.h"
+#include "app/destinations/WorkspaceSourcesDestination.h"
 
 #include <array>
 
@@ -70,6 +71,15 @@ QWidget* notesScreen(const DestinationScreenRequest& request)
     return workspaceNotesScreen(request);
 }
 
+// The Sources section reads through the source repository the root hands the canvas; a root without
+// one (some tests) shows the placeholder.
+QWidget* sourcesScreen(const DestinationScreenRequest& request)
+{
+    if (!request.services.canvas.makeSourceRepository)
+        return notBuiltScreen(request);
+    return workspaceSourcesScreen(request);
+}
+
 // The composer asks through a canvas repository; a root without one (some tests) shows the placeholder.
 QWidget* gapComposerScreen(const DestinationScreenRequest& request)
 {
@@ -97,7 +107,7 @@ constexpr std::array kRows{
     Row{DestinationScreenKind::home, "Home", homeScreen},
     Row{DestinationScreenKind::directory, "Workspaces", directoryScreen},
     Row{DestinationScreenKind::workspaceOverview, "Overview", nullptr},
-    Row{DestinationScreenKind::workspaceSources, "Sources", nullptr},
+    Row{DestinationScreenKind::workspaceSources, "Sources", sourcesScreen},
     Row{DestinationScreenKind::workspaceNotes, "Notes", notesScreen},
     Row{DestinationScreenKind::workspaceReview, "Review", nullptr},
     Row{DestinationScreenKind::workspaceQuizzes, "Quizzes", nullptr},
