@@ -3,6 +3,7 @@
 
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
+#include "ui-kit/TovanStyle.h"
 #include "ui-kit/TovanSymbols.h"
 
 #include <QApplication>
@@ -77,7 +78,10 @@ private Q_SLOTS:
         QCOMPARE(TovanPalette::currentScheme(), s);
         QCOMPARE(TovanPalette::windowBackground(), window);
         QCOMPARE(QApplication::palette().color(QPalette::Window), window);
-        QCOMPARE(QApplication::style()->name().toLower(), QStringLiteral("fusion"));
+        // The application's own style, over Fusion.
+        const auto* style = qobject_cast<TovanStyle*>(QApplication::style());
+        QVERIFY(style);
+        QCOMPARE(style->baseStyle()->name().toLower(), QStringLiteral("fusion"));
         const QColor text = QApplication::palette().color(QPalette::WindowText);
         QCOMPARE(text.lightness() < 128, darkText);
         QCOMPARE(QApplication::palette().color(QPalette::Highlight), TovanPalette::accent());
