@@ -1,11 +1,11 @@
 #include "ui-kit/IdentityArtworkView.h"
 
 #include <QEnterEvent>
+#include "ui-kit/CachedPicture.h"
 #include "ui-kit/OverflowPaintEffect.h"
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QVariantAnimation>
 #include <cmath>
 
@@ -143,34 +143,6 @@ bool IdentityArtworkView::isAtRest() const
     return true;
 }
 
-// A resting emblem is a pure function of its class, id, size and track values, and its layered
-// shadows are costly to blur: it is drawn once per pixel ratio and blitted after that.
-QPixmap IdentityArtworkView::restingPicture(qreal devicePixelRatio, double margin) const
-{
-    QString key = QStringLiteral("tovan.emblem %1 %2 %3 %4").arg(QString::fromLatin1(metaObject()->className()),
-                                                                 m_id.toString(QUuid::WithoutBraces))
-                      .arg(m_size)
-                      .arg(devicePixelRatio);
-    for (const Track& track : m_tracks)
-        key += QLatin1Char(' ') + QString::number(track.value);
-    QPixmap picture;
-    if (QPixmapCache::find(key, &picture))
-        return picture;
-    const int edge = int(std::ceil((m_size + 2 * margin) * devicePixelRatio));
-    QImage image(edge, edge, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(devicePixelRatio);
-    image.fill(Qt::transparent);
-    {
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setRenderHint(QPainter::SmoothPixmapTransform);
-        paintArtwork(p, QRectF(QPointF(margin, margin), QSizeF(m_size, m_size)));
-    }
-    picture = QPixmap::fromImage(std::move(image));
-    QPixmapCache::insert(key, picture);
-    return picture;
-}
-
 void IdentityArtworkView::paintEmblem(QPainter& painter, const QRectF& frame) const
 {
     if (m_transitionOpacity <= 0 || m_transitionScale <= 0)
@@ -179,16 +151,15 @@ void IdentityArtworkView::paintEmblem(QPainter& painter, const QRectF& frame) co
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setOpacity(painter.opacity() * m_transitionOpacity);
-    // The picture is blitted only where it lands on whole device pixels unscaled; anything else
-    // (a transition's scale, a zoomed painter) draws the emblem itself.
-    const double margin = std::ceil(m_size * kOverflow) + 2;
-    const QPointF origin = painter.deviceTransform().map(frame.topLeft() - QPointF(margin, margin));
-    const bool blittable = m_transitionScale == 1.0 && painter.worldTransform().type() <= QTransform::TxTranslate
-                           && origin == QPointF(std::round(origin.x()), std::round(origin.y())) && isAtRest()
-                           && painter.device();
-    if (blittable) {
-        const qreal dpr = painter.device()->devicePixelRatioF();
-        painter.drawPixmap(frame.topLeft() - QPointF(margin, margin), restingPicture(dpr, margin));
+    if (m_transitionScale == 1.0 && isAtRest()) {
+        // At rest the emblem is a pure function of its class, id, size and track values, and its
+        // layered shadows are costly to blur: drawn once, blitted after that.
+        QString key = QStringLiteral("emblem %1 %2").arg(QString::fromLatin1(metaObject()->className()),
+                                                         m_id.toString(QUuid::WithoutBraces));
+        for (const Track& track : m_tracks)
+            key += QLatin1Char(' ') + QString::number(track.value);
+        const double margin = std::ceil(m_size * kOverflow) + 2;
+        cachedPicture::paint(painter, key, frame, margin, [this](QPainter& p, const QRectF& f) { paintArtwork(p, f); });
         painter.restore();
         return;
     }

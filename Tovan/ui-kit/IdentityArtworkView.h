@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <QPixmap>
 #include <QUuid>
 #include <QWidget>
 
@@ -56,7 +55,6 @@ protected:
 
 private:
     void animatingMaybeChanged(bool wasAnimating);
-    QPixmap restingPicture(qreal devicePixelRatio, double margin) const;
 
     QUuid m_id;
     double m_size;

@@ -418,6 +418,13 @@ private Q_SLOTS:
         Journey j{kArea};
         QVERIFY(journeySignedIn(j, QStringLiteral("refresh")));
         int refreshes = j.server.refreshCount();
+        const auto homeSettled = [&] {
+            auto* home = qobject_cast<HomeDashboardView*>(j.workspaces()->currentScreen());
+            return !home || !home->model()->isLoading();
+        };
+        // The first home load ends before the fault is armed, or it could take the fault and be
+        // cancelled by the reload below before it refreshes.
+        QTRY_VERIFY(homeSettled());
 
         // The workspace list loaded again.
         j.server.faults().unauthorizedNext = true;
@@ -428,8 +435,7 @@ private Q_SLOTS:
         QCOMPARE(j.workspaces()->content(), WorkspaceListView::Content::loaded);
         j.shot(QStringLiteral("after-refresh-workspaces"));
         // The home screen built for the new revision finishes its own load before the next fault.
-        QTRY_VERIFY(!qobject_cast<HomeDashboardView*>(j.workspaces()->currentScreen())
-                    || !qobject_cast<HomeDashboardView*>(j.workspaces()->currentScreen())->model()->isLoading());
+        QTRY_VERIFY(homeSettled());
 
         // A route link to the notebook.
         j.server.faults().unauthorizedNext = true;

@@ -1,5 +1,7 @@
 #include "home/view/HomeDashboardSections.h"
 
+#include "ui-kit/CachedPicture.h"
+
 #include "home/model/HomeDashboardLayout.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/ContinuousRoundedRect.h"
@@ -143,28 +145,16 @@ void DashboardCardSurface::paintEvent(QPaintEvent*)
     // rather than a blur and two antialiased passes over the whole card.
     const QColor fill = tone(this, SemanticColor::windowBackground);
     const QColor border = tone(this, SemanticColor::secondaryLabel, 0.12);
-    const qreal dpr = devicePixelRatioF();
-    if (m_surface.isNull() || m_surfaceSize != size() || m_surfaceFill != fill || m_surfaceBorder != border
-        || m_surface.devicePixelRatio() != dpr) {
-        QImage image((QSizeF(size()) * dpr).toSize(), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(dpr);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF card = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5 - kShadowMargin);
-        TovanShadow::paintRoundedRect(p, card, kRadius, QColor(0, 0, 0, 5), 4, QPointF(0, 2));
-        const QPainterPath shape = kit::continuousRoundedRect(card, kRadius);
-        p.fillPath(shape, fill);
-        p.setPen(QPen(border, 1));
-        p.drawPath(shape);
-        p.end();
-        m_surface = QPixmap::fromImage(std::move(image));
-        m_surfaceSize = size();
-        m_surfaceFill = fill;
-        m_surfaceBorder = border;
-    }
     QPainter p(this);
-    p.drawPixmap(0, 0, m_surface);
+    const QString key = QStringLiteral("dashboard-card %1 %2").arg(fill.rgba(), 0, 16).arg(border.rgba(), 0, 16);
+    cachedPicture::paint(p, key, QRectF(rect()), 0, [&](QPainter& q, const QRectF& r) {
+        const QRectF card = r.adjusted(0.5, 0.5, -0.5, -0.5 - kShadowMargin);
+        TovanShadow::paintRoundedRect(q, card, kRadius, QColor(0, 0, 0, 5), 4, QPointF(0, 2));
+        const QPainterPath shape = kit::continuousRoundedRect(card, kRadius);
+        q.fillPath(shape, fill);
+        q.setPen(QPen(border, 1));
+        q.drawPath(shape);
+    });
 }
 
 DashboardDivider::DashboardDivider(QWidget* parent) : QWidget(parent)

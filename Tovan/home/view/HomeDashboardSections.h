@@ -7,7 +7,6 @@
 
 #include <QAbstractButton>
 #include <QLabel>
-#include <QPixmap>
 #include <QWidget>
 
 #include <functional>
@@ -53,10 +52,6 @@ protected:
 
 private:
     QVBoxLayout* m_content;
-    QPixmap m_surface;
-    QSize m_surfaceSize;
-    QColor m_surfaceFill;
-    QColor m_surfaceBorder;
 };
 
 // A full-width hairline between rows.

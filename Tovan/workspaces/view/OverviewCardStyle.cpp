@@ -1,12 +1,12 @@
 #include "workspaces/view/OverviewCardStyle.h"
 
+#include "ui-kit/CachedPicture.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/NotebookArtwork.h"
 #include "ui-kit/ReviewOrb.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanShadow.h"
 
-#include <QCache>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPaintDevice>
@@ -16,52 +16,10 @@
 
 namespace tovan {
 
-namespace {
-namespace overviewemblems_detail {
-
-QCache<QString, QPixmap>& cache()
-{
-    // Costs in kilobytes; a few hundred emblems fit.
-    static QCache<QString, QPixmap> instance(8 * 1024);
-    return instance;
-}
-
-// Draws `draw` (given the emblem's square inside the picture) once into a picture with `margin`
-// around the square, then blits the picture so that its square lands on `square`.
-template <typename Draw>
-void paintCached(QPainter& painter, const QString& look, const QRectF& square, double margin, Draw&& draw)
-{
-    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QString key = QStringLiteral("%1:%2:%3:%4")
-                            .arg(look, QString::number(square.width()), QString::number(int(TovanPalette::currentScheme())),
-                                 QString::number(ratio));
-    QPixmap* picture = cache().object(key);
-    if (!picture) {
-        const QSizeF logical(square.width() + 2 * margin, square.height() + 2 * margin);
-        auto* made = new QPixmap((logical * ratio).toSize());
-        made->setDevicePixelRatio(ratio);
-        made->fill(Qt::transparent);
-        {
-            QPainter p(made);
-            p.setRenderHint(QPainter::Antialiasing);
-            draw(p, QRectF(QPointF(margin, margin), square.size()));
-        }
-        const int cost = std::max(1, int(made->width() * made->height() * 4 / 1024));
-        cache().insert(key, made, cost);
-        picture = cache().object(key);
-        if (!picture)
-            return;
-    }
-    painter.drawPixmap(QPointF(square.left() - margin, square.top() - margin), *picture);
-}
-
-} // namespace overviewemblems_detail
-} // namespace
-
 void OverviewEmblems::paintNotebook(QPainter& painter, const QUuid& id, const QRectF& square)
 {
     const double margin = std::ceil(square.width() * IdentityArtworkView::kOverflow) + 2;
-    overviewemblems_detail::paintCached(painter, QStringLiteral("notebook-") + id.toString(QUuid::WithoutBraces), square,
+    cachedPicture::paint(painter, QStringLiteral("notebook-") + id.toString(QUuid::WithoutBraces), square,
                                         margin, [&](QPainter& p, const QRectF& frame) {
                                             const NotebookArtwork artwork(id, square.width());
                                             artwork.paintEmblem(p, frame);
@@ -72,20 +30,20 @@ void OverviewEmblems::paintReviewOrb(QPainter& painter, const QRectF& square)
 {
     const double size = square.width();
     const double margin = std::ceil(ReviewOrb::shadowRadius(size) * 3 + ReviewOrb::shadowOffset(size)) + 2;
-    overviewemblems_detail::paintCached(painter, QStringLiteral("review-orb"), square, margin,
+    cachedPicture::paint(painter, QStringLiteral("review-orb"), square, margin,
                                         [](QPainter& p, const QRectF& frame) { ReviewOrb::paint(p, frame); });
 }
 
 void OverviewCardStyle::paint(QPainter& painter, const QRectF& card)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    TovanShadow::paintRoundedRect(painter, card, kCornerRadius, TovanPalette::withAlpha(Qt::black, kShadowOpacity),
-                                  kShadowRadius, {0, kShadowOffset});
-    painter.fillPath(kit::continuousRoundedRect(card, kCornerRadius), TovanPalette::windowBackground());
-    painter.strokePath(kit::continuousRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius - 0.5),
-                       QPen(TovanPalette::withAlphaScaled(TovanPalette::secondaryLabel(), kOutlineOpacity), 1));
-    painter.restore();
+    const double margin = TovanShadow::reach(kShadowRadius) + kShadowOffset;
+    cachedPicture::paint(painter, QStringLiteral("overview-card"), card, margin, [](QPainter& p, const QRectF& c) {
+        TovanShadow::paintRoundedRect(p, c, kCornerRadius, TovanPalette::withAlpha(Qt::black, kShadowOpacity),
+                                      kShadowRadius, {0, kShadowOffset});
+        p.fillPath(kit::continuousRoundedRect(c, kCornerRadius), TovanPalette::windowBackground());
+        p.strokePath(kit::continuousRoundedRect(c.adjusted(0.5, 0.5, -0.5, -0.5), kCornerRadius - 0.5),
+                     QPen(TovanPalette::withAlphaScaled(TovanPalette::secondaryLabel(), kOutlineOpacity), 1));
+    });
 }
 
 QRectF OverviewCardStyle::cardRect(const QRectF& bounds)
