@@ -1,0 +1,98 @@
+#pragma once
+
+#include "assessments/model/SavedAssessmentPresentation.h"
+
+#include <QAbstractButton>
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QUuid>
+#include <QWidget>
+
+class QVBoxLayout;
+
+namespace tovan {
+
+class QuizCard;
+class QuizLabel;
+class SavedAssessmentRow;
+class WorkspaceQuizzesModel;
+
+// One filter chip: its title and the count of its own kind, on a capsule filled in the label colour
+// while chosen.
+class SavedAssessmentFilterChip : public QAbstractButton {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 34;
+    static constexpr int kInset = 13;
+
+    SavedAssessmentFilterChip(SavedAssessmentFilter filter, QWidget* parent = nullptr);
+
+    SavedAssessmentFilter filter() const { return m_filter; }
+    qint64 count() const { return m_count; }
+    void setCount(qint64 count);
+    bool isSelected() const { return m_selected; }
+    void setSelected(bool selected);
+    QColor fill() const;
+    QColor titleColor() const;
+    QColor countColor() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    SavedAssessmentFilter m_filter;
+    qint64 m_count = 0;
+    bool m_selected = false;
+};
+
+// The saved assessments of the tab: the filter chips with the note, then the rows in snapshot order
+// (or the first-use or filter card), then the footnote. Rows are kept by id across snapshots, so a
+// hovered row stays hovered; the filter is the panel's own and starts at All.
+class SavedAssessmentsPanel : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kFirstUseHeight = 150;
+    static constexpr int kFilterCardHeight = 120;
+
+    explicit SavedAssessmentsPanel(WorkspaceQuizzesModel* model, QWidget* parent = nullptr);
+
+    SavedAssessmentFilter filter() const { return m_filter; }
+    void setFilter(SavedAssessmentFilter filter);
+
+    QList<SavedAssessmentFilterChip*> chips() const { return m_chips; }
+    SavedAssessmentFilterChip* chip(SavedAssessmentFilter filter) const;
+    // The rows shown, in order.
+    QList<SavedAssessmentRow*> rows() const { return m_rowOrder; }
+    SavedAssessmentRow* row(const QUuid& id) const { return m_rows.value(id); }
+    // The card shown instead of rows, or null.
+    QuizCard* emptyCard() const;
+    QString emptyText() const;
+    QuizLabel* note() const { return m_note; }
+    QuizLabel* footnote() const { return m_footnote; }
+
+Q_SIGNALS:
+    // The rows were rebuilt (a new snapshot or filter).
+    void rowsChanged();
+
+private:
+    void refresh();
+    void syncRows(const QList<SavedAssessment>& assessments);
+
+    QPointer<WorkspaceQuizzesModel> m_model;
+    SavedAssessmentFilter m_filter = SavedAssessmentFilter::all;
+    QList<SavedAssessmentFilterChip*> m_chips;
+    QuizLabel* m_note;
+    QuizCard* m_card;
+    QuizLabel* m_cardText;
+    QWidget* m_rowsHost;
+    QVBoxLayout* m_rowsLayout;
+    QuizLabel* m_footnote;
+    QHash<QUuid, SavedAssessmentRow*> m_rows;
+    QList<SavedAssessmentRow*> m_rowOrder;
+};
+
+} // namespace tovan
