@@ -24,7 +24,7 @@ namespace quizitemcard_detail {
 
 constexpr double kCardRadius = 18;
 constexpr int kCardInset = 26;
-constexpr int kShadowRoom = 10;
+constexpr int kShadowRoom = quizItemCardShadowRoom;
 
 QFont choiceFont() { return TovanFonts::font(TextStyle::body, FontWeight::medium); }
 QFont letterFont() { return TovanFonts::font(TextStyle::subheadline, FontWeight::bold); }
@@ -276,9 +276,11 @@ void QuizItemCard::showItem(const QuizSessionItem& item, const std::optional<Qui
     m_errorText->setWordWrap(true);
     errorRow->addWidget(errorIcon, 0, Qt::AlignTop);
     errorRow->addWidget(m_errorText, 1);
-    m_error->hide();
     m_layout->addWidget(m_error);
     m_parts.append(m_error);
+    // On a card already on screen the new parts show at once, not a turn of the loop later.
+    for (QWidget* part : std::as_const(m_parts))
+        part->setVisible(part != m_error);
 }
 
 void QuizItemCard::showDraft(const LocalQuizDraft& draft)

@@ -18,6 +18,9 @@ namespace tovan {
 
 class QuizFeedbackPanel;
 
+// The room kept on each side of the item card for its shadow.
+constexpr int quizItemCardShadowRoom = 10;
+
 // One lettered choice of a multiple-choice item; selected rows are green whatever the verdict.
 class QuizChoiceRow : public QAbstractButton {
     Q_OBJECT

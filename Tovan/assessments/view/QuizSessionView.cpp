@@ -159,7 +159,7 @@ QuizSessionView::QuizSessionView(WorkspaceQuizzesModel* model, QWidget* parent) 
         if (m_model && m_model->exploreGap())
             m_model->exploreGap()(gap);
     };
-    // The card's own shadow room lies outside the 760 of the card.
+    // The card's own shadow room lies outside the card's 760.
     m_card = new QuizItemCard(std::move(actions), m_column);
     column->addWidget(m_card);
 
@@ -207,8 +207,17 @@ QuizSessionView::QuizSessionView(WorkspaceQuizzesModel* model, QWidget* parent) 
             async::detach(m_model->checkAnswer(true));
     });
 
+    // The card takes the width up to its cap; what is left is shared on both sides.
+    m_column->setMaximumWidth(kMaximumWidth + 2 * quizItemCardShadowRoom);
+    m_column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    m_footer->setContentsMargins(quizItemCardShadowRoom, 0, quizItemCardShadowRoom, 0);
+    auto* across = new QHBoxLayout;
+    across->setSpacing(0);
+    across->addStretch(1);
+    across->addWidget(m_column, 1000);
+    across->addStretch(1);
     outer->addStretch(1);
-    outer->addWidget(m_column, 0, Qt::AlignHCenter);
+    outer->addLayout(across);
     outer->addStretch(1);
     m_scroll->setWidget(content);
     screen->addWidget(m_scroll, 1);
@@ -257,7 +266,9 @@ void QuizSessionView::refresh()
     if (m_shown != shown) {
         m_card->showItem(*item, result);
         m_shown = shown;
-        placeColumn();
+        // Laid out now, so the new item is where it is drawn before the next turn of the loop.
+        if (QLayout* layout = m_scroll->widget()->layout(); layout && isVisible())
+            layout->activate();
     }
     m_card->showDraft(m_model->currentDraft());
     m_card->showError(m_model->sessionError());
@@ -296,21 +307,6 @@ void QuizSessionView::refreshStyles()
     m_end->setIcon(TovanSymbols::icon(QStringLiteral("xmark"), quizLook::role(SemanticColor::label, this)));
     quizsessionview_detail::setInk(m_skip, quizLook::role(SemanticColor::secondaryLabel, this));
     m_refreshingStyles = false;
-}
-
-void QuizSessionView::placeColumn()
-{
-    // The card is at most 760 wide (less 48 on a narrow window); the shadow room sits outside it.
-    const int available = m_scroll->viewport()->width() - 48;
-    const int width = std::min(std::max(available, 0), kMaximumWidth);
-    m_column->setFixedWidth(std::max(0, width) + 20);
-    m_footer->setContentsMargins(10, 0, 10, 0);
-}
-
-void QuizSessionView::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    placeColumn();
 }
 
 void QuizSessionView::changeEvent(QEvent* event)

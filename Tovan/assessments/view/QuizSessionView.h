@@ -60,7 +60,6 @@ public:
     QuizButton* finishButton() const { return m_finish; }
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -76,7 +75,6 @@ private:
     void refreshHeader();
     void refreshFooter();
     void refreshStyles();
-    void placeColumn();
 
     QPointer<WorkspaceQuizzesModel> m_model;
     QPushButton* m_end;

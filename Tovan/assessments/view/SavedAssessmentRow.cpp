@@ -147,7 +147,7 @@ double SavedAssessmentRow::arrowOffset() const { return kArrowShift * m_actionHo
 QColor SavedAssessmentRow::actionFill() const
 {
     const QColor base = savedAssessments::isRetake(m_assessment) ? quizAccentRed() : quizLook::role(SemanticColor::label, this);
-    return TovanPalette::withAlpha(base, 1.0 - (1.0 - kHoveredActionFill) * m_actionHover->progress());
+    return TovanPalette::withAlphaScaled(base, 1.0 - (1.0 - kHoveredActionFill) * m_actionHover->progress());
 }
 
 QColor SavedAssessmentRow::actionLabelColor() const

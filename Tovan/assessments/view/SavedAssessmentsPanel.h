@@ -42,6 +42,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A click chooses the chip; it never unchooses it.
+    void nextCheckState() override {}
 
 private:
     SavedAssessmentFilter m_filter;
