@@ -6,6 +6,7 @@
 #include "assessments/view/QuizLabel.h"
 #include "assessments/view/SavedAssessmentRow.h"
 #include "assessments/view/SavedAssessmentsPanel.h"
+#include "ui-kit/TovanMotionPreference.h"
 
 #include <QTest>
 
@@ -48,9 +49,12 @@ struct PanelRig : Rig {
             titles.append(row->assessment().title);
         return titles;
     }
+    // A click at a point of the row, in the row's own coordinates.
     void click(SavedAssessmentRow* row, QPointF at)
     {
-        QTest::mouseClick(row, Qt::LeftButton, {}, at.toPoint());
+        const QRect place = panel->rowGeometry(row->assessment().id);
+        QVERIFY(!place.isEmpty());
+        QTest::mouseClick(panel->list(), Qt::LeftButton, {}, place.topLeft() + at.toPoint());
         FakeQuizRepository::settle();
     }
 };
@@ -174,7 +178,7 @@ private Q_SLOTS:
         QCOMPARE(row->actionFill() == quizAccentRed(), redFill);
         QCOMPARE(row->actionLabelColor() == QColor(Qt::white), redFill);
         if (!redFill)
-            QCOMPARE(row->actionFill(), quizLook::role(SemanticColor::label, row));
+            QCOMPARE(row->actionFill(), quizLook::role(SemanticColor::label, rig.panel->list()));
         QVERIFY(row->actionRect().width() >= SavedAssessmentRow::kActionMinimumWidth);
         QCOMPARE(row->actionRect().height(), double(SavedAssessmentRow::kActionHeight));
         QVERIFY(row->detailsText().startsWith(QStringLiteral("3 questions")));
@@ -184,15 +188,21 @@ private Q_SLOTS:
 
     void hoveringTheCapsule()
     {
+        // Under reduced motion the ease jumps to its end, which is what is checked here.
+        TovanMotionPreference::shared().setOverride(true);
         PanelRig rig(QList<SavedAssessment>{quizAssessment(idOf(1))});
         SavedAssessmentRow* row = rig.panel->rows().first();
+        const QColor label = quizLook::role(SemanticColor::label, rig.panel->list());
         QCOMPARE(row->arrowOffset(), 0.0);
         row->setActionHovered(true);
-        // The ease runs to its end; its last state is what stays.
-        QTRY_COMPARE(row->arrowOffset(), SavedAssessmentRow::kArrowShift);
-        QTRY_COMPARE(row->actionFill().alphaF(), quizLook::role(SemanticColor::label, row).alphaF() * float(SavedAssessmentRow::kHoveredActionFill));
+        QCOMPARE(row->arrowOffset(), SavedAssessmentRow::kArrowShift);
+        QCOMPARE(row->actionFill().alphaF(), label.alphaF() * float(SavedAssessmentRow::kHoveredActionFill));
+        // Only the capsule changed: the row's own hover is apart.
+        QCOMPARE(row->surface(), savedAssessments::RowSurface::plain);
         row->setActionHovered(false);
-        QTRY_COMPARE(row->arrowOffset(), 0.0);
+        QCOMPARE(row->arrowOffset(), 0.0);
+        QCOMPARE(row->actionFill(), label);
+        TovanMotionPreference::shared().setOverride(std::nullopt);
     }
 
     void hoverSurvivesANewSnapshot()
@@ -200,7 +210,7 @@ private Q_SLOTS:
         PanelRig rig;
         SavedAssessmentRow* row = rig.panel->row(idOf(2));
         row->setHovered(true);
-        QTRY_COMPARE(rig.panel->row(idOf(2))->surface(), savedAssessments::RowSurface::hovered);
+        QCOMPARE(rig.panel->row(idOf(2))->surface(), savedAssessments::RowSurface::hovered);
         QList<SavedAssessment> next = fiveAssessments();
         next[2].completedAttemptCount = 1;
         next.removeAt(0);
@@ -210,6 +220,23 @@ private Q_SLOTS:
         QCOMPARE(row->assessment().completedAttemptCount, 1);
         QVERIFY(!rig.panel->row(idOf(0)));
         QCOMPARE(rig.panel->rows().size(), 4);
+    }
+
+    void pointerHover()
+    {
+        PanelRig rig;
+        SavedAssessmentRow* row = rig.panel->row(idOf(1));
+        const QRect place = rig.panel->rowGeometry(idOf(1));
+        QTest::mouseMove(rig.panel->list(), place.topLeft() + QPoint(60, 30));
+        QVERIFY(row->isHovered());
+        QVERIFY(!row->isActionHovered());
+        QTest::mouseMove(rig.panel->list(), place.topLeft() + row->actionRect().center().toPoint());
+        QVERIFY(row->isActionHovered());
+        // Into the next row: this one lets go of both.
+        QTest::mouseMove(rig.panel->list(), rig.panel->rowGeometry(idOf(2)).topLeft() + QPoint(60, 30));
+        QVERIFY(!row->isHovered());
+        QVERIFY(!row->isActionHovered());
+        QVERIFY(rig.panel->row(idOf(2))->isHovered());
     }
 
     void filterChangeForgetsHover()

@@ -226,7 +226,8 @@ private Q_SLOTS:
         QCOMPARE(bar->value(), 0);
         QTRY_VERIFY(bar->value() > 0);
         SavedAssessmentRow* row = rig.view->panel()->row(target.id);
-        const QPoint centre = row->mapTo(rig.view->scrollArea()->viewport(), row->rect().center());
+        const QPoint centre = rig.view->panel()->list()->mapTo(rig.view->scrollArea()->viewport(),
+                                                               rig.view->panel()->rowGeometry(target.id).center());
         QVERIFY(qAbs(centre.y() - rig.view->scrollArea()->viewport()->height() / 2) <= 1);
         QCOMPARE(row->surface(), savedAssessments::RowSurface::deepLinked);
     }

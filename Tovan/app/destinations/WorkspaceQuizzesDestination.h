@@ -48,6 +48,7 @@ public:
     ~WorkspaceQuizzesScreen() override;
 
     WorkspaceQuizzesModel* model() const { return m_model; }
+    const QString& workspaceName() const { return m_setup.workspaceName; }
     QWidget* current() const { return m_current; }
     WorkspaceQuizRoute shownRoute() const { return m_shownRoute; }
 

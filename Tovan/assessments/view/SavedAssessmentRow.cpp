@@ -49,18 +49,21 @@ QColor mix(const QColor& a, const QColor& b, double t)
 } // namespace
 
 
-SavedAssessmentRow::SavedAssessmentRow(WorkspaceQuizzesModel* model, SavedAssessment assessment, QWidget* parent)
-    : QWidget(parent), m_model(model), m_assessment(std::move(assessment)), m_hover(new HoverProgress(this)),
-      m_actionHover(new HoverProgress(this))
+SavedAssessmentRow::SavedAssessmentRow(WorkspaceQuizzesModel* model, SavedAssessment assessment, QWidget* canvas,
+                                       QObject* owner)
+    : QObject(owner), m_model(model), m_assessment(std::move(assessment)), m_canvas(canvas)
 {
-    setMouseTracking(true);
-    setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::TabFocus);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    applyPointingHandCursor(this);
-    if (m_model)
-        connect(m_model, &WorkspaceQuizzesModel::deepLinkedAssessmentIDChanged, this, qOverload<>(&QWidget::update));
-    refreshAccessibleName();
+}
+
+HoverProgress* SavedAssessmentRow::ease(HoverProgress*& slot)
+{
+    // Made on the first hover: a long list holds many rows and few are ever pointed at. The ease
+    // lives with the row, not with the canvas it repaints.
+    if (!slot) {
+        slot = new HoverProgress(m_canvas);
+        slot->setParent(this);
+    }
+    return slot;
 }
 
 void SavedAssessmentRow::setAssessment(SavedAssessment assessment)
@@ -68,20 +71,28 @@ void SavedAssessmentRow::setAssessment(SavedAssessment assessment)
     if (assessment == m_assessment)
         return;
     m_assessment = std::move(assessment);
-    refreshAccessibleName();
-    updateGeometry();
-    update();
+    m_details.reset();
+    if (m_canvas)
+        m_canvas->update();
 }
 
-void SavedAssessmentRow::refreshAccessibleName()
+QString SavedAssessmentRow::accessibleName() const
 {
-    setAccessibleName(QStringLiteral("%1 %2").arg(savedAssessments::actionTitle(m_assessment), m_assessment.title));
+    return QStringLiteral("%1 %2").arg(savedAssessments::actionTitle(m_assessment), m_assessment.title);
 }
 
-bool SavedAssessmentRow::isHovered() const { return m_hover->isHovered(); }
-bool SavedAssessmentRow::isActionHovered() const { return m_actionHover->isHovered(); }
-void SavedAssessmentRow::setHovered(bool hovered) { m_hover->setHovered(hovered); }
-void SavedAssessmentRow::setActionHovered(bool hovered) { m_actionHover->setHovered(hovered); }
+bool SavedAssessmentRow::isHovered() const { return m_hover && m_hover->isHovered(); }
+bool SavedAssessmentRow::isActionHovered() const { return m_actionHover && m_actionHover->isHovered(); }
+void SavedAssessmentRow::setHovered(bool hovered)
+{
+    if (hovered || m_hover)
+        ease(m_hover)->setHovered(hovered);
+}
+void SavedAssessmentRow::setActionHovered(bool hovered)
+{
+    if (hovered || m_actionHover)
+        ease(m_actionHover)->setHovered(hovered);
+}
 
 savedAssessments::RowSurface SavedAssessmentRow::surface() const
 {
@@ -93,14 +104,18 @@ QColor SavedAssessmentRow::accent() const
 {
     return quizLook::role(m_assessment.deliveryMode == QuizDeliveryMode::practiceTest ? SemanticColor::red
                                                                                       : SemanticColor::purple,
-                          this);
+                          m_canvas);
 }
 
 QString SavedAssessmentRow::detailsText() const
 {
-    return QStringLiteral("%1 questions  \u00B7  %2  \u00B7  built %3")
-        .arg(QString::number(m_assessment.questionCount), savedAssessments::difficultyLabel(m_assessment.difficulty),
-             formatDateSkeleton(m_assessment.createdAt, QStringLiteral("yMMMd")));
+    // Formatting a date through ICU builds its pattern each time: once per row is enough.
+    if (!m_details)
+        m_details = QStringLiteral("%1 questions  \u00B7  %2  \u00B7  built %3")
+                        .arg(QString::number(m_assessment.questionCount),
+                             savedAssessments::difficultyLabel(m_assessment.difficulty),
+                             formatDateSkeleton(m_assessment.createdAt, QStringLiteral("yMMMd")));
+    return *m_details;
 }
 
 double SavedAssessmentRow::actionWidth() const
@@ -142,39 +157,39 @@ SavedAssessmentRow::Geometry SavedAssessmentRow::geometry() const
 QRectF SavedAssessmentRow::actionRect() const { return geometry().action; }
 std::optional<QRectF> SavedAssessmentRow::resultsRect() const { return geometry().results; }
 
-double SavedAssessmentRow::arrowOffset() const { return kArrowShift * m_actionHover->progress(); }
+double SavedAssessmentRow::arrowOffset() const { return kArrowShift * (m_actionHover ? m_actionHover->progress() : 0.0); }
 
 QColor SavedAssessmentRow::actionFill() const
 {
-    const QColor base = savedAssessments::isRetake(m_assessment) ? quizAccentRed() : quizLook::role(SemanticColor::label, this);
-    return TovanPalette::withAlphaScaled(base, 1.0 - (1.0 - kHoveredActionFill) * m_actionHover->progress());
+    const QColor base = savedAssessments::isRetake(m_assessment) ? quizAccentRed() : quizLook::role(SemanticColor::label, m_canvas);
+    return TovanPalette::withAlphaScaled(base, 1.0 - (1.0 - kHoveredActionFill) * (m_actionHover ? m_actionHover->progress() : 0.0));
 }
 
 QColor SavedAssessmentRow::actionLabelColor() const
 {
-    return savedAssessments::isRetake(m_assessment) ? QColor(Qt::white) : quizWindowBackground(colorSchemeOf(this));
+    return savedAssessments::isRetake(m_assessment) ? QColor(Qt::white) : quizWindowBackground(colorSchemeOf(m_canvas));
 }
 
 QColor SavedAssessmentRow::surfaceFill() const
 {
     if (surface() == savedAssessments::RowSurface::deepLinked)
         return TovanPalette::withAlpha(accent(), 0.10);
-    const QColor plain = quizLook::role(SemanticColor::windowBackground, this);
+    const QColor plain = quizLook::role(SemanticColor::windowBackground, m_canvas);
     // The hovered tint lies over the window's colour, so the two savedassessmentrow_detail::mix as the hover eases in.
     const QColor window = plain;
-    const QColor tint = quizLook::role(SemanticColor::secondaryLabel, this, 0.075);
+    const QColor tint = quizLook::role(SemanticColor::secondaryLabel, m_canvas, 0.075);
     const double a = tint.alphaF();
     const QColor hovered = QColor::fromRgbF(float(window.redF() * (1 - a) + tint.redF() * a),
                                             float(window.greenF() * (1 - a) + tint.greenF() * a),
                                             float(window.blueF() * (1 - a) + tint.blueF() * a), 1.0f);
-    return savedassessmentrow_detail::mix(plain, hovered, m_hover->progress());
+    return savedassessmentrow_detail::mix(plain, hovered, m_hover ? m_hover->progress() : 0.0);
 }
 
 QColor SavedAssessmentRow::surfaceBorder() const
 {
     if (surface() == savedAssessments::RowSurface::deepLinked)
         return TovanPalette::withAlpha(accent(), 0.72);
-    return quizLook::role(SemanticColor::secondaryLabel, this, 0.14);
+    return quizLook::role(SemanticColor::secondaryLabel, m_canvas, 0.14);
 }
 
 double SavedAssessmentRow::surfaceBorderWidth() const
@@ -182,23 +197,20 @@ double SavedAssessmentRow::surfaceBorderWidth() const
     return surface() == savedAssessments::RowSurface::deepLinked ? 2 : 1;
 }
 
-QSize SavedAssessmentRow::sizeHint() const { return {600, kMinimumHeight}; }
-QSize SavedAssessmentRow::minimumSizeHint() const { return {320, kMinimumHeight}; }
-
-void SavedAssessmentRow::paintEvent(QPaintEvent*)
+void SavedAssessmentRow::paint(QPainter& p) const
 {
-    QPainter p(this);
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
     const Geometry g = geometry();
     const double borderWidth = surfaceBorderWidth();
-    const QRectF surfaceRect = QRectF(rect()).adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
+    const QRectF surfaceRect = rect().adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
     const QPainterPath shape = kit::continuousRoundedRect(surfaceRect, kRadius);
     p.fillPath(shape, surfaceFill());
     p.setPen(QPen(surfaceBorder(), borderWidth));
     p.drawPath(shape);
 
-    const QColor secondary = quizLook::role(SemanticColor::secondaryLabel, this);
-    const QColor label = quizLook::role(SemanticColor::label, this);
+    const QColor secondary = quizLook::role(SemanticColor::secondaryLabel, m_canvas);
+    const QColor label = quizLook::role(SemanticColor::label, m_canvas);
     const bool practice = m_assessment.deliveryMode == QuizDeliveryMode::practiceTest;
 
     // Icon.
@@ -265,68 +277,11 @@ void SavedAssessmentRow::paintEvent(QPaintEvent*)
     p.setPen(actionLabelColor());
     p.drawText(QRectF(left, g.action.top(), labelWidth + 1, g.action.height()), Qt::AlignLeft | Qt::AlignVCenter, action);
     TovanSymbols::paint(&p,
-                        QRectF(left + labelWidth + savedassessmentrow_detail::kArrowGap + arrowOffset(), g.action.center().y() - savedassessmentrow_detail::kArrowSize / 2,
+                        QRectF(left + labelWidth + savedassessmentrow_detail::kArrowGap + arrowOffset(),
+                               g.action.center().y() - savedassessmentrow_detail::kArrowSize / 2,
                                savedassessmentrow_detail::kArrowSize, savedassessmentrow_detail::kArrowSize),
                         QStringLiteral("arrow.right"), actionLabelColor());
-
-    if (hasFocus()) {
-        p.setPen(QPen(quizLook::role(SemanticColor::accent, this), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(kit::continuousRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), kRadius));
-    }
-}
-
-void SavedAssessmentRow::enterEvent(QEnterEvent* event)
-{
-    setHovered(true);
-    setActionHovered(actionRect().contains(event->position()));
-    QWidget::enterEvent(event);
-}
-
-void SavedAssessmentRow::leaveEvent(QEvent* event)
-{
-    setHovered(false);
-    setActionHovered(false);
-    QWidget::leaveEvent(event);
-}
-
-void SavedAssessmentRow::mouseMoveEvent(QMouseEvent* event)
-{
-    setHovered(true);
-    setActionHovered(actionRect().contains(event->position()));
-    QWidget::mouseMoveEvent(event);
-}
-
-void SavedAssessmentRow::mousePressEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton)
-        return QWidget::mousePressEvent(event);
-    const std::optional<QRectF> results = resultsRect();
-    m_pressedResults = results && results->contains(event->position());
-    event->accept();
-}
-
-void SavedAssessmentRow::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->button() != Qt::LeftButton || !rect().contains(event->position().toPoint()))
-        return QWidget::mouseReleaseEvent(event);
-    const std::optional<QRectF> results = resultsRect();
-    const bool onResults = results && results->contains(event->position());
-    const bool pressedResults = std::exchange(m_pressedResults, false);
-    event->accept();
-    if (onResults && pressedResults)
-        openLatestResult();
-    else if (!onResults && !pressedResults)
-        openAssessment();
-}
-
-void SavedAssessmentRow::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
-        openAssessment();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    p.restore();
 }
 
 void SavedAssessmentRow::openAssessment()

@@ -3,7 +3,9 @@
 #include "assessments/model/SavedAssessmentPresentation.h"
 #include "contracts/assessments/WorkspaceQuizSnapshot.h"
 
+#include <QObject>
 #include <QPointer>
+#include <QRectF>
 #include <QWidget>
 
 #include <optional>
@@ -13,11 +15,12 @@ namespace tovan {
 class HoverProgress;
 class WorkspaceQuizzesModel;
 
-// One saved assessment of the panel, drawn as a single surface: icon, title with its kind badge,
-// the details line, the status column, "Results" for a finished practice test, and the primary
-// capsule. A click anywhere but "Results" opens the assessment (clearing the deep-link mark first);
-// "Results" opens the latest result and keeps the mark. Only hover is kept here.
-class SavedAssessmentRow : public QWidget {
+// One saved assessment of the panel, drawn by the list that holds it as a single surface: icon,
+// title with its kind badge, the details line, the status column, "Results" for a finished practice
+// test, and the primary capsule. A click anywhere but "Results" opens the assessment (clearing the
+// deep-link mark first); "Results" opens the latest result and keeps the mark. Only hover is kept
+// here. Geometry is in the row's own coordinates, (0, 0) at its top-leading corner.
+class SavedAssessmentRow : public QObject {
     Q_OBJECT
 public:
     static constexpr int kMinimumHeight = 78;
@@ -32,7 +35,8 @@ public:
     static constexpr double kArrowShift = 2;
     static constexpr double kHoveredActionFill = 0.86;
 
-    SavedAssessmentRow(WorkspaceQuizzesModel* model, SavedAssessment assessment, QWidget* parent = nullptr);
+    // `canvas` is the widget the row is drawn on; it repaints as the hover eases. `owner` keeps the row.
+    SavedAssessmentRow(WorkspaceQuizzesModel* model, SavedAssessment assessment, QWidget* canvas, QObject* owner);
 
     const SavedAssessment& assessment() const { return m_assessment; }
     // The same assessment (same id) as the snapshot has it now.
@@ -63,17 +67,15 @@ public:
     void openAssessment();
     void openLatestResult();
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
+    // The row's label for assistive technology: the action and the title.
+    QString accessibleName() const;
+    int width() const { return int(m_size.width()); }
+    int height() const { return int(m_size.height()); }
+    QRectF rect() const { return QRectF(QPointF(0, 0), m_size); }
+    void setSize(QSizeF size) { m_size = size; }
 
-protected:
-    void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
+    // Paints the row with its top-leading corner at the painter's origin.
+    void paint(QPainter& painter) const;
 
 private:
     struct Geometry {
@@ -86,13 +88,16 @@ private:
     Geometry geometry() const;
     double actionWidth() const;
     double resultsWidth() const;
-    void refreshAccessibleName();
 
     QPointer<WorkspaceQuizzesModel> m_model;
     SavedAssessment m_assessment;
-    HoverProgress* m_hover;
-    HoverProgress* m_actionHover;
-    bool m_pressedResults = false;
+    QWidget* m_canvas;
+    HoverProgress* ease(HoverProgress*& slot);
+
+    HoverProgress* m_hover = nullptr;
+    HoverProgress* m_actionHover = nullptr;
+    QSizeF m_size{600, kMinimumHeight};
+    mutable std::optional<QString> m_details;
 };
 
 } // namespace tovan

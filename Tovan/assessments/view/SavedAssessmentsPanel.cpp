@@ -13,6 +13,8 @@
 #include <QAccessible>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QSet>
 #include <QVBoxLayout>
@@ -140,11 +142,9 @@ SavedAssessmentsPanel::SavedAssessmentsPanel(WorkspaceQuizzesModel* model, QWidg
     cardLayout->addWidget(m_cardText);
     layout->addWidget(m_card);
 
-    m_rowsHost = new QWidget(this);
-    m_rowsLayout = new QVBoxLayout(m_rowsHost);
-    m_rowsLayout->setContentsMargins(0, 0, 0, 0);
-    m_rowsLayout->setSpacing(10);
-    layout->addWidget(m_rowsHost);
+    m_rowOwner = new QObject(this);
+    m_list = new SavedAssessmentList(this);
+    layout->addWidget(m_list);
 
     m_footnote = new QuizLabel(
         QStringLiteral("Assessments use bounded relevant evidence. Generate another after your learning record changes."),
@@ -153,8 +153,11 @@ SavedAssessmentsPanel::SavedAssessmentsPanel(WorkspaceQuizzesModel* model, QWidg
     m_footnote->setContentsMargins(4, 0, 0, 0);
     layout->addWidget(m_footnote);
 
-    if (m_model)
+    if (m_model) {
         connect(m_model, &WorkspaceQuizzesModel::snapshotChanged, this, &SavedAssessmentsPanel::refresh);
+        // The mark is drawn on the rows.
+        connect(m_model, &WorkspaceQuizzesModel::deepLinkedAssessmentIDChanged, m_list, qOverload<>(&QWidget::update));
+    }
     refresh();
 }
 
@@ -195,7 +198,7 @@ void SavedAssessmentsPanel::refresh()
         syncRows(savedAssessments::filtered(snapshot, m_filter));
     }
     m_card->setVisible(empty.has_value());
-    m_rowsHost->setVisible(!empty.has_value());
+    m_list->setVisible(!empty.has_value());
     m_footnote->setVisible(!savedAssessments::isFirstUse(snapshot));
     Q_EMIT rowsChanged();
 }
@@ -214,26 +217,155 @@ void SavedAssessmentsPanel::syncRows(const QList<SavedAssessment>& assessments)
         if (row)
             row->setAssessment(assessment);
         else
-            row = new SavedAssessmentRow(m_model, assessment, m_rowsHost);
+            row = new SavedAssessmentRow(m_model, assessment, m_list, m_rowOwner);
         kept.insert(assessment.id, row);
         order.append(row);
     }
+    m_rowOrder = order;
+    m_list->setRows(std::move(order));
     // Rows that left the list forget their hover with them.
-    for (SavedAssessmentRow* gone : std::as_const(m_rows)) {
-        m_rowsLayout->removeWidget(gone);
-        delete gone;
-    }
-    const bool sameOrder = order == m_rowOrder;
+    qDeleteAll(m_rows);
     m_rows = std::move(kept);
-    if (!sameOrder) {
-        for (SavedAssessmentRow* row : order)
-            m_rowsLayout->removeWidget(row);
-        for (SavedAssessmentRow* row : order) {
-            m_rowsLayout->addWidget(row);
-            row->show();
-        }
+}
+
+QRect SavedAssessmentsPanel::rowGeometry(const QUuid& id) const
+{
+    const qsizetype index = m_rowOrder.indexOf(m_rows.value(id));
+    return index < 0 || !m_rows.contains(id) ? QRect() : m_list->rowGeometry(int(index));
+}
+
+// ---- List ------------------------------------------------------------------------------------------
+
+SavedAssessmentList::SavedAssessmentList(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("savedAssessmentList"));
+    setMouseTracking(true);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    applyPointingHandCursor(this);
+}
+
+void SavedAssessmentList::setRows(QList<SavedAssessmentRow*> rows)
+{
+    m_rows = std::move(rows);
+    for (SavedAssessmentRow* row : std::as_const(m_rows))
+        row->setSize(QSizeF(width(), SavedAssessmentRow::kMinimumHeight));
+    setFixedHeight(totalHeight());
+    updateGeometry();
+    update();
+}
+
+int SavedAssessmentList::totalHeight() const
+{
+    const int n = int(m_rows.size());
+    return n == 0 ? 0 : n * SavedAssessmentRow::kMinimumHeight + (n - 1) * kSpacing;
+}
+
+QRect SavedAssessmentList::rowGeometry(int index) const
+{
+    if (index < 0 || index >= m_rows.size())
+        return {};
+    return QRect(0, index * (SavedAssessmentRow::kMinimumHeight + kSpacing), width(), SavedAssessmentRow::kMinimumHeight);
+}
+
+int SavedAssessmentList::rowAt(double y) const
+{
+    if (y < 0)
+        return -1;
+    const int pitch = SavedAssessmentRow::kMinimumHeight + kSpacing;
+    const int index = int(y) / pitch;
+    if (index >= m_rows.size() || int(y) - index * pitch >= SavedAssessmentRow::kMinimumHeight)
+        return -1;
+    return index;
+}
+
+QSize SavedAssessmentList::sizeHint() const { return {600, totalHeight()}; }
+QSize SavedAssessmentList::minimumSizeHint() const { return {320, totalHeight()}; }
+
+void SavedAssessmentList::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    for (SavedAssessmentRow* row : std::as_const(m_rows))
+        row->setSize(QSizeF(width(), SavedAssessmentRow::kMinimumHeight));
+}
+
+void SavedAssessmentList::paintEvent(QPaintEvent* event)
+{
+    QPainter p(this);
+    const QRect exposed = event->rect();
+    const int pitch = SavedAssessmentRow::kMinimumHeight + kSpacing;
+    const int first = std::max(0, exposed.top() / pitch);
+    const int last = std::min(int(m_rows.size()) - 1, exposed.bottom() / pitch);
+    for (int i = first; i <= last; ++i) {
+        p.save();
+        p.translate(0, i * pitch);
+        m_rows.at(i)->paint(p);
+        p.restore();
     }
-    m_rowOrder = std::move(order);
+}
+
+void SavedAssessmentList::hoverAt(QPointF position)
+{
+    const int index = rowAt(position.y());
+    SavedAssessmentRow* row = index >= 0 ? m_rows.at(index) : nullptr;
+    if (m_hovered && m_hovered != row) {
+        m_hovered->setHovered(false);
+        m_hovered->setActionHovered(false);
+    }
+    m_hovered = row;
+    if (row) {
+        row->setHovered(true);
+        row->setActionHovered(row->actionRect().contains(position - QPointF(rowGeometry(index).topLeft())));
+    }
+}
+
+void SavedAssessmentList::mouseMoveEvent(QMouseEvent* event)
+{
+    hoverAt(event->position());
+    QWidget::mouseMoveEvent(event);
+}
+
+void SavedAssessmentList::leaveEvent(QEvent* event)
+{
+    if (m_hovered) {
+        m_hovered->setHovered(false);
+        m_hovered->setActionHovered(false);
+    }
+    m_hovered.clear();
+    QWidget::leaveEvent(event);
+}
+
+void SavedAssessmentList::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    const int index = rowAt(event->position().y());
+    m_pressed = index >= 0 ? m_rows.at(index) : nullptr;
+    const QPointF local = event->position() - QPointF(rowGeometry(index).topLeft());
+    const std::optional<QRectF> results = m_pressed ? m_pressed->resultsRect() : std::nullopt;
+    m_pressedResults = results && results->contains(local);
+    event->accept();
+}
+
+void SavedAssessmentList::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mouseReleaseEvent(event);
+    event->accept();
+    const int index = rowAt(event->position().y());
+    SavedAssessmentRow* row = index >= 0 ? m_rows.at(index) : nullptr;
+    SavedAssessmentRow* pressed = m_pressed;
+    m_pressed.clear();
+    const bool pressedResults = std::exchange(m_pressedResults, false);
+    // A click is a press and a release on the same row (and the same part of it).
+    if (!row || row != pressed)
+        return;
+    const QPointF local = event->position() - QPointF(rowGeometry(index).topLeft());
+    const std::optional<QRectF> results = row->resultsRect();
+    const bool onResults = results && results->contains(local);
+    if (onResults && pressedResults)
+        row->openLatestResult();
+    else if (!onResults && !pressedResults)
+        row->openAssessment();
 }
 
 } // namespace tovan

@@ -51,6 +51,41 @@ private:
     bool m_selected = false;
 };
 
+// The rows of the panel, drawn by one widget: only the rows in view are painted, so a long list costs
+// what a screenful does. Hover and clicks go to the row under the pointer.
+class SavedAssessmentList : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kSpacing = 10;
+
+    explicit SavedAssessmentList(QWidget* parent = nullptr);
+    void setRows(QList<SavedAssessmentRow*> rows);
+    const QList<SavedAssessmentRow*>& rows() const { return m_rows; }
+    // In this widget's coordinates.
+    QRect rowGeometry(int index) const;
+    int rowAt(double y) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void hoverAt(QPointF position);
+    int totalHeight() const;
+
+    QList<SavedAssessmentRow*> m_rows;
+    QPointer<SavedAssessmentRow> m_hovered;
+    QPointer<SavedAssessmentRow> m_pressed;
+    bool m_pressedResults = false;
+};
+
 // The saved assessments of the tab: the filter chips with the note, then the rows in snapshot order
 // (or the first-use or filter card), then the footnote. Rows are kept by id across snapshots, so a
 // hovered row stays hovered; the filter is the panel's own and starts at All.
@@ -70,6 +105,9 @@ public:
     // The rows shown, in order.
     QList<SavedAssessmentRow*> rows() const { return m_rowOrder; }
     SavedAssessmentRow* row(const QUuid& id) const { return m_rows.value(id); }
+    // The widget the rows are drawn on, and a row's place on it (empty for a row not shown).
+    SavedAssessmentList* list() const { return m_list; }
+    QRect rowGeometry(const QUuid& id) const;
     // The card shown instead of rows, or null.
     QuizCard* emptyCard() const;
     QString emptyText() const;
@@ -90,8 +128,10 @@ private:
     QuizLabel* m_note;
     QuizCard* m_card;
     QuizLabel* m_cardText;
-    QWidget* m_rowsHost;
-    QVBoxLayout* m_rowsLayout;
+    SavedAssessmentList* m_list;
+    // Holds the rows: a plain object, so that adding and removing hundreds of rows sends no child
+    // events to a widget.
+    QObject* m_rowOwner;
     QuizLabel* m_footnote;
     QHash<QUuid, SavedAssessmentRow*> m_rows;
     QList<SavedAssessmentRow*> m_rowOrder;

@@ -441,13 +441,13 @@ void WorkspaceQuizzesView::scrollToDeepLink()
     const std::optional<QUuid> id = m_model->deepLinkedAssessmentID();
     if (!id)
         return;
-    SavedAssessmentRow* row = m_panel->row(*id);
-    if (!row || row->isHidden())
+    const QRect row = m_panel->rowGeometry(*id);
+    if (row.isEmpty() || m_panel->list()->isHidden())
         return;
     if (QWidget* content = m_scroll->widget())
         if (content->layout())
             content->layout()->activate();
-    const QPoint centre = row->mapTo(m_scroll->widget(), row->rect().center());
+    const QPoint centre = m_panel->list()->mapTo(m_scroll->widget(), row.center());
     QScrollBar* bar = m_scroll->verticalScrollBar();
     bar->setValue(std::clamp(centre.y() - m_scroll->viewport()->height() / 2, bar->minimum(), bar->maximum()));
 }
