@@ -61,7 +61,7 @@ private Q_SLOTS:
 
     // A quizzes route link → the tab → the seeded quiz answered item by item → Finish → back on the
     // list → the quiz resumed with its grades → "Explore this gap" → the composer streams its
-    // answer → back to the assessments.
+    // answer → back to the Quizzes section, where the quiz is restored → End session → the list.
     void quizToTheGapComposer()
     {
         using namespace journeyquizzes;
@@ -89,7 +89,10 @@ private Q_SLOTS:
         // The row opens the quiz.
         QTest::mouseClick(tab->panel()->list(), Qt::LeftButton, {},
                           tab->panel()->rowGeometry(kSeededQuiz).topLeft() + QPoint(60, row->height() / 2));
-        QTRY_VERIFY_WITH_TIMEOUT(quizOf(screen) && quizOf(screen)->itemCard()->choiceRows().size() == 4, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(quizOf(screen) && quizOf(screen)->itemCard()->choiceRows().size() == 4
+                                     && quizOf(screen)->itemCard()->choiceRows().at(0)->isVisible()
+                                     && !quizOf(screen)->itemCard()->choiceRows().at(0)->size().isEmpty(),
+                                 10000);
         QuizSessionView* quiz = quizOf(screen);
         QCOMPARE(quiz->titleText(), row ? screen->model()->session()->quiz.title : QString());
         QCOMPARE(quiz->positionText(), QStringLiteral("1 of 3"));
@@ -148,9 +151,16 @@ private Q_SLOTS:
                                  15000);
         j.shot(QStringLiteral("gap-answer"));
 
+        // Back in the Quizzes section: the quiz left for the gap is put back where it was, and "End
+        // session" leads on to the list.
         QTest::mouseClick(composer->backButton(), Qt::LeftButton);
-        screen = j.waitForScreen<WorkspaceQuizzesScreen>(listShown);
+        screen = j.waitForScreen<WorkspaceQuizzesScreen>([](WorkspaceQuizzesScreen* s) {
+            return quizOf(s) && quizOf(s)->itemCard()->feedbackPanel();
+        });
         QVERIFY(screen);
+        j.shot(QStringLiteral("quiz-restored"));
+        QTest::mouseClick(quizOf(screen)->endSessionButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(listShown(screen), 10000);
         j.shot(QStringLiteral("assessments-again"));
     }
 };

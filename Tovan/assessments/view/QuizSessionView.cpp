@@ -263,16 +263,20 @@ void QuizSessionView::refresh()
     m_scroll->show();
     const std::optional<QuizResponseResult> result = m_model->currentFeedback();
     const Shown shown{true, item->id, m_model->currentIndex(), result.has_value()};
-    if (m_shown != shown) {
+    const bool rebuilt = m_shown != shown;
+    if (rebuilt) {
         m_card->showItem(*item, result);
         m_shown = shown;
-        // Laid out now, so the new item is where it is drawn before the next turn of the loop.
-        if (QLayout* layout = m_scroll->widget()->layout(); layout && isVisible())
-            layout->activate();
     }
     m_card->showDraft(m_model->currentDraft());
     m_card->showError(m_model->sessionError());
     refreshFooter();
+    // Laid out now, so the new item and its footer are where they are drawn before the next turn of
+    // the loop.
+    if (rebuilt && isVisible())
+        for (QWidget* level : {m_scroll->widget(), m_column, static_cast<QWidget*>(m_card), m_footer})
+            if (QLayout* layout = level->layout())
+                layout->activate();
 }
 
 void QuizSessionView::refreshFooter()

@@ -410,7 +410,12 @@ void WorkspaceQuizzesView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (!m_loadStarted && m_model) {
         m_loadStarted = true;
-        async::detach(m_model->loadIfNeeded());
+        // A turn later, as work tied to appearing runs: the tab may appear inside the model's own
+        // change of route (back from a quiz), before the model has put away what it restores.
+        QTimer::singleShot(0, this, [this] {
+            if (m_model)
+                async::detach(m_model->loadIfNeeded());
+        });
     }
     scheduleDeepLinkScroll();
 }
