@@ -140,7 +140,7 @@ QuizFeedbackPanel::QuizFeedbackPanel(const QuizResponseResult& result, const QLi
     group->setSpacing(10);
     m_disclosure = new QPushButton(QStringLiteral("Answer and source trail"), this);
     m_disclosure->setFlat(true);
-    m_disclosure->setCheckable(true);
+    m_disclosure->setAutoDefault(false);
     m_disclosure->setFont(TovanFonts::font(TextStyle::subheadline, FontWeight::bold));
     m_disclosure->setIcon(TovanSymbols::icon(QStringLiteral("chevron.right"), quizLook::role(SemanticColor::secondaryLabel, this)));
     quizfeedbackpanel_detail::setInk(m_disclosure, quizLook::role(SemanticColor::secondaryLabel, this));
@@ -166,7 +166,7 @@ QuizFeedbackPanel::QuizFeedbackPanel(const QuizResponseResult& result, const QLi
     m_trail->hide();
     group->addWidget(m_trail);
     column->addLayout(group);
-    connect(m_disclosure, &QPushButton::toggled, this, &QuizFeedbackPanel::setTrailOpen);
+    connect(m_disclosure, &QPushButton::clicked, this, [this] { setTrailOpen(!isTrailOpen()); });
 
     if (quizSession::offersGap(result) && exploreGap) {
         m_explore = new QPushButton(QStringLiteral("Explore this gap"), this);
@@ -181,7 +181,7 @@ QuizFeedbackPanel::QuizFeedbackPanel(const QuizResponseResult& result, const QLi
         applyPointingHandCursor(m_explore);
         const QuizGapAction gap = *result.gap;
         connect(m_explore, &QPushButton::clicked, this, [exploreGap, gap] { exploreGap(gap); });
-        column->addWidget(m_explore, 0, Qt::AlignLeft);
+        column->addWidget(m_explore, 0, Qt::AlignLeft | Qt::AlignAbsolute);
     }
 }
 
@@ -191,8 +191,6 @@ bool QuizFeedbackPanel::isTrailOpen() const { return !m_trail->isHidden(); }
 
 void QuizFeedbackPanel::setTrailOpen(bool open)
 {
-    if (m_disclosure->isChecked() != open)
-        m_disclosure->setChecked(open);
     m_trail->setVisible(open);
     m_disclosure->setIcon(TovanSymbols::icon(open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
                                              quizLook::role(SemanticColor::secondaryLabel, this)));

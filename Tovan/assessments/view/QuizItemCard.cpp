@@ -323,7 +323,8 @@ void QuizItemCard::paintEvent(QPaintEvent*)
     const QRectF card = QRectF(rect()).adjusted(quizitemcard_detail::kShadowRoom, quizitemcard_detail::kShadowRoom - 4, -quizitemcard_detail::kShadowRoom, -quizitemcard_detail::kShadowRoom - 4);
     TovanShadow::paintRoundedRect(p, card, quizitemcard_detail::kCardRadius, QColor::fromRgbF(0, 0, 0, 0.035), 9, QPointF(0, 4));
     const QPainterPath shape = kit::continuousRoundedRect(card, quizitemcard_detail::kCardRadius);
-    p.fillPath(shape, quizLook::role(SemanticColor::windowBackground, this));
+    // The card stands out of the window's colour on the control surface.
+    p.fillPath(shape, quizLook::role(SemanticColor::controlBackground, this));
     p.strokePath(kit::continuousRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), quizitemcard_detail::kCardRadius - 0.5),
                  QPen(quizLook::role(SemanticColor::secondaryLabel, this, 0.15), 1));
 }

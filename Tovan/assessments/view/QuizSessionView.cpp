@@ -136,6 +136,8 @@ QuizSessionView::QuizSessionView(WorkspaceQuizzesModel* model, QWidget* parent) 
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The window's colour behind the card shows through.
+    m_scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("quizSessionContent"));
     auto* outer = new QVBoxLayout(content);

@@ -323,6 +323,8 @@ QWidget* WorkspaceQuizzesView::buildListScreen()
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The tab sits on the window's colour, which the rows share.
+    m_scroll->viewport()->setAutoFillBackground(false);
 
     auto* content = new workspacequizzesview_detail::TabContent;
     content->setObjectName(QStringLiteral("quizzesContent"));
@@ -403,6 +405,11 @@ void WorkspaceQuizzesView::placeBusyIndicator()
     const QSize size = m_busy->sizeHint();
     m_busy->setGeometry(width() - workspacequizzesview_detail::kBusyInset - size.width(), workspacequizzesview_detail::kBusyInset, size.width(), size.height());
     m_busy->raise();
+}
+
+void WorkspaceQuizzesView::paintEvent(QPaintEvent*)
+{
+    QPainter(this).fillRect(rect(), quizLook::role(SemanticColor::windowBackground, this));
 }
 
 void WorkspaceQuizzesView::showEvent(QShowEvent* event)
