@@ -1,8 +1,9 @@
 #include "app/destinations/WorkspaceQuizzesDestination.h"
 
-#include "app/PlaceholderDestinationView.h"
 #include "app/WorkspaceListNavigator.h"
 #include "app/destinations/DestinationScreens.h"
+#include "assessments/view/PracticeTestResultsView.h"
+#include "assessments/view/PracticeTestSessionView.h"
 #include "assessments/view/QuizSessionView.h"
 #include "assessments/view/WorkspaceQuizzesView.h"
 #include "foundation/ContinuousClock.h"
@@ -95,12 +96,8 @@ void WorkspaceQuizzesScreen::showRoute()
     switch (route) {
     case WorkspaceQuizRoute::list: screen = new WorkspaceQuizzesView(makeHeader(), m_model, this); break;
     case WorkspaceQuizRoute::immediateQuiz: screen = new QuizSessionView(m_model, this); break;
-    case WorkspaceQuizRoute::practiceTest:
-    case WorkspaceQuizRoute::results:
-        screen = new PlaceholderDestinationView(route == WorkspaceQuizRoute::results ? QStringLiteral("Results")
-                                                                                     : QStringLiteral("Practice test"),
-                                                PlaceholderDestinationView::notBuiltDetail(), {}, this);
-        break;
+    case WorkspaceQuizRoute::practiceTest: screen = new PracticeTestSessionView(m_model, m_setup.services.clock, this); break;
+    case WorkspaceQuizRoute::results: screen = new PracticeTestResultsView(m_model, this); break;
     }
     m_current = screen;
     m_layout->addWidget(screen);

@@ -4,6 +4,7 @@
 #include "assessments/view/QuizCitationView.h"
 #include "assessments/view/QuizColors.h"
 #include "assessments/view/QuizLabel.h"
+#include "assessments/view/QuizScreenParts.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
@@ -19,12 +20,6 @@ namespace tovan {
 namespace {
 namespace quizfeedbackpanel_detail {
 
-QFont tracked(QFont font, double tracking)
-{
-    font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
-    return font;
-}
-
 SemanticColor tintRole(quizSession::Verdict::Tint tint)
 {
     switch (tint) {
@@ -35,18 +30,6 @@ SemanticColor tintRole(quizSession::Verdict::Tint tint)
     }
     return SemanticColor::secondaryLabel;
 }
-
-// A one-point rule in the separator colour.
-class Divider : public QWidget {
-public:
-    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter(this).fillRect(rect(), quizLook::role(SemanticColor::separator, this));
-    }
-};
 
 void setInk(QWidget* widget, const QColor& color)
 {
@@ -66,7 +49,7 @@ FlowCitationRow::FlowCitationRow(const QList<QuizCitation>& citations, QWidget* 
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     column->addWidget(new QuizLabel(QStringLiteral("SAVED SOURCES"),
-                                    quizfeedbackpanel_detail::tracked(TovanFonts::font(TextStyle::caption2, FontWeight::bold), 0.8),
+                                    quizScreen::tracked(TovanFonts::font(TextStyle::caption2, FontWeight::bold), 0.8),
                                     SemanticColor::tertiaryLabel, this));
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
@@ -105,7 +88,7 @@ QuizFeedbackPanel::QuizFeedbackPanel(const QuizResponseResult& result, const QLi
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(14);
-    column->addWidget(new quizfeedbackpanel_detail::Divider(this));
+    column->addWidget(new QuizDivider(Qt::Horizontal, 0, this));
 
     auto* verdictRow = new QHBoxLayout;
     verdictRow->setSpacing(9);
@@ -152,7 +135,7 @@ QuizFeedbackPanel::QuizFeedbackPanel(const QuizResponseResult& result, const QLi
     trail->setSpacing(12);
     auto* answer = new QVBoxLayout;
     answer->setSpacing(5);
-    answer->addWidget(new QuizLabel(QStringLiteral("ANSWER"), quizfeedbackpanel_detail::tracked(TovanFonts::font(TextStyle::caption2, FontWeight::bold), 0.8),
+    answer->addWidget(new QuizLabel(QStringLiteral("ANSWER"), quizScreen::tracked(TovanFonts::font(TextStyle::caption2, FontWeight::bold), 0.8),
                                     SemanticColor::tertiaryLabel, m_trail));
     m_answer = new QuizLabel(result.correctAnswer, TovanFonts::font(TextStyle::body), SemanticColor::label, m_trail);
     m_answer->setWordWrap(true);

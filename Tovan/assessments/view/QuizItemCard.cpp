@@ -5,6 +5,7 @@
 #include "assessments/view/QuizColors.h"
 #include "assessments/view/QuizFeedbackPanel.h"
 #include "assessments/view/QuizLabel.h"
+#include "assessments/view/QuizScreenParts.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
@@ -198,9 +199,9 @@ void QuizItemCard::showItem(const QuizSessionItem& item, const std::optional<Qui
     auto* kindRow = new QHBoxLayout(kind);
     kindRow->setContentsMargins(0, 0, 0, 0);
     kindRow->setSpacing(8);
-    QFont typeFont = TovanFonts::font(TextStyle::caption2, FontWeight::bold);
-    typeFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.7);
-    m_type = new QuizLabel(quizSession::typeLabel(item.type), typeFont, SemanticColor::purple, kind);
+    m_type = new QuizLabel(quizSession::typeLabel(item.type),
+                           quizScreen::tracked(TovanFonts::font(TextStyle::caption2, FontWeight::bold), 0.7),
+                           SemanticColor::purple, kind);
     kindRow->addWidget(m_type);
     for (const QuizPrincipleProvenance& principle : item.principles) {
         if (principle.role != QuizPrincipleRole::target)

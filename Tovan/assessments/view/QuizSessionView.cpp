@@ -6,6 +6,7 @@
 #include "assessments/view/QuizColors.h"
 #include "assessments/view/QuizItemCard.h"
 #include "assessments/view/QuizLabel.h"
+#include "assessments/view/QuizScreenParts.h"
 #include "foundation/Async.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/ContinuousRoundedRect.h"
@@ -25,21 +26,6 @@ namespace tovan {
 
 namespace {
 namespace quizsessionview_detail {
-
-// A hairline in the separator colour: across the screen under the header, or 25 high inside it.
-class Rule : public QWidget {
-public:
-    Rule(Qt::Orientation orientation, QWidget* parent) : QWidget(parent)
-    {
-        if (orientation == Qt::Horizontal)
-            setFixedHeight(1);
-        else
-            setFixedSize(1, 25);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), quizLook::role(SemanticColor::separator, this)); }
-};
 
 // The header's own surface.
 class HeaderBar : public QWidget {
@@ -106,7 +92,7 @@ QuizSessionView::QuizSessionView(WorkspaceQuizzesModel* model, QWidget* parent) 
             m_model->returnToList();
     });
     headerRow->addWidget(m_end);
-    headerRow->addWidget(new quizsessionview_detail::Rule(Qt::Vertical, header));
+    headerRow->addWidget(new QuizDivider(Qt::Vertical, 25, header));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     m_title = new QuizLabel(QString(), TovanFonts::font(TextStyle::headline), SemanticColor::label, header);
@@ -126,7 +112,7 @@ QuizSessionView::QuizSessionView(WorkspaceQuizzesModel* model, QWidget* parent) 
     position->addStretch(1);
     headerRow->addLayout(position);
     screen->addWidget(header);
-    screen->addWidget(new quizsessionview_detail::Rule(Qt::Horizontal, this));
+    screen->addWidget(new QuizDivider(Qt::Horizontal, 0, this));
 
     m_unavailable = new ContentUnavailableView(QStringLiteral("Couldn\u2019t open this quiz"),
                                                QStringLiteral("exclamationmark.triangle"), QString(), this);

@@ -1,6 +1,7 @@
 #include "assessments/view/WorkspaceQuizzesView.h"
 
 #include "assessments/model/WorkspaceQuizzesModel.h"
+#include "assessments/view/QuizBuilderView.h"
 #include "assessments/view/QuizColors.h"
 #include "assessments/view/QuizLabel.h"
 #include "assessments/view/SavedAssessmentRow.h"
@@ -309,10 +310,8 @@ void WorkspaceQuizzesView::buildScreen(quizzesTab::Screen screen)
 
 QWidget* WorkspaceQuizzesView::makeBuilder(QWidget* parent)
 {
-    // The builder's place; the builder card fills it.
-    auto* slot = new QWidget(parent);
-    slot->setObjectName(QStringLiteral("quizBuilderSlot"));
-    return slot;
+    // Built afresh with the tab, so its own view state starts at its defaults.
+    return new QuizBuilderView(m_model, parent);
 }
 
 QWidget* WorkspaceQuizzesView::buildListScreen()
