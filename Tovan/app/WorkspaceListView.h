@@ -50,6 +50,7 @@ public:
     void setScreenServices(DestinationScreenServices services);
     void setCanvasServices(NotebookCanvasDestinationServices services) { m_screenServices.canvas = std::move(services); }
     void setNotesServices(WorkspaceNotesDestinationServices services) { m_screenServices.notes = std::move(services); }
+    void setQuizzesServices(WorkspaceQuizzesDestinationServices services) { m_screenServices.quizzes = services; }
     // Makes the media model an export route's sheet works on (the workspace, the dialogs' parent).
     using MediaModelMaker = std::function<std::shared_ptr<WorkspaceMediaModel>(QUuid, QWidget*)>;
     void setMediaModelMaker(MediaModelMaker make) { m_makeMediaModel = std::move(make); }

@@ -7,6 +7,7 @@
 #include "WorkspaceFakes.h"
 
 #include "app/PlaceholderDestinationView.h"
+#include "app/destinations/WorkspaceQuizzesDestination.h"
 #include "app/destinations/WorkspaceSourcesDestination.h"
 #include "home/view/HomeDashboardView.h"
 #include "app/RootView.h"
@@ -159,6 +160,8 @@ struct Rig {
     {
         if (auto* sources = qobject_cast<WorkspaceSourcesScreen*>(view->currentScreen()))
             return sources->workspaceName();
+        if (auto* quizzes = qobject_cast<WorkspaceQuizzesScreen*>(view->currentScreen()))
+            return quizzes->workspaceName();
         auto* placeholder = qobject_cast<PlaceholderDestinationView*>(view->currentScreen());
         if (!placeholder)
             return {};

@@ -88,6 +88,14 @@ QWidget* gapComposerScreen(const DestinationScreenRequest& request)
     return quizGapComposerScreen(request);
 }
 
+// The Quizzes section needs the quiz repository and stores; a root without them (some tests) shows the placeholder.
+QWidget* quizzesScreen(const DestinationScreenRequest& request)
+{
+    if (!request.services.quizzes.isComplete())
+        return notBuiltScreen(request);
+    return workspaceQuizzesScreen(request);
+}
+
 // The canvas needs its services; a root without them (some tests) shows the placeholder.
 QWidget* canvasScreen(const DestinationScreenRequest& request)
 {
@@ -110,7 +118,7 @@ constexpr std::array kRows{
     Row{DestinationScreenKind::workspaceSources, "Sources", sourcesScreen},
     Row{DestinationScreenKind::workspaceNotes, "Notes", notesScreen},
     Row{DestinationScreenKind::workspaceReview, "Review", nullptr},
-    Row{DestinationScreenKind::workspaceQuizzes, "Quizzes", nullptr},
+    Row{DestinationScreenKind::workspaceQuizzes, "Quizzes", quizzesScreen},
     Row{DestinationScreenKind::workspaceMedia, "Media", nullptr},
     Row{DestinationScreenKind::notebookCanvas, "Notebook", canvasScreen},
     Row{DestinationScreenKind::quizGapComposer, "Quiz gap", gapComposerScreen},

@@ -3,6 +3,7 @@
 #include "app/DestinationArguments.h"
 #include "app/destinations/NotebookCanvasDestination.h"
 #include "app/destinations/WorkspaceNotesDestination.h"
+#include "app/destinations/WorkspaceQuizzesDestination.h"
 #include "home/model/TovanNavigationHistory.h"
 
 #include <QList>
@@ -52,6 +53,7 @@ struct DestinationScreenServices {
     const HomeDashboardRepository* homeRepository = nullptr;
     NotebookCanvasDestinationServices canvas;
     WorkspaceNotesDestinationServices notes;
+    WorkspaceQuizzesDestinationServices quizzes;
 };
 
 // One place to build a screen for.

@@ -156,6 +156,12 @@ public:
     void goToQuizItem(qint64 index);
     // Sends the shown item's answer (or its skip) for grading, once per item; never throws.
     QCoro::Task<void> checkAnswer(bool skip);
+    // A check of this item is out under the session on screen (its reply is still to come).
+    bool isChecking(const QUuid& itemID) const
+    {
+        const auto out = m_checksOut.constFind(itemID);
+        return out != m_checksOut.constEnd() && *out == m_sessionRequestID;
+    }
 
     // ---- Practice tests ---------------------------------------------------------------------------
     static constexpr std::chrono::milliseconds draftSaveDelay{650};
