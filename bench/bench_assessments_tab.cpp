@@ -12,7 +12,7 @@
 #include "ui-kit/TovanPalette.h"
 
 #include <QApplication>
-#include <QPixmap>
+#include <QImage>
 
 #include <cstdio>
 
@@ -45,10 +45,17 @@ int main(int argc, char** argv)
     view.resize(1600, 1000);
     view.show();
     QCoreApplication::processEvents();
-    view.grab();
+    // Each figure paints the whole tab into one kept frame, as a frame after the change would at
+    // worst; a fresh capture per frame would also time the capture's allocation and conversion.
+    QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
+    const auto paint = [&] {
+        frame.fill(Qt::transparent);
+        view.render(&frame);
+    };
+    paint();
 
     // Drawing the tab as it stands, the floor of both figures below.
-    const auto drawFigure = benchtiming::median(21, [&] { view.grab(); });
+    const auto drawFigure = benchtiming::median(21, paint);
     std::printf("drawing the tab unchanged: %s\n", qPrintable(benchtiming::ms(drawFigure)));
 
     // A new snapshot (every row a new assessment), laid out and drawn.
@@ -57,7 +64,8 @@ int main(int argc, char** argv)
         flip = !flip;
         rig.repository.snapshot = flip ? second : first;
         rig.run(rig.model->load(false));
-        view.grab();
+        QCoreApplication::processEvents();
+        paint();
     });
     std::printf("snapshot of 500 to the drawn list: %s (goal 16 ms)\n", qPrintable(benchtiming::ms(snapshotFigure)));
 
@@ -68,7 +76,8 @@ int main(int argc, char** argv)
     int next = 0;
     const auto filterFigure = benchtiming::median(21, [&] {
         panel->setFilter(order.at(next++ % order.size()));
-        view.grab();
+        QCoreApplication::processEvents();
+        paint();
     });
     std::printf("filter chip change with 500 saved: %s (goal 16 ms)\n", qPrintable(benchtiming::ms(filterFigure)));
     return 0;

@@ -6,7 +6,10 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include <QHashFunctions>
+
 #include <memory>
+#include <unordered_map>
 
 namespace tovan {
 
@@ -48,19 +51,43 @@ QString formatDateSkeleton(const QDateTime& moment, const QString& skeleton, con
     using namespace localedates_detail;
     if (!moment.isValid())
         return {};
-    UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale icuLocale(locale.name().toUtf8().constData());
-    std::unique_ptr<icu::DateTimePatternGenerator> generator(
-        icu::DateTimePatternGenerator::createInstance(icuLocale, status));
-    if (U_FAILURE(status) || !generator)
+    // Making the locale's pattern and formatter costs about a millisecond, formatting with a made
+    // one a few microseconds: lists write many dates, so each thread keeps its formatters.
+    struct Key {
+        QString locale;
+        QString skeleton;
+        QByteArray zone;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const { return qHashMulti(0, k.locale, k.skeleton, k.zone); }
+    };
+    thread_local std::unordered_map<Key, std::unique_ptr<icu::SimpleDateFormat>, KeyHash> formatters;
+    const Key key{locale.name(), skeleton, zone.id()};
+    auto found = formatters.find(key);
+    if (found == formatters.end()) {
+        if (formatters.size() > 64)
+            formatters.clear();
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale icuLocale(key.locale.toUtf8().constData());
+        std::unique_ptr<icu::DateTimePatternGenerator> generator(
+            icu::DateTimePatternGenerator::createInstance(icuLocale, status));
+        std::unique_ptr<icu::SimpleDateFormat> format;
+        if (U_SUCCESS(status) && generator) {
+            const icu::UnicodeString pattern = generator->getBestPattern(toUnicode(skeleton), status);
+            format = std::make_unique<icu::SimpleDateFormat>(pattern, icuLocale, status);
+            if (U_FAILURE(status))
+                format.reset();
+            else
+                format->adoptTimeZone(icu::TimeZone::createTimeZone(toUnicode(QString::fromUtf8(key.zone))));
+        }
+        // A locale ICU cannot serve is remembered too, so it falls back without trying again.
+        found = formatters.emplace(key, std::move(format)).first;
+    }
+    if (!found->second)
         return QLocale(locale).toString(moment.toTimeZone(zone).date(), QLocale::ShortFormat);
-    const icu::UnicodeString pattern = generator->getBestPattern(toUnicode(skeleton), status);
-    icu::SimpleDateFormat format(pattern, icuLocale, status);
-    if (U_FAILURE(status))
-        return QLocale(locale).toString(moment.toTimeZone(zone).date(), QLocale::ShortFormat);
-    format.adoptTimeZone(icu::TimeZone::createTimeZone(toUnicode(QString::fromUtf8(zone.id()))));
     icu::UnicodeString out;
-    format.format(UDate(moment.toMSecsSinceEpoch()), out);
+    found->second->format(UDate(moment.toMSecsSinceEpoch()), out);
     return fromUnicode(out);
 }
 

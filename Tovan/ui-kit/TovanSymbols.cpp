@@ -1,5 +1,6 @@
 #include "ui-kit/TovanSymbols.h"
 
+#include <QCache>
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
@@ -199,6 +200,14 @@ QSvgRenderer* rendererFor(const QString& name)
 
 QImage render(const QString& name, const QColor& color, QSize devicePixels)
 {
+    // Screens repaint the same few symbols in the same colours many times a second; drawing the
+    // vector picture each time was a noticeable part of a list's repaint.
+    static QCache<QString, QImage> drawn(4 * 1024 * 1024);
+    const QString key = QStringLiteral("%1 %2 %3x%4")
+                            .arg(name, QString::number(color.rgba64(), 16), QString::number(devicePixels.width()),
+                                 QString::number(devicePixels.height()));
+    if (const QImage* kept = drawn.object(key))
+        return *kept;
     QSvgRenderer* renderer = rendererFor(name);
     if (!renderer || devicePixels.isEmpty())
         return {};
@@ -212,6 +221,9 @@ QImage render(const QString& name, const QColor& color, QSize devicePixels)
     p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     p.fillRect(image.rect(), color);
     p.end();
+    const qsizetype bytes = image.sizeInBytes();
+    if (bytes <= drawn.maxCost())
+        drawn.insert(key, new QImage(image), bytes);
     return image;
 }
 

@@ -302,6 +302,22 @@ private slots:
         QCOMPARE(tovan::formatDateSkeleton(created, "MMMd", QLocale(QLocale::German, QLocale::Germany), QTimeZone::utc()),
                  QStringLiteral("5. März"));
     }
+
+    // Formatters are kept per locale, pattern and zone: asking in turn must give each its own text.
+    void datesInTurnKeepTheirLocaleZoneAndPattern()
+    {
+        const QDateTime lateEvening(QDate(2026, 3, 5), QTime(23, 30), QTimeZone::utc());
+        const QLocale english(QLocale::English, QLocale::UnitedStates);
+        const QLocale german(QLocale::German, QLocale::Germany);
+        const QTimeZone tokyo("Asia/Tokyo");
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(tovan::formatDateSkeleton(lateEvening, "MMMd", english, QTimeZone::utc()), QStringLiteral("Mar 5"));
+            QCOMPARE(tovan::formatDateSkeleton(lateEvening, "MMMd", english, tokyo), QStringLiteral("Mar 6"));
+            QCOMPARE(tovan::formatDateSkeleton(lateEvening, "MMMd", german, tokyo), QStringLiteral("6. März"));
+            QCOMPARE(tovan::formatDateSkeleton(lateEvening, "yMMMd", english, tokyo), QStringLiteral("Mar 6, 2026"));
+        }
+        QVERIFY(tovan::formatDateSkeleton(QDateTime(), "MMMd", english, tokyo).isEmpty());
+    }
 };
 
 TOVAN_TEST(CanvasInsightsOutline)

@@ -226,6 +226,27 @@ private Q_SLOTS:
         QVERIFY(TovanSymbols::icon(QStringLiteral("not.a.symbol"), Qt::black).isNull());
     }
 
+    // Drawn symbols are kept: painting one again in another colour or at another size must not
+    // hand back the first drawing.
+    void aSymbolPaintedAgainTakesItsNewColourAndSize()
+    {
+        const auto draw = [](const QColor& color, int side) {
+            QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter p(&image);
+            TovanSymbols::paint(&p, QRectF(0, 0, side, side), QStringLiteral("circle.fill"), color);
+            return image;
+        };
+        const QImage red = draw(Qt::red, 20);
+        const QImage blue = draw(Qt::blue, 20);
+        const QImage redAgain = draw(Qt::red, 20);
+        QCOMPARE(QColor::fromRgba(red.pixel(10, 10)), QColor(Qt::red));
+        QCOMPARE(QColor::fromRgba(blue.pixel(10, 10)), QColor(Qt::blue));
+        QCOMPARE(redAgain, red);
+        QCOMPARE(TovanSymbols::pixmap(QStringLiteral("circle.fill"), Qt::red, 20, 1.0).size(), QSize(20, 20));
+        QCOMPARE(TovanSymbols::pixmap(QStringLiteral("circle.fill"), Qt::red, 40, 1.0).size(), QSize(40, 40));
+    }
+
     void symbolPaintsIntoRectAndDimsWhenDisabled()
     {
         QImage image(40, 20, QImage::Format_ARGB32_Premultiplied);

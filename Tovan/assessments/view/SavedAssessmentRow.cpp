@@ -4,6 +4,7 @@
 #include "assessments/view/QuizColors.h"
 #include "foundation/Async.h"
 #include "foundation/LocaleDates.h"
+#include "ui-kit/CachedPicture.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/HoverProgress.h"
 #include "ui-kit/PointingHandCursor.h"
@@ -43,6 +44,16 @@ QColor mix(const QColor& a, const QColor& b, double t)
     return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
                             float(a.blueF() + (b.blueF() - a.blueF()) * t),
                             float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+}
+
+// A small rounded fill from a kept picture: antialiasing the curve is dearer than the blit.
+void fillRounded(QPainter& p, const QRectF& rect, double radius, const QColor& color)
+{
+    const QString key = QStringLiteral("saved-assessment-fill %1 %2").arg(QString::number(color.rgba(), 16), QString::number(radius));
+    cachedPicture::paint(p, key, rect, 0, [&](QPainter& q, const QRectF& r) {
+        q.setRenderHint(QPainter::Antialiasing);
+        q.fillPath(kit::continuousRoundedRect(r, radius), color);
+    });
 }
 
 } // namespace savedassessmentrow_detail
@@ -203,18 +214,28 @@ void SavedAssessmentRow::paint(QPainter& p) const
     p.setRenderHint(QPainter::Antialiasing);
     const Geometry g = geometry();
     const double borderWidth = surfaceBorderWidth();
-    const QRectF surfaceRect = rect().adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
-    const QPainterPath shape = kit::continuousRoundedRect(surfaceRect, kRadius);
-    p.fillPath(shape, surfaceFill());
-    p.setPen(QPen(surfaceBorder(), borderWidth));
-    p.drawPath(shape);
+    // The surface is one picture per size and look: a wide antialiased rounded fill and border are
+    // most of a row's drawing, and a list repaints many rows that look alike.
+    const QColor fill = surfaceFill();
+    const QColor border = surfaceBorder();
+    const QString key = QStringLiteral("saved-assessment-row %1 %2 %3")
+                            .arg(QString::number(fill.rgba(), 16), QString::number(border.rgba(), 16),
+                                 QString::number(borderWidth));
+    cachedPicture::paint(p, key, QRectF(rect()), 0, [&](QPainter& q, const QRectF& r) {
+        const QRectF surfaceRect = r.adjusted(borderWidth / 2, borderWidth / 2, -borderWidth / 2, -borderWidth / 2);
+        const QPainterPath shape = kit::continuousRoundedRect(surfaceRect, kRadius);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.fillPath(shape, fill);
+        q.setPen(QPen(border, borderWidth));
+        q.drawPath(shape);
+    });
 
     const QColor secondary = quizLook::role(SemanticColor::secondaryLabel, m_canvas);
     const QColor label = quizLook::role(SemanticColor::label, m_canvas);
     const bool practice = m_assessment.deliveryMode == QuizDeliveryMode::practiceTest;
 
     // Icon.
-    p.fillPath(kit::continuousRoundedRect(g.icon, 11), TovanPalette::withAlpha(secondary, 0.07));
+    savedassessmentrow_detail::fillRounded(p, g.icon, 11, TovanPalette::withAlpha(secondary, 0.07));
     TovanSymbols::paint(&p, QRectF(g.icon.center() - QPointF(8, 8), QSizeF(16, 16)),
                         practice ? QStringLiteral("timer") : QStringLiteral("checklist"), secondary);
 
@@ -233,7 +254,7 @@ void SavedAssessmentRow::paint(QPainter& p) const
     p.setPen(label);
     p.drawText(QRectF(g.text.left(), top, titleWidth + 1, titleLine), Qt::AlignLeft | Qt::AlignVCenter, title);
     const QRectF badgeRect(g.text.left() + titleWidth + 9, top + (titleLine - savedassessmentrow_detail::kBadgeHeight) / 2, badgeWidth, savedassessmentrow_detail::kBadgeHeight);
-    p.fillPath(kit::capsule(badgeRect), TovanPalette::withAlpha(accent(), 0.09));
+    savedassessmentrow_detail::fillRounded(p, badgeRect, badgeRect.height() / 2, TovanPalette::withAlpha(accent(), 0.09));
     p.setFont(savedassessmentrow_detail::badgeFont());
     p.setPen(accent());
     p.drawText(badgeRect, Qt::AlignCenter, badge);
@@ -267,7 +288,7 @@ void SavedAssessmentRow::paint(QPainter& p) const
     }
 
     // Primary capsule: the label and the arrow, which moves on while the capsule is hovered.
-    p.fillPath(kit::capsule(g.action), actionFill());
+    savedassessmentrow_detail::fillRounded(p, g.action, g.action.height() / 2, actionFill());
     const QString action = savedAssessments::actionTitle(m_assessment);
     const QFontMetricsF actionMetrics(savedassessmentrow_detail::actionFont());
     const double labelWidth = actionMetrics.horizontalAdvance(action);

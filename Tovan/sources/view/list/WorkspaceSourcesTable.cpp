@@ -21,7 +21,6 @@
 #include <QVBoxLayout>
 
 #include <cmath>
-#include <unordered_map>
 
 namespace tovan {
 
@@ -498,25 +497,7 @@ QString WorkspaceSourcesTable::notebookTooltip(const SourceDirectoryItem& item)
 
 QString WorkspaceSourcesTable::addedDate(const QDateTime& createdAt)
 {
-    // Making the locale's date pattern costs about a millisecond, a page of rows fifteen: a day's
-    // text is kept per locale and time zone (it names no time of day).
-    struct Key {
-        QString locale;
-        QByteArray zone;
-        QDate day;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        size_t operator()(const Key& k) const { return qHashMulti(0, k.locale, k.zone, k.day); }
-    };
-    static std::unordered_map<Key, QString, KeyHash> memo;
-    const QTimeZone zone = QTimeZone::systemTimeZone();
-    const Key key{QLocale().bcp47Name(), zone.id(), createdAt.toTimeZone(zone).date()};
-    if (const auto it = memo.find(key); it != memo.end())
-        return it->second;
-    if (memo.size() > 4096)
-        memo.clear();
-    return memo.emplace(key, formatDateSkeleton(createdAt, QStringLiteral("yMMMd"))).first->second;
+    return formatDateSkeleton(createdAt, QStringLiteral("yMMMd"));
 }
 
 QString WorkspaceSourcesTable::summaryText(std::optional<std::pair<int, int>> range, int filteredCount,
