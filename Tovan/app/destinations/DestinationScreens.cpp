@@ -70,6 +70,17 @@ QWidget* notesScreen(const DestinationScreenRequest& request)
     return workspaceNotesScreen(request);
 }
 
+// The workspace screen needs its repositories; a root without them (some tests) shows what it did
+// before: the Notes section on its own, the other sections' placeholders.
+QWidget* workspaceScreen(const DestinationScreenRequest& request)
+{
+    if (request.services.workspace.isComplete())
+        return workspaceExperienceScreen(request);
+    if (destinationScreens::kindOf(request.location) == DestinationScreenKind::workspaceNotes)
+        return notesScreen(request);
+    return notBuiltScreen(request);
+}
+
 // The composer asks through a canvas repository; a root without one (some tests) shows the placeholder.
 QWidget* gapComposerScreen(const DestinationScreenRequest& request)
 {
@@ -96,12 +107,12 @@ struct Row {
 constexpr std::array kRows{
     Row{DestinationScreenKind::home, "Home", homeScreen},
     Row{DestinationScreenKind::directory, "Workspaces", directoryScreen},
-    Row{DestinationScreenKind::workspaceOverview, "Overview", nullptr},
-    Row{DestinationScreenKind::workspaceSources, "Sources", nullptr},
-    Row{DestinationScreenKind::workspaceNotes, "Notes", notesScreen},
-    Row{DestinationScreenKind::workspaceReview, "Review", nullptr},
-    Row{DestinationScreenKind::workspaceQuizzes, "Quizzes", nullptr},
-    Row{DestinationScreenKind::workspaceMedia, "Media", nullptr},
+    Row{DestinationScreenKind::workspaceOverview, "Overview", workspaceScreen},
+    Row{DestinationScreenKind::workspaceSources, "Sources", workspaceScreen},
+    Row{DestinationScreenKind::workspaceNotes, "Notes", workspaceScreen},
+    Row{DestinationScreenKind::workspaceReview, "Review", workspaceScreen},
+    Row{DestinationScreenKind::workspaceQuizzes, "Quizzes", workspaceScreen},
+    Row{DestinationScreenKind::workspaceMedia, "Media", workspaceScreen},
     Row{DestinationScreenKind::notebookCanvas, "Notebook", canvasScreen},
     Row{DestinationScreenKind::quizGapComposer, "Quiz gap", gapComposerScreen},
     Row{DestinationScreenKind::placeholder, "Placeholder", placeholderScreen},

@@ -1,0 +1,295 @@
+#include "app/destinations/WorkspaceExperienceDestination.h"
+
+#include "app/PlaceholderDestinationView.h"
+#include "app/RouteHeaderWiring.h"
+#include "app/TovanConnectivityObserver.h"
+#include "app/WorkspaceListModel.h"
+#include "app/WorkspaceListNavigator.h"
+#include "app/destinations/DestinationScreens.h"
+#include "backend/caches/QuizRestorationStore.h"
+#include "backend/caches/WorkspaceQuizSnapshotCache.h"
+#include "backend/repositories/SourceRepository.h"
+#include "backend/repositories/WorkspaceExperienceRepository.h"
+#include "exports/model/WorkspaceMediaModel.h"
+#include "exports/view/AnkiExportSheet.h"
+#include "exports/view/StudyGuideExportSheet.h"
+#include "exports/view/WorkspaceMediaMenu.h"
+#include "home/view/TovanGlobalHeader.h"
+#include "home/view/TovanRouteChrome.h"
+#include "notes/view/WorkspaceNotesView.h"
+#include "review/model/ReviewScheduler.h"
+#include "review/view/WorkspaceReviewSessionView.h"
+#include "sources/model/SourceUploadModel.h"
+#include "sources/view/SourceUploadView.h"
+#include "ui-kit/ContentUnavailableView.h"
+#include "workspaces/model/WorkspaceExperienceModel.h"
+#include "workspaces/view/WorkspaceExperienceView.h"
+
+#include <QVBoxLayout>
+
+namespace tovan {
+
+namespace {
+namespace experiencedestination_detail {
+
+// What the section models borrow and nothing else owns: the two quiz caches. The quizzes model goes
+// first, while the caches it reads are still here.
+class Companions : public QObject {
+public:
+    Companions(UserDefaults& defaults, QObject* parent)
+        : QObject(parent),
+          snapshotCache(defaults, WorkspaceQuizSnapshotCache::defaultPrefix()),
+          restorationStore(defaults, QuizRestorationStore::defaultPrefix())
+    {
+    }
+    ~Companions() override { delete quizzes.data(); }
+
+    WorkspaceQuizSnapshotCache snapshotCache;
+    QuizRestorationStore restorationStore;
+    QPointer<WorkspaceQuizzesModel> quizzes;
+};
+
+// A section whose screen comes with a later change: the header block over a short notice.
+QWidget* notYetHosted(const QString& section, QWidget* header, QWidget* parent)
+{
+    auto* page = new QWidget(parent);
+    page->setObjectName(QStringLiteral("sectionNotHosted"));
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(header);
+    auto* notice = new ContentUnavailableView(section, QStringLiteral("square.grid.2x2"),
+                                              PlaceholderDestinationView::notBuiltDetail(), page);
+    layout->addWidget(notice, 1);
+    return page;
+}
+
+QWidget* overviewRow(WorkspaceExperienceView&, QWidget* header, QWidget* parent)
+{
+    return notYetHosted(QStringLiteral("Overview"), header, parent);
+}
+
+QWidget* sourcesRow(WorkspaceExperienceView&, QWidget* header, QWidget* parent)
+{
+    return notYetHosted(QStringLiteral("Sources"), header, parent);
+}
+
+QWidget* notesRow(WorkspaceExperienceView& screen, QWidget* header, QWidget* parent)
+{
+    WorkspaceExperienceModel* model = screen.model();
+    const WorkspaceProjection* projection = model->projection();
+    if (!model->notes() || !projection)
+        return notYetHosted(QStringLiteral("Notes"), header, parent);
+    QPointer<WorkspaceExperienceView> weak(&screen);
+    return new WorkspaceNotesView(header, *model->notes(), projection->notebooks,
+                                  [weak](const QUuid& notebookID, const QUuid& questionID) {
+                                      if (weak)
+                                          weak->openQuestion(notebookID, questionID);
+                                  },
+                                  parent);
+}
+
+QWidget* reviewRow(WorkspaceExperienceView&, QWidget* header, QWidget* parent)
+{
+    return notYetHosted(QStringLiteral("Review"), header, parent);
+}
+
+QWidget* quizzesRow(WorkspaceExperienceView&, QWidget* header, QWidget* parent)
+{
+    return notYetHosted(QStringLiteral("Quizzes"), header, parent);
+}
+
+// Media is a menu of the context bar, not a page: the overview shows.
+QWidget* mediaRow(WorkspaceExperienceView& screen, QWidget* header, QWidget* parent)
+{
+    return overviewRow(screen, header, parent);
+}
+
+constexpr std::array<workspaceExperienceDestination::SectionRowEntry, 6> kSectionRows{{
+    {WorkspaceSection::overview, overviewRow},
+    {WorkspaceSection::sources, sourcesRow},
+    {WorkspaceSection::notes, notesRow},
+    {WorkspaceSection::review, reviewRow},
+    {WorkspaceSection::quizzes, quizzesRow},
+    {WorkspaceSection::media, mediaRow},
+}};
+
+QWidget* studySession(WorkspaceExperienceView& screen, QWidget* parent)
+{
+    WorkspaceExperienceModel* model = screen.model();
+    WorkspaceReviewModel* review = model->review();
+    const WorkspaceProjection* projection = model->projection();
+    if (!review || !review->session() || !projection)
+        return new QWidget(parent);
+    QPointer<WorkspaceReviewModel> weak(review);
+    return new WorkspaceReviewSessionView(review->session(), projection->workspace,
+                                          [weak](bool skipSync) -> QCoro::Task<void> {
+                                              if (weak)
+                                                  co_await weak->endStudySession(skipSync);
+                                          },
+                                          parent);
+}
+
+QWidget* quizRouteScreen(WorkspaceQuizRoute, QWidget* parent)
+{
+    auto* page = new ContentUnavailableView(QStringLiteral("Quizzes"), QStringLiteral("checklist"),
+                                            PlaceholderDestinationView::notBuiltDetail(), parent);
+    page->setObjectName(QStringLiteral("quizRouteNotHosted"));
+    return page;
+}
+
+WorkspaceContextBar::Exports exportsOf(std::shared_ptr<WorkspaceMediaModel> media)
+{
+    WorkspaceContextBar::Exports exports;
+    exports.makeMenu = [](qint64 cards, std::function<void()> studyGuide, std::function<void()> anki,
+                          QWidget* parent) -> QWidget* {
+        return new WorkspaceMediaMenu(cards, std::move(studyGuide), std::move(anki), parent);
+    };
+    std::weak_ptr<WorkspaceMediaModel> weak = media;
+    exports.makeSheet = [weak](TovanExportDestination destination, QWidget* parent) -> QWidget* {
+        const std::shared_ptr<WorkspaceMediaModel> model = weak.lock();
+        const WorkspaceExportOptions* options = model ? model->loadedOptions() : nullptr;
+        if (!options)
+            return nullptr;
+        if (destination == TovanExportDestination::anki)
+            return new AnkiExportSheet(model, *options, parent);
+        return new StudyGuideExportSheet(model, *options, parent);
+    };
+    return exports;
+}
+
+} // namespace experiencedestination_detail
+} // namespace
+
+const std::array<workspaceExperienceDestination::SectionRowEntry, 6>& workspaceExperienceDestination::sectionRows()
+{
+    return experiencedestination_detail::kSectionRows;
+}
+
+QWidget* workspaceExperienceScreen(const DestinationScreenRequest& request)
+{
+    using namespace experiencedestination_detail;
+    const auto& arguments = std::get<WorkspaceExperienceArguments>(request.arguments);
+    const WorkspaceExperienceDestinationServices& services = request.services.workspace;
+    WorkspaceListNavigator& navigator = request.navigator;
+    QPointer<WorkspaceListNavigator> weakNavigator(&navigator);
+    const QUuid workspaceID = arguments.workspaceID;
+    const QString workspaceName =
+        arguments.workspaceName.isEmpty() ? request.workspaceName(workspaceID) : arguments.workspaceName;
+    const QUuid accountID = navigator.account().userID;
+    const WorkspaceListNavigator::WorkspaceScreenActions actions =
+        navigator.workspaceScreenActions(workspaceID, workspaceName);
+
+    // The companions, in their order: notes, review, the quiz caches and the quizzes model, media,
+    // the source processing coordinator (shared with the sources section).
+    auto* notes = new WorkspaceNotesModel(workspaceID, services.notesRepository, arguments.canvasID,
+                                          arguments.noteBlockID);
+    WorkspaceReviewModel::Services reviewServices{services.reviewRepository, services.pendingReviewQueue,
+                                                  services.reviewSync, std::make_shared<ReviewScheduler>(),
+                                                  {}, {}, services.clock, {}};
+    auto* review = new WorkspaceReviewModel(workspaceID, accountID, std::move(reviewServices));
+    auto* companions = new Companions(*services.defaults, nullptr);
+    ContinuousClock& clock = services.clock ? *services.clock : ContinuousClock::system();
+    auto* quizzes = new WorkspaceQuizzesModel(
+        accountID, workspaceID,
+        {*services.quizRepository, companions->snapshotCache, companions->restorationStore,
+         *services.backgroundActivities, clock, {}},
+        actions.exploreGap, arguments.assessmentID, arguments.attemptID);
+    quizzes->setParent(companions);
+    companions->quizzes = quizzes;
+    std::shared_ptr<WorkspaceMediaModel> media = services.makeMediaModel(workspaceID, request.parent ? request.parent->window() : nullptr);
+    auto processing = std::make_shared<SourceProcessingCoordinator>(services.backgroundActivities);
+
+    WorkspaceExperienceModel::Sections sections;
+    sections.sourceRepository = services.sourceRepository;
+    sections.notes = notes;
+    sections.review = review;
+    sections.quizzes = quizzes;
+    sections.media = media;
+    WorkspaceExperienceModel::Services modelServices;
+    modelServices.repository = services.repository;
+    modelServices.backgroundActivities = services.backgroundActivities;
+    modelServices.sourceProcessing = processing;
+    modelServices.navigateToSources = actions.navigateToSources;
+    auto* model = new WorkspaceExperienceModel(workspaceID, arguments.modelSection(), arguments.exportDestination,
+                                               std::move(modelServices), std::move(sections));
+    notes->setParent(model);
+    review->setParent(model);
+    companions->setParent(model);
+
+    // The screen's parts. Builders reach the screen once it exists.
+    auto screenRef = std::make_shared<QPointer<WorkspaceExperienceView>>();
+    WorkspaceExperienceView::Parts parts;
+    QPointer<WorkspaceExperienceModel> weakModel(model);
+    parts.makeHeader = [weakNavigator, weakModel](std::function<void()> refresh, QWidget* parent) -> QWidget* {
+        auto* header = new TovanGlobalHeader(parent);
+        header->setObjectName(QStringLiteral("workspaceGlobalHeader"));
+        const WorkspaceProjection* projection = weakModel ? weakModel->projection() : nullptr;
+        const QString context = QStringLiteral("workspaces / ") + (projection ? projection->workspace.name : QString());
+        if (weakNavigator)
+            wireGlobalHeader(header, weakNavigator, context, std::move(refresh));
+        header->setEdgeToEdgeInset(0);
+        return header;
+    };
+    parts.resizeHeader = [](QWidget* header, double width) {
+        if (auto* global = qobject_cast<TovanGlobalHeader*>(header))
+            global->setWindowWidth(width);
+    };
+    for (const auto& row : kSectionRows) {
+        const auto build = row.build;
+        parts.sections[static_cast<int>(row.section)] = [screenRef, build](QWidget* header, QWidget* parent) -> QWidget* {
+            if (!*screenRef)
+                return new QWidget(parent);
+            return build(**screenRef, header, parent);
+        };
+    }
+    parts.makeStudySession = [screenRef](QWidget* parent) -> QWidget* {
+        return *screenRef ? studySession(**screenRef, parent) : new QWidget(parent);
+    };
+    parts.makeQuizRoute = quizRouteScreen;
+    const std::shared_ptr<const SourceRepository> sourceRepository = services.sourceRepository;
+    BackgroundActivityManager* activities = services.backgroundActivities;
+    parts.makeUploadSheet = [weakModel, sourceRepository, activities](
+                                std::function<void(QList<SourceProcessingInput>)> finish, QWidget* parent) -> QWidget* {
+        const WorkspaceProjection* projection = weakModel ? weakModel->projection() : nullptr;
+        if (!projection)
+            return nullptr;
+        return new SourceUploadView(SourceUploadModel::make(projection->workspace.id, sourceRepository, activities),
+                                    [finish](const QList<SourceProcessingInput>& inputs) { finish(inputs); }, parent);
+    };
+    parts.exports = exportsOf(media);
+
+    WorkspaceExperienceView::Setup setup;
+    setup.loadingCoordinator = navigator.routeLoading();
+    setup.loadingToken = navigator.loadingToken(request.destination());
+    setup.navigate = [weakNavigator](const HomeDestination& destination) {
+        if (weakNavigator)
+            weakNavigator->navigate(destination);
+    };
+    setup.accountName = navigator.account().slug;
+    setup.workspaceCount =
+        request.services.workspaces && request.services.workspaces->workspaces() ? int(request.services.workspaces->workspaces()->size()) : 0;
+    setup.clock = services.clock;
+    // The review delivery's own view of the network, running while the screen is shown.
+    auto* connectivity = new TovanConnectivityObserver(
+        services.networkPathMonitor ? services.networkPathMonitor : NetworkPathMonitorFactory(makeSystemNetworkPathMonitor),
+        model);
+    QPointer<TovanConnectivityObserver> weakConnectivity(connectivity);
+    setup.startConnectivity = [weakConnectivity] {
+        if (weakConnectivity && !weakConnectivity->isRunning())
+            weakConnectivity->start();
+    };
+    setup.stopConnectivity = [weakConnectivity] {
+        if (weakConnectivity)
+            weakConnectivity->stop();
+    };
+
+    auto* screen = new WorkspaceExperienceView(model, std::move(setup), std::move(parts), request.parent);
+    *screenRef = screen;
+    QObject::connect(connectivity, &TovanConnectivityObserver::changed, screen, [screen, weakConnectivity] {
+        if (weakConnectivity)
+            screen->setConnected(weakConnectivity->isConnected());
+    });
+    return screen;
+}
+
+} // namespace tovan

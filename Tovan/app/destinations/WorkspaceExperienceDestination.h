@@ -1,0 +1,69 @@
+#pragma once
+
+#include "platform/connectivity/NetworkPathMonitor.h"
+
+#include <QPointer>
+#include <QUuid>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace tovan {
+
+struct DestinationScreenRequest;
+class BackgroundActivityManager;
+class ContinuousClock;
+class PendingReviewQueue;
+class ReviewSyncCoordinator;
+class SourceRepository;
+class UserDefaults;
+class WorkspaceExperienceModel;
+class WorkspaceExperienceRepository;
+class WorkspaceExperienceView;
+class WorkspaceMediaModel;
+class WorkspaceNotesRepository;
+class WorkspaceQuizRepository;
+class WorkspaceReviewRepository;
+enum class WorkspaceSection;
+
+// What the signed-in root hands every workspace screen it builds.
+struct WorkspaceExperienceDestinationServices {
+    std::shared_ptr<const WorkspaceExperienceRepository> repository;
+    std::shared_ptr<const SourceRepository> sourceRepository;
+    std::shared_ptr<const WorkspaceNotesRepository> notesRepository;
+    std::shared_ptr<const WorkspaceReviewRepository> reviewRepository;
+    std::shared_ptr<PendingReviewQueue> pendingReviewQueue;
+    QPointer<ReviewSyncCoordinator> reviewSync;
+    const WorkspaceQuizRepository* quizRepository = nullptr;
+    UserDefaults* defaults = nullptr; // the quiz caches' store
+    BackgroundActivityManager* backgroundActivities = nullptr;
+    std::function<std::shared_ptr<WorkspaceMediaModel>(QUuid workspaceID, QWidget* dialogParent)> makeMediaModel;
+    NetworkPathMonitorFactory networkPathMonitor; // the system's when empty
+    ContinuousClock* clock = nullptr;              // the system's when null
+
+    bool isComplete() const
+    {
+        return repository && sourceRepository && notesRepository && reviewRepository && pendingReviewQueue &&
+               quizRepository && defaults && backgroundActivities && bool(makeMediaModel);
+    }
+};
+
+// The builder the destination table names for every workspace destination: the repositories, the
+// workspace model with its section models, the callbacks through which they navigate, and the
+// screen with the root's actions and the destination's route-loading token.
+QWidget* workspaceExperienceScreen(const DestinationScreenRequest& request);
+
+namespace workspaceExperienceDestination {
+// The section screens, one row a section: what each builds around the header block.
+using SectionRow = QWidget* (*)(WorkspaceExperienceView& screen, QWidget* header, QWidget* parent);
+struct SectionRowEntry {
+    WorkspaceSection section;
+    SectionRow build;
+};
+const std::array<SectionRowEntry, 6>& sectionRows();
+} // namespace workspaceExperienceDestination
+
+} // namespace tovan
