@@ -6,19 +6,19 @@ namespace tovan {
 
 NotebookDeleteConfirmationView::NotebookDeleteConfirmationView(const QList<WorkspaceNotebook>& notebooks,
                                                                std::function<void()> confirm, QWidget* parent)
-    : DestructiveDeleteConfirmationView(title(notebooks.size()), message(notebooks), QStringLiteral("notebook"),
+    : DestructiveDeleteConfirmationView(titleFor(notebooks.size()), messageFor(notebooks), QStringLiteral("notebook"),
                                         std::nullopt, true, true, QStringLiteral("Delete"), std::move(confirm), parent)
 {
     setObjectName(QStringLiteral("notebookDeleteConfirmation"));
 }
 
-QString NotebookDeleteConfirmationView::title(qsizetype count)
+QString NotebookDeleteConfirmationView::titleFor(qsizetype count)
 {
     return QStringLiteral("Delete %1 %2").arg(QString::number(count),
                                              count == 1 ? QStringLiteral("Notebook") : QStringLiteral("Notebooks"));
 }
 
-QList<DestructiveDeleteMessageRun> NotebookDeleteConfirmationView::message(const QList<WorkspaceNotebook>& notebooks)
+QList<DestructiveDeleteMessageRun> NotebookDeleteConfirmationView::messageFor(const QList<WorkspaceNotebook>& notebooks)
 {
     const bool one = notebooks.size() == 1;
     const QString subject =

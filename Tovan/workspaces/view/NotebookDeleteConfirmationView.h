@@ -13,8 +13,8 @@ public:
     NotebookDeleteConfirmationView(const QList<WorkspaceNotebook>& notebooks, std::function<void()> confirm,
                                    QWidget* parent = nullptr);
 
-    static QString title(qsizetype count);
-    static QList<DestructiveDeleteMessageRun> message(const QList<WorkspaceNotebook>& notebooks);
+    static QString titleFor(qsizetype count);
+    static QList<DestructiveDeleteMessageRun> messageFor(const QList<WorkspaceNotebook>& notebooks);
 };
 
 } // namespace tovan

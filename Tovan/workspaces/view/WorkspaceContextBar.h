@@ -57,6 +57,7 @@ public:
 
     void setValue(WorkspaceProjection value);
     void setEdgeToEdgeInset(double inset);
+    double edgeToEdgeInset() const { return m_inset; }
     void setWindowWidth(double width);
     void setExports(Exports exports) { m_exports = std::move(exports); }
 

@@ -544,6 +544,12 @@ void WorkspaceExperienceView::showEvent(QShowEvent* event)
         return;
     if (m_setup.startConnectivity)
         m_setup.startConnectivity();
+    if (window() != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = window();
+        m_watchedWindow->installEventFilter(this);
+    }
     m_appearance.request_stop();
     m_appearance = std::stop_source();
     runStartUp(QPointer<WorkspaceExperienceView>(this), m_appearance.get_token());
@@ -634,11 +640,12 @@ void WorkspaceExperienceView::setConnected(bool connected)
         syncNow();
 }
 
-void WorkspaceExperienceView::changeEvent(QEvent* event)
+// The window becoming active is the scene becoming active.
+bool WorkspaceExperienceView::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && isActiveWindow() && isVisible())
+    if (watched == m_watchedWindow && event->type() == QEvent::WindowActivate && isVisible())
         syncNow();
+    return QWidget::eventFilter(watched, event);
 }
 
 void WorkspaceExperienceView::reviewQueueChanged()

@@ -121,7 +121,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     Layout wantedLayout() const;
@@ -168,6 +168,7 @@ private:
     int m_syncCount = 0;
     std::optional<std::stop_source> m_syncLoop;
     std::stop_source m_appearance;
+    QPointer<QWidget> m_watchedWindow;
 };
 
 } // namespace tovan
