@@ -20,6 +20,8 @@
 #include "contracts/home/HomeDashboardProjectionEnvelope.h"
 #include "app/WorkspaceDirectoryRefreshError.h"
 #include "workspaces/view/WorkspaceDirectoryView.h"
+#include "workspaces/model/WorkspaceExperienceModel.h"
+#include "workspaces/view/WorkspaceExperienceView.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/RouteLoadingOverlay.h"
 #include "ui-kit/TovanCreationPopup.h"
@@ -156,6 +158,13 @@ struct Rig {
     // begins with it ("Beta · This screen isn’t built yet.").
     QString screenWorkspace(WorkspaceListView* view) const
     {
+        // The workspace screen: the workspace its model shows, named as the list names it.
+        if (auto* workspace = qobject_cast<WorkspaceExperienceView*>(view->currentScreen())) {
+            for (const Workspace& w : *list().workspaces())
+                if (w.id == workspace->model()->workspaceID())
+                    return w.name;
+            return {};
+        }
         auto* placeholder = qobject_cast<PlaceholderDestinationView*>(view->currentScreen());
         if (!placeholder)
             return {};
@@ -356,8 +365,9 @@ private Q_SLOTS:
         n.navigate(a);
         QVERIFY(rig.capsule().isVisible());
         QCOMPARE(rig.capsule().label(), QStringLiteral("Loading workspace"));
-        // The placeholder reported ready as it came on screen: only the completion delay is left.
-        QVERIFY(!n.loadingToken(a));
+        // The workspace screen reports ready once its first load returned: then only the
+        // completion delay is left.
+        QTRY_VERIFY(!n.loadingToken(a));
         QVERIFY(rig.capsule().hasPendingCompletion());
         QPointer<QWidget> first = view->currentScreen();
         n.navigate(b);

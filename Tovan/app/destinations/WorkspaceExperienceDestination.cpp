@@ -261,6 +261,9 @@ QWidget* workspaceExperienceScreen(const DestinationScreenRequest& request)
     WorkspaceExperienceView::Setup setup;
     setup.loadingCoordinator = navigator.routeLoading();
     setup.loadingToken = navigator.loadingToken(request.destination());
+    // Through the navigator, which keeps the destination's token until it is ended.
+    if (setup.loadingToken)
+        setup.finishRouteLoading = navigator.readyAction(request.destination());
     setup.navigate = [weakNavigator](const HomeDestination& destination) {
         if (weakNavigator)
             weakNavigator->navigate(destination);

@@ -575,10 +575,13 @@ QCoro::Task<void> WorkspaceExperienceView::runStartUp(QPointer<WorkspaceExperien
     QPointer<WorkspaceExperienceModel> model(self->m_model);
     QPointer<RouteLoadingCoordinator> coordinator(self->m_setup.loadingCoordinator);
     const std::optional<LoadingToken> token = self->m_setup.loadingToken;
+    const std::function<void()> finish = self->m_setup.finishRouteLoading;
     // The refresh runs to its end even when the screen goes meanwhile; the token is ended either way.
     if (model)
         co_await model->refresh();
-    if (token && coordinator)
+    if (finish)
+        finish();
+    else if (token && coordinator)
         coordinator->finish(*token);
 }
 

@@ -57,6 +57,9 @@ public:
     struct Setup {
         RouteLoadingCoordinator* loadingCoordinator = nullptr;
         std::optional<LoadingToken> loadingToken;
+        // How the router's token is ended once the first load returned; finishing `loadingToken` on
+        // `loadingCoordinator` when empty (the router may keep its own record of the token).
+        std::function<void()> finishRouteLoading;
         std::function<void(const HomeDestination&)> navigate;
         QString accountName;
         int workspaceCount = 0; // received, not shown
