@@ -232,8 +232,6 @@ private Q_SLOTS:
 
     void aNarrowWindowScrollsTheTabs()
     {
-        QCOMPARE(WorkspaceContextBar::layoutWidth(60, 32), 0.0);
-        QCOMPARE(WorkspaceContextBar::layoutWidth(1200, 36), 1128.0);
         BarRig rig;
         QCOMPARE(rig.bar->tabScroller()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QVERIFY(!rig.bar->tabScroller()->widgetResizable());

@@ -241,14 +241,9 @@ void WorkspaceContextBar::setWindowWidth(double width)
     relayout();
 }
 
-double WorkspaceContextBar::layoutWidth(double windowWidth, double inset)
-{
-    return std::max(windowWidth - 2 * inset, 0.0);
-}
-
 QSize WorkspaceContextBar::sizeHint() const
 {
-    return {int(layoutWidth(m_windowWidth, m_inset)), kHeight};
+    return {int(m_windowWidth), kHeight};
 }
 
 void WorkspaceContextBar::resizeEvent(QResizeEvent* event)
@@ -257,12 +252,12 @@ void WorkspaceContextBar::resizeEvent(QResizeEvent* event)
     relayout();
 }
 
-// The row is drawn from the window's leading edge across the whole window, although the screen
-// insets the bar: the row spans the inset on both sides.
+// The screen gives the bar the whole width of the window: its row starts at the window's leading
+// edge and its divider runs across the window. (Drawn shifted out of an inset bar, a widget row
+// would be clipped by the bar.)
 void WorkspaceContextBar::relayout()
 {
-    const double window = m_windowWidth > 0 ? m_windowWidth : width() + 2 * m_inset;
-    m_row->setGeometry(int(-m_inset), 0, int(std::max(window, 0.0)), kHeight);
+    m_row->setGeometry(0, 0, width(), kHeight);
     update();
 }
 
@@ -271,8 +266,7 @@ void WorkspaceContextBar::paintEvent(QPaintEvent*)
     QPainter p(this);
     const ColorScheme scheme = colorSchemeOf(this);
     p.setPen(QPen(TovanPalette::color(SemanticColor::separator, scheme), 1));
-    const double window = m_windowWidth > 0 ? m_windowWidth : width() + 2 * m_inset;
-    p.drawLine(QPointF(-m_inset, kHeight - 0.5), QPointF(window - m_inset, kHeight - 0.5));
+    p.drawLine(QPointF(0, kHeight - 0.5), QPointF(width(), kHeight - 0.5));
     p.fillRect(QRectF(m_divider->mapTo(this, QPoint(0, 0)), QSizeF(1, 28)),
                TovanPalette::color(SemanticColor::separator, scheme));
 }

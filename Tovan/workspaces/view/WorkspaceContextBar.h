@@ -70,8 +70,6 @@ public:
                                         std::optional<WorkspaceSection> focused, std::optional<WorkspaceSection> pending,
                                         WorkspaceSection section);
     WorkspaceSection highlightedTab() const;
-    // The width the bar takes in the screen's layout: the window less both insets, never negative.
-    static double layoutWidth(double windowWidth, double inset);
 
     std::optional<WorkspaceSection> hoveredTab() const { return m_hovered; }
     std::optional<WorkspaceSection> pendingTab() const { return m_pending; }

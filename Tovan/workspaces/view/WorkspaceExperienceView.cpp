@@ -418,10 +418,7 @@ void WorkspaceExperienceView::resizeEvent(QResizeEvent* event)
     if (m_bar) {
         m_bar->setEdgeToEdgeInset(inset);
         m_bar->setWindowWidth(w);
-        m_bar->setFixedWidth(int(WorkspaceContextBar::layoutWidth(w, inset)));
-        if (QWidget* block = m_headerBlock)
-            if (auto* row = block->findChild<QHBoxLayout*>(QStringLiteral("contextBarRow")))
-                row->setContentsMargins(inset, 0, inset, 0);
+        m_bar->setFixedWidth(int(w));
     }
     if (m_globalHeader && m_parts.resizeHeader)
         m_parts.resizeHeader(m_globalHeader, w);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assessments/model/WorkspaceQuizzesPhase.h"
+#include "backend/TovanFailurePresentation.h"
 #include "contracts/workspaces/WorkspaceProjection.h"
 #include "sources/model/SourceProcessingCoordinator.h"
 #include "ui-kit/RouteLoadingCoordinator.h"
@@ -9,6 +10,7 @@
 #include "workspaces/view/WorkspaceContextBar.h"
 
 #include <QCoro/QCoroTask>
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 
@@ -19,7 +21,6 @@
 #include <stop_token>
 
 class QGraphicsBlurEffect;
-class QLabel;
 class QPushButton;
 class QVBoxLayout;
 

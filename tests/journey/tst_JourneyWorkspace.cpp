@@ -1,0 +1,131 @@
+#include "JourneyRig.h"
+
+#include "home/view/SlidingNavigationCapsule.h"
+#include "workspaces/model/WorkspaceExperienceModel.h"
+#include "workspaces/view/NewNotebookPopup.h"
+#include "workspaces/view/NotebookDeleteConfirmationView.h"
+#include "workspaces/view/WorkspaceContextBar.h"
+#include "workspaces/view/WorkspaceDirectoryTable.h"
+#include "workspaces/view/WorkspaceDirectoryView.h"
+#include "workspaces/view/WorkspaceExperienceView.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+
+using namespace tovan;
+using namespace tovan::journey;
+
+namespace journeyworkspace {
+const QString kArea = QStringLiteral("workspace");
+
+WorkspaceExperienceView* loadedWorkspace(Journey& j)
+{
+    return j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
+        return v->model()->loaded() && !v->model()->loaded()->refreshing;
+    });
+}
+
+// The route capsule has gone, so the pictures show the screen alone.
+void settle(Journey& j)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!j.environment->routeLoading()->isVisible(), 3000);
+    QTest::qWait(300); // the capsule fades out
+}
+
+std::optional<WorkspaceNotebook> notebookTitled(const WorkspaceExperienceModel& model, const QString& title)
+{
+    if (const WorkspaceProjection* p = model.projection())
+        for (const WorkspaceNotebook& n : p->notebooks)
+            if (n.title == title)
+                return n;
+    return std::nullopt;
+}
+} // namespace journeyworkspace
+
+class JourneyWorkspaceTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { TovanMotionPreference::shared().setOverride(true); }
+    void cleanup() { TovanMotionPreference::shared().setOverride(std::nullopt); }
+
+    // Home → Workspaces → the seeded workspace; a new notebook through the bar's popup; every
+    // section once and the Media menu; the notebook deleted after the typed confirmation.
+    void openCreateVisitAndDelete()
+    {
+        using namespace journeyworkspace;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("sections")));
+        j.app->window()->resize(1600, 1000);
+
+        auto* capsule = j.workspaces()->findChild<SlidingNavigationCapsule*>();
+        QTRY_VERIFY(capsule = j.workspaces()->findChild<SlidingNavigationCapsule*>());
+        QTest::mouseClick(capsule->tabButton(HomeNavigationTab::workspaces), Qt::LeftButton);
+        WorkspaceDirectoryView* directory = j.waitForScreen<WorkspaceDirectoryView>();
+        QVERIFY(directory);
+        WorkspaceDirectoryRow* row = nullptr;
+        for (WorkspaceDirectoryRow* r : directory->rows())
+            if (r->item().name == QStringLiteral("Cell Biology"))
+                row = r;
+        QVERIFY(row);
+        QTest::mouseClick(row->mainArea(), Qt::LeftButton);
+
+        WorkspaceExperienceView* screen = loadedWorkspace(j);
+        QVERIFY(screen);
+        WorkspaceExperienceModel& model = *screen->model();
+        QCOMPARE(model.workspaceID(), seeded(kJourneyWorkspace));
+        QCOMPARE(model.loaded()->projection.workspace.name, QStringLiteral("Cell Biology"));
+        settle(j);
+        j.shot(QStringLiteral("overview"));
+        j.app->window()->resize(800, 600);
+        j.shot(QStringLiteral("overview-small"));
+        j.app->window()->resize(1600, 1000);
+
+        // A new notebook: the popup over the blurred screen, Return creates it under the look's id.
+        WorkspaceContextBar* bar = screen->contextBar();
+        QTest::mouseClick(bar->newNotebookButton(), Qt::LeftButton);
+        NewNotebookPopup* popup = screen->newNotebookPopup();
+        QVERIFY(popup);
+        QVERIFY(screen->isContentBlurred());
+        QTest::keyClicks(popup->nameField(), QStringLiteral("Ribosomes"));
+        const QUuid look = popup->appearanceID();
+        j.shot(QStringLiteral("new-notebook"));
+        QTest::keyClick(popup->nameField(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->isNewNotebookPresented(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(notebookTitled(model, QStringLiteral("Ribosomes")), 10000);
+        QCOMPARE(notebookTitled(model, QStringLiteral("Ribosomes"))->id, look);
+        j.shot(QStringLiteral("created"));
+
+        // Each section once.
+        for (WorkspaceSection section : {WorkspaceSection::sources, WorkspaceSection::notes, WorkspaceSection::review,
+                                         WorkspaceSection::quizzes, WorkspaceSection::overview}) {
+            bar = screen->contextBar();
+            QTest::mouseClick(bar->tabButton(section), Qt::LeftButton);
+            QCOMPARE(model.section(), section);
+            QCOMPARE(screen->contextBar()->primaryButton()->text(),
+                     section == WorkspaceSection::sources ? QStringLiteral("Upload") : QStringLiteral("New notebook"));
+            j.shot(workspaceSection::rawValue(section).toLower());
+        }
+        QTest::mouseClick(screen->contextBar()->tabButton(WorkspaceSection::media), Qt::LeftButton);
+        QVERIFY(screen->contextBar()->isMediaMenuPresented());
+        QCOMPARE(screen->contextBar()->highlightedTab(), WorkspaceSection::media);
+        j.shot(QStringLiteral("media-menu"));
+        QTest::mouseClick(screen->contextBar()->tabButton(WorkspaceSection::media), Qt::LeftButton);
+        QVERIFY(!screen->contextBar()->isMediaMenuPresented());
+
+        // The new notebook deleted after the typed word.
+        const QUuid created = look;
+        model.requestDelete({created});
+        NotebookDeleteConfirmationView* sheet = screen->deletionSheet();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->title(), QStringLiteral("Delete 1 Notebook"));
+        QTest::keyClicks(sheet->confirmationField(), QStringLiteral("DELETE"));
+        j.shot(QStringLiteral("confirmation"));
+        QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isDeletingNotebook() && !notebookTitled(model, QStringLiteral("Ribosomes")), 10000);
+        j.shot(QStringLiteral("deleted"));
+    }
+};
+
+TOVAN_TEST(JourneyWorkspaceTest)
+
+#include "tst_JourneyWorkspace.moc"
