@@ -213,20 +213,22 @@ QList<pictures::Picture> workspaceScreenPictures(const QString& suffix, QSize si
                                       QAbstractButton* tab = bar->tabButton(WorkspaceSection::media);
                                       const QPoint below = tab->mapTo(stage, QPoint(tab->width() / 2, tab->height() + 8));
                                       menu->adjustSize();
-                                      menu->move(below.x() - menu->width() / 2, below.y());
+                                      const int x = std::clamp(below.x() - menu->width() / 2, 8, stage->width() - menu->width() - 8);
+                                      menu->move(x, below.y());
                                       menu->show();
                                       menu->raise();
                                   });
                               }};
     list << pictures::Picture{QStringLiteral("screen-popup-error-") + suffix, size, [](QWidget* stage, ColorScheme) {
                                   auto* view = workspaceScreen(stage, {A::projection});
-                                  QTimer::singleShot(50, view, [view] {
-                                      view->setNewNotebookPresented(true);
-                                      if (NewNotebookPopup* popup = view->newNotebookPopup())
-                                          popup->setName(QStringLiteral("Ribosomes"));
-                                      QTimer::singleShot(50, view, [view] {
-                                          view->model()->setMutationError(WorkspaceExperienceModel::creationFailure);
-                                      });
+                                  // Loaded before the stage shows, so the popup fades in with it.
+                                  async::detach(view->model()->refresh());
+                                  view->setNewNotebookPresented(true);
+                                  if (NewNotebookPopup* popup = view->newNotebookPopup())
+                                      popup->setName(QStringLiteral("Ribosomes"));
+                                  // The popup clears an old error as it shows: this one comes after.
+                                  QTimer::singleShot(20, view, [view] {
+                                      view->model()->setMutationError(WorkspaceExperienceModel::creationFailure);
                                   });
                               }};
     for (int count : {1, 3})

@@ -88,6 +88,7 @@ private Q_SLOTS:
         QVERIFY(screen->isContentBlurred());
         QTest::keyClicks(popup->nameField(), QStringLiteral("Ribosomes"));
         const QUuid look = popup->appearanceID();
+        QTRY_COMPARE(popup->presence(), 1.0); // faded in
         j.shot(QStringLiteral("new-notebook"));
         QTest::keyClick(popup->nameField(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(!screen->isNewNotebookPresented(), 10000);

@@ -392,6 +392,10 @@ private Q_SLOTS:
         QVERIFY(!rig.view->isContentBlurred());
         rig.view->setNewNotebookPresented(true);
         QVERIFY(rig.view->newNotebookPopup());
+        QVERIFY(rig.view->newNotebookPopup()->isVisible());
+        QCOMPARE(rig.view->newNotebookPopup()->geometry(), rig.view->rect()); // over the whole screen
+        QTRY_COMPARE(rig.view->newNotebookPopup()->presence(), 1.0);
+        QVERIFY(rig.view->newNotebookPopup()->card()->isVisible());
         QVERIFY(rig.view->isContentBlurred());
         QCOMPARE(rig.view->popupWorkspaceName(), QStringLiteral("Biology"));
         rig.view->newNotebookPopup()->dismiss();

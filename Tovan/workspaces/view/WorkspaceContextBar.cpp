@@ -397,10 +397,13 @@ void WorkspaceContextBar::trackLeft()
 
 void WorkspaceContextBar::tabFocused(WorkspaceSection section, bool focused)
 {
-    if (focused)
+    if (focused) {
         m_focused = section;
-    else if (m_focused == section)
+        if (QAbstractButton* tab = m_track->tab(section))
+            m_scroller->ensureWidgetVisible(tab, 0, 0);
+    } else if (m_focused == section) {
         m_focused.reset();
+    }
     refreshHighlight(false);
 }
 
@@ -447,6 +450,9 @@ void WorkspaceContextBar::setMediaMenuPresented(bool presented, bool animated)
         menu->setObjectName(QStringLiteral("mediaMenuContent"));
         popover->layout()->addWidget(menu);
         popover->adjustSize();
+        // On a narrow window the Media tab may have scrolled away: bring it in before anchoring.
+        if (QAbstractButton* media = m_track->tab(WorkspaceSection::media))
+            m_scroller->ensureWidgetVisible(media, 0, 0);
         if (QAbstractButton* anchor = m_track->tab(WorkspaceSection::media)) {
             const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height() + 6));
             popover->move(below.x() - popover->width() / 2, below.y());
