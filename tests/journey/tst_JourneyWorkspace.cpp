@@ -1,6 +1,11 @@
 #include "JourneyRig.h"
 
+#include "StandinReview.h"
 #include "home/view/SlidingNavigationCapsule.h"
+#include "review/model/WorkspaceReviewModel.h"
+#include "review/model/WorkspaceReviewSessionModel.h"
+#include "review/view/ReviewSessionButtons.h"
+#include "review/view/WorkspaceReviewSessionView.h"
 #include "workspaces/model/WorkspaceExperienceModel.h"
 #include "workspaces/view/NewNotebookPopup.h"
 #include "workspaces/view/NotebookDeleteConfirmationView.h"
@@ -39,6 +44,22 @@ std::optional<WorkspaceNotebook> notebookTitled(const WorkspaceExperienceModel& 
             if (n.title == title)
                 return n;
     return std::nullopt;
+}
+WorkspaceExperienceView* openSeededWorkspace(Journey& j)
+{
+    auto* capsule = j.workspaces()->findChild<SlidingNavigationCapsule*>();
+    if (!QTest::qWaitFor([&] { return (capsule = j.workspaces()->findChild<SlidingNavigationCapsule*>()); }))
+        return nullptr;
+    QTest::mouseClick(capsule->tabButton(HomeNavigationTab::workspaces), Qt::LeftButton);
+    WorkspaceDirectoryView* directory = j.waitForScreen<WorkspaceDirectoryView>();
+    if (!directory)
+        return nullptr;
+    for (WorkspaceDirectoryRow* r : directory->rows())
+        if (r->item().name == QStringLiteral("Cell Biology")) {
+            QTest::mouseClick(r->mainArea(), Qt::LeftButton);
+            return loadedWorkspace(j);
+        }
+    return nullptr;
 }
 } // namespace journeyworkspace
 
@@ -124,6 +145,50 @@ private Q_SLOTS:
         QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!model.isDeletingNotebook() && !notebookTitled(model, QStringLiteral("Ribosomes")), 10000);
         j.shot(QStringLiteral("deleted"));
+    }
+
+    // The Review section's study session takes the whole screen: two cards rated by keys, the
+    // finish delivers both ratings and brings back the bar on the Review section.
+    void studyInsideTheWorkspace()
+    {
+        using namespace journeyworkspace;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("study")));
+        j.app->window()->resize(1600, 1000);
+        WorkspaceExperienceView* screen = openSeededWorkspace(j);
+        QVERIFY(screen);
+        WorkspaceExperienceModel& model = *screen->model();
+        QTest::mouseClick(screen->contextBar()->tabButton(WorkspaceSection::review), Qt::LeftButton);
+        WorkspaceReviewModel* review = model.review();
+        QVERIFY(review);
+        QTRY_COMPARE_WITH_TIMEOUT(review->phase().kind, WorkspaceReviewModel::Phase::Case::loaded, 10000);
+        QVERIFY(review->dueCards().size() >= 2);
+
+        review->startStudySession();
+        WorkspaceReviewSessionView* session = nullptr;
+        QTRY_VERIFY(session = screen->findChild<WorkspaceReviewSessionView*>());
+        QTRY_VERIFY(session->isVisible());
+        QVERIFY(!screen->contextBar() || !screen->contextBar()->isVisible());
+        settle(j);
+        j.shot(QStringLiteral("study-session"));
+        QList<QUuid> rated;
+        for (int n = 1; n <= 2; ++n) {
+            rated << review->session()->queue().first().id;
+            QTest::keyClick(session, Qt::Key_Space);
+            QVERIFY(review->session()->hasRevealedAnswer());
+            QTest::keyClick(session, Qt::Key_3);
+            QTRY_COMPARE(review->session()->completedCount(), n);
+        }
+        QTest::mouseClick(session->finishButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!review->session(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->contextBar() && screen->contextBar()->isVisible(), 10000);
+        QCOMPARE(model.section(), WorkspaceSection::review);
+        QTRY_COMPARE_WITH_TIMEOUT(standin::reviewRatings(j.server).size(), 2, 10000);
+        QList<QUuid> delivered;
+        for (const standin::ReviewRatingRecord& r : standin::reviewRatings(j.server))
+            delivered << r.cardId;
+        QCOMPARE(QSet<QUuid>(delivered.cbegin(), delivered.cend()), QSet<QUuid>(rated.cbegin(), rated.cend()));
+        j.shot(QStringLiteral("study-finished"));
     }
 };
 
