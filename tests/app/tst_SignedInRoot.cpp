@@ -62,18 +62,6 @@ QByteArray alphaAndBeta()
          + row(QString::fromLatin1(kB), QStringLiteral("Beta"), "2026-01-02T00:00:00+00:00") + "]";
 }
 
-QByteArray capabilities()
-{
-    APICapabilitiesResponse c;
-    c.schemaVersion = 1;
-    c.contractVersion = QStringLiteral("api-capabilities-v1");
-    c.apiContractVersion = QStringLiteral("tovan-api-v1");
-    c.errorContractVersion = QStringLiteral("api-error-v1");
-    c.clientCompatibility.macos = {QStringLiteral("1.0.0"), QStringLiteral("99.0.0"), QStringLiteral("allow")};
-    c.supportedContracts = {QStringLiteral("home-projection-v1")};
-    return c.encode().toJson();
-}
-
 FakeReply projection(const QList<QUuid>& workspaces)
 {
     HomeDashboardProjectionEnvelope e{1, QStringLiteral("home-projection-v1"), QStringLiteral("America/Los_Angeles"),
@@ -100,7 +88,7 @@ struct Rig {
     {
         if (!t.start(sessionJson("a0", "r0", inAnHour()), true))
             qFatal("no fake server");
-        t.server.route("GET", "/v1/capabilities", FakeReply::json(200, capabilities()));
+        t.server.route("GET", "/v1/capabilities", FakeReply::json(200, apiCapabilitiesJson()));
         t.server.route("GET", "/rest/v1/workspaces", [this](const RecordedRequest&) {
             return workspaceAnswers.isEmpty() ? FakeReply::json(200, alphaAndBeta()) : workspaceAnswers.takeFirst();
         });

@@ -13,7 +13,6 @@
 #include "app/WorkspaceListView.h"
 #include "app/destinations/WorkspaceExperienceDestination.h"
 #include "assessments/model/WorkspaceQuizzesModel.h"
-#include "contracts/account/APICapabilitiesResponse.h"
 #include "contracts/home/HomeDashboardProjectionEnvelope.h"
 #include "notes/model/WorkspaceNotesModel.h"
 #include "workspaces/model/WorkspaceExperienceModel.h"
@@ -43,18 +42,6 @@ QByteArray workspaceRows()
     return "[" + QJsonDocument(o).toJson(QJsonDocument::Compact) + "]";
 }
 
-QByteArray capabilities()
-{
-    APICapabilitiesResponse c;
-    c.schemaVersion = 1;
-    c.contractVersion = QStringLiteral("api-capabilities-v1");
-    c.apiContractVersion = QStringLiteral("tovan-api-v1");
-    c.errorContractVersion = QStringLiteral("api-error-v1");
-    c.clientCompatibility.macos = {QStringLiteral("1.0.0"), QStringLiteral("99.0.0"), QStringLiteral("allow")};
-    c.supportedContracts = {QStringLiteral("home-projection-v1")};
-    return c.encode().toJson();
-}
-
 struct Rig {
     TestEnvironment t;
     std::unique_ptr<QWidget> root;
@@ -63,7 +50,7 @@ struct Rig {
     {
         if (!t.start(sessionJson("a0", "r0", inAnHour()), true))
             qFatal("no fake server");
-        t.server.route("GET", "/v1/capabilities", FakeReply::json(200, capabilities()));
+        t.server.route("GET", "/v1/capabilities", FakeReply::json(200, apiCapabilitiesJson()));
         t.server.route("GET", "/rest/v1/workspaces", FakeReply::json(200, workspaceRows()));
         HomeDashboardProjectionEnvelope home{1, QStringLiteral("home-projection-v1"), QStringLiteral("America/Los_Angeles"),
                                              dashboardWith({kWorkspace})};

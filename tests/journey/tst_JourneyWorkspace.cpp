@@ -45,6 +45,7 @@ std::optional<WorkspaceNotebook> notebookTitled(const WorkspaceExperienceModel& 
                 return n;
     return std::nullopt;
 }
+// Home → Workspaces → the seeded workspace, by clicks; null when a step does not come.
 WorkspaceExperienceView* openSeededWorkspace(Journey& j)
 {
     auto* capsule = j.workspaces()->findChild<SlidingNavigationCapsule*>();
@@ -77,20 +78,7 @@ private Q_SLOTS:
         Journey j{kArea};
         QVERIFY(journeySignedIn(j, QStringLiteral("sections")));
         j.app->window()->resize(1600, 1000);
-
-        auto* capsule = j.workspaces()->findChild<SlidingNavigationCapsule*>();
-        QTRY_VERIFY(capsule = j.workspaces()->findChild<SlidingNavigationCapsule*>());
-        QTest::mouseClick(capsule->tabButton(HomeNavigationTab::workspaces), Qt::LeftButton);
-        WorkspaceDirectoryView* directory = j.waitForScreen<WorkspaceDirectoryView>();
-        QVERIFY(directory);
-        WorkspaceDirectoryRow* row = nullptr;
-        for (WorkspaceDirectoryRow* r : directory->rows())
-            if (r->item().name == QStringLiteral("Cell Biology"))
-                row = r;
-        QVERIFY(row);
-        QTest::mouseClick(row->mainArea(), Qt::LeftButton);
-
-        WorkspaceExperienceView* screen = loadedWorkspace(j);
+        WorkspaceExperienceView* screen = openSeededWorkspace(j);
         QVERIFY(screen);
         WorkspaceExperienceModel& model = *screen->model();
         QCOMPARE(model.workspaceID(), seeded(kJourneyWorkspace));
