@@ -207,7 +207,8 @@ QWidget* AppEnvironment::makeRootView(QWidget* parent)
         workspace.pendingReviewQueue = m_pendingReviewQueue;
         workspace.reviewSync = m_reviewSync.get();
         workspace.quizRepository = m_quizRepository.get();
-        workspace.defaults = m_defaults;
+        workspace.quizSnapshotCache = m_quizSnapshotCache.get();
+        workspace.quizRestorationStore = m_quizRestorationStore.get();
         workspace.backgroundActivities = m_backgroundActivities.get();
         workspace.makeMediaModel = [this](QUuid workspaceID, QWidget* dialogParent) {
             return makeWorkspaceMediaModel(workspaceID, dialogParent);

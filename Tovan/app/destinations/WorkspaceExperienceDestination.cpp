@@ -6,8 +6,6 @@
 #include "app/WorkspaceListModel.h"
 #include "app/WorkspaceListNavigator.h"
 #include "app/destinations/DestinationScreens.h"
-#include "backend/caches/QuizRestorationStore.h"
-#include "backend/caches/WorkspaceQuizSnapshotCache.h"
 #include "backend/repositories/SourceRepository.h"
 #include "backend/repositories/WorkspaceExperienceRepository.h"
 #include "exports/model/WorkspaceMediaModel.h"
@@ -31,23 +29,6 @@ namespace tovan {
 
 namespace {
 namespace experiencedestination_detail {
-
-// What the section models borrow and nothing else owns: the two quiz caches. The quizzes model goes
-// first, while the caches it reads are still here.
-class Companions : public QObject {
-public:
-    Companions(UserDefaults& defaults, QObject* parent)
-        : QObject(parent),
-          snapshotCache(defaults, WorkspaceQuizSnapshotCache::defaultPrefix()),
-          restorationStore(defaults, QuizRestorationStore::defaultPrefix())
-    {
-    }
-    ~Companions() override { delete quizzes.data(); }
-
-    WorkspaceQuizSnapshotCache snapshotCache;
-    QuizRestorationStore restorationStore;
-    QPointer<WorkspaceQuizzesModel> quizzes;
-};
 
 // A section whose screen comes with a later change: the header block over a short notice.
 QWidget* notYetHosted(const QString& section, QWidget* header, QWidget* parent)
@@ -179,7 +160,7 @@ QWidget* workspaceExperienceScreen(const DestinationScreenRequest& request)
     const WorkspaceListNavigator::WorkspaceScreenActions actions =
         navigator.workspaceScreenActions(workspaceID, workspaceName);
 
-    // The companions, in their order: notes, review, the quiz caches and the quizzes model, media,
+    // The section models, in their order: notes, review, quizzes, media,
     // the source processing coordinator (shared with the sources section).
     auto* notes = new WorkspaceNotesModel(workspaceID, services.notesRepository, arguments.canvasID,
                                           arguments.noteBlockID);
@@ -187,15 +168,12 @@ QWidget* workspaceExperienceScreen(const DestinationScreenRequest& request)
                                                   services.reviewSync, std::make_shared<ReviewScheduler>(),
                                                   {}, {}, services.clock, {}};
     auto* review = new WorkspaceReviewModel(workspaceID, accountID, std::move(reviewServices));
-    auto* companions = new Companions(*services.defaults, nullptr);
     ContinuousClock& clock = services.clock ? *services.clock : ContinuousClock::system();
     auto* quizzes = new WorkspaceQuizzesModel(
         accountID, workspaceID,
-        {*services.quizRepository, companions->snapshotCache, companions->restorationStore,
+        {*services.quizRepository, *services.quizSnapshotCache, *services.quizRestorationStore,
          *services.backgroundActivities, clock, {}},
         actions.exploreGap, arguments.assessmentID, arguments.attemptID);
-    quizzes->setParent(companions);
-    companions->quizzes = quizzes;
     std::shared_ptr<WorkspaceMediaModel> media = services.makeMediaModel(workspaceID, request.parent ? request.parent->window() : nullptr);
     auto processing = std::make_shared<SourceProcessingCoordinator>(services.backgroundActivities);
 
@@ -214,7 +192,7 @@ QWidget* workspaceExperienceScreen(const DestinationScreenRequest& request)
                                                std::move(modelServices), std::move(sections));
     notes->setParent(model);
     review->setParent(model);
-    companions->setParent(model);
+    quizzes->setParent(model);
 
     // The screen's parts. Builders reach the screen once it exists.
     auto screenRef = std::make_shared<QPointer<WorkspaceExperienceView>>();

@@ -19,13 +19,14 @@ class ContinuousClock;
 class PendingReviewQueue;
 class ReviewSyncCoordinator;
 class SourceRepository;
-class UserDefaults;
+class QuizRestorationStore;
 class WorkspaceExperienceModel;
 class WorkspaceExperienceRepository;
 class WorkspaceExperienceView;
 class WorkspaceMediaModel;
 class WorkspaceNotesRepository;
 class WorkspaceQuizRepository;
+class WorkspaceQuizSnapshotCache;
 class WorkspaceReviewRepository;
 enum class WorkspaceSection;
 
@@ -38,7 +39,8 @@ struct WorkspaceExperienceDestinationServices {
     std::shared_ptr<PendingReviewQueue> pendingReviewQueue;
     QPointer<ReviewSyncCoordinator> reviewSync;
     const WorkspaceQuizRepository* quizRepository = nullptr;
-    UserDefaults* defaults = nullptr; // the quiz caches' store
+    const WorkspaceQuizSnapshotCache* quizSnapshotCache = nullptr;
+    const QuizRestorationStore* quizRestorationStore = nullptr;
     BackgroundActivityManager* backgroundActivities = nullptr;
     std::function<std::shared_ptr<WorkspaceMediaModel>(QUuid workspaceID, QWidget* dialogParent)> makeMediaModel;
     NetworkPathMonitorFactory networkPathMonitor; // the system's when empty
@@ -47,7 +49,7 @@ struct WorkspaceExperienceDestinationServices {
     bool isComplete() const
     {
         return repository && sourceRepository && notesRepository && reviewRepository && pendingReviewQueue &&
-               quizRepository && defaults && backgroundActivities && bool(makeMediaModel);
+               quizRepository && quizSnapshotCache && quizRestorationStore && backgroundActivities && bool(makeMediaModel);
     }
 };
 
