@@ -277,6 +277,8 @@ void WorkspaceExperienceView::refreshContent()
         rebuild = true;
     if (wanted == Layout::quizRoute || wanted == Layout::studySession)
         rebuild = rebuild || m_shownSection != m_model->section();
+    if (wanted == Layout::quizRoute)
+        rebuild = rebuild || m_shownRoute != m_model->quizzes()->route();
     if (rebuild)
         rebuildContent(wanted);
     refreshHeaderBlock();
@@ -295,6 +297,7 @@ void WorkspaceExperienceView::rebuildContent(Layout layout)
     m_spinner.clear();
     m_layout = layout;
     m_shownSection = m_model->section();
+    m_shownRoute = m_model->quizzes() ? std::optional(m_model->quizzes()->route()) : std::nullopt;
     const WorkspaceProjection* projection = m_model->projection();
     m_shownProjection = projection ? std::optional<WorkspaceProjection>(*projection) : std::nullopt;
 

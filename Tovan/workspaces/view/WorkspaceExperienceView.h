@@ -148,6 +148,7 @@ private:
     Parts m_parts;
     Layout m_layout = Layout::loading;
     std::optional<WorkspaceSection> m_shownSection;
+    std::optional<WorkspaceQuizRoute> m_shownRoute;
     std::optional<WorkspaceProjection> m_shownProjection;
 
     QVBoxLayout* m_root;
