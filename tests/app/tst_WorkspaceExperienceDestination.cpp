@@ -4,6 +4,7 @@
 
 #include "AppEnvironmentRig.h"
 #include "ProjectionFixtures.h"
+#include "TestAwait.h"
 #include "TestRegistry.h"
 #include "WorkspaceFakes.h"
 
@@ -15,9 +16,11 @@
 #include "assessments/model/WorkspaceQuizzesModel.h"
 #include "contracts/home/HomeDashboardProjectionEnvelope.h"
 #include "notes/model/WorkspaceNotesModel.h"
+#include "notes/view/WorkspaceNotesView.h"
 #include "workspaces/model/WorkspaceExperienceModel.h"
 #include "workspaces/view/WorkspaceExperienceView.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -45,6 +48,8 @@ QByteArray workspaceRows()
 struct Rig {
     TestEnvironment t;
     std::unique_ptr<QWidget> root;
+    // What the workspace's projection answers; a test may change it between loads.
+    std::shared_ptr<QByteArray> projection = std::make_shared<QByteArray>(projectionEnvelopeJson());
 
     Rig()
     {
@@ -56,7 +61,7 @@ struct Rig {
                                              dashboardWith({kWorkspace})};
         t.server.route("GET", "/v1/projections/home", FakeReply::json(200, home.encode().toJson()));
         t.server.route("GET", "/v1/workspaces/aaaaaaaa-0000-4000-8000-000000000001/projection",
-                       FakeReply::json(200, projectionEnvelopeJson()));
+                       [p = projection](const RecordedRequest&) { return FakeReply::json(200, *p); });
     }
     WorkspaceListView* showLoaded()
     {
@@ -150,6 +155,33 @@ private Q_SLOTS:
         QCOMPARE(screen->model()->quizzes()->initialAssessmentID(), std::optional(kOther));
         QCOMPARE(screen->model()->quizzes()->initialAttemptID(), std::optional(attempt));
         QCOMPARE(screen->model()->quizzes()->deepLinkedAssessmentID(), std::nullopt);
+    }
+
+    // A refresh that brings renamed notebooks relabels the shown Notes section instead of building it again.
+    void aNewerProjectionKeepsTheNotesSection()
+    {
+        Rig rig;
+        WorkspaceListView* view = rig.showLoaded();
+        QVERIFY(view);
+        view->navigator()->navigate(D::workspace(kWorkspace, "Biology", S::notes));
+        auto* screen = qobject_cast<WorkspaceExperienceView*>(view->currentScreen());
+        QVERIFY(screen);
+        QTRY_VERIFY(screen->model()->loaded() && !screen->model()->loaded()->refreshing);
+        QPointer<WorkspaceNotesView> notes = qobject_cast<WorkspaceNotesView*>(screen->content());
+        QVERIFY(notes);
+        QJsonObject envelope = QJsonDocument::fromJson(*rig.projection).object();
+        QJsonObject projection = envelope.value(QStringLiteral("projection")).toObject();
+        QJsonArray notebooks = projection.value(QStringLiteral("notebooks")).toArray();
+        QJsonObject first = notebooks.first().toObject();
+        first.insert(QStringLiteral("title"), QStringLiteral("Cells, renamed"));
+        notebooks.replace(0, first);
+        projection.insert(QStringLiteral("notebooks"), notebooks);
+        envelope.insert(QStringLiteral("projection"), projection);
+        *rig.projection = QJsonDocument(envelope).toJson(QJsonDocument::Compact);
+        test::awaitTask(screen->model()->refresh());
+        QCOMPARE(screen->model()->projection()->notebooks.first().title, QStringLiteral("Cells, renamed"));
+        QCOMPARE(screen->content(), notes.data());
+        QVERIFY(notes->isAncestorOf(screen->headerBlock()));
     }
 
     void theSectionTableHasOneRowASection()

@@ -43,8 +43,10 @@ struct ScreenRig {
     int connectivityStarts = 0;
     int connectivityStops = 0;
     QStringList built;
+    QList<qsizetype> updatedTo; // the notebook counts the sections' updates were given
 
-    explicit ScreenRig(S section = S::overview, bool routeToken = false)
+    // `updateTakes`: every section has an update that answers this; none when empty.
+    explicit ScreenRig(S section = S::overview, bool routeToken = false, std::optional<bool> updateTakes = std::nullopt)
     {
         // The router begins the token before it builds the screen.
         std::optional<LoadingToken> token;
@@ -77,6 +79,12 @@ struct ScreenRig {
                 layout->addStretch();
                 return page;
             };
+        if (updateTakes)
+            for (S s : workspaceSection::allCases())
+                parts.updateSections[int(s)] = [this, takes = *updateTakes](QWidget*, const WorkspaceProjection& p) {
+                    updatedTo << p.notebooks.size();
+                    return takes;
+                };
         parts.makeHeader = [](std::function<void()> refresh, QWidget* parent) -> QWidget* {
             auto* header = new QPushButton(QStringLiteral("refresh"), parent);
             header->setObjectName(QStringLiteral("fakeGlobalHeader"));
@@ -221,6 +229,47 @@ private Q_SLOTS:
         QCOMPARE(rig.view->content()->objectName(), QStringLiteral("section.Notes"));
         QCOMPARE(rig.view->contextBar(), bar); // the same bar moves into the new section
         QCOMPARE(rig.view->headerBlock()->parentWidget(), rig.view->content());
+    }
+
+    void aNewerProjectionGoesToTheSectionsUpdate_data()
+    {
+        QTest::addColumn<int>("section");
+        QTest::addColumn<std::optional<bool>>("updateTakes");
+        QTest::addColumn<QStringList>("built");
+        QTest::addColumn<QList<qsizetype>>("updatedTo");
+        QTest::newRow("an update that takes it") << int(S::overview) << std::optional<bool>(true)
+                                                 << QStringList{"Overview"} << QList<qsizetype>{2};
+        QTest::newRow("an update that declines") << int(S::notes) << std::optional<bool>(false)
+                                                 << QStringList{"Notes", "Notes"} << QList<qsizetype>{2};
+        QTest::newRow("no update") << int(S::review) << std::optional<bool>()
+                                   << QStringList{"Review", "Review"} << QList<qsizetype>{};
+        QTest::newRow("media updates the overview") << int(S::media) << std::optional<bool>(true)
+                                                    << QStringList{"Overview"} << QList<qsizetype>{2};
+    }
+    void aNewerProjectionGoesToTheSectionsUpdate()
+    {
+        QFETCH(int, section);
+        QFETCH(std::optional<bool>, updateTakes);
+        QFETCH(QStringList, built);
+        QFETCH(QList<qsizetype>, updatedTo);
+        ScreenRig rig{S(section), false, updateTakes};
+        rig.showLoaded(experienceProjection(QStringLiteral("Biology"), 1));
+        QPointer<QWidget> first = rig.view->content();
+        // The same projection again changes nothing.
+        rig.repository->fetchAnswers = {answering(experienceProjection(QStringLiteral("Biology"), 1))};
+        awaitTask(rig.model().refresh());
+        QCOMPARE(rig.updatedTo, QList<qsizetype>{});
+        rig.repository->fetchAnswers = {answering(experienceProjection(QStringLiteral("Biology"), 2))};
+        awaitTask(rig.model().refresh());
+        QCOMPARE(rig.built, built);
+        QCOMPARE(rig.updatedTo, updatedTo);
+        QCOMPARE(rig.view->content() == first.data(), built.size() == 1);
+        QCOMPARE(rig.view->headerBlock()->parentWidget(), rig.view->content());
+        // The next change is measured against what the update was given.
+        rig.repository->fetchAnswers = {answering(experienceProjection(QStringLiteral("Biology"), 2))};
+        awaitTask(rig.model().refresh());
+        QCOMPARE(rig.built, built);
+        QCOMPARE(rig.updatedTo, updatedTo);
     }
 
     void aStaleRefreshShowsTheNoticeRowAndRetry()

@@ -69,6 +69,15 @@ QWidget* notesRow(WorkspaceExperienceView& screen, QWidget* header, QWidget* par
                                   parent);
 }
 
+bool updateNotes(QWidget* content, const WorkspaceProjection& projection)
+{
+    auto* notes = qobject_cast<WorkspaceNotesView*>(content);
+    if (!notes)
+        return false;
+    notes->setNotebooks(projection.notebooks);
+    return true;
+}
+
 QWidget* reviewRow(WorkspaceExperienceView&, QWidget* header, QWidget* parent)
 {
     return notYetHosted(QStringLiteral("Review"), header, parent);
@@ -88,7 +97,7 @@ QWidget* mediaRow(WorkspaceExperienceView& screen, QWidget* header, QWidget* par
 constexpr std::array<workspaceExperienceDestination::SectionRowEntry, 6> kSectionRows{{
     {WorkspaceSection::overview, overviewRow},
     {WorkspaceSection::sources, sourcesRow},
-    {WorkspaceSection::notes, notesRow},
+    {WorkspaceSection::notes, notesRow, updateNotes},
     {WorkspaceSection::review, reviewRow},
     {WorkspaceSection::quizzes, quizzesRow},
     {WorkspaceSection::media, mediaRow},
@@ -219,6 +228,8 @@ QWidget* workspaceExperienceScreen(const DestinationScreenRequest& request)
                 return new QWidget(parent);
             return build(**screenRef, header, parent);
         };
+        if (row.update)
+            parts.updateSections[static_cast<int>(row.section)] = row.update;
     }
     parts.makeStudySession = [screenRef](QWidget* parent) -> QWidget* {
         return *screenRef ? studySession(**screenRef, parent) : new QWidget(parent);

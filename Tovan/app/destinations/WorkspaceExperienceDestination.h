@@ -29,6 +29,7 @@ class WorkspaceQuizRepository;
 class WorkspaceQuizSnapshotCache;
 class WorkspaceReviewRepository;
 enum class WorkspaceSection;
+struct WorkspaceProjection;
 
 // What the signed-in root hands every workspace screen it builds.
 struct WorkspaceExperienceDestinationServices {
@@ -59,11 +60,14 @@ struct WorkspaceExperienceDestinationServices {
 QWidget* workspaceExperienceScreen(const DestinationScreenRequest& request);
 
 namespace workspaceExperienceDestination {
-// The section screens, one row a section: what each builds around the header block.
+// The section screens, one row a section: what each builds around the header block, and how a
+// built one takes a newer projection (none: it is built again).
 using SectionRow = QWidget* (*)(WorkspaceExperienceView& screen, QWidget* header, QWidget* parent);
+using SectionUpdate = bool (*)(QWidget* content, const WorkspaceProjection& projection);
 struct SectionRowEntry {
     WorkspaceSection section;
     SectionRow build;
+    SectionUpdate update = nullptr;
 };
 const std::array<SectionRowEntry, 6>& sectionRows();
 } // namespace workspaceExperienceDestination

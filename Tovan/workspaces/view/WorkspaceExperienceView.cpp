@@ -269,9 +269,16 @@ void WorkspaceExperienceView::refreshContent()
     const WorkspaceProjection* projection = m_model->projection();
     bool rebuild = wanted != m_layout || !m_content;
     if (wanted == Layout::section) {
-        // A section screen is built over the data it was given: new data or another section, a new screen.
-        rebuild = rebuild || m_shownSection != m_model->section() || !m_shownProjection || !projection ||
-                  !(*m_shownProjection == *projection);
+        // A section screen is built over the data it was given: another section, a new screen; new
+        // data, the section's update when it has one, else a new screen.
+        rebuild = rebuild || m_shownSection != m_model->section() || !m_shownProjection || !projection;
+        if (!rebuild && !(*m_shownProjection == *projection)) {
+            const SectionUpdater& update = m_parts.updateSections[experienceview_detail::sectionIndex(
+                m_model->section() == WorkspaceSection::media ? WorkspaceSection::overview : m_model->section())];
+            rebuild = !update || !update(m_content, *projection);
+            if (!rebuild)
+                m_shownProjection = *projection;
+        }
     }
     if (wanted == Layout::failed)
         rebuild = true;

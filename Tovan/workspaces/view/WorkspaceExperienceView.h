@@ -43,12 +43,16 @@ class WorkspaceExperienceView : public QWidget {
 public:
     // Builds a section's screen around the header block, which the section places at its top.
     using SectionBuilder = std::function<QWidget*(QWidget* header, QWidget* parent)>;
+    // Redraws a built section's screen from a newer projection in place; false builds it again.
+    using SectionUpdater = std::function<bool(QWidget* content, const WorkspaceProjection& projection)>;
     struct Parts {
         // The window's global header, wired to the window; `refresh` is this screen's refresh.
         std::function<QWidget*(std::function<void()> refresh, QWidget* parent)> makeHeader;
         std::function<void(QWidget* header, double windowWidth)> resizeHeader;
         // One per section, in section order; an empty one shows a plain area with the header.
         std::array<SectionBuilder, 6> sections;
+        // Optional, one per section, in section order.
+        std::array<SectionUpdater, 6> updateSections;
         std::function<QWidget*(QWidget* parent)> makeStudySession;
         std::function<QWidget*(WorkspaceQuizRoute route, QWidget* parent)> makeQuizRoute;
         // The add-sources sheet over `parent`; `finish` receives what it uploaded.
