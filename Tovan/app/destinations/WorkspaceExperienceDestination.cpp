@@ -119,7 +119,7 @@ QWidget* studySession(WorkspaceExperienceView& screen, QWidget* parent)
                                           parent);
 }
 
-QWidget* quizRouteScreen(WorkspaceQuizRoute, QWidget* parent)
+QWidget* quizRouteScreen(WorkspaceExperienceView&, WorkspaceQuizRoute, QWidget* parent)
 {
     auto* page = new ContentUnavailableView(QStringLiteral("Quizzes"), QStringLiteral("checklist"),
                                             PlaceholderDestinationView::notBuiltDetail(), parent);
@@ -234,7 +234,9 @@ QWidget* workspaceExperienceScreen(const DestinationScreenRequest& request)
     parts.makeStudySession = [screenRef](QWidget* parent) -> QWidget* {
         return *screenRef ? studySession(**screenRef, parent) : new QWidget(parent);
     };
-    parts.makeQuizRoute = quizRouteScreen;
+    parts.makeQuizRoute = [screenRef](WorkspaceQuizRoute route, QWidget* parent) -> QWidget* {
+        return *screenRef ? quizRouteScreen(**screenRef, route, parent) : new QWidget(parent);
+    };
     const std::shared_ptr<const SourceRepository> sourceRepository = services.sourceRepository;
     BackgroundActivityManager* activities = services.backgroundActivities;
     parts.makeUploadSheet = [weakModel, sourceRepository, activities](
