@@ -1,11 +1,12 @@
-// Renders the workspace directory and the workspace screen offscreen into PNGs so their look can be
-// checked:
+// Renders the workspace directory, the workspace screen and the workspace overview offscreen into
+// PNGs so their look can be checked:
 //   bench_render_workspace <folder> [--scale N]
 // Each picture is written light and dark at 1600 × 1000 and 800 × 600. The directory: no workspaces,
 // no match, two pages (first and second), a hovered card, the open actions menu and the delete
 // confirmation. The workspace screen: loading, failed, the stale notice, the Upload bar on Sources,
 // the open Media menu, the new-notebook popup with its error, and the deletion confirmations for
-// one and for three notebooks.
+// one and for three notebooks. The overview: a full workspace, an empty one, the quick recall card
+// empty, asking and answered, and the topics card empty and full (the narrow pictures scroll to the card).
 
 #include "backend/caches/HomeDashboardCache.h"
 #include "contracts/home/HomeDashboard.h"
@@ -15,6 +16,10 @@
 #include "ui-kit/TovanDropdownMenuButton.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanWindowChromeMetrics.h"
+#include "review/model/WorkspaceReviewModel.h"
+#include "workspaces/view/WorkspaceOverview.h"
+#include "workspaces/view/WorkspaceReviewPreview.h"
+#include "workspaces/view/WorkspaceTopics.h"
 #include "workspaces/view/WorkspaceDeleteConfirmationView.h"
 #include "workspaces/view/WorkspaceDirectoryCard.h"
 #include "workspaces/view/WorkspaceDirectoryTable.h"
@@ -34,6 +39,8 @@
 #include <QEnterEvent>
 #include <QTimer>
 #include <QLineEdit>
+#include <QRandomGenerator>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace tovan;
@@ -281,6 +288,176 @@ QList<pictures::Picture> workspacePictures()
     return list;
 }
 
+
+// MARK: - Overview
+
+QUuid seedID(const char* kind, int n)
+{
+    return QUuid(QStringLiteral("5eed%1-0000-4000-8000-%2").arg(QLatin1String(kind)).arg(n, 12, 10, QLatin1Char('0')));
+}
+
+WorkspaceTopic topic(int n, const char* title, const char* status, const char* reason = "")
+{
+    WorkspaceTopic t;
+    t.id = seedID("0024", 500 + n);
+    t.title = QString::fromUtf8(title);
+    t.status = QString::fromLatin1(status);
+    t.reason = QString::fromUtf8(reason);
+    return t;
+}
+
+WorkspaceQuestion question(int n, const char* text, bool answered, int minutesAgo)
+{
+    WorkspaceQuestion q;
+    q.id = seedID("0024", 300 + n);
+    q.text = QString::fromUtf8(text);
+    q.answerStatus = answered ? QStringLiteral("ready") : QStringLiteral("pending");
+    if (answered)
+        q.answerText = QStringLiteral("An answer.");
+    q.createdAt = kNow.addSecs(-60 * minutesAgo - 600);
+    q.updatedAt = kNow.addSecs(-60 * minutesAgo);
+    return q;
+}
+
+// "Cell Biology" with nine notebooks in every status; `withTopics` false leaves every notebook unmapped.
+WorkspaceProjection cellBiology(int notebookCount = 9, bool withTopics = true)
+{
+    struct Row {
+        const char* title;
+        int hoursAgo;
+        int questions;
+        bool unanswered;
+        qint64 due;
+        qint64 notes;
+        qint64 cards;
+    };
+    const Row rows[] = {{"Energy in the Cell", 2, 2, false, 3, 4, 5},
+                        {"Membranes", 5, 1, false, 0, 2, 3},
+                        {"Cell Division: Mitosis and Meiosis", 26, 3, true, 1, 1, 2},
+                        {"Protein Synthesis", 49, 2, false, 0, 3, 0},
+                        {"Enzymes and Metabolism", 80, 0, false, 0, 0, 0},
+                        {"The Cytoskeleton", 200, 1, false, 0, 1, 1},
+                        {"Cell Signalling", 400, 4, true, 0, 0, 0},
+                        {"Photosynthesis", 800, 2, false, 2, 2, 2},
+                        {"Lab Techniques", 1200, 0, false, 0, 0, 0}};
+    const QList<QList<WorkspaceTopic>> topics = {
+        {topic(1, "ATP synthase", "practiced", "Explained twice in your own words"), topic(2, "Glycolysis", "demonstrated"),
+         topic(3, "Electron transport chain", "uncertain", "Two answers disagreed on where the protons go"),
+         topic(4, "Fermentation", "encountered")},
+        {topic(5, "Osmosis", "ready-to-revisit", "Last practised three weeks ago"), topic(6, "Active transport", "practiced")},
+        {topic(7, "Spindle checkpoint", "not-explored"), topic(8, "Crossing over", "needs-work", "Flagged by the tutor")},
+        {topic(9, "Ribosomes", "encountered")},
+        {},
+        {topic(10, "Microtubules", "demonstrated")},
+        {topic(11, "Second messengers", "uncertain")},
+        {topic(12, "Calvin cycle", "practiced")},
+        {}};
+    WorkspaceProjection p;
+    p.workspace.id = seedID("0002", 1);
+    p.workspace.name = QStringLiteral("Cell Biology");
+    p.workspace.createdAt = kNow.addDays(-60);
+    p.workspace.updatedAt = kNow.addSecs(-7200);
+    int questionN = 0;
+    for (int i = 0; i < notebookCount; ++i) {
+        const Row& row = rows[i % 9];
+        WorkspaceNotebook n;
+        n.id = i < 2 ? seedID("0003", i + 1) : seedID("0024", i - 1);
+        n.workspaceID = p.workspace.id;
+        n.title = i < 9 ? QString::fromUtf8(row.title) : QStringLiteral("%1 (%2)").arg(QString::fromUtf8(row.title)).arg(i / 9 + 1);
+        n.createdAt = kNow.addDays(-50);
+        n.updatedAt = kNow.addSecs(-3600 * row.hoursAgo);
+        n.projectedLastActiveAt = n.updatedAt;
+        for (int q = 0; q < row.questions; ++q)
+            n.questions << question(++questionN, q == 0 ? "How does the cell make ATP from glucose?" : "What limits the rate?",
+                                    !(row.unanswered && q == 0), 60 * row.hoursAgo + q);
+        n.projectedUnresolvedCount = row.unanswered ? 1 : 0;
+        n.projectedDueCount = row.due;
+        n.noteCount = row.notes;
+        n.cardCount = row.cards;
+        if (withTopics)
+            n.topics = topics.at(i % 9);
+        p.notebooks << n;
+    }
+    p.metrics.notebookCount = notebookCount;
+    p.metrics.sourceCount = 4;
+    p.metrics.questionCount = questionN;
+    p.metrics.cardCount = 13;
+    p.metrics.lastActivityAt = kNow.addSecs(-7200);
+    p.fetchedAt = kNow;
+    return p;
+}
+
+WorkspaceReviewCard recallCard(int n, const char* question, const char* answer, const char* section)
+{
+    WorkspaceReviewCard c;
+    c.id = seedID("000d", n);
+    c.canvasID = seedID("0003", 1);
+    c.notebookTitle = QStringLiteral("Energy in the Cell");
+    c.questionText = QString::fromUtf8(question);
+    c.answerMarkdown = QString::fromUtf8(answer);
+    if (*section)
+        c.sectionTitle = QString::fromUtf8(section);
+    c.createdAt = kNow.addDays(-4);
+    c.schedule.due = kNow.addSecs(-1800);
+    c.isDue = true;
+    return c;
+}
+
+enum class Recall { none, question, answer };
+
+WorkspaceOverview* overview(QWidget* stage, const WorkspaceProjection& value, Recall recall)
+{
+    auto* review = new WorkspaceReviewModel(value.workspace.id, seedID("0001", 1), {}, stage);
+    if (recall != Recall::none) {
+        EffectiveWorkspaceReview effective;
+        effective.cards = {recallCard(1, "What are the three stages of cellular respiration?",
+                                      "1. **Glycolysis** in the cytoplasm\n2. The **Krebs cycle** in the matrix\n"
+                                      "3. The **electron transport chain** on the inner membrane\n\n"
+                                      "> Most of the ATP comes from the last stage.",
+                                      "Respiration"),
+                           recallCard(2, "What does the mitochondrion do?", "It makes most of the cell's **ATP**.", "")};
+        review->setEffective(effective);
+    }
+    // The same first card in every picture: the deck is shuffled when the view is made.
+    static QRandomGenerator random;
+    random.seed(7);
+    WorkspaceOverview::Environment environment;
+    environment.now = [] { return kNow; };
+    environment.zone = QTimeZone::utc();
+    environment.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    environment.random = &random;
+    auto* view = new WorkspaceOverview(nullptr, value, review, {}, stage, environment);
+    auto* layout = new QVBoxLayout(stage);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    if (recall == Recall::answer)
+        view->recallPreview()->revealAnswer();
+    return view;
+}
+
+QList<pictures::Picture> overviewPictures()
+{
+    QList<pictures::Picture> list;
+    for (const auto& [suffix, size] : {std::pair{QStringLiteral("1600"), QSize(1600, 1000)},
+                                       std::pair{QStringLiteral("800"), QSize(800, 600)}}) {
+        const auto add = [&list, suffix, size](const QString& name, WorkspaceProjection value, Recall recall, const char* scrollTo) {
+            list << pictures::Picture{QStringLiteral("overview-") + name + QLatin1Char('-') + suffix, size,
+                                      [value, recall, scrollTo](QWidget* stage, ColorScheme) {
+                                          overview(stage, value, recall);
+                                          stage->setProperty("scrollTo", QString::fromLatin1(scrollTo));
+                                      }};
+        };
+        add(QStringLiteral("full"), cellBiology(), Recall::question, "");
+        add(QStringLiteral("empty-workspace"), cellBiology(0), Recall::none, "");
+        add(QStringLiteral("recall-empty"), cellBiology(), Recall::none, "recall");
+        add(QStringLiteral("recall-question"), cellBiology(), Recall::question, "recall");
+        add(QStringLiteral("recall-answer"), cellBiology(), Recall::answer, "recall");
+        add(QStringLiteral("topics-empty"), cellBiology(9, false), Recall::question, "topics");
+        add(QStringLiteral("topics-full"), cellBiology(), Recall::question, "topics");
+    }
+    return list;
+}
+
 } // namespace benchrenderworkspace_detail
 } // namespace
 
@@ -298,6 +475,16 @@ int main(int argc, char** argv)
             if (auto* view = stage->findChild<WorkspaceDirectoryView*>(); view && !view->rows().isEmpty())
                 view->rows().first()->actionsButton()->showMenu();
         QTest::qWait(200);
+        // The narrow overview stacks its cards under the list: bring the one pictured into view.
+        const QString scrollTo = stage->property("scrollTo").toString();
+        if (auto* page = stage->findChild<WorkspaceOverview*>(); page && !scrollTo.isEmpty()) {
+            QWidget* card = scrollTo == QLatin1String("recall") ? static_cast<QWidget*>(page->recallPreview())
+                                                                 : static_cast<QWidget*>(page->topics());
+            page->scrollArea()->ensureWidgetVisible(card, 0, 0);
+            QTest::qWait(50);
+        }
     };
-    return pictures::runPictureProgram(argc, argv, "bench_render_workspace", &benchrenderworkspace_detail::workspacePictures, run);
+    return pictures::runPictureProgram(argc, argv, "bench_render_workspace", [] {
+        return benchrenderworkspace_detail::workspacePictures() + benchrenderworkspace_detail::overviewPictures();
+    }, run);
 }

@@ -2,6 +2,8 @@
 
 #include "StandinReview.h"
 #include "home/view/SlidingNavigationCapsule.h"
+#include "ui-kit/DestructiveActionMenuButton.h"
+#include "ui-kit/DestructiveActionMenuPanel.h"
 #include "review/model/WorkspaceReviewModel.h"
 #include "review/model/WorkspaceReviewSessionModel.h"
 #include "review/view/ReviewSessionButtons.h"
@@ -9,10 +11,12 @@
 #include "workspaces/model/WorkspaceExperienceModel.h"
 #include "workspaces/view/NewNotebookPopup.h"
 #include "workspaces/view/NotebookDeleteConfirmationView.h"
+#include "workspaces/view/OverviewNotebookRow.h"
 #include "workspaces/view/WorkspaceContextBar.h"
 #include "workspaces/view/WorkspaceDirectoryTable.h"
 #include "workspaces/view/WorkspaceDirectoryView.h"
 #include "workspaces/view/WorkspaceExperienceView.h"
+#include "workspaces/view/WorkspaceOverview.h"
 
 #include <QAbstractButton>
 #include <QLineEdit>
@@ -122,16 +126,27 @@ private Q_SLOTS:
         QTest::mouseClick(screen->contextBar()->tabButton(WorkspaceSection::media), Qt::LeftButton);
         QVERIFY(!screen->contextBar()->isMediaMenuPresented());
 
-        // The new notebook deleted after the typed word.
-        const QUuid created = look;
-        model.requestDelete({created});
+        // The list's last shown notebook deleted from its row's menu, after the typed word; the new
+        // one moves up into the list.
+        auto* overview = qobject_cast<WorkspaceOverview*>(screen->content());
+        QVERIFY(overview);
+        QVERIFY(!overview->rows().isEmpty());
+        const WorkspaceNotebook doomed = overview->rows().last()->notebook();
+        QVERIFY(doomed.id != look);
+        DestructiveActionMenuButton* actions = overview->rows().last()->actionsButton();
+        QTest::mouseClick(actions, Qt::LeftButton);
+        QTRY_VERIFY(actions->isMenuOpen());
+        j.shot(QStringLiteral("row-menu"));
+        QTest::mouseClick(actions->menuPanel()->destructiveRow(), Qt::LeftButton, {}, QPoint(30, 14));
+        QTRY_VERIFY(screen->deletionSheet());
         NotebookDeleteConfirmationView* sheet = screen->deletionSheet();
         QVERIFY(sheet);
         QCOMPARE(sheet->title(), QStringLiteral("Delete 1 Notebook"));
         QTest::keyClicks(sheet->confirmationField(), QStringLiteral("DELETE"));
         j.shot(QStringLiteral("confirmation"));
         QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isDeletingNotebook() && !notebookTitled(model, QStringLiteral("Ribosomes")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isDeletingNotebook() && !notebookTitled(model, doomed.title), 10000);
+        QVERIFY(notebookTitled(model, QStringLiteral("Ribosomes")));
         j.shot(QStringLiteral("deleted"));
     }
 

@@ -282,7 +282,7 @@ private Q_SLOTS:
         QVERIFY(awaitTask(fetchHomeProjection(client)).isSupportedContract());
         const WorkspaceProjection projection = SupabaseWorkspaceExperienceRepository::acceptedProjection(
             awaitTask(fetchWorkspaceProjection(client, workspace())), workspace());
-        QCOMPARE(projection.notebooks.size(), 2);
+        QCOMPARE(projection.notebooks.size(), 9); // the two core notebooks and the workspace seed's seven
         const NotebookCanvasSnapshot snapshot = awaitTask(fetchCanvasSnapshot(client, energyNotebook()));
         QCOMPARE(snapshot.questions.size(), 2);
         QVERIFY(!snapshot.citations.isEmpty());
@@ -319,7 +319,7 @@ private Q_SLOTS:
         const RailwayWorkspaceNotesRepository repository(client);
         const QList<WorkspaceNotesCanvas> canvases{{energyNotebook(), workspace(), QStringLiteral("Energy in the Cell")}};
         QList<WorkspaceLearningRecord> records = awaitTask(repository.fetchLearningRecords(workspace(), canvases));
-        QCOMPARE(records.size(), 2);
+        QCOMPARE(records.size(), 9); // one per notebook of the workspace: the core two and the seeded seven
         QCOMPARE(records.first().canvasID, energyNotebook());
         QCOMPARE(records.first().blocks.size(), 8);
         const QUuid atpBlock(QStringLiteral("5eed000f-0000-4000-8000-000000000006"));

@@ -67,7 +67,7 @@ private Q_SLOTS:
         const WorkspaceExportOptions& o = *outcome.value;
         QCOMPARE(o.workspace.id, m_workspace);
         QCOMPARE(o.workspace.name, QStringLiteral("Cell Biology"));
-        QCOMPARE(o.notebooks.size(), 2);
+        QCOMPARE(o.notebooks.size(), 9); // the core two and the workspace seed's seven
         QVERIFY(o.totals.noteCount > 0);
         QVERIFY(o.isSupportedContract());
     }

@@ -107,7 +107,7 @@ private Q_SLOTS:
         const WorkspaceQuizSnapshot snapshot = awaitTask(quizzes().fetchWorkspaceQuizzes(workspaceID()));
         QCOMPARE(snapshot.workspace.name, QStringLiteral("Cell Biology"));
         QCOMPARE(snapshot.sourceReadiness, QuizSourceReadiness::ready);
-        QCOMPARE(snapshot.canvases.size(), 2);
+        QCOMPARE(snapshot.canvases.size(), 9); // the core two and the workspace seed's seven
         QCOMPARE(snapshot.principles.size(), 5);
         QCOMPARE(snapshot.savedAssessments.size(), 2);
         QCOMPARE(snapshot.totalSavedAssessmentCount, 2);

@@ -272,6 +272,22 @@ private Q_SLOTS:
         QCOMPARE(rig.updatedTo, updatedTo);
     }
 
+    // A section's own control may change the section: the old screen outlives the call and goes
+    // when the event loop next runs.
+    void theLeftSectionGoesAfterTheCallThatLeftIt()
+    {
+        ScreenRig rig{S::overview, false};
+        rig.showLoaded();
+        QPointer<QWidget> first = rig.view->content();
+        QVERIFY(first);
+        rig.model().setSection(S::review);
+        QVERIFY(first);
+        QVERIFY(!first->isVisible());
+        QCOMPARE(rig.view->content()->objectName(), QStringLiteral("section.Review"));
+        QTRY_VERIFY(!first);
+        QCOMPARE(rig.view->headerBlock()->parentWidget(), rig.view->content());
+    }
+
     void aStaleRefreshShowsTheNoticeRowAndRetry()
     {
         ScreenRig rig;

@@ -135,6 +135,7 @@ HttpResponse workspaceProjection(StandinStore& store, const QUuid& workspaceId, 
     };
     QJsonArray notebooks;
     int questionTotal = 0;
+    qint64 noteTotal = 0, cardTotal = 0, dueTotal = 0, unresolvedTotal = 0, topicTotal = 0;
     QDateTime lastActivity = w->updatedAt;
     for (const Notebook& n : store.notebooks) {
         if (n.workspaceId != w->id)
@@ -167,13 +168,18 @@ HttpResponse workspaceProjection(StandinStore& store, const QUuid& workspaceId, 
                                      {QStringLiteral("createdAt"), wire::date(n.createdAt)},
                                      {QStringLiteral("updatedAt"), wire::date(n.updatedAt)},
                                      {QStringLiteral("lastActiveAt"), wire::date(lastActive)},
-                                     {QStringLiteral("unresolvedCount"), 0},
-                                     {QStringLiteral("dueCount"), 0},
+                                     {QStringLiteral("unresolvedCount"), n.unresolvedCount},
+                                     {QStringLiteral("dueCount"), n.dueCount},
                                      {QStringLiteral("questions"), questions},
                                      {QStringLiteral("sources"), linked},
-                                     {QStringLiteral("noteCount"), 0},
-                                     {QStringLiteral("cardCount"), 0},
-                                     {QStringLiteral("topics"), QJsonArray()}});
+                                     {QStringLiteral("noteCount"), n.noteCount},
+                                     {QStringLiteral("cardCount"), n.cardCount},
+                                     {QStringLiteral("topics"), n.topics}});
+        noteTotal += n.noteCount;
+        cardTotal += n.cardCount;
+        dueTotal += n.dueCount;
+        unresolvedTotal += n.unresolvedCount;
+        topicTotal += n.topics.size();
     }
     QJsonArray sources;
     for (const Source* s : store.sourcesOf(w->id))
@@ -181,11 +187,11 @@ HttpResponse workspaceProjection(StandinStore& store, const QUuid& workspaceId, 
     QJsonObject metrics{{QStringLiteral("notebookCount"), notebooks.size()},
                         {QStringLiteral("sourceCount"), sources.size()},
                         {QStringLiteral("questionCount"), questionTotal},
-                        {QStringLiteral("noteCount"), 0},
-                        {QStringLiteral("cardCount"), 0},
-                        {QStringLiteral("dueCardCount"), 0},
-                        {QStringLiteral("unresolvedCount"), 0},
-                        {QStringLiteral("topicCount"), 0},
+                        {QStringLiteral("noteCount"), noteTotal},
+                        {QStringLiteral("cardCount"), cardTotal},
+                        {QStringLiteral("dueCardCount"), dueTotal},
+                        {QStringLiteral("unresolvedCount"), unresolvedTotal},
+                        {QStringLiteral("topicCount"), topicTotal},
                         {QStringLiteral("attentionConceptCount"), 0},
                         {QStringLiteral("lastActivityAt"), wire::date(lastActivity)}};
     QJsonObject projection{{QStringLiteral("workspace"),

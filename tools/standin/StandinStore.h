@@ -37,6 +37,12 @@ struct Notebook {
     QDateTime createdAt;
     QDateTime updatedAt;
     QList<QUuid> linkedSourceIds;
+    // What the workspace projection reports beside the questions; the workspace seed sets them.
+    QJsonArray topics; // {"id", "canvasID", "title", "status", "reason"}
+    qint64 noteCount = 0;
+    qint64 cardCount = 0;
+    qint64 unresolvedCount = 0;
+    qint64 dueCount = 0;
 };
 
 // One citable sentence of a source, with where it sits.

@@ -22,6 +22,7 @@
 #include "ui-kit/ContentUnavailableView.h"
 #include "workspaces/model/WorkspaceExperienceModel.h"
 #include "workspaces/view/WorkspaceExperienceView.h"
+#include "workspaces/view/WorkspaceOverview.h"
 
 #include <QVBoxLayout>
 
@@ -44,9 +45,41 @@ QWidget* notYetHosted(const QString& section, QWidget* header, QWidget* parent)
     return page;
 }
 
-QWidget* overviewRow(WorkspaceExperienceView&, QWidget* header, QWidget* parent)
+QWidget* overviewRow(WorkspaceExperienceView& screen, QWidget* header, QWidget* parent)
 {
-    return notYetHosted(QStringLiteral("Overview"), header, parent);
+    WorkspaceExperienceModel* model = screen.model();
+    const WorkspaceProjection* projection = model->projection();
+    if (!projection)
+        return notYetHosted(QStringLiteral("Overview"), header, parent);
+    QPointer<WorkspaceExperienceView> weak(&screen);
+    QPointer<WorkspaceExperienceModel> weakModel(model);
+    WorkspaceOverview::Callbacks callbacks;
+    callbacks.select = [weak](const WorkspaceNotebook& notebook) {
+        if (weak)
+            weak->openNotebook(notebook);
+    };
+    callbacks.create = [weak] {
+        if (weak)
+            weak->setNewNotebookPresented(true);
+    };
+    callbacks.requestDelete = [weakModel](const QList<QUuid>& ids) {
+        if (weakModel)
+            weakModel->requestDelete(ids);
+    };
+    callbacks.openReview = [weakModel] {
+        if (weakModel)
+            weakModel->setSection(WorkspaceSection::review);
+    };
+    return new WorkspaceOverview(header, *projection, model->review(), std::move(callbacks), parent);
+}
+
+bool updateOverview(QWidget* content, const WorkspaceProjection& projection)
+{
+    auto* overview = qobject_cast<WorkspaceOverview*>(content);
+    if (!overview)
+        return false;
+    overview->setValue(projection);
+    return true;
 }
 
 QWidget* sourcesRow(WorkspaceExperienceView&, QWidget* header, QWidget* parent)
@@ -95,12 +128,12 @@ QWidget* mediaRow(WorkspaceExperienceView& screen, QWidget* header, QWidget* par
 }
 
 constexpr std::array<workspaceExperienceDestination::SectionRowEntry, 6> kSectionRows{{
-    {WorkspaceSection::overview, overviewRow},
+    {WorkspaceSection::overview, overviewRow, updateOverview},
     {WorkspaceSection::sources, sourcesRow},
     {WorkspaceSection::notes, notesRow, updateNotes},
     {WorkspaceSection::review, reviewRow},
     {WorkspaceSection::quizzes, quizzesRow},
-    {WorkspaceSection::media, mediaRow},
+    {WorkspaceSection::media, mediaRow, updateOverview},
 }};
 
 QWidget* studySession(WorkspaceExperienceView& screen, QWidget* parent)

@@ -299,7 +299,13 @@ void WorkspaceExperienceView::rebuildContent(Layout layout)
         m_headerBlock->setParent(this);
     if (m_headerBlock)
         m_headerBlock->hide();
-    delete m_content.data();
+    // The old screen may be inside its own event (a tab of its own changed the section): it goes
+    // once that has returned.
+    if (m_content) {
+        m_hostLayout->removeWidget(m_content);
+        m_content->hide();
+        m_content->deleteLater();
+    }
     m_content.clear();
     m_spinner.clear();
     m_layout = layout;
