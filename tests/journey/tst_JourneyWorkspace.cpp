@@ -90,6 +90,11 @@ private Q_SLOTS:
         settle(j);
         j.shot(QStringLiteral("overview"));
         j.app->window()->resize(800, 600);
+        // The overview and the bar lay out again for the narrow window.
+        auto* shownOverview = qobject_cast<WorkspaceOverview*>(screen->content());
+        QVERIFY(shownOverview);
+        QTRY_VERIFY(shownOverview->laidOutWidth() <= 800 && screen->contextBar()->width() <= 800 &&
+                    screen->contextBar()->mapTo(screen, QPoint()).x() == 0 && screen->headerBlock()->width() <= 800);
         j.shot(QStringLiteral("overview-small"));
         j.app->window()->resize(1600, 1000);
 
