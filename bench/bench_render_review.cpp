@@ -1,8 +1,9 @@
-// Renders the study session screen offscreen into PNGs, light and dark, so its look can be checked
-// by eye:
+// Renders the study session screen and the review tab offscreen into PNGs, light and dark, so their
+// look can be checked by eye:
 //   bench_render_review <folder> [--scale N] [--only name]
 // Each state at 1600 × 1000 and 800 × 600: the question face, the answer face, a flip half-way,
-// the error line, and the completion screen with everything delivered and with ratings waiting.
+// the error line, and the completion screen with everything delivered and with ratings waiting;
+// the tab loading, failed, loaded, empty, with a flipped preview card and with a pending notice.
 
 #include "PictureProgram.h"
 #include "backend/RailwayClientError.h"
@@ -11,9 +12,13 @@
 #include "review/model/ReviewScheduler.h"
 #include "review/model/WorkspaceReviewSessionModel.h"
 #include "review/view/WorkspaceReviewSessionView.h"
+#include "review/view/ReviewPreviewDeck.h"
+#include "review/view/WorkspaceReviewView.h"
 #include "ui-kit/TovanMotionPreference.h"
 
 #include <QDir>
+#include <QLabel>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
@@ -123,6 +128,134 @@ struct Scene : QObject {
     }
 };
 
+
+// A dashboard source for the tab's pictures: holds forever, fails, or answers.
+class PictureReviewRepository final : public WorkspaceReviewRepository {
+public:
+    enum class Mode { hold, fail, answer, answerThenFail };
+    PictureReviewRepository(Mode mode, WorkspaceReviewDashboard dashboard) : m_mode(mode), m_dashboard(std::move(dashboard)) { }
+    QCoro::Task<WorkspaceReviewDashboard> fetchReviewDashboard(QUuid, std::stop_token stop = {}) const override
+    {
+        const Mode mode = m_mode == Mode::answerThenFail ? (m_calls++ == 0 ? Mode::answer : Mode::fail) : m_mode;
+        return answer(mode, m_dashboard, std::move(stop));
+    }
+
+private:
+    static QCoro::Task<WorkspaceReviewDashboard> answer(Mode mode, WorkspaceReviewDashboard dashboard, std::stop_token stop)
+    {
+        if (mode == Mode::hold)
+            co_await async::sleep(std::chrono::hours(1), stop);
+        if (mode == Mode::fail)
+            throw TransportError(TransportError::Kind::notConnectedToInternet);
+        co_return dashboard;
+    }
+    Mode m_mode;
+    WorkspaceReviewDashboard m_dashboard;
+    mutable int m_calls = 0;
+};
+
+WorkspaceNotebook tabNotebook(int n, const QString& title)
+{
+    WorkspaceNotebook notebook;
+    notebook.id = pid(3, n);
+    notebook.workspaceID = pid(2, 1);
+    notebook.title = title;
+    notebook.updatedAt = QDateTime(QDate(2026, 3, 10), QTime(9, 0), Qt::UTC);
+    return notebook;
+}
+
+WorkspaceReviewDashboard tabDashboard()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    WorkspaceReviewDashboard d;
+    const QList<std::tuple<int, QString, QString, QString, int, int>> rows{
+        {1, QStringLiteral("What does ATP synthase use to make ATP?"),
+         QStringLiteral("The **proton gradient** across the inner mitochondrial membrane.\n\n- Protons flow back through the enzyme\n- The rotor turns"),
+         QStringLiteral("Cell biology"), -90, 2},
+        {2, QStringLiteral("What is osmosis?"), QStringLiteral("Water moving across a membrane towards the higher solute concentration."),
+         QStringLiteral("Membranes"), -45, 0},
+        {1, QStringLiteral("Which stage of respiration makes the most ATP?"), QStringLiteral("Oxidative phosphorylation."),
+         QStringLiteral("Cell biology"), -20, 1},
+        {2, QStringLiteral("Why can ions not cross the lipid bilayer on their own?"),
+         QStringLiteral("Its core is hydrophobic; ions need channels."), QStringLiteral("Membranes"), -5, 2},
+        {1, QStringLiteral("What does glycolysis produce?"), QStringLiteral("Two pyruvate, two ATP and two NADH."),
+         QStringLiteral("Cell biology"), -2, 2},
+        {2, QStringLiteral("What is active transport?"), QStringLiteral("Movement against a gradient, paid for with ATP."),
+         QStringLiteral("Membranes"), 60 * 26, 2},
+    };
+    int n = 0;
+    for (const auto& [notebook, question, answer, title, dueMinutes, reps] : rows) {
+        WorkspaceReviewCard card;
+        card.id = pid(0x22, ++n);
+        card.canvasID = pid(3, notebook);
+        card.notebookTitle = title;
+        card.questionText = question;
+        card.answerMarkdown = answer;
+        card.createdAt = now.addDays(-20);
+        card.schedule.due = now.addSecs(60 * dueMinutes);
+        card.schedule.stability = 4.2;
+        card.schedule.difficulty = 5.1;
+        card.schedule.reps = reps;
+        card.schedule.state = reps == 0 ? 0 : reps == 1 ? 1 : 2;
+        if (reps > 0)
+            card.schedule.lastReview = now.addDays(-4);
+        card.intervals = ReviewScheduler().intervalPreviews(card.schedule, now);
+        d.cards << card;
+        for (int day = 0; day < 6; ++day)
+            d.events.append({pid(0x23, n * 10 + day), card.canvasID, ReviewRating((n + day) % 4), now.addDays(-day).addSecs(-600 * n)});
+    }
+    d.stats.persistenceAvailable = true;
+    return d;
+}
+
+// One tab over its own model, queue and coordinator; owned by the stage.
+struct TabScene : QObject {
+    QTemporaryDir folder;
+    std::shared_ptr<PendingReviewQueue> queue;
+    std::unique_ptr<ReviewSyncCoordinator> coordinator;
+    std::unique_ptr<WorkspaceReviewModel> model;
+    WorkspaceReviewView* view = nullptr;
+
+    TabScene(QWidget* stage, PictureReviewRepository::Mode mode, WorkspaceReviewDashboard dashboard,
+             int pendingRatings = 0)
+        : QObject(stage)
+    {
+        setObjectName(QStringLiteral("tab"));
+        queue = std::make_shared<PendingReviewQueue>(
+            PendingReviewQueue::Location{folder.filePath(QStringLiteral("pending")), std::nullopt});
+        coordinator = std::make_unique<ReviewSyncCoordinator>(queue, std::make_shared<OfflineRatingAPI>());
+        for (int i = 0; i < pendingRatings && i < dashboard.cards.size(); ++i) {
+            const WorkspaceReviewCard& card = dashboard.cards[i];
+            PendingReviewEvent e;
+            e.id = pid(0x24, i + 1);
+            e.accountID = pid(1, 1);
+            e.workspaceID = pid(2, 1);
+            e.canvasID = card.canvasID;
+            e.cardID = card.id;
+            e.rating = ReviewRating::good;
+            e.reviewedAt = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC).addSecs(-60);
+            e.scheduleAfter = ReviewScheduler().schedule(card.schedule, e.rating, e.reviewedAt);
+            queue->enqueue(e);
+        }
+        WorkspaceReviewModel::Services services{
+            std::make_shared<PictureReviewRepository>(mode, std::move(dashboard)), queue, coordinator.get(),
+            std::make_shared<ReviewScheduler>(), {}, {}, nullptr, {}};
+        model = std::make_unique<WorkspaceReviewModel>(pid(2, 1), pid(1, 1), services);
+        auto* header = new QLabel(QStringLiteral("   Biology 101  ›  Review"));
+        header->setFixedHeight(44);
+        Workspace ws;
+        ws.id = pid(2, 1);
+        ws.name = QStringLiteral("Biology 101");
+        view = new WorkspaceReviewView(header, model.get(), ws,
+                                       {tabNotebook(1, QStringLiteral("Cell biology")), tabNotebook(2, QStringLiteral("Membranes")),
+                                        tabNotebook(3, QStringLiteral("Genetics"))},
+                                       stage);
+        auto* layout = new QVBoxLayout(stage);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(view);
+    }
+};
+
 QList<Picture> pictures()
 {
     QList<Picture> list;
@@ -155,6 +288,32 @@ QList<Picture> pictures()
                          scene->rateAll();
                          scene->finishOffline();
                      }});
+        using Mode = PictureReviewRepository::Mode;
+        list.append({QStringLiteral("tab-loading-") + suffix, size, [](QWidget* stage, ColorScheme) {
+                         new TabScene(stage, Mode::hold, tabDashboard());
+                     }});
+        list.append({QStringLiteral("tab-failure-") + suffix, size, [](QWidget* stage, ColorScheme) {
+                         new TabScene(stage, Mode::fail, tabDashboard());
+                     }});
+        list.append({QStringLiteral("tab-loaded-") + suffix, size, [](QWidget* stage, ColorScheme) {
+                         new TabScene(stage, Mode::answer, tabDashboard());
+                     }});
+        list.append({QStringLiteral("tab-banner-") + suffix, size, [](QWidget* stage, ColorScheme) {
+                         auto* scene = new TabScene(stage, Mode::answerThenFail, tabDashboard());
+                         scene->setObjectName(QStringLiteral("banner"));
+                     }});
+        list.append({QStringLiteral("tab-empty-") + suffix, size, [](QWidget* stage, ColorScheme) {
+                         WorkspaceReviewDashboard none;
+                         none.stats.persistenceAvailable = true;
+                         new TabScene(stage, Mode::answer, none);
+                     }});
+        list.append({QStringLiteral("tab-flipped-") + suffix, size, [](QWidget* stage, ColorScheme) {
+                         auto* scene = new TabScene(stage, Mode::answer, tabDashboard());
+                         scene->setObjectName(QStringLiteral("flip"));
+                     }});
+        list.append({QStringLiteral("tab-pending-") + suffix, size, [](QWidget* stage, ColorScheme) {
+                         new TabScene(stage, Mode::answer, tabDashboard(), 2);
+                     }});
     }
     return list;
 }
@@ -170,6 +329,16 @@ int main(int argc, char** argv)
         QTest::qWait(150);
         if (auto* scene = stage->findChild<reviewpictures::Scene*>(QStringLiteral("midflip")))
             scene->view->setFlipRotation(55);
+        if (auto* tab = stage->findChild<reviewpictures::TabScene*>(QStringLiteral("banner"))) {
+            WorkspaceReviewView::retry(tab->model.get());
+            QTest::qWait(100);
+        }
+        if (auto* tab = stage->findChild<reviewpictures::TabScene*>(QStringLiteral("flip"))) {
+            tab->model->togglePreviewFlip(tab->model->scopedDueCards().first().id);
+            QTest::qWait(50);
+            // On the small stage the deck lies below the fold.
+            tab->view->scrollArea()->ensureWidgetVisible(tab->view->previewDeck()->cards().first(), 0, 24);
+        }
         QTest::qWait(50);
     };
     return tovan::pictures::runPictureProgram(argc, argv, "bench_render_review", reviewpictures::pictures, run);

@@ -1,6 +1,7 @@
 #include "foundation/LocaleDates.h"
 
 #include <unicode/dtptngen.h>
+#include <unicode/reldatefmt.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
@@ -20,6 +21,23 @@ icu::UnicodeString toUnicode(const QString& text)
 QString fromUnicode(const icu::UnicodeString& text)
 {
     return QString(reinterpret_cast<const QChar*>(text.getBuffer()), text.length());
+}
+
+// The largest unit in which the difference is at least one whole unit, and that many units.
+std::pair<URelativeDateTimeUnit, double> relativeUnit(qint64 seconds)
+{
+    const qint64 magnitude = seconds < 0 ? -seconds : seconds;
+    const int sign = seconds < 0 ? -1 : 1;
+    constexpr qint64 minute = 60, hour = 60 * minute, day = 24 * hour, week = 7 * day, month = 30 * day,
+                     year = 365 * day;
+    const std::pair<qint64, URelativeDateTimeUnit> units[] = {
+        {year, UDAT_REL_UNIT_YEAR}, {month, UDAT_REL_UNIT_MONTH}, {week, UDAT_REL_UNIT_WEEK},
+        {day, UDAT_REL_UNIT_DAY},   {hour, UDAT_REL_UNIT_HOUR},   {minute, UDAT_REL_UNIT_MINUTE},
+    };
+    for (const auto& [length, unit] : units)
+        if (magnitude >= length)
+            return {unit, double(sign * (magnitude / length))};
+    return {UDAT_REL_UNIT_SECOND, double(seconds)};
 }
 
 } // namespace localedates_detail
@@ -43,6 +61,25 @@ QString formatDateSkeleton(const QDateTime& moment, const QString& skeleton, con
     format.adoptTimeZone(icu::TimeZone::createTimeZone(toUnicode(QString::fromUtf8(zone.id()))));
     icu::UnicodeString out;
     format.format(UDate(moment.toMSecsSinceEpoch()), out);
+    return fromUnicode(out);
+}
+
+QString formatRelativeDate(const QDateTime& moment, const QDateTime& now, const QLocale& locale)
+{
+    using namespace localedates_detail;
+    if (!moment.isValid() || !now.isValid())
+        return {};
+    const auto [unit, amount] = relativeUnit(now.secsTo(moment));
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale icuLocale(locale.name().toUtf8().constData());
+    icu::RelativeDateTimeFormatter formatter(icuLocale, nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE,
+                                             status);
+    if (U_FAILURE(status))
+        return {};
+    icu::UnicodeString out;
+    formatter.format(amount, unit, out, status);
+    if (U_FAILURE(status))
+        return {};
     return fromUnicode(out);
 }
 

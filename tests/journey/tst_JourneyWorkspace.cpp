@@ -7,7 +7,9 @@
 #include "review/model/WorkspaceReviewModel.h"
 #include "review/model/WorkspaceReviewSessionModel.h"
 #include "review/view/ReviewSessionButtons.h"
+#include "review/view/ReviewStudyPanel.h"
 #include "review/view/WorkspaceReviewSessionView.h"
+#include "review/view/WorkspaceReviewView.h"
 #include "workspaces/model/WorkspaceExperienceModel.h"
 #include "workspaces/view/NewNotebookPopup.h"
 #include "workspaces/view/NotebookDeleteConfirmationView.h"
@@ -155,7 +157,7 @@ private Q_SLOTS:
         j.shot(QStringLiteral("deleted"));
     }
 
-    // The Review section's study session takes the whole screen: two cards rated by keys, the
+    // The Review section's start button opens a study session over the whole screen: two cards rated by keys, the
     // finish delivers both ratings and brings back the bar on the Review section.
     void studyInsideTheWorkspace()
     {
@@ -172,9 +174,16 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(review->phase().kind, WorkspaceReviewModel::Phase::Case::loaded, 10000);
         QVERIFY(review->dueCards().size() >= 2);
 
-        review->startStudySession();
+        auto* tab = qobject_cast<WorkspaceReviewView*>(screen->content());
+        QVERIFY(tab);
+        QTRY_COMPARE(tab->screen(), WorkspaceReviewView::Screen::loaded);
+        QVERIFY(tab->studyPanel());
+        QTRY_VERIFY(tab->studyPanel()->startButton()->isEnabled());
+        settle(j);
+        j.shot(QStringLiteral("review"));
+        QTest::mouseClick(tab->studyPanel()->startButton(), Qt::LeftButton);
         WorkspaceReviewSessionView* session = nullptr;
-        QTRY_VERIFY(session = screen->findChild<WorkspaceReviewSessionView*>());
+        QTRY_VERIFY(session = qobject_cast<WorkspaceReviewSessionView*>(screen->content()));
         QTRY_VERIFY(session->isVisible());
         QVERIFY(!screen->contextBar() || !screen->contextBar()->isVisible());
         settle(j);

@@ -5,6 +5,7 @@
 #include "PendingEvents.h"
 
 #include "contracts/review/WorkspaceReviewDashboard.h"
+#include "contracts/workspaces/WorkspaceNotebook.h"
 #include "platform/fsrs/FSRSScheduler.h"
 #include "review/model/PendingReviewQueue.h"
 #include "review/model/ReviewScheduler.h"
@@ -97,6 +98,26 @@ inline WorkspaceReviewCard dueCard(int n, int notebookN = 1, int minutesAgo = 60
     card.isDue = true;
     card.isNew = reps == 0;
     return card;
+}
+
+// Notebook `n` of workspace 1 ("Notebook n"), changed at 9:`updatedMinute` on 10 March 2026.
+inline WorkspaceNotebook reviewNotebook(int n, int updatedMinute = 0)
+{
+    WorkspaceNotebook nb;
+    nb.id = pendingevents::id('C', n);
+    nb.workspaceID = pendingevents::workspace(1);
+    nb.title = QStringLiteral("Notebook %1").arg(n);
+    nb.updatedAt = QDateTime(QDate(2026, 3, 10), QTime(9, updatedMinute), Qt::UTC);
+    return nb;
+}
+
+// A week without ratings, with scheduling stored by the service.
+inline WorkspaceReviewStats quietReviewWeek()
+{
+    WorkspaceReviewStats stats;
+    stats.weeklyReviews = QList<qint64>(7, 0);
+    stats.persistenceAvailable = true;
+    return stats;
 }
 
 } // namespace tovan::test

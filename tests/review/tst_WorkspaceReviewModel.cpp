@@ -23,20 +23,12 @@ QUuid notebookID(int n) { return id('C', n); }
 
 WorkspaceNotebook notebook(int n, int updatedMinute = 0)
 {
-    WorkspaceNotebook nb;
-    nb.id = notebookID(n);
-    nb.workspaceID = workspace(1);
-    nb.title = QStringLiteral("Notebook %1").arg(n);
-    nb.updatedAt = QDateTime(QDate(2026, 3, 10), QTime(9, updatedMinute), Qt::UTC);
-    return nb;
+    return reviewNotebook(n, updatedMinute);
 }
 
 WorkspaceReviewStats noStatistics()
 {
-    WorkspaceReviewStats stats;
-    stats.weeklyReviews = QList<qint64>(7, 0);
-    stats.persistenceAvailable = true;
-    return stats;
+    return quietReviewWeek();
 }
 
 // Cards 1 to 3 in notebook 1, card 4 in notebook 2, all due; no past events.

@@ -58,7 +58,7 @@ private Q_SLOTS:
         QCOMPARE(envelope.timeZone, zone);
         QCOMPARE(envelope.workspaceId, workspace());
         const QList<WorkspaceReviewCard>& cards = envelope.dashboard.cards;
-        QCOMPARE(cards.size(), 8);
+        QCOMPARE(cards.size(), 9);
         QSet<qint64> states;
         for (const WorkspaceReviewCard& card : cards) {
             states.insert(card.schedule.state);
@@ -68,8 +68,8 @@ private Q_SLOTS:
             QVERIFY(labels.good != ReviewScheduler::unavailableLabel());
         }
         QCOMPARE(states, (QSet<qint64>{0, 1, 2, 3}));
-        QCOMPARE(envelope.dashboard.events.size(), 5);
-        QCOMPARE(envelope.dashboard.stats.totalReviews, 5);
+        QCOMPARE(envelope.dashboard.events.size(), 12);
+        QCOMPARE(envelope.dashboard.stats.totalReviews, 12);
         QCOMPARE(envelope.dashboard.stats.weeklyReviews.size(), 7);
     }
 

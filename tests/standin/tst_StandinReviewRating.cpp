@@ -103,7 +103,7 @@ private Q_SLOTS:
                                        [&](const WorkspaceReviewCard& c) { return c.id == e.cardID; });
         QVERIFY(card != envelope.dashboard.cards.cend());
         QCOMPARE(card->schedule, reply.schedule);
-        QCOMPARE(envelope.dashboard.events.size(), 6);
+        QCOMPARE(envelope.dashboard.events.size(), 13); // twelve seeded, and this one
         // The same event again: the same answer, applied once.
         QCOMPARE(awaitTask(rateReview(client, e)), reply);
         const auto records = standin::reviewRatings(*m_server);

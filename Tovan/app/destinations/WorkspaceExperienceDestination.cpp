@@ -2,7 +2,6 @@
 
 #include "app/PlaceholderDestinationView.h"
 #include "app/RouteHeaderWiring.h"
-#include "app/TovanConnectivityObserver.h"
 #include "app/WorkspaceListModel.h"
 #include "app/WorkspaceListNavigator.h"
 #include "app/destinations/DestinationScreens.h"
@@ -15,8 +14,10 @@
 #include "home/view/TovanGlobalHeader.h"
 #include "home/view/TovanRouteChrome.h"
 #include "notes/view/WorkspaceNotesView.h"
+#include "review/model/ReviewConnectivityObserver.h"
 #include "review/model/ReviewScheduler.h"
 #include "review/view/WorkspaceReviewSessionView.h"
+#include "review/view/WorkspaceReviewView.h"
 #include "sources/model/SourceUploadModel.h"
 #include "sources/view/SourceUploadView.h"
 #include "ui-kit/ContentUnavailableView.h"
@@ -111,9 +112,22 @@ bool updateNotes(QWidget* content, const WorkspaceProjection& projection)
     return true;
 }
 
-QWidget* reviewRow(WorkspaceExperienceView&, QWidget* header, QWidget* parent)
+QWidget* reviewRow(WorkspaceExperienceView& screen, QWidget* header, QWidget* parent)
 {
-    return notYetHosted(QStringLiteral("Review"), header, parent);
+    WorkspaceExperienceModel* model = screen.model();
+    const WorkspaceProjection* projection = model->projection();
+    if (!model->review() || !projection)
+        return notYetHosted(QStringLiteral("Review"), header, parent);
+    return new WorkspaceReviewView(header, model->review(), projection->workspace, projection->notebooks, parent);
+}
+
+bool updateReview(QWidget* content, const WorkspaceProjection& projection)
+{
+    auto* review = qobject_cast<WorkspaceReviewView*>(content);
+    if (!review)
+        return false;
+    review->setNotebooks(projection.notebooks);
+    return true;
 }
 
 QWidget* quizzesRow(WorkspaceExperienceView&, QWidget* header, QWidget* parent)
@@ -131,7 +145,7 @@ constexpr std::array<workspaceExperienceDestination::SectionRowEntry, 6> kSectio
     {WorkspaceSection::overview, overviewRow, updateOverview},
     {WorkspaceSection::sources, sourcesRow},
     {WorkspaceSection::notes, notesRow, updateNotes},
-    {WorkspaceSection::review, reviewRow},
+    {WorkspaceSection::review, reviewRow, updateReview},
     {WorkspaceSection::quizzes, quizzesRow},
     {WorkspaceSection::media, mediaRow, updateOverview},
 }};
@@ -297,10 +311,10 @@ QWidget* workspaceExperienceScreen(const DestinationScreenRequest& request)
         request.services.workspaces && request.services.workspaces->workspaces() ? int(request.services.workspaces->workspaces()->size()) : 0;
     setup.clock = services.clock;
     // The review delivery's own view of the network, running while the screen is shown.
-    auto* connectivity = new TovanConnectivityObserver(
+    auto* connectivity = new ReviewConnectivityObserver(
         services.networkPathMonitor ? services.networkPathMonitor : NetworkPathMonitorFactory(makeSystemNetworkPathMonitor),
         model);
-    QPointer<TovanConnectivityObserver> weakConnectivity(connectivity);
+    QPointer<ReviewConnectivityObserver> weakConnectivity(connectivity);
     setup.startConnectivity = [weakConnectivity] {
         if (weakConnectivity && !weakConnectivity->isRunning())
             weakConnectivity->start();
@@ -312,7 +326,7 @@ QWidget* workspaceExperienceScreen(const DestinationScreenRequest& request)
 
     auto* screen = new WorkspaceExperienceView(model, std::move(setup), std::move(parts), request.parent);
     *screenRef = screen;
-    QObject::connect(connectivity, &TovanConnectivityObserver::changed, screen, [screen, weakConnectivity] {
+    QObject::connect(connectivity, &ReviewConnectivityObserver::changed, screen, [screen, weakConnectivity] {
         if (weakConnectivity)
             screen->setConnected(weakConnectivity->isConnected());
     });

@@ -89,6 +89,8 @@ public:
     void setEffective(EffectiveWorkspaceReview effective);
     void setSelectedCanvasID(std::optional<QUuid> id);
     void setFlippedPreviewIDs(QSet<QUuid> ids);
+    // Forgets the last load's notebooks, so the next load fetches (Retry); notifies only when set.
+    void clearLoadedRevision() { setLoadedRevision(std::nullopt); }
 
     QList<WorkspaceReviewCard> dueCards() const;
     QList<WorkspaceReviewCard> scopedDueCards() const;
