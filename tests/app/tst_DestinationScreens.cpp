@@ -86,6 +86,7 @@ private Q_SLOTS:
         QVERIFY(destinationScreens::isBuilt(K::notebookCanvas));
         QVERIFY(destinationScreens::isBuilt(K::directory));
         QVERIFY(destinationScreens::isBuilt(K::workspaceNotes));
+        QVERIFY(destinationScreens::isBuilt(K::workspaceSources));
     }
 };
 

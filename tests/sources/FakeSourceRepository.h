@@ -125,6 +125,11 @@ public:
     mutable QList<UploadCall> uploadCalls;
     mutable QList<LinkCall> linkCalls;
     mutable QList<QList<QUuid>> deletionCalls;
+    // The workspace's source list and processing requests.
+    mutable Channel<SourceDirectorySnapshot> directories;
+    mutable QList<QUuid> directoryCalls;
+    mutable Channel<SourceProcessingResponse> processings;
+    mutable QList<std::pair<QUuid, bool>> processCalls;
     // Creation calls not answered yet, and the most there ever were at once.
     mutable int openCreations = 0;
     mutable int mostOpenCreations = 0;
@@ -172,8 +177,18 @@ public:
         return discard(playScripted(deleted.next()));
     }
 
+    QCoro::Task<SourceDirectorySnapshot> fetchWorkspaceSources(QUuid workspaceID, std::stop_token) const override
+    {
+        directoryCalls.append(workspaceID);
+        return playScripted(directories.next());
+    }
+    QCoro::Task<SourceProcessingResponse> processSource(QUuid sourceID, bool force, std::stop_token) const override
+    {
+        processCalls.append({sourceID, force});
+        return playScripted(processings.next());
+    }
+
     // Not used by the reader.
-    QCoro::Task<SourceDirectorySnapshot> fetchWorkspaceSources(QUuid, std::stop_token) const override { return unused<SourceDirectorySnapshot>(); }
     QCoro::Task<SourceDirectoryItem> uploadSourceFile(QByteArray bytes, QString fileName, QString mimeType,
                                                       QUuid workspaceID, QUuid operationID, std::stop_token) const override
     {
@@ -191,7 +206,6 @@ public:
         deletionCalls.append(ids);
         return playScripted(deletions.next());
     }
-    QCoro::Task<SourceProcessingResponse> processSource(QUuid, bool, std::stop_token) const override { return unused<SourceProcessingResponse>(); }
     QCoro::Task<SourceDetail> fetchSourceDetail(QUuid, std::stop_token) const override { return unused<SourceDetail>(); }
     QCoro::Task<void> linkSourceToNotebook(QUuid, QUuid, std::stop_token) const override { return discard(unused<Done>()); }
     QCoro::Task<void> unlinkSourceFromNotebook(QUuid, QUuid, std::stop_token) const override { return discard(unused<Done>()); }

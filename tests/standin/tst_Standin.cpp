@@ -293,7 +293,8 @@ private Q_SLOTS:
         JSONObject fields;
         fields.insert(QStringLiteral("savedAsFlashcard"), JSONValue::boolean(true));
         QVERIFY(awaitTask(updateQuestion(client, snapshot.questions.first().id, fields)).question->savedAsFlashcard);
-        QCOMPARE(awaitTask(fetchWorkspaceSources(client, workspace())).sources.size(), 4); // the video seed included
+        // The video seed and the sources table's sixty included.
+        QCOMPARE(awaitTask(fetchWorkspaceSources(client, workspace())).sources.size(), 64);
         QCOMPARE(awaitTask(fetchSourceDetail(client, primer())).source.title, QStringLiteral("Cell Biology Primer"));
         QCOMPARE(awaitTask(fetchSourceContent(client, primer())).sections.size(), 3);
         // The reader's seed: two highlights on the primer, one with a comment, and a question on page 2.
@@ -307,7 +308,7 @@ private Q_SLOTS:
         QVERIFY(!awaitTask(fetchSourceCitations(client, primer())).isEmpty());
         QVERIFY(awaitTask(deleteQuestion(client, snapshot.questions.last().id, CanvasDeleteMode::subtree)).removed.value_or(false));
         QCOMPARE(awaitTask(deleteNotebooks(client, {energyNotebook()}, workspace())), QList<QUuid>{energyNotebook()});
-        QCOMPARE(awaitTask(tovan::deleteWorkspace(client, workspace())).deletion.sourceObjectCount, 4);
+        QCOMPARE(awaitTask(tovan::deleteWorkspace(client, workspace())).deletion.sourceObjectCount, 64);
     }
 
     // The seeded learning records pass the notes repository's checks; a link to a question that is
@@ -442,7 +443,7 @@ private Q_SLOTS:
                  operation);
         const QUuid link = QUuid::createUuid();
         QCOMPARE(awaitTask(importSourceURL(client, QStringLiteral("https://example.org/plants"), workspace(), link)).id, link);
-        QCOMPARE(awaitTask(fetchWorkspaceSources(client, workspace())).sources.size(), 6);
+        QCOMPARE(awaitTask(fetchWorkspaceSources(client, workspace())).sources.size(), 66);
 
         // Notebooks without linked sources draw on the whole workspace.
         const QUuid notebook = QUuid::createUuid();

@@ -1,3 +1,5 @@
+#include "StandinSources.h"
+
 #include "StandinServer.h"
 
 #include <QCryptographicHash>
@@ -81,9 +83,14 @@ QString storagePath(const Source& s)
 // How far each source's processing has come. An upload waits ("queued") until it is sent for
 // processing; then each read of the list or the detail moves it one stage on (chunking,
 // extracting, embedding) until it is ready, so a client that polls sees it progress.
+// Seeded sources may also stand still: one whose processing failed (with its error) until it is sent
+// again, and ones held at "embedding" until they are sent for processing.
 struct SourceProgress {
     QSet<QUuid> unprocessed;
     QHash<QUuid, int> stagesLeft;
+    QHash<QUuid, QString> failed;
+    QSet<QUuid> held;
+    SourceFaults faults;
     static constexpr int stages = 3;
 
     // The stage to report; empty when done.
@@ -91,6 +98,10 @@ struct SourceProgress {
     {
         if (unprocessed.contains(id))
             return QStringLiteral("queued");
+        if (failed.contains(id))
+            return QStringLiteral("failed");
+        if (held.contains(id))
+            return QStringLiteral("embedding");
         static const QStringList names{QStringLiteral("embedding"), QStringLiteral("extracting"), QStringLiteral("chunking")};
         const int left = stagesLeft.value(id, 0);
         return left > 0 ? names.value(left - 1) : QString();
@@ -122,6 +133,14 @@ QJsonObject item(const StandinStore& store, const Source& s, const SourceProgres
         if (pending != QLatin1String("queued"))
             processing.insert(QStringLiteral("startedAt"), now);
         QJsonObject o = item(store, s);
+        if (pending == QLatin1String("failed")) {
+            const QString error = progress->failed.value(s.id);
+            processing.insert(QStringLiteral("error"), error);
+            o.insert(QStringLiteral("extractionStatus"), QStringLiteral("failed"));
+            o.insert(QStringLiteral("parseError"), error);
+            o.insert(QStringLiteral("processing"), processing);
+            return o;
+        }
         o.insert(QStringLiteral("extractionStatus"), QStringLiteral("pending"));
         o.insert(QStringLiteral("chunkStatus"), QStringLiteral("pending"));
         o.insert(QStringLiteral("embeddingStatus"), QStringLiteral("pending"));
@@ -282,8 +301,12 @@ HttpResponse removeSources(RouteContext& c)
     if (contractRefused(c))
         return refusal();
     QJsonArray removed;
-    for (const QJsonValue& v : c.body().value(QStringLiteral("ids")).toArray()) {
-        const QUuid id = QUuid::fromString(v.toString());
+    const QJsonArray ids = c.body().value(QStringLiteral("ids")).toArray();
+    // The fault keeps the last ids sent, as a backend that removed fewer than asked would.
+    SourceFaults& faults = c.server.areaState<SourceProgress>().faults;
+    const qsizetype kept = std::min<qsizetype>(std::exchange(faults.keepOnNextDeletion, 0), ids.size());
+    for (qsizetype i = 0; i < ids.size() - kept; ++i) {
+        const QUuid id = QUuid::fromString(ids.at(i).toString());
         if (Source* s = store.source(id, c.userId)) {
             for (Notebook& n : store.notebooks)
                 n.linkedSourceIds.removeAll(id);
@@ -419,7 +442,9 @@ HttpResponse process(RouteContext& c)
     if (!source)
         return backend::notFound();
     SourceProgress& progress = c.server.areaState<SourceProgress>();
-    if (progress.unprocessed.remove(source->id) || !c.request.queryValue(QStringLiteral("force")).isEmpty())
+    const bool waiting = progress.unprocessed.remove(source->id) | progress.held.remove(source->id)
+                         | (progress.failed.remove(source->id) > 0);
+    if (waiting || !c.request.queryValue(QStringLiteral("force")).isEmpty())
         progress.stagesLeft.insert(source->id, SourceProgress::stages);
     return backend::ok(sourceContract({{QStringLiteral("sourceId"), wire::id(source->id)}, {QStringLiteral("extractionReady"), true}}));
 }
@@ -559,10 +584,44 @@ void addRoutes(RouteTable& table, StandinServer&)
     }
 }
 
+// The sources table's seed: sixty sources of every kind in "Cell Biology", newest first, so the
+// list has pages; one failed processing, one is still processing, a few are linked to notebooks.
+void loadTableSeed(StandinServer& server, const QDir& folder)
+{
+    QFile file(folder.filePath(QStringLiteral("table.json")));
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    StandinStore& store = server.store();
+    SourceProgress& progress = server.areaState<SourceProgress>();
+    const QUuid workspace = StandinStore::seedId(QStringLiteral("workspace:Cell Biology"));
+    const QUuid learner = StandinStore::seedId(QStringLiteral("user:learner@tovan.test"));
+    const QJsonArray list = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("sources")).toArray();
+    for (const QJsonValue& value : list) {
+        const QJsonObject o = value.toObject();
+        Source source;
+        source.id = QUuid::fromString(o.value(QStringLiteral("id")).toString());
+        source.workspaceId = workspace;
+        source.title = o.value(QStringLiteral("title")).toString();
+        source.mimeType = o.value(QStringLiteral("mimeType")).toString();
+        source.fileName = o.value(QStringLiteral("fileName")).toString();
+        source.createdAt = StandinStore::now().addDays(-o.value(QStringLiteral("daysAgo")).toInt());
+        store.sources.append(source);
+        const QString processing = o.value(QStringLiteral("processing")).toString();
+        if (processing == QLatin1String("failed"))
+            progress.failed.insert(source.id, o.value(QStringLiteral("error")).toString());
+        else if (processing == QLatin1String("embedding"))
+            progress.held.insert(source.id);
+        for (const QJsonValue& notebook : o.value(QStringLiteral("notebooks")).toArray())
+            if (Notebook* n = store.notebook(StandinStore::seedId(notebook.toString()), learner))
+                n->linkedSourceIds.append(source.id);
+    }
+}
+
 // The reader's seed: highlights on the primer (one with a comment) and a question anchored on one of
 // its pages, so the reading screen opens with its learning layers filled.
 void loadSeed(StandinServer& server, const QDir& folder)
 {
+    loadTableSeed(server, folder);
     QFile file(folder.filePath(QStringLiteral("reader.json")));
     if (!file.open(QIODevice::ReadOnly))
         return;
@@ -594,5 +653,7 @@ void loadSeed(StandinServer& server, const QDir& folder)
 
 const StandinArea::Registration registration({"sources", addRoutes, loadSeed});
 } // namespace
+
+SourceFaults& sourceFaults(StandinServer& server) { return server.areaState<SourceProgress>().faults; }
 
 } // namespace standin

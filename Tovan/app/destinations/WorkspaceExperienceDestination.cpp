@@ -19,7 +19,9 @@
 #include "review/view/WorkspaceReviewSessionView.h"
 #include "review/view/WorkspaceReviewView.h"
 #include "sources/model/SourceUploadModel.h"
+#include "sources/model/WorkspaceSourcesModel.h"
 #include "sources/view/SourceUploadView.h"
+#include "sources/view/list/WorkspaceSourcesView.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "workspaces/model/WorkspaceExperienceModel.h"
 #include "workspaces/view/WorkspaceExperienceView.h"
@@ -44,6 +46,49 @@ QWidget* notYetHosted(const QString& section, QWidget* header, QWidget* parent)
                                               PlaceholderDestinationView::notBuiltDetail(), page);
     layout->addWidget(notice, 1);
     return page;
+}
+
+// Where a section that builds a header for each of its faces puts the screen's one header block: the
+// slot shown last holds it.
+class HeaderSlot : public QWidget {
+public:
+    explicit HeaderSlot(QPointer<QWidget> block) : m_block(std::move(block))
+    {
+        setObjectName(QStringLiteral("sectionHeaderSlot"));
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        claim();
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        claim();
+        QWidget::showEvent(event);
+    }
+
+private:
+    void claim()
+    {
+        if (!m_block || m_block->parentWidget() == this)
+            return;
+        layout()->addWidget(m_block);
+        m_block->show();
+    }
+    QPointer<QWidget> m_block;
+};
+
+QCoro::Task<void> reloadSourcesIfAlive(QPointer<WorkspaceSourcesModel> sources)
+{
+    if (sources)
+        co_await sources->load();
+}
+
+QCoro::Task<void> refreshIfAlive(QPointer<WorkspaceExperienceModel> model)
+{
+    if (model)
+        co_await model->refresh();
 }
 
 QWidget* overviewRow(WorkspaceExperienceView& screen, QWidget* header, QWidget* parent)
@@ -83,9 +128,30 @@ bool updateOverview(QWidget* content, const WorkspaceProjection& projection)
     return true;
 }
 
-QWidget* sourcesRow(WorkspaceExperienceView&, QWidget* header, QWidget* parent)
+// The sources screen builds a header for each of its faces: each is a slot for the one header block.
+QWidget* sourcesRow(WorkspaceExperienceView& screen, QWidget* header, QWidget* parent)
 {
-    return notYetHosted(QStringLiteral("Sources"), header, parent);
+    auto* sources = qobject_cast<WorkspaceSourcesModel*>(screen.model()->sources());
+    if (!sources)
+        return notYetHosted(QStringLiteral("Sources"), header, parent);
+    QPointer<QWidget> block(header);
+    QPointer<WorkspaceExperienceView> weak(&screen);
+    auto* view = new WorkspaceSourcesView([block]() -> QWidget* { return new HeaderSlot(block); }, sources,
+                                          [weak] {
+                                              if (weak)
+                                                  weak->setSourceUploadPresented(true);
+                                          },
+                                          parent);
+    // Until a face takes it, the block stays out of sight.
+    if (block && !view->isAncestorOf(block))
+        block->hide();
+    return view;
+}
+
+// The sources screen reads its own model only.
+bool updateSources(QWidget* content, const WorkspaceProjection&)
+{
+    return qobject_cast<WorkspaceSourcesView*>(content) != nullptr;
 }
 
 QWidget* notesRow(WorkspaceExperienceView& screen, QWidget* header, QWidget* parent)
@@ -143,7 +209,7 @@ QWidget* mediaRow(WorkspaceExperienceView& screen, QWidget* header, QWidget* par
 
 constexpr std::array<workspaceExperienceDestination::SectionRowEntry, 6> kSectionRows{{
     {WorkspaceSection::overview, overviewRow, updateOverview},
-    {WorkspaceSection::sources, sourcesRow},
+    {WorkspaceSection::sources, sourcesRow, updateSources},
     {WorkspaceSection::notes, notesRow, updateNotes},
     {WorkspaceSection::review, reviewRow, updateReview},
     {WorkspaceSection::quizzes, quizzesRow},
@@ -216,8 +282,8 @@ QWidget* workspaceExperienceScreen(const DestinationScreenRequest& request)
     const WorkspaceListNavigator::WorkspaceScreenActions actions =
         navigator.workspaceScreenActions(workspaceID, workspaceName);
 
-    // The section models, in their order: notes, review, quizzes, media,
-    // the source processing coordinator (shared with the sources section).
+    // The section models, in their order: notes, review, quizzes, media, the source processing
+    // coordinator and the sources model on it.
     auto* notes = new WorkspaceNotesModel(workspaceID, services.notesRepository, arguments.canvasID,
                                           arguments.noteBlockID);
     WorkspaceReviewModel::Services reviewServices{services.reviewRepository, services.pendingReviewQueue,
@@ -232,9 +298,21 @@ QWidget* workspaceExperienceScreen(const DestinationScreenRequest& request)
         actions.exploreGap, arguments.assessmentID, arguments.attemptID);
     std::shared_ptr<WorkspaceMediaModel> media = services.makeMediaModel(workspaceID, request.parent ? request.parent->window() : nullptr);
     auto processing = std::make_shared<SourceProcessingCoordinator>(services.backgroundActivities);
+    WorkspaceSourcesModel::Services sourcesServices;
+    sourcesServices.workspaceID = workspaceID;
+    sourcesServices.repository = services.sourceRepository;
+    sourcesServices.processing = processing;
+    sourcesServices.backgroundActivities = services.backgroundActivities;
+    sourcesServices.navigateToSources = actions.navigateToSources;
+    auto* sources = new WorkspaceSourcesModel(std::move(sourcesServices));
+    sources->setPresentedSourceID(arguments.sourceID);
 
     WorkspaceExperienceModel::Sections sections;
+    sections.sources = sources;
     sections.sourceRepository = services.sourceRepository;
+    sections.reloadSources = [weakSources = QPointer<WorkspaceSourcesModel>(sources)] {
+        return reloadSourcesIfAlive(weakSources);
+    };
     sections.notes = notes;
     sections.review = review;
     sections.quizzes = quizzes;
@@ -249,6 +327,9 @@ QWidget* workspaceExperienceScreen(const DestinationScreenRequest& request)
     notes->setParent(model);
     review->setParent(model);
     quizzes->setParent(model);
+    sources->setParent(model);
+    sources->setRefreshWorkspaceProjection(
+        [weakModel = QPointer<WorkspaceExperienceModel>(model)] { return refreshIfAlive(weakModel); });
 
     // The screen's parts. Builders reach the screen once it exists.
     auto screenRef = std::make_shared<QPointer<WorkspaceExperienceView>>();

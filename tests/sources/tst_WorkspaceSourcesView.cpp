@@ -1,0 +1,480 @@
+#include "TestRegistry.h"
+#include "WorkspaceSourcesTestSupport.h"
+
+#include "sources/view/SourceDetailView.h"
+#include "sources/view/WorkspaceSourceDetailPresenter.h"
+#include "sources/view/list/SourceDeleteConfirmationView.h"
+#include "sources/view/list/SourceStatusBadge.h"
+#include "sources/view/list/TonalDestructiveButton.h"
+#include "sources/view/list/TriStateCheckbox.h"
+#include "sources/view/list/WorkspaceSourcesTable.h"
+#include "sources/view/list/WorkspaceSourcesView.h"
+#include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/DestructiveActionMenuButton.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using tovan::SemanticColor;
+using tovan::SourceFilterChip;
+using tovan::SourceKind;
+using tovan::SourcePageSelectionState;
+using tovan::SourceRowSecondaryAction;
+using tovan::WorkspaceSourcesTable;
+using tovan::WorkspaceSourcesView;
+
+Q_DECLARE_METATYPE(tovan::SourceIngestionStatus)
+Q_DECLARE_METATYPE(tovan::SourceProcessingStage)
+Q_DECLARE_METATYPE(tovan::SemanticColor)
+Q_DECLARE_METATYPE(WorkspaceSourcesView::Face)
+
+namespace sources_view_tests {
+
+using namespace tovan::test::sourcestable;
+
+// The real screen over the real model on a scripted repository.
+struct Screen : SourcesModelRig {
+    int uploads = 0;
+    std::unique_ptr<WorkspaceSourcesView> view;
+
+    void show(QList<SourceDirectoryItem> sources)
+    {
+        repository->directories.answer = snapshot(std::move(sources));
+        showAsIs();
+        QTRY_VERIFY(model->loadedSnapshot());
+    }
+    void showAsIs()
+    {
+        view = std::make_unique<WorkspaceSourcesView>(
+            [] {
+                auto* header = new QLabel(QStringLiteral("Header"));
+                header->setObjectName(QStringLiteral("testHeader"));
+                return header;
+            },
+            model.get(), [this] { ++uploads; });
+        view->resize(1200, 900);
+        view->show();
+    }
+    QStringList chipTexts() const
+    {
+        QStringList texts;
+        for (SourceFilterChip* chip : view->chips())
+            texts.append(QStringLiteral("%1 %2%3").arg(chip->title(), QString::number(chip->count()),
+                                                         chip->isSelected() ? QStringLiteral("*") : QString()));
+        return texts;
+    }
+    SourceFilterChip* chip(const QString& title) const
+    {
+        for (SourceFilterChip* chip : view->chips())
+            if (chip->title() == title)
+                return chip;
+        return nullptr;
+    }
+    tovan::WorkspaceSourceRow* row(int index) const { return view->table()->rows().value(index); }
+};
+
+SourceDirectoryItem staged(int n, SourceIngestionStatus ingestion, SourceProcessingStage stage)
+{
+    SourceDirectoryItem s = item(n);
+    s.ingestion.status = ingestion;
+    s.processing.stage = stage;
+    return s;
+}
+
+} // namespace sources_view_tests
+
+using namespace sources_view_tests;
+
+class WorkspaceSourcesViewTest : public QObject {
+    Q_OBJECT
+private slots:
+    void loadingFaceUntilTheAnswer()
+    {
+        Screen s;
+        auto held = s.repository->directories.hold();
+        s.showAsIs();
+        QCOMPARE(s.view->face(), WorkspaceSourcesView::Face::loading);
+        QVERIFY(s.view->findChild<QLabel*>(QStringLiteral("testHeader")));
+        held->succeed(snapshot(items(2)));
+        QTRY_COMPARE(s.view->face(), WorkspaceSourcesView::Face::loadedList);
+    }
+
+    void failureFaceRetries()
+    {
+        Screen s;
+        s.repository->directories.failWith(tovan::TransportError(tovan::TransportError::Kind::notConnectedToInternet));
+        s.showAsIs();
+        QTRY_COMPARE(s.view->face(), WorkspaceSourcesView::Face::failure);
+        QCOMPARE(s.view->failureView()->title(), QStringLiteral("Couldn\u2019t load sources"));
+        QCOMPARE(s.view->failureView()->description(), QStringLiteral("You\u2019re offline. Reconnect to load sources."));
+        s.repository->directories.answerError = nullptr;
+        s.repository->directories.answer = snapshot(items(1));
+        s.view->failureView()->actionButton()->click();
+        QTRY_COMPARE(s.view->face(), WorkspaceSourcesView::Face::loadedList);
+        QCOMPARE(s.repository->directoryCalls.size(), 2);
+    }
+
+    void emptyWorkspace()
+    {
+        Screen s;
+        s.show({});
+        QCOMPARE(s.view->face(), WorkspaceSourcesView::Face::loadedEmpty);
+        QCOMPARE(s.view->countLabel()->text(), QStringLiteral("0 sources in Biology"));
+        QVERIFY(s.view->emptyState()->isVisible());
+        QVERIFY(!s.view->findChild<QWidget*>(QStringLiteral("sourcesFilterBar"))->isVisible());
+        auto* empty = s.view->emptyState()->findChild<tovan::ContentUnavailableView*>();
+        QCOMPARE(empty->title(), QStringLiteral("No sources yet"));
+        empty->actionButton()->click();
+        QCOMPARE(s.uploads, 1);
+    }
+
+    void countLine_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("one") << 1 << QStringLiteral("1 source in Biology");
+        QTest::newRow("two") << 2 << QStringLiteral("2 sources in Biology");
+    }
+    void countLine()
+    {
+        QFETCH(int, count);
+        Screen s;
+        s.show(items(count));
+        s.model->setQuery(QStringLiteral("nothing like it"));
+        QTEST(s.view->countLabel()->text(), "line");
+    }
+
+    void chipsFollowTheKinds()
+    {
+        Screen s;
+        auto talk = item(4, QStringLiteral("Talk"), QStringLiteral("text/html"));
+        talk.storagePath = QStringLiteral("ws/x-youtube-1");
+        s.show({item(1), item(2), item(3, QStringLiteral("n.md"), QStringLiteral("text/markdown")), talk});
+        QCOMPARE(s.chipTexts(), (QStringList{"All 4*", "Markdown 1", "PDF 2", "YouTube 1"}));
+        s.chip(QStringLiteral("PDF"))->click();
+        QCOMPARE(s.model->kindFilter(), std::make_optional(SourceKind::pdf));
+        QCOMPARE(s.chipTexts(), (QStringList{"All 4", "Markdown 1", "PDF 2*", "YouTube 1"}));
+        s.chip(QStringLiteral("PDF"))->click();
+        QCOMPARE(s.model->kindFilter(), std::make_optional(SourceKind::pdf));
+        s.chip(QStringLiteral("All"))->click();
+        QCOMPARE(s.model->kindFilter(), std::nullopt);
+    }
+
+    void aFilterWithoutItsKindShowsNoMatch()
+    {
+        Screen s;
+        s.show({item(1), item(2, QStringLiteral("a.txt"), QStringLiteral("text/plain"))});
+        s.model->setKindFilter(SourceKind::pdf);
+        s.repository->directories.answer = snapshot({item(2, QStringLiteral("a.txt"), QStringLiteral("text/plain"))});
+        tovan::test::awaitTask(s.model->load());
+        QCOMPARE(s.chipTexts(), (QStringList{"All 1", "Text 1"}));
+        QVERIFY(s.view->noMatchView()->isVisible());
+        QVERIFY(!s.view->tablePanel()->isVisible());
+    }
+
+    void searchWithoutMatchKeepsTheBar()
+    {
+        Screen s;
+        auto failed = staged(1, SourceIngestionStatus::uploaded, SourceProcessingStage::failed);
+        s.show({failed, item(2)});
+        s.model->toggleSelection(idOf(2));
+        QTest::keyClicks(s.view->searchField(), QStringLiteral("zzz"));
+        QCOMPARE(s.model->query(), QStringLiteral("zzz"));
+        QVERIFY(s.view->noMatchView()->isVisible());
+        QCOMPARE(s.view->noMatchView()->title(), QStringLiteral("No matching sources"));
+        QVERIFY(!s.view->tablePanel()->isVisible());
+        QCOMPARE(s.chipTexts(), (QStringList{"All 2*", "PDF 2"}));
+        QVERIFY(s.view->retryButton()->isVisible());
+        QVERIFY(s.view->deleteButton()->isVisible());
+    }
+
+    void retryButtonCountsEveryFailure()
+    {
+        Screen s;
+        s.show({staged(1, SourceIngestionStatus::uploaded, SourceProcessingStage::failed),
+                staged(2, SourceIngestionStatus::uploaded, SourceProcessingStage::failed),
+                staged(3, SourceIngestionStatus::uploaded, SourceProcessingStage::failed), item(4)});
+        s.model->setQuery(QStringLiteral("Source 1"));
+        QCOMPARE(s.view->retryButton()->text(), QStringLiteral("Retry failed (3)"));
+        s.view->retryButton()->click();
+        QTRY_COMPARE(s.repository->processCalls.size(), 3);
+        for (const auto& call : s.repository->processCalls)
+            QVERIFY(call.second);
+    }
+
+    void noFailureNoRetry()
+    {
+        Screen s;
+        s.show(items(2));
+        QVERIFY(!s.view->retryButton()->isVisible());
+        QVERIFY(!s.view->deleteButton()->isVisible());
+    }
+
+    void deleteButtonTitle_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("one") << 1 << QStringLiteral("Delete 1 Source");
+        QTest::newRow("two") << 2 << QStringLiteral("Delete 2 Sources");
+        QTest::newRow("1200, ungrouped") << 1200 << QStringLiteral("Delete 1200 Sources");
+    }
+    void deleteButtonTitle()
+    {
+        QFETCH(int, selected);
+        QTEST(WorkspaceSourcesView::deleteButtonTitle(selected), "title");
+    }
+
+    void deleteTheSelectionWithTypedConfirmation()
+    {
+        Screen s;
+        s.show(items(20));
+        s.model->toggleSelection(idOf(3));
+        s.model->toggleSelection(idOf(18)); // on the next page
+        QCOMPARE(s.view->deleteButton()->text(), QStringLiteral("Delete 2 Sources"));
+        s.view->deleteButton()->click();
+        QVERIFY(s.view->confirmation());
+        auto* dialog = s.view->confirmation();
+        QCOMPARE(dialog->title(), QStringLiteral("Delete 2 Sources"));
+        QCOMPARE(dialog->messageText(), QStringLiteral("This will remove 2 selected sources from this workspace."));
+        QTest::keyClicks(dialog->confirmationField(), QStringLiteral("delete"));
+        QVERIFY(!dialog->confirmButton()->isEnabled());
+        dialog->confirmStep();
+        QVERIFY(s.repository->deletionCalls.isEmpty());
+        dialog->confirmationField()->clear();
+        QTest::keyClicks(dialog->confirmationField(), QStringLiteral("DELETE"));
+        QVERIFY(dialog->confirmButton()->isEnabled());
+        s.repository->deletions.answer = {idOf(3), idOf(18)};
+        dialog->confirmButton()->click();
+        QTRY_COMPARE(s.repository->deletionCalls, (QList<QList<QUuid>>{{idOf(3), idOf(18)}}));
+        QVERIFY(s.model->deletingIDs().isEmpty());
+        QTRY_VERIFY(!s.view->confirmation());
+    }
+
+    void cancellingEmptiesThePendingIDs()
+    {
+        Screen s;
+        s.show({item(1, QStringLiteral("Week 3 slides.pdf")), item(2)});
+        s.row(0)->menuButton()->configuration().destructiveAction();
+        auto* dialog = s.view->confirmation();
+        QVERIFY(dialog);
+        QCOMPARE(dialog->title(), QStringLiteral("Delete 1 Source"));
+        QCOMPARE(dialog->messageText(), QStringLiteral("This will remove Week 3 slides.pdf from this workspace."));
+        dialog->cancelButton()->click();
+        QTRY_VERIFY(s.model->deletingIDs().isEmpty());
+        QVERIFY(s.repository->deletionCalls.isEmpty());
+    }
+
+    void badge_data()
+    {
+        QTest::addColumn<SourceIngestionStatus>("ingestion");
+        QTest::addColumn<SourceProcessingStage>("stage");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<SemanticColor>("tint");
+        using I = SourceIngestionStatus;
+        using P = SourceProcessingStage;
+        QTest::newRow("upload failed") << I::failed << P::ready << QStringLiteral("Failed") << SemanticColor::red;
+        QTest::newRow("uploading, processing failed") << I::uploading << P::failed << QStringLiteral("Uploading") << SemanticColor::red;
+        QTest::newRow("uploading, ready") << I::uploading << P::ready << QStringLiteral("Uploading") << SemanticColor::green;
+        QTest::newRow("uploading") << I::uploading << P::queued << QStringLiteral("Uploading") << SemanticColor::orange;
+        QTest::newRow("queued") << I::uploaded << P::queued << QStringLiteral("Queued") << SemanticColor::orange;
+        QTest::newRow("embedding") << I::uploaded << P::embedding << QStringLiteral("Embedding") << SemanticColor::orange;
+        QTest::newRow("ready") << I::uploaded << P::ready << QStringLiteral("Ready") << SemanticColor::green;
+        QTest::newRow("failed") << I::uploaded << P::failed << QStringLiteral("Failed") << SemanticColor::red;
+    }
+    void badge()
+    {
+        QFETCH(SourceIngestionStatus, ingestion);
+        QFETCH(SourceProcessingStage, stage);
+        Screen s;
+        s.show({staged(1, ingestion, stage)});
+        auto* badge = s.row(0)->findChild<tovan::SourceStatusBadge*>();
+        QTEST(badge->label(), "label");
+        QTEST(badge->tint(), "tint");
+        // Without a failure text the tooltip is the label.
+        QCOMPARE(badge->toolTip(), badge->label());
+    }
+
+    void secondaryAction_data()
+    {
+        QTest::addColumn<SourceIngestionStatus>("ingestion");
+        QTest::addColumn<SourceProcessingStage>("stage");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<int>("processed"); // -1: nothing sent, else the force flag sent
+        using I = SourceIngestionStatus;
+        using P = SourceProcessingStage;
+        QTest::newRow("uploading") << I::uploading << P::queued << QString() << QString() << -1;
+        QTest::newRow("upload failed") << I::failed << P::failed << QString() << QString() << -1;
+        QTest::newRow("ready opens") << I::uploaded << P::ready << QStringLiteral("Open source") << QStringLiteral("arrow.up.right.square") << -1;
+        QTest::newRow("failed retries forced") << I::uploaded << P::failed << QStringLiteral("Retry processing") << QStringLiteral("arrow.clockwise") << 1;
+        QTest::newRow("queued starts") << I::uploaded << P::queued << QStringLiteral("Start processing") << QStringLiteral("play.fill") << 0;
+        QTest::newRow("chunking starts") << I::uploaded << P::chunking << QStringLiteral("Start processing") << QStringLiteral("play.fill") << 0;
+    }
+    void secondaryAction()
+    {
+        QFETCH(SourceIngestionStatus, ingestion);
+        QFETCH(SourceProcessingStage, stage);
+        QFETCH(QString, title);
+        QFETCH(int, processed);
+        Screen s;
+        s.show({staged(1, ingestion, stage)});
+        const auto& config = s.row(0)->menuButton()->configuration();
+        QCOMPARE(config.itemName, QStringLiteral("Source 1"));
+        QCOMPARE(config.accessibilityContext, QStringLiteral("Source"));
+        QCOMPARE(config.destructiveTitle, QStringLiteral("Delete source"));
+        QCOMPARE(config.secondaryTitle.value_or(QString()), title);
+        QTEST(config.secondarySymbol.value_or(QString()), "symbol");
+        QCOMPARE(bool(config.secondaryAction), !title.isEmpty());
+        if (!config.secondaryAction)
+            return;
+        const auto action = config.secondaryAction;
+        action();
+        if (processed < 0) {
+            QCOMPARE(s.model->presentedSourceID(), std::make_optional(idOf(1)));
+        } else {
+            QTRY_COMPARE(s.repository->processCalls.size(), 1);
+            QCOMPARE(s.repository->processCalls.first().second, bool(processed));
+        }
+    }
+
+    void failureTextsReachTooltipAndMenuEscaped()
+    {
+        Screen s;
+        auto failed = staged(1, SourceIngestionStatus::uploaded, SourceProcessingStage::failed);
+        failed.processing.error = QStringLiteral("<b>parse</b> 100%");
+        failed.notebooks = {{idOf(50), QStringLiteral("A&B"), {}}, {idOf(51), QStringLiteral("<i>C</i>"), {}},
+                            {idOf(52), QStringLiteral("D"), {}}, {idOf(53), QStringLiteral("E"), {}}};
+        s.show({failed, item(2)});
+        auto* badge = s.row(0)->findChild<tovan::SourceStatusBadge*>();
+        QCOMPARE(badge->toolTip(), QStringLiteral("&lt;b&gt;parse&lt;/b&gt; 100%"));
+        QCOMPARE(s.row(0)->menuButton()->configuration().detailText, failed.processing.error);
+        QCOMPARE(s.row(0)->notebookText(), QStringLiteral("A&B, <i>C</i> +2"));
+        QCOMPARE(s.row(0)->notebookCell()->toolTip(), QStringLiteral("A&amp;B, &lt;i&gt;C&lt;/i&gt;, D, E"));
+        QCOMPARE(s.row(1)->notebookText(), QStringLiteral("Workspace only"));
+        QCOMPARE(s.row(1)->notebookCell()->toolTip(),
+                 QStringLiteral("This source is available to the workspace and is not linked to a notebook yet."));
+        QCOMPARE(s.row(1)->menuButton()->configuration().detailText, std::nullopt);
+    }
+
+    void rowCells()
+    {
+        Screen s;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        s.show({item(1, QStringLiteral("Week 3 slides.pdf"))});
+        QCOMPARE(s.row(0)->titleText(), QStringLiteral("Week 3 slides.pdf"));
+        QCOMPARE(s.row(0)->mimeText(), QStringLiteral("application/pdf"));
+        QCOMPARE(s.row(0)->questionText(), QStringLiteral("0"));
+        QCOMPARE(s.row(0)->addedText(), WorkspaceSourcesTable::addedDate(item(1).createdAt));
+        QVERIFY(s.row(0)->addedText().contains(QStringLiteral("2025")));
+        QCOMPARE(s.row(0)->checkbox()->accessibleName(), QStringLiteral("Select Week 3 slides.pdf"));
+        QCOMPARE(s.row(0)->checkbox()->accessibleDescription(), QStringLiteral("Unchecked"));
+        s.row(0)->openButton()->click();
+        QCOMPARE(s.model->presentedSourceID(), std::make_optional(idOf(1)));
+        QCOMPARE(s.view->face(), WorkspaceSourcesView::Face::detail);
+        QVERIFY(s.view->presenter()->detailView());
+        QLocale::setDefault(QLocale::system());
+    }
+
+    void detailBackShowsTheList()
+    {
+        Screen s;
+        s.model->setPresentedSourceID(idOf(2));
+        s.show(items(3));
+        QCOMPARE(s.view->face(), WorkspaceSourcesView::Face::detail);
+        s.view->presenter()->setPresentedSourceID(std::nullopt);
+        QCOMPARE(s.model->presentedSourceID(), std::nullopt);
+        QCOMPARE(s.view->face(), WorkspaceSourcesView::Face::loadedList);
+    }
+
+    void footerAndPages()
+    {
+        Screen s;
+        QList<SourceDirectoryItem> list = items(42);
+        list[20].questionCount = 4;
+        list[40].questionCount = 3;
+        s.show(list);
+        s.model->toggleSelection(idOf(1));
+        s.model->toggleSelection(idOf(2));
+        s.model->toggleSelection(idOf(40));
+        QVERIFY(!s.view->table()->previousButton()->isEnabled());
+        s.view->table()->nextButton()->click();
+        QCOMPARE(s.view->table()->summaryLabel()->text(),
+                 QStringLiteral("Showing 16\u201330 of 42 sources \u00B7 7 linked questions \u00B7 3 selected"));
+        QCOMPARE(s.view->table()->pageLabel()->text(), QStringLiteral("Page 2 of 3"));
+        QVERIFY(s.view->table()->previousButton()->isEnabled());
+        QCOMPARE(s.view->table()->rows().size(), 15);
+        QCOMPARE(s.view->table()->dividers().size(), 14);
+        s.view->table()->nextButton()->click();
+        QVERIFY(!s.view->table()->nextButton()->isEnabled());
+        QCOMPARE(s.view->table()->rows().size(), 12);
+    }
+
+    void onePageOnly()
+    {
+        Screen s;
+        s.show(items(15));
+        QCOMPARE(s.view->table()->pageLabel()->text(), QStringLiteral("Page 1 of 1"));
+        QVERIFY(!s.view->table()->previousButton()->isEnabled());
+        QVERIFY(!s.view->table()->nextButton()->isEnabled());
+        QCOMPARE(s.view->table()->summaryLabel()->text(),
+                 QStringLiteral("Showing 1\u201315 of 15 sources \u00B7 0 linked questions"));
+    }
+
+    void headerCheckbox()
+    {
+        Screen s;
+        s.show(items(20));
+        auto* box = s.view->table()->pageCheckbox();
+        QCOMPARE(box->accessibleName(), QStringLiteral("Select all sources on this page"));
+        s.row(0)->checkbox()->click();
+        QCOMPARE(s.view->table()->pageCheckbox()->state(), SourcePageSelectionState::mixed);
+        s.view->table()->pageCheckbox()->click();
+        QCOMPARE(s.view->table()->pageCheckbox()->state(), SourcePageSelectionState::checked);
+        QCOMPARE(s.view->table()->pageCheckbox()->accessibleDescription(), QStringLiteral("Checked"));
+        QCOMPARE(s.model->selectedIDs().size(), 15);
+        s.view->table()->pageCheckbox()->click();
+        QCOMPARE(s.model->selectedIDs().size(), 0);
+    }
+
+    void aLoadedModelIsNotLoadedAgain()
+    {
+        Screen s;
+        s.repository->directories.answer = snapshot(items(2));
+        tovan::test::awaitTask(s.model->load());
+        s.showAsIs();
+        QCoreApplication::processEvents();
+        QCOMPARE(s.repository->directoryCalls.size(), 1);
+        QCOMPARE(s.view->face(), WorkspaceSourcesView::Face::loadedList);
+    }
+
+    void checkboxColours()
+    {
+        using tovan::TriStateCheckbox;
+        QCOMPARE(TriStateCheckbox::symbolName(SourcePageSelectionState::unchecked), QStringLiteral("square"));
+        QCOMPARE(TriStateCheckbox::symbolName(SourcePageSelectionState::mixed), QStringLiteral("minus.square.fill"));
+        QCOMPARE(TriStateCheckbox::symbolName(SourcePageSelectionState::checked), QStringLiteral("checkmark.square.fill"));
+        const auto scheme = tovan::ColorScheme::light;
+        QCOMPARE(TriStateCheckbox::symbolColor(SourcePageSelectionState::checked, scheme),
+                 tovan::TovanPalette::color(SemanticColor::accent, scheme));
+        QVERIFY(TriStateCheckbox::symbolColor(SourcePageSelectionState::unchecked, scheme).alphaF() < 0.7);
+    }
+
+    void tonalStyle()
+    {
+        const tovan::TonalDestructiveButtonStyle hovered{true};
+        const tovan::TonalDestructiveButtonStyle rest{false};
+        QCOMPARE(hovered.fillOpacity(true), 0.14);
+        QCOMPARE(hovered.borderOpacity(), 0.13);
+        QCOMPARE(hovered.shadowRadius(), 5.0);
+        QCOMPARE(tovan::TonalDestructiveButtonStyle::verticalOffset(true), 1.0);
+        QCOMPARE(rest.fillOpacity(false), 0.075);
+        QCOMPARE(rest.borderOpacity(), 0.09);
+        QCOMPARE(rest.shadowOpacity(), 0.05);
+        QCOMPARE(rest.shadowRadius(), 4.0);
+    }
+};
+
+TOVAN_TEST(WorkspaceSourcesViewTest)
+#include "tst_WorkspaceSourcesView.moc"
