@@ -215,6 +215,12 @@ QWidget* AppEnvironment::makeRootView(QWidget* parent)
         };
         workspace.networkPathMonitor = m_networkPathMonitor;
         view->setWorkspaceServices(std::move(workspace));
+        WorkspaceQuizzesDestinationServices quizzes;
+        quizzes.repository = m_quizRepository.get();
+        quizzes.snapshotCache = m_quizSnapshotCache.get();
+        quizzes.restorationStore = m_quizRestorationStore.get();
+        quizzes.backgroundActivities = m_backgroundActivities.get();
+        view->setQuizzesServices(quizzes);
         view->setMediaModelMaker(
             [this](QUuid workspaceID, QWidget* dialogParent) { return makeWorkspaceMediaModel(workspaceID, dialogParent); });
         view->setSearchService(std::make_shared<RailwayGlobalSearchService>(client));

@@ -54,6 +54,7 @@ public:
     {
         m_screenServices.workspace = std::move(services);
     }
+    void setQuizzesServices(WorkspaceQuizzesDestinationServices services) { m_screenServices.quizzes = services; }
     // Makes the media model an export route's sheet works on (the workspace, the dialogs' parent).
     using MediaModelMaker = std::function<std::shared_ptr<WorkspaceMediaModel>(QUuid, QWidget*)>;
     void setMediaModelMaker(MediaModelMaker make) { m_makeMediaModel = std::move(make); }

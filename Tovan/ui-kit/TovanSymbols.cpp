@@ -108,6 +108,7 @@ constexpr SymbolEntry kSymbols[] = {
     {"minus.magnifyingglass", "magnifying-glass-minus"},
     {"minus.square.fill", "minus-square"},
     {"moon", "moon"},
+    {"number", "hash"},
     {"note.text", "note"},
     {"paperclip", "paperclip"},
     {"person.crop.circle", "user-circle"},

@@ -7,6 +7,7 @@
 #include "WorkspaceFakes.h"
 
 #include "app/PlaceholderDestinationView.h"
+#include "app/destinations/WorkspaceQuizzesDestination.h"
 #include "home/view/HomeDashboardView.h"
 #include "app/RootView.h"
 #include "app/TovanRouteNotice.h"
@@ -153,6 +154,8 @@ struct Rig {
                     return w.name;
             return {};
         }
+        if (auto* quizzes = qobject_cast<WorkspaceQuizzesScreen*>(view->currentScreen()))
+            return quizzes->workspaceName();
         auto* placeholder = qobject_cast<PlaceholderDestinationView*>(view->currentScreen());
         if (!placeholder)
             return {};

@@ -6,6 +6,7 @@
 #include "app/destinations/DirectoryDestination.h"
 #include "app/destinations/HomeDashboardDestination.h"
 #include "app/destinations/QuizGapComposerDestination.h"
+#include "app/destinations/WorkspaceSourcesDestination.h"
 
 #include <array>
 
@@ -70,14 +71,24 @@ QWidget* notesScreen(const DestinationScreenRequest& request)
     return workspaceNotesScreen(request);
 }
 
-// The workspace screen needs its repositories; a root without them (some tests) shows what it did
-// before: the Notes section on its own, the other sections' placeholders.
+// The workspace screen needs its repositories; a root without them (some tests) shows a section on
+// its own where it has what that section needs (Notes, Sources, Quizzes), else the placeholder.
 QWidget* workspaceScreen(const DestinationScreenRequest& request)
 {
     if (request.services.workspace.isComplete())
         return workspaceExperienceScreen(request);
-    if (destinationScreens::kindOf(request.location) == DestinationScreenKind::workspaceNotes)
-        return notesScreen(request);
+    switch (destinationScreens::kindOf(request.location)) {
+    case DestinationScreenKind::workspaceNotes: return notesScreen(request);
+    case DestinationScreenKind::workspaceSources:
+        if (request.services.canvas.makeSourceRepository)
+            return workspaceSourcesScreen(request);
+        break;
+    case DestinationScreenKind::workspaceQuizzes:
+        if (request.services.quizzes.isComplete())
+            return workspaceQuizzesScreen(request);
+        break;
+    default: break;
+    }
     return notBuiltScreen(request);
 }
 

@@ -4,6 +4,7 @@
 #include "app/destinations/NotebookCanvasDestination.h"
 #include "app/destinations/WorkspaceExperienceDestination.h"
 #include "app/destinations/WorkspaceNotesDestination.h"
+#include "app/destinations/WorkspaceQuizzesDestination.h"
 #include "home/model/TovanNavigationHistory.h"
 
 #include <QList>
@@ -54,6 +55,7 @@ struct DestinationScreenServices {
     NotebookCanvasDestinationServices canvas;
     WorkspaceNotesDestinationServices notes;
     WorkspaceExperienceDestinationServices workspace;
+    WorkspaceQuizzesDestinationServices quizzes;
 };
 
 // One place to build a screen for.

@@ -5,6 +5,10 @@
 #include "app/WorkspaceListModel.h"
 #include "app/WorkspaceListNavigator.h"
 #include "app/destinations/DestinationScreens.h"
+#include "assessments/view/PracticeTestResultsView.h"
+#include "assessments/view/PracticeTestSessionView.h"
+#include "assessments/view/QuizSessionView.h"
+#include "assessments/view/WorkspaceQuizzesView.h"
 #include "backend/repositories/SourceRepository.h"
 #include "backend/repositories/WorkspaceExperienceRepository.h"
 #include "exports/model/WorkspaceMediaModel.h"
@@ -196,9 +200,18 @@ bool updateReview(QWidget* content, const WorkspaceProjection& projection)
     return true;
 }
 
-QWidget* quizzesRow(WorkspaceExperienceView&, QWidget* header, QWidget* parent)
+QWidget* quizzesRow(WorkspaceExperienceView& screen, QWidget* header, QWidget* parent)
 {
-    return notYetHosted(QStringLiteral("Quizzes"), header, parent);
+    WorkspaceQuizzesModel* quizzes = screen.model()->quizzes();
+    if (!quizzes)
+        return notYetHosted(QStringLiteral("Quizzes"), header, parent);
+    return new WorkspaceQuizzesView(header, quizzes, parent);
+}
+
+// The assessments tab reads its own model only.
+bool updateQuizzes(QWidget* content, const WorkspaceProjection&)
+{
+    return qobject_cast<WorkspaceQuizzesView*>(content) != nullptr;
 }
 
 // Media is a menu of the context bar, not a page: the overview shows.
@@ -212,7 +225,7 @@ constexpr std::array<workspaceExperienceDestination::SectionRowEntry, 6> kSectio
     {WorkspaceSection::sources, sourcesRow, updateSources},
     {WorkspaceSection::notes, notesRow, updateNotes},
     {WorkspaceSection::review, reviewRow, updateReview},
-    {WorkspaceSection::quizzes, quizzesRow},
+    {WorkspaceSection::quizzes, quizzesRow, updateQuizzes},
     {WorkspaceSection::media, mediaRow, updateOverview},
 }};
 
@@ -232,12 +245,19 @@ QWidget* studySession(WorkspaceExperienceView& screen, QWidget* parent)
                                           parent);
 }
 
-QWidget* quizRouteScreen(WorkspaceExperienceView&, WorkspaceQuizRoute, QWidget* parent)
+QWidget* quizRouteScreen(WorkspaceExperienceView& screen, WorkspaceQuizRoute route, ContinuousClock* clock,
+                         QWidget* parent)
 {
-    auto* page = new ContentUnavailableView(QStringLiteral("Quizzes"), QStringLiteral("checklist"),
-                                            PlaceholderDestinationView::notBuiltDetail(), parent);
-    page->setObjectName(QStringLiteral("quizRouteNotHosted"));
-    return page;
+    WorkspaceQuizzesModel* quizzes = screen.model()->quizzes();
+    if (!quizzes)
+        return new QWidget(parent);
+    switch (route) {
+    case WorkspaceQuizRoute::immediateQuiz: return new QuizSessionView(quizzes, parent);
+    case WorkspaceQuizRoute::practiceTest: return new PracticeTestSessionView(quizzes, clock, parent);
+    case WorkspaceQuizRoute::results: return new PracticeTestResultsView(quizzes, parent);
+    case WorkspaceQuizRoute::list: break;
+    }
+    return new QWidget(parent);
 }
 
 WorkspaceContextBar::Exports exportsOf(std::shared_ptr<WorkspaceMediaModel> media)
@@ -362,8 +382,9 @@ QWidget* workspaceExperienceScreen(const DestinationScreenRequest& request)
     parts.makeStudySession = [screenRef](QWidget* parent) -> QWidget* {
         return *screenRef ? studySession(**screenRef, parent) : new QWidget(parent);
     };
-    parts.makeQuizRoute = [screenRef](WorkspaceQuizRoute route, QWidget* parent) -> QWidget* {
-        return *screenRef ? quizRouteScreen(**screenRef, route, parent) : new QWidget(parent);
+    ContinuousClock* quizClock = services.clock;
+    parts.makeQuizRoute = [screenRef, quizClock](WorkspaceQuizRoute route, QWidget* parent) -> QWidget* {
+        return *screenRef ? quizRouteScreen(**screenRef, route, quizClock, parent) : new QWidget(parent);
     };
     const std::shared_ptr<const SourceRepository> sourceRepository = services.sourceRepository;
     BackgroundActivityManager* activities = services.backgroundActivities;

@@ -42,6 +42,8 @@ class WorkspaceQuizzesModel : public QObject {
     Q_OBJECT
 public:
     using ExploreGap = std::function<void(const QuizGapAction&)>;
+    // Why the latest finish of the open attempt did not end in a graded session.
+    enum class FinishFailure { request, gradingFailed, gradingTimedOut };
     using WallClock = std::function<QDateTime()>;
 
     struct Dependencies {
@@ -84,6 +86,13 @@ public:
     const std::optional<QDateTime>& timerServerNow() const { return m_timerServerNow; }
     const std::optional<QDateTime>& timerReceivedAt() const { return m_timerReceivedAt; }
     bool autoFinishStarted() const { return m_autoFinishStarted; }
+    // True while a finish of the open attempt runs (its save, its request or its poll).
+    bool isFinishing() const;
+    // Set when a finish of the open attempt failed; cleared when the next one starts or a session
+    // is applied.
+    const std::optional<FinishFailure>& lastFinishFailure() const { return m_lastFinishFailure; }
+    // The wall-clock time the countdown is read against.
+    QDateTime now() const;
     const std::optional<QUuid>& initialAssessmentID() const { return m_initialAssessmentID; }
     const std::optional<QUuid>& initialAttemptID() const { return m_initialAttemptID; }
 
@@ -147,6 +156,12 @@ public:
     void goToQuizItem(qint64 index);
     // Sends the shown item's answer (or its skip) for grading, once per item; never throws.
     QCoro::Task<void> checkAnswer(bool skip);
+    // A check of this item is out under the session on screen (its reply is still to come).
+    bool isChecking(const QUuid& itemID) const
+    {
+        const auto out = m_checksOut.constFind(itemID);
+        return out != m_checksOut.constEnd() && *out == m_sessionRequestID;
+    }
 
     // ---- Practice tests ---------------------------------------------------------------------------
     static constexpr std::chrono::milliseconds draftSaveDelay{650};
@@ -206,6 +221,8 @@ Q_SIGNALS:
     void autoFinishStartedChanged();
     void initialAssessmentIDChanged();
     void initialAttemptIDChanged();
+    void finishingChanged();
+    void lastFinishFailureChanged();
 
 private:
     template <typename T> void assign(T& field, T value, void (WorkspaceQuizzesModel::*signal)())
@@ -259,6 +276,11 @@ private:
     {
         assign(m_autoFinishStarted, started, &WorkspaceQuizzesModel::autoFinishStartedChanged);
     }
+    void setLastFinishFailure(std::optional<FinishFailure> failure)
+    {
+        assign(m_lastFinishFailure, failure, &WorkspaceQuizzesModel::lastFinishFailureChanged);
+    }
+    void finishingMayHaveChanged();
     void setInitialAssessmentID(std::optional<QUuid> id)
     {
         assign(m_initialAssessmentID, id, &WorkspaceQuizzesModel::initialAssessmentIDChanged);
@@ -280,7 +302,6 @@ private:
     // A fetched attempt made the session on screen, its grades restored; false when the token went
     // stale meanwhile (or the model went away).
     QCoro::Task<bool> applyFetchedSession(QuizAttemptSessionResponse session, QUuid token);
-    QDateTime now() const;
     void storeDraft(const QUuid& itemID, LocalQuizDraft draft);
     void editQuizAnswer(const QString& value, bool isChoice);
     void editPracticeDraft(const QString& value, bool isChoice);
@@ -317,6 +338,8 @@ private:
     std::optional<QDateTime> m_timerServerNow;
     std::optional<QDateTime> m_timerReceivedAt;
     bool m_autoFinishStarted = false;
+    std::optional<FinishFailure> m_lastFinishFailure;
+    bool m_finishingShown = false; // isFinishing() as last announced
     std::optional<QUuid> m_initialAssessmentID;
     std::optional<QUuid> m_initialAttemptID;
     // Stops the fetch of the newest load; a newer load or the model's end requests it.

@@ -115,6 +115,8 @@ void WorkspaceQuizzesModel::applySession(const QuizAttemptSessionResponse& sessi
     setFeedbackPhase(QuizFeedbackPhase::answering());
     setDraftSaveState(PracticeDraftSaveState::saved);
     setAutoFinishStarted(false);
+    setLastFinishFailure(std::nullopt);
+    finishingMayHaveChanged();
     setRoute(sessionRouteFor(session));
     saveRestorationState();
 }

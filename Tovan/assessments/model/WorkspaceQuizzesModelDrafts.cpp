@@ -226,6 +226,18 @@ QCoro::Task<void> WorkspaceQuizzesModel::saveAndExit()
 
 // ---- Finishing ---------------------------------------------------------------------------------------
 
+bool WorkspaceQuizzesModel::isFinishing() const { return m_session && m_finishing.contains(m_session->attempt.id); }
+
+void WorkspaceQuizzesModel::finishingMayHaveChanged()
+{
+    const bool finishing = isFinishing();
+    if (finishing == m_finishingShown)
+        return;
+    m_finishingShown = finishing;
+    Q_EMIT finishingChanged();
+    Q_EMIT changed();
+}
+
 void WorkspaceQuizzesModel::confirmFinish()
 {
     setFinishConfirmationUnansweredCount(std::nullopt);
@@ -247,11 +259,15 @@ QCoro::Task<void> WorkspaceQuizzesModel::finish(bool automatic)
     QPointer<WorkspaceQuizzesModel> self(this);
     const QUuid ticket = QUuid::createUuid();
     m_finishing.insert(attemptID, ticket);
+    setLastFinishFailure(std::nullopt);
+    finishingMayHaveChanged();
     std::stop_source stop;
     std::exchange(m_gradingPollStop, stop).request_stop();
     co_await runFinish(automatic, quizID, attemptID, m_sessionRequestID, stop.get_token());
-    if (self && m_finishing.value(attemptID) == ticket)
+    if (self && m_finishing.value(attemptID) == ticket) {
         m_finishing.remove(attemptID);
+        finishingMayHaveChanged();
+    }
 }
 
 QCoro::Task<void> WorkspaceQuizzesModel::runFinish(bool automatic, QUuid quizID, QUuid attemptID, QUuid token,
@@ -267,6 +283,7 @@ QCoro::Task<void> WorkspaceQuizzesModel::runFinish(bool automatic, QUuid quizID,
             co_return;
         // The clock ran out: what the server holds is graded, the last answer's failure shown.
         if (!saved && !automatic) {
+            setLastFinishFailure(FinishFailure::request);
             setAutoFinishStarted(false);
             co_return;
         }
@@ -287,6 +304,7 @@ QCoro::Task<void> WorkspaceQuizzesModel::runFinish(bool automatic, QUuid quizID,
         co_return;
     if (!reply) {
         setSessionError(assessmentFailureMessage(failure, QStringLiteral("Couldn’t finish this practice test.")));
+        setLastFinishFailure(FinishFailure::request);
         setPhase(WorkspaceQuizzesPhase::loaded());
         setAutoFinishStarted(false);
         co_return;
@@ -333,6 +351,7 @@ QCoro::Task<void> WorkspaceQuizzesModel::pollGrading(QUuid quizID, QUuid attempt
         }
         if (fetched && fetched->attempt.status == QuizAttemptStatus::gradingFailed) {
             setSessionError(QStringLiteral("Tovan couldn’t grade this test. Your answers are saved; try finishing again."));
+            setLastFinishFailure(FinishFailure::gradingFailed);
             setPhase(WorkspaceQuizzesPhase::loaded());
             setAutoFinishStarted(false);
             co_return;
@@ -342,6 +361,7 @@ QCoro::Task<void> WorkspaceQuizzesModel::pollGrading(QUuid quizID, QUuid attempt
         if (++polls >= gradingPollLimit) {
             setSessionError(QStringLiteral(
                 "Grading is taking longer than expected. Your answers are saved; reopen this test in a moment."));
+            setLastFinishFailure(FinishFailure::gradingTimedOut);
             setPhase(WorkspaceQuizzesPhase::loaded());
             setAutoFinishStarted(false);
             co_return;
@@ -355,6 +375,7 @@ void WorkspaceQuizzesModel::returnToList()
     std::exchange(m_gradingPollStop, std::stop_source(std::nostopstate)).request_stop();
     // A finish stopped here ends at its next check; the same attempt may be finished again.
     m_finishing.clear();
+    finishingMayHaveChanged();
     beginSessionRequest();
     setRoute(WorkspaceQuizRoute::list);
     setSession(std::nullopt);
@@ -364,6 +385,7 @@ void WorkspaceQuizzesModel::returnToList()
     setFeedbackPhase(QuizFeedbackPhase::answering());
     setSessionError(std::nullopt);
     setAutoFinishStarted(false);
+    setLastFinishFailure(std::nullopt);
     m_restorationStore.remove(m_accountID, m_workspaceID);
     async::detach(load(false));
 }

@@ -4,6 +4,7 @@
 #include "assessments/view/QuizCard.h"
 #include "assessments/view/QuizColors.h"
 #include "assessments/view/QuizLabel.h"
+#include "assessments/view/QuizScreenParts.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
@@ -27,90 +28,6 @@ namespace tovan {
 namespace quizgapcomposerview_detail {
 
 constexpr int kColumnWidth = 760;
-
-QFont tracked(QFont font, double tracking)
-{
-    font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
-    return font;
-}
-
-// A symbol painted in one semantic colour at a fixed size, redrawn in whatever scheme is shown.
-class SymbolMark : public QWidget {
-public:
-    SymbolMark(QString name, SemanticColor ink, int size, QWidget* parent)
-        : QWidget(parent), m_name(std::move(name)), m_ink(ink)
-    {
-        setFixedSize(size, size);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        TovanSymbols::paint(&painter, QRectF(rect()), m_name, quizLook::role(m_ink, this));
-    }
-
-private:
-    QString m_name;
-    SemanticColor m_ink;
-};
-
-// "Back to assessments": a plain button, the arrow and the label in the label colour.
-class BackButton : public QAbstractButton {
-public:
-    explicit BackButton(QWidget* parent) : QAbstractButton(parent)
-    {
-        setText(QStringLiteral("Back to assessments"));
-        setFocusPolicy(Qt::TabFocus);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        applyPointingHandCursor(this);
-    }
-    QFont labelFont() const { return TovanFonts::font(TextStyle::subheadline, FontWeight::semibold); }
-    QSize sizeHint() const override
-    {
-        const QFontMetricsF m(labelFont());
-        return {int(std::ceil(12 + 6 + m.horizontalAdvance(text()))) + 2, 28};
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor ink = quizLook::role(SemanticColor::label, this);
-        if (isDown())
-            ink = TovanPalette::withAlphaScaled(ink, 0.6);
-        TovanSymbols::paint(&painter, QRectF(0, (height() - 12) / 2.0, 12, 12), QStringLiteral("arrow.left"), ink);
-        painter.setFont(labelFont());
-        painter.setPen(ink);
-        painter.drawText(QRectF(18, 0, width() - 18, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-        if (hasFocus())
-            painter.fillRect(QRectF(18, height() - 4, width() - 18, 1.5), quizLook::role(SemanticColor::accent, this, 0.6));
-    }
-};
-
-// A one-point line in the separator colour.
-class Divider : public QWidget {
-public:
-    Divider(Qt::Orientation orientation, QWidget* parent) : QWidget(parent), m_orientation(orientation)
-    {
-        if (orientation == Qt::Vertical)
-            setFixedSize(1, 25);
-        else
-            setFixedHeight(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter(this).fillRect(rect(), quizLook::role(SemanticColor::separator, this));
-    }
-
-private:
-    Qt::Orientation m_orientation;
-};
 
 // The editor's frame: a faint fill in a rounded rectangle, outlined in orange while the editor holds
 // the focus.
@@ -219,7 +136,7 @@ QuizGapComposerView::QuizGapComposerView(Inputs inputs, QWidget* parent, Continu
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     root->addWidget(buildHeader());
-    root->addWidget(new quizgapcomposerview_detail::Divider(Qt::Horizontal, this));
+    root->addWidget(new QuizDivider(Qt::Horizontal, 0, this));
     root->addWidget(buildBody(), 1);
 
     connect(m_model, &QuizGapComposerModel::changed, this, &QuizGapComposerView::refresh);
@@ -245,14 +162,14 @@ QWidget* QuizGapComposerView::buildHeader()
     auto* row = new QHBoxLayout(header);
     row->setContentsMargins(24, 0, 24, 0);
     row->setSpacing(16);
-    auto* back = new BackButton(header);
+    auto* back = new QuizPlainSymbolButton(QStringLiteral("Back to assessments"), QStringLiteral("arrow.left"), header);
     connect(back, &QAbstractButton::clicked, this, [this] {
         if (m_inputs.backToAssessments)
             m_inputs.backToAssessments();
     });
     m_back = back;
     row->addWidget(back, 0, Qt::AlignVCenter);
-    row->addWidget(new Divider(Qt::Vertical, header), 0, Qt::AlignVCenter);
+    row->addWidget(new QuizDivider(Qt::Vertical, 25, header), 0, Qt::AlignVCenter);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addStretch(1);
@@ -297,7 +214,7 @@ QWidget* QuizGapComposerView::buildBody()
     intro->setSpacing(8);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(8);
-    titleRow->addWidget(new SymbolMark(QStringLiteral("sparkles"), SemanticColor::label, 18, columnHost), 0, Qt::AlignVCenter);
+    titleRow->addWidget(new QuizSymbolMark(QStringLiteral("sparkles"), SemanticColor::label, 18, columnHost), 0, Qt::AlignVCenter);
     titleRow->addWidget(new QuizLabel(QStringLiteral("Tovan proposed a starting question"),
                                       TovanFonts::font(TextStyle::title2, FontWeight::bold), SemanticColor::label, columnHost));
     titleRow->addStretch(1);
@@ -313,7 +230,7 @@ QWidget* QuizGapComposerView::buildBody()
     auto* editorColumn = new QVBoxLayout;
     editorColumn->setSpacing(9);
     editorColumn->addWidget(new QuizLabel(QStringLiteral("YOUR QUESTION"),
-                                          tracked(TovanFonts::font(TextStyle::caption2, FontWeight::bold), 0.9),
+                                          quizScreen::tracked(TovanFonts::font(TextStyle::caption2, FontWeight::bold), 0.9),
                                           SemanticColor::tertiaryLabel, columnHost));
     auto* frame = new EditorFrame(columnHost);
     frame->setMinimumHeight(150);
@@ -342,7 +259,7 @@ QWidget* QuizGapComposerView::buildBody()
     auto* errorLayout = new QHBoxLayout(m_errorRow);
     errorLayout->setContentsMargins(0, 0, 0, 0);
     errorLayout->setSpacing(6);
-    errorLayout->addWidget(new SymbolMark(QStringLiteral("exclamationmark.triangle.fill"), SemanticColor::red, 12, m_errorRow),
+    errorLayout->addWidget(new QuizSymbolMark(QStringLiteral("exclamationmark.triangle.fill"), SemanticColor::red, 12, m_errorRow),
                            0, Qt::AlignTop);
     m_errorText = new QuizLabel(QString(), TovanFonts::font(TextStyle::caption), SemanticColor::red, m_errorRow);
     m_errorText->setWordWrap(true);
@@ -370,7 +287,7 @@ QWidget* QuizGapComposerView::buildBody()
     auto* answerColumn = new QVBoxLayout(m_answerCard);
     answerColumn->setSpacing(10);
     answerColumn->addWidget(new QuizLabel(QStringLiteral("ANSWER"),
-                                          tracked(TovanFonts::font(TextStyle::caption2, FontWeight::bold), 0.9),
+                                          quizScreen::tracked(TovanFonts::font(TextStyle::caption2, FontWeight::bold), 0.9),
                                           SemanticColor::tertiaryLabel, m_answerCard));
     m_answer = new QuizGapAnswerText(m_answerCard);
     answerColumn->addWidget(m_answer);

@@ -1,0 +1,333 @@
+#include "assessments/view/QuizItemCard.h"
+
+#include "assessments/model/QuizChoiceLetter.h"
+#include "assessments/model/QuizSessionPresentation.h"
+#include "assessments/view/QuizColors.h"
+#include "assessments/view/QuizFeedbackPanel.h"
+#include "assessments/view/QuizLabel.h"
+#include "assessments/view/QuizScreenParts.h"
+#include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/PointingHandCursor.h"
+#include "ui-kit/TovanFonts.h"
+#include "ui-kit/TovanShadow.h"
+#include "ui-kit/TovanSymbols.h"
+
+#include <QBoxLayout>
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+
+namespace tovan {
+
+namespace {
+namespace quizitemcard_detail {
+
+constexpr double kCardRadius = 18;
+constexpr int kCardInset = 26;
+constexpr int kShadowRoom = quizItemCardShadowRoom;
+
+QFont choiceFont() { return TovanFonts::font(TextStyle::body, FontWeight::medium); }
+QFont letterFont() { return TovanFonts::font(TextStyle::subheadline, FontWeight::bold); }
+constexpr double kCheckSize = 18;
+
+// The rounded field behind the answer editor.
+class EditorFrame : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QPainterPath shape = kit::continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12);
+        p.fillPath(shape, quizLook::role(SemanticColor::secondaryLabel, this, 0.035));
+        p.strokePath(shape, QPen(quizLook::role(SemanticColor::secondaryLabel, this, 0.14), 1));
+    }
+};
+
+// A target principle as a small capsule.
+class PrincipleChip : public QLabel {
+public:
+    PrincipleChip(const QString& title, QWidget* parent) : QLabel(parent)
+    {
+        setTextFormat(Qt::PlainText);
+        setText(title);
+        setFont(TovanFonts::font(TextStyle::caption, FontWeight::semibold));
+        setFixedHeight(24);
+        setContentsMargins(8, 0, 8, 0);
+        setAlignment(Qt::AlignCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.fillPath(kit::capsule(QRectF(rect())), quizLook::role(SemanticColor::secondaryLabel, this, 0.07));
+        }
+        QLabel::paintEvent(event);
+    }
+};
+
+} // namespace quizitemcard_detail
+} // namespace
+
+
+// ---- Choice row ------------------------------------------------------------------------------------
+
+QuizChoiceRow::QuizChoiceRow(qint64 position, const QString& choice, QWidget* parent)
+    : QAbstractButton(parent), m_letter(quizChoiceLetter(position)), m_choice(choice)
+{
+    setText(choice);
+    setAccessibleName(QStringLiteral("%1. %2").arg(m_letter, choice));
+    setFocusPolicy(Qt::TabFocus);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    applyPointingHandCursor(this);
+}
+
+void QuizChoiceRow::setSelected(bool selected)
+{
+    if (selected == m_selected)
+        return;
+    m_selected = selected;
+    update();
+}
+
+QColor QuizChoiceRow::fill() const
+{
+    return m_selected ? quizLook::role(SemanticColor::green, this, 0.055) : quizLook::role(SemanticColor::secondaryLabel, this, 0.025);
+}
+
+QColor QuizChoiceRow::outline() const
+{
+    return m_selected ? quizLook::role(SemanticColor::green, this, 0.55) : quizLook::role(SemanticColor::secondaryLabel, this, 0.13);
+}
+
+QRectF QuizChoiceRow::textRect(double width) const
+{
+    const double left = kInset + kDisc + 13;
+    const double right = width - kInset - quizitemcard_detail::kCheckSize - 13;
+    return QRectF(left, 0, std::max(10.0, right - left), 0);
+}
+
+int QuizChoiceRow::heightForWidth(int width) const
+{
+    const QRectF area = textRect(width);
+    const QRectF text = QFontMetricsF(quizitemcard_detail::choiceFont()).boundingRect(QRectF(0, 0, area.width(), 10000),
+                                                                 Qt::TextWordWrap | Qt::AlignLeft, m_choice);
+    return std::max<int>(kMinimumHeight, int(std::ceil(text.height())) + 2 * 12);
+}
+
+QSize QuizChoiceRow::sizeHint() const { return {480, heightForWidth(480)}; }
+QSize QuizChoiceRow::minimumSizeHint() const { return {200, kMinimumHeight}; }
+
+void QuizChoiceRow::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPainterPath shape = kit::continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12);
+    p.fillPath(shape, fill());
+    p.strokePath(shape, QPen(outline(), 1));
+
+    const QColor secondary = quizLook::role(SemanticColor::secondaryLabel, this);
+    const QColor green = quizLook::role(SemanticColor::green, this);
+    const QRectF disc(kInset, (height() - kDisc) / 2.0, kDisc, kDisc);
+    p.setPen(Qt::NoPen);
+    p.setBrush(m_selected ? green : TovanPalette::withAlpha(secondary, 0.08));
+    p.drawEllipse(disc);
+    p.setFont(quizitemcard_detail::letterFont());
+    p.setPen(m_selected ? QColor(Qt::white) : secondary);
+    p.drawText(disc, Qt::AlignCenter, m_letter);
+
+    const QRectF area = textRect(width());
+    p.setFont(quizitemcard_detail::choiceFont());
+    p.setPen(quizLook::role(SemanticColor::label, this));
+    p.drawText(QRectF(area.left(), 0, area.width(), height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, m_choice);
+    if (m_selected)
+        TovanSymbols::paint(&p, QRectF(width() - kInset - quizitemcard_detail::kCheckSize, (height() - quizitemcard_detail::kCheckSize) / 2, quizitemcard_detail::kCheckSize, quizitemcard_detail::kCheckSize),
+                            QStringLiteral("checkmark.circle.fill"), green);
+    if (hasFocus()) {
+        p.setPen(QPen(quizLook::role(SemanticColor::accent, this), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(kit::continuousRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12));
+    }
+}
+
+// ---- Card ------------------------------------------------------------------------------------------
+
+QuizItemCard::QuizItemCard(Actions actions, QWidget* parent) : QWidget(parent), m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("quizItemCard"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(quizitemcard_detail::kCardInset + quizitemcard_detail::kShadowRoom, quizitemcard_detail::kCardInset + quizitemcard_detail::kShadowRoom - 4, quizitemcard_detail::kCardInset + quizitemcard_detail::kShadowRoom,
+                                 quizitemcard_detail::kCardInset + quizitemcard_detail::kShadowRoom + 4);
+    m_layout->setSpacing(20);
+}
+
+void QuizItemCard::clear()
+{
+    for (QWidget* part : std::as_const(m_parts))
+        delete part;
+    m_parts.clear();
+    while (QLayoutItem* item = m_layout->takeAt(0)) {
+        if (QLayout* inner = item->layout())
+            delete inner;
+        delete item;
+    }
+    m_type = nullptr;
+    m_chips.clear();
+    m_question = nullptr;
+    m_choices.clear();
+    m_editorFrame = nullptr;
+    m_editor = nullptr;
+    m_feedback = nullptr;
+    m_error = nullptr;
+    m_errorText = nullptr;
+}
+
+void QuizItemCard::showItem(const QuizSessionItem& item, const std::optional<QuizResponseResult>& result)
+{
+    clear();
+    m_graded = result.has_value();
+
+    auto* kind = new QWidget(this);
+    auto* kindRow = new QHBoxLayout(kind);
+    kindRow->setContentsMargins(0, 0, 0, 0);
+    kindRow->setSpacing(8);
+    m_type = new QuizLabel(quizSession::typeLabel(item.type),
+                           quizScreen::tracked(TovanFonts::font(TextStyle::caption2, FontWeight::bold), 0.7),
+                           SemanticColor::purple, kind);
+    kindRow->addWidget(m_type);
+    for (const QuizPrincipleProvenance& principle : item.principles) {
+        if (principle.role != QuizPrincipleRole::target)
+            continue;
+        auto* chip = new quizitemcard_detail::PrincipleChip(principle.title, kind);
+        kindRow->addWidget(chip);
+        m_chips.append(chip);
+    }
+    kindRow->addStretch(1);
+    m_layout->addWidget(kind);
+    m_parts.append(kind);
+
+    m_question = new QuizLabel(item.question, TovanFonts::font(27, FontWeight::semibold, FontDesign::rounded),
+                               SemanticColor::label, this);
+    m_question->setWordWrap(true);
+    m_question->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_layout->addWidget(m_question);
+    m_parts.append(m_question);
+
+    if (item.type == QuizItemType::multipleChoice) {
+        auto* choices = new QWidget(this);
+        auto* column = new QVBoxLayout(choices);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(9);
+        for (qsizetype i = 0; i < item.choices.size(); ++i) {
+            auto* row = new QuizChoiceRow(i, item.choices.at(i), choices);
+            row->setEnabled(!m_graded);
+            const QString choice = item.choices.at(i);
+            connect(row, &QAbstractButton::clicked, this, [this, choice] {
+                if (m_actions.choose)
+                    m_actions.choose(choice);
+            });
+            column->addWidget(row);
+            m_choices.append(row);
+        }
+        m_layout->addWidget(choices);
+        m_parts.append(choices);
+    } else {
+        m_editorFrame = new quizitemcard_detail::EditorFrame(this);
+        m_editorFrame->setFixedHeight(quizSession::editorHeight(item.type));
+        auto* frame = new QVBoxLayout(m_editorFrame);
+        frame->setContentsMargins(11, 11, 11, 11);
+        m_editor = new QPlainTextEdit(m_editorFrame);
+        m_editor->setObjectName(QStringLiteral("quizAnswerEditor"));
+        m_editor->setFrameShape(QFrame::NoFrame);
+        m_editor->setFont(TovanFonts::font(TextStyle::body));
+        m_editor->viewport()->setAutoFillBackground(false);
+        m_editor->setAutoFillBackground(false);
+        m_editor->setEnabled(!m_graded);
+        frame->addWidget(m_editor);
+        connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
+            if (m_actions.write && m_editor)
+                m_actions.write(m_editor->toPlainText());
+        });
+        m_layout->addWidget(m_editorFrame);
+        m_parts.append(m_editorFrame);
+    }
+
+    if (result) {
+        m_feedback = new QuizFeedbackPanel(*result, item.citations, m_actions.exploreGap, this);
+        m_layout->addWidget(m_feedback);
+        m_parts.append(m_feedback);
+    }
+
+    m_error = new QWidget(this);
+    auto* errorRow = new QHBoxLayout(m_error);
+    errorRow->setContentsMargins(0, 0, 0, 0);
+    errorRow->setSpacing(6);
+    auto* errorIcon = new QLabel(m_error);
+    errorIcon->setPixmap(TovanSymbols::pixmap(QStringLiteral("exclamationmark.triangle.fill"),
+                                              quizLook::role(SemanticColor::red, this), 12));
+    m_errorText = new QuizLabel(QString(), TovanFonts::font(TextStyle::caption), SemanticColor::red, m_error);
+    m_errorText->setWordWrap(true);
+    errorRow->addWidget(errorIcon, 0, Qt::AlignTop);
+    errorRow->addWidget(m_errorText, 1);
+    m_layout->addWidget(m_error);
+    m_parts.append(m_error);
+    // On a card already on screen the new parts show at once, not a turn of the loop later.
+    for (QWidget* part : std::as_const(m_parts))
+        part->setVisible(part != m_error);
+}
+
+void QuizItemCard::showDraft(const LocalQuizDraft& draft)
+{
+    for (QuizChoiceRow* row : std::as_const(m_choices))
+        row->setSelected(row->choice() == draft.selectedChoice);
+    if (m_editor && m_editor->toPlainText() != draft.responseText) {
+        const QSignalBlocker quiet(m_editor);
+        m_editor->setPlainText(draft.responseText);
+        m_editor->moveCursor(QTextCursor::End);
+    }
+}
+
+void QuizItemCard::showError(const std::optional<QString>& error)
+{
+    if (!m_error)
+        return;
+    const bool shown = error.has_value() && !m_graded;
+    m_errorText->setText(shown ? *error : QString());
+    m_error->setVisible(shown);
+}
+
+QString QuizItemCard::typeLabel() const { return m_type ? m_type->text() : QString(); }
+
+QStringList QuizItemCard::principleChips() const
+{
+    QStringList titles;
+    for (QLabel* chip : m_chips)
+        titles.append(chip->text());
+    return titles;
+}
+
+QWidget* QuizItemCard::errorLabel() const { return m_error && !m_error->isHidden() ? m_error : nullptr; }
+QString QuizItemCard::errorText() const { return errorLabel() ? m_errorText->text() : QString(); }
+
+void QuizItemCard::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card = QRectF(rect()).adjusted(quizitemcard_detail::kShadowRoom, quizitemcard_detail::kShadowRoom - 4, -quizitemcard_detail::kShadowRoom, -quizitemcard_detail::kShadowRoom - 4);
+    TovanShadow::paintRoundedRect(p, card, quizitemcard_detail::kCardRadius, QColor::fromRgbF(0, 0, 0, 0.035), 9, QPointF(0, 4));
+    const QPainterPath shape = kit::continuousRoundedRect(card, quizitemcard_detail::kCardRadius);
+    // The card stands out of the window's colour on the control surface.
+    p.fillPath(shape, quizLook::role(SemanticColor::controlBackground, this));
+    p.strokePath(kit::continuousRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), quizitemcard_detail::kCardRadius - 0.5),
+                 QPen(quizLook::role(SemanticColor::secondaryLabel, this, 0.15), 1));
+}
+
+} // namespace tovan

@@ -1,0 +1,364 @@
+#include "QuizModelRig.h"
+#include "TestRegistry.h"
+
+#include "assessments/view/QuizButton.h"
+#include "assessments/view/QuizCitationView.h"
+#include "assessments/view/QuizFeedbackPanel.h"
+#include "assessments/view/QuizItemCard.h"
+#include "assessments/view/QuizSessionView.h"
+#include "backend/RailwayClientError.h"
+#include "foundation/TovanError.h"
+#include "ui-kit/ContentUnavailableView.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+
+using namespace tovan;
+using namespace tovan::test;
+using namespace tovan::test::quizmodel;
+
+namespace quizsessionview_test {
+
+const QString kSubmit = QStringLiteral("submit");
+
+QuizPrincipleProvenance principle(const QString& title, QuizPrincipleRole role)
+{
+    return {QUuid::createUuid(), title, kCanvas, std::nullopt, role};
+}
+
+// Four items: a multiple choice with a repeated choice, a short answer, an explanation, and one
+// more multiple choice.
+QuizAttemptSessionResponse fourItemQuiz()
+{
+    QuizAttemptSessionResponse s = sessionOf(kQuiz, kAttempt, QuizDeliveryMode::quiz, 4);
+    s.quiz.title = QStringLiteral("Cell transport");
+    s.items[0].type = QuizItemType::multipleChoice;
+    s.items[0].question = QStringLiteral("What moves water across a membrane?");
+    s.items[0].choices = {QStringLiteral("Osmosis"), QStringLiteral("Diffusion"), QStringLiteral("Osmosis")};
+    s.items[0].principles = {principle(QStringLiteral("Membranes"), QuizPrincipleRole::target),
+                             principle(QStringLiteral("Chemistry"), QuizPrincipleRole::prerequisite),
+                             principle(QStringLiteral("Pressure"), QuizPrincipleRole::target)};
+    s.items[0].citations = {{QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("Biology notes"), 4, QStringLiteral("Water…")}};
+    s.items[1].type = QuizItemType::shortAnswer;
+    s.items[2].type = QuizItemType::explain;
+    s.items[3].type = QuizItemType::multipleChoice;
+    s.items[3].choices = {QStringLiteral("Yes"), QStringLiteral("No")};
+    return s;
+}
+
+QuizGapAction gapAction()
+{
+    return {QUuid::createUuid(), kCanvas, kCanvas, std::nullopt, QStringLiteral("What prerequisite idea am I missing?")};
+}
+
+struct SessionRig : Rig {
+    std::unique_ptr<QuizSessionView> view;
+    explicit SessionRig(std::optional<QuizAttemptSessionResponse> session = fourItemQuiz())
+    {
+        loadWith(snapshotOf());
+        if (session)
+            model->applySession(*session);
+        view = std::make_unique<QuizSessionView>(model.get());
+        view->resize(1200, 900);
+        view->show();
+        // The window lays itself out as it comes on screen.
+        QCoreApplication::processEvents();
+    }
+    ~SessionRig() { view.reset(); }
+
+    QuizItemCard* card() const { return view->itemCard(); }
+    void clickChoice(int row)
+    {
+        QuizChoiceRow* choice = card()->choiceRows().at(row);
+        QVERIFY2(choice->isVisible() && !choice->size().isEmpty(), "the choice row is laid out");
+        QTest::mouseClick(choice, Qt::LeftButton);
+    }
+    void click(QAbstractButton* button)
+    {
+        QVERIFY(button->isVisible());
+        QTest::mouseClick(button, Qt::LeftButton);
+        FakeQuizRepository::settle();
+    }
+    // Checks the shown item, its grade held until released.
+    void checkHeld(const QuizResponseResult& grade)
+    {
+        repository.answer(kSubmit, grade, true);
+        click(view->checkButton());
+    }
+};
+
+class QuizSessionViewTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void header()
+    {
+        SessionRig rig;
+        QCOMPARE(rig.view->titleText(), QStringLiteral("Cell transport"));
+        QCOMPARE(rig.view->positionText(), QStringLiteral("1 of 4"));
+        QCOMPARE(rig.view->progressBar()->progress(), 0.25);
+        QCOMPARE(rig.view->progressBar()->size(), QSize(130, 4));
+        QCOMPARE(rig.card()->typeLabel(), QStringLiteral("Multiple choice"));
+        QCOMPARE(rig.card()->principleChips(), (QStringList{QStringLiteral("Membranes"), QStringLiteral("Pressure")}));
+        QVERIFY(rig.card()->question()->textInteractionFlags() & Qt::TextSelectableByMouse);
+        QCOMPARE(rig.card()->question()->textFormat(), Qt::PlainText);
+        // At most 760 wide, with its shadow room on both sides; narrower on a narrow window.
+        QCOMPARE(rig.card()->width(), QuizSessionView::kMaximumWidth + 2 * quizItemCardShadowRoom);
+        rig.view->resize(600, 900);
+        QTRY_VERIFY(rig.card()->width() - 2 * quizItemCardShadowRoom <= rig.view->scrollArea()->viewport()->width() - 48);
+    }
+
+    void unavailable_data()
+    {
+        QTest::addColumn<bool>("session");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("position");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("no session") << false << QString() << "Quiz" << "1 of 0" << "The saved quiz is unavailable.";
+        QTest::newRow("no items") << true << QString() << "Cell transport" << "1 of 0" << "The saved quiz is unavailable.";
+    }
+    void unavailable()
+    {
+        QFETCH(bool, session);
+        QFETCH(QString, title);
+        QFETCH(QString, position);
+        QFETCH(QString, description);
+        std::optional<QuizAttemptSessionResponse> s;
+        if (session) {
+            s = fourItemQuiz();
+            s->items.clear();
+        }
+        SessionRig rig(s);
+        ContentUnavailableView* unavailable = rig.view->unavailableView();
+        QVERIFY(unavailable);
+        QCOMPARE(unavailable->title(), QStringLiteral("Couldn’t open this quiz"));
+        QCOMPARE(unavailable->description(), description);
+        QCOMPARE(rig.view->titleText(), title);
+        QCOMPARE(rig.view->positionText(), position);
+        QCOMPARE(rig.view->progressBar()->progress(), 0.0);
+        // The header still leads back.
+        rig.click(rig.view->endSessionButton());
+        QCOMPARE(rig.model->route(), WorkspaceQuizRoute::list);
+    }
+
+    void answeringAChoice()
+    {
+        SessionRig rig;
+        QCOMPARE(rig.card()->choiceRows().size(), 3);
+        QCOMPARE(rig.card()->choiceRows().at(1)->letter(), QStringLiteral("B"));
+        QVERIFY(!rig.view->checkButton()->isEnabled());
+        QVERIFY(rig.view->skipButton()->isEnabled());
+        QVERIFY(!rig.view->previousButton()->isEnabled());
+        QVERIFY(!rig.view->nextButton()->isVisible());
+        rig.clickChoice(2);
+        QCOMPARE(rig.model->currentDraft().selectedChoice, QStringLiteral("Osmosis"));
+        // Selected by exact text: both rows that read it.
+        QVERIFY(rig.card()->choiceRows().at(0)->isSelected());
+        QVERIFY(!rig.card()->choiceRows().at(1)->isSelected());
+        QVERIFY(rig.card()->choiceRows().at(2)->isSelected());
+        QVERIFY(rig.view->checkButton()->isEnabled());
+    }
+
+    void writtenAnswers_data()
+    {
+        QTest::addColumn<int>("item");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("complete");
+        QTest::newRow("short answer") << 1 << "water" << "Short answer" << 156 << true;
+        QTest::newRow("blank short answer") << 1 << " \n \n\t" << "Short answer" << 156 << false;
+        QTest::newRow("explanation") << 2 << "Because osmosis" << "Explain in your own words" << 170 << true;
+    }
+    void writtenAnswers()
+    {
+        QFETCH(int, item);
+        QFETCH(QString, typed);
+        QFETCH(QString, label);
+        QFETCH(int, height);
+        QFETCH(bool, complete);
+        SessionRig rig;
+        rig.model->goToQuizItem(item);
+        QCOMPARE(rig.card()->typeLabel(), label);
+        QVERIFY(rig.card()->editor());
+        QCOMPARE(rig.card()->editorFrame()->height(), height);
+        rig.card()->editor()->insertPlainText(typed);
+        // Each edit hands over the whole text.
+        QCOMPARE(rig.model->currentDraft().responseText, rig.card()->editor()->toPlainText());
+        QCOMPARE(rig.model->currentDraft().responseText, typed);
+        QCOMPARE(rig.view->checkButton()->isEnabled(), complete);
+    }
+
+    void checkingThenGraded()
+    {
+        SessionRig rig;
+        rig.clickChoice(1);
+        QuizResponseResult grade = gradeOf(QuizResult::incorrect, QStringLiteral("Diffusion moves solutes."));
+        grade.missingConcepts = {QStringLiteral("semi-permeable membrane"), QStringLiteral("water potential")};
+        grade.correctAnswer = QStringLiteral("Osmosis");
+        grade.gap = gapAction();
+        rig.checkHeld(grade);
+        QVERIFY(rig.model->phase().is(WorkspaceQuizzesPhase::Case::submittingAnswer));
+        QCOMPARE(rig.view->checkButton()->text(), QStringLiteral("Checking…"));
+        QVERIFY(rig.view->checkButton()->isBusy());
+        QVERIFY(!rig.view->checkButton()->isEnabled());
+        // The inputs stay usable while the check runs; the edit stays in the draft only.
+        QVERIFY(rig.card()->choiceRows().at(0)->isEnabled());
+        rig.clickChoice(0);
+        QCOMPARE(rig.model->currentDraft().selectedChoice, QStringLiteral("Osmosis"));
+        // A second grading of this item cannot start while this one runs.
+        QVERIFY(!rig.view->skipButton()->isEnabled());
+
+        rig.repository.release(kSubmit);
+        QCOMPARE(rig.repository.callsOf(kSubmit).size(), 1);
+        QCOMPARE(rig.repository.callsOf(kSubmit).first().response->selectedChoice, QStringLiteral("Diffusion"));
+        QuizFeedbackPanel* panel = rig.card()->feedbackPanel();
+        QVERIFY(panel);
+        QCOMPARE(panel->verdictTitle(), QStringLiteral("Needs another pass"));
+        QCOMPARE(panel->feedbackText(), QStringLiteral("Diffusion moves solutes."));
+        QCOMPARE(panel->missingConcepts().size(), 2);
+        QCOMPARE(panel->missingConcepts().at(1)->text(), QStringLiteral("water potential"));
+        QVERIFY(!panel->isTrailOpen());
+        QTest::mouseClick(panel->disclosureButton(), Qt::LeftButton);
+        QVERIFY(panel->isTrailOpen());
+        QCOMPARE(panel->correctAnswer()->text(), QStringLiteral("Osmosis"));
+        QVERIFY(panel->citationRow());
+        QCOMPARE(panel->citationRow()->chips().size(), 1);
+        QVERIFY(panel->exploreButton());
+
+        // Locked: no choice row takes a click, and the model keeps the answer as graded.
+        for (QuizChoiceRow* row : rig.card()->choiceRows())
+            QVERIFY(!row->isEnabled());
+        rig.model->updateQuizChoice(QStringLiteral("Diffusion"));
+        QCOMPARE(rig.model->currentDraft().selectedChoice, QStringLiteral("Osmosis"));
+        QVERIFY(!rig.view->checkButton()->isVisible());
+        QVERIFY(!rig.view->skipButton()->isVisible());
+        QVERIFY(rig.view->nextButton()->isVisible());
+        // The bar moves by position only.
+        QCOMPARE(rig.view->progressBar()->progress(), 0.25);
+        rig.click(rig.view->nextButton());
+        QCOMPARE(rig.view->positionText(), QStringLiteral("2 of 4"));
+        rig.click(rig.view->previousButton());
+        QVERIFY(rig.card()->feedbackPanel());
+        QVERIFY(!rig.card()->feedbackPanel()->isTrailOpen());
+    }
+
+    void exploreThisGap()
+    {
+        SessionRig rig;
+        QuizResponseResult grade = gradeOf(QuizResult::skipped, QStringLiteral("Skipped."));
+        grade.gap = gapAction();
+        rig.repository.answer(kSubmit, grade);
+        rig.click(rig.view->skipButton());
+        QVERIFY(rig.card()->feedbackPanel()->exploreButton());
+        rig.click(rig.card()->feedbackPanel()->exploreButton());
+        QCOMPARE(rig.explored.size(), 1);
+        QCOMPARE(rig.explored.first(), *grade.gap);
+    }
+
+    void supportedHasNoGapOffer()
+    {
+        SessionRig rig;
+        rig.clickChoice(0);
+        QuizResponseResult grade = gradeOf(QuizResult::correct, QStringLiteral("Yes."));
+        grade.gap = gapAction();
+        rig.repository.answer(kSubmit, grade);
+        rig.click(rig.view->checkButton());
+        QCOMPARE(rig.card()->feedbackPanel()->verdictTitle(), QStringLiteral("Supported"));
+        QVERIFY(!rig.card()->feedbackPanel()->exploreButton());
+    }
+
+    void failedCheckShowsOnUngradedItems()
+    {
+        SessionRig rig;
+        // Item 2 graded first, then item 1's check fails.
+        rig.model->goToQuizItem(1);
+        rig.repository.answer(kSubmit, gradeOf(QuizResult::skipped, QStringLiteral("Skipped.")));
+        rig.click(rig.view->skipButton());
+        rig.model->goToQuizItem(0);
+        rig.clickChoice(1);
+        rig.repository.fail(kSubmit, RailwayClientError::server(QStringLiteral("grader"), QStringLiteral("Down"), true));
+        rig.click(rig.view->checkButton());
+        QVERIFY(rig.model->sessionError());
+        QCOMPARE(rig.card()->errorText(), *rig.model->sessionError());
+        QVERIFY(!rig.card()->feedbackPanel());
+        QVERIFY(rig.view->checkButton()->isEnabled());
+        QCOMPARE(rig.view->checkButton()->text(), QStringLiteral("Check answer"));
+        QVERIFY(rig.card()->choiceRows().at(0)->isEnabled());
+        // Not on the graded item, but on another ungraded one.
+        rig.model->goToQuizItem(1);
+        QVERIFY(!rig.card()->errorLabel());
+        rig.model->goToQuizItem(2);
+        QCOMPARE(rig.card()->errorText(), *rig.model->sessionError());
+        // The next check clears it.
+        rig.card()->editor()->setPlainText(QStringLiteral("an answer"));
+        rig.repository.answer(kSubmit, gradeOf(QuizResult::correct, QStringLiteral("Good.")), true);
+        rig.click(rig.view->checkButton());
+        QVERIFY(!rig.card()->errorLabel());
+        rig.repository.cancelWaiting();
+    }
+
+    void previousDuringACheck()
+    {
+        SessionRig rig;
+        rig.model->goToQuizItem(1);
+        rig.card()->editor()->setPlainText(QStringLiteral("water"));
+        rig.checkHeld(gradeOf(QuizResult::correct, QStringLiteral("Yes.")));
+        QVERIFY(rig.view->previousButton()->isEnabled());
+        rig.click(rig.view->previousButton());
+        QCOMPARE(rig.model->currentIndex(), 0);
+        // Another item: its own Skip is free, the spinner belongs to the phase.
+        QVERIFY(rig.view->skipButton()->isEnabled());
+        QCOMPARE(rig.view->checkButton()->text(), QStringLiteral("Checking…"));
+        rig.repository.release(kSubmit);
+        QVERIFY(!rig.card()->feedbackPanel());
+        rig.model->goToQuizItem(1);
+        QCOMPARE(rig.card()->feedbackPanel()->verdictTitle(), QStringLiteral("Supported"));
+        QVERIFY(!rig.card()->editor()->isEnabled());
+    }
+
+    void finishReturnsToTheList()
+    {
+        QuizAttemptSessionResponse s = sessionOf(kQuiz, kAttempt, QuizDeliveryMode::quiz, 5);
+        for (QuizSessionItem& item : s.items) {
+            item.type = QuizItemType::multipleChoice;
+            item.choices = {QStringLiteral("A"), QStringLiteral("B")};
+        }
+        SessionRig rig(s);
+        const QList<QuizResult> results{QuizResult::correct, QuizResult::incorrect, QuizResult::correct,
+                                        QuizResult::skipped, QuizResult::correct};
+        for (int i = 0; i < 5; ++i) {
+            rig.clickChoice(0);
+            rig.repository.answer(kSubmit, gradeOf(results.at(i), QStringLiteral("Graded.")));
+            rig.click(rig.view->checkButton());
+            if (i < 4)
+                rig.click(rig.view->nextButton());
+        }
+        QVERIFY(!rig.view->nextButton()->isVisible());
+        QCOMPARE(rig.view->finishButton()->text(), QStringLiteral("Finish \u00B7 3/5 supported"));
+        rig.repository.answer(QStringLiteral("snapshot"), snapshotOf());
+        rig.click(rig.view->finishButton());
+        QCOMPARE(rig.model->route(), WorkspaceQuizRoute::list);
+        QVERIFY(!rig.model->session());
+    }
+
+    void endSessionAtOnce()
+    {
+        SessionRig rig;
+        rig.clickChoice(0);
+        rig.repository.answer(QStringLiteral("snapshot"), snapshotOf());
+        rig.click(rig.view->endSessionButton());
+        QCOMPARE(rig.model->route(), WorkspaceQuizRoute::list);
+        QVERIFY(rig.view->unavailableView());
+        QCOMPARE(rig.view->titleText(), QStringLiteral("Quiz"));
+    }
+};
+
+TOVAN_TEST(QuizSessionViewTest)
+
+} // namespace quizsessionview_test
+
+#include "tst_QuizSessionView.moc"

@@ -1,0 +1,300 @@
+#include "QuizModelRig.h"
+#include "TestRegistry.h"
+
+#include "assessments/view/QuizCard.h"
+#include "assessments/view/QuizColors.h"
+#include "assessments/view/QuizLabel.h"
+#include "assessments/view/SavedAssessmentRow.h"
+#include "assessments/view/SavedAssessmentsPanel.h"
+#include "ui-kit/TovanMotionPreference.h"
+
+#include <QTest>
+
+using namespace tovan;
+using namespace tovan::test;
+using namespace tovan::test::quizmodel;
+
+namespace savedassessmentspanel_test {
+
+QUuid idOf(int n) { return QUuid(0xabab0000 + n, 0, 0x4000, 0x80, 0, 0, 0, 0, 0, 0, quint8(n)); }
+
+// Three quizzes and two practice tests, interleaved.
+QList<SavedAssessment> fiveAssessments()
+{
+    QList<SavedAssessment> list;
+    for (int i = 0; i < 5; ++i) {
+        SavedAssessment a = i % 2 == 1 ? practiceAssessment(idOf(i)) : quizAssessment(idOf(i));
+        a.title = QStringLiteral("Assessment %1").arg(i);
+        list.append(a);
+    }
+    return list;
+}
+
+struct PanelRig : Rig {
+    std::unique_ptr<SavedAssessmentsPanel> panel;
+    explicit PanelRig(std::optional<QList<SavedAssessment>> assessments = fiveAssessments())
+    {
+        if (assessments)
+            loadWith(snapshotOf(*assessments));
+        panel = std::make_unique<SavedAssessmentsPanel>(model.get());
+        panel->resize(900, 700);
+        panel->show();
+    }
+    ~PanelRig() { panel.reset(); }
+
+    QList<QString> rowTitles() const
+    {
+        QList<QString> titles;
+        for (SavedAssessmentRow* row : panel->rows())
+            titles.append(row->assessment().title);
+        return titles;
+    }
+    // A click at a point of the row, in the row's own coordinates.
+    void click(SavedAssessmentRow* row, QPointF at)
+    {
+        const QRect place = panel->rowGeometry(row->assessment().id);
+        QVERIFY(!place.isEmpty());
+        QTest::mouseClick(panel->list(), Qt::LeftButton, {}, place.topLeft() + at.toPoint());
+        FakeQuizRepository::settle();
+    }
+};
+
+class SavedAssessmentsPanelTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void chipsCountTheirOwnKind_data()
+    {
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QStringList>("titles");
+        using F = SavedAssessmentFilter;
+        QTest::newRow("all") << int(F::all)
+                             << QStringList{"Assessment 0", "Assessment 1", "Assessment 2", "Assessment 3", "Assessment 4"};
+        QTest::newRow("quizzes") << int(F::quizzes) << QStringList{"Assessment 0", "Assessment 2", "Assessment 4"};
+        QTest::newRow("practice tests") << int(F::practiceTests) << QStringList{"Assessment 1", "Assessment 3"};
+    }
+    void chipsCountTheirOwnKind()
+    {
+        QFETCH(int, filter);
+        QFETCH(QStringList, titles);
+        PanelRig rig;
+        QCOMPARE(rig.panel->filter(), SavedAssessmentFilter::all);
+        QTest::mouseClick(rig.panel->chip(SavedAssessmentFilter(filter)), Qt::LeftButton);
+        QCOMPARE(rig.panel->filter(), SavedAssessmentFilter(filter));
+        QCOMPARE(rig.rowTitles(), titles);
+        QCOMPARE(rig.panel->chip(SavedAssessmentFilter::all)->count(), 5);
+        QCOMPARE(rig.panel->chip(SavedAssessmentFilter::quizzes)->count(), 3);
+        QCOMPARE(rig.panel->chip(SavedAssessmentFilter::practiceTests)->count(), 2);
+        for (SavedAssessmentFilterChip* chip : rig.panel->chips()) {
+            QCOMPARE(chip->isSelected(), int(chip->filter()) == filter);
+            // The chosen chip is drawn in the label colour and read out as checked.
+            QCOMPARE(chip->isChecked(), chip->isSelected());
+            QCOMPARE(chip->fill() == quizLook::role(SemanticColor::label, chip), chip->isSelected());
+        }
+        QVERIFY(!rig.panel->footnote()->isHidden());
+        QVERIFY(!rig.panel->emptyCard());
+    }
+
+    void emptyCards_data()
+    {
+        QTest::addColumn<bool>("onlyQuizzes");
+        QTest::addColumn<bool>("empty");
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("footnote");
+        using F = SavedAssessmentFilter;
+        QTest::newRow("only quizzes, practice filter") << true << false << int(F::practiceTests)
+                                                       << "No saved practice tests yet." << 120 << true;
+        QTest::newRow("nothing saved") << false << true << int(F::all)
+                                       << "Your first saved assessment will appear here." << 150 << false;
+        QTest::newRow("nothing saved, quizzes") << false << true << int(F::quizzes)
+                                                << "Your first saved assessment will appear here." << 150 << false;
+    }
+    void emptyCards()
+    {
+        QFETCH(bool, onlyQuizzes);
+        QFETCH(bool, empty);
+        QFETCH(int, filter);
+        QFETCH(QString, text);
+        QFETCH(int, height);
+        QFETCH(bool, footnote);
+        QList<SavedAssessment> list;
+        if (onlyQuizzes)
+            list = {quizAssessment(idOf(1)), quizAssessment(idOf(2))};
+        Q_UNUSED(empty);
+        PanelRig rig(list);
+        rig.panel->setFilter(SavedAssessmentFilter(filter));
+        QVERIFY(rig.panel->emptyCard());
+        QCOMPARE(rig.panel->emptyText(), text);
+        QCOMPARE(rig.panel->emptyCard()->minimumHeight(), height);
+        QVERIFY(rig.panel->rows().isEmpty());
+        QCOMPARE(!rig.panel->footnote()->isHidden(), footnote);
+    }
+
+    void withoutSnapshotIsFirstUse()
+    {
+        PanelRig rig(std::nullopt);
+        QCOMPARE(rig.panel->emptyText(), QStringLiteral("Your first saved assessment will appear here."));
+        for (SavedAssessmentFilterChip* chip : rig.panel->chips())
+            QCOMPARE(chip->count(), 0);
+        QVERIFY(rig.panel->footnote()->isHidden());
+        QCOMPARE(rig.panel->note()->text(), QStringLiteral("Opening a saved assessment never calls AI again."));
+    }
+
+    void rowButtons_data()
+    {
+        QTest::addColumn<bool>("practice");
+        QTest::addColumn<qint64>("completed");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<bool>("latest");
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<bool>("results");
+        QTest::addColumn<bool>("redFill");
+        QTest::newRow("practice in progress") << true << qint64(2) << true << true << "Resume" << true << false;
+        QTest::newRow("practice completed once") << true << qint64(1) << false << true << "Retake" << true << true;
+        QTest::newRow("quiz completed, latest set") << false << qint64(3) << false << true << "Open" << false << false;
+        QTest::newRow("quiz never taken") << false << qint64(0) << false << false << "Open" << false << false;
+    }
+    void rowButtons()
+    {
+        QFETCH(bool, practice);
+        QFETCH(qint64, completed);
+        QFETCH(bool, active);
+        QFETCH(bool, latest);
+        QFETCH(QString, action);
+        QFETCH(bool, results);
+        QFETCH(bool, redFill);
+        SavedAssessment a = practice ? practiceAssessment(idOf(7)) : quizAssessment(idOf(7));
+        a.completedAttemptCount = completed;
+        if (active)
+            a.activeAttemptId = kAttempt;
+        if (latest)
+            a.latestCompletedAttemptId = kOtherAttempt;
+        PanelRig rig(QList<SavedAssessment>{a});
+        SavedAssessmentRow* row = rig.panel->row(a.id);
+        QVERIFY(row);
+        QCOMPARE(row->accessibleName(), QStringLiteral("%1 %2").arg(action, a.title));
+        QCOMPARE(row->resultsRect().has_value(), results);
+        QCOMPARE(row->actionFill() == quizAccentRed(), redFill);
+        QCOMPARE(row->actionLabelColor() == QColor(Qt::white), redFill);
+        if (!redFill)
+            QCOMPARE(row->actionFill(), quizLook::role(SemanticColor::label, rig.panel->list()));
+        QVERIFY(row->actionRect().width() >= SavedAssessmentRow::kActionMinimumWidth);
+        QCOMPARE(row->actionRect().height(), double(SavedAssessmentRow::kActionHeight));
+        QVERIFY(row->detailsText().startsWith(QStringLiteral("3 questions")));
+        QVERIFY(row->detailsText().contains(QStringLiteral("Connected understanding")));
+        QVERIFY(row->detailsText().contains(QStringLiteral("built ")));
+    }
+
+    void hoveringTheCapsule()
+    {
+        // Under reduced motion the ease jumps to its end, which is what is checked here.
+        TovanMotionPreference::shared().setOverride(true);
+        PanelRig rig(QList<SavedAssessment>{quizAssessment(idOf(1))});
+        SavedAssessmentRow* row = rig.panel->rows().first();
+        const QColor label = quizLook::role(SemanticColor::label, rig.panel->list());
+        QCOMPARE(row->arrowOffset(), 0.0);
+        row->setActionHovered(true);
+        QCOMPARE(row->arrowOffset(), SavedAssessmentRow::kArrowShift);
+        QCOMPARE(row->actionFill().alphaF(), label.alphaF() * float(SavedAssessmentRow::kHoveredActionFill));
+        // Only the capsule changed: the row's own hover is apart.
+        QCOMPARE(row->surface(), savedAssessments::RowSurface::plain);
+        row->setActionHovered(false);
+        QCOMPARE(row->arrowOffset(), 0.0);
+        QCOMPARE(row->actionFill(), label);
+        TovanMotionPreference::shared().setOverride(std::nullopt);
+    }
+
+    void hoverSurvivesANewSnapshot()
+    {
+        PanelRig rig;
+        SavedAssessmentRow* row = rig.panel->row(idOf(2));
+        row->setHovered(true);
+        QCOMPARE(rig.panel->row(idOf(2))->surface(), savedAssessments::RowSurface::hovered);
+        QList<SavedAssessment> next = fiveAssessments();
+        next[2].completedAttemptCount = 1;
+        next.removeAt(0);
+        rig.loadWith(snapshotOf(next));
+        QCOMPARE(rig.panel->row(idOf(2)), row);
+        QVERIFY(row->isHovered());
+        QCOMPARE(row->assessment().completedAttemptCount, 1);
+        QVERIFY(!rig.panel->row(idOf(0)));
+        QCOMPARE(rig.panel->rows().size(), 4);
+    }
+
+    void pointerHover()
+    {
+        PanelRig rig;
+        SavedAssessmentRow* row = rig.panel->row(idOf(1));
+        const QRect place = rig.panel->rowGeometry(idOf(1));
+        QTest::mouseMove(rig.panel->list(), place.topLeft() + QPoint(60, 30));
+        QVERIFY(row->isHovered());
+        QVERIFY(!row->isActionHovered());
+        QTest::mouseMove(rig.panel->list(), place.topLeft() + row->actionRect().center().toPoint());
+        QVERIFY(row->isActionHovered());
+        // Into the next row: this one lets go of both.
+        QTest::mouseMove(rig.panel->list(), rig.panel->rowGeometry(idOf(2)).topLeft() + QPoint(60, 30));
+        QVERIFY(!row->isHovered());
+        QVERIFY(!row->isActionHovered());
+        QVERIFY(rig.panel->row(idOf(2))->isHovered());
+    }
+
+    void filterChangeForgetsHover()
+    {
+        PanelRig rig;
+        rig.panel->row(idOf(1))->setHovered(true);
+        rig.panel->setFilter(SavedAssessmentFilter::quizzes);
+        rig.panel->setFilter(SavedAssessmentFilter::all);
+        QVERIFY(!rig.panel->row(idOf(1))->isHovered());
+    }
+
+    void openClearsTheMarkFirst_data()
+    {
+        QTest::addColumn<bool>("onCapsule");
+        QTest::newRow("the row") << false;
+        QTest::newRow("the primary button") << true;
+    }
+    void openClearsTheMarkFirst()
+    {
+        QFETCH(bool, onCapsule);
+        PanelRig rig;
+        rig.model->setDeepLinkedAssessmentID(idOf(2));
+        SavedAssessmentRow* row = rig.panel->row(idOf(2));
+        QCOMPARE(row->surface(), savedAssessments::RowSurface::deepLinked);
+        QCOMPARE(row->surfaceBorderWidth(), 2.0);
+        QCOMPARE(row->surfaceBorder(), TovanPalette::withAlpha(row->accent(), 0.72));
+        // The attempt is held, so the mark is seen cleared before anything comes back.
+        rig.repository.answer(QStringLiteral("start"), sessionOf(idOf(2), kAttempt, QuizDeliveryMode::quiz), true);
+        rig.click(row, onCapsule ? row->actionRect().center() : QPointF(60, row->height() / 2.0));
+        QCOMPARE(rig.model->deepLinkedAssessmentID(), std::nullopt);
+        QCOMPARE(rig.repository.callsOf(QStringLiteral("start")).size(), 1);
+        QCOMPARE(rig.repository.callsOf(QStringLiteral("start")).first().quizSetID, idOf(2));
+        QCOMPARE(rig.model->phase(), WorkspaceQuizzesPhase::startingAttempt());
+        rig.repository.release(QStringLiteral("start"));
+        QCOMPARE(rig.model->route(), WorkspaceQuizRoute::immediateQuiz);
+    }
+
+    void resultsKeepsTheMark()
+    {
+        SavedAssessment a = practiceAssessment(idOf(3));
+        a.completedAttemptCount = 1;
+        a.latestCompletedAttemptId = kOtherAttempt;
+        PanelRig rig(QList<SavedAssessment>{a});
+        rig.model->setDeepLinkedAssessmentID(a.id);
+        SavedAssessmentRow* row = rig.panel->row(a.id);
+        rig.repository.answer(QStringLiteral("fetch"), sessionOf(a.id, kOtherAttempt, QuizDeliveryMode::practiceTest, 3, 0, 3, true), true);
+        rig.click(row, row->resultsRect()->center());
+        QCOMPARE(rig.model->deepLinkedAssessmentID(), std::optional<QUuid>(a.id));
+        const auto fetches = rig.repository.callsOf(QStringLiteral("fetch"));
+        QCOMPARE(fetches.size(), 1);
+        QCOMPARE(fetches.first().attemptID, std::optional<QUuid>(kOtherAttempt));
+        QVERIFY(rig.repository.callsOf(QStringLiteral("start")).isEmpty());
+        rig.repository.cancelWaiting();
+    }
+};
+
+TOVAN_TEST(SavedAssessmentsPanelTest)
+
+} // namespace savedassessmentspanel_test
+
+#include "tst_SavedAssessmentsPanel.moc"

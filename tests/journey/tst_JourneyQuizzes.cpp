@@ -1,0 +1,171 @@
+#include "JourneyRig.h"
+
+#include "assessments/model/WorkspaceQuizzesModel.h"
+#include "assessments/view/QuizButton.h"
+#include "assessments/view/QuizFeedbackPanel.h"
+#include "assessments/view/QuizGapComposerView.h"
+#include "assessments/view/QuizItemCard.h"
+#include "assessments/view/QuizSessionView.h"
+#include "assessments/view/SavedAssessmentRow.h"
+#include "assessments/view/SavedAssessmentsPanel.h"
+#include "assessments/view/WorkspaceQuizzesView.h"
+#include "assessments/model/QuizGapComposerModel.h"
+#include "workspaces/model/WorkspaceExperienceModel.h"
+#include "workspaces/view/WorkspaceExperienceView.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace tovan;
+using namespace tovan::journey;
+
+namespace journeyquizzes {
+
+const QString kArea = QStringLiteral("quizzes");
+// The seeded immediate-feedback quiz (tools/standin/seed/README.md).
+const QUuid kSeededQuiz = QUuid(QStringLiteral("5eed0006-0000-4000-8000-000000000001"));
+
+QString quizzesLink() { return QStringLiteral("tovan://quizzes/%1").arg(uuid::lower(seeded(kJourneyWorkspace))); }
+
+WorkspaceQuizzesView* tabOf(WorkspaceExperienceView* screen)
+{
+    return screen ? qobject_cast<WorkspaceQuizzesView*>(screen->content()) : nullptr;
+}
+QuizSessionView* quizOf(WorkspaceExperienceView* screen)
+{
+    return screen ? qobject_cast<QuizSessionView*>(screen->content()) : nullptr;
+}
+
+bool listShown(WorkspaceExperienceView* screen)
+{
+    WorkspaceQuizzesView* tab = tabOf(screen);
+    return tab && tab->screen() == quizzesTab::Screen::list && tab->panel() && !tab->panel()->rows().isEmpty()
+        && !tab->isBusyIndicatorShown();
+}
+
+// Checks the shown item and waits for its grade.
+void check(QuizSessionView* quiz, bool skip = false)
+{
+    QAbstractButton* button = skip ? static_cast<QAbstractButton*>(quiz->skipButton()) : quiz->checkButton();
+    QVERIFY(button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(quiz->itemCard()->feedbackPanel() != nullptr, 10000);
+}
+
+} // namespace journeyquizzes
+
+class JourneyQuizzesTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { TovanMotionPreference::shared().setOverride(true); }
+    void cleanup() { TovanMotionPreference::shared().setOverride(std::nullopt); }
+
+    // A quizzes route link → the tab → the seeded quiz answered item by item → Finish → back on the
+    // list → the quiz resumed with its grades → "Explore this gap" → the composer streams its
+    // answer → back to the Quizzes section, where the quiz is restored → End session → the list.
+    void quizToTheGapComposer()
+    {
+        using namespace journeyquizzes;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("quiz")));
+        j.app->window()->resize(1600, 1000);
+
+        j.openLink(quizzesLink());
+        WorkspaceExperienceView* screen = j.waitForScreen<WorkspaceExperienceView>(listShown);
+        QVERIFY(screen);
+        WorkspaceQuizzesView* tab = tabOf(screen);
+        QVERIFY(!tab->isCompactLayout());
+        QCOMPARE(tab->heading()->counts(), QStringLiteral("2 saved · 0 completions"));
+        SavedAssessmentRow* row = tab->panel()->row(kSeededQuiz);
+        QVERIFY(row);
+        QCOMPARE(row->accessibleName(), QStringLiteral("Open %1").arg(row->assessment().title));
+        QTRY_VERIFY_WITH_TIMEOUT(!j.environment->routeLoading()->isVisible(), 3000);
+        QTest::qWait(300); // the capsule fades out
+        j.shot(QStringLiteral("assessments-wide"));
+        j.app->window()->resize(800, 600);
+        QTRY_VERIFY(tab->isCompactLayout());
+        j.shot(QStringLiteral("assessments-compact"));
+        j.app->window()->resize(1600, 1000);
+
+        // The row opens the quiz.
+        QTest::mouseClick(tab->panel()->list(), Qt::LeftButton, {},
+                          tab->panel()->rowGeometry(kSeededQuiz).topLeft() + QPoint(60, row->height() / 2));
+        QTRY_VERIFY_WITH_TIMEOUT(quizOf(screen) && quizOf(screen)->itemCard()->choiceRows().size() == 4
+                                     && quizOf(screen)->itemCard()->choiceRows().at(0)->isVisible()
+                                     && !quizOf(screen)->itemCard()->choiceRows().at(0)->size().isEmpty(),
+                                 10000);
+        QuizSessionView* quiz = quizOf(screen);
+        QCOMPARE(quiz->titleText(), row ? screen->model()->quizzes()->session()->quiz.title : QString());
+        QCOMPARE(quiz->positionText(), QStringLiteral("1 of 3"));
+        QVERIFY(!quiz->checkButton()->isEnabled());
+        QTest::mouseClick(quiz->itemCard()->choiceRows().at(0), Qt::LeftButton);
+        QCOMPARE(quiz->itemCard()->choiceRows().at(0)->choice(), QStringLiteral("ATP"));
+        QVERIFY(quiz->checkButton()->isEnabled());
+        j.shot(QStringLiteral("quiz-answering"));
+        check(quiz);
+        QCOMPARE(quiz->itemCard()->feedbackPanel()->verdictTitle(), QStringLiteral("Supported"));
+        j.shot(QStringLiteral("quiz-graded"));
+
+        // A short answer, then a partial explanation.
+        QTest::mouseClick(quiz->nextButton(), Qt::LeftButton);
+        QCOMPARE(quiz->positionText(), QStringLiteral("2 of 3"));
+        QTest::keyClicks(quiz->itemCard()->editor(), QStringLiteral("oxygen"));
+        check(quiz);
+        QTest::mouseClick(quiz->nextButton(), Qt::LeftButton);
+        QTest::keyClicks(quiz->itemCard()->editor(), QStringLiteral("Yeast turns to fermentation."));
+        j.shot(QStringLiteral("quiz-explain"));
+        check(quiz);
+        QuizFeedbackPanel* panel = quiz->itemCard()->feedbackPanel();
+        QCOMPARE(panel->verdictTitle(), QStringLiteral("Partly there"));
+        QVERIFY(!panel->missingConcepts().isEmpty());
+        QTest::mouseClick(panel->disclosureButton(), Qt::LeftButton);
+        QVERIFY(panel->isTrailOpen());
+        QVERIFY(panel->exploreButton());
+        j.shot(QStringLiteral("quiz-partly-there"));
+        QCOMPARE(quiz->finishButton()->text(), QStringLiteral("Finish \u00B7 2/3 supported"));
+
+        // Finish: back on the list.
+        QTest::mouseClick(quiz->finishButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(listShown(screen), 10000);
+        tab = tabOf(screen);
+        j.shot(QStringLiteral("back-on-the-list"));
+
+        // Opened again, the quiz resumes with its grades: the last item still offers the gap.
+        row = tab->panel()->row(kSeededQuiz);
+        QTest::mouseClick(tab->panel()->list(), Qt::LeftButton, {},
+                          tab->panel()->rowGeometry(kSeededQuiz).topLeft() + row->actionRect().center().toPoint());
+        QTRY_VERIFY_WITH_TIMEOUT(quizOf(screen) && quizOf(screen)->itemCard()->feedbackPanel(), 10000);
+        quiz = quizOf(screen);
+        QTest::mouseClick(quiz->nextButton(), Qt::LeftButton);
+        QTRY_VERIFY(quiz->nextButton()->isVisible());
+        QTest::mouseClick(quiz->nextButton(), Qt::LeftButton);
+        QTRY_VERIFY(quiz->itemCard()->feedbackPanel() && quiz->itemCard()->feedbackPanel()->exploreButton());
+        QTest::mouseClick(quiz->itemCard()->feedbackPanel()->exploreButton(), Qt::LeftButton);
+
+        QuizGapComposerView* composer = j.waitForScreen<QuizGapComposerView>(
+            [](QuizGapComposerView* c) { return !c->model()->draft().isEmpty(); });
+        QVERIFY(composer);
+        j.shot(QStringLiteral("gap-composer"));
+        QTest::mouseClick(composer->submitButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(composer->model()->createdQuestionID() && !composer->model()->isSubmitting()
+                                     && !composer->model()->answer().isEmpty(),
+                                 15000);
+        j.shot(QStringLiteral("gap-answer"));
+
+        // Back in the Quizzes section: the quiz left for the gap is put back where it was, and "End
+        // session" leads on to the list.
+        QTest::mouseClick(composer->backButton(), Qt::LeftButton);
+        screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* s) {
+            return quizOf(s) && quizOf(s)->itemCard()->feedbackPanel();
+        });
+        QVERIFY(screen);
+        j.shot(QStringLiteral("quiz-restored"));
+        QTest::mouseClick(quizOf(screen)->endSessionButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(listShown(screen), 10000);
+        j.shot(QStringLiteral("assessments-again"));
+    }
+};
+
+TOVAN_TEST(JourneyQuizzesTest)
+
+#include "tst_JourneyQuizzes.moc"
