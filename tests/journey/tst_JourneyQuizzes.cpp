@@ -6,6 +6,9 @@
 #include "assessments/view/QuizGapComposerView.h"
 #include "assessments/view/QuizItemCard.h"
 #include "assessments/view/QuizSessionView.h"
+#include "assessments/view/PracticeTestFinishConfirmation.h"
+#include "assessments/view/PracticeTestResultsView.h"
+#include "assessments/view/PracticeTestSessionView.h"
 #include "assessments/view/SavedAssessmentRow.h"
 #include "assessments/view/SavedAssessmentsPanel.h"
 #include "assessments/view/WorkspaceQuizzesView.h"
@@ -24,6 +27,8 @@ namespace journeyquizzes {
 const QString kArea = QStringLiteral("quizzes");
 // The seeded immediate-feedback quiz (tools/standin/seed/README.md).
 const QUuid kSeededQuiz = QUuid(QStringLiteral("5eed0006-0000-4000-8000-000000000001"));
+// The seeded practice test: five questions, the second answered by "diffusion".
+const QUuid kSeededPracticeTest = QUuid(QStringLiteral("5eed0006-0000-4000-8000-000000000002"));
 
 QString quizzesLink() { return QStringLiteral("tovan://quizzes/%1").arg(uuid::lower(seeded(kJourneyWorkspace))); }
 
@@ -34,6 +39,15 @@ WorkspaceQuizzesView* tabOf(WorkspaceExperienceView* screen)
 QuizSessionView* quizOf(WorkspaceExperienceView* screen)
 {
     return screen ? qobject_cast<QuizSessionView*>(screen->content()) : nullptr;
+}
+
+PracticeTestSessionView* testOf(WorkspaceExperienceView* screen)
+{
+    return screen ? qobject_cast<PracticeTestSessionView*>(screen->content()) : nullptr;
+}
+PracticeTestResultsView* resultsOf(WorkspaceExperienceView* screen)
+{
+    return screen ? qobject_cast<PracticeTestResultsView*>(screen->content()) : nullptr;
 }
 
 bool listShown(WorkspaceExperienceView* screen)
@@ -163,6 +177,61 @@ private Q_SLOTS:
         QTest::mouseClick(quizOf(screen)->endSessionButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(listShown(screen), 10000);
         j.shot(QStringLiteral("assessments-again"));
+    }
+
+    // The tab → the seeded practice test → the second question answered → Next to the last
+    // question → Finish test → the confirmation names the unanswered questions → Finish → grading →
+    // the results → back to the list.
+    void practiceTestToItsResults()
+    {
+        using namespace journeyquizzes;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("practice")));
+        j.app->window()->resize(1600, 1000);
+
+        j.openLink(quizzesLink());
+        WorkspaceExperienceView* screen = j.waitForScreen<WorkspaceExperienceView>(listShown);
+        QVERIFY(screen);
+        WorkspaceQuizzesView* tab = tabOf(screen);
+        SavedAssessmentRow* row = tab->panel()->row(kSeededPracticeTest);
+        QVERIFY(row);
+        QTest::mouseClick(tab->panel()->list(), Qt::LeftButton, {},
+                          tab->panel()->rowGeometry(kSeededPracticeTest).topLeft()
+                              + row->actionRect().center().toPoint());
+        QTRY_VERIFY_WITH_TIMEOUT(testOf(screen) && !testOf(screen)->questionLabel()->text().isEmpty(), 10000);
+        PracticeTestSessionView* test = testOf(screen);
+        QTRY_VERIFY(!j.environment->routeLoading()->isVisible());
+        j.shot(QStringLiteral("practice-first-question"));
+
+        QTest::mouseClick(test->nextButton(), Qt::LeftButton);
+        QTRY_VERIFY(test->answerEditor() && test->answerEditor()->isVisible());
+        QTest::keyClicks(test->answerEditor(), QStringLiteral("diffusion"));
+        j.shot(QStringLiteral("practice-answered"));
+        // Questions three, four and five: Next moves on once the question before is saved.
+        for (const QString& position : {QStringLiteral("third"), QStringLiteral("fourth"), QStringLiteral("fifth")}) {
+            const QString before = test->questionLabel()->text();
+            QTRY_VERIFY2(test->nextButton()->isVisible() && test->nextButton()->isEnabled(), qPrintable(position));
+            QTest::mouseClick(test->nextButton(), Qt::LeftButton);
+            QTRY_VERIFY2(test->questionLabel()->text() != before, qPrintable(position));
+        }
+        QTRY_VERIFY(test->finishButton()->isVisible());
+        QTRY_VERIFY(test->finishButton()->isEnabled());
+        QTest::mouseClick(test->finishButton(), Qt::LeftButton);
+        QTRY_VERIFY(test->confirmation()->isPresented() && !test->confirmation()->isAnimating());
+        j.shot(QStringLiteral("practice-confirm-finish"));
+        QTest::mouseClick(test->confirmation()->finishButton(), Qt::LeftButton);
+
+        QTRY_VERIFY_WITH_TIMEOUT(resultsOf(screen) && resultsOf(screen)->scoreLabel()
+                                     && !resultsOf(screen)->scoreLabel()->text().isEmpty()
+                                     && resultsOf(screen)->isVisible(),
+                                 20000);
+        PracticeTestResultsView* results = resultsOf(screen);
+        QVERIFY(!results->questionCards().isEmpty());
+        j.shot(QStringLiteral("practice-results"));
+
+        QTest::mouseClick(results->backButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(listShown(screen), 10000);
+        j.shot(QStringLiteral("assessments-after-the-test"));
     }
 };
 
