@@ -1,7 +1,8 @@
 // The signed-in road against the local stand-in, in the real window offscreen:
 //   bench_journey [rounds]
 // Per round: sign in (the callback handed to the app) until the workspace list has loaded and its
-// screen has painted, then a route link to the first notebook until its screen has painted, then
+// screen has painted, then a route link to the first notebook until its screen has painted, then a
+// route link to its workspace until the workspace screen has painted the loaded workspace, then
 // sign out. Prints the median and the slowest of each, in milliseconds, and the median processor
 // time the process spent on each (each round's figures go to stderr).
 // A route's figure ends with the first frame of the canvas painted with the notebook's cards.
@@ -20,6 +21,7 @@
 #include "app/signin/TovanWelcomeScreen.h"
 #include "canvas/view/NotebookCanvasView.h"
 #include "canvas/view/layer/NotebookCanvasLayer.h"
+#include "workspaces/view/WorkspaceExperienceView.h"
 #include "foundation/UserDefaults.h"
 #include "foundation/UuidText.h"
 #include "ui-kit/TovanMotionPreference.h"
@@ -73,6 +75,23 @@ public:
         for (QObject* up = layer->parent(); up; up = up->parent())
             if (auto* canvas = qobject_cast<NotebookCanvasView*>(up)) {
                 painted = canvas->content() == NotebookCanvasView::Content::loaded;
+                break;
+            }
+        return false;
+    }
+};
+
+// Notes the first paint inside a workspace screen that shows its loaded workspace.
+class WorkspaceFrameWatch : public QObject {
+public:
+    bool painted = false;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (painted || event->type() != QEvent::Paint || !watched->isWidgetType())
+            return false;
+        for (QObject* up = watched; up; up = up->parent())
+            if (auto* screen = qobject_cast<WorkspaceExperienceView*>(up)) {
+                painted = screen->layout() == WorkspaceExperienceView::Layout::section;
                 break;
             }
         return false;
@@ -183,6 +202,8 @@ int main(int argc, char** argv)
     QList<double> routes;
     QList<double> signInCpu;
     QList<double> routeCpu;
+    QList<double> workspaceRoutes;
+    QList<double> workspaceCpu;
     for (int round = 0; round < rounds; ++round) {
         if (!waitFor([&] { return visible<AuthenticationView>(window) != nullptr; }))
             return 2;
@@ -214,13 +235,30 @@ int main(int argc, char** argv)
         if (!framed)
             return 5;
 
-        std::fprintf(stderr, "round %d: sign-in %.1f ms (%.1f ms processor), route %.1f ms (%.1f ms processor)\n", round + 1,
-                     signIns.last(), signInCpu.last(), routes.last(), routeCpu.last());
+        QElapsedTimer workspaceRoute;
+        WorkspaceFrameWatch workspaceFrame;
+        application.installEventFilter(&workspaceFrame);
+        workspaceRoute.start();
+        const double workspaceStartCpu = processMs();
+        app.handleOpenURL(QUrl(QStringLiteral("tovan://workspace/%1").arg(uuid::lower(workspace))));
+        const bool workspaceFramed = waitFor([&workspaceFrame] { return workspaceFrame.painted; });
+        workspaceRoutes.append(workspaceRoute.nsecsElapsed() / 1e6);
+        workspaceCpu.append(processMs() - workspaceStartCpu);
+        application.removeEventFilter(&workspaceFrame);
+        if (!workspaceFramed)
+            return 6;
+
+        std::fprintf(stderr, "round %d: sign-in %.1f ms (%.1f ms processor), route %.1f ms (%.1f ms processor), "
+                             "workspace %.1f ms (%.1f ms processor)\n", round + 1,
+                     signIns.last(), signInCpu.last(), routes.last(), routeCpu.last(), workspaceRoutes.last(),
+                     workspaceCpu.last());
         window->findChild<RootView*>()->model().signOut();
     }
     std::printf("sign-in callback to workspace list painted: median %.1f ms, slowest %.1f ms; processor %.1f ms median (%d rounds)\n",
                 median(signIns), *std::max_element(signIns.begin(), signIns.end()), median(signInCpu), rounds);
     std::printf("route link to the first canvas frame with the notebook's cards: median %.1f ms, slowest %.1f ms; processor %.1f ms median\n",
                 median(routes), *std::max_element(routes.begin(), routes.end()), median(routeCpu));
+    std::printf("route link to the workspace screen first painted with its workspace: median %.1f ms, slowest %.1f ms; processor %.1f ms median\n",
+                median(workspaceRoutes), *std::max_element(workspaceRoutes.begin(), workspaceRoutes.end()), median(workspaceCpu));
     return 0;
 }

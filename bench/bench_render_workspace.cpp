@@ -1,10 +1,12 @@
-// Renders the workspace directory and the workspace overview offscreen into PNGs so their look can
-// be checked:
+// Renders the workspace directory, the workspace screen and the workspace overview offscreen into
+// PNGs so their look can be checked:
 //   bench_render_workspace <folder> [--scale N]
-// Each picture is written light and dark at 1600 × 1000 and 800 × 600. The directory: no
-// workspaces, no match, two pages (first and second), a hovered card, the open actions menu and the
-// delete confirmation. The overview: a full workspace, an empty one, the quick recall card empty,
-// asking and answered, and the topics card empty and full (the narrow pictures scroll to the card).
+// Each picture is written light and dark at 1600 × 1000 and 800 × 600. The directory: no workspaces,
+// no match, two pages (first and second), a hovered card, the open actions menu and the delete
+// confirmation. The workspace screen: loading, failed, the stale notice, the Upload bar on Sources,
+// the open Media menu, the new-notebook popup with its error, and the deletion confirmations for
+// one and for three notebooks. The overview: a full workspace, an empty one, the quick recall card
+// empty, asking and answered, and the topics card empty and full (the narrow pictures scroll to the card).
 
 #include "backend/caches/HomeDashboardCache.h"
 #include "contracts/home/HomeDashboard.h"
@@ -22,10 +24,20 @@
 #include "workspaces/view/WorkspaceDirectoryCard.h"
 #include "workspaces/view/WorkspaceDirectoryTable.h"
 #include "workspaces/view/WorkspaceDirectoryView.h"
+#include "backend/repositories/WorkspaceExperienceRepository.h"
+#include "exports/view/WorkspaceMediaMenu.h"
+#include "foundation/Async.h"
+#include "foundation/TovanError.h"
+#include "home/view/TovanGlobalHeader.h"
+#include "ui-kit/ContentUnavailableView.h"
+#include "workspaces/model/WorkspaceExperienceModel.h"
+#include "workspaces/view/WorkspaceExperienceView.h"
 
 #include "PictureProgram.h"
 
+#include <QAbstractButton>
 #include <QEnterEvent>
+#include <QTimer>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QScrollArea>
@@ -87,6 +99,156 @@ WorkspaceDirectoryView* directory(QWidget* stage, int count, const QString& quer
     return view;
 }
 
+// The workspace's data as the pictures need it: answered at once, refused as offline, or never.
+class PictureRepository final : public WorkspaceExperienceRepository {
+public:
+    enum class Answer { projection, offline, never };
+    mutable QList<Answer> answers;
+    QCoro::Task<WorkspaceProjection> fetchProjection(QUuid, std::stop_token) const override
+    {
+        const Answer answer = answers.size() > 1 ? answers.takeFirst() : answers.value(0, Answer::projection);
+        if (answer == Answer::never)
+            co_await async::sleep(std::chrono::hours(1));
+        if (answer == Answer::offline)
+            throw TransportError(TransportError::Kind::notConnectedToInternet);
+        co_return projection();
+    }
+    QCoro::Task<WorkspaceNotebook> createNotebook(QUuid, QUuid, QString, std::stop_token) const override
+    {
+        throw TransportError(TransportError::Kind::notConnectedToInternet);
+        co_return WorkspaceNotebook{};
+    }
+    QCoro::Task<QList<QUuid>> deleteNotebooks(QList<QUuid>, QUuid, std::stop_token) const override
+    {
+        co_return QList<QUuid>{};
+    }
+    static WorkspaceProjection projection()
+    {
+        WorkspaceProjection p;
+        p.workspace.id = QUuid(QStringLiteral("5eed001b-0000-4000-8000-000000000001"));
+        p.workspace.name = QStringLiteral("Cell Biology");
+        const char* titles[] = {"Energy in the Cell", "Membranes", "Ribosomes"};
+        for (int i = 0; i < 3; ++i) {
+            WorkspaceNotebook n;
+            n.id = QUuid(QStringLiteral("5eed001b-0000-4000-8000-%1").arg(100 + i, 12, 10, QLatin1Char('0')));
+            n.workspaceID = p.workspace.id;
+            n.title = QString::fromUtf8(titles[i]);
+            p.notebooks << n;
+        }
+        p.metrics.notebookCount = 3;
+        p.metrics.sourceCount = 3;
+        p.metrics.noteCount = 12;
+        p.fetchedAt = kNow;
+        return p;
+    }
+};
+
+// The workspace screen over the picture repository; sections show their name under the header.
+WorkspaceExperienceView* workspaceScreen(QWidget* stage, QList<PictureRepository::Answer> answers,
+                                         WorkspaceSection section = WorkspaceSection::overview)
+{
+    auto repository = std::make_shared<PictureRepository>();
+    repository->answers = std::move(answers);
+    WorkspaceExperienceModel::Services services;
+    services.repository = repository;
+    auto* model = new WorkspaceExperienceModel(PictureRepository::projection().workspace.id, section, std::nullopt,
+                                               std::move(services), {});
+    WorkspaceExperienceView::Parts parts;
+    parts.makeHeader = [](std::function<void()>, QWidget* parent) -> QWidget* {
+        auto* header = new TovanGlobalHeader(parent);
+        header->setNames(QStringLiteral("ada-learner"), QStringLiteral("workspaces / Cell Biology"));
+        header->setHistory(true, false);
+        return header;
+    };
+    parts.resizeHeader = [](QWidget* header, double width) { static_cast<TovanGlobalHeader*>(header)->setWindowWidth(width); };
+    for (WorkspaceSection s : workspaceSection::allCases())
+        parts.sections[int(s)] = [s](QWidget* header, QWidget* parent) -> QWidget* {
+            auto* page = new QWidget(parent);
+            auto* layout = new QVBoxLayout(page);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(header);
+            layout->addWidget(new ContentUnavailableView(workspaceSection::rawValue(s), QStringLiteral("square.grid.2x2"),
+                                                         QStringLiteral("The section's own screen goes here."), page), 1);
+            return page;
+        };
+    parts.exports.makeMenu = [](qint64 cards, std::function<void()> a, std::function<void()> b, QWidget* parent) -> QWidget* {
+        return new WorkspaceMediaMenu(cards, std::move(a), std::move(b), parent);
+    };
+    WorkspaceExperienceView::Setup setup;
+    auto* view = new WorkspaceExperienceView(model, std::move(setup), std::move(parts), stage);
+    auto* layout = new QVBoxLayout(stage);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(view);
+    return view;
+}
+
+// A deletion sheet drawn inside the stage, where it stands over the window.
+void placeSheet(QWidget* stage, QDialog* sheet)
+{
+    sheet->setWindowFlags(Qt::Widget);
+    sheet->setParent(stage);
+    sheet->adjustSize();
+    sheet->move((stage->width() - sheet->width()) / 2, 60);
+    sheet->show();
+}
+
+QList<pictures::Picture> workspaceScreenPictures(const QString& suffix, QSize size)
+{
+    using A = PictureRepository::Answer;
+    QList<pictures::Picture> list;
+    list << pictures::Picture{QStringLiteral("screen-loading-") + suffix, size,
+                              [](QWidget* stage, ColorScheme) { workspaceScreen(stage, {A::never}); }};
+    list << pictures::Picture{QStringLiteral("screen-failed-") + suffix, size,
+                              [](QWidget* stage, ColorScheme) { workspaceScreen(stage, {A::offline}); }};
+    list << pictures::Picture{QStringLiteral("screen-stale-") + suffix, size, [](QWidget* stage, ColorScheme) {
+                                  auto* view = workspaceScreen(stage, {A::projection, A::offline});
+                                  // The first load comes as the screen shows; the second fails.
+                                  QTimer::singleShot(50, view, [view] { async::detach(view->model()->refresh()); });
+                              }};
+    list << pictures::Picture{QStringLiteral("screen-upload-bar-") + suffix, size,
+                              [](QWidget* stage, ColorScheme) { workspaceScreen(stage, {A::projection}, WorkspaceSection::sources); }};
+    list << pictures::Picture{QStringLiteral("screen-media-menu-") + suffix, size, [](QWidget* stage, ColorScheme) {
+                                  auto* view = workspaceScreen(stage, {A::projection});
+                                  QTimer::singleShot(50, view, [view, stage] {
+                                      WorkspaceContextBar* bar = view->contextBar();
+                                      bar->mediaClicked();
+                                      // The popover is a window of its own: its content is drawn in the stage.
+                                      if (QWidget* popover = bar->mediaPopover())
+                                          popover->hide();
+                                      bar->tabHovered(WorkspaceSection::media);
+                                      auto* menu = new WorkspaceMediaMenu(24, [] {}, [] {}, stage);
+                                      QAbstractButton* tab = bar->tabButton(WorkspaceSection::media);
+                                      const QPoint below = tab->mapTo(stage, QPoint(tab->width() / 2, tab->height() + 8));
+                                      menu->adjustSize();
+                                      const int x = std::clamp(below.x() - menu->width() / 2, 8, stage->width() - menu->width() - 8);
+                                      menu->move(x, below.y());
+                                      menu->show();
+                                      menu->raise();
+                                  });
+                              }};
+    list << pictures::Picture{QStringLiteral("screen-popup-error-") + suffix, size, [](QWidget* stage, ColorScheme) {
+                                  auto* view = workspaceScreen(stage, {A::projection});
+                                  // Loaded before the stage shows, so the popup fades in with it.
+                                  async::detach(view->model()->refresh());
+                                  view->setNewNotebookPresented(true);
+                                  if (NewNotebookPopup* popup = view->newNotebookPopup())
+                                      popup->setName(QStringLiteral("Ribosomes"));
+                                  // The popup clears an old error as it shows: this one comes after.
+                                  QTimer::singleShot(20, view, [view] {
+                                      view->model()->setMutationError(WorkspaceExperienceModel::creationFailure);
+                                  });
+                              }};
+    for (int count : {1, 3})
+        list << pictures::Picture{QStringLiteral("screen-confirmation-%1-").arg(count) + suffix, size,
+                                  [count](QWidget* stage, ColorScheme) {
+                                      workspaceScreen(stage, {A::projection});
+                                      QList<WorkspaceNotebook> notebooks = PictureRepository::projection().notebooks;
+                                      auto* sheet = new NotebookDeleteConfirmationView(notebooks.mid(0, count), [] {});
+                                      placeSheet(stage, sheet);
+                                  }};
+    return list;
+}
+
 QList<pictures::Picture> workspacePictures()
 {
     QList<pictures::Picture> list;
@@ -121,6 +283,7 @@ QList<pictures::Picture> workspacePictures()
                                       sheet->move((stage->width() - sheet->width()) / 2, 60);
                                       sheet->show();
                                   }};
+        list << workspaceScreenPictures(suffix, size);
     }
     return list;
 }

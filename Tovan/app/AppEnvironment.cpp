@@ -76,8 +76,9 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
     m_routeCoordinator = std::make_unique<TovanRouteCoordinator>();
     m_navigationRestoration = std::make_unique<TovanNavigationRestorationStore>(
         *m_defaults, TovanNavigationRestorationStore::defaultPrefix(), TovanNavigationRestorationStore::defaultMaximumAge);
-    m_connectivity = std::make_unique<TovanConnectivityObserver>(
-        seams.networkPathMonitor ? seams.networkPathMonitor : NetworkPathMonitorFactory(makeSystemNetworkPathMonitor));
+    m_networkPathMonitor =
+        seams.networkPathMonitor ? seams.networkPathMonitor : NetworkPathMonitorFactory(makeSystemNetworkPathMonitor);
+    m_connectivity = std::make_unique<TovanConnectivityObserver>(m_networkPathMonitor);
 
     SupabaseClient::Options options;
     options.auth.redirectURL = QUrl(QStringLiteral("tovan://auth-callback"));
@@ -97,6 +98,7 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
     m_workspaceRepository = std::make_unique<SupabaseWorkspaceRepository>(m_supabase.get(), *m_railway);
     m_workspaceList = std::make_unique<WorkspaceListModel>(*m_workspaceRepository);
     m_homeDashboardRepository = std::make_unique<RailwayHomeDashboardRepository>(*m_railway);
+    m_workspaceExperienceRepository = std::make_shared<SupabaseWorkspaceExperienceRepository>(m_supabase.get(), *m_railway);
     m_workspaceNotesRepository = std::make_shared<RailwayWorkspaceNotesRepository>(*m_railway);
     m_workspaceReviewRepository = std::make_unique<RailwayWorkspaceReviewRepository>(*m_railway);
     m_pendingReviewQueue = std::make_shared<PendingReviewQueue>();
@@ -195,6 +197,24 @@ QWidget* AppEnvironment::makeRootView(QWidget* parent)
             return projectedNotebooks(supabase, client, workspaceID, std::move(stop));
         };
         view->setNotesServices(std::move(notes));
+        WorkspaceExperienceDestinationServices workspace;
+        workspace.repository = m_workspaceExperienceRepository;
+        workspace.sourceRepository = std::make_shared<RailwaySourceRepository>(client, loopbackHttp);
+        workspace.notesRepository = m_workspaceNotesRepository;
+        // The environment owns the review repository; the screens only borrow it.
+        workspace.reviewRepository =
+            std::shared_ptr<const WorkspaceReviewRepository>(std::shared_ptr<void>(), m_workspaceReviewRepository.get());
+        workspace.pendingReviewQueue = m_pendingReviewQueue;
+        workspace.reviewSync = m_reviewSync.get();
+        workspace.quizRepository = m_quizRepository.get();
+        workspace.quizSnapshotCache = m_quizSnapshotCache.get();
+        workspace.quizRestorationStore = m_quizRestorationStore.get();
+        workspace.backgroundActivities = m_backgroundActivities.get();
+        workspace.makeMediaModel = [this](QUuid workspaceID, QWidget* dialogParent) {
+            return makeWorkspaceMediaModel(workspaceID, dialogParent);
+        };
+        workspace.networkPathMonitor = m_networkPathMonitor;
+        view->setWorkspaceServices(std::move(workspace));
         WorkspaceQuizzesDestinationServices quizzes;
         quizzes.repository = m_quizRepository.get();
         quizzes.snapshotCache = m_quizSnapshotCache.get();

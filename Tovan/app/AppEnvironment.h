@@ -12,6 +12,7 @@
 #include "backend/caches/WorkspaceQuizSnapshotCache.h"
 #include "backend/repositories/HomeDashboardRepository.h"
 #include "backend/repositories/SourceRepository.h"
+#include "backend/repositories/WorkspaceExperienceRepository.h"
 #include "backend/repositories/WorkspaceMediaRepository.h"
 #include "backend/repositories/WorkspaceQuizRepository.h"
 #include "backend/repositories/WorkspaceNotesRepository.h"
@@ -43,8 +44,7 @@ class WorkspaceMediaModel;
 // the backend client with its ephemeral session, the workspace list over its repository, the home
 // dashboard repository, the notes repository, the review repository, the pending review queue and
 // its sync coordinator, the source repository, the quiz repository with the quiz overview cache and
-// the quiz restoration store. Still to come, in its place below: the workspace experience
-// repository.
+// the quiz restoration store, the workspace experience repository.
 class AppEnvironment : public LaunchedEnvironment {
 public:
     // Test seams; the application leaves them empty.
@@ -67,6 +67,10 @@ public:
     SupabaseClient* supabase() const { return m_supabase.get(); }
     const RailwayAPIClient& railway() const { return *m_railway; }
     const HomeDashboardRepository& homeDashboardRepository() const { return *m_homeDashboardRepository; }
+    std::shared_ptr<const WorkspaceExperienceRepository> workspaceExperienceRepository() const
+    {
+        return m_workspaceExperienceRepository;
+    }
     const WorkspaceReviewRepository& workspaceReviewRepository() const { return *m_workspaceReviewRepository; }
     // The one queue of ratings not yet delivered, and the one coordinator that delivers them.
     std::shared_ptr<PendingReviewQueue> pendingReviewQueue() const { return m_pendingReviewQueue; }
@@ -126,7 +130,7 @@ private:
     std::unique_ptr<WorkspaceRepository> m_workspaceRepository;
     std::unique_ptr<WorkspaceListModel> m_workspaceList;
     std::unique_ptr<HomeDashboardRepository> m_homeDashboardRepository;
-    // (workspace experience repository)
+    std::shared_ptr<const WorkspaceExperienceRepository> m_workspaceExperienceRepository;
     std::shared_ptr<const WorkspaceNotesRepository> m_workspaceNotesRepository;
     std::unique_ptr<WorkspaceReviewRepository> m_workspaceReviewRepository;
     std::shared_ptr<PendingReviewQueue> m_pendingReviewQueue;
@@ -141,6 +145,7 @@ private:
     std::unique_ptr<QuizRestorationStore> m_quizRestorationStore;
     std::shared_ptr<TovanSettingsUpdater> m_settingsUpdater;
     bool m_allowLoopbackHttp = false;
+    NetworkPathMonitorFactory m_networkPathMonitor;
 };
 
 } // namespace tovan

@@ -50,6 +50,7 @@ public:
 
     const Account& account() const { return m_account; }
     WorkspaceListModel* model() const { return m_services.model; }
+    RouteLoadingCoordinator* routeLoading() const { return m_services.routeLoading; }
     const TovanNavigationHistory& history() const { return m_history; }
     const TovanNavigationLocation& current() const { return m_history.current(); }
     bool canGoBack() const { return m_history.canGoBack(); }

@@ -190,7 +190,8 @@ QWidget* WorkspaceListView::makeScreen(const TovanNavigationLocation& location)
         location.isHome() ? DestinationArguments(DirectoryArguments{}) : destinationArguments(*location.destination);
     QWidget* screen = makeDestinationScreen({location, arguments, *m_navigator, services, m_loadedHost});
     const auto* workspace = std::get_if<WorkspaceExperienceArguments>(&arguments);
-    if (workspace && workspace->exportDestination && m_makeMediaModel && screen)
+    // The workspace screen opens an export route's sheet itself, from its context bar.
+    if (workspace && workspace->exportDestination && m_makeMediaModel && screen && !m_screenServices.workspace.isComplete())
         presentExportSheet(*workspace->exportDestination, m_makeMediaModel(workspace->workspaceID, window()), screen);
     return screen;
 }

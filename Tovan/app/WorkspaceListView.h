@@ -50,6 +50,11 @@ public:
     void setScreenServices(DestinationScreenServices services);
     void setCanvasServices(NotebookCanvasDestinationServices services) { m_screenServices.canvas = std::move(services); }
     void setNotesServices(WorkspaceNotesDestinationServices services) { m_screenServices.notes = std::move(services); }
+    // Without them, a workspace destination shows the Notes section alone or a placeholder.
+    void setWorkspaceServices(WorkspaceExperienceDestinationServices services)
+    {
+        m_screenServices.workspace = std::move(services);
+    }
     void setQuizzesServices(WorkspaceQuizzesDestinationServices services) { m_screenServices.quizzes = services; }
     // Makes the media model an export route's sheet works on (the workspace, the dialogs' parent).
     using MediaModelMaker = std::function<std::shared_ptr<WorkspaceMediaModel>(QUuid, QWidget*)>;

@@ -6,12 +6,26 @@
 #include "SupabaseTestSupport.h"
 
 #include "app/AppEnvironment.h"
+#include "contracts/account/APICapabilitiesResponse.h"
 #include "foundation/UserDefaults.h"
 #include "platform/connectivity/NetworkPathMonitor.h"
 
 #include <QTemporaryDir>
 
 namespace tovan::test {
+
+// A capabilities answer that lets this client in and supports the home projection.
+inline QByteArray apiCapabilitiesJson()
+{
+    APICapabilitiesResponse c;
+    c.schemaVersion = 1;
+    c.contractVersion = QStringLiteral("api-capabilities-v1");
+    c.apiContractVersion = QStringLiteral("tovan-api-v1");
+    c.errorContractVersion = QStringLiteral("api-error-v1");
+    c.clientCompatibility.macos = {QStringLiteral("1.0.0"), QStringLiteral("99.0.0"), QStringLiteral("allow")};
+    c.supportedContracts = {QStringLiteral("home-projection-v1")};
+    return c.encode().toJson();
+}
 
 struct FakePath {
     NetworkPathMonitor::Handler handler;

@@ -22,6 +22,8 @@
 #include "contracts/home/HomeDashboardProjectionEnvelope.h"
 #include "app/WorkspaceDirectoryRefreshError.h"
 #include "workspaces/view/WorkspaceDirectoryView.h"
+#include "workspaces/model/WorkspaceExperienceModel.h"
+#include "workspaces/view/WorkspaceExperienceView.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/RouteLoadingOverlay.h"
 #include "ui-kit/TovanCreationPopup.h"
@@ -62,18 +64,6 @@ QByteArray alphaAndBeta()
          + row(QString::fromLatin1(kB), QStringLiteral("Beta"), "2026-01-02T00:00:00+00:00") + "]";
 }
 
-QByteArray capabilities()
-{
-    APICapabilitiesResponse c;
-    c.schemaVersion = 1;
-    c.contractVersion = QStringLiteral("api-capabilities-v1");
-    c.apiContractVersion = QStringLiteral("tovan-api-v1");
-    c.errorContractVersion = QStringLiteral("api-error-v1");
-    c.clientCompatibility.macos = {QStringLiteral("1.0.0"), QStringLiteral("99.0.0"), QStringLiteral("allow")};
-    c.supportedContracts = {QStringLiteral("home-projection-v1")};
-    return c.encode().toJson();
-}
-
 FakeReply projection(const QList<QUuid>& workspaces)
 {
     HomeDashboardProjectionEnvelope e{1, QStringLiteral("home-projection-v1"), QStringLiteral("America/Los_Angeles"),
@@ -100,7 +90,7 @@ struct Rig {
     {
         if (!t.start(sessionJson("a0", "r0", inAnHour()), true))
             qFatal("no fake server");
-        t.server.route("GET", "/v1/capabilities", FakeReply::json(200, capabilities()));
+        t.server.route("GET", "/v1/capabilities", FakeReply::json(200, apiCapabilitiesJson()));
         t.server.route("GET", "/rest/v1/workspaces", [this](const RecordedRequest&) {
             return workspaceAnswers.isEmpty() ? FakeReply::json(200, alphaAndBeta()) : workspaceAnswers.takeFirst();
         });
@@ -160,6 +150,13 @@ struct Rig {
     {
         if (auto* sources = qobject_cast<WorkspaceSourcesScreen*>(view->currentScreen()))
             return sources->workspaceName();
+        // The workspace screen: the workspace its model shows, named as the list names it.
+        if (auto* workspace = qobject_cast<WorkspaceExperienceView*>(view->currentScreen())) {
+            for (const Workspace& w : *list().workspaces())
+                if (w.id == workspace->model()->workspaceID())
+                    return w.name;
+            return {};
+        }
         if (auto* quizzes = qobject_cast<WorkspaceQuizzesScreen*>(view->currentScreen()))
             return quizzes->workspaceName();
         auto* placeholder = qobject_cast<PlaceholderDestinationView*>(view->currentScreen());
@@ -362,8 +359,9 @@ private Q_SLOTS:
         n.navigate(a);
         QVERIFY(rig.capsule().isVisible());
         QCOMPARE(rig.capsule().label(), QStringLiteral("Loading workspace"));
-        // The placeholder reported ready as it came on screen: only the completion delay is left.
-        QVERIFY(!n.loadingToken(a));
+        // The workspace screen reports ready once its first load returned: then only the
+        // completion delay is left.
+        QTRY_VERIFY(!n.loadingToken(a));
         QVERIFY(rig.capsule().hasPendingCompletion());
         QPointer<QWidget> first = view->currentScreen();
         n.navigate(b);

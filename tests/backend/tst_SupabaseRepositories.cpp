@@ -218,6 +218,54 @@ private Q_SLOTS:
         QVERIFY2(outcome.errorAs<PostgrestError>(), qPrintable(outcome.describe()));
     }
 
+    // A retry after a reply that never came inserts the same id again: the refusal as a duplicate
+    // reads the stored row, which in this workspace is the notebook the first attempt created.
+    void aDuplicateKeyRefusalReadsTheStoredRow_data()
+    {
+        QTest::addColumn<QByteArray>("storedWorkspace");
+        QTest::addColumn<bool>("created");
+        QTest::newRow("in this workspace") << QByteArray("aaaaaaaa-0000-4000-8000-000000000001") << true;
+        QTest::newRow("in another workspace") << QByteArray("aaaaaaaa-0000-4000-8000-000000000099") << false;
+    }
+    void aDuplicateKeyRefusalReadsTheStoredRow()
+    {
+        QFETCH(QByteArray, storedWorkspace);
+        QFETCH(bool, created);
+        Rigs rigs;
+        QVERIFY(rigs.start());
+        rigs.tables.server.route("POST", "/rest/v1/canvases",
+                                 FakeReply::json(409, jq("{'code':'23505','message':'duplicate key value violates unique constraint canvases_pkey'}")));
+        rigs.tables.server.route("GET", "/rest/v1/canvases",
+                                 FakeReply::json(200, jq(("{'id':'cccccccc-0000-4000-8000-0000000000ab','workspace_id':'" + storedWorkspace
+                                                          + "','title':'Cells','created_at':'2025-03-01T00:00:00+00:00',"
+                                                            "'updated_at':'2025-03-01T00:00:00+00:00'}").constData())));
+        const auto outcome = runTask(rigs.experience().createNotebook(kNew, kSupabaseRepositoriesWorkspace, QStringLiteral("Cells")));
+        const RecordedRequest read = rigs.tables.server.lastRequest();
+        QCOMPARE(read.method, QByteArray("GET"));
+        QCOMPARE(read.query, QByteArray("select=id%2Cworkspace_id%2Ctitle%2Ccreated_at%2Cupdated_at&id=eq.cccccccc-0000-4000-8000-0000000000ab"));
+        if (created) {
+            QVERIFY2(outcome.value, qPrintable(outcome.describe()));
+            QCOMPARE(outcome.value->id, kNew);
+            QCOMPARE(outcome.value->workspaceID, kSupabaseRepositoriesWorkspace);
+        } else {
+            const std::optional<PostgrestError> refusal = outcome.errorAs<PostgrestError>();
+            QVERIFY2(refusal, qPrintable(outcome.describe()));
+            QCOMPARE(refusal->status(), 409);
+            QCOMPARE(refusal->code(), QStringLiteral("23505"));
+        }
+    }
+
+    void anotherRefusalIsNotReadBack()
+    {
+        Rigs rigs;
+        QVERIFY(rigs.start());
+        rigs.tables.server.route("POST", "/rest/v1/canvases",
+                                 FakeReply::json(409, jq("{'code':'23503','message':'insert or update violates foreign key'}")));
+        const auto outcome = runTask(rigs.experience().createNotebook(kNew, kSupabaseRepositoriesWorkspace, QStringLiteral("Cells")));
+        QVERIFY(outcome.errorAs<PostgrestError>());
+        QCOMPARE(rigs.tables.server.lastRequest().method, QByteArray("POST"));
+    }
+
     void aClientGoneMidRequestEndsTheCall_data()
     {
         QTest::addColumn<FakeReply>("rows");

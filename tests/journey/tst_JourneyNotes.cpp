@@ -1,6 +1,6 @@
 #include "JourneyRig.h"
 
-#include "app/destinations/WorkspaceNotesDestination.h"
+#include "workspaces/view/WorkspaceExperienceView.h"
 #include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/NotebookCanvasView.h"
 #include "notes/model/WorkspaceNotesModel.h"
@@ -35,7 +35,11 @@ QString noteLink(const QUuid& block)
         .arg(uuid::lower(block), uuid::lower(seeded(kJourneyWorkspace)), uuid::lower(seeded(kJourneyNotebook)));
 }
 
-WorkspaceNotesView* notesOf(WorkspaceNotesScreen* screen) { return screen ? screen->notesView() : nullptr; }
+// The Notes section of the workspace screen, once the workspace has loaded.
+WorkspaceNotesView* notesOf(WorkspaceExperienceView* screen)
+{
+    return screen ? screen->findChild<WorkspaceNotesView*>() : nullptr;
+}
 
 } // namespace journeynotes
 
@@ -55,7 +59,7 @@ private Q_SLOTS:
         j.app->window()->resize(1600, 1000);
 
         j.openLink(noteLink(kATPQuestionBlock));
-        WorkspaceNotesScreen* screen = j.waitForScreen<WorkspaceNotesScreen>([](WorkspaceNotesScreen* s) {
+        WorkspaceExperienceView* screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* s) {
             return notesOf(s) && notesOf(s)->content() == WorkspaceNotesView::Content::loaded;
         });
         QVERIFY(screen);
@@ -128,7 +132,7 @@ private Q_SLOTS:
         j.server.failNext(QStringLiteral("GET /v1/workspaces/{id}/learning-records"), {.status = 503});
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^Could not load persisted workspace notes"));
         j.openLink(QStringLiteral("tovan://workspace/%1?section=Notes").arg(uuid::lower(seeded(kJourneyWorkspace))));
-        WorkspaceNotesScreen* screen = j.waitForScreen<WorkspaceNotesScreen>([](WorkspaceNotesScreen* s) {
+        WorkspaceExperienceView* screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* s) {
             return notesOf(s) && notesOf(s)->content() == WorkspaceNotesView::Content::failed;
         });
         QVERIFY(screen);

@@ -1,6 +1,5 @@
 #include "JourneyRig.h"
 
-#include "app/destinations/WorkspaceQuizzesDestination.h"
 #include "assessments/model/WorkspaceQuizzesModel.h"
 #include "assessments/view/QuizButton.h"
 #include "assessments/view/QuizFeedbackPanel.h"
@@ -14,6 +13,8 @@
 #include "assessments/view/SavedAssessmentsPanel.h"
 #include "assessments/view/WorkspaceQuizzesView.h"
 #include "assessments/model/QuizGapComposerModel.h"
+#include "workspaces/model/WorkspaceExperienceModel.h"
+#include "workspaces/view/WorkspaceExperienceView.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -31,25 +32,25 @@ const QUuid kSeededPracticeTest = QUuid(QStringLiteral("5eed0006-0000-4000-8000-
 
 QString quizzesLink() { return QStringLiteral("tovan://quizzes/%1").arg(uuid::lower(seeded(kJourneyWorkspace))); }
 
-WorkspaceQuizzesView* tabOf(WorkspaceQuizzesScreen* screen)
+WorkspaceQuizzesView* tabOf(WorkspaceExperienceView* screen)
 {
-    return screen ? qobject_cast<WorkspaceQuizzesView*>(screen->current()) : nullptr;
+    return screen ? qobject_cast<WorkspaceQuizzesView*>(screen->content()) : nullptr;
 }
-QuizSessionView* quizOf(WorkspaceQuizzesScreen* screen)
+QuizSessionView* quizOf(WorkspaceExperienceView* screen)
 {
-    return screen ? qobject_cast<QuizSessionView*>(screen->current()) : nullptr;
-}
-
-PracticeTestSessionView* testOf(WorkspaceQuizzesScreen* screen)
-{
-    return screen ? qobject_cast<PracticeTestSessionView*>(screen->current()) : nullptr;
-}
-PracticeTestResultsView* resultsOf(WorkspaceQuizzesScreen* screen)
-{
-    return screen ? qobject_cast<PracticeTestResultsView*>(screen->current()) : nullptr;
+    return screen ? qobject_cast<QuizSessionView*>(screen->content()) : nullptr;
 }
 
-bool listShown(WorkspaceQuizzesScreen* screen)
+PracticeTestSessionView* testOf(WorkspaceExperienceView* screen)
+{
+    return screen ? qobject_cast<PracticeTestSessionView*>(screen->content()) : nullptr;
+}
+PracticeTestResultsView* resultsOf(WorkspaceExperienceView* screen)
+{
+    return screen ? qobject_cast<PracticeTestResultsView*>(screen->content()) : nullptr;
+}
+
+bool listShown(WorkspaceExperienceView* screen)
 {
     WorkspaceQuizzesView* tab = tabOf(screen);
     return tab && tab->screen() == quizzesTab::Screen::list && tab->panel() && !tab->panel()->rows().isEmpty()
@@ -84,7 +85,7 @@ private Q_SLOTS:
         j.app->window()->resize(1600, 1000);
 
         j.openLink(quizzesLink());
-        WorkspaceQuizzesScreen* screen = j.waitForScreen<WorkspaceQuizzesScreen>(listShown);
+        WorkspaceExperienceView* screen = j.waitForScreen<WorkspaceExperienceView>(listShown);
         QVERIFY(screen);
         WorkspaceQuizzesView* tab = tabOf(screen);
         QVERIFY(!tab->isCompactLayout());
@@ -108,7 +109,7 @@ private Q_SLOTS:
                                      && !quizOf(screen)->itemCard()->choiceRows().at(0)->size().isEmpty(),
                                  10000);
         QuizSessionView* quiz = quizOf(screen);
-        QCOMPARE(quiz->titleText(), row ? screen->model()->session()->quiz.title : QString());
+        QCOMPARE(quiz->titleText(), row ? screen->model()->quizzes()->session()->quiz.title : QString());
         QCOMPARE(quiz->positionText(), QStringLiteral("1 of 3"));
         QVERIFY(!quiz->checkButton()->isEnabled());
         QTest::mouseClick(quiz->itemCard()->choiceRows().at(0), Qt::LeftButton);
@@ -168,7 +169,7 @@ private Q_SLOTS:
         // Back in the Quizzes section: the quiz left for the gap is put back where it was, and "End
         // session" leads on to the list.
         QTest::mouseClick(composer->backButton(), Qt::LeftButton);
-        screen = j.waitForScreen<WorkspaceQuizzesScreen>([](WorkspaceQuizzesScreen* s) {
+        screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* s) {
             return quizOf(s) && quizOf(s)->itemCard()->feedbackPanel();
         });
         QVERIFY(screen);
@@ -189,7 +190,7 @@ private Q_SLOTS:
         j.app->window()->resize(1600, 1000);
 
         j.openLink(quizzesLink());
-        WorkspaceQuizzesScreen* screen = j.waitForScreen<WorkspaceQuizzesScreen>(listShown);
+        WorkspaceExperienceView* screen = j.waitForScreen<WorkspaceExperienceView>(listShown);
         QVERIFY(screen);
         WorkspaceQuizzesView* tab = tabOf(screen);
         SavedAssessmentRow* row = tab->panel()->row(kSeededPracticeTest);

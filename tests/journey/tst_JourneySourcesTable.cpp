@@ -1,7 +1,6 @@
 #include "JourneyRig.h"
 
 #include "StandinSources.h"
-#include "app/destinations/WorkspaceSourcesDestination.h"
 #include "sources/model/WorkspaceSourcesModel.h"
 #include "sources/view/SourceDetailView.h"
 #include "sources/view/WorkspaceSourceDetailPresenter.h"
@@ -10,6 +9,7 @@
 #include "sources/view/list/TriStateCheckbox.h"
 #include "sources/view/list/WorkspaceSourcesTable.h"
 #include "sources/view/list/WorkspaceSourcesView.h"
+#include "workspaces/view/WorkspaceExperienceView.h"
 #include "ui-kit/DestructiveActionMenuButton.h"
 
 #include <QLabel>
@@ -31,9 +31,13 @@ QString sourcesLink()
     return QStringLiteral("tovan://workspace/%1?section=Sources").arg(uuid::lower(seeded(kJourneyWorkspace)));
 }
 
-WorkspaceSourcesView* viewOf(WorkspaceSourcesScreen* screen) { return screen ? screen->sourcesView() : nullptr; }
+// The Sources section inside the workspace screen.
+WorkspaceSourcesView* viewOf(WorkspaceExperienceView* screen)
+{
+    return screen ? qobject_cast<WorkspaceSourcesView*>(screen->content()) : nullptr;
+}
 
-bool listShown(WorkspaceSourcesScreen* screen)
+bool listShown(WorkspaceExperienceView* screen)
 {
     WorkspaceSourcesView* view = viewOf(screen);
     return view && view->face() == WorkspaceSourcesView::Face::loadedList && view->table()
@@ -63,10 +67,10 @@ private Q_SLOTS:
         j.app->window()->resize(1600, 1000);
 
         j.openLink(sourcesLink());
-        WorkspaceSourcesScreen* screen = j.waitForScreen<WorkspaceSourcesScreen>(listShown);
+        WorkspaceExperienceView* screen = j.waitForScreen<WorkspaceExperienceView>(listShown);
         QVERIFY(screen);
         WorkspaceSourcesView* view = viewOf(screen);
-        WorkspaceSourcesModel* model = screen->model();
+        WorkspaceSourcesModel* model = view->model();
         QCOMPARE(view->countLabel()->text(), countLine(kSeededSources));
         QCOMPARE(view->table()->rows().size(), 15);
         QCOMPARE(view->table()->pageLabel()->text(), QStringLiteral("Page 1 of 5"));
@@ -154,10 +158,10 @@ private Q_SLOTS:
         QVERIFY(journeySignedIn(j, QStringLiteral("partial")));
         j.app->window()->resize(800, 600);
         j.openLink(sourcesLink());
-        WorkspaceSourcesScreen* screen = j.waitForScreen<WorkspaceSourcesScreen>(listShown);
+        WorkspaceExperienceView* screen = j.waitForScreen<WorkspaceExperienceView>(listShown);
         QVERIFY(screen);
         WorkspaceSourcesView* view = viewOf(screen);
-        WorkspaceSourcesModel* model = screen->model();
+        WorkspaceSourcesModel* model = view->model();
         QTest::mouseClick(view->table()->pageCheckbox(), Qt::LeftButton);
         QCOMPARE(model->selectedIDs().size(), 15);
         standin::sourceFaults(j.server).keepOnNextDeletion = 5;

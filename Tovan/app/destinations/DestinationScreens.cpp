@@ -71,13 +71,25 @@ QWidget* notesScreen(const DestinationScreenRequest& request)
     return workspaceNotesScreen(request);
 }
 
-// The Sources section reads through the source repository the root hands the canvas; a root without
-// one (some tests) shows the placeholder.
-QWidget* sourcesScreen(const DestinationScreenRequest& request)
+// The workspace screen needs its repositories; a root without them (some tests) shows a section on
+// its own where it has what that section needs (Notes, Sources, Quizzes), else the placeholder.
+QWidget* workspaceScreen(const DestinationScreenRequest& request)
 {
-    if (!request.services.canvas.makeSourceRepository)
-        return notBuiltScreen(request);
-    return workspaceSourcesScreen(request);
+    if (request.services.workspace.isComplete())
+        return workspaceExperienceScreen(request);
+    switch (destinationScreens::kindOf(request.location)) {
+    case DestinationScreenKind::workspaceNotes: return notesScreen(request);
+    case DestinationScreenKind::workspaceSources:
+        if (request.services.canvas.makeSourceRepository)
+            return workspaceSourcesScreen(request);
+        break;
+    case DestinationScreenKind::workspaceQuizzes:
+        if (request.services.quizzes.isComplete())
+            return workspaceQuizzesScreen(request);
+        break;
+    default: break;
+    }
+    return notBuiltScreen(request);
 }
 
 // The composer asks through a canvas repository; a root without one (some tests) shows the placeholder.
@@ -86,14 +98,6 @@ QWidget* gapComposerScreen(const DestinationScreenRequest& request)
     if (!request.services.canvas.isComplete())
         return notBuiltScreen(request);
     return quizGapComposerScreen(request);
-}
-
-// The Quizzes section needs the quiz repository and stores; a root without them (some tests) shows the placeholder.
-QWidget* quizzesScreen(const DestinationScreenRequest& request)
-{
-    if (!request.services.quizzes.isComplete())
-        return notBuiltScreen(request);
-    return workspaceQuizzesScreen(request);
 }
 
 // The canvas needs its services; a root without them (some tests) shows the placeholder.
@@ -114,12 +118,12 @@ struct Row {
 constexpr std::array kRows{
     Row{DestinationScreenKind::home, "Home", homeScreen},
     Row{DestinationScreenKind::directory, "Workspaces", directoryScreen},
-    Row{DestinationScreenKind::workspaceOverview, "Overview", nullptr},
-    Row{DestinationScreenKind::workspaceSources, "Sources", sourcesScreen},
-    Row{DestinationScreenKind::workspaceNotes, "Notes", notesScreen},
-    Row{DestinationScreenKind::workspaceReview, "Review", nullptr},
-    Row{DestinationScreenKind::workspaceQuizzes, "Quizzes", quizzesScreen},
-    Row{DestinationScreenKind::workspaceMedia, "Media", nullptr},
+    Row{DestinationScreenKind::workspaceOverview, "Overview", workspaceScreen},
+    Row{DestinationScreenKind::workspaceSources, "Sources", workspaceScreen},
+    Row{DestinationScreenKind::workspaceNotes, "Notes", workspaceScreen},
+    Row{DestinationScreenKind::workspaceReview, "Review", workspaceScreen},
+    Row{DestinationScreenKind::workspaceQuizzes, "Quizzes", workspaceScreen},
+    Row{DestinationScreenKind::workspaceMedia, "Media", workspaceScreen},
     Row{DestinationScreenKind::notebookCanvas, "Notebook", canvasScreen},
     Row{DestinationScreenKind::quizGapComposer, "Quiz gap", gapComposerScreen},
     Row{DestinationScreenKind::placeholder, "Placeholder", placeholderScreen},

@@ -2,6 +2,7 @@
 
 #include "app/DestinationArguments.h"
 #include "app/destinations/NotebookCanvasDestination.h"
+#include "app/destinations/WorkspaceExperienceDestination.h"
 #include "app/destinations/WorkspaceNotesDestination.h"
 #include "app/destinations/WorkspaceQuizzesDestination.h"
 #include "home/model/TovanNavigationHistory.h"
@@ -53,6 +54,7 @@ struct DestinationScreenServices {
     const HomeDashboardRepository* homeRepository = nullptr;
     NotebookCanvasDestinationServices canvas;
     WorkspaceNotesDestinationServices notes;
+    WorkspaceExperienceDestinationServices workspace;
     WorkspaceQuizzesDestinationServices quizzes;
 };
 

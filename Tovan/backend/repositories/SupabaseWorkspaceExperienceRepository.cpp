@@ -5,6 +5,7 @@
 #include "backend/client/RailwayProjectionCalls.h"
 #include "foundation/UuidText.h"
 #include "platform/supabase/SupabaseClient.h"
+#include "platform/supabase/SupabaseError.h"
 
 namespace tovan {
 
@@ -22,14 +23,38 @@ QCoro::Task<WorkspaceNotebook> insertNotebook(QPointer<SupabaseClient> client, R
     if (!client)
         throw TaskCancelledError();
     const QByteArray row = SupabaseWorkspaceExperienceRepository::insertRow(id, workspaceID, title).toJson();
-    const QByteArray body = co_await client->from(QStringLiteral("canvases"))
-                                .insert(row)
-                                .select(SupabaseWorkspaceExperienceRepository::columns())
-                                .single()
-                                .execute(stop);
-    co_return WorkspaceNotebook::decode(JsonValueRef::parse(body));
+    std::exception_ptr refusal;
+    try {
+        const QByteArray body = co_await client->from(QStringLiteral("canvases"))
+                                    .insert(row)
+                                    .select(SupabaseWorkspaceExperienceRepository::columns())
+                                    .single()
+                                    .execute(stop);
+        co_return WorkspaceNotebook::decode(JsonValueRef::parse(body));
+    } catch (const PostgrestError& error) {
+        if (!SupabaseWorkspaceExperienceRepository::isDuplicateKey(error))
+            throw;
+        refusal = std::current_exception();
+    }
+    // The id is ours: a retry after a reply that never came finds the row its first attempt stored.
+    if (!client)
+        throw TaskCancelledError();
+    const QByteArray stored = co_await client->from(QStringLiteral("canvases"))
+                                  .select(SupabaseWorkspaceExperienceRepository::columns())
+                                  .eq(QStringLiteral("id"), uuid::lower(id))
+                                  .single()
+                                  .execute(stop);
+    WorkspaceNotebook notebook = WorkspaceNotebook::decode(JsonValueRef::parse(stored));
+    if (notebook.id != id || notebook.workspaceID != workspaceID)
+        std::rethrow_exception(refusal);
+    co_return notebook;
 }
 } // namespace
+
+bool SupabaseWorkspaceExperienceRepository::isDuplicateKey(const PostgrestError& error)
+{
+    return error.status() == 409 && error.code() == QLatin1String("23505");
+}
 
 QString SupabaseWorkspaceExperienceRepository::columns()
 {

@@ -1,0 +1,214 @@
+#include "JourneyRig.h"
+
+#include "StandinReview.h"
+#include "home/view/SlidingNavigationCapsule.h"
+#include "ui-kit/DestructiveActionMenuButton.h"
+#include "ui-kit/DestructiveActionMenuPanel.h"
+#include "review/model/WorkspaceReviewModel.h"
+#include "review/model/WorkspaceReviewSessionModel.h"
+#include "review/view/ReviewSessionButtons.h"
+#include "review/view/ReviewStudyPanel.h"
+#include "review/view/WorkspaceReviewSessionView.h"
+#include "review/view/WorkspaceReviewView.h"
+#include "workspaces/model/WorkspaceExperienceModel.h"
+#include "workspaces/view/NewNotebookPopup.h"
+#include "workspaces/view/NotebookDeleteConfirmationView.h"
+#include "workspaces/view/OverviewNotebookRow.h"
+#include "workspaces/view/WorkspaceContextBar.h"
+#include "workspaces/view/WorkspaceDirectoryTable.h"
+#include "workspaces/view/WorkspaceDirectoryView.h"
+#include "workspaces/view/WorkspaceExperienceView.h"
+#include "workspaces/view/WorkspaceOverview.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+
+using namespace tovan;
+using namespace tovan::journey;
+
+namespace journeyworkspace {
+const QString kArea = QStringLiteral("workspace");
+
+WorkspaceExperienceView* loadedWorkspace(Journey& j)
+{
+    return j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
+        return v->model()->loaded() && !v->model()->loaded()->refreshing;
+    });
+}
+
+// The route capsule has gone, so the pictures show the screen alone.
+void settle(Journey& j)
+{
+    QTRY_VERIFY_WITH_TIMEOUT(!j.environment->routeLoading()->isVisible(), 3000);
+    QTest::qWait(300); // the capsule fades out
+}
+
+std::optional<WorkspaceNotebook> notebookTitled(const WorkspaceExperienceModel& model, const QString& title)
+{
+    if (const WorkspaceProjection* p = model.projection())
+        for (const WorkspaceNotebook& n : p->notebooks)
+            if (n.title == title)
+                return n;
+    return std::nullopt;
+}
+// Home → Workspaces → the seeded workspace, by clicks; null when a step does not come.
+WorkspaceExperienceView* openSeededWorkspace(Journey& j)
+{
+    auto* capsule = j.workspaces()->findChild<SlidingNavigationCapsule*>();
+    if (!QTest::qWaitFor([&] { return (capsule = j.workspaces()->findChild<SlidingNavigationCapsule*>()); }))
+        return nullptr;
+    QTest::mouseClick(capsule->tabButton(HomeNavigationTab::workspaces), Qt::LeftButton);
+    WorkspaceDirectoryView* directory = j.waitForScreen<WorkspaceDirectoryView>();
+    if (!directory)
+        return nullptr;
+    for (WorkspaceDirectoryRow* r : directory->rows())
+        if (r->item().name == QStringLiteral("Cell Biology")) {
+            QTest::mouseClick(r->mainArea(), Qt::LeftButton);
+            return loadedWorkspace(j);
+        }
+    return nullptr;
+}
+} // namespace journeyworkspace
+
+class JourneyWorkspaceTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { TovanMotionPreference::shared().setOverride(true); }
+    void cleanup() { TovanMotionPreference::shared().setOverride(std::nullopt); }
+
+    // Home → Workspaces → the seeded workspace; a new notebook through the bar's popup; every
+    // section once and the Media menu; the notebook deleted after the typed confirmation.
+    void openCreateVisitAndDelete()
+    {
+        using namespace journeyworkspace;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("sections")));
+        j.app->window()->resize(1600, 1000);
+        WorkspaceExperienceView* screen = openSeededWorkspace(j);
+        QVERIFY(screen);
+        WorkspaceExperienceModel& model = *screen->model();
+        QCOMPARE(model.workspaceID(), seeded(kJourneyWorkspace));
+        QCOMPARE(model.loaded()->projection.workspace.name, QStringLiteral("Cell Biology"));
+        settle(j);
+        j.shot(QStringLiteral("overview"));
+        j.app->window()->resize(800, 600);
+        // The overview and the bar lay out again for the narrow window.
+        auto* shownOverview = qobject_cast<WorkspaceOverview*>(screen->content());
+        QVERIFY(shownOverview);
+        QTRY_VERIFY(shownOverview->laidOutWidth() <= 800 && screen->contextBar()->width() <= 800 &&
+                    screen->contextBar()->mapTo(screen, QPoint()).x() == 0 && screen->headerBlock()->width() <= 800);
+        j.shot(QStringLiteral("overview-small"));
+        j.app->window()->resize(1600, 1000);
+
+        // A new notebook: the popup over the blurred screen, Return creates it under the look's id.
+        WorkspaceContextBar* bar = screen->contextBar();
+        QTest::mouseClick(bar->newNotebookButton(), Qt::LeftButton);
+        NewNotebookPopup* popup = screen->newNotebookPopup();
+        QVERIFY(popup);
+        QVERIFY(screen->isContentBlurred());
+        QTest::keyClicks(popup->nameField(), QStringLiteral("Ribosomes"));
+        const QUuid look = popup->appearanceID();
+        QTRY_COMPARE(popup->presence(), 1.0); // faded in
+        j.shot(QStringLiteral("new-notebook"));
+        QTest::keyClick(popup->nameField(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->isNewNotebookPresented(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(notebookTitled(model, QStringLiteral("Ribosomes")), 10000);
+        QCOMPARE(notebookTitled(model, QStringLiteral("Ribosomes"))->id, look);
+        j.shot(QStringLiteral("created"));
+
+        // Each section once.
+        for (WorkspaceSection section : {WorkspaceSection::sources, WorkspaceSection::notes, WorkspaceSection::review,
+                                         WorkspaceSection::quizzes, WorkspaceSection::overview}) {
+            bar = screen->contextBar();
+            QTest::mouseClick(bar->tabButton(section), Qt::LeftButton);
+            QCOMPARE(model.section(), section);
+            QCOMPARE(screen->contextBar()->primaryButton()->text(),
+                     section == WorkspaceSection::sources ? QStringLiteral("Upload") : QStringLiteral("New notebook"));
+            j.shot(workspaceSection::rawValue(section).toLower());
+        }
+        QTest::mouseClick(screen->contextBar()->tabButton(WorkspaceSection::media), Qt::LeftButton);
+        QVERIFY(screen->contextBar()->isMediaMenuPresented());
+        QCOMPARE(screen->contextBar()->highlightedTab(), WorkspaceSection::media);
+        j.shot(QStringLiteral("media-menu"));
+        QTest::mouseClick(screen->contextBar()->tabButton(WorkspaceSection::media), Qt::LeftButton);
+        QVERIFY(!screen->contextBar()->isMediaMenuPresented());
+
+        // The list's last shown notebook deleted from its row's menu, after the typed word; the new
+        // one moves up into the list.
+        auto* overview = qobject_cast<WorkspaceOverview*>(screen->content());
+        QVERIFY(overview);
+        QVERIFY(!overview->rows().isEmpty());
+        const WorkspaceNotebook doomed = overview->rows().last()->notebook();
+        QVERIFY(doomed.id != look);
+        DestructiveActionMenuButton* actions = overview->rows().last()->actionsButton();
+        QTest::mouseClick(actions, Qt::LeftButton);
+        QTRY_VERIFY(actions->isMenuOpen());
+        j.shot(QStringLiteral("row-menu"));
+        QTest::mouseClick(actions->menuPanel()->destructiveRow(), Qt::LeftButton, {}, QPoint(30, 14));
+        QTRY_VERIFY(screen->deletionSheet());
+        NotebookDeleteConfirmationView* sheet = screen->deletionSheet();
+        QVERIFY(sheet);
+        QCOMPARE(sheet->title(), QStringLiteral("Delete 1 Notebook"));
+        QTest::keyClicks(sheet->confirmationField(), QStringLiteral("DELETE"));
+        j.shot(QStringLiteral("confirmation"));
+        QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isDeletingNotebook() && !notebookTitled(model, doomed.title), 10000);
+        QVERIFY(notebookTitled(model, QStringLiteral("Ribosomes")));
+        j.shot(QStringLiteral("deleted"));
+    }
+
+    // The Review section's start button opens a study session over the whole screen: two cards rated by keys, the
+    // finish delivers both ratings and brings back the bar on the Review section.
+    void studyInsideTheWorkspace()
+    {
+        using namespace journeyworkspace;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("study")));
+        j.app->window()->resize(1600, 1000);
+        WorkspaceExperienceView* screen = openSeededWorkspace(j);
+        QVERIFY(screen);
+        WorkspaceExperienceModel& model = *screen->model();
+        QTest::mouseClick(screen->contextBar()->tabButton(WorkspaceSection::review), Qt::LeftButton);
+        WorkspaceReviewModel* review = model.review();
+        QVERIFY(review);
+        QTRY_COMPARE_WITH_TIMEOUT(review->phase().kind, WorkspaceReviewModel::Phase::Case::loaded, 10000);
+        QVERIFY(review->dueCards().size() >= 2);
+
+        auto* tab = qobject_cast<WorkspaceReviewView*>(screen->content());
+        QVERIFY(tab);
+        QTRY_COMPARE(tab->screen(), WorkspaceReviewView::Screen::loaded);
+        QVERIFY(tab->studyPanel());
+        QTRY_VERIFY(tab->studyPanel()->startButton()->isEnabled());
+        settle(j);
+        j.shot(QStringLiteral("review"));
+        QTest::mouseClick(tab->studyPanel()->startButton(), Qt::LeftButton);
+        WorkspaceReviewSessionView* session = nullptr;
+        QTRY_VERIFY(session = qobject_cast<WorkspaceReviewSessionView*>(screen->content()));
+        QTRY_VERIFY(session->isVisible());
+        QVERIFY(!screen->contextBar() || !screen->contextBar()->isVisible());
+        settle(j);
+        j.shot(QStringLiteral("study-session"));
+        QList<QUuid> rated;
+        for (int n = 1; n <= 2; ++n) {
+            rated << review->session()->queue().first().id;
+            QTest::keyClick(session, Qt::Key_Space);
+            QVERIFY(review->session()->hasRevealedAnswer());
+            QTest::keyClick(session, Qt::Key_3);
+            QTRY_COMPARE(review->session()->completedCount(), n);
+        }
+        QTest::mouseClick(session->finishButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!review->session(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->contextBar() && screen->contextBar()->isVisible(), 10000);
+        QCOMPARE(model.section(), WorkspaceSection::review);
+        QTRY_COMPARE_WITH_TIMEOUT(standin::reviewRatings(j.server).size(), 2, 10000);
+        QList<QUuid> delivered;
+        for (const standin::ReviewRatingRecord& r : standin::reviewRatings(j.server))
+            delivered << r.cardId;
+        QCOMPARE(QSet<QUuid>(delivered.cbegin(), delivered.cend()), QSet<QUuid>(rated.cbegin(), rated.cend()));
+        j.shot(QStringLiteral("study-finished"));
+    }
+};
+
+TOVAN_TEST(JourneyWorkspaceTest)
+
+#include "tst_JourneyWorkspace.moc"

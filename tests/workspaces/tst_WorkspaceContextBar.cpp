@@ -1,0 +1,284 @@
+#include "TestRegistry.h"
+
+#include "../exports/ExportFixtures.h"
+#include "ExperienceFakes.h"
+#include "TestAwait.h"
+
+#include "backend/repositories/WorkspaceMediaRepository.h"
+#include "exports/model/WorkspaceMediaModel.h"
+#include "ui-kit/BackgroundActivityManager.h"
+#include "ui-kit/TovanMotionPreference.h"
+#include "workspaces/model/WorkspaceExperienceModel.h"
+#include "workspaces/view/WorkspaceContextBar.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QScrollArea>
+#include <QTest>
+
+using namespace tovan;
+using namespace tovan::test;
+
+namespace contextbartest {
+
+using S = WorkspaceSection;
+
+// Export options answered at once, or a refusal as when the backend cannot be reached.
+class InstantMediaRepository final : public WorkspaceMediaRepository {
+public:
+    bool offline = false;
+    mutable int fetches = 0;
+    QCoro::Task<WorkspaceExportOptions> fetchExportOptions(QUuid, std::stop_token) const override
+    {
+        ++fetches;
+        if (offline)
+            throw TransportError(TransportError::Kind::notConnectedToInternet);
+        co_return test::exports::options();
+    }
+    QCoro::Task<DownloadedExport> downloadStudyGuide(QUuid, StudyGuideExportRequest, std::stop_token) const override
+    {
+        throw TransportError(TransportError::Kind::notConnectedToInternet);
+        co_return DownloadedExport{};
+    }
+    QCoro::Task<DownloadedExport> downloadAnkiDeck(QUuid, AnkiExportRequest, std::stop_token) const override
+    {
+        throw TransportError(TransportError::Kind::notConnectedToInternet);
+        co_return DownloadedExport{};
+    }
+};
+
+struct BarRig {
+    std::shared_ptr<FakeExperienceRepository> repository = std::make_shared<FakeExperienceRepository>();
+    std::shared_ptr<InstantMediaRepository> mediaRepository = std::make_shared<InstantMediaRepository>();
+    BackgroundActivityManager activities{std::nullopt, std::nullopt};
+    std::shared_ptr<WorkspaceMediaModel> media;
+    std::unique_ptr<WorkspaceExperienceModel> model;
+    QWidget window;
+    WorkspaceContextBar* bar = nullptr;
+    int creates = 0;
+    int uploads = 0;
+    QList<TovanExportDestination> sheets;
+
+    explicit BarRig(S section = S::overview, std::optional<TovanExportDestination> deepLink = std::nullopt,
+                    bool offline = false)
+    {
+        mediaRepository->offline = offline;
+        WorkspaceMediaModel::Services mediaServices;
+        mediaServices.workspaceID = test::exports::workspaceID;
+        mediaServices.repository = mediaRepository;
+        mediaServices.backgroundActivities = &activities;
+        media = WorkspaceMediaModel::create(std::move(mediaServices));
+        WorkspaceExperienceModel::Services services;
+        services.repository = repository;
+        services.backgroundActivities = &activities;
+        WorkspaceExperienceModel::Sections sections;
+        sections.media = media;
+        model = std::make_unique<WorkspaceExperienceModel>(kExperienceWorkspace, section, deepLink, std::move(services),
+                                                           std::move(sections));
+        bar = new WorkspaceContextBar(model.get(), experienceProjection("W", 2, 4, 7), {[this] { ++creates; }, [this] { ++uploads; }},
+                                      &window);
+        WorkspaceContextBar::Exports exports;
+        exports.makeMenu = [](qint64, std::function<void()>, std::function<void()>, QWidget* parent) {
+            return new QWidget(parent);
+        };
+        exports.makeSheet = [this](TovanExportDestination destination, QWidget* parent) -> QWidget* {
+            sheets.append(destination);
+            return new QDialog(parent);
+        };
+        bar->setExports(exports);
+        bar->setWindowWidth(1200);
+        bar->setEdgeToEdgeInset(36);
+        bar->setGeometry(36, 0, 1128, WorkspaceContextBar::kHeight);
+        window.resize(1200, 300);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        if (!QTest::qWaitForWindowExposed(&window))
+            qWarning("window not exposed");
+    }
+};
+
+class WorkspaceContextBarTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { TovanMotionPreference::shared().setOverride(true); }
+    void cleanup() { TovanMotionPreference::shared().setOverride(std::nullopt); }
+
+    void highlightTakesTheFirstThatApplies_data()
+    {
+        QTest::addColumn<bool>("menu");
+        QTest::addColumn<int>("hovered");  // -1: none
+        QTest::addColumn<int>("focused");
+        QTest::addColumn<int>("pending");
+        QTest::addColumn<int>("section");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("the section") << false << -1 << -1 << -1 << int(S::notes) << int(S::notes);
+        QTest::newRow("a click before the section changed") << false << -1 << -1 << int(S::review) << int(S::notes) << int(S::review);
+        QTest::newRow("focus over the click") << false << -1 << int(S::sources) << int(S::review) << int(S::notes) << int(S::sources);
+        QTest::newRow("hover over focus") << false << int(S::quizzes) << int(S::sources) << int(S::review) << int(S::notes) << int(S::quizzes);
+        QTest::newRow("the open menu over everything") << true << int(S::quizzes) << int(S::sources) << -1 << int(S::notes) << int(S::media);
+    }
+    void highlightTakesTheFirstThatApplies()
+    {
+        QFETCH(bool, menu);
+        QFETCH(int, hovered);
+        QFETCH(int, focused);
+        QFETCH(int, pending);
+        QFETCH(int, section);
+        QFETCH(int, expected);
+        auto opt = [](int v) { return v < 0 ? std::nullopt : std::optional<S>(S(v)); };
+        QCOMPARE(int(WorkspaceContextBar::highlighted(menu, opt(hovered), opt(focused), opt(pending), S(section))), expected);
+    }
+
+    void hoveringMovesTheCapsuleAndLeavingReturnsIt()
+    {
+        BarRig rig(S::sources);
+        QCOMPARE(rig.bar->capsuleRect(), QRectF(rig.bar->tabButton(S::sources)->geometry()));
+        rig.bar->tabHovered(S::review);
+        QCOMPARE(rig.bar->highlightedTab(), S::review);
+        QCOMPARE(rig.bar->capsuleRect(), QRectF(rig.bar->tabButton(S::review)->geometry())); // no motion: it jumps
+        rig.bar->trackLeft();
+        QCOMPARE(rig.bar->highlightedTab(), S::sources);
+        QCOMPARE(rig.bar->capsuleRect(), QRectF(rig.bar->tabButton(S::sources)->geometry()));
+    }
+
+    void withMotionTheCapsuleGlides()
+    {
+        TovanMotionPreference::shared().setOverride(false);
+        BarRig rig(S::overview);
+        rig.bar->tabHovered(S::quizzes);
+        QVERIFY(rig.bar->isCapsuleSliding());
+        QTRY_VERIFY(!rig.bar->isCapsuleSliding());
+        QCOMPARE(rig.bar->capsuleRect(), QRectF(rig.bar->tabButton(S::quizzes)->geometry()));
+    }
+
+    void aTabClickClosesTheMenuAndSwitchesTheSection()
+    {
+        BarRig rig(S::overview);
+        rig.bar->mediaClicked();
+        QVERIFY(rig.bar->isMediaMenuPresented());
+        rig.bar->tabHovered(S::review);
+        QCOMPARE(rig.bar->highlightedTab(), S::media); // the open menu keeps the capsule
+        QTest::mouseClick(rig.bar->tabButton(S::notes), Qt::LeftButton);
+        QVERIFY(!rig.bar->isMediaMenuPresented());
+        QCOMPARE(rig.model->section(), S::notes);
+        QCOMPARE(rig.bar->pendingTab(), std::nullopt); // answered by the section's change
+        rig.bar->trackLeft();
+        QCOMPARE(rig.bar->highlightedTab(), S::notes);
+    }
+
+    void clickingTheSelectedTabKeepsItPending()
+    {
+        BarRig rig(S::notes);
+        rig.bar->tabClicked(S::notes);
+        QCOMPARE(rig.bar->pendingTab(), std::optional(S::notes));
+    }
+
+    void mediaTogglesItsMenu()
+    {
+        BarRig rig(S::overview);
+        rig.model->setSection(S::media);
+        rig.bar->mediaClicked();
+        QCOMPARE(rig.model->section(), S::overview);
+        QVERIFY(rig.bar->isMediaMenuPresented());
+        QVERIFY(rig.bar->mediaMenu());
+        QCOMPARE(rig.bar->tabButton(S::media)->accessibleDescription(), QStringLiteral("Expanded"));
+        QCOMPARE(rig.bar->tabButton(S::media)->accessibleName(), QStringLiteral("Media actions"));
+        rig.bar->mediaClicked();
+        QVERIFY(!rig.bar->isMediaMenuPresented());
+        QCOMPARE(rig.bar->tabButton(S::media)->accessibleDescription(), QStringLiteral("Collapsed"));
+    }
+
+    void thePrimaryButtonFollowsTheSection()
+    {
+        BarRig rig(S::overview);
+        QCOMPARE(rig.bar->primaryButton(), rig.bar->newNotebookButton());
+        QCOMPARE(rig.bar->primaryButton()->text(), QStringLiteral("New notebook"));
+        QTest::mouseClick(rig.bar->primaryButton(), Qt::LeftButton);
+        QCOMPARE(rig.creates, 1);
+        rig.model->setSection(S::sources);
+        QCOMPARE(rig.bar->primaryButton(), rig.bar->uploadButton());
+        QVERIFY(rig.bar->uploadButton()->isVisible());
+        QVERIFY(!rig.bar->newNotebookButton()->isVisible());
+        QCOMPARE(rig.bar->primaryButton()->text(), QStringLiteral("Upload"));
+        QCOMPARE(rig.bar->primaryButton()->toolTip(), QStringLiteral("Add sources"));
+        QCOMPARE(WorkspaceContextBar::uploadFill(), QColor::fromRgbF(0.76, 0.20, 0.18));
+        QTest::mouseClick(rig.bar->primaryButton(), Qt::LeftButton);
+        QCOMPARE(rig.uploads, 1);
+    }
+
+    void countsComeFromTheProjectionAndTheSectionModels()
+    {
+        BarRig rig;
+        QCOMPARE(rig.bar->count(S::overview), std::nullopt);
+        QCOMPARE(rig.bar->count(S::media), std::nullopt);
+        QCOMPARE(rig.bar->count(S::sources), std::optional<qint64>(4));
+        QCOMPARE(rig.bar->count(S::notes), std::optional<qint64>(7));
+        QCOMPARE(rig.bar->count(S::quizzes), std::optional<qint64>(0)); // no snapshot yet
+        QCOMPARE(rig.bar->count(S::review), std::optional<qint64>(0));
+        rig.bar->setValue(experienceProjection("W", 2, 9, 0));
+        QCOMPARE(rig.bar->count(S::sources), std::optional<qint64>(9));
+        QCOMPARE(rig.bar->count(S::notes), std::optional<qint64>(0));
+    }
+
+    // A tab is as wide as its semibold title, highlighted or not.
+    void tabsKeepTheirWidth()
+    {
+        BarRig rig(S::overview);
+        const int width = rig.bar->tabButton(S::notes)->width();
+        rig.bar->tabHovered(S::notes);
+        QCOMPARE(rig.bar->tabButton(S::notes)->width(), width);
+    }
+
+    void aNarrowWindowScrollsTheTabs()
+    {
+        BarRig rig;
+        QCOMPARE(rig.bar->tabScroller()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        QVERIFY(!rig.bar->tabScroller()->widgetResizable());
+    }
+
+    void anOfflineExportShowsTheNotice()
+    {
+        BarRig rig(S::overview, std::nullopt, true);
+        rig.bar->mediaClicked();
+        rig.bar->openMediaExport(TovanExportDestination::studyGuide);
+        QVERIFY(!rig.bar->isMediaMenuPresented());
+        QTRY_COMPARE(rig.bar->mediaNotice(), std::optional(WorkspaceContextBar::MediaNotice::exportsUnavailable));
+        QVERIFY(rig.sheets.isEmpty());
+        QVERIFY(!rig.bar->isStudyGuideSheetPresented());
+        QVERIFY(rig.bar->noticeDialog());
+        QCOMPARE(rig.bar->noticeDialog()->windowTitle(), QStringLiteral("Couldn\u2019t load exports"));
+        rig.bar->dismissMediaNotice();
+        QCOMPARE(rig.bar->mediaNotice(), std::nullopt);
+    }
+
+    void eachExportReloadsTheOptions()
+    {
+        BarRig rig;
+        rig.bar->openMediaExport(TovanExportDestination::studyGuide);
+        QTRY_COMPARE(rig.sheets, QList<TovanExportDestination>{TovanExportDestination::studyGuide});
+        QVERIFY(rig.bar->isStudyGuideSheetPresented());
+        rig.bar->sheet()->close();
+        QTRY_VERIFY(!rig.bar->isStudyGuideSheetPresented());
+        rig.bar->openMediaExport(TovanExportDestination::anki);
+        QTRY_COMPARE(rig.sheets.size(), 2);
+        QCOMPARE(rig.mediaRepository->fetches, 2);
+    }
+
+    void aDeepLinkOpensItsSheetOnce()
+    {
+        BarRig rig(S::media, TovanExportDestination::anki);
+        QTRY_COMPARE(rig.sheets, QList<TovanExportDestination>{TovanExportDestination::anki});
+        QCOMPARE(rig.model->pendingMediaDeepLink(), std::nullopt);
+        QVERIFY(rig.bar->isAnkiSheetPresented());
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.sheets.size(), 1);
+    }
+};
+
+TOVAN_TEST(WorkspaceContextBarTest)
+
+} // namespace contextbartest
+
+#include "tst_WorkspaceContextBar.moc"
