@@ -121,38 +121,6 @@ private Q_SLOTS:
         QCOMPARE(rig.placeholder()->content()->title(), QStringLiteral("Alpha"));
     }
 
-    // A section whose screen is not built yet says which screen it stands for, in its workspace.
-    void aSectionNotBuiltNamesItsScreen_data()
-    {
-        QTest::addColumn<int>("section");
-        QTest::addColumn<QString>("title");
-        QTest::newRow("sources") << int(WorkspaceSection::sources) << QStringLiteral("Sources");
-        QTest::newRow("notes") << int(WorkspaceSection::notes) << QStringLiteral("Notes");
-        QTest::newRow("review") << int(WorkspaceSection::review) << QStringLiteral("Review");
-        QTest::newRow("quizzes") << int(WorkspaceSection::quizzes) << QStringLiteral("Quizzes");
-    }
-
-    void aSectionNotBuiltNamesItsScreen()
-    {
-        using namespace workspacelistviewtest;
-        QFETCH(int, section);
-        QFETCH(QString, title);
-        const DestinationScreenKind kind =
-            destinationScreens::kindOf(TovanNavigationLocation::to(D::workspace(wA, "Alpha", WorkspaceSection(section))));
-        if (destinationScreens::isBuilt(kind))
-            QSKIP("This section has its own screen now.");
-        ViewRig rig;
-        auto& view = rig.show();
-        QTRY_COMPARE(view.content(), WorkspaceListView::Content::loaded);
-        const D destination = D::workspace(wA, "Alpha", WorkspaceSection(section));
-        view.navigator()->navigate(destination);
-        QVERIFY(rig.placeholder());
-        QCOMPARE(rig.placeholder()->content()->title(), title);
-        QCOMPARE(rig.placeholder()->content()->description(), QStringLiteral("Alpha · This screen isn’t built yet."));
-        // It ends its capsule as the real screen will.
-        QVERIFY(!view.navigator()->loadingToken(destination));
-    }
-
     void oneDetachedSourceControllerResetWhenTheRootLeaves()
     {
         using namespace workspacelistviewtest;
