@@ -1,6 +1,7 @@
 #include "JourneyRig.h"
 
 #include "assessments/model/WorkspaceQuizzesModel.h"
+#include "assessments/view/QuizBuilderView.h"
 #include "assessments/view/QuizButton.h"
 #include "assessments/view/QuizFeedbackPanel.h"
 #include "assessments/view/QuizGapComposerView.h"
@@ -232,6 +233,41 @@ private Q_SLOTS:
         QTest::mouseClick(results->backButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(listShown(screen), 10000);
         j.shot(QStringLiteral("assessments-after-the-test"));
+    }
+
+    // The tab → the builder's "Generate quiz" with its offered settings → the new quiz opens at its
+    // first question → End session → the list holds it beside the seeded two.
+    void aQuizGeneratedFromTheBuilder()
+    {
+        using namespace journeyquizzes;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("generate")));
+        j.app->window()->resize(1600, 1000);
+
+        j.openLink(quizzesLink());
+        WorkspaceExperienceView* screen = j.waitForScreen<WorkspaceExperienceView>(listShown);
+        QVERIFY(screen);
+        auto* builder = qobject_cast<QuizBuilderView*>(tabOf(screen)->builder());
+        QVERIFY(builder);
+        QTRY_VERIFY(builder->generateButton()->isEnabled());
+        QTest::mouseClick(builder->generateButton(), Qt::LeftButton);
+
+        QTRY_VERIFY_WITH_TIMEOUT(quizOf(screen) && !quizOf(screen)->itemCard()->question()->text().isEmpty(), 20000);
+        QuizSessionView* quiz = quizOf(screen);
+        QCOMPARE(screen->model()->quizzes()->snapshot()->savedAssessments.size(), 3);
+        QVERIFY(quiz->titleText() != QStringLiteral("Energy in the Cell: quick check"));
+        QCOMPARE(quiz->positionText().section(QLatin1Char(' '), 0, 0), QStringLiteral("1"));
+        QTRY_VERIFY_WITH_TIMEOUT(!j.environment->routeLoading()->isVisible(), 3000);
+        QTest::qWait(300); // the capsule fades out
+        QVERIFY(!j.environment->routeLoading()->isVisible());
+        j.shot(QStringLiteral("generated-quiz"));
+
+        QTest::mouseClick(quiz->endSessionButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(listShown(screen), 10000);
+        WorkspaceQuizzesView* tab = tabOf(screen);
+        QTRY_COMPARE(tab->panel()->rows().size(), 3);
+        QCOMPARE(tab->heading()->counts(), QStringLiteral("3 saved · 0 completions"));
+        j.shot(QStringLiteral("assessments-with-the-new-quiz"));
     }
 };
 
