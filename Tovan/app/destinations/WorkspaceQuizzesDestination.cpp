@@ -2,60 +2,17 @@
 
 #include "app/WorkspaceListNavigator.h"
 #include "app/destinations/DestinationScreens.h"
+#include "app/destinations/WorkspaceNameHeader.h"
 #include "assessments/view/PracticeTestResultsView.h"
 #include "assessments/view/PracticeTestSessionView.h"
 #include "assessments/view/QuizSessionView.h"
 #include "assessments/view/WorkspaceQuizzesView.h"
 #include "foundation/ContinuousClock.h"
-#include "ui-kit/TovanFonts.h"
-#include "ui-kit/TovanPalette.h"
-#include "ui-kit/WidgetColorScheme.h"
 
-#include <QEvent>
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace tovan {
 
-namespace {
-namespace quizzesdestination_detail {
-
-// The section's own header until the workspace screen supplies one: the workspace's name.
-class QuizzesSectionHeader : public QWidget {
-public:
-    QuizzesSectionHeader(const QString& workspaceName, QWidget* parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("quizzesSectionHeader"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(32, 20, 32, 0);
-        m_name = new QLabel(this);
-        m_name->setTextFormat(Qt::PlainText);
-        m_name->setText(workspaceName);
-        m_name->setFont(TovanFonts::font(TextStyle::subheadline, FontWeight::medium));
-        layout->addWidget(m_name);
-        refreshLook();
-    }
-
-protected:
-    void changeEvent(QEvent* event) override
-    {
-        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
-            refreshLook();
-        QWidget::changeEvent(event);
-    }
-
-private:
-    void refreshLook()
-    {
-        QPalette p = m_name->palette();
-        p.setColor(QPalette::WindowText, TovanPalette::color(SemanticColor::secondaryLabel, colorSchemeOf(this)));
-        m_name->setPalette(p);
-    }
-    QLabel* m_name;
-};
-
-} // namespace quizzesdestination_detail
-} // namespace
 
 WorkspaceQuizzesScreen::WorkspaceQuizzesScreen(Setup setup, QWidget* parent)
     : QWidget(parent), m_setup(std::move(setup)), m_layout(new QVBoxLayout(this))
@@ -78,7 +35,7 @@ WorkspaceQuizzesScreen::~WorkspaceQuizzesScreen()
     delete m_current;
 }
 
-QWidget* WorkspaceQuizzesScreen::makeHeader() { return new quizzesdestination_detail::QuizzesSectionHeader(m_setup.workspaceName, nullptr); }
+QWidget* WorkspaceQuizzesScreen::makeHeader() { return makeWorkspaceNameHeader(m_setup.workspaceName, QMargins(32, 20, 32, 0), QStringLiteral("quizzesSectionHeader")); }
 
 void WorkspaceQuizzesScreen::showRoute()
 {

@@ -2,65 +2,18 @@
 
 #include "app/WorkspaceListNavigator.h"
 #include "app/destinations/DestinationScreens.h"
+#include "app/destinations/WorkspaceNameHeader.h"
 #include "backend/repositories/SourceRepository.h"
 #include "sources/model/SourceProcessingCoordinator.h"
 #include "sources/model/SourceUploadModel.h"
 #include "sources/model/WorkspaceSourcesModel.h"
 #include "sources/view/SourceUploadView.h"
 #include "sources/view/list/WorkspaceSourcesView.h"
-#include "ui-kit/TovanFonts.h"
-#include "ui-kit/TovanPalette.h"
-#include "ui-kit/WidgetColorScheme.h"
 
-#include <QEvent>
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace tovan {
 
-namespace {
-namespace sourcesdestination_detail {
-
-// The section's own header until the workspace screen supplies one: the workspace's name.
-class SourcesSectionHeader : public QWidget {
-public:
-    explicit SourcesSectionHeader(const QString& workspaceName) : QWidget(nullptr)
-    {
-        setObjectName(QStringLiteral("sourcesSectionHeader"));
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(36, 24, 36, 0);
-        m_name = new QLabel(this);
-        m_name->setTextFormat(Qt::PlainText);
-        m_name->setText(workspaceName);
-        m_name->setFont(TovanFonts::font(TextStyle::subheadline, FontWeight::medium));
-        layout->addWidget(m_name);
-    }
-
-protected:
-    void changeEvent(QEvent* event) override
-    {
-        QWidget::changeEvent(event);
-        if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange)
-            refreshLook();
-    }
-    void showEvent(QShowEvent* event) override
-    {
-        refreshLook();
-        QWidget::showEvent(event);
-    }
-
-private:
-    void refreshLook()
-    {
-        QPalette p = m_name->palette();
-        p.setColor(QPalette::WindowText, TovanPalette::color(SemanticColor::secondaryLabel, colorSchemeOf(this)));
-        m_name->setPalette(p);
-    }
-    QLabel* m_name;
-};
-
-} // namespace sourcesdestination_detail
-} // namespace
 
 WorkspaceSourcesScreen::WorkspaceSourcesScreen(Setup setup, QWidget* parent)
     : QWidget(parent), m_setup(std::move(setup)),
@@ -79,7 +32,7 @@ WorkspaceSourcesScreen::WorkspaceSourcesScreen(Setup setup, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     const QString name = m_setup.workspaceName;
-    m_view = new WorkspaceSourcesView([name]() -> QWidget* { return new sourcesdestination_detail::SourcesSectionHeader(name); },
+    m_view = new WorkspaceSourcesView([name]() -> QWidget* { return makeWorkspaceNameHeader(name, QMargins(36, 24, 36, 0), QStringLiteral("sourcesSectionHeader")); },
                                       m_model, [this] { presentUpload(); }, this);
     layout->addWidget(m_view);
 
