@@ -45,57 +45,62 @@ int main(int argc, char** argv)
     view.resize(1600, 1000);
     view.show();
     QCoreApplication::processEvents();
-    // Frames are painted into one kept image; a fresh capture per frame would also time the
-    // capture's allocation and conversion. "The drawn list" is the saved-assessments panel as far as
-    // it shows in the tab (its chips and the rows in view); the whole tab is printed beside it, as
-    // the frame would cost were everything around the list repainted too.
+    // A frame is the window's own: while the event loop turns, the shown window lays out and paints
+    // what the change made dirty. Where that turn did not draw the list, the step paints the panel as
+    // far as it shows (its chips and the rows in view) into a kept image itself, so every step ends
+    // with the list drawn once and no frame is counted twice.
     QImage frame(view.size(), QImage::Format_ARGB32_Premultiplied);
-    const auto paintTab = [&] {
-        frame.fill(Qt::transparent);
-        view.render(&frame);
-    };
     const auto paintList = [&] {
         SavedAssessmentsPanel* panel = view.panel();
         frame.fill(Qt::transparent);
         panel->render(&frame, panel->mapTo(&view, QPoint()), panel->visibleRegion());
     };
-    paintTab();
+    struct PaintCounter : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++count;
+            return false;
+        }
+    } listPaints;
+    const auto settle = [&](int paintsBefore) {
+        QCoreApplication::processEvents();
+        if (listPaints.count == paintsBefore)
+            paintList();
+    };
+    paintList();
 
-    const auto drawFigure = benchtiming::median(21, paintTab);
-    std::printf("drawing the tab unchanged: %s\n", qPrintable(benchtiming::ms(drawFigure)));
+    const auto drawFigure = benchtiming::median(21, [&] {
+        frame.fill(Qt::transparent);
+        view.render(&frame);
+    });
+    std::printf("drawing the whole tab unchanged: %s\n", qPrintable(benchtiming::ms(drawFigure)));
     const auto drawListFigure = benchtiming::median(21, paintList);
     std::printf("drawing the list unchanged: %s\n", qPrintable(benchtiming::ms(drawListFigure)));
 
     // A new snapshot (every row a new assessment), laid out and drawn.
     bool flip = false;
-    const auto snapshotStep = [&](const auto& paint) {
-        return [&] {
-            flip = !flip;
-            rig.repository.snapshot = flip ? second : first;
-            rig.run(rig.model->load(false));
-            QCoreApplication::processEvents();
-            paint();
-        };
-    };
-    const auto snapshotFigure = benchtiming::median(21, snapshotStep(paintList));
+    const auto snapshotFigure = benchtiming::median(21, [&] {
+        view.panel()->list()->installEventFilter(&listPaints);
+        const int paints = listPaints.count;
+        flip = !flip;
+        rig.repository.snapshot = flip ? second : first;
+        rig.run(rig.model->load(false));
+        settle(paints);
+    });
     std::printf("snapshot of 500 to the drawn list: %s (goal 16 ms)\n", qPrintable(benchtiming::ms(snapshotFigure)));
-    const auto snapshotTabFigure = benchtiming::median(21, snapshotStep(paintTab));
-    std::printf("snapshot of 500 to the whole tab drawn: %s\n", qPrintable(benchtiming::ms(snapshotTabFigure)));
 
     // A chip, laid out and drawn.
     const QList<SavedAssessmentFilter> order{SavedAssessmentFilter::quizzes, SavedAssessmentFilter::practiceTests,
                                              SavedAssessmentFilter::all};
     int next = 0;
-    const auto filterStep = [&](const auto& paint) {
-        return [&] {
-            view.panel()->setFilter(order.at(next++ % order.size()));
-            QCoreApplication::processEvents();
-            paint();
-        };
-    };
-    const auto filterFigure = benchtiming::median(21, filterStep(paintList));
+    const auto filterFigure = benchtiming::median(21, [&] {
+        view.panel()->list()->installEventFilter(&listPaints);
+        const int paints = listPaints.count;
+        view.panel()->setFilter(order.at(next++ % order.size()));
+        settle(paints);
+    });
     std::printf("filter chip change with 500 saved: %s (goal 16 ms)\n", qPrintable(benchtiming::ms(filterFigure)));
-    const auto filterTabFigure = benchtiming::median(21, filterStep(paintTab));
-    std::printf("filter chip change, the whole tab drawn: %s\n", qPrintable(benchtiming::ms(filterTabFigure)));
     return 0;
 }

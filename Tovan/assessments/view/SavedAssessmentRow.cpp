@@ -18,6 +18,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cmath>
+
 namespace tovan {
 
 namespace {
@@ -46,11 +48,15 @@ QColor mix(const QColor& a, const QColor& b, double t)
                             float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
 }
 
-// A small rounded fill from a kept picture: antialiasing the curve is dearer than the blit.
+// A small rounded fill from a kept picture: antialiasing the curve is dearer than the blit. The
+// shape is snapped to whole points (a kept picture lands only on whole pixels); the shift is under
+// half a point.
 void fillRounded(QPainter& p, const QRectF& rect, double radius, const QColor& color)
 {
+    const QRectF snapped(QPointF(std::round(rect.left()), std::round(rect.top())),
+                         QPointF(std::round(rect.right()), std::round(rect.bottom())));
     const QString key = QStringLiteral("saved-assessment-fill %1 %2").arg(QString::number(color.rgba(), 16), QString::number(radius));
-    cachedPicture::paint(p, key, rect, 0, [&](QPainter& q, const QRectF& r) {
+    cachedPicture::paint(p, key, snapped, 0, [&](QPainter& q, const QRectF& r) {
         q.setRenderHint(QPainter::Antialiasing);
         q.fillPath(kit::continuousRoundedRect(r, radius), color);
     });
