@@ -48,12 +48,16 @@ public:
     void add(QWidget* widget, double cornerRadius, QColor color, double radius, QPointF offset);
     void addSurface(MindMapFloatingSurface* surface);
     const QList<Caster>& casters() const { return m_casters; }
+    // Draws the shadow of one piece again (its fade changed).
+    void refresh(QWidget* caster);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QRect shadowBounds(const Caster& caster, QRect shape) const;
+
     QList<Caster> m_casters;
 };
 
