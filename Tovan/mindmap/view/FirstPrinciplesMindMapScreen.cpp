@@ -259,12 +259,14 @@ void FirstPrinciplesMindMapScreen::presentHoverCard(bool shown)
         return;
     const bool still = TovanMotionPreference::shared().reduceMotion() || !isVisible();
     if (still) {
-        setHoverCardPresence(shown ? 1 : 0);
         card->setVisible(shown);
+        setHoverCardPresence(shown ? 1 : 0);
         return;
     }
-    if (shown && !wasShown)
+    if (shown && !wasShown) {
+        card->show();
         setHoverCardPresence(0);
+    }
     if (!shown) {
         // Still drawn while it goes, but the map has it no more.
         m_cardLeaving = true;
@@ -281,12 +283,12 @@ void FirstPrinciplesMindMapScreen::presentHoverCard(bool shown)
     connect(fade, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { setHoverCardPresence(value.toDouble()); });
     connect(fade, &QVariantAnimation::finished, this, [this, shown] {
-        setHoverCardPresence(shown ? 1 : 0);
         m_cardLeaving = false;
         if (MindMapInspector* c = hoverCard()) {
             c->setAttribute(Qt::WA_TransparentForMouseEvents, false);
             c->setVisible(shown);
         }
+        setHoverCardPresence(shown ? 1 : 0);
     });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
@@ -297,7 +299,7 @@ void FirstPrinciplesMindMapScreen::setHoverCardPresence(double presence)
     MindMapInspector* card = hoverCard();
     if (!card)
         return;
-    if (presence >= 1 || presence <= 0) {
+    if (presence >= 1 || card->isHidden()) {
         // At rest the card paints directly.
         card->setGraphicsEffect(nullptr);
     } else {

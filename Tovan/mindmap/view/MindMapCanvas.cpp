@@ -457,6 +457,7 @@ void MindMapCanvas::paintEvent(QPaintEvent* event)
     const QRegion stale = exposed & m_staleLayer;
     if (!stale.isEmpty()) {
         QPainter layer(&m_layer);
+        layer.setRenderHints(renderHints());
         const QList<QRect> parts =
             stale.rectCount() > 8 ? QList<QRect>{stale.boundingRect()} : QList<QRect>(stale.begin(), stale.end());
         for (const QRect& part : parts) {
