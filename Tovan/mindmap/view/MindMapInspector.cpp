@@ -135,6 +135,8 @@ public:
         m_title = textLabel(QString(), TovanFonts::font(13.5, FontWeight::medium, FontDesign::serif),
                             TovanPalette::label(), this);
         m_title->setMaximumHeight(QFontMetrics(m_title->font()).lineSpacing() * 2 + 2);
+    // At most two lines: a longer title loses its third line, not its first.
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(m_title);
         m_meta = textLabel(QString(), TovanFonts::font(9, FontWeight::regular, FontDesign::monospaced),
@@ -271,6 +273,8 @@ void MindMapInspector::build()
                         m_content);
     m_title->setObjectName(QStringLiteral("inspectorTitle"));
     m_title->setMaximumHeight(QFontMetrics(m_title->font()).lineSpacing() * 2 + 2);
+    // At most two lines: a longer title loses its third line, not its first.
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     stack->addWidget(m_title);
     stack->addSpacing(8);
 
