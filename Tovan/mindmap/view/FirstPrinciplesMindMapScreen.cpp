@@ -327,6 +327,28 @@ void FirstPrinciplesMindMapScreen::stackLayers()
     // Back to front; the header, legend and card take no part in the toolbar's or hover card's input.
     const QList<QWidget*> order{m_canvas,      m_shadows,     m_toolbar.data(), m_focusBanner,    m_errorBanner,
                                 m_stateCard,   m_header,      m_legend,         m_hoverCard.data(), m_homeButton};
+    // Raising a widget repaints all of it: only when the layers are out of order (a new piece
+    // came in above them), never for a layer already in its place.
+    const QObjectList& children = this->children();
+    qsizetype last = -1;
+    bool ordered = true;
+    for (QWidget* w : order) {
+        if (!w)
+            continue;
+        const qsizetype at = children.indexOf(w);
+        if (at < last) {
+            ordered = false;
+            break;
+        }
+        last = at;
+    }
+    qsizetype lastWidget = -1;
+    for (qsizetype i = children.size() - 1; i >= 0 && lastWidget < 0; --i) {
+        if (children[i]->isWidgetType())
+            lastWidget = i;
+    }
+    if (ordered && last == lastWidget)
+        return;
     for (QWidget* w : order) {
         if (w)
             w->raise();

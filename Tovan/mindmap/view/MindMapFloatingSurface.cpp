@@ -1,5 +1,6 @@
 #include "mindmap/view/MindMapFloatingSurface.h"
 
+#include "ui-kit/CachedPicture.h"
 #include "ui-kit/ScaleFadeEffect.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanShadow.h"
@@ -21,6 +22,14 @@ MindMapFloatingSurface::MindMapFloatingSurface(double cornerRadius, QWidget* par
 }
 
 void MindMapFloatingSurface::paintSurface(QPainter& painter, const QRectF& shape, double cornerRadius)
+{
+    // The pieces over the map repaint with whatever moves beneath them: their large antialiased
+    // shapes are drawn once per size, radius and scheme.
+    cachedPicture::paint(painter, QStringLiteral("mindMapFloatingSurface|%1").arg(cornerRadius), shape, 0,
+                         [cornerRadius](QPainter& p, const QRectF& r) { drawSurface(p, r, cornerRadius); });
+}
+
+void MindMapFloatingSurface::drawSurface(QPainter& painter, const QRectF& shape, double cornerRadius)
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

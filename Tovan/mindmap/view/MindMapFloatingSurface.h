@@ -28,6 +28,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static void drawSurface(QPainter& painter, const QRectF& shape, double cornerRadius);
+
     double m_cornerRadius;
 };
 
