@@ -46,19 +46,6 @@ QRectF nodeFrame(const FirstPrinciplesMindMapScreen& screen, int n)
     return mindMapHover::nodeScreenFrame(screen.model().layout().points.value(pid(n)), screen.model().viewport());
 }
 
-QPointF emptyPoint(const FirstPrinciplesMindMapScreen& screen)
-{
-    for (int y = screen.height() - 20; y > 0; y -= 20) {
-        for (int x = 20; x < screen.width(); x += 20) {
-            const QPointF p(x, y);
-            const bool inCard = screen.hoverCardFrame() && mindMapHover::frameContains(*screen.hoverCardFrame(), p);
-            if (!inCard && !mindMapHover::nodeID(p, screen.model().layout(), screen.model().viewport()))
-                return p;
-        }
-    }
-    return {};
-}
-
 // Two drawings match when no channel of any pixel differs by more than a rounding step.
 bool sameDrawing(const QImage& a, const QImage& b)
 {
@@ -217,7 +204,7 @@ private Q_SLOTS:
         QCOMPARE(screen.hoverCardPresence(), 1.0);
         QVERIFY(!card->graphicsEffect());
 
-        screen.pointerMoved(tst_mindmapmotion::emptyPoint(screen));
+        screen.pointerMoved(rig.emptyPoint());
         rig.advance(FirstPrinciplesMindMapScreen::hoverDismissDelay);
         QCOMPARE(screen.hoveredNodeID(), std::nullopt);
         if (reduceMotion) {
