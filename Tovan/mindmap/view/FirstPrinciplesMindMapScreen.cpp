@@ -327,7 +327,7 @@ void FirstPrinciplesMindMapScreen::stackLayers()
     // Back to front; the header, legend and card take no part in the toolbar's or hover card's input.
     const QList<QWidget*> order{m_canvas,      m_shadows,     m_toolbar.data(), m_focusBanner,    m_errorBanner,
                                 m_stateCard,   m_header,      m_legend,         m_hoverCard.data(), m_homeButton};
-    // Raising a widget repaints all of it: only when the layers are out of order (a new piece
+    // Raising a widget repaints all of it: only when the layers are out of order (a new panel
     // came in above them), never for a layer already in its place.
     const QObjectList& children = this->children();
     qsizetype last = -1;

@@ -50,7 +50,7 @@ public:
     // A card's rectangle in the map area's points.
     QRectF cardRect(const QUuid& id) const;
 
-    // The map as last drawn is kept as one picture of the view. Pieces laid over the map (the hover
+    // The map as last drawn is kept as one picture of the view. Panels laid over the map (the hover
     // card, the toolbar's bubbles) repaint what lies under them from it; only a change of the map
     // itself (pan, zoom, an item, the colour scheme) draws the part it touched again.
     bool isLayerEnabled() const { return m_layerEnabled; }

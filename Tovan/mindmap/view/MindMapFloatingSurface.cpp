@@ -23,7 +23,7 @@ MindMapFloatingSurface::MindMapFloatingSurface(double cornerRadius, QWidget* par
 
 void MindMapFloatingSurface::paintSurface(QPainter& painter, const QRectF& shape, double cornerRadius)
 {
-    // The pieces over the map repaint with whatever moves beneath them: their large antialiased
+    // The panels over the map repaint with whatever moves beneath them: their large antialiased
     // shapes are drawn once per size, radius and scheme.
     cachedPicture::paint(painter, QStringLiteral("mindMapFloatingSurface|%1").arg(cornerRadius), shape, 0,
                          [cornerRadius](QPainter& p, const QRectF& r) { drawSurface(p, r, cornerRadius); });
@@ -58,7 +58,7 @@ MindMapShadowLayer::MindMapShadowLayer(QWidget* parent) : QWidget(parent)
 void MindMapShadowLayer::add(QWidget* widget, double cornerRadius, QColor color, double radius, QPointF offset)
 {
     m_casters.append({widget, cornerRadius, std::move(color), radius, offset});
-    // A piece inside another floating widget moves with it too.
+    // A panel inside another floating widget moves with it too.
     for (QWidget* w = widget; w && w != parentWidget(); w = w->parentWidget())
         w->installEventFilter(this);
     update();
@@ -86,8 +86,8 @@ bool MindMapShadowLayer::eventFilter(QObject* watched, QEvent* event)
     auto* moved = qobject_cast<QWidget*>(watched);
     if (!host || !moved)
         return QWidget::eventFilter(watched, event);
-    // Only the shadows of that piece (or of the pieces inside it) are drawn again, where they were
-    // and where they are: a piece that moves repaints no other part of the map.
+    // Only the shadows of that panel (or of the panels inside it) are drawn again, where they were
+    // and where they are: a panel that moves repaints no other part of the map.
     for (const Caster& c : std::as_const(m_casters)) {
         if (!c.widget || (c.widget != moved && !moved->isAncestorOf(c.widget)))
             continue;
@@ -100,7 +100,7 @@ bool MindMapShadowLayer::eventFilter(QObject* watched, QEvent* event)
         else if (type == QEvent::Resize && c.widget == moved)
             before.setSize(static_cast<QResizeEvent*>(event)->oldSize());
         else if (type == QEvent::Resize)
-            before = QRect(); // the piece inside keeps its place
+            before = QRect(); // the panel inside keeps its place
         QRegion dirty(shadowBounds(c, now).translated(-pos()));
         if (!before.isNull())
             dirty += shadowBounds(c, before).translated(-pos());
@@ -129,12 +129,12 @@ void MindMapShadowLayer::paintEvent(QPaintEvent* event)
         if (!c.widget || !c.widget->isVisible() || !host || !host->isAncestorOf(c.widget))
             continue;
         const QRectF shape(QRect(c.widget->mapTo(host, QPoint(0, 0)), c.widget->size()).translated(-pos()));
-        // A piece coming or going fades its shadow with it (at full size: the scale is slight, and
+        // A panel coming or going fades its shadow with it (at full size: the scale is slight, and
         // a blurred picture per step of it would be made anew each frame).
         const auto* effect = qobject_cast<const ScaleFadeEffect*>(c.widget->graphicsEffect());
         painter.setOpacity(effect && effect->isEnabled() ? effect->opacity() : 1.0);
-        // Under the piece's own body the shadow cannot be seen: only its rim and what lies outside
-        // are painted (a piece repainting itself then blends no shadow).
+        // Under the panel's own body the shadow cannot be seen: only its rim and what lies outside
+        // are painted (a panel repainting itself then blends no shadow).
         const double inset = std::min(c.cornerRadius, shape.height() / 2) + 1;
         const QRect body = shape.adjusted(inset, inset, -inset, -inset).toRect();
         const bool seeThrough = effect && effect->isEnabled() && effect->opacity() < 1;

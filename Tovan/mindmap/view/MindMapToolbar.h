@@ -93,7 +93,7 @@ public:
     QString captionText() const;
     // The bubble's entrance as drawn: 0 gone … 1 at rest.
     double captionPresence() const { return m_bubblePresence; }
-    // The floating pieces that cast the map's panel shadow.
+    // The floating surfaces that cast the map's panel shadow.
     QList<MindMapFloatingSurface*> surfaces() const;
     QWidget* searchPanel() const { return m_panel; }
     QLineEdit* searchField() const { return m_field; }
