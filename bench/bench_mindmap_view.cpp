@@ -97,6 +97,8 @@ std::unique_ptr<FirstPrinciplesMindMapScreen> benchScreen(NotebookCanvasModel& n
     FirstPrinciplesMindMapViewModel& model = screen->model();
     [[maybe_unused]] const bool laidOut = QTest::qWaitFor(
         [&] { return !model.isLayoutPending() && model.layout().points.size() > 0; }, 60000);
+    // The offline repository refuses every call: the map's error banner is no part of these figures.
+    model.clearError();
     CanvasViewport v;
     v.offset = {40, -200};
     model.setViewport(v);
@@ -138,18 +140,34 @@ void benchHover(int frames, UserDefaults& defaults, pictures::OfflineCanvasRepos
         std::printf("no two sibling concepts for the hover\n");
         return;
     }
-    std::vector<double> walls, cpus;
+    // One frame: the move (the card refilled for the other concept), the card's layout as the event
+    // loop would run it, and the card painted over the map. The parts are timed on their own too.
+    std::vector<double> walls, cpus, moves, layouts, paints, wholes;
     for (int i = 0; i < frames; ++i) {
         QElapsedTimer timer;
         const double cpu = benchtiming::processCpuMs();
         timer.start();
         screen->pointerMoved(targets[i % 2]);
+        const double moved = double(timer.nsecsElapsed()) / 1e6;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        const double laidOut = double(timer.nsecsElapsed()) / 1e6;
         screen->hoverCard()->repaint();
-        walls.push_back(double(timer.nsecsElapsed()) / 1e6);
+        const double wall = double(timer.nsecsElapsed()) / 1e6;
+        walls.push_back(wall);
         cpus.push_back(benchtiming::processCpuMs() - cpu);
+        moves.push_back(moved);
+        layouts.push_back(laidOut - moved);
+        paints.push_back(wall - laidOut);
+        // The rest of the frame (the strip of map the card left, its shadow) comes with the next
+        // pass of the event loop: timed as the whole frame, beside the figure above.
+        QCoreApplication::processEvents();
+        wholes.push_back(double(timer.nsecsElapsed()) / 1e6);
     }
     const benchtiming::Figure f = median(walls, cpus);
     std::printf("%-40s %8.3f ms wall %8.3f ms cpu  (goal 4 ms)\n", "pointer move to shown hover card", f.wall, f.cpu);
+    std::printf("  %-38s %8.3f ms move, %8.3f ms layout, %8.3f ms paint (medians)\n", "of which", median(moves, moves).wall,
+                median(layouts, layouts).wall, median(paints, paints).wall);
+    std::printf("  %-38s %8.3f ms wall\n", "whole frame, with the strip left", median(wholes, wholes).wall);
 }
 
 void benchSearch(int frames, UserDefaults& defaults, pictures::OfflineCanvasRepository& repository)
@@ -188,10 +206,20 @@ int main(int argc, char** argv)
     TovanPalette::apply(ColorScheme::light);
     TovanMotionPreference::shared().setOverride(true);
     const int frames = argc > 1 ? std::max(5, atoi(argv[1])) : 60;
+    // `bench_mindmap_view [frames] [hover|search]` runs one of the screen's figures alone (for a profile).
+    const QString only = argc > 2 ? QString::fromLatin1(argv[2]) : QString();
 
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("d.ini")));
     pictures::OfflineCanvasRepository repository;
+    if (only == QLatin1String("hover")) {
+        benchHover(frames, defaults, repository);
+        return 0;
+    }
+    if (only == QLatin1String("search")) {
+        benchSearch(std::max(5, frames / 4), defaults, repository);
+        return 0;
+    }
     const QList<CanvasPrinciple> principles = benchMindMapPrinciples(2000);
     FirstPrinciplesMindMapViewModel model(QUuid::createUuid(), QUuid::createUuid(), QStringLiteral("Bench"),
                                           principles, {}, {}, {}, {}, {}, std::nullopt, repository, {}, defaults,

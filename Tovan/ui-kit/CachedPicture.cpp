@@ -77,7 +77,17 @@ void paint(QPainter& painter, const QString& key, const QRectF& target, double m
         }
         picture = cache().object(full);
     }
-    painter.drawPixmap(corner, *picture);
+    // In bands: a blit taller than that is split among the painting threads, and waking them costs
+    // more than the copy.
+    constexpr int band = 48;
+    const qreal ratio2 = picture->devicePixelRatio();
+    const int rows = picture->height();
+    const int step = std::max(1, int(band * ratio2));
+    for (int top = 0; top < rows; top += step) {
+        const int h = std::min(step, rows - top);
+        painter.drawPixmap(QRectF(corner + QPointF(0, top / ratio2), QSizeF(picture->width() / ratio2, h / ratio2)),
+                           *picture, QRectF(0, top, picture->width(), h));
+    }
 }
 
 } // namespace tovan::cachedPicture

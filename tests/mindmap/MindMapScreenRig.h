@@ -6,6 +6,7 @@
 #include "MindMapViewModelRig.h"
 
 #include "canvas/model/NotebookCanvasModel.h"
+#include "mindmap/model/MindMapHoverGeometry.h"
 #include "mindmap/view/FirstPrinciplesMindMapScreen.h"
 #include "mindmap/view/MindMapCanvas.h"
 #include "mindmap/view/MindMapNodeView.h"
@@ -85,6 +86,20 @@ struct MindMapScreenRig {
     int principleCalls() const { return int(repository.calls.filter(QStringLiteral("principles:")).size()); }
 
     MindMapCanvas& canvas() const { return *screen->canvas(); }
+    // A point of the map where no node and no hover card lie.
+    QPointF emptyPoint() const
+    {
+        for (int y = screen->height() - 20; y > 0; y -= 20) {
+            for (int x = 20; x < screen->width(); x += 20) {
+                const QPointF p(x, y);
+                const auto card = screen->hoverCardFrame();
+                const bool inCard = card && mindMapHover::frameContains(*card, p);
+                if (!inCard && !mindMapHover::nodeID(p, screen->model().layout(), screen->model().viewport()))
+                    return p;
+            }
+        }
+        return {};
+    }
     MindMapNodeView* card(int n) const { return screen->canvas()->card(pid(n)); }
     // A point of a card in the screen's coordinates.
     QPoint cardPoint(int n, QPointF within = QPointF(0.3, 0.6)) const

@@ -63,20 +63,6 @@ CanvasCitation citation(int question, int n)
     return c;
 }
 
-// A point of the map where no node and no card lie.
-QPointF emptyPoint(const FirstPrinciplesMindMapScreen& screen)
-{
-    for (int y = screen.height() - 20; y > 0; y -= 20) {
-        for (int x = 20; x < screen.width(); x += 20) {
-            const QPointF p(x, y);
-            const bool inCard = screen.hoverCardFrame() && mindMapHover::frameContains(*screen.hoverCardFrame(), p);
-            if (!inCard && !mindMapHover::nodeID(p, screen.model().layout(), screen.model().viewport()))
-                return p;
-        }
-    }
-    return {};
-}
-
 } // namespace tst_mindmaphovercard
 
 using namespace tst_mindmaphovercard;
@@ -119,14 +105,14 @@ private Q_SLOTS:
         QVERIFY(!screen.isHoverDismissalPending());
 
         // Empty map: gone 0.16 s later unless the pointer comes back.
-        screen.pointerMoved(emptyPoint(screen));
+        screen.pointerMoved(rig.emptyPoint());
         QVERIFY(screen.isHoverDismissalPending());
         rig.advance(std::chrono::milliseconds(100));
         screen.pointerMoved(card.center());
         QVERIFY(!screen.isHoverDismissalPending());
         rig.advance(std::chrono::milliseconds(200));
         QCOMPARE(screen.hoveredNodeID(), std::optional(pid(5)));
-        screen.pointerMoved(emptyPoint(screen));
+        screen.pointerMoved(rig.emptyPoint());
         rig.advance(std::chrono::milliseconds(159));
         QCOMPARE(screen.hoveredNodeID(), std::optional(pid(5)));
         rig.advance(std::chrono::milliseconds(1));
@@ -160,7 +146,7 @@ private Q_SLOTS:
             return mindMapHover::nodeScreenFrame(screen.model().layout().points.value(pid(n)), screen.model().viewport());
         };
         screen.pointerMoved(frame(5).center());
-        screen.pointerMoved(emptyPoint(screen));
+        screen.pointerMoved(rig.emptyPoint());
         QVERIFY(screen.isHoverDismissalPending());
         // Node 1 lies left of node 5's card, outside the corridor.
         screen.pointerMoved(frame(1).center());

@@ -18,13 +18,16 @@
 #include "mindmap/view/MindMapPointerMovementReader.h"
 #include "mindmap/view/MindMapStateCard.h"
 #include "mindmap/view/MindMapToolbar.h"
+#include "ui-kit/ScaleFadeEffect.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
 
 #include <QAction>
+#include <QEasingCurve>
 #include <QEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QVariantAnimation>
 
 namespace tovan {
 
@@ -97,8 +100,7 @@ void FirstPrinciplesMindMapScreen::buildLayers()
         });
     m_focusBanner = new MindMapFocusBanner(this);
     connect(m_focusBanner, &MindMapFocusBanner::showFullMapRequested, this, [this] {
-        // The canvas eases the change of layout (none while motion is reduced).
-        m_model->clearFocus();
+        easedMapChange([this] { m_model->clearFocus(); });
     });
     m_errorBanner = new MindMapErrorBanner(this);
     connect(m_errorBanner, &MindMapErrorBanner::retryRequested, this, &FirstPrinciplesMindMapScreen::retry);
@@ -125,7 +127,10 @@ void FirstPrinciplesMindMapScreen::buildLayers()
     addAction(m_search);
 
     UserDefaults& defaults = m_inputs.defaults ? *m_inputs.defaults : UserDefaults::standard();
-    installToolbar(new MindMapToolbar(*this, defaults, m_inputs.storeAppearance, this));
+    auto* bar = new MindMapToolbar(*this, defaults, m_inputs.storeAppearance, this);
+    installToolbar(bar);
+    for (MindMapFloatingSurface* surface : bar->surfaces())
+        m_shadows->addSurface(surface);
     auto* card = new MindMapInspector(this);
     card->hide();
     m_shadows->add(card, MindMapInspector::cornerRadius, QColor::fromRgbF(0, 0, 0, 0.15), 22, QPointF(0, 10));
@@ -178,7 +183,7 @@ void FirstPrinciplesMindMapScreen::refreshHoverCard()
     const auto frame = hoverCardFrame();
     const auto topic = m_hoveredNodeID ? m_model->topic(*m_hoveredNodeID) : std::nullopt;
     if (!frame || !topic) {
-        card->hide();
+        presentHoverCard(false);
         return;
     }
     NotebookCanvasModel& notebook = *m_inputs.notebookModel;
@@ -226,8 +231,95 @@ void FirstPrinciplesMindMapScreen::refreshHoverCard()
     // parts go with deleteLater.
     card->setInputs(std::move(in));
     card->setGeometry(frame->toAlignedRect());
-    card->show();
+    presentHoverCard(true);
     stackLayers();
+}
+
+double FirstPrinciplesMindMapScreen::hoverCardScale() const
+{
+    return hoverCardEntranceScale + (1 - hoverCardEntranceScale) * m_cardPresence;
+}
+
+void FirstPrinciplesMindMapScreen::presentHoverCard(bool shown)
+{
+    MindMapInspector* card = hoverCard();
+    if (!card)
+        return;
+    if (m_cardFade) {
+        m_cardFade->disconnect(this);
+        m_cardFade->stop();
+        m_cardFade = nullptr;
+    }
+    m_cardLeaving = false;
+    card->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    const bool wasShown = card->isVisibleTo(this);
+    if (shown && wasShown && m_cardPresence >= 1)
+        return; // another concept: the card switches at once
+    if (!shown && !wasShown)
+        return;
+    const bool still = TovanMotionPreference::shared().reduceMotion() || !isVisible();
+    if (still) {
+        card->setVisible(shown);
+        setHoverCardPresence(shown ? 1 : 0);
+        return;
+    }
+    if (shown && !wasShown) {
+        card->show();
+        setHoverCardPresence(0);
+    }
+    if (!shown) {
+        // Still drawn while it goes, but the map has it no more.
+        m_cardLeaving = true;
+        card->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    }
+    card->show();
+    const double target = shown ? 1 : 0;
+    auto* fade = new QVariantAnimation(this);
+    m_cardFade = fade;
+    fade->setStartValue(m_cardPresence);
+    fade->setEndValue(target);
+    fade->setDuration(int(motionMilliseconds * std::abs(target - m_cardPresence)) + 1);
+    fade->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(fade, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setHoverCardPresence(value.toDouble()); });
+    connect(fade, &QVariantAnimation::finished, this, [this, shown] {
+        m_cardLeaving = false;
+        if (MindMapInspector* c = hoverCard()) {
+            c->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+            c->setVisible(shown);
+        }
+        setHoverCardPresence(shown ? 1 : 0);
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void FirstPrinciplesMindMapScreen::setHoverCardPresence(double presence)
+{
+    m_cardPresence = presence;
+    MindMapInspector* card = hoverCard();
+    if (!card)
+        return;
+    if (presence >= 1 || card->isHidden()) {
+        // At rest the card paints directly.
+        card->setGraphicsEffect(nullptr);
+    } else {
+        auto* effect = qobject_cast<ScaleFadeEffect*>(card->graphicsEffect());
+        if (!effect) {
+            effect = new ScaleFadeEffect(card);
+            card->setGraphicsEffect(effect);
+        }
+        effect->set(hoverCardScale(), presence);
+    }
+    m_shadows->refresh(card);
+}
+
+void FirstPrinciplesMindMapScreen::easedMapChange(const std::function<void()>& change)
+{
+    m_canvas->easeNextViewportChange();
+    change();
+    // A large map is laid out off the thread and centred once it arrives: the ease waits for that.
+    if (!m_model->isLayoutPending())
+        m_canvas->dontEaseNextViewportChange();
 }
 
 void FirstPrinciplesMindMapScreen::stackLayers()
@@ -235,6 +327,28 @@ void FirstPrinciplesMindMapScreen::stackLayers()
     // Back to front; the header, legend and card take no part in the toolbar's or hover card's input.
     const QList<QWidget*> order{m_canvas,      m_shadows,     m_toolbar.data(), m_focusBanner,    m_errorBanner,
                                 m_stateCard,   m_header,      m_legend,         m_hoverCard.data(), m_homeButton};
+    // Raising a widget repaints all of it: only when the layers are out of order (a new panel
+    // came in above them), never for a layer already in its place.
+    const QObjectList& children = this->children();
+    qsizetype last = -1;
+    bool ordered = true;
+    for (QWidget* w : order) {
+        if (!w)
+            continue;
+        const qsizetype at = children.indexOf(w);
+        if (at < last) {
+            ordered = false;
+            break;
+        }
+        last = at;
+    }
+    qsizetype lastWidget = -1;
+    for (qsizetype i = children.size() - 1; i >= 0 && lastWidget < 0; --i) {
+        if (children[i]->isWidgetType())
+            lastWidget = i;
+    }
+    if (ordered && last == lastWidget)
+        return;
     for (QWidget* w : order) {
         if (w)
             w->raise();
@@ -447,6 +561,17 @@ void FirstPrinciplesMindMapScreen::disappear()
     if (!m_shown)
         return;
     m_shown = false;
+    if (m_cardFade) {
+        m_cardFade->disconnect(this);
+        m_cardFade->stop();
+        m_cardFade = nullptr;
+        m_cardLeaving = false;
+        if (MindMapInspector* card = hoverCard()) {
+            card->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+            card->setVisible(m_hoveredNodeID.has_value());
+        }
+        setHoverCardPresence(m_hoveredNodeID ? 1 : 0);
+    }
     m_task.request_stop();
     m_hoverDismissal.cancel();
     m_searchReveal.cancel();
@@ -582,7 +707,7 @@ void FirstPrinciplesMindMapScreen::selectSearchResult(QUuid id)
     setSearchFocused(false);
     m_model->setSearchText(QString());
     // The canvas eases the change of layout and viewport (none while motion is reduced).
-    m_model->reveal(id, QSizeF(size()));
+    easedMapChange([this, id] { m_model->reveal(id, QSizeF(size())); });
     const bool reduceMotion = TovanMotionPreference::shared().reduceMotion();
     QPointer<FirstPrinciplesMindMapScreen> self(this);
     m_searchReveal = m_clock.schedule(reduceMotion ? std::chrono::milliseconds(0) : searchRevealFirstWait,
@@ -668,8 +793,8 @@ void FirstPrinciplesMindMapScreen::openSource(const CanvasPrincipleEvent& event)
 
 void FirstPrinciplesMindMapScreen::focusBranch(const QUuid& principleID)
 {
-    // The canvas eases the change of layout; the focus banner follows the presentation.
-    m_model->focusBranch(principleID, QSizeF(size()));
+    // The canvas eases the change of layout and viewport; the focus banner follows the presentation.
+    easedMapChange([this, principleID] { m_model->focusBranch(principleID, QSizeF(size())); });
 }
 
 } // namespace tovan

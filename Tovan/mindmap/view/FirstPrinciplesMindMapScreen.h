@@ -17,6 +17,7 @@
 #include <stop_token>
 
 class QAction;
+class QVariantAnimation;
 
 namespace tovan {
 
@@ -64,6 +65,9 @@ public:
     static constexpr std::chrono::milliseconds searchRevealFirstWait{260};
     static constexpr std::chrono::milliseconds searchRevealCheckInterval{50};
     static constexpr int searchRevealChecks = 16;
+    // The hover card comes and goes with a fade and a scale from just under full size.
+    static constexpr double hoverCardEntranceScale = 0.985;
+    static constexpr int motionMilliseconds = 240;
 
     explicit FirstPrinciplesMindMapScreen(Inputs inputs, QWidget* parent = nullptr);
     ~FirstPrinciplesMindMapScreen() override;
@@ -79,6 +83,7 @@ public:
     MindMapHomeButton* homeButton() const { return m_homeButton; }
     MindMapFocusBanner* focusBanner() const { return m_focusBanner; }
     MindMapErrorBanner* errorBanner() const { return m_errorBanner; }
+    MindMapShadowLayer* shadowLayer() const { return m_shadows; }
     QAction* escapeAction() const { return m_escape; }
     QAction* searchAction() const { return m_search; }
 
@@ -107,6 +112,11 @@ public:
     QDateTime now() const { return m_now(); }
     MindMapToolbar* toolbar() const;
     MindMapInspector* hoverCard() const;
+    // The hover card's entrance as drawn: 0 gone … 1 at rest, and its scale about its centre.
+    double hoverCardPresence() const { return m_cardPresence; }
+    double hoverCardScale() const;
+    // Whether the card is leaving (still drawn, no longer taking input).
+    bool isHoverCardLeaving() const { return m_cardLeaving; }
 
     // --- operations
     // Once per screen: the stored viewport, else one fit when the layout places a concept.
@@ -168,6 +178,10 @@ private:
     void disappear();
     void checkSearchReveal(QUuid id, int checksLeft);
     void refreshHoverCard();
+    void presentHoverCard(bool shown);
+    void setHoverCardPresence(double presence);
+    // Runs a change of the map whose viewport move the canvas eases (none while motion is reduced).
+    void easedMapChange(const std::function<void()>& change);
     static QCoro::Task<void> runWhileShown(QPointer<FirstPrinciplesMindMapScreen> self, std::stop_token stop);
 
     Inputs m_inputs;
@@ -185,6 +199,9 @@ private:
     MindMapPointerMovementReader* m_pointerReader = nullptr;
     MindMapFocusBanner* m_focusBanner = nullptr;
     QPointer<QWidget> m_hoverCard;
+    QPointer<QVariantAnimation> m_cardFade;
+    double m_cardPresence = 0;
+    bool m_cardLeaving = false;
     MindMapErrorBanner* m_errorBanner = nullptr;
     QAction* m_escape = nullptr;
     QAction* m_search = nullptr;

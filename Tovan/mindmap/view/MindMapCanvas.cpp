@@ -9,6 +9,7 @@
 #include <QEasingCurve>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QSet>
 #include <QVariantAnimation>
@@ -18,6 +19,8 @@
 namespace tovan {
 
 namespace mindmapcanvas_detail {
+
+constexpr int blitBand = 48;
 
 QPointF cardPosition(const CanvasWorldPoint& anchor)
 {
@@ -51,6 +54,10 @@ MindMapCanvas::MindMapCanvas(FirstPrinciplesMindMapViewModel& model, std::functi
     viewport()->setMouseTracking(true);
     viewport()->setCursor(Qt::OpenHandCursor);
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents, false);
+    // Every paint covers what it exposes (the dot grid fills the view), so nothing beneath the map
+    // is painted first.
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
 
     m_scene = new QGraphicsScene(this);
     // Items may lie anywhere; a fixed rectangle keeps the index from being rebuilt as they move.
@@ -72,7 +79,12 @@ MindMapCanvas::MindMapCanvas(FirstPrinciplesMindMapViewModel& model, std::functi
         connect(&m_model, signal, this, &MindMapCanvas::refreshInputs);
     // A keystroke changes only which cards are marked: the rest of every card's inputs stay.
     connect(&m_model, &VM::searchTextChanged, this, &MindMapCanvas::refreshHighlights);
-    connect(TovanPalette::notifier(), &TovanPaletteNotifier::schemeChanged, this, [this] { m_scene->update(); });
+    connect(TovanPalette::notifier(), &TovanPaletteNotifier::schemeChanged, this, [this] {
+        invalidateLayer();
+        m_scene->update();
+    });
+    // Every change of an item reaches the view as scene rectangles: the parts of the picture to draw again.
+    connect(m_scene, &QGraphicsScene::changed, this, &MindMapCanvas::sceneChanged);
 
     applyViewport();
     moveCardsTo(m_model.layout(), false);
@@ -81,6 +93,7 @@ MindMapCanvas::MindMapCanvas(FirstPrinciplesMindMapViewModel& model, std::functi
 
 MindMapCanvas::~MindMapCanvas()
 {
+    stopViewportEasing();
     if (m_animation) {
         m_animation->disconnect(this);
         m_animation->stop();
@@ -103,7 +116,56 @@ bool MindMapCanvas::isAnimatingLayout() const
 
 void MindMapCanvas::applyViewport()
 {
-    const CanvasViewport v = m_model.viewport();
+    const CanvasViewport target = m_model.viewport();
+    const bool ease = m_easeNext && isVisible() && !TovanMotionPreference::shared().reduceMotion()
+                      && !(target == m_shown);
+    m_easeNext = false;
+    stopViewportEasing();
+    if (!ease) {
+        showViewport(target);
+        return;
+    }
+    const CanvasViewport from = m_shown;
+    auto* animation = new QVariantAnimation(this);
+    animation->setStartValue(0.0);
+    animation->setEndValue(1.0);
+    animation->setDuration(layoutAnimationMilliseconds);
+    animation->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(animation, &QVariantAnimation::valueChanged, this, [this, from, target](const QVariant& value) {
+        const double t = value.toDouble();
+        CanvasViewport v;
+        v.offset = {from.offset.x + (target.offset.x - from.offset.x) * t,
+                    from.offset.y + (target.offset.y - from.offset.y) * t};
+        v.zoom = from.zoom + (target.zoom - from.zoom) * t;
+        showViewport(v);
+    });
+    connect(animation, &QVariantAnimation::finished, this, [this] { showViewport(m_model.viewport()); });
+    m_viewportAnimation = animation;
+    animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void MindMapCanvas::easeNextViewportChange()
+{
+    m_easeNext = true;
+}
+
+bool MindMapCanvas::isEasingViewport() const
+{
+    return m_viewportAnimation && m_viewportAnimation->state() == QAbstractAnimation::Running;
+}
+
+void MindMapCanvas::stopViewportEasing()
+{
+    if (!m_viewportAnimation)
+        return;
+    m_viewportAnimation->disconnect(this);
+    m_viewportAnimation->stop();
+    m_viewportAnimation = nullptr;
+}
+
+void MindMapCanvas::showViewport(const CanvasViewport& v)
+{
+    m_shown = v;
     const double zoom = std::isfinite(v.zoom) && v.zoom > 0 ? v.zoom : 1;
     const double ox = std::isfinite(v.offset.x) ? v.offset.x : 0;
     const double oy = std::isfinite(v.offset.y) ? v.offset.y : 0;
@@ -112,6 +174,7 @@ void MindMapCanvas::applyViewport()
     // alone maps world units to points.
     setSceneRect(QRectF(-ox / zoom, -oy / zoom, 1 / zoom, 1 / zoom));
     setTransform(QTransform(zoom, 0, 0, zoom, ox, oy));
+    invalidateLayer();
     viewport()->update();
 }
 
@@ -314,6 +377,7 @@ QRectF MindMapCanvas::cardRect(const QUuid& id) const
 
 void MindMapCanvas::pan(QSizeF delta)
 {
+    m_easeNext = false;
     CanvasViewport v = m_model.viewport();
     v.offset.x += delta.width();
     v.offset.y += delta.height();
@@ -323,6 +387,7 @@ void MindMapCanvas::pan(QSizeF delta)
 
 void MindMapCanvas::zoom(double factor, QPointF anchor)
 {
+    m_easeNext = false;
     CanvasViewport v = m_model.viewport();
     v.zoomBy(factor, anchor);
     m_model.setViewport(v);
@@ -336,11 +401,90 @@ void MindMapCanvas::deselect()
         m_dismissHover();
 }
 
+void MindMapCanvas::setLayerEnabled(bool enabled)
+{
+    m_layerEnabled = enabled;
+    m_layer = QImage();
+    invalidateLayer();
+    viewport()->update();
+}
+
+void MindMapCanvas::invalidateLayer()
+{
+    m_staleLayer = QRegion(viewport()->rect());
+}
+
+void MindMapCanvas::sceneChanged(const QList<QRectF>& rects)
+{
+    const QRect whole = viewport()->rect();
+    // Many rectangles (a layout moving, a scheme change) redraw the whole view anyway.
+    if (rects.size() > 32) {
+        invalidateLayer();
+        return;
+    }
+    const QTransform toView = viewportTransform();
+    for (const QRectF& r : rects) {
+        // Two points of margin for antialiased edges, as the view itself adds.
+        const QRect mapped = toView.mapRect(r).toAlignedRect().adjusted(-2, -2, 2, 2) & whole;
+        if (!mapped.isEmpty())
+            m_staleLayer += mapped;
+    }
+}
+
+void MindMapCanvas::paintEvent(QPaintEvent* event)
+{
+    using mindmapcanvas_detail::blitBand;
+    QWidget* port = viewport();
+    const QRect whole = port->rect();
+    if (!m_layerEnabled || whole.isEmpty()) {
+        CanvasGestureView::paintEvent(event);
+        return;
+    }
+    const qreal ratio = port->devicePixelRatioF();
+    const QSize pixels = (QSizeF(whole.size()) * ratio).toSize();
+    if (m_layer.size() != pixels || m_layer.devicePixelRatio() != ratio) {
+        m_layer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        m_layer.setDevicePixelRatio(ratio);
+        invalidateLayer();
+    }
+    const QRegion exposed = event->region();
+    // A pan, a zoom or a step of a moving layout redraws the whole view: drawn directly, since the
+    // next frame would replace the picture anyway.
+    if ((QRegion(whole) - exposed).isEmpty() && (QRegion(whole) - m_staleLayer).isEmpty()) {
+        CanvasGestureView::paintEvent(event);
+        return;
+    }
+    const QRegion stale = exposed & m_staleLayer;
+    if (!stale.isEmpty()) {
+        QPainter layer(&m_layer);
+        layer.setRenderHints(renderHints());
+        const QList<QRect> parts =
+            stale.rectCount() > 8 ? QList<QRect>{stale.boundingRect()} : QList<QRect>(stale.begin(), stale.end());
+        for (const QRect& part : parts) {
+            layer.fillRect(part, TovanPalette::textBackground());
+            render(&layer, QRectF(part), part, Qt::IgnoreAspectRatio);
+            m_staleLayer -= part;
+        }
+    }
+    QPainter painter(port);
+    // The picture is opaque: copied, not blended.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : exposed) {
+        // In bands: a copy taller than that is split among the painting threads, and waking them
+        // costs more than the copy.
+        for (int top = r.top(); top <= r.bottom(); top += blitBand) {
+            const QRect band(r.left(), top, r.width(), std::min(blitBand, r.bottom() + 1 - top));
+            painter.drawImage(QRectF(band), m_layer,
+                              QRectF(QPointF(band.topLeft()) * ratio, QSizeF(band.size()) * ratio));
+        }
+    }
+}
+
 void MindMapCanvas::drawBackground(QPainter* painter, const QRectF&)
 {
     painter->save();
     painter->resetTransform();
-    const CanvasViewport& v = m_model.viewport();
+    const CanvasViewport& v = m_shown;
     m_dots.paint(painter, QSizeF(viewport()->size()), QPointF(v.offset.x, v.offset.y), dotSpacing,
                  TovanPalette::textBackground());
     painter->restore();

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "canvas/model/CanvasViewport.h"
 #include "mindmap/model/MindMapLayout.h"
 #include "ui-kit/CanvasDottedBackground.h"
 #include "ui-kit/CanvasGestureView.h"
 
 #include <QDateTime>
 #include <QGraphicsView>
+#include <QImage>
+#include <QRegion>
 #include <QHash>
 #include <QSet>
 #include <QPointer>
@@ -47,12 +50,33 @@ public:
     // A card's rectangle in the map area's points.
     QRectF cardRect(const QUuid& id) const;
 
+    // The map as last drawn is kept as one picture of the view. Panels laid over the map (the hover
+    // card, the toolbar's bubbles) repaint what lies under them from it; only a change of the map
+    // itself (pan, zoom, an item, the colour scheme) draws the part it touched again.
+    bool isLayerEnabled() const { return m_layerEnabled; }
+    void setLayerEnabled(bool enabled);
+    // The part of the view the picture no longer shows as it is (view points).
+    const QRegion& staleLayer() const { return m_staleLayer; }
+
+    // The next viewport change eases from what is shown to the new viewport over 0.24 s (none
+    // while motion is reduced or the canvas is hidden). The view model holds the new viewport at once.
+    void easeNextViewportChange();
+    void dontEaseNextViewportChange() { m_easeNext = false; }
+    bool isEasingViewport() const;
+    // The viewport as drawn now.
+    CanvasViewport shownViewport() const { return m_shown; }
+
 protected:
     void drawBackground(QPainter* painter, const QRectF& rect) override;
     void scrollContentsBy(int dx, int dy) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void applyViewport();
+    void showViewport(const CanvasViewport& v);
+    void stopViewportEasing();
+    void sceneChanged(const QList<QRectF>& rects);
+    void invalidateLayer();
     void layoutChanged();
     void refreshInputs();
     void refreshHighlights();
@@ -83,6 +107,14 @@ private:
     };
     Move m_move;
     QPointer<QVariantAnimation> m_animation;
+
+    QImage m_layer;
+    QRegion m_staleLayer;
+    bool m_layerEnabled = true;
+
+    CanvasViewport m_shown;
+    bool m_easeNext = false;
+    QPointer<QVariantAnimation> m_viewportAnimation;
 };
 
 } // namespace tovan

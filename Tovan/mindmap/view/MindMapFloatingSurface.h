@@ -8,7 +8,7 @@
 
 namespace tovan {
 
-// The rounded panel behind the map's floating pieces: the control background at 0.98 with a faint
+// The rounded surface behind the map's floating widgets: the control background at 0.98 with a faint
 // secondary outline. Its shadow (black 0.1, radius 16, 7 down) falls outside the panel, so the
 // screen's MindMapShadowLayer casts it from beneath.
 class MindMapFloatingSurface : public QWidget {
@@ -28,10 +28,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static void drawSurface(QPainter& painter, const QRectF& shape, double cornerRadius);
+
     double m_cornerRadius;
 };
 
-// Casts the soft shadows of the pieces laid over the map, each under its piece's current geometry
+// Casts the soft shadows of the panels laid over the map, each under its panel's current geometry
 // while it is visible. It takes no input; the screen keeps it just above the canvas.
 class MindMapShadowLayer final : public QWidget {
     Q_OBJECT
@@ -48,12 +50,16 @@ public:
     void add(QWidget* widget, double cornerRadius, QColor color, double radius, QPointF offset);
     void addSurface(MindMapFloatingSurface* surface);
     const QList<Caster>& casters() const { return m_casters; }
+    // Draws the shadow of one panel again (its fade changed).
+    void refresh(QWidget* caster);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QRect shadowBounds(const Caster& caster, QRect shape) const;
+
     QList<Caster> m_casters;
 };
 

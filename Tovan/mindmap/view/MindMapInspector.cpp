@@ -4,6 +4,7 @@
 #include "mindmap/model/MindMapInspectorContent.h"
 #include "mindmap/model/MindMapNodeMark.h"
 #include "mindmap/view/MindMapNodeMarkPainter.h"
+#include "ui-kit/CachedPicture.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -47,6 +49,13 @@ QLabel* body(const QString& value, QWidget* parent)
     return textLabel(value, TovanFonts::font(13), TovanPalette::secondaryLabel(), parent);
 }
 
+void setColour(QWidget* widget, const QColor& colour)
+{
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, colour);
+    widget->setPalette(p);
+}
+
 // A painted glyph: the state mark or a symbol.
 class Glyph final : public QWidget {
 public:
@@ -71,14 +80,20 @@ private:
 // An action of the bar: prominent ones fill with the label colour, plain ones are outlined.
 class ActionButton final : public QAbstractButton {
 public:
-    ActionButton(const QString& label, bool prominent, QWidget* parent) : QAbstractButton(parent), m_prominent(prominent)
+    explicit ActionButton(QWidget* parent) : QAbstractButton(parent)
     {
-        setText(label);
         setFixedHeight(38);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFont(TovanFonts::font(13, FontWeight::medium));
-        setProperty("prominent", prominent);
         applyPointingHandCursor(this);
+    }
+    void setProminent(bool prominent)
+    {
+        setProperty("prominent", prominent);
+        if (m_prominent == prominent)
+            return;
+        m_prominent = prominent;
+        update();
     }
     QSize sizeHint() const override { return {120, 38}; }
 
@@ -103,33 +118,48 @@ protected:
     }
 
 private:
-    bool m_prominent;
+    bool m_prominent = false;
 };
 
 // One evidence row's button: its tile, title and meta line, and the arrow when it opens something.
 class EvidenceRow final : public QAbstractButton {
 public:
-    EvidenceRow(QString symbol, QString title, QString meta, bool openable, QWidget* parent)
-        : QAbstractButton(parent), m_symbol(std::move(symbol)), m_openable(openable)
+    explicit EvidenceRow(QWidget* parent) : QAbstractButton(parent)
     {
-        setEnabled(openable);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(38, 0, openable ? 20 : 0, 0);
+        row->setContentsMargins(38, 0, 0, 0);
         row->setSpacing(0);
         auto* column = new QVBoxLayout;
         column->setSpacing(3);
-        QLabel* titleLabel = textLabel(title, TovanFonts::font(13.5, FontWeight::medium, FontDesign::serif),
-                                  TovanPalette::label(), this);
-        titleLabel->setMaximumHeight(QFontMetrics(titleLabel->font()).lineSpacing() * 2 + 2);
-        titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-        column->addWidget(titleLabel);
-        QLabel* metaLabel = textLabel(meta, TovanFonts::font(9, FontWeight::regular, FontDesign::monospaced),
-                                 TovanPalette::tertiaryLabel(), this, false);
-        metaLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-        column->addWidget(metaLabel);
+        m_title = textLabel(QString(), TovanFonts::font(13.5, FontWeight::medium, FontDesign::serif),
+                            TovanPalette::label(), this);
+        m_title->setMaximumHeight(QFontMetrics(m_title->font()).lineSpacing() * 2 + 2);
+    // At most two lines: a longer title loses its third line, not its first.
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
+        column->addWidget(m_title);
+        m_meta = textLabel(QString(), TovanFonts::font(9, FontWeight::regular, FontDesign::monospaced),
+                           TovanPalette::tertiaryLabel(), this, false);
+        m_meta->setAttribute(Qt::WA_TransparentForMouseEvents);
+        column->addWidget(m_meta);
         row->addLayout(column, 1);
+    }
+    void setContent(const QString& symbol, const QString& title, const QString& meta, bool openable)
+    {
+        m_symbol = symbol;
+        m_openable = openable;
+        setEnabled(openable);
+        layout()->setContentsMargins(38, 0, openable ? 20 : 0, 0);
+        m_title->setText(title);
+        m_meta->setText(meta);
         setText(title);
+        update();
+    }
+    void recolour()
+    {
+        setColour(m_title, TovanPalette::label());
+        setColour(m_meta, TovanPalette::tertiaryLabel());
     }
     QSize sizeHint() const override { return layout()->sizeHint().expandedTo(QSize(100, 36)); }
 
@@ -150,8 +180,10 @@ protected:
     }
 
 private:
+    QLabel* m_title = nullptr;
+    QLabel* m_meta = nullptr;
     QString m_symbol;
-    bool m_openable;
+    bool m_openable = false;
 };
 
 QToolButton* symbolButton(const QString& symbol, const QString& tip, QWidget* parent)
@@ -159,11 +191,25 @@ QToolButton* symbolButton(const QString& symbol, const QString& tip, QWidget* pa
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
+    button->setProperty("symbol", symbol);
     button->setIcon(TovanSymbols::icon(symbol, TovanPalette::secondaryLabel()));
     button->setToolTip(tip);
     button->setAccessibleName(tip);
     return button;
 }
+
+// A one-point separator line across its width.
+class Rule final : public QWidget {
+public:
+    explicit Rule(QWidget* parent) : QWidget(parent)
+    {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), TovanPalette::separator()); }
+};
 
 } // namespace
 
@@ -171,6 +217,17 @@ MindMapInspector::MindMapInspector(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("mindMapInspector"));
     setAttribute(Qt::WA_NoSystemBackground);
+    build();
+    connect(TovanPalette::notifier(), &TovanPaletteNotifier::schemeChanged, this, [this] {
+        recolour();
+        fill();
+    });
+    recolour();
+    fill();
+}
+
+void MindMapInspector::build()
+{
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -181,219 +238,301 @@ MindMapInspector::MindMapInspector(QWidget* parent) : QWidget(parent)
     m_scroll->viewport()->setAutoFillBackground(false);
     m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     column->addWidget(m_scroll, 1);
-    auto* rule = new QFrame(this);
-    rule->setFrameShape(QFrame::HLine);
-    rule->setFrameShadow(QFrame::Plain);
-    rule->setFixedHeight(1);
-    column->addWidget(rule);
+    column->addWidget(new Rule(this));
     m_actionBar = new QWidget(this);
     auto* bar = new QHBoxLayout(m_actionBar);
     bar->setContentsMargins(20, 13, 20, 13);
     bar->setSpacing(10);
     column->addWidget(m_actionBar);
-    connect(TovanPalette::notifier(), &TovanPaletteNotifier::schemeChanged, this, [this] { rebuild(); });
-}
-
-void MindMapInspector::setInputs(Inputs inputs)
-{
-    m_inputs = std::move(inputs);
-    rebuild();
-}
-
-void MindMapInspector::rebuild()
-{
-    using namespace mindMapInspector;
-    m_focus = nullptr;
-    m_gapButton = nullptr;
-    m_askButton = nullptr;
-    m_evidenceRows.clear();
-    m_sourceButtons.clear();
-    if (QWidget* old = m_scroll->takeWidget())
-        old->deleteLater();
-    while (QLayoutItem* item = m_actionBar->layout()->takeAt(0)) {
-        if (item->widget())
-            item->widget()->deleteLater();
-        delete item;
-    }
-    for (QFrame* rule : findChildren<QFrame*>(QString(), Qt::FindDirectChildrenOnly)) {
-        QPalette p = rule->palette();
-        p.setColor(QPalette::WindowText, TovanPalette::separator());
-        rule->setPalette(p);
-    }
-
-    const Inputs& in = m_inputs;
-    const StatePresentation state = statePresentation(in.projection.state);
-    const QColor gapColour = mindMapColours::learningGap();
 
     m_content = new QWidget;
     m_content->setAutoFillBackground(false);
     auto* stack = new QVBoxLayout(m_content);
     stack->setContentsMargins(20, 20, 20, 20);
     stack->setSpacing(0);
+    const auto addCaption = [this](QWidget* parent) {
+        QLabel* label = caption(QString(), parent);
+        m_captions.append(label);
+        return label;
+    };
 
     auto* header = new QHBoxLayout;
-    header->addWidget(caption(headerCaption(in.topic), m_content));
+    m_headerCaption = addCaption(m_content);
+    header->addWidget(m_headerCaption);
     header->addStretch(1);
-    if (in.canFocusBranch) {
-        QToolButton* focus = symbolButton(QStringLiteral("scope"), QStringLiteral("Focus on this branch"), m_content);
-        focus->setAccessibleName(QStringLiteral("Focus on ") + in.topic.title + QStringLiteral(" branch"));
-        applyPointingHandCursor(focus);
-        connect(focus, &QAbstractButton::clicked, this, [this] {
-            if (m_inputs.focusBranch)
-                m_inputs.focusBranch();
-        });
-        header->addWidget(focus);
-        m_focus = focus;
-    }
+    m_focus = symbolButton(QStringLiteral("scope"), QStringLiteral("Focus on this branch"), m_content);
+    applyPointingHandCursor(m_focus);
+    connect(m_focus, &QAbstractButton::clicked, this, [this] {
+        if (m_inputs.focusBranch)
+            m_inputs.focusBranch();
+    });
+    header->addWidget(m_focus);
     stack->addLayout(header);
     stack->addSpacing(6);
-    QLabel* title = textLabel(in.topic.title, TovanFonts::font(23, FontWeight::medium, FontDesign::serif),
-                         TovanPalette::label(), m_content);
-    title->setObjectName(QStringLiteral("inspectorTitle"));
-    title->setMaximumHeight(QFontMetrics(title->font()).lineSpacing() * 2 + 2);
-    stack->addWidget(title);
+    m_title = textLabel(QString(), TovanFonts::font(23, FontWeight::medium, FontDesign::serif), TovanPalette::label(),
+                        m_content);
+    m_title->setObjectName(QStringLiteral("inspectorTitle"));
+    m_title->setMaximumHeight(QFontMetrics(m_title->font()).lineSpacing() * 2 + 2);
+    // At most two lines: a longer title loses its third line, not its first.
+    m_title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    stack->addWidget(m_title);
     stack->addSpacing(8);
 
     auto* stateRow = new QHBoxLayout;
     stateRow->setSpacing(7);
-    MindMapNodeMark mark;
-    mark.kind = state.markKind;
-    mark.color = state.color;
-    mark.size = 8;
-    stateRow->addWidget(new Glyph([mark](QPainter& p, QRectF r) { paintMindMapNodeMark(p, r, mark); }, QSize(12, 12),
-                                  m_content));
-    stateRow->addWidget(textLabel(state.label, TovanFonts::font(11.5, FontWeight::semibold), state.color, m_content, false));
-    if (in.gap) {
-        stateRow->addWidget(new Glyph(
-            [gapColour](QPainter& p, QRectF r) {
-                TovanSymbols::paint(&p, r, QStringLiteral("exclamationmark.triangle"), gapColour);
-            },
-            QSize(11, 11), m_content));
-        stateRow->addWidget(
-            textLabel(QStringLiteral("Learning gap"), TovanFonts::font(11.5, FontWeight::semibold), gapColour, m_content, false));
-    }
-    if (in.parentTitle) {
-        QLabel* parent = textLabel(QStringLiteral("· under ") + *in.parentTitle, TovanFonts::font(11.5),
-                              TovanPalette::tertiaryLabel(), m_content, false);
-        parent->setMinimumWidth(0);
-        parent->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        stateRow->addWidget(parent, 1);
-    } else {
-        stateRow->addStretch(1);
-    }
+    m_stateMark = new Glyph(
+        [this](QPainter& p, QRectF r) {
+            const mindMapInspector::StatePresentation state = mindMapInspector::statePresentation(m_inputs.projection.state);
+            MindMapNodeMark mark;
+            mark.kind = state.markKind;
+            mark.color = state.color;
+            mark.size = 8;
+            paintMindMapNodeMark(p, r, mark);
+        },
+        QSize(12, 12), m_content);
+    stateRow->addWidget(m_stateMark);
+    m_stateLabel = textLabel(QString(), TovanFonts::font(11.5, FontWeight::semibold), TovanPalette::label(), m_content,
+                             false);
+    stateRow->addWidget(m_stateLabel);
+    m_gapGlyph = new Glyph(
+        [](QPainter& p, QRectF r) {
+            TovanSymbols::paint(&p, r, QStringLiteral("exclamationmark.triangle"), mindMapColours::learningGap());
+        },
+        QSize(11, 11), m_content);
+    stateRow->addWidget(m_gapGlyph);
+    m_gapMarker = textLabel(QStringLiteral("Learning gap"), TovanFonts::font(11.5, FontWeight::semibold),
+                            mindMapColours::learningGap(), m_content, false);
+    stateRow->addWidget(m_gapMarker);
+    m_parentLabel = textLabel(QString(), TovanFonts::font(11.5), TovanPalette::tertiaryLabel(), m_content, false);
+    m_parentLabel->setMinimumWidth(0);
+    m_parentLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    stateRow->addWidget(m_parentLabel, 1);
+    // Takes the rest of the row when there is no parent to show.
+    stateRow->addStretch(0);
     stack->addLayout(stateRow);
     stack->addSpacing(11);
-    stack->addWidget(textLabel(description(in.topic), TovanFonts::font(13.5), TovanPalette::secondaryLabel(), m_content));
+    m_description = textLabel(QString(), TovanFonts::font(13.5), TovanPalette::secondaryLabel(), m_content);
+    stack->addWidget(m_description);
     stack->addSpacing(16);
-    auto* rule = new QFrame(m_content);
-    rule->setFrameShape(QFrame::HLine);
-    rule->setFrameShadow(QFrame::Plain);
-    rule->setFixedHeight(1);
-    QPalette rp = rule->palette();
-    rp.setColor(QPalette::WindowText, TovanPalette::separator());
-    rule->setPalette(rp);
-    stack->addWidget(rule);
+    stack->addWidget(new Rule(m_content));
     stack->addSpacing(16);
-    stack->addWidget(caption(QStringLiteral("WHY THIS STATUS"), m_content));
+    addCaption(m_content)->setText(QStringLiteral("WHY THIS STATUS"));
+    stack->addWidget(m_captions.last());
     stack->addSpacing(8);
-    stack->addWidget(body(state.reason, m_content));
-    if (in.gap) {
-        stack->addSpacing(17);
-        stack->addWidget(caption(QStringLiteral("WHY TOVAN FLAGGED A GAP"), m_content));
-        stack->addSpacing(8);
-        stack->addWidget(body(in.gap->reason, m_content));
-    }
+    m_reason = body(QString(), m_content);
+    stack->addWidget(m_reason);
 
-    const QList<CanvasPrincipleEvent> listed = listedEvents(in.projection);
+    m_gapSection = new QWidget(m_content);
+    auto* gapColumn = new QVBoxLayout(m_gapSection);
+    gapColumn->setContentsMargins(0, 17, 0, 0);
+    gapColumn->setSpacing(0);
+    gapColumn->addWidget(addCaption(m_gapSection));
+    m_captions.last()->setText(QStringLiteral("WHY TOVAN FLAGGED A GAP"));
+    gapColumn->addSpacing(8);
+    m_gapReason = body(QString(), m_gapSection);
+    gapColumn->addWidget(m_gapReason);
+    stack->addWidget(m_gapSection);
+
     stack->addSpacing(17);
-    stack->addWidget(caption(evidenceCaption(listed.size()), m_content));
+    m_evidenceCaption = addCaption(m_content);
+    stack->addWidget(m_evidenceCaption);
     stack->addSpacing(8);
-    if (listed.isEmpty()) {
-        stack->addWidget(textLabel(QStringLiteral("No learning evidence yet."), TovanFonts::font(12),
-                              TovanPalette::tertiaryLabel(), m_content));
-    } else {
-        const QHash<QUuid, CanvasQuestion> byID = questionsByID(in.questions);
-        auto* rows = new QVBoxLayout;
-        rows->setSpacing(5);
-        for (const CanvasPrincipleEvent& event : listed) {
-            const std::optional<CanvasQuestion> question = evidenceQuestion(event, byID);
-            const QString meta = evidenceLabel(event.eventType) + QStringLiteral(" · ")
-                + formatDateSkeleton(event.occurredAt, QStringLiteral("yMMMd"));
-            auto* line = new QHBoxLayout;
-            line->setContentsMargins(0, 4, 0, 4);
-            line->setSpacing(10);
-            auto* button = new EvidenceRow(evidenceSymbol(event), evidenceTitle(event, question), meta,
-                                           canOpenEvidence(event, question), m_content);
-            connect(button, &QAbstractButton::clicked, this, [this, event] {
-                if (m_inputs.openEvidence)
-                    m_inputs.openEvidence(event);
-            });
-            line->addWidget(button, 1);
-            m_evidenceRows.append(button);
-            if (question && question->sourceId) {
-                QToolButton* source = symbolButton(QStringLiteral("doc.text.magnifyingglass"),
-                                                   QStringLiteral("Open source evidence"), m_content);
-                connect(source, &QAbstractButton::clicked, this, [this, event] {
-                    if (m_inputs.openSource)
-                        m_inputs.openSource(event);
-                });
-                line->addWidget(source, 0, Qt::AlignTop);
-                m_sourceButtons.append(source);
-            }
-            rows->addLayout(line);
-        }
-        stack->addLayout(rows);
+    m_noEvidence = textLabel(QStringLiteral("No learning evidence yet."), TovanFonts::font(12),
+                             TovanPalette::tertiaryLabel(), m_content);
+    stack->addWidget(m_noEvidence);
+    auto* rows = new QVBoxLayout;
+    rows->setSpacing(5);
+    for (int i = 0; i < maximumEvidenceRows; ++i) {
+        EvidenceLine line;
+        line.line = new QWidget(m_content);
+        auto* lineLayout = new QHBoxLayout(line.line);
+        lineLayout->setContentsMargins(0, 4, 0, 4);
+        lineLayout->setSpacing(10);
+        line.row = new EvidenceRow(line.line);
+        connect(line.row, &QAbstractButton::clicked, this, [this, i] {
+            if (i < m_listed.size() && m_inputs.openEvidence)
+                m_inputs.openEvidence(m_listed[i]);
+        });
+        lineLayout->addWidget(line.row, 1);
+        line.source = symbolButton(QStringLiteral("doc.text.magnifyingglass"), QStringLiteral("Open source evidence"),
+                                   line.line);
+        connect(line.source, &QAbstractButton::clicked, this, [this, i] {
+            if (i < m_listed.size() && m_inputs.openSource)
+                m_inputs.openSource(m_listed[i]);
+        });
+        lineLayout->addWidget(line.source, 0, Qt::AlignTop);
+        rows->addWidget(line.line);
+        m_lines.append(line);
     }
-    if (in.gap) {
-        stack->addSpacing(17);
-        stack->addWidget(caption(QStringLiteral("SUGGESTED NEXT STEP"), m_content));
-        stack->addSpacing(7);
-        stack->addWidget(textLabel(suggestedNextStep(*in.gap), TovanFonts::font(14.5, FontWeight::medium, FontDesign::serif),
-                              TovanPalette::label(), m_content));
-    }
+    stack->addLayout(rows);
+
+    m_stepSection = new QWidget(m_content);
+    auto* stepColumn = new QVBoxLayout(m_stepSection);
+    stepColumn->setContentsMargins(0, 17, 0, 0);
+    stepColumn->setSpacing(0);
+    stepColumn->addWidget(addCaption(m_stepSection));
+    m_captions.last()->setText(QStringLiteral("SUGGESTED NEXT STEP"));
+    stepColumn->addSpacing(7);
+    m_step = textLabel(QString(), TovanFonts::font(14.5, FontWeight::medium, FontDesign::serif), TovanPalette::label(),
+                       m_stepSection);
+    stepColumn->addWidget(m_step);
+    stack->addWidget(m_stepSection);
     stack->addStretch(1);
     m_scroll->setWidget(m_content);
 
-    auto* bar = static_cast<QHBoxLayout*>(m_actionBar->layout());
-    if (in.gap) {
-        auto* gapButton = new ActionButton(gapButtonText(in.exploreAsFollowup), true, m_actionBar);
-        const CanvasLearningGap gap = *in.gap;
-        connect(gapButton, &QAbstractButton::clicked, this, [this, gap] {
-            if (m_inputs.exploreGap)
-                m_inputs.exploreGap(gap);
-        });
-        bar->addWidget(gapButton, 1);
-        m_gapButton = gapButton;
-    }
-    auto* askButton = new ActionButton(askButtonText(in.askAsFollowup), askButtonIsProminent(in.gap.has_value()),
-                                       m_actionBar);
+    auto* gapButton = new ActionButton(m_actionBar);
+    connect(gapButton, &QAbstractButton::clicked, this, [this] {
+        if (m_inputs.gap && m_inputs.exploreGap) {
+            const CanvasLearningGap gap = *m_inputs.gap;
+            m_inputs.exploreGap(gap);
+        }
+    });
+    bar->addWidget(gapButton, 1);
+    m_gapButton = gapButton;
+    auto* askButton = new ActionButton(m_actionBar);
     connect(askButton, &QAbstractButton::clicked, this, [this] {
         if (m_inputs.ask)
             m_inputs.ask();
     });
     bar->addWidget(askButton, 1);
     m_askButton = askButton;
+}
+
+void MindMapInspector::recolour()
+{
+    for (QLabel* label : std::as_const(m_captions))
+        setColour(label, TovanPalette::secondaryLabel());
+    setColour(m_title, TovanPalette::label());
+    setColour(m_gapMarker, mindMapColours::learningGap());
+    setColour(m_parentLabel, TovanPalette::tertiaryLabel());
+    setColour(m_description, TovanPalette::secondaryLabel());
+    setColour(m_reason, TovanPalette::secondaryLabel());
+    setColour(m_gapReason, TovanPalette::secondaryLabel());
+    setColour(m_noEvidence, TovanPalette::tertiaryLabel());
+    setColour(m_step, TovanPalette::label());
+    for (const EvidenceLine& line : std::as_const(m_lines)) {
+        static_cast<EvidenceRow*>(line.row)->recolour();
+        line.source->setIcon(TovanSymbols::icon(line.source->property("symbol").toString(), TovanPalette::secondaryLabel()));
+    }
+    m_focus->setIcon(TovanSymbols::icon(QStringLiteral("scope"), TovanPalette::secondaryLabel()));
+}
+
+void MindMapInspector::setInputs(Inputs inputs)
+{
+    m_inputs = std::move(inputs);
+    fill();
+}
+
+void MindMapInspector::fill()
+{
+    using namespace mindMapInspector;
+    const Inputs& in = m_inputs;
+    const StatePresentation state = statePresentation(in.projection.state);
+    const bool gap = in.gap.has_value();
+
+    m_headerCaption->setText(headerCaption(in.topic));
+    m_focus->setVisible(in.canFocusBranch);
+    m_focus->setAccessibleName(QStringLiteral("Focus on ") + in.topic.title + QStringLiteral(" branch"));
+    m_title->setText(in.topic.title);
+    m_stateMark->update();
+    m_stateLabel->setText(state.label);
+    setColour(m_stateLabel, state.color);
+    m_gapGlyph->setVisible(gap);
+    m_gapMarker->setVisible(gap);
+    m_parentLabel->setVisible(in.parentTitle.has_value());
+    m_parentLabel->setText(in.parentTitle ? QStringLiteral("· under ") + *in.parentTitle : QString());
+    m_description->setText(description(in.topic));
+    m_reason->setText(state.reason);
+    m_gapSection->setVisible(gap);
+    m_gapReason->setText(gap ? in.gap->reason : QString());
+
+    m_listed = listedEvents(in.projection);
+    m_evidenceCaption->setText(evidenceCaption(m_listed.size()));
+    m_noEvidence->setVisible(m_listed.isEmpty());
+    const QHash<QUuid, CanvasQuestion> byID = questionsByID(in.questions);
+    for (qsizetype i = 0; i < m_lines.size(); ++i) {
+        const EvidenceLine& line = m_lines[i];
+        const bool listed = i < m_listed.size();
+        line.line->setVisible(listed);
+        if (!listed)
+            continue;
+        const CanvasPrincipleEvent& event = m_listed[i];
+        const std::optional<CanvasQuestion> question = evidenceQuestion(event, byID);
+        const QString meta = evidenceLabel(event.eventType) + QStringLiteral(" · ")
+                             + formatDateSkeleton(event.occurredAt, QStringLiteral("yMMMd"));
+        static_cast<EvidenceRow*>(line.row)->setContent(evidenceSymbol(event), evidenceTitle(event, question), meta,
+                                                        canOpenEvidence(event, question));
+        line.source->setVisible(question && question->sourceId);
+    }
+    m_stepSection->setVisible(gap);
+    m_step->setText(gap ? suggestedNextStep(*in.gap) : QString());
+
+    m_gapButton->setVisible(gap);
+    m_gapButton->setText(gapButtonText(in.exploreAsFollowup));
+    static_cast<ActionButton*>(m_gapButton)->setProminent(true);
+    m_askButton->setText(askButtonText(in.askAsFollowup));
+    static_cast<ActionButton*>(m_askButton)->setProminent(askButtonIsProminent(gap));
+    // A new concept starts at its top.
+    m_scroll->verticalScrollBar()->setValue(0);
     update();
+}
+
+QAbstractButton* MindMapInspector::focusButton() const
+{
+    return m_inputs.canFocusBranch ? m_focus : nullptr;
+}
+
+QAbstractButton* MindMapInspector::gapButton() const
+{
+    return m_inputs.gap ? m_gapButton : nullptr;
+}
+
+QAbstractButton* MindMapInspector::askButton() const
+{
+    return m_askButton;
+}
+
+QList<QAbstractButton*> MindMapInspector::evidenceRows() const
+{
+    QList<QAbstractButton*> out;
+    for (qsizetype i = 0; i < m_lines.size() && i < m_listed.size(); ++i)
+        out.append(m_lines[i].row);
+    return out;
+}
+
+QList<QAbstractButton*> MindMapInspector::sourceButtons() const
+{
+    QList<QAbstractButton*> out;
+    for (qsizetype i = 0; i < m_lines.size() && i < m_listed.size(); ++i) {
+        if (!m_lines[i].source->isHidden())
+            out.append(m_lines[i].source);
+    }
+    return out;
 }
 
 QStringList MindMapInspector::texts() const
 {
     QStringList out;
-    if (!m_content)
-        return out;
-    for (const QLabel* label : m_content->findChildren<QLabel*>())
-        out.append(label->text());
+    for (const QLabel* label : m_content->findChildren<QLabel*>()) {
+        if (label->isVisibleTo(m_content) && !label->text().isEmpty())
+            out.append(label->text());
+    }
     return out;
 }
 
 void MindMapInspector::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPainterPath shape = kit::continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius);
-    painter.fillPath(shape, TovanPalette::withAlpha(TovanPalette::controlBackground(), 0.98));
-    painter.setPen(QPen(TovanPalette::withAlpha(TovanPalette::secondaryLabel(), 0.16), 1));
-    painter.drawPath(shape);
+    // The card repaints with every switch of concept: its large antialiased shape is drawn once per
+    // size and scheme.
+    cachedPicture::paint(painter, QStringLiteral("mindMapInspector"), QRectF(rect()), 0,
+                         [](QPainter& p, const QRectF& r) {
+                             const QPainterPath shape =
+                                 kit::continuousRoundedRect(r.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius);
+                             p.fillPath(shape, TovanPalette::withAlpha(TovanPalette::controlBackground(), 0.98));
+                             p.setPen(QPen(TovanPalette::withAlpha(TovanPalette::secondaryLabel(), 0.16), 1));
+                             p.drawPath(shape);
+                         });
 }
 
 } // namespace tovan

@@ -15,12 +15,14 @@
 class QAbstractButton;
 class QLabel;
 class QScrollArea;
+class QToolButton;
 
 namespace tovan {
 
 // The concept card beside a hovered concept: its learning state and why, the flagged gap, the newest
-// evidence and the suggested step, over a bar of actions that stays in view. It is rebuilt from its
-// inputs on every change and keeps nothing of its own.
+// evidence and the suggested step, over a bar of actions that stays in view. Every change of its
+// inputs shows them anew and keeps nothing of the concept before; its parts are made once and
+// refilled, since the card switches concepts as fast as the pointer moves.
 class MindMapInspector final : public QWidget {
     Q_OBJECT
 public:
@@ -49,29 +51,54 @@ public:
     void setInputs(Inputs inputs);
     const Inputs& inputs() const { return m_inputs; }
 
-    // For tests and pictures: the parts as they are now.
-    QAbstractButton* focusButton() const { return m_focus; }
-    QAbstractButton* gapButton() const { return m_gapButton; }
-    QAbstractButton* askButton() const { return m_askButton; }
-    QList<QAbstractButton*> evidenceRows() const { return m_evidenceRows; }
-    QList<QAbstractButton*> sourceButtons() const { return m_sourceButtons; }
+    static constexpr int maximumEvidenceRows = 5;
+
+    // For tests and pictures: the parts shown now (none for a part the inputs leave out).
+    QAbstractButton* focusButton() const;
+    QAbstractButton* gapButton() const;
+    QAbstractButton* askButton() const;
+    QList<QAbstractButton*> evidenceRows() const;
+    QList<QAbstractButton*> sourceButtons() const;
     QStringList texts() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void rebuild();
+    struct EvidenceLine {
+        QWidget* line = nullptr;
+        QAbstractButton* row = nullptr;
+        QToolButton* source = nullptr;
+    };
+    void build();
+    void fill();
+    void recolour();
 
     Inputs m_inputs;
+    QList<CanvasPrincipleEvent> m_listed;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_content = nullptr;
     QWidget* m_actionBar = nullptr;
-    QAbstractButton* m_focus = nullptr;
+    QList<QLabel*> m_captions;
+    QLabel* m_headerCaption = nullptr;
+    QToolButton* m_focus = nullptr;
+    QLabel* m_title = nullptr;
+    QWidget* m_stateMark = nullptr;
+    QLabel* m_stateLabel = nullptr;
+    QWidget* m_gapGlyph = nullptr;
+    QLabel* m_gapMarker = nullptr;
+    QLabel* m_parentLabel = nullptr;
+    QLabel* m_description = nullptr;
+    QLabel* m_reason = nullptr;
+    QWidget* m_gapSection = nullptr;
+    QLabel* m_gapReason = nullptr;
+    QLabel* m_evidenceCaption = nullptr;
+    QLabel* m_noEvidence = nullptr;
+    QList<EvidenceLine> m_lines;
+    QWidget* m_stepSection = nullptr;
+    QLabel* m_step = nullptr;
     QAbstractButton* m_gapButton = nullptr;
     QAbstractButton* m_askButton = nullptr;
-    QList<QAbstractButton*> m_evidenceRows;
-    QList<QAbstractButton*> m_sourceButtons;
 };
 
 } // namespace tovan

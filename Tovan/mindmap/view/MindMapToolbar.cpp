@@ -7,9 +7,12 @@
 #include "mindmap/view/MindMapFloatingSurface.h"
 #include "mindmap/view/MindMapNodeMarkPainter.h"
 #include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/HoverProgress.h"
 #include "ui-kit/PointingHandCursor.h"
+#include "ui-kit/ScaleFadeEffect.h"
 #include "ui-kit/TovanAppearance.h"
 #include "ui-kit/TovanFonts.h"
+#include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanSymbols.h"
 
@@ -20,11 +23,27 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QToolButton>
+#include <QVariantAnimation>
 #include <QVBoxLayout>
 
 namespace tovan {
 
 namespace {
+// The toolbar's ease-out for hover changes.
+QEasingCurve hoverEasing()
+{
+    QEasingCurve curve(QEasingCurve::BezierSpline);
+    curve.addCubicBezierSegment(QPointF(0, 0), QPointF(0.58, 1), QPointF(1, 1));
+    return curve;
+}
+
+QColor mixed(const QColor& a, const QColor& b, double t)
+{
+    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
+                            float(a.blueF() + (b.blueF() - a.blueF()) * t),
+                            float(a.alphaF() + (b.alphaF() - a.alphaF()) * t));
+}
+
 QFrame* divider(Qt::Orientation orientation, QWidget* parent)
 {
     auto* line = new QFrame(parent);
@@ -42,7 +61,8 @@ QFrame* divider(Qt::Orientation orientation, QWidget* parent)
 // --- tile
 
 MindMapToolbarTile::MindMapToolbarTile(QString identifier, double symbolSize, QWidget* parent)
-    : QAbstractButton(parent), m_identifier(std::move(identifier)), m_symbolSize(symbolSize)
+    : QAbstractButton(parent), m_identifier(std::move(identifier)), m_symbolSize(symbolSize),
+      m_highlight(new HoverProgress(this, MindMapToolbar::hoverMilliseconds, hoverEasing()))
 {
     setFixedSize(36, 36);
     setFocusPolicy(Qt::NoFocus);
@@ -58,12 +78,19 @@ void MindMapToolbarTile::setSymbol(const QString& symbol)
     update();
 }
 
+bool MindMapToolbarTile::isHighlighted() const
+{
+    return m_highlight->isHovered();
+}
+
+double MindMapToolbarTile::highlightProgress() const
+{
+    return m_highlight->progress();
+}
+
 void MindMapToolbarTile::setHighlighted(bool value)
 {
-    if (m_highlighted == value)
-        return;
-    m_highlighted = value;
-    update();
+    m_highlight->setHovered(value);
 }
 
 void MindMapToolbarTile::paintEvent(QPaintEvent*)
@@ -71,12 +98,13 @@ void MindMapToolbarTile::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF tile(rect());
-    if (m_highlighted) {
+    const double t = m_highlight->progress();
+    if (t > 0) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(Qt::black);
+        painter.setBrush(QColor::fromRgbF(0, 0, 0, float(t)));
         painter.drawPath(kit::continuousRoundedRect(tile, 8));
     }
-    const QColor ink = m_highlighted ? QColor(Qt::white) : TovanPalette::secondaryLabel();
+    const QColor ink = mixed(TovanPalette::secondaryLabel(), QColor(Qt::white), t);
     const double s = m_symbolSize + 1;
     TovanSymbols::paint(&painter, QRectF(tile.center().x() - s / 2, tile.center().y() - s / 2, s, s), m_symbol, ink);
 }
@@ -331,7 +359,12 @@ void MindMapToolbar::hoverLeave(MindMapToolbarTile* t)
 
 QString MindMapToolbar::captionText() const
 {
-    return m_bubble->isVisible() ? m_bubbleText->text() : QString();
+    return m_bubbleShown && m_bubble->isVisible() ? m_bubbleText->text() : QString();
+}
+
+QList<MindMapFloatingSurface*> MindMapToolbar::surfaces() const
+{
+    return {m_closeSurface, m_bar, m_panel, m_bubble};
 }
 
 void MindMapToolbar::applyHover()
@@ -350,7 +383,7 @@ void MindMapToolbar::applyHover()
         }
     }
     if (!owner) {
-        m_bubble->hide();
+        presentBubble(false);
         return;
     }
     m_bubbleText->setText(*m_hover.hoveredCaption);
@@ -358,9 +391,66 @@ void MindMapToolbar::applyHover()
     m_bubble->setFixedSize(textWidth + 22, 30);
     m_bubbleText->setGeometry(11, 0, textWidth, 30);
     const QPoint topCentre = owner->mapTo(&m_screen, QPoint(owner->width() / 2, 0));
-    m_bubble->move(topCentre.x() - m_bubble->width() / 2, topCentre.y() + 44);
+    m_bubbleRest = QPoint(topCentre.x() - m_bubble->width() / 2, topCentre.y() + 44);
+    presentBubble(true);
+}
+
+void MindMapToolbar::presentBubble(bool shown)
+{
+    if (shown == m_bubbleShown) {
+        // Another caption control, or a new label: the bubble moves and reads anew at once.
+        setBubblePresence(m_bubblePresence);
+        return;
+    }
+    m_bubbleShown = shown;
+    if (m_bubbleFade) {
+        m_bubbleFade->disconnect(this);
+        m_bubbleFade->stop();
+        m_bubbleFade = nullptr;
+    }
+    const double target = shown ? 1 : 0;
+    if (TovanMotionPreference::shared().reduceMotion() || !m_screen.isVisible()) {
+        setBubblePresence(target);
+        return;
+    }
+    auto* fade = new QVariantAnimation(this);
+    m_bubbleFade = fade;
+    fade->setStartValue(m_bubblePresence);
+    fade->setEndValue(target);
+    fade->setDuration(hoverMilliseconds);
+    fade->setEasingCurve(hoverEasing());
+    connect(fade, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant& value) { setBubblePresence(value.toDouble()); });
+    connect(fade, &QVariantAnimation::finished, this, [this, target] { setBubblePresence(target); });
+    setBubblePresence(m_bubblePresence);
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void MindMapToolbar::setBubblePresence(double presence)
+{
+    m_bubblePresence = presence;
+    if (presence <= 0 && !m_bubbleShown) {
+        m_bubble->setGraphicsEffect(nullptr);
+        m_bubble->hide();
+        if (MindMapShadowLayer* shadows = m_screen.shadowLayer())
+            shadows->refresh(m_bubble);
+        return;
+    }
+    m_bubble->move(m_bubbleRest.x(), m_bubbleRest.y() - int(std::lround(bubbleDrop * (1 - presence))));
+    if (presence >= 1) {
+        m_bubble->setGraphicsEffect(nullptr);
+    } else {
+        auto* effect = qobject_cast<ScaleFadeEffect*>(m_bubble->graphicsEffect());
+        if (!effect) {
+            effect = new ScaleFadeEffect(m_bubble);
+            m_bubble->setGraphicsEffect(effect);
+        }
+        effect->set(1, presence);
+    }
     m_bubble->show();
     m_bubble->raise();
+    if (MindMapShadowLayer* shadows = m_screen.shadowLayer())
+        shadows->refresh(m_bubble);
 }
 
 void MindMapToolbar::toggleAllBranches()

@@ -11,9 +11,12 @@
 
 class QLabel;
 class QLineEdit;
+class QVariantAnimation;
 class QVBoxLayout;
 
 namespace tovan {
+
+class HoverProgress;
 
 class FirstPrinciplesMindMapScreen;
 class UserDefaults;
@@ -26,8 +29,11 @@ public:
     const QString& identifier() const { return m_identifier; }
     const QString& symbol() const { return m_symbol; }
     void setSymbol(const QString& symbol);
-    bool isHighlighted() const { return m_highlighted; }
+    // The highlight as asked for; it eases in and out over 0.12 s (at once while motion is reduced).
+    bool isHighlighted() const;
     void setHighlighted(bool value);
+    // The highlight as drawn now, 0 … 1.
+    double highlightProgress() const;
     QSize sizeHint() const override { return {36, 36}; }
 
 Q_SIGNALS:
@@ -43,7 +49,7 @@ private:
     QString m_identifier;
     QString m_symbol;
     double m_symbolSize;
-    bool m_highlighted = false;
+    HoverProgress* m_highlight;
 };
 
 // A search result: mark, title and tag; it never takes focus.
@@ -70,6 +76,9 @@ public:
     static constexpr int topInset = 18;
     static constexpr int trailingInset = 18;
     static constexpr int searchPanelWidth = 304;
+    // Hover changes ease out over 0.12 s; a caption bubble comes down from its own height above.
+    static constexpr int hoverMilliseconds = 120;
+    static constexpr int bubbleDrop = 30;
 
     // `storeAppearance` writes the application's appearance, so the window follows at once; the
     // stored value is read from `defaults`.
@@ -80,7 +89,12 @@ public:
     MindMapToolbarTile* tile(const QString& identifier) const;
     QLabel* zoomLabel() const { return m_zoomLabel; }
     QWidget* captionBubble() const { return m_bubble; }
+    // The caption shown, or empty (also while a bubble that has gone fades out).
     QString captionText() const;
+    // The bubble's entrance as drawn: 0 gone … 1 at rest.
+    double captionPresence() const { return m_bubblePresence; }
+    // The floating surfaces that cast the map's panel shadow.
+    QList<MindMapFloatingSurface*> surfaces() const;
     QWidget* searchPanel() const { return m_panel; }
     QLineEdit* searchField() const { return m_field; }
     QAbstractButton* clearButton() const { return m_clear; }
@@ -102,6 +116,8 @@ private:
     bool hasCaption(const MindMapToolbarTile* tile) const;
     QString label(const MindMapToolbarTile* tile) const;
     void applyHover();
+    void presentBubble(bool shown);
+    void setBubblePresence(double presence);
     void toggleAllBranches();
     void zoom(double factor);
     void switchAppearance();
@@ -122,6 +138,10 @@ private:
     QLabel* m_zoomLabel = nullptr;
     MindMapFloatingSurface* m_bubble = nullptr;
     QLabel* m_bubbleText = nullptr;
+    bool m_bubbleShown = false;
+    double m_bubblePresence = 0;
+    QPoint m_bubbleRest;
+    QPointer<QVariantAnimation> m_bubbleFade;
     MindMapFloatingSurface* m_panel = nullptr;
     QLineEdit* m_field = nullptr;
     QAbstractButton* m_clear = nullptr;
