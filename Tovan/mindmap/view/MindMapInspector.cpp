@@ -236,7 +236,8 @@ void MindMapInspector::build()
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
-    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    // Named, so the rule leaves the scroll bar to the application's style.
+    m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QWidget#mindMapInspectorContent { background: transparent; }"));
     column->addWidget(m_scroll, 1);
     column->addWidget(new Rule(this));
     m_actionBar = new QWidget(this);
@@ -246,6 +247,7 @@ void MindMapInspector::build()
     column->addWidget(m_actionBar);
 
     m_content = new QWidget;
+    m_content->setObjectName(QStringLiteral("mindMapInspectorContent"));
     m_content->setAutoFillBackground(false);
     auto* stack = new QVBoxLayout(m_content);
     stack->setContentsMargins(20, 20, 20, 20);
