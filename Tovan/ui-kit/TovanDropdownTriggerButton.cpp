@@ -26,6 +26,10 @@ TovanDropdownTriggerButton::TovanDropdownTriggerButton(QWidget* parent)
 void TovanDropdownTriggerButton::configure(const QString& title, const QString& symbolName,
                                            const TovanDropdownTriggerAppearance& appearance)
 {
+    // Screens configure their dropdowns again on every change of their model; an unchanged trigger
+    // is not repainted, nor the card beneath it.
+    if (title == m_displayTitle && symbolName == m_symbolName && appearance == m_appearance && text() == title)
+        return;
     m_displayTitle = title;
     m_symbolName = symbolName;
     m_appearance = appearance;

@@ -793,7 +793,6 @@ void QuizBuilderView::refreshForm()
     m_generate->setGenerating(generating);
     m_generate->setText(generating ? QStringLiteral("Building from saved evidence…") : generateTitle(configuration.deliveryMode));
     m_generate->setEnabled(m_model->canGenerate());
-    m_generate->update();
 }
 
 void QuizBuilderView::refreshStatus()

@@ -62,6 +62,20 @@ void fillRounded(QPainter& p, const QRectF& rect, double radius, const QColor& c
     });
 }
 
+// One line of text placed in `rect` as the rectangle form of drawText would place it, through the
+// point form: a row draws seven of these, and the rectangle form lays each out as a paragraph.
+void drawLine(QPainter& p, const QRectF& rect, Qt::Alignment align, const QString& text)
+{
+    const QFontMetricsF metrics(p.font());
+    double x = rect.left();
+    if (align & (Qt::AlignRight | Qt::AlignHCenter)) {
+        const double width = metrics.horizontalAdvance(text);
+        x = (align & Qt::AlignRight) ? rect.right() - width : rect.left() + (rect.width() - width) / 2;
+    }
+    const double baseline = rect.top() + (rect.height() - metrics.height()) / 2 + metrics.ascent();
+    p.drawText(QPointF(x, baseline), text);
+}
+
 } // namespace savedassessmentrow_detail
 } // namespace
 
@@ -258,15 +272,15 @@ void SavedAssessmentRow::paint(QPainter& p) const
     const double titleWidth = std::min(titleMetrics.horizontalAdvance(title), titleRoom);
     p.setFont(savedassessmentrow_detail::titleFont());
     p.setPen(label);
-    p.drawText(QRectF(g.text.left(), top, titleWidth + 1, titleLine), Qt::AlignLeft | Qt::AlignVCenter, title);
+    savedassessmentrow_detail::drawLine(p, QRectF(g.text.left(), top, titleWidth + 1, titleLine), Qt::AlignLeft | Qt::AlignVCenter, title);
     const QRectF badgeRect(g.text.left() + titleWidth + 9, top + (titleLine - savedassessmentrow_detail::kBadgeHeight) / 2, badgeWidth, savedassessmentrow_detail::kBadgeHeight);
     savedassessmentrow_detail::fillRounded(p, badgeRect, badgeRect.height() / 2, TovanPalette::withAlpha(accent(), 0.09));
     p.setFont(savedassessmentrow_detail::badgeFont());
     p.setPen(accent());
-    p.drawText(badgeRect, Qt::AlignCenter, badge);
+    savedassessmentrow_detail::drawLine(p, badgeRect, Qt::AlignCenter, badge);
     p.setFont(savedassessmentrow_detail::detailsFont());
     p.setPen(secondary);
-    p.drawText(QRectF(g.text.left(), top + titleLine + 5, g.text.width(), detailsMetrics.height()),
+    savedassessmentrow_detail::drawLine(p, QRectF(g.text.left(), top + titleLine + 5, g.text.width(), detailsMetrics.height()),
                Qt::AlignLeft | Qt::AlignVCenter,
                detailsMetrics.elidedText(detailsText(), Qt::ElideRight, g.text.width()));
 
@@ -278,19 +292,19 @@ void SavedAssessmentRow::paint(QPainter& p) const
     const double statusTop = (height() - statusBlock) / 2;
     p.setFont(savedassessmentrow_detail::statusFont(completed));
     p.setPen(completed ? label : TovanPalette::withAlpha(secondary, 0.65));
-    p.drawText(QRectF(g.status.left(), statusTop, g.status.width(), statusMetrics.height()),
+    savedassessmentrow_detail::drawLine(p, QRectF(g.status.left(), statusTop, g.status.width(), statusMetrics.height()),
                Qt::AlignRight | Qt::AlignVCenter, savedAssessments::statusText(m_assessment));
     if (completions) {
         p.setFont(savedassessmentrow_detail::detailsFont());
         p.setPen(secondary);
-        p.drawText(QRectF(g.status.left(), statusTop + statusMetrics.height() + 3, g.status.width(), detailsMetrics.height()),
+        savedassessmentrow_detail::drawLine(p, QRectF(g.status.left(), statusTop + statusMetrics.height() + 3, g.status.width(), detailsMetrics.height()),
                    Qt::AlignRight | Qt::AlignVCenter, *completions);
     }
 
     if (g.results) {
         p.setFont(savedassessmentrow_detail::resultsFont());
         p.setPen(label);
-        p.drawText(*g.results, Qt::AlignCenter, QStringLiteral("Results"));
+        savedassessmentrow_detail::drawLine(p, *g.results, Qt::AlignCenter, QStringLiteral("Results"));
     }
 
     // Primary capsule: the label and the arrow, which moves on while the capsule is hovered.
@@ -302,7 +316,7 @@ void SavedAssessmentRow::paint(QPainter& p) const
     const double left = g.action.center().x() - content / 2;
     p.setFont(savedassessmentrow_detail::actionFont());
     p.setPen(actionLabelColor());
-    p.drawText(QRectF(left, g.action.top(), labelWidth + 1, g.action.height()), Qt::AlignLeft | Qt::AlignVCenter, action);
+    savedassessmentrow_detail::drawLine(p, QRectF(left, g.action.top(), labelWidth + 1, g.action.height()), Qt::AlignLeft | Qt::AlignVCenter, action);
     TovanSymbols::paint(&p,
                         QRectF(left + labelWidth + savedassessmentrow_detail::kArrowGap + arrowOffset(),
                                g.action.center().y() - savedassessmentrow_detail::kArrowSize / 2,
