@@ -29,7 +29,9 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QApplication>
 #include <QMainWindow>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -119,7 +121,26 @@ struct Journey {
         QCoreApplication::processEvents();
         const QString file = shots + QStringLiteral("/%1-%2-%3-%4.png")
                                          .arg(area, run, QStringLiteral("%1").arg(++step, 2, 10, QLatin1Char('0')), name);
-        QVERIFY2(app->window()->grab().save(file), qPrintable(file));
+        QVERIFY2(picture().save(file), qPrintable(file));
+    }
+
+    // The window, with the dialogs, popups and tool windows it has open drawn over it where they
+    // stand: a sheet or a menu is a window of its own, which a grab of the main window leaves out.
+    QPixmap picture() const
+    {
+        QWidget* main = app->window();
+        QPixmap shot = main->grab();
+        QPainter painter(&shot);
+        const QPoint origin = main->mapToGlobal(QPoint(0, 0));
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            const Qt::WindowType type = w->windowType();
+            const bool over = type == Qt::Dialog || type == Qt::Sheet || type == Qt::Popup || type == Qt::Tool
+                || type == Qt::ToolTip;
+            if (w == main || !over || !w->isVisible() || !w->parentWidget() || w->parentWidget()->window() != main)
+                continue;
+            painter.drawPixmap(w->mapToGlobal(QPoint(0, 0)) - origin, w->grab());
+        }
+        return shot;
     }
 
     template <typename T> T* find() const { return app->window() ? app->window()->findChild<T*>() : nullptr; }
