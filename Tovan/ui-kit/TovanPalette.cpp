@@ -1,5 +1,7 @@
 #include "ui-kit/TovanPalette.h"
 
+#include "ui-kit/TovanFonts.h"
+
 #include "ui-kit/TovanStyle.h"
 
 #include <algorithm>
@@ -132,8 +134,12 @@ void TovanPalette::apply(ColorScheme scheme)
     const bool changed = scheme != g_scheme;
     g_scheme = scheme;
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-        if (!qobject_cast<TovanStyle*>(QApplication::style()))
+        if (!qobject_cast<TovanStyle*>(QApplication::style())) {
             QApplication::setStyle(new TovanStyle);
+            // Controls that name no font of their own use the application's body text, as the
+            // desktop's own controls use its system font.
+            QApplication::setFont(TovanFonts::font(TextStyle::body));
+        }
         QApplication::setPalette(palette(scheme));
     }
     if (changed)

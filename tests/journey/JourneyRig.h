@@ -116,12 +116,23 @@ struct Journey {
 
     void shot(const QString& name)
     {
-        // The window as it settles: replaced screens are gone first.
+        // The window as it settles: replaced screens are gone first, and its layout has run to its end.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
+        settleLayout();
         const QString file = shots + QStringLiteral("/%1-%2-%3-%4.png")
                                          .arg(area, run, QStringLiteral("%1").arg(++step, 2, 10, QLatin1Char('0')), name);
         QVERIFY2(picture().save(file), qPrintable(file));
+    }
+
+    // Lets a layout that asks for another (a width that changes a height, a resize that moves a bar)
+    // run to its end, as a resized window does before a learner sees it.
+    static void settleLayout()
+    {
+        for (int turn = 0; turn < 8; ++turn) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
     }
 
     // The window, with the dialogs, popups and tool windows it has open drawn over it where they

@@ -204,11 +204,18 @@ private Q_SLOTS:
         SourceSelectionToolbar* bar = pdf->toolbar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->buttonRect(SourceSelectionToolbar::Action::highlight).center().toPoint());
         QTRY_COMPARE_WITH_TIMEOUT(highlights->headerText(), QStringLiteral("31 highlights in this file"), 10000);
+        // The card shows at once under a provisional id; the highlight is the learner's to change
+        // once the backend has stored it and the model carries the stored id.
         QUuid created;
-        for (const SourceAnnotation& a : reader->model().annotations())
-            if (a.selectedText == QStringLiteral("The cell is the smallest unit"))
-                created = a.id;
-        QVERIFY(!created.isNull());
+        const auto storedID = [&] {
+            for (const SourceAnnotation& a : reader->model().annotations())
+                if (a.selectedText == QStringLiteral("The cell is the smallest unit"))
+                    for (const standin::Annotation& s : j.server.store().annotations)
+                        if (s.id == a.id)
+                            return a.id;
+            return QUuid();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!(created = storedID()).isNull(), 10000);
         j.shot(QStringLiteral("highlighted"));
 
         // Change its colour from the card's menu.
