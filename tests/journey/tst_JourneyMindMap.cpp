@@ -54,7 +54,8 @@ FirstPrinciplesMindMapScreen* journeyOpenMap(NotebookCanvasView* canvas)
     if (!QTest::qWaitFor([&] { return journeyMindMap(canvas) != nullptr; }, 5000))
         return nullptr;
     FirstPrinciplesMindMapScreen* map = journeyMindMap(canvas);
-    QTest::qWaitFor([&] { return map->model().topics().size() == 12 && !map->model().isRefreshing(); }, 10000);
+    if (!QTest::qWaitFor([&] { return map->model().topics().size() == 12 && !map->model().isRefreshing(); }, 10000))
+        return nullptr;
     return map;
 }
 

@@ -30,11 +30,11 @@ TovanSettingsDialog* openSettings(Journey& j)
     if (!openTovanSettings::perform(from))
         return nullptr;
     TovanSettingsDialog* dialog = nullptr;
-    QTest::qWaitFor([&] {
+    const bool shown = QTest::qWaitFor([&] {
         dialog = j.workspaces()->settingsDialog();
         return dialog && dialog->view()->isVisible();
     });
-    return dialog;
+    return shown ? dialog : nullptr;
 }
 
 void choose(TovanSettingsDialog* dialog, TovanSettingsSection section)

@@ -4,8 +4,10 @@
 #include "mindmap/model/MindMapHoverGeometry.h"
 #include "mindmap/view/MindMapInspector.h"
 #include "mindmap/view/MindMapToolbar.h"
+#include "ui-kit/TovanPalette.h"
 
 #include <QAbstractButton>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -451,6 +453,68 @@ private Q_SLOTS:
         QTest::mouseClick(toolbar->tile(mindMapToolbar::searchControl), Qt::LeftButton);
         QVERIFY(!screen.searchVisible());
         QVERIFY(screen.model().searchText().isEmpty());
+    }
+
+    // --- a narrow card
+
+    // Ink of the label drawn on a button: light text on the prominent fill, dark text on a clear box.
+    static bool isTextInk(QRgb pixel, bool prominent)
+    {
+        return qAlpha(pixel) > 200 && (prominent ? qGray(pixel) > 200 : qGray(pixel) < 80);
+    }
+
+    void aNarrowCardKeepsEveryLabelInsideItsBox_data()
+    {
+        QTest::addColumn<int>("cardWidth");
+        QTest::newRow("an 800-point window's card") << 260;
+        QTest::newRow("a wide card") << 420;
+    }
+    void aNarrowCardKeepsEveryLabelInsideItsBox()
+    {
+        QFETCH(int, cardWidth);
+        TovanPalette::apply(ColorScheme::light);
+        MindMapInspector card;
+        MindMapInspector::Inputs in;
+        in.topic.id = pid(3);
+        in.topic.title = QStringLiteral("The electron transport chain builds a proton gradient across the membrane");
+        in.topic.parentId = pid(1);
+        in.parentTitle = QStringLiteral("Mitochondria make most of the cell's ATP");
+        in.gap = gapOf(3, 1, 60);
+        card.setInputs(in);
+        card.resize(cardWidth, 460);
+        card.show();
+        QCoreApplication::processEvents();
+
+        // Either button's text stays off the box's edges, on a second line where one does not hold it.
+        for (QAbstractButton* button : {card.gapButton(), card.askButton()}) {
+            const bool prominent = button->property("prominent").toBool();
+            QImage picture(button->size(), QImage::Format_ARGB32_Premultiplied);
+            picture.fill(Qt::transparent);
+            button->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+            int inkColumnsAtTheEdges = 0;
+            int inkRows = 0;
+            for (int y = 0; y < picture.height(); ++y) {
+                bool rowHasInk = false;
+                for (int x = 0; x < picture.width(); ++x) {
+                    if (!isTextInk(picture.pixel(x, y), prominent))
+                        continue;
+                    rowHasInk = true;
+                    if (x < 3 || x >= picture.width() - 3)
+                        ++inkColumnsAtTheEdges;
+                }
+                inkRows += rowHasInk;
+            }
+            QVERIFY2(inkRows > 0, qPrintable(button->text()));
+            QCOMPARE(inkColumnsAtTheEdges, 0);
+            QCOMPARE(button->text(), prominent ? QStringLiteral("Start gap question") : QStringLiteral("Ask as new question"));
+        }
+
+        // The title takes two lines at most; the whole title stays the label's text.
+        auto* title = card.findChild<QLabel*>(QStringLiteral("inspectorTitle"));
+        QVERIFY(title);
+        QCOMPARE(title->height(), 2 * title->fontMetrics().lineSpacing());
+        QCOMPARE(title->text(), in.topic.title);
+        QVERIFY(card.texts().contains(QStringLiteral("· under ") + *in.parentTitle));
     }
 };
 

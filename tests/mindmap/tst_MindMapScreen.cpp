@@ -8,6 +8,8 @@
 #include "mindmap/view/MindMapHomeButton.h"
 #include "mindmap/view/MindMapLearningLegend.h"
 #include "mindmap/view/MindMapStateCard.h"
+#include "mindmap/view/MindMapToolbar.h"
+#include "mindmap/view/MindMapFloatingSurface.h"
 #include "ui-kit/BorderBeamButton.h"
 #include "ui-kit/TovanActivitySpinner.h"
 
@@ -480,6 +482,13 @@ private Q_SLOTS:
         QVERIFY(rig.card(3)->inputs().hasGap);
         screen.resize(1050, 700);
         QVERIFY(!header->isCompact());
+        QCOMPARE(header->width(), 470);
+        // A narrow window: the title stops short of the toolbar's close tile rather than under it.
+        screen.resize(800, 600);
+        rig.settle();
+        const QWidget* closeTile = screen.toolbar()->surfaces().first();
+        QVERIFY(header->geometry().right() < closeTile->mapTo(&screen, QPoint()).x());
+        QVERIFY(header->width() > 300);
         screen.resize(699, 700);
         QVERIFY(!screen.legend()->isVisible());
         screen.resize(900, 700);

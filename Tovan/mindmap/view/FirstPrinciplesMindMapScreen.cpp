@@ -31,6 +31,10 @@
 
 namespace tovan {
 
+namespace {
+constexpr int headerToolbarGap = 12;
+} // namespace
+
 FirstPrinciplesMindMapScreen::FirstPrinciplesMindMapScreen(Inputs inputs, QWidget* parent)
     : QWidget(parent), m_inputs(std::move(inputs)),
       m_clock(m_inputs.clock ? *m_inputs.clock : ContinuousClock::system()),
@@ -430,8 +434,12 @@ void FirstPrinciplesMindMapScreen::placeLayers()
     m_shadows->setGeometry(rect());
 
     const bool compact = mindMapScreenGeometry::isCompact(w);
-    const int headerWidth = std::max(0, std::min(int(MindMapArtifactHeader::maximumWidth(compact)),
-                                                 w - int(MindMapArtifactHeader::leadingInset) - 16));
+    int headerWidth = std::max(0, std::min(int(MindMapArtifactHeader::maximumWidth(compact)),
+                                           w - int(MindMapArtifactHeader::leadingInset) - 16));
+    // In a narrow window the title stops short of the toolbar's row instead of running under it.
+    if (const MindMapToolbar* bar = toolbar())
+        headerWidth = std::max(0, std::min(headerWidth, bar->rowLeftIn(size()) - int(MindMapArtifactHeader::leadingInset)
+                                                            - headerToolbarGap));
     m_header->setGeometry(int(MindMapArtifactHeader::leadingInset),
                           int(MindMapArtifactHeader::topInset - MindMapArtifactHeader::sourceLift), headerWidth,
                           m_header->sizeHint().height());

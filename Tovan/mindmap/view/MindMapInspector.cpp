@@ -10,8 +10,10 @@
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanSymbols.h"
+#include "ui-kit/WrappedTextLines.h"
 
 #include <QAbstractButton>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -19,6 +21,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace tovan {
 
@@ -55,6 +59,48 @@ void setColour(QWidget* widget, const QColor& colour)
     p.setColor(QPalette::WindowText, colour);
     widget->setPalette(p);
 }
+
+// Plain text in at most `lines` lines, the last one ending in "…" when text remains, where a plain
+// label would cut it off at its edge. text() keeps the whole text.
+class LimitedLabel final : public QLabel {
+public:
+    LimitedLabel(int lines, const QFont& font, const QColor& colour, QWidget* parent) : QLabel(parent), m_lines(lines)
+    {
+        setTextFormat(Qt::PlainText);
+        setFont(font);
+        setColour(this, colour);
+    }
+    bool hasHeightForWidth() const override { return m_lines > 1; }
+    int heightForWidth(int width) const override
+    {
+        return int(shown(width).size()) * lineHeight();
+    }
+    QSize sizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(text()), m_lines > 1 ? heightForWidth(width()) : lineHeight()};
+    }
+    QSize minimumSizeHint() const override { return {0, lineHeight()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QRect area = contentsRect();
+        const QFontMetricsF metrics(font());
+        double y = area.top() + metrics.ascent();
+        for (const QString& line : shown(area.width())) {
+            painter.drawText(QPointF(area.left(), y), line);
+            y += lineHeight();
+        }
+    }
+
+private:
+    QStringList shown(int width) const { return kit::wrappedTextLines(text(), font(), width, m_lines); }
+    int lineHeight() const { return fontMetrics().lineSpacing(); }
+
+    int m_lines;
+};
 
 // A painted glyph: the state mark or a symbol.
 class Glyph final : public QWidget {
@@ -114,10 +160,17 @@ protected:
         }
         if (isDown())
             painter.setOpacity(0.8);
-        painter.drawText(rect(), Qt::AlignCenter, text());
+        // A label wider than its half of the bar takes a second line, then ends in "…", rather than
+        // running past the box.
+        const QStringList lines = kit::wrappedTextLines(text(), font(), std::max(0, width() - 2 * textInset), 2);
+        const int lineHeight = fontMetrics().lineSpacing();
+        const int top = (height() - lineHeight * int(lines.size())) / 2;
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            painter.drawText(QRect(0, top + int(i) * lineHeight, width(), lineHeight), Qt::AlignCenter, lines[i]);
     }
 
 private:
+    static constexpr int textInset = 4;
     bool m_prominent = false;
 };
 
@@ -132,11 +185,8 @@ public:
         row->setSpacing(0);
         auto* column = new QVBoxLayout;
         column->setSpacing(3);
-        m_title = textLabel(QString(), TovanFonts::font(13.5, FontWeight::medium, FontDesign::serif),
-                            TovanPalette::label(), this);
-        m_title->setMaximumHeight(QFontMetrics(m_title->font()).lineSpacing() * 2 + 2);
-    // At most two lines: a longer title loses its third line, not its first.
-    m_title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        m_title = new LimitedLabel(2, TovanFonts::font(13.5, FontWeight::medium, FontDesign::serif),
+                                   TovanPalette::label(), this);
         m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(m_title);
         m_meta = textLabel(QString(), TovanFonts::font(9, FontWeight::regular, FontDesign::monospaced),
@@ -271,12 +321,9 @@ void MindMapInspector::build()
     header->addWidget(m_focus);
     stack->addLayout(header);
     stack->addSpacing(6);
-    m_title = textLabel(QString(), TovanFonts::font(23, FontWeight::medium, FontDesign::serif), TovanPalette::label(),
-                        m_content);
+    m_title = new LimitedLabel(2, TovanFonts::font(23, FontWeight::medium, FontDesign::serif), TovanPalette::label(),
+                               m_content);
     m_title->setObjectName(QStringLiteral("inspectorTitle"));
-    m_title->setMaximumHeight(QFontMetrics(m_title->font()).lineSpacing() * 2 + 2);
-    // At most two lines: a longer title loses its third line, not its first.
-    m_title->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     stack->addWidget(m_title);
     stack->addSpacing(8);
 
@@ -305,8 +352,7 @@ void MindMapInspector::build()
     m_gapMarker = textLabel(QStringLiteral("Learning gap"), TovanFonts::font(11.5, FontWeight::semibold),
                             mindMapColours::learningGap(), m_content, false);
     stateRow->addWidget(m_gapMarker);
-    m_parentLabel = textLabel(QString(), TovanFonts::font(11.5), TovanPalette::tertiaryLabel(), m_content, false);
-    m_parentLabel->setMinimumWidth(0);
+    m_parentLabel = new LimitedLabel(1, TovanFonts::font(11.5), TovanPalette::tertiaryLabel(), m_content);
     m_parentLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     stateRow->addWidget(m_parentLabel, 1);
     // Takes the rest of the row when there is no parent to show.

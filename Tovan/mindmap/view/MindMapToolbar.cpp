@@ -599,6 +599,12 @@ QRect MindMapToolbar::frameIn(QSize size) const
     return QRect(size.width() - trailingInset - w, topInset, w, 46 + panelHeight);
 }
 
+int MindMapToolbar::rowLeftIn(QSize size) const
+{
+    const QRect frame = frameIn(size);
+    return frame.x() + frame.width() - (m_closeSurface->width() + 10 + m_bar->width());
+}
+
 void MindMapToolbar::place()
 {
     // Rows added in this pass are not laid out yet.

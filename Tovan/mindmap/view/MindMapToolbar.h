@@ -102,8 +102,9 @@ public:
     QLabel* emptyRow() const { return m_emptyRow; }
     int resultDividerCount() const;
 
-    // Where the toolbar goes in an area of `size`.
+    // Where the toolbar goes in an area of `size`, and the left edge of its row (the close tile).
     QRect frameIn(QSize size) const;
+    int rowLeftIn(QSize size) const;
     void refresh();
 
 protected:
