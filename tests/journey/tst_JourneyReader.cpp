@@ -23,13 +23,17 @@
 #include "sources/view/reader/SourceReaderView.h"
 #include "sources/view/reader/SourceStudyToolsSplit.h"
 
+#include "ui-kit/RouteLoadingOverlay.h"
 #include "ui-kit/TovanDropdownMenuButton.h"
 
 #include <QLabel>
+#include <QMainWindow>
 #include <QScopeGuard>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+#include <algorithm>
 
 using namespace tovan;
 using namespace tovan::journey;
@@ -76,6 +80,7 @@ private Q_SLOTS:
     {
         Journey j{kArea};
         QVERIFY(journeySignedIn(j, QStringLiteral("citation")));
+        j.app->window()->resize(1600, 1000);
         j.openLink(notebookLink());
         NotebookCanvasView* canvas = j.waitForScreen<NotebookCanvasView>(
             [](NotebookCanvasView* view) { return view->content() == NotebookCanvasView::Content::loaded; });
@@ -176,6 +181,7 @@ private Q_SLOTS:
         const auto restore = qScopeGuard([] { TovanDropdownMenuButton::setPanelHostingOverride(std::nullopt); });
         Journey j{kArea};
         QVERIFY(journeySignedIn(j, QStringLiteral("tools")));
+        j.app->window()->resize(1600, 1000);
         j.openLink(notebookLink());
         NotebookCanvasView* canvas = j.waitForScreen<NotebookCanvasView>(
             [](NotebookCanvasView* view) { return view->content() == NotebookCanvasView::Content::loaded; });
@@ -195,6 +201,12 @@ private Q_SLOTS:
         QTest::mouseClick(reader->readerBar()->tab(SourceReaderSidebarMode::annotations), Qt::LeftButton);
         SourceHighlightsPanel* highlights = sidebar->highlightsPanel();
         QTRY_COMPARE(highlights->headerText(), QStringLiteral("30 highlights in this file"));
+        // The page's text comes from the PDF helper after the marks: the picture waits for it, and for
+        // the route's loading pill to go.
+        QTRY_VERIFY_WITH_TIMEOUT(pdf->pdfView()->renderCount() > 0 && pdf->pdfView()->pendingTiles() == 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!j.environment->routeLoading()->isVisible(), 3000);
+        QTRY_VERIFY(std::ranges::none_of(j.app->window()->findChildren<RouteLoadingOverlay*>(),
+                                         [](const RouteLoadingOverlay* o) { return o->isCapsuleShown(); }));
         j.shot(QStringLiteral("highlights"));
 
         // Select a passage on the first page and highlight it.

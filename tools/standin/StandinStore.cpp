@@ -42,14 +42,15 @@ QByteArray writePdf(const QString& title, const QList<QStringList>& pages)
         writer.setResolution(72);
         QPainter painter(&writer);
         QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(13);
+        // Small enough that the longest seeded sentence stays inside the page's width.
+        font.setPixelSize(12);
         painter.setFont(font);
         for (qsizetype p = 0; p < pages.size(); ++p) {
             if (p > 0)
                 writer.newPage();
             qreal y = 72;
             for (const QString& line : pages[p]) {
-                painter.drawText(QPointF(56, y), line);
+                painter.drawText(QPointF(48, y), line);
                 y += 22;
             }
         }
