@@ -24,6 +24,8 @@
 #include "foundation/UserDefaults.h"
 #include "foundation/UuidText.h"
 #include "platform/supabase/KeychainSessionStore.h"
+#include "ui-kit/RouteLoadingCoordinator.h"
+#include "ui-kit/RouteLoadingOverlay.h"
 #include "ui-kit/TovanMotionPreference.h"
 
 #include <QAbstractButton>
@@ -35,6 +37,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 
 namespace tovan::journey {
@@ -123,6 +126,21 @@ struct Journey {
         const QString file = shots + QStringLiteral("/%1-%2-%3-%4.png")
                                          .arg(area, run, QStringLiteral("%1").arg(++step, 2, 10, QLatin1Char('0')), name);
         QVERIFY2(picture().save(file), qPrintable(file));
+    }
+
+    // Waits until no route is loading and its capsule has faded out of every window, so a picture
+    // shows the screen without it.
+    [[nodiscard]] bool routeSettled(int timeout = 3000) const
+    {
+        return QTest::qWaitFor(
+            [this] {
+                if (environment && environment->routeLoading()->isVisible())
+                    return false;
+                const QList<RouteLoadingOverlay*> overlays = app->window()->findChildren<RouteLoadingOverlay*>();
+                return std::none_of(overlays.begin(), overlays.end(),
+                                    [](const RouteLoadingOverlay* o) { return o->isCapsuleShown(); });
+            },
+            timeout);
     }
 
     // Lets a layout that asks for another (a width that changes a height, a resize that moves a bar)

@@ -80,8 +80,7 @@ private Q_SLOTS:
             return viewport->rect().contains(header);
         }());
         // The screen ends the route capsule itself, well before its safety time-out.
-        QTRY_VERIFY_WITH_TIMEOUT(!j.environment->routeLoading()->isVisible(), 3000);
-        QTest::qWait(300); // the capsule fades out
+        QVERIFY(j.routeSettled());
         j.shot(QStringLiteral("focused-note"));
 
         // All notebooks: both records' rows, the focus cleared.
@@ -118,8 +117,7 @@ private Q_SLOTS:
         QCOMPARE(opened->notebookID, seeded(kJourneyNotebook));
         QCOMPARE(opened->questionID, question);
         QTRY_COMPARE(canvas->model().selectedQuestionID(), std::optional(question));
-        QTRY_VERIFY_WITH_TIMEOUT(!j.environment->routeLoading()->isVisible(), 3000);
-        QTest::qWait(300); // the capsule fades out
+        QVERIFY(j.routeSettled());
         j.shot(QStringLiteral("canvas-question"));
     }
 
@@ -136,8 +134,7 @@ private Q_SLOTS:
             return notesOf(s) && notesOf(s)->content() == WorkspaceNotesView::Content::failed;
         });
         QVERIFY(screen);
-        QTRY_VERIFY_WITH_TIMEOUT(!j.environment->routeLoading()->isVisible(), 3000);
-        QTest::qWait(300); // the capsule fades out
+        QVERIFY(j.routeSettled());
         j.shot(QStringLiteral("failed"));
         QTest::mouseClick(notesOf(screen)->stateView()->actionButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(notesOf(screen)->content(), WorkspaceNotesView::Content::loaded, 10000);

@@ -23,7 +23,6 @@
 #include "sources/view/reader/SourceReaderView.h"
 #include "sources/view/reader/SourceStudyToolsSplit.h"
 
-#include "ui-kit/RouteLoadingOverlay.h"
 #include "ui-kit/TovanDropdownMenuButton.h"
 
 #include <QLabel>
@@ -32,8 +31,6 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-
-#include <algorithm>
 
 using namespace tovan;
 using namespace tovan::journey;
@@ -204,9 +201,7 @@ private Q_SLOTS:
         // The page's text comes from the PDF helper after the marks: the picture waits for it, and for
         // the route's loading pill to go.
         QTRY_VERIFY_WITH_TIMEOUT(pdf->pdfView()->renderCount() > 0 && pdf->pdfView()->pendingTiles() == 0, 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(!j.environment->routeLoading()->isVisible(), 3000);
-        QTRY_VERIFY(std::ranges::none_of(j.app->window()->findChildren<RouteLoadingOverlay*>(),
-                                         [](const RouteLoadingOverlay* o) { return o->isCapsuleShown(); }));
+        QVERIFY(j.routeSettled());
         j.shot(QStringLiteral("highlights"));
 
         // Select a passage on the first page and highlight it.

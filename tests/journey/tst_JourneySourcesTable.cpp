@@ -76,8 +76,7 @@ private Q_SLOTS:
         QCOMPARE(view->table()->pageLabel()->text(), QStringLiteral("Page 1 of 5"));
         // The one seeded failure can be retried from the filter bar.
         QCOMPARE(view->retryButton()->text(), QStringLiteral("Retry failed (1)"));
-        QTRY_VERIFY_WITH_TIMEOUT(!j.environment->routeLoading()->isVisible(), 3000);
-        QTest::qWait(300); // the capsule fades out
+        QVERIFY(j.routeSettled());
         j.shot(QStringLiteral("sources"));
 
         // A search narrows the list to the lecture slides; the count line still counts every source.

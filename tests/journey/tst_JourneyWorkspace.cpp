@@ -39,8 +39,7 @@ WorkspaceExperienceView* loadedWorkspace(Journey& j)
 // The route capsule has gone, so the pictures show the screen alone.
 void settle(Journey& j)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(!j.environment->routeLoading()->isVisible(), 3000);
-    QTest::qWait(300); // the capsule fades out
+    QVERIFY(j.routeSettled());
 }
 
 std::optional<WorkspaceNotebook> notebookTitled(const WorkspaceExperienceModel& model, const QString& title)
