@@ -10,7 +10,7 @@
 #include <QEvent>
 #include <QLinearGradient>
 #include <QPainter>
-#include <QPixmap>
+#include <algorithm>
 #include <cmath>
 
 namespace tovan {
@@ -31,6 +31,14 @@ BorderBeamButton::BorderBeamButton(const QString& text, std::optional<QColor> fi
 BorderBeamButton::~BorderBeamButton()
 {
     TovanAnimationClock::shared().unsubscribe(this);
+}
+
+int BorderBeamButton::frameIndex(double degrees)
+{
+    double turn = std::fmod(degrees / 360.0, 1.0);
+    if (turn < 0)
+        turn += 1.0;
+    return std::clamp(int(std::floor(turn * kFramesPerTurn)), 0, kFramesPerTurn - 1);
 }
 
 double BorderBeamButton::beamAngle(double t, double duration)
@@ -63,14 +71,38 @@ double BorderBeamButton::currentAngle() const
     return isBeamActive() ? beamAngle(TovanAnimationClock::shared().now(), kDuration) : 0.0;
 }
 
+QRegion BorderBeamButton::ringRegion() const
+{
+    const int w = width(), h = height();
+    const int cap = h / 2 + 1;
+    QRegion region(0, 0, w, 3);
+    region += QRect(0, h - 3, w, 3);
+    region += QRect(0, 0, cap, h);
+    region += QRect(w - cap, 0, cap, h);
+    return region;
+}
+
+int BorderBeamButton::keptFrameCount() const
+{
+    return int(std::count_if(m_frames.images.begin(), m_frames.images.end(),
+                             [](const QImage& image) { return !image.isNull(); }));
+}
+
 void BorderBeamButton::followMotionPreference()
 {
     auto& clock = TovanAnimationClock::shared();
     if (isBeamActive() && isVisible())
-        clock.subscribe(this, 1.0 / 45.0);
+        clock.subscribe(this, 1.0 / 45.0, [this] { tick(); });
     else
         clock.unsubscribe(this);
     update();
+}
+
+void BorderBeamButton::tick()
+{
+    // A tick that lands on the frame already shown draws nothing.
+    if (frameIndex(currentAngle()) != m_shownFrame || isDown())
+        update(ringRegion());
 }
 
 void BorderBeamButton::showEvent(QShowEvent* event)
@@ -82,6 +114,7 @@ void BorderBeamButton::showEvent(QShowEvent* event)
 void BorderBeamButton::hideEvent(QHideEvent* event)
 {
     TovanAnimationClock::shared().unsubscribe(this);
+    releaseFrames();
     QAbstractButton::hideEvent(event);
 }
 
@@ -92,19 +125,49 @@ void BorderBeamButton::changeEvent(QEvent* event)
     QAbstractButton::changeEvent(event);
 }
 
-void BorderBeamButton::paintEvent(QPaintEvent*)
+void BorderBeamButton::releaseFrames()
 {
-    // Drawn into a layer first so that the disabled opacity applies to the button as one piece.
-    QPixmap layer(size() * devicePixelRatioF());
-    layer.setDevicePixelRatio(devicePixelRatioF());
-    layer.fill(Qt::transparent);
-    paintButton(layer);
-    QPainter out(this);
-    out.setOpacity(isEnabled() ? 1.0 : 0.44);
-    out.drawPixmap(0, 0, layer);
+    m_frames = {};
+    m_shownFrame = -1;
 }
 
-void BorderBeamButton::paintButton(QPaintDevice& device)
+QImage BorderBeamButton::paintDirect(double degrees)
+{
+    QImage image(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(devicePixelRatioF());
+    image.fill(Qt::transparent);
+    paintButton(image, degrees);
+    return image;
+}
+
+const QImage& BorderBeamButton::keptFrame(int index)
+{
+    const ColorScheme scheme = colorSchemeOf(this);
+    if (m_frames.size != size() || m_frames.ratio != devicePixelRatioF() || m_frames.scheme != scheme
+        || m_frames.text != text()) {
+        m_frames = {size(), devicePixelRatioF(), scheme, text(), std::vector<QImage>(size_t(kFramesPerTurn))};
+    }
+    QImage& frame = m_frames.images[size_t(index)];
+    if (frame.isNull())
+        frame = paintDirect(frameAngle(index));
+    return frame;
+}
+
+void BorderBeamButton::paintEvent(QPaintEvent*)
+{
+    // Drawn as one piece first so that the disabled opacity applies to the whole button.
+    QPainter out(this);
+    out.setOpacity(isEnabled() ? 1.0 : 0.44);
+    if (isDown()) {
+        m_shownFrame = -1;
+        out.drawImage(0, 0, paintDirect(currentAngle()));
+        return;
+    }
+    m_shownFrame = frameIndex(currentAngle());
+    out.drawImage(0, 0, keptFrame(m_shownFrame));
+}
+
+void BorderBeamButton::paintButton(QPaintDevice& device, double degrees)
 {
     QPainter p(&device);
     p.setRenderHint(QPainter::Antialiasing);
@@ -131,7 +194,7 @@ void BorderBeamButton::paintButton(QPaintDevice& device)
     }
     const double d = std::max(std::hypot(outer.width(), outer.height()) + 4, 240.0);
     const QRectF beamFrame(centre.x() - d / 2, centre.y() - d / 2, d, d);
-    p.fillRect(beamFrame, kit::angularGradient(centre, currentAngle(), beamStops(scheme)));
+    p.fillRect(beamFrame, kit::angularGradient(centre, degrees, beamStops(scheme)));
     p.restore();
 
     // The filled capsule, 2 px inside.

@@ -4,13 +4,18 @@
 
 #include <QAbstractButton>
 #include <QGradientStops>
+#include <QImage>
+#include <QRegion>
+
 #include <optional>
+#include <vector>
 
 namespace tovan {
 
 // The prominent call to action: a filled capsule 126 × 48 inside a 2 px ring in which two bright
 // beams travel around continuously (one turn every 4.5 s, on the shared clock); a still ring with
-// the beams at their starting places under reduce motion.
+// the beams at their starting places under reduce motion. Each frame of a turn is drawn once and kept
+// while the button shows, and a tick repaints only the ring, so a button at rest costs a copy.
 class BorderBeamButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -19,6 +24,11 @@ public:
     ~BorderBeamButton() override;
 
     static constexpr double kDuration = 4.5;
+    // One frame a tick at 45 a second.
+    static constexpr int kFramesPerTurn = 202;
+    // The kept frame shown at an angle, and the angle that frame is drawn at.
+    static int frameIndex(double degrees);
+    static double frameAngle(int index) { return index * 360.0 / kFramesPerTurn; }
     // Degrees for a clock reading in seconds since 1 January 2001; period max(duration, 1) s.
     static double beamAngle(double secondsSinceReference, double duration);
     static QGradientStops beamStops(ColorScheme scheme);
@@ -26,6 +36,12 @@ public:
     bool isBeamActive() const;
     // The angle the ring is drawn at now (0 when still).
     double currentAngle() const;
+    // What a tick repaints: the ring and the capsule's round ends, not the label between them.
+    QRegion ringRegion() const;
+    // Frames kept for this button's look (released when it hides or its look changes).
+    int keptFrameCount() const;
+    // The button as drawn without the kept frames, at an angle (the kept frames are checked against it).
+    QImage paintDirect(double degrees);
     QSize sizeHint() const override { return {130, 52}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -37,7 +53,20 @@ protected:
 
 private:
     void followMotionPreference();
-    void paintButton(QPaintDevice& device);
+    void paintButton(QPaintDevice& device, double degrees);
+    const QImage& keptFrame(int index);
+    void releaseFrames();
+    void tick();
+
+    struct Frames {
+        QSize size;
+        qreal ratio = 0;
+        ColorScheme scheme = ColorScheme::light;
+        QString text;
+        std::vector<QImage> images;
+    };
+    Frames m_frames;
+    int m_shownFrame = -1;
 
     std::optional<QColor> m_fill;
     std::optional<QColor> m_foreground;

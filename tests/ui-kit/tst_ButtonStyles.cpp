@@ -9,6 +9,7 @@
 
 #include <QEnterEvent>
 #include <QImage>
+#include <QPainter>
 #include <QTest>
 
 using namespace tovan;
@@ -98,6 +99,64 @@ private Q_SLOTS:
         const QColor base = image.pixelColor(image.width() * 101 / 130, image.height() - 1);
         QVERIFY2(head.lightnessF() > base.lightnessF() + 0.2,
                  qPrintable(QStringLiteral("%1 vs %2").arg(head.name(), base.name())));
+    }
+
+    void frameIndex_data()
+    {
+        QTest::addColumn<double>("degrees");
+        QTest::addColumn<int>("index");
+        QTest::newRow("start") << 0.0 << 0;
+        QTest::newRow("just before the second frame") << 360.0 / 202 - 1e-6 << 0;
+        QTest::newRow("second frame") << 360.0 / 202 << 1;
+        QTest::newRow("half a turn") << 180.0 << 101;
+        QTest::newRow("last frame") << 359.999 << 201;
+        QTest::newRow("a full turn wraps") << 360.0 << 0;
+        QTest::newRow("below zero wraps") << -360.0 / 202 << 201;
+    }
+    void frameIndex()
+    {
+        QFETCH(double, degrees);
+        QFETCH(int, index);
+        QCOMPARE(BorderBeamButton::frameIndex(degrees), index);
+    }
+
+    // The kept frame is the button as drawn directly at that frame's angle, in both schemes and at
+    // a later turn; a tick repaints only the ring, and only when the frame changes.
+    void keptFramesMatchTheDirectDrawing_data()
+    {
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::newRow("light") << ColorScheme::light;
+        QTest::newRow("dark") << ColorScheme::dark;
+    }
+    void keptFramesMatchTheDirectDrawing()
+    {
+        QFETCH(ColorScheme, scheme);
+        TovanMotionPreference::shared().setOverride(false);
+        const double frameTime = 37 * BorderBeamButton::kDuration / BorderBeamButton::kFramesPerTurn + 1e-4;
+        TovanAnimationClock::shared().setTimeOverride(BorderBeamButton::kDuration * 3 + frameTime);
+        QWidget window;
+        window.setPalette(TovanPalette::palette(scheme));
+        auto* button = new BorderBeamButton(QStringLiteral("Upload"), QColor(194, 51, 46), QColor(Qt::white), &window);
+        window.resize(200, 80);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage shown = button->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(BorderBeamButton::frameIndex(button->currentAngle()), 37);
+        // grab() draws the window colour behind the button's transparent corners.
+        QImage direct(shown.size(), QImage::Format_ARGB32_Premultiplied);
+        direct.fill(button->palette().color(QPalette::Window));
+        {
+            QPainter painter(&direct);
+            painter.drawImage(0, 0, button->paintDirect(BorderBeamButton::frameAngle(37)));
+        }
+        QCOMPARE(shown, direct);
+        QVERIFY(button->keptFrameCount() >= 1);
+
+        const QRegion ring = button->ringRegion();
+        QVERIFY(ring.contains(QPoint(1, 26)) && ring.contains(QPoint(65, 1)) && ring.contains(QPoint(128, 50)));
+        QVERIFY(!ring.contains(QPoint(65, 26))); // the label stays put
+        window.hide();
+        QCOMPARE(button->keptFrameCount(), 0);
     }
 
     void pointingHandFollowsTheWidget()
