@@ -5,9 +5,15 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QOpenGLContext>
 #include <QWidget>
 
 #include <memory>
+
+// Exported by Qt's GUI module for the web engine.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+QT_END_NAMESPACE
 
 namespace youtubeembedplayertest {
 using namespace tovan;
@@ -248,6 +254,10 @@ private slots:
         PlayerRig rig;
         if (!rig.make())
             QFAIL("the video player module did not load");
+        // The application starts without shared GL contexts; the module's loading makes them.
+        QVERIFY(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
+        QVERIFY(qt_gl_global_share_context());
+        QCOMPARE(youTubePlayerModule::prepareSharedGraphics(), qt_gl_global_share_context()->isValid());
         rig.player->update(kID, std::nullopt);
         QCOMPARE(rig.player->loadedVideoID(), kID);
         QVERIFY(rig.pageReady());

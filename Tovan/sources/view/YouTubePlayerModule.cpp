@@ -4,8 +4,16 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QOpenGLContext>
 #include <QPluginLoader>
+
+// Qt's GUI module exports these for the web engine, which shares its contexts with this one.
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
+QT_END_NAMESPACE
 
 namespace tovan::youTubePlayerModule {
 
@@ -38,7 +46,40 @@ QStringList candidates()
     return out;
 }
 
+QOpenGLContext*& ownShareContext()
+{
+    static QOpenGLContext* context = nullptr;
+    return context;
+}
+
+void dropShareContext()
+{
+    if (qt_gl_global_share_context() == ownShareContext())
+        qt_gl_set_global_share_context(nullptr);
+    delete ownShareContext();
+    ownShareContext() = nullptr;
+}
+
 } // namespace
+
+bool prepareSharedGraphics()
+{
+    if (QOpenGLContext* shared = qt_gl_global_share_context())
+        return shared->isValid();
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return false;
+    // Kept even when it cannot be created (no GL driver): the engine asks it for its format and then
+    // composites in software, as it would with the context the application makes at its start.
+    auto* context = new QOpenGLContext;
+    const bool created = context->create();
+    if (!created)
+        qCInfo(lcPlayer) << "no OpenGL context to share with the video player; it draws in software";
+    ownShareContext() = context;
+    qt_gl_set_global_share_context(context);
+    qAddPostRoutine(dropShareContext);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return created;
+}
 
 YouTubePlayerFactory* factory()
 {
@@ -46,6 +87,8 @@ YouTubePlayerFactory* factory()
     if (s.tried)
         return s.factory;
     s.tried = true;
+    // Only now, with a video to show, does the process pay for a GL context: the window starts without one.
+    prepareSharedGraphics();
     for (const QString& path : candidates()) {
         if (path.isEmpty() || !QFile::exists(path))
             continue;
