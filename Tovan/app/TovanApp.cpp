@@ -7,6 +7,7 @@
 #include "app/TovanAppearance.h"
 #include "app/TovanUpdater.h"
 #include "app/TovanUpdaterSettingsAdapter.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/TovanWindowChrome.h"
 #include "ui-kit/TovanWindowChromeMetrics.h"
 #include "app/UpdateCommands.h"
@@ -52,6 +53,7 @@ TovanApp::TovanApp(QObject* parent)
       m_automaticallyCheck(new QAction(QStringLiteral("Automatically Check for Updates"), this))
 {
     bindUpdateCommands(m_checkForUpdates, m_automaticallyCheck, *m_appUpdater);
+    KeyboardFocusRing::install();
 
     connect(&TovanAppearanceSetting::shared(), &TovanAppearanceSetting::changed, this, &TovanApp::applyAppearance);
     connect(&DesktopColorScheme::shared(), &DesktopColorScheme::changed, this, &TovanApp::applyAppearance);

@@ -24,6 +24,7 @@ BorderBeamButton::BorderBeamButton(const QString& text, std::optional<QColor> fi
     setText(text);
     setCursor(Qt::PointingHandCursor);
     setFixedSize(sizeHint());
+    setProperty("focusRingRadius", sizeHint().height() / 2.0);
     connect(&TovanMotionPreference::shared(), &TovanMotionPreference::reduceMotionChanged, this,
             &BorderBeamButton::followMotionPreference);
 }

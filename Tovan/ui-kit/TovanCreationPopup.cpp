@@ -1,5 +1,7 @@
 #include "ui-kit/TovanCreationPopup.h"
 
+#include "ui-kit/ModalFocusScope.h"
+
 #include "foundation/Async.h"
 #include "foundation/TextFolding.h"
 #include "ui-kit/ContinuousRoundedRect.h"
@@ -277,6 +279,7 @@ TovanCreationPopup::TovanCreationPopup(TovanCreationPopupConfiguration configura
 {
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::StrongFocus);
+    new ModalFocusScope(this); // Tab stays inside while it shows
     if (parent) {
         setGeometry(parent->rect());
         parent->installEventFilter(this);

@@ -3,6 +3,7 @@
 #include "assessments/view/QuizColors.h"
 #include "assessments/view/QuizLabel.h"
 #include "assessments/view/QuizScreenParts.h"
+#include "ui-kit/ModalFocusScope.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/ScaleFadeEffect.h"
@@ -121,6 +122,7 @@ void FinishConfirmationButton::paintEvent(QPaintEvent*)
 
 PracticeTestFinishConfirmation::PracticeTestFinishConfirmation(QWidget* parent) : QWidget(parent)
 {
+    new ModalFocusScope(this); // Tab stays inside while it shows
     setFocusPolicy(Qt::StrongFocus);
     m_panel = new practicetestfinishconfirmation_detail::Panel(this);
     auto* column = new QVBoxLayout(m_panel);

@@ -4,6 +4,7 @@
 #include "assessments/view/QuizColors.h"
 #include "assessments/view/QuizLabel.h"
 #include "foundation/LocaleDates.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
@@ -61,6 +62,7 @@ public:
     ScorePoint(bool current, QWidget* parent) : QAbstractButton(parent), m_current(current)
     {
         setFocusPolicy(Qt::TabFocus);
+        setProperty(KeyboardFocusRing::ownFocusProperty, true);
         applyPointingHandCursor(this);
         resize(kPointBox, kPointBox);
     }

@@ -1,6 +1,7 @@
 #include "canvas/view/CanvasInsightsTabBar.h"
 
 #include "canvas/model/CanvasInsightsPresentation.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
@@ -31,6 +32,7 @@ public:
     {
         setAttribute(Qt::WA_Hover);
         setFocusPolicy(Qt::TabFocus);
+        setProperty(KeyboardFocusRing::ownFocusProperty, true);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         applyPointingHandCursor(this);
     }

@@ -1,5 +1,6 @@
 #include "home/view/CommandSearchDialog.h"
 
+#include "ui-kit/ModalFocusScope.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/ScaleFadeEffect.h"
 #include "ui-kit/TovanFonts.h"
@@ -262,6 +263,7 @@ CommandSearchDialog::CommandSearchDialog(const HomeDashboard& dashboard, std::sh
       m_backdrop(new Backdrop(this)), m_card(new Card(this))
 {
     setObjectName(QStringLiteral("commandSearchDialog"));
+    new ModalFocusScope(this); // Tab stays inside while it shows
     connect(m_backdrop, &QAbstractButton::clicked, m_model, &CommandSearchModel::close);
     // The backdrop's cancel key: Escape closes the search wherever the focus is in the window.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), m_backdrop);

@@ -3,6 +3,7 @@
 #include "settings/model/TovanSettingsAccount.h"
 #include "settings/model/TovanSettingsModel.h"
 #include "settings/view/SettingsPalette.h"
+#include "ui-kit/ModalFocusScope.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanShadow.h"
@@ -29,6 +30,7 @@ TovanSettingsDialog::TovanSettingsDialog(Services services, QWidget* host)
     : QWidget(host), m_services(std::move(services)), m_reduceMotion(TovanMotionPreference::shared().reduceMotion())
 {
     setObjectName(QStringLiteral("tovanSettingsDialog"));
+    new ModalFocusScope(this); // Tab stays inside while it shows
     setAccessibleName(QStringLiteral("Close Settings"));
     setFocusPolicy(Qt::StrongFocus);
     // The user as the auth client has it now, so a name saved earlier in this run shows.

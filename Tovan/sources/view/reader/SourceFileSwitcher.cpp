@@ -4,6 +4,7 @@
 #include "sources/model/SourceSwitcherArrow.h"
 #include "sources/view/reader/SourceReaderKindTile.h"
 #include "sources/view/reader/SourceReaderView.h"
+#include "ui-kit/ModalFocusScope.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
@@ -230,6 +231,7 @@ protected:
 
 SourceFileSwitcher::SourceFileSwitcher(SourceReaderView& view, QWidget* parent) : QWidget(parent), m_view(view)
 {
+    new ModalFocusScope(this); // Tab stays inside while it shows
     setAccessibleName(QString());
     m_frame = new fileSwitcherDetail::PanelFrame(this);
     auto* layout = new QVBoxLayout(m_frame);

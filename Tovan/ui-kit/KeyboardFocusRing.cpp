@@ -1,0 +1,226 @@
+#include "ui-kit/KeyboardFocusRing.h"
+
+#include "ui-kit/TovanPalette.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPainterPathStroker>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include <algorithm>
+
+namespace tovan {
+
+namespace {
+namespace keyboardfocusring {
+
+constexpr double defaultRadius = 6;
+
+double radiusOf(const QWidget* widget)
+{
+    const QVariant radius = widget->property("focusRingRadius");
+    const double r = radius.isValid() ? radius.toDouble() : defaultRadius;
+    return std::clamp(r, 0.0, std::min(widget->width(), widget->height()) / 2.0);
+}
+
+// Paints the ring inside its own masked rectangle.
+class Ring : public QWidget {
+public:
+    explicit Ring(QWidget* window) : QWidget(window)
+    {
+        setObjectName(QStringLiteral("keyboardFocusRing"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    double innerRadius = defaultRadius;
+
+    QPainterPath ringPath() const
+    {
+        const double inset = KeyboardFocusRing::width / 2.0;
+        const QRectF r = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+        const double radius = innerRadius + KeyboardFocusRing::gap + inset;
+        QPainterPath path;
+        path.addRoundedRect(r, radius, radius);
+        return path;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(KeyboardFocusRing::ringColor(), KeyboardFocusRing::width));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(ringPath());
+    }
+};
+
+} // namespace keyboardfocusring
+} // namespace
+
+KeyboardFocusRing::KeyboardFocusRing() = default;
+
+KeyboardFocusRing& KeyboardFocusRing::install()
+{
+    static KeyboardFocusRing* ring = [] {
+        auto* r = new KeyboardFocusRing;
+        r->setParent(qApp);
+        qApp->installEventFilter(r);
+        return r;
+    }();
+    return *ring;
+}
+
+QWidget* KeyboardFocusRing::ringedWidget() const
+{
+    return m_ring && m_ring->isVisible() ? m_target.data() : nullptr;
+}
+
+QColor KeyboardFocusRing::ringColor()
+{
+    return TovanPalette::liftedForContrast(TovanPalette::accent(), TovanPalette::windowBackground(), 3.0);
+}
+
+bool KeyboardFocusRing::showsRingFor(Qt::FocusReason reason)
+{
+    return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+}
+
+bool KeyboardFocusRing::wantsRing(const QWidget* widget)
+{
+    if (!widget || !(widget->focusPolicy() & Qt::TabFocus) || widget->isWindow())
+        return false;
+    if (widget->property(ownFocusProperty).toBool())
+        return false;
+    // These show focus through their caret, frame or current item.
+    return !qobject_cast<const QLineEdit*>(widget) && !qobject_cast<const QTextEdit*>(widget)
+           && !qobject_cast<const QPlainTextEdit*>(widget) && !qobject_cast<const QAbstractSpinBox*>(widget)
+           && !qobject_cast<const QAbstractItemView*>(widget)
+           && !(qobject_cast<const QComboBox*>(widget) && static_cast<const QComboBox*>(widget)->isEditable());
+}
+
+bool KeyboardFocusRing::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::FocusIn: {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget)
+            break;
+        if (showsRingFor(static_cast<QFocusEvent*>(event)->reason()) && wantsRing(widget))
+            follow(widget);
+        else
+            drop();
+        break;
+    }
+    case QEvent::FocusOut:
+        if (watched == m_target)
+            drop();
+        break;
+    case QEvent::MouseButtonPress:
+        // A click on the ringed control is a pointer's focus from then on.
+        if (m_target && watched == m_target)
+            drop();
+        break;
+    case QEvent::KeyPress:
+        if (pressFocusedButton(watched, *static_cast<QKeyEvent*>(event)))
+            return true;
+        break;
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+        if (m_target && std::any_of(m_watched.cbegin(), m_watched.cend(), [watched](const QPointer<QWidget>& w) { return w == watched; }))
+            place();
+        break;
+    case QEvent::Hide:
+        if (m_target && std::any_of(m_watched.cbegin(), m_watched.cend(), [watched](const QPointer<QWidget>& w) { return w == watched; }))
+            drop();
+        break;
+    default: break;
+    }
+    return false;
+}
+
+bool KeyboardFocusRing::pressFocusedButton(QObject* target, const QKeyEvent& key)
+{
+    if (key.key() != Qt::Key_Return && key.key() != Qt::Key_Enter)
+        return false;
+    if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier || key.isAutoRepeat())
+        return false;
+    auto* button = qobject_cast<QAbstractButton*>(target);
+    if (!button || !button->hasFocus() || !button->isEnabled() || !button->isVisible())
+        return false;
+    button->click();
+    return true;
+}
+
+void KeyboardFocusRing::follow(QWidget* widget)
+{
+    m_target = widget;
+    m_watched.clear();
+    for (QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget())
+        m_watched.append(w);
+    QWidget* window = widget->window();
+    if (!m_ring || m_ring->parentWidget() != window) {
+        delete m_ring;
+        m_ring = new keyboardfocusring::Ring(window);
+    }
+    place();
+}
+
+void KeyboardFocusRing::drop()
+{
+    m_target = nullptr;
+    m_watched.clear();
+    if (m_ring)
+        m_ring->hide();
+}
+
+void KeyboardFocusRing::place()
+{
+    if (!m_target || !m_ring || !m_target->isVisible()) {
+        if (m_ring)
+            m_ring->hide();
+        return;
+    }
+    auto* ring = static_cast<keyboardfocusring::Ring*>(m_ring.data());
+    QWidget* window = ring->parentWidget();
+    const int outset = gap + width;
+    const QRect target(m_target->mapTo(window, QPoint(0, 0)), m_target->size());
+    const QRect frame = target.adjusted(-outset, -outset, outset, outset);
+    // A control scrolled partly out of view keeps its ring inside the scrolled area.
+    QRect clip = window->rect();
+    for (QWidget* w = m_target->parentWidget(); w && w != window; w = w->parentWidget()) {
+        if (qobject_cast<QAbstractScrollArea*>(w->parentWidget()) && static_cast<QAbstractScrollArea*>(w->parentWidget())->viewport() == w)
+            clip &= QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+    }
+    ring->innerRadius = keyboardfocusring::radiusOf(m_target);
+    ring->setGeometry(frame);
+    // Only the band of the ring is the widget's: the control inside is never covered.
+    QPainterPathStroker stroker;
+    stroker.setWidth(width + 2);
+    // The stroke's outer and inner outlines: the band is what lies inside one and not the other.
+    QRegion band;
+    for (const QPolygonF& outline : stroker.createStroke(ring->ringPath()).toFillPolygons())
+        band ^= QRegion(outline.toPolygon(), Qt::OddEvenFill);
+    band &= QRegion(clip.translated(-frame.topLeft()));
+    if (band.isEmpty()) {
+        ring->hide();
+        return;
+    }
+    ring->setMask(band);
+    ring->raise();
+    ring->show();
+    ring->update();
+}
+
+} // namespace tovan

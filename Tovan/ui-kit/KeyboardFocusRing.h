@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+class QAbstractButton;
+
+namespace tovan {
+
+// Keyboard focus made visible across the application, for controls that paint themselves: a ring
+// around the widget that took focus by Tab, Shift+Tab or a shortcut (never after a click), drawn
+// over the window by one masked widget, so it takes no clicks and covers nothing inside. A widget
+// whose own look shows its focus opts out with the property `drawsOwnFocus` set to true; text
+// fields show theirs with the caret and their frame. Return and Enter press a focused button as
+// Space does.
+class KeyboardFocusRing : public QObject {
+    Q_OBJECT
+public:
+    // Installs the one ring on the application (idempotent).
+    static KeyboardFocusRing& install();
+
+    static constexpr const char* ownFocusProperty = "drawsOwnFocus";
+    // Points between the widget's edge and the ring's inner edge, and the ring's width.
+    static constexpr int gap = 1;
+    static constexpr int width = 2;
+
+    // The widget the ring is drawn around now, null when none.
+    QWidget* ringedWidget() const;
+    // The ring's colour in the current scheme: the accent, lifted to 3:1 against the window.
+    static QColor ringColor();
+    // Whether focus that arrives for this reason shows the ring.
+    static bool showsRingFor(Qt::FocusReason reason);
+    // Whether `widget` gets the ring when it has keyboard focus.
+    static bool wantsRing(const QWidget* widget);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    KeyboardFocusRing();
+    void follow(QWidget* widget);
+    void drop();
+    void place();
+    bool pressFocusedButton(QObject* target, const QKeyEvent& key);
+
+    QPointer<QWidget> m_target;
+    QPointer<QWidget> m_ring;
+    QList<QPointer<QWidget>> m_watched; // the target and its ancestors up to its window
+};
+
+} // namespace tovan

@@ -1,0 +1,263 @@
+#include "TestRegistry.h"
+
+#include "ui-kit/KeyboardFocusRing.h"
+#include "ui-kit/TovanPalette.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+using namespace tovan;
+
+namespace {
+namespace focusringtest {
+
+// A control that paints itself, as most of the application's do.
+class PaintedButton : public QAbstractButton {
+public:
+    explicit PaintedButton(QWidget* parent) : QAbstractButton(parent)
+    {
+        setFocusPolicy(Qt::StrongFocus);
+        resize(120, 40);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+
+struct Stage {
+    QWidget window;
+    QLineEdit* field = new QLineEdit(&window);
+    PaintedButton* first = new PaintedButton(&window);
+    QPushButton* second = new QPushButton(QStringLiteral("Second"), &window);
+
+    Stage()
+    {
+        KeyboardFocusRing::install();
+        window.resize(400, 200);
+        field->setGeometry(10, 10, 200, 28);
+        first->move(10, 60);
+        second->setGeometry(10, 120, 120, 32);
+        window.show();
+        window.activateWindow();
+    }
+    QWidget* ring() const { return window.findChild<QWidget*>(QStringLiteral("keyboardFocusRing")); }
+};
+
+} // namespace focusringtest
+} // namespace
+
+class KeyboardFocusRingTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void cleanup() { TovanPalette::apply(ColorScheme::light); }
+
+    void reasons_data()
+    {
+        QTest::addColumn<Qt::FocusReason>("reason");
+        QTest::addColumn<bool>("ring");
+        QTest::newRow("Tab") << Qt::TabFocusReason << true;
+        QTest::newRow("Shift+Tab") << Qt::BacktabFocusReason << true;
+        QTest::newRow("a shortcut") << Qt::ShortcutFocusReason << true;
+        QTest::newRow("a click") << Qt::MouseFocusReason << false;
+        QTest::newRow("the window coming back") << Qt::ActiveWindowFocusReason << false;
+        QTest::newRow("a popup closing") << Qt::PopupFocusReason << false;
+        QTest::newRow("the program") << Qt::OtherFocusReason << false;
+    }
+    void reasons()
+    {
+        QFETCH(Qt::FocusReason, reason);
+        QFETCH(bool, ring);
+        QCOMPARE(KeyboardFocusRing::showsRingFor(reason), ring);
+        focusringtest::Stage stage;
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        stage.first->setFocus(reason);
+        QCOMPARE(KeyboardFocusRing::install().ringedWidget() == stage.first, ring);
+    }
+
+    // Tab walks the ring from control to control around each one, never over it; a text field
+    // shows its own focus; a click takes the ring away.
+    void tabMovesTheRingAroundEachControl()
+    {
+        focusringtest::Stage stage;
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        stage.field->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(stage.field, Qt::Key_Tab);
+        QTRY_VERIFY(stage.first->hasFocus());
+        KeyboardFocusRing& ring = KeyboardFocusRing::install();
+        QCOMPARE(ring.ringedWidget(), stage.first);
+        QWidget* drawn = stage.ring();
+        QVERIFY(drawn && drawn->isVisible());
+        const int outset = KeyboardFocusRing::gap + KeyboardFocusRing::width;
+        QCOMPARE(drawn->geometry(), stage.first->geometry().adjusted(-outset, -outset, outset, outset));
+        // The mask holds the band only: the control's own middle stays uncovered and clickable.
+        const QPoint middle = stage.first->geometry().center() - drawn->pos();
+        QVERIFY(!drawn->mask().contains(middle));
+        QVERIFY(drawn->mask().contains(QPoint(drawn->width() / 2, 1)));
+        QVERIFY(drawn->testAttribute(Qt::WA_TransparentForMouseEvents));
+
+        QTest::keyClick(stage.first, Qt::Key_Tab);
+        QTRY_VERIFY(stage.second->hasFocus());
+        QCOMPARE(ring.ringedWidget(), stage.second);
+        QCOMPARE(drawn->geometry(), stage.second->geometry().adjusted(-outset, -outset, outset, outset));
+
+        QTest::keyClick(stage.second, Qt::Key_Tab);
+        QTRY_VERIFY(stage.field->hasFocus());
+        QCOMPARE(ring.ringedWidget(), nullptr);
+
+        QTest::keyClick(stage.field, Qt::Key_Tab);
+        QTRY_VERIFY(stage.first->hasFocus());
+        QTest::mousePress(stage.first, Qt::LeftButton);
+        QCOMPARE(ring.ringedWidget(), nullptr);
+        QTest::mouseRelease(stage.first, Qt::LeftButton);
+    }
+
+    void theRingFollowsItsControl()
+    {
+        focusringtest::Stage stage;
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        stage.second->setFocus(Qt::TabFocusReason);
+        QWidget* drawn = stage.ring();
+        QVERIFY(drawn);
+        stage.second->move(200, 40);
+        QCOMPARE(drawn->pos(), QPoint(200, 40) - QPoint(3, 3));
+        stage.second->hide();
+        QVERIFY(!drawn->isVisible());
+        QCOMPARE(KeyboardFocusRing::install().ringedWidget(), nullptr);
+    }
+
+    // A control scrolled half out of its scroll area has its ring only where it shows.
+    void aScrolledControlKeepsItsRingInsideTheView()
+    {
+        KeyboardFocusRing::install();
+        QWidget window;
+        window.resize(300, 200);
+        auto* area = new QScrollArea(&window);
+        area->setGeometry(0, 0, 300, 100);
+        auto* content = new QWidget;
+        content->resize(280, 400);
+        auto* button = new focusringtest::PaintedButton(content);
+        button->move(20, 80);
+        area->setWidget(content);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        button->setFocus(Qt::TabFocusReason);
+        QWidget* drawn = window.findChild<QWidget*>(QStringLiteral("keyboardFocusRing"));
+        QVERIFY(drawn && drawn->isVisible());
+        const QRect viewport(area->viewport()->mapTo(&window, QPoint(0, 0)), area->viewport()->size());
+        QVERIFY(viewport.contains(drawn->mask().boundingRect().translated(drawn->pos())));
+    }
+
+    void optingOut_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("ring");
+        QTest::newRow("a painted button") << "painted" << true;
+        QTest::newRow("one that draws its own focus") << "own" << false;
+        QTest::newRow("a text field") << "field" << false;
+        QTest::newRow("a check box") << "check" << true;
+    }
+    void optingOut()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, ring);
+        QWidget window;
+        QWidget* control = nullptr;
+        if (kind == QLatin1String("field")) {
+            control = new QLineEdit(&window);
+        } else if (kind == QLatin1String("check")) {
+            control = new QCheckBox(QStringLiteral("Include"), &window);
+        } else {
+            control = new focusringtest::PaintedButton(&window);
+            if (kind == QLatin1String("own"))
+                control->setProperty(KeyboardFocusRing::ownFocusProperty, true);
+        }
+        QCOMPARE(KeyboardFocusRing::wantsRing(control), ring);
+    }
+
+    // The ring stands out from the window: at least 3:1 in both schemes.
+    void contrast_data()
+    {
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::newRow("light") << ColorScheme::light;
+        QTest::newRow("dark") << ColorScheme::dark;
+    }
+    void contrast()
+    {
+        QFETCH(ColorScheme, scheme);
+        TovanPalette::apply(scheme);
+        const double ratio = TovanPalette::contrastRatio(KeyboardFocusRing::ringColor(), TovanPalette::windowBackground());
+        QVERIFY2(ratio >= 3.0, qPrintable(QString::number(ratio)));
+        QVERIFY2(TovanPalette::contrastRatio(KeyboardFocusRing::ringColor(), TovanPalette::controlBackground()) >= 3.0,
+                 "against a control's surface too");
+    }
+
+    // Return and Enter press the focused button as Space does; with a modifier, or on a text
+    // field, they do not.
+    void returnPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+        QTest::addColumn<int>("clicks");
+        QTest::newRow("Return on a painted button") << "painted" << int(Qt::Key_Return) << Qt::KeyboardModifiers() << 1;
+        QTest::newRow("keypad Enter on a tool button") << "tool" << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << 1;
+        QTest::newRow("Return on a push button") << "push" << int(Qt::Key_Return) << Qt::KeyboardModifiers() << 1;
+        QTest::newRow("Ctrl+Return is not a press") << "painted" << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ControlModifier) << 0;
+        QTest::newRow("a disabled button") << "disabled" << int(Qt::Key_Return) << Qt::KeyboardModifiers() << 0;
+    }
+    void returnPressesTheFocusedButton()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, key);
+        QFETCH(Qt::KeyboardModifiers, modifiers);
+        QFETCH(int, clicks);
+        KeyboardFocusRing::install();
+        QWidget window;
+        QAbstractButton* button = nullptr;
+        if (kind == QLatin1String("tool"))
+            button = new QToolButton(&window);
+        else if (kind == QLatin1String("push"))
+            button = new QPushButton(QStringLiteral("Go"), &window);
+        else
+            button = new focusringtest::PaintedButton(&window);
+        button->setFocusPolicy(Qt::StrongFocus);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        button->setFocus(Qt::TabFocusReason);
+        if (kind == QLatin1String("disabled"))
+            button->setEnabled(false);
+        QSignalSpy clicked(button, &QAbstractButton::clicked);
+        QTest::keyClick(button, Qt::Key(key), modifiers);
+        QCOMPARE(clicked.size(), clicks);
+    }
+
+    void returnTogglesAFocusedCheckBoxAndLeavesTextFieldsAlone()
+    {
+        KeyboardFocusRing::install();
+        QWidget window;
+        auto* box = new QCheckBox(QStringLiteral("Include"), &window);
+        auto* field = new QLineEdit(&window);
+        field->move(0, 40);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        box->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(box, Qt::Key_Return);
+        QVERIFY(box->isChecked());
+        QSignalSpy returned(field, &QLineEdit::returnPressed);
+        field->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(returned.size(), 1);
+        QVERIFY(box->isChecked());
+    }
+};
+
+TOVAN_TEST(KeyboardFocusRingTest)
+#include "tst_KeyboardFocusRing.moc"
