@@ -1,0 +1,67 @@
+#include "JourneyRig.h"
+
+#include "ui-kit/KeyboardFocusRing.h"
+
+#include <QApplication>
+
+using namespace tovan;
+using namespace tovan::journey;
+
+namespace journeykeyboard {
+
+const QString kArea = QStringLiteral("keyboard");
+
+// Presses Tab until `target` has focus, at most `limit` times; each stop that shows the ring is
+// drawn around the control that has focus.
+bool tabTo(QWidget* target, int limit = 40)
+{
+    for (int i = 0; i < limit && !target->hasFocus(); ++i) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus ? focus : target->window(), Qt::Key_Tab);
+        QWidget* now = QApplication::focusWidget();
+        QWidget* ringed = KeyboardFocusRing::install().ringedWidget();
+        if (ringed && ringed != now)
+            return false;
+    }
+    return target->hasFocus();
+}
+
+class JourneyKeyboardTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { TovanMotionPreference::shared().setOverride(true); }
+    void cleanup() { TovanMotionPreference::shared().setOverride(std::nullopt); }
+
+    // Welcome → Tab to "Continue", Return → Tab to "Sign in with Google", Return → the workspace
+    // list; the ring marks every stop.
+    void signInWithoutTheMouse()
+    {
+        Journey j{kArea};
+        QVERIFY(j.start(QStringLiteral("sign-in")));
+        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), 10000);
+        j.app->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(j.app->window()));
+        QAbstractButton* proceed = j.authentication()->welcomeScreen()->continueButton();
+        QVERIFY(tabTo(proceed));
+        QCOMPARE(KeyboardFocusRing::install().ringedWidget(), proceed);
+        j.shot(QStringLiteral("welcome-continue-focused"));
+        QTest::keyClick(proceed, Qt::Key_Return);
+        QTRY_VERIFY(j.authentication()->signInScreen() && j.authentication()->showingSignIn());
+
+        QAbstractButton* google = j.authentication()->signInScreen()->googleButton();
+        QVERIFY(tabTo(google));
+        QCOMPARE(KeyboardFocusRing::install().ringedWidget(), google);
+        j.shot(QStringLiteral("sign-in-google-focused"));
+        QTest::keyClick(google, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(j.workspaces() != nullptr, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(j.workspaces()->content(), WorkspaceListView::Content::loaded, 10000);
+        QVERIFY(j.routeSettled());
+        j.shot(QStringLiteral("signed-in"));
+    }
+};
+
+TOVAN_TEST(JourneyKeyboardTest)
+
+} // namespace journeykeyboard
+
+#include "tst_JourneyKeyboard.moc"
