@@ -29,6 +29,7 @@
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QStackedWidget>
+#include <QApplication>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -172,6 +173,58 @@ void WorkspaceListView::rebuildScreenIfNeeded(bool force)
     m_screen = makeScreen(location);
     m_loadedHost->layout()->addWidget(m_screen);
     m_screen->show();
+    focusNewScreen();
+}
+
+void WorkspaceListView::focusNewScreen()
+{
+    // Focus left with the old screen: a keyboard or screen-reader user continues on the new one.
+    // A screen still loading has nothing to take it yet; it is tried again as its content arrives.
+    m_focusPending = true;
+    m_screen->installEventFilter(this);
+    QTimer::singleShot(0, this, [this, screen = QPointer<QWidget>(m_screen)] {
+        if (screen && screen == m_screen)
+            tryFocusingScreen();
+    });
+}
+
+void WorkspaceListView::tryFocusingScreen()
+{
+    if (!m_focusPending || !m_screen || !m_screen->isVisible())
+        return;
+    QWidget* focus = QApplication::focusWidget();
+    // The screen put it somewhere of its own; or a sheet, or a layer over the page (settings, the
+    // search panel), holds it.
+    const bool held = focus && focus->isVisible()
+                      && (m_screen->isAncestorOf(focus) || focus->window() != window()
+                          || (m_settings && m_settings->isAncestorOf(focus))
+                          || (m_searchDialog && m_searchDialog->isAncestorOf(focus)));
+    if (held) {
+        m_focusPending = false;
+        return;
+    }
+    if (QWidget* first = firstFocusableIn(m_screen)) {
+        m_focusPending = false;
+        first->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool WorkspaceListView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_screen && m_focusPending && event->type() == QEvent::LayoutRequest)
+        QTimer::singleShot(0, this, &WorkspaceListView::tryFocusingScreen);
+    return QWidget::eventFilter(watched, event);
+}
+
+QWidget* WorkspaceListView::firstFocusableIn(QWidget* screen)
+{
+    for (QWidget* w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain()) {
+        if (!screen->isAncestorOf(w))
+            continue;
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            return w;
+    }
+    return nullptr;
 }
 
 void WorkspaceListView::setScreenServices(DestinationScreenServices services)

@@ -101,6 +101,11 @@ private:
     void refreshState();
     void rebuildScreenIfNeeded(bool force);
     QWidget* makeScreen(const TovanNavigationLocation& location);
+    void focusNewScreen();
+    void tryFocusingScreen();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The first control of `screen` that Tab reaches; null when it has none.
+    static QWidget* firstFocusableIn(QWidget* screen);
     void refreshOverlays();
     void refreshNotice();
     void placeOverlays();
@@ -124,6 +129,7 @@ private:
     QPointer<CommandSearchDialog> m_searchDialog;
     std::shared_ptr<const GlobalSearchService> m_searchService;
     QPointer<TovanSettingsDialog> m_settings;
+    bool m_focusPending = false;
     std::shared_ptr<TovanSettingsAccount> m_settingsAccount;
     std::function<void()> m_settingsSignOut;
     std::shared_ptr<TovanSettingsUpdater> m_settingsUpdater;

@@ -1,5 +1,6 @@
 #include "JourneyRig.h"
 
+#include "canvas/view/NotebookCanvasView.h"
 #include "ui-kit/KeyboardFocusRing.h"
 
 #include <QApplication>
@@ -56,7 +57,19 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(j.workspaces() != nullptr, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(j.workspaces()->content(), WorkspaceListView::Content::loaded, 10000);
         QVERIFY(j.routeSettled());
+        // Focus went with the sign-in screen: it lands on the new screen, not nowhere.
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != j.workspaces()
+                    && j.workspaces()->isAncestorOf(QApplication::focusWidget()));
         j.shot(QStringLiteral("signed-in"));
+
+        // A route change moves focus onto the screen it opens.
+        QWidget* home = QApplication::focusWidget();
+        j.openLink(notebookLink());
+        NotebookCanvasView* canvas = j.waitForScreen<NotebookCanvasView>(
+            [](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded; });
+        QVERIFY(canvas);
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != home
+                    && canvas->isAncestorOf(QApplication::focusWidget()));
     }
 };
 
