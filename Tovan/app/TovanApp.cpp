@@ -7,6 +7,7 @@
 #include "app/TovanAppearance.h"
 #include "app/TovanUpdater.h"
 #include "app/TovanUpdaterSettingsAdapter.h"
+#include "ui-kit/AccessibleFieldNames.h"
 #include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/TovanWindowChrome.h"
 #include "ui-kit/TovanWindowChromeMetrics.h"
@@ -54,6 +55,7 @@ TovanApp::TovanApp(QObject* parent)
 {
     bindUpdateCommands(m_checkForUpdates, m_automaticallyCheck, *m_appUpdater);
     KeyboardFocusRing::install();
+    AccessibleFieldNames::install();
 
     connect(&TovanAppearanceSetting::shared(), &TovanAppearanceSetting::changed, this, &TovanApp::applyAppearance);
     connect(&DesktopColorScheme::shared(), &DesktopColorScheme::changed, this, &TovanApp::applyAppearance);
