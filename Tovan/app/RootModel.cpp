@@ -122,6 +122,12 @@ QCoro::Task<void> RootModel::handle(AuthState state)
         if (!self)
             co_return;
     }
+    if (previous && !next)
+        m_signedOutNotice = m_signOutRequested ? std::nullopt : std::optional(sessionEndedText());
+    else if (next)
+        m_signedOutNotice.reset();
+    if (!next)
+        m_signOutRequested = false;
     // Every event names the account; the reader cache forgets everything when it changes.
     SourceReaderSessionCache::shared().setAccount(next);
     m_session = state.session;
@@ -179,6 +185,7 @@ void RootModel::signOut()
     const std::optional<QUuid> account = accountID();
     if (!account)
         return;
+    m_signOutRequested = true;
     // Holds only values: the sign-out finishes even when the root goes away meanwhile.
     async::detach([](std::function<QCoro::Task<void>(QUuid)> purgeData, QPointer<SupabaseAuthClient> client,
                      QPointer<WorkspaceListModel> list, QUuid id) -> QCoro::Task<void> {

@@ -65,6 +65,10 @@ public:
     // Signed in and the network is gone.
     bool isOfflineBannerShown() const;
     Observation observation() const { return m_observation; }
+    // Why the learner is signed out when they did not sign out themselves (the service ended the
+    // session): "You were signed out. Sign in again."; none after their own sign-out or a sign-in.
+    const std::optional<QString>& signedOutNotice() const { return m_signedOutNotice; }
+    static QString sessionEndedText() { return QStringLiteral("You were signed out. Sign in again."); }
     // The last error met while observing (a purge that threw, a stream that broke); empty when none.
     QString failure() const { return m_failure; }
 
@@ -90,6 +94,8 @@ private:
     std::optional<SupabaseSession> m_session;
     bool m_receivedInitialSession = false;
     bool m_sessionWasRestored = false;
+    bool m_signOutRequested = false;
+    std::optional<QString> m_signedOutNotice;
     Observation m_observation = Observation::running;
     QString m_failure;
     std::stop_source m_stop;

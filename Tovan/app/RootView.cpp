@@ -2,6 +2,7 @@
 
 #include "ui-kit/ProgressPage.h"
 #include "app/TovanOfflineBanner.h"
+#include "app/signin/AuthenticationView.h"
 #include "foundation/UuidText.h"
 #include "ui-kit/BackgroundActivityPanel.h"
 #include "ui-kit/ProgressPage.h"
@@ -105,6 +106,9 @@ void RootView::refresh()
             m_signedOut->deleteLater();
             m_signedOut = m_screens.makeSignedOut(m_stack);
             m_stack->addWidget(m_signedOut);
+            // Signed out by the service, not by the learner: the welcome screen says so.
+            if (auto* authentication = qobject_cast<AuthenticationView*>(m_signedOut))
+                authentication->setNotice(m_model->signedOutNotice());
         }
         m_stack->setCurrentWidget(m_signedOut);
         break;

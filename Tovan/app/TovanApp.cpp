@@ -51,11 +51,25 @@ TovanApp::TovanApp(QObject* parent)
       m_metrics(new TovanWindowChromeMetrics(this)),
       m_appUpdater(new TovanUpdater(updates::UpdateConfiguration::fromBuild(), {}, this)),
       m_checkForUpdates(new QAction(QStringLiteral("Check for Updates…"), this)),
-      m_automaticallyCheck(new QAction(QStringLiteral("Automatically Check for Updates"), this))
+      m_automaticallyCheck(new QAction(QStringLiteral("Automatically Check for Updates"), this)),
+      m_quit(new QAction(QStringLiteral("&Quit"), this)), m_quitHandler(&TovanApp::quit)
 {
     bindUpdateCommands(m_checkForUpdates, m_automaticallyCheck, *m_appUpdater);
     KeyboardFocusRing::install();
     AccessibleFieldNames::install();
+    // The platform's Quit keys, and Ctrl+Q always: a bare X server (or the offscreen platform)
+    // names no Quit key of its own.
+    QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    if (!quitKeys.contains(QKeySequence(Qt::CTRL | Qt::Key_Q)))
+        quitKeys.prepend(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    m_quit->setShortcuts(quitKeys);
+    // From the main window and from every other window of Tovan (a detached reader, a dialog).
+    m_quit->setShortcutContext(Qt::ApplicationShortcut);
+    m_quit->setMenuRole(QAction::QuitRole);
+    connect(m_quit, &QAction::triggered, this, [this] {
+        if (m_quitHandler)
+            m_quitHandler();
+    });
 
     connect(&TovanAppearanceSetting::shared(), &TovanAppearanceSetting::changed, this, &TovanApp::applyAppearance);
     connect(&DesktopColorScheme::shared(), &DesktopColorScheme::changed, this, &TovanApp::applyAppearance);
@@ -114,6 +128,8 @@ QMainWindow* TovanApp::showWindow()
 
     // The content first: the menu bar waits for the session bus, which connects meanwhile.
     window->setCentralWidget(buildRootContent());
+    QMenu* file = window->menuBar()->addMenu(QStringLiteral("&File"));
+    file->addAction(m_quit);
     QMenu* help = window->menuBar()->addMenu(QStringLiteral("&Help"));
     help->addAction(m_checkForUpdates);
     help->addAction(m_automaticallyCheck);
@@ -204,6 +220,17 @@ void TovanApp::loadEnvironmentIfNeeded()
     if (m_environment)
         m_environment->setSettingsUpdater(std::make_shared<TovanUpdaterSettingsAdapter>(*m_appUpdater));
     updateContent();
+}
+
+void TovanApp::quit()
+{
+    // Each window closes as its own close button would close it; one that refuses (an upload
+    // still running) keeps Tovan open.
+    QApplication::closeAllWindows();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window->windowType() != Qt::Desktop && !window->testAttribute(Qt::WA_DontShowOnScreen))
+            return;
+    QCoreApplication::quit();
 }
 
 TovanApp::UrlTarget TovanApp::targetFor(const QUrl& url)

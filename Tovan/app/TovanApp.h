@@ -76,6 +76,13 @@ public:
     QString placeholderDescription() const;
     TovanWindowChromeMetrics* windowChromeMetrics() const { return m_metrics; }
 
+    // The File menu's Quit (Ctrl+Q from any of the application's windows): asks every window to
+    // close, then ends the event loop. Works without a window manager, which may offer no other way.
+    QAction* quitAction() const { return m_quit; }
+    // Test seam: what Quit does (by default quit() below).
+    void setQuitHandler(std::function<void()> handler) { m_quitHandler = std::move(handler); }
+    static void quit();
+
     // The two update commands of the Help menu, enabled as the updater allows.
     QAction* checkForUpdatesAction() const { return m_checkForUpdates; }
     QAction* automaticallyCheckForUpdatesAction() const { return m_automaticallyCheck; }
@@ -100,6 +107,8 @@ private:
     TovanUpdater* m_appUpdater;
     QAction* m_checkForUpdates;
     QAction* m_automaticallyCheck;
+    QAction* m_quit;
+    std::function<void()> m_quitHandler;
 
     QPointer<QMainWindow> m_window;
     QPointer<QStackedWidget> m_content;

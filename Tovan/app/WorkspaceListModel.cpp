@@ -72,6 +72,14 @@ QCoro::Task<void> WorkspaceListModel::load()
         co_return;
     if (failure) {
         const TovanFailurePresentation presentation(failure, loadSubject());
+        const bool unreachable =
+            presentation.kind == TovanFailureKind::offline || presentation.kind == TovanFailureKind::timeout;
+        if (unreachable && self->m_savedWorkspaces) {
+            if (std::optional<QList<Workspace>> saved = self->m_savedWorkspaces()) {
+                self->setState(Loaded{std::move(*saved), true});
+                co_return;
+            }
+        }
         self->setState(Failed{presentation.title + QStringLiteral(". ") + presentation.message});
     } else {
         self->setState(Loaded{std::move(rows)});
@@ -106,7 +114,7 @@ QCoro::Task<std::optional<Workspace>> WorkspaceListModel::createWorkspace(QUuid 
                     merged.append(w);
             std::stable_sort(merged.begin(), merged.end(),
                              [](const Workspace& a, const Workspace& b) { return a.updatedAt > b.updatedAt; });
-            self->setState(Loaded{std::move(merged)});
+            self->setState(Loaded{std::move(merged), self->isShowingSavedWorkspaces()});
         }
     }
     co_return created;
@@ -121,11 +129,36 @@ void WorkspaceListModel::retainWorkspaces(const QSet<QUuid>& ids)
     for (const Workspace& w : *list)
         if (ids.contains(w.id))
             kept.append(w);
-    setState(Loaded{std::move(kept)});
+    setState(Loaded{std::move(kept), isShowingSavedWorkspaces()});
+}
+
+bool WorkspaceListModel::isShowingSavedWorkspaces() const
+{
+    const auto* loaded = std::get_if<Loaded>(&m_state);
+    return loaded && loaded->saved;
+}
+
+QCoro::Task<void> WorkspaceListModel::replaceSavedWorkspaces()
+{
+    if (!isShowingSavedWorkspaces())
+        co_return;
+    QPointer<WorkspaceListModel> self(this);
+    const QUuid requestID = m_loadRequestID;
+    const std::stop_token stop = m_loadStop.get_token();
+    QList<Workspace> rows;
+    try {
+        rows = co_await m_repository.fetchWorkspaces(stop);
+    } catch (...) {
+        co_return; // still unreachable: the saved rows stay
+    }
+    if (!self || self->m_loadRequestID != requestID || !self->isShowingSavedWorkspaces())
+        co_return;
+    self->setState(Loaded{std::move(rows)});
 }
 
 void WorkspaceListModel::reset()
 {
+    m_savedWorkspaces = nullptr;
     ++m_resets;
     m_loadStop.request_stop();
     setLoadRequestID(uuid::make());
@@ -144,7 +177,7 @@ QString describe(const WorkspaceListModel::State& state)
             else if constexpr (std::is_same_v<T, WorkspaceListModel::Loading>)
                 return QStringLiteral("loading");
             else if constexpr (std::is_same_v<T, WorkspaceListModel::Loaded>)
-                return QStringLiteral("loaded(%1)").arg(s.workspaces.size());
+                return (s.saved ? QStringLiteral("loaded(%1, saved)") : QStringLiteral("loaded(%1)")).arg(s.workspaces.size());
             else
                 return QStringLiteral("failed(%1)").arg(s.message);
         },

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <variant>
@@ -31,6 +32,8 @@ public:
     };
     struct Loaded {
         QList<Workspace> workspaces; // display order; may be empty
+        // The account's saved rows, shown because the service could not be reached.
+        bool saved = false;
         friend bool operator==(const Loaded&, const Loaded&) = default;
     };
     struct Failed {
@@ -53,8 +56,17 @@ public:
     void setState(State state);
     void setMutationError(std::optional<QString> error);
 
-    // Loads only from idle; a result whose request token is no longer current is dropped.
+    // Loads only from idle; a result whose request token is no longer current is dropped. When the
+    // service cannot be reached (offline, timed out) and saved rows exist, they are loaded instead,
+    // marked saved, so the cached screens can be shown.
     QCoro::Task<void> load();
+    // Where the saved rows come from (the account's cached home dashboard); reset() drops it.
+    using SavedWorkspaces = std::function<std::optional<QList<Workspace>>()>;
+    void setSavedWorkspaces(SavedWorkspaces saved) { m_savedWorkspaces = std::move(saved); }
+    bool isShowingSavedWorkspaces() const;
+    // Fetches again behind saved rows and replaces them once the service answers; a failure leaves
+    // them. Nothing happens unless saved rows are shown.
+    QCoro::Task<void> replaceSavedWorkspaces();
     // Trims the name and keeps its first 80 characters; an empty name creates nothing. On success the
     // row joins a loaded list (newest update first) and is returned; on failure `mutationError` holds
     // one text for every cause.
@@ -87,6 +99,7 @@ private:
     std::stop_source m_loadStop;
     // Counts resets, so a creation that ends after one does not merge into another account's list.
     quint64 m_resets = 0;
+    SavedWorkspaces m_savedWorkspaces;
 };
 
 namespace workspaceListState {

@@ -39,6 +39,22 @@ WorkspaceListNavigator::WorkspaceListNavigator(Services services, Account accoun
     // Every new request (each has a fresh id) is tried at once; one that waits for the list stays.
     connect(m_services.routeCoordinator, &TovanRouteCoordinator::pendingChanged, this,
             &WorkspaceListNavigator::consumePendingRoute);
+    // An offline start shows this account's saved home under its offline notice instead of a dead end.
+    if (m_services.model && m_services.homeCache)
+        m_services.model->setSavedWorkspaces([cache = m_services.homeCache, userID = m_account.userID] {
+            return savedWorkspaces(*cache, userID);
+        });
+}
+
+std::optional<QList<Workspace>> WorkspaceListNavigator::savedWorkspaces(const HomeDashboardCache& cache, const QUuid& userID)
+{
+    const std::optional<HomeDashboard> dashboard = cache.load(userID);
+    if (!dashboard)
+        return std::nullopt;
+    QList<Workspace> rows;
+    for (const HomeWorkspace& saved : dashboard->workspaces)
+        rows.append(Workspace{saved.id, saved.name, saved.gradientIndex, saved.lastActivityAt, saved.lastActivityAt});
+    return rows;
 }
 
 WorkspaceListNavigator::~WorkspaceListNavigator() = default;

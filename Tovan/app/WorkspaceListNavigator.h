@@ -3,6 +3,7 @@
 #include "app/routing/TovanRouteDescriptor.h"
 #include "contracts/assessments/QuizGapAction.h"
 #include "contracts/home/HomeDashboard.h"
+#include "contracts/workspaces/Workspace.h"
 #include "home/model/HomeDestination.h"
 #include "home/model/TovanNavigationHistory.h"
 #include "ui-kit/RouteLoadingCoordinator.h"
@@ -53,6 +54,9 @@ public:
     RouteLoadingCoordinator* routeLoading() const { return m_services.routeLoading; }
     const TovanNavigationHistory& history() const { return m_history; }
     const TovanNavigationLocation& current() const { return m_history.current(); }
+    // The account's workspaces as its saved home dashboard has them; none without one.
+    static std::optional<QList<Workspace>> savedWorkspaces(const HomeDashboardCache& cache, const QUuid& userID);
+
     bool canGoBack() const { return m_history.canGoBack(); }
     bool canGoForward() const { return m_history.canGoForward(); }
     int dashboardRevision() const { return m_dashboardRevision; }

@@ -96,6 +96,10 @@ TovanFailurePresentation present(const std::exception& error, const QString& sub
         case K::networkConnectionLost:
         case K::dataNotAllowed:
         case K::internationalRoamingOff:
+        // A host that cannot be found or refuses the connection is, to the learner, no network:
+        // the start of an offline machine looks like this.
+        case K::cannotFindHost:
+        case K::cannotConnectToHost:
             return {TovanFailureKind::offline, QStringLiteral("You’re offline"),
                     QStringLiteral("Reconnect to load ") + subject + u'.', true};
         default: return unknownFailure(subject);

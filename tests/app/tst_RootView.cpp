@@ -10,6 +10,8 @@
 #include "app/WorkspaceListModel.h"
 #include "app/WorkspaceListView.h"
 #include "app/signin/AuthenticationView.h"
+#include "app/signin/TovanWelcomeScreen.h"
+#include "ui-kit/TovanTextBlock.h"
 #include "backend/caches/AccountCacheKeys.h"
 #include "foundation/PrivateFiles.h"
 #include "foundation/UserDefaults.h"
@@ -445,6 +447,33 @@ private Q_SLOTS:
         QVERIFY(fresh->welcomeScreen());
         QCOMPARE(fresh->errorMessage(), std::nullopt);
         QVERIFY(!fresh->isSigningIn());
+        // The learner's own sign-out needs no word.
+        QCOMPARE(fresh->notice(), std::nullopt);
+        QVERIFY(fresh->welcomeScreen()->notice()->isHidden());
+    }
+
+    // The service forgetting the session (its refresh refused) lands on Welcome with the reason.
+    void aSessionTheServiceEndedSaysWhy()
+    {
+        TestEnvironment t;
+        QVERIFY(t.start(sessionJson("a0", "r0", inAnHour())));
+        t.server.route("POST", "/auth/v1/token",
+                       FakeReply::json(400, R"({"error_code":"refresh_token_not_found","msg":"Invalid Refresh Token"})"));
+        std::unique_ptr<QWidget> root(t.environment->makeRootView(nullptr));
+        auto* view = qobject_cast<RootView*>(root.get());
+        QVERIFY(view);
+        QTRY_COMPARE(view->shownContent(), RootModel::Content::signedIn);
+        try {
+            awaitTask(t.environment->supabase()->auth()->refreshSession());
+        } catch (const TovanError&) {
+        }
+        QTRY_COMPARE(view->shownContent(), RootModel::Content::signedOut);
+        QCOMPARE(view->model().signedOutNotice(), std::optional(QStringLiteral("You were signed out. Sign in again.")));
+        auto* auth = qobject_cast<AuthenticationView*>(view->signedOutScreen());
+        QVERIFY(auth && auth->welcomeScreen());
+        QCOMPARE(auth->notice(), view->model().signedOutNotice());
+        QVERIFY(!auth->welcomeScreen()->notice()->isHidden());
+        QCOMPARE(auth->welcomeScreen()->notice()->text(), QStringLiteral("You were signed out. Sign in again."));
     }
 };
 

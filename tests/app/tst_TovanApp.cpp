@@ -311,9 +311,11 @@ private Q_SLOTS:
 
         // The two update commands, present; an unconfigured build (the default) leaves both disabled.
         const QList<QAction*> menus = window->menuBar()->actions();
-        QCOMPARE(menus.size(), 1);
-        QCOMPARE(menus.first()->text(), QStringLiteral("&Help"));
-        const QList<QAction*> items = menus.first()->menu()->actions();
+        QCOMPARE(menus.size(), 2);
+        QCOMPARE(menus.first()->text(), QStringLiteral("&File"));
+        QCOMPARE(menus.first()->menu()->actions(), QList<QAction*>{app.quitAction()});
+        QCOMPARE(menus.last()->text(), QStringLiteral("&Help"));
+        const QList<QAction*> items = menus.last()->menu()->actions();
         QCOMPARE(items.size(), 2);
         QCOMPARE(items.at(0)->text(), QStringLiteral("Check for Updates…"));
         QCOMPARE(items.at(1)->text(), QStringLiteral("Automatically Check for Updates"));
@@ -323,6 +325,41 @@ private Q_SLOTS:
         QVERIFY(!items.at(1)->isEnabled());
         QVERIFY(items.at(1)->isCheckable());
         QVERIFY(!QApplication::windowIcon().isNull());
+    }
+
+    // The desktop's Quit: Ctrl+Q in the File menu, from the main window or any other of Tovan's
+    // windows; with no window manager it is the only way out.
+    void ctrlQQuits()
+    {
+        int loads = 0;
+        TovanApp app;
+        useFailingConfiguration(app, loads);
+        int quits = 0;
+        app.setQuitHandler([&quits] { ++quits; });
+        QMainWindow* window = app.showWindow();
+        QCOMPARE(app.quitAction()->text(), QStringLiteral("&Quit"));
+        QCOMPARE(app.quitAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(quits, 1);
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QTest::keyClick(&other, Qt::Key_Q, Qt::ControlModifier);
+        QCOMPARE(quits, 2);
+    }
+
+    // The quit path itself closes the windows, the main one included.
+    void quitClosesTheWindows()
+    {
+        int loads = 0;
+        TovanApp app;
+        useFailingConfiguration(app, loads);
+        QPointer<QMainWindow> window = app.showWindow();
+        app.quitAction()->trigger();
+        QVERIFY(!window || !window->isVisible());
     }
 
     void loadingTextBeforeTheLaunchRuns()

@@ -86,6 +86,57 @@ private Q_SLOTS:
         QCOMPARE(names(model), QStringList{"A"});
     }
 
+    // Saved rows stand in only when the service cannot be reached, and only until it answers.
+    void savedRowsWhenTheServiceIsUnreachable_data()
+    {
+        QTest::addColumn<int>("error"); // 0: refused, 1: host not found, 2: timed out, 3: server error
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("refused, saved rows") << 0 << true << QString();
+        QTest::newRow("host not found, saved rows") << 1 << true << QString();
+        QTest::newRow("timed out, saved rows") << 2 << true << QString();
+        QTest::newRow("refused, nothing saved") << 0 << false << "You’re offline. Reconnect to load your workspaces.";
+        QTest::newRow("server error, saved rows") << 3 << true << "Service unavailable. Tovan’s service couldn’t complete your workspaces.";
+    }
+    void savedRowsWhenTheServiceIsUnreachable()
+    {
+        using namespace workspacelistmodeltest;
+        QFETCH(int, error);
+        QFETCH(bool, saved);
+        QFETCH(QString, failure);
+        FakeWorkspaceRepository repo;
+        repo.fetchAnswers = {[error]() -> QList<Workspace> {
+                                 using K = TransportError::Kind;
+                                 if (error == 3)
+                                     throw RailwayClientError::server(QStringLiteral("boom"), QStringLiteral("Boom"), true);
+                                 throw TransportError(error == 0 ? K::cannotConnectToHost : error == 1 ? K::cannotFindHost : K::timedOut);
+                             },
+                             [] { return QList{ws(kA, QStringLiteral("Fresh"), 1)}; }};
+        WorkspaceListModel model(repo);
+        model.setSavedWorkspaces([saved]() -> std::optional<QList<Workspace>> {
+            if (!saved)
+                return std::nullopt;
+            return QList{ws(kA, QStringLiteral("Saved"), 1)};
+        });
+        test::awaitTask(model.load());
+        if (!failure.isEmpty()) {
+            QCOMPARE(model.state(), WorkspaceListModel::State(WorkspaceListModel::Failed{failure}));
+            return;
+        }
+        QCOMPARE(model.state(), WorkspaceListModel::State(WorkspaceListModel::Loaded{{ws(kA, QStringLiteral("Saved"), 1)}, true}));
+        QVERIFY(model.isShowingSavedWorkspaces());
+        test::awaitTask(model.replaceSavedWorkspaces());
+        QCOMPARE(model.state(), WorkspaceListModel::State(WorkspaceListModel::Loaded{{ws(kA, QStringLiteral("Fresh"), 1)}}));
+        // Fresh rows are never fetched again this way.
+        test::awaitTask(model.replaceSavedWorkspaces());
+        QCOMPARE(repo.fetchCalls, 2);
+        // The next account starts without this one's saved rows.
+        model.reset();
+        repo.fetchAnswers = {[]() -> QList<Workspace> { throw TransportError(TransportError::Kind::cannotConnectToHost); }};
+        test::awaitTask(model.load());
+        QVERIFY(std::holds_alternative<WorkspaceListModel::Failed>(model.state()));
+    }
+
     void resetDropsTheLoadInFlight_data()
     {
         QTest::addColumn<bool>("fails");

@@ -3,6 +3,7 @@
 #include "WorkspaceFakes.h"
 
 #include "app/PlaceholderDestinationView.h"
+#include "home/model/HomeDashboardModel.h"
 #include "home/view/HomeDashboardView.h"
 #include "app/TovanRouteNotice.h"
 #include "app/WorkspaceDirectoryLoadingView.h"
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -95,6 +97,35 @@ private Q_SLOTS:
         QTRY_COMPARE(view.content(), WorkspaceListView::Content::loaded);
         QTRY_COMPARE(rig.placeholder()->content()->title(), QStringLiteral("Alpha"));
         QCOMPARE(rig.coordinator.pending(), std::nullopt);
+    }
+
+    // Starting without a network (the service refuses the connection) with a saved home: the saved
+    // home is shown under its offline notice, not a dead end; once Home loads fresh, so does the list,
+    // and the screen stays.
+    void anOfflineStartShowsTheSavedHome()
+    {
+        using namespace workspacelistviewtest;
+        ViewRig rig;
+        rig.cache->save(dashboardWith({wA}), kUser);
+        const auto refused = []() -> QList<Workspace> { throw TransportError(TransportError::Kind::cannotConnectToHost); };
+        rig.workspaces.fetchAnswers = {refused, [] { return QList{ws(kA, QStringLiteral("Alpha"), 3)}; }};
+        rig.home.answers = {[]() -> HomeDashboard { throw TransportError(TransportError::Kind::cannotConnectToHost); },
+                            [] { return dashboardWith({wA}); }};
+        auto& view = rig.show();
+        QTRY_COMPARE(view.content(), WorkspaceListView::Content::loaded);
+        QVERIFY(rig.model->isShowingSavedWorkspaces());
+        QCOMPARE(rig.model->workspaces()->size(), 1);
+        QPointer<HomeDashboardView> home = qobject_cast<HomeDashboardView*>(view.currentScreen());
+        QVERIFY(home);
+        QTRY_COMPARE(home->model()->state().kind, HomeDashboardModel::State::Kind::loaded);
+        QVERIFY(home->model()->state().message);
+        QVERIFY2(home->model()->state().message->startsWith(
+                     QStringLiteral("Offline — Home will refresh when your connection returns. Showing saved content from ")),
+                 qPrintable(*home->model()->state().message));
+        home->model()->refresh();
+        QTRY_VERIFY(!rig.model->isShowingSavedWorkspaces());
+        QCOMPARE(rig.model->workspaces()->first().name, QStringLiteral("Alpha"));
+        QCOMPARE(view.currentScreen(), home.data());
     }
 
     void anotherPlaceBuildsANewScreen()

@@ -99,6 +99,36 @@ private Q_SLOTS:
         QCOMPARE(needed(environment), exitCode);
     }
 
+    // The demo's browser handles the stand-in's own sign-in page only: any other link (a video's
+    // site, a privacy page, a sign-in page elsewhere) is printed for the learner and never fetched.
+    void theDemoBrowserOpensNothingElse_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::newRow("a web page") << QStringLiteral("https://www.youtube.com/watch?v=abc");
+        QTest::newRow("another port") << QStringLiteral("http://127.0.0.1:9/auth/v1/authorize?provider=google");
+        QTest::newRow("the stand-in's other pages") << QStringLiteral("http://127.0.0.1:4100/v1/capabilities");
+        QTest::newRow("its address inside another") << QStringLiteral("https://example.com/?http://127.0.0.1:4100/auth/v1/authorize?x");
+    }
+    void theDemoBrowserOpensNothingElse()
+    {
+        QFETCH(QString, link);
+        Programs programs;
+        const QString ran = programs.dir.filePath(QStringLiteral("ran"));
+        programs.write(QStringLiteral("recorder"), "#!/bin/sh\nprintf '%s' \"$*\" > '" + ran.toLocal8Bit() + "'\n");
+        QProcessEnvironment environment;
+        environment.insert(QStringLiteral("PATH"), programs.dir.path());
+        environment.insert(QStringLiteral("TOVAN_STANDIN_URL"), QStringLiteral("http://127.0.0.1:4100"));
+        environment.insert(QStringLiteral("TOVAN_STANDIN"), programs.dir.filePath(QStringLiteral("recorder")));
+        environment.insert(QStringLiteral("TOVAN_BINARY"), programs.dir.filePath(QStringLiteral("recorder")));
+        QProcess helper;
+        helper.setProcessEnvironment(environment);
+        helper.start(QStringLiteral("/bin/sh"), {kBrowserHelper, link});
+        QVERIFY(helper.waitForFinished(10000));
+        QCOMPARE(helper.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(helper.readAllStandardOutput()), QStringLiteral("Open this link in a browser: ") + link + u'\n');
+        QVERIFY2(!QFile::exists(ran), "the stand-in or Tovan was started for a foreign link");
+    }
+
     // The path scripts/run sets up where no browser is installed: the page goes to $BROWSER as the
     // desktop's opener starts it (the offscreen platform has no opener of its own), the stand-in's
     // helper presses "Continue" and hands the callback link on as a second Tovan would; the learner
@@ -122,6 +152,7 @@ private Q_SLOTS:
             return QProcess::startDetached(qEnvironmentVariable("BROWSER"), {url.toString(QUrl::FullyEncoded)});
         };
         QVERIFY(j.start(QStringLiteral("no-browser")));
+        environment.set("TOVAN_STANDIN_URL", j.server.baseURL());
         QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), 10000);
         QTest::mouseClick(j.authentication()->welcomeScreen()->continueButton(), Qt::LeftButton);
         QTRY_VERIFY(j.authentication()->signInScreen() && j.authentication()->showingSignIn());

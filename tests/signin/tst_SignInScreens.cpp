@@ -181,6 +181,32 @@ private Q_SLOTS:
         QVERIFY(screen->subtitle()->geometry().bottom() < screen->continueButton()->y());
     }
 
+    // The reason for a sign-out the learner did not ask for sits between the subtitle and Continue,
+    // whole, inside the smallest window.
+    void welcomeNoticeSitsAboveContinue()
+    {
+        QWidget window;
+        auto* screen = new TovanWelcomeScreen(QImage(), [] {}, false, &window);
+        window.resize(560, 440);
+        screen->setGeometry(window.rect());
+        window.show();
+        QVERIFY(screen->notice()->isHidden());
+        const int continueBefore = screen->continueButton()->y();
+        screen->setNotice(QStringLiteral("You were signed out. Sign in again."));
+        QVERIFY(!screen->notice()->isHidden());
+        QCOMPARE(screen->notice()->text(), QStringLiteral("You were signed out. Sign in again."));
+        QCOMPARE(screen->notice()->accessibleName(), QStringLiteral("You were signed out. Sign in again."));
+        QVERIFY(screen->subtitle()->geometry().bottom() < screen->notice()->y());
+        QVERIFY(screen->notice()->geometry().bottom() < screen->continueButton()->y());
+        QCOMPARE(screen->notice()->height(), screen->notice()->heightForWidth(screen->notice()->width()));
+        QVERIFY(screen->leafMark()->y() >= 0);
+        QVERIFY(screen->continueButton()->geometry().bottom() < screen->height());
+        QVERIFY(screen->continueButton()->y() > continueBefore);
+        screen->setNotice(std::nullopt);
+        QVERIFY(screen->notice()->isHidden());
+        QCOMPARE(screen->continueButton()->y(), continueBefore);
+    }
+
     void subtitleShrinksBeforeItIsElided()
     {
         const auto style = TovanWelcomeScreen(QImage(), {}, false).subtitle()->style();

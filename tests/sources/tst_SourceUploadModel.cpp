@@ -5,6 +5,7 @@
 #include "TestRegistry.h"
 
 #include "foundation/Async.h"
+#include "foundation/ErrorDescription.h"
 #include "sources/model/SourceUploadModel.h"
 #include "ui-kit/BackgroundActivityManager.h"
 
@@ -12,6 +13,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 using tovan::BackgroundActivity;
@@ -187,6 +192,57 @@ private slots:
         QCOMPARE(c.kind, SourceKind::markdown);
         QCOMPARE(c.localURL, std::optional(f.file(QStringLiteral("Notes.MD:3"))));
         QCOMPARE(f.model->processingInputs(), (QList<tovan::SourceProcessingInput>{{c.id, QStringLiteral("Notes.MD")}}));
+    }
+
+    // The bytes of a Latin-1 name are no UTF-8: the file is still found, read and sent under the
+    // name it has.
+    void aFileNamedInLatin1IsSentUnderItsName()
+    {
+        sourceuploadtest::Fixture f;
+        const QByteArray path = QFile::encodeName(f.dir.path()) + "/caf\xE9 menu.txt";
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "soup", 4), ssize_t(4));
+        ::close(fd);
+        const QUrl url = QUrl::fromEncoded("file://" + path.toPercentEncoding("/"));
+        tovan::test::awaitTask(f.model->addFiles({url}));
+        QCOMPARE(f.model->validationMessage(), std::optional<QString>());
+        QCOMPARE(f.repository->uploadCalls.size(), 1);
+        QCOMPARE(f.repository->uploadCalls.first().fileName, QStringLiteral("café menu.txt"));
+        QCOMPARE(f.repository->uploadCalls.first().bytes, QByteArray("soup"));
+        QCOMPARE(f.model->candidates().first().state, SourceUploadState::uploaded);
+        ::unlink(path.constData()); // QTemporaryDir cannot name it
+    }
+
+    // Memory running out is said in words, on the row and on the card.
+    void aFailedAllocationReadsAsASentence()
+    {
+        sourceuploadtest::Fixture f;
+        f.repository->uploads.failWith(std::bad_alloc());
+        tovan::test::awaitTask(f.model->addFiles(f.files({"a.pdf:5"})));
+        const SourceUploadCandidate c = f.model->candidates().first();
+        QCOMPARE(c.state, SourceUploadState::error);
+        QCOMPARE(c.error, std::optional(tovan::outOfMemoryText()));
+        QVERIFY(f.card());
+        QCOMPARE(f.card()->message, QStringLiteral("a.pdf: ") + tovan::outOfMemoryText());
+    }
+
+    // A FIFO put where a checked file was, while it waited for an upload slot, is refused at once and
+    // frees its slot: a plain open would wait for a writer for good.
+    void aFIFOSwappedInIsRefusedWithoutWaiting()
+    {
+        sourceuploadtest::Fixture f;
+        f.holdUploads(3);
+        f.drop({"a.pdf:5", "b.pdf:5", "c.pdf:5", "d.pdf:5"});
+        QTRY_COMPARE(f.repository->uploadCalls.size(), 3);
+        const QByteArray d = QFile::encodeName(f.dir.filePath(QStringLiteral("d.pdf")));
+        QVERIFY(QFile::remove(QFile::decodeName(d)));
+        QCOMPARE(::mkfifo(d.constData(), 0600), 0);
+        f.heldFor(QStringLiteral("a.pdf"))->succeed(tovan::SourceDirectoryItem{});
+        QTRY_COMPARE(f.model->candidates().at(3).state, SourceUploadState::error);
+        QCOMPARE(f.model->candidates().at(3).error, std::optional(sourceuploadtest::unsupportedText));
+        QCOMPARE(f.repository->uploadCalls.size(), 3);
+        QTRY_COMPARE(f.model->uploadsInFlight(), 2);
     }
 
     void theBackendTitleReplacesTheFileName()

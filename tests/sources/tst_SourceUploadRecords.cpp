@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 using tovan::SourceFileResourceValues;
 using tovan::SourceFileValidationError;
 using tovan::SourceKind;
@@ -190,13 +192,14 @@ private slots:
     // one byte past the limit is read.
     void readingChecksTheFileAgain_data()
     {
-        QTest::addColumn<QString>("change"); // none, grow, truncate, folder, remove
+        QTest::addColumn<QString>("change"); // none, grow, truncate, folder, fifo, remove
         QTest::addColumn<QString>("expected");
         QTest::newRow("unchanged") << "none" << "5";
         QTest::newRow("grown past the limit") << "grow"
                                               << SourceFileValidationError::description(SourceFileValidationError::Kind::tooLarge);
         QTest::newRow("emptied") << "truncate" << SourceFileValidationError::description(SourceFileValidationError::Kind::empty);
         QTest::newRow("replaced by a folder") << "folder" << SourceFileValidationError::description(SourceFileValidationError::Kind::unsupported);
+        QTest::newRow("replaced by a FIFO") << "fifo" << SourceFileValidationError::description(SourceFileValidationError::Kind::unsupported);
         QTest::newRow("removed") << "remove" << "other";
     }
     void readingChecksTheFileAgain()
@@ -215,8 +218,10 @@ private slots:
             sourceuploadrecordstest::writeSparse(path, ValidatedSourceFile::maximumSize + 1);
         else if (change == QLatin1String("truncate"))
             sourceuploadrecordstest::writeSparse(path, 0);
-        else if (change == QLatin1String("folder") || change == QLatin1String("remove"))
+        else if (change == QLatin1String("folder") || change == QLatin1String("fifo") || change == QLatin1String("remove"))
             QVERIFY(QFile::remove(path));
+        if (change == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
         if (change == QLatin1String("folder"))
             QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("paper.pdf")));
         QCOMPARE(sourceuploadrecordstest::readOutcome(validated), expected);

@@ -185,6 +185,33 @@ private slots:
             QCOMPARE(row.removeButton()->accessibleName(), QStringLiteral("Remove ") + c.title);
     }
 
+    // A name is drawn as one line that shows its real extension: a right-to-left override would
+    // make "report‮fdp.txt" read as a PDF, a line break would spill into a second line.
+    void namesShowWhatTheyAre_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("override") << QStringLiteral("report\u202Efdp.txt") << QStringLiteral("report[U+202E]fdp.txt");
+        QTest::newRow("line break") << QStringLiteral("week 1\nnotes.md") << QStringLiteral("week 1\u240Anotes.md");
+    }
+    void namesShowWhatTheyAre()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, shown);
+        SourceUploadCandidate c;
+        c.id = QUuid::createUuid();
+        c.title = title;
+        c.state = SourceUploadState::error;
+        SourceUploadCandidateRow row;
+        row.resize(400, 60);
+        row.setCandidate(c);
+        row.show();
+        QCOMPARE(row.titleLabel()->text(), shown);
+        QCOMPARE(row.titleLabel()->toolTip(), shown);
+        QCOMPARE(row.titleLabel()->height(), QFontMetrics(row.titleLabel()->font()).height());
+        QCOMPARE(row.removeButton()->accessibleName(), QStringLiteral("Remove ") + shown);
+    }
+
     void aDropReachesTheModel()
     {
         sourceuploadviewtest::Fixture f;

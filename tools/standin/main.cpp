@@ -1,56 +1,13 @@
 // tovan-standin: a local stand-in for the services Tovan talks to (Supabase Auth, PostgREST, the
 // backend), for running and testing Tovan without an account or a network.
+#include "StandinContinue.h"
 #include "StandinServer.h"
 
 #include <QCommandLineParser>
-#include <QEventLoop>
-#include <QFile>
 #include <QGuiApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QSaveFile>
-#include <QTextStream>
 
 #include <cstdio>
-
-namespace {
-QByteArray get(QNetworkAccessManager& network, const QUrl& url, QByteArray* location)
-{
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QNetworkReply* reply = network.get(request);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    if (location)
-        *location = reply->rawHeader("Location");
-    const QByteArray body = reply->readAll();
-    reply->deleteLater();
-    return body;
-}
-
-// Where no browser is installed: takes the sign-in page Tovan wanted to open, presses "Continue"
-// and prints the callback link for the learner to open.
-int continueSignIn(const QString& authorizeURL)
-{
-    QNetworkAccessManager network;
-    const QByteArray page = get(network, QUrl(authorizeURL), nullptr);
-    const QString next = standin::StandinServer::callbackLinkFor(authorizeURL, page, {});
-    if (next.isEmpty()) {
-        std::fprintf(stderr, "tovan-standin: that is not a sign-in page of the stand-in\n");
-        return 1;
-    }
-    QByteArray location;
-    get(network, QUrl(next), &location);
-    if (location.isEmpty()) {
-        std::fprintf(stderr, "tovan-standin: the stand-in gave no callback link\n");
-        return 1;
-    }
-    std::printf("tovan-standin: no web browser here; to finish signing in, open this link with Tovan:\n  %s\n",
-                location.constData());
-    return 0;
-}
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -72,13 +29,15 @@ int main(int argc, char** argv)
     const QCommandLineOption ready(QStringLiteral("ready-file"),
                                    QStringLiteral("Writes the base URL into this file once listening."), QStringLiteral("file"));
     const QCommandLineOption continueOption(QStringLiteral("continue"),
-                                            QStringLiteral("Presses Continue on a sign-in page and prints the callback link."),
+                                            QStringLiteral("Presses Continue on the sign-in page of the stand-in named by "
+                                                           "TOVAN_STANDIN_URL and prints the callback link; any other "
+                                                           "address is refused."),
                                             QStringLiteral("url"));
     parser.addOptions({port, seed, lifetime, ready, continueOption});
     parser.process(app);
 
     if (parser.isSet(continueOption))
-        return continueSignIn(parser.value(continueOption));
+        return standin::StandinContinue::run(parser.value(continueOption), QUrl(qEnvironmentVariable("TOVAN_STANDIN_URL")));
 
     standin::StandinServer::Options options;
     options.seedFolder = parser.value(seed);

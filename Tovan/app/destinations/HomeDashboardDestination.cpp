@@ -1,9 +1,11 @@
 #include "app/destinations/HomeDashboardDestination.h"
 
 #include "app/RouteHeaderWiring.h"
+#include "app/WorkspaceListModel.h"
 #include "app/WorkspaceListNavigator.h"
 #include "app/destinations/DestinationScreens.h"
 #include "backend/caches/HomeDashboardCache.h"
+#include "foundation/Async.h"
 #include "home/model/HomeDashboardModel.h"
 #include "home/view/HomeDashboardView.h"
 #include "home/view/TovanRouteChrome.h"
@@ -31,6 +33,15 @@ QWidget* homeDashboardScreen(const DestinationScreenRequest& request)
             wireRouteHeader(header, weak, std::nullopt, std::move(refresh));
     };
     auto* view = new HomeDashboardView(model, navigator.account().slug, std::move(actions), request.parent);
+    // Shown from saved rows after an offline start: once Home loads fresh, the list is fetched too.
+    if (QPointer<WorkspaceListModel> workspaces = request.services.workspaces) {
+        QObject::connect(model, &HomeDashboardModel::stateChanged, view, [model, workspaces] {
+            const HomeDashboardModel::State& state = model->state();
+            if (workspaces && workspaces->isShowingSavedWorkspaces() && state.kind == HomeDashboardModel::State::Kind::loaded
+                && !state.message)
+                async::detach(workspaces->replaceSavedWorkspaces());
+        });
+    }
     return tovanRouteChrome(view, QStringLiteral("Home"));
 }
 

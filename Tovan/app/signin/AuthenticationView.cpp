@@ -25,8 +25,7 @@ AuthenticationView::AuthenticationView(SupabaseClient* supabase, QWidget* parent
     setMinimumSize(minimumViewSize());
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
-    // The welcome artwork is handed over but not drawn.
-    m_current = new TovanWelcomeScreen(bundleImage(welcomeArtworkName()), [this] { showSignIn(); }, false, this);
+    m_current = makeWelcomeScreen();
     m_current->setGeometry(rect());
 }
 
@@ -69,7 +68,25 @@ void AuthenticationView::showWelcome()
         return;
     setErrorMessage(std::nullopt);
     m_showingSignIn = false;
-    switchTo(new TovanWelcomeScreen(bundleImage(welcomeArtworkName()), [this] { showSignIn(); }, false, this));
+    switchTo(makeWelcomeScreen());
+}
+
+TovanWelcomeScreen* AuthenticationView::makeWelcomeScreen()
+{
+    // The welcome artwork is handed over but not drawn.
+    auto* screen = new TovanWelcomeScreen(bundleImage(welcomeArtworkName()), [this] { showSignIn(); }, false, this);
+    screen->setNotice(m_notice);
+    return screen;
+}
+
+void AuthenticationView::setNotice(std::optional<QString> notice)
+{
+    if (notice == m_notice)
+        return;
+    m_notice = std::move(notice);
+    if (TovanWelcomeScreen* welcome = welcomeScreen())
+        welcome->setNotice(m_notice);
+    Q_EMIT changed();
 }
 
 void AuthenticationView::startSignIn()

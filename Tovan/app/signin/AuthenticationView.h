@@ -36,6 +36,9 @@ public:
     bool isSigningIn() const { return m_isSigningIn; }
     std::optional<QString> errorMessage() const { return m_errorMessage; }
     bool showingSignIn() const { return m_showingSignIn; }
+    // Said on the welcome screen: why the learner was signed out when they did not ask to be.
+    void setNotice(std::optional<QString> notice);
+    std::optional<QString> notice() const { return m_notice; }
 
     // The welcome screen's Continue.
     void showSignIn();
@@ -68,11 +71,13 @@ private:
     void finishSwitch();
     void setSigningIn(bool signingIn);
     void setErrorMessage(std::optional<QString> message);
+    TovanWelcomeScreen* makeWelcomeScreen();
 
     QPointer<SupabaseClient> m_supabase;
     bool m_isSigningIn = false;
     std::optional<QString> m_errorMessage;
     bool m_showingSignIn = false;
+    std::optional<QString> m_notice;
     async::TaskSlot m_attempt;
     std::function<int()> m_selectionSource;
 

@@ -163,6 +163,14 @@ TovanWelcomeScreen::TovanWelcomeScreen(QImage artwork, std::function<void()> con
     subtitle.minimumScaleFactor = 0.85;
     m_subtitle = new TovanTextBlock(subtitleText(), subtitle, this);
 
+    TextBlockStyle notice;
+    notice.font = TovanFonts::font(13, FontWeight::medium);
+    notice.role = SemanticColor::label;
+    notice.alignment = Qt::AlignHCenter;
+    m_notice = new TovanTextBlock(QString(), notice, this);
+    m_notice->setAccessibleName(QString());
+    m_notice->hide();
+
     auto* button = new WelcomeContinueButtonStyle(this);
     m_continue = button;
     connect(button, &QAbstractButton::clicked, this, [this] {
@@ -209,6 +217,14 @@ QColor TovanWelcomeScreen::continueForeground() const
     return static_cast<WelcomeContinueButtonStyle*>(m_continue)->foreground();
 }
 
+void TovanWelcomeScreen::setNotice(const std::optional<QString>& notice)
+{
+    m_notice->setText(notice.value_or(QString()));
+    m_notice->setAccessibleName(notice.value_or(QString()));
+    m_notice->setVisible(notice.has_value());
+    layoutContent();
+}
+
 void TovanWelcomeScreen::setReturnKeyEnabled(bool enabled)
 {
     for (QShortcut* shortcut : m_returnKeys)
@@ -250,7 +266,10 @@ void TovanWelcomeScreen::layoutContent()
     const int headlineH = m_headline->heightForWidth(int(inner));
     const int subtitleH = m_subtitle->heightForWidth(int(inner));
     const QSize button = m_continue->sizeHint();
-    const double column = 60 + 28 + wordmarkH + 22 + headlineH + 18 + subtitleH + 18 + button.height();
+    const bool noticeShown = !m_notice->isHidden();
+    const int noticeH = noticeShown ? m_notice->heightForWidth(int(inner)) : 0;
+    const double column = 60 + 28 + wordmarkH + 22 + headlineH + 18 + subtitleH + 18 + (noticeShown ? noticeH + 14 : 0)
+                        + button.height();
     double y = std::round((h - column) / 2 - 0.025 * h);
     const auto centred = [&](QWidget* item, double itemWidth, int itemHeight) {
         item->setGeometry(int(std::round((w - itemWidth) / 2)), int(y), int(std::round(itemWidth)), itemHeight);
@@ -264,6 +283,10 @@ void TovanWelcomeScreen::layoutContent()
     y += 18;
     centred(m_subtitle, inner, subtitleH);
     y += 18;
+    if (noticeShown) {
+        centred(m_notice, inner, noticeH);
+        y += 14;
+    }
     centred(m_continue, button.width(), button.height());
 }
 

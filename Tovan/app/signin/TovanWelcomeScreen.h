@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QShortcut;
@@ -43,6 +44,10 @@ public:
     TovanTextBlock* wordmark() const { return m_wordmark; }
     TovanTextBlock* headline() const { return m_headline; }
     TovanTextBlock* subtitle() const { return m_subtitle; }
+    // Why the learner is here again ("You were signed out. Sign in again."), shown above Continue;
+    // none hides it.
+    void setNotice(const std::optional<QString>& notice);
+    TovanTextBlock* notice() const { return m_notice; }
     // The Continue label's colour as drawn now.
     QColor continueForeground() const;
 
@@ -66,6 +71,7 @@ private:
     TovanTextBlock* m_wordmark;
     TovanTextBlock* m_headline;
     TovanTextBlock* m_subtitle;
+    TovanTextBlock* m_notice;
     QAbstractButton* m_continue;
     QList<QShortcut*> m_returnKeys;
 };

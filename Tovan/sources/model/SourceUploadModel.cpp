@@ -4,6 +4,7 @@
 #include "foundation/Async.h"
 #include "foundation/ErrorDescription.h"
 #include "foundation/UuidText.h"
+#include "foundation/VisibleControls.h"
 #include "sources/model/YouTubeHosts.h"
 #include "ui-kit/BackgroundActivityManager.h"
 
@@ -273,7 +274,7 @@ QString SourceUploadModel::failureSummary(const QList<SourceUploadCandidate>& fa
     if (failed.isEmpty())
         return QStringLiteral("A source could not be uploaded.");
     const SourceUploadCandidate& first = failed.first();
-    QString text = first.title + QStringLiteral(": ") + first.error.value_or(QStringLiteral("Could not be uploaded."));
+    QString text = text::withControlsVisible(first.title) + QStringLiteral(": ") + first.error.value_or(QStringLiteral("Could not be uploaded."));
     if (failed.size() > 1)
         text += QStringLiteral(" · ") + QString::number(failed.size() - 1) + QStringLiteral(" more failed.");
     return text;

@@ -1,7 +1,7 @@
 #include "sources/model/ValidatedSourceFile.h"
 
-#include <QFile>
-#include <QFileInfo>
+#include "foundation/FileSystemError.h"
+#include "foundation/LocalFile.h"
 
 namespace tovan {
 
@@ -20,9 +20,16 @@ QString SourceFileValidationError::description(Kind kind)
 
 namespace validatedSourceFileDetail {
 
-QString missingFileText(const QUrl& url)
+// The name as the file system has it: a name whose bytes are not UTF-8 is still this file's name.
+QString fileNameOf(const QUrl& url)
 {
-    return QStringLiteral("The file “") + url.fileName() + QStringLiteral("” couldn’t be opened because there is no such file.");
+    const QByteArray path = localFile::nativePath(url);
+    return localFile::nameText(path.mid(path.lastIndexOf('/') + 1));
+}
+
+QString missingFileText(const QString& name)
+{
+    return QStringLiteral("The file “") + name + QStringLiteral("” couldn’t be opened because there is no such file.");
 }
 
 } // namespace validatedSourceFileDetail
@@ -32,13 +39,13 @@ SourceFileResourceValues SourceFileResourceValues::read(const QUrl& url)
     if (!url.isLocalFile())
         throw TovanError(QStringLiteral("The file “") + url.fileName()
                          + QStringLiteral("” couldn’t be opened because it isn’t on this computer."));
-    const QFileInfo info(url.toLocalFile());
-    if (!info.exists())
-        throw TovanError(validatedSourceFileDetail::missingFileText(url));
+    const std::optional<localFile::Status> status = localFile::status(localFile::nativePath(url));
+    if (!status)
+        throw TovanError(validatedSourceFileDetail::missingFileText(validatedSourceFileDetail::fileNameOf(url)));
     SourceFileResourceValues values;
-    values.isRegularFile = info.isFile();
-    if (info.isFile()) {
-        values.fileSize = info.size();
+    values.isRegularFile = status->isRegular;
+    if (status->isRegular) {
+        values.fileSize = status->size;
         values.contentType = ContentType{true, std::nullopt};
     }
     return values;
@@ -63,7 +70,7 @@ ValidatedSourceFile ValidatedSourceFile::validate(const QUrl& url, std::optional
     using Kind = SourceFileValidationError::Kind;
     const SourceFileResourceValues values = resourceValues ? *resourceValues : SourceFileResourceValues::read(url);
     const qint64 size = values.fileSize.value_or(0);
-    const QString name = url.fileName();
+    const QString name = validatedSourceFileDetail::fileNameOf(url);
     // The extension is what follows the last dot of a name that has something before it.
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString extension = dot > 0 ? name.mid(dot + 1).toLower() : QString();
@@ -85,26 +92,24 @@ ValidatedSourceFile ValidatedSourceFile::validate(const QUrl& url, std::optional
 QByteArray ValidatedSourceFile::readContents() const
 {
     using Kind = SourceFileValidationError::Kind;
-    const QString path = url.toLocalFile();
-    const QFileInfo info(path);
-    if (!info.exists())
-        throw TovanError(validatedSourceFileDetail::missingFileText(url));
-    if (!info.isFile())
-        throw SourceFileValidationError(Kind::unsupported);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TovanError(QStringLiteral("The file “") + name + QStringLiteral("” couldn’t be opened: ")
-                         + file.errorString());
+    // What is opened is what is checked: the name may point at something else by now.
+    localFile::Contents contents;
+    try {
+        contents = localFile::readRegular(localFile::nativePath(url), maximumSize + 1);
+    } catch (const FileSystemError& error) {
+        throw TovanError(QStringLiteral("The file “") + name + QStringLiteral("” couldn’t be read: ") + error.detail());
+    }
+    switch (contents.outcome) {
+    case localFile::Contents::Outcome::missing: throw TovanError(validatedSourceFileDetail::missingFileText(name));
+    case localFile::Contents::Outcome::notRegular: throw SourceFileValidationError(Kind::unsupported);
+    case localFile::Contents::Outcome::read: break;
+    }
     // One byte past the limit is enough to know the file grew too large since it was checked.
-    QByteArray bytes = file.read(maximumSize + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw TovanError(QStringLiteral("The file “") + name + QStringLiteral("” couldn’t be read: ")
-                         + file.errorString());
-    if (bytes.size() > maximumSize)
+    if (contents.bytes.size() > maximumSize)
         throw SourceFileValidationError(Kind::tooLarge);
-    if (bytes.isEmpty())
+    if (contents.bytes.isEmpty())
         throw SourceFileValidationError(Kind::empty);
-    return bytes;
+    return std::move(contents.bytes);
 }
 
 } // namespace tovan

@@ -51,7 +51,7 @@ struct ValidatedSourceFile {
     static const QHash<QString, AcceptedType>& acceptedTypes();
 
     QUrl url;
-    QString name;
+    QString name; // the file system's name, also when its bytes are not UTF-8
     QString mimeType;
     SourceKind kind = SourceKind::pdf;
     qint64 size = 0;
@@ -62,9 +62,10 @@ struct ValidatedSourceFile {
                                         std::optional<SourceFileResourceValues> resourceValues = std::nullopt);
 
     // The file's bytes for its upload, read again now: the file may have changed since it was
-    // checked. Reads at most one byte past the limit; throws SourceFileValidationError when the
-    // file is no longer regular (unsupported), is empty now or has grown past the limit, and
-    // TovanError when it cannot be opened or read. Safe on any thread.
+    // checked. Opens without blocking and checks what was opened, never the name: a FIFO or device
+    // put in its place is refused as unsupported, never waited on. Reads at most one byte past the
+    // limit; throws SourceFileValidationError when the file is empty now or has grown past the
+    // limit, and TovanError when it cannot be opened or read. Safe on any thread.
     QByteArray readContents() const;
 
     friend bool operator==(const ValidatedSourceFile&, const ValidatedSourceFile&) = default;

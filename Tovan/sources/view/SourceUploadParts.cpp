@@ -1,5 +1,6 @@
 #include "sources/view/SourceUploadParts.h"
 
+#include "foundation/VisibleControls.h"
 #include "sources/view/SourceKindBadge.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
@@ -282,16 +283,18 @@ void SourceUploadCandidateRow::setCandidate(const SourceUploadCandidate& candida
     using namespace sourceUploadPartsDetail;
     m_candidate = candidate;
     m_badge->setKind(candidate.kind);
-    m_title->setText(candidate.title);
-    m_title->setToolTip(candidate.title);
+    // One line that shows what the name really is: no break, no reordered extension.
+    const QString shownTitle = text::withControlsVisible(candidate.title);
+    m_title->setText(shownTitle);
+    m_title->setToolTip(shownTitle);
     m_status->setText(statusText(candidate));
     m_status->setToolTip(candidate.state == SourceUploadState::error ? statusText(candidate) : QString());
     setInk(m_status, role(this, candidate.state == SourceUploadState::error ? SemanticColor::red : SemanticColor::secondaryLabel));
     m_spinner->setVisible(candidate.state == SourceUploadState::uploading);
     m_retry->setVisible(candidate.state == SourceUploadState::error);
     m_remove->setVisible(candidate.state != SourceUploadState::uploading);
-    m_retry->setAccessibleName(QStringLiteral("Retry ") + candidate.title);
-    m_remove->setAccessibleName(QStringLiteral("Remove ") + candidate.title);
+    m_retry->setAccessibleName(QStringLiteral("Retry ") + shownTitle);
+    m_remove->setAccessibleName(QStringLiteral("Remove ") + shownTitle);
 }
 
 void SourceUploadCandidateRow::setDivider(bool on)

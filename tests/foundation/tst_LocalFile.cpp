@@ -1,0 +1,134 @@
+#include "TestRegistry.h"
+
+#include "foundation/FileSystemError.h"
+#include "foundation/LocalFile.h"
+#include "foundation/VisibleControls.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace tovan;
+
+namespace localfiletest {
+
+// Writes `bytes` under a name given as raw bytes (QFile would re-encode a name that is not UTF-8).
+void writeRaw(const QByteArray& path, const QByteArray& bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(fd);
+}
+
+QUrl urlOf(const QByteArray& path) { return QUrl::fromEncoded("file://" + path.toPercentEncoding("/")); }
+
+QString outcomeName(localFile::Contents::Outcome outcome)
+{
+    switch (outcome) {
+    case localFile::Contents::Outcome::read: return QStringLiteral("read");
+    case localFile::Contents::Outcome::missing: return QStringLiteral("missing");
+    case localFile::Contents::Outcome::notRegular: return QStringLiteral("notRegular");
+    }
+    return {};
+}
+
+} // namespace localfiletest
+
+class LocalFileTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // What was opened decides, and opening never waits: a FIFO with no writer would block a plain
+    // open for good.
+    void readRegular_data()
+    {
+        QTest::addColumn<QString>("what"); // file, missing, folder, fifo
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("a file") << "file" << qint64(100) << "read" << QByteArray("%PDF-1.7");
+        QTest::newRow("a file cut at the limit") << "file" << qint64(4) << "read" << QByteArray("%PDF");
+        QTest::newRow("nothing there") << "missing" << qint64(100) << "missing" << QByteArray();
+        QTest::newRow("a folder") << "folder" << qint64(100) << "notRegular" << QByteArray();
+        QTest::newRow("a FIFO") << "fifo" << qint64(100) << "notRegular" << QByteArray();
+    }
+    void readRegular()
+    {
+        QFETCH(QString, what);
+        QFETCH(qint64, limit);
+        QFETCH(QString, outcome);
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("paper.pdf")));
+        if (what == QLatin1String("file"))
+            localfiletest::writeRaw(path, "%PDF-1.7");
+        else if (what == QLatin1String("folder"))
+            QVERIFY(QDir().mkdir(QFile::decodeName(path)));
+        else if (what == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        const localFile::Contents contents = localFile::readRegular(path, limit);
+        QCOMPARE(localfiletest::outcomeName(contents.outcome), outcome);
+        QCOMPARE(contents.bytes, bytes);
+    }
+
+    void anUnreadableFileThrows()
+    {
+        if (::geteuid() == 0)
+            QSKIP("root reads every file");
+        QTemporaryDir dir;
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("locked.txt")));
+        localfiletest::writeRaw(path, "x");
+        QCOMPARE(::chmod(path.constData(), 0), 0);
+        QVERIFY_THROWS_EXCEPTION(FileSystemError, localFile::readRegular(path, 10));
+    }
+
+    // A name whose bytes are not UTF-8 keeps its bytes on the way through a URL, and reads as the
+    // Latin-1 letters they are.
+    void aNameThatIsNotUtf8()
+    {
+        QTemporaryDir dir;
+        const QByteArray path = QFile::encodeName(dir.path()) + "/caf\xE9.txt";
+        localfiletest::writeRaw(path, "menu");
+        const QUrl url = localfiletest::urlOf(path);
+        QCOMPARE(localFile::nativePath(url), path);
+        QCOMPARE(localFile::nameText("caf\xE9.txt"), QStringLiteral("café.txt"));
+        QCOMPARE(localFile::nameText("caf\xC3\xA9.txt"), QStringLiteral("café.txt"));
+        const std::optional<localFile::Status> status = localFile::status(path);
+        QVERIFY(status && status->isRegular);
+        QCOMPARE(status->size, qint64(4));
+        QCOMPARE(localFile::readRegular(path, 100).bytes, QByteArray("menu"));
+        ::unlink(path.constData()); // QTemporaryDir cannot name it
+        QCOMPARE(localFile::nativePath(QUrl::fromLocalFile(QStringLiteral("/tmp/a b%c é.txt"))),
+                 QByteArray("/tmp/a b%c \xC3\xA9.txt"));
+    }
+
+    void controlsAreMadeVisible_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << QStringLiteral("report.pdf") << QStringLiteral("report.pdf");
+        QTest::newRow("right-to-left override") << QStringLiteral("report\u202Efdp.txt")
+                                                << QStringLiteral("report[U+202E]fdp.txt");
+        QTest::newRow("isolate and mark") << QStringLiteral("a\u2067b\u200F.md") << QStringLiteral("a[U+2067]b[U+200F].md");
+        QTest::newRow("line break") << QStringLiteral("first\nsecond.txt") << QStringLiteral("first\u240Asecond.txt");
+        QTest::newRow("tab and delete") << QStringLiteral("a\tb\x7F.txt") << QStringLiteral("a\u2409b\u2421.txt");
+        QTest::newRow("C1 control") << QStringLiteral("a\u0085b.txt") << QStringLiteral("a[U+0085]b.txt");
+        QTest::newRow("line separator") << QStringLiteral("a\u2028b.txt") << QStringLiteral("a[U+2028]b.txt");
+        QTest::newRow("right-to-left letters stay") << QStringLiteral("שלום.pdf") << QStringLiteral("שלום.pdf");
+        QTest::newRow("emoji joiners stay") << QStringLiteral("👩\u200D🔬 notes.md") << QStringLiteral("👩\u200D🔬 notes.md");
+    }
+    void controlsAreMadeVisible()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, shown);
+        QCOMPARE(text::withControlsVisible(name), shown);
+    }
+};
+
+TOVAN_TEST(LocalFileTest)
+
+#include "tst_LocalFile.moc"
