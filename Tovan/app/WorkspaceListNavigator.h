@@ -73,6 +73,9 @@ public:
     void goForward();
     void openWorkspace(const QUuid& workspaceID, const QString& name, WorkspaceSection section);
     void exploreQuizGap(const QUuid& workspaceID, const QString& name, const QuizGapAction& action);
+    // The workspace screen now shown moved to `section` by its own tabs: the current entry names
+    // that section, so Back, Forward and the saved route return to it. Nothing is shown anew.
+    void recordWorkspaceSection(const QUuid& workspaceID, WorkspaceSection section);
 
     // The actions the destination builders hand to their screens. Each holds the navigator weakly
     // (a screen may outlive the account's navigation) and captures the ids it names.
@@ -143,6 +146,8 @@ public:
 Q_SIGNALS:
     void locationChanged();
     void historyChanged();
+    // The current entry was restated for the screen already shown (no new screen is wanted).
+    void currentRestated();
     void dashboardRevisionChanged();
     void directoryLoadErrorChanged();
     void overlaysChanged();

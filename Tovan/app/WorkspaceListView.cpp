@@ -74,6 +74,11 @@ WorkspaceListView::WorkspaceListView(WorkspaceListNavigator::Services services, 
 
     connect(m_services.model, &WorkspaceListModel::stateChanged, this, &WorkspaceListView::refreshState);
     connect(m_navigator, &WorkspaceListNavigator::locationChanged, this, [this] { rebuildScreenIfNeeded(false); });
+    // The screen shown stays: only the name of its place changed.
+    connect(m_navigator, &WorkspaceListNavigator::currentRestated, this, [this] {
+        if (m_screen)
+            m_screenLocation = m_navigator->current();
+    });
     connect(m_navigator, &WorkspaceListNavigator::dashboardRevisionChanged, this, [this] { rebuildScreenIfNeeded(false); });
     connect(m_navigator, &WorkspaceListNavigator::overlaysChanged, this, &WorkspaceListView::refreshOverlays);
     connect(m_services.routeCoordinator, &TovanRouteCoordinator::noticeChanged, this, &WorkspaceListView::refreshNotice);
