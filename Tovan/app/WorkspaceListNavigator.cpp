@@ -48,6 +48,14 @@ QDateTime WorkspaceListNavigator::now() const
     return m_services.now ? m_services.now() : QDateTime::currentDateTimeUtc();
 }
 
+void WorkspaceListNavigator::setAccount(const Account& account)
+{
+    if (account.userID != m_account.userID || account == m_account)
+        return;
+    m_account = account;
+    Q_EMIT accountChanged();
+}
+
 std::optional<LoadingToken> WorkspaceListNavigator::loadingToken(const HomeDestination& destination) const
 {
     const auto found = m_loadingTokens.constFind(destination);

@@ -43,12 +43,15 @@ public:
         QUuid userID;
         QString displayName; // what the home dashboard greets with
         QString slug;        // the account name the screens show
+        bool operator==(const Account&) const = default;
     };
 
     WorkspaceListNavigator(Services services, Account account, QObject* parent = nullptr);
     ~WorkspaceListNavigator() override;
 
     const Account& account() const { return m_account; }
+    // The same account under new names (the learner renamed it); another user id is ignored.
+    void setAccount(const Account& account);
     WorkspaceListModel* model() const { return m_services.model; }
     RouteLoadingCoordinator* routeLoading() const { return m_services.routeLoading; }
     const TovanNavigationHistory& history() const { return m_history; }
@@ -146,6 +149,8 @@ public:
 Q_SIGNALS:
     void locationChanged();
     void historyChanged();
+    // The account's names changed; headers show the new ones.
+    void accountChanged();
     // The current entry was restated for the screen already shown (no new screen is wanted).
     void currentRestated();
     void dashboardRevisionChanged();

@@ -94,6 +94,8 @@ WorkspaceListView::~WorkspaceListView()
 void WorkspaceListView::setSession(const SupabaseSession& session)
 {
     m_session = session;
+    // A rename in Settings arrives as the same account with new metadata: the headers follow it.
+    m_navigator->setAccount(workspacelistview_detail::accountOf(session));
 }
 
 WorkspaceListView::Content WorkspaceListView::content() const
