@@ -7,6 +7,8 @@
 #include <QLoggingCategory>
 #include <QPluginLoader>
 
+#include <algorithm>
+
 namespace tovan::youTubePlayerModule {
 
 namespace {
@@ -65,6 +67,12 @@ YouTubePlayerFactory* factory()
 }
 
 bool isLoaded() { return state().factory != nullptr; }
+
+bool isInstalled()
+{
+    const QStringList paths = candidates();
+    return std::any_of(paths.begin(), paths.end(), [](const QString& path) { return !path.isEmpty() && QFile::exists(path); });
+}
 
 void purgeWebsiteDataIfLoaded()
 {

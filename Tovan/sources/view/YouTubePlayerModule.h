@@ -22,6 +22,8 @@ struct YouTubePlayerSettings {
 struct YouTubePlayerCallbacks {
     std::function<void(double)> currentTimeChanged; // seconds, never negative
     std::function<void(const QUrl&)> openExternally; // an http or https link for the default browser
+    // The page, or the video service's script inside it, did not load (offline, blocked).
+    std::function<void()> pageFailed;
 };
 
 // The embedded video player as the screen sees it. The web engine lives only in the player module,
@@ -53,6 +55,8 @@ namespace youTubePlayerModule {
 // Loads the module on the first call; null when it is missing or does not load.
 YouTubePlayerFactory* factory();
 bool isLoaded();
+// Whether a module file is there to load (without loading it).
+bool isInstalled();
 // The account purge: only a loaded module has anything to clear.
 void purgeWebsiteDataIfLoaded();
 // The settings the screens pass: the build's origin, test mode from TOVAN_TEST_MODE.
