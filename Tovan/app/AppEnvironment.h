@@ -56,7 +56,7 @@ public:
         UserDefaults* defaults = nullptr; // the standard defaults when empty
         // Where exports go and what shows a written one; the file dialog and the file manager when empty.
         std::shared_ptr<ExportDestinationChoosing> exportDestinationChooser;
-        std::function<void(const QString&)> revealExportedFile;
+        std::function<void(const QString&, std::function<void()>)> revealExportedFile;
     };
 
     explicit AppEnvironment(AppConfiguration configuration);
@@ -138,7 +138,7 @@ private:
     std::unique_ptr<SourceRepository> m_sourceRepository;
     // Shared: a running export job holds it after its workspace screen has gone.
     std::shared_ptr<ExportDestinationChoosing> m_exportDestinationChooser;
-    std::function<void(const QString&)> m_revealExportedFile;
+    std::function<void(const QString&, std::function<void()>)> m_revealExportedFile;
     std::shared_ptr<const WorkspaceMediaRepository> m_workspaceMediaRepository;
     std::unique_ptr<WorkspaceQuizRepository> m_quizRepository;
     std::unique_ptr<WorkspaceQuizSnapshotCache> m_quizSnapshotCache;

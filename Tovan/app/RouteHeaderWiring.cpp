@@ -30,8 +30,12 @@ TovanGlobalHeader::Actions headerActions(QPointer<WorkspaceListNavigator> naviga
     return actions;
 }
 
-template <typename Header> void followHistory(Header* header, WorkspaceListNavigator* navigator)
+template <typename Header>
+void followNavigator(Header* header, WorkspaceListNavigator* navigator, const std::optional<QString>& contextName)
 {
+    header->setNames(navigator->account().slug, contextName);
+    QObject::connect(navigator, &WorkspaceListNavigator::accountChanged, header,
+                     [header, navigator, contextName] { header->setNames(navigator->account().slug, contextName); });
     auto sync = [header, navigator] { header->setHistory(navigator->canGoBack(), navigator->canGoForward()); };
     sync();
     QObject::connect(navigator, &WorkspaceListNavigator::historyChanged, header, sync);
@@ -45,10 +49,9 @@ template <typename Header> void followHistory(Header* header, WorkspaceListNavig
 void wireGlobalHeader(TovanGlobalHeader* header, WorkspaceListNavigator* navigator,
                       const std::optional<QString>& contextName, std::function<void()> refresh)
 {
-    header->setNames(navigator->account().slug, contextName);
     header->setActions(headerActions(navigator, std::move(refresh)));
     header->setAppearanceBinding(TovanAppearanceSetting::shared().binding());
-    followHistory(header, navigator);
+    followNavigator(header, navigator, contextName);
 }
 
 void wireRouteHeader(TovanRouteHeader* header, WorkspaceListNavigator* navigator,
@@ -63,9 +66,8 @@ void wireRouteHeader(TovanRouteHeader* header, WorkspaceListNavigator* navigator
             guarded->navigate(destination);
     };
     header->setActions(std::move(actions));
-    header->setNames(navigator->account().slug, contextName);
     header->setAppearanceBinding(TovanAppearanceSetting::shared().binding());
-    followHistory(header, navigator);
+    followNavigator(header, navigator, contextName);
     auto count = [header, navigator] {
         const QList<Workspace>* list = navigator->model() ? navigator->model()->workspaces() : nullptr;
         header->setWorkspaceCount(list ? int(list->size()) : 0);

@@ -64,6 +64,14 @@ QDateTime WorkspaceListNavigator::now() const
     return m_services.now ? m_services.now() : QDateTime::currentDateTimeUtc();
 }
 
+void WorkspaceListNavigator::setAccount(const Account& account)
+{
+    if (account.userID != m_account.userID || account == m_account)
+        return;
+    m_account = account;
+    Q_EMIT accountChanged();
+}
+
 std::optional<LoadingToken> WorkspaceListNavigator::loadingToken(const HomeDestination& destination) const
 {
     const auto found = m_loadingTokens.constFind(destination);
@@ -145,6 +153,25 @@ void WorkspaceListNavigator::exploreQuizGap(const QUuid& workspaceID, const QStr
 {
     navigate(HomeDestination::QuizGap{workspaceID, name, action.canvasId, action.rootQuestionId, action.principleId,
                                       action.id, action.proposedQuestion});
+}
+
+void WorkspaceListNavigator::recordWorkspaceSection(const QUuid& workspaceID, WorkspaceSection section)
+{
+    const std::optional<HomeDestination>& here = current().destination;
+    // Only the places the workspace screen shows; a canvas or composer of this workspace keeps its entry.
+    if (!here || here->workspaceID() != workspaceID
+        || !(here->is<HomeDestination::Workspace>() || here->is<HomeDestination::Source>()
+             || here->is<HomeDestination::Assessment>() || here->is<HomeDestination::WorkspaceExport>()))
+        return;
+    // Already there: a note link keeps its canvas and block.
+    if (const auto* workspace = here->as<HomeDestination::Workspace>(); workspace && workspace->section == section)
+        return;
+    const HomeDestination restated =
+        HomeDestination::workspace(workspaceID, here->workspaceName().value_or(QString()), section);
+    m_history.restateCurrent(TovanNavigationLocation::to(restated));
+    persistNavigation();
+    Q_EMIT currentRestated();
+    Q_EMIT historyChanged();
 }
 
 std::function<void(WorkspaceSection)> WorkspaceListNavigator::openWorkspaceAction(const QUuid& workspaceID,

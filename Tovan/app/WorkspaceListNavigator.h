@@ -44,12 +44,15 @@ public:
         QUuid userID;
         QString displayName; // what the home dashboard greets with
         QString slug;        // the account name the screens show
+        bool operator==(const Account&) const = default;
     };
 
     WorkspaceListNavigator(Services services, Account account, QObject* parent = nullptr);
     ~WorkspaceListNavigator() override;
 
     const Account& account() const { return m_account; }
+    // The same account under new names (the learner renamed it); another user id is ignored.
+    void setAccount(const Account& account);
     WorkspaceListModel* model() const { return m_services.model; }
     RouteLoadingCoordinator* routeLoading() const { return m_services.routeLoading; }
     const TovanNavigationHistory& history() const { return m_history; }
@@ -77,6 +80,9 @@ public:
     void goForward();
     void openWorkspace(const QUuid& workspaceID, const QString& name, WorkspaceSection section);
     void exploreQuizGap(const QUuid& workspaceID, const QString& name, const QuizGapAction& action);
+    // The workspace screen now shown moved to `section` by its own tabs: the current entry names
+    // that section, so Back, Forward and the saved route return to it. Nothing is shown anew.
+    void recordWorkspaceSection(const QUuid& workspaceID, WorkspaceSection section);
 
     // The actions the destination builders hand to their screens. Each holds the navigator weakly
     // (a screen may outlive the account's navigation) and captures the ids it names.
@@ -147,6 +153,10 @@ public:
 Q_SIGNALS:
     void locationChanged();
     void historyChanged();
+    // The account's names changed; headers show the new ones.
+    void accountChanged();
+    // The current entry was restated for the screen already shown (no new screen is wanted).
+    void currentRestated();
     void dashboardRevisionChanged();
     void directoryLoadErrorChanged();
     void overlaysChanged();

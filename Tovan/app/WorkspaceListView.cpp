@@ -75,6 +75,11 @@ WorkspaceListView::WorkspaceListView(WorkspaceListNavigator::Services services, 
 
     connect(m_services.model, &WorkspaceListModel::stateChanged, this, &WorkspaceListView::refreshState);
     connect(m_navigator, &WorkspaceListNavigator::locationChanged, this, [this] { rebuildScreenIfNeeded(false); });
+    // The screen shown stays: only the name of its place changed.
+    connect(m_navigator, &WorkspaceListNavigator::currentRestated, this, [this] {
+        if (m_screen)
+            m_screenLocation = m_navigator->current();
+    });
     connect(m_navigator, &WorkspaceListNavigator::dashboardRevisionChanged, this, [this] { rebuildScreenIfNeeded(false); });
     connect(m_navigator, &WorkspaceListNavigator::overlaysChanged, this, &WorkspaceListView::refreshOverlays);
     connect(m_services.routeCoordinator, &TovanRouteCoordinator::noticeChanged, this, &WorkspaceListView::refreshNotice);
@@ -90,6 +95,8 @@ WorkspaceListView::~WorkspaceListView()
 void WorkspaceListView::setSession(const SupabaseSession& session)
 {
     m_session = session;
+    // A rename in Settings arrives as the same account with new metadata: the headers follow it.
+    m_navigator->setAccount(workspacelistview_detail::accountOf(session));
 }
 
 WorkspaceListView::Content WorkspaceListView::content() const

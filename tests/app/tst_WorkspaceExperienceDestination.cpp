@@ -157,6 +157,48 @@ private Q_SLOTS:
         QCOMPARE(screen->model()->quizzes()->deepLinkedAssessmentID(), std::nullopt);
     }
 
+    // The section the learner moved to is where Back and Forward return, not the Overview.
+    void backAndForwardReturnToTheSectionLeft()
+    {
+        Rig rig;
+        WorkspaceListView* view = rig.showLoaded();
+        QVERIFY(view);
+        WorkspaceListNavigator* navigator = view->navigator();
+        navigator->navigate(D::workspace(kWorkspace, "Biology"));
+        auto* screen = qobject_cast<WorkspaceExperienceView*>(view->currentScreen());
+        QVERIFY(screen);
+        QPointer<QWidget> first = screen;
+        screen->model()->setSection(S::notes);
+        // The screen shown stays; only its entry names the section now.
+        QCOMPARE(view->currentScreen(), first.data());
+        QCOMPARE(navigator->current(), TovanNavigationLocation::to(D::workspace(kWorkspace, "Biology", S::notes)));
+        QCOMPARE(navigator->history().entries.size(), 2);
+        // A canvas opened from Notes, then Back.
+        navigator->navigate(D::NotebookCanvas{kWorkspace, kNotebook});
+        navigator->goBack();
+        screen = qobject_cast<WorkspaceExperienceView*>(view->currentScreen());
+        QVERIFY(screen);
+        QCOMPARE(screen->model()->section(), S::notes);
+        // Home, then Back and Forward: still Notes, and Forward again reaches home.
+        navigator->goBack();
+        QVERIFY(navigator->current().isHome());
+        navigator->goForward();
+        screen = qobject_cast<WorkspaceExperienceView*>(view->currentScreen());
+        QVERIFY(screen);
+        QCOMPARE(screen->model()->section(), S::notes);
+        QVERIFY(navigator->canGoForward());
+        // Moving on to Sources in the same screen restates the entry again; the canvas stays ahead.
+        screen->model()->setSection(S::sources);
+        QCOMPARE(navigator->current(), TovanNavigationLocation::to(D::workspace(kWorkspace, "Biology", S::sources)));
+        QVERIFY(navigator->canGoForward());
+        navigator->goForward();
+        QCOMPARE(navigator->current(), TovanNavigationLocation::to(D(D::NotebookCanvas{kWorkspace, kNotebook})));
+        navigator->goBack();
+        screen = qobject_cast<WorkspaceExperienceView*>(view->currentScreen());
+        QVERIFY(screen);
+        QCOMPARE(screen->model()->section(), S::sources);
+    }
+
     // A refresh that brings renamed notebooks relabels the shown Notes section instead of building it again.
     void aNewerProjectionKeepsTheNotesSection()
     {

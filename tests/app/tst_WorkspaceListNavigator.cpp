@@ -11,6 +11,7 @@
 #include "backend/caches/HomeDashboardCache.h"
 #include "foundation/UserDefaults.h"
 
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -223,6 +224,34 @@ private Q_SLOTS:
         rig.navigator->navigate(D::workspace(wC, "Gamma"));
         QCOMPARE(rig.navigator->history().entries.size(), 2);
         QCOMPARE(rig.navigator->history().index, 1);
+    }
+
+    void aSectionMoveRestatesTheWorkspaceEntry()
+    {
+        using namespace workspacelistnavigatortest;
+        Rig rig;
+        rig.resume();
+        QSignalSpy moved(rig.navigator.get(), &WorkspaceListNavigator::locationChanged);
+        QSignalSpy restated(rig.navigator.get(), &WorkspaceListNavigator::currentRestated);
+        rig.navigator->navigate(D::Source{wA, "Alpha", nb});
+        moved.clear();
+        rig.navigator->recordWorkspaceSection(wA, WorkspaceSection::notes);
+        const D notes = D::workspace(wA, "Alpha", WorkspaceSection::notes);
+        QCOMPARE(rig.navigator->current(), at(notes));
+        QCOMPARE(rig.saved(), std::optional(TovanRouteDescriptor::fromLocation(at(notes))));
+        QCOMPARE(restated.size(), 1);
+        QCOMPARE(moved.size(), 0); // the screen shown stays
+        QCOMPARE(rig.navigator->history().entries.size(), 2);
+        // The same section again, another workspace, or a canvas of this one: nothing.
+        rig.navigator->recordWorkspaceSection(wA, WorkspaceSection::notes);
+        rig.navigator->recordWorkspaceSection(wB, WorkspaceSection::review);
+        QCOMPARE(restated.size(), 1);
+        rig.navigator->navigate(D::NotebookCanvas{wA, nb});
+        rig.navigator->recordWorkspaceSection(wA, WorkspaceSection::review);
+        QCOMPARE(rig.navigator->current(), at(D::NotebookCanvas{wA, nb}));
+        QCOMPARE(restated.size(), 1);
+        rig.navigator->goBack();
+        QCOMPARE(rig.navigator->current(), at(notes));
     }
 
     void newWorkspaceOpensThePopupOnly()

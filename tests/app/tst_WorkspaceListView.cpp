@@ -5,6 +5,8 @@
 #include "app/PlaceholderDestinationView.h"
 #include "home/model/HomeDashboardModel.h"
 #include "home/view/HomeDashboardView.h"
+#include "home/view/TovanBreadcrumb.h"
+#include "home/view/TovanGlobalHeader.h"
 #include "app/TovanRouteNotice.h"
 #include "app/WorkspaceDirectoryLoadingView.h"
 #include "app/WorkspaceListModel.h"
@@ -21,6 +23,7 @@
 #include "ui-kit/TovanCreationPopup.h"
 #include "workspaces/view/WorkspaceDirectoryView.h"
 
+#include <QJsonObject>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -316,6 +319,36 @@ private Q_SLOTS:
         QTRY_VERIFY(!view.findChild<TovanSettingsDialog*>());
         QWidget orphan;
         QVERIFY(!openTovanSettings::perform(&orphan));
+    }
+
+    // A rename in Settings comes back as the same account's session: every header shows the new
+    // name at once, without a new sign-in.
+    void aRenameReachesTheShownHeaders()
+    {
+        using namespace workspacelistviewtest;
+        ViewRig rig;
+        auto& view = rig.show();
+        QTRY_COMPARE(view.content(), WorkspaceListView::Content::loaded);
+        auto breadcrumbs = [&view] {
+            QStringList names;
+            for (const TovanGlobalHeader* header : view.findChildren<TovanGlobalHeader*>())
+                if (header->isVisibleTo(&view))
+                    names << header->breadcrumb()->accessibleName();
+            return names;
+        };
+        QCOMPARE(breadcrumbs(), QStringList{QStringLiteral("ada-lovelace")});
+        SupabaseSession renamed = sessionFor(kUser);
+        renamed.user.userMetadata = QJsonObject{{QStringLiteral("full_name"), QStringLiteral("Grace Hopper")}};
+        view.setSession(renamed);
+        QCOMPARE(view.navigator()->account().slug, QStringLiteral("grace-hopper"));
+        QCOMPARE(view.navigator()->account().displayName, QStringLiteral("Grace"));
+        QCOMPARE(breadcrumbs(), QStringList{QStringLiteral("grace-hopper")});
+        // Another account's session is not this root's to take.
+        SupabaseSession other = renamed;
+        other.user.id = QUuid::createUuid();
+        other.user.userMetadata = QJsonObject{{QStringLiteral("full_name"), QStringLiteral("Someone Else")}};
+        view.setSession(other);
+        QCOMPARE(view.navigator()->account().slug, QStringLiteral("grace-hopper"));
     }
 };
 

@@ -337,15 +337,36 @@ private Q_SLOTS:
                  label);
     }
 
+    void activityLabelYesterdayNamesTheTime_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QTimeZone>("zone");
+        QTest::addColumn<QString>("lastActive");
+        QTest::addColumn<QString>("label");
+        const QLocale us(QLocale::English, QLocale::UnitedStates);
+        QTest::newRow("US English") << us << QTimeZone::utc() << "2025-06-14T09:41:22Z" << "Last studied yesterday, 9:41 AM";
+        // Under LANG=C the short time carried seconds ("09:41:22").
+        QTest::newRow("C locale") << QLocale::c() << QTimeZone::utc() << "2025-06-14T09:41:22Z"
+                                  << "Last studied yesterday, 09:41";
+        QTest::newRow("24-hour clock") << QLocale(QLocale::English, QLocale::UnitedKingdom) << QTimeZone::utc()
+                                       << "2025-06-14T09:41:22Z" << "Last studied yesterday, 09:41";
+        // The time is the learner's wall clock, not UTC's.
+        QTest::newRow("learner's zone") << us << QTimeZone(QByteArrayLiteral("America/Los_Angeles"))
+                                        << "2025-06-14T19:41:00Z" << "Last studied yesterday, 12:41 PM";
+        // The zone decides the day: in UTC+10 the same instants are two calendar days apart.
+        QTest::newRow("two days apart in UTC+10") << us << QTimeZone(10 * 3600) << "2025-06-14T09:41:00Z"
+                                                  << "Last studied 1d ago";
+    }
     void activityLabelYesterdayNamesTheTime()
     {
-        const QLocale locale(QLocale::English, QLocale::UnitedStates);
-        const QDateTime last = *iso8601::parse(QStringLiteral("2025-06-14T09:41:00Z"));
+        QFETCH(QLocale, locale);
+        QFETCH(QTimeZone, zone);
+        QFETCH(QString, lastActive);
+        QFETCH(QString, label);
         const QDateTime now = *iso8601::parse(QStringLiteral("2025-06-15T23:00:00Z"));
-        QCOMPARE(notebookActivityLabel(last, now, QTimeZone::utc(), locale),
-                 QStringLiteral("Last studied yesterday, ") + locale.toString(QTime(9, 41), QLocale::ShortFormat));
-        // The zone decides the day: in UTC+10 the same instants are two calendar days apart.
-        QCOMPARE(notebookActivityLabel(last, now, QTimeZone(10 * 3600), locale), QStringLiteral("Last studied 1d ago"));
+        const QString shown = notebookActivityLabel(*iso8601::parse(lastActive), now, zone, locale);
+        // Locales write the time with a narrow or plain space before the day period.
+        QCOMPARE(QString(shown).replace(QChar(0x202F), QLatin1Char(' ')), label);
     }
 };
 

@@ -315,7 +315,7 @@ private slots:
         QCOMPARE(pills[0].label, QStringLiteral("gap · Scattering"));
         QCOMPARE(pills[0].spokenLabel, QStringLiteral("Exploring learning gap: Scattering"));
         QCOMPARE(pills[1].spokenLabel, QStringLiteral("Question source: Optics"));
-        QCOMPARE(pills[2].spokenLabel, QStringLiteral("1 saved answer citations"));
+        QCOMPARE(pills[2].spokenLabel, QStringLiteral("1 saved answer citation"));
         QCOMPARE(pills[3].label, QStringLiteral("1 image"));
         QVERIFY(pills[3].spokenLabel.isEmpty());
     }

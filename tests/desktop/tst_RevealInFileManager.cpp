@@ -67,6 +67,25 @@ private Q_SLOTS:
         });
         QTRY_COMPARE(opened, QStringList{QStringLiteral("file:///tmp/exports")});
     }
+
+    // Nothing takes the folder either: the caller hears of it, once.
+    void withNothingToOpenTheFolderTheCallerIsTold()
+    {
+        if (QDBusConnection::sessionBus().isConnected()
+            && QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.freedesktop.FileManager1")))
+            QSKIP("a real file manager is on this bus");
+        int asked = 0;
+        int told = 0;
+        tovan::revealInFileManager(
+            QStringLiteral("/tmp/exports/deck.apkg"),
+            [&asked](const QUrl&) {
+                ++asked;
+                return false;
+            },
+            [&told] { ++told; });
+        QTRY_COMPARE(told, 1);
+        QCOMPARE(asked, 1);
+    }
 };
 
 TOVAN_TEST(RevealInFileManagerTest)

@@ -96,6 +96,29 @@ private Q_SLOTS:
         const auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         QVERIFY(field);
         QCOMPARE(field->text(), QStringLiteral("biology-study-guide"));
+        QCOMPARE(dialog.directory().absolutePath(), QDir(FileDialogExportDestinationChooser::startFolder()).absolutePath());
+    }
+
+    void theDialogStartsInTheFirstFolderThatExists_data()
+    {
+        QTest::addColumn<QStringList>("candidates"); // "T/x" is x inside a fresh folder; "T/" the folder
+        QTest::addColumn<QString>("expected");       // "home" for the home folder
+        QTest::newRow("Downloads") << QStringList{"T/", "T/missing"} << "T/";
+        QTest::newRow("no Downloads: Documents") << QStringList{"T/missing", "T/"} << "T/";
+        QTest::newRow("neither: home") << QStringList{"T/missing", "T/gone"} << "home";
+        QTest::newRow("unknown places: home") << QStringList{QString(), QString()} << "home";
+    }
+    void theDialogStartsInTheFirstFolderThatExists()
+    {
+        QFETCH(QStringList, candidates);
+        QFETCH(QString, expected);
+        QTemporaryDir folder;
+        auto resolve = [&folder](QString path) { return path.replace(QStringLiteral("T/"), folder.path() + u'/'); };
+        for (QString& c : candidates)
+            c = resolve(c);
+        const QString start = FileDialogExportDestinationChooser::startFolder(candidates);
+        QCOMPARE(start, expected == QLatin1String("home") ? QDir::homePath() : resolve(expected));
+        QVERIFY(start != QDir::currentPath() || QDir::currentPath() == QDir::homePath());
     }
 
     void chooserReturnsTheNormalisedPlace_data()

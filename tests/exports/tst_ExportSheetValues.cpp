@@ -99,8 +99,8 @@ private slots:
         QTest::newRow("one deselected") << two << QList<QUuid>{notebookA} << "5 of 8 notes selected" << false << qint64(8);
         QTest::newRow("none selected") << two << QList<QUuid>{notebookA, notebookC} << "0 of 8 notes selected" << false
                                        << qint64(8);
-        QTest::newRow("word stays plural") << QList<ExportNotebookOption>{valuesNotebook(notebookA, "A", 1, 0)} << QList<QUuid>{}
-                                           << "1 of 1 notes selected" << true << qint64(1);
+        QTest::newRow("the word follows the total") << QList<ExportNotebookOption>{valuesNotebook(notebookA, "A", 1, 0)}
+                                                    << QList<QUuid>{} << "1 of 1 note selected" << true << qint64(1);
         QTest::newRow("notebooks without notes left out")
             << QList<ExportNotebookOption>{valuesNotebook(notebookA, "A", 0, 4), valuesNotebook(notebookB, "B", 2, 0)}
             << QList<QUuid>{} << "2 of 2 notes selected" << true << qint64(2);

@@ -70,7 +70,7 @@ struct SheetFixture {
         services.repository = repository;
         services.backgroundActivities = &manager;
         services.destinationChooser = chooser;
-        services.revealExportedFile = [](const QString&) {};
+        services.revealExportedFile = [](const QString&, std::function<void()>) {};
         model = WorkspaceMediaModel::create(std::move(services));
         startTask(model->load(true));
         repository->answerOptions(std::move(o));

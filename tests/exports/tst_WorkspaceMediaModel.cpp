@@ -59,6 +59,7 @@ struct Fixture {
     std::shared_ptr<FakeMediaRepository> repository = std::make_shared<FakeMediaRepository>();
     std::shared_ptr<FakeDestinationChooser> chooser = std::make_shared<FakeDestinationChooser>();
     QStringList revealed;
+    bool noFileManager = false; // the reveal finds nothing to show the file in
     std::shared_ptr<WorkspaceMediaModel> model;
     QTemporaryDir places;
 
@@ -70,7 +71,11 @@ struct Fixture {
         services.repository = repository;
         services.backgroundActivities = &manager;
         services.destinationChooser = chooser;
-        services.revealExportedFile = [this](const QString& path) { revealed.append(path); };
+        services.revealExportedFile = [this](const QString& path, std::function<void()> unavailable) {
+            revealed.append(path);
+            if (noFileManager)
+                unavailable();
+        };
         model = WorkspaceMediaModel::create(std::move(services));
     }
     ~Fixture() { repository->cancelWaiting(); }
@@ -377,6 +382,28 @@ private Q_SLOTS:
         f.manager.performAction(id);
         QCOMPARE(f.revealed, QStringList{f.place("guide.md")});
         QVERIFY(!f.card(id));
+        QCOMPARE(f.manager.visibleActivities().size(), 0);
+    }
+
+    // With no file manager to ask, the learner is told so and where the file went.
+    void showingWithoutAFileManagerSaysWhereTheFileIs()
+    {
+        Fixture f;
+        f.loadWith(options());
+        f.noFileManager = true;
+        QVERIFY(f.startGuide(f.place("guide.md"),
+                             StudyGuideExportSelection(options().notebooks, StudyGuideExportFormat::markdown)));
+        const QString id = f.onlyJob();
+        QVERIFY(f.repository->answerFile("guide", "# Study guide"));
+        QTRY_VERIFY(f.model->exportTaskIDs().isEmpty());
+        f.manager.performAction(id);
+        QCOMPARE(f.revealed, QStringList{f.place("guide.md")});
+        const QList<BackgroundActivity> cards = f.manager.visibleActivities();
+        QCOMPARE(cards.size(), 1);
+        QCOMPARE(cards.first().state, BackgroundActivityState::failure);
+        QCOMPARE(cards.first().title, QStringLiteral("No file manager"));
+        QCOMPARE(cards.first().message, QStringLiteral("This computer has no file manager to show the export in. It was saved to ")
+                                            + QDir::toNativeSeparators(f.place("guide.md")) + u'.');
     }
 
     void successCardDismissesItself()

@@ -245,7 +245,7 @@ private Q_SLOTS:
         commandsearchdialogtest::Rig rig;
         rig.type(QStringLiteral("bold"));
         QCOMPARE(rig.dialog->rows().size(), 1);
-        QCOMPARE(rig.dialog->rows()[0]->accessibleName(), QStringLiteral("Workspace: Cells <b>bold</b>, 2 questions · 1 notebooks"));
+        QCOMPARE(rig.dialog->rows()[0]->accessibleName(), QStringLiteral("Workspace: Cells <b>bold</b>, 2 questions · 1 notebook"));
         rig.clock.advance(60ms);
         FakeGlobalSearch::settleEvents();
         QVERIFY(rig.search->fail());

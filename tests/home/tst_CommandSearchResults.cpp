@@ -153,7 +153,7 @@ private Q_SLOTS:
                                           QStringLiteral("w-AAAAAAAA-0000-4000-8000-000000000002"),
                                           QStringLiteral("q-CCCCCCCC-0000-4000-8000-000000000001"),
                                           QStringLiteral("q-CCCCCCCC-0000-4000-8000-000000000002")}));
-        QCOMPARE(local[0].metadata, QStringLiteral("1 questions · 1 notebooks"));
+        QCOMPARE(local[0].metadata, QStringLiteral("1 question · 1 notebook"));
         QCOMPARE(local[1].metadata, QStringLiteral("12 questions · 3 notebooks"));
         QVERIFY(local[0].destination == D::workspace(w1, QStringLiteral("Biology")));
         // The first of a repeated question id wins.

@@ -293,9 +293,32 @@ private Q_SLOTS:
         QCOMPARE(m.first(), (ac::MonthMarker{QStringLiteral("Jan"), 0}));
         QCOMPARE(m[1], (ac::MonthMarker{QStringLiteral("Feb"), (3 + 18) / 7}));
         QCOMPARE(m.last().label, QStringLiteral("Dec"));
-        QCOMPARE(ac::yearText(days), QStringLiteral("2026"));
         QVERIFY(ac::monthMarkers({}, us).isEmpty());
-        QCOMPARE(ac::yearText({}), QString());
+    }
+
+    // The headline names the window the grid shows, not the first day's year.
+    void headline_data()
+    {
+        using namespace homedashboardlayouttest;
+        QTest::addColumn<QList<ActivityDay>>("days");
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<QString>("headline");
+        QTest::newRow("one year") << run(QDate(2026, 1, 4), 300) << qint64(12) << "12 questions in 2026";
+        QTest::newRow("December into the next year")
+            << run(QDate(2025, 12, 20), 364) << qint64(46) << "46 questions from Dec 2025 to Dec 2026";
+        QTest::newRow("one question") << run(QDate(2026, 3, 1), 10) << qint64(1) << "1 question in 2026";
+        QTest::newRow("no days") << QList<ActivityDay>{} << qint64(0) << "0 questions";
+        QList<ActivityDay> odd = run(QDate(2025, 12, 30), 5);
+        odd.first().date = QStringLiteral("not a date");
+        QTest::newRow("a bad first day is skipped") << odd << qint64(2) << "2 questions from Dec 2025 to Jan 2026";
+    }
+    void headline()
+    {
+        using namespace homedashboardlayouttest;
+        QFETCH(QList<ActivityDay>, days);
+        QFETCH(qint64, total);
+        QFETCH(QString, headline);
+        QCOMPARE(ac::headlineText(total, days, us), headline);
     }
 
     void levels_data()

@@ -159,6 +159,40 @@ private Q_SLOTS:
         QCOMPARE(h.entries.size(), 5);
     }
 
+    void restatingTheCurrentEntry_data()
+    {
+        QTest::addColumn<QStringList>("pushed"); // names of workspace places, "home" for home
+        QTest::addColumn<int>("backs");
+        QTest::addColumn<QString>("restatedAs");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("in place, forward kept") << QStringList{"A", "B"} << 1 << "A2" << "home,A2,B@1";
+        QTest::newRow("same place changes nothing") << QStringList{"A", "B"} << 1 << "A" << "home,A,B@1";
+        QTest::newRow("at the end") << QStringList{"A"} << 0 << "A2" << "home,A2@1";
+        QTest::newRow("merges into the one before") << QStringList{"A", "B"} << 0 << "A" << "home,A@1";
+        QTest::newRow("merges into the one after") << QStringList{"A", "B"} << 1 << "B" << "home,B@1";
+        QTest::newRow("home itself") << QStringList{"A"} << 1 << "A" << "A@0";
+    }
+    void restatingTheCurrentEntry()
+    {
+        using namespace homenavigationtest;
+        QFETCH(QStringList, pushed);
+        QFETCH(int, backs);
+        QFETCH(QString, restatedAs);
+        QFETCH(QString, expected);
+        auto place = [](const QString& name) {
+            return name == QLatin1String("home") ? TovanNavigationLocation::home() : at(D::workspace(w1, name));
+        };
+        TovanNavigationHistory h;
+        for (const QString& name : pushed)
+            h.push(place(name));
+        for (int i = 0; i < backs; ++i)
+            h.goBack();
+        h.restateCurrent(place(restatedAs));
+        QCOMPARE(describe(h), expected);
+        QCOMPARE(h.current(), place(restatedAs));
+        QVERIFY(h.index >= 0 && h.index < h.entries.size());
+    }
+
     void accountNames_data()
     {
         QTest::addColumn<QJsonObject>("metadata");

@@ -83,7 +83,7 @@ private Q_SLOTS:
         Journey j{kArea};
         j.adjustSeams = [&](AppEnvironment::Seams& seams) {
             seams.exportDestinationChooser = chooser;
-            seams.revealExportedFile = [&revealed](const QString& path) { revealed.append(path); };
+            seams.revealExportedFile = [&revealed](const QString& path, std::function<void()>) { revealed.append(path); };
         };
         QVERIFY(journeySignedIn(j, kind));
         j.app->window()->resize(1600, 1000);

@@ -12,9 +12,13 @@
 #include "settings/view/TovanSettingsUsageSection.h"
 #include "settings/view/UsageMetric.h"
 #include "settings/view/UsageTrend.h"
+#include "home/view/TovanBreadcrumb.h"
+#include "home/view/TovanGlobalHeader.h"
 #include "ui-kit/OpenTovanSettingsAction.h"
 
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 using namespace tovan;
 using namespace tovan::journey;
@@ -35,6 +39,16 @@ TovanSettingsDialog* openSettings(Journey& j)
         return dialog && dialog->view()->isVisible();
     });
     return shown ? dialog : nullptr;
+}
+
+// The account names the visible headers of the signed-in window show.
+QStringList shownAccountNames(Journey& j)
+{
+    QStringList names;
+    for (const TovanGlobalHeader* header : j.workspaces()->findChildren<TovanGlobalHeader*>())
+        if (header->isVisibleTo(j.workspaces()))
+            names << header->breadcrumb()->accessibleName().section(QStringLiteral(", "), 0, 0);
+    return names;
 }
 
 void choose(TovanSettingsDialog* dialog, TovanSettingsSection section)
@@ -76,6 +90,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(account->messageText(), QStringLiteral("Name updated."), 10000);
         QCOMPARE(account->nameField()->text(), QStringLiteral("Ada Byron"));
         QVERIFY(account->messageIsSuccess());
+        // The header behind the panel takes the new name at once.
+        QTRY_COMPARE_WITH_TIMEOUT(shownAccountNames(j), QStringList{QStringLiteral("ada-byron")}, 10000);
         j.shot(QStringLiteral("renamed"));
 
         // The usage of the month, then a report whose figures disagree: the failure, nothing of it drawn.
@@ -135,15 +151,22 @@ private Q_SLOTS:
         QCOMPARE(usage->trend()->columns().at(3)->weekdayText(), QStringLiteral("day-4"));
         QCOMPARE(usage->metrics().at(2)->value(), QStringLiteral("—"));
         j.shot(QStringLiteral("usage-empty"));
+        // Scrolled down in AI Usage; the next sections still open at their tops.
+        QScrollBar* scroll = dialog->view()->scrollArea()->verticalScrollBar();
+        scroll->setValue(scroll->maximum());
 
         choose(dialog, TovanSettingsSection::about);
         auto* about = qobject_cast<TovanSettingsAboutSection*>(dialog->view()->sectionContent());
         QVERIFY(about);
         QVERIFY(!about->versionText().isEmpty());
         QVERIFY(!about->buildText().isEmpty());
+        // The stand-in build names no update feed: the greyed check says so.
+        QVERIFY(!about->checkForUpdatesButton()->isEnabled());
+        QCOMPARE(about->checkUnavailableText(), TovanSettingsAboutSection::notConfiguredText());
         j.shot(QStringLiteral("about"));
 
         choose(dialog, TovanSettingsSection::data);
+        QCOMPARE(scroll->value(), 0);
         auto* data = qobject_cast<TovanSettingsDataSection*>(dialog->view()->sectionContent());
         QVERIFY(data);
         QCOMPARE(data->localCardTitle(), QStringLiteral("On this computer"));

@@ -50,6 +50,10 @@ private slots:
         QCOMPARE(reader->watchPageURL(), std::optional<QUrl>(QUrl(QStringLiteral("https://www.youtube.com/watch?v=4Bs0qUB3BHQ"))));
         YouTubeTranscriptPanel* panel = reader->panel();
         QCOMPARE(panel->shownSegmentID(), 1);
+        // The test mode keeps the video service out of reach, as offline: the frame says the video
+        // couldn't load instead of staying black.
+        if (reader->player())
+            QTRY_VERIFY_WITH_TIMEOUT(reader->showsPlayerFailure(), 20000);
         j.shot(QStringLiteral("transcript"));
 
         // Search: the first match lies in the second segment, which the reader selects.

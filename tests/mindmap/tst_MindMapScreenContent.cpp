@@ -117,12 +117,12 @@ private Q_SLOTS:
         v.conceptCount = 1;
         v.demonstratedCount = 1;
         v.gapCount = 1;
-        QCOMPARE(v.countsLine(), QStringLiteral("1 concepts  ·  1 demonstrated  ·  1 gaps"));
+        QCOMPARE(v.countsLine(), QStringLiteral("1 concept  ·  1 demonstrated  ·  1 gap"));
         QCOMPARE(v.accessibilityLabel(),
-                 QStringLiteral("Energy, from first principles. 1 concepts, 1 demonstrated, 1 learning gaps"));
+                 QStringLiteral("Energy, from first principles. 1 concept, 1 demonstrated, 1 learning gap"));
         // A title carrying a placeholder is not substituted into.
         v.mapTitle = QStringLiteral("%2 and %3");
-        QCOMPARE(v.accessibilityLabel(), QStringLiteral("%2 and %3. 1 concepts, 1 demonstrated, 1 learning gaps"));
+        QCOMPARE(v.accessibilityLabel(), QStringLiteral("%2 and %3. 1 concept, 1 demonstrated, 1 learning gap"));
     }
 
     void thresholds_data()

@@ -5,6 +5,7 @@
 #include "settings/view/SettingsPill.h"
 #include "settings/view/TovanSettingsAccountSection.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -122,6 +123,24 @@ private Q_SLOTS:
         QTest::keyClick(rig.field(), Qt::Key_Return);
         FakeSettingsAccount::settle();
         QCOMPARE(rig.account->savedNames.size(), enabled ? 1 : 0);
+    }
+
+    // The greyed Save must not hand the focus on to Sign Out, where a second Space would sign out.
+    void afterSaveTheFocusStaysWithTheName()
+    {
+        SectionRig rig;
+        QApplication::setActiveWindow(rig.section.get());
+        QVERIFY(QTest::qWaitForWindowActive(rig.section.get()));
+        rig.replaceWith(QStringLiteral("Ada King"));
+        rig.section->saveButton()->setFocus(Qt::TabFocusReason);
+        QVERIFY(rig.section->saveButton()->hasFocus());
+        QTest::keyClick(rig.section->saveButton(), Qt::Key_Space);
+        FakeSettingsAccount::settle();
+        QTRY_COMPARE(rig.account->savedNames.size(), 1);
+        QTRY_VERIFY(!rig.section->saveButton()->isEnabled());
+        QVERIFY(!rig.section->signOutButton()->hasFocus());
+        QVERIFY(rig.field()->hasFocus());
+        QVERIFY(rig.events.isEmpty());
     }
 
     void longNameIsStoredCut()

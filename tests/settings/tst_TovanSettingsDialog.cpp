@@ -15,6 +15,8 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimeZone>
@@ -236,6 +238,22 @@ private Q_SLOTS:
         QVERIFY(!rig.account->usageGates.isEmpty());
         QVERIFY(!rig.account->usageGates[0]->released);
         QVERIFY(rig.closed());
+    }
+
+    // Each section opens at its top, not where the last one was scrolled to.
+    void aSectionOpensAtItsTop()
+    {
+        DialogRig rig(QSize(800, 600));
+        QVERIFY(rig.open());
+        rig.choose(TovanSettingsSection::usage);
+        QScrollBar* bar = rig.view()->scrollArea()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        bar->setValue(bar->maximum());
+        QVERIFY(bar->value() > 0);
+        rig.choose(TovanSettingsSection::data);
+        QCOMPARE(bar->value(), 0);
+        QTRY_VERIFY(bar->maximum() > 0); // Data & Privacy is long enough to scroll too
+        QCOMPARE(bar->value(), 0);
     }
 
     void messageClearedOnSectionChange()

@@ -7,6 +7,7 @@
 #include "settings/view/TovanSettingsAboutSection.h"
 #include "settings/view/TovanSettingsDataSection.h"
 
+#include <QLabel>
 #include <QTest>
 
 using namespace tovan;
@@ -66,6 +67,39 @@ private Q_SLOTS:
     {
         TovanSettingsAboutSection about(nullptr, product());
         QVERIFY(!about.checkForUpdatesButton()->isEnabled());
+        QCOMPARE(about.checkUnavailableText(), TovanSettingsAboutSection::notConfiguredText());
+    }
+
+    // A greyed check says why, beside the button and in its tooltip.
+    void aGreyedCheckSaysWhy_data()
+    {
+        QTest::addColumn<bool>("configured");
+        QTest::addColumn<bool>("canCheck");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("not configured") << false << false << "Updates aren\u2019t configured for this build.";
+        QTest::newRow("a check runs") << true << false << "An update check is already running.";
+        QTest::newRow("can check") << true << true << "";
+    }
+    void aGreyedCheckSaysWhy()
+    {
+        QFETCH(bool, configured);
+        QFETCH(bool, canCheck);
+        QFETCH(QString, reason);
+        FakeSettingsUpdater updater;
+        updater.configured = configured;
+        updater.canCheck = canCheck;
+        TovanSettingsAboutSection about(&updater, product());
+        about.show();
+        QCOMPARE(about.checkUnavailableText(), reason);
+        QCOMPARE(about.checkForUpdatesButton()->isEnabled(), reason.isEmpty());
+        QCOMPARE(about.checkForUpdatesButton()->toolTip(), reason);
+        auto* line = about.findChild<QLabel*>(QStringLiteral("checkUnavailableReason"));
+        QVERIFY(line);
+        QCOMPARE(line->isVisible(), !reason.isEmpty());
+        QCOMPARE(line->text(), reason);
+        // It follows the updater.
+        updater.reportCanCheck(!canCheck);
+        QCOMPARE(line->isVisible(), about.checkUnavailableText().size() > 0);
     }
 
     void versionAndBuild_data()

@@ -307,7 +307,7 @@ private Q_SLOTS:
         using sourcedetailviewtest::withSource;
         QTest::newRow("ready PDF") << samples::readyPDF() << "42 passages searchable" << "<none>";
         QTest::newRow("one passage") << withSource([](SourceDirectoryItem& s) { s.embeddedChunkCount = 1; })
-                                     << "1 passages searchable" << "<none>";
+                                     << "1 passage searchable" << "<none>";
         const auto indexing = withSource([](SourceDirectoryItem& s) { s.embeddingStatus = SourceEmbeddingStatus::pending; });
         const auto r = SourceCitationReadiness::derive(SourceKind::pdf, SourceChunkingStatus::ready, std::nullopt,
                                                        SourceEmbeddingStatus::pending, std::nullopt);
@@ -699,7 +699,7 @@ private Q_SLOTS:
         QTest::newRow("no map: the status") << samples::processing(SourceProcessingStage::queued) << "Queued";
         SourceDetail one = samples::readyPDF();
         one.extraction->chapters = {samples::chapter(1, "A", "d", {samples::topic(1, "a"), samples::topic(2, "b"), samples::topic(3, "c")})};
-        QTest::newRow("one of each") << one << "1 chapters · 3 topics extracted · linked to 1 notebook";
+        QTest::newRow("one of each") << one << "1 chapter · 3 topics extracted · linked to 1 notebook";
         SourceDetail none = samples::readyPDF();
         none.linkedNotebookIDs.clear();
         QTest::newRow("nothing linked") << none << "3 chapters · 5 topics extracted · linked to 0 notebooks";

@@ -41,6 +41,7 @@ struct PlayerRig {
     YouTubePlayer* player = nullptr;
     QList<double> times;
     QList<QUrl> opened;
+    int failures = 0;
 
     bool make()
     {
@@ -53,6 +54,7 @@ struct PlayerRig {
         YouTubePlayerCallbacks callbacks;
         callbacks.currentTimeChanged = [this](double t) { times.append(t); };
         callbacks.openExternally = [this](const QUrl& url) { opened.append(url); };
+        callbacks.pageFailed = [this] { ++failures; };
         player = factory->makePlayer(settings, callbacks, host.get());
         host->resize(480, 270);
         player->widget()->resize(480, 270);
@@ -306,6 +308,19 @@ private slots:
 
     // The account purge: what the page stored for one account (cookies, local storage, IndexedDB)
     // is gone from the next account's player, while a player of the same account still sees it.
+    // Here the video service is out of reach (the test mode refuses the network), as offline: the
+    // player says its page failed once the page has loaded without the service's script.
+    void aPageWithoutTheServicesScriptReportsFailure()
+    {
+        PlayerRig rig;
+        if (!rig.make())
+            QFAIL("the video player module did not load");
+        rig.player->update(kID, std::nullopt);
+        QVERIFY(rig.pageReady());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.failures, 1, 20000);
+        QCOMPARE(rig.eval(QStringLiteral("typeof window.YT")).toString(), QStringLiteral("undefined"));
+    }
+
     void purgeLeavesNothingForTheNextAccount()
     {
         auto first = std::make_unique<PlayerRig>();

@@ -394,6 +394,26 @@ private slots:
         QCOMPARE(rig.player()->loads, 1);
     }
 
+    // A page that cannot load leaves a message in the frame, not a black block; showing the video
+    // again tries a fresh page.
+    void aPageThatCannotLoadSaysSo()
+    {
+        Rig rig;
+        FakePlayer* player = rig.player();
+        QVERIFY(player && player->callbacks.pageFailed);
+        QVERIFY(!rig.reader->showsPlayerFailure());
+        player->callbacks.pageFailed();
+        QVERIFY(rig.reader->showsPlayerFailure());
+        QVERIFY(!player->isVisible());
+        QCOMPARE(rig.reader->playerFrame()->accessibleName(),
+                 YouTubeSourceReader::playerFailureTitle() + u' ' + YouTubeSourceReader::playerFailureMessage());
+        rig.reader->videoButton()->click();
+        rig.reader->videoButton()->click();
+        QCOMPARE(rig.factory.made.size(), 2);
+        QVERIFY(!rig.reader->showsPlayerFailure());
+        QVERIFY(rig.player()->isVisible());
+    }
+
     void missingModuleShowsPlaceholder()
     {
         Rig rig(lecture(), false);

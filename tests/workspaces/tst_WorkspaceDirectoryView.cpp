@@ -93,7 +93,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("range");
         QTest::addColumn<QString>("pageText");
         QTest::newRow("one") << 1 << 1 << QStringLiteral("1 workspace · 1 active this week")
-                             << QStringLiteral("Showing 1–1 of 1 workspace · 1 total questions") << QString();
+                             << QStringLiteral("Showing 1–1 of 1 workspace · 1 total question") << QString();
         QTest::newRow("first of two pages") << 17 << 1 << QStringLiteral("17 workspaces · 17 active this week")
                                             << QStringLiteral("Showing 1–15 of 17 workspaces · 153 total questions")
                                             << QStringLiteral("Page 1 of 2");
@@ -229,7 +229,7 @@ private Q_SLOTS:
         QCOMPARE(row->height(), WorkspaceDirectoryRow::kHeight);
         QCOMPARE(row->actionsButton()->accessibleName(), QStringLiteral("Actions for <b>%1</b>"));
         QCOMPARE(rig.view->cards().first()->chips().first().text, QStringLiteral("1234 questions"));
-        QCOMPARE(rig.view->cards().first()->chips().last().text, QStringLiteral("1 sources"));
+        QCOMPARE(rig.view->cards().first()->chips().last().text, QStringLiteral("1 source"));
     }
 
     void menuSheetTypedDeleteClosesBeforeTheBackendAnswers()

@@ -7,6 +7,7 @@
 #include "backend/TovanFailurePresentation.h"
 #include "ui-kit/BackgroundActivityManager.h"
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/OpenTovanSettingsAction.h"
 #include "ui-kit/RouteLoadingCoordinator.h"
 #include "workspaces/model/WorkspaceExperienceModel.h"
 #include "workspaces/view/WorkspaceExperienceView.h"
@@ -28,6 +29,12 @@ namespace experienceviewtest {
 
 using S = WorkspaceSection;
 
+// The window provides the settings action, as the signed-in root does, and counts its calls.
+struct SettingsWindow : QWidget, OpenTovanSettingsProvider {
+    int settingsOpened = 0;
+    void openTovanSettings() override { ++settingsOpened; }
+};
+
 // The real screen over a model on the fake repository; the sections are named pages that hold
 // the header block, so a test sees which one is shown.
 struct ScreenRig {
@@ -35,7 +42,7 @@ struct ScreenRig {
     ManualClock clock;
     BackgroundActivityManager activities{std::nullopt, std::nullopt, clock};
     RouteLoadingCoordinator coordinator{std::chrono::seconds(5), std::chrono::milliseconds(180), nullptr, clock};
-    QWidget window;
+    SettingsWindow window;
     WorkspaceExperienceView* view = nullptr;
     QList<HomeDestination> navigations;
     int syncs = 0;
@@ -159,6 +166,24 @@ private Q_SLOTS:
         QCOMPARE(rig.view->popupWorkspaceName(), QStringLiteral("this workspace"));
         QVERIFY(rig.view->notebooksAwaitingDeletion().isEmpty());
         gate.release();
+    }
+
+    // Where no header (so no gear) is shown, Ctrl+, still opens settings; beside a header only the
+    // gear's own shortcut answers, or the two would cancel each other.
+    void theSettingsShortcutWorksWithoutAHeader()
+    {
+        ScreenRig rig;
+        Gate gate;
+        rig.repository->fetchGates.insert(0, &gate);
+        rig.show();
+        QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+        QCOMPARE(rig.view->layout(), WorkspaceExperienceView::Layout::loading);
+        QTest::keyClick(&rig.window, Qt::Key_Comma, Qt::ControlModifier);
+        QCOMPARE(rig.window.settingsOpened, 1);
+        gate.release();
+        QTRY_COMPARE(rig.view->layout(), WorkspaceExperienceView::Layout::section);
+        QTest::keyClick(&rig.window, Qt::Key_Comma, Qt::ControlModifier);
+        QCOMPARE(rig.window.settingsOpened, 1);
     }
 
     void aFailedLoadOffersTryAgainWhenARetryMayHelp()

@@ -138,7 +138,7 @@ private slots:
         asked.questions << question(1, QStringLiteral("Older?"), true, 90) << question(2, QStringLiteral("Newest?"), true, 5);
         asked.sources << WorkspaceSource{};
         QCOMPARE(workspaceOverview::latestQuestionLine(asked), QStringLiteral("Newest?"));
-        QCOMPARE(workspaceOverview::notebookCountsLine(asked), QStringLiteral("2 questions · 1 sources"));
+        QCOMPARE(workspaceOverview::notebookCountsLine(asked), QStringLiteral("2 questions · 1 source"));
     }
 
     void metricsLineReadsTheProjectedCounts()
@@ -146,6 +146,10 @@ private slots:
         WorkspaceProjection p = projection(notebooks(2));
         p.metrics.notebookCount = 9; // the backend's count, not the list's
         QCOMPARE(workspaceOverview::metricsLine(p.metrics), QStringLiteral("9 notebooks · 4 sources · 12 questions · 6 flashcards"));
+        // One of each takes the singular.
+        p.metrics.notebookCount = p.metrics.sourceCount = p.metrics.questionCount = p.metrics.cardCount = 1;
+        QCOMPARE(workspaceOverview::metricsLine(p.metrics), QStringLiteral("1 notebook · 1 source · 1 question · 1 flashcard"));
+        QCOMPARE(workspaceOverview::listFooterText(1), QStringLiteral("1 of 1 notebook"));
     }
 
     void layoutByWidth_data()

@@ -107,7 +107,7 @@ private slots:
         card->setValue(projection(list));
         QCOMPARE(card->rows().size(), 1);
         QCOMPARE(card->findChildren<QWidget*>().contains(card->rows().first()), true);
-        QCOMPARE(card->footerText(), QStringLiteral("1 concepts mapped from your canvas"));
+        QCOMPARE(card->footerText(), QStringLiteral("1 concept mapped from your canvas"));
         QVERIFY(!card->showsEmptyText());
     }
 };

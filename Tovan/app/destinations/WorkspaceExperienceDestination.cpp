@@ -345,6 +345,12 @@ QWidget* workspaceExperienceScreen(const DestinationScreenRequest& request)
     auto* model = new WorkspaceExperienceModel(workspaceID, arguments.modelSection(), arguments.exportDestination,
                                                std::move(modelServices), std::move(sections));
     notes->setParent(model);
+    // The history remembers the section the learner moved to, so coming back opens it again.
+    QObject::connect(model, &WorkspaceExperienceModel::sectionChanged, model,
+                     [weakNavigator, model, workspaceID] {
+                         if (weakNavigator)
+                             weakNavigator->recordWorkspaceSection(workspaceID, model->section());
+                     });
     review->setParent(model);
     quizzes->setParent(model);
     sources->setParent(model);

@@ -1,4 +1,6 @@
 #include "assessments/model/SavedAssessmentPresentation.h"
+#include "foundation/CountedNoun.h"
+
 
 namespace tovan::savedAssessments {
 
@@ -96,9 +98,7 @@ std::optional<QString> completionsLine(const SavedAssessment& assessment)
 {
     if (assessment.completedAttemptCount < 1)
         return std::nullopt;
-    return QStringLiteral("%1 %2").arg(QString::number(assessment.completedAttemptCount),
-                                       assessment.completedAttemptCount == 1 ? QStringLiteral("completion")
-                                                                             : QStringLiteral("completions"));
+    return countedNoun(assessment.completedAttemptCount, QStringLiteral("completion"), QStringLiteral("completions"));
 }
 
 bool offersResults(const SavedAssessment& assessment)

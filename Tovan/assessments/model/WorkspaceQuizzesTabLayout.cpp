@@ -1,4 +1,6 @@
 #include "assessments/model/WorkspaceQuizzesTabLayout.h"
+#include "foundation/CountedNoun.h"
+
 
 #include <algorithm>
 
@@ -33,9 +35,8 @@ qint64 completionTotal(const std::optional<WorkspaceQuizSnapshot>& snapshot)
 
 QString countsText(qint64 saved, qint64 completions)
 {
-    return QStringLiteral("%1 saved \u00B7 %2 %3")
-        .arg(QString::number(saved), QString::number(completions),
-             completions == 1 ? QStringLiteral("completion") : QStringLiteral("completions"));
+    return QStringLiteral("%1 saved \u00B7 %2")
+        .arg(QString::number(saved), countedNoun(completions, QStringLiteral("completion"), QStringLiteral("completions")));
 }
 
 int horizontalPadding(double width)

@@ -8,6 +8,7 @@
 #include "assessments/view/QuizLabel.h"
 #include "assessments/view/QuizScreenParts.h"
 #include "foundation/Async.h"
+#include "foundation/CountedNoun.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
@@ -230,7 +231,7 @@ QString PracticeTestSessionView::itemTypeLabel(QuizItemType type)
 QString PracticeTestSessionView::unansweredMessage(qint64 count)
 {
     return QStringLiteral("You still have %1 unanswered %2. Unanswered items will be marked as skipped when Tovan grades the test.")
-        .arg(QString::number(count), count == 1 ? QStringLiteral("question") : QStringLiteral("questions"));
+        .arg(QString::number(count), pluralNoun(count, QStringLiteral("question"), QStringLiteral("questions")));
 }
 
 double PracticeTestSessionView::progressFraction(const WorkspaceQuizzesModel& model)

@@ -6,6 +6,7 @@
 #include "assessments/view/QuizLabel.h"
 #include "assessments/view/QuizScreenParts.h"
 #include "foundation/Async.h"
+#include "foundation/CountedNoun.h"
 #include "foundation/UuidText.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
@@ -415,7 +416,7 @@ QString QuizBuilderView::scopeTitle(const WorkspaceQuizBuilderConfiguration& con
 QString QuizBuilderView::notebookCountText(const std::optional<WorkspaceQuizSnapshot>& snapshot)
 {
     const qsizetype count = snapshot ? snapshot->canvases.size() : 0;
-    return QStringLiteral("Draws from all %1 %2").arg(count).arg(count == 1 ? QStringLiteral("notebook") : QStringLiteral("notebooks"));
+    return QStringLiteral("Draws from all ") + countedNoun(count, QStringLiteral("notebook"), QStringLiteral("notebooks"));
 }
 
 QString QuizBuilderView::difficultyTitle(QuizDifficulty difficulty)

@@ -3,6 +3,7 @@
 #include "assessments/view/QuizCard.h"
 #include "assessments/view/QuizColors.h"
 #include "assessments/view/QuizLabel.h"
+#include "foundation/CountedNoun.h"
 #include "foundation/LocaleDates.h"
 #include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/ContinuousRoundedRect.h"
@@ -174,7 +175,7 @@ QString QuizScoreHistoryView::pointToolTip(const QuizAttemptHistoryEntry& entry)
 
 QString QuizScoreHistoryView::countText(qsizetype count)
 {
-    return QString::number(count) + (count == 1 ? QStringLiteral(" attempt") : QStringLiteral(" attempts"));
+    return countedNoun(count, QStringLiteral("attempt"), QStringLiteral("attempts"));
 }
 
 QString QuizScoreHistoryView::dateText(const QDateTime& completedAt, const QLocale& locale)

@@ -3,6 +3,7 @@
 #include "assessments/model/WorkspaceQuizzesModel.h"
 #include "assessments/view/QuizColors.h"
 #include "foundation/Async.h"
+#include "foundation/CountedNoun.h"
 #include "foundation/LocaleDates.h"
 #include "ui-kit/CachedPicture.h"
 #include "ui-kit/ContinuousRoundedRect.h"
@@ -142,8 +143,9 @@ QString SavedAssessmentRow::detailsText() const
 {
     // Formatting a date through ICU builds its pattern each time: once per row is enough.
     if (!m_details)
-        m_details = QStringLiteral("%1 questions  \u00B7  %2  \u00B7  built %3")
-                        .arg(QString::number(m_assessment.questionCount),
+        m_details = QStringLiteral("%1  \u00B7  %2  \u00B7  built %3")
+                        .arg(countedNoun(m_assessment.questionCount, QStringLiteral("question"),
+                                         QStringLiteral("questions")),
                              savedAssessments::difficultyLabel(m_assessment.difficulty),
                              formatDateSkeleton(m_assessment.createdAt, QStringLiteral("yMMMd")));
     return *m_details;

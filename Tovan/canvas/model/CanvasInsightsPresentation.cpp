@@ -1,5 +1,6 @@
 #include "canvas/model/CanvasInsightsPresentation.h"
 
+#include "foundation/CountedNoun.h"
 #include "foundation/LocaleDates.h"
 
 #include <QHash>
@@ -79,8 +80,7 @@ QList<CanvasNoteBlock> notesOutsideOverview(const QList<CanvasNoteBlock>& notes)
 
 QString notesSummary(qsizetype noteCount)
 {
-    return QString::number(noteCount) + QStringLiteral(" note") + (noteCount == 1 ? QString() : QStringLiteral("s"))
-           + QStringLiteral(" from this canvas");
+    return countedNoun(noteCount, QStringLiteral("note"), QStringLiteral("notes")) + QStringLiteral(" from this canvas");
 }
 
 QString principlesSummary(const QStringList& statusLabels)

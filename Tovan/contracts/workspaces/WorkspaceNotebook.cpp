@@ -1,6 +1,7 @@
 #include "contracts/workspaces/WorkspaceNotebook.h"
 
 #include "contracts/workspaces/Workspace.h"
+#include "foundation/LocaleDates.h"
 #include "foundation/UuidText.h"
 
 #include <QHashFunctions>
@@ -221,7 +222,8 @@ QString notebookActivityLabel(const QDateTime& lastActiveAt, const QDateTime& no
         return prefix + QString::number(delta / 3600) + QStringLiteral("h ago");
     const QDateTime localLast = lastActiveAt.toTimeZone(zone);
     if (localLast.date() == now.toTimeZone(zone).date().addDays(-1))
-        return QStringLiteral("Last studied yesterday, ") + locale.toString(localLast.time(), QLocale::ShortFormat);
+        // Hours and minutes in the learner's zone: QLocale's short time carries seconds in some locales ("C").
+        return QStringLiteral("Last studied yesterday, ") + formatDateSkeleton(lastActiveAt, QStringLiteral("jmm"), locale, zone);
     const qint64 days = delta / 86400;
     if (days <= 13)
         return prefix + QString::number(days) + QStringLiteral("d ago");

@@ -12,6 +12,7 @@
 #include "ui-kit/BackgroundActivityManager.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -46,6 +47,16 @@ const JobTexts& ankiTexts()
     return texts;
 }
 
+// "Show in file manager" found none to ask: a card of its own says so and where the file is.
+void announceNoFileManager(BackgroundActivityManager& cards, const QString& path)
+{
+    const BackgroundActivityHandle handle = cards.begin(QStringLiteral("export-reveal-") + uuid::upper(uuid::make()),
+                                                        QStringLiteral("No file manager"), QString());
+    cards.finish(handle, BackgroundActivityState::failure, QStringLiteral("No file manager"),
+                 QStringLiteral("This computer has no file manager to show the export in. It was saved to ")
+                     + QDir::toNativeSeparators(path) + u'.');
+}
+
 } // namespace
 
 std::shared_ptr<WorkspaceMediaModel> WorkspaceMediaModel::create(Services services)
@@ -57,7 +68,9 @@ WorkspaceMediaModel::WorkspaceMediaModel(Private, Services services)
     : m_services(std::move(services)), m_backgroundActivities(m_services.backgroundActivities)
 {
     if (!m_services.revealExportedFile)
-        m_services.revealExportedFile = [](const QString& path) { revealInFileManager(path); };
+        m_services.revealExportedFile = [](const QString& path, std::function<void()> unavailable) {
+            revealInFileManager(path, {}, std::move(unavailable));
+        };
 }
 
 WorkspaceMediaModel::~WorkspaceMediaModel() = default;
@@ -244,9 +257,15 @@ QCoro::Task<void> WorkspaceMediaModel::runExport(std::shared_ptr<WorkspaceMediaM
     if (!failure) {
         if (manager) {
             const auto reveal = self->m_services.revealExportedFile;
+            const QPointer<BackgroundActivityManager> cards(manager);
             BackgroundActivityAction show{QStringLiteral("Show in file manager"),
                                           QStringLiteral("Show exported file in the file manager"),
-                                          [reveal, destination] { reveal(destination); }};
+                                          [reveal, destination, cards] {
+                                              reveal(destination, [cards, destination] {
+                                                  if (cards)
+                                                      announceNoFileManager(*cards, destination);
+                                              });
+                                          }};
             manager->finish(handle, BackgroundActivityState::success, texts.successTitle,
                             QStringLiteral("Saved to ") + QFileInfo(destination).fileName() + u'.', std::nullopt,
                             std::move(show));

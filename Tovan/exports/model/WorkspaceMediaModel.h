@@ -54,8 +54,9 @@ public:
         std::shared_ptr<const WorkspaceMediaRepository> repository;
         BackgroundActivityManager* backgroundActivities = nullptr;
         std::shared_ptr<ExportDestinationChoosing> destinationChooser;
-        // Shows a written export in the file manager; revealInFileManager when empty.
-        std::function<void(const QString&)> revealExportedFile;
+        // Shows a written export in the file manager, calling `unavailable` when there is none to
+        // show it; revealInFileManager when empty.
+        std::function<void(const QString& path, std::function<void()> unavailable)> revealExportedFile;
     };
 
     static std::shared_ptr<WorkspaceMediaModel> create(Services services);

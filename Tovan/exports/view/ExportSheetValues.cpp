@@ -1,15 +1,12 @@
 #include "exports/view/ExportSheetValues.h"
 
+#include "foundation/CountedNoun.h"
+
 #include <algorithm>
 
 namespace tovan::exportSheet {
 
 namespace {
-
-QString counted(qint64 count, const QString& singular, const QString& plural)
-{
-    return QString::number(count) + u' ' + (count == 1 ? singular : plural);
-}
 
 const QString separator = QStringLiteral(" \u00B7 ");
 
@@ -24,17 +21,17 @@ const ExportNotebookOption* notebookWithID(const WorkspaceExportOptions& options
 
 QString cardCountText(qint64 count)
 {
-    return counted(count, QStringLiteral("card"), QStringLiteral("cards"));
+    return countedNoun(count, QStringLiteral("card"), QStringLiteral("cards"));
 }
 
 QString noteCountText(qint64 count)
 {
-    return counted(count, QStringLiteral("note"), QStringLiteral("notes"));
+    return countedNoun(count, QStringLiteral("note"), QStringLiteral("notes"));
 }
 
 QString savedNoteCountText(qint64 count)
 {
-    return counted(count, QStringLiteral("saved note"), QStringLiteral("saved notes"));
+    return countedNoun(count, QStringLiteral("saved note"), QStringLiteral("saved notes"));
 }
 
 qint64 selectedCardCount(const WorkspaceExportOptions& options, const AnkiExportScope& scope)
@@ -63,8 +60,9 @@ qint64 totalNoteCount(const StudyGuideExportSelection& selection)
 
 QString selectionSummary(const StudyGuideExportSelection& selection)
 {
-    return QString::number(selection.selectedNoteCount()) + QStringLiteral(" of ") +
-           QString::number(totalNoteCount(selection)) + QStringLiteral(" notes selected");
+    return QString::number(selection.selectedNoteCount()) + QStringLiteral(" of ")
+         + countedNoun(totalNoteCount(selection), QStringLiteral("note"), QStringLiteral("notes"))
+         + QStringLiteral(" selected");
 }
 
 bool allSelected(const StudyGuideExportSelection& selection)

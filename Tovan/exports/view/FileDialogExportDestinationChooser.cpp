@@ -9,12 +9,22 @@
 
 namespace tovan {
 
+QString FileDialogExportDestinationChooser::startFolder(QStringList candidates)
+{
+    if (candidates.isEmpty())
+        candidates = {QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
+                      QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)};
+    for (const QString& folder : candidates)
+        if (!folder.isEmpty() && QDir(folder).exists())
+            return folder;
+    return QDir::homePath();
+}
+
 void FileDialogExportDestinationChooser::configure(QFileDialog& dialog, const QString& suggestedName,
                                                    const QString& extension)
 {
-    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
-    if (!downloads.isEmpty() && QDir(downloads).exists())
-        dialog.setDirectory(downloads);
+    // A fresh account often has no Downloads folder; the dialog would then open where Tovan was started.
+    dialog.setDirectory(startFolder());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setWindowTitle(QStringLiteral("Save Tovan Export"));

@@ -11,7 +11,8 @@ class QFileDialog;
 
 namespace tovan {
 
-// Asks for the export's place in the desktop's save dialog: the Downloads folder first, the accept
+// Asks for the export's place in the desktop's save dialog: the Downloads folder first (else
+// Documents, else home, never the process's working folder), the accept
 // button "Export", and the extension as the default suffix, so the overwrite question is about the
 // name that will really be written.
 class FileDialogExportDestinationChooser final : public ExportDestinationChoosing {
@@ -22,6 +23,9 @@ public:
 
     // Sets the dialog up as `destination` shows it; for the tests, which answer it themselves.
     static void configure(QFileDialog& dialog, const QString& suggestedName, const QString& extension);
+    // The first of `candidates` that exists, else the home folder; the learner's Downloads and
+    // Documents folders when none are given.
+    static QString startFolder(QStringList candidates = {});
     // Test seam: called with each dialog once it is open.
     std::function<void(QFileDialog&)> onOpened;
 

@@ -1,5 +1,6 @@
 #include "home/model/ActivityCalendarLayout.h"
 
+#include "foundation/CountedNoun.h"
 #include "foundation/LocaleDates.h"
 
 #include <algorithm>
@@ -44,11 +45,33 @@ QList<int> cells(const QList<ActivityDay>& days)
     return out;
 }
 
-QString yearText(const QList<ActivityDay>& days)
+QString windowText(const QList<ActivityDay>& days, const QLocale& locale)
 {
-    if (days.isEmpty())
+    std::optional<QDate> first, last;
+    for (const ActivityDay& day : days) {
+        if (const auto date = parseDate(day.date)) {
+            if (!first)
+                first = date;
+            last = date;
+        }
+    }
+    if (!first)
         return {};
-    return days.first().date.section(u'-', 0, 0);
+    if (first->year() == last->year())
+        return QStringLiteral("in ") + QString::number(first->year());
+    // Calendar dates: written at noon in UTC so that no zone moves them to another month.
+    const auto month = [&locale](const QDate& date) {
+        return formatDateSkeleton(QDateTime(date, QTime(12, 0), QTimeZone::utc()), QStringLiteral("yMMM"), locale,
+                                  QTimeZone::utc());
+    };
+    return QStringLiteral("from ") + month(*first) + QStringLiteral(" to ") + month(*last);
+}
+
+QString headlineText(qint64 total, const QList<ActivityDay>& days, const QLocale& locale)
+{
+    const QString window = windowText(days, locale);
+    const QString count = countedNoun(total, QStringLiteral("question"), QStringLiteral("questions"));
+    return window.isEmpty() ? count : count + u' ' + window;
 }
 
 GridMetrics gridMetrics(int blanks, int dayCount, double width)
@@ -125,8 +148,8 @@ QString dayDescription(const ActivityDay& day, const QLocale& locale)
     const QString dateText = date ? formatDateSkeleton(QDateTime(*date, QTime(12, 0), QTimeZone::utc()),
                                                        QStringLiteral("yMMMd"), locale, QTimeZone::utc())
                                   : day.date;
-    const QString countText = QString::number(day.count)
-        + (day.count == 1 ? QStringLiteral(" question asked") : QStringLiteral(" questions asked"));
+    const QString countText =
+        countedNoun(day.count, QStringLiteral("question"), QStringLiteral("questions")) + QStringLiteral(" asked");
     QString names;
     if (day.workspaceNames.isEmpty())
         names = QStringLiteral("No workspace activity");

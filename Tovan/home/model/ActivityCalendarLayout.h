@@ -20,8 +20,11 @@ std::optional<QDate> parseDate(const QString& date);
 int leadingBlanks(const QList<ActivityDay>& days);
 // Blanks, then the days (as indices into `days`), then blanks to a whole week; -1 is a blank.
 QList<int> cells(const QList<ActivityDay>& days);
-// The first day's text before its first "-", empty for no days.
-QString yearText(const QList<ActivityDay>& days);
+// The window the grid shows, as the headline names it: "in 2026" when its first and last days share
+// a year, else "from Dec 2025 to Dec 2026"; empty for no days. Days that are not dates are skipped.
+QString windowText(const QList<ActivityDay>& days, const QLocale& locale = QLocale());
+// "1 question in 2026", "12 questions from Dec 2025 to Dec 2026", "0 questions".
+QString headlineText(qint64 total, const QList<ActivityDay>& days, const QLocale& locale = QLocale());
 
 struct GridMetrics {
     double labelWidth = 30;

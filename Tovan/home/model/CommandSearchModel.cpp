@@ -1,6 +1,7 @@
 #include "home/model/CommandSearchModel.h"
 
 #include "foundation/ContinuousClock.h"
+#include "foundation/CountedNoun.h"
 #include "foundation/TovanError.h"
 
 namespace tovan {
@@ -53,7 +54,7 @@ const HomeSearchResult* CommandSearchModel::activeResult() const
 QString CommandSearchModel::countLine() const
 {
     const QString trimmed = commandSearch::trimmedQuery(m_query);
-    QString line = QString::number(m_displayed.size()) + QStringLiteral(" results");
+    QString line = countedNoun(m_displayed.size(), QStringLiteral("result"), QStringLiteral("results"));
     if (!trimmed.isEmpty())
         line += QStringLiteral(" for \"") + trimmed + QLatin1Char('"');
     return line;

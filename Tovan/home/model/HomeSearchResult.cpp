@@ -1,5 +1,6 @@
 #include "home/model/HomeSearchResult.h"
 
+#include "foundation/CountedNoun.h"
 #include "foundation/TextFolding.h"
 #include "foundation/UuidText.h"
 
@@ -197,8 +198,9 @@ QList<HomeSearchResult> localResults(const HomeDashboard& dashboard)
     out.reserve(dashboard.workspaces.size() + dashboard.searchQuestions.size());
     for (const HomeWorkspace& w : dashboard.workspaces) {
         out.push_back({QStringLiteral("w-") + uuid::upper(w.id), w.name,
-                       QString::number(w.questionCount) + QStringLiteral(" questions · ")
-                           + QString::number(w.notebookCount) + QStringLiteral(" notebooks"),
+                       countedNoun(w.questionCount, QStringLiteral("question"), QStringLiteral("questions"))
+                           + QStringLiteral(" · ")
+                           + countedNoun(w.notebookCount, QStringLiteral("notebook"), QStringLiteral("notebooks")),
                        Kind::workspace, HomeDestination::workspace(w.id, w.name)});
     }
     for (const HomeQuestion& q : HomeQuestion::deduplicated(dashboard.searchQuestions)) {

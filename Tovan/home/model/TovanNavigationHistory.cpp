@@ -35,4 +35,20 @@ std::optional<TovanNavigationLocation> TovanNavigationHistory::goForward()
     return entries[index];
 }
 
+void TovanNavigationHistory::restateCurrent(const TovanNavigationLocation& location)
+{
+    if (entries[index] == location)
+        return;
+    if (index > 0 && entries[index - 1] == location) {
+        entries.removeAt(index);
+        --index;
+        return;
+    }
+    if (index + 1 < entries.size() && entries[index + 1] == location) {
+        entries.removeAt(index);
+        return;
+    }
+    entries[index] = location;
+}
+
 } // namespace tovan

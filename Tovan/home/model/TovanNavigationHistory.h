@@ -37,6 +37,10 @@ struct TovanNavigationHistory {
     void push(const TovanNavigationLocation& location);
     std::optional<TovanNavigationLocation> goBack();
     std::optional<TovanNavigationLocation> goForward();
+    // The place shown changed within its screen (a workspace moved to another section): the current
+    // entry becomes `location`, so Back and Forward return to it. Forward entries stay. Where the
+    // neighbour before or after already is `location`, the two merge into that one entry.
+    void restateCurrent(const TovanNavigationLocation& location);
 
     friend bool operator==(const TovanNavigationHistory&, const TovanNavigationHistory&) = default;
 };

@@ -307,7 +307,7 @@ ActivityCalendar::ActivityCalendar(QList<ActivityDay> days, qint64 total, qint64
     inner->setSpacing(12);
     auto* headline = new QHBoxLayout;
     headline->setSpacing(8);
-    m_headline = new ToneLabel(QString::number(total) + QStringLiteral(" questions in ") + ac::yearText(days),
+    m_headline = new ToneLabel(ac::headlineText(total, days),
                                SemanticColor::label, TovanFonts::font(TextStyle::title2, FontWeight::bold), this);
     m_headline->setObjectName(QStringLiteral("activityHeadline"));
     headline->addWidget(m_headline, 0, Qt::AlignBaseline);

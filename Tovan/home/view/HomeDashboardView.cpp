@@ -1,5 +1,6 @@
 #include "home/view/HomeDashboardView.h"
 
+#include "foundation/CountedNoun.h"
 #include "home/model/HomeDashboardLayout.h"
 #include "home/model/HomeRecentWorkspaceRow.h"
 #include "home/view/ActivityCalendar.h"
@@ -306,10 +307,11 @@ QWidget* HomeDashboardView::greetingBlock(const HomeDashboard& dashboard, bool r
         auto* mark = new HighlightedLabel(*focus + QStringLiteral(" in ") + dashboard.workspaces.first().name, block);
         mark->setObjectName(QStringLiteral("focusText"));
         auto* dot = new ToneLabel(QStringLiteral(" · "), SemanticColor::secondaryLabel, TovanFonts::font(15), block);
-        auto* count = new ToneLabel(QString::number(hd::openQuestionCount(dashboard)), SemanticColor::red,
-                                    TovanFonts::font(15), block);
+        const qint64 open = hd::openQuestionCount(dashboard);
+        auto* count = new ToneLabel(QString::number(open), SemanticColor::red, TovanFonts::font(15), block);
         count->setObjectName(QStringLiteral("openCount"));
-        auto* tail = new ToneLabel(QStringLiteral(" open questions"), SemanticColor::secondaryLabel, TovanFonts::font(15), block);
+        auto* tail = new ToneLabel(QStringLiteral(" open ") + pluralNoun(open, QStringLiteral("question"), QStringLiteral("questions")),
+                                   SemanticColor::secondaryLabel, TovanFonts::font(15), block);
         for (QWidget* w : std::initializer_list<QWidget*>{lead, mark, dot, count, tail})
             focusRow->addWidget(w, 0, Qt::AlignBaseline);
     } else {

@@ -1,5 +1,6 @@
 #include "home/view/HomeRecentWorkspaceRowView.h"
 
+#include "foundation/CountedNoun.h"
 #include "home/model/HomeDashboardLayout.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
@@ -137,16 +138,20 @@ namespace homeDashboard {
 
 QString workspaceCaption(const HomeWorkspace& w, const QDateTime& now)
 {
-    return QString::number(w.questionCount) + QStringLiteral(" questions · ") + QString::number(w.sourceCount)
-        + QStringLiteral(" sources · ") + QString::number(w.notebookCount) + QStringLiteral(" notebooks · ")
-        + homeAgeText(w.lastActivityAt, now);
+    return QStringList{countedNoun(w.questionCount, QStringLiteral("question"), QStringLiteral("questions")),
+                       countedNoun(w.sourceCount, QStringLiteral("source"), QStringLiteral("sources")),
+                       countedNoun(w.notebookCount, QStringLiteral("notebook"), QStringLiteral("notebooks")),
+                       homeAgeText(w.lastActivityAt, now)}
+        .join(QStringLiteral(" · "));
 }
 
 QString workspaceRowAccessibleName(const HomeWorkspace& w, const QDateTime& now)
 {
-    return QStringLiteral("Resume ") + w.name + QStringLiteral(", ") + QString::number(w.questionCount)
-        + QStringLiteral(" questions, ") + QString::number(w.sourceCount) + QStringLiteral(" sources, ")
-        + QString::number(w.notebookCount) + QStringLiteral(" notebooks, active ") + homeAgeText(w.lastActivityAt, now);
+    return QStringLiteral("Resume ") + w.name + QStringLiteral(", ")
+        + countedNoun(w.questionCount, QStringLiteral("question"), QStringLiteral("questions")) + QStringLiteral(", ")
+        + countedNoun(w.sourceCount, QStringLiteral("source"), QStringLiteral("sources")) + QStringLiteral(", ")
+        + countedNoun(w.notebookCount, QStringLiteral("notebook"), QStringLiteral("notebooks")) + QStringLiteral(", active ")
+        + homeAgeText(w.lastActivityAt, now);
 }
 
 } // namespace homeDashboard

@@ -1,5 +1,6 @@
 #include "mindmap/model/MindMapScreenContent.h"
 
+#include "foundation/CountedNoun.h"
 #include "mindmap/model/FirstPrinciplesMindMapViewModel.h"
 
 #include <QSet>
@@ -55,14 +56,17 @@ MindMapHeaderValues MindMapHeaderValues::of(const FirstPrinciplesMindMapViewMode
 
 QString MindMapHeaderValues::countsLine() const
 {
-    return QStringLiteral("%1 concepts  ·  %2 demonstrated  ·  %3 gaps")
-        .arg(QString::number(conceptCount), QString::number(demonstratedCount), QString::number(gapCount));
+    return QStringLiteral("%1  ·  %2 demonstrated  ·  %3")
+        .arg(countedNoun(conceptCount, QStringLiteral("concept"), QStringLiteral("concepts")),
+             QString::number(demonstratedCount), countedNoun(gapCount, QStringLiteral("gap"), QStringLiteral("gaps")));
 }
 
 QString MindMapHeaderValues::accessibilityLabel() const
 {
-    return QStringLiteral("%1. %2 concepts, %3 demonstrated, %4 learning gaps")
-        .arg(mapTitle, QString::number(conceptCount), QString::number(demonstratedCount), QString::number(gapCount));
+    return QStringLiteral("%1. %2, %3 demonstrated, %4")
+        .arg(mapTitle, countedNoun(conceptCount, QStringLiteral("concept"), QStringLiteral("concepts")),
+             QString::number(demonstratedCount),
+             countedNoun(gapCount, QStringLiteral("learning gap"), QStringLiteral("learning gaps")));
 }
 
 double mindMapScreenGeometry::errorBannerMaximumWidth(double availableWidth)
@@ -124,9 +128,8 @@ QString mindMapNode::caption(PrincipleEvidenceState state, qint64 depth)
 QString mindMapNode::countText(qint64 depth, qsizetype descendantCount, qsizetype evidenceCount)
 {
     if (depth == 0) {
-        if (descendantCount == 1)
-            return QStringLiteral("1 concept underneath");
-        return QString::number(descendantCount) + QStringLiteral(" concepts underneath");
+        return countedNoun(descendantCount, QStringLiteral("concept"), QStringLiteral("concepts"))
+             + QStringLiteral(" underneath");
     }
     if (evidenceCount == 0)
         return QStringLiteral("no signals yet");

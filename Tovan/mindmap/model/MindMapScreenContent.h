@@ -36,7 +36,7 @@ struct MindMapHeaderValues {
     static QString titleFor(const QList<CanvasPrinciple>& topics, const QString& notebookTitle);
     // Distinct principles with an open or exploring gap (the snapshot id when the link is gone).
     static qsizetype activeGapCount(const QList<CanvasLearningGap>& gaps);
-    // "12 concepts  ·  3 demonstrated  ·  1 gaps": plural whatever the counts.
+    // "12 concepts  ·  3 demonstrated  ·  1 gap".
     QString countsLine() const;
     QString accessibilityLabel() const;
 };

@@ -1,5 +1,6 @@
 #include "review/model/ReviewTabRules.h"
 
+#include "foundation/CountedNoun.h"
 #include "foundation/LocaleDates.h"
 #include "foundation/UuidText.h"
 
@@ -50,7 +51,7 @@ QString ReviewTabRules::loadingKey(const QList<WorkspaceNotebook>& notebooks)
 
 QString ReviewTabRules::countPhrase(qint64 count, const QString& noun)
 {
-    return QStringLiteral("%1 %2%3").arg(QString::number(count), noun, count == 1 ? QString() : QStringLiteral("s"));
+    return countedNoun(count, noun, noun + u's');
 }
 
 QString ReviewTabRules::countsLine(qint64 dueCount, qint64 totalCount)
@@ -178,7 +179,7 @@ QString ReviewTabRules::retentionText(const std::optional<qint64>& percent)
 
 QString ReviewTabRules::streakText(qint64 days)
 {
-    return QStringLiteral("%1 %2").arg(QString::number(days), days == 1 ? QStringLiteral("day") : QStringLiteral("days"));
+    return countedNoun(days, QStringLiteral("day"), QStringLiteral("days"));
 }
 
 int ReviewTabRules::deckColumns(double width)

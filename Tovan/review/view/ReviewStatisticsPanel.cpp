@@ -1,5 +1,6 @@
 #include "review/view/ReviewStatisticsPanel.h"
 
+#include "foundation/CountedNoun.h"
 #include "review/model/ReviewTabRules.h"
 #include "review/model/WorkspaceReviewModel.h"
 #include "review/view/ReviewPalette.h"
@@ -72,7 +73,9 @@ QList<ReviewStatisticsPanel::Figure> ReviewStatisticsPanel::figures() const
     const EffectiveWorkspaceReview& effective = m_model->effective();
     return {{ReviewTabRules::retentionText(effective.stats.retentionPercent), QStringLiteral("retention")},
             {ReviewTabRules::streakText(effective.stats.streakDays), QStringLiteral("streak")},
-            {QString::number(effective.cards.size()), QStringLiteral("cards total")}};
+            {QString::number(effective.cards.size()),
+             pluralNoun(effective.cards.size(), QStringLiteral("card"), QStringLiteral("cards"))
+                 + QStringLiteral(" total")}};
 }
 
 QString ReviewStatisticsPanel::totalText() const

@@ -1,5 +1,6 @@
 #include "review/view/WorkspaceReviewSessionView.h"
 
+#include "foundation/CountedNoun.h"
 #include "review/model/WorkspaceReviewSessionModel.h"
 #include "review/view/ReviewFlashCardView.h"
 #include "review/view/ReviewPalette.h"
@@ -364,8 +365,8 @@ QString WorkspaceReviewSessionView::completionButtonLabel(const WorkspaceReviewS
 
 QString WorkspaceReviewSessionView::completionSummary(qint64 completedCount)
 {
-    return QStringLiteral("You reviewed %1 %2 in this scope.")
-        .arg(QString::number(completedCount), completedCount == 1 ? QStringLiteral("card") : QStringLiteral("cards"));
+    return QStringLiteral("You reviewed %1 in this scope.")
+        .arg(countedNoun(completedCount, QStringLiteral("card"), QStringLiteral("cards")));
 }
 
 QString WorkspaceReviewSessionView::waitingNote(qint64 waiting)

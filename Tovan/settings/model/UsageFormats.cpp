@@ -1,5 +1,6 @@
 #include "settings/model/UsageFormats.h"
 
+#include "foundation/CountedNoun.h"
 #include "foundation/LocaleNumbers.h"
 
 #include <QDate>
@@ -51,7 +52,7 @@ QString monthlyLimitText(const AccountUsageEnvelope::Limit& limit, const QLocale
 
 QString eventCountText(qint64 count)
 {
-    return QString::number(count) + (count == 1 ? QStringLiteral(" event") : QStringLiteral(" events"));
+    return countedNoun(count, QStringLiteral("event"), QStringLiteral("events"));
 }
 
 QString fallbackPeriodText() { return QStringLiteral("Current UTC calendar month"); }
@@ -105,7 +106,8 @@ QString accessibleName(const AccountUsageEnvelope::Daily& day) { return QStringL
 
 QString accessibleValue(const AccountUsageEnvelope::Daily& day)
 {
-    return QStringLiteral("%1 tokens across %2 activities").arg(QString::number(day.totalTokens), QString::number(day.operations));
+    return countedNoun(day.totalTokens, QStringLiteral("token"), QStringLiteral("tokens")) + QStringLiteral(" across ")
+         + countedNoun(day.operations, QStringLiteral("activity"), QStringLiteral("activities"));
 }
 
 } // namespace usageTrend

@@ -45,8 +45,17 @@ TovanSettingsAboutSection::TovanSettingsAboutSection(TovanSettingsUpdater* updat
                                       FontWeight::regular, m_wash));
     row->addLayout(names);
     row->addStretch(1);
+    auto* check = new QVBoxLayout;
+    check->setSpacing(6);
     m_check = new SettingsPill(QStringLiteral("Check for updates"), SettingsPillStyle{false, false}, m_wash);
-    row->addWidget(m_check, 0, Qt::AlignVCenter);
+    check->addWidget(m_check, 0, Qt::AlignRight);
+    // A greyed button says why.
+    m_checkReason = new SettingsText(QString(), SettingsPalette::mutedInk(), 11.5, FontWeight::regular, m_wash);
+    m_checkReason->setObjectName(QStringLiteral("checkUnavailableReason"));
+    m_checkReason->setAlignment(Qt::AlignRight);
+    check->addWidget(m_checkReason, 0, Qt::AlignRight);
+    row->addLayout(check);
+    row->setAlignment(check, Qt::AlignVCenter);
     identity->addRow(m_wash);
     cards->addWidget(identity);
 
@@ -73,9 +82,20 @@ TovanSettingsAboutSection::TovanSettingsAboutSection(TovanSettingsUpdater* updat
 QString TovanSettingsAboutSection::versionText() const { return m_version->text(); }
 QString TovanSettingsAboutSection::buildText() const { return m_build->text(); }
 
+QString TovanSettingsAboutSection::checkUnavailableText() const
+{
+    if (m_updater && m_updater->canCheckForUpdates())
+        return {};
+    return m_updater && m_updater->isConfigured() ? checkRunningText() : notConfiguredText();
+}
+
 void TovanSettingsAboutSection::refresh()
 {
-    m_check->setEnabled(m_updater && m_updater->canCheckForUpdates());
+    const QString reason = checkUnavailableText();
+    m_check->setEnabled(reason.isEmpty());
+    m_check->setToolTip(reason);
+    m_checkReason->setText(reason);
+    m_checkReason->setVisible(!reason.isEmpty());
 }
 
 } // namespace tovan

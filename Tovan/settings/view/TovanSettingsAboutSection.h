@@ -35,6 +35,10 @@ public:
     // Without an updater the check is never offered.
     TovanSettingsAboutSection(TovanSettingsUpdater* updater, const SettingsProductInfo& product, QWidget* parent = nullptr);
     SettingsPill* checkForUpdatesButton() const { return m_check; }
+    // Why the check cannot run now; empty while it can.
+    QString checkUnavailableText() const;
+    static QString notConfiguredText() { return QStringLiteral("Updates aren\u2019t configured for this build."); }
+    static QString checkRunningText() { return QStringLiteral("An update check is already running."); }
     QString versionText() const;
     QString buildText() const;
     SettingsCardWash* identityWash() const { return m_wash; }
@@ -44,6 +48,7 @@ private:
 
     QPointer<TovanSettingsUpdater> m_updater;
     SettingsPill* m_check;
+    SettingsText* m_checkReason;
     SettingsText* m_version;
     SettingsText* m_build;
     SettingsCardWash* m_wash;

@@ -248,7 +248,11 @@ void TovanSettingsAccountSection::refresh()
     m_headerName->setText(m_model->savedName());
     if (m_field->text() != m_model->name())
         m_field->setText(m_model->name());
+    // A save that succeeds greys the button: the focus stays with the name instead of passing on to Sign Out.
+    const bool saveHadFocus = m_save->hasFocus();
     m_save->setEnabled(m_model->canSaveName());
+    if (saveHadFocus && !m_save->isEnabled())
+        m_field->setFocus(Qt::OtherFocusReason);
     const auto& message = m_model->nameMessage();
     m_messageLine->setVisible(message.has_value());
     m_messageLine->setMessage(message.value_or(QString()));

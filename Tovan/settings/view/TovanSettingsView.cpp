@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace tovan {
@@ -192,6 +193,8 @@ void TovanSettingsView::showSection()
     m_row->insertWidget(0, content, 100);
     m_section = content;
     content->show();
+    // Each section opens at its top, wherever the last one was scrolled to.
+    m_scroll->verticalScrollBar()->setValue(0);
 }
 
 void TovanSettingsView::paintEvent(QPaintEvent*)

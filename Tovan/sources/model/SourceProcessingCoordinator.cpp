@@ -2,6 +2,7 @@
 
 #include "backend/repositories/SourceRepository.h"
 #include "foundation/Async.h"
+#include "foundation/CountedNoun.h"
 #include "foundation/ErrorDescription.h"
 #include "foundation/TovanError.h"
 #include "foundation/UuidText.h"
@@ -84,7 +85,9 @@ QString SourceProcessingCoordinator::progressMessage() const
 QString SourceProcessingCoordinator::finishedTitle() const
 {
     if (failedCount() > 0)
-        return QStringLiteral("%1 of %2 sources ready").arg(readyCount()).arg(m_items.size());
+        return QStringLiteral("%1 of %2 ready")
+            .arg(QString::number(readyCount()),
+                 countedNoun(m_items.size(), QStringLiteral("source"), QStringLiteral("sources")));
     return m_items.size() == 1 ? QStringLiteral("Source ready") : QStringLiteral("Sources ready");
 }
 

@@ -1,5 +1,6 @@
 #include "sources/model/SourceReaderSidebarRules.h"
 
+#include "foundation/CountedNoun.h"
 #include "sources/model/SourceReaderScreenRules.h"
 
 namespace tovan::sourcereadersidebar {
@@ -7,7 +8,7 @@ namespace tovan::sourcereadersidebar {
 namespace {
 QString counted(qsizetype count, const char* one, const char* many, const QString& rest)
 {
-    return QStringLiteral("%1 %2%3").arg(QString::number(count), QLatin1String(count == 1 ? one : many), rest);
+    return countedNoun(count, QLatin1String(one), QLatin1String(many)) + rest;
 }
 } // namespace
 
@@ -22,9 +23,8 @@ SearchFace searchFace(const QString& query, const SourceReaderSearchState& state
 
 QString searchCountLine(qsizetype total, qsizetype visible)
 {
-    return QStringLiteral("%1 %2 · showing %3")
-        .arg(QString::number(total), total == 1 ? QStringLiteral("match") : QStringLiteral("matches"),
-             QString::number(visible));
+    return QStringLiteral("%1 · showing %2")
+        .arg(countedNoun(total, QStringLiteral("match"), QStringLiteral("matches")), QString::number(visible));
 }
 
 qsizetype revealedCount(qsizetype total, qsizetype visible) { return std::min(total, visible + searchPageSize); }

@@ -2,6 +2,7 @@
 // and notebook creation, the ladder and notebooks cards, and the summary line.
 
 #include "foundation/Async.h"
+#include "foundation/CountedNoun.h"
 #include "sources/model/SourceDetailModel.h"
 #include "sources/view/SourceDetailView.h"
 #include "sources/view/SourceDetailWidgets.h"
@@ -236,9 +237,10 @@ QString SourceDetailView::summaryLine(const SourceDetail& detail)
     for (const auto& chapter : detail.extraction->chapters)
         topics += chapter.topics.size();
     const qsizetype linked = detail.linkedNotebookIDs.size();
-    return QString::number(detail.extraction->chapters.size()) + QStringLiteral(" chapters \u00B7 ") + QString::number(topics)
-         + QStringLiteral(" topics extracted \u00B7 linked to ") + QString::number(linked) + u' '
-         + (linked == 1 ? QStringLiteral("notebook") : QStringLiteral("notebooks"));
+    return countedNoun(detail.extraction->chapters.size(), QStringLiteral("chapter"), QStringLiteral("chapters"))
+         + QStringLiteral(" \u00B7 ") + countedNoun(topics, QStringLiteral("topic"), QStringLiteral("topics"))
+         + QStringLiteral(" extracted \u00B7 linked to ")
+         + countedNoun(linked, QStringLiteral("notebook"), QStringLiteral("notebooks"));
 }
 
 QWidget* SourceDetailView::topicDetail(const std::shared_ptr<SourceDetailModel>& model, const SourceTopic& topic,

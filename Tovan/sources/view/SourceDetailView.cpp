@@ -1,6 +1,7 @@
 #include "sources/view/SourceDetailView.h"
 
 #include "foundation/Async.h"
+#include "foundation/CountedNoun.h"
 #include "sources/model/SourceDetailModel.h"
 #include "sources/view/SourceDetailWidgets.h"
 #include "sources/view/SourceStatusBadgeForDetail.h"
@@ -153,7 +154,7 @@ bool SourceDetailView::offersRetry(const SourceDetail& detail)
 
 QString SourceDetailView::topicCountText(qsizetype count)
 {
-    return QString::number(count) + u' ' + (count == 1 ? QStringLiteral("topic") : QStringLiteral("topics"));
+    return countedNoun(count, QStringLiteral("topic"), QStringLiteral("topics"));
 }
 
 QString SourceDetailView::prerequisiteText(const SourceTopic& topic)
@@ -334,7 +335,8 @@ QWidget* SourceDetailView::makeReadinessLine(const SourceDetail& detail, QWidget
     const SourceCitationReadiness readiness =
         SourceCitationReadiness::derive(s.kind(), s.chunkStatus, s.chunkError, s.embeddingStatus, s.embeddingError);
     const bool ready = readiness.code == SourceCitationReadiness::Code::ready;
-    auto* line = textLabel(ready ? QString::number(s.embeddedChunkCount) + QStringLiteral(" passages searchable")
+    auto* line = textLabel(ready ? countedNoun(s.embeddedChunkCount, QStringLiteral("passage"), QStringLiteral("passages"))
+                                       + QStringLiteral(" searchable")
                                  : readiness.title,
                            TovanFonts::font(TextStyle::caption, FontWeight::semibold),
                            role(ready ? SemanticColor::green : SemanticColor::secondaryLabel, parent), parent);

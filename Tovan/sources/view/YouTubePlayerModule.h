@@ -22,6 +22,8 @@ struct YouTubePlayerSettings {
 struct YouTubePlayerCallbacks {
     std::function<void(double)> currentTimeChanged; // seconds, never negative
     std::function<void(const QUrl&)> openExternally; // an http or https link for the default browser
+    // The page, or the video service's script inside it, did not load (offline, blocked).
+    std::function<void()> pageFailed;
 };
 
 // The embedded video player as the screen sees it. The web engine lives only in the player module,
@@ -56,6 +58,8 @@ YouTubePlayerFactory* factory();
 // start had it been asked to; false when there is no GL to be had. Called by factory().
 bool prepareSharedGraphics();
 bool isLoaded();
+// Whether a module file is there to load (without loading it).
+bool isInstalled();
 // The account purge: only a loaded module has anything to clear.
 void purgeWebsiteDataIfLoaded();
 // The settings the screens pass: the build's origin, test mode from TOVAN_TEST_MODE.

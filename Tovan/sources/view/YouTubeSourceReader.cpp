@@ -181,6 +181,15 @@ class YouTubePlayerFrame : public QWidget {
 public:
     explicit YouTubePlayerFrame(QWidget* parent) : QWidget(parent) {}
     bool placeholder = true;
+    bool failed = false; // the player could not load its page: a message instead of a black block
+
+    void setFailed(bool value)
+    {
+        failed = value;
+        setAccessibleName(value ? YouTubeSourceReader::playerFailureTitle() + u' ' + YouTubeSourceReader::playerFailureMessage()
+                                : QString());
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -191,7 +200,20 @@ protected:
         QPainterPath shape;
         shape.addRoundedRect(r, 13, 13);
         p.fillPath(shape, Qt::black);
-        if (placeholder) {
+        if (failed) {
+            const QRectF text = r.adjusted(24, 0, -24, 0);
+            const QPointF centre(r.center().x(), r.center().y() - 30);
+            youTubeReaderLook::paintSymbol(&p, QRectF(centre - QPointF(12, 12), QSizeF(24, 24)),
+                                           QStringLiteral("exclamationmark.triangle"), QColor::fromRgbF(1, 1, 1, 0.8f));
+            p.setPen(Qt::white);
+            p.setFont(TovanFonts::font(TextStyle::callout, FontWeight::semibold));
+            p.drawText(QRectF(text.left(), centre.y() + 22, text.width(), 22), Qt::AlignHCenter | Qt::AlignTop,
+                       YouTubeSourceReader::playerFailureTitle());
+            p.setPen(QColor::fromRgbF(1, 1, 1, 0.72f));
+            p.setFont(TovanFonts::font(TextStyle::caption));
+            p.drawText(QRectF(text.left(), centre.y() + 46, text.width(), 40), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                       YouTubeSourceReader::playerFailureMessage());
+        } else if (placeholder) {
             const QPointF centre = r.center() - QPointF(0, 14);
             p.setPen(Qt::NoPen);
             p.setBrush(QColor::fromRgbF(1, 1, 1, 0.16f));
@@ -435,6 +457,7 @@ std::optional<QUrl> YouTubeSourceReader::watchPageURL() const
 
 QWidget* YouTubeSourceReader::playerFrame() const { return m_frame; }
 bool YouTubeSourceReader::showsPlaceholder() const { return m_frame && m_frame->isVisible() && m_frame->placeholder; }
+bool YouTubeSourceReader::showsPlayerFailure() const { return m_frame && m_frame->isVisible() && m_frame->failed; }
 QLabel* YouTubeSourceReader::titleLabel() const { return m_header ? m_header->title : nullptr; }
 QLabel* YouTubeSourceReader::factsLabel() const { return m_header ? m_header->count : nullptr; }
 QAbstractButton* YouTubeSourceReader::videoButton() const { return m_header ? m_header->video : nullptr; }
@@ -751,6 +774,10 @@ void YouTubeSourceReader::ensurePlayer()
         if (self)
             self->openLink(url);
     };
+    callbacks.pageFailed = [self] {
+        if (self)
+            self->showPlayerFailure();
+    };
     m_player = factory->makePlayer(*settings, std::move(callbacks), m_frame);
     m_playerWidget = m_player->widget();
     m_frame->placeholder = false;
@@ -765,8 +792,19 @@ void YouTubeSourceReader::destroyPlayer()
         delete m_playerWidget.data();
     m_player = nullptr;
     m_playerWidget = nullptr;
-    if (m_frame)
+    if (m_frame) {
         m_frame->placeholder = true;
+        m_frame->setFailed(false);
+    }
+}
+
+void YouTubeSourceReader::showPlayerFailure()
+{
+    if (!m_frame || !m_playerWidget)
+        return;
+    // The page stays behind the message; hiding and showing the video again makes a fresh one.
+    m_playerWidget->hide();
+    m_frame->setFailed(true);
 }
 
 void YouTubeSourceReader::pushToPlayer()

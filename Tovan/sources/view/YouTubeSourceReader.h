@@ -94,6 +94,13 @@ public:
     QWidget* playerFrame() const;
     YouTubePlayer* player() const { return m_player; }
     bool showsPlaceholder() const;
+    // The player's page or the video service's script did not load: the frame says so.
+    bool showsPlayerFailure() const;
+    static QString playerFailureTitle() { return QStringLiteral("The video couldn\u2019t load."); }
+    static QString playerFailureMessage()
+    {
+        return QStringLiteral("Check your connection, then hide and show the video again, or watch it on YouTube.");
+    }
     YouTubeResizeHandle* resizeHandle() const { return m_handle; }
     QLabel* titleLabel() const;
     QLabel* factsLabel() const;
@@ -122,6 +129,7 @@ private:
     void updatePlayback();
     void ensurePlayer();
     void destroyPlayer();
+    void showPlayerFailure();
     void pushToPlayer();
     void layoutMain();
     void applyLook();

@@ -1,21 +1,11 @@
 #include "workspaces/model/WorkspaceDirectoryItem.h"
 
 #include "contracts/home/HomeDashboard.h"
+#include "foundation/CountedNoun.h"
 
 #include <algorithm>
 
 namespace tovan {
-
-namespace {
-namespace workspacedirectoryitem_detail {
-
-QString counted(qint64 count, const char* one, const char* many)
-{
-    return QString::number(count) + u' ' + QLatin1String(count == 1 ? one : many);
-}
-
-} // namespace workspacedirectoryitem_detail
-} // namespace
 
 QList<WorkspaceDirectoryItem> WorkspaceDirectoryItem::items(const HomeDashboard& dashboard)
 {
@@ -32,11 +22,11 @@ QList<WorkspaceDirectoryItem> WorkspaceDirectoryItem::items(const HomeDashboard&
 
 QString WorkspaceDirectoryItem::metricsSummary() const
 {
-    using namespace workspacedirectoryitem_detail;
     static const QString dot = QStringLiteral(" \u00B7 ");
-    QString summary = counted(questionCount, "question", "questions") + dot + counted(sourceCount, "source", "sources");
+    QString summary = countedNoun(questionCount, QStringLiteral("question"), QStringLiteral("questions")) + dot
+                    + countedNoun(sourceCount, QStringLiteral("source"), QStringLiteral("sources"));
     if (notebookCount >= 1)
-        summary += dot + counted(notebookCount, "notebook", "notebooks");
+        summary += dot + countedNoun(notebookCount, QStringLiteral("notebook"), QStringLiteral("notebooks"));
     return summary;
 }
 

@@ -1,5 +1,7 @@
 #include "workspaces/model/WorkspaceOverviewFacts.h"
 
+#include "foundation/CountedNoun.h"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -42,9 +44,14 @@ QDateTime activityDate(const WorkspaceNotebook& notebook)
 
 QString topicsLine(const WorkspaceNotebook& notebook)
 {
+    // A blank title would leave two separators side by side.
     QStringList titles;
-    for (qsizetype i = 0; i < std::min<qsizetype>(3, notebook.topics.size()); ++i)
-        titles << notebook.topics.at(i).title;
+    for (const WorkspaceTopic& topic : notebook.topics) {
+        if (titles.size() == 3)
+            break;
+        if (!topic.title.trimmed().isEmpty())
+            titles << topic.title;
+    }
     const QString joined = titles.join(QStringLiteral(" · "));
     return joined.isEmpty() ? QStringLiteral("No concepts mapped yet") : joined;
 }
@@ -56,15 +63,17 @@ QString shortActivityText(const QDateTime& date, const QDateTime& now, const QTi
 
 QString metricsLine(const WorkspaceProjectionMetrics& metrics)
 {
-    return QStringLiteral("%1 notebooks · %2 sources · %3 questions · %4 flashcards")
-        .arg(QString::number(metrics.notebookCount), QString::number(metrics.sourceCount),
-             QString::number(metrics.questionCount), QString::number(metrics.cardCount));
+    return QStringList{countedNoun(metrics.notebookCount, QStringLiteral("notebook"), QStringLiteral("notebooks")),
+                       countedNoun(metrics.sourceCount, QStringLiteral("source"), QStringLiteral("sources")),
+                       countedNoun(metrics.questionCount, QStringLiteral("question"), QStringLiteral("questions")),
+                       countedNoun(metrics.cardCount, QStringLiteral("flashcard"), QStringLiteral("flashcards"))}
+        .join(QStringLiteral(" · "));
 }
 
 QString notebookCountsLine(const WorkspaceNotebook& notebook)
 {
-    return QStringLiteral("%1 questions · %2 sources")
-        .arg(QString::number(notebook.questions.size()), QString::number(notebook.sources.size()));
+    return countedNoun(notebook.questions.size(), QStringLiteral("question"), QStringLiteral("questions"))
+         + QStringLiteral(" · ") + countedNoun(notebook.sources.size(), QStringLiteral("source"), QStringLiteral("sources"));
 }
 
 QString latestQuestionLine(const WorkspaceNotebook& notebook)
@@ -93,8 +102,9 @@ QString listTotalText(qsizetype notebookCount)
 
 QString listFooterText(qsizetype notebookCount)
 {
-    return QStringLiteral("%1 of %2 notebooks")
-        .arg(QString::number(std::min<qsizetype>(notebookCount, kListRowCount)), QString::number(notebookCount));
+    return QStringLiteral("%1 of %2")
+        .arg(QString::number(std::min<qsizetype>(notebookCount, kListRowCount)),
+             countedNoun(notebookCount, QStringLiteral("notebook"), QStringLiteral("notebooks")));
 }
 
 QString recallDeckKey(const QList<WorkspaceReviewCard>& cards)
@@ -150,12 +160,13 @@ QString reasonText(const WorkspaceTopic& topic)
 
 QString headerText(qsizetype notebookCount)
 {
-    return QStringLiteral("across %1 notebooks").arg(notebookCount);
+    return QStringLiteral("across ") + countedNoun(notebookCount, QStringLiteral("notebook"), QStringLiteral("notebooks"));
 }
 
 QString footerText(qsizetype topicCount)
 {
-    return QStringLiteral("%1 concepts mapped from your canvas").arg(topicCount);
+    return countedNoun(topicCount, QStringLiteral("concept"), QStringLiteral("concepts"))
+         + QStringLiteral(" mapped from your canvas");
 }
 
 } // namespace workspaceTopics

@@ -24,13 +24,13 @@ QString statusText(NotebookStatus status);
 
 // The projected activity date when the backend sent one, else the notebook's last change.
 QDateTime activityDate(const WorkspaceNotebook& notebook);
-// The first three topic titles joined by " · ", or "No concepts mapped yet".
+// The first three non-blank topic titles joined by " · ", or "No concepts mapped yet".
 QString topicsLine(const WorkspaceNotebook& notebook);
 // The activity label without its "Last studied " words: "5m ago", "yesterday, 9:41 AM".
 QString shortActivityText(const QDateTime& date, const QDateTime& now, const QTimeZone& zone = QTimeZone::systemTimeZone(),
                           const QLocale& locale = QLocale());
 QString metricsLine(const WorkspaceProjectionMetrics& metrics);
-// "%1 questions · %2 sources" of one notebook.
+// "3 questions · 1 source" of one notebook.
 QString notebookCountsLine(const WorkspaceNotebook& notebook);
 QString latestQuestionLine(const WorkspaceNotebook& notebook);
 

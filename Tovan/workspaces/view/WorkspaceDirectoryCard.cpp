@@ -1,5 +1,6 @@
 #include "workspaces/view/WorkspaceDirectoryCard.h"
 
+#include "foundation/CountedNoun.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/HoverProgress.h"
 #include "ui-kit/PointingHandCursor.h"
@@ -70,9 +71,10 @@ WorkspaceDirectoryCard::WorkspaceDirectoryCard(WorkspaceDirectoryItem item, cons
 
 QList<MetricChip> WorkspaceDirectoryCard::chips() const
 {
-    // Always the plural words, one included.
-    return {{QString::number(m_item.questionCount) + QStringLiteral(" questions"), TovanPalette::color(SemanticColor::blue)},
-            {QString::number(m_item.sourceCount) + QStringLiteral(" sources"), TovanPalette::color(SemanticColor::green)}};
+    return {{countedNoun(m_item.questionCount, QStringLiteral("question"), QStringLiteral("questions")),
+             TovanPalette::color(SemanticColor::blue)},
+            {countedNoun(m_item.sourceCount, QStringLiteral("source"), QStringLiteral("sources")),
+             TovanPalette::color(SemanticColor::green)}};
 }
 
 bool WorkspaceDirectoryCard::isHovered() const

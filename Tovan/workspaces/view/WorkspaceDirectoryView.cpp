@@ -1,5 +1,6 @@
 #include "workspaces/view/WorkspaceDirectoryView.h"
 
+#include "foundation/CountedNoun.h"
 #include "ui-kit/BorderBeamButton.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/PointingHandCursor.h"
@@ -26,11 +27,6 @@ namespace tovan {
 
 namespace {
 namespace workspacedirectoryview_detail {
-
-QString counted(qint64 count, const char* one, const char* many)
-{
-    return QString::number(count) + u' ' + QLatin1String(count == 1 ? one : many);
-}
 
 QLabel* sectionTitle(const QString& text, QWidget* parent)
 {
@@ -263,20 +259,20 @@ int WorkspaceDirectoryView::cardColumns(int width)
 
 QString WorkspaceDirectoryView::countsText(int all, int activeThisWeek)
 {
-    using workspacedirectoryview_detail::counted;
-    return counted(all, "workspace", "workspaces") + QStringLiteral(" · ") + QString::number(activeThisWeek)
+    return countedNoun(all, QStringLiteral("workspace"), QStringLiteral("workspaces")) + QStringLiteral(" · ")
+         + QString::number(activeThisWeek)
          + QStringLiteral(" active this week");
 }
 
 QString WorkspaceDirectoryView::rangeText(int currentPage, int matches, qint64 totalQuestions)
 {
-    using workspacedirectoryview_detail::counted;
     const int pageSize = WorkspaceDirectoryModel::pageSize;
     const int first = matches == 0 ? 0 : (currentPage - 1) * pageSize + 1;
     const int last = std::min(matches, currentPage * pageSize);
     return QStringLiteral("Showing ") + QString::number(first) + QStringLiteral("–") + QString::number(last)
-         + QStringLiteral(" of ") + counted(matches, "workspace", "workspaces") + QStringLiteral(" · ")
-         + QString::number(totalQuestions) + QStringLiteral(" total questions");
+         + QStringLiteral(" of ") + countedNoun(matches, QStringLiteral("workspace"), QStringLiteral("workspaces"))
+         + QStringLiteral(" · ") + QString::number(totalQuestions) + u' '
+         + pluralNoun(totalQuestions, QStringLiteral("total question"), QStringLiteral("total questions"));
 }
 
 QString WorkspaceDirectoryView::countsText() const

@@ -4,6 +4,7 @@
 #include "foundation/Async.h"
 #include "review/model/WorkspaceReviewModel.h"
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/OpenTovanSettingsAction.h"
 #include "ui-kit/TovanActivitySpinner.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -142,6 +144,9 @@ WorkspaceExperienceView::WorkspaceExperienceView(WorkspaceExperienceModel* model
     m_blur->setBlurRadius(0);
     m_blur->setEnabled(false);
     m_host->setGraphicsEffect(m_blur);
+    m_settingsShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
+    m_settingsShortcut->setContext(Qt::WindowShortcut);
+    connect(m_settingsShortcut, &QShortcut::activated, this, [this] { openTovanSettings::perform(this); });
 
     if (!m_setup.syncPendingReviews)
         m_setup.syncPendingReviews = [review = QPointer<WorkspaceReviewModel>(m_model->review())]() -> QCoro::Task<void> {
@@ -288,6 +293,8 @@ void WorkspaceExperienceView::refreshContent()
         rebuild = rebuild || m_shownRoute != m_model->quizzes()->route();
     if (rebuild)
         rebuildContent(wanted);
+    // While the header shows, its gear owns the shortcut; two live ones would cancel each other.
+    m_settingsShortcut->setEnabled(m_layout != Layout::section);
     refreshHeaderBlock();
 }
 

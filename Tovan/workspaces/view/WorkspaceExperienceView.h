@@ -21,6 +21,7 @@
 #include <stop_token>
 
 class QGraphicsBlurEffect;
+class QShortcut;
 class QPushButton;
 class QVBoxLayout;
 
@@ -151,6 +152,8 @@ private:
     Setup m_setup;
     Parts m_parts;
     Layout m_layout = Layout::loading;
+    // Ctrl+, where no header (and so no gear button) is shown: a review session, a quiz, loading.
+    QShortcut* m_settingsShortcut = nullptr;
     std::optional<WorkspaceSection> m_shownSection;
     std::optional<WorkspaceQuizRoute> m_shownRoute;
     std::optional<WorkspaceProjection> m_shownProjection;

@@ -2,6 +2,7 @@
 
 #include "canvas/model/QuestionSourceContext.h"
 #include "canvas/view/card/QuestionRelationshipBadge.h"
+#include "foundation/CountedNoun.h"
 #include "foundation/TextFolding.h"
 
 #include <algorithm>
@@ -80,7 +81,7 @@ int CanvasNodeCardPresentation::imageAttachmentCount(const CanvasQuestion& quest
 
 QString CanvasNodeCardPresentation::countLabel(qsizetype count, const QString& singular, const QString& plural)
 {
-    return QString::number(count) + QLatin1Char(' ') + (count == 1 ? singular : plural);
+    return countedNoun(count, singular, plural);
 }
 
 QList<CanvasCardPill> CanvasNodeCardPresentation::pills(const CanvasNodeCardContent& content)
@@ -122,7 +123,8 @@ QList<CanvasCardPill> CanvasNodeCardPresentation::pills(const CanvasNodeCardCont
         pill.fixedColor = QColor::fromRgbF(0.7f, 0.34f, 0.08f);
         pill.dotOpacity = 1.0;
         pill.layoutPriority = 1;
-        pill.spokenLabel = QString::number(count) + QStringLiteral(" saved answer citations");
+        pill.spokenLabel =
+            countedNoun(count, QStringLiteral("saved answer citation"), QStringLiteral("saved answer citations"));
         result.append(pill);
     }
     if (const int images = imageAttachmentCount(question); images >= 1) {

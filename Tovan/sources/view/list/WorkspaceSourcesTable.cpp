@@ -1,5 +1,6 @@
 #include "sources/view/list/WorkspaceSourcesTable.h"
 
+#include "foundation/CountedNoun.h"
 #include "foundation/LocaleDates.h"
 #include "sources/model/WorkspaceSourcesModel.h"
 #include "sources/view/SourceKindBadge.h"
@@ -504,9 +505,10 @@ QString WorkspaceSourcesTable::summaryText(std::optional<std::pair<int, int>> ra
                                            qint64 linkedQuestions, int selectedCount)
 {
     const std::pair<int, int> shown = range.value_or(std::make_pair(0, 0));
-    QString text = QStringLiteral("Showing %1\u2013%2 of %3 sources \u00B7 %4 linked questions")
-                       .arg(QString::number(shown.first), QString::number(shown.second), QString::number(filteredCount),
-                            QString::number(linkedQuestions));
+    QString text = QStringLiteral("Showing %1\u2013%2 of %3 \u00B7 %4")
+                       .arg(QString::number(shown.first), QString::number(shown.second),
+                            countedNoun(filteredCount, QStringLiteral("source"), QStringLiteral("sources")),
+                            countedNoun(linkedQuestions, QStringLiteral("linked question"), QStringLiteral("linked questions")));
     if (selectedCount > 0)
         text += QStringLiteral(" \u00B7 %1 selected").arg(QString::number(selectedCount));
     return text;

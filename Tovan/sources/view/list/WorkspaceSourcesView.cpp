@@ -1,6 +1,7 @@
 #include "sources/view/list/WorkspaceSourcesView.h"
 
 #include "foundation/Async.h"
+#include "foundation/CountedNoun.h"
 #include "sources/model/WorkspaceSourcesModel.h"
 #include "sources/view/SourceDetailView.h"
 #include "sources/view/WorkspaceSourceDetailPresenter.h"
@@ -197,8 +198,8 @@ WorkspaceSourcesView::~WorkspaceSourcesView()
 
 QString WorkspaceSourcesView::countLine(int count, const QString& workspaceName)
 {
-    return QStringLiteral("%1 %2 in %3")
-        .arg(QString::number(count), count == 1 ? QStringLiteral("source") : QStringLiteral("sources"), workspaceName);
+    return QStringLiteral("%1 in %2")
+        .arg(countedNoun(count, QStringLiteral("source"), QStringLiteral("sources")), workspaceName);
 }
 
 QString WorkspaceSourcesView::deleteButtonTitle(int selected)

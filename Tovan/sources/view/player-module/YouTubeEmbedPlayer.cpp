@@ -90,6 +90,21 @@ YouTubeEmbedPlayer::YouTubeEmbedPlayer(QWebEngineProfile* profile, const YouTube
     setPage(m_page);
     setContextMenuPolicy(Qt::NoContextMenu);
     setZoomFactor(1.0);
+    connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (!m_loadedVideoID)
+            return;
+        if (!ok) {
+            pageFailed();
+            return;
+        }
+        // The service's script is a plain script tag, so by the load's end it has either defined YT
+        // or failed to arrive; without it the player would stay a black block.
+        QPointer<YouTubeEmbedPlayer> self(this);
+        m_page->runJavaScript(QStringLiteral("typeof window.YT"), [self](const QVariant& type) {
+            if (self && type.toString() == QLatin1String("undefined"))
+                self->pageFailed();
+        });
+    });
     connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
         // Zoom stays fixed: the keys and wheel that would change it never reach the page.
         if (QWidget* proxy = focusProxy(); proxy && proxy != m_filteredProxy) {
@@ -140,6 +155,12 @@ void YouTubeEmbedPlayer::loadPage(const QString& videoID)
 }
 
 QUrl YouTubeEmbedPlayer::mainFrameURL() const { return m_page->url(); }
+
+void YouTubeEmbedPlayer::pageFailed()
+{
+    if (m_callbacks.pageFailed)
+        m_callbacks.pageFailed();
+}
 
 void YouTubeEmbedPlayer::runScript(const QString& script, std::function<void(const QVariant&)> done)
 {

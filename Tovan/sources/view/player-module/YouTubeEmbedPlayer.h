@@ -61,6 +61,7 @@ protected:
 
 private:
     void loadPage(const QString& videoID);
+    void pageFailed();
 
     YouTubePlayerSettings m_settings;
     YouTubePlayerCallbacks m_callbacks;
