@@ -19,7 +19,6 @@
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/WebContentWindowSurface.h"
-#include "sources/view/YouTubePlayerModule.h"
 
 #include <QAction>
 #include <QApplication>
@@ -139,9 +138,9 @@ QMainWindow* TovanApp::showWindow()
     m_metrics->attach(window->centralWidget());
     // Before show, so a saved frame is in place when the window appears.
     new TovanWindowChrome(window, m_metrics, true);
-    // The video player's web view would otherwise replace the shown window's native window.
-    if (youTubePlayerModule::isInstalled())
-        webContentSurface::prepare(window);
+    // The video player's web view replaces the shown window's native window: the window keeps its
+    // state and place across that.
+    webContentSurface::keepWindowState(window);
     m_window = window;
     updateContent();
     window->show();

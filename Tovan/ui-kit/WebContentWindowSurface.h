@@ -6,13 +6,13 @@ namespace tovan::webContentSurface {
 
 // A web view placed into a window that is already shown makes Qt replace the window's native window
 // with an OpenGL one: on X11 the window manager then sees a new window, which forgets that it was
-// maximised and where it stood. A window that may host a web view gets a hidden, empty GL child
-// before it is first created, so that it starts out with the OpenGL surface the web view needs.
+// maximised and where it stood. The window keeps its state and place across that replacement by
+// asking for them again as soon as the new native window exists; nothing is made before a video
+// opens, so the application still starts without OpenGL.
 
-// True on a desktop platform (X11, Wayland) where an OpenGL context can be made.
-bool platformComposesWithOpenGL();
-// Adds the child when `openGL` holds; call before the window's first show. Idempotent.
-void prepare(QWidget* window, bool openGL = platformComposesWithOpenGL());
-bool isPrepared(const QWidget* window);
+// Keeps `window`'s state (maximised, full screen) and place across a replacement of its native
+// window. Idempotent.
+void keepWindowState(QWidget* window);
+bool keepsWindowState(const QWidget* window);
 
 } // namespace tovan::webContentSurface

@@ -8,36 +8,50 @@
 
 using namespace tovan;
 
-// A window that may host the video player starts with the OpenGL surface its web view needs, so
-// adding the view later does not replace the window's native window (and lose its maximised state).
+// The video player's web view makes Qt replace the window's native window; the window manager then
+// sees a new window that is neither maximised nor where the old one stood. The window asks for both
+// again, and what the window manager reports about the new window meanwhile is not taken as the
+// learner's own choice.
 class WebContentWindowSurfaceTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void aPreparedWindowStartsWithTheOpenGLSurface()
+    void aReplacedWindowIsMaximisedAgain()
     {
-        QWidget plain;
-        plain.winId();
-        QCOMPARE(plain.windowHandle()->surfaceType(), QSurface::RasterSurface);
-
         QWidget window;
-        webContentSurface::prepare(&window, true);
-        webContentSurface::prepare(&window, true);
-        QVERIFY(webContentSurface::isPrepared(&window));
-        QCOMPARE(window.findChildren<QWidget*>().size(), 1);
-        QVERIFY(window.findChildren<QWidget*>().first()->isHidden());
-        window.winId(); // created, never shown: the headless platform cannot draw through GL
-        QCOMPARE(window.windowHandle()->surfaceType(), QSurface::OpenGLSurface);
+        webContentSurface::keepWindowState(&window);
+        webContentSurface::keepWindowState(&window);
+        QVERIFY(webContentSurface::keepsWindowState(&window));
+        QCOMPARE(window.children().size(), 1);
+        window.showMaximized();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_VERIFY(window.windowHandle()->windowStates() & Qt::WindowMaximized);
+
+        // The native window is replaced, and the new one comes up plain.
+        QEvent replaced(QEvent::WinIdChange);
+        QCoreApplication::sendEvent(&window, &replaced);
+        window.windowHandle()->setWindowStates(Qt::WindowNoState);
+        QTRY_VERIFY(window.windowHandle()->windowStates() & Qt::WindowMaximized);
     }
 
-    void withoutOpenGLNothingIsAdded()
+    void aReplacedWindowStaysWhereItWas()
     {
         QWidget window;
-        webContentSurface::prepare(&window, false);
-        QVERIFY(!webContentSurface::isPrepared(&window));
-        // The headless test platform composes without GL.
-        QVERIFY(!webContentSurface::platformComposesWithOpenGL());
-        webContentSurface::prepare(&window);
-        QVERIFY(!webContentSurface::isPrepared(&window));
+        webContentSurface::keepWindowState(&window);
+        window.setGeometry(120, 90, 700, 500);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QRect placed = window.geometry();
+
+        QEvent replaced(QEvent::WinIdChange);
+        QCoreApplication::sendEvent(&window, &replaced);
+        window.windowHandle()->setGeometry(QRect(0, 0, 640, 480));
+        QTRY_COMPARE(window.geometry(), placed);
+
+        // Once the new window has settled, a move is the learner's again.
+        QTest::qWait(500);
+        window.setGeometry(200, 150, 700, 500);
+        QTest::qWait(50);
+        QCOMPARE(window.geometry(), QRect(200, 150, 700, 500));
     }
 };
 

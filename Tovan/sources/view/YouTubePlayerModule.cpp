@@ -9,8 +9,6 @@
 #include <QOpenGLContext>
 #include <QPluginLoader>
 
-#include <algorithm>
-
 // Qt's GUI module exports these for the web engine, which shares its contexts with this one.
 QT_BEGIN_NAMESPACE
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
@@ -110,12 +108,6 @@ YouTubePlayerFactory* factory()
 }
 
 bool isLoaded() { return state().factory != nullptr; }
-
-bool isInstalled()
-{
-    const QStringList paths = candidates();
-    return std::any_of(paths.begin(), paths.end(), [](const QString& path) { return !path.isEmpty() && QFile::exists(path); });
-}
 
 void purgeWebsiteDataIfLoaded()
 {

@@ -58,8 +58,6 @@ YouTubePlayerFactory* factory();
 // start had it been asked to; false when there is no GL to be had. Called by factory().
 bool prepareSharedGraphics();
 bool isLoaded();
-// Whether a module file is there to load (without loading it).
-bool isInstalled();
 // The account purge: only a loaded module has anything to clear.
 void purgeWebsiteDataIfLoaded();
 // The settings the screens pass: the build's origin, test mode from TOVAN_TEST_MODE.
