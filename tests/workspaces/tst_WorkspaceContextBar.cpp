@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QScrollArea>
+#include <QAccessible>
 #include <QTest>
 
 using namespace tovan;
@@ -165,6 +166,25 @@ private Q_SLOTS:
         QCOMPARE(rig.bar->pendingTab(), std::nullopt); // answered by the section's change
         rig.bar->trackLeft();
         QCOMPARE(rig.bar->highlightedTab(), S::notes);
+    }
+
+    // A screen reader hears the section shown as the selected tab, whatever the capsule is over.
+    void theShownSectionIsTheSelectedTab()
+    {
+        BarRig rig(S::overview);
+        const auto selected = [&](S section) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(rig.bar->tabButton(section));
+            return face && face->role() == QAccessible::PageTab && face->state().selected;
+        };
+        QVERIFY(selected(S::overview));
+        QVERIFY(!selected(S::notes));
+        rig.bar->tabHovered(S::review);
+        QVERIFY(selected(S::overview) && !selected(S::review));
+        QTest::mouseClick(rig.bar->tabButton(S::notes), Qt::LeftButton);
+        QVERIFY(selected(S::notes));
+        QVERIFY(!selected(S::overview));
+        QAccessibleInterface* media = QAccessible::queryAccessibleInterface(rig.bar->tabButton(S::media));
+        QVERIFY(media && media->role() != QAccessible::PageTab);
     }
 
     void clickingTheSelectedTabKeepsItPending()

@@ -8,6 +8,7 @@
 #include "foundation/Async.h"
 #include "foundation/CountedNoun.h"
 #include "foundation/UuidText.h"
+#include "ui-kit/AccessibleSelection.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanActivitySpinner.h"
@@ -198,6 +199,8 @@ QuizTypeChip::QuizTypeChip(QuizItemType type, QWidget* parent) : QAbstractButton
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     applyPointingHandCursor(this);
+    accessibleSelection::mark(this, QAccessible::CheckBox);
+    accessibleSelection::setChosen(this, false);
 }
 
 void QuizTypeChip::setSelected(bool selected)
@@ -205,6 +208,7 @@ void QuizTypeChip::setSelected(bool selected)
     if (selected == m_selected)
         return;
     m_selected = selected;
+    accessibleSelection::setChosen(this, selected);
     update();
 }
 

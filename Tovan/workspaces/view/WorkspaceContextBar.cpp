@@ -4,6 +4,7 @@
 #include "exports/model/WorkspaceMediaModel.h"
 #include "foundation/Async.h"
 #include "review/model/WorkspaceReviewModel.h"
+#include "ui-kit/AccessibleSelection.h"
 #include "ui-kit/BorderBeamButton.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
@@ -62,6 +63,9 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setAttribute(Qt::WA_Hover);
         applyPointingHandCursor(this);
+        // The section shown is the selected tab; Media opens a menu and is no tab of its own.
+        if (section != WorkspaceSection::media)
+            accessibleSelection::mark(this, QAccessible::PageTab);
         connect(this, &QAbstractButton::clicked, this, [this] {
             if (m_section == WorkspaceSection::media)
                 m_bar->mediaClicked();
@@ -367,6 +371,10 @@ void WorkspaceContextBar::refreshPrimary()
 void WorkspaceContextBar::refreshHighlight(bool animated)
 {
     m_track->follow(highlightedTab(), animated && !reduceMotion());
+    if (m_model)
+        for (QAbstractButton* tab : m_track->tabs())
+            if (tab != m_track->tab(WorkspaceSection::media))
+                accessibleSelection::setChosen(tab, tab == m_track->tab(m_model->section()));
     if (QAbstractButton* media = m_track->tab(WorkspaceSection::media))
         media->setAccessibleDescription(m_mediaMenuPresented ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
     Q_EMIT highlightChanged();

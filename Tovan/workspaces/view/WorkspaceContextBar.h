@@ -163,6 +163,7 @@ public:
     explicit WorkspaceContextTabTrack(WorkspaceContextBar* bar);
 
     QAbstractButton* tab(WorkspaceSection section) const;
+    const QList<QAbstractButton*>& tabs() const { return m_tabs; }
     QRectF tabFrame(WorkspaceSection section) const;
     QRectF capsule() const { return m_capsule; }
     bool isSliding() const;

@@ -8,6 +8,7 @@
 #include "sources/view/list/SourceDeleteConfirmationView.h"
 #include "sources/view/list/TonalDestructiveButton.h"
 #include "sources/view/list/WorkspaceSourcesTable.h"
+#include "ui-kit/AccessibleSelection.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
@@ -118,6 +119,8 @@ SourceFilterChip::SourceFilterChip(const QString& title, int count, bool selecte
     setAccessibleDescription(selected ? QStringLiteral("Selected") : QString());
     setFocusPolicy(Qt::TabFocus);
     applyPointingHandCursor(this);
+    accessibleSelection::mark(this, QAccessible::CheckBox);
+    accessibleSelection::setChosen(this, selected);
 }
 
 QFont SourceFilterChip::titleFont() const

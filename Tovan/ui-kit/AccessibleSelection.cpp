@@ -1,0 +1,104 @@
+#include "ui-kit/AccessibleSelection.h"
+
+#include <QAbstractButton>
+#include <QAccessibleWidget>
+
+namespace tovan::accessibleSelection {
+
+namespace {
+namespace accessibleselection {
+
+const char* const kRole = "tovanAccessibleChoiceRole";
+const char* const kChosen = "tovanAccessibleChosen";
+
+class ChoiceInterface : public QAccessibleWidget {
+public:
+    ChoiceInterface(QAbstractButton* button, QAccessible::Role role) : QAccessibleWidget(button, role)
+    {
+        addControllingSignal(QStringLiteral("clicked(bool)"));
+    }
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(object()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name) {
+            const QString name = button()->accessibleName();
+            return name.isEmpty() ? button()->text() : name;
+        }
+        return QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        const bool chosen = isChosen(button());
+        if (role() == QAccessible::PageTab) {
+            s.selectable = true;
+            s.selected = chosen;
+        } else {
+            s.checkable = true;
+            s.checked = chosen;
+        }
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction() && button()->isEnabled())
+            button()->click();
+    }
+};
+
+QAccessibleInterface* factory(const QString&, QObject* object)
+{
+
+    auto* button = qobject_cast<QAbstractButton*>(object);
+    if (!button)
+        return nullptr;
+    const QVariant role = button->property(kRole);
+    if (!role.isValid())
+        return nullptr;
+    return new ChoiceInterface(button, QAccessible::Role(role.toInt()));
+}
+
+} // namespace accessibleselection
+} // namespace
+
+void mark(QAbstractButton* button, QAccessible::Role role)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(accessibleselection::factory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    button->setProperty(accessibleselection::kRole, int(role));
+    // With assistive technology listening, the button's plain presentation may already have been
+    // made (its title was set first): it is made again as a choice.
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+    if (face && !dynamic_cast<accessibleselection::ChoiceInterface*>(face)) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
+        QAccessible::queryAccessibleInterface(button);
+    }
+}
+
+void setChosen(QAbstractButton* button, bool chosen)
+{
+    if (isChosen(button) == chosen && button->property(accessibleselection::kChosen).isValid())
+        return;
+    button->setProperty(accessibleselection::kChosen, chosen);
+    if (!QAccessible::isActive())
+        return;
+    QAccessible::State changed;
+    if (button->property(accessibleselection::kRole).toInt() == QAccessible::PageTab)
+        changed.selected = true;
+    else
+        changed.checked = true;
+    QAccessibleStateChangeEvent event(button, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+bool isChosen(const QAbstractButton* button)
+{
+    return button->property(accessibleselection::kChosen).toBool();
+}
+
+} // namespace tovan::accessibleSelection
