@@ -93,8 +93,12 @@ QString listTotalText(qsizetype notebookCount)
 
 QString listFooterText(qsizetype notebookCount)
 {
-    return QStringLiteral("%1 of %2 notebooks")
-        .arg(QString::number(std::min<qsizetype>(notebookCount, kListRowCount)), QString::number(notebookCount));
+    return listFooterText(std::min<qsizetype>(notebookCount, kListRowCount), notebookCount);
+}
+
+QString listFooterText(qsizetype shownCount, qsizetype notebookCount)
+{
+    return QStringLiteral("%1 of %2 notebooks").arg(QString::number(shownCount), QString::number(notebookCount));
 }
 
 QString recallDeckKey(const QList<WorkspaceReviewCard>& cards)
