@@ -1,8 +1,11 @@
 #include "JourneyRig.h"
 
+#include "app/TovanAppearance.h"
+
 #include "StandinSources.h"
 #include "sources/model/WorkspaceSourcesModel.h"
 #include "sources/view/SourceDetailView.h"
+#include "sources/view/WorkspaceSourcePreview.h"
 #include "sources/view/WorkspaceSourceDetailPresenter.h"
 #include "sources/view/list/SourceDeleteConfirmationView.h"
 #include "sources/view/list/TonalDestructiveButton.h"
@@ -13,6 +16,7 @@
 #include "ui-kit/DestructiveActionMenuButton.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -146,6 +150,56 @@ private Q_SLOTS:
             QVERIFY(!model->selectedIDs().contains(id));
         QTRY_VERIFY(!model->isDeleting());
         j.shot(QStringLiteral("deleted"));
+    }
+
+    // The Sources table → a search for the primer → its detail with the outline the backend made →
+    // "Read source" → the reader shows the PDF's pages. Before, the stand-in sent no outline and
+    // the detail offered no way on.
+    void aSourceDetailReachesTheReader_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("980x680-light") << QSize(980, 680) << false;
+        QTest::newRow("800x600-dark") << QSize(800, 600) << true;
+    }
+    void aSourceDetailReachesTheReader()
+    {
+        using namespace journeysourcestable;
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        const QString before = TovanAppearanceSetting::shared().rawValue();
+        TovanAppearanceSetting::shared().setRawValue(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        const auto restore = qScopeGuard([before] { TovanAppearanceSetting::shared().setRawValue(before); });
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, dark ? QStringLiteral("reader-dark") : QStringLiteral("reader")));
+        j.app->window()->resize(size);
+        j.openLink(sourcesLink());
+        WorkspaceExperienceView* screen = j.waitForScreen<WorkspaceExperienceView>(listShown);
+        QVERIFY(screen);
+        WorkspaceSourcesView* view = viewOf(screen);
+        QTest::keyClicks(view->searchField(), QStringLiteral("primer"));
+        QTRY_COMPARE(view->table()->rows().size(), 1);
+        WorkspaceSourceRow* row = view->table()->rows().first();
+        QCOMPARE(row->sourceID(), seeded(QStringLiteral("source:primer")));
+        QTest::mouseClick(row->openButton(), Qt::LeftButton, {}, QPoint(60, row->openButton()->height() / 2));
+        SourceDetailView* detail = view->presenter()->detailView();
+        QVERIFY(detail);
+        QTRY_COMPARE_WITH_TIMEOUT(detail->face(), SourceDetailView::Face::loaded, 10000);
+        auto* read = detail->findChild<QPushButton*>(QStringLiteral("readSourceButton"));
+        QVERIFY(read);
+        QTRY_VERIFY(read->isVisible());
+        QVERIFY(j.routeSettled());
+        j.shot(QStringLiteral("primer-detail"));
+
+        QTest::mouseClick(read, Qt::LeftButton);
+        QTRY_VERIFY(detail->preview() && detail->preview()->isVisible());
+        WorkspaceSourcePreview* reader = detail->preview();
+        QTRY_COMPARE_WITH_TIMEOUT(reader->body(), WorkspaceSourcePreview::Body::pdf, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(reader->pdfPageCount(), 3, 15000);
+        QVERIFY(j.routeSettled());
+        j.shot(QStringLiteral("primer-reader"));
+        reader->close();
+        QTRY_VERIFY(!detail->preview());
     }
 
     // A backend that removes fewer sources than asked: the card says how many went, and the rest
