@@ -354,6 +354,11 @@ QList<Question*> StandinStore::questionsOf(const QUuid& notebookId)
     return out;
 }
 
+qint64 Notebook::dueCount() const
+{
+    return std::count_if(flashcards.cbegin(), flashcards.cend(), [](const Flashcard& c) { return c.dueAtStart; });
+}
+
 BuiltAnswer StandinStore::answer(const Question& question)
 {
     const Notebook* notebook = nullptr;
