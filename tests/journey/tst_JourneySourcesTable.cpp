@@ -5,6 +5,7 @@
 #include "StandinSources.h"
 #include "sources/model/WorkspaceSourcesModel.h"
 #include "sources/view/SourceDetailView.h"
+#include "sources/view/SourceUploadView.h"
 #include "sources/view/WorkspaceSourcePreview.h"
 #include "sources/view/WorkspaceSourceDetailPresenter.h"
 #include "sources/view/list/SourceDeleteConfirmationView.h"
@@ -12,6 +13,7 @@
 #include "sources/view/list/TriStateCheckbox.h"
 #include "sources/view/list/WorkspaceSourcesTable.h"
 #include "sources/view/list/WorkspaceSourcesView.h"
+#include "workspaces/view/WorkspaceContextBar.h"
 #include "workspaces/view/WorkspaceExperienceView.h"
 #include "ui-kit/DestructiveActionMenuButton.h"
 
@@ -200,6 +202,49 @@ private Q_SLOTS:
         j.shot(QStringLiteral("primer-reader"));
         reader->close();
         QTRY_VERIFY(!detail->preview());
+    }
+
+    // The bar's Upload → a web page and a YouTube video added as links → Finish: the list shows
+    // them with their kinds, processed ("Ready"), without a refresh. Before, both read "Text" and
+    // stayed "Chunking" while their card said "Sources ready".
+    void addedLinksKeepTheirKindAndFinish()
+    {
+        using namespace journeysourcestable;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("links")));
+        j.app->window()->resize(980, 680);
+        j.openLink(sourcesLink());
+        WorkspaceExperienceView* screen = j.waitForScreen<WorkspaceExperienceView>(listShown);
+        QVERIFY(screen);
+        WorkspaceSourcesView* view = viewOf(screen);
+        QTest::mouseClick(screen->contextBar()->primaryButton(), Qt::LeftButton);
+        SourceUploadView* sheet = nullptr;
+        QTRY_VERIFY((sheet = qobject_cast<SourceUploadView*>(screen->uploadSheet())) && sheet->isVisible());
+        const QStringList links{QStringLiteral("example.com/cell-respiration"),
+                                QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ")};
+        for (qsizetype n = 0; n < links.size(); ++n) {
+            sheet->linkField()->setFocus();
+            QTest::keyClicks(sheet->linkField(), links.at(n));
+            QTest::keyClick(sheet->linkField(), Qt::Key_Return);
+            QTRY_COMPARE_WITH_TIMEOUT(sheet->statusText(), QStringLiteral("%1 ready to parse").arg(n + 1), 10000);
+        }
+        QTest::mouseClick(sheet->finishButton(), Qt::LeftButton);
+        const auto added = [view](SourceKind kind) -> std::optional<SourceDirectoryItem> {
+            for (const SourceDirectoryItem& item : view->model()->filteredSources())
+                if (item.kind() == kind && item.createdAt.secsTo(QDateTime::currentDateTimeUtc()) < 600)
+                    return item;
+            return std::nullopt;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(added(SourceKind::website) && added(SourceKind::youtube), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(added(SourceKind::website)->processing.stage == SourceProcessingStage::ready
+                                     && added(SourceKind::youtube)->processing.stage == SourceProcessingStage::ready,
+                                 10000);
+        QCOMPARE(view->countLabel()->text(), countLine(kSeededSources + 2));
+        // The two by their addresses, as the table shows them.
+        QTest::keyClicks(view->searchField(), QStringLiteral(".com/"));
+        QTRY_COMPARE(view->table()->rows().size(), 2);
+        QVERIFY(j.routeSettled());
+        j.shot(QStringLiteral("links-added"));
     }
 
     // A backend that removes fewer sources than asked: the card says how many went, and the rest
