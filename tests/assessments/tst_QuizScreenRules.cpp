@@ -143,7 +143,7 @@ private slots:
         QTest::addColumn<bool>("results");
         QTest::addColumn<QString>("completions");
         QTest::newRow("new quiz") << false << qint64(0) << false << false << "Open" << "Not taken yet" << false << "";
-        QTest::newRow("quiz done often") << false << qint64(4) << false << true << "Open" << "Completed" << false
+        QTest::newRow("quiz done often") << false << qint64(4) << false << true << "Open" << "Completed" << true
                                          << "4 completions";
         // A quiz's attempt counts as nothing in progress.
         QTest::newRow("quiz with an attempt") << false << qint64(0) << true << false << "Open" << "Not taken yet" << false << "";

@@ -339,10 +339,34 @@ private Q_SLOTS:
         }
         QVERIFY(!rig.view->nextButton()->isVisible());
         QCOMPARE(rig.view->finishButton()->text(), QStringLiteral("Finish \u00B7 3/5 supported"));
+        // The finish is told to the backend, so the attempt counts as completed, then the list shows.
+        QuizAttemptSessionResponse finished = s;
+        finished.attempt.status = QuizAttemptStatus::completed;
+        rig.repository.answer(QStringLiteral("finish"), QuizFinishResponse(finished));
         rig.repository.answer(QStringLiteral("snapshot"), snapshotOf());
         rig.click(rig.view->finishButton());
+        QCOMPARE(rig.repository.callsOf(QStringLiteral("finish")).size(), 1);
+        QCOMPARE(rig.repository.callsOf(QStringLiteral("finish")).at(0).attemptID, std::optional(kAttempt));
         QCOMPARE(rig.model->route(), WorkspaceQuizRoute::list);
         QVERIFY(!rig.model->session());
+    }
+
+    // A finish the backend refuses stays on the last item, says why there and can be pressed again.
+    void aRefusedFinishSaysWhyOnTheLastItem()
+    {
+        QuizAttemptSessionResponse s = sessionOf(kQuiz, kAttempt, QuizDeliveryMode::quiz, 1);
+        s.items[0].type = QuizItemType::multipleChoice;
+        s.items[0].choices = {QStringLiteral("A"), QStringLiteral("B")};
+        SessionRig rig(s);
+        rig.clickChoice(0);
+        rig.repository.answer(kSubmit, gradeOf(QuizResult::correct, QStringLiteral("Graded.")));
+        rig.click(rig.view->checkButton());
+        rig.repository.fail(QStringLiteral("finish"), TransportError(TransportError::Kind::networkConnectionLost));
+        rig.click(rig.view->finishButton());
+        QCOMPARE(rig.model->route(), WorkspaceQuizRoute::immediateQuiz);
+        QVERIFY(rig.model->sessionError());
+        QVERIFY(rig.view->itemCard()->errorText().contains(*rig.model->sessionError()));
+        QVERIFY(rig.view->finishButton()->isVisible() && rig.view->finishButton()->isEnabled());
     }
 
     void endSessionAtOnce()

@@ -152,7 +152,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("redFill");
         QTest::newRow("practice in progress") << true << qint64(2) << true << true << "Resume" << true << false;
         QTest::newRow("practice completed once") << true << qint64(1) << false << true << "Retake" << true << true;
-        QTest::newRow("quiz completed, latest set") << false << qint64(3) << false << true << "Open" << false << false;
+        QTest::newRow("quiz completed, latest set") << false << qint64(3) << false << true << "Open" << true << false;
         QTest::newRow("quiz never taken") << false << qint64(0) << false << false << "Open" << false << false;
     }
     void rowButtons()

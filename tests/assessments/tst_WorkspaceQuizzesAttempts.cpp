@@ -339,6 +339,29 @@ private Q_SLOTS:
         QCOMPARE(failing.repository.callsOf(kFetch).size(), 1);
     }
 
+    // An immediate quiz left for a gap's composer comes back on the item the learner was on, its
+    // grade shown, though the attempt itself keeps no position.
+    void aRestoredQuizReturnsToItsItem()
+    {
+        Rig rig;
+        rig.loadWith(snapshotOf());
+        rig.model->applySession(sessionOf(kQuiz, kAttempt, QuizDeliveryMode::quiz, 3, 0, 2));
+        rig.model->goToQuizItem(1);
+        QCOMPARE(rig.store.load(kAccount, kWorkspace)->position, std::optional<qint64>(1));
+
+        Rig back;
+        QVERIFY(back.store.save(*rig.store.load(kAccount, kWorkspace)));
+        back.repository.answer(kFetch, sessionOf(kQuiz, kAttempt, QuizDeliveryMode::quiz, 3, 0, 2));
+        back.repository.answer(kSubmit, gradeOf(QuizResult::correct, QStringLiteral("zero")));
+        back.repository.answer(kSubmit, gradeOf(QuizResult::incomplete, QStringLiteral("one")));
+        back.loadWith(snapshotOf(), true);
+        QCOMPARE(back.model->route(), WorkspaceQuizRoute::immediateQuiz);
+        QCOMPARE(back.model->currentIndex(), 1);
+        QCOMPARE(back.model->feedbackPhase().kind, QuizFeedbackPhase::Case::graded);
+        QCOMPARE(back.model->feedbackPhase().result->feedback, QStringLiteral("one"));
+        QCOMPARE(phaseName(back.model->phase()), QStringLiteral("loaded"));
+    }
+
     void restorationNeverReplacesAnOpenSession()
     {
         Rig rig;
@@ -432,6 +455,7 @@ private Q_SLOTS:
         rig.model->saveRestorationState();
         QuizRestorationState expected = recordOf(kQuiz, kAttempt, Route::immediateQuiz);
         expected.savedAt = rig.wallNow;
+        expected.position = 0;
         QCOMPARE(rig.store.load(kAccount, kWorkspace), std::optional(expected));
     }
 

@@ -81,6 +81,46 @@ private Q_SLOTS:
         QVERIFY(!rig.model->autoFinishStarted());
     }
 
+    // "Finish" on an immediate-feedback quiz tells the backend, so the attempt counts as completed;
+    // then the list shows. A failed finish stays on the quiz and says why.
+    void aFinishedQuizIsToldToTheBackend_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("finished") << false;
+        QTest::newRow("refused") << true;
+    }
+    void aFinishedQuizIsToldToTheBackend()
+    {
+        QFETCH(bool, fails);
+        Rig rig;
+        rig.loadWith(snapshotOf());
+        QuizAttemptSessionResponse quiz = sessionOf(kQuiz, kAttempt, QuizDeliveryMode::quiz);
+        rig.model->applySession(quiz);
+        QCOMPARE(int(rig.model->route()), int(WorkspaceQuizRoute::immediateQuiz));
+        if (fails) {
+            rig.repository.fail(kFinish, TransportError(TransportError::Kind::networkConnectionLost));
+        } else {
+            quiz.attempt.status = QuizAttemptStatus::completed;
+            rig.repository.answer(kFinish, QuizFinishResponse(quiz));
+            rig.repository.answer(QStringLiteral("snapshot"), snapshotOf());
+        }
+        rig.run(rig.model->finishQuiz());
+        QCOMPARE(rig.repository.callsOf(kFinish).size(), 1);
+        QCOMPARE(rig.repository.callsOf(kFinish).at(0).quizSetID, kQuiz);
+        QCOMPARE(rig.repository.callsOf(kFinish).at(0).attemptID, std::optional(kAttempt));
+        QVERIFY(!rig.model->isFinishing());
+        if (fails) {
+            QCOMPARE(int(rig.model->route()), int(WorkspaceQuizRoute::immediateQuiz));
+            QVERIFY(rig.model->session());
+            QVERIFY(rig.model->sessionError());
+            QVERIFY(rig.model->lastFinishFailure() == std::optional(WorkspaceQuizzesModel::FinishFailure::request));
+        } else {
+            QCOMPARE(int(rig.model->route()), int(WorkspaceQuizRoute::list));
+            QVERIFY(!rig.model->session());
+            QVERIFY(!rig.model->sessionError());
+        }
+    }
+
     void finishedAtOnce()
     {
         FinishRig rig;

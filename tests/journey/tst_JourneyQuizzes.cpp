@@ -14,6 +14,7 @@
 #include "assessments/view/SavedAssessmentsPanel.h"
 #include "assessments/view/WorkspaceQuizzesView.h"
 #include "assessments/model/QuizGapComposerModel.h"
+#include "assessments/model/SavedAssessmentPresentation.h"
 #include "workspaces/model/WorkspaceExperienceModel.h"
 #include "workspaces/view/WorkspaceExperienceView.h"
 
@@ -67,6 +68,28 @@ void check(QuizSessionView* quiz, bool skip = false)
     QTRY_VERIFY_WITH_TIMEOUT(quiz->itemCard()->feedbackPanel() != nullptr, 10000);
 }
 
+// The gap composer opened from a result: its proposed question asked, the answer streamed to its
+// end; a picture of each (`<name>-composer`, `<name>-answer`). Null when a step does not come.
+QuizGapComposerView* askTheGap(Journey& j, const QString& name)
+{
+    QuizGapComposerView* composer =
+        j.waitForScreen<QuizGapComposerView>([](QuizGapComposerView* c) { return !c->model()->draft().isEmpty(); });
+    if (!composer)
+        return nullptr;
+    j.shot(name + QStringLiteral("-composer"));
+    QTest::mouseClick(composer->submitButton(), Qt::LeftButton);
+    const bool answered = QTest::qWaitFor(
+        [composer] {
+            return composer->model()->createdQuestionID() && !composer->model()->isSubmitting()
+                && !composer->model()->answer().isEmpty();
+        },
+        15000);
+    if (!answered || !j.routeSettled())
+        return nullptr;
+    j.shot(name + QStringLiteral("-answer"));
+    return composer;
+}
+
 } // namespace journeyquizzes
 
 class JourneyQuizzesTest : public QObject {
@@ -76,8 +99,9 @@ private Q_SLOTS:
     void cleanup() { TovanMotionPreference::shared().setOverride(std::nullopt); }
 
     // A quizzes route link → the tab → the seeded quiz answered item by item → Finish → back on the
-    // list → the quiz resumed with its grades → "Explore this gap" → the composer streams its
-    // answer → back to the Quizzes section, where the quiz is restored → End session → the list.
+    // list, the quiz counted as completed → its results, answers and grades as left → "Explore this
+    // gap" → the composer streams its answer → back to the Quizzes section, where the quiz is
+    // restored on the item left → End session → the list.
     void quizToTheGapComposer()
     {
         using namespace journeyquizzes;
@@ -94,8 +118,7 @@ private Q_SLOTS:
         SavedAssessmentRow* row = tab->panel()->row(kSeededQuiz);
         QVERIFY(row);
         QCOMPARE(row->accessibleName(), QStringLiteral("Open %1").arg(row->assessment().title));
-        QTRY_VERIFY_WITH_TIMEOUT(!j.environment->routeLoading()->isVisible(), 3000);
-        QTest::qWait(300); // the capsule fades out
+        QVERIFY(j.routeSettled());
         j.shot(QStringLiteral("assessments-wide"));
         j.app->window()->resize(800, 600);
         QTRY_VERIFY(tab->isCompactLayout());
@@ -139,41 +162,54 @@ private Q_SLOTS:
         j.shot(QStringLiteral("quiz-partly-there"));
         QCOMPARE(quiz->finishButton()->text(), QStringLiteral("Finish \u00B7 2/3 supported"));
 
-        // Finish: back on the list.
+        // Finish: back on the list, where the quiz counts as taken once.
         QTest::mouseClick(quiz->finishButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(listShown(screen), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(listShown(screen) && tabOf(screen)->panel()->row(kSeededQuiz)
+                                     && tabOf(screen)->panel()->row(kSeededQuiz)->assessment().completedAttemptCount == 1,
+                                 10000);
         tab = tabOf(screen);
+        row = tab->panel()->row(kSeededQuiz);
+        QCOMPARE(savedAssessments::statusText(row->assessment()), QStringLiteral("Completed"));
+        QCOMPARE(savedAssessments::completionsLine(row->assessment()), std::optional(QStringLiteral("1 completion")));
+        QCOMPARE(tab->heading()->counts(), QStringLiteral("2 saved · 1 completion"));
+        QVERIFY(row->resultsRect());
+        QVERIFY(j.routeSettled());
         j.shot(QStringLiteral("back-on-the-list"));
 
-        // Opened again, the quiz resumes with its grades: the last item still offers the gap.
-        row = tab->panel()->row(kSeededQuiz);
+        // Its results open the finished quiz with every answer and grade as they were left.
         QTest::mouseClick(tab->panel()->list(), Qt::LeftButton, {},
-                          tab->panel()->rowGeometry(kSeededQuiz).topLeft() + row->actionRect().center().toPoint());
-        QTRY_VERIFY_WITH_TIMEOUT(quizOf(screen) && quizOf(screen)->itemCard()->feedbackPanel(), 10000);
+                          tab->panel()->rowGeometry(kSeededQuiz).topLeft() + row->resultsRect()->center().toPoint());
+        QTRY_VERIFY_WITH_TIMEOUT(quizOf(screen) && quizOf(screen)->itemCard()->feedbackPanel()
+                                     && !quizOf(screen)->itemCard()->choiceRows().isEmpty(),
+                                 10000);
         quiz = quizOf(screen);
+        QCOMPARE(quiz->positionText(), QStringLiteral("1 of 3"));
+        QTRY_VERIFY(quiz->itemCard()->choiceRows().at(0)->isSelected());
+        QCOMPARE(quiz->itemCard()->feedbackPanel()->verdictTitle(), QStringLiteral("Supported"));
+        QVERIFY(j.routeSettled());
+        j.shot(QStringLiteral("quiz-results"));
         QTest::mouseClick(quiz->nextButton(), Qt::LeftButton);
         QTRY_VERIFY(quiz->nextButton()->isVisible());
+        QCOMPARE(quiz->itemCard()->editor()->toPlainText(), QStringLiteral("oxygen"));
         QTest::mouseClick(quiz->nextButton(), Qt::LeftButton);
         QTRY_VERIFY(quiz->itemCard()->feedbackPanel() && quiz->itemCard()->feedbackPanel()->exploreButton());
+        QCOMPARE(quiz->positionText(), QStringLiteral("3 of 3"));
         QTest::mouseClick(quiz->itemCard()->feedbackPanel()->exploreButton(), Qt::LeftButton);
 
-        QuizGapComposerView* composer = j.waitForScreen<QuizGapComposerView>(
-            [](QuizGapComposerView* c) { return !c->model()->draft().isEmpty(); });
+        QuizGapComposerView* composer = askTheGap(j, QStringLiteral("gap"));
         QVERIFY(composer);
-        j.shot(QStringLiteral("gap-composer"));
-        QTest::mouseClick(composer->submitButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(composer->model()->createdQuestionID() && !composer->model()->isSubmitting()
-                                     && !composer->model()->answer().isEmpty(),
-                                 15000);
-        j.shot(QStringLiteral("gap-answer"));
 
         // Back in the Quizzes section: the quiz left for the gap is put back where it was, and "End
         // session" leads on to the list.
         QTest::mouseClick(composer->backButton(), Qt::LeftButton);
         screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* s) {
-            return quizOf(s) && quizOf(s)->itemCard()->feedbackPanel();
+            return quizOf(s) && quizOf(s)->itemCard()->feedbackPanel() && quizOf(s)->itemCard()->feedbackPanel()->exploreButton();
         });
         QVERIFY(screen);
+        // On the item the gap came from, not back at the first.
+        QCOMPARE(quizOf(screen)->positionText(), QStringLiteral("3 of 3"));
+        QCOMPARE(quizOf(screen)->itemCard()->feedbackPanel()->verdictTitle(), QStringLiteral("Partly there"));
+        QVERIFY(j.routeSettled());
         j.shot(QStringLiteral("quiz-restored"));
         QTest::mouseClick(quizOf(screen)->endSessionButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(listShown(screen), 10000);
@@ -182,7 +218,8 @@ private Q_SLOTS:
 
     // The tab → the seeded practice test → the second question answered → Next to the last
     // question → Finish test → the confirmation names the unanswered questions → Finish → grading →
-    // the results → back to the list.
+    // the results → "Explore this gap" → the composer streams its answer → back on the results → the
+    // list.
     void practiceTestToItsResults()
     {
         using namespace journeyquizzes;
@@ -230,13 +267,33 @@ private Q_SLOTS:
         QVERIFY(!results->questionCards().isEmpty());
         j.shot(QStringLiteral("practice-results"));
 
+        // A question that is not supported yet offers its gap: the composer asks it, the answer streams.
+        QAbstractButton* explore = nullptr;
+        for (PracticeTestResultCard* card : results->questionCards())
+            if (!explore && card->exploreButton())
+                explore = card->exploreButton();
+        QVERIFY(explore);
+        QTest::mouseClick(explore, Qt::LeftButton);
+        QuizGapComposerView* composer = askTheGap(j, QStringLiteral("practice-gap"));
+        QVERIFY(composer);
+
+        // Back in the Quizzes section, on the results left for the gap, and from there to the list.
+        QTest::mouseClick(composer->backButton(), Qt::LeftButton);
+        screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* s) {
+            return resultsOf(s) && resultsOf(s)->isVisible() && !resultsOf(s)->questionCards().isEmpty();
+        });
+        QVERIFY(screen);
+        results = resultsOf(screen);
+        QVERIFY(j.routeSettled());
+        j.shot(QStringLiteral("practice-results-restored"));
         QTest::mouseClick(results->backButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(listShown(screen), 10000);
         j.shot(QStringLiteral("assessments-after-the-test"));
     }
 
     // The tab → the builder's "Generate quiz" with its offered settings → the new quiz opens at its
-    // first question → End session → the list holds it beside the seeded two.
+    // first question → each item answered and checked → Finish → the list holds it beside the seeded
+    // two.
     void aQuizGeneratedFromTheBuilder()
     {
         using namespace journeyquizzes;
@@ -257,16 +314,39 @@ private Q_SLOTS:
         QCOMPARE(screen->model()->quizzes()->snapshot()->savedAssessments.size(), 3);
         QVERIFY(quiz->titleText() != QStringLiteral("Energy in the Cell: quick check"));
         QCOMPARE(quiz->positionText().section(QLatin1Char(' '), 0, 0), QStringLiteral("1"));
-        QTRY_VERIFY_WITH_TIMEOUT(!j.environment->routeLoading()->isVisible(), 3000);
-        QTest::qWait(300); // the capsule fades out
-        QVERIFY(!j.environment->routeLoading()->isVisible());
+        QVERIFY(j.routeSettled());
         j.shot(QStringLiteral("generated-quiz"));
 
-        QTest::mouseClick(quiz->endSessionButton(), Qt::LeftButton);
+        // Every item answered and checked: a choice takes its first option, a written answer a word.
+        const qsizetype items = screen->model()->quizzes()->session()->items.size();
+        QVERIFY(items > 0);
+        for (qsizetype n = 0; n < items; ++n) {
+            QuizItemCard* card = quiz->itemCard();
+            if (!card->choiceRows().isEmpty()) {
+                QTRY_VERIFY(card->choiceRows().at(0)->isVisible());
+                QTest::mouseClick(card->choiceRows().at(0), Qt::LeftButton);
+            } else {
+                QTest::keyClicks(card->editor(), QStringLiteral("membrane"));
+            }
+            check(quiz);
+            if (n == 0)
+                j.shot(QStringLiteral("generated-quiz-graded"));
+            if (n + 1 < items) {
+                const QString before = quiz->positionText();
+                QTest::mouseClick(quiz->nextButton(), Qt::LeftButton);
+                QTRY_VERIFY(quiz->positionText() != before);
+            }
+        }
+        QTRY_VERIFY(quiz->finishButton()->isVisible());
+        j.shot(QStringLiteral("generated-quiz-checked"));
+
+        // Finish: the list holds it beside the seeded two.
+        QTest::mouseClick(quiz->finishButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(listShown(screen), 10000);
         WorkspaceQuizzesView* tab = tabOf(screen);
         QTRY_COMPARE(tab->panel()->rows().size(), 3);
-        QCOMPARE(tab->heading()->counts(), QStringLiteral("3 saved · 0 completions"));
+        // Finished, the new quiz counts once.
+        QTRY_COMPARE(tab->heading()->counts(), QStringLiteral("3 saved · 1 completion"));
         j.shot(QStringLiteral("assessments-with-the-new-quiz"));
     }
 };

@@ -1,18 +1,24 @@
 #include "JourneyRig.h"
 
+#include "app/TovanAppearance.h"
+
 #include "StandinSources.h"
 #include "sources/model/WorkspaceSourcesModel.h"
 #include "sources/view/SourceDetailView.h"
+#include "sources/view/SourceUploadView.h"
+#include "sources/view/WorkspaceSourcePreview.h"
 #include "sources/view/WorkspaceSourceDetailPresenter.h"
 #include "sources/view/list/SourceDeleteConfirmationView.h"
 #include "sources/view/list/TonalDestructiveButton.h"
 #include "sources/view/list/TriStateCheckbox.h"
 #include "sources/view/list/WorkspaceSourcesTable.h"
 #include "sources/view/list/WorkspaceSourcesView.h"
+#include "workspaces/view/WorkspaceContextBar.h"
 #include "workspaces/view/WorkspaceExperienceView.h"
 #include "ui-kit/DestructiveActionMenuButton.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -146,6 +152,99 @@ private Q_SLOTS:
             QVERIFY(!model->selectedIDs().contains(id));
         QTRY_VERIFY(!model->isDeleting());
         j.shot(QStringLiteral("deleted"));
+    }
+
+    // The Sources table → a search for the primer → its detail with the outline the backend made →
+    // "Read source" → the reader shows the PDF's pages. Before, the stand-in sent no outline and
+    // the detail offered no way on.
+    void aSourceDetailReachesTheReader_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("980x680-light") << QSize(980, 680) << false;
+        QTest::newRow("800x600-dark") << QSize(800, 600) << true;
+    }
+    void aSourceDetailReachesTheReader()
+    {
+        using namespace journeysourcestable;
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        const QString before = TovanAppearanceSetting::shared().rawValue();
+        TovanAppearanceSetting::shared().setRawValue(dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        const auto restore = qScopeGuard([before] { TovanAppearanceSetting::shared().setRawValue(before); });
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, dark ? QStringLiteral("reader-dark") : QStringLiteral("reader")));
+        j.app->window()->resize(size);
+        j.openLink(sourcesLink());
+        WorkspaceExperienceView* screen = j.waitForScreen<WorkspaceExperienceView>(listShown);
+        QVERIFY(screen);
+        WorkspaceSourcesView* view = viewOf(screen);
+        QTest::keyClicks(view->searchField(), QStringLiteral("primer"));
+        QTRY_COMPARE(view->table()->rows().size(), 1);
+        WorkspaceSourceRow* row = view->table()->rows().first();
+        QCOMPARE(row->sourceID(), seeded(QStringLiteral("source:primer")));
+        QTest::mouseClick(row->openButton(), Qt::LeftButton, {}, QPoint(60, row->openButton()->height() / 2));
+        SourceDetailView* detail = view->presenter()->detailView();
+        QVERIFY(detail);
+        QTRY_COMPARE_WITH_TIMEOUT(detail->face(), SourceDetailView::Face::loaded, 10000);
+        auto* read = detail->findChild<QPushButton*>(QStringLiteral("readSourceButton"));
+        QVERIFY(read);
+        QTRY_VERIFY(read->isVisible());
+        QVERIFY(j.routeSettled());
+        j.shot(QStringLiteral("primer-detail"));
+
+        QTest::mouseClick(read, Qt::LeftButton);
+        QTRY_VERIFY(detail->preview() && detail->preview()->isVisible());
+        WorkspaceSourcePreview* reader = detail->preview();
+        QTRY_COMPARE_WITH_TIMEOUT(reader->body(), WorkspaceSourcePreview::Body::pdf, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(reader->pdfPageCount(), 3, 15000);
+        QVERIFY(j.routeSettled());
+        j.shot(QStringLiteral("primer-reader"));
+        reader->close();
+        QTRY_VERIFY(!detail->preview());
+    }
+
+    // The bar's Upload → a web page and a YouTube video added as links → Finish: the list shows
+    // them with their kinds, processed ("Ready"), without a refresh. Before, both read "Text" and
+    // stayed "Chunking" while their card said "Sources ready".
+    void addedLinksKeepTheirKindAndFinish()
+    {
+        using namespace journeysourcestable;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("links")));
+        j.app->window()->resize(980, 680);
+        j.openLink(sourcesLink());
+        WorkspaceExperienceView* screen = j.waitForScreen<WorkspaceExperienceView>(listShown);
+        QVERIFY(screen);
+        WorkspaceSourcesView* view = viewOf(screen);
+        QTest::mouseClick(screen->contextBar()->primaryButton(), Qt::LeftButton);
+        SourceUploadView* sheet = nullptr;
+        QTRY_VERIFY((sheet = qobject_cast<SourceUploadView*>(screen->uploadSheet())) && sheet->isVisible());
+        const QStringList links{QStringLiteral("example.com/cell-respiration"),
+                                QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ")};
+        for (qsizetype n = 0; n < links.size(); ++n) {
+            sheet->linkField()->setFocus();
+            QTest::keyClicks(sheet->linkField(), links.at(n));
+            QTest::keyClick(sheet->linkField(), Qt::Key_Return);
+            QTRY_COMPARE_WITH_TIMEOUT(sheet->statusText(), QStringLiteral("%1 ready to parse").arg(n + 1), 10000);
+        }
+        QTest::mouseClick(sheet->finishButton(), Qt::LeftButton);
+        const auto added = [view](SourceKind kind) -> std::optional<SourceDirectoryItem> {
+            for (const SourceDirectoryItem& item : view->model()->filteredSources())
+                if (item.kind() == kind && item.createdAt.secsTo(QDateTime::currentDateTimeUtc()) < 600)
+                    return item;
+            return std::nullopt;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(added(SourceKind::website) && added(SourceKind::youtube), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(added(SourceKind::website)->processing.stage == SourceProcessingStage::ready
+                                     && added(SourceKind::youtube)->processing.stage == SourceProcessingStage::ready,
+                                 10000);
+        QCOMPARE(view->countLabel()->text(), countLine(kSeededSources + 2));
+        // The two by their addresses, as the table shows them.
+        QTest::keyClicks(view->searchField(), QStringLiteral(".com/"));
+        QTRY_COMPARE(view->table()->rows().size(), 2);
+        QVERIFY(j.routeSettled());
+        j.shot(QStringLiteral("links-added"));
     }
 
     // A backend that removes fewer sources than asked: the card says how many went, and the rest

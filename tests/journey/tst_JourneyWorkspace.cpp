@@ -10,6 +10,8 @@
 #include "review/view/ReviewStudyPanel.h"
 #include "review/view/WorkspaceReviewSessionView.h"
 #include "review/view/WorkspaceReviewView.h"
+#include "canvas/model/NotebookCanvasModel.h"
+#include "canvas/view/NotebookCanvasView.h"
 #include "workspaces/model/WorkspaceExperienceModel.h"
 #include "workspaces/view/NewNotebookPopup.h"
 #include "workspaces/view/NotebookDeleteConfirmationView.h"
@@ -22,6 +24,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QScrollArea>
 
 using namespace tovan;
 using namespace tovan::journey;
@@ -75,8 +78,9 @@ private Q_SLOTS:
     void init() { TovanMotionPreference::shared().setOverride(true); }
     void cleanup() { TovanMotionPreference::shared().setOverride(std::nullopt); }
 
-    // Home → Workspaces → the seeded workspace; a new notebook through the bar's popup; every
-    // section once and the Media menu; the notebook deleted after the typed confirmation.
+    // Home → Workspaces → the seeded workspace; a new notebook through the bar's popup, which opens
+    // on its canvas; back in the workspace "Show all" lists all ten; every section once and the
+    // Media menu; a notebook deleted after the typed confirmation.
     void openCreateVisitAndDelete()
     {
         using namespace journeyworkspace;
@@ -110,17 +114,42 @@ private Q_SLOTS:
         QTRY_COMPARE(popup->presence(), 1.0); // faded in
         j.shot(QStringLiteral("new-notebook"));
         QTest::keyClick(popup->nameField(), Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->isNewNotebookPresented(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(notebookTitled(model, QStringLiteral("Ribosomes")), 10000);
-        QCOMPARE(notebookTitled(model, QStringLiteral("Ribosomes"))->id, look);
+        // The new notebook opens at once, on its canvas.
+        NotebookCanvasView* canvas = j.waitForScreen<NotebookCanvasView>([look](NotebookCanvasView* c) {
+            return c->model().notebookID() == look && c->content() == NotebookCanvasView::Content::loaded;
+        });
+        QVERIFY(canvas);
+        settle(j);
         j.shot(QStringLiteral("created"));
+
+        // Back in the workspace, the list holds it; past seven notebooks "Show all" lists them all.
+        j.openLink(QStringLiteral("tovan://workspace/%1").arg(uuid::lower(seeded(kJourneyWorkspace))));
+        screen = loadedWorkspace(j);
+        QVERIFY(screen);
+        WorkspaceExperienceModel& reopened = *screen->model();
+        QVERIFY(notebookTitled(reopened, QStringLiteral("Ribosomes")));
+        QCOMPARE(notebookTitled(reopened, QStringLiteral("Ribosomes"))->id, look);
+        j.app->window()->resize(980, 680);
+        shownOverview = qobject_cast<WorkspaceOverview*>(screen->content());
+        QVERIFY(shownOverview);
+        QCOMPARE(shownOverview->rows().size(), 7);
+        QTRY_VERIFY(shownOverview->showAllButton()->isVisible());
+        shownOverview->scrollArea()->ensureWidgetVisible(shownOverview->showAllButton());
+        QTest::mouseClick(shownOverview->showAllButton(), Qt::LeftButton);
+        QCOMPARE(shownOverview->rows().size(), 10);
+        QCOMPARE(shownOverview->listFooterText(), QStringLiteral("10 of 10 notebooks"));
+        Journey::settleLayout();
+        shownOverview->scrollArea()->ensureWidgetVisible(shownOverview->rows().last());
+        settle(j);
+        j.shot(QStringLiteral("all-notebooks"));
+        j.app->window()->resize(1600, 1000);
 
         // Each section once.
         for (WorkspaceSection section : {WorkspaceSection::sources, WorkspaceSection::notes, WorkspaceSection::review,
                                          WorkspaceSection::quizzes, WorkspaceSection::overview}) {
             bar = screen->contextBar();
             QTest::mouseClick(bar->tabButton(section), Qt::LeftButton);
-            QCOMPARE(model.section(), section);
+            QCOMPARE(reopened.section(), section);
             QCOMPARE(screen->contextBar()->primaryButton()->text(),
                      section == WorkspaceSection::sources ? QStringLiteral("Upload") : QStringLiteral("New notebook"));
             j.shot(workspaceSection::rawValue(section).toLower());
@@ -132,14 +161,19 @@ private Q_SLOTS:
         QTest::mouseClick(screen->contextBar()->tabButton(WorkspaceSection::media), Qt::LeftButton);
         QVERIFY(!screen->contextBar()->isMediaMenuPresented());
 
-        // The list's last shown notebook deleted from its row's menu, after the typed word; the new
-        // one moves up into the list.
+        // All listed again, the seventh notebook deleted from its row's menu after the typed word.
         auto* overview = qobject_cast<WorkspaceOverview*>(screen->content());
         QVERIFY(overview);
-        QVERIFY(!overview->rows().isEmpty());
-        const WorkspaceNotebook doomed = overview->rows().last()->notebook();
+        overview->scrollArea()->ensureWidgetVisible(overview->showAllButton());
+        QTest::mouseClick(overview->showAllButton(), Qt::LeftButton);
+        QCOMPARE(overview->rows().size(), 10);
+        const WorkspaceNotebook doomed = overview->rows().at(6)->notebook();
         QVERIFY(doomed.id != look);
-        DestructiveActionMenuButton* actions = overview->rows().last()->actionsButton();
+        // The new rows laid out before the pointer goes to one.
+        Journey::settleLayout();
+        overview->scrollArea()->ensureWidgetVisible(overview->rows().at(6));
+        DestructiveActionMenuButton* actions = overview->rows().at(6)->actionsButton();
+        QTRY_VERIFY(actions->isVisible() && !actions->visibleRegion().isEmpty());
         QTest::mouseClick(actions, Qt::LeftButton);
         QTRY_VERIFY(actions->isMenuOpen());
         j.shot(QStringLiteral("row-menu"));
@@ -151,8 +185,8 @@ private Q_SLOTS:
         QTest::keyClicks(sheet->confirmationField(), QStringLiteral("DELETE"));
         j.shot(QStringLiteral("confirmation"));
         QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isDeletingNotebook() && !notebookTitled(model, doomed.title), 10000);
-        QVERIFY(notebookTitled(model, QStringLiteral("Ribosomes")));
+        QTRY_VERIFY_WITH_TIMEOUT(!reopened.isDeletingNotebook() && !notebookTitled(reopened, doomed.title), 10000);
+        QVERIFY(notebookTitled(reopened, QStringLiteral("Ribosomes")));
         j.shot(QStringLiteral("deleted"));
     }
 

@@ -100,6 +100,32 @@ private Q_SLOTS:
         QVERIFY(!model.allBranchesCollapsed());
     }
 
+    // A search result revealed deep in a branch moves the root off screen; "Collapse all" then
+    // brings the root back to the view (without selecting it), and leaves a root in view alone.
+    void collapseAllKeepsTheRootInView()
+    {
+        MindMapRig rig;
+        auto& model = rig.make(QStringList{"1", "2<1", "3<2", "4<3", "5<4", "6<5", "7<6", "8"});
+        const QSizeF view(800, 600);
+        const auto rootInView = [&] {
+            const QPointF at = model.viewport().viewPoint(model.layout().points.value(pid(1)).anchor);
+            return QRectF(QPointF(0, 0), view).contains(at);
+        };
+        model.fit(view);
+        QVERIFY(rootInView());
+        const CanvasViewport fitted = model.viewport();
+        model.collapseAll(view);
+        QCOMPARE(model.viewport(), fitted); // in view already: nothing moves
+        model.expandAll();
+
+        model.reveal(pid(7), view);
+        QVERIFY(!rootInView());
+        model.collapseAll(view);
+        QCOMPARE(model.layout().points.size(), 2); // the two roots
+        QVERIFY(rootInView());
+        QCOMPARE(model.presentation().selectedNodeID, pid(7));
+    }
+
     void collapseAllOnAFlatMapCollapsesNothing()
     {
         MindMapRig rig;

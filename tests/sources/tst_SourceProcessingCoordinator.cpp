@@ -295,6 +295,26 @@ private Q_SLOTS:
         QTRY_COMPARE(f.completions, 1);
         QCOMPARE(f.card()->title, QStringLiteral("Source ready"));
     }
+
+    // The window's services can go while the batch's refresh is still on the way; the batch then
+    // ends without its card instead of writing to a manager that is gone.
+    void aManagerGoneDuringTheRefreshIsLeftAlone()
+    {
+        GatedSourceRepository repository;
+        auto manager = std::make_unique<tovan::BackgroundActivityManager>(std::nullopt, std::nullopt);
+        auto coordinator = std::make_shared<SourceProcessingCoordinator>(manager.get());
+        tovan::startSourceProcessing(
+            sourceprocessingtest::workspace, {sourceprocessingtest::input(1)}, false, &repository, std::nullopt,
+            [&manager]() -> QCoro::Task<void> {
+                manager.reset();
+                co_return;
+            },
+            {}, coordinator);
+        QVERIFY(repository.release(sourceprocessingtest::process(1)));
+        QTRY_VERIFY(coordinator->isComplete());
+        QVERIFY(!manager);
+        QVERIFY(!coordinator->activityManager());
+    }
 };
 
 TOVAN_TEST(SourceProcessingCoordinatorTest)

@@ -14,6 +14,7 @@
 #include "backend/repositories/RailwayWorkspaceNotesRepository.h"
 #include "backend/repositories/SupabaseWorkspaceExperienceRepository.h"
 #include "contracts/canvas/CanvasQuestionCreateRequest.h"
+#include "contracts/sources/SourceKind.h"
 #include "contracts/workspaces/Workspace.h"
 #include "foundation/Json.h"
 #include "notes/model/NoteDocumentNode.h"
@@ -459,6 +460,104 @@ private Q_SLOTS:
             return c.sourceId == operation && c.quoteText == QStringLiteral("Photosynthesis in the chloroplast turns light into sugar.")
                 && c.locator && c.locator->startOffset == 0 && c.locator->endOffset == 57;
         }));
+    }
+
+    // A web page and a video link keep their kind; once sent for processing (whose answer says the
+    // extraction is ready) every new source reads as ready, in the list as in its detail.
+    void linksKeepTheirKindAndProcessingFinishes()
+    {
+        const auto tokens = signedIn();
+        const RailwayAPIClient client = clientFor(tokens);
+        const QUuid page = QUuid::createUuid();
+        const QUuid video = QUuid::createUuid();
+        const QUuid file = QUuid::createUuid();
+        QCOMPARE(awaitTask(importSourceURL(client, QStringLiteral("example.com/cell-respiration"), workspace(), page)).kind(),
+                 SourceKind::website);
+        const SourceDirectoryItem lecture =
+            awaitTask(importSourceURL(client, QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ"), workspace(), video));
+        QCOMPARE(lecture.kind(), SourceKind::youtube);
+        QVERIFY(lecture.storagePath.contains(QStringLiteral("dQw4w9WgXcQ")));
+        QCOMPARE(awaitTask(uploadSourceFile(client, "Notes.\n", QStringLiteral("notes.txt"), QStringLiteral("text/plain"),
+                                            workspace(), file))
+                     .kind(),
+                 SourceKind::text);
+        const auto stageOf = [&](const QUuid& id) {
+            for (const SourceDirectoryItem& item : awaitTask(fetchWorkspaceSources(client, workspace())).sources)
+                if (item.id == id)
+                    return item.processing.stage;
+            return SourceProcessingStage::failed;
+        };
+        QCOMPARE(stageOf(page), SourceProcessingStage::queued);
+        for (const QUuid& id : {page, video, file})
+            QVERIFY(awaitTask(processSource(client, id, false)).extractionReady);
+        for (const QUuid& id : {page, video, file}) {
+            QCOMPARE(stageOf(id), SourceProcessingStage::ready);
+            QCOMPARE(awaitTask(fetchSourceDetail(client, id)).source.processing.stage, SourceProcessingStage::ready);
+        }
+        // The seeded source held at "embedding" finishes the same way.
+        const QUuid held(QStringLiteral("5eed0023-0000-4000-8000-000000000008")); // "Week 2 Lecture Slides.pptx"
+        awaitTask(processSource(client, held, false));
+        QCOMPARE(stageOf(held), SourceProcessingStage::ready);
+    }
+
+    // A processed source's detail carries its outline (a chapter per page of the PDF, a topic per
+    // sentence), whose topics answer their steps and a notebook; a source without text has none.
+    void seededSourcesHaveAnOutline()
+    {
+        const auto tokens = signedIn();
+        const RailwayAPIClient client = clientFor(tokens);
+        const SourceDetail detail = awaitTask(fetchSourceDetail(client, primer()));
+        QVERIFY(detail.extraction);
+        QCOMPARE(detail.extraction->chapters.size(), 3);
+        QCOMPARE(detail.extraction->chapters.at(1).title, QStringLiteral("Page 2"));
+        const SourceTopic& topic = detail.extraction->chapters.at(1).topics.first();
+        QCOMPARE(topic.title, QStringLiteral("The mitochondrion is the power plant of the cell"));
+        QCOMPARE(topic.pages, QStringLiteral("p. 2"));
+        const QList<SourcePrinciple> steps = awaitTask(generateTopicPrinciples(client, primer(), topic.id));
+        QCOMPARE(steps.size(), 2);
+        QCOMPARE(steps.at(1).detail, QStringLiteral("Mitochondria turn the energy stored in glucose into ATP."));
+        const SourceNotebookSummary made = awaitTask(createTopicNotebook(client, primer(), topic.id));
+        QCOMPARE(made.title, topic.title);
+        QCOMPARE(awaitTask(createTopicNotebook(client, primer(), topic.id)).id, made.id);
+        const SourceDetail membranes = awaitTask(fetchSourceDetail(client, seeded(QStringLiteral("source:membranes"))));
+        QVERIFY(membranes.extraction);
+        QCOMPARE(membranes.extraction->chapters.size(), 2);
+        QCOMPARE(membranes.extraction->chapters.at(0).title, QStringLiteral("The lipid bilayer"));
+        const QUuid lecture(QStringLiteral("5eed0004-0000-4000-8000-000000000004")); // the video: no text
+        QVERIFY(!awaitTask(fetchSourceDetail(client, lecture)).extraction);
+    }
+
+    // An answer cites only passages that share most of the question's words: a question of two
+    // words is not answered by a passage that shares one of them, and a passage that shares only a
+    // verb ("holds") is no answer at all.
+    void answersCiteOnlyPassagesThatShareTheQuestionsWords_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QStringList>("quotes");
+        QTest::newRow("both words") << QStringLiteral("How does the cell make ATP from glucose?")
+                                    << QStringList{QStringLiteral("Mitochondria turn the energy stored in glucose into ATP.")};
+        QTest::newRow("only a verb") << QStringLiteral("What holds the shape of a cell?") << QStringList();
+        QTest::newRow("one word") << QStringLiteral("Where are proteins made?")
+                                  << QStringList{QStringLiteral("Ribosomes build proteins from amino acids."),
+                                                 QStringLiteral("The endoplasmic reticulum folds and transports new proteins."),
+                                                 QStringLiteral("The Golgi apparatus sorts proteins and sends them to their destination.")};
+    }
+    void answersCiteOnlyPassagesThatShareTheQuestionsWords()
+    {
+        QFETCH(QString, question);
+        QFETCH(QStringList, quotes);
+        standin::StandinStore& store = m_server->store();
+        // A notebook on the primer alone.
+        standin::Notebook notebook{QUuid::createUuid(), workspace(), QStringLiteral("Primer only"), {}, {}, {primer()}};
+        store.notebooks.append(notebook);
+        standin::Question q;
+        q.id = QUuid::createUuid();
+        q.canvasId = notebook.id;
+        q.questionText = question;
+        QStringList cited;
+        for (const QJsonValue& c : store.answer(q).citations)
+            cited << c.toObject().value(QStringLiteral("quoteText")).toString();
+        QCOMPARE(cited, quotes);
     }
 
     void faultsCanBeAskedForOverHttp()

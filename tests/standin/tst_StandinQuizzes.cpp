@@ -148,6 +148,26 @@ private Q_SLOTS:
         QVERIFY(resumed.resumed);
         QCOMPARE(resumed.attempt.id, session.attempt.id);
         QCOMPARE(resumed.gradedResponses.size(), 2);
+        // The answers stay with their items, so a reopened quiz shows what was answered.
+        QCOMPARE(resumed.attempt.drafts.size(), 2);
+        for (const QuizAttemptDraft& draft : resumed.attempt.drafts) {
+            QCOMPARE(draft.gradingStatus, QuizResponseGradingStatus::graded);
+            if (draft.itemId == session.items[0].id)
+                QCOMPARE(draft.selectedChoice, QStringLiteral("ATP"));
+            else
+                QCOMPARE(draft.responseText, QStringLiteral("Fermentation makes only two ATP."));
+        }
+
+        // Finished, it counts as a completion whose result can be opened again.
+        QVERIFY(std::holds_alternative<QuizAttemptSessionResponse>(awaitTask(quizzes().finishQuizAttempt(kQuiz, session.attempt.id))));
+        const SavedAssessment done = saved(kQuiz);
+        QCOMPARE(done.completedAttemptCount, 1);
+        QCOMPARE(done.latestCompletedAttemptId, std::optional(session.attempt.id));
+        QVERIFY(!done.activeAttemptId);
+        const auto result = awaitTask(quizzes().fetchQuizAttempt(kQuiz, session.attempt.id));
+        QCOMPARE(result.attempt.status, QuizAttemptStatus::completed);
+        QCOMPARE(result.gradedResponses.size(), 3);
+        QCOMPARE(result.attempt.drafts.size(), 2);
     }
 
     void practiceTestDraftsFinishAndRetake()
@@ -209,6 +229,18 @@ private Q_SLOTS:
         QVERIFY(!next.result);
         QCOMPARE(serverCode(quizzes().retakeQuizAttempt(kPracticeTest, next.attempt.id, retake)),
                  QStringLiteral("retake_parent_not_found"));
+
+        // A full retake after the focused one is the whole test again, not the focused four.
+        QVERIFY(std::holds_alternative<QuizFinishPendingResponse>(
+            awaitTask(quizzes().finishQuizAttempt(kPracticeTest, next.attempt.id))));
+        for (int poll = 0; poll < 3; ++poll)
+            awaitTask(quizzes().fetchQuizAttempt(kPracticeTest, next.attempt.id));
+        retake.mode = QuizRetakeMode::full;
+        retake.idempotencyKey = uuid::make();
+        const auto full = awaitTask(quizzes().retakeQuizAttempt(kPracticeTest, next.attempt.id, retake));
+        QCOMPARE(full.attempt.retakeMode, std::optional(QuizRetakeMode::full));
+        QCOMPARE(full.items.size(), 5);
+        QVERIFY(!full.attempt.items[0].sourceResponseId);
     }
 
     void generationBuildsFromTheSourcesAndIsReused()

@@ -493,6 +493,42 @@ private Q_SLOTS:
         QVERIFY(!rig.view->isContentBlurred());
     }
 
+    // A notebook made in the popup opens at once (its canvas), instead of waiting in the list where
+    // only a search would find it; a failed creation opens nothing.
+    void aCreatedNotebookOpens_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("created") << false;
+        QTest::newRow("failed") << true;
+    }
+    void aCreatedNotebookOpens()
+    {
+        QFETCH(bool, fails);
+        ScreenRig rig;
+        rig.showLoaded();
+        if (fails)
+            rig.repository->createAnswer = [](const FakeExperienceRepository::CreateCall&) -> WorkspaceNotebook {
+                throw std::runtime_error("refused");
+            };
+        rig.view->setNewNotebookPresented(true);
+        NewNotebookPopup* popup = rig.view->newNotebookPopup();
+        QVERIFY(popup);
+        QTest::keyClicks(popup->nameField(), QStringLiteral("Genetics"));
+        QTest::mouseClick(popup->createButton(), Qt::LeftButton);
+        QTRY_COMPARE(rig.repository->createCalls.size(), 1);
+        if (fails) {
+            QTRY_VERIFY(rig.model().mutationError().has_value());
+            QCoreApplication::processEvents(); // a queued navigation would have run here
+            QVERIFY(rig.navigations.isEmpty());
+            QVERIFY(rig.view->isNewNotebookPresented());
+            return;
+        }
+        const QUuid made = rig.repository->createCalls.first().id;
+        QTRY_COMPARE(rig.navigations.size(), 1);
+        QCOMPARE(rig.navigations.first(), HomeDestination(HomeDestination::NotebookCanvas{kExperienceWorkspace, made}));
+        QVERIFY(!rig.view->isNewNotebookPresented());
+    }
+
     void theDeletionSheetFollowsTheModelsList()
     {
         ScreenRig rig;

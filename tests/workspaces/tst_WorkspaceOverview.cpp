@@ -300,26 +300,44 @@ private slots:
         QVERIFY(rig.selected.isEmpty());
     }
 
-    void footerTakesNoClicks()
+    // Past seven notebooks "Show all" lists the rest, by mouse or keyboard, and keeps them listed when
+    // a new projection comes; with seven or fewer there is nothing more to show and no button.
+    void showAllListsEveryNotebook_data()
     {
+        QTest::addColumn<bool>("keyboard");
+        QTest::newRow("mouse") << false;
+        QTest::newRow("keyboard") << true;
+    }
+    void showAllListsEveryNotebook()
+    {
+        QFETCH(bool, keyboard);
         OverviewRig rig(projection(notebooks(9)));
-        OverviewCard* list = rig.overview->listCard();
-        int clicked = 0;
-        for (TovanTextBlock* text : list->findChildren<TovanTextBlock*>()) {
-            if (text->text() != QStringLiteral("7 of 9 notebooks") && text->text() != QStringLiteral("Show all"))
-                continue;
-            // Whatever lies under the text's middle takes the click, as the pointer would meet it.
-            const QPoint middle = text->mapTo(list, text->rect().center());
-            QWidget* target = list->childAt(middle);
-            QVERIFY(target);
-            QVERIFY(!qobject_cast<QAbstractButton*>(target));
-            QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(list, middle));
-            ++clicked;
+        QAbstractButton* showAll = rig.overview->showAllButton();
+        QVERIFY(showAll->isVisible());
+        QCOMPARE(showAll->text(), QStringLiteral("Show all"));
+        QCOMPARE(rig.overview->listFooterText(), QStringLiteral("7 of 9 notebooks"));
+        if (keyboard) {
+            showAll->setFocus(Qt::TabFocusReason);
+            QVERIFY(showAll->hasFocus());
+            QTest::keyClick(showAll, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(showAll, Qt::LeftButton);
         }
-        QCOMPARE(clicked, 2);
-        QVERIFY(rig.selected.isEmpty());
-        QCOMPARE(rig.creates, 0);
-        QVERIFY(rig.deletes.isEmpty());
+        QCOMPARE(rig.rowIDs(), notebookIDs(notebooks(9)));
+        QCOMPARE(rig.overview->listFooterText(), QStringLiteral("9 of 9 notebooks"));
+        QVERIFY(!showAll->isVisible());
+        // The ninth row opens its notebook like any other.
+        QTest::mouseClick(rig.overview->rows().last()->mainButton(), Qt::LeftButton);
+        QCOMPARE(rig.selected, QList<QUuid>{notebooks(9).last().id});
+        QVERIFY(rig.selected.size() == 1 && rig.creates == 0 && rig.deletes.isEmpty());
+
+        rig.overview->setValue(projection(notebooks(10)));
+        QCOMPARE(rig.overview->rows().size(), 10);
+        QCOMPARE(rig.overview->listFooterText(), QStringLiteral("10 of 10 notebooks"));
+
+        OverviewRig few(projection(notebooks(7)));
+        QVERIFY(!few.overview->showAllButton()->isVisible());
+        QCOMPARE(few.overview->listFooterText(), QStringLiteral("7 of 7 notebooks"));
     }
 
     void rowHoverIsImmediate()

@@ -12,8 +12,9 @@
 #include <array>
 
 // Exports: the options of a workspace, and small rendered files (a PDF, Markdown, a ZIP for Notion,
-// a DOCX, a deck) with the export headers. Notes and cards are the answered questions of each
-// notebook. A test can ask the next download for a wrong export header through ExportsState.
+// a DOCX, a deck) with the export headers. The study guide is made of the answered questions of
+// each notebook, the deck of its flashcards; the counts are the notebooks' own figures. A test can
+// ask the next download for a wrong export header through ExportsState.
 
 namespace standin {
 
@@ -67,13 +68,15 @@ HttpResponse options(RouteContext& c)
     const QList<NotebookNotes> notes = notesOf(store, w->id);
     QJsonArray notebooks;
     int total = 0;
+    int cardTotal = 0;
+    // The notebooks' own figures, as the workspace projection counts them.
     for (const NotebookNotes& n : notes) {
-        const int count = int(n.answered.size());
-        total += count;
+        total += int(n.notebook->noteCount);
+        cardTotal += int(n.notebook->cardCount());
         notebooks.append(QJsonObject{{QStringLiteral("id"), wire::id(n.notebook->id)},
                                      {QStringLiteral("title"), n.notebook->title},
-                                     {QStringLiteral("noteCount"), count},
-                                     {QStringLiteral("cardCount"), count}});
+                                     {QStringLiteral("noteCount"), n.notebook->noteCount},
+                                     {QStringLiteral("cardCount"), n.notebook->cardCount()}});
     }
     return backend::ok(with(contract(kContract),
                             {{QStringLiteral("rendererVersion"), kRenderer},
@@ -83,7 +86,7 @@ HttpResponse options(RouteContext& c)
                                                                        {QStringLiteral("name"), w->name}}},
                              {QStringLiteral("notebooks"), notebooks},
                              {QStringLiteral("totals"), QJsonObject{{QStringLiteral("noteCount"), total},
-                                                                    {QStringLiteral("cardCount"), total}}}}));
+                                                                    {QStringLiteral("cardCount"), cardTotal}}}}));
 }
 
 // ---- Small files ---------------------------------------------------------------------------
@@ -265,9 +268,9 @@ QByteArray deckOf(const QList<NotebookNotes>& notes)
 {
     QByteArray cards;
     for (const NotebookNotes& n : notes)
-        for (const Question* q : n.answered) {
-            QString front = q->questionText;
-            QString back = *q->answerText;
+        for (const Flashcard& card : n.notebook->flashcards) {
+            QString front = card.front;
+            QString back = card.back;
             front.replace(u'\t', u' ').replace(u'\n', u' ');
             back.replace(u'\t', u' ').replace(u'\n', u' ');
             cards += (front + u'\t' + back + u'\n').toUtf8();
@@ -388,7 +391,7 @@ HttpResponse ankiDeck(RouteContext& c)
         chosen = {*found};
         name += u'-' + found->notebook->title;
     }
-    const bool anyCards = std::any_of(chosen.cbegin(), chosen.cend(), [](const NotebookNotes& n) { return !n.answered.isEmpty(); });
+    const bool anyCards = std::any_of(chosen.cbegin(), chosen.cend(), [](const NotebookNotes& n) { return n.notebook->cardCount() > 0; });
     if (!anyCards)
         return backend::error(404, QStringLiteral("no_cards"), QStringLiteral("There are no review cards to export."));
     return fileAnswer(c, deckOf(chosen), "application/octet-stream", QString::fromUtf8(slugOf(name)) + QStringLiteral(".apkg"),

@@ -70,27 +70,78 @@ HttpResponse homeProjection(StandinStore& store, const QUuid& userId)
         first.insert(QStringLiteral("focus"), QStringLiteral("the citric acid cycle"));
         workspaces.replace(0, first);
     }
-    // A year of activity, oldest first: quiet days scattered through it, and the last six days
-    // all active (a streak).
+    // A year of activity, oldest first, counted from the account's own records: each question
+    // asked and each flashcard reviewed on its day (in the dashboard's zone), so the calendar, the
+    // week's figures and the totals agree.
+    const QTimeZone zone("America/Los_Angeles");
+    const QDate today = local.date();
+    QHash<QDate, int> perDay;
+    QHash<QDate, QStringList> namesPerDay;
+    QHash<QDate, int> questionsPerDay, cardsPerDay, workspacesPerDay, sourcesPerDay;
+    int flashcards = 0;
+    const auto note = [&](QHash<QDate, int>& counts, const QDateTime& at) { ++counts[at.toTimeZone(zone).date()]; };
+    const auto active = [&](const QDateTime& at, const QString& workspace) {
+        const QDate day = at.toTimeZone(zone).date();
+        ++perDay[day];
+        if (!namesPerDay[day].contains(workspace))
+            namesPerDay[day].append(workspace);
+    };
+    for (const Workspace& w : store.workspaces) {
+        if (w.userId != userId)
+            continue;
+        note(workspacesPerDay, w.createdAt);
+        for (const Source* s : store.sourcesOf(w.id))
+            note(sourcesPerDay, s->createdAt);
+        for (const Notebook& n : store.notebooks) {
+            if (n.workspaceId != w.id)
+                continue;
+            flashcards += int(n.cardCount());
+            for (const Flashcard& card : n.flashcards)
+                note(cardsPerDay, card.createdAt);
+            for (const QDateTime& at : n.reviewedAt)
+                active(at, w.name);
+            for (const Question* q : store.questionsOf(n.id)) {
+                note(questionsPerDay, q->createdAt);
+                active(q->createdAt, w.name);
+            }
+        }
+    }
+    QJsonArray activity;
+    for (int d = 364; d >= 0; --d) {
+        const QDate day = today.addDays(-d);
+        activity.append(QJsonObject{{QStringLiteral("date"), day.toString(Qt::ISODate)},
+                                    {QStringLiteral("count"), perDay.value(day)},
+                                    {QStringLiteral("workspaceNames"), QJsonArray::fromStringList(namesPerDay.value(day))}});
+    }
+    // The last seven days, oldest first, and their sum.
+    const auto week = [&](const QHash<QDate, int>& counts, int& total) {
+        QJsonArray spark;
+        total = 0;
+        for (int d = 6; d >= 0; --d) {
+            const int count = counts.value(today.addDays(-d));
+            spark.append(count);
+            total += count;
+        }
+        return spark;
+    };
+    int questionsThisWeek = 0, cardsThisWeek = 0, workspacesThisWeek = 0, sourcesThisWeek = 0;
+    const QJsonArray questionSpark = week(questionsPerDay, questionsThisWeek);
+    const QJsonArray cardSpark = week(cardsPerDay, cardsThisWeek);
+    const QJsonArray workspaceSpark = week(workspacesPerDay, workspacesThisWeek);
+    const QJsonArray sourceSpark = week(sourcesPerDay, sourcesThisWeek);
+    // Days in a row with activity: the run that reaches today (or yesterday, today not over yet),
+    // and the longest run of the year.
+    int current = 0, best = 0, run = 0;
+    for (int d = 364; d >= 0; --d) {
+        run = perDay.value(today.addDays(-d)) > 0 ? run + 1 : 0;
+        best = std::max(best, run);
+    }
+    for (int d = perDay.value(today) > 0 ? 0 : 1; d < 365 && perDay.value(today.addDays(-d)) > 0; ++d)
+        ++current;
+    // Three saved items from the account's own questions; the first was revisited this week.
     QStringList names;
     for (const auto& w : workspaces)
         names << w.toObject().value(QStringLiteral("name")).toString();
-    QJsonArray activity;
-    QJsonArray week;
-    int thisWeek = 0;
-    for (int d = 364; d >= 0; --d) {
-        const bool quiet = d > 5 && (d % 9 == 4 || d % 13 == 0 || (d / 30) % 5 == 3);
-        const int count = quiet ? 0 : 1 + (d * 7) % 12;
-        activity.append(QJsonObject{{QStringLiteral("date"), local.date().addDays(-d).toString(Qt::ISODate)},
-                                    {QStringLiteral("count"), count},
-                                    {QStringLiteral("workspaceNames"),
-                                     count == 0 ? QJsonArray() : QJsonArray::fromStringList(names.mid(0, 1 + d % 3))}});
-        if (d < 7) {
-            week.append(count);
-            thisWeek += count;
-        }
-    }
-    // Three saved items from the account's own questions; the first was revisited this week.
     QJsonArray saved;
     for (int i = 0; i < recent.size() && saved.size() < 3; ++i) {
         const QJsonObject q = recent.at(i).toObject();
@@ -101,16 +152,17 @@ HttpResponse homeProjection(StandinStore& store, const QUuid& userId)
                                  {QStringLiteral("metadata"), names.value(0)},
                                  {QStringLiteral("done"), saved.isEmpty()}});
     }
-    QJsonObject stats{{QStringLiteral("workspaces"), workspaces.size()}, {QStringLiteral("questions"), questionCount},
-                      {QStringLiteral("flashcards"), 0},                 {QStringLiteral("tangents"), 0},
-                      {QStringLiteral("sources"), sourceCount},          {QStringLiteral("workspacesThisWeek"), 0},
-                      {QStringLiteral("questionsThisWeek"), thisWeek},   {QStringLiteral("flashcardsThisWeek"), 0},
-                      {QStringLiteral("tangentsThisWeek"), 0},           {QStringLiteral("sourcesThisWeek"), 0},
-                      {QStringLiteral("workspaceSpark"), QJsonArray{0, 0, 0, 0, 0, 0, workspaces.size()}},
-                      {QStringLiteral("questionSpark"), week},
-                      {QStringLiteral("flashcardSpark"), QJsonArray{0, 0, 0, 0, 0, 0, 0}},
-                      {QStringLiteral("tangentSpark"), QJsonArray{0, 0, 0, 0, 0, 0, 0}},
-                      {QStringLiteral("sourceSpark"), QJsonArray{0, 0, 0, 0, 0, 0, sourceCount}}};
+    const QJsonArray none{0, 0, 0, 0, 0, 0, 0};
+    QJsonObject stats{{QStringLiteral("workspaces"), workspaces.size()},      {QStringLiteral("questions"), questionCount},
+                      {QStringLiteral("flashcards"), flashcards},             {QStringLiteral("tangents"), 0},
+                      {QStringLiteral("sources"), sourceCount},               {QStringLiteral("workspacesThisWeek"), workspacesThisWeek},
+                      {QStringLiteral("questionsThisWeek"), questionsThisWeek}, {QStringLiteral("flashcardsThisWeek"), cardsThisWeek},
+                      {QStringLiteral("tangentsThisWeek"), 0},                {QStringLiteral("sourcesThisWeek"), sourcesThisWeek},
+                      {QStringLiteral("workspaceSpark"), workspaceSpark},
+                      {QStringLiteral("questionSpark"), questionSpark},
+                      {QStringLiteral("flashcardSpark"), cardSpark},
+                      {QStringLiteral("tangentSpark"), none},
+                      {QStringLiteral("sourceSpark"), sourceSpark}};
     const int hour = local.time().hour();
     const QString part = hour < 12 ? QStringLiteral("morning") : hour < 18 ? QStringLiteral("afternoon") : QStringLiteral("evening");
     QJsonObject dashboard{{QStringLiteral("userName"), name},
@@ -122,7 +174,7 @@ HttpResponse homeProjection(StandinStore& store, const QUuid& userId)
                           {QStringLiteral("searchQuestions"), recent},
                           {QStringLiteral("savedLater"), saved},
                           {QStringLiteral("stats"), stats},
-                          {QStringLiteral("streak"), QJsonObject{{QStringLiteral("current"), 0}, {QStringLiteral("best"), 0}}},
+                          {QStringLiteral("streak"), QJsonObject{{QStringLiteral("current"), current}, {QStringLiteral("best"), best}}},
                           {QStringLiteral("activity"), activity},
                           {QStringLiteral("fetchedAt"), wire::date(now)}};
     return backend::ok(with(contract(QStringLiteral("home-projection-v1")),
@@ -180,15 +232,15 @@ HttpResponse workspaceProjection(StandinStore& store, const QUuid& workspaceId, 
                                      {QStringLiteral("updatedAt"), wire::date(n.updatedAt)},
                                      {QStringLiteral("lastActiveAt"), wire::date(lastActive)},
                                      {QStringLiteral("unresolvedCount"), n.unresolvedCount},
-                                     {QStringLiteral("dueCount"), n.dueCount},
+                                     {QStringLiteral("dueCount"), n.dueCount()},
                                      {QStringLiteral("questions"), questions},
                                      {QStringLiteral("sources"), linked},
                                      {QStringLiteral("noteCount"), n.noteCount},
-                                     {QStringLiteral("cardCount"), n.cardCount},
+                                     {QStringLiteral("cardCount"), n.cardCount()},
                                      {QStringLiteral("topics"), n.topics}});
         noteTotal += n.noteCount;
-        cardTotal += n.cardCount;
-        dueTotal += n.dueCount;
+        cardTotal += n.cardCount();
+        dueTotal += n.dueCount();
         unresolvedTotal += n.unresolvedCount;
         topicTotal += n.topics.size();
     }

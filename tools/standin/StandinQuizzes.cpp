@@ -788,10 +788,19 @@ HttpResponse submitResponse(RouteContext& c)
         return backend::error(404, QStringLiteral("quiz_item_not_found"), QStringLiteral("That question is not part of this quiz."));
     // An item graded before answers with that grading, whatever is sent now.
     const bool reused = a->gradings.contains(item->id);
-    if (!reused)
+    if (!reused) {
         a->gradings.insert(item->id, grade(*item, body.value(QStringLiteral("response")).toString(),
                                            body.value(QStringLiteral("selectedChoice")).toString(),
                                            body.value(QStringLiteral("skip")).toBool()));
+        // The answer stays with the item, so a reopened attempt shows what was answered.
+        const Grading& answered = a->gradings[item->id];
+        Draft& draft = a->drafts[item->id];
+        draft.responseText = answered.responseText;
+        draft.selectedChoice = answered.selectedChoice;
+        draft.gradingStatus = QStringLiteral("graded");
+        draft.savedAt = answered.gradedAt;
+        ++draft.revision;
+    }
     const Grading& g = a->gradings[item->id];
     QJsonArray missing;
     for (const QString& m : g.missingConcepts)
@@ -875,16 +884,16 @@ HttpResponse retakeAttempt(RouteContext& c)
     a.timeLimitSeconds = parent->timeLimitSeconds;
     if (a.timeLimitSeconds)
         a.deadlineAt = StandinStore::now().addSecs(*a.timeLimitSeconds);
-    for (const auto& [id, from] : parent->items) {
-        const Grading g = parent->gradings.value(id);
-        if (mode == QLatin1String("full"))
-            a.items.append({id, std::nullopt});
-        else if (g.result != QLatin1String("correct"))
-            a.items.append({id, g.responseId});
-    }
-    if (a.items.isEmpty()) // nothing was missed: the whole test again
-        for (const auto& [id, from] : parent->items)
-            a.items.append({id, std::nullopt});
+    // "full" is the whole assessment, also after a retake of only the missed questions.
+    if (mode == QLatin1String("missed"))
+        for (const auto& [id, from] : parent->items) {
+            const Grading g = parent->gradings.value(id);
+            if (g.result != QLatin1String("correct"))
+                a.items.append({id, g.responseId});
+        }
+    if (a.items.isEmpty()) // a full retake, or nothing was missed
+        for (const Item& item : set->items)
+            a.items.append({item.id, std::nullopt});
     state.attempts.append(a);
     return okAssessment(sessionOf(state, *set, state.attempts.last(), false));
 }

@@ -1,5 +1,6 @@
 #include "StandinSources.h"
 
+#include "StandinExtraction.h"
 #include "StandinServer.h"
 
 #include <QCryptographicHash>
@@ -10,6 +11,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
+#include <QUrlQuery>
 
 // The backend's source calls ("source-ingestion-v1") and the signed file links they hand out.
 
@@ -81,17 +83,14 @@ QString storagePath(const Source& s)
 }
 
 // How far each source's processing has come. An upload waits ("queued") until it is sent for
-// processing; then each read of the list or the detail moves it one stage on (chunking,
-// extracting, embedding) until it is ready, so a client that polls sees it progress.
-// Seeded sources may also stand still: one whose processing failed (with its error) until it is sent
-// again, and ones held at "embedding" until they are sent for processing.
+// processing; the processing call answers once the extraction is ready, so from then on the source
+// reads as ready. Seeded sources may also stand still: one whose processing failed (with its error)
+// until it is sent again, and ones held at "embedding" until they are sent for processing.
 struct SourceProgress {
     QSet<QUuid> unprocessed;
-    QHash<QUuid, int> stagesLeft;
     QHash<QUuid, QString> failed;
     QSet<QUuid> held;
     SourceFaults faults;
-    static constexpr int stages = 3;
 
     // The stage to report; empty when done.
     QString stage(const QUuid& id) const
@@ -102,17 +101,17 @@ struct SourceProgress {
             return QStringLiteral("failed");
         if (held.contains(id))
             return QStringLiteral("embedding");
-        static const QStringList names{QStringLiteral("embedding"), QStringLiteral("extracting"), QStringLiteral("chunking")};
-        const int left = stagesLeft.value(id, 0);
-        return left > 0 ? names.value(left - 1) : QString();
-    }
-    void advance(const QUuid& id)
-    {
-        auto it = stagesLeft.find(id);
-        if (it != stagesLeft.end() && --it.value() <= 0)
-            stagesLeft.erase(it);
+        return {};
     }
 };
+
+// How a source came in, read from its stored name as the app reads its kind.
+QString ingestionKind(const Source& s)
+{
+    if (s.originalUrl.isEmpty())
+        return QStringLiteral("file");
+    return s.fileName.contains(QLatin1String("-youtube")) ? QStringLiteral("youtube") : QStringLiteral("website");
+}
 
 QJsonObject item(const StandinStore& store, const Source& s, const SourceProgress* progress = nullptr)
 {
@@ -163,7 +162,7 @@ QJsonObject item(const StandinStore& store, const Source& s, const SourceProgres
         {QStringLiteral("embeddedChunkCount"), chunks},
         {QStringLiteral("ingestion"),
          QJsonObject{{QStringLiteral("status"), QStringLiteral("uploaded")},
-                     {QStringLiteral("kind"), QStringLiteral("file")},
+                     {QStringLiteral("kind"), ingestionKind(s)},
                      {QStringLiteral("fingerprint"), QString::fromLatin1(QCryptographicHash::hash(s.bytes, QCryptographicHash::Sha256).toHex())},
                      {QStringLiteral("byteCount"), s.bytes.size()},
                      {QStringLiteral("updatedAt"), stamp},
@@ -239,8 +238,25 @@ HttpResponse addSource(RouteContext& c, bool link)
         if (!address.isValid() || (given != QLatin1String("http") && given != QLatin1String("https")) || address.host().isEmpty())
             return backend::error(400, QStringLiteral("invalid_request"), QStringLiteral("url must be an http or https address."));
         source.title = address.host() + address.path();
-        source.mimeType = QStringLiteral("text/html");
-        source.fileName = QStringLiteral("link.html");
+        source.originalUrl = address.toString();
+        // The kind lives in the stored name, as the backend marks imported links: a video's name
+        // carries "-youtube-" and its id, a page's "-web-".
+        const QString host = address.host().toLower();
+        const QString video = host == QLatin1String("youtu.be") ? address.path().mid(1)
+                              : host.endsWith(QLatin1String("youtube.com"))
+                                  ? QUrlQuery(address).queryItemValue(QStringLiteral("v"))
+                                  : QString();
+        static const QRegularExpression unsafe(QStringLiteral("[^a-z0-9]+"));
+        const QString slug = QString(host).replace(unsafe, QStringLiteral("-"));
+        if (!video.isEmpty()) {
+            source.mimeType = QStringLiteral("text/plain");
+            static const QRegularExpression notInId(QStringLiteral("[^A-Za-z0-9_-]+"));
+            source.fileName = QStringLiteral("%1-youtube-%2.txt").arg(slug, QString(video).replace(notInId, QString()));
+        } else {
+            source.mimeType = QStringLiteral("text/html");
+            source.fileName = QStringLiteral("%1-web-%2.html")
+                                  .arg(slug, QString::number(qHash(source.originalUrl) % 100000));
+        }
         source.sections.append({source.title, QStringLiteral("The local stand-in does not fetch web pages.")});
     } else {
         source.title = form->value(QStringLiteral("fileName")).toString();
@@ -269,7 +285,6 @@ HttpResponse listSources(RouteContext& c)
     SourceProgress& progress = c.server.areaState<SourceProgress>();
     for (const Source* s : store.sourcesOf(w->id)) {
         sources.append(item(store, *s, &progress));
-        progress.advance(s->id);
     }
     return backend::ok(sourceContract({{QStringLiteral("workspaceId"), wire::id(w->id)},
                                        {QStringLiteral("workspaceName"), w->name},
@@ -337,13 +352,17 @@ HttpResponse detail(RouteContext& c)
         }
     }
     SourceProgress& progress = c.server.areaState<SourceProgress>();
+    const bool ready = progress.stage(source->id).isEmpty();
     const QJsonObject shown = item(store, *source, &progress);
-    progress.advance(source->id);
-    return backend::ok(sourceContract({{QStringLiteral("source"), shown},
+    QJsonObject body = sourceContract({{QStringLiteral("source"), shown},
                                        {QStringLiteral("notebooksUsingSource"), using_},
                                        {QStringLiteral("workspaceNotebooks"), all},
                                        {QStringLiteral("sourceLinksAvailable"), true},
-                                       {QStringLiteral("linkedNotebookIds"), linkedIds}}));
+                                       {QStringLiteral("linkedNotebookIds"), linkedIds}});
+    // The outline of a processed source, so its detail leads on to the reader.
+    if (const std::optional<QJsonObject> extraction = ready ? extractionOf(*source) : std::nullopt)
+        body.insert(QStringLiteral("extraction"), *extraction);
+    return backend::ok(body);
 }
 
 HttpResponse content(RouteContext& c)
@@ -441,11 +460,11 @@ HttpResponse process(RouteContext& c)
     const Source* source = sourceOf(c);
     if (!source)
         return backend::notFound();
+    // The answer says the extraction is ready, so the source is: a list read after it shows it so.
     SourceProgress& progress = c.server.areaState<SourceProgress>();
-    const bool waiting = progress.unprocessed.remove(source->id) | progress.held.remove(source->id)
-                         | (progress.failed.remove(source->id) > 0);
-    if (waiting || !c.request.queryValue(QStringLiteral("force")).isEmpty())
-        progress.stagesLeft.insert(source->id, SourceProgress::stages);
+    progress.unprocessed.remove(source->id);
+    progress.held.remove(source->id);
+    progress.failed.remove(source->id);
     return backend::ok(sourceContract({{QStringLiteral("sourceId"), wire::id(source->id)}, {QStringLiteral("extractionReady"), true}}));
 }
 

@@ -106,6 +106,11 @@ QStringList wordsOf(const QString& text)
         QStringLiteral("also"),  QStringLiteral("only"),  QStringLiteral("every"), QStringLiteral("some"),
         QStringLiteral("cell"),  QStringLiteral("cells"), QStringLiteral("how"),   QStringLiteral("why"),
         QStringLiteral("the"),   QStringLiteral("and"),   QStringLiteral("are"),   QStringLiteral("for"),
+        // Verbs and question words that say nothing of a topic: a passage sharing only one of them
+        // is no answer.
+        QStringLiteral("where"), QStringLiteral("hold"),  QStringLiteral("happen"), QStringLiteral("during"),
+        QStringLiteral("made"),  QStringLiteral("need"),  QStringLiteral("needed"), QStringLiteral("used"),
+        QStringLiteral("work"),  QStringLiteral("become"), QStringLiteral("mean"),  QStringLiteral("turn"),
     };
     QStringList out;
     static const QRegularExpression word(QStringLiteral("[A-Za-z]+"));
@@ -116,6 +121,8 @@ QStringList wordsOf(const QString& text)
             continue;
         if (w.size() > 4 && w.endsWith(QLatin1Char('s')))
             w.chop(1);
+        if (common.contains(w))
+            continue;
         if (!out.contains(w))
             out.append(w);
     }
@@ -347,6 +354,11 @@ QList<Question*> StandinStore::questionsOf(const QUuid& notebookId)
     return out;
 }
 
+qint64 Notebook::dueCount() const
+{
+    return std::count_if(flashcards.cbegin(), flashcards.cend(), [](const Flashcard& c) { return c.dueAtStart; });
+}
+
 BuiltAnswer StandinStore::answer(const Question& question)
 {
     const Notebook* notebook = nullptr;
@@ -381,6 +393,12 @@ BuiltAnswer StandinStore::answer(const Question& question)
             ++order;
         }
     std::stable_sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) { return a.score > b.score; });
+    // Only passages that share most of what the best one shares: one word in common with a
+    // question of several is a passage about something else.
+    if (!scored.isEmpty()) {
+        const int best = scored.first().score;
+        scored.removeIf([best](const Scored& s) { return 2 * s.score <= best; });
+    }
     if (scored.size() > 3)
         scored.resize(3);
     std::sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) { return a.order < b.order; });

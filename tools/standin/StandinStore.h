@@ -30,6 +30,15 @@ struct Workspace {
     QDateTime updatedAt;
 };
 
+// A flashcard of a notebook as the review seed has it.
+struct Flashcard {
+    QUuid id;
+    QString front;
+    QString back;
+    QDateTime createdAt;
+    bool dueAtStart = false;
+};
+
 struct Notebook {
     QUuid id;
     QUuid workspaceId;
@@ -39,10 +48,16 @@ struct Notebook {
     QList<QUuid> linkedSourceIds;
     // What the workspace projection reports beside the questions; the workspace seed sets them.
     QJsonArray topics; // {"id", "canvasID", "title", "status", "reason"}
-    qint64 noteCount = 0;
-    qint64 cardCount = 0;
     qint64 unresolvedCount = 0;
-    qint64 dueCount = 0;
+    // The figures every projection counts from, read once from the notes and review seeds so that
+    // no screen's count disagrees with another's: the note entries of its learning record, its
+    // flashcards and when each of them was reviewed.
+    qint64 noteCount = 0;
+    QList<Flashcard> flashcards;
+    QList<QDateTime> reviewedAt;
+
+    qint64 cardCount() const { return flashcards.size(); }
+    qint64 dueCount() const;
 };
 
 // One citable sentence of a source, with where it sits.

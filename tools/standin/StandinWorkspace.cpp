@@ -5,9 +5,9 @@
 #include <QJsonDocument>
 
 // The seeded workspace grown to nine notebooks for its overview: seven more beside the core two,
-// concepts in every learning status (and one code the application does not know), and the counts
-// the projection reports for each, read from seed/workspace/notebooks.json. The routes are the
-// projections' own.
+// concepts in every learning status (and one code the application does not know), read from
+// seed/workspace/notebooks.json, and the figures every projection counts (notes, flashcards,
+// reviews), read from the notes and review seeds. The routes are the projections' own.
 
 namespace standin {
 
@@ -28,10 +28,64 @@ QJsonArray topicsOf(const QJsonObject& o, const QUuid& notebookId)
 void applyCounts(Notebook& n, const QJsonObject& o)
 {
     n.topics = topicsOf(o, n.id);
-    n.noteCount = o.value(QStringLiteral("noteCount")).toInteger();
-    n.cardCount = o.value(QStringLiteral("cardCount")).toInteger();
     n.unresolvedCount = o.value(QStringLiteral("unresolvedCount")).toInteger();
-    n.dueCount = o.value(QStringLiteral("dueCount")).toInteger();
+}
+
+QJsonObject seedFile(const QDir& folder, const QString& path)
+{
+    QFile file(folder.filePath(path));
+    return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+}
+
+// The notebooks' figures from the one place each is seeded: flashcards and their reviews from
+// the review seed, note entries (sections and the questions under them) from the notes seed.
+void loadFigures(StandinStore& store, const QDir& folder)
+{
+    const QDateTime start = StandinStore::now();
+    const QJsonObject review = seedFile(folder, QStringLiteral("../review/cards.json"));
+    const QString workspaceName = review.value(QStringLiteral("workspace")).toString();
+    const auto notebookNamed = [&](const QString& title) -> Notebook* {
+        for (Notebook& n : store.notebooks) {
+            const Workspace* w = nullptr;
+            for (const Workspace& candidate : store.workspaces)
+                if (candidate.id == n.workspaceId)
+                    w = &candidate;
+            if (w && w->name == workspaceName && n.title == title)
+                return &n;
+        }
+        return nullptr;
+    };
+    QHash<QUuid, Notebook*> notebookOfCard;
+    for (const QJsonValue& value : review.value(QStringLiteral("cards")).toArray()) {
+        const QJsonObject c = value.toObject();
+        Notebook* n = notebookNamed(c.value(QStringLiteral("notebook")).toString());
+        if (!n)
+            continue;
+        Flashcard card;
+        card.id = QUuid(c.value(QStringLiteral("id")).toString());
+        card.front = c.value(QStringLiteral("questionText")).toString();
+        card.back = c.value(QStringLiteral("answerMarkdown")).toString();
+        card.createdAt = start.addSecs(qint64(-60 * c.value(QStringLiteral("createdMinutesAgo")).toDouble()));
+        card.dueAtStart = c.value(QStringLiteral("schedule")).toObject().value(QStringLiteral("dueInMinutes")).toDouble() <= 0;
+        n->flashcards.append(card);
+        notebookOfCard.insert(card.id, n);
+    }
+    for (const QJsonValue& value : review.value(QStringLiteral("events")).toArray()) {
+        const QJsonObject e = value.toObject();
+        if (Notebook* n = notebookOfCard.value(QUuid(e.value(QStringLiteral("card")).toString())))
+            n->reviewedAt.append(start.addSecs(qint64(-60 * e.value(QStringLiteral("minutesAgo")).toDouble())));
+    }
+    const QJsonObject notes = seedFile(folder, QStringLiteral("../notes/learning-records.json"));
+    for (const QJsonValue& value : notes.value(QStringLiteral("records")).toArray()) {
+        const QJsonObject record = value.toObject();
+        const QUuid id = StandinStore::seedId(record.value(QStringLiteral("notebook")).toString());
+        for (Notebook& n : store.notebooks)
+            if (n.id == id)
+                for (const QJsonValue& block : record.value(QStringLiteral("blocks")).toArray()) {
+                    const QString kind = block.toObject().value(QStringLiteral("kind")).toString();
+                    n.noteCount += kind == QLatin1String("section") || kind == QLatin1String("question") ? 1 : 0;
+                }
+    }
 }
 
 void loadSeed(StandinServer& server, const QDir& folder)
@@ -82,6 +136,7 @@ void loadSeed(StandinServer& server, const QDir& folder)
             store.questions.append(q);
         }
     }
+    loadFigures(store, folder);
 }
 
 void addRoutes(RouteTable&, StandinServer&) { }

@@ -101,10 +101,8 @@ std::optional<QString> completionsLine(const SavedAssessment& assessment)
     return countedNoun(assessment.completedAttemptCount, QStringLiteral("completion"), QStringLiteral("completions"));
 }
 
-bool offersResults(const SavedAssessment& assessment)
-{
-    return assessment.deliveryMode == QuizDeliveryMode::practiceTest && assessment.latestCompletedAttemptId.has_value();
-}
+// A finished quiz too: its graded answers are what the learner comes back for.
+bool offersResults(const SavedAssessment& assessment) { return assessment.latestCompletedAttemptId.has_value(); }
 
 bool isRetake(const SavedAssessment& assessment) { return actionTitle(assessment) == QStringLiteral("Retake"); }
 

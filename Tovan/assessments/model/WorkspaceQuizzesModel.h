@@ -192,6 +192,10 @@ public:
     QCoro::Task<void> pollGrading(QUuid quizID, QUuid attemptID, std::stop_token stop = {});
     // Leaves the attempt for the list: stops the pending save and the grading, and reloads the list.
     void returnToList();
+    // The last item of an immediate-feedback quiz is graded: the backend records the attempt as
+    // completed (so it counts and keeps its result), then the list shows again. A failure stays on
+    // the quiz with its message.
+    QCoro::Task<void> finishQuiz();
 
     // ---- Results ----------------------------------------------------------------------------------
     QCoro::Task<void> openResult(QUuid attemptID);

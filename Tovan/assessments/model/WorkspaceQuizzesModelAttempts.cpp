@@ -186,8 +186,13 @@ QCoro::Task<void> WorkspaceQuizzesModel::restoreRoute()
     if (!self || !isCurrentSession(token))
         co_return;
     if (reply) {
-        if (co_await applyFetchedSession(std::move(*reply), token) && self)
+        const bool immediate = reply->attempt.mode == QuizDeliveryMode::quiz;
+        if (co_await applyFetchedSession(std::move(*reply), token) && self) {
+            // Back where the learner was, its grade shown when it has one.
+            if (immediate && state->position)
+                goToQuizItem(*state->position);
             setPhase(WorkspaceQuizzesPhase::loaded());
+        }
         co_return;
     }
     m_restorationStore.remove(m_accountID, m_workspaceID);
@@ -252,6 +257,8 @@ void WorkspaceQuizzesModel::saveRestorationState()
     state.attemptId = m_session->attempt.id;
     state.route = quizRoute::toStored(m_route);
     state.savedAt = now();
+    if (m_route == WorkspaceQuizRoute::immediateQuiz)
+        state.position = m_currentIndex;
     // Nothing to show the learner: every later save writes the whole record again.
     if (!m_restorationStore.save(state))
         qCWarning(lcQuizzes) << "The open assessment was not remembered; the next save tries again";

@@ -369,6 +369,45 @@ QCoro::Task<void> WorkspaceQuizzesModel::pollGrading(QUuid quizID, QUuid attempt
     }
 }
 
+QCoro::Task<void> WorkspaceQuizzesModel::finishQuiz()
+{
+    if (!m_session || m_route != WorkspaceQuizRoute::immediateQuiz)
+        co_return;
+    const QUuid quizID = m_session->quiz.id;
+    const QUuid attemptID = m_session->attempt.id;
+    if (m_finishing.contains(attemptID))
+        co_return;
+    QPointer<WorkspaceQuizzesModel> self(this);
+    const QUuid ticket = QUuid::createUuid();
+    const QUuid token = m_sessionRequestID;
+    m_finishing.insert(attemptID, ticket);
+    setLastFinishFailure(std::nullopt);
+    finishingMayHaveChanged();
+    setSessionError(std::nullopt);
+    const WorkspaceQuizRepository& repository = m_repository;
+    std::exception_ptr failure;
+    try {
+        co_await repository.finishQuizAttempt(quizID, attemptID);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    const bool stillShown = isCurrentSession(token) && m_finishing.value(attemptID) == ticket;
+    if (m_finishing.value(attemptID) == ticket) {
+        m_finishing.remove(attemptID);
+        finishingMayHaveChanged();
+    }
+    if (!stillShown)
+        co_return;
+    if (failure) {
+        setSessionError(assessmentFailureMessage(failure, QStringLiteral("Couldn’t finish this quiz.")));
+        setLastFinishFailure(FinishFailure::request);
+        co_return;
+    }
+    returnToList();
+}
+
 void WorkspaceQuizzesModel::returnToList()
 {
     cancelDraftDebounce();

@@ -295,11 +295,11 @@ void QuizItemCard::showDraft(const LocalQuizDraft& draft)
     }
 }
 
-void QuizItemCard::showError(const std::optional<QString>& error)
+void QuizItemCard::showError(const std::optional<QString>& error, bool alsoWhenGraded)
 {
     if (!m_error)
         return;
-    const bool shown = error.has_value() && !m_graded;
+    const bool shown = error.has_value() && (!m_graded || alsoWhenGraded);
     m_errorText->setText(shown ? *error : QString());
     m_error->setVisible(shown);
 }

@@ -72,8 +72,8 @@ public:
     void showItem(const QuizSessionItem& item, const std::optional<QuizResponseResult>& result);
     // The current answer, shown without moving the editor's cursor when the text is the same.
     void showDraft(const LocalQuizDraft& draft);
-    // The session's error, shown only on an ungraded item.
-    void showError(const std::optional<QString>& error);
+    // The session's error, shown on an ungraded item (and on a graded one when asked: a failed finish).
+    void showError(const std::optional<QString>& error, bool alsoWhenGraded = false);
 
     QString typeLabel() const;
     QStringList principleChips() const;

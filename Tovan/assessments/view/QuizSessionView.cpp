@@ -184,7 +184,7 @@ QuizSessionView::QuizSessionView(WorkspaceQuizzesModel* model, QWidget* parent) 
     });
     connect(m_finish, &QAbstractButton::clicked, this, [this] {
         if (m_model)
-            m_model->returnToList();
+            async::detach(m_model->finishQuiz());
     });
     connect(m_check, &QAbstractButton::clicked, this, [this] {
         if (m_model)
@@ -213,7 +213,8 @@ QuizSessionView::QuizSessionView(WorkspaceQuizzesModel* model, QWidget* parent) 
     if (m_model) {
         for (auto signal : {&WorkspaceQuizzesModel::sessionChanged, &WorkspaceQuizzesModel::currentIndexChanged,
                             &WorkspaceQuizzesModel::feedbackByItemChanged, &WorkspaceQuizzesModel::draftsChanged,
-                            &WorkspaceQuizzesModel::phaseChanged, &WorkspaceQuizzesModel::sessionErrorChanged})
+                            &WorkspaceQuizzesModel::phaseChanged, &WorkspaceQuizzesModel::sessionErrorChanged,
+                            &WorkspaceQuizzesModel::finishingChanged, &WorkspaceQuizzesModel::lastFinishFailureChanged})
             connect(m_model, signal, this, &QuizSessionView::refresh);
     }
     refreshStyles();
@@ -257,7 +258,8 @@ void QuizSessionView::refresh()
         m_shown = shown;
     }
     m_card->showDraft(m_model->currentDraft());
-    m_card->showError(m_model->sessionError());
+    // A failed finish is told on the graded last item, where the learner pressed it.
+    m_card->showError(m_model->sessionError(), m_model->lastFinishFailure().has_value());
     refreshFooter();
     // Laid out now, so the new item and its footer are where they are drawn before the next turn of
     // the loop.
@@ -287,6 +289,7 @@ void QuizSessionView::refreshFooter()
     m_check->setBusy(submitting);
     m_check->setText(submitting ? QStringLiteral("Checking\u2026") : QStringLiteral("Check answer"));
     m_finish->setText(quizSession::finishLabel(m_model->supportedCount(), items));
+    m_finish->setEnabled(!m_model->isFinishing());
 }
 
 void QuizSessionView::refreshStyles()

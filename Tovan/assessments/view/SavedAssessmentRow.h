@@ -50,7 +50,7 @@ public:
 
     savedAssessments::RowSurface surface() const;
     QRectF actionRect() const;
-    // Only for a practice test with a finished attempt.
+    // Only for an assessment with a finished attempt.
     std::optional<QRectF> resultsRect() const;
     // As drawn now: the arrow's shift and the capsule's fill.
     double arrowOffset() const;

@@ -41,6 +41,7 @@ QuizRestorationState QuizRestorationState::decode(const JsonValueRef& ref)
     s.attemptId = ref["attemptId"].optionalUuid();
     s.route = wire::rawValue(ref["route"], [](const QString& t) { return routeFromRaw(t); }, "Route");
     s.savedAt = ref["savedAt"].date();
+    s.position = ref["position"].optionalInteger();
     return s;
 }
 
@@ -53,6 +54,7 @@ OrderedJsonObject QuizRestorationState::encode() const
     wire::insertIf(o, "attemptId", attemptId);
     o.insert("route", rawValue(route));
     o.insert("savedAt", wire::dateText(savedAt));
+    wire::insertIf(o, "position", position);
     return o;
 }
 

@@ -24,12 +24,15 @@ struct QuizRestorationState {
     std::optional<QUuid> attemptId;
     Route route = Route::list;
     QDateTime savedAt;
+    // The item an immediate-feedback quiz was on (its attempt does not keep one), so coming back
+    // from a gap's composer lands there and not on the first item. Key "position", last.
+    std::optional<qint64> position;
 
     static QString rawValue(Route route);
     static std::optional<Route> routeFromRaw(QStringView text);
 
     static QuizRestorationState decode(const JsonValueRef& ref);
-    // The six keys in order; the two ids only when present.
+    // The six keys in order; the two ids only when present; then "position" when present.
     OrderedJsonObject encode() const;
     friend bool operator==(const QuizRestorationState&, const QuizRestorationState&) = default;
 };

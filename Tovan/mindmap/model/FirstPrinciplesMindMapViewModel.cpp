@@ -401,15 +401,24 @@ void FirstPrinciplesMindMapViewModel::rebuildLayout(std::optional<CenterTarget> 
 
 void FirstPrinciplesMindMapViewModel::center(const CenterTarget& target)
 {
-    const auto point = m_layout.points.constFind(target.id);
+    const QUuid id = target.id.isNull() ? m_layout.orderedIDs.value(0) : target.id;
+    const auto point = m_layout.points.constFind(id);
     if (point == m_layout.points.cend())
         return;
+    if (target.onlyWhenOutOfView) {
+        // The anchor is the middle of the card's left edge: in view with room for the card's start.
+        const QPointF shown = m_viewport.viewPoint(point->anchor);
+        const QRectF room(0, 24, std::max(target.size.width() - 120, 0.0), std::max(target.size.height() - 48, 0.0));
+        if (room.contains(shown))
+            return;
+    }
     CanvasViewport next;
     next.zoom = std::max(m_viewport.zoom, target.minimumZoom);
     next.offset = {target.size.width() * target.horizontalPosition - point->anchor.x * next.zoom,
                    target.size.height() * 0.5 - point->anchor.y * next.zoom};
     setViewport(next);
-    select(target.id);
+    if (target.selects)
+        select(id);
     schedulePresentationSave();
 }
 
@@ -540,13 +549,16 @@ void FirstPrinciplesMindMapViewModel::expandAll()
     schedulePresentationSave();
 }
 
-void FirstPrinciplesMindMapViewModel::collapseAll()
+void FirstPrinciplesMindMapViewModel::collapseAll(QSizeF viewSize)
 {
     MindMapPresentationState next = m_presentation;
     const QList<QUuid>& parents = m_tree.parentIDs();
     next.collapsedNodeIDs = QSet<QUuid>(parents.cbegin(), parents.cend());
     setPresentation(std::move(next));
-    rebuildLayout();
+    std::optional<CenterTarget> root;
+    if (!viewSize.isEmpty())
+        root = CenterTarget{{}, viewSize, 0, viewSize.width() < 760 ? 0.5 : 0.38, true, false};
+    rebuildLayout(root);
     schedulePresentationSave();
 }
 

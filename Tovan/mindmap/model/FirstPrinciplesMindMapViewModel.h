@@ -137,7 +137,9 @@ public:
     // --- tree state
     void toggleCollapsed(const QUuid& id, bool includingDescendants);
     void expandAll();
-    void collapseAll();
+    // Given the view's size, a root left outside the view (after a search result was revealed deep in
+    // a branch, say) is brought back to its middle, so collapsing never leaves an empty screen.
+    void collapseAll(QSizeF viewSize = {});
     void focusBranch(const QUuid& id, QSizeF viewSize);
     void clearFocus();
     void select(std::optional<QUuid> id);
@@ -170,10 +172,12 @@ Q_SIGNALS:
 
 private:
     struct CenterTarget {
-        QUuid id;
+        QUuid id; // null: the first placed concept (a root, or the focused branch)
         QSizeF size;
         double minimumZoom = 0;
         double horizontalPosition = 0.5;
+        bool onlyWhenOutOfView = false; // then the viewport moves only when the concept is not in view
+        bool selects = true;
     };
     using Alive = std::shared_ptr<bool>;
 

@@ -460,7 +460,7 @@ void MindMapToolbar::toggleAllBranches()
     if (model.allBranchesCollapsed())
         model.expandAll();
     else
-        model.collapseAll();
+        model.collapseAll(QSizeF(m_screen.size()));
     m_hover.hoveredCaption = mindMapToolbar::branchesFace(model.allBranchesCollapsed()).label;
     refreshFaces();
 }

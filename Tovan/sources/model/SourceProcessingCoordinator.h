@@ -1,10 +1,12 @@
 #pragma once
 
 #include "ui-kit/BackgroundActivity.h"
+#include "ui-kit/BackgroundActivityManager.h"
 
 #include <QCoro/QCoroTask>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUuid>
 
@@ -14,7 +16,6 @@
 
 namespace tovan {
 
-class BackgroundActivityManager;
 class SourceRepository;
 
 // One source to process.
@@ -92,7 +93,8 @@ private:
     QList<SourceProcessingJobItem> m_items;
     bool m_isComplete = false;
     std::optional<BackgroundActivityHandle> m_activityHandle;
-    BackgroundActivityManager* m_activityManager;
+    // A batch can outlive the window that started it (its refresh is still on the way).
+    QPointer<BackgroundActivityManager> m_activityManager;
     QList<Batch> m_queue;
 };
 

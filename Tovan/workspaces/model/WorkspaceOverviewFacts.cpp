@@ -102,9 +102,13 @@ QString listTotalText(qsizetype notebookCount)
 
 QString listFooterText(qsizetype notebookCount)
 {
+    return listFooterText(std::min<qsizetype>(notebookCount, kListRowCount), notebookCount);
+}
+
+QString listFooterText(qsizetype shownCount, qsizetype notebookCount)
+{
     return QStringLiteral("%1 of %2")
-        .arg(QString::number(std::min<qsizetype>(notebookCount, kListRowCount)),
-             countedNoun(notebookCount, QStringLiteral("notebook"), QStringLiteral("notebooks")));
+        .arg(QString::number(shownCount), countedNoun(notebookCount, QStringLiteral("notebook"), QStringLiteral("notebooks")));
 }
 
 QString recallDeckKey(const QList<WorkspaceReviewCard>& cards)

@@ -46,6 +46,7 @@ int adaptiveColumnCount(double width, double minimum = 260, double spacing = 12)
 
 QString listTotalText(qsizetype notebookCount);
 QString listFooterText(qsizetype notebookCount);
+QString listFooterText(qsizetype shownCount, qsizetype notebookCount);
 
 // The recall card's deck identity: the card ids upper-case, sorted, joined by ",", so it names the
 // set of cards and not their order.

@@ -8,19 +8,23 @@ namespace tovan {
 namespace {
 namespace newnotebookpopup_detail {
 // By value: the popup may close, and the model go, while the creation waits.
-QCoro::Task<bool> createNamed(QPointer<WorkspaceExperienceModel> model, QString name, QUuid look)
+QCoro::Task<bool> createNamed(QPointer<WorkspaceExperienceModel> model, QString name, QUuid look,
+                              std::function<void(const WorkspaceNotebook&)> created)
 {
     if (!model)
         co_return false;
-    const std::optional<WorkspaceNotebook> created = co_await model->createNotebook(std::move(name), look);
-    co_return created.has_value();
+    const std::optional<WorkspaceNotebook> notebook = co_await model->createNotebook(std::move(name), look);
+    if (notebook && created)
+        created(*notebook);
+    co_return notebook.has_value();
 }
 } // namespace newnotebookpopup_detail
 } // namespace
 
 NewNotebookPopup::NewNotebookPopup(WorkspaceExperienceModel* model, const QString& workspaceName,
-                                   std::function<void(bool)> setPresented, QWidget* host)
-    : TovanCreationPopup(configuration(model, workspaceName, std::move(setPresented)), host)
+                                   std::function<void(bool)> setPresented, QWidget* host,
+                                   std::function<void(const WorkspaceNotebook&)> created)
+    : TovanCreationPopup(configuration(model, workspaceName, std::move(setPresented), std::move(created)), host)
 {
     setObjectName(QStringLiteral("newNotebookPopup"));
     QPointer<WorkspaceExperienceModel> guard(model);
@@ -38,7 +42,8 @@ QString NewNotebookPopup::subtitle(const QString& workspaceName)
 
 TovanCreationPopupConfiguration NewNotebookPopup::configuration(WorkspaceExperienceModel* model,
                                                                 const QString& workspaceName,
-                                                                std::function<void(bool)> setPresented)
+                                                                std::function<void(bool)> setPresented,
+                                                                std::function<void(const WorkspaceNotebook&)> created)
 {
     QPointer<WorkspaceExperienceModel> guard(model);
     TovanCreationPopupConfiguration c;
@@ -57,8 +62,8 @@ TovanCreationPopupConfiguration NewNotebookPopup::configuration(WorkspaceExperie
             guard->setMutationError(std::nullopt);
     };
     c.setPresented = std::move(setPresented);
-    c.create = [guard](QString name, QUuid look) {
-        return newnotebookpopup_detail::createNamed(guard, std::move(name), look);
+    c.create = [guard, created = std::move(created)](QString name, QUuid look) {
+        return newnotebookpopup_detail::createNamed(guard, std::move(name), look, created);
     };
     c.artwork = [](const QUuid& id, double size, QWidget* parent) -> QWidget* {
         return new NotebookArtwork(id, size, parent);

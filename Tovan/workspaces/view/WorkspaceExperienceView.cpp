@@ -481,10 +481,16 @@ void WorkspaceExperienceView::refreshPresentations()
 {
     QPointer<WorkspaceExperienceView> self(this);
     if (m_newNotebookPresented && !m_popup) {
+        // The new notebook opens once the popup has closed: it would otherwise be found only by search.
         m_popup = new NewNotebookPopup(m_model, popupWorkspaceName(), [self](bool presented) {
             if (self)
                 self->setNewNotebookPresented(presented);
-        }, this);
+        }, this, [self](const WorkspaceNotebook& notebook) {
+            QTimer::singleShot(0, self, [self, notebook] {
+                if (self)
+                    self->openNotebook(notebook);
+            });
+        });
         m_popup->setGeometry(rect());
         m_popup->show();
         m_popup->raise();

@@ -3,6 +3,7 @@
 #include "review/model/WorkspaceReviewModel.h"
 
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/SubtleHoverButton.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanTextBlock.h"
 #include "ui-kit/WorkspaceOrbitArtwork.h"
@@ -218,8 +219,15 @@ void WorkspaceOverview::build()
     m_listFooter = new TovanTextBlock({}, oneLine(TovanFonts::font(TextStyle::caption), SemanticColor::secondaryLabel), m_listCard);
     footer->addWidget(m_listFooter);
     footer->addStretch(1);
-    footer->addWidget(new TovanTextBlock(QStringLiteral("Show all"),
-                                         oneLine(TovanFonts::font(TextStyle::caption), SemanticColor::secondaryLabel), m_listCard));
+    // Past the first seven the list would be a dead end without a way to the rest.
+    m_showAll = new SubtleHoverButton(QStringLiteral("Show all"), {}, m_listCard);
+    m_showAll->setObjectName(QStringLiteral("showAllNotebooksButton"));
+    m_showAll->setFont(TovanFonts::font(TextStyle::caption));
+    m_showAll->setFocusPolicy(Qt::StrongFocus);
+    m_showAll->setCursor(Qt::PointingHandCursor);
+    m_showAll->setAccessibleName(QStringLiteral("Show all notebooks"));
+    connect(m_showAll, &QAbstractButton::clicked, this, &WorkspaceOverview::showAllNotebooks);
+    footer->addWidget(m_showAll);
     list->addLayout(footer);
 
     // The side column: the recall card over the topics card.
@@ -282,12 +290,13 @@ void WorkspaceOverview::rebuildContent()
     m_grid->setVisible(!notebooks.isEmpty());
     m_emptyCard->setVisible(notebooks.isEmpty());
 
-    // The list: the first seven, each followed by a divider.
+    // The list: the first seven (all of them once asked), each followed by a divider.
     qDeleteAll(m_rows);
     m_rows.clear();
     qDeleteAll(m_rowDividers);
     m_rowDividers.clear();
-    for (qsizetype i = 0; i < std::min<qsizetype>(workspaceOverview::kListRowCount, notebooks.size()); ++i) {
+    const qsizetype shown = m_showsAll ? notebooks.size() : std::min<qsizetype>(workspaceOverview::kListRowCount, notebooks.size());
+    for (qsizetype i = 0; i < shown; ++i) {
         const WorkspaceNotebook& notebook = notebooks.at(i);
         const QUuid id = notebook.id;
         auto* row = new OverviewNotebookRow(notebook, shortActivity(notebook), m_callbacks.select, [this, id] {
@@ -301,8 +310,17 @@ void WorkspaceOverview::rebuildContent()
         m_rowDividers << divider;
     }
     m_listTotal->setText(workspaceOverview::listTotalText(notebooks.size()));
-    m_listFooter->setText(workspaceOverview::listFooterText(notebooks.size()));
+    m_listFooter->setText(workspaceOverview::listFooterText(shown, notebooks.size()));
+    m_showAll->setVisible(shown < notebooks.size());
     m_topics->setValue(m_value);
+}
+
+void WorkspaceOverview::showAllNotebooks()
+{
+    if (m_showsAll)
+        return;
+    m_showsAll = true;
+    rebuildContent();
 }
 
 void WorkspaceOverview::resizeEvent(QResizeEvent* event)

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QBoxLayout;
 class QHBoxLayout;
 class QRandomGenerator;
@@ -81,6 +82,10 @@ public:
     QString activityText() const;
     QString listTotalText() const;
     QString listFooterText() const;
+    // "Show all": the list holds every notebook from then on, also across new projections.
+    QAbstractButton* showAllButton() const { return m_showAll; }
+    bool showsAllNotebooks() const { return m_showsAll; }
+    void showAllNotebooks();
     // The width the layout was last chosen for, and what it chose.
     double laidOutWidth() const { return m_laidOutWidth; }
     bool isSideBySide() const { return m_sideBySide; }
@@ -119,6 +124,8 @@ private:
     QVBoxLayout* m_rowsLayout = nullptr;
     QList<OverviewNotebookRow*> m_rows;
     QList<QWidget*> m_rowDividers;
+    QAbstractButton* m_showAll = nullptr;
+    bool m_showsAll = false;
     QWidget* m_lower = nullptr;
     QBoxLayout* m_lowerLayout = nullptr;
     QWidget* m_sideColumn = nullptr;
