@@ -150,25 +150,27 @@ QList<QUuid> PendingReviewQueue::workspacesWithPendingEvents(const QUuid& accoun
 PendingReviewEvent PendingReviewQueue::enqueue(const PendingReviewEvent& event)
 {
     Account& account = loadAccount(event.accountID);
-    Entries entries = account.entries;
-    entries.removeIf([&](const Entry& entry) { return entry.event.id == event.id; });
-    entries.push_back(Entry::of(event));
-    const QByteArray line = pendingreviewfile::storedLine(entries.constLast());
-    commitChange(account, std::move(entries), line, event.accountID);
+    Entry entry = Entry::of(event);
+    const QByteArray line = pendingreviewfile::storedLine(entry);
+    commitChange(account, line, event.accountID, [&](Entries& entries) {
+        entries.removeIf([&](const Entry& e) { return e.event.id == event.id; });
+        entries.push_back(std::move(entry));
+    });
     return event;
 }
 
 void PendingReviewQueue::removeEvent(const QUuid& id, const QUuid& accountID)
 {
     Account& account = loadAccount(accountID);
-    Entries entries = account.entries;
-    if (entries.removeIf([&](const Entry& entry) { return entry.event.id == id; }) == 0)
+    const auto matches = [&](const Entry& entry) { return entry.event.id == id; };
+    const qsizetype count = std::count_if(account.entries.cbegin(), account.entries.cend(), matches);
+    if (count == 0)
         return; // nothing on disk would change
     const QByteArray line = pendingreviewfile::removedLine(id);
-    if (entries.isEmpty())
+    if (count == account.entries.size())
         writeList(account, {}, accountID, line);
     else
-        commitChange(account, std::move(entries), line, accountID);
+        commitChange(account, line, accountID, [&](Entries& entries) { entries.removeIf(matches); });
 }
 
 void PendingReviewQueue::saveEvents(const QList<PendingReviewEvent>& events, const QUuid& accountID)
@@ -246,32 +248,36 @@ PendingReviewQueue::Account PendingReviewQueue::readAccount(const QUuid& account
     return account;
 }
 
-void PendingReviewQueue::commitChange(Account& account, Entries entries, const QByteArray& line, const QUuid& accountID)
+void PendingReviewQueue::commitChange(Account& account, const QByteArray& line, const QUuid& accountID,
+                                      const std::function<void(Entries&)>& change)
 {
     makeFolders();
-    if (account.journalSize > 0 || (account.journalSize == 0 && account.listSize >= pq::journalFromListSize)) {
-        try {
-            account.journalSize = files::appendDurably(journalFilePath(accountID), line, account.journalSize,
-                                                       files::privateFile);
-            account.entries = std::move(entries);
-        } catch (const FileSystemError& error) {
-            qCWarning(lcPendingReviewQueue).noquote() << "Writing the whole list of pending ratings instead of one line:"
-                                                      << error.message() << error.detail();
-            writeList(account, std::move(entries), accountID);
-            return;
-        }
-        if (account.journalSize <= std::max(pq::journalFoldSize, account.listSize))
-            return;
-        // Stored already; folding is tidying, and it is tried again with the next change.
-        try {
-            Entries all = account.entries;
-            writeList(account, std::move(all), accountID);
-        } catch (const TovanError& error) {
-            qCWarning(lcPendingReviewQueue).noquote() << "Could not fold the journal of pending ratings:" << error.message();
-        }
-        return;
+    const auto wholeList = [&] {
+        Entries entries = account.entries;
+        change(entries);
+        writeList(account, std::move(entries), accountID);
+    };
+    if (account.journalSize == 0 && account.listSize < pq::journalFromListSize)
+        return wholeList();
+    if (account.journalSize < 0)
+        return wholeList();
+    try {
+        account.journalSize = files::appendDurably(journalFilePath(accountID), line, account.journalSize, files::privateFile);
+    } catch (const FileSystemError& error) {
+        qCWarning(lcPendingReviewQueue).noquote() << "Writing the whole list of pending ratings instead of one line:"
+                                                  << error.message() << error.detail();
+        return wholeList();
     }
-    writeList(account, std::move(entries), accountID);
+    change(account.entries);
+    if (account.journalSize <= std::max(pq::journalFoldSize, account.listSize))
+        return;
+    // Stored already; folding is tidying, and it is tried again with the next change.
+    try {
+        Entries all = account.entries;
+        writeList(account, std::move(all), accountID);
+    } catch (const TovanError& error) {
+        qCWarning(lcPendingReviewQueue).noquote() << "Could not fold the journal of pending ratings:" << error.message();
+    }
 }
 
 void PendingReviewQueue::writeList(Account& account, Entries entries, const QUuid& accountID, const QByteArray& removedLines)

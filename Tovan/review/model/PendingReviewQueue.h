@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 namespace tovan {
@@ -79,9 +80,10 @@ private:
     Account& loadAccount(const QUuid& accountID);
     const Entries& loadEvents(const QUuid& accountID) { return loadAccount(accountID).entries; }
     Account readAccount(const QUuid& accountID, bool hasList, bool hasJournal);
-    // One line added to the journal for a change that leaves `entries`; the whole list is written
-    // instead when the journal cannot take it.
-    void commitChange(Account& account, Entries entries, const QByteArray& line, const QUuid& accountID);
+    // The change as one journal line, then applied to the cached list; the whole changed list is
+    // written instead when the list is short or the journal cannot take the line.
+    void commitChange(Account& account, const QByteArray& line, const QUuid& accountID,
+                      const std::function<void(Entries&)>& change);
     // Writes `entries` as the list and drops the journal; with none, removes both files. `removedLine`
     // completes the journal first when the files cannot be removed in one step.
     void writeList(Account& account, Entries entries, const QUuid& accountID, const QByteArray& removedLines = {});
