@@ -17,6 +17,7 @@
 #include "ui-kit/TovanMotionPreference.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -216,8 +217,9 @@ struct TabScene : QObject {
     std::unique_ptr<WorkspaceReviewModel> model;
     WorkspaceReviewView* view = nullptr;
 
+    // `cutTail`: the queue file ends in half an event, as a run killed mid-write left it.
     TabScene(QWidget* stage, PictureReviewRepository::Mode mode, WorkspaceReviewDashboard dashboard,
-             int pendingRatings = 0)
+             int pendingRatings = 0, bool cutTail = false)
         : QObject(stage)
     {
         setObjectName(QStringLiteral("tab"));
@@ -236,6 +238,13 @@ struct TabScene : QObject {
             e.reviewedAt = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC).addSecs(-60);
             e.scheduleAfter = ReviewScheduler().schedule(card.schedule, e.rating, e.reviewedAt);
             queue->enqueue(e);
+        }
+        if (cutTail) {
+            QFile file(queue->accountFilePath(pid(1, 1)));
+            if (file.open(QIODevice::ReadWrite) && file.seek(file.size() - 1))
+                file.write(",{\"id\":\"cut");
+            file.close();
+            *queue = PendingReviewQueue(PendingReviewQueue::Location{queue->directory(), std::nullopt});
         }
         WorkspaceReviewModel::Services services{
             std::make_shared<PictureReviewRepository>(mode, std::move(dashboard)), queue, coordinator.get(),
@@ -315,6 +324,10 @@ QList<Picture> pictures()
                          new TabScene(stage, Mode::answer, tabDashboard(), 2);
                      }});
     }
+    for (const auto& [suffix, size] : sizes + QList<std::pair<QString, QSize>>{{QStringLiteral("medium"), QSize(980, 680)}})
+        list.append({QStringLiteral("tab-unreadable-") + suffix, size, [](QWidget* stage, ColorScheme) {
+                         new TabScene(stage, PictureReviewRepository::Mode::answer, tabDashboard(), 2, true);
+                     }});
     return list;
 }
 

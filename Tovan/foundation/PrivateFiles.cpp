@@ -1,10 +1,9 @@
 #include "foundation/PrivateFiles.h"
 
-#include "foundation/TovanError.h"
+#include "foundation/DurableFile.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace tovan::files {
@@ -56,19 +55,8 @@ QString temporaryFolder(const QString& purpose)
 void writeAtomically(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw TovanError(QStringLiteral("Tovan couldn’t save the file: %1").arg(file.errorString()));
-    if (!file.setPermissions(permissions)) {
-        file.cancelWriting();
-        throw TovanError(QStringLiteral("Tovan couldn’t protect the file it was saving."));
-    }
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        throw TovanError(QStringLiteral("Tovan couldn’t save the file: %1").arg(file.errorString()));
-    }
-    if (!file.commit())
-        throw TovanError(QStringLiteral("Tovan couldn’t save the file: %1").arg(file.errorString()));
+    // Not QSaveFile: in Qt 6.4 its commit() can report success on a full disk.
+    writeDurably(path, bytes, permissions);
 }
 
 bool removeFolder(const QString& path)

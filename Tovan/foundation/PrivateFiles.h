@@ -17,8 +17,9 @@ QString applicationSupportLocation();
 QString temporaryFolder(const QString& purpose);
 // Creates `path` and its missing parents, and sets `path` itself to 0700. False when it cannot.
 bool ensurePrivateFolder(const QString& path);
-// Writes `bytes` to `path` atomically (temporary file + rename) with `permissions` set before the
-// rename. Throws TovanError with a readable message on failure; the old file is untouched then.
+// Writes `bytes` to `path` atomically (files::writeDurably: temporary file, checked writes, sync,
+// size and content checked, rename) with `permissions` set before the rename; makes the folder when
+// missing. Throws FileSystemError (a TovanError) on failure; the old file is untouched then.
 void writeAtomically(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions = privateFile);
 // Removes a folder and everything in it; true when it is gone afterwards.
 bool removeFolder(const QString& path);

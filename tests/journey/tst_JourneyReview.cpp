@@ -33,6 +33,40 @@ PendingReviewEvent rating(const QUuid& account, int n)
     return e;
 }
 
+// The review tab's model over the environment's queue, coordinator and repository.
+std::unique_ptr<WorkspaceReviewModel> reviewModel(Journey& j)
+{
+    AppEnvironment* env = j.environment;
+    // The environment owns the repository; the model only borrows it.
+    const std::shared_ptr<const WorkspaceReviewRepository> repository(std::shared_ptr<void>(),
+                                                                      &env->workspaceReviewRepository());
+    return std::make_unique<WorkspaceReviewModel>(seeded(kJourneyWorkspace), *j.account(),
+                                                  WorkspaceReviewModel::Services{repository, env->pendingReviewQueue(),
+                                                                                 env->reviewSync(),
+                                                                                 std::make_shared<ReviewScheduler>(),
+                                                                                 {}, {}, nullptr, {}});
+}
+
+Workspace cellBiology()
+{
+    Workspace workspace;
+    workspace.id = seeded(kJourneyWorkspace);
+    workspace.name = QStringLiteral("Cell Biology");
+    return workspace;
+}
+
+// Reveals the current card and rates it Good, by keys; returns the card.
+QUuid rateByKeys(WorkspaceReviewModel& model, WorkspaceReviewSessionView& view)
+{
+    const QUuid card = model.session()->queue().first().id;
+    const qint64 before = model.session()->completedCount();
+    QTest::keyClick(&view, Qt::Key_Space);
+    QTest::keyClick(&view, Qt::Key_3);
+    if (!QTest::qWaitFor([&] { return model.session()->completedCount() == before + 1; }))
+        qWarning("the rating was not taken");
+    return card;
+}
+
 } // namespace journeyreview
 
 class JourneyReviewTest : public QObject {
@@ -90,24 +124,18 @@ private Q_SLOTS:
     // finish delivers them, and the reloaded dashboard no longer lists those cards as due.
     void studySessionDeliversItsRatings()
     {
-        Journey j{journeyreview::kArea};
+        using namespace journeyreview;
+        Journey j{kArea};
         QVERIFY(journeySignedIn(j, QStringLiteral("study-session")));
         AppEnvironment* env = j.environment;
-        // The environment owns the repository; the model only borrows it.
-        const std::shared_ptr<const WorkspaceReviewRepository> repository(std::shared_ptr<void>(),
-                                                                          &env->workspaceReviewRepository());
-        WorkspaceReviewModel model(seeded(kJourneyWorkspace), *j.account(),
-                                   {repository, env->pendingReviewQueue(), env->reviewSync(),
-                                    std::make_shared<ReviewScheduler>(), {}, {}, nullptr, {}});
+        const std::unique_ptr<WorkspaceReviewModel> owned = reviewModel(j);
+        WorkspaceReviewModel& model = *owned;
         QVERIFY(test::runTask(model.load({}, false)).done);
         QCOMPARE(model.dueCards().size(), 6);
         model.startStudySession();
         QVERIFY(model.session());
 
-        Workspace workspace;
-        workspace.id = seeded(kJourneyWorkspace);
-        workspace.name = QStringLiteral("Cell Biology");
-        WorkspaceReviewSessionView view(model.session(), workspace,
+        WorkspaceReviewSessionView view(model.session(), cellBiology(),
                                         [&model](bool skipSync) { return model.endStudySession(skipSync); });
         view.resize(1000, 760);
         view.show();
@@ -136,6 +164,53 @@ private Q_SLOTS:
         QCOMPARE(model.dueCards().size(), 4);
         for (const WorkspaceReviewCard& card : model.dueCards())
             QVERIFY(!rated.contains(card.id));
+    }
+
+    // Six due; one rating is delivered while the session runs (the workspace screen's periodic
+    // sync); then the backend is out of reach for the second rating, the finish and the reload.
+    // "Finish anyway" leaves four due: the delivered card keeps its new schedule although the
+    // queue no longer holds it and the only dashboard at hand predates it.
+    void ratingDeliveredDuringASessionStaysRated()
+    {
+        using namespace journeyreview;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("delivered-mid-session")));
+        const std::unique_ptr<WorkspaceReviewModel> owned = reviewModel(j);
+        WorkspaceReviewModel& model = *owned;
+        QVERIFY(test::runTask(model.load({}, false)).done);
+        QCOMPARE(model.dueCards().size(), 6);
+        model.startStudySession();
+        WorkspaceReviewSessionView view(model.session(), cellBiology(),
+                                        [&model](bool skipSync) { return model.endStudySession(skipSync); });
+        view.resize(1000, 760);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        const QUuid delivered = rateByKeys(model, view);
+        const std::shared_ptr<PendingReviewQueue> queue = j.environment->pendingReviewQueue();
+        QCOMPARE(queue->pendingEvents(*j.account()).size(), 1);
+        QVERIFY(test::runTask(model.syncPendingReviews()).done);
+        QVERIFY(queue->pendingEvents(*j.account()).isEmpty());
+        QCOMPARE(standin::reviewRatings(j.server).size(), 1);
+        QVERIFY(standin::reviewRatings(j.server).first().applied);
+
+        // Offline from here: every rating and the dashboard fail.
+        standin::reviewFaults(j.server).rate = QList<standin::RateFault>(4, standin::RateFault::serverError);
+        j.server.failNext(QStringLiteral("GET /v1/workspaces/{id}/review"), {.status = 503});
+        rateByKeys(model, view);
+        QCOMPARE(queue->pendingEvents(*j.account()).size(), 1);
+        QTest::mouseClick(view.finishButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(model.session()->finishState(), WorkspaceReviewSessionModel::FinishState::unsynced(1), 10000);
+        QCOMPARE(view.finishButton()->text(), QStringLiteral("Finish anyway"));
+        QTest::mouseClick(view.finishButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.session(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(model.phase().kind, WorkspaceReviewModel::Phase::Case::failed, 10000);
+        QVERIFY(test::runTask(model.syncPendingReviews()).done);
+
+        QCOMPARE(model.dueCards().size(), 4);
+        for (const WorkspaceReviewCard& card : model.dueCards())
+            QVERIFY(card.id != delivered);
+        QCOMPARE(queue->pendingEvents(*j.account()).size(), 1);
     }
 };
 

@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <memory>
 
@@ -64,6 +65,17 @@ struct ReviewRig {
         QDir().mkpath(accountFile());
     }
     void mendQueue() const { QDir(accountFile()).removeRecursively(); }
+    // The account's file as a run killed mid-write of an old version left it (a cut last element),
+    // read by the queue as a new run would.
+    void cutQueueTail() const
+    {
+        QFile file(accountFile());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(file.size() - 1)); // over the closing bracket
+        file.write(",{\"id\":\"cut");
+        file.close();
+        *queue = PendingReviewQueue(PendingReviewQueue::Location{queue->directory(), std::nullopt});
+    }
     // What a fresh queue reads from the disk.
     QList<QUuid> storedIDs(int accountN = 1, int workspaceN = 1) const
     {

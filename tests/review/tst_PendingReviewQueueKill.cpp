@@ -24,6 +24,11 @@ using namespace tovan::test;
 namespace queuekill_test {
 
 const char* const kWriterFolder = "TOVAN_REVIEW_QUEUE_WRITER";
+// Also removes the oldest rating after every third stored one, and after each once 400 wait, so the
+// list stays short enough to be folded often (scripts/queue-kill-loop).
+const char* const kWriterRemoves = "TOVAN_REVIEW_QUEUE_REMOVALS";
+// What the writers of every round printed, for checkAcknowledged.
+const char* const kAcknowledgements = "TOVAN_REVIEW_QUEUE_ACKNOWLEDGEMENTS";
 
 // The seed's fixed ids (tools/standin/seed/README.md): the child writes them without a stand-in.
 QUuid learner() { return *uuid::parse(QStringLiteral("5eed0001-0000-4000-8000-000000000001")); }
@@ -31,6 +36,22 @@ QUuid cellBiology() { return *uuid::parse(QStringLiteral("5eed0002-0000-4000-800
 QUuid seededCard(int n) { return *uuid::parse(QStringLiteral("5eed000d-0000-4000-8000-%1").arg(n, 12, 10, QLatin1Char('0'))); }
 
 PendingReviewQueue::Location location(const QString& folder) { return {folder, std::nullopt}; }
+
+void say(const char* what, const QUuid& id)
+{
+    std::printf("%s %s\n", what, qPrintable(uuid::upper(id)));
+    std::fflush(stdout);
+}
+
+// The files a loaded queue of the learner may leave: its list, nothing else.
+QStringList strayFiles(const QString& folder)
+{
+    PendingReviewQueue queue(location(folder));
+    const QString list = QFileInfo(queue.accountFilePath(learner())).fileName();
+    QStringList stray = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    stray.removeAll(list);
+    return stray;
+}
 
 } // namespace queuekill_test
 
@@ -45,6 +66,7 @@ private Q_SLOTS:
         const QString folder = qEnvironmentVariable(kWriterFolder);
         if (folder.isEmpty())
             QSKIP("runs only as the child of the kill test");
+        const bool removes = qEnvironmentVariableIsSet(kWriterRemoves);
         PendingReviewQueue queue(location(folder));
         const QDateTime base = QDateTime::currentDateTimeUtc().addDays(1);
         for (int n = 0;; ++n) {
@@ -54,12 +76,57 @@ private Q_SLOTS:
             e.workspaceID = cellBiology();
             e.cardID = seededCard(1 + n % 5);
             e.reviewedAt = base.addSecs(n);
-            std::printf("begin %s\n", qPrintable(uuid::upper(e.id)));
-            std::fflush(stdout);
+            say("begin", e.id);
             queue.enqueue(e);
-            std::printf("done %s\n", qPrintable(uuid::upper(e.id)));
-            std::fflush(stdout);
+            say("done", e.id);
+            const QList<PendingReviewEvent> pending = queue.pendingEvents(learner());
+            if (removes && (n % 3 == 2 || pending.size() > 400)) {
+                const QUuid oldest = pending.first().id;
+                say("removing", oldest);
+                queue.removeEvent(oldest, learner());
+                say("removed", oldest);
+            }
         }
+    }
+
+    // After the writers of scripts/queue-kill-loop: every rating they reported stored and did not
+    // begin to remove is there, every one they reported removed is gone, nothing else is there but
+    // what was being written when a kill came, and the folder holds the list alone.
+    void checkAcknowledged()
+    {
+        using namespace queuekill_test;
+        const QString folder = qEnvironmentVariable(kWriterFolder);
+        const QString log = qEnvironmentVariable(kAcknowledgements);
+        if (folder.isEmpty() || log.isEmpty())
+            QSKIP("runs only from scripts/queue-kill-loop");
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QSet<QUuid> stored, removed, inFlight;
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            const qsizetype space = line.indexOf(' ');
+            const auto id = uuid::parse(QString::fromLatin1(line.mid(space + 1)));
+            if (space < 0 || !id)
+                continue;
+            const QByteArray word = line.left(space);
+            if (word == "begin" || word == "removing")
+                inFlight.insert(*id);
+            else if (word == "done")
+                stored.insert(*id), inFlight.remove(*id);
+            else if (word == "removed")
+                removed.insert(*id), stored.remove(*id), inFlight.remove(*id);
+        }
+        QSet<QUuid> onDisk;
+        for (const PendingReviewEvent& e : PendingReviewQueue(location(folder)).pendingEvents(learner()))
+            onDisk.insert(e.id);
+        const QSet<QUuid> lost = stored - onDisk - inFlight;
+        QVERIFY2(lost.isEmpty(), qPrintable(QStringLiteral("%1 acknowledged ratings lost").arg(lost.size())));
+        const QSet<QUuid> back = onDisk & removed;
+        QVERIFY2(back.isEmpty(), qPrintable(QStringLiteral("%1 removed ratings came back").arg(back.size())));
+        const QSet<QUuid> unknown = onDisk - stored - inFlight;
+        QVERIFY2(unknown.isEmpty(), qPrintable(QStringLiteral("%1 ratings never written").arg(unknown.size())));
+        QCOMPARE(strayFiles(folder), QStringList{});
+        std::printf("checked %lld stored, %lld removed, %lld on disk\n", qint64(stored.size()), qint64(removed.size()),
+                    qint64(onDisk.size()));
     }
 };
 
@@ -119,7 +186,7 @@ private Q_SLOTS:
                 extra.remove(*inFlight);
             QVERIFY2(extra.isEmpty(), qPrintable(QStringLiteral("round %1 holds a rating never written").arg(round)));
             stored = onDisk;
-            QCOMPARE(QDir(folder).entryList({QStringLiteral("*.damaged-*")}, QDir::Files), QStringList{});
+            QCOMPARE(strayFiles(folder), QStringList{});
         }
         QVERIFY(!stored.isEmpty());
 

@@ -465,6 +465,66 @@ private Q_SLOTS:
         QCOMPARE(rig.api->state->sent.first().id, shown.first().id);
     }
 
+    // A rating delivered while the session runs keeps its new schedule when all that follows stays
+    // offline: the dashboard was fetched before it, and the queue no longer holds it. `root`: the
+    // delivery is the root view's flush, which this model did not start.
+    void ratingDeliveredDuringASessionStaysRated_data()
+    {
+        QTest::addColumn<bool>("root");
+        QTest::newRow("the tab's own sync") << false;
+        QTest::newRow("another caller's flush") << true;
+    }
+    void ratingDeliveredDuringASessionStaysRated()
+    {
+        QFETCH(bool, root);
+        ModelRig rig;
+        rig.load();
+        QCOMPARE(rig.model->dueCards().size(), 4);
+        rig.model->startStudySession();
+        WorkspaceReviewSessionModel* session = rig.model->session();
+        const QUuid first = session->queue().first().id;
+        revealAndRate(*session);
+        QTRY_COMPARE(rig.queue->pendingEvents(account(1)).size(), 1);
+        if (root)
+            QVERIFY(runTask(rig.coordinator->flushAllPending(account(1))).done);
+        else
+            rig.run(rig.model->syncPendingReviews());
+        QVERIFY(rig.queue->pendingEvents(account(1)).isEmpty());
+
+        rig.api->state->script = {"offline", "offline", "offline"};
+        rig.repository->state->script = {"offline"};
+        revealAndRate(*session);
+        QTRY_COMPARE(rig.queue->pendingEvents(account(1)).size(), 1);
+        rig.run(rig.model->endStudySession(false));
+        QVERIFY(rig.model->session()); // one rating could not go: "Finish anyway"
+        rig.run(rig.model->endStudySession(true));
+        QVERIFY(!rig.model->session());
+        rig.run(rig.model->syncPendingReviews());
+        QCOMPARE(rig.model->dueCards().size(), 2);
+        QVERIFY(!cardIDs(rig.model->dueCards()).contains(first));
+        QCOMPARE(rig.model->effective().pendingEvents.size(), 2);
+
+        // A dashboard asked for after the delivery speaks for it from then on.
+        rig.run(rig.model->load({notebook(1), notebook(2)}, true));
+        QVERIFY(rig.model->deliveredEvents().isEmpty());
+    }
+
+    // Ratings the queue could not read are told once, through the model, whichever load found them.
+    void unreadableRatingsAreToldOnce()
+    {
+        ModelRig rig;
+        const PendingReviewEvent kept = rig.enqueueRating(1, 1, rig.now.addSecs(-5));
+        rig.cutQueueTail();
+        rig.api->state->script = {"offline"};
+        QSignalSpy told(rig.model.get(), &WorkspaceReviewModel::unreadableRatingsChanged);
+        rig.load();
+        QVERIFY(rig.model->hasUnreadableRatings());
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(rig.model->effective().pendingEvents, QList<PendingReviewEvent>{kept});
+        rig.load({notebook(1), notebook(2)}, true);
+        QCOMPARE(told.size(), 1);
+    }
+
     // A sync asked for while a load fetches waits for it; the delivery then fetches again, so the
     // rated card is never shown due from the answer fetched before the delivery.
     void syncWaitsForTheRunningLoad()

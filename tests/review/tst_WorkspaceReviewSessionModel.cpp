@@ -1,4 +1,5 @@
 #include "BackendTestSupport.h"
+#include "FailingDisk.h"
 #include "ReviewSessionRig.h"
 #include "TestRegistry.h"
 
@@ -225,6 +226,28 @@ private Q_SLOTS:
         QVERIFY(!s->persistenceError());
         QVERIFY(s->unsavedEvents().isEmpty());
         QCOMPARE(rig.storedIDs(), (QList<QUuid>{eventID(100), eventID(101), eventID(102)}));
+    }
+
+    // On a full disk the rating is shown as kept in memory only, and the ratings the queue held stay
+    // whole; it is written once there is room again.
+    void fullDiskShowsTheRatingAsNotSaved()
+    {
+        SessionRig rig;
+        for (int n = 1; n <= 20; ++n)
+            rig.queue->enqueue(pendingEvent(n));
+        auto s = rig.make(2);
+        {
+            failingdisk::DiskScope scope;
+            failingdisk::Disk::toDevFull = true;
+            reveal(*s);
+            s->rate(ReviewRating::good);
+        }
+        QCOMPARE(s->persistenceError(), std::optional(WorkspaceReviewSessionModel::memoryOnlyMessage));
+        QCOMPARE(rig.storedIDs().size(), 20);
+        reveal(*s);
+        s->rate(ReviewRating::easy);
+        QVERIFY(!s->persistenceError());
+        QCOMPARE(rig.storedIDs().size(), 22);
     }
 
     // Rating and closing at once loses nothing: the queue holds it when rate returns.

@@ -256,6 +256,19 @@ private Q_SLOTS:
         QCOMPARE(rig.view->noticeText().value_or(QString()), notice);
     }
 
+    // Ratings that could not be read are named before the line about those waiting.
+    void unreadableRatingsNoticeComesFirst()
+    {
+        TabRig rig;
+        rig.enqueueRating(1, 1);
+        rig.cutQueueTail();
+        rig.api->state->script = {"offline"};
+        QVERIFY(rig.showLoaded());
+        QCOMPARE(rig.view->noticeText().value_or(QString()),
+                 QStringLiteral("Some ratings saved on this computer could not be read. "
+                                "1 local review safely stored and syncing in the background."));
+    }
+
     void scopeRowsAndClickUnflips()
     {
         TabRig rig;

@@ -1,7 +1,7 @@
 #include "review/model/PendingReviewQueue.h"
 
+#include "foundation/DurableFile.h"
 #include "foundation/FileSystemError.h"
-#include "foundation/Json.h"
 #include "foundation/PrivateFiles.h"
 #include "foundation/UuidText.h"
 
@@ -11,6 +11,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -54,6 +55,28 @@ void removeIgnoringFailure(const QString& path)
 {
     QFile::remove(path);
 }
+
+// A list this large takes changes as journal lines; a smaller one is rewritten whole, which costs
+// little and keeps a short queue in one file.
+constexpr qint64 journalFromListSize = 64 * 1024;
+// A journal past this size (or past the list, when the list is larger) is folded into the list.
+constexpr qint64 journalFoldSize = 256 * 1024;
+
+// The temporary files of a write that never finished: ours ("<name>.writing-…") and those of
+// QSaveFile in earlier versions ("<name>.XXXXXX").
+bool isStaleTemporary(const QString& fileName, const QString& listName)
+{
+    if (!fileName.startsWith(listName) || fileName.size() <= listName.size() + 1 || fileName.at(listName.size()) != QLatin1Char('.'))
+        return false;
+    const QStringView rest = QStringView(fileName).sliced(listName.size());
+    if (rest.startsWith(QLatin1String(files::durableTemporaryInfix)))
+        return true;
+    if (rest.size() != 7)
+        return false;
+    return std::all_of(rest.begin() + 1, rest.end(), [](QChar c) {
+        return c.unicode() < 128 && std::isalnum(static_cast<unsigned char>(c.unicode()));
+    });
+}
 } // namespace
 } // namespace pendingqueue_detail
 namespace pq = pendingqueue_detail;
@@ -91,6 +114,16 @@ QString PendingReviewQueue::quarantineName(const QString& fileName, const QDateT
     return fileName + QStringLiteral(".damaged-") + now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
 }
 
+QString PendingReviewQueue::journalFilePath(const QUuid& accountID) const
+{
+    return pendingreviewfile::journalPath(accountFilePath(accountID));
+}
+
+bool PendingReviewQueue::takeUnreadableRatingsNotice(const QUuid& accountID)
+{
+    return m_unreadableRatings.remove(accountID);
+}
+
 // ---- operations ---------------------------------------------------------------------------------
 
 QList<PendingReviewEvent> PendingReviewQueue::pendingEvents(const QUuid& accountID, std::optional<QUuid> workspaceID)
@@ -116,18 +149,28 @@ QList<QUuid> PendingReviewQueue::workspacesWithPendingEvents(const QUuid& accoun
 
 PendingReviewEvent PendingReviewQueue::enqueue(const PendingReviewEvent& event)
 {
-    Entries entries = loadEvents(event.accountID);
-    entries.removeIf([&](const Entry& entry) { return entry.event.id == event.id; });
-    entries.push_back(entryFor(event));
-    saveEntries(std::move(entries), event.accountID);
+    Account& account = loadAccount(event.accountID);
+    Entry entry = Entry::of(event);
+    const QByteArray line = pendingreviewfile::storedLine(entry);
+    commitChange(account, line, event.accountID, [&](Entries& entries) {
+        entries.removeIf([&](const Entry& e) { return e.event.id == event.id; });
+        entries.push_back(std::move(entry));
+    });
     return event;
 }
 
 void PendingReviewQueue::removeEvent(const QUuid& id, const QUuid& accountID)
 {
-    Entries entries = loadEvents(accountID);
-    entries.removeIf([&](const Entry& entry) { return entry.event.id == id; });
-    saveEntries(std::move(entries), accountID);
+    Account& account = loadAccount(accountID);
+    const auto matches = [&](const Entry& entry) { return entry.event.id == id; };
+    const qsizetype count = std::count_if(account.entries.cbegin(), account.entries.cend(), matches);
+    if (count == 0)
+        return; // nothing on disk would change
+    const QByteArray line = pendingreviewfile::removedLine(id);
+    if (count == account.entries.size())
+        writeList(account, {}, accountID, line);
+    else
+        commitChange(account, line, accountID, [&](Entries& entries) { entries.removeIf(matches); });
 }
 
 void PendingReviewQueue::saveEvents(const QList<PendingReviewEvent>& events, const QUuid& accountID)
@@ -135,41 +178,166 @@ void PendingReviewQueue::saveEvents(const QList<PendingReviewEvent>& events, con
     Entries entries;
     entries.reserve(events.size());
     for (const PendingReviewEvent& event : events)
-        entries.push_back(entryFor(event));
+        entries.push_back(Entry::of(event));
     saveEntries(std::move(entries), accountID);
 }
 
 // ---- steps --------------------------------------------------------------------------------------
 
-const PendingReviewQueue::Entries& PendingReviewQueue::loadEvents(const QUuid& accountID)
+PendingReviewQueue::Account& PendingReviewQueue::loadAccount(const QUuid& accountID)
 {
-    if (const auto cached = m_cachedEventsByAccount.constFind(accountID); cached != m_cachedEventsByAccount.cend())
+    if (const auto cached = m_accounts.find(accountID); cached != m_accounts.end())
         return *cached;
-    const QString path = accountFilePath(accountID);
-    Entries entries;
-    if (!pq::fileExists(path)) {
-        entries = migrateLegacyEvents(accountID);
-        // The migration's save may have filled the cache already; what it returned is the same list.
-    } else if (std::optional<Entries> read = readFile(path)) {
-        entries.reserve(read->size());
-        for (Entry& entry : *read)
-            if (entry.event.accountID == accountID)
-                entries.push_back(std::move(entry));
+    sweepTemporaries(accountID);
+    const bool hasList = pq::fileExists(accountFilePath(accountID));
+    const bool hasJournal = pq::fileExists(journalFilePath(accountID));
+    Account account;
+    if (!hasList && !hasJournal) {
+        account.entries = migrateLegacyEvents(accountID);
+        // The migration's save may have cached the account already: that entry is the truth.
+        if (const auto saved = m_accounts.find(accountID); saved != m_accounts.end())
+            return *saved;
+    } else {
+        account = readAccount(accountID, hasList, hasJournal);
     }
-    return *m_cachedEventsByAccount.insert(accountID, std::move(entries));
+    return *m_accounts.insert(accountID, std::move(account));
+}
+
+PendingReviewQueue::Account PendingReviewQueue::readAccount(const QUuid& accountID, bool hasList, bool hasJournal)
+{
+    const QString listPath = accountFilePath(accountID);
+    const QString journalPath = journalFilePath(accountID);
+    Account account;
+    pendingreviewfile::Read list;
+    if (hasList) {
+        list = readListFile(listPath);
+        account.listSize = QFileInfo(listPath).size();
+    }
+    qsizetype unreadable = list.unreadable;
+    qint64 wholeJournal = 0;
+    if (hasJournal) {
+        const QByteArray bytes = pq::readWhole(journalPath);
+        const pendingreviewfile::JournalRead journal = pendingreviewfile::applyJournal(bytes, list.entries);
+        if (journal.unreadable > 0)
+            setAside(journalPath, bytes, journal.unreadable);
+        unreadable += journal.unreadable;
+        account.journalSize = bytes.size();
+        wholeJournal = journal.wholeLinesSize;
+    }
+    account.entries.reserve(list.entries.size());
+    for (Entry& entry : list.entries)
+        if (entry.event.accountID == accountID)
+            account.entries.push_back(std::move(entry));
+    if (unreadable > 0)
+        m_unreadableRatings.insert(accountID);
+    if (!hasJournal && list.whole && unreadable == 0)
+        return account;
+    // Fold what was read into one sound list, so the damage or the half-written line stays behind.
+    try {
+        Entries entries = account.entries;
+        writeList(account, std::move(entries), accountID);
+    } catch (const TovanError& error) {
+        // The files stay as they are (read the same way next time); only a torn last line must go
+        // before anything is appended after it.
+        qCWarning(lcPendingReviewQueue).noquote() << "Could not rewrite the list of pending ratings:" << error.message();
+        if (hasJournal && wholeJournal != account.journalSize) {
+            files::truncateDurably(journalPath, wholeJournal);
+            account.journalSize = wholeJournal;
+        }
+    }
+    return account;
+}
+
+void PendingReviewQueue::commitChange(Account& account, const QByteArray& line, const QUuid& accountID,
+                                      const std::function<void(Entries&)>& change)
+{
+    makeFolders();
+    const auto wholeList = [&] {
+        Entries entries = account.entries;
+        change(entries);
+        writeList(account, std::move(entries), accountID);
+    };
+    if (account.journalSize == 0 && account.listSize < pq::journalFromListSize)
+        return wholeList();
+    if (account.journalSize < 0)
+        return wholeList();
+    try {
+        account.journalSize = files::appendDurably(journalFilePath(accountID), line, account.journalSize, files::privateFile);
+    } catch (const FileSystemError& error) {
+        qCWarning(lcPendingReviewQueue).noquote() << "Writing the whole list of pending ratings instead of one line:"
+                                                  << error.message() << error.detail();
+        return wholeList();
+    }
+    change(account.entries);
+    if (account.journalSize <= std::max(pq::journalFoldSize, account.listSize))
+        return;
+    // Stored already; folding is tidying, and it is tried again with the next change.
+    try {
+        Entries all = account.entries;
+        writeList(account, std::move(all), accountID);
+    } catch (const TovanError& error) {
+        qCWarning(lcPendingReviewQueue).noquote() << "Could not fold the journal of pending ratings:" << error.message();
+    }
+}
+
+void PendingReviewQueue::writeList(Account& account, Entries entries, const QUuid& accountID, const QByteArray& removedLines)
+{
+    const QString listPath = accountFilePath(accountID);
+    const QString journalPath = journalFilePath(accountID);
+    if (entries.isEmpty()) {
+        // A journal that ends with these removals reads as empty over any list: once they are
+        // written the change is made, and removing the two files is tidying.
+        if (account.journalSize > 0 && !removedLines.isEmpty()) {
+            bool recorded = false;
+            try {
+                account.journalSize = files::appendDurably(journalPath, removedLines, account.journalSize, files::privateFile);
+                recorded = true;
+                account.entries = {};
+                files::removeDurably(listPath);
+                account.listSize = 0;
+                files::removeDurably(journalPath);
+                account.journalSize = 0;
+                return;
+            } catch (const FileSystemError& error) {
+                if (recorded) {
+                    qCWarning(lcPendingReviewQueue).noquote() << "Could not remove the emptied files of pending ratings:"
+                                                              << error.message() << error.detail();
+                    return;
+                }
+                account.journalSize = -1;
+            }
+        }
+        // Otherwise the list's removal is the change, and a removal that did not happen throws.
+        files::removeDurably(listPath);
+        account.listSize = 0;
+        if (account.journalSize != 0)
+            files::removeDurably(journalPath);
+        account.journalSize = 0;
+        account.entries = {};
+        return;
+    }
+    makeFolders();
+    const QByteArray bytes = pendingreviewfile::listBytes(entries);
+    files::writeDurably(listPath, bytes, files::privateFile);
+    account.listSize = bytes.size();
+    account.entries = std::move(entries);
+    // The new list holds what the journal says; reading the journal again over it changes nothing.
+    try {
+        files::removeDurably(journalPath);
+        account.journalSize = 0;
+    } catch (const FileSystemError&) {
+        account.journalSize = -1;
+    }
 }
 
 void PendingReviewQueue::saveEntries(Entries entries, const QUuid& accountID)
 {
-    const QString path = accountFilePath(accountID);
-    if (entries.isEmpty()) {
-        pq::removeIgnoringFailure(path);
-        m_cachedEventsByAccount.insert(accountID, {});
-        return;
-    }
-    makeFolders();
-    files::writeAtomically(path, encode(entries), files::privateFile);
-    m_cachedEventsByAccount.insert(accountID, std::move(entries));
+    Account& account = loadAccount(accountID);
+    QByteArray removed;
+    if (entries.isEmpty())
+        for (const Entry& entry : std::as_const(account.entries))
+            removed += pendingreviewfile::removedLine(entry.event.id);
+    writeList(account, std::move(entries), accountID, removed);
 }
 
 PendingReviewQueue::Entries PendingReviewQueue::migrateLegacyEvents(const QUuid& accountID)
@@ -177,47 +345,55 @@ PendingReviewQueue::Entries PendingReviewQueue::migrateLegacyEvents(const QUuid&
     if (!m_location.legacyFile || !pq::fileExists(*m_location.legacyFile))
         return {};
     const QString legacy = *m_location.legacyFile;
-    std::optional<Entries> all = readFile(legacy);
-    if (!all)
-        return {}; // set aside: nothing to move
+    pendingreviewfile::Read all = readListFile(legacy);
+    if (all.unreadable > 0)
+        m_unreadableRatings.insert(accountID);
     Entries mine;
     Entries others;
-    for (Entry& entry : *all)
+    for (Entry& entry : all.entries)
         (entry.event.accountID == accountID ? mine : others).push_back(std::move(entry));
-    if (!mine.isEmpty())
-        saveEntries(mine, accountID);
+    if (!mine.isEmpty()) {
+        Account account;
+        writeList(account, mine, accountID);
+        m_accounts.insert(accountID, std::move(account));
+    }
     if (others.isEmpty())
         pq::removeIgnoringFailure(legacy);
     else
-        files::writeAtomically(legacy, encode(others), files::privateFile);
+        files::writeAtomically(legacy, pendingreviewfile::listBytes(others), files::privateFile);
     return mine;
 }
 
-std::optional<PendingReviewQueue::Entries> PendingReviewQueue::readFile(const QString& path)
+pendingreviewfile::Read PendingReviewQueue::readListFile(const QString& path)
 {
     const QByteArray bytes = pq::readWhole(path);
-    Entries entries;
-    try {
-        const JsonValueRef root = JsonValueRef::parse(bytes);
-        const QList<JsonValueRef> items = root.array();
-        entries.reserve(items.size());
-        for (const JsonValueRef& item : items)
-            entries.push_back(entryFor(PendingReviewEvent::decode(item)));
-        return entries;
-    } catch (const DecodingError& error) {
-        // Kept for whoever looks into it; the account carries on with what it rates from now on.
-        const QString aside = QFileInfo(path).absolutePath() + QLatin1Char('/')
-                              + quarantineName(QFileInfo(path).fileName(), QDateTime::currentDateTimeUtc());
-        QString target = aside;
-        for (int n = 2; QFileInfo::exists(target); ++n)
-            target = aside + QLatin1Char('-') + QString::number(n);
-        if (!QFile::rename(path, target))
-            throw FileSystemError(FileSystemError::Operation::move, path, QStringLiteral("could not set a damaged file aside"));
-        QFile::setPermissions(target, files::privateFile);
-        qCWarning(lcPendingReviewQueue).noquote() << "Set aside a damaged file of pending ratings:"
-                                                  << QFileInfo(target).fileName() << "-" << error.message();
-        return std::nullopt;
-    }
+    pendingreviewfile::Read read = pendingreviewfile::readList(bytes);
+    if (read.unreadable > 0)
+        setAside(path, bytes, read.unreadable);
+    return read;
+}
+
+void PendingReviewQueue::setAside(const QString& path, const QByteArray& bytes, qsizetype unreadable) const
+{
+    // Kept for whoever looks into it; the account carries on with what could be read.
+    const QString aside = QFileInfo(path).absolutePath() + QLatin1Char('/')
+                          + quarantineName(QFileInfo(path).fileName(), QDateTime::currentDateTimeUtc());
+    QString target = aside;
+    for (int n = 2; QFileInfo::exists(target); ++n)
+        target = aside + QLatin1Char('-') + QString::number(n);
+    files::writeDurably(target, bytes, files::privateFile);
+    qCWarning(lcPendingReviewQueue).noquote() << "Set aside a damaged file of pending ratings:"
+                                              << QFileInfo(target).fileName() << "-" << unreadable
+                                              << "entries could not be read";
+}
+
+void PendingReviewQueue::sweepTemporaries(const QUuid& accountID) const
+{
+    const QString listName = QFileInfo(accountFilePath(accountID)).fileName();
+    const QDir folder(m_location.directory);
+    for (const QString& name : folder.entryList({listName + QStringLiteral(".*")}, QDir::Files | QDir::Hidden | QDir::System))
+        if (pq::isStaleTemporary(name, listName))
+            QFile::remove(folder.filePath(name));
 }
 
 void PendingReviewQueue::makeFolders() const
@@ -237,28 +413,6 @@ void PendingReviewQueue::makeFolders() const
             throw FileSystemError(FileSystemError::Operation::createFolder, folder);
         QFile::setPermissions(folder, pq::privateFolder);
     }
-}
-
-PendingReviewQueue::Entry PendingReviewQueue::entryFor(const PendingReviewEvent& event)
-{
-    return {event, event.encode().toSortedKeysJson()};
-}
-
-QByteArray PendingReviewQueue::encode(const Entries& entries)
-{
-    qsizetype size = 2;
-    for (const Entry& entry : entries)
-        size += entry.json.size() + 1;
-    QByteArray out;
-    out.reserve(size);
-    out.append('[');
-    for (qsizetype i = 0; i < entries.size(); ++i) {
-        if (i > 0)
-            out.append(',');
-        out.append(entries.at(i).json);
-    }
-    out.append(']');
-    return out;
 }
 
 } // namespace tovan

@@ -1,29 +1,36 @@
 #pragma once
 
 #include "contracts/review/PendingReviewEvent.h"
+#include "review/model/PendingReviewFile.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 namespace tovan {
 
-// The durable store of ratings not yet delivered: one JSON file per account (a bare array of
-// events, keys sorted, whole-second UTC dates) and an in-memory copy of each account's list that
-// changes only after the file operation it mirrors has succeeded. One instance per process, used
-// on the main thread; every operation runs to its end before it returns, so a read-modify-write
-// never interleaves with another.
+// The durable store of ratings not yet delivered: per account, a JSON list (a bare array of events,
+// keys sorted, whole-second UTC dates) and a journal beside it that records each change since the
+// list was last written (PendingReviewFile.h), and an in-memory copy of each account's list that
+// changes only after the file operation it mirrors has succeeded. A change appends one line to the
+// journal and syncs it; the list is rewritten when the journal has grown past it and at each first
+// load. One instance per process, used on the main thread; every operation runs to its end before it
+// returns, so a read-modify-write never interleaves with another.
 //
 // Also moves ratings out of the older single shared file into the per-account files, account by
 // account, at the first load of an account that has no file of its own.
 //
-// A file that does not decode is renamed aside ("<name>.damaged-<UTC time>") and logged once; the
-// account goes on with an empty list instead of failing for good. A file that cannot be read
-// (anything but "no such file") throws, and nothing is cached, so its ratings are never overwritten.
+// A file that only partly decodes keeps every event that does; a copy of it is set aside
+// ("<name>.damaged-<UTC time>"), logged once, and the account is flagged for a notice. A file that
+// cannot be read (anything but "no such file") throws, and nothing is cached, so its ratings are
+// never overwritten. Temporary files that a killed run left beside the account's list are removed at
+// its first load.
 class PendingReviewQueue {
 public:
     struct Location {
@@ -51,32 +58,46 @@ public:
     // Replaces any event with the same id and appends this one at the end; returns it once stored.
     PendingReviewEvent enqueue(const PendingReviewEvent& event);
     void removeEvent(const QUuid& id, const QUuid& accountID);
-    // Writes the account's whole list; an empty list deletes the file instead (and never throws).
+    // Writes the account's whole list; an empty list deletes the files instead.
     void saveEvents(const QList<PendingReviewEvent>& events, const QUuid& accountID);
+    // True once after a load of the account found ratings that could not be read.
+    bool takeUnreadableRatingsNotice(const QUuid& accountID);
+    QString journalFilePath(const QUuid& accountID) const;
 
     // The name a damaged file gets: "<name>.damaged-<yyyyMMdd'T'HHmmss'Z'>".
     static QString quarantineName(const QString& fileName, const QDateTime& now);
 
 private:
-    // An event with its encoded bytes, so a save encodes only what is new.
-    struct Entry {
-        PendingReviewEvent event;
-        QByteArray json;
-    };
+    using Entry = PendingReviewEntry;
     using Entries = QList<Entry>;
+    struct Account {
+        Entries entries;
+        qint64 listSize = 0;
+        // What this process knows the journal to hold; -1: unknown, so the list is rewritten first.
+        qint64 journalSize = 0;
+    };
 
-    const Entries& loadEvents(const QUuid& accountID);
+    Account& loadAccount(const QUuid& accountID);
+    const Entries& loadEvents(const QUuid& accountID) { return loadAccount(accountID).entries; }
+    Account readAccount(const QUuid& accountID, bool hasList, bool hasJournal);
+    // The change as one journal line, then applied to the cached list; the whole changed list is
+    // written instead when the list is short or the journal cannot take the line.
+    void commitChange(Account& account, const QByteArray& line, const QUuid& accountID,
+                      const std::function<void(Entries&)>& change);
+    // Writes `entries` as the list and drops the journal; with none, removes both files. `removedLine`
+    // completes the journal first when the files cannot be removed in one step.
+    void writeList(Account& account, Entries entries, const QUuid& accountID, const QByteArray& removedLines = {});
     void saveEntries(Entries entries, const QUuid& accountID);
     Entries migrateLegacyEvents(const QUuid& accountID);
-    // The file's events, or none when it does not decode (it is then set aside).
-    std::optional<Entries> readFile(const QString& path);
+    // What decodes of a list file; the rest is copied aside. `unreadable` counts what did not.
+    pendingreviewfile::Read readListFile(const QString& path);
+    void setAside(const QString& path, const QByteArray& bytes, qsizetype unreadable) const;
+    void sweepTemporaries(const QUuid& accountID) const;
     void makeFolders() const;
 
-    static Entry entryFor(const PendingReviewEvent& event);
-    static QByteArray encode(const Entries& entries);
-
     Location m_location;
-    QHash<QUuid, Entries> m_cachedEventsByAccount;
+    QHash<QUuid, Account> m_accounts;
+    QSet<QUuid> m_unreadableRatings;
 };
 
 } // namespace tovan

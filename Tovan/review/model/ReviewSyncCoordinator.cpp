@@ -52,6 +52,9 @@ QCoro::Task<Failure> deliverOnce(const PendingReviewEvent& event, QUuid accountI
         const ReviewRateResponse reply = co_await api.rateReview(event, stop);
         queue.removeEvent(event.id, accountID);
         result.authoritativeSchedules.insert(event.cardID, reply.schedule);
+        PendingReviewEvent accepted = event;
+        accepted.scheduleAfter = reply.schedule;
+        result.deliveredEvents.append(std::move(accepted));
         ++result.synced;
     } catch (...) {
         co_return Failure{std::current_exception()};
@@ -99,7 +102,7 @@ QCoro::Task<ReviewSyncResult> ReviewSyncCoordinator::flush(QUuid accountID, QUui
     }
     auto flight = std::make_shared<Flight>();
     m_activeFlushes.insert(key, flight);
-    async::detach(run(flight, accountID, workspaceID, m_queue, m_api));
+    async::detach(run(flight, QPointer<ReviewSyncCoordinator>(this), accountID, workspaceID, m_queue, m_api));
     QPointer<ReviewSyncCoordinator> self(this);
     co_await rs::waitFor(flight->finished, &flight->done);
     // Only the starter removes the entry, and only its own: a flush started after a cancel keeps its.
@@ -111,12 +114,16 @@ QCoro::Task<ReviewSyncResult> ReviewSyncCoordinator::flush(QUuid accountID, QUui
     co_return ReviewSyncResult(flight->result);
 }
 
-QCoro::Task<void> ReviewSyncCoordinator::run(std::shared_ptr<Flight> flight, QUuid accountID, QUuid workspaceID,
+QCoro::Task<void> ReviewSyncCoordinator::run(std::shared_ptr<Flight> flight, QPointer<ReviewSyncCoordinator> self,
+                                             QUuid accountID, QUuid workspaceID,
                                              std::shared_ptr<PendingReviewQueue> queue,
                                              std::shared_ptr<const ReviewRatingAPI> api)
 {
     flight->result = co_await performFlush(accountID, workspaceID, std::move(queue), std::move(api), flight->stop.get_token());
     flight->done = true;
+    // Told whoever started the flush, or nobody, waited for it.
+    if (self && !flight->result.deliveredEvents.isEmpty())
+        Q_EMIT self->ratingsDelivered(accountID, workspaceID, flight->result.deliveredEvents);
     Q_EMIT flight->finished->fire();
 }
 

@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QUuid>
 
 #include <memory>
@@ -50,6 +51,10 @@ public:
     // Delivery order: review time, then the id's upper-case text.
     static void sortForDelivery(QList<PendingReviewEvent>& events);
 
+Q_SIGNALS:
+    // Ratings a flush delivered (ReviewSyncResult::deliveredEvents), whoever started it.
+    void ratingsDelivered(QUuid accountID, QUuid workspaceID, QList<tovan::PendingReviewEvent> events);
+
 private:
     struct Flight;
     struct FlushKey {
@@ -59,7 +64,8 @@ private:
         friend size_t qHash(const FlushKey& key, size_t seed = 0) { return qHashMulti(seed, key.accountID, key.workspaceID); }
     };
 
-    static QCoro::Task<void> run(std::shared_ptr<Flight> flight, QUuid accountID, QUuid workspaceID,
+    static QCoro::Task<void> run(std::shared_ptr<Flight> flight, QPointer<ReviewSyncCoordinator> self,
+                                 QUuid accountID, QUuid workspaceID,
                                  std::shared_ptr<PendingReviewQueue> queue, std::shared_ptr<const ReviewRatingAPI> api);
 
     std::shared_ptr<PendingReviewQueue> m_queue;

@@ -38,6 +38,8 @@ bool isShowingLoadedContent(WorkspaceReviewModel::Phase::Case kind)
 
 const QString WorkspaceReviewModel::failureSubject = QStringLiteral("your review schedule");
 const QString WorkspaceReviewModel::allNotebooksLabel = QStringLiteral("All notebooks");
+const QString WorkspaceReviewModel::unreadableRatingsText =
+    QStringLiteral("Some ratings saved on this computer could not be read.");
 
 WorkspaceReviewModel::WorkspaceReviewModel(QUuid workspaceID, QUuid accountID, Services services, QObject* parent)
     : QObject(parent), m_workspaceID(workspaceID), m_accountID(accountID), m_services(std::move(services))
@@ -48,6 +50,21 @@ WorkspaceReviewModel::WorkspaceReviewModel(QUuid workspaceID, QUuid accountID, S
         m_services.calendar = [] { return QTimeZone::systemTimeZone(); };
     m_effective.stats = emptyStatistics();
     m_dashboard.stats = emptyStatistics();
+    // Every delivery counts, whoever started it: the root view's, a session's finish, our own.
+    if (m_services.syncCoordinator)
+        connect(m_services.syncCoordinator.data(), &ReviewSyncCoordinator::ratingsDelivered, this,
+                [this](const QUuid& accountID, const QUuid& workspaceID, const QList<PendingReviewEvent>& events) {
+                    if (accountID == m_accountID && workspaceID == m_workspaceID)
+                        rememberDelivered(events);
+                });
+}
+
+void WorkspaceReviewModel::rememberDelivered(const QList<PendingReviewEvent>& events)
+{
+    for (const PendingReviewEvent& event : events) {
+        m_deliveredEvents.removeIf([&](const PendingReviewEvent& e) { return e.id == event.id; });
+        m_deliveredEvents.append(event);
+    }
 }
 
 WorkspaceReviewModel::~WorkspaceReviewModel()
@@ -201,6 +218,10 @@ QCoro::Task<void> WorkspaceReviewModel::fetchDashboard(bool keepingContent)
     for (;;) {
         const quint64 fetch = ++m_fetchGeneration;
         const quint64 deliveries = m_deliveryGeneration;
+        // A dashboard asked for after a delivery knows it, whether or not it lists the event.
+        QSet<QUuid> known;
+        for (const PendingReviewEvent& e : std::as_const(m_deliveredEvents))
+            known.insert(e.id);
         const std::shared_ptr<const WorkspaceReviewRepository> repository = m_services.repository;
         std::optional<WorkspaceReviewDashboard> dashboard;
         std::exception_ptr error;
@@ -220,6 +241,10 @@ QCoro::Task<void> WorkspaceReviewModel::fetchDashboard(bool keepingContent)
             co_return;
         }
         setDashboard(std::move(*dashboard));
+        // What this dashboard knows or lists no longer needs laying over it.
+        for (const ReviewEventRecord& record : m_dashboard.events)
+            known.insert(record.id);
+        m_deliveredEvents.removeIf([&](const PendingReviewEvent& e) { return known.contains(e.id); });
         recomputeEffectiveReview();
         co_return;
     }
@@ -234,10 +259,16 @@ void WorkspaceReviewModel::recomputeEffectiveReview()
     } catch (...) {
         events = m_effective.pendingEvents;
     }
-    // What the queue could not take is still a rating of this device.
-    for (const PendingReviewEvent& unsaved : std::as_const(m_unsavedEvents))
-        if (std::none_of(events.cbegin(), events.cend(), [&](const PendingReviewEvent& e) { return e.id == unsaved.id; }))
-            events.append(unsaved);
+    if (!m_unreadableRatings && m_services.pendingQueue->takeUnreadableRatingsNotice(m_accountID)) {
+        m_unreadableRatings = true;
+        Q_EMIT unreadableRatingsChanged();
+    }
+    // Delivered ratings the dashboard does not list yet, and what the queue could not take, are
+    // still ratings of this device.
+    for (const QList<PendingReviewEvent>* extra : {&m_deliveredEvents, &m_unsavedEvents})
+        for (const PendingReviewEvent& kept : *extra)
+            if (std::none_of(events.cbegin(), events.cend(), [&](const PendingReviewEvent& e) { return e.id == kept.id; }))
+                events.append(kept);
     setEffective(makeEffectiveReview(m_dashboard, events, m_services.now(), m_services.calendar()));
     if (m_selectedCanvasID) {
         const QUuid selected = *m_selectedCanvasID;

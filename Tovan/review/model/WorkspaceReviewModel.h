@@ -85,6 +85,12 @@ public:
     const std::optional<QList<NotebookRevision>>& loadedRevision() const { return m_loadedRevision; }
     // Ratings of closed sessions whose queue write never succeeded; written before the next queue use.
     const QList<PendingReviewEvent>& unsavedEvents() const { return m_unsavedEvents; }
+    // Ratings delivered after the last dashboard was asked for: they have left the queue but that
+    // dashboard does not know them, so they are still laid over it.
+    const QList<PendingReviewEvent>& deliveredEvents() const { return m_deliveredEvents; }
+    // The queue found ratings of this account it could not read (told once per run).
+    bool hasUnreadableRatings() const { return m_unreadableRatings; }
+    static const QString unreadableRatingsText;
 
     void setEffective(EffectiveWorkspaceReview effective);
     void setSelectedCanvasID(std::optional<QUuid> id);
@@ -132,6 +138,7 @@ Q_SIGNALS:
     void dashboardChanged();
     void notebooksChanged();
     void loadedRevisionChanged();
+    void unreadableRatingsChanged();
     // Internal: the running load or delivery has ended.
     void operationEnded();
 
@@ -154,6 +161,7 @@ private:
     QString notebookTitle(const std::optional<QUuid>& canvasID) const;
     // Writes what closed sessions could not; false when something stays unsaved.
     bool writeUnsavedEvents();
+    void rememberDelivered(const QList<PendingReviewEvent>& events);
 
     Phase m_phase;
     EffectiveWorkspaceReview m_effective;
@@ -167,6 +175,8 @@ private:
     QList<WorkspaceNotebook> m_notebooks;
     std::optional<QList<NotebookRevision>> m_loadedRevision;
     QList<PendingReviewEvent> m_unsavedEvents;
+    QList<PendingReviewEvent> m_deliveredEvents;
+    bool m_unreadableRatings = false;
 
     bool m_busy = false;
     quint64 m_fetchGeneration = 0;

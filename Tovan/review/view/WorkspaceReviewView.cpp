@@ -226,6 +226,7 @@ WorkspaceReviewView::WorkspaceReviewView(QWidget* header, WorkspaceReviewModel* 
         connect(m_model, &WorkspaceReviewModel::phaseChanged, this, &WorkspaceReviewView::updateScreen);
         connect(m_model, &WorkspaceReviewModel::sessionChanged, this, &WorkspaceReviewView::updateScreen);
         connect(m_model, &WorkspaceReviewModel::effectiveChanged, this, &WorkspaceReviewView::updateScreen);
+        connect(m_model, &WorkspaceReviewModel::unreadableRatingsChanged, this, &WorkspaceReviewView::updateScreen);
     }
     updateScreen();
 }
@@ -456,7 +457,9 @@ void WorkspaceReviewView::updateLoaded()
         m_bannerText->setText(phase.failure);
     m_emptyPanel->setVisible(!hasCards);
     m_columns->setVisible(hasCards);
-    const std::optional<QString> notice = ReviewTabRules::noticeLine(effective);
+    std::optional<QString> notice = ReviewTabRules::noticeLine(effective);
+    if (m_model->hasUnreadableRatings())
+        notice = WorkspaceReviewModel::unreadableRatingsText + (notice ? QStringLiteral(" ") + *notice : QString());
     m_notice->setText(notice.value_or(QString()));
     m_noticeRow->setVisible(notice.has_value());
     m_indicator->setVisible(showsIndicator(phase));
