@@ -658,7 +658,9 @@ void TovanCreationPopup::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        submit();
+        // The field has submitted already through returnPressed and passes the key on.
+        if (!m_field->hasFocus())
+            submit();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -29,6 +29,7 @@ struct Host {
     // receives as a null reference (UndefinedBehaviorSanitizer reports it).
     tovan::async::Wakeup opened;
     bool result = true;
+    bool answersAtOnce = false;
 
     Host()
     {
@@ -49,7 +50,8 @@ struct Host {
         c.setPresented = [this](bool p) { presented.append(p); };
         c.create = [this](QString name, QUuid look) -> QCoro::Task<bool> {
             creations.append({name, look});
-            co_await tovan::async::signalled(&opened, &tovan::async::Wakeup::fire);
+            if (!answersAtOnce)
+                co_await tovan::async::signalled(&opened, &tovan::async::Wakeup::fire);
             co_return result;
         };
         c.artwork = [](const QUuid& id, double size, QWidget* parent) -> QWidget* { return new NotebookArtwork(id, size, parent); };
@@ -159,6 +161,19 @@ private Q_SLOTS:
         h.finishCreation();
         QTRY_VERIFY(!h.popup->isCreating());
         QCOMPARE(h.presented, QList<bool>{false});
+        QCOMPARE(h.creations.size(), 1);
+    }
+
+    // The field's Return is one creation, even when the answer comes before the key has finished
+    // travelling (the field passes Return on to the popup).
+    void returnInTheFieldCreatesOnceWhenTheAnswerIsImmediate()
+    {
+        Host h;
+        h.answersAtOnce = true;
+        h.result = false;
+        h.popup->nameField()->setText(QStringLiteral("Protein folding"));
+        QTest::keyClick(h.popup->nameField(), Qt::Key_Return);
+        QTRY_VERIFY(!h.popup->isCreating());
         QCOMPARE(h.creations.size(), 1);
     }
 
