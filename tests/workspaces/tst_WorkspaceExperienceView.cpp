@@ -1,3 +1,4 @@
+#include "AnimationDriving.h"
 #include "TestRegistry.h"
 
 #include "ExperienceFakes.h"
@@ -6,8 +7,10 @@
 
 #include "backend/TovanFailurePresentation.h"
 #include "ui-kit/BackgroundActivityManager.h"
+#include "ui-kit/BlurredBackdrop.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/RouteLoadingCoordinator.h"
+#include "ui-kit/TovanMotionPreference.h"
 #include "workspaces/model/WorkspaceExperienceModel.h"
 #include "workspaces/view/WorkspaceExperienceView.h"
 
@@ -16,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -466,6 +470,45 @@ private Q_SLOTS:
         rig.view->newNotebookPopup()->dismiss();
         QVERIFY(!rig.view->isNewNotebookPresented());
         QVERIFY(!rig.view->isContentBlurred());
+    }
+
+    // The screen behind the new-notebook popup blurs as one picture that eases in and out over
+    // 0.16 s with the popup; under reduce motion it comes and goes at once.
+    void theBlurUnderThePopupEases_data()
+    {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::newRow("motion") << false;
+        QTest::newRow("reduce motion") << true;
+    }
+    void theBlurUnderThePopupEases()
+    {
+        QFETCH(bool, reduceMotion);
+        TovanMotionPreference::shared().setOverride(reduceMotion);
+        auto restore = qScopeGuard([] { TovanMotionPreference::shared().setOverride(std::nullopt); });
+        ScreenRig rig;
+        rig.showLoaded();
+        BlurredBackdrop* backdrop = rig.view->backdrop();
+        rig.view->setNewNotebookPresented(true);
+        QCOMPARE(backdrop->pictureCount(), 1);
+        QCOMPARE(runningAnimations(backdrop).size(), reduceMotion ? 0 : 1);
+        if (!reduceMotion) {
+            QCOMPARE(runningAnimations(backdrop).first()->duration(), 160);
+            holdAnimationsAtStart(backdrop);
+            QCOMPARE(backdrop->opacity(), 0.0);
+            finishAnimations(backdrop);
+        }
+        QCOMPARE(backdrop->opacity(), 1.0);
+        // The popup lies above the picture.
+        const QList<QWidget*> order = rig.view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(order.indexOf(backdrop) < order.indexOf(rig.view->newNotebookPopup()));
+        rig.view->setNewNotebookPresented(false);
+        if (!reduceMotion) {
+            holdAnimationsAtStart(backdrop);
+            QCOMPARE(backdrop->opacity(), 1.0);
+            finishAnimations(backdrop);
+        }
+        QCOMPARE(backdrop->opacity(), 0.0);
+        QVERIFY(!backdrop->isVisible());
     }
 
     void theDeletionSheetFollowsTheModelsList()
