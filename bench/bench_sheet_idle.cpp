@@ -5,12 +5,13 @@
 // share of one core over the run: the blur as built (one picture of the content, made when the sheet
 // opens) and, as the yardstick, the content under a live blur effect, rendered again on every repaint.
 
+#include "IdleShare.h"
+
 #include "ui-kit/BlurredBackdrop.h"
 #include "ui-kit/BorderBeamButton.h"
 #include "ui-kit/TovanMotionPreference.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGraphicsBlurEffect>
 #include <QGridLayout>
 #include <QLabel>
@@ -18,19 +19,10 @@
 #include <QTextStream>
 #include <QVBoxLayout>
 
-#include <ctime>
-
 using namespace tovan;
 
 namespace {
 namespace sheetidle {
-
-double processCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
 
 struct Window {
     QWidget window;
@@ -61,18 +53,7 @@ struct Window {
 
 double share(QWidget& window, double seconds)
 {
-    window.show();
-    window.activateWindow();
-    QTest::qWaitForWindowActive(&window);
-    QTest::qWait(500);
-    const double cpu = processCpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    QTest::qWait(int(seconds * 1000));
-    const double used = processCpuSeconds() - cpu;
-    const double elapsed = wall.nsecsElapsed() / 1e9;
-    window.hide();
-    return used / elapsed * 100;
+    return benchtiming::idleShare(window, seconds, 500);
 }
 
 } // namespace sheetidle
