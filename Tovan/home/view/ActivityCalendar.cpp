@@ -1,12 +1,12 @@
 #include "home/view/ActivityCalendar.h"
 
+#include "ui-kit/AccessiblePaintedItems.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanShadow.h"
 #include "ui-kit/WidgetColorScheme.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -233,42 +233,22 @@ private:
 };
 
 // The grid with its days as children, oldest first.
-class AccessibleActivityGrid : public QAccessibleWidget {
+class AccessibleActivityGrid : public AccessiblePaintedItems {
 public:
-    explicit AccessibleActivityGrid(ActivityGrid* grid) : QAccessibleWidget(grid, QAccessible::List) {}
+    explicit AccessibleActivityGrid(ActivityGrid* grid) : AccessiblePaintedItems(grid, QAccessible::List) {}
     ActivityGrid* grid() const { return static_cast<ActivityGrid*>(widget()); }
-    int childCount() const override { return int(grid()->days().size()); }
-    QAccessibleInterface* child(int index) const override
-    {
-        if (index < 0 || index >= childCount())
-            return nullptr;
-        if (!m_days.contains(index))
-            m_days.insert(index, QAccessible::registerAccessibleInterface(new AccessibleDayCell(grid(), index)));
-        return QAccessible::accessibleInterface(m_days.value(index));
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        for (auto it = m_days.cbegin(); it != m_days.cend(); ++it)
-            if (QAccessible::accessibleInterface(it.value()) == child)
-                return it.key();
-        return -1;
-    }
     QAccessibleInterface* focusChild() const override
     {
         const auto& focused = grid()->focusedDayID();
         for (int i = 0; focused && i < childCount(); ++i)
             if (grid()->days()[i].date == *focused)
                 return child(i);
-        return QAccessibleWidget::focusChild();
-    }
-    ~AccessibleActivityGrid() override
-    {
-        for (const QAccessible::Id id : std::as_const(m_days))
-            QAccessible::deleteAccessibleInterface(id);
+        return AccessiblePaintedItems::focusChild();
     }
 
-private:
-    mutable QHash<int, QAccessible::Id> m_days;
+protected:
+    int itemCount() const override { return int(grid()->days().size()); }
+    QAccessibleInterface* makeItem(int index) const override { return new AccessibleDayCell(grid(), index); }
 };
 
 QAccessibleInterface* accessibleActivityGrid(const QString&, QObject* object)
