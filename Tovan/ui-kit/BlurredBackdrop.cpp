@@ -1,11 +1,11 @@
 #include "ui-kit/BlurredBackdrop.h"
 
+#include "ui-kit/EasedValue.h"
 #include "ui-kit/TovanMotionPreference.h"
 
 #include <QEvent>
 #include <QImage>
 #include <QPainter>
-#include <QVariantAnimation>
 
 // Exported by QtWidgets (the blur behind QGraphicsBlurEffect); declared here to avoid private headers.
 Q_DECL_IMPORT void qt_blurImage(QImage& blurImage, qreal radius, bool quality, int transposed = 0);
@@ -13,20 +13,14 @@ Q_DECL_IMPORT void qt_blurImage(QImage& blurImage, qreal radius, bool quality, i
 namespace tovan {
 
 BlurredBackdrop::BlurredBackdrop(QWidget* source, double radius, QWidget* parent)
-    : QWidget(parent), m_source(source), m_radius(radius), m_fade(new QVariantAnimation(this))
+    : QWidget(parent), m_source(source), m_radius(radius), m_fade(new EasedValue(0, fadeMilliseconds, this))
 {
     setObjectName(QStringLiteral("blurredBackdrop"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
-    m_fade->setDuration(fadeMilliseconds);
-    m_fade->setEasingCurve(QEasingCurve::OutCubic);
-    m_fade->setStartValue(0.0);
-    m_fade->setEndValue(1.0);
-    connect(m_fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        setOpacity(m_fadeFrom + (m_fadeTo - m_fadeFrom) * value.toDouble());
-    });
-    connect(m_fade, &QVariantAnimation::finished, this, [this] {
+    connect(m_fade, &EasedValue::changed, this, &BlurredBackdrop::setOpacity);
+    connect(m_fade, &EasedValue::settled, this, [this] {
         if (!m_shown)
             finishHiding();
     });
@@ -47,21 +41,7 @@ void BlurredBackdrop::setShown(bool shown, bool animated)
             setGeometry(m_source->geometry());
         show();
     }
-    fadeTo(shown ? 1.0 : 0.0, animated);
-}
-
-void BlurredBackdrop::fadeTo(double target, bool animated)
-{
-    m_fade->stop();
-    if (!animated || TovanMotionPreference::shared().reduceMotion()) {
-        setOpacity(target);
-        if (!m_shown)
-            finishHiding();
-        return;
-    }
-    m_fadeFrom = m_opacity;
-    m_fadeTo = target;
-    m_fade->start();
+    m_fade->moveTo(shown ? 1.0 : 0.0, animated && !TovanMotionPreference::shared().reduceMotion());
 }
 
 // Fully drawn, the picture covers what lies beneath: the window then leaves out the repaints

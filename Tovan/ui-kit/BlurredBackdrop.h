@@ -4,9 +4,9 @@
 #include <QPointer>
 #include <QWidget>
 
-class QVariantAnimation;
-
 namespace tovan {
+
+class EasedValue;
 
 // What lies behind a sheet, blurred: one picture of `source`, made when the sheet opens and again
 // only when the source changes size or its owner says that what it shows has changed. A child of
@@ -39,7 +39,6 @@ protected:
 
 private:
     void makePicture();
-    void fadeTo(double target, bool animated);
     void finishHiding();
     void setOpacity(double opacity);
 
@@ -48,11 +47,9 @@ private:
     bool m_shown = false;
     bool m_pictureQueued = false;
     double m_opacity = 0;
-    double m_fadeFrom = 0;
-    double m_fadeTo = 0;
     int m_pictureCount = 0;
     QPixmap m_picture;
-    QVariantAnimation* m_fade;
+    EasedValue* m_fade;
 };
 
 } // namespace tovan

@@ -6,6 +6,7 @@
 #include "sources/view/YouTubeReaderLook.h"
 #include "sources/view/YouTubeTranscriptPanel.h"
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/EasedValue.h"
 #include "ui-kit/HoverProgress.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
@@ -28,7 +29,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace tovan {
 
@@ -418,24 +418,16 @@ YouTubeSourceReader::YouTubeSourceReader(QWidget* parent, Services services)
     m_searchTranscript->setShortcutContext(Qt::WindowShortcut);
     connect(m_searchTranscript, &QAction::triggered, this, &YouTubeSourceReader::focusTranscriptSearch);
     addAction(m_searchTranscript);
-    m_videoMotion = new QVariantAnimation(this);
-    m_videoMotion->setDuration(videoToggleMilliseconds);
-    m_videoMotion->setEasingCurve(QEasingCurve::OutCubic);
-    m_videoMotion->setStartValue(0.0);
-    m_videoMotion->setEndValue(1.0);
-    connect(m_videoMotion, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_videoReveal = m_videoRevealFrom + (m_videoRevealTo - m_videoRevealFrom) * value.toDouble();
-        layoutMain();
-    });
+    m_videoMotion = new EasedValue(1, videoToggleMilliseconds, this);
+    connect(m_videoMotion, &EasedValue::changed, this, &YouTubeSourceReader::layoutMain);
     // The player page loads once the block stands at its full size.
-    connect(m_videoMotion, &QVariantAnimation::finished, this, [this] {
-        layoutMain();
-        ensurePlayer();
-    });
+    connect(m_videoMotion, &EasedValue::settled, this, &YouTubeSourceReader::ensurePlayer);
     applyLook();
 }
 
 YouTubeSourceReader::~YouTubeSourceReader() { destroyPlayer(); }
+
+double YouTubeSourceReader::videoReveal() const { return m_videoMotion->value(); }
 
 void YouTubeSourceReader::setInputs(const Inputs& inputs)
 {
@@ -748,17 +740,7 @@ void YouTubeSourceReader::toggleVideo()
     if (!m_videoVisible)
         destroyPlayer(); // the page goes with it; showing again loads it anew
     refreshHeader();
-    m_videoMotion->stop();
-    const double target = m_videoVisible ? 1 : 0;
-    if (TovanMotionPreference::shared().reduceMotion() || !isVisible()) {
-        m_videoReveal = target;
-        layoutMain();
-        ensurePlayer();
-        return;
-    }
-    m_videoRevealFrom = m_videoReveal;
-    m_videoRevealTo = target;
-    m_videoMotion->start();
+    m_videoMotion->moveTo(m_videoVisible ? 1 : 0, !TovanMotionPreference::shared().reduceMotion() && isVisible());
     layoutMain();
 }
 
@@ -766,7 +748,7 @@ void YouTubeSourceReader::toggleVideo()
 
 void YouTubeSourceReader::ensurePlayer()
 {
-    if (!m_frame || !m_videoVisible || m_videoReveal < 1 || m_player || !isVisible())
+    if (!m_frame || !m_videoVisible || m_videoMotion->value() < 1 || m_player || !isVisible())
         return;
     m_frame->placeholder = true;
     const std::optional<QString> id = m_transcript.videoID();
@@ -855,12 +837,12 @@ void YouTubeSourceReader::layoutMain()
     const int W = width();
     const int H = height();
     int y = 0;
-    if (m_videoReveal > 0) {
+    if (m_videoMotion->value() > 0) {
         // During a drag the player keeps its size: only the handle and the transcript move. While
         // Hide or Show runs, the block and the space around it open or close together.
         const QSizeF size = youTubeSourceReader::playerSize(m_dragging ? std::optional<double>(m_dragStart) : m_preferredHeight, W, H);
-        const QRect frame(int(std::round((W - size.width()) / 2)), int(std::round(22 * m_videoReveal)),
-                          int(std::round(size.width())), int(std::round(size.height() * m_videoReveal)));
+        const QRect frame(int(std::round((W - size.width()) / 2)), int(std::round(22 * m_videoMotion->value())),
+                          int(std::round(size.width())), int(std::round(size.height() * m_videoMotion->value())));
         m_frame->setGeometry(frame);
         m_frame->show();
         if (m_playerWidget) {
@@ -872,7 +854,7 @@ void YouTubeSourceReader::layoutMain()
                 m_playerWidget->setMask(QRegion(clip.toFillPolygon().toPolygon()));
             }
         }
-        y = frame.bottom() + 1 + int(std::round(16 * m_videoReveal));
+        y = frame.bottom() + 1 + int(std::round(16 * m_videoMotion->value()));
     } else {
         m_frame->hide();
     }

@@ -17,11 +17,11 @@
 class QAbstractButton;
 class QAction;
 class QLabel;
-class QVariantAnimation;
 
 namespace tovan {
 
 class ContentUnavailableView;
+class EasedValue;
 class HoverProgress;
 class YouTubePlayerFrame;
 class YouTubeReaderHeader;
@@ -107,7 +107,7 @@ public:
     QAction* searchTranscriptAction() const { return m_searchTranscript; }
     // How much of the video block shows: 0 … 1; Hide and Show ease it over 0.18 s (at once under
     // reduce motion).
-    double videoReveal() const { return m_videoReveal; }
+    double videoReveal() const;
     static constexpr int videoToggleMilliseconds = 180;
 
 signals:
@@ -147,10 +147,7 @@ private:
     QList<YouTubeTranscript::Paragraph> m_allParagraphs;
 
     bool m_videoVisible = true;
-    double m_videoReveal = 1;
-    double m_videoRevealFrom = 1;
-    double m_videoRevealTo = 1;
-    QVariantAnimation* m_videoMotion = nullptr;
+    EasedValue* m_videoMotion = nullptr; // how much of the video block shows
     QAction* m_searchTranscript = nullptr;
     QString m_query;
     bool m_follows = true;

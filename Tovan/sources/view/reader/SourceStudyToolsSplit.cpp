@@ -3,6 +3,7 @@
 #include "sources/model/SourceReaderScreenRules.h"
 #include "sources/view/reader/SourceReaderContentArea.h"
 #include "sources/view/reader/SourceReaderView.h"
+#include "ui-kit/EasedValue.h"
 #include "ui-kit/HorizontalResizeCursor.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPaneDividerControl.h"
@@ -13,7 +14,6 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -183,14 +183,11 @@ SourceStudyToolsSplit::SourceStudyToolsSplit(SourceReaderView& view, QWidget* pa
     m_divider->setAutoFillBackground(true);
     m_content = new SourceReaderContentArea(view, this);
     m_handle = new StudySplitHandle(view, this);
-    m_slide = new QVariantAnimation(this);
-    m_slide->setDuration(slideMilliseconds);
-    m_slide->setEasingCurve(QEasingCurve::OutCubic);
-    m_slide->setStartValue(0.0);
-    m_slide->setEndValue(1.0);
-    connect(m_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_reveal = m_revealFrom + (m_revealTo - m_revealFrom) * value.toDouble();
-        relayout();
+    m_slide = new EasedValue(0, slideMilliseconds, this);
+    // A jump is laid out by the layout that made it.
+    connect(m_slide, &EasedValue::changed, this, [this] {
+        if (m_slide->isMoving())
+            relayout();
     });
     changeEvent(nullptr);
 }
@@ -224,22 +221,12 @@ void SourceStudyToolsSplit::relayout()
     const bool slides = m_open && *m_open != open;
     const bool first = !m_open;
     m_open = open;
-    if (first) {
-        m_reveal = open ? 1 : 0;
-    } else if (slides) {
-        m_slide->stop();
-        if (TovanMotionPreference::shared().reduceMotion() || !isVisible()) {
-            m_reveal = open ? 1 : 0;
-        } else {
-            m_revealFrom = m_reveal;
-            m_revealTo = open ? 1 : 0;
-            m_slide->start();
-        }
-    }
+    if (first || slides)
+        m_slide->moveTo(open ? 1 : 0, slides && !TovanMotionPreference::shared().reduceMotion() && isVisible());
     if (open)
         m_fullPaneWidth = rules::studyToolsWidth(w, m_view.presentation().readerSidebarFraction);
-    m_paneWidth = m_fullPaneWidth * m_reveal;
-    const bool showing = m_reveal > 0;
+    m_paneWidth = m_fullPaneWidth * m_slide->value();
+    const bool showing = m_slide->value() > 0;
     const int pane = int(std::lround(m_paneWidth));
     if (m_sidebar) {
         m_sidebar->setVisible(showing);

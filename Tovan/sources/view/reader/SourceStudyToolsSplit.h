@@ -5,10 +5,9 @@
 
 #include <optional>
 
-class QVariantAnimation;
-
 namespace tovan {
 
+class EasedValue;
 class SourceReaderContentArea;
 class SourceReaderView;
 class TovanPaneDividerControl;
@@ -79,12 +78,9 @@ private:
     StudySplitHandle* m_handle = nullptr;
     double m_paneWidth = 0;
     double m_fullPaneWidth = 0;
-    // How much of the pane shows: 0 … 1, eased while it slides.
-    double m_reveal = 0;
-    double m_revealFrom = 0;
-    double m_revealTo = 0;
     std::optional<bool> m_open;
-    QVariantAnimation* m_slide = nullptr;
+    // How much of the pane shows: 0 … 1, eased while it slides.
+    EasedValue* m_slide = nullptr;
 };
 
 } // namespace tovan
