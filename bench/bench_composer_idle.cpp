@@ -5,29 +5,21 @@
 // layer every frame. Each is the share of one core used over the run after one turn, the window's
 // repaints included.
 
+#include "IdleShare.h"
+
 #include "canvas/view/composer/CanvasComposerControls.h"
 #include "ui-kit/TovanAnimationClock.h"
 #include "ui-kit/TovanMotionPreference.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPainter>
 #include <QTest>
 #include <QTextStream>
-
-#include <ctime>
 
 using namespace tovan;
 
 namespace {
 namespace composeridle {
-
-double processCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
 
 // The ring drawn layer by layer on every frame, through the beam's own drawing.
 class LayeredRing : public QWidget {
@@ -53,21 +45,10 @@ private:
     ComposerSubmitBorderBeam* m_beam;
 };
 
+// Settles for one turn first: the first turn draws the frames that later turns copy.
 double share(QWidget& window, double seconds)
 {
-    window.show();
-    window.activateWindow();
-    QTest::qWaitForWindowActive(&window);
-    // Settle for one turn: the first turn draws the frames that later turns copy.
-    QTest::qWait(int(ComposerSubmitBorderBeam::period * 1000) + 300);
-    const double cpu = processCpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    QTest::qWait(int(seconds * 1000));
-    const double used = processCpuSeconds() - cpu;
-    const double elapsed = wall.nsecsElapsed() / 1e9;
-    window.hide();
-    return used / elapsed * 100;
+    return benchtiming::idleShare(window, seconds, int(ComposerSubmitBorderBeam::period * 1000) + 300);
 }
 
 } // namespace composeridle

@@ -1,5 +1,6 @@
 #include "app/PlaceholderDestinationView.h"
 
+#include "home/view/TovanRouteChrome.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/TovanPalette.h"
 
@@ -14,6 +15,7 @@ PlaceholderDestinationView::PlaceholderDestinationView(const QString& title, con
       m_content(new ContentUnavailableView(title, QStringLiteral("hammer"), detail, this))
 {
     setWindowTitle(title);
+    tovanRouteChrome(this, title);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 40, 40, 40);
     layout->addWidget(m_content);

@@ -2,6 +2,7 @@
 
 #include "app/AppConfiguration.h"
 #include "app/LaunchedEnvironment.h"
+#include "home/view/TovanRouteChrome.h"
 #include "ui-kit/ContentUnavailableView.h"
 
 #include <QMainWindow>
@@ -33,7 +34,7 @@ public:
 
     enum class UrlTarget { pending, authentication, routeCoordinator };
 
-    static inline const QString kWindowTitle = QStringLiteral("Workspaces");
+    static inline const QString kWindowTitle = TovanRouteChrome::windowGroupTitle();
     static inline const QString kPlaceholderTitle = QStringLiteral("Tovan isn’t configured");
     static inline const QString kPlaceholderSymbol = QStringLiteral("gear.badge.xmark");
     static inline const QString kLoadingConfiguration = QStringLiteral("Loading configuration…");

@@ -1,6 +1,6 @@
 #include "app/WorkspaceDirectoryLoadingView.h"
 
-
+#include "home/view/TovanRouteChrome.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/ProgressPage.h"
 #include "ui-kit/TovanPalette.h"
@@ -15,6 +15,7 @@ WorkspaceDirectoryLoadingView::WorkspaceDirectoryLoadingView(std::optional<QStri
     : QWidget(parent), m_retry(std::move(retry)), m_stack(new QStackedLayout(this))
 {
     setWindowTitle(navigationTitle());
+    tovanRouteChrome(this, navigationTitle());
     m_progress = makeProgressPage(refreshingText(), this);
     m_failure = new ContentUnavailableView(failureTitle(), QStringLiteral("arrow.clockwise"), QString(), this);
     m_failure->setAction(QStringLiteral("Try Again"), [this] {

@@ -19,13 +19,13 @@
 #include "home/model/AccountName.h"
 #include "settings/view/TovanSettingsDialog.h"
 #include "sources/view/PDFReaderPositionCapture.h"
+#include "ui-kit/BlurredBackdrop.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/ProgressPage.h"
 #include "ui-kit/RouteLoadingOverlay.h"
 #include "ui-kit/TovanCreationPopup.h"
 #include "ui-kit/TovanPalette.h"
 
-#include <QGraphicsBlurEffect>
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QStackedWidget>
@@ -62,10 +62,8 @@ WorkspaceListView::WorkspaceListView(WorkspaceListNavigator::Services services, 
     m_stack->addWidget(m_loading);
     m_stack->addWidget(m_failure);
     m_stack->addWidget(m_loadedHost);
-    m_blur = new QGraphicsBlurEffect(this);
-    m_blur->setBlurRadius(0);
-    m_blur->setEnabled(false);
-    m_stack->setGraphicsEffect(m_blur);
+    // Under everything made later: the dialogs, the capsule and the notice stay sharp.
+    m_backdrop = new BlurredBackdrop(m_stack, blurRadius, this);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -111,7 +109,7 @@ WorkspaceListView::Content WorkspaceListView::content() const
 
 bool WorkspaceListView::isContentBlurred() const
 {
-    return m_blur->isEnabled() && m_blur->blurRadius() > 0;
+    return m_backdrop->isShown();
 }
 
 TovanSettingsDialog* WorkspaceListView::settingsDialog() const
@@ -156,6 +154,7 @@ void WorkspaceListView::refreshState()
         rebuildScreenIfNeeded(false);
         break;
     }
+    m_backdrop->sourceChanged();
 }
 
 void WorkspaceListView::rebuildScreenIfNeeded(bool force)
@@ -180,6 +179,7 @@ void WorkspaceListView::rebuildScreenIfNeeded(bool force)
     m_screen = makeScreen(location);
     m_loadedHost->layout()->addWidget(m_screen);
     m_screen->show();
+    m_backdrop->sourceChanged();
     focusNewScreen();
 }
 
@@ -349,8 +349,10 @@ void WorkspaceListView::refreshOverlays()
     }
 
     const bool blurred = m_navigator->isDialogShown();
-    m_blur->setBlurRadius(blurred ? blurRadius : 0);
-    m_blur->setEnabled(blurred);
+    // The blur fades with the new-workspace popup and the settings dialog; the search comes at once.
+    const bool fading = m_navigator->newWorkspacePresented() || settings;
+    m_backdrop->setShown(blurred, fading || m_fadingDialogShown);
+    m_fadingDialogShown = fading;
     // The capsule and the notice stay above the dialogs; Escape belongs to the dialog while one is up.
     m_routeOverlay->raise();
     if (m_notice) {

@@ -17,11 +17,11 @@
 #include <functional>
 #include <memory>
 
-class QGraphicsBlurEffect;
 class QStackedWidget;
 
 namespace tovan {
 
+class BlurredBackdrop;
 class ContentUnavailableView;
 class DetachedSourceWindow;
 class RouteLoadingOverlay;
@@ -80,6 +80,8 @@ public:
     CommandSearchDialog* searchDialog() const { return m_searchDialog; }
     TovanSettingsDialog* settingsDialog() const;
     bool isContentBlurred() const;
+    // The blurred picture of the content that lies under the dialogs.
+    BlurredBackdrop* backdrop() const { return m_backdrop; }
     // The one detached source window of this account, handed to every notebook screen; reset
     // when this view leaves the screen.
     DetachedSourceWindow* detachedSource() const { return m_detachedSource; }
@@ -120,7 +122,8 @@ private:
     QWidget* m_loading;
     ContentUnavailableView* m_failure;
     QWidget* m_loadedHost;
-    QGraphicsBlurEffect* m_blur;
+    BlurredBackdrop* m_backdrop;
+    bool m_fadingDialogShown = false;
     QPointer<QWidget> m_screen;
     std::optional<TovanNavigationLocation> m_screenLocation;
     int m_screenRevision = -1;

@@ -1,3 +1,4 @@
+#include "AnimationDriving.h"
 #include "ManualClock.h"
 #include "TestRegistry.h"
 #include "WorkspaceFakes.h"
@@ -18,9 +19,11 @@
 #include "backend/caches/HomeDashboardCache.h"
 #include "canvas/view/panels/DetachedSourceWindow.h"
 #include "foundation/UserDefaults.h"
+#include "ui-kit/BlurredBackdrop.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/OpenTovanSettingsAction.h"
 #include "ui-kit/TovanCreationPopup.h"
+#include "ui-kit/TovanMotionPreference.h"
 #include "workspaces/view/WorkspaceDirectoryView.h"
 
 #include <QJsonObject>
@@ -29,6 +32,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -301,6 +305,73 @@ private Q_SLOTS:
         QTRY_VERIFY(!qobject_cast<WorkspaceDirectoryLoadingView*>(view.currentScreen()));
         QVERIFY(qobject_cast<WorkspaceDirectoryView*>(view.currentScreen()));
         QCOMPARE(rig.home.calls, callsBefore + 2);
+    }
+
+    // The content behind a dialog blurs as one picture: it fades in and out over 0.16 s with the
+    // new-workspace popup and the settings dialog and comes at once with the search; repaints under
+    // it never make it again.
+    void theBlurBehindADialog_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<bool>("fades");
+        QTest::newRow("settings") << "settings" << true;
+        QTest::newRow("new workspace") << "new workspace" << true;
+        QTest::newRow("search") << "search" << false;
+    }
+    void theBlurBehindADialog()
+    {
+        using namespace workspacelistviewtest;
+        QFETCH(QString, dialog);
+        QFETCH(bool, fades);
+        TovanMotionPreference::shared().setOverride(false);
+        auto restore = qScopeGuard([] { TovanMotionPreference::shared().setOverride(std::nullopt); });
+        ViewRig rig;
+        auto& view = rig.show();
+        QTRY_COMPARE(view.content(), WorkspaceListView::Content::loaded);
+        BlurredBackdrop* backdrop = view.backdrop();
+        WorkspaceListNavigator* navigator = view.navigator();
+        const auto open = [&](bool shown) {
+            if (dialog == QLatin1String("settings"))
+                shown ? navigator->openSettings() : navigator->closeSettings();
+            else if (dialog == QLatin1String("search"))
+                shown ? navigator->openSearch() : navigator->closeSearch();
+            else
+                shown ? navigator->navigate(D::newWorkspace()) : navigator->setNewWorkspacePresented(false);
+        };
+        open(true);
+        QVERIFY(view.isContentBlurred());
+        QCOMPARE(backdrop->pictureCount(), 1);
+        QCOMPARE(backdrop->geometry(), view.rect());
+        QCOMPARE(runningAnimations(backdrop).size(), fades ? 1 : 0);
+        if (fades) {
+            holdAnimationsAtStart(backdrop);
+            QCOMPARE(backdrop->opacity(), 0.0);
+            finishAnimations(backdrop);
+        }
+        QCOMPARE(backdrop->opacity(), 1.0);
+        // The dialog stands above the picture, sharp.
+        QWidget* shown = dialog == QLatin1String("settings") ? static_cast<QWidget*>(view.settingsDialog())
+                       : dialog == QLatin1String("search")   ? static_cast<QWidget*>(view.searchDialog())
+                                                              : static_cast<QWidget*>(view.newWorkspacePopup());
+        QVERIFY(shown);
+        const QList<QWidget*> order = view.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(order.indexOf(backdrop) < order.indexOf(shown));
+        // The screen under it repaints; the picture is not made again.
+        for (int i = 0; i < 3; ++i) {
+            view.currentScreen()->repaint();
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(backdrop->pictureCount(), 1);
+        open(false);
+        QVERIFY(!view.isContentBlurred());
+        QCOMPARE(runningAnimations(backdrop).size(), fades ? 1 : 0);
+        if (fades) {
+            holdAnimationsAtStart(backdrop);
+            QCOMPARE(backdrop->opacity(), 1.0);
+            finishAnimations(backdrop);
+        }
+        QCOMPARE(backdrop->opacity(), 0.0);
+        QVERIFY(!backdrop->isVisible());
     }
 
     void settingsReachableFromAnyScreen()

@@ -12,6 +12,7 @@
 #include "ui-kit/TovanMotionPreference.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QSignalSpy>
 #include <QTest>
 

@@ -1,3 +1,4 @@
+#include "AnimationDriving.h"
 #include "FakeHomeRepository.h"
 #include "TestRegistry.h"
 
@@ -11,10 +12,13 @@
 #include "home/view/TovanHistoryControls.h"
 #include "home/view/TovanRouteHeader.h"
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanTableRowButton.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -336,6 +340,118 @@ private Q_SLOTS:
         QVERIFY(grid->tooltip()->text().contains(QStringLiteral("3 questions asked")));
         QTest::keyClick(grid, Qt::Key_Right);
         QCOMPARE(grid->focusedDayID(), std::optional<QString>(days[10].date));
+    }
+
+    // Every painted day is a list item a screen reader names with its tooltip's text; the one with
+    // keyboard focus says so.
+    void calendarCellsAreNamedForScreenReaders()
+    {
+        QList<ActivityDay> days{{QStringLiteral("2026-11-01"), 1, {QStringLiteral("Biology")}},
+                                {QStringLiteral("2026-11-02"), 0, {}},
+                                {QStringLiteral("2026-11-03"), 4,
+                                 {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")}}};
+        ActivityCalendar calendar(days, 5, 5, QString());
+        calendar.resize(900, 300);
+        calendar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&calendar));
+        ActivityGrid* grid = calendar.grid();
+        grid->clearFocus();
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(grid);
+        QVERIFY(list);
+        QCOMPARE(list->role(), QAccessible::List);
+        QCOMPARE(list->childCount(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QAccessibleInterface* cell = list->child(i);
+            QVERIFY(cell);
+            QCOMPARE(cell->role(), QAccessible::ListItem);
+            QCOMPARE(cell->text(QAccessible::Name), grid->dayDescription(i));
+            QVERIFY(cell->state().focusable);
+            QVERIFY(!cell->state().focused);
+            QCOMPARE(list->indexOfChild(cell), i);
+            const QRect onScreen = cell->rect();
+            QCOMPARE(onScreen.center(), grid->mapToGlobal(grid->cellRect(i).toAlignedRect().center()));
+        }
+        QVERIFY(list->child(0)->text(QAccessible::Name).contains(QStringLiteral(" · 1 question asked · Biology")));
+        QVERIFY(list->child(1)->text(QAccessible::Name).endsWith(QStringLiteral(" · 0 questions asked · No workspace activity")));
+        QVERIFY(list->child(2)->text(QAccessible::Name).endsWith(QStringLiteral(" · 4 questions asked · A, B +2 more")));
+        grid->setFocus();
+        grid->setFocusedDay(days[2].date);
+        QVERIFY(list->child(2)->state().focused);
+        QVERIFY(!list->child(0)->state().focused);
+        QCOMPARE(list->focusChild(), list->child(2));
+    }
+
+    // The tooltip rises 4 pt into place while it fades in, slides to the next day, and sinks away
+    // as it fades out, over an ease-out of 0.14 s; under reduce motion it is simply there or gone.
+    void calendarTooltipFadesAndShifts_data()
+    {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::newRow("motion") << false;
+        QTest::newRow("reduce motion") << true;
+    }
+    void calendarTooltipFadesAndShifts()
+    {
+        QFETCH(bool, reduceMotion);
+        TovanMotionPreference::shared().setOverride(reduceMotion);
+        auto restore = qScopeGuard([] { TovanMotionPreference::shared().setOverride(std::nullopt); });
+        QList<ActivityDay> days;
+        for (int i = 0; i < 30; ++i)
+            days << ActivityDay{QDate(2026, 11, 1).addDays(i).toString(Qt::ISODate), i, {}};
+        ActivityCalendar calendar(days, 10, 2, QString());
+        calendar.resize(900, 300);
+        calendar.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&calendar));
+        ActivityGrid* grid = calendar.grid();
+        ActivityTooltip* tooltip = grid->tooltip();
+        // The pointer alone: no day keeps the tooltip up through keyboard focus.
+        grid->clearFocus();
+        finishAnimations(tooltip);
+        QVERIFY(!tooltip->isVisible());
+        const auto hover = [&](int day) {
+            const QPointF at = *grid->cellCentre(day);
+            QMouseEvent move(QEvent::MouseMove, at, grid->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(grid, &move);
+        };
+        hover(10);
+        QVERIFY(tooltip->isVisible());
+        const QPointF first = tooltip->bubbleTopLeft();
+        if (!reduceMotion) {
+            QCOMPARE(runningAnimations(tooltip).size(), 1);
+            QCOMPARE(runningAnimations(tooltip).first()->duration(), 140);
+            QCOMPARE(runningAnimations(tooltip).first()->easingCurve().type(), QEasingCurve::OutCubic);
+            holdAnimationsAtStart(tooltip);
+            QCOMPARE(tooltip->opacity(), 0.0);
+            QCOMPARE(tooltip->bubbleTopLeft(), first);
+            finishAnimations(tooltip);
+        } else {
+            QCOMPARE(runningAnimations(tooltip).size(), 0);
+        }
+        QCOMPARE(tooltip->opacity(), 1.0);
+        const QPointF settled = tooltip->bubbleTopLeft();
+        QCOMPARE(settled.y(), reduceMotion ? first.y() : first.y() - ActivityTooltip::shift);
+        // The shadow has room around the bubble.
+        QCOMPARE(tooltip->bubble(), QRectF(tooltip->rect()).adjusted(10, 10, -10, -10));
+        QCOMPARE(tooltip->pos() + QPoint(10, 10), settled.toPoint());
+
+        hover(20);
+        if (!reduceMotion) {
+            holdAnimationsAtStart(tooltip);
+            QCOMPARE(tooltip->bubbleTopLeft(), settled);
+            QCOMPARE(tooltip->opacity(), 1.0);
+            finishAnimations(tooltip);
+        }
+        const QPointF next = tooltip->bubbleTopLeft();
+        QVERIFY(next != settled);
+
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(grid, &leave);
+        if (!reduceMotion) {
+            QVERIFY(tooltip->isVisible());
+            finishAnimations(tooltip);
+            QCOMPARE(tooltip->bubbleTopLeft(), next + QPointF(0, ActivityTooltip::shift));
+        }
+        QCOMPARE(tooltip->opacity(), 0.0);
+        QVERIFY(!tooltip->isVisible());
     }
 };
 

@@ -15,7 +15,9 @@
 // Checks every #include line of Tovan/ against the one-way rule:
 //   foundation <- {platform, contracts, ui-kit} <- backend <- <area>/model <- <area>/view <- app
 // platform, contracts and ui-kit never include each other; a view never includes another area's
-// view; a model never reaches QtWidgets, not even through a header it includes.
+// view; a model never reaches QtWidgets, not even through a header it includes. An area that
+// another builds on (the mind map on the canvas) never includes that other area: what both screens
+// share lives in the one below.
 namespace layering_test {
 
 enum class Layer { foundation, platform, contracts, uiKit, backend, model, view, app, unplaced };
@@ -87,9 +89,25 @@ std::optional<Place> placeOf(const QString& path, const QSet<QString>& areas)
     return Place{Layer::unplaced, top};
 }
 
+// Areas that build on another, as (upper, lower).
+const QList<std::pair<QString, QString>>& areasBuiltOn()
+{
+    static const QList<std::pair<QString, QString>> pairs{{QStringLiteral("mindmap"), QStringLiteral("canvas")}};
+    return pairs;
+}
+
+bool isModelOrView(const Place& place)
+{
+    return place.layer == Layer::model || place.layer == Layer::view;
+}
+
 // Why `from` may not include `to`; empty when it may.
 QString refusal(const Place& from, const Place& to)
 {
+    if (isModelOrView(from) && isModelOrView(to))
+        for (const auto& [upper, lower] : areasBuiltOn())
+            if (from.area == lower && to.area == upper)
+                return QStringLiteral("%1 sits below %2, which builds on it").arg(lower, upper);
     if (to.layer == Layer::unplaced)
         return QStringLiteral("%1 is not in a layer").arg(layerName(to));
     if (from.layer == to.layer) {
@@ -328,6 +346,14 @@ private Q_SLOTS:
             << "Tovan/home/model/HM.h:1: includes \"ui-kit/K.h\": a model never reaches QtWidgets (ui-kit/K.h → <QWidget>)";
         QTest::newRow("model reads another area's model")
             << "home/model/HM.h" << QByteArray("#include \"canvas/model/M.h\"\n") << "";
+        QTest::newRow("the canvas reads the mind map's model")
+            << "canvas/model/M3.cpp" << QByteArray("#include \"mindmap/model/MM.h\"\n")
+            << "Tovan/canvas/model/M3.cpp:1: includes \"mindmap/model/MM.h\": canvas sits below mindmap, which builds on it";
+        QTest::newRow("the canvas view reads the mind map's model")
+            << "canvas/view/V3.h" << QByteArray("#include \"mindmap/model/MM.h\"\n")
+            << "Tovan/canvas/view/V3.h:1: includes \"mindmap/model/MM.h\": canvas sits below mindmap, which builds on it";
+        QTest::newRow("the mind map reads the canvas model")
+            << "mindmap/model/MM2.h" << QByteArray("#include \"canvas/model/M.h\"\n") << "";
         QTest::newRow("model reads its view")
             << "canvas/model/M2.h" << QByteArray("#include \"canvas/view/V.h\"\n")
             << "Tovan/canvas/model/M2.h:1: includes \"canvas/view/V.h\": canvas/model sits below canvas/view";
@@ -366,6 +392,7 @@ private Q_SLOTS:
         QVERIFY(layering_test::plant(root, QStringLiteral("backend/B0.h"), "#include \"contracts/canvas/C.h\"\n"));
         QVERIFY(layering_test::plant(root, QStringLiteral("canvas/model/M.h"), "#include \"backend/B0.h\"\n"));
         QVERIFY(layering_test::plant(root, QStringLiteral("canvas/view/V.h"), "#include \"canvas/model/M.h\"\n"));
+        QVERIFY(layering_test::plant(root, QStringLiteral("mindmap/model/MM.h"), "#include \"canvas/model/M.h\"\n"));
         QVERIFY(layering_test::plant(root, QStringLiteral("app/A.h"), "#include \"canvas/view/V.h\"\n"));
         QVERIFY(layering_test::plant(root, QStringLiteral("main.cpp"), "#include \"app/A.h\"\n"));
         QVERIFY(layering_test::plant(root, file, text));

@@ -1,3 +1,4 @@
+#include "AnimationDriving.h"
 #include "MindMapScreenRig.h"
 #include "TestRegistry.h"
 
@@ -20,26 +21,6 @@ namespace tst_mindmapmotion {
 
 const QStringList map{"1:0 Energy", "2<1:0 Work", "3<1:1 Heat", "4<1:2 Power", "5<2:0 Force", "6<2:1 Distance",
                       "7<3:0 Entropy"};
-
-// Every running animation under `root` jumps to its end, as if its time had passed.
-void finishAnimations(QObject* root)
-{
-    for (QVariantAnimation* a : root->findChildren<QVariantAnimation*>()) {
-        if (a->state() != QAbstractAnimation::Stopped)
-            a->setCurrentTime(a->totalDuration());
-    }
-}
-
-// Starts every running animation under `root` again from its beginning, and holds it there.
-void holdAnimationsAtStart(QObject* root)
-{
-    for (QVariantAnimation* a : root->findChildren<QVariantAnimation*>()) {
-        if (a->state() == QAbstractAnimation::Running) {
-            a->pause();
-            a->setCurrentTime(0);
-        }
-    }
-}
 
 QRectF nodeFrame(const FirstPrinciplesMindMapScreen& screen, int n)
 {
@@ -88,7 +69,7 @@ class tst_MindMapMotion : public QObject {
         v.offset = {0, 0};
         screen.model().setViewport(v);
         rig.settle();
-        tst_mindmapmotion::finishAnimations(&screen);
+        finishAnimations(&screen);
         TovanMotionPreference::shared().setOverride(reduceMotion);
         return screen;
     }
@@ -188,11 +169,11 @@ private Q_SLOTS:
             QCOMPARE(screen.hoverCardPresence(), 1.0);
             QVERIFY(!card->graphicsEffect());
         } else {
-            tst_mindmapmotion::holdAnimationsAtStart(&screen);
+            holdAnimationsAtStart(&screen);
             QCOMPARE(screen.hoverCardPresence(), 0.0);
             QCOMPARE(screen.hoverCardScale(), FirstPrinciplesMindMapScreen::hoverCardEntranceScale);
             QVERIFY(card->graphicsEffect());
-            tst_mindmapmotion::finishAnimations(&screen);
+            finishAnimations(&screen);
             QCOMPARE(screen.hoverCardPresence(), 1.0);
             QCOMPARE(screen.hoverCardScale(), 1.0);
             QVERIFY(!card->graphicsEffect()); // painted directly at rest
@@ -215,7 +196,7 @@ private Q_SLOTS:
         QVERIFY(card->isVisible());
         QVERIFY(screen.isHoverCardLeaving());
         QVERIFY(card->testAttribute(Qt::WA_TransparentForMouseEvents));
-        tst_mindmapmotion::finishAnimations(&screen);
+        finishAnimations(&screen);
         QVERIFY(card->isHidden());
         QCOMPARE(screen.hoverCardPresence(), 0.0);
         QVERIFY(!screen.isHoverCardLeaving());
@@ -229,13 +210,13 @@ private Q_SLOTS:
         FirstPrinciplesMindMapScreen& screen = shownMap(rig, false);
         MindMapInspector* card = screen.hoverCard();
         screen.pointerMoved(tst_mindmapmotion::nodeFrame(screen, 5).center());
-        tst_mindmapmotion::finishAnimations(&screen);
+        finishAnimations(&screen);
         screen.dismissHover();
         QVERIFY(screen.isHoverCardLeaving());
         screen.pointerMoved(tst_mindmapmotion::nodeFrame(screen, 6).center());
         QVERIFY(!screen.isHoverCardLeaving());
         QVERIFY(!card->testAttribute(Qt::WA_TransparentForMouseEvents));
-        tst_mindmapmotion::finishAnimations(&screen);
+        finishAnimations(&screen);
         QVERIFY(card->isVisible());
         QCOMPARE(card->inputs().topic.id, pid(6));
         QCOMPARE(screen.hoverCardPresence(), 1.0);
@@ -316,12 +297,12 @@ private Q_SLOTS:
         QApplication::sendEvent(tile, &enter);
         QVERIFY(tile->isHighlighted());
         QCOMPARE(tile->highlightProgress(), reduceMotion ? 1.0 : 0.0);
-        tst_mindmapmotion::finishAnimations(screen.toolbar());
+        finishAnimations(screen.toolbar());
         QCOMPARE(tile->highlightProgress(), 1.0);
         QApplication::sendEvent(tile, &leave);
         QVERIFY(!tile->isHighlighted());
         QCOMPARE(tile->highlightProgress(), reduceMotion ? 0.0 : 1.0);
-        tst_mindmapmotion::finishAnimations(screen.toolbar());
+        finishAnimations(screen.toolbar());
         QCOMPARE(tile->highlightProgress(), 0.0);
     }
 
@@ -349,7 +330,7 @@ private Q_SLOTS:
         if (!reduceMotion) {
             QCOMPARE(toolbar->captionPresence(), 0.0);
             QCOMPARE(bubble->y(), restY - MindMapToolbar::bubbleDrop);
-            tst_mindmapmotion::finishAnimations(toolbar);
+            finishAnimations(toolbar);
         }
         QCOMPARE(toolbar->captionPresence(), 1.0);
         QCOMPARE(bubble->y(), restY);
@@ -358,7 +339,7 @@ private Q_SLOTS:
         QApplication::sendEvent(fit, &leave);
         QCOMPARE(toolbar->captionText(), QString());
         QCOMPARE(bubble->isVisible(), !reduceMotion); // fading out
-        tst_mindmapmotion::finishAnimations(toolbar);
+        finishAnimations(toolbar);
         QVERIFY(bubble->isHidden());
         QCOMPARE(toolbar->captionPresence(), 0.0);
     }
@@ -420,9 +401,9 @@ private Q_SLOTS:
             return;
         }
         QVERIFY(canvas.isEasingViewport());
-        tst_mindmapmotion::holdAnimationsAtStart(&canvas);
+        holdAnimationsAtStart(&canvas);
         QCOMPARE(canvas.shownViewport(), before);
-        tst_mindmapmotion::finishAnimations(&canvas);
+        finishAnimations(&canvas);
         QVERIFY(!canvas.isEasingViewport());
         QCOMPARE(canvas.shownViewport(), target);
     }

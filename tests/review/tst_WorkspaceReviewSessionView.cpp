@@ -9,6 +9,7 @@
 #include "ui-kit/NotesMarkdownView.h"
 #include "ui-kit/TovanMotionPreference.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QTest>
 
@@ -138,6 +139,35 @@ private Q_SLOTS:
         QCOMPARE(rig.view->card()->questionLabel()->textFormat(), Qt::PlainText);
         QCOMPARE(rig.view->card()->questionLabel()->text(), c.questionText);
         QCOMPARE(rig.view->card()->answerView()->markdown(), c.answerMarkdown);
+    }
+
+    // A screen reader hears each rating with the card's next interval for it and what pressing it
+    // does; before the answer shows the row says nothing.
+    void ratingButtonsSpeakTheirNextInterval_data()
+    {
+        QTest::addColumn<ReviewRating>("rating");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("again") << ReviewRating::again << QStringLiteral("Again, next interval 1 min");
+        QTest::newRow("hard") << ReviewRating::hard << QStringLiteral("Hard, next interval 6 min");
+        QTest::newRow("good") << ReviewRating::good << QStringLiteral("Good, next interval 2 days");
+        QTest::newRow("easy") << ReviewRating::easy << QStringLiteral("Easy, next interval 8 days");
+    }
+    void ratingButtonsSpeakTheirNextInterval()
+    {
+        QFETCH(ReviewRating, rating);
+        QFETCH(QString, label);
+        WorkspaceReviewCard c = dueCard(1);
+        c.intervals = {QStringLiteral("1 min"), QStringLiteral("6 min"), QStringLiteral("2 days"), QStringLiteral("8 days")};
+        ViewRig rig(0, {c});
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(rig.view->ratingButton(rating));
+        QVERIFY(button);
+        QCOMPARE(button->role(), QAccessible::Button);
+        QVERIFY(button->state().disabled);
+        rig.flipThrough();
+        QCOMPARE(button->text(QAccessible::Name), label);
+        QCOMPARE(button->text(QAccessible::Description), QStringLiteral("Rates this card and immediately advances"));
+        QVERIFY(!button->state().disabled);
+        QVERIFY(!button->state().invisible);
     }
 
     // Ratings act only once the answer was shown and no flip runs; flipping back keeps them usable.

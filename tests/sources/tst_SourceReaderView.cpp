@@ -1,3 +1,4 @@
+#include "AnimationDriving.h"
 #include "FakeSourceRepository.h"
 #include "ManualClock.h"
 #include "TestPDF.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
@@ -666,6 +668,45 @@ private Q_SLOTS:
         QCOMPARE(rig.calls.last(), QStringLiteral("link ") + idOf(6).toString(QUuid::WithoutBraces));
     }
 
+    // A file row's hover tint comes in and goes over an ease-out of 0.12 s; under reduce motion at once.
+    void fileRowHoverEases_data()
+    {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::newRow("motion") << false;
+        QTest::newRow("reduce motion") << true;
+    }
+    void fileRowHoverEases()
+    {
+        QFETCH(bool, reduceMotion);
+        Rig rig;
+        TovanMotionPreference::shared().setOverride(reduceMotion);
+        rig.inputs.sources = {linked(0, QStringLiteral("Notes on light")), linked(5, QStringLiteral("Second file"))};
+        SourceReaderView& view = rig.make();
+        QTRY_COMPARE(view.face(), Face::loaded);
+        view.toggleSourceSwitcher();
+        SourceFileRow* row = view.fileSwitcher()->panel()->rows()[1];
+        QCOMPARE(row->hoverProgress(), 0.0);
+        view.updatePresentation([](SourceReaderPresentation& s) { s.hoveredSourceSwitcherID = idOf(5); });
+        QVERIFY(row->isHovered());
+        const QList<QVariantAnimation*> running = runningAnimations(row);
+        QCOMPARE(running.size(), reduceMotion ? 0 : 1);
+        if (!reduceMotion) {
+            QCOMPARE(running.first()->duration(), 120);
+            QCOMPARE(running.first()->easingCurve().type(), QEasingCurve::OutCubic);
+            holdAnimationsAtStart(row);
+            QCOMPARE(row->hoverProgress(), 0.0);
+            finishAnimations(row);
+        }
+        QCOMPARE(row->hoverProgress(), 1.0);
+        view.updatePresentation([](SourceReaderPresentation& s) { s.hoveredSourceSwitcherID.reset(); });
+        if (!reduceMotion) {
+            holdAnimationsAtStart(row);
+            QCOMPARE(row->hoverProgress(), 1.0);
+            finishAnimations(row);
+        }
+        QCOMPARE(row->hoverProgress(), 0.0);
+    }
+
     void supplementalQuestionsMergeWhileShown()
     {
         Rig rig;
@@ -936,6 +977,58 @@ private Q_SLOTS:
         settle();
         QVERIFY(sidebar->isVisible());
         QCOMPARE(sidebar->width(), int(std::lround(view.split()->paneWidth())));
+    }
+
+    // Opening the study tools slides the sidebar in over an ease-out of 0.16 s and collapsing slides
+    // it out, the reading area giving way; under reduce motion both happen at once.
+    void theSidebarSlidesInAndOut_data()
+    {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::newRow("motion") << false;
+        QTest::newRow("reduce motion") << true;
+    }
+    void theSidebarSlidesInAndOut()
+    {
+        QFETCH(bool, reduceMotion);
+        Rig rig;
+        TovanMotionPreference::shared().setOverride(reduceMotion);
+        SourceReaderView& view = rig.make(QSize(1000, 700));
+        QTRY_COMPARE(view.face(), Face::loaded);
+        SourceStudyToolsSplit* split = view.split();
+        auto* sidebar = new QLabel(QStringLiteral("tools"));
+        view.setSidebar(sidebar);
+        const double full = sourcereaderscreen::studyToolsWidth(split->width(), 0.3);
+        rig.model->setActiveSidebar(Mode::annotations);
+        QCOMPARE(runningAnimations(split).size(), reduceMotion ? 0 : 1);
+        if (!reduceMotion) {
+            QCOMPARE(runningAnimations(split).first()->duration(), 160);
+            QCOMPARE(runningAnimations(split).first()->easingCurve().type(), QEasingCurve::OutCubic);
+            holdAnimationsAtStart(split);
+            QCOMPARE(split->paneWidth(), 0.0);
+            QCOMPARE(split->contentArea()->width(), split->width());
+            for (QVariantAnimation* a : split->findChildren<QVariantAnimation*>())
+                a->setCurrentTime(80);
+            QVERIFY(split->paneWidth() > 0 && split->paneWidth() < full);
+            // The pane keeps its full width, partly under the leading edge.
+            QCOMPARE(sidebar->width(), int(std::lround(full)));
+            QVERIFY(sidebar->x() < 0);
+            finishAnimations(split);
+        }
+        QCOMPARE(split->paneWidth(), full);
+        QCOMPARE(sidebar->x(), 0);
+        QVERIFY(sidebar->isVisible());
+
+        rig.model->setActiveSidebar(std::nullopt);
+        if (!reduceMotion) {
+            holdAnimationsAtStart(split);
+            QCOMPARE(split->paneWidth(), full);
+            QVERIFY(sidebar->isVisible());
+            finishAnimations(split);
+        }
+        QCOMPARE(split->paneWidth(), 0.0);
+        QVERIFY(!sidebar->isVisible());
+        QVERIFY(!split->handle()->isVisible());
+        QCOMPARE(split->contentArea()->width(), split->width());
     }
 
     void asksLayoutsForItsMinimum()

@@ -1,3 +1,4 @@
+#include "AnimationDriving.h"
 #include "TestRegistry.h"
 #include "WorkspaceSourcesTestSupport.h"
 
@@ -11,10 +12,12 @@
 #include "sources/view/list/WorkspaceSourcesView.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/DestructiveActionMenuButton.h"
+#include "ui-kit/TovanMotionPreference.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 using tovan::SemanticColor;
@@ -473,6 +476,50 @@ private slots:
         QCOMPARE(rest.borderOpacity(), 0.09);
         QCOMPARE(rest.shadowOpacity(), 0.05);
         QCOMPARE(rest.shadowRadius(), 4.0);
+    }
+
+    // The pointer over the delete button eases its look in and out over 0.14 s; under reduce motion
+    // it changes at once.
+    void tonalHoverEases_data()
+    {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::newRow("motion") << false;
+        QTest::newRow("reduce motion") << true;
+    }
+    void tonalHoverEases()
+    {
+        QFETCH(bool, reduceMotion);
+        tovan::TovanMotionPreference::shared().setOverride(reduceMotion);
+        auto restore = qScopeGuard([] { tovan::TovanMotionPreference::shared().setOverride(std::nullopt); });
+        tovan::TonalDestructiveButton button(QStringLiteral("Delete 1 Source"), QStringLiteral("trash"));
+        button.show();
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), button.mapToGlobal(QPointF(5, 5)));
+        QCoreApplication::sendEvent(&button, &enter);
+        QVERIFY(button.isHovered());
+        QCOMPARE(tovan::test::runningAnimations(&button).size(), reduceMotion ? 0 : 1);
+        if (!reduceMotion) {
+            QCOMPARE(tovan::test::runningAnimations(&button).first()->duration(), 140);
+            tovan::test::holdAnimationsAtStart(&button);
+            QCOMPARE(button.buttonStyle().borderOpacity(), 0.09);
+            for (QVariantAnimation* a : button.findChildren<QVariantAnimation*>())
+                a->setCurrentTime(70);
+            const double halfway = button.buttonStyle().fillOpacity(false);
+            QVERIFY(halfway > 0.075 && halfway < 0.105);
+            // The pressed look does not ease.
+            QCOMPARE(button.buttonStyle().fillOpacity(true), 0.14);
+            tovan::test::finishAnimations(&button);
+        }
+        QCOMPARE(button.buttonStyle().borderOpacity(), 0.13);
+        QCOMPARE(button.buttonStyle().shadowRadius(), 5.0);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&button, &leave);
+        QVERIFY(!button.isHovered());
+        if (!reduceMotion) {
+            tovan::test::holdAnimationsAtStart(&button);
+            QCOMPARE(button.buttonStyle().borderOpacity(), 0.13);
+            tovan::test::finishAnimations(&button);
+        }
+        QCOMPARE(button.buttonStyle().fillOpacity(false), 0.075);
     }
 };
 

@@ -1,23 +1,28 @@
+#include "AnimationDriving.h"
 #include "TestRegistry.h"
 
 #include "sources/view/YouTubeSourceReader.h"
 #include "sources/view/YouTubeTranscriptList.h"
 #include "sources/view/YouTubeTranscriptPanel.h"
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/TovanMotionPreference.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAction>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <memory>
 
 namespace youtubesourcereadertest {
 using namespace tovan;
+using namespace tovan::test;
 
 // A player that records what the reader sends it.
 class FakePlayer : public QWidget, public YouTubePlayer {
@@ -390,6 +395,8 @@ private slots:
         QCOMPARE(rig.reader->videoButton()->toolTip(), QStringLiteral("Show video"));
         QVERIFY(!rig.reader->resizeHandle()->isVisible());
         rig.reader->videoButton()->click();
+        // The page loads once the block has opened.
+        finishAnimations(rig.reader.get());
         QCOMPARE(rig.factory.made.size(), 2);
         QCOMPARE(rig.player()->loads, 1);
     }
@@ -412,6 +419,92 @@ private slots:
         QCOMPARE(rig.factory.made.size(), 2);
         QVERIFY(!rig.reader->showsPlayerFailure());
         QVERIFY(rig.player()->isVisible());
+    }
+
+    // Hide and Show close and open the video block over an ease-out of 0.18 s, the transcript
+    // following it up and down; under reduce motion at once. The page loads only when it stands open.
+    void videoToggleEases_data()
+    {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::newRow("motion") << false;
+        QTest::newRow("reduce motion") << true;
+    }
+    void videoToggleEases()
+    {
+        QFETCH(bool, reduceMotion);
+        TovanMotionPreference::shared().setOverride(reduceMotion);
+        auto restore = qScopeGuard([] { TovanMotionPreference::shared().setOverride(std::nullopt); });
+        Rig rig;
+        YouTubeSourceReader& reader = *rig.reader;
+        const int openTop = reader.panel()->y();
+        rig.reader->videoButton()->click();
+        QVERIFY(!reader.player());
+        QCOMPARE(runningAnimations(&reader).size(), reduceMotion ? 0 : 1);
+        if (!reduceMotion) {
+            QCOMPARE(runningAnimations(&reader).first()->duration(), 180);
+            QCOMPARE(runningAnimations(&reader).first()->easingCurve().type(), QEasingCurve::OutCubic);
+            holdAnimationsAtStart(&reader);
+            QCOMPARE(reader.videoReveal(), 1.0);
+            QVERIFY(reader.playerFrame()->isVisible());
+            // Held at its start the block still stands; the handle became the hidden video's 1-pt
+            // divider and the header took its 18 pt above.
+            QCOMPARE(reader.panel()->y(), openTop - 18 + 1 + 18);
+            finishAnimations(&reader);
+        }
+        QCOMPARE(reader.videoReveal(), 0.0);
+        QVERIFY(!reader.playerFrame()->isVisible());
+        const int closedTop = reader.panel()->y();
+        QVERIFY(closedTop < openTop - 200);
+
+        rig.reader->videoButton()->click();
+        if (!reduceMotion) {
+            holdAnimationsAtStart(&reader);
+            QCOMPARE(reader.videoReveal(), 0.0);
+            QCOMPARE(rig.factory.made.size(), 1);
+            finishAnimations(&reader);
+        }
+        QCOMPARE(reader.videoReveal(), 1.0);
+        QCOMPARE(reader.panel()->y(), openTop);
+        QCOMPARE(rig.factory.made.size(), 2);
+    }
+
+    // The grip's hover and drag looks each ease over 0.14 s; under reduce motion they change at once.
+    void gripLooksEase_data()
+    {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::newRow("motion") << false;
+        QTest::newRow("reduce motion") << true;
+    }
+    void gripLooksEase()
+    {
+        QFETCH(bool, reduceMotion);
+        TovanMotionPreference::shared().setOverride(reduceMotion);
+        auto restore = qScopeGuard([] { TovanMotionPreference::shared().setOverride(std::nullopt); });
+        Rig rig;
+        YouTubeResizeHandle* handle = rig.reader->resizeHandle();
+        QEnterEvent enter(QPointF(10, 9), QPointF(10, 9), handle->mapToGlobal(QPointF(10, 9)));
+        QCoreApplication::sendEvent(handle, &enter);
+        QVERIFY(handle->isHovered());
+        QCOMPARE(runningAnimations(handle).size(), reduceMotion ? 0 : 1);
+        if (!reduceMotion) {
+            QCOMPARE(runningAnimations(handle).first()->duration(), 140);
+            holdAnimationsAtStart(handle);
+            QCOMPARE(handle->hoverProgress(), 0.0);
+            finishAnimations(handle);
+        }
+        QCOMPARE(handle->hoverProgress(), 1.0);
+        QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(10, 9));
+        QVERIFY(handle->isDragging());
+        if (!reduceMotion) {
+            holdAnimationsAtStart(handle);
+            QCOMPARE(handle->dragProgress(), 0.0);
+            finishAnimations(handle);
+        }
+        QCOMPARE(handle->dragProgress(), 1.0);
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, QPoint(10, 9));
+        QVERIFY(!handle->isDragging());
+        finishAnimations(handle);
+        QCOMPARE(handle->dragProgress(), 0.0);
     }
 
     void missingModuleShowsPlaceholder()
@@ -459,6 +552,11 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(rig.reader.get()));
         QTest::keyClick(rig.reader.get(), Qt::Key_F, Qt::ControlModifier | Qt::ShiftModifier);
         QTRY_VERIFY(rig.panel()->searchField()->hasFocus());
+        // The command has its title, though no control shows it.
+        QAction* search = rig.reader->searchTranscriptAction();
+        QCOMPARE(search->text(), QStringLiteral("Search transcript"));
+        QCOMPARE(search->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+        QVERIFY(rig.reader->actions().contains(search));
     }
 
     void compactBelow760()

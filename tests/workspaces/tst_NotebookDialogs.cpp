@@ -8,12 +8,14 @@
 #include "ui-kit/NotebookArtwork.h"
 #include "workspaces/model/WorkspaceExperienceModel.h"
 #include "workspaces/view/NewNotebookPopup.h"
-#include "workspaces/view/NotebookAvatar.h"
 #include "workspaces/view/NotebookDeleteConfirmationView.h"
+#include "workspaces/view/OverviewCardStyle.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -122,9 +124,32 @@ private Q_SLOTS:
         QCOMPARE(rig.repository->createCalls.first().title, QStringLiteral("Physics"));
         gate.release();
         QTRY_COMPARE(rig.presented, QList<bool>{false});
-        // The avatar of the new notebook is the mark that was previewed.
-        NotebookAvatar avatar(rig.repository->createCalls.first().id);
-        QCOMPARE(avatar.id(), shownId(popup->lookArtwork()));
+        // The overview draws the new notebook's avatar as the mark that was previewed.
+        const auto drawn = [](const std::function<void(QPainter&)>& draw) {
+            QImage image(60, 60, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            draw(painter);
+            return image;
+        };
+        const QUuid created = rig.repository->createCalls.first().id;
+        const QImage avatar = drawn([&](QPainter& p) { OverviewEmblems::paintNotebookAvatar(p, created, QPointF(9, 9)); });
+        const QImage previewed = drawn([&](QPainter& p) {
+            NotebookArtwork(shownId(popup->lookArtwork()), 42).paintEmblem(p, QRectF(9, 9, 42, 42));
+        });
+        // Alike to a rounding step in every channel.
+        const auto alike = [](const QImage& a, const QImage& b) {
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x) {
+                    const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+                    if (std::abs(qRed(p) - qRed(q)) > 2 || std::abs(qGreen(p) - qGreen(q)) > 2
+                        || std::abs(qBlue(p) - qBlue(q)) > 2 || std::abs(qAlpha(p) - qAlpha(q)) > 2)
+                        return false;
+                }
+            return true;
+        };
+        QVERIFY(alike(avatar, previewed));
     }
 
     void aFailureStaysOpenAndTheNextOpeningStartsClean()

@@ -1,3 +1,4 @@
+#include "AnimationDriving.h"
 #include "TestRegistry.h"
 
 #include "ExperienceFakes.h"
@@ -6,9 +7,11 @@
 
 #include "backend/TovanFailurePresentation.h"
 #include "ui-kit/BackgroundActivityManager.h"
+#include "ui-kit/BlurredBackdrop.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/OpenTovanSettingsAction.h"
 #include "ui-kit/RouteLoadingCoordinator.h"
+#include "ui-kit/TovanMotionPreference.h"
 #include "workspaces/model/WorkspaceExperienceModel.h"
 #include "workspaces/view/WorkspaceExperienceView.h"
 
@@ -17,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -527,6 +531,45 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.navigations.size(), 1);
         QCOMPARE(rig.navigations.first(), HomeDestination(HomeDestination::NotebookCanvas{kExperienceWorkspace, made}));
         QVERIFY(!rig.view->isNewNotebookPresented());
+    }
+
+    // The screen behind the new-notebook popup blurs as one picture that eases in and out over
+    // 0.16 s with the popup; under reduce motion it comes and goes at once.
+    void theBlurUnderThePopupEases_data()
+    {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::newRow("motion") << false;
+        QTest::newRow("reduce motion") << true;
+    }
+    void theBlurUnderThePopupEases()
+    {
+        QFETCH(bool, reduceMotion);
+        TovanMotionPreference::shared().setOverride(reduceMotion);
+        auto restore = qScopeGuard([] { TovanMotionPreference::shared().setOverride(std::nullopt); });
+        ScreenRig rig;
+        rig.showLoaded();
+        BlurredBackdrop* backdrop = rig.view->backdrop();
+        rig.view->setNewNotebookPresented(true);
+        QCOMPARE(backdrop->pictureCount(), 1);
+        QCOMPARE(runningAnimations(backdrop).size(), reduceMotion ? 0 : 1);
+        if (!reduceMotion) {
+            QCOMPARE(runningAnimations(backdrop).first()->duration(), 160);
+            holdAnimationsAtStart(backdrop);
+            QCOMPARE(backdrop->opacity(), 0.0);
+            finishAnimations(backdrop);
+        }
+        QCOMPARE(backdrop->opacity(), 1.0);
+        // The popup lies above the picture.
+        const QList<QWidget*> order = rig.view->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(order.indexOf(backdrop) < order.indexOf(rig.view->newNotebookPopup()));
+        rig.view->setNewNotebookPresented(false);
+        if (!reduceMotion) {
+            holdAnimationsAtStart(backdrop);
+            QCOMPARE(backdrop->opacity(), 1.0);
+            finishAnimations(backdrop);
+        }
+        QCOMPARE(backdrop->opacity(), 0.0);
+        QVERIFY(!backdrop->isVisible());
     }
 
     void theDeletionSheetFollowsTheModelsList()

@@ -8,6 +8,7 @@
 #include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/NotebookCanvasView.h"
 #include "foundation/UserDefaults.h"
+#include "home/view/TovanRouteChrome.h"
 #include "mindmap/view/FirstPrinciplesMindMapScreen.h"
 #include "sources/model/SourceUploadModel.h"
 #include "sources/view/SourceUploadView.h"
@@ -79,6 +80,7 @@ NotebookCanvasView* notebookCanvasDestination(const NotebookCanvasArguments& arg
     auto* view = new NotebookCanvasView(std::move(setup), parent);
     QObject::connect(&TovanAppearanceSetting::shared(), &TovanAppearanceSetting::changed, view,
                      [view] { view->setAppearanceRawValue(TovanAppearanceSetting::shared().rawValue()); });
+    tovanRouteChrome(view, NotebookCanvasView::navigationTitle());
     return view;
 }
 

@@ -1,6 +1,5 @@
 #include "app/destinations/WorkspaceExperienceDestination.h"
 
-#include "app/PlaceholderDestinationView.h"
 #include "app/RouteHeaderWiring.h"
 #include "app/WorkspaceListModel.h"
 #include "app/WorkspaceListNavigator.h"
@@ -26,7 +25,6 @@
 #include "sources/model/WorkspaceSourcesModel.h"
 #include "sources/view/SourceUploadView.h"
 #include "sources/view/list/WorkspaceSourcesView.h"
-#include "ui-kit/ContentUnavailableView.h"
 #include "workspaces/model/WorkspaceExperienceModel.h"
 #include "workspaces/view/WorkspaceExperienceView.h"
 #include "workspaces/view/WorkspaceOverview.h"
@@ -37,20 +35,6 @@ namespace tovan {
 
 namespace {
 namespace experiencedestination_detail {
-
-// A section whose screen comes with a later change: the header block over a short notice.
-QWidget* notYetHosted(const QString& section, QWidget* header, QWidget* parent)
-{
-    auto* page = new QWidget(parent);
-    page->setObjectName(QStringLiteral("sectionNotHosted"));
-    auto* layout = new QVBoxLayout(page);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(header);
-    auto* notice = new ContentUnavailableView(section, QStringLiteral("square.grid.2x2"),
-                                              PlaceholderDestinationView::notBuiltDetail(), page);
-    layout->addWidget(notice, 1);
-    return page;
-}
 
 // Where a section that builds a header for each of its faces puts the screen's one header block: the
 // slot shown last holds it.
@@ -100,7 +84,7 @@ QWidget* overviewRow(WorkspaceExperienceView& screen, QWidget* header, QWidget* 
     WorkspaceExperienceModel* model = screen.model();
     const WorkspaceProjection* projection = model->projection();
     if (!projection)
-        return notYetHosted(QStringLiteral("Overview"), header, parent);
+        return nullptr;
     QPointer<WorkspaceExperienceView> weak(&screen);
     QPointer<WorkspaceExperienceModel> weakModel(model);
     WorkspaceOverview::Callbacks callbacks;
@@ -137,7 +121,7 @@ QWidget* sourcesRow(WorkspaceExperienceView& screen, QWidget* header, QWidget* p
 {
     auto* sources = qobject_cast<WorkspaceSourcesModel*>(screen.model()->sources());
     if (!sources)
-        return notYetHosted(QStringLiteral("Sources"), header, parent);
+        return nullptr;
     QPointer<QWidget> block(header);
     QPointer<WorkspaceExperienceView> weak(&screen);
     auto* view = new WorkspaceSourcesView([block]() -> QWidget* { return new HeaderSlot(block); }, sources,
@@ -163,7 +147,7 @@ QWidget* notesRow(WorkspaceExperienceView& screen, QWidget* header, QWidget* par
     WorkspaceExperienceModel* model = screen.model();
     const WorkspaceProjection* projection = model->projection();
     if (!model->notes() || !projection)
-        return notYetHosted(QStringLiteral("Notes"), header, parent);
+        return nullptr;
     QPointer<WorkspaceExperienceView> weak(&screen);
     return new WorkspaceNotesView(header, *model->notes(), projection->notebooks,
                                   [weak](const QUuid& notebookID, const QUuid& questionID) {
@@ -187,7 +171,7 @@ QWidget* reviewRow(WorkspaceExperienceView& screen, QWidget* header, QWidget* pa
     WorkspaceExperienceModel* model = screen.model();
     const WorkspaceProjection* projection = model->projection();
     if (!model->review() || !projection)
-        return notYetHosted(QStringLiteral("Review"), header, parent);
+        return nullptr;
     return new WorkspaceReviewView(header, model->review(), projection->workspace, projection->notebooks, parent);
 }
 
@@ -204,7 +188,7 @@ QWidget* quizzesRow(WorkspaceExperienceView& screen, QWidget* header, QWidget* p
 {
     WorkspaceQuizzesModel* quizzes = screen.model()->quizzes();
     if (!quizzes)
-        return notYetHosted(QStringLiteral("Quizzes"), header, parent);
+        return nullptr;
     return new WorkspaceQuizzesView(header, quizzes, parent);
 }
 
@@ -434,6 +418,7 @@ QWidget* workspaceExperienceScreen(const DestinationScreenRequest& request)
 
     auto* screen = new WorkspaceExperienceView(model, std::move(setup), std::move(parts), request.parent);
     *screenRef = screen;
+    tovanRouteChrome(screen, WorkspaceExperienceView::navigationTitle());
     QObject::connect(connectivity, &ReviewConnectivityObserver::changed, screen, [screen, weakConnectivity] {
         if (weakConnectivity)
             screen->setConnected(weakConnectivity->isConnected());

@@ -2,8 +2,8 @@
 
 #include "canvas/model/NotebookCanvasModel.h"
 
+#include "canvas/model/PrincipleEvidenceDerivation.h"
 #include "foundation/TextFolding.h"
-#include "mindmap/model/PrincipleEvidenceDerivation.h"
 
 namespace tovan {
 

@@ -4,10 +4,10 @@
 #include "canvas/model/CanvasModeSwitcherDocking.h"
 #include "canvas/model/CanvasViewport.h"
 #include "canvas/model/CanvasWorkspaceLayout.h"
-#include "canvas/view/panels/CanvasSourceCompanion.h"
+#include "canvas/model/MindMapPresentationStore.h"
 #include "canvas/view/layer/NotebookCanvasLayerState.h"
+#include "canvas/view/panels/CanvasSourceCompanion.h"
 #include "contracts/workspaces/WorkspaceProjection.h"
-#include "mindmap/model/MindMapPresentationStore.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

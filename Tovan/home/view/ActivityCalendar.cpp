@@ -1,16 +1,21 @@
 #include "home/view/ActivityCalendar.h"
 
+#include "ui-kit/AccessiblePaintedItems.h"
 #include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanShadow.h"
 #include "ui-kit/WidgetColorScheme.h"
 
+#include <QAccessible>
 #include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 #include <cmath>
 
@@ -31,11 +36,23 @@ QColor levelColor(int level, ColorScheme scheme)
 }
 } // namespace
 
-ActivityTooltip::ActivityTooltip(QWidget* parent) : QWidget(parent)
+ActivityTooltip::ActivityTooltip(QWidget* parent) : QWidget(parent), m_motion(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("activityTooltip"));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFont(TovanFonts::font(11, FontWeight::medium));
+    m_motion->setDuration(milliseconds);
+    m_motion->setEasingCurve(QEasingCurve::OutCubic);
+    m_motion->setStartValue(0.0);
+    m_motion->setEndValue(1.0);
+    connect(m_motion, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        const double t = value.toDouble();
+        moveTo(m_fromPosition + (m_toPosition - m_fromPosition) * t, m_fromOpacity + (m_toOpacity - m_fromOpacity) * t);
+    });
+    connect(m_motion, &QVariantAnimation::finished, this, [this] {
+        if (!m_presented)
+            hide();
+    });
 }
 
 void ActivityTooltip::setText(const QString& text, int maxWidth)
@@ -44,23 +61,81 @@ void ActivityTooltip::setText(const QString& text, int maxWidth)
     const QFontMetrics fm(font());
     const int inner = std::max(maxWidth - 16, 0);
     m_shown = fm.elidedText(text, Qt::ElideRight, inner);
-    resize(std::min(fm.horizontalAdvance(m_shown) + 16 + 1, maxWidth), fm.height() + 12);
+    const QSize bubble(std::min(fm.horizontalAdvance(m_shown) + 16 + 1, maxWidth), fm.height() + 12);
+    resize(bubble + QSize(2 * shadowMargin, 2 * shadowMargin));
     setAccessibleName(text);
     update();
+}
+
+QRectF ActivityTooltip::bubble() const
+{
+    return QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
+}
+
+QPointF ActivityTooltip::bubbleTopLeft() const
+{
+    return m_position;
+}
+
+void ActivityTooltip::moveTo(QPointF bubbleTopLeft, double opacity)
+{
+    m_position = bubbleTopLeft;
+    m_opacity = opacity;
+    move((bubbleTopLeft - QPointF(shadowMargin, shadowMargin)).toPoint());
+    update();
+}
+
+void ActivityTooltip::animateTo(QPointF bubbleTopLeft, double opacity)
+{
+    m_motion->stop();
+    if (TovanMotionPreference::shared().reduceMotion()) {
+        moveTo(bubbleTopLeft, opacity);
+        if (!m_presented)
+            hide();
+        return;
+    }
+    m_fromPosition = m_position;
+    m_fromOpacity = m_opacity;
+    m_toPosition = bubbleTopLeft;
+    m_toOpacity = opacity;
+    m_motion->start();
+}
+
+void ActivityTooltip::present(QPointF bubbleTopLeft)
+{
+    // A tooltip that was away rises into place from 4 pt below.
+    if (m_presented && bubbleTopLeft == m_position && m_motion->state() != QAbstractAnimation::Running)
+        return;
+    if (!m_presented && !isVisible())
+        moveTo(bubbleTopLeft + QPointF(0, shift), 0);
+    m_presented = true;
+    show();
+    raise();
+    animateTo(bubbleTopLeft, 1);
+}
+
+void ActivityTooltip::dismiss()
+{
+    if (!m_presented)
+        return;
+    m_presented = false;
+    animateTo(m_position + QPointF(0, shift), 0);
 }
 
 void ActivityTooltip::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF bubble = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setOpacity(m_opacity);
+    const QRectF bubble = this->bubble().adjusted(0.5, 0.5, -0.5, -0.5);
+    TovanShadow::paintRoundedRect(p, bubble, 7, QColor::fromRgbF(0, 0, 0, 0.14), 4, QPointF(0, 2));
     const QPainterPath shape = kit::continuousRoundedRect(bubble, 7);
     p.fillPath(shape, QColor::fromRgbF(0, 0, 0, 0.88));
     p.setPen(QPen(QColor::fromRgbF(1, 1, 1, 0.10), 1));
     p.drawPath(shape);
     p.setPen(Qt::white);
     p.setFont(font());
-    p.drawText(rect().adjusted(8, 6, -8, -6), Qt::AlignLeft | Qt::AlignVCenter, m_shown);
+    p.drawText(this->bubble().adjusted(8, 6, -8, -6), Qt::AlignLeft | Qt::AlignVCenter, m_shown);
 }
 
 HeatmapLegend::HeatmapLegend(QWidget* parent) : QWidget(parent)
@@ -116,10 +191,84 @@ void HeatmapLegend::paintEvent(QPaintEvent*)
     text(QStringLiteral("More"));
 }
 
+namespace activitycalendar_detail {
+
+// One day for assistive technology: named by the same text as its tooltip, focused with the grid's
+// keyboard focus.
+class AccessibleDayCell : public QAccessibleInterface {
+public:
+    AccessibleDayCell(ActivityGrid* grid, int day) : m_grid(grid), m_day(day) {}
+    bool isValid() const override { return m_grid && m_day < m_grid->days().size(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_grid ? m_grid->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_grid.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        return isValid() && t == QAccessible::Name ? m_grid->dayDescription(m_day) : QString();
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect r = m_grid->cellRect(m_day).toAlignedRect();
+        return QRect(m_grid->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State state;
+        state.focusable = true;
+        state.focused = isValid() && m_grid->hasFocus() && m_grid->focusedDayID() == m_grid->days()[m_day].date;
+        return state;
+    }
+
+private:
+    QPointer<ActivityGrid> m_grid;
+    int m_day;
+};
+
+// The grid with its days as children, oldest first.
+class AccessibleActivityGrid : public AccessiblePaintedItems {
+public:
+    explicit AccessibleActivityGrid(ActivityGrid* grid) : AccessiblePaintedItems(grid, QAccessible::List) {}
+    ActivityGrid* grid() const { return static_cast<ActivityGrid*>(widget()); }
+    QAccessibleInterface* focusChild() const override
+    {
+        const auto& focused = grid()->focusedDayID();
+        for (int i = 0; focused && i < childCount(); ++i)
+            if (grid()->days()[i].date == *focused)
+                return child(i);
+        return AccessiblePaintedItems::focusChild();
+    }
+
+protected:
+    int itemCount() const override { return int(grid()->days().size()); }
+    QAccessibleInterface* makeItem(int index) const override { return new AccessibleDayCell(grid(), index); }
+};
+
+QAccessibleInterface* accessibleActivityGrid(const QString&, QObject* object)
+{
+    if (auto* grid = qobject_cast<ActivityGrid*>(object))
+        return new AccessibleActivityGrid(grid);
+    return nullptr;
+}
+
+} // namespace activitycalendar_detail
+
 ActivityGrid::ActivityGrid(QList<ActivityDay> days, QWidget* parent)
     : QWidget(parent), m_days(std::move(days)), m_cells(ac::cells(m_days)), m_markers(ac::monthMarkers(m_days)),
       m_tooltip(new ActivityTooltip(this))
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(activitycalendar_detail::accessibleActivityGrid);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setObjectName(QStringLiteral("activityGrid"));
     setMouseTracking(true);
     setFocusPolicy(m_days.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
@@ -161,6 +310,20 @@ std::optional<QPointF> ActivityGrid::cellCentre(int dayIndex) const
         return std::nullopt;
     const auto m = metrics();
     return gridOrigin() + ac::cellOrigin(m, cell) + QPointF(m.cellSize / 2, m.cellSize / 2);
+}
+
+QRectF ActivityGrid::cellRect(int dayIndex) const
+{
+    const int cell = static_cast<int>(m_cells.indexOf(dayIndex));
+    if (cell < 0)
+        return {};
+    const auto m = metrics();
+    return QRectF(gridOrigin() + ac::cellOrigin(m, cell), QSizeF(m.cellSize, m.cellSize));
+}
+
+QString ActivityGrid::dayDescription(int dayIndex) const
+{
+    return dayIndex >= 0 && dayIndex < m_days.size() ? ac::dayDescription(m_days[dayIndex]) : QString();
 }
 
 std::optional<int> ActivityGrid::cellAt(const QPointF& point) const
@@ -280,21 +443,34 @@ void ActivityGrid::setFocusedDay(const std::optional<QString>& id)
     m_focused = id;
     updateTooltip();
     update();
+    announceFocusedDay();
+}
+
+// A screen reader follows the keyboard from day to day.
+void ActivityGrid::announceFocusedDay()
+{
+    if (!m_focused || !hasFocus() || !QAccessible::isActive())
+        return;
+    for (int i = 0; i < m_days.size(); ++i)
+        if (m_days[i].date == *m_focused) {
+            QAccessibleEvent event(this, QAccessible::Focus);
+            event.setChild(i);
+            QAccessible::updateAccessibility(&event);
+            return;
+        }
 }
 
 void ActivityGrid::updateTooltip()
 {
     const auto cell = ac::highlightedCell(m_days, m_cells, m_hovered, m_focused);
     if (!cell) {
-        m_tooltip->hide();
+        m_tooltip->dismiss();
         return;
     }
     const auto m = metrics();
     const auto place = ac::tooltipPlacement(m, *cell);
     m_tooltip->setText(ac::dayDescription(m_days[m_cells[*cell]]), static_cast<int>(place.width));
-    m_tooltip->move((gridOrigin() + QPointF(place.x, place.y)).toPoint());
-    m_tooltip->show();
-    m_tooltip->raise();
+    m_tooltip->present(gridOrigin() + QPointF(place.x, place.y));
 }
 
 ActivityCalendar::ActivityCalendar(QList<ActivityDay> days, qint64 total, qint64 weekly, const QString& insightText,

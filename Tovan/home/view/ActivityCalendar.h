@@ -5,22 +5,50 @@
 
 #include <optional>
 
+class QVariantAnimation;
+
 namespace tovan {
 
-// The floating description of one day; it never takes the pointer.
+// The floating description of one day, with its shadow around it; it never takes the pointer. It
+// comes and goes with a fade and a 4-pt shift and moves to another day over an ease-out of 0.14 s;
+// at once under reduce motion.
 class ActivityTooltip : public QWidget {
     Q_OBJECT
 public:
     explicit ActivityTooltip(QWidget* parent = nullptr);
     void setText(const QString& text, int maxWidth);
     QString text() const { return m_text; }
+    // Shows the bubble with its top-left corner at `bubbleTopLeft` of the parent, or lets it go.
+    void present(QPointF bubbleTopLeft);
+    void dismiss();
+    bool isPresented() const { return m_presented; }
+    // The bubble in this widget; the rest is room for the shadow.
+    QRectF bubble() const;
+    // As drawn now: 0 … 1, and the bubble's top-left corner in the parent.
+    double opacity() const { return m_opacity; }
+    QPointF bubbleTopLeft() const;
+
+    static constexpr int shadowMargin = 10;
+    static constexpr double shift = 4;
+    static constexpr int milliseconds = 140;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void moveTo(QPointF bubbleTopLeft, double opacity);
+    void animateTo(QPointF bubbleTopLeft, double opacity);
+
     QString m_text;
     QString m_shown;
+    bool m_presented = false;
+    double m_opacity = 0;
+    QPointF m_position;
+    QPointF m_fromPosition;
+    double m_fromOpacity = 0;
+    QPointF m_toPosition;
+    double m_toOpacity = 0;
+    QVariantAnimation* m_motion;
 };
 
 // "Less", four swatches, "More".
@@ -54,6 +82,10 @@ public:
     ActivityTooltip* tooltip() const { return m_tooltip; }
     // The centre of a day's cell, for pointers and tests; none for an unknown day.
     std::optional<QPointF> cellCentre(int dayIndex) const;
+    // A day's cell in this widget (an empty rectangle for an unknown day), and the day a screen reader
+    // hears for it: the same text as its tooltip.
+    QRectF cellRect(int dayIndex) const;
+    QString dayDescription(int dayIndex) const;
     void setFocusedDay(const std::optional<QString>& id);
 
     bool hasHeightForWidth() const override { return true; }
@@ -77,6 +109,7 @@ private:
     std::optional<int> cellAt(const QPointF& point) const;
     void setHovered(const std::optional<QString>& id);
     void updateTooltip();
+    void announceFocusedDay();
 
     QList<ActivityDay> m_days;
     QList<int> m_cells;

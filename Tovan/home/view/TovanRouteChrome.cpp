@@ -19,10 +19,22 @@ void TovanRouteChrome::apply()
         m_screen->window()->setWindowTitle(m_title);
 }
 
+void TovanRouteChrome::leave()
+{
+    QWidget* window = m_screen ? m_screen->window() : nullptr;
+    if (window && window != m_screen && window->windowTitle() == m_title)
+        window->setWindowTitle(windowGroupTitle());
+}
+
 bool TovanRouteChrome::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_screen && (event->type() == QEvent::Show || event->type() == QEvent::ParentChange))
-        apply();
+    if (watched == m_screen) {
+        if (event->type() == QEvent::Show || event->type() == QEvent::ParentChange)
+            apply();
+        // A minimised window hides its screens too, spontaneously: the title stays.
+        else if (event->type() == QEvent::Hide && !event->spontaneous())
+            leave();
+    }
     return QObject::eventFilter(watched, event);
 }
 

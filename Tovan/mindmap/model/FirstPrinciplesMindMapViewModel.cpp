@@ -2,12 +2,12 @@
 
 #include "backend/TovanFailurePresentation.h"
 #include "canvas/model/NotebookCanvasModel.h"
+#include "canvas/model/PrincipleEvidenceDerivation.h"
 #include "foundation/Async.h"
 #include "foundation/ErrorDescription.h"
 #include "foundation/LocalizedOrder.h"
 #include "foundation/TextFolding.h"
 #include "foundation/TovanError.h"
-#include "mindmap/model/PrincipleEvidenceDerivation.h"
 
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>

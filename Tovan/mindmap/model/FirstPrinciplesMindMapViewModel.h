@@ -2,6 +2,8 @@
 
 #include "backend/repositories/NotebookCanvasRepository.h"
 #include "canvas/model/CanvasViewport.h"
+#include "canvas/model/MindMapPresentationState.h"
+#include "canvas/model/MindMapPresentationStore.h"
 #include "contracts/canvas/CanvasLearningGap.h"
 #include "contracts/canvas/CanvasPrinciple.h"
 #include "contracts/canvas/CanvasPrincipleEvent.h"
@@ -11,8 +13,6 @@
 #include "contracts/canvas/PrincipleEvidenceProjection.h"
 #include "foundation/ContinuousClock.h"
 #include "mindmap/model/MindMapLayout.h"
-#include "mindmap/model/MindMapPresentationState.h"
-#include "mindmap/model/MindMapPresentationStore.h"
 #include "mindmap/model/MindMapTree.h"
 
 #include <QCoro/QCoroTask>

@@ -243,6 +243,7 @@ void WorkspaceReviewSessionView::build()
         button->setText(ratingTitle(rating));
         button->setKeyText(QString::number(int(rating) + 1));
         button->setTint(ReviewPalette::tint(rating));
+        button->setAccessibleDescription(ratingAccessibilityHint());
         connect(button, &QAbstractButton::clicked, this, [this, rating] { rate(rating); });
         m_ratings[size_t(rating)] = button;
         ratingRow->addWidget(button);
@@ -418,7 +419,8 @@ void WorkspaceReviewSessionView::refresh()
         ReviewSessionButton* button = m_ratings[size_t(rating)];
         button->setEnabled(revealed && !model.isFlipping());
         button->setActive(model.activeShortcut() == reviewRating::rawValue(rating));
-        button->setAccessibleName(revealed ? button->text() : QString());
+        // Until the answer shows, the row is out of the screen reader's way.
+        button->setAccessibleName(revealed ? ratingAccessibilityLabel(button->text(), button->detail()) : QString());
     }
     m_error->setVisible(model.persistenceError().has_value());
     m_error->setText(model.persistenceError().value_or(QString()));

@@ -47,6 +47,12 @@ public:
     static QString completionButtonLabel(const WorkspaceReviewSessionModel& model);
     static QString completionSummary(qint64 completedCount);
     static QString waitingNote(qint64 waiting);
+    // What a screen reader says of a rating button: its title and the card's next interval for it.
+    static QString ratingAccessibilityLabel(const QString& title, const QString& interval)
+    {
+        return title + QStringLiteral(", next interval ") + interval;
+    }
+    static QString ratingAccessibilityHint() { return QStringLiteral("Rates this card and immediately advances"); }
 
     // The parts, for tests and pictures.
     ReviewFlashCardView* card() const { return m_card; }

@@ -6,12 +6,16 @@
 #include "sources/view/YouTubeReaderLook.h"
 #include "sources/view/YouTubeTranscriptPanel.h"
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/EasedValue.h"
+#include "ui-kit/HoverProgress.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
+#include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanSymbols.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QEnterEvent>
@@ -23,7 +27,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
-#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -300,7 +303,8 @@ public:
 
 // ---- Resize handle -------------------------------------------------------------------------------
 
-YouTubeResizeHandle::YouTubeResizeHandle(YouTubeSourceReader* reader) : QWidget(reader), m_reader(reader)
+YouTubeResizeHandle::YouTubeResizeHandle(YouTubeSourceReader* reader)
+    : QWidget(reader), m_reader(reader), m_hover(new HoverProgress(this, 140)), m_drag(new HoverProgress(this, 140))
 {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(youtubesourcereader_detail::accessibleResizeHandle);
@@ -347,13 +351,19 @@ void YouTubeResizeHandle::paintEvent(QPaintEvent*)
     const double mid = height() / 2.0;
     p.fillRect(QRectF(0, mid - 0.5, width(), 1), TovanPalette::separator());
     const QRectF grip(width() / 2.0 - 26, mid - 7, 52, 14);
-    const double shadow = (m_hovered || m_pressed) ? 0.14 : 0.08;
+    const double hover = m_hover->progress();
+    const double drag = m_drag->progress();
+    const double shadow = 0.08 + 0.06 * std::max(hover, drag);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor::fromRgbF(0, 0, 0, float(shadow)));
     p.drawRoundedRect(grip.translated(0, 1), 7, 7);
-    const QColor fill = m_pressed ? youTubeReaderLook::accent()
-                                  : TovanPalette::withAlpha(TovanPalette::secondaryLabel(), m_hovered ? 0.46 : 0.34);
-    p.setBrush(fill);
+    // The grey of rest and hover gives way to the accent green while a drag runs.
+    const QColor grey = TovanPalette::withAlpha(TovanPalette::secondaryLabel(), 0.34 + 0.12 * hover);
+    p.setBrush(grey);
+    p.drawRoundedRect(grip, 7, 7);
+    QColor green = youTubeReaderLook::accent();
+    green.setAlphaF(float(green.alphaF() * drag));
+    p.setBrush(green);
     p.drawRoundedRect(grip, 7, 7);
     p.setBrush(QColor::fromRgbF(1, 1, 1, 0.88f));
     p.drawRoundedRect(QRectF(grip.center().x() - 11, mid - 2.75, 22, 1.5), 0.75, 0.75);
@@ -365,44 +375,48 @@ void YouTubeResizeHandle::paintEvent(QPaintEvent*)
     }
 }
 
+bool YouTubeResizeHandle::isHovered() const { return m_hover->isHovered(); }
+
+bool YouTubeResizeHandle::isDragging() const { return m_drag->isHovered(); }
+
+double YouTubeResizeHandle::hoverProgress() const { return m_hover->progress(); }
+
+double YouTubeResizeHandle::dragProgress() const { return m_drag->progress(); }
+
 void YouTubeResizeHandle::enterEvent(QEnterEvent* event)
 {
     QWidget::enterEvent(event);
-    m_hovered = true;
-    update();
+    m_hover->setHovered(true);
 }
 
 void YouTubeResizeHandle::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
-    m_hovered = false;
-    update();
+    m_hover->setHovered(false);
 }
 
 void YouTubeResizeHandle::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    m_pressed = true;
+    m_drag->setHovered(true);
     m_pressY = mapToGlobal(event->position()).y();
     m_reader->m_dragStart = m_reader->currentPlayerHeight();
     m_reader->m_dragging = true;
-    update();
 }
 
 void YouTubeResizeHandle::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_pressed)
+    if (isDragging())
         m_reader->dragMoved(mapToGlobal(event->position()).y() - m_pressY);
 }
 
 void YouTubeResizeHandle::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (!m_pressed || event->button() != Qt::LeftButton)
+    if (!isDragging() || event->button() != Qt::LeftButton)
         return;
-    m_pressed = false;
+    m_drag->setHovered(false);
     m_reader->dragEnded(mapToGlobal(event->position()).y() - m_pressY);
-    update();
 }
 
 void YouTubeResizeHandle::keyPressEvent(QKeyEvent* event)
@@ -420,13 +434,22 @@ YouTubeSourceReader::YouTubeSourceReader(QWidget* parent, Services services)
     : QWidget(parent), m_services(std::move(services))
 {
     setAutoFillBackground(true);
-    auto* search = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F), this);
-    search->setContext(Qt::WindowShortcut);
-    connect(search, &QShortcut::activated, this, &YouTubeSourceReader::focusTranscriptSearch);
+    // A command without a control of its own: named, so menus and assistive technology can say it.
+    m_searchTranscript = new QAction(QStringLiteral("Search transcript"), this);
+    m_searchTranscript->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F));
+    m_searchTranscript->setShortcutContext(Qt::WindowShortcut);
+    connect(m_searchTranscript, &QAction::triggered, this, &YouTubeSourceReader::focusTranscriptSearch);
+    addAction(m_searchTranscript);
+    m_videoMotion = new EasedValue(1, videoToggleMilliseconds, this);
+    connect(m_videoMotion, &EasedValue::changed, this, &YouTubeSourceReader::layoutMain);
+    // The player page loads once the block stands at its full size.
+    connect(m_videoMotion, &EasedValue::settled, this, &YouTubeSourceReader::ensurePlayer);
     applyLook();
 }
 
 YouTubeSourceReader::~YouTubeSourceReader() { destroyPlayer(); }
+
+double YouTubeSourceReader::videoReveal() const { return m_videoMotion->value(); }
 
 void YouTubeSourceReader::setInputs(const Inputs& inputs)
 {
@@ -740,15 +763,15 @@ void YouTubeSourceReader::toggleVideo()
     if (!m_videoVisible)
         destroyPlayer(); // the page goes with it; showing again loads it anew
     refreshHeader();
+    m_videoMotion->moveTo(m_videoVisible ? 1 : 0, !TovanMotionPreference::shared().reduceMotion() && isVisible());
     layoutMain();
-    ensurePlayer();
 }
 
 // ---- Player --------------------------------------------------------------------------------------
 
 void YouTubeSourceReader::ensurePlayer()
 {
-    if (!m_frame || !m_videoVisible || m_player || !isVisible())
+    if (!m_frame || !m_videoVisible || m_videoMotion->value() < 1 || m_player || !isVisible())
         return;
     m_frame->placeholder = true;
     const std::optional<QString> id = m_transcript.videoID();
@@ -852,10 +875,12 @@ void YouTubeSourceReader::layoutMain()
     const int W = width();
     const int H = height();
     int y = 0;
-    if (m_videoVisible) {
-        // During a drag the player keeps its size: only the handle and the transcript move.
+    if (m_videoMotion->value() > 0) {
+        // During a drag the player keeps its size: only the handle and the transcript move. While
+        // Hide or Show runs, the block and the space around it open or close together.
         const QSizeF size = youTubeSourceReader::playerSize(m_dragging ? std::optional<double>(m_dragStart) : m_preferredHeight, W, H);
-        const QRect frame(int(std::round((W - size.width()) / 2)), 22, int(std::round(size.width())), int(std::round(size.height())));
+        const QRect frame(int(std::round((W - size.width()) / 2)), int(std::round(22 * m_videoMotion->value())),
+                          int(std::round(size.width())), int(std::round(size.height() * m_videoMotion->value())));
         m_frame->setGeometry(frame);
         m_frame->show();
         if (m_playerWidget) {
@@ -867,7 +892,7 @@ void YouTubeSourceReader::layoutMain()
                 m_playerWidget->setMask(QRegion(clip.toFillPolygon().toPolygon()));
             }
         }
-        y = frame.bottom() + 1 + 16;
+        y = frame.bottom() + 1 + int(std::round(16 * m_videoMotion->value()));
     } else {
         m_frame->hide();
     }

@@ -15,11 +15,14 @@
 #include <utility>
 
 class QAbstractButton;
+class QAction;
 class QLabel;
 
 namespace tovan {
 
 class ContentUnavailableView;
+class EasedValue;
+class HoverProgress;
 class YouTubePlayerFrame;
 class YouTubeReaderHeader;
 class YouTubeResizeHandle;
@@ -107,6 +110,12 @@ public:
     QAbstractButton* videoButton() const;
     QAbstractButton* openButton() const;
     QRect playerRect() const;
+    // The window command that focuses the transcript search (Ctrl+Shift+F), named for the desktop.
+    QAction* searchTranscriptAction() const { return m_searchTranscript; }
+    // How much of the video block shows: 0 … 1; Hide and Show ease it over 0.18 s (at once under
+    // reduce motion).
+    double videoReveal() const;
+    static constexpr int videoToggleMilliseconds = 180;
 
 signals:
     void currentParagraphChanged(std::optional<qint64> id);
@@ -146,6 +155,8 @@ private:
     QList<YouTubeTranscript::Paragraph> m_allParagraphs;
 
     bool m_videoVisible = true;
+    EasedValue* m_videoMotion = nullptr; // how much of the video block shows
+    QAction* m_searchTranscript = nullptr;
     QString m_query;
     bool m_follows = true;
     double m_currentTime = 0;
@@ -181,8 +192,11 @@ class YouTubeResizeHandle : public QWidget {
     Q_OBJECT
 public:
     explicit YouTubeResizeHandle(YouTubeSourceReader* reader);
-    bool isHovered() const { return m_hovered; }
-    bool isDragging() const { return m_pressed; }
+    bool isHovered() const;
+    bool isDragging() const;
+    // The grip's hover and drag looks as drawn, each easing over 0.14 s (at once under reduce motion).
+    double hoverProgress() const;
+    double dragProgress() const;
     QString accessibilityValue() const;
     qint64 accessibilityHeight() const; // the player's height, truncated
     std::pair<qint64, qint64> accessibilityRange() const;
@@ -200,8 +214,8 @@ protected:
 
 private:
     YouTubeSourceReader* m_reader;
-    bool m_hovered = false;
-    bool m_pressed = false;
+    HoverProgress* m_hover;
+    HoverProgress* m_drag;
     double m_pressY = 0;
 };
 

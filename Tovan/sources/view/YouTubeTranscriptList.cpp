@@ -2,12 +2,12 @@
 
 #include "sources/model/YouTubeSourceReaderRules.h"
 #include "sources/view/YouTubeReaderLook.h"
+#include "ui-kit/AccessiblePaintedItems.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanSymbols.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPointer>
@@ -123,36 +123,14 @@ private:
 };
 
 // The list with its rows as children.
-class AccessibleTranscriptList : public QAccessibleWidget {
+class AccessibleTranscriptList : public AccessiblePaintedItems {
 public:
-    explicit AccessibleTranscriptList(YouTubeTranscriptList* list) : QAccessibleWidget(list, QAccessible::List) {}
+    explicit AccessibleTranscriptList(YouTubeTranscriptList* list) : AccessiblePaintedItems(list, QAccessible::List) {}
     YouTubeTranscriptList* list() const { return static_cast<YouTubeTranscriptList*>(widget()); }
-    int childCount() const override { return int(list()->rows().size()); }
-    QAccessibleInterface* child(int index) const override
-    {
-        if (index < 0 || index >= childCount())
-            return nullptr;
-        if (!m_rows.contains(index)) {
-            QAccessibleInterface* row = new AccessibleTranscriptRow(list(), index);
-            m_rows.insert(index, QAccessible::registerAccessibleInterface(row));
-        }
-        return QAccessible::accessibleInterface(m_rows.value(index));
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
-            if (QAccessible::accessibleInterface(it.value()) == child)
-                return it.key();
-        return -1;
-    }
-    ~AccessibleTranscriptList() override
-    {
-        for (const QAccessible::Id id : std::as_const(m_rows))
-            QAccessible::deleteAccessibleInterface(id);
-    }
 
-private:
-    mutable QHash<int, QAccessible::Id> m_rows;
+protected:
+    int itemCount() const override { return int(list()->rows().size()); }
+    QAccessibleInterface* makeItem(int index) const override { return new AccessibleTranscriptRow(list(), index); }
 };
 
 QAccessibleInterface* accessibleTranscriptList(const QString&, QObject* object)

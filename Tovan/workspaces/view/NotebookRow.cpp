@@ -18,7 +18,7 @@ namespace notebookrow_detail {
 
 constexpr double kPadding = 16;
 constexpr double kSpacing = 14;
-constexpr double kAvatar = 42;
+constexpr double kAvatar = OverviewEmblems::notebookAvatarSize;
 
 QFont titleFont() { return TovanFonts::font(TextStyle::headline); }
 QFont captionFont() { return TovanFonts::font(TextStyle::caption); }
@@ -103,7 +103,7 @@ void NotebookRow::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const double h = height();
     double x = width() - kPadding;
-    OverviewEmblems::paintNotebook(p, m_notebook.id, QRectF(kPadding, std::round((h - kAvatar) / 2), kAvatar, kAvatar));
+    OverviewEmblems::paintNotebookAvatar(p, m_notebook.id, QPointF(kPadding, std::round((h - kAvatar) / 2)));
 
     // From the trailing edge: activity, pill, then the three counts.
     const double activityLine = QFontMetricsF(activityFont()).lineSpacing();

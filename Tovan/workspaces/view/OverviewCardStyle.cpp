@@ -16,8 +16,9 @@
 
 namespace tovan {
 
-void OverviewEmblems::paintNotebook(QPainter& painter, const QUuid& id, const QRectF& square)
+void OverviewEmblems::paintNotebookAvatar(QPainter& painter, const QUuid& id, QPointF topLeft)
 {
+    const QRectF square(topLeft, QSizeF(notebookAvatarSize, notebookAvatarSize));
     const double margin = std::ceil(square.width() * IdentityArtworkView::kOverflow) + 2;
     cachedPicture::paint(painter, QStringLiteral("notebook-") + id.toString(QUuid::WithoutBraces), square,
                                         margin, [&](QPainter& p, const QRectF& frame) {

@@ -35,8 +35,10 @@ struct OverviewCardStyle {
 // once (per id, size, scheme and pixel ratio) and blitted after that, since both blur their soft
 // shadows afresh on every paint and inside these cards they never hover or animate.
 struct OverviewEmblems {
-    // `square` is the emblem's own square; its shadow reaches a little beyond it.
-    static void paintNotebook(QPainter& painter, const QUuid& id, const QRectF& square);
+    // A notebook's avatar: its colour-and-icon mark, whose look follows its id only, 42 points
+    // square at `topLeft`; its shadow reaches a little beyond.
+    static constexpr double notebookAvatarSize = 42;
+    static void paintNotebookAvatar(QPainter& painter, const QUuid& id, QPointF topLeft);
     static void paintReviewOrb(QPainter& painter, const QRectF& square);
 };
 

@@ -21,7 +21,7 @@ namespace recentnotebookcard_detail {
 
 constexpr double kPadding = 18;
 constexpr double kSpacing = 14;
-constexpr double kAvatar = 42;
+constexpr double kAvatar = OverviewEmblems::notebookAvatarSize;
 constexpr double kQuestionMinimumHeight = 40;
 
 QFont titleFont() { return TovanFonts::font(TextStyle::headline); }
@@ -98,7 +98,7 @@ void RecentNotebookCard::paintEvent(QPaintEvent*)
     const double right = card.right() - kPadding;
     const double width = std::max(0.0, right - left);
     double top = card.top() + kPadding;
-    OverviewEmblems::paintNotebook(p, m_notebook.id, QRectF(left, top, kAvatar, kAvatar));
+    OverviewEmblems::paintNotebookAvatar(p, m_notebook.id, QPointF(left, top));
 
     // Avatar, title, spacer, short activity; cut again only when the width changes.
     if (m_laidOutWidth != width) {

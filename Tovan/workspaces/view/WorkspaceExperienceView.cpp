@@ -3,6 +3,7 @@
 #include "assessments/model/WorkspaceQuizzesModel.h"
 #include "foundation/Async.h"
 #include "review/model/WorkspaceReviewModel.h"
+#include "ui-kit/BlurredBackdrop.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/OpenTovanSettingsAction.h"
 #include "ui-kit/TovanActivitySpinner.h"
@@ -15,7 +16,6 @@
 #include "workspaces/view/NotebookDeleteConfirmationView.h"
 
 #include <QDialog>
-#include <QGraphicsBlurEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -132,18 +132,15 @@ int sectionIndex(WorkspaceSection section)
 WorkspaceExperienceView::WorkspaceExperienceView(WorkspaceExperienceModel* model, Setup setup, Parts parts,
                                                  QWidget* parent)
     : QWidget(parent), m_model(model), m_setup(std::move(setup)), m_parts(std::move(parts)),
-      m_root(new QVBoxLayout(this)), m_host(new QWidget(this)), m_blur(new QGraphicsBlurEffect(this)),
+      m_root(new QVBoxLayout(this)), m_host(new QWidget(this)), m_backdrop(new BlurredBackdrop(m_host, blurRadius, this)),
       m_hostLayout(new QVBoxLayout(m_host))
 {
     setObjectName(QStringLiteral("workspaceExperienceView"));
-    setWindowTitle(QStringLiteral("Workspaces"));
+    setWindowTitle(navigationTitle());
     m_model->setParent(this);
     m_root->setContentsMargins(0, 0, 0, 0);
     m_root->addWidget(m_host);
     m_hostLayout->setContentsMargins(0, 0, 0, 0);
-    m_blur->setBlurRadius(0);
-    m_blur->setEnabled(false);
-    m_host->setGraphicsEffect(m_blur);
     m_settingsShortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
     m_settingsShortcut->setContext(Qt::WindowShortcut);
     connect(m_settingsShortcut, &QShortcut::activated, this, [this] { openTovanSettings::perform(this); });
@@ -239,7 +236,7 @@ ContentUnavailableView* WorkspaceExperienceView::failureView() const
 
 bool WorkspaceExperienceView::isContentBlurred() const
 {
-    return m_blur->isEnabled() && m_blur->blurRadius() > 0;
+    return m_backdrop->isShown();
 }
 
 // ---- Content -------------------------------------------------------------------------------------
@@ -347,7 +344,10 @@ void WorkspaceExperienceView::rebuildContent(Layout layout)
         const WorkspaceSection section =
             m_model->section() == WorkspaceSection::media ? WorkspaceSection::overview : m_model->section();
         const SectionBuilder& build = m_parts.sections[sectionIndex(section)];
-        content = build ? build(m_headerBlock, m_host) : plainSection(m_headerBlock, m_host);
+        content = build ? build(m_headerBlock, m_host) : nullptr;
+        // A section with nothing to show yet keeps the header over an empty page.
+        if (!content)
+            content = plainSection(m_headerBlock, m_host);
         auto* spinner = new TovanActivitySpinner(TovanActivitySpinner::Size::small, content);
         spinner->setObjectName(QStringLiteral("refreshIndicator"));
         spinner->hide();
@@ -359,6 +359,7 @@ void WorkspaceExperienceView::rebuildContent(Layout layout)
     m_content = content;
     m_hostLayout->addWidget(content);
     content->show();
+    m_backdrop->sourceChanged();
     placeOverlays();
 }
 
@@ -500,8 +501,7 @@ void WorkspaceExperienceView::refreshPresentations()
         leaving->dismiss();
         QTimer::singleShot(400, leaving, &QObject::deleteLater);
     }
-    m_blur->setEnabled(m_newNotebookPresented);
-    m_blur->setBlurRadius(m_newNotebookPresented ? blurRadius : 0);
+    m_backdrop->setShown(m_newNotebookPresented);
 
     const QList<WorkspaceNotebook> awaiting = notebooksAwaitingDeletion();
     if (!m_model->deletingNotebookIDs().isEmpty() && !m_deletion) {

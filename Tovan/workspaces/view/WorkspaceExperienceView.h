@@ -20,12 +20,13 @@
 #include <optional>
 #include <stop_token>
 
-class QGraphicsBlurEffect;
 class QShortcut;
 class QPushButton;
 class QVBoxLayout;
 
 namespace tovan {
+
+class BlurredBackdrop;
 
 class ContentUnavailableView;
 class ContinuousClock;
@@ -50,7 +51,8 @@ public:
         // The window's global header, wired to the window; `refresh` is this screen's refresh.
         std::function<QWidget*(std::function<void()> refresh, QWidget* parent)> makeHeader;
         std::function<void(QWidget* header, double windowWidth)> resizeHeader;
-        // One per section, in section order; an empty one shows a plain area with the header.
+        // One per section, in section order; an empty one, or one that builds nothing (no data for
+        // it yet), shows a plain area with the header.
         std::array<SectionBuilder, 6> sections;
         // Optional, one per section, in section order.
         std::array<SectionUpdater, 6> updateSections;
@@ -80,6 +82,7 @@ public:
 
     static constexpr std::chrono::seconds syncInterval{15};
     static constexpr double blurRadius = 7;
+    static QString navigationTitle() { return QStringLiteral("Workspaces"); }
     static QString loadingLabel() { return QStringLiteral("Loading workspace"); }
     static QString refreshingLabel() { return QStringLiteral("Refreshing\u2026"); }
 
@@ -110,6 +113,7 @@ public:
     NotebookDeleteConfirmationView* deletionSheet() const { return m_deletion; }
     QWidget* uploadSheet() const { return m_upload; }
     bool isContentBlurred() const;
+    BlurredBackdrop* backdrop() const { return m_backdrop; }
     bool isSyncLoopRunning() const { return m_syncLoop.has_value(); }
 
     // The learner's actions, also reachable from code.
@@ -160,7 +164,7 @@ private:
 
     QVBoxLayout* m_root;
     QWidget* m_host;
-    QGraphicsBlurEffect* m_blur;
+    BlurredBackdrop* m_backdrop;
     QVBoxLayout* m_hostLayout;
     QPointer<QWidget> m_content;
     QPointer<QWidget> m_headerBlock;

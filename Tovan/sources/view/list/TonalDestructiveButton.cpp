@@ -1,6 +1,7 @@
 #include "sources/view/list/TonalDestructiveButton.h"
 
 #include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/HoverProgress.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
@@ -35,13 +36,23 @@ QColor TonalDestructiveButtonStyle::destructiveRed()
 }
 
 TonalDestructiveButton::TonalDestructiveButton(const QString& title, const QString& symbolName, QWidget* parent)
-    : QPushButton(title, parent), m_symbol(symbolName)
+    : QPushButton(title, parent), m_symbol(symbolName), m_hover(new HoverProgress(this, 140))
 {
     setObjectName(QStringLiteral("tonalDestructiveButton"));
     setFlat(true);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     applyPointingHandCursor(this);
+}
+
+bool TonalDestructiveButton::isHovered() const
+{
+    return m_hover->isHovered();
+}
+
+TonalDestructiveButtonStyle TonalDestructiveButton::buttonStyle() const
+{
+    return {m_hover->progress()};
 }
 
 QSize TonalDestructiveButton::sizeHint() const
@@ -99,15 +110,13 @@ void TonalDestructiveButton::paintEvent(QPaintEvent*)
 
 void TonalDestructiveButton::enterEvent(QEnterEvent* event)
 {
-    m_hovered = true;
-    update();
+    m_hover->setHovered(true);
     QPushButton::enterEvent(event);
 }
 
 void TonalDestructiveButton::leaveEvent(QEvent* event)
 {
-    m_hovered = false;
-    update();
+    m_hover->setHovered(false);
     QPushButton::leaveEvent(event);
 }
 

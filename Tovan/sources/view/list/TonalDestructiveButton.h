@@ -5,16 +5,20 @@
 
 namespace tovan {
 
+class HoverProgress;
+
 // The look of the tonal destructive button for one hover and press state: a pale fill of the
-// destructive red under a red label, a faint border and a soft shadow.
+// destructive red under a red label, a faint border and a soft shadow. `hovered` runs from 0 (at
+// rest) to 1 (under the pointer) while the hover eases in or out; the pressed look does not ease.
 struct TonalDestructiveButtonStyle {
-    bool hovered = false;
+    double hovered = 0;
 
     static QColor destructiveRed();
-    double fillOpacity(bool pressed) const { return pressed ? 0.14 : (hovered ? 0.105 : 0.075); }
-    double borderOpacity() const { return hovered ? 0.13 : 0.09; }
-    double shadowOpacity() const { return hovered ? 0.075 : 0.05; }
-    double shadowRadius() const { return hovered ? 5 : 4; }
+    double fillOpacity(bool pressed) const { return pressed ? 0.14 : between(0.075, 0.105); }
+    double borderOpacity() const { return between(0.09, 0.13); }
+    double shadowOpacity() const { return between(0.05, 0.075); }
+    double shadowRadius() const { return between(4, 5); }
+    double between(double rest, double hover) const { return rest + (hover - rest) * hovered; }
     // Drawn one point lower while pressed.
     static double verticalOffset(bool pressed) { return pressed ? 1 : 0; }
 
@@ -31,8 +35,9 @@ class TonalDestructiveButton : public QPushButton {
 public:
     explicit TonalDestructiveButton(const QString& title, const QString& symbolName = {}, QWidget* parent = nullptr);
 
-    bool isHovered() const { return m_hovered; }
-    TonalDestructiveButtonStyle buttonStyle() const { return {m_hovered}; }
+    bool isHovered() const;
+    // As drawn now: the hover eases over 0.14 s, at once under reduce motion.
+    TonalDestructiveButtonStyle buttonStyle() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -44,7 +49,7 @@ protected:
 
 private:
     QString m_symbol;
-    bool m_hovered = false;
+    HoverProgress* m_hover;
 };
 
 } // namespace tovan

@@ -6,6 +6,7 @@
 #include "sources/view/reader/SourceReaderView.h"
 #include "ui-kit/ModalFocusScope.h"
 #include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/HoverProgress.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
@@ -28,7 +29,7 @@ namespace rules = sourcereaderscreen;
 SourceFileRow::SourceFileRow(SourceReaderView& view, Role role, QUuid id, QString title, SourceKind kind, bool current,
                              QWidget* parent)
     : QAbstractButton(parent), m_view(view), m_role(role), m_id(id), m_title(std::move(title)), m_kind(kind),
-      m_current(current)
+      m_current(current), m_hover(new HoverProgress(this, 120))
 {
     setFixedHeight(40);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -43,15 +44,27 @@ SourceFileRow::SourceFileRow(SourceReaderView& view, Role role, QUuid id, QStrin
 
 bool SourceFileRow::isHovered() const { return m_view.presentation().hoveredSourceSwitcherID == m_id; }
 
+void SourceFileRow::followHover()
+{
+    m_hover->setHovered(isHovered());
+}
+
+double SourceFileRow::hoverProgress() const
+{
+    return m_hover->progress();
+}
+
 void SourceFileRow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QPainterPath shape = kit::continuousRoundedRect(QRectF(rect()), 6);
-    if (isHovered())
-        p.fillPath(shape, TovanPalette::withAlpha(TovanPalette::secondaryLabel(), 0.10));
-    else if (m_role == Role::linked && m_current)
-        p.fillPath(shape, TovanPalette::withAlpha(TovanPalette::color(SemanticColor::green), 0.075));
+    // The hover grey takes over from the current row's green as it comes in.
+    const double hover = m_hover->progress();
+    if (m_role == Role::linked && m_current && hover < 1)
+        p.fillPath(shape, TovanPalette::withAlpha(TovanPalette::color(SemanticColor::green), 0.075 * (1 - hover)));
+    if (hover > 0)
+        p.fillPath(shape, TovanPalette::withAlpha(TovanPalette::secondaryLabel(), 0.10 * hover));
 
     const int textLeft = 10 + 26 + 9;
     const int trailingRoom = 10 + 11 + 8;

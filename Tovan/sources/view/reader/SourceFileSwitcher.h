@@ -10,6 +10,7 @@ class QVBoxLayout;
 
 namespace tovan {
 
+class HoverProgress;
 class SourceReaderView;
 
 // One row of the notebook files panel: the kind tile, the title over the kind label, and the
@@ -26,6 +27,10 @@ public:
     SourceKind kind() const { return m_kind; }
     bool isCurrent() const { return m_current; }
     bool isHovered() const;
+    // The hover tint follows the screen's hovered row over an ease-out of 0.12 s (at once under
+    // reduce motion); `hoverProgress` is the tint as drawn, 0 … 1.
+    void followHover();
+    double hoverProgress() const;
     QSize sizeHint() const override { return {288, 40}; }
 
 protected:
@@ -40,6 +45,7 @@ private:
     QString m_title;
     SourceKind m_kind;
     bool m_current;
+    HoverProgress* m_hover;
 };
 
 // The notebook's files ("IN THIS NOTEBOOK", the current one ticked) and up to five workspace files

@@ -179,7 +179,7 @@ void SourceReaderView::updatePresentation(const std::function<void(SourceReaderP
     } else if (m_presentation.sourceSwitcherPresented) {
         m_switcher->update();
         for (SourceFileRow* row : m_switcher->panel()->rows())
-            row->update();
+            row->followHover();
     }
     // The reading area reads only the deck's view; hover, the split and the counts redraw the rest,
     // and a reader reporting into the presentation is not handed its own inputs again meanwhile.

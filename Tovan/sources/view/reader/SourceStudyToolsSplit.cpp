@@ -3,7 +3,9 @@
 #include "sources/model/SourceReaderScreenRules.h"
 #include "sources/view/reader/SourceReaderContentArea.h"
 #include "sources/view/reader/SourceReaderView.h"
+#include "ui-kit/EasedValue.h"
 #include "ui-kit/HorizontalResizeCursor.h"
+#include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPaneDividerControl.h"
 #include "ui-kit/TovanPalette.h"
 
@@ -181,6 +183,12 @@ SourceStudyToolsSplit::SourceStudyToolsSplit(SourceReaderView& view, QWidget* pa
     m_divider->setAutoFillBackground(true);
     m_content = new SourceReaderContentArea(view, this);
     m_handle = new StudySplitHandle(view, this);
+    m_slide = new EasedValue(0, slideMilliseconds, this);
+    // A jump is laid out by the layout that made it.
+    connect(m_slide, &EasedValue::changed, this, [this] {
+        if (m_slide->isMoving())
+            relayout();
+    });
     changeEvent(nullptr);
 }
 
@@ -209,16 +217,26 @@ void SourceStudyToolsSplit::relayout()
     const double w = width();
     const double h = height();
     const bool open = m_view.model().activeSidebar().has_value();
-    m_paneWidth = open ? rules::studyToolsWidth(w, m_view.presentation().readerSidebarFraction) : 0;
+    // The first layout places the pane where it is; later changes slide it.
+    const bool slides = m_open && *m_open != open;
+    const bool first = !m_open;
+    m_open = open;
+    if (first || slides)
+        m_slide->moveTo(open ? 1 : 0, slides && !TovanMotionPreference::shared().reduceMotion() && isVisible());
+    if (open)
+        m_fullPaneWidth = rules::studyToolsWidth(w, m_view.presentation().readerSidebarFraction);
+    m_paneWidth = m_fullPaneWidth * m_slide->value();
+    const bool showing = m_slide->value() > 0;
     const int pane = int(std::lround(m_paneWidth));
     if (m_sidebar) {
-        m_sidebar->setVisible(open);
-        if (open)
-            m_sidebar->setGeometry(0, 0, pane, int(h));
+        m_sidebar->setVisible(showing);
+        // The pane keeps its full width and slides under the leading edge.
+        if (showing)
+            m_sidebar->setGeometry(pane - int(std::lround(m_fullPaneWidth)), 0, int(std::lround(m_fullPaneWidth)), int(h));
     }
-    m_divider->setVisible(open);
-    m_handle->setVisible(open);
-    if (open) {
+    m_divider->setVisible(showing);
+    m_handle->setVisible(showing);
+    if (showing) {
         m_divider->setGeometry(pane, 0, 1, int(h));
         m_content->setGeometry(pane + 1, 0, std::max(0, int(w) - pane - 1), int(h));
         const QPointF c = rules::handleCentre(m_paneWidth, h);

@@ -3,8 +3,11 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 namespace tovan {
 
+class EasedValue;
 class SourceReaderContentArea;
 class SourceReaderView;
 class TovanPaneDividerControl;
@@ -44,6 +47,8 @@ private:
 // The reader body: while a sidebar mode is open, the sidebar slot on the leading side at the width
 // the split's rules give, a 1-point divider and its handle; the reading area takes the rest (the
 // whole width when no mode is open). The slot's widget belongs to whoever set it (`setSidebar`).
+// Opening and collapsing the sidebar slide it in and out over an ease-out of 0.16 s (at once under
+// reduce motion); the reading area gives way as it comes.
 class SourceStudyToolsSplit : public QWidget {
     Q_OBJECT
 public:
@@ -56,7 +61,9 @@ public:
     SourceReaderContentArea* contentArea() const { return m_content; }
     StudySplitHandle* handle() const { return m_handle; }
     QWidget* divider() const { return m_divider; }
+    // The pane's width as laid out now: part of its full width while it slides.
     double paneWidth() const { return m_paneWidth; }
+    static constexpr int slideMilliseconds = 160;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -70,6 +77,10 @@ private:
     SourceReaderContentArea* m_content = nullptr;
     StudySplitHandle* m_handle = nullptr;
     double m_paneWidth = 0;
+    double m_fullPaneWidth = 0;
+    std::optional<bool> m_open;
+    // How much of the pane shows: 0 … 1, eased while it slides.
+    EasedValue* m_slide = nullptr;
 };
 
 } // namespace tovan

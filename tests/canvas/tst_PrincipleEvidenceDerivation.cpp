@@ -1,6 +1,7 @@
+#include "CanvasModelFixtures.h"
 #include "TestRegistry.h"
 
-#include "mindmap/model/PrincipleEvidenceDerivation.h"
+#include "canvas/model/PrincipleEvidenceDerivation.h"
 
 #include <QTest>
 #include <QTimeZone>
@@ -51,13 +52,6 @@ constexpr qint64 day = 24 * 60 * 60;
 } // namespace tst_principleevidencederivation
 
 using namespace tst_principleevidencederivation;
-
-namespace QTest {
-template <> inline char* toString(const tovan::PrincipleEvidenceState& state)
-{
-    return qstrdup(tovan::principleEvidenceState::rawValue(state).toUtf8().constData());
-}
-} // namespace QTest
 
 class PrincipleEvidenceDerivationTest : public QObject {
     Q_OBJECT

@@ -1,7 +1,7 @@
 #include "TestRegistry.h"
 
 #include "foundation/UserDefaults.h"
-#include "mindmap/model/MindMapPresentationStore.h"
+#include "canvas/model/MindMapPresentationStore.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "mindmap/model/MindMapPresentationStore.h"
+#include "canvas/model/MindMapPresentationStore.h"
 
 #include "backend/caches/AccountCacheKeys.h"
 #include "foundation/UserDefaults.h"

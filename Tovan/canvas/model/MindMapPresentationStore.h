@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mindmap/model/MindMapPresentationState.h"
+#include "canvas/model/MindMapPresentationState.h"
 
 #include <QString>
 #include <QUuid>

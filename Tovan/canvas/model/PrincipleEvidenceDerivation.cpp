@@ -1,4 +1,4 @@
-#include "mindmap/model/PrincipleEvidenceDerivation.h"
+#include "canvas/model/PrincipleEvidenceDerivation.h"
 
 #include "contracts/canvas/CanvasQuestion.h"
 

@@ -1,4 +1,4 @@
-#include "mindmap/model/MindMapPresentationState.h"
+#include "canvas/model/MindMapPresentationState.h"
 
 #include "foundation/UuidText.h"
 

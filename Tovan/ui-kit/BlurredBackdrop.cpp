@@ -1,0 +1,116 @@
+#include "ui-kit/BlurredBackdrop.h"
+
+#include "ui-kit/EasedValue.h"
+#include "ui-kit/TovanMotionPreference.h"
+
+#include <QEvent>
+#include <QImage>
+#include <QPainter>
+
+// Exported by QtWidgets (the blur behind QGraphicsBlurEffect); declared here to avoid private headers.
+Q_DECL_IMPORT void qt_blurImage(QImage& blurImage, qreal radius, bool quality, int transposed = 0);
+
+namespace tovan {
+
+BlurredBackdrop::BlurredBackdrop(QWidget* source, double radius, QWidget* parent)
+    : QWidget(parent), m_source(source), m_radius(radius), m_fade(new EasedValue(0, fadeMilliseconds, this))
+{
+    setObjectName(QStringLiteral("blurredBackdrop"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    connect(m_fade, &EasedValue::changed, this, &BlurredBackdrop::setOpacity);
+    connect(m_fade, &EasedValue::settled, this, [this] {
+        if (!m_shown)
+            finishHiding();
+    });
+    source->installEventFilter(this);
+    setGeometry(source->geometry());
+    hide();
+}
+
+void BlurredBackdrop::setShown(bool shown, bool animated)
+{
+    if (shown == m_shown)
+        return;
+    m_shown = shown;
+    if (shown) {
+        if (m_picture.isNull() && m_source)
+            makePicture();
+        if (m_source)
+            setGeometry(m_source->geometry());
+        show();
+    }
+    m_fade->moveTo(shown ? 1.0 : 0.0, animated && !TovanMotionPreference::shared().reduceMotion());
+}
+
+// Fully drawn, the picture covers what lies beneath: the window then leaves out the repaints
+// under it (a turning beam goes on asking, and nothing is drawn).
+void BlurredBackdrop::setOpacity(double opacity)
+{
+    m_opacity = opacity;
+    setAttribute(Qt::WA_OpaquePaintEvent, opacity >= 1 && !m_picture.isNull());
+    update();
+}
+
+// Out of sight, the picture is dropped: the next sheet takes a fresh one.
+void BlurredBackdrop::finishHiding()
+{
+    hide();
+    m_picture = QPixmap();
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
+void BlurredBackdrop::sourceChanged()
+{
+    if (!m_shown || m_pictureQueued)
+        return;
+    m_pictureQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_pictureQueued = false;
+            if (m_shown)
+                makePicture();
+        },
+        Qt::QueuedConnection);
+}
+
+void BlurredBackdrop::makePicture()
+{
+    if (!m_source || m_source->size().isEmpty())
+        return;
+    const QPixmap grabbed = m_source->grab();
+    QImage image = grabbed.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // The blur reads device pixels; the radius is given in points.
+    qt_blurImage(image, m_radius * grabbed.devicePixelRatio(), false);
+    image.setDevicePixelRatio(grabbed.devicePixelRatio());
+    m_picture = QPixmap::fromImage(std::move(image));
+    ++m_pictureCount;
+    update();
+}
+
+bool BlurredBackdrop::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_source && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        setGeometry(m_source->geometry());
+        if (event->type() == QEvent::Resize)
+            sourceChanged();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void BlurredBackdrop::paintEvent(QPaintEvent*)
+{
+    if (m_opacity <= 0)
+        return;
+    QPainter painter(this);
+    painter.setOpacity(m_opacity);
+    // The blur runs clear at the picture's edges: the window's colour beneath keeps the sharp
+    // content from showing through there.
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    if (!m_picture.isNull())
+        painter.drawPixmap(QPointF(0, 0), m_picture);
+}
+
+} // namespace tovan
