@@ -415,7 +415,9 @@ private slots:
         QCOMPARE(rig.reader->playerFrame()->accessibleName(),
                  YouTubeSourceReader::playerFailureTitle() + u' ' + YouTubeSourceReader::playerFailureMessage());
         rig.reader->videoButton()->click();
+        finishAnimations(rig.reader.get());
         rig.reader->videoButton()->click();
+        finishAnimations(rig.reader.get()); // the page is made once the block stands open
         QCOMPARE(rig.factory.made.size(), 2);
         QVERIFY(!rig.reader->showsPlayerFailure());
         QVERIFY(rig.player()->isVisible());
