@@ -5,6 +5,7 @@
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanShadow.h"
 #include "ui-kit/TovanSymbols.h"
+#include "ui-kit/TranslucentPopup.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -133,7 +134,7 @@ TovanDropdownMenuPanel::TovanDropdownMenuPanel(const TovanDropdownMenuGeometry& 
     : QWidget(parent, flags)
     , m_geometry(geometry)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    TranslucentPopup::prepare(this, TranslucentPopup::roundedCard(kMargin, 10));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     resize(geometry.panelSize().toSize());
