@@ -1,6 +1,7 @@
 #include "JourneyRig.h"
 
 #include "StandinReview.h"
+#include "home/view/AppearanceToggle.h"
 #include "home/view/SlidingNavigationCapsule.h"
 #include "home/view/HeaderSymbolButton.h"
 #include "home/view/TovanGlobalHeader.h"
@@ -8,6 +9,7 @@
 #include "sources/view/list/WorkspaceSourcesView.h"
 #include "ui-kit/DestructiveActionMenuButton.h"
 #include "ui-kit/DestructiveActionMenuPanel.h"
+#include "ui-kit/TovanPalette.h"
 #include "review/model/WorkspaceReviewModel.h"
 #include "review/model/WorkspaceReviewSessionModel.h"
 #include "review/view/ReviewSessionButtons.h"
@@ -28,6 +30,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 
 using namespace tovan;
@@ -249,6 +252,61 @@ private Q_SLOTS:
             delivered << r.cardId;
         QCOMPARE(QSet<QUuid>(delivered.cbegin(), delivered.cend()), QSet<QUuid>(rated.cbegin(), rated.cend()));
         j.shot(QStringLiteral("study-finished"));
+    }
+
+    // The header's toggle turns the workspace dark: the overview at the default and the narrow
+    // window, the Sources table, and a revealed card's rating buttons.
+    void theWorkspaceInTheDarkScheme()
+    {
+        using namespace journeyworkspace;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("dark")));
+        j.app->window()->resize(980, 680);
+        WorkspaceExperienceView* screen = openSeededWorkspace(j);
+        QVERIFY(screen);
+        auto* header = screen->findChild<TovanGlobalHeader*>();
+        QVERIFY(header && header->appearanceToggle());
+        const ColorScheme before = TovanPalette::currentScheme();
+        const auto restore = qScopeGuard([before] { TovanPalette::apply(before); });
+        if (!header->appearanceToggle()->showsDark())
+            QTest::mouseClick(header->appearanceToggle(), Qt::LeftButton);
+        QTRY_VERIFY(TovanPalette::isDark());
+        auto* overview = qobject_cast<WorkspaceOverview*>(screen->content());
+        QVERIFY(overview);
+        QTRY_VERIFY(overview->laidOutWidth() <= 980);
+        Journey::settleLayout();
+        for (OverviewNotebookRow* row : overview->rows())
+            QCOMPARE(row->content()->shownTitle(), row->notebook().title);
+        settle(j);
+        j.shot(QStringLiteral("overview-default-window"));
+        j.app->window()->resize(800, 600);
+        QTRY_VERIFY(overview->laidOutWidth() <= 800);
+        j.shot(QStringLiteral("overview-small"));
+
+        j.app->window()->resize(1600, 1000);
+        QTest::mouseClick(screen->contextBar()->tabButton(WorkspaceSection::sources), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<WorkspaceSourcesView*>(screen->content()) &&
+                                     qobject_cast<WorkspaceSourcesView*>(screen->content())->face() ==
+                                         WorkspaceSourcesView::Face::loadedList,
+                                 10000);
+        settle(j);
+        j.shot(QStringLiteral("sources"));
+
+        QTest::mouseClick(screen->contextBar()->tabButton(WorkspaceSection::review), Qt::LeftButton);
+        WorkspaceReviewModel* review = screen->model()->review();
+        QVERIFY(review);
+        auto* tab = qobject_cast<WorkspaceReviewView*>(screen->content());
+        QVERIFY(tab);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->screen(), WorkspaceReviewView::Screen::loaded, 10000);
+        QTRY_VERIFY(tab->studyPanel() && tab->studyPanel()->startButton()->isEnabled());
+        QTest::mouseClick(tab->studyPanel()->startButton(), Qt::LeftButton);
+        WorkspaceReviewSessionView* session = nullptr;
+        QTRY_VERIFY(session = qobject_cast<WorkspaceReviewSessionView*>(screen->content()));
+        QTRY_VERIFY(session->isVisible());
+        QTest::keyClick(session, Qt::Key_Space);
+        QVERIFY(review->session()->hasRevealedAnswer());
+        settle(j);
+        j.shot(QStringLiteral("rating"));
     }
 };
 
