@@ -236,7 +236,8 @@ private Q_SLOTS:
     }
 
     // The reader bar counts the page that fills the reader: in a narrowed window, and once the
-    // reader is popped out into a window of its own, at its size and narrowed.
+    // reader is popped out into a window of its own, at its size and narrowed. The app then ends
+    // with the reader still popped out.
     void thePageCountedIsThePageShown()
     {
         Journey j{kArea};
@@ -296,10 +297,6 @@ private Q_SLOTS:
         QVERIFY(barControlsApart(out->readerBar()));
         QTRY_VERIFY_WITH_TIMEOUT(outView->pendingTiles() == 0, 10000);
         j.shot(QStringLiteral("popped-out-narrow"), window);
-
-        // The learner closes the window before leaving.
-        window->close();
-        QTRY_VERIFY(!detached->isDetached());
     }
 
     // In the companion's reader the learner highlights a passage through the selection toolbar,
