@@ -84,6 +84,10 @@ TovanApp::TovanApp(QObject* parent)
 
 TovanApp::~TovanApp()
 {
+    // Hidden while still whole, so the screens let go of what they hold (a popped-out reader
+    // brought back into its pane) before the window is taken apart.
+    if (m_window)
+        m_window->hide();
     delete m_window;
 }
 

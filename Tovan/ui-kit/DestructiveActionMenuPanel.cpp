@@ -4,6 +4,7 @@
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanShadow.h"
 #include "ui-kit/TovanSymbols.h"
+#include "ui-kit/TranslucentPopup.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -102,11 +103,11 @@ void ActionMenuRow::mousePressEvent(QMouseEvent* event)
 DestructiveActionMenuPanel::DestructiveActionMenuPanel(Rows rows, QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     m_geometry.showsSecondary = rows.secondaryTitle && rows.secondaryAction;
     m_geometry.showsDetail = rows.detailText.has_value();
+    TranslucentPopup::prepare(this, [card = m_geometry.cardRect()](QSizeF) { return kit::continuousRoundedRect(card, 12); });
     resize(m_geometry.panelSize().toSize());
     m_card = new WorkspaceActionPanelBackground(this);
     m_card->setGeometry(m_geometry.cardRect().toRect());

@@ -5,6 +5,7 @@
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanShadow.h"
 #include "ui-kit/TovanSymbols.h"
+#include "ui-kit/TranslucentPopup.h"
 
 #include <QEnterEvent>
 #include <QFontMetricsF>
@@ -128,12 +129,17 @@ void TovanDropdownMenuRow::mousePressEvent(QMouseEvent* event)
         m_setup.action();
 }
 
+QColor TovanDropdownMenuPanel::cardFill()
+{
+    return TovanPalette::isDark() ? QColor::fromRgbF(0.15f, 0.15f, 0.15f) : QColor(Qt::white);
+}
+
 TovanDropdownMenuPanel::TovanDropdownMenuPanel(const TovanDropdownMenuGeometry& geometry, QWidget* parent,
                                                Qt::WindowFlags flags)
     : QWidget(parent, flags)
     , m_geometry(geometry)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    TranslucentPopup::prepare(this, TranslucentPopup::roundedCard(kMargin, 10));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     resize(geometry.panelSize().toSize());
@@ -158,6 +164,8 @@ TovanDropdownMenuPanel::TovanDropdownMenuPanel(const TovanDropdownMenuGeometry& 
         rows->setSpacing(0);
         rows->setAlignment(Qt::AlignTop);
         m_scroll->setWidget(m_document);
+        // setWidget fills the document's background; the rows stand on the card itself.
+        m_document->setAutoFillBackground(false);
     }
 }
 
@@ -185,9 +193,8 @@ void TovanDropdownMenuPanel::paintEvent(QPaintEvent*)
     const bool dark = TovanPalette::isDark();
     const QRectF card(kMargin, kMargin, m_geometry.width, m_geometry.contentHeight);
     const QPainterPath shape = kit::continuousRoundedRect(card, 10);
-    TovanShadow::paintLayer(p, card, TovanPalette::withAlpha(Qt::black, dark ? 0.48 : 0.23), 10, {0, 3}, [&](QPainter& lp) {
-        lp.fillPath(shape, dark ? QColor::fromRgbF(0.15f, 0.15f, 0.15f) : QColor(Qt::white));
-    });
+    TovanShadow::paintLayer(p, card, TovanPalette::withAlpha(Qt::black, dark ? 0.48 : 0.23), 10, {0, 3},
+                            [&](QPainter& lp) { lp.fillPath(shape, cardFill()); });
     p.strokePath(kit::continuousRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 10),
                  QPen(dark ? TovanPalette::withAlpha(Qt::white, 0.16) : TovanPalette::withAlpha(Qt::black, 0.14), 1));
     if (m_geometry.clearRowHeight > 0 && m_geometry.optionCount > 0)

@@ -59,6 +59,8 @@ public:
     TovanDropdownMenuRow* addClearRow(TovanDropdownMenuRow::Setup setup);
     TovanDropdownMenuRow* addOptionRow(int index, TovanDropdownMenuRow::Setup setup);
     QScrollArea* scrollArea() const { return m_scroll; }
+    // The card's colour under the scheme applied now.
+    static QColor cardFill();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -22,10 +22,11 @@ struct Entry {
 };
 
 // Values of the desktop semantic colours the design was drawn against (sRGB, alpha where the colour
-// is a translucent overlay on its background).
+// is a translucent overlay on its background). Secondary text is a shade darker in the light scheme
+// than the design's half black, which reads at only 3.8:1 on the window.
 constexpr Entry kTable[] = {
     {SemanticColor::label, qRgba(0, 0, 0, 217), qRgba(255, 255, 255, 217)},
-    {SemanticColor::secondaryLabel, qRgba(0, 0, 0, 128), qRgba(255, 255, 255, 140)},
+    {SemanticColor::secondaryLabel, qRgba(0, 0, 0, 145), qRgba(255, 255, 255, 140)},
     {SemanticColor::tertiaryLabel, qRgba(0, 0, 0, 66), qRgba(255, 255, 255, 64)},
     {SemanticColor::quaternaryLabel, qRgba(0, 0, 0, 26), qRgba(255, 255, 255, 26)},
     {SemanticColor::windowBackground, qRgb(0xEC, 0xEC, 0xEC), qRgb(0x32, 0x32, 0x32)},
@@ -33,7 +34,7 @@ constexpr Entry kTable[] = {
     {SemanticColor::textBackground, qRgb(0xFF, 0xFF, 0xFF), qRgb(0x1E, 0x1E, 0x1E)},
     {SemanticColor::separator, qRgba(0, 0, 0, 26), qRgba(255, 255, 255, 26)},
     {SemanticColor::accent, qRgb(0x00, 0x7A, 0xFF), qRgb(0x0A, 0x84, 0xFF)},
-    {SemanticColor::link, qRgb(0x00, 0x68, 0xDA), qRgb(0x41, 0x9C, 0xFF)},
+    {SemanticColor::link, qRgb(0x00, 0x66, 0xD6), qRgb(0x41, 0x9C, 0xFF)},
     {SemanticColor::red, qRgb(0xFF, 0x3B, 0x30), qRgb(0xFF, 0x45, 0x3A)},
     {SemanticColor::orange, qRgb(0xFF, 0x95, 0x00), qRgb(0xFF, 0x9F, 0x0A)},
     {SemanticColor::yellow, qRgb(0xFF, 0xCC, 0x00), qRgb(0xFF, 0xD6, 0x0A)},
@@ -51,15 +52,7 @@ constexpr Entry kTable[] = {
 
 ColorScheme g_scheme = ColorScheme::light;
 
-// Translucent label colours composited over a background, for palette roles that Fusion paints
-// without blending.
-QColor over(const QColor& top, const QColor& bottom)
-{
-    const double a = top.alphaF();
-    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
-                            float(top.greenF() * a + bottom.greenF() * (1 - a)),
-                            float(top.blueF() * a + bottom.blueF() * (1 - a)));
-}
+QColor over(const QColor& top, const QColor& bottom) { return TovanPalette::composited(top, bottom); }
 
 } // namespace
 
@@ -174,6 +167,14 @@ double luminance(const QColor& c)
 }
 
 } // namespace tovanPaletteDetail
+
+QColor TovanPalette::composited(const QColor& top, const QColor& bottom)
+{
+    const double a = top.alphaF();
+    return QColor::fromRgbF(float(top.redF() * a + bottom.redF() * (1 - a)),
+                            float(top.greenF() * a + bottom.greenF() * (1 - a)),
+                            float(top.blueF() * a + bottom.blueF() * (1 - a)));
+}
 
 double TovanPalette::contrastRatio(const QColor& a, const QColor& b)
 {

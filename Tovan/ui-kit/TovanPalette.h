@@ -74,6 +74,8 @@ public:
     // `color` with its own alpha multiplied by `factor`, for colours that may already be translucent.
     static QColor withAlphaScaled(QColor color, double factor);
 
+    // `top` (possibly translucent) painted over the opaque `bottom`: the opaque colour that shows.
+    static QColor composited(const QColor& top, const QColor& bottom);
     // The contrast ratio of two opaque colours (1 to 21), from their relative luminance.
     static double contrastRatio(const QColor& a, const QColor& b);
     // `ink` moved toward white (on a dark `background`) or black (on a light one) just far enough to

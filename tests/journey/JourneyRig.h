@@ -117,7 +117,8 @@ struct Journey {
         return QTest::qWaitForWindowExposed(app->window());
     }
 
-    void shot(const QString& name)
+    // `window`: another top-level window than the app's, drawn alone.
+    void shot(const QString& name, QWidget* window = nullptr)
     {
         // The window as it settles: replaced screens are gone first, and its layout has run to its end.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -125,7 +126,7 @@ struct Journey {
         settleLayout();
         const QString file = shots + QStringLiteral("/%1-%2-%3-%4.png")
                                          .arg(area, run, QStringLiteral("%1").arg(++step, 2, 10, QLatin1Char('0')), name);
-        QVERIFY2(picture().save(file), qPrintable(file));
+        QVERIFY2((window ? window->grab() : picture()).save(file), qPrintable(file));
     }
 
     // Waits until no route is loading and its capsule has faded out of every window, so a picture

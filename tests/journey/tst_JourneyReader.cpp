@@ -6,6 +6,7 @@
 #include "canvas/view/layer/CanvasExpandedCardOverlay.h"
 #include "canvas/view/layer/NotebookCanvasLayer.h"
 #include "canvas/view/panels/CanvasSourceCompanion.h"
+#include "canvas/view/panels/DetachedSourceWindow.h"
 #include "canvas/view/question/CanvasCitationChip.h"
 #include "canvas/view/question/QuestionAnswerContent.h"
 #include "canvas/view/question/QuestionExpandedContent.h"
@@ -31,6 +32,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 using namespace tovan;
 using namespace tovan::journey;
@@ -49,6 +51,46 @@ SourceReaderView* shownReader(NotebookCanvasView* canvas, const QUuid& source)
     return view && view->isVisible() ? view : nullptr;
 }
 
+// The page that takes the most of the PDF view's height now.
+int fullestPage(const TovanPDFView* view)
+{
+    const QRectF shown(view->viewport()->rect());
+    int fullest = -1;
+    double most = 0;
+    for (int page = 0; page < view->pageCount(); ++page) {
+        const double height = view->viewRect(page, QRectF(QPointF(), view->pageSize(page))).intersected(shown).height();
+        if (height > most) {
+            most = height;
+            fullest = page;
+        }
+    }
+    return fullest;
+}
+
+// Whether the reader bar counts the page that fills most of the PDF view.
+bool countsTheFullestPage(SourceReaderView* reader, const TovanPDFView* view)
+{
+    return reader->readerBar()->positionLabel()->text()
+        == QStringLiteral("Page %1 of %2").arg(fullestPage(view) + 1).arg(view->pageCount());
+}
+
+// Whether the reader bar's controls stand apart from each other, each wholly inside the bar.
+bool barControlsApart(const SourceReaderBar* bar)
+{
+    QList<QWidget*> shown;
+    for (QWidget* w : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->isVisible())
+            shown << w;
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (!bar->rect().contains(shown[i]->geometry()))
+            return false;
+        for (qsizetype k = i + 1; k < shown.size(); ++k)
+            if (shown[i]->geometry().intersects(shown[k]->geometry()))
+                return false;
+    }
+    return true;
+}
+
 // The stored highlight with `id`, if the reader's model still holds it.
 std::optional<SourceAnnotation> storedHighlight(const SourceReaderView* reader, const QUuid& id)
 {
@@ -63,6 +105,31 @@ HighlightRow* highlightRow(SourceHighlightsPanel* panel, const QUuid& id)
 {
     panel->list()->column()->centreOn(id.toString(QUuid::WithoutBraces), 0);
     return panel->row(id);
+}
+
+// The notebook's canvas with the primer PDF open beside it.
+struct PrimerOpened {
+    NotebookCanvasView* canvas = nullptr;
+    SourceReaderView* reader = nullptr;
+    PDFSourceReader* pdf = nullptr;
+};
+
+// Signs in as run `run` at 1600 × 1000 and opens the primer in the notebook's companion.
+void openPrimer(Journey& j, const QString& run, PrimerOpened& opened)
+{
+    QVERIFY(journeySignedIn(j, run));
+    j.app->window()->resize(1600, 1000);
+    j.openLink(notebookLink());
+    opened.canvas = j.waitForScreen<NotebookCanvasView>(
+        [](NotebookCanvasView* view) { return view->content() == NotebookCanvasView::Content::loaded; });
+    QVERIFY(opened.canvas);
+    const QUuid primer = seeded(QStringLiteral("source:primer"));
+    opened.canvas->model().setSelectedCompanionSourceID(primer);
+    QTRY_VERIFY_WITH_TIMEOUT((opened.reader = shownReader(opened.canvas, primer))
+                                 && opened.reader->face() == SourceReaderView::Face::loaded,
+                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT((opened.pdf = opened.reader->contentArea()->pdfReader()) && opened.pdf->pdfView()->pageCount() == 3,
+                             10000);
 }
 
 class JourneyReaderTest : public QObject {
@@ -168,6 +235,70 @@ private Q_SLOTS:
         j.shot(QStringLiteral("back-to-canvas"));
     }
 
+    // The reader bar counts the page that fills the reader: in a narrowed window, and once the
+    // reader is popped out into a window of its own, at its size and narrowed. The app then ends
+    // with the reader still popped out.
+    void thePageCountedIsThePageShown()
+    {
+        Journey j{kArea};
+        PrimerOpened opened;
+        openPrimer(j, QStringLiteral("pages"), opened);
+        if (QTest::currentTestFailed())
+            return;
+        auto [canvas, reader, pdf] = opened;
+        const QUuid primer = seeded(QStringLiteral("source:primer"));
+        TovanPDFView* view = pdf->pdfView();
+
+        // The second page, stepped to.
+        view->goToPage(1);
+        QTRY_COMPARE(reader->readerBar()->positionLabel()->text(), QStringLiteral("Page 2 of 3"));
+        QCOMPARE(fullestPage(view), 1);
+        QVERIFY(barControlsApart(reader->readerBar()));
+        QTRY_VERIFY_WITH_TIMEOUT(view->renderCount() > 0 && view->pendingTiles() == 0, 10000);
+        QVERIFY(j.routeSettled());
+        j.shot(QStringLiteral("second-page"));
+
+        // A narrow window.
+        j.app->window()->resize(800, 600);
+        Journey::settleLayout();
+        QTRY_VERIFY(countsTheFullestPage(reader, view));
+        QVERIFY(barControlsApart(reader->readerBar()));
+        QVERIFY(reader->readerBar()->positionLabel()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(view->pendingTiles() == 0, 10000);
+        j.shot(QStringLiteral("narrow-window"));
+
+        // Popped out, the reader keeps its place in a window of its own.
+        j.app->window()->resize(1600, 1000);
+        Journey::settleLayout();
+        view->goToPage(1);
+        QTRY_COMPARE(reader->readerBar()->positionLabel()->text(), QStringLiteral("Page 2 of 3"));
+        QTest::mouseClick(reader->header()->popOutButton(), Qt::LeftButton);
+        DetachedSourceWindow* detached = canvas->detachedSource();
+        QVERIFY(detached);
+        QTRY_VERIFY(detached->window() && detached->window()->isVisible() && detached->presentedSourceID() == primer);
+        QWidget* window = detached->window();
+        SourceReaderView* out = nullptr;
+        PDFSourceReader* outPDF = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((out = window->findChild<SourceReaderView*>()) && out->face() == SourceReaderView::Face::loaded
+                                     && (outPDF = out->contentArea()->pdfReader()) && outPDF->pdfView()->pageCount() == 3,
+                                 10000);
+        TovanPDFView* outView = outPDF->pdfView();
+        Journey::settleLayout();
+        QTRY_VERIFY(countsTheFullestPage(out, outView));
+        QCOMPARE(fullestPage(outView), 1);
+        QVERIFY(barControlsApart(out->readerBar()));
+        QTRY_VERIFY_WITH_TIMEOUT(outView->pendingTiles() == 0, 10000);
+        j.shot(QStringLiteral("popped-out"), window);
+
+        // The popped-out window, narrowed.
+        window->resize(800, 600);
+        Journey::settleLayout();
+        QTRY_VERIFY(countsTheFullestPage(out, outView));
+        QVERIFY(barControlsApart(out->readerBar()));
+        QTRY_VERIFY_WITH_TIMEOUT(outView->pendingTiles() == 0, 10000);
+        j.shot(QStringLiteral("popped-out-narrow"), window);
+    }
+
     // In the companion's reader the learner highlights a passage through the selection toolbar,
     // recolours it, comments on it and deletes it, each answered by the stand-in; then opens a
     // question from the Questions tab back on the canvas.
@@ -177,19 +308,11 @@ private Q_SLOTS:
         TovanDropdownMenuButton::setPanelHostingOverride(TovanDropdownMenuButton::PanelHosting::windowOverlay);
         const auto restore = qScopeGuard([] { TovanDropdownMenuButton::setPanelHostingOverride(std::nullopt); });
         Journey j{kArea};
-        QVERIFY(journeySignedIn(j, QStringLiteral("tools")));
-        j.app->window()->resize(1600, 1000);
-        j.openLink(notebookLink());
-        NotebookCanvasView* canvas = j.waitForScreen<NotebookCanvasView>(
-            [](NotebookCanvasView* view) { return view->content() == NotebookCanvasView::Content::loaded; });
-        QVERIFY(canvas);
-        const QUuid primer = seeded(QStringLiteral("source:primer"));
-        canvas->model().setSelectedCompanionSourceID(primer);
-        SourceReaderView* reader = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((reader = shownReader(canvas, primer)) && reader->face() == SourceReaderView::Face::loaded,
-                                 10000);
-        PDFSourceReader* pdf = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((pdf = reader->contentArea()->pdfReader()) && pdf->pdfView()->pageCount() == 3, 10000);
+        PrimerOpened opened;
+        openPrimer(j, QStringLiteral("tools"), opened);
+        if (QTest::currentTestFailed())
+            return;
+        auto [canvas, reader, pdf] = opened;
         QTRY_COMPARE(reader->readerBar()->positionLabel()->text(), QStringLiteral("Page 1 of 3"));
         auto* sidebar = qobject_cast<SourceReaderSidebar*>(reader->sidebar());
         QVERIFY(sidebar);

@@ -80,6 +80,36 @@ private slots:
         QCOMPARE(panel->shownSegmentID(), 2);
         j.shot(QStringLiteral("video-hidden"));
     }
+
+    // In the narrow window the companion's facts and its Hide and YouTube buttons stay whole.
+    void theCompanionInANarrowWindow()
+    {
+        Journey j(kArea);
+        QVERIFY(journeySignedIn(j, QStringLiteral("narrow")));
+        j.app->window()->resize(800, 600);
+        j.openLink(notebookLink());
+        NotebookCanvasView* canvas = j.waitForScreen<NotebookCanvasView>(
+            [](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded; });
+        QVERIFY(canvas);
+        canvas->model().setSelectedCompanionSourceID(kLecture);
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->shownSourceCompanion() && canvas->shownSourceCompanion()->isVisible(), 10000);
+        YouTubeSourceReader* reader = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((reader = canvas->shownSourceCompanion()->findChild<YouTubeSourceReader*>()) &&
+                                     reader->isVisible(),
+                                 10000);
+        QVERIFY(j.routeSettled());
+        Journey::settleLayout();
+        const QRect inside(reader->mapTo(j.app->window(), QPoint()), reader->size());
+        for (QWidget* shown : {static_cast<QWidget*>(reader->videoButton()),
+                               reader->findChild<QWidget*>(QStringLiteral("openOnYouTubeButton")),
+                               reader->findChild<QWidget*>(QStringLiteral("videoCaptionCount"))}) {
+            QVERIFY(shown && shown->isVisible());
+            QVERIFY2(inside.contains(QRect(shown->mapTo(j.app->window(), QPoint()), shown->size())),
+                     qPrintable(shown->objectName()));
+            QVERIFY(shown->width() >= shown->sizeHint().width());
+        }
+        j.shot(QStringLiteral("companion"));
+    }
 };
 
 TOVAN_TEST(JourneyVideoTest)

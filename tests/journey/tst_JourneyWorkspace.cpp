@@ -1,9 +1,15 @@
 #include "JourneyRig.h"
 
 #include "StandinReview.h"
+#include "home/view/AppearanceToggle.h"
 #include "home/view/SlidingNavigationCapsule.h"
+#include "home/view/HeaderSymbolButton.h"
+#include "home/view/TovanGlobalHeader.h"
+#include "notes/view/WorkspaceNotesView.h"
+#include "sources/view/list/WorkspaceSourcesView.h"
 #include "ui-kit/DestructiveActionMenuButton.h"
 #include "ui-kit/DestructiveActionMenuPanel.h"
+#include "ui-kit/TovanPalette.h"
 #include "review/model/WorkspaceReviewModel.h"
 #include "review/model/WorkspaceReviewSessionModel.h"
 #include "review/view/ReviewSessionButtons.h"
@@ -15,6 +21,7 @@
 #include "workspaces/model/WorkspaceExperienceModel.h"
 #include "workspaces/view/NewNotebookPopup.h"
 #include "workspaces/view/NotebookDeleteConfirmationView.h"
+#include "workspaces/view/NotebookRow.h"
 #include "workspaces/view/OverviewNotebookRow.h"
 #include "workspaces/view/WorkspaceContextBar.h"
 #include "workspaces/view/WorkspaceDirectoryTable.h"
@@ -25,6 +32,8 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScopeGuard>
+#include <QScrollBar>
 
 using namespace tovan;
 using namespace tovan::journey;
@@ -100,7 +109,22 @@ private Q_SLOTS:
         QVERIFY(shownOverview);
         QTRY_VERIFY(shownOverview->laidOutWidth() <= 800 && screen->contextBar()->width() <= 800 &&
                     screen->contextBar()->mapTo(screen, QPoint()).x() == 0 && screen->headerBlock()->width() <= 800);
+        // Every tab is in view, and the header's settings clear of the page's scroll bar.
+        QWidget* tabs = screen->contextBar()->tabScroller()->viewport();
+        for (WorkspaceSection tab : workspaceSection::allCases()) {
+            QAbstractButton* button = screen->contextBar()->tabButton(tab);
+            QVERIFY(tabs->rect().contains(QRect(button->mapTo(tabs, QPoint()), button->size())));
+        }
+        QVERIFY(shownOverview->isTitleStacked());
         j.shot(QStringLiteral("overview-small"));
+        // The default window: the notebook list's names are whole, its columns give way instead.
+        j.app->window()->resize(980, 680);
+        QTRY_VERIFY(shownOverview->laidOutWidth() <= 980 && shownOverview->isSideBySide());
+        Journey::settleLayout();
+        shownOverview->scrollArea()->ensureWidgetVisible(shownOverview->rows().first(), 0, 0);
+        for (OverviewNotebookRow* row : shownOverview->rows())
+            QCOMPARE(row->content()->shownTitle(), row->notebook().title);
+        j.shot(QStringLiteral("overview-default-window"));
         j.app->window()->resize(1600, 1000);
 
         // A new notebook: the popup over the blurred screen, Return creates it under the look's id.
@@ -152,6 +176,28 @@ private Q_SLOTS:
             QCOMPARE(reopened.section(), section);
             QCOMPARE(screen->contextBar()->primaryButton()->text(),
                      section == WorkspaceSection::sources ? QStringLiteral("Upload") : QStringLiteral("New notebook"));
+            // The section's own content, not its loading face, is what the picture shows.
+            if (section == WorkspaceSection::sources)
+                QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<WorkspaceSourcesView*>(screen->content()) &&
+                                             qobject_cast<WorkspaceSourcesView*>(screen->content())->face() ==
+                                                 WorkspaceSourcesView::Face::loadedList,
+                                         10000);
+            if (section == WorkspaceSection::notes)
+                QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<WorkspaceNotesView*>(screen->content()) &&
+                                             qobject_cast<WorkspaceNotesView*>(screen->content())->content() ==
+                                                 WorkspaceNotesView::Content::loaded,
+                                         10000);
+            settle(j);
+            // The header's settings stay clear of the page's scroll bar.
+            auto* header = screen->findChild<TovanGlobalHeader*>();
+            QVERIFY(header);
+            QWidget* gear = header->settingsButton();
+            const int gearRight = gear->mapTo(screen, QPoint(gear->width(), 0)).x();
+            for (QScrollBar* bar : screen->content()->findChildren<QScrollBar*>())
+                if (bar->isVisible() && bar->orientation() == Qt::Vertical && bar->window() == screen->window())
+                    QVERIFY2(gearRight <= bar->mapTo(screen, QPoint()).x()
+                                 || bar->mapTo(screen, QPoint()).y() > gear->mapTo(screen, QPoint()).y() + gear->height(),
+                             qPrintable(workspaceSection::rawValue(section)));
             j.shot(workspaceSection::rawValue(section).toLower());
         }
         QTest::mouseClick(screen->contextBar()->tabButton(WorkspaceSection::media), Qt::LeftButton);
@@ -239,6 +285,61 @@ private Q_SLOTS:
             delivered << r.cardId;
         QCOMPARE(QSet<QUuid>(delivered.cbegin(), delivered.cend()), QSet<QUuid>(rated.cbegin(), rated.cend()));
         j.shot(QStringLiteral("study-finished"));
+    }
+
+    // The header's toggle turns the workspace dark: the overview at the default and the narrow
+    // window, the Sources table, and a revealed card's rating buttons.
+    void theWorkspaceInTheDarkScheme()
+    {
+        using namespace journeyworkspace;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("dark")));
+        j.app->window()->resize(980, 680);
+        WorkspaceExperienceView* screen = openSeededWorkspace(j);
+        QVERIFY(screen);
+        auto* header = screen->findChild<TovanGlobalHeader*>();
+        QVERIFY(header && header->appearanceToggle());
+        const ColorScheme before = TovanPalette::currentScheme();
+        const auto restore = qScopeGuard([before] { TovanPalette::apply(before); });
+        if (!header->appearanceToggle()->showsDark())
+            QTest::mouseClick(header->appearanceToggle(), Qt::LeftButton);
+        QTRY_VERIFY(TovanPalette::isDark());
+        auto* overview = qobject_cast<WorkspaceOverview*>(screen->content());
+        QVERIFY(overview);
+        QTRY_VERIFY(overview->laidOutWidth() <= 980);
+        Journey::settleLayout();
+        for (OverviewNotebookRow* row : overview->rows())
+            QCOMPARE(row->content()->shownTitle(), row->notebook().title);
+        settle(j);
+        j.shot(QStringLiteral("overview-default-window"));
+        j.app->window()->resize(800, 600);
+        QTRY_VERIFY(overview->laidOutWidth() <= 800);
+        j.shot(QStringLiteral("overview-small"));
+
+        j.app->window()->resize(1600, 1000);
+        QTest::mouseClick(screen->contextBar()->tabButton(WorkspaceSection::sources), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<WorkspaceSourcesView*>(screen->content()) &&
+                                     qobject_cast<WorkspaceSourcesView*>(screen->content())->face() ==
+                                         WorkspaceSourcesView::Face::loadedList,
+                                 10000);
+        settle(j);
+        j.shot(QStringLiteral("sources"));
+
+        QTest::mouseClick(screen->contextBar()->tabButton(WorkspaceSection::review), Qt::LeftButton);
+        WorkspaceReviewModel* review = screen->model()->review();
+        QVERIFY(review);
+        auto* tab = qobject_cast<WorkspaceReviewView*>(screen->content());
+        QVERIFY(tab);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->screen(), WorkspaceReviewView::Screen::loaded, 10000);
+        QTRY_VERIFY(tab->studyPanel() && tab->studyPanel()->startButton()->isEnabled());
+        QTest::mouseClick(tab->studyPanel()->startButton(), Qt::LeftButton);
+        WorkspaceReviewSessionView* session = nullptr;
+        QTRY_VERIFY(session = qobject_cast<WorkspaceReviewSessionView*>(screen->content()));
+        QTRY_VERIFY(session->isVisible());
+        QTest::keyClick(session, Qt::Key_Space);
+        QVERIFY(review->session()->hasRevealedAnswer());
+        settle(j);
+        j.shot(QStringLiteral("rating"));
     }
 };
 

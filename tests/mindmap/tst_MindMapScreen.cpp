@@ -12,11 +12,13 @@
 #include "mindmap/view/MindMapFloatingSurface.h"
 #include "ui-kit/BorderBeamButton.h"
 #include "ui-kit/TovanActivitySpinner.h"
+#include "ui-kit/TovanPalette.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace tovan;
@@ -493,6 +495,19 @@ private Q_SLOTS:
         QVERIFY(!screen.legend()->isVisible());
         screen.resize(900, 700);
         QVERIFY(screen.legend()->isVisible());
+    }
+
+    // The counts line is read, over the canvas, in either scheme.
+    void headerCountsRead()
+    {
+        const auto restore = qScopeGuard([] { TovanPalette::apply(ColorScheme::light); });
+        for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            TovanPalette::apply(scheme);
+            const QColor canvas = TovanPalette::textBackground();
+            const double ratio =
+                TovanPalette::contrastRatio(TovanPalette::composited(MindMapArtifactHeader::countsColor(), canvas), canvas);
+            QVERIFY2(ratio >= 4.5, qPrintable(QString::number(ratio)));
+        }
     }
 
     void theFocusBannerShowsTheFullMap()

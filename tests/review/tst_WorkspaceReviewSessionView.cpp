@@ -8,6 +8,7 @@
 #include "review/view/WorkspaceReviewSessionView.h"
 #include "ui-kit/NotesMarkdownView.h"
 #include "ui-kit/TovanMotionPreference.h"
+#include "ui-kit/TovanPalette.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -67,6 +68,35 @@ class WorkspaceReviewSessionViewTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void init() { TovanMotionPreference::shared().setOverride(false); }
+    void cleanup() { TovanPalette::apply(ColorScheme::light); }
+
+    // Each rating's title, key and interval over its own tint, in every state of the button.
+    void ratingTextsRead_data()
+    {
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::newRow("light") << ColorScheme::light;
+        QTest::newRow("dark") << ColorScheme::dark;
+    }
+    void ratingTextsRead()
+    {
+        QFETCH(ColorScheme, scheme);
+        TovanPalette::apply(scheme);
+        ViewRig rig(2);
+        int ratings = 0;
+        for (ReviewSessionButton* button : rig.view->findChildren<ReviewSessionButton*>()) {
+            if (button->style() != ReviewSessionButton::Style::rating)
+                continue;
+            ++ratings;
+            for (double emphasis : {1.0, 0.76, 0.7})
+                for (const auto& [hovered, active] : {std::pair{false, false}, {true, false}, {false, true}}) {
+                    const QColor ink = ReviewSessionButton::ratingInk(button->tint(), emphasis, scheme);
+                    const double ratio = TovanPalette::contrastRatio(
+                        ink, ReviewSessionButton::ratingSurface(button->tint(), hovered, active, scheme));
+                    QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1 at %2: %3:1").arg(button->text()).arg(emphasis).arg(ratio, 0, 'f', 2)));
+                }
+        }
+        QCOMPARE(ratings, 4);
+    }
 
     void cardGeometry_data()
     {

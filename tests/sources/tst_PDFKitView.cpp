@@ -614,6 +614,53 @@ private Q_SLOTS:
         QVERIFY(!rig.session.selection);
     }
 
+    // A place restored by its top edge low on one page (a reader popped out into its own window)
+    // counts the page that fills the view, and says so to the host.
+    void restoredPlaceLowOnAPageCountsTheNextOne()
+    {
+        using namespace pdfkitviewtest;
+        Rig rig;
+        rig.value.page = 2;
+        rig.session.document = pdfdocument::open(makePDF(fivePages()))->document;
+        rig.session.destination = PDFDestination{1, QPointF(0, 792 * 0.8)};
+        rig.make();
+        QVERIFY(rig.loaded());
+        QCOMPARE(rig.view.currentPage(), 2);
+        QCOMPARE(rig.value.page, 3);
+    }
+
+    // A zoom keeps the top of the view in place; the indicator then follows the page that fills it.
+    void zoomFollowsThePageThatFillsTheView()
+    {
+        using namespace pdfkitviewtest;
+        Rig rig;
+        rig.make();
+        QVERIFY(rig.loaded());
+        // 40 % down page 2: most of the view is page 2.
+        const double top = rig.view.viewRect(1, QRectF(0, 792 * 0.4, 1, 1)).top() + rig.view.verticalScrollBar()->value();
+        rig.view.verticalScrollBar()->setValue(int(top));
+        QCOMPARE(rig.view.currentPage(), 1);
+        rig.value.zoomPercent = 50;
+        rig.update();
+        // Half as tall: the rest of page 2 takes less of the view than page 3 below it.
+        QCOMPARE(rig.view.currentPage(), 2);
+        QCOMPARE(rig.value.page, 3);
+    }
+
+    // Stepping to the last page when it cannot reach the top keeps it as the page shown, while it is
+    // wholly in view.
+    void lastPageStaysCurrentWhenItCannotReachTheTop()
+    {
+        using namespace pdfkitviewtest;
+        Rig rig;
+        rig.value.zoomPercent = 50;
+        rig.make();
+        QVERIFY(rig.loaded());
+        rig.view.goToPage(4);
+        QCOMPARE(rig.view.verticalScrollBar()->value(), rig.view.verticalScrollBar()->maximum());
+        QCOMPARE(rig.view.currentPage(), 4);
+    }
+
     void viewRendersOnlyVisiblePagesAndCachesThem()
     {
         using namespace pdfkitviewtest;

@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using tovan::SemanticColor;
@@ -201,6 +203,11 @@ private slots:
                 staged(3, SourceIngestionStatus::uploaded, SourceProcessingStage::failed), item(4)});
         s.model->setQuery(QStringLiteral("Source 1"));
         QCOMPARE(s.view->retryButton()->text(), QStringLiteral("Retry failed (3)"));
+        // Drawn as the bar's other button is, in the neutral tone, and wide enough for its title.
+        auto* retry = qobject_cast<tovan::TonalDestructiveButton*>(s.view->retryButton());
+        QVERIFY(retry);
+        QCOMPARE(retry->tone(), tovan::TonalDestructiveButton::Tone::neutral);
+        QVERIFY(retry->width() >= retry->sizeHint().width());
         s.view->retryButton()->click();
         QTRY_COMPARE(s.repository->processCalls.size(), 3);
         for (const auto& call : s.repository->processCalls)
@@ -378,6 +385,43 @@ private slots:
         QCOMPARE(s.view->face(), WorkspaceSourcesView::Face::detail);
         QVERIFY(s.view->presenter()->detailView());
         QLocale::setDefault(QLocale::system());
+    }
+
+    // Each column's heading starts where its values do, whatever the window's width.
+    void headingsStandOverTheirValues_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("800") << 800;
+        QTest::newRow("1600") << 1600;
+    }
+    void headingsStandOverTheirValues()
+    {
+        QFETCH(int, width);
+        Screen s;
+        s.show({item(1, QStringLiteral("Week 3 slides.pdf")), item(2, QStringLiteral("Notes.md"))});
+        s.view->resize(width, 900);
+        QCoreApplication::processEvents();
+        WorkspaceSourcesTable* table = s.view->table();
+        const auto heading = [table](const QString& text) -> QWidget* {
+            for (QLabel* label : table->findChild<QWidget*>(QStringLiteral("sourcesTableHeader"))->findChildren<QLabel*>())
+                if (label->text() == text)
+                    return label;
+            return nullptr;
+        };
+        const auto left = [table](const QWidget* w) { return w->mapTo(table, QPoint(0, 0)).x(); };
+        const std::pair<const char*, QWidget*> columns[] = {{"Notebooks", s.row(0)->notebookCell()},
+                                                            {"Questions", s.row(0)->questionCell()},
+                                                            {"Added", s.row(0)->addedCell()}};
+        for (const auto& [title, cell] : columns) {
+            QWidget* label = heading(QString::fromUtf8(title));
+            QVERIFY2(label, title);
+            QCOMPARE(left(label), left(cell));
+            QCOMPARE(label->width(), cell->width());
+        }
+        // Nothing of the page is wider than its window.
+        auto* scroll = s.view->findChild<QScrollArea*>(QStringLiteral("sourcesLoadedFace"));
+        QVERIFY(scroll);
+        QVERIFY(!scroll->horizontalScrollBar()->isVisible());
     }
 
     void detailBackShowsTheList()

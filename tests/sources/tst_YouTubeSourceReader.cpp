@@ -188,6 +188,34 @@ private slots:
         QCOMPARE(rig.reader->playerRect().height(), 344);
     }
 
+    // In a narrow companion the facts and both buttons stay whole: the buttons take a line of their own.
+    void infoRowFitsANarrowPane_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow companion") << 300;
+        QTest::newRow("wide") << 1000;
+    }
+    void infoRowFitsANarrowPane()
+    {
+        QFETCH(int, width);
+        Rig rig;
+        rig.reader->resize(width, 800);
+        QCoreApplication::processEvents();
+        for (const char* name : {"videoDuration", "videoCaptionCount"}) {
+            auto* label = rig.reader->findChild<QLabel*>(QString::fromLatin1(name));
+            QVERIFY(label);
+            QVERIFY2(label->width() >= label->sizeHint().width(), name);
+        }
+        const QRect inside = rig.reader->rect();
+        for (QWidget* button : {static_cast<QWidget*>(rig.reader->videoButton()),
+                                rig.reader->findChild<QWidget*>(QStringLiteral("openOnYouTubeButton"))}) {
+            QVERIFY(button);
+            const QRect shown(button->mapTo(rig.reader.get(), QPoint(0, 0)), button->size());
+            QVERIFY2(inside.contains(shown), qPrintable(button->objectName()));
+            QVERIFY(button->width() >= button->sizeHint().width());
+        }
+    }
+
     void playbackFollowsSegments()
     {
         Rig rig;

@@ -17,6 +17,8 @@
 
 using namespace tovan;
 
+Q_DECLARE_METATYPE(tovan::SemanticColor)
+
 namespace {
 
 // Count of pixels with any coverage, and whether every covered pixel carries the tint's hue.
@@ -91,6 +93,34 @@ private Q_SLOTS:
     {
         QCOMPARE(qRound(TovanPalette::contrastRatio(Qt::black, Qt::white) * 100), 2100);
         QCOMPARE(TovanPalette::contrastRatio(Qt::red, Qt::red), 1.0);
+    }
+
+    // Text colours over the surfaces they are drawn on, composited as they show: at least 4.5:1.
+    void textReadsOnEveryBackground_data()
+    {
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::addColumn<SemanticColor>("ink");
+        QTest::addColumn<SemanticColor>("background");
+        const std::pair<const char*, SemanticColor> inks[] = {
+            {"label", SemanticColor::label}, {"secondary", SemanticColor::secondaryLabel}, {"link", SemanticColor::link}};
+        const std::pair<const char*, SemanticColor> backgrounds[] = {{"window", SemanticColor::windowBackground},
+                                                                    {"control", SemanticColor::controlBackground},
+                                                                    {"text", SemanticColor::textBackground}};
+        for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark})
+            for (const auto& [inkName, ink] : inks)
+                for (const auto& [backgroundName, background] : backgrounds)
+                    QTest::addRow("%s %s on %s", scheme == ColorScheme::dark ? "dark" : "light", inkName, backgroundName)
+                        << scheme << ink << background;
+    }
+    void textReadsOnEveryBackground()
+    {
+        QFETCH(ColorScheme, scheme);
+        QFETCH(SemanticColor, ink);
+        QFETCH(SemanticColor, background);
+        const QColor ground = TovanPalette::color(background, scheme);
+        const QColor shown = TovanPalette::composited(TovanPalette::color(ink, scheme), ground);
+        const double ratio = TovanPalette::contrastRatio(shown, ground);
+        QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1:1").arg(ratio, 0, 'f', 2)));
     }
 
     void accentsAreLiftedOnlyWhereTheyWouldNotRead_data()

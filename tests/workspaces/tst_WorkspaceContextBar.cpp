@@ -21,6 +21,8 @@
 using namespace tovan;
 using namespace tovan::test;
 
+Q_DECLARE_METATYPE(tovan::WorkspaceSection)
+
 namespace contextbartest {
 
 using S = WorkspaceSection;
@@ -255,6 +257,39 @@ private Q_SLOTS:
         BarRig rig;
         QCOMPARE(rig.bar->tabScroller()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
         QVERIFY(!rig.bar->tabScroller()->widgetResizable());
+    }
+
+    // At the window widths a learner meets every tab is in view, whichever primary button shows;
+    // the tabs drop their symbols, then tighten, before any would scroll out of sight.
+    void everyTabIsInViewOnANarrowWindow_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<S>("section");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("800, overview") << 800 << S::overview << false;
+        QTest::newRow("800, sources") << 800 << S::sources << false;
+        QTest::newRow("980, overview") << 980 << S::overview << true;
+        QTest::newRow("1600, sources") << 1600 << S::sources << true;
+    }
+    void everyTabIsInViewOnANarrowWindow()
+    {
+        QFETCH(int, width);
+        QFETCH(S, section);
+        QFETCH(bool, whole);
+        BarRig rig(section);
+        rig.window.resize(width, 300);
+        rig.bar->setWindowWidth(width);
+        rig.bar->setGeometry(0, 0, width, WorkspaceContextBar::kHeight);
+        QCoreApplication::processEvents();
+        QCOMPARE(rig.bar->tabDensity() == WorkspaceContextBar::TabDensity::regular, whole);
+        QWidget* viewport = rig.bar->tabScroller()->viewport();
+        for (S tab : workspaceSection::allCases()) {
+            QAbstractButton* button = rig.bar->tabButton(tab);
+            const QRect shown(button->mapTo(viewport, QPoint(0, 0)), button->size());
+            QVERIFY2(viewport->rect().contains(shown), qPrintable(WorkspaceContextBar::title(tab)));
+        }
+        QVERIFY(rig.bar->primaryButton()->isVisible());
+        QVERIFY(rig.bar->primaryButton()->mapTo(&rig.window, QPoint(0, 0)).x() >= 0);
     }
 
     void anOfflineExportShowsTheNotice()

@@ -25,6 +25,8 @@
 using namespace tovan;
 using namespace tovan::test::overviewfixtures;
 
+Q_DECLARE_METATYPE(tovan::NotebookRow::Columns)
+
 namespace overviewview_tests {
 
 // An overview at a given width over a fixed projection, recording what its callbacks receive.
@@ -265,6 +267,81 @@ private slots:
         QCOMPARE(empty->content()->topicsLine(), QStringLiteral("No concepts mapped yet"));
         QCOMPARE(empty->content()->statusText(), QStringLiteral("Not started"));
         QCOMPARE(empty->content()->statusColor(), TovanPalette::color(SemanticColor::gray));
+    }
+
+    // The window widths a learner meets: the row's title stays whole, the trailing columns give way.
+    void rowNamesStayReadable_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("allColumns");
+        QTest::newRow("800 (stacked)") << 800 << true;
+        QTest::newRow("980, the default window") << 980 << false;
+        QTest::newRow("1100") << 1100 << false;
+        QTest::newRow("1600") << 1600 << true;
+    }
+    void rowNamesStayReadable()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, allColumns);
+        QList<WorkspaceNotebook> list = notebooks(2);
+        list[0].title = QStringLiteral("Cellular Respiration");
+        for (const char* t : {"ATP", "Glycolysis"})
+            list[0].topics << topic(int(list[0].topics.size()) + 1, QString::fromLatin1(t), QStringLiteral("practiced"));
+        OverviewRig rig(projection(list), width);
+        NotebookRow* row = rig.overview->rows().at(0)->content();
+        QCOMPARE(row->shownTitle(), QStringLiteral("Cellular Respiration"));
+        QCOMPARE(row->shownTopics(), QStringLiteral("ATP · Glycolysis"));
+        const NotebookRow::Columns columns = NotebookRow::columnsFor(row->width());
+        QVERIFY(columns.titleWidth >= NotebookRow::kMinimumTitleWidth);
+        const NotebookRow::Columns whole{true, true, true, true, true, columns.titleWidth};
+        QCOMPARE(columns == whole, allColumns);
+    }
+
+    // The workspace's name, its counts and its activity stay whole: under the name when the row
+    // is too narrow for the three side by side.
+    void titleBlockStaysWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("stacked");
+        QTest::newRow("800") << 800 << true;
+        QTest::newRow("1600") << 1600 << false;
+    }
+    void titleBlockStaysWhole()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, stacked);
+        WorkspaceProjection value = projection(notebooks(2), QStringLiteral("Cell Biology and Genetics"));
+        value.metrics.notebookCount = 9;
+        value.metrics.sourceCount = 64;
+        value.metrics.cardCount = 10;
+        OverviewRig rig(value, width);
+        QCOMPARE(rig.overview->isTitleStacked(), stacked);
+        for (auto* block : rig.overview->findChildren<TovanTextBlock*>()) {
+            if (block->text() != rig.overview->titleText() && block->text() != rig.overview->metricsText()
+                && block->text() != rig.overview->activityText())
+                continue;
+            QVERIFY2(block->width() >= block->sizeHint().width(), qPrintable(block->text()));
+        }
+    }
+
+    void columnsGiveWayInTurn_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<NotebookRow::Columns>("columns");
+        // Bare row: 16 + 42 + 14 + 16 = 88 around the title; each count 66, the pill 120, the activity 82.
+        QTest::newRow("everything") << 88.0 + 160 + 3 * 66 + 120 + 82 << NotebookRow::Columns{true, true, true, true, true, 160};
+        QTest::newRow("notes go first") << 88.0 + 160 + 3 * 66 + 120 + 81 << NotebookRow::Columns{true, false, true, true, true, 160 + 65};
+        QTest::newRow("then cards") << 88.0 + 160 + 2 * 66 + 120 + 81 << NotebookRow::Columns{true, false, false, true, true, 160 + 65};
+        QTest::newRow("then questions") << 88.0 + 160 + 66 + 120 + 81 << NotebookRow::Columns{false, false, false, true, true, 160 + 65};
+        QTest::newRow("then the activity") << 88.0 + 160 + 120 + 81 << NotebookRow::Columns{false, false, false, false, true, 160 + 81};
+        QTest::newRow("the pill last") << 88.0 + 100 << NotebookRow::Columns{false, false, false, false, false, 100};
+        QTest::newRow("narrower than the avatar") << 40.0 << NotebookRow::Columns{false, false, false, false, false, 0};
+    }
+    void columnsGiveWayInTurn()
+    {
+        QFETCH(double, width);
+        QFETCH(NotebookRow::Columns, columns);
+        QCOMPARE(NotebookRow::columnsFor(width), columns);
     }
 
     void rowMainButtonSelects()

@@ -5,6 +5,7 @@
 #include "ui-kit/AnchoredPopup.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/TovanFonts.h"
+#include "ui-kit/TranslucentPopup.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -23,7 +24,7 @@ QuizCitationPopover::QuizCitationPopover(const QuizCitation& citation, QWidget* 
 {
     setObjectName(QStringLiteral("quiz-citation-popover"));
     AnchoredPopup::prepare(this);
-    setAttribute(Qt::WA_TranslucentBackground, isWindow());
+    TranslucentPopup::prepare(this, [this](QSizeF) { return outline(); });
 
     m_title = new QuizLabel(citation.sourceLabel(), TovanFonts::font(TextStyle::subheadline, FontWeight::bold),
                             SemanticColor::label, this);
@@ -56,7 +57,24 @@ void QuizCitationPopover::setArrow(bool onTop, int x)
                       kWidth - int(quizcitationpopover_detail::kRadius) - kArrowHeight);
     if (moved)
         layoutContent();
+    TranslucentPopup::reshape(this);
     update();
+}
+
+QPainterPath QuizCitationPopover::outline() const
+{
+    using namespace quizcitationpopover_detail;
+    const QRectF body = QRectF(0, m_arrowOnTop ? kArrowHeight : 0, width(), height() - kArrowHeight)
+                            .adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape = kit::continuousRoundedRect(body, kRadius);
+    QPainterPath arrow;
+    const double tipY = m_arrowOnTop ? 0.5 : height() - 0.5;
+    const double baseY = m_arrowOnTop ? body.top() + 1 : body.bottom() - 1;
+    arrow.moveTo(m_arrowX - kArrowHeight, baseY);
+    arrow.lineTo(m_arrowX, tipY);
+    arrow.lineTo(m_arrowX + kArrowHeight, baseY);
+    arrow.closeSubpath();
+    return shape.united(arrow);
 }
 
 void QuizCitationPopover::layoutContent()
@@ -73,20 +91,9 @@ void QuizCitationPopover::layoutContent()
 
 void QuizCitationPopover::paintEvent(QPaintEvent*)
 {
-    using namespace quizcitationpopover_detail;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF body = QRectF(0, m_arrowOnTop ? kArrowHeight : 0, width(), height() - kArrowHeight)
-                            .adjusted(0.5, 0.5, -0.5, -0.5);
-    QPainterPath shape = kit::continuousRoundedRect(body, kRadius);
-    QPainterPath arrow;
-    const double tipY = m_arrowOnTop ? 0.5 : height() - 0.5;
-    const double baseY = m_arrowOnTop ? body.top() + 1 : body.bottom() - 1;
-    arrow.moveTo(m_arrowX - kArrowHeight, baseY);
-    arrow.lineTo(m_arrowX, tipY);
-    arrow.lineTo(m_arrowX + kArrowHeight, baseY);
-    arrow.closeSubpath();
-    shape = shape.united(arrow);
+    const QPainterPath shape = outline();
     painter.fillPath(shape, quizLook::role(SemanticColor::controlBackground, this));
     painter.strokePath(shape, QPen(quizLook::role(SemanticColor::separator, this), 1));
 }

@@ -2,6 +2,7 @@
 
 #include "contracts/assessments/QuizSessionItem.h"
 
+#include <QPainterPath>
 #include <QWidget>
 
 class QLabel;
@@ -32,6 +33,8 @@ public:
     // Where the arrow sits: on the top edge (below the chip) or the bottom edge, at `x`.
     void setArrow(bool onTop, int x);
     bool arrowOnTop() const { return m_arrowOnTop; }
+    // The card with its arrow, as drawn.
+    QPainterPath outline() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

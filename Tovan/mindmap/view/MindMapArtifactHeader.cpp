@@ -68,6 +68,8 @@ QSize MindMapArtifactHeader::sizeHint() const
     return QSize(int(maximumWidth(m_compact)), int(std::ceil(height)) + 2);
 }
 
+QColor MindMapArtifactHeader::countsColor() { return TovanPalette::secondaryLabel(); }
+
 void MindMapArtifactHeader::paintEvent(QPaintEvent*)
 {
     using namespace mindmapheader_detail;
@@ -111,7 +113,8 @@ void MindMapArtifactHeader::paintEvent(QPaintEvent*)
     const QFont counts = countsFont();
     const QFontMetricsF countsMetrics(counts);
     p.setFont(counts);
-    p.setPen(TovanPalette::tertiaryLabel());
+    // Secondary, not tertiary: the counts are read, and tertiary ink is below 3:1 on the canvas.
+    p.setPen(countsColor());
     p.drawText(QPointF(indent, y + countsMetrics.ascent()),
                countsMetrics.elidedText(m_values.countsLine(), Qt::ElideRight, std::max(0.0, w - indent)));
 }

@@ -31,6 +31,9 @@ public:
     };
     static TitleFit fitTitle(const QString& title, bool compact, double availableWidth);
 
+    // The ink of the counts line, under the scheme applied now.
+    static QColor countsColor();
+
     QSize sizeHint() const override;
 
 protected:

@@ -112,12 +112,32 @@ QSize ReviewSessionButton::sizeHint() const
     return {width, 32};
 }
 
+QColor ReviewSessionButton::ratingSurface(const QColor& tint, bool hovered, bool active, ColorScheme scheme)
+{
+    const double strength = active ? 0.22 : hovered ? 0.16 : 0.10;
+    return TovanPalette::composited(TovanPalette::withAlpha(tint, strength),
+                                    TovanPalette::color(SemanticColor::windowBackground, scheme));
+}
+
+QColor ReviewSessionButton::ratingInk(const QColor& tint, double emphasis, ColorScheme scheme)
+{
+    // Read against the strongest fill: the one farthest from the window, which is the one the
+    // text shows on while the key is pressed.
+    const QColor surface = ratingSurface(tint, false, true, scheme);
+    const QColor ink = TovanPalette::composited(TovanPalette::withAlpha(tint, emphasis), surface);
+    QColor lifted = TovanPalette::liftedForContrast(ink, surface, 4.5);
+    // The lightest fill can read a hair less than the strongest; keep a margin for both.
+    for (bool hovered : {false, true})
+        lifted = TovanPalette::liftedForContrast(lifted, ratingSurface(tint, hovered, false, scheme), 4.5);
+    return lifted;
+}
+
 QColor ReviewSessionButton::foreground() const
 {
     const ColorScheme scheme = colorSchemeOf(this);
     switch (m_style) {
     case Style::rating:
-        return m_tint;
+        return ratingInk(m_tint, 1, scheme);
     case Style::completion:
         return Qt::white;
     case Style::finish:
@@ -190,10 +210,10 @@ void ReviewSessionButton::paintEvent(QPaintEvent*)
         p.drawText(QPointF(x, top + tm.ascent()), text());
         x += tm.horizontalAdvance(text()) + 6;
         p.setFont(key);
-        p.setPen(TovanPalette::withAlpha(fg, 0.7));
+        p.setPen(ratingInk(m_tint, 0.7, scheme));
         p.drawText(QPointF(x, top + tm.ascent()), m_keyText);
         p.setFont(detail);
-        p.setPen(TovanPalette::withAlpha(fg, 0.76));
+        p.setPen(ratingInk(m_tint, 0.76, scheme));
         const QRectF detailRect(bounds.left() + 2, top + tm.height() + 3, bounds.width() - 4, dm.height());
         p.drawText(detailRect, Qt::AlignCenter, dm.elidedText(m_detail, Qt::ElideRight, int(detailRect.width())));
         return;

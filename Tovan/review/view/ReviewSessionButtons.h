@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QString>
 
+#include "ui-kit/TovanPalette.h"
+
 namespace tovan {
 
 // The study screen's buttons, painted by hand in one of its five looks: a rating, a control of the
@@ -25,6 +27,14 @@ public:
     bool isHovered() const { return m_hovered; }
     const QString& detail() const { return m_detail; }
     const QString& keyText() const { return m_keyText; }
+
+    // A rating's text over its own tint on the window, at `emphasis` (1 for the title, less for the
+    // key and the interval): the tint, darkened or lightened just enough to read at 4.5:1 in every
+    // state of the button.
+    static QColor ratingInk(const QColor& tint, double emphasis, ColorScheme scheme);
+    // What lies under a rating's text: its tint at the state's strength over the window.
+    static QColor ratingSurface(const QColor& tint, bool hovered, bool active, ColorScheme scheme);
+    const QColor& tint() const { return m_tint; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

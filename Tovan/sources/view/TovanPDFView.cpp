@@ -131,6 +131,8 @@ void TovanPDFView::setScaleFactor(double scale)
         pageCount() > 0 ? std::optional<PDFDestination>(currentDestination()) : std::nullopt;
     m_scale = scale;
     relayout(keep);
+    // The same place is kept at the top; at the new size another page may fill the view.
+    updateCurrentPage();
     viewport()->update();
 }
 
@@ -175,7 +177,16 @@ void TovanPDFView::goToPage(int page)
     if (page < 0 || page >= pageCount())
         return;
     scrollTo(QPointF(horizontalScrollBar()->value(), m_column.pageRect(page).top() - PDFPageColumn::margin));
-    setCurrentPage(page);
+    // Near the end the page may not reach the top: it stays the current one while it is wholly in
+    // view (stepping on still shows where the learner is), else the page that fills the view is.
+    const double top = verticalScrollBar()->value();
+    const QRectF shown = m_column.pageRect(page);
+    if (shown.top() >= top - 0.5 && shown.bottom() <= top + viewport()->height() + 0.5)
+        setCurrentPage(page);
+    else if (const auto most = m_column.mostVisiblePage(top, top + viewport()->height()))
+        setCurrentPage(*most);
+    else
+        setCurrentPage(page);
 }
 
 void TovanPDFView::goToRect(int page, const QRectF& rect)
@@ -206,7 +217,9 @@ void TovanPDFView::goToDestination(const PDFDestination& destination)
     if (destination.page < 0 || destination.page >= pageCount())
         return;
     scrollTo(m_column.toContent(destination.page, destination.point));
+    // A place is kept by its top edge, which may lie low on one page while the next fills the view.
     setCurrentPage(destination.page);
+    updateCurrentPage();
 }
 
 PDFDestination TovanPDFView::currentDestination() const

@@ -246,6 +246,10 @@ public:
         title->setWordWrap(true);
         title->setMaximumHeight(2 * title->fontMetrics().lineSpacing() + 2);
         column->addWidget(title);
+        // The facts and the buttons share a line, or the buttons take a line of their own when the
+        // pane is too narrow for both whole.
+        m_line = new QBoxLayout(QBoxLayout::LeftToRight);
+        m_line->setSpacing(7);
         auto* facts = new QHBoxLayout;
         facts->setSpacing(7);
         facts->setContentsMargins(0, 0, 0, 0);
@@ -260,7 +264,9 @@ public:
         facts->addWidget(duration);
         facts->addWidget(new FactDot(this), 0, Qt::AlignVCenter);
         facts->addWidget(count);
-        facts->addWidget(new CaptionsChip(this));
+        m_chip = new CaptionsChip(this);
+        facts->addWidget(m_chip);
+        facts->addStretch(1); // on a line of its own, the facts keep their own widths
         auto* buttons = new QHBoxLayout;
         buttons->setSpacing(6);
         video = new CapsuleButton(QStringLiteral("chevron.up"), this);
@@ -272,10 +278,15 @@ public:
         open->setAccessibleName(QStringLiteral("Open on YouTube"));
         buttons->addWidget(video);
         buttons->addWidget(open);
-        facts->addLayout(buttons);
-        facts->addStretch(1);
-        column->addLayout(facts);
+        buttons->addStretch(1);
+        m_facts = facts;
+        m_buttons = buttons;
+        m_line->addLayout(facts);
+        m_line->addLayout(buttons, 1);
+        column->addLayout(m_line);
     }
+    // The buttons are on a line of their own.
+    bool buttonsWrapped() const { return m_line->direction() == QBoxLayout::TopToBottom; }
     void setVideoVisible(bool visible)
     {
         video->setText(visible ? QStringLiteral("Hide") : QStringLiteral("Show"));
@@ -284,6 +295,7 @@ public:
         video->setAccessibleName(video->toolTip());
         video->updateGeometry();
         layout()->setContentsMargins(18, visible ? 0 : 18, 18, 11);
+        fitLine(width());
     }
     void applyLook()
     {
@@ -299,6 +311,33 @@ public:
     QLabel* count = nullptr;
     CapsuleButton* video = nullptr;
     CapsuleButton* open = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        fitLine(width());
+    }
+
+private:
+    void fitLine(int width)
+    {
+        const int room = width - 2 * 18;
+        // The facts' width with the chip, whether or not it shows now.
+        const int chip = m_chip->width() + m_facts->spacing();
+        const int facts = m_facts->sizeHint().width() + (m_chip->isHidden() ? chip : 0);
+        const bool wrap = facts + m_line->spacing() + m_buttons->sizeHint().width() > room;
+        const QBoxLayout::Direction direction = wrap ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (m_line->direction() != direction)
+            m_line->setDirection(direction);
+        // Last, the Captions chip gives way to the facts themselves.
+        m_chip->setVisible(facts <= room);
+    }
+
+    QWidget* m_chip = nullptr;
+    QBoxLayout* m_line = nullptr;
+    QHBoxLayout* m_facts = nullptr;
+    QHBoxLayout* m_buttons = nullptr;
 };
 
 // ---- Resize handle -------------------------------------------------------------------------------

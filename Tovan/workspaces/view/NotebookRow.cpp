@@ -34,6 +34,19 @@ double trailingWidth()
         + NotebookRow::kActivityWidth;
 }
 
+double trailingWidth(const NotebookRow::Columns& c)
+{
+    double w = 0;
+    for (bool count : {c.questions, c.notes, c.cards})
+        if (count)
+            w += NotebookRow::kCountColumnWidth + kSpacing;
+    if (c.pill)
+        w += NotebookRow::kPillWidth + kSpacing;
+    if (c.activity)
+        w += NotebookRow::kActivityWidth + kSpacing;
+    return w;
+}
+
 } // namespace notebookrow_detail
 } // namespace
 
@@ -82,6 +95,45 @@ QColor NotebookRow::statusColor() const
     return statusColor(m_status);
 }
 
+NotebookRow::Columns NotebookRow::columnsFor(double width)
+{
+    using namespace notebookrow_detail;
+    const double titleRoom = width - kPadding - kAvatar - kSpacing - kPadding;
+    Columns c;
+    const auto fit = [&] {
+        c.titleWidth = std::max(0.0, titleRoom - trailingWidth(c));
+        return c.titleWidth >= kMinimumTitleWidth;
+    };
+    bool* giving[] = {&c.notes, &c.cards, &c.questions, &c.activity, &c.pill};
+    for (bool* column : giving) {
+        if (fit())
+            return c;
+        *column = false;
+    }
+    fit();
+    return c;
+}
+
+QString NotebookRow::shownTitle() const { return m_title.text(); }
+QString NotebookRow::shownTopics() const { return m_topicsText.text(); }
+
+void NotebookRow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitTitle();
+}
+
+void NotebookRow::fitTitle()
+{
+    using namespace notebookrow_detail;
+    const double titleWidth = columnsFor(width()).titleWidth;
+    if (titleWidth == m_titleWidth)
+        return;
+    m_titleWidth = titleWidth;
+    m_title.set(QFontMetricsF(titleFont()).elidedText(m_notebook.title, Qt::ElideRight, titleWidth), titleFont());
+    m_topicsText.set(QFontMetricsF(captionFont()).elidedText(m_topics, Qt::ElideRight, titleWidth), captionFont());
+}
+
 QSize NotebookRow::sizeHint() const
 {
     using namespace notebookrow_detail;
@@ -102,29 +154,37 @@ void NotebookRow::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double h = height();
+    const Columns columns = columnsFor(width());
     double x = width() - kPadding;
     OverviewEmblems::paintNotebookAvatar(p, m_notebook.id, QPointF(kPadding, std::round((h - kAvatar) / 2)));
 
-    // From the trailing edge: activity, pill, then the three counts.
-    const double activityLine = QFontMetricsF(activityFont()).lineSpacing();
-    double lineTop = (h - m_activityLines.size() * activityLine) / 2;
-    p.setPen(TovanPalette::secondaryLabel());
-    for (const OverviewTextLine& line : m_activityLines) {
-        line.draw(p, QRectF(x - kActivityWidth, lineTop, kActivityWidth, activityLine), Qt::AlignHCenter | Qt::AlignVCenter);
-        lineTop += activityLine;
+    // From the trailing edge: activity, pill, then the three counts, each only while it fits.
+    if (columns.activity) {
+        const double activityLine = QFontMetricsF(activityFont()).lineSpacing();
+        double lineTop = (h - m_activityLines.size() * activityLine) / 2;
+        p.setPen(TovanPalette::secondaryLabel());
+        for (const OverviewTextLine& line : m_activityLines) {
+            line.draw(p, QRectF(x - kActivityWidth, lineTop, kActivityWidth, activityLine), Qt::AlignHCenter | Qt::AlignVCenter);
+            lineTop += activityLine;
+        }
+        x -= kActivityWidth + kSpacing;
     }
-    x -= kActivityWidth + kSpacing;
 
-    const QRectF pillRect(x - kPillWidth, (h - m_pill.height() - 10) / 2, kPillWidth, m_pill.height() + 10);
-    p.fillPath(kit::capsule(pillRect), TovanPalette::withAlphaScaled(statusColor(), 0.13));
-    p.setPen(TovanPalette::label());
-    m_pill.draw(p, pillRect, Qt::AlignCenter);
-    x -= kPillWidth + kSpacing;
+    if (columns.pill) {
+        const QRectF pillRect(x - kPillWidth, (h - m_pill.height() - 10) / 2, kPillWidth, m_pill.height() + 10);
+        p.fillPath(kit::capsule(pillRect), TovanPalette::withAlphaScaled(statusColor(), 0.13));
+        p.setPen(TovanPalette::label());
+        m_pill.draw(p, pillRect, Qt::AlignCenter);
+        x -= kPillWidth + kSpacing;
+    }
 
     const double countHeight = m_counts[0].height();
     const double labelHeight = m_countLabels[0].height();
     const double countTop = (h - countHeight - labelHeight) / 2;
+    const bool shown[] = {columns.cards, columns.notes, columns.questions}; // as drawn, right to left
     for (int i = 0; i < 3; ++i) {
+        if (!shown[i])
+            continue;
         const QRectF column(x - kCountColumnWidth, countTop, kCountColumnWidth, countHeight + labelHeight);
         p.setPen(TovanPalette::label());
         m_counts[i].draw(p, QRectF(column.left(), column.top(), column.width(), countHeight), Qt::AlignCenter);
@@ -136,12 +196,8 @@ void NotebookRow::paintEvent(QPaintEvent*)
 
     // Title over the topics line, in what is left.
     const double left = kPadding + kAvatar + kSpacing;
-    const double titleWidth = std::max(0.0, x - left);
-    if (titleWidth != m_titleWidth) {
-        m_titleWidth = titleWidth;
-        m_title.set(QFontMetricsF(titleFont()).elidedText(m_notebook.title, Qt::ElideRight, titleWidth), titleFont());
-        m_topicsText.set(QFontMetricsF(captionFont()).elidedText(m_topics, Qt::ElideRight, titleWidth), captionFont());
-    }
+    fitTitle();
+    const double titleWidth = m_titleWidth;
     const double titleHeight = QFontMetricsF(titleFont()).height();
     const double captionHeight = QFontMetricsF(captionFont()).height();
     const double blockTop = (h - titleHeight - captionHeight) / 2;

@@ -30,11 +30,29 @@ public:
     QColor statusColor() const;
     static QColor statusColor(NotebookStatus status);
 
+    // Which of the trailing columns a row of `width` shows. Below the width a title needs, the
+    // columns give way, one at a time: notes, cards, questions, the activity, last the status pill.
+    struct Columns {
+        bool questions = true;
+        bool notes = true;
+        bool cards = true;
+        bool activity = true;
+        bool pill = true;
+        double titleWidth = 0;
+        bool operator==(const Columns&) const = default;
+    };
+    static constexpr double kMinimumTitleWidth = 160;
+    static Columns columnsFor(double width);
+    // The title as drawn at the row's width (elided only when even the bare row is too narrow).
+    QString shownTitle() const;
+    QString shownTopics() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     WorkspaceNotebook m_notebook;
@@ -47,6 +65,8 @@ private:
     OverviewTextLine m_pill;
     OverviewTextLine m_counts[3];
     OverviewTextLine m_countLabels[3];
+    void fitTitle();
+
     double m_titleWidth = -1;
     OverviewTextLine m_title;
     OverviewTextLine m_topicsText;

@@ -6,11 +6,13 @@
 #include "review/model/WorkspaceReviewModel.h"
 #include "ui-kit/AccessibleSelection.h"
 #include "ui-kit/BorderBeamButton.h"
+#include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanSymbols.h"
+#include "ui-kit/TranslucentPopup.h"
 #include "ui-kit/WidgetColorScheme.h"
 #include "workspaces/model/WorkspaceExperienceModel.h"
 
@@ -25,6 +27,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -34,9 +37,11 @@ namespace {
 namespace contextbar_detail {
 
 constexpr int kPadding = 15;
+constexpr int kTightPadding = 10;
 constexpr int kSymbolWidth = 15;
 constexpr int kCountMinWidth = 15;
 constexpr int kGap = 6;
+constexpr double kPopoverRadius = 10;
 
 QFont titleFont(bool highlighted)
 {
@@ -101,10 +106,13 @@ protected:
         const QColor secondary = TovanPalette::color(SemanticColor::secondaryLabel, scheme);
         const QColor ink = highlighted ? background : secondary;
         const std::optional<qint64> count = m_bar->count(m_section);
-        double x = kPadding;
+        const WorkspaceContextBar::TabDensity density = m_bar->tabDensity();
+        double x = density == WorkspaceContextBar::TabDensity::tight ? kTightPadding : kPadding;
         const double mid = height() / 2.0;
-        TovanSymbols::paint(&p, QRectF(x, mid - 6, 12, 12), WorkspaceContextBar::symbol(m_section), ink);
-        x += kSymbolWidth + kGap;
+        if (density == WorkspaceContextBar::TabDensity::regular) {
+            TovanSymbols::paint(&p, QRectF(x, mid - 6, 12, 12), WorkspaceContextBar::symbol(m_section), ink);
+            x += kSymbolWidth + kGap;
+        }
         p.setFont(titleFont(highlighted));
         p.setPen(ink);
         const QString title = WorkspaceContextBar::title(m_section);
@@ -138,12 +146,24 @@ public:
         : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint), m_closed(std::move(closed))
     {
         setObjectName(QStringLiteral("mediaPopover"));
-        setAttribute(Qt::WA_TranslucentBackground);
+        TranslucentPopup::prepare(this, TranslucentPopup::roundedCard(0, kPopoverRadius));
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(6, 6, 6, 6);
     }
 
 protected:
+    // A rounded card in the menu's own colour, so the menu sits inside it without a seam.
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const ColorScheme scheme = colorSchemeOf(this);
+        const QPainterPath card =
+            kit::continuousRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kPopoverRadius);
+        p.fillPath(card, TovanPalette::color(SemanticColor::windowBackground, scheme));
+        p.strokePath(card, QPen(TovanPalette::color(SemanticColor::separator, scheme), 1));
+    }
+
     void hideEvent(QHideEvent* event) override
     {
         QWidget::hideEvent(event);
@@ -194,6 +214,8 @@ WorkspaceContextBar::WorkspaceContextBar(WorkspaceExperienceModel* model, Worksp
     m_scroller->viewport()->setAutoFillBackground(false);
     m_scroller->setWidget(m_track);
     m_scroller->setFixedHeight(kTrackHeight + 8);
+    // A plain wheel moves tabs that still do not fit sideways.
+    m_scroller->viewport()->installEventFilter(this);
 
     auto* row = new QHBoxLayout(m_row);
     row->setContentsMargins(int(kLeadingEdge), 8, 16, 0);
@@ -231,6 +253,7 @@ void WorkspaceContextBar::setValue(WorkspaceProjection value)
         return;
     m_value = std::move(value);
     m_track->refreshTabs();
+    relayout();
 }
 
 void WorkspaceContextBar::setEdgeToEdgeInset(double inset)
@@ -262,7 +285,34 @@ void WorkspaceContextBar::resizeEvent(QResizeEvent* event)
 void WorkspaceContextBar::relayout()
 {
     m_row->setGeometry(0, 0, width(), kHeight);
+    // What the row leaves the tabs: its padding, the primary button, the divider and their gaps.
+    const int room = width() - int(kLeadingEdge) - 16 - primaryButton()->sizeHint().width() - 12 - 1 - 12;
+    TabDensity density = TabDensity::tight;
+    for (TabDensity candidate : {TabDensity::regular, TabDensity::withoutSymbols}) {
+        if (m_track->widthAt(candidate) <= room) {
+            density = candidate;
+            break;
+        }
+    }
+    if (density != m_density) {
+        m_density = density;
+        m_track->refreshTabs();
+    }
     update();
+}
+
+bool WorkspaceContextBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scroller->viewport() && event->type() == QEvent::Wheel) {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint delta = wheel->angleDelta();
+        if (delta.y() != 0 && delta.x() == 0) {
+            QScrollBar* bar = m_scroller->horizontalScrollBar();
+            bar->setValue(bar->value() - delta.y() / 2);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void WorkspaceContextBar::paintEvent(QPaintEvent*)
@@ -384,6 +434,7 @@ void WorkspaceContextBar::sectionDidChange()
 {
     m_pending.reset();
     refreshPrimary();
+    relayout(); // the primary button's width changes with the section
     refreshHighlight(false);
 }
 
@@ -618,13 +669,31 @@ QAbstractButton* WorkspaceContextTabTrack::tab(WorkspaceSection section) const
     return nullptr;
 }
 
-int WorkspaceContextTabTrack::tabWidth(const QString& title, const std::optional<QString>& count)
+int WorkspaceContextTabTrack::tabWidth(const QString& title, const std::optional<QString>& count,
+                                       WorkspaceContextBar::TabDensity density)
 {
     using namespace contextbar_detail;
-    double w = kPadding * 2 + kSymbolWidth + kGap + QFontMetricsF(titleFont(true)).horizontalAdvance(title);
+    using Density = WorkspaceContextBar::TabDensity;
+    double w = (density == Density::tight ? kTightPadding : kPadding) * 2
+        + QFontMetricsF(titleFont(true)).horizontalAdvance(title);
+    if (density == Density::regular)
+        w += kSymbolWidth + kGap;
     if (count)
         w += kGap + std::max<double>(kCountMinWidth, QFontMetricsF(countFont()).horizontalAdvance(*count));
     return int(std::ceil(w));
+}
+
+int WorkspaceContextTabTrack::widthAt(WorkspaceContextBar::TabDensity density) const
+{
+    int x = WorkspaceContextBar::kTrackInset;
+    for (QAbstractButton* t : m_tabs) {
+        const WorkspaceSection section = static_cast<contextbar_detail::ContextTab*>(t)->section();
+        const std::optional<qint64> count = m_bar->count(section);
+        x += tabWidth(WorkspaceContextBar::title(section),
+                      count ? std::optional<QString>(QString::number(*count)) : std::nullopt, density)
+            + WorkspaceContextBar::kTabSpacing;
+    }
+    return x + WorkspaceContextBar::kTrackInset - WorkspaceContextBar::kTabSpacing;
 }
 
 void WorkspaceContextTabTrack::refreshTabs()
@@ -634,7 +703,8 @@ void WorkspaceContextTabTrack::refreshTabs()
         const WorkspaceSection section = static_cast<contextbar_detail::ContextTab*>(t)->section();
         const std::optional<qint64> count = m_bar->count(section);
         const int w = tabWidth(WorkspaceContextBar::title(section),
-                               count ? std::optional<QString>(QString::number(*count)) : std::nullopt);
+                               count ? std::optional<QString>(QString::number(*count)) : std::nullopt,
+                               m_bar->tabDensity());
         t->setGeometry(x, WorkspaceContextBar::kTrackInset + (WorkspaceContextBar::kTrackHeight - 2 * WorkspaceContextBar::kTrackInset - WorkspaceContextBar::kTabHeight) / 2, w,
                        WorkspaceContextBar::kTabHeight);
         t->update();

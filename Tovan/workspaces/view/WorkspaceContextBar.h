@@ -50,6 +50,9 @@ public:
     static constexpr int kDurationMs = 320;
     static constexpr double kLeadingEdge = 9;
     static QColor uploadFill() { return QColor::fromRgbF(0.76, 0.20, 0.18); }
+    // How the tabs are drawn: whole; without their symbols; also with narrower padding. The bar takes
+    // the first that fits its width, so that on a narrow window every tab stays in view.
+    enum class TabDensity { regular, withoutSymbols, tight };
 
     WorkspaceContextBar(WorkspaceExperienceModel* model, WorkspaceProjection value, Actions actions,
                         QWidget* parent = nullptr);
@@ -93,6 +96,7 @@ public:
     QRectF capsuleRect() const;
     bool isCapsuleSliding() const;
     QScrollArea* tabScroller() const { return m_scroller; }
+    TabDensity tabDensity() const { return m_density; }
 
     // The learner's actions, also reachable from code.
     void tabHovered(WorkspaceSection section);
@@ -117,6 +121,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void sectionDidChange();
@@ -136,6 +141,7 @@ private:
     Exports m_exports;
     double m_inset = 0;
     double m_windowWidth = 0;
+    TabDensity m_density = TabDensity::regular;
 
     std::optional<WorkspaceSection> m_hovered;
     std::optional<WorkspaceSection> m_pending;
@@ -169,7 +175,10 @@ public:
     bool isSliding() const;
     void follow(WorkspaceSection section, bool animated);
     // Widths follow the semibold title, so a highlighted tab never changes width.
-    static int tabWidth(const QString& title, const std::optional<QString>& count);
+    static int tabWidth(const QString& title, const std::optional<QString>& count,
+                        WorkspaceContextBar::TabDensity density = WorkspaceContextBar::TabDensity::regular);
+    // The track's width with every tab drawn at `density`.
+    int widthAt(WorkspaceContextBar::TabDensity density) const;
     void refreshTabs();
 
 protected:

@@ -15,6 +15,7 @@
 #include "workspaces/view/NewNotebookPopup.h"
 #include "workspaces/view/NotebookDeleteConfirmationView.h"
 
+#include <QAbstractScrollArea>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -399,6 +400,8 @@ void WorkspaceExperienceView::ensureHeaderBlock()
     barRow->addWidget(m_bar);
     layout->addLayout(barRow);
     m_headerBlock = block;
+    // The section's page decides the block's width (less a scroll bar when it shows one).
+    block->installEventFilter(this);
     resizeEvent(nullptr);
 }
 
@@ -437,12 +440,27 @@ void WorkspaceExperienceView::resizeEvent(QResizeEvent* event)
 {
     if (event)
         QWidget::resizeEvent(event);
-    const double w = width();
-    const int inset = contentInset(w);
+    const int inset = contentInset(width());
+    // The header rows span the block, which the section's page lays out beside its scroll bar, so
+    // the bar's last tab and the header's settings stay clear of it.
+    // A section that scrolls its header with the page gives it its viewport's width.
+    QWidget* viewport = nullptr;
+    for (QWidget* up = m_headerBlock ? m_headerBlock->parentWidget() : nullptr; up && up != this; up = up->parentWidget())
+        if (auto* scroll = qobject_cast<QAbstractScrollArea*>(up)) {
+            viewport = scroll->viewport();
+            break;
+        }
+    if (viewport != m_headerViewport) {
+        if (m_headerViewport)
+            m_headerViewport->removeEventFilter(this);
+        m_headerViewport = viewport;
+        if (viewport)
+            viewport->installEventFilter(this);
+    }
+    const double w = viewport && viewport->width() > 0 ? std::min(viewport->width(), width()) : width();
     if (m_bar) {
         m_bar->setEdgeToEdgeInset(inset);
         m_bar->setWindowWidth(w);
-        m_bar->setFixedWidth(int(w));
     }
     if (m_globalHeader && m_parts.resizeHeader)
         m_parts.resizeHeader(m_globalHeader, w);
@@ -674,6 +692,10 @@ bool WorkspaceExperienceView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_watchedWindow && event->type() == QEvent::WindowActivate && isVisible())
         syncNow();
+    if ((watched == m_headerBlock && (event->type() == QEvent::Resize || event->type() == QEvent::Show
+                                      || event->type() == QEvent::ParentChange))
+        || (watched == m_headerViewport && event->type() == QEvent::Resize))
+        resizeEvent(nullptr);
     return QWidget::eventFilter(watched, event);
 }
 

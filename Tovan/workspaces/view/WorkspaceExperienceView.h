@@ -168,6 +168,8 @@ private:
     QVBoxLayout* m_hostLayout;
     QPointer<QWidget> m_content;
     QPointer<QWidget> m_headerBlock;
+    // The viewport of the section's scroll area that holds the header block, if any.
+    QPointer<QWidget> m_headerViewport;
     QPointer<QWidget> m_globalHeader;
     QPointer<WorkspaceContextBar> m_bar;
     QPointer<QWidget> m_staleRow;

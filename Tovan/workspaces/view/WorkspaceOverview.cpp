@@ -162,13 +162,20 @@ void WorkspaceOverview::build()
     m_title = new TovanTextBlock({}, oneLine(TovanFonts::font(29, FontWeight::bold, FontDesign::rounded)), column);
     m_metrics = new TovanTextBlock({}, oneLine(TovanFonts::font(12.5)), column);
     m_activity = new TovanTextBlock({}, oneLine(TovanFonts::font(TextStyle::subheadline)), column);
-    auto* texts = new QHBoxLayout;
-    texts->setSpacing(12);
-    texts->addWidget(m_title, 0, Qt::AlignVCenter);
-    texts->addWidget(movedDown(m_metrics, column), 0, Qt::AlignVCenter);
-    texts->addStretch(1);
-    texts->addWidget(movedDown(m_activity, column), 0, Qt::AlignVCenter);
-    m_titleRow->addLayout(texts, 1);
+    // The counts and the activity sit beside the name, or under it when the row is too narrow for
+    // all three whole.
+    m_facts = new QWidget(column);
+    auto* facts = new QHBoxLayout(m_facts);
+    facts->setContentsMargins(0, 0, 0, 0);
+    facts->setSpacing(12);
+    facts->addWidget(movedDown(m_metrics, m_facts), 0, Qt::AlignVCenter);
+    facts->addStretch(1);
+    facts->addWidget(movedDown(m_activity, m_facts), 0, Qt::AlignVCenter);
+    m_titleTexts = new QBoxLayout(QBoxLayout::LeftToRight);
+    m_titleTexts->setSpacing(12);
+    m_titleTexts->addWidget(m_title, 0, Qt::AlignVCenter);
+    m_titleTexts->addWidget(m_facts, 1);
+    m_titleRow->addLayout(m_titleTexts, 1);
     m_column->addLayout(m_titleRow);
     m_column->addSpacing(22);
 
@@ -274,6 +281,7 @@ void WorkspaceOverview::rebuildContent()
     m_metrics->setText(workspaceOverview::metricsLine(m_value.metrics));
     m_activity->setText(
         notebookActivityLabel(m_value.metrics.lastActivityAt, now(), m_environment.zone, m_environment.locale));
+    applyTitleWidth();
 
     // "Continue studying": the first three, in the projection's order.
     qDeleteAll(m_cards);
@@ -335,6 +343,7 @@ void WorkspaceOverview::applyWidth(double width)
     const bool sideBySide = workspaceOverview::isSideBySide(width);
     const int padding = workspaceOverview::horizontalPadding(width);
     m_laidOutWidth = width;
+    applyTitleWidth();
     if (m_padding != padding || !m_column->contentsMargins().top()) {
         m_padding = padding;
         m_column->setContentsMargins(padding - kShadow, 17, padding - kShadow, 30 - kShadow);
@@ -354,6 +363,22 @@ void WorkspaceOverview::applyWidth(double width)
         m_lowerLayout->setAlignment(m_listCard, {});
         m_lowerLayout->setAlignment(m_sideColumn, {});
     }
+}
+
+void WorkspaceOverview::applyTitleWidth()
+{
+    if (m_laidOutWidth < 0)
+        return;
+    const double room = m_laidOutWidth - 2 * workspaceOverview::horizontalPadding(m_laidOutWidth) - 42 - 16;
+    const double whole = m_title->sizeHint().width() + 12 + m_metrics->sizeHint().width() + 12
+        + m_activity->sizeHint().width();
+    const bool stacked = whole > room;
+    if (stacked == m_titleStacked && m_titleTexts->direction() == (stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight))
+        return;
+    m_titleStacked = stacked;
+    m_titleTexts->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_titleTexts->setSpacing(stacked ? 2 : 12);
+    m_titleTexts->setAlignment(m_title, stacked ? Qt::AlignLeft : Qt::AlignVCenter);
 }
 
 bool WorkspaceOverview::showsEmptyState() const

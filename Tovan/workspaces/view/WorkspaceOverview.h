@@ -89,6 +89,8 @@ public:
     // The width the layout was last chosen for, and what it chose.
     double laidOutWidth() const { return m_laidOutWidth; }
     bool isSideBySide() const { return m_sideBySide; }
+    // The counts and activity sit under the workspace's name (the row is too narrow for all three).
+    bool isTitleStacked() const { return m_titleStacked; }
     int horizontalPadding() const { return m_padding; }
 
 protected:
@@ -98,6 +100,7 @@ private:
     void build();
     void rebuildContent();
     void applyWidth(double width);
+    void applyTitleWidth();
     QDateTime now() const;
     QString shortActivity(const WorkspaceNotebook& notebook) const;
 
@@ -110,6 +113,9 @@ private:
     QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_column = nullptr;
     QHBoxLayout* m_titleRow = nullptr;
+    QBoxLayout* m_titleTexts = nullptr;
+    QWidget* m_facts = nullptr;
+    bool m_titleStacked = false;
     WorkspaceOrbitArtwork* m_artwork = nullptr;
     TovanTextBlock* m_title = nullptr;
     TovanTextBlock* m_metrics = nullptr;

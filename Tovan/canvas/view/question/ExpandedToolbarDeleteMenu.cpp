@@ -5,6 +5,7 @@
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanSymbols.h"
+#include "ui-kit/TranslucentPopup.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -101,7 +102,8 @@ ExpandedToolbarDeletePopover::ExpandedToolbarDeletePopover(ExpandedToolbarDelete
     using namespace expandedToolbarDeleteMenuDetail;
     setObjectName(QStringLiteral("delete-options"));
     setAttribute(Qt::WA_NoMouseReplay);
-    setAttribute(Qt::WA_TranslucentBackground); // the rounded corners show what lies behind
+    // The rounded corners show what lies behind (or, with no compositor, the window is cut to them).
+    TranslucentPopup::prepare(this, TranslucentPopup::roundedCard(0, 8));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPopoverPadding, kPopoverPadding, kPopoverPadding, kPopoverPadding);
     column->setSpacing(kPopoverSpacing);

@@ -35,8 +35,8 @@ QColor TonalDestructiveButtonStyle::destructiveRed()
     return QColor::fromRgbF(0.76f, 0.20f, 0.18f, 1.0f);
 }
 
-TonalDestructiveButton::TonalDestructiveButton(const QString& title, const QString& symbolName, QWidget* parent)
-    : QPushButton(title, parent), m_symbol(symbolName), m_hover(new HoverProgress(this, 140))
+TonalDestructiveButton::TonalDestructiveButton(const QString& title, const QString& symbolName, QWidget* parent, Tone tone)
+    : QPushButton(title, parent), m_symbol(symbolName), m_tone(tone), m_hover(new HoverProgress(this, 140))
 {
     setObjectName(QStringLiteral("tonalDestructiveButton"));
     setFlat(true);
@@ -71,7 +71,8 @@ void TonalDestructiveButton::paintEvent(QPaintEvent*)
     const TonalDestructiveButtonStyle style = buttonStyle();
     const bool pressed = isDown();
     const ColorScheme scheme = colorSchemeOf(this);
-    const QColor red = TonalDestructiveButtonStyle::destructiveRed();
+    const QColor red = m_tone == Tone::destructive ? TonalDestructiveButtonStyle::destructiveRed()
+                                                   : TovanPalette::color(SemanticColor::label, scheme);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF shape = QRectF(shadowRoom, shadowRoom / 2 + TonalDestructiveButtonStyle::verticalOffset(pressed),
@@ -88,7 +89,8 @@ void TonalDestructiveButton::paintEvent(QPaintEvent*)
     }
     // The fill over the window background, so that the shadow does not show through it.
     painter.fillPath(path, TovanPalette::color(SemanticColor::windowBackground, scheme));
-    painter.fillPath(path, TovanPalette::withAlpha(red, style.fillOpacity(pressed)));
+    painter.fillPath(path, TovanPalette::withAlphaScaled(m_tone == Tone::destructive ? red : TovanPalette::color(SemanticColor::secondaryLabel, scheme),
+                                                        style.fillOpacity(pressed)));
     painter.setPen(QPen(TovanPalette::withAlphaScaled(TovanPalette::color(SemanticColor::label, scheme),
                                                       style.borderOpacity()),
                         TonalDestructiveButtonStyle::borderWidth));

@@ -33,7 +33,12 @@ struct TonalDestructiveButtonStyle {
 class TonalDestructiveButton : public QPushButton {
     Q_OBJECT
 public:
-    explicit TonalDestructiveButton(const QString& title, const QString& symbolName = {}, QWidget* parent = nullptr);
+    // Destructive: red on a pale red; neutral: the label colour on a pale grey (for actions beside
+    // a destructive one, such as retrying).
+    enum class Tone { destructive, neutral };
+    explicit TonalDestructiveButton(const QString& title, const QString& symbolName = {}, QWidget* parent = nullptr,
+                                    Tone tone = Tone::destructive);
+    Tone tone() const { return m_tone; }
 
     bool isHovered() const;
     // As drawn now: the hover eases over 0.14 s, at once under reduce motion.
@@ -49,6 +54,7 @@ protected:
 
 private:
     QString m_symbol;
+    Tone m_tone;
     HoverProgress* m_hover;
 };
 

@@ -341,7 +341,8 @@ WorkspaceSourcesTable::WorkspaceSourcesTable(WorkspaceSourcesModel* model, QWidg
         label->setFixedWidth(width);
         headerRow->addWidget(label);
     }
-    headerRow->addSpacing(actionsWidth);
+    // Over the rows' action buttons; a spacer gets no gap of its own, so the gap is part of it.
+    headerRow->addSpacing(columnGap + actionsWidth);
     column->addWidget(header);
     column->addWidget(new Divider(0, this));
 

@@ -86,6 +86,8 @@ public:
     QAbstractButton* openButton() const { return m_open; }
     DestructiveActionMenuButton* menuButton() const { return m_menu; }
     QWidget* notebookCell() const { return m_notebooks; }
+    QWidget* questionCell() const { return m_questions; }
+    QWidget* addedCell() const { return m_added; }
     QString titleText() const;
     QString mimeText() const;
     QString notebookText() const;

@@ -423,10 +423,11 @@ QWidget* WorkspaceSourcesView::buildLoadedFace()
     m_chipsScroll->setWidget(m_chipsHost);
     bar->addWidget(m_chipsScroll, 1);
     bar->addSpacing(12);
-    m_retry = new QPushButton(m_filterBar);
+    // Drawn as the delete button beside it is, in a neutral tone.
+    m_retry = new TonalDestructiveButton(QString(), QStringLiteral("arrow.clockwise"), m_filterBar,
+                                         TonalDestructiveButton::Tone::neutral);
     m_retry->setObjectName(QStringLiteral("sourcesRetryFailed"));
     m_retry->setAutoDefault(false);
-    applyPointingHandCursor(m_retry);
     connect(m_retry, &QPushButton::clicked, this, [guard] {
         if (guard)
             guard->startProcessing(guard->failedSources(), true);
@@ -522,6 +523,7 @@ void WorkspaceSourcesView::refreshLoaded()
     const int failed = int(m_model->failedSources().size());
     m_retry->setVisible(failed > 0);
     m_retry->setText(retryButtonTitle(failed));
+    m_retry->updateGeometry();
     const int selected = int(m_model->selectedIDs().size());
     m_delete->setVisible(selected > 0);
     m_delete->setText(deleteButtonTitle(selected));

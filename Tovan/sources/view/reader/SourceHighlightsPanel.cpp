@@ -12,6 +12,7 @@
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanSymbols.h"
+#include "ui-kit/TranslucentPopup.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -318,7 +319,7 @@ HighlightMenuPanel::HighlightMenuPanel(SourceReaderView& view, const SourceAnnot
     : QWidget(parent, flags), m_view(view), m_annotation(annotation)
 {
     setObjectName(QStringLiteral("highlightMenu"));
-    setAttribute(Qt::WA_TranslucentBackground);
+    TranslucentPopup::prepare(this, TranslucentPopup::roundedCard(0, 14));
     const int width = 190;
     QFont caption = TovanFonts::font(9.5, FontWeight::semibold);
     caption.setLetterSpacing(QFont::AbsoluteSpacing, 1.1);

@@ -286,22 +286,37 @@ void SourceReaderBar::relayout()
         x += t->width() + spacing;
     }
     // Trailing items, placed from the trailing end with the navigation's 7-point spacing.
+    const QList<QWidget*> trailing{m_zoomIn, m_zoom, m_zoomOut, m_zoomDivider, m_next, m_position, m_previous};
+    const auto sizeOf = [this](QWidget* w) {
+        return w == m_position ? QSize(std::max(w->minimumWidth(), w->sizeHint().width()), 28) : w->size();
+    };
+    const auto trailingWidth = [&] {
+        int sum = m_powerPoint->isHidden() ? 0 : m_powerPoint->width() + spacing;
+        for (QWidget* w : trailing)
+            if (!w->isHidden())
+                sum += sizeOf(w).width() + 7;
+        return sum;
+    };
+    // In a narrow pane the zoom's value, then its divider, then its buttons give way before the
+    // position runs into the tabs.
+    const int room = width() - padding - x;
+    for (const QList<QWidget*>& spare : QList<QList<QWidget*>>{{m_zoom}, {m_zoomDivider}, {m_zoomOut, m_zoomIn}}) {
+        if (trailingWidth() <= room)
+            break;
+        for (QWidget* w : spare)
+            w->hide();
+    }
     int r = width() - padding;
     const auto placeTrailing = [&](QWidget* w, int gap) {
         if (w->isHidden())
             return;
-        const QSize s = w == m_position ? QSize(std::max(w->minimumWidth(), w->sizeHint().width()), 28) : w->size();
+        const QSize s = sizeOf(w);
         r -= s.width();
         w->setGeometry(r, (h - s.height()) / 2, s.width(), s.height());
         r -= gap;
     };
-    placeTrailing(m_zoomIn, 7);
-    placeTrailing(m_zoom, 7);
-    placeTrailing(m_zoomOut, 7);
-    placeTrailing(m_zoomDivider, 7);
-    placeTrailing(m_next, 7);
-    placeTrailing(m_position, 7);
-    placeTrailing(m_previous, 7);
+    for (QWidget* w : trailing)
+        placeTrailing(w, 7);
     if (!m_previous->isHidden() || !m_position->isHidden())
         r += 7 - spacing;
     placeTrailing(m_powerPoint, spacing);
