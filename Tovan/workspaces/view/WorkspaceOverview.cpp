@@ -16,6 +16,7 @@
 
 #include <QBoxLayout>
 #include <QResizeEvent>
+#include <QDebug>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -369,7 +370,8 @@ void WorkspaceOverview::applyTitleWidth()
 {
     if (m_laidOutWidth < 0)
         return;
-    const double room = m_laidOutWidth - 2 * workspaceOverview::horizontalPadding(m_laidOutWidth) - 42 - 16;
+    // Less the page's scroll bar, which stands inside the overview's width.
+    const double room = m_laidOutWidth - 2 * workspaceOverview::horizontalPadding(m_laidOutWidth) - 42 - 16 - 14;
     const double whole = m_title->sizeHint().width() + 12 + m_metrics->sizeHint().width() + 12
         + m_activity->sizeHint().width();
     const bool stacked = whole > room;
