@@ -408,10 +408,11 @@ void SourceReaderView::tryAgain()
 
 void SourceReaderView::close()
 {
-    if (m_inputs.closeAction)
-        m_inputs.closeAction();
-    else if (m_inputs.dismiss)
-        m_inputs.dismiss();
+    // Called from copies: closing may give this view new inputs, or delete it, while they run.
+    if (const std::function<void()> close = m_inputs.closeAction)
+        close();
+    else if (const std::function<void()> dismiss = m_inputs.dismiss)
+        dismiss();
 }
 
 void SourceReaderView::toggleSourceSwitcher()
