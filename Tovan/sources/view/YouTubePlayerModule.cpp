@@ -1,6 +1,7 @@
 #include "sources/view/YouTubePlayerModule.h"
 
 #include "foundation/BuildInfo.h"
+#include "platform/desktop/WebEngineSandbox.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,6 +47,8 @@ YouTubePlayerFactory* factory()
     if (s.tried)
         return s.factory;
     s.tried = true;
+    // The engine comes with the module and reads its flags as it starts.
+    webEngineSandbox::prepare();
     for (const QString& path : candidates()) {
         if (path.isEmpty() || !QFile::exists(path))
             continue;
