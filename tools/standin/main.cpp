@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -54,6 +55,8 @@ int continueSignIn(const QString& authorizeURL)
 
 int main(int argc, char** argv)
 {
+    // An answer to a client that went away fails its write; the stand-in carries on.
+    std::signal(SIGPIPE, SIG_IGN);
     // The stand-in draws no window; it needs a GUI application only to write its PDF.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
