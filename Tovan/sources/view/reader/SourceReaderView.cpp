@@ -17,11 +17,11 @@
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanWindowChromeMetrics.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHideEvent>
 #include <QLabel>
 #include <QPointer>
-#include <QApplication>
 #include <QKeyEvent>
 #include <QStackedWidget>
 #include <QTimer>
@@ -133,6 +133,12 @@ SourceReaderView::~SourceReaderView()
 {
     m_loadStop.request_stop();
     m_refreshLoop.request_stop();
+    // The search field tells this view where the focus is: it leaves while the view is still whole,
+    // not when the closing window or the going widget moves it.
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+    if (isWindow() && isVisible())
+        hide();
 }
 
 // Layouts are asked for 520 × 540; a container that gives less (the source pane of a small window)
