@@ -1,6 +1,10 @@
 #include "app/TovanApp.h"
 
+#include <csignal>
+
 int main(int argc, char** argv)
 {
+    // A helper or a peer that went away makes a write fail, never the whole program.
+    std::signal(SIGPIPE, SIG_IGN);
     return tovan::TovanApp::run(argc, argv);
 }

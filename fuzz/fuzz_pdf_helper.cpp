@@ -7,9 +7,14 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QEventLoop>
 
 #include <QCoro/QCoroTask>
+
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
 
 using namespace tovan;
 using namespace std::chrono_literals;
@@ -27,6 +32,25 @@ template <typename Done> bool waitUntil(Done done, int ms)
         loop.processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     }
     return true;
+}
+
+// A plain document must open before anything is fuzzed: a helper that never starts (or dies as it
+// starts) makes every input look rejected, and a run that reaches nothing would pass. That stops
+// the run at once, without an input to blame.
+void requireAWorkingHelper(const PDFRemoteDocument::Limits& limits)
+{
+    static bool checked = false;
+    if (std::exchange(checked, true))
+        return;
+    QFile probe(QStringLiteral(TOVAN_FUZZ_CORPUS_DIR "/two-pages-with-a-link.pdf"));
+    const std::shared_ptr<PDFRemoteDocument> document =
+        probe.open(QIODevice::ReadOnly) ? PDFRemoteDocument::openNow(probe.readAll(), limits) : nullptr;
+    if (!document || document->pageCount() != 2) {
+        std::fprintf(stderr, "fuzz_pdf_helper: the PDF helper (%s) does not read a plain document; nothing would be fuzzed\n",
+                     qPrintable(PDFRemoteDocument::workerProgram()));
+        std::fflush(stderr);
+        std::_Exit(1);
+    }
 }
 
 QCoro::Task<void> readText(std::shared_ptr<PDFRemoteDocument> document, int page, bool& done)
@@ -47,6 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     limits.failures = 4;
     // Every request waits at most its limit, and a document gives up after a few failures.
     const int patience = 4 * 3000 + 4 * 3000 + 5000;
+    requireAWorkingHelper(limits);
     const std::shared_ptr<PDFRemoteDocument> document = PDFRemoteDocument::openNow(tovan::fuzz::bytesOf(data, size), limits);
     if (!document)
         return 0;

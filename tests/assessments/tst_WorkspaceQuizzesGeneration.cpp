@@ -121,7 +121,8 @@ private Q_SLOTS:
         QCOMPARE(phaseName(rig.model->phase()), QStringLiteral("generating"));
         rig.run(rig.model->generate()); // while one runs
         QCOMPARE(rig.repository.callsOf(kGenerate).size(), 1);
-        const QuizGenerationRequest& request = *rig.repository.callsOf(kGenerate).at(0).generation;
+        const QList<FakeQuizRepository::Call> generations = rig.repository.callsOf(kGenerate);
+        const QuizGenerationRequest& request = *generations.at(0).generation;
         QCOMPARE(request.workspaceId, kWorkspace);
         QCOMPARE(request.types, QList<QuizItemType>{QuizItemType::explain});
     }

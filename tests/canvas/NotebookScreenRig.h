@@ -53,6 +53,8 @@ struct NotebookScreenRig {
     DetachedSourceWindow* controller = &detached;
     // Given: the screen builds readers of its sources (for the detached window).
     std::shared_ptr<CompanionRepository> sources;
+    // Given: the companions show this reader instead of drawing their own header.
+    const CanvasSourceReaderFactory* readers = nullptr;
     QUuid notebookID = notebookUuid();
     QPointer<NotebookCanvasView> view;
     QString placementRaw = QStringLiteral("topLeft");
@@ -86,6 +88,7 @@ struct NotebookScreenRig {
         setup.defaults = &defaults;
         setup.detachedSource = controller;
         setup.sourceRepository = sources;
+        setup.sourceReaders = readers;
         setup.modeRailPlacementRaw = placementRaw;
         setup.canGoBack = canGoBack;
         setup.goBack = [this] { navigations.append(QStringLiteral("back")); };

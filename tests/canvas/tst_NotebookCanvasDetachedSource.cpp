@@ -1,11 +1,15 @@
 #include "NotebookScreenRig.h"
 #include "TestRegistry.h"
 
+#include "app/CanvasSourceReaders.h"
 #include "canvas/view/panels/CanvasSourceCompanion.h"
 #include "canvas/view/panels/DetachedReaderChrome.h"
 #include "canvas/view/panels/DetachedSourceWindowHost.h"
+#include "sources/view/reader/SourceReaderHeader.h"
+#include "sources/view/reader/SourceReaderView.h"
 
 #include <QTest>
+#include <QToolButton>
 
 using namespace tovan;
 
@@ -24,6 +28,18 @@ void popOut(test::NotebookScreenRig& rig, int source)
     rig.controller->setDetached(true);
 }
 
+SourceReaderContent textContent(int source)
+{
+    SourceReaderContent c;
+    c.contractVersion = QStringLiteral("source-ingestion-v1");
+    c.sourceID = test::uuidN(source);
+    c.title = QStringLiteral("Notes on light");
+    c.storagePath = QStringLiteral("notes/light.txt");
+    c.mimeType = QStringLiteral("text/plain");
+    c.sections = {{QStringLiteral("Scattering"), QStringLiteral("Sunlight is scattered by the molecules of the air.")}};
+    return c;
+}
+
 } // namespace tst_notebookcanvasdetachedsource
 
 class tst_NotebookCanvasDetachedSource : public QObject {
@@ -38,6 +54,8 @@ private slots:
     void navigationRaisesTheDetachedWindow();
     void hostOpensTheWindowWithTheCompanion();
     void handedOverWindowTakesTheNewScreensReader();
+    void closingTheWindow_data();
+    void closingTheWindow();
 };
 
 void tst_NotebookCanvasDetachedSource::detachedSourceFollowsTheScreen()
@@ -226,6 +244,57 @@ void tst_NotebookCanvasDetachedSource::handedOverWindowTakesTheNewScreensReader(
     taken->actions().returnToSplit();
     QCOMPARE(second.model().selectedCompanionSourceID(), std::optional(test::uuidN(401)));
     QVERIFY(!first.detached.isDetached());
+}
+
+void tst_NotebookCanvasDetachedSource::closingTheWindow_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the reader's close button") << QStringLiteral("close button");
+    QTest::newRow("the window manager") << QStringLiteral("window manager");
+    QTest::newRow("Escape") << QStringLiteral("escape");
+}
+
+// However the learner closes the detached reader, the source leaves both the window and the pane,
+// and the screen carries on. The close button's action resets the window, which hands the reader
+// new actions while that very action still runs.
+void tst_NotebookCanvasDetachedSource::closingTheWindow()
+{
+    using namespace tst_notebookcanvasdetachedsource;
+    QFETCH(QString, how);
+    test::NotebookScreenRig rig;
+    rig.sources = std::make_shared<test::CompanionRepository>();
+    rig.sources->content = textContent(401);
+    rig.readers = &CanvasSourceReaders::shared();
+    rig.show();
+    popOut(rig, 401);
+    QVERIFY(test::spinUntil([&rig] { return shownCompanion(rig.detached) != nullptr; }));
+    const QPointer<QWidget> window = rig.detached.window();
+    QVERIFY(window);
+    auto* body = qobject_cast<CanvasSourceReaderViewBody*>(shownCompanion(rig.detached)->readerBody());
+    QVERIFY(body);
+    QVERIFY(test::spinUntil([body] { return body->view()->header()->closeButton()->isVisible(); }));
+
+    if (how == QLatin1String("close button")) {
+        QTest::mouseClick(body->view()->header()->closeButton(), Qt::LeftButton);
+    } else if (how == QLatin1String("window manager")) {
+        window->close();
+    } else {
+        window->activateWindow();
+        QWidget* target = QApplication::focusWidget() && window->isAncestorOf(QApplication::focusWidget())
+                              ? QApplication::focusWidget()
+                              : window.data();
+        QTest::keyClick(target, Qt::Key_Escape);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    QVERIFY(!rig.detached.isDetached());
+    QVERIFY(!rig.detached.window());
+    QVERIFY(!window || !window->isVisible());
+    QCOMPARE(rig.model().selectedCompanionSourceID(), std::nullopt);
+    QVERIFY(rig.view);
+    // The screen still answers: the source opens beside the canvas again.
+    rig.model().setSelectedCompanionSourceID(test::uuidN(401));
+    QVERIFY(test::spinUntil([&rig] { return rig.view->findChild<CanvasSourceCompanion*>() != nullptr; }));
 }
 
 TOVAN_TEST(tst_NotebookCanvasDetachedSource)

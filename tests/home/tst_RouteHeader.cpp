@@ -1,3 +1,4 @@
+#include "TeardownWatch.h"
 #include "TestRegistry.h"
 
 #include "home/model/RouteHeaderLayout.h"
@@ -233,6 +234,42 @@ private Q_SLOTS:
         QVERIFY(capsule.indicatorTab() == T::workspaces);
         QTRY_VERIFY(!capsule.isSliding());
         QCOMPARE(capsule.indicatorRect().left(), capsule.tabButton(capsule.indicatorTab())->geometry().left());
+    }
+
+    // A capsule going with a focused tab, by itself or with its window, never has a tab report to it
+    // once it has stopped being a capsule.
+    void capsuleGoesWithAFocusedTab_data()
+    {
+        QTest::addColumn<bool>("withWindow");
+        QTest::addColumn<int>("focused"); // HomeNavigationTab
+        QTest::newRow("the capsule, Home focused") << false << int(HomeNavigationTab::home);
+        QTest::newRow("the capsule, Workspaces focused") << false << int(HomeNavigationTab::workspaces);
+        QTest::newRow("the window, Workspaces focused") << true << int(HomeNavigationTab::workspaces);
+    }
+    void capsuleGoesWithAFocusedTab()
+    {
+        using T = HomeNavigationTab;
+        QFETCH(bool, withWindow);
+        QFETCH(int, focused);
+        auto* window = new QWidget;
+        auto* capsule = new SlidingNavigationCapsule(T::home, 2, [](T) {}, window);
+        window->resize(400, 100);
+        window->show();
+        QApplication::setActiveWindow(window);
+        [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(window);
+        capsule->tabButton(T(focused))->setFocus(Qt::TabFocusReason);
+        QVERIFY(capsule->focusedTab() == T(focused));
+        test::TeardownWatch<SlidingNavigationCapsule> home(capsule->tabButton(T::home), capsule);
+        test::TeardownWatch<SlidingNavigationCapsule> workspaces(capsule->tabButton(T::workspaces), capsule);
+        if (withWindow) {
+            window->close();
+            delete window;
+        } else {
+            delete capsule;
+        }
+        QCOMPARE(home.lateEvents() + workspaces.lateEvents(), 0);
+        if (!withWindow)
+            delete window;
     }
 
     void capsuleCountUsesGrouping()

@@ -263,8 +263,11 @@ private Q_SLOTS:
         SourceReaderSessionCache::shared().setAccount(account);
         const QString preview = SourceReaderSessionCache::shared().previewDirectory();
         QVERIFY(QDir().mkpath(preview));
-        QVERIFY(awaitTask(KeychainSessionStore(j.keyringService, QStringLiteral("supabase-session:127.0.0.1")).load()).has_value()
-                || j.store->usesMemoryFallback());
+        // The session reaches the keyring in the background after sign-in; a loaded machine may take a while.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            awaitTask(KeychainSessionStore(j.keyringService, QStringLiteral("supabase-session:127.0.0.1")).load()).has_value()
+                || j.store->usesMemoryFallback(),
+            10000);
 
         j.root().signOut();
         QTRY_VERIFY_WITH_TIMEOUT(j.authentication() != nullptr, 10000);

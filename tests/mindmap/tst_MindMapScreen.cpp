@@ -1,4 +1,5 @@
 #include "MindMapScreenRig.h"
+#include "TeardownWatch.h"
 #include "TestRegistry.h"
 
 #include "mindmap/view/MindMapArtifactHeader.h"
@@ -16,6 +17,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QScopeGuard>
@@ -558,6 +560,22 @@ private Q_SLOTS:
         QVERIFY(rig.hasStored());
         rig.advance(std::chrono::milliseconds(6000));
         QCOMPARE(rig.principleCalls(), 1);
+    }
+
+    // The search field loses its focus as the screen goes: the toolbar, which follows that focus
+    // for the screen, never reads a screen that has stopped being one.
+    void goingAwayWithTheSearchFocused()
+    {
+        MindMapScreenRig rig;
+        rig.repository.principles.setFallback(reply(threeBranches));
+        FirstPrinciplesMindMapScreen& screen = rig.show();
+        QTest::keyClick(screen.canvas(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(screen.searchFocused());
+        QLineEdit* field = screen.toolbar()->searchField();
+        QVERIFY(field->hasFocus());
+        test::TeardownWatch<FirstPrinciplesMindMapScreen> watch(field, &screen);
+        rig.screen.reset();
+        QCOMPARE(watch.lateEvents(), 0);
     }
 
     void goingAwayMidLoadIsQuiet()

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <deque>
 #include <memory>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace tovan::test {
 
@@ -71,8 +73,17 @@ template <typename T> struct Channel {
         auto s = std::make_shared<Scripted<T>>();
         s->held = true;
         queue.push_back(s);
+        heldReplies.push_back(s);
         return s;
     }
+    // Fails every reply still held, so that no call is left waiting when the test ends.
+    void failHeld()
+    {
+        for (const std::weak_ptr<Scripted<T>>& weak : std::exchange(heldReplies, {}))
+            if (const auto s = weak.lock(); s && s->held)
+                s->fail(TaskCancelledError());
+    }
+    std::vector<std::weak_ptr<Scripted<T>>> heldReplies;
     template <typename E> void failWith(E e) { answerError = std::make_exception_ptr(std::move(e)); }
 };
 

@@ -1,5 +1,6 @@
 #include "FakeSourceRepository.h"
 #include "ManualClock.h"
+#include "TeardownWatch.h"
 #include "TestRegistry.h"
 
 #include "sources/model/SourceReaderSidebarRules.h"
@@ -202,6 +203,21 @@ private Q_SLOTS:
         QVERIFY(rig.view->presentation().searchFocused);
         rig.view->setFocus();
         QTRY_VERIFY(!rig.view->presentation().searchFocused);
+    }
+
+    // The reader window goes with its search field focused: the field's focus leaving (the window
+    // closing moves it) never reaches a view that has stopped being one.
+    void goingWithTheSearchFocused()
+    {
+        Rig rig;
+        rig.make();
+        rig.view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(rig.view.get()));
+        rig.view->searchSource();
+        QTRY_VERIFY(rig.search()->field()->hasFocus());
+        test::TeardownWatch<SourceReaderView> watch(rig.search()->field(), rig.view.get());
+        rig.view.reset();
+        QCOMPARE(watch.lateEvents(), 0);
     }
 
     void aQueryTooShortAsksForMoreAndTheClearButtonEmptiesIt()

@@ -138,7 +138,13 @@ struct Rig {
             return true;
         };
     }
-    ~Rig() { TovanMotionPreference::shared().setOverride(std::nullopt); }
+    ~Rig()
+    {
+        // A load still waiting for held content ends before the screen goes, or its frame is never resumed.
+        repo.content.failHeld();
+        settle();
+        TovanMotionPreference::shared().setOverride(std::nullopt);
+    }
 
     // The screen in a window beside a plain field, so focus can sit outside it.
     SourceReaderView& make(QSize size = QSize(900, 700))

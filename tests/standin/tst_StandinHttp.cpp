@@ -3,9 +3,12 @@
 #include "StandinHttp.h"
 
 #include <QHostAddress>
+#include <QPointer>
 #include <QTcpSocket>
 #include <QTest>
 
+#include <csignal>
+#include <pthread.h>
 #include <memory>
 #include <vector>
 
@@ -74,6 +77,45 @@ private Q_SLOTS:
         }
         QCOMPARE(answerOf(*socket), QByteArray("3000"));
         QTRY_COMPARE(rig.server->bufferedBytes(), 0);
+    }
+
+    // The journey's own stand-in answers in the test process, often to a client that has gone (a
+    // screen that left cancels its request). That write breaks its pipe: it must cost the answer,
+    // never the run. Qt's sockets ignore SIGPIPE once per process, and QtTest puts a handler of its
+    // own on it for every test class, so that only holds where the test main keeps it from any thread.
+    void anAnswerToAClientThatLeftCostsOnlyThatAnswer()
+    {
+        using namespace standinhttptest;
+        struct sigaction current {};
+        QCOMPARE(::sigaction(SIGPIPE, nullptr, &current), 0);
+        sigset_t mask;
+        QCOMPARE(::pthread_sigmask(SIG_BLOCK, nullptr, &mask), 0);
+        QVERIFY(current.sa_handler == SIG_IGN || sigismember(&mask, SIGPIPE) == 1);
+
+        QList<QPointer<standin::HttpExchange>> held;
+        standin::HttpServer server([&held](standin::HttpExchange* exchange) { held.append(exchange); });
+        QVERIFY(server.listen(0));
+        for (int round = 0; round < 3; ++round) {
+            QTcpSocket client;
+            client.connectToHost(QHostAddress::LocalHost, server.port());
+            QVERIFY(client.waitForConnected(2000));
+            client.write("GET /home HTTP/1.1\r\nHost: x\r\n\r\n");
+            client.flush();
+            QTRY_COMPARE(held.size(), round + 1);
+            client.abort();
+            // Answered before the server has read that the client left: the bytes meet a closed socket.
+            standin::HttpResponse large;
+            large.body = QByteArray(512 * 1024, 'x');
+            if (standin::HttpExchange* exchange = held.last())
+                exchange->respond(large);
+            QTest::qWait(20);
+        }
+        // The server still answers the next client.
+        Rig rig({});
+        QVERIFY(rig.listen());
+        auto socket = rig.connect();
+        socket->write("POST /echo HTTP/1.1\r\nHost: x\r\nContent-Length: 2\r\n\r\nab");
+        QCOMPARE(answerOf(*socket), QByteArray("2"));
     }
 
     // A client that never finishes its request is dropped when its time is up, trickling or not.

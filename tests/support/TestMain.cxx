@@ -5,11 +5,22 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <pthread.h>
+
 #include "foundation/PrivateFiles.h"
 #include "foundation/UserDefaults.h"
 
 int main(int argc, char** argv)
 {
+    // As the application does: a helper or peer that went away fails a write, not the test run.
+    // QtTest puts a handler of its own on SIGPIPE for every test class, over an ignored one; blocked
+    // here, before any thread starts, the signal reaches no thread and the write just fails.
+    std::signal(SIGPIPE, SIG_IGN);
+    sigset_t brokenPipe;
+    sigemptyset(&brokenPipe);
+    sigaddset(&brokenPipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QStandardPaths::setTestModeEnabled(true);

@@ -170,6 +170,8 @@ private Q_SLOTS:
         QCOMPARE(rig.view->popupWorkspaceName(), QStringLiteral("this workspace"));
         QVERIFY(rig.view->notebooksAwaitingDeletion().isEmpty());
         gate.release();
+        // The load runs to its end before the gate and the screen go, or its frame is never resumed.
+        QTRY_VERIFY(rig.repository->log.contains(QStringLiteral("fetched")));
     }
 
     // Where no header (so no gear) is shown, Ctrl+, still opens settings; beside a header only the
@@ -608,6 +610,8 @@ private Q_SLOTS:
         rig.view->uploadSheet()->close();
         QTRY_VERIFY(!rig.view->isSourceUploadPresented());
         gate.release();
+        // The load runs to its end before the gate and the screen go, or its frame is never resumed.
+        QTRY_VERIFY(rig.repository->log.contains(QStringLiteral("fetched")));
     }
 
     void selectionsNavigate()

@@ -7,10 +7,13 @@
 #include <QGuiApplication>
 #include <QSaveFile>
 
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
+    // An answer to a client that went away fails its write; the stand-in carries on.
+    std::signal(SIGPIPE, SIG_IGN);
     // The stand-in draws no window; it needs a GUI application only to write its PDF.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -172,13 +172,18 @@ CanvasSourceCompanion::Actions NotebookCanvasView::sourceCompanionActions(const 
         self->setSourceUploadPresented(true);
     };
     a.close = [self] {
-        if (!self)
+        // Resetting the window hands every companion new actions, this one among them: nothing of
+        // this closure is read after the reset, only the copy taken here.
+        const QPointer<NotebookCanvasView> view = self;
+        if (!view)
             return;
-        if (self->m_detachedSource)
-            self->m_detachedSource->reset();
-        self->m_model->setSelectedCompanionSourceID(std::nullopt);
-        self->m_model->setSelectedCitation(std::nullopt);
-        self->m_model->setSelectedSourceQuestionID(std::nullopt);
+        if (view->m_detachedSource)
+            view->m_detachedSource->reset();
+        if (!view)
+            return;
+        view->m_model->setSelectedCompanionSourceID(std::nullopt);
+        view->m_model->setSelectedCitation(std::nullopt);
+        view->m_model->setSelectedSourceQuestionID(std::nullopt);
     };
     // Without the window's controller there is nothing to detach into.
     if (!m_detachedSource)

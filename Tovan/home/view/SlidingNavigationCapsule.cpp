@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include <utility>
+
 namespace tovan {
 
 namespace {
@@ -28,8 +30,13 @@ public:
         setFocusPolicy(Qt::StrongFocus);
         setAccessibleName(title());
         applyPointingHandCursor(this);
-        connect(this, &QAbstractButton::clicked, this, [this] { m_capsule->tabClicked(m_tab); });
+        connect(this, &QAbstractButton::clicked, this, [this] {
+            if (m_capsule)
+                m_capsule->tabClicked(m_tab);
+        });
     }
+    // The capsule is going: nothing is told to it any more.
+    void release() { m_capsule = nullptr; }
     QString title() const { return m_tab == HomeNavigationTab::home ? QStringLiteral("Home") : QStringLiteral("Workspaces"); }
     QString symbol() const { return m_tab == HomeNavigationTab::home ? QStringLiteral("house") : QStringLiteral("folder"); }
 
@@ -39,20 +46,25 @@ protected:
     void enterEvent(QEnterEvent* event) override
     {
         QAbstractButton::enterEvent(event);
-        m_capsule->tabHovered(m_tab);
+        if (m_capsule)
+            m_capsule->tabHovered(m_tab);
     }
     void focusInEvent(QFocusEvent* event) override
     {
         QAbstractButton::focusInEvent(event);
-        m_capsule->tabFocused(m_tab, true);
+        if (m_capsule)
+            m_capsule->tabFocused(m_tab, true);
     }
     void focusOutEvent(QFocusEvent* event) override
     {
         QAbstractButton::focusOutEvent(event);
-        m_capsule->tabFocused(m_tab, false);
+        if (m_capsule)
+            m_capsule->tabFocused(m_tab, false);
     }
     void paintEvent(QPaintEvent*) override
     {
+        if (!m_capsule)
+            return;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const bool marked = m_capsule->indicatorTab() == m_tab;
@@ -175,6 +187,17 @@ void SlidingNavigationCapsule::tabClicked(HomeNavigationTab tab)
     follow(true);
     if (m_navigate)
         m_navigate(tab);
+}
+
+SlidingNavigationCapsule::~SlidingNavigationCapsule()
+{
+    // A tab that loses focus or hover as it goes tells its capsule: the tabs go while this capsule
+    // is still whole, each released first so that the other's going reaches nobody.
+    m_slide->disconnect(this);
+    for (QAbstractButton* tab : {m_home, m_workspaces})
+        static_cast<CapsuleTab*>(tab)->release();
+    delete std::exchange(m_home, nullptr);
+    delete std::exchange(m_workspaces, nullptr);
 }
 
 void SlidingNavigationCapsule::tabFocused(HomeNavigationTab tab, bool focused)

@@ -22,6 +22,7 @@ class SlidingNavigationCapsule : public QWidget {
 public:
     SlidingNavigationCapsule(HomeNavigationTab selectedTab, int workspaceCount,
                              std::function<void(HomeNavigationTab)> navigate, QWidget* parent = nullptr);
+    ~SlidingNavigationCapsule() override;
 
     static constexpr int kHeight = 52;
     static constexpr int kInset = 5;

@@ -70,6 +70,9 @@ FirstPrinciplesMindMapScreen::FirstPrinciplesMindMapScreen(Inputs inputs, QWidge
 FirstPrinciplesMindMapScreen::~FirstPrinciplesMindMapScreen()
 {
     disappear();
+    // The toolbar reads this screen on focus changes of its search field, which its going causes:
+    // it goes while the screen is still whole.
+    delete m_toolbar.data();
     // The layers read the model: they go first.
     delete m_pointerReader;
     m_pointerReader = nullptr;

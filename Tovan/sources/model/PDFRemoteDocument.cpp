@@ -24,6 +24,22 @@ QStringList helperArguments(qint64 memoryBytes)
     return {QStringLiteral("--memory-limit"), QString::number(memoryBytes)};
 }
 
+// Starts the helper with its arguments; a sanitizer build hands it the sanitizer's limit.
+void startHelperProcess(QProcess* helper, qint64 memoryBytes)
+{
+    helper->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    helper->setProgram(PDFRemoteDocument::workerProgram());
+    helper->setArguments(helperArguments(memoryBytes));
+    if (pdfworker::underAddressSanitizer && memoryBytes > 0) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString inherited = environment.value(QStringLiteral("ASAN_OPTIONS"));
+        environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                           QString::fromLocal8Bit(pdfworker::sanitizerOptions(inherited.toLocal8Bit(), memoryBytes)));
+        helper->setProcessEnvironment(environment);
+    }
+    helper->start();
+}
+
 QPointer<QProcess>& spareHelper()
 {
     static QPointer<QProcess> spare;
@@ -65,10 +81,7 @@ void PDFRemoteDocument::prestartHelper(qint64 memoryBytes)
     if (spare)
         spare->deleteLater(); // its destructor stops it
     auto* helper = new QProcess(spareHolder());
-    helper->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    helper->setProgram(workerProgram());
-    helper->setArguments(helperArguments(memoryBytes));
-    helper->start();
+    startHelperProcess(helper, memoryBytes);
     spare = helper;
 }
 
@@ -173,10 +186,7 @@ bool PDFRemoteDocument::startHelper()
         QTimer::singleShot(0, QCoreApplication::instance(), [memory] { prestartHelper(memory); });
     } else {
         helper = new QProcess(this);
-        helper->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        helper->setProgram(workerProgram());
-        helper->setArguments(helperArguments(m_limits.memoryBytes));
-        helper->start();
+        startHelperProcess(helper, m_limits.memoryBytes);
     }
     connect(helper, &QProcess::readyReadStandardOutput, this, &PDFRemoteDocument::readAnswers);
     connect(helper, &QProcess::finished, this, &PDFRemoteDocument::helperExited);

@@ -4,6 +4,7 @@
 #include <QIODevice>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tovan::pdfworker {
@@ -318,6 +319,13 @@ std::optional<QByteArray> takeFrame(const QByteArray& buffer, qsizetype& offset,
     QByteArray frame = buffer.mid(offset + 4, length);
     offset += 4 + qsizetype(length);
     return frame;
+}
+
+QByteArray sanitizerOptions(const QByteArray& inherited, qint64 memoryBytes)
+{
+    const qint64 mib = std::max<qint64>(1, memoryBytes >> 20);
+    const QByteArray limit = "hard_rss_limit_mb=" + QByteArray::number(mib);
+    return inherited.isEmpty() ? limit : inherited + ':' + limit;
 }
 
 } // namespace tovan::pdfworker

@@ -22,6 +22,22 @@ namespace tovan::pdfworker {
 
 // Larger frames are refused whole by either side: the document itself is the largest thing sent.
 inline constexpr quint32 maximumFrameBytes = 512u * 1024u * 1024u;
+// Built with AddressSanitizer (both sides are built alike): the sanitizer reserves terabytes of
+// address space before main, so the helper's memory limit is its resident-memory limit instead.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool underAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool underAddressSanitizer = true;
+#else
+inline constexpr bool underAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool underAddressSanitizer = false;
+#endif
+// The sanitizer options a helper under `memoryBytes` starts with, after `inherited` (the window's
+// own ASAN_OPTIONS): the limit in whole MiB, at least one.
+QByteArray sanitizerOptions(const QByteArray& inherited, qint64 memoryBytes);
 // Pages are drawn in square tiles of this many device pixels at most.
 inline constexpr int tileSide = 512;
 // The largest page the view asks to have drawn, in device pixels along either side.

@@ -170,7 +170,8 @@ void applyProcessLimits(qint64 memoryBytes)
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() == 1)
         ::_exit(0);
-    if (memoryBytes > 0) {
+    // Under the sanitizer no address-space limit leaves room to run; its own limit applies instead.
+    if (memoryBytes > 0 && !underAddressSanitizer) {
         rlimit limit{rlim_t(memoryBytes), rlim_t(memoryBytes)};
         ::setrlimit(RLIMIT_AS, &limit);
     }

@@ -1,6 +1,7 @@
 #include "sources/view/YouTubePlayerModule.h"
 
 #include "foundation/BuildInfo.h"
+#include "platform/desktop/WebEngineSandbox.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -89,6 +90,8 @@ YouTubePlayerFactory* factory()
     s.tried = true;
     // Only now, with a video to show, does the process pay for a GL context: the window starts without one.
     prepareSharedGraphics();
+    // The engine comes with the module and reads its flags as it starts.
+    webEngineSandbox::prepare();
     for (const QString& path : candidates()) {
         if (path.isEmpty() || !QFile::exists(path))
             continue;

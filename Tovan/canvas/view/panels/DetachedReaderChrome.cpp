@@ -4,6 +4,7 @@
 #include "ui-kit/TovanWindowChromeMetrics.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace tovan {
@@ -59,6 +60,16 @@ void DetachedReaderWindow::closeEvent(QCloseEvent* event)
     QWidget::closeEvent(event);
     if (handler)
         handler();
+}
+
+void DetachedReaderWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        event->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace tovan

@@ -48,6 +48,9 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Escape that nothing inside took (an open sidebar or menu takes it first) closes the window
+    // as its title bar's close does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::function<void()> m_closeHandler;

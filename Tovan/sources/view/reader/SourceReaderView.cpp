@@ -17,11 +17,11 @@
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanWindowChromeMetrics.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHideEvent>
 #include <QLabel>
 #include <QPointer>
-#include <QApplication>
 #include <QKeyEvent>
 #include <QStackedWidget>
 #include <QTimer>
@@ -133,6 +133,12 @@ SourceReaderView::~SourceReaderView()
 {
     m_loadStop.request_stop();
     m_refreshLoop.request_stop();
+    // The search field tells this view where the focus is: it leaves while the view is still whole,
+    // not when the closing window or the going widget moves it.
+    if (QWidget* focused = QApplication::focusWidget(); focused && isAncestorOf(focused))
+        focused->clearFocus();
+    if (isWindow() && isVisible())
+        hide();
 }
 
 // Layouts are asked for 520 × 540; a container that gives less (the source pane of a small window)
@@ -408,10 +414,11 @@ void SourceReaderView::tryAgain()
 
 void SourceReaderView::close()
 {
-    if (m_inputs.closeAction)
-        m_inputs.closeAction();
-    else if (m_inputs.dismiss)
-        m_inputs.dismiss();
+    // Called from copies: closing may give this view new inputs, or delete it, while they run.
+    if (const std::function<void()> close = m_inputs.closeAction)
+        close();
+    else if (const std::function<void()> dismiss = m_inputs.dismiss)
+        dismiss();
 }
 
 void SourceReaderView::toggleSourceSwitcher()
