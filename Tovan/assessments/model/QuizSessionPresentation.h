@@ -30,5 +30,20 @@ bool offersGap(const QuizResponseResult& result);
 // The editor's height for a written answer.
 int editorHeight(QuizItemType type);
 
+// What the card shows of a text too long for the screen: its first `limit` units (never half a
+// surrogate pair), and whether it was cut. The item keeps the whole text: a choice is answered whole.
+struct ShownText {
+    QString text;
+    bool cut = false;
+};
+ShownText shownText(const QString& text, qsizetype limit);
+inline constexpr qsizetype shownQuestionLength = 4000;
+inline constexpr qsizetype shownChoiceLength = 1000;
+inline constexpr qsizetype shownChoiceCount = 200;
+// The lines that say what was cut.
+QString questionCutNotice(qsizetype length);
+QString choicesCutNotice(qsizetype count);
+QString choiceTextCutNotice();
+
 } // namespace quizSession
 } // namespace tovan
