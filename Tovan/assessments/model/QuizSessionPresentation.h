@@ -37,7 +37,7 @@ struct ShownText {
     bool cut = false;
 };
 ShownText shownText(const QString& text, qsizetype limit);
-inline constexpr qsizetype shownQuestionLength = 4000;
+inline constexpr qsizetype shownQuestionLength = 2000;
 inline constexpr qsizetype shownChoiceLength = 1000;
 inline constexpr qsizetype shownChoiceCount = 200;
 // The lines that say what was cut.
