@@ -1,12 +1,16 @@
 // Hostile documents against the window: each file of tests/fixtures/hostile in the PDF page view,
-// a 1 MB one-line text, an 800 KB text with carriage-return line ends and one Markdown paragraph
-// of 20,000 styled runs. For each: the longest the event loop went without answering (a 5 ms timer
+// an ordinary page zoomed to 300-500 %,
+// texts in the text reader (a 512 KB line without a blank, 512 KB and 1 MB lines with blanks, an
+// 800 KB text with carriage-return line ends, 50 MB unless HOSTILE_SKIP_LARGE is set: first paint,
+// the stall after it, a resize and a search), a quiz item of a 1 MB question or 10,000 choices on
+// its card, and one Markdown paragraph of 20,000 styled runs. For each: the longest the event loop went without answering (a 5 ms timer
 // measures how late it fires; goal under 100 ms), this process's peak resident memory (goal under
 // 500 MB; the helper's memory is its own) and how it ended (a page, a broken page, the text, a
 // failure). Prints figures only:
 //   bench_hostile_documents
 #include "TestPDF.h"
 
+#include "assessments/view/QuizItemCard.h"
 #include "foundation/NotesInlineMarkdown.h"
 #include "sources/model/PDFRemoteDocument.h"
 #include "sources/view/SourceTextReader.h"
@@ -16,6 +20,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 
@@ -62,9 +68,13 @@ Probe probe(const std::function<void()>& start, const std::function<bool()>& don
         last = now;
     });
     tick.start();
-    // Started from the loop, so that a start that blocks shows as latency too.
-    QTimer::singleShot(0, start);
-    result.finished = QTest::qWaitFor(done, 120000);
+    // Started from the loop, so that a start that blocks shows as latency too; never done before it.
+    bool started = false;
+    QTimer::singleShot(0, [&] {
+        started = true;
+        start();
+    });
+    result.finished = QTest::qWaitFor([&] { return started && done(); }, 120000);
     const qint64 now = clock.nsecsElapsed();
     result.worstLatencyMs = std::max(result.worstLatencyMs, (now - last) / 1e6 - 5);
     result.elapsedMs = clock.nsecsElapsed() / 1e6;
@@ -116,26 +126,115 @@ void pdf(const char* file)
     report(file, p, outcome);
 }
 
-void text(const char* name, const QString& body)
+// An ordinary page zoomed in steps to 300, 400 and 500 %: each step until the tiles in view are
+// drawn, and whether the page stayed whole.
+void pdfZoom()
+{
+    const auto document = PDFRemoteDocument::openNow(test::makePDF({{QStringLiteral("Light bends at the edge.")}}));
+    TovanPDFView view;
+    view.resize(900, 700);
+    view.show();
+    view.setDocument(document);
+    view.setScaleFactor(1.0);
+    QTest::qWaitFor([&] {
+        view.viewport()->repaint();
+        return view.renderCount() > 0 && view.pendingTiles() == 0;
+    }, 10000);
+    for (const double scale : {3.0, 4.0, 5.0}) {
+        const int before = view.renderCount();
+        const Probe p = probe([&] { view.setScaleFactor(scale); }, [&] {
+            view.viewport()->repaint();
+            return document->isPageBroken(0) || (view.renderCount() > before && view.pendingTiles() == 0);
+        });
+        Probe scrolled = probe([&] { view.verticalScrollBar()->setValue(view.verticalScrollBar()->value() + 300); },
+                               [&] {
+                                   view.viewport()->repaint();
+                                   return view.pendingTiles() == 0;
+                               });
+        report(qPrintable(QStringLiteral("PDF page at %1 %, then a scroll").arg(int(scale * 100))),
+               Probe{std::max(p.worstLatencyMs, scrolled.worstLatencyMs), p.elapsedMs + scrolled.elapsedMs,
+                     p.finished && scrolled.finished},
+               document->isPageBroken(0) ? QStringLiteral("\"%1\"").arg(TovanPDFView::brokenPageText())
+                                         : QStringLiteral("page shown"));
+    }
+}
+
+// Turns the event loop for `ms` more, for what the view does after its first paint (the rest of
+// the layout runs in the background).
+Probe settle(int ms)
+{
+    QElapsedTimer since;
+    return probe([&] { since.start(); }, [&] { return since.isValid() && since.elapsed() >= ms; });
+}
+
+void text(const char* name, const QString& body, const QString& query)
 {
     SourceTextReaderInputs inputs;
     inputs.kind = SourceKind::text;
     inputs.content.sections.append({QStringLiteral("File"), body});
     std::unique_ptr<SourceTextReader> reader;
-    const Probe p = probe(
+    const auto painted = [&] {
+        if (!reader)
+            return false;
+        reader->repaint();
+        return true;
+    };
+    const Probe first = probe(
         [&] {
             reader = std::make_unique<SourceTextReader>();
             reader->resize(900, 700);
             reader->show();
             reader->setInputs(inputs);
         },
+        painted);
+    const Probe after = settle(1500);
+    Probe resized = probe([&] { reader->resize(640, 700); }, painted);
+    resized.worstLatencyMs = std::max(resized.worstLatencyMs, settle(500).worstLatencyMs);
+    inputs.query = query;
+    Probe searched = probe([&] { reader->setInputs(inputs); }, painted);
+    searched.worstLatencyMs = std::max(searched.worstLatencyMs, settle(500).worstLatencyMs);
+    std::printf("%-34s first paint %7.1f ms (took %7.1f ms), after it %7.1f ms, resize %7.1f ms, search %7.1f ms"
+                "  peak RSS %6.1f MB  %s\n",
+                name, first.worstLatencyMs, first.elapsedMs, after.worstLatencyMs, resized.worstLatencyMs,
+                searched.worstLatencyMs, peakResidentMB(),
+                first.finished ? "text shown" : "did not end");
+    std::fflush(stdout);
+}
+
+// One quiz item on its card in a scroll area, as the session shows it: first paint, the stall after
+// it and a resize.
+void quiz(const char* name, const QuizSessionItem& item)
+{
+    std::unique_ptr<QScrollArea> area;
+    const auto painted = [&] {
+        if (!area)
+            return false;
+        area->repaint();
+        area->widget()->repaint();
+        return true;
+    };
+    const Probe first = probe(
         [&] {
-            if (!reader)
-                return false;
-            reader->repaint();
-            return true;
-        });
-    report(name, p, QStringLiteral("text shown"));
+            area = std::make_unique<QScrollArea>();
+            area->setWidgetResizable(true);
+            auto* card = new QuizItemCard({});
+            card->showItem(item, std::nullopt);
+            area->setWidget(card);
+            area->resize(900, 700);
+            area->show();
+        },
+        painted);
+    const Probe after = settle(1000);
+    Probe resized = probe([&] { area->resize(640, 700); }, painted);
+    resized.worstLatencyMs = std::max(resized.worstLatencyMs, settle(500).worstLatencyMs);
+    const auto* card = static_cast<QuizItemCard*>(area->widget());
+    std::printf("%-34s first paint %7.1f ms (took %7.1f ms), after it %7.1f ms, resize %7.1f ms"
+                "  peak RSS %6.1f MB  %s\n",
+                name, first.worstLatencyMs, first.elapsedMs, after.worstLatencyMs, resized.worstLatencyMs,
+                peakResidentMB(),
+                first.finished ? qPrintable(QStringLiteral("shown; ") + card->cutNotices().join(QStringLiteral(" / ")))
+                               : "did not end");
+    std::fflush(stdout);
 }
 
 void markdown(int runs)
@@ -188,15 +287,40 @@ int main(int argc, char** argv)
     }
     for (const char* file : {"form-cycle.pdf", "page-tree-cycle.pdf", "flate-bomb.pdf", "huge-page.pdf"})
         pdf(file);
-    QString line;
-    while (line.size() < 1024 * 1024)
-        line += QStringLiteral("light bends ");
-    text("text, one 1 MB line", line);
-    QString old;
-    while (old.size() < 800 * 1024)
-        old += QStringLiteral("An old-style line of text ends with a carriage return.\r");
-    text("text, 800 KB with CR line ends", old);
+    pdfZoom();
+    const auto repeated = [](const QString& piece, qsizetype length) {
+        QString out;
+        out.reserve(length + piece.size());
+        while (out.size() < length)
+            out += piece;
+        return out;
+    };
+    text("text, one 512 KB line, no blank", repeated(QStringLiteral("Zm9vYmFyYmF6cXV4"), 512 * 1024),
+         QStringLiteral("bar"));
+    text("text, one 512 KB line", repeated(QStringLiteral("light bends "), 512 * 1024), QStringLiteral("bends"));
+    text("text, one 1 MB line", repeated(QStringLiteral("light bends "), 1024 * 1024), QStringLiteral("bends"));
+    text("text, 800 KB with CR line ends",
+         repeated(QStringLiteral("An old-style line of text ends with a carriage return.\r"), 800 * 1024),
+         QStringLiteral("carriage"));
+    {
+        QuizSessionItem item;
+        item.type = QuizItemType::multipleChoice;
+        item.question = repeated(QStringLiteral("Why does light bend "), 1024 * 1024);
+        item.choices = {QStringLiteral("Refraction"), QStringLiteral("Reflection")};
+        quiz("quiz, one 1 MB question", item);
+        item.question = QStringLiteral("Which of these bends light?");
+        item.choices.clear();
+        for (int i = 0; i < 10000; ++i)
+            item.choices.append(QStringLiteral("Choice number %1, a lens of some kind").arg(i));
+        quiz("quiz, 10,000 choices", item);
+    }
     markdown(5000);
     markdown(20000);
+    // Last, as its peak memory would stand over every row after it.
+    if (!qEnvironmentVariableIsSet("HOSTILE_SKIP_LARGE"))
+        text("text, 50 MB",
+             repeated(QStringLiteral("A line of an ordinary book, with nothing in it to look at twice.\n"),
+                      50 * 1000 * 1000),
+             QStringLiteral("twice"));
     return 0;
 }
