@@ -6,6 +6,8 @@
 // under 100 ms), this process's peak resident memory (goal under 500 MB), how long the call took
 // and what the learner would read (the failure presentation's title). Prints figures only:
 //   bench_hostile_answers [MEGABYTES]
+#include "HostileProbe.h"
+
 #include "backend/RailwayAPIClient.h"
 #include "backend/TovanFailurePresentation.h"
 #include "backend/client/RailwayNotesCalls.h"
@@ -16,7 +18,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -33,16 +34,7 @@ using namespace tovan;
 
 namespace {
 
-double peakResidentMB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
+using hostileprobe::peakResidentMB;
 
 // What the next request is answered with: a status and a JSON-looking body of `bytes`, its length
 // declared or not (then the connection's end closes it).
@@ -125,17 +117,7 @@ struct Probe {
 template <typename T> Probe probe(std::function<QCoro::Task<T>()> call)
 {
     Probe result;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    QTimer tick;
-    tick.setInterval(5);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        result.worstGapMs = std::max(result.worstGapMs, (now - last) / 1e6 - 5);
-        last = now;
-    });
-    tick.start();
+    hostileprobe::GapTimer gaps;
     bool done = false;
     QTimer::singleShot(0, [&] {
         [](std::function<QCoro::Task<T>()> run, Probe& out, bool& finished) -> QCoro::Task<void> {
@@ -153,9 +135,8 @@ template <typename T> Probe probe(std::function<QCoro::Task<T>()> call)
     limit.start();
     while (!done && limit.elapsed() < 120000)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    const qint64 now = clock.nsecsElapsed();
-    result.worstGapMs = std::max(result.worstGapMs, (now - last) / 1e6 - 5);
-    result.elapsedMs = clock.nsecsElapsed() / 1e6;
+    result.worstGapMs = gaps.finish();
+    result.elapsedMs = gaps.elapsedMs();
     if (!done)
         result.outcome = QStringLiteral("did not end");
     return result;

@@ -8,6 +8,7 @@
 // 500 MB; the helper's memory is its own) and how it ended (a page, a broken page, the text, a
 // failure). Prints figures only:
 //   bench_hostile_documents
+#include "HostileProbe.h"
 #include "TestPDF.h"
 
 #include "assessments/view/QuizItemCard.h"
@@ -35,17 +36,7 @@ using namespace tovan;
 
 namespace hostilebench {
 
-// The peak resident set of this process, in MB.
-double peakResidentMB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
+using hostileprobe::peakResidentMB;
 
 // Runs `start`, then turns the event loop until `done` (or 120 s), measuring how late a 5 ms timer
 // fires: the longest stretch in which the window could not have answered input.
@@ -57,17 +48,7 @@ struct Probe {
 Probe probe(const std::function<void()>& start, const std::function<bool()>& done)
 {
     Probe result;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = clock.nsecsElapsed();
-    QTimer tick;
-    tick.setInterval(5);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        result.worstLatencyMs = std::max(result.worstLatencyMs, (now - last) / 1e6 - 5);
-        last = now;
-    });
-    tick.start();
+    hostileprobe::GapTimer gaps;
     // Started from the loop, so that a start that blocks shows as latency too; never done before it.
     bool started = false;
     QTimer::singleShot(0, [&] {
@@ -75,9 +56,8 @@ Probe probe(const std::function<void()>& start, const std::function<bool()>& don
         start();
     });
     result.finished = QTest::qWaitFor([&] { return started && done(); }, 120000);
-    const qint64 now = clock.nsecsElapsed();
-    result.worstLatencyMs = std::max(result.worstLatencyMs, (now - last) / 1e6 - 5);
-    result.elapsedMs = clock.nsecsElapsed() / 1e6;
+    result.worstLatencyMs = gaps.finish();
+    result.elapsedMs = gaps.elapsedMs();
     return result;
 }
 
@@ -136,10 +116,11 @@ void pdfZoom()
     view.show();
     view.setDocument(document);
     view.setScaleFactor(1.0);
-    QTest::qWaitFor([&] {
-        view.viewport()->repaint();
-        return view.renderCount() > 0 && view.pendingTiles() == 0;
-    }, 10000);
+    if (!QTest::qWaitFor([&] {
+            view.viewport()->repaint();
+            return view.renderCount() > 0 && view.pendingTiles() == 0;
+        }, 10000))
+        std::printf("the page at 100 %% was not drawn\n");
     for (const double scale : {3.0, 4.0, 5.0}) {
         const int before = view.renderCount();
         const Probe p = probe([&] { view.setScaleFactor(scale); }, [&] {
