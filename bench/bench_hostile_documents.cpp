@@ -1,12 +1,13 @@
 // Hostile documents against the window: each file of tests/fixtures/hostile in the PDF page view,
-// an ordinary page zoomed to 300-500 %,
-// texts in the text reader (a 512 KB line without a blank, 512 KB and 1 MB lines with blanks, an
-// 800 KB text with carriage-return line ends, 50 MB unless HOSTILE_SKIP_LARGE is set: first paint,
-// the stall after it, a resize and a search), a quiz item of a 1 MB question or 10,000 choices on
-// its card, and one Markdown paragraph of 20,000 styled runs. For each: the longest the event loop went without answering (a 5 ms timer
-// measures how late it fires; goal under 100 ms), this process's peak resident memory (goal under
-// 500 MB; the helper's memory is its own) and how it ended (a page, a broken page, the text, a
-// failure). Prints figures only:
+// an ordinary page zoomed to 300-500 %, texts in the text reader (a 512 KB line without a blank,
+// 512 KB and 1 MB lines with blanks, an 800 KB text with carriage-return line ends, and 50 MB
+// unless HOSTILE_SKIP_LARGE is set: first paint, the stall after it, a resize and a search), a quiz
+// item of a 1 MB question or 10,000 choices on its card, a transcript row of a 1 MB caption line
+// (first paint, ten position ticks), and one Markdown paragraph of 5,000 and 20,000 styled runs.
+// For each: the longest the event loop went without answering (a 5 ms timer measures how late it
+// fires; goal under 100 ms), this process's peak resident memory (goal under 500 MB; the helper's
+// memory is its own) and how it ended (a page, a broken page, the text, a failure). Prints figures
+// only:
 //   bench_hostile_documents
 #include "HostileProbe.h"
 #include "TestPDF.h"
@@ -15,6 +16,7 @@
 #include "foundation/NotesInlineMarkdown.h"
 #include "sources/model/PDFRemoteDocument.h"
 #include "sources/view/SourceTextReader.h"
+#include "sources/view/YouTubeTranscriptList.h"
 #include "sources/view/TovanPDFView.h"
 #include "ui-kit/NotesMarkdownTextView.h"
 
@@ -218,6 +220,56 @@ void quiz(const char* name, const QuizSessionItem& item)
     std::fflush(stdout);
 }
 
+// One transcript row of a 1 MB caption line in the transcript list: first paint, then ten ticks of
+// the playing position (each repaints the rows whose tint changes).
+void transcript()
+{
+    YouTubeTranscript::Caption caption;
+    caption.text = QStringLiteral("the lecture goes on ").repeated(52 * 1024);
+    caption.end = 5;
+    YouTubeTranscript::Caption next;
+    next.id = 1;
+    next.start = 200;
+    next.end = 205;
+    next.text = QStringLiteral("and ends.");
+    std::unique_ptr<QScrollArea> area;
+    YouTubeTranscriptList* list = nullptr;
+    const auto painted = [&] {
+        if (!area)
+            return false;
+        area->widget()->repaint();
+        return true;
+    };
+    const Probe first = probe(
+        [&] {
+            area = std::make_unique<QScrollArea>();
+            area->setWidgetResizable(true);
+            list = new YouTubeTranscriptList;
+            list->setRows({{{0, {caption}}, false}, {{1, {next}}, false}});
+            area->setWidget(list);
+            area->resize(600, 700);
+            area->show();
+        },
+        painted);
+    int ticks = 0;
+    const Probe ticking = probe(
+        [&] {
+            for (int i = 0; i < 10; ++i) {
+                list->setCurrentParagraph(i % 2 == 0 ? std::optional<qint64>(0) : std::optional<qint64>(1));
+                list->repaint();
+                ++ticks;
+            }
+        },
+        [&] { return ticks == 10; });
+    std::printf("%-34s first paint %7.1f ms (took %7.1f ms), ten position ticks %7.1f ms worst, %7.1f ms in all"
+                "  peak RSS %6.1f MB  %s\n",
+                "transcript, one 1 MB caption line", first.worstLatencyMs, first.elapsedMs, ticking.worstLatencyMs,
+                ticking.elapsedMs, peakResidentMB(),
+                first.finished ? qPrintable(list->accessibleRowText(0).section(QChar(QChar::LineSeparator), 1))
+                               : "did not end");
+    std::fflush(stdout);
+}
+
 void markdown(int runs)
 {
     QString source;
@@ -295,6 +347,7 @@ int main(int argc, char** argv)
             item.choices.append(QStringLiteral("Choice number %1, a lens of some kind").arg(i));
         quiz("quiz, 10,000 choices", item);
     }
+    transcript();
     markdown(5000);
     markdown(20000);
     // Last, as its peak memory would stand over every row after it.

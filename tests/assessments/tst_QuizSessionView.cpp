@@ -194,15 +194,6 @@ private Q_SLOTS:
         QCOMPARE(card->choiceRows().at(1)->shownChoice(), QStringLiteral("Choice 1"));
     }
 
-    void shownTextCutsBeforeAWholeCharacter()
-    {
-        const QString face = QString::fromUcs4(U"\U0001F600");
-        QCOMPARE(quizSession::shownText(QStringLiteral("abc"), 3).cut, false);
-        QCOMPARE(quizSession::shownText(QStringLiteral("abcd"), 3).text, QStringLiteral("abc") + QChar(0x2026));
-        // A pair that the limit would split goes whole to the part cut away.
-        QCOMPARE(quizSession::shownText(QStringLiteral("ab") + face, 3).text, QStringLiteral("ab") + QChar(0x2026));
-    }
-
     void writtenAnswers_data()
     {
         QTest::addColumn<int>("item");

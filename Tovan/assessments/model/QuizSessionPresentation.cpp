@@ -78,16 +78,6 @@ bool offersGap(const QuizResponseResult& result) { return result.result != QuizR
 
 int editorHeight(QuizItemType type) { return type == QuizItemType::explain ? 170 : 156; }
 
-ShownText shownText(const QString& text, qsizetype limit)
-{
-    if (text.size() <= limit)
-        return {text, false};
-    qsizetype end = std::max<qsizetype>(limit, 0);
-    if (end > 0 && text.at(end - 1).isHighSurrogate())
-        --end;
-    return {text.left(end) + QChar(0x2026), true};
-}
-
 QString questionCutNotice(qsizetype length)
 {
     return QStringLiteral("Cut for the screen: the first %1 of the question’s %2 characters are shown.")

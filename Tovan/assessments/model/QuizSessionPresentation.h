@@ -30,13 +30,8 @@ bool offersGap(const QuizResponseResult& result);
 // The editor's height for a written answer.
 int editorHeight(QuizItemType type);
 
-// What the card shows of a text too long for the screen: its first `limit` units (never half a
-// surrogate pair), and whether it was cut. The item keeps the whole text: a choice is answered whole.
-struct ShownText {
-    QString text;
-    bool cut = false;
-};
-ShownText shownText(const QString& text, qsizetype limit);
+// How much of an item the card shows (foundation's shownText); the item keeps the whole text, and
+// a choice is answered whole.
 inline constexpr qsizetype shownQuestionLength = 2000;
 inline constexpr qsizetype shownChoiceLength = 1000;
 inline constexpr qsizetype shownChoiceCount = 200;

@@ -6,6 +6,7 @@
 #include "assessments/view/QuizFeedbackPanel.h"
 #include "assessments/view/QuizLabel.h"
 #include "assessments/view/QuizScreenParts.h"
+#include "foundation/ShownText.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
@@ -81,7 +82,7 @@ protected:
 QuizChoiceRow::QuizChoiceRow(qint64 position, const QString& choice, QWidget* parent)
     : QAbstractButton(parent), m_letter(quizChoiceLetter(position)), m_choice(choice)
 {
-    const quizSession::ShownText shown = quizSession::shownText(choice, quizSession::shownChoiceLength);
+    const ShownText shown = shownText(choice, quizSession::shownChoiceLength);
     m_shown = shown.text;
     m_cut = shown.cut;
     setText(m_shown);
@@ -230,7 +231,7 @@ void QuizItemCard::showItem(const QuizSessionItem& item, const std::optional<Qui
         m_parts.append(label);
         m_cutNotices.append(label);
     };
-    const quizSession::ShownText question = quizSession::shownText(item.question, quizSession::shownQuestionLength);
+    const ShownText question = shownText(item.question, quizSession::shownQuestionLength);
     m_question = new QuizLabel(question.text, TovanFonts::font(27, FontWeight::semibold, FontDesign::rounded),
                                SemanticColor::label, this);
     m_question->setWordWrap(true);
