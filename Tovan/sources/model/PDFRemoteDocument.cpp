@@ -233,13 +233,13 @@ void PDFRemoteDocument::send(Pending pending)
 {
     pending.request.id = m_nextId++;
     m_helper->write(pdfworker::framed(pdfworker::encode(pending.request)));
-    // Out now, not a turn of the loop later: its time runs from here, and the helper works on it
-    // even while the window is held up.
-    m_helper->waitForBytesWritten(0);
     const auto limit = pending.limit;
     m_inFlight = std::move(pending);
     if (m_inFlight->done)
         m_timer.start(limit);
+    // Out now, not a turn of the loop later: its time runs from here, and the helper works on it
+    // even while the window is held up. Answers read meanwhile are handled as from the loop.
+    m_helper->waitForBytesWritten(0);
 }
 
 void PDFRemoteDocument::schedulePump()
@@ -511,8 +511,8 @@ std::optional<QByteArray> PDFRemoteDocument::callNow(Request request)
     std::optional<QByteArray> answer;
     if (!m_inFlight && m_helper) {
         m_immediateAnswer.reset();
+        const quint32 id = m_nextId; // the answer may already be in by the time send returns
         send({std::move(request), {}, m_limits.immediate});
-        const quint32 id = m_inFlight->request.id;
         QDeadlineTimer deadline(m_limits.immediate);
         while (!m_immediateAnswer && m_helper && !deadline.hasExpired())
             m_helper->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));
