@@ -86,8 +86,10 @@ QCoro::Task<RailwayResponse> transfer(RailwayAPIClient client, QString path, QSt
     }
     RailwayResponse response;
     response.response = RailwayHTTPResponse::fromReply(*reply);
-    response.response.errorBodyCut = *errorBodyCut;
-    if (!*errorBodyCut)
+    // A body that was whole before it was first looked at is held to the same cap.
+    response.response.errorBodyCut =
+        *errorBodyCut || (isErrorStatus(*reply) && reply->bytesAvailable() > RailwayAPIClient::maximumErrorBodyBytes);
+    if (!response.response.errorBodyCut)
         response.data = reply->readAll();
     co_return response;
 }

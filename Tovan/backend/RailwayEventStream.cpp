@@ -224,6 +224,9 @@ QCoro::Task<void> produceEvents(RailwayAPIClient client, QString path, std::opti
                 throw;
             head.errorBodyCut = true;
         }
+        // A body that was whole before the wait looked at it is held to the same cap.
+        if (reply->bytesAvailable() > RailwayAPIClient::maximumErrorBodyBytes)
+            head.errorBodyCut = true;
         RailwayAPIClient::validateResponse(head, head.errorBodyCut ? QByteArray() : reply->readAll());
         throw RailwayClientError::invalidResponse();
     }
