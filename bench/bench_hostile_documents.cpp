@@ -3,16 +3,24 @@
 // 512 KB and 1 MB lines with blanks, an 800 KB text with carriage-return line ends, and 50 MB
 // unless HOSTILE_SKIP_LARGE is set: first paint, the stall after it, a resize and a search), a quiz
 // item of a 1 MB question or 10,000 choices on its card, a transcript row of a 1 MB caption line
-// (first paint, ten position ticks), and one Markdown paragraph of 5,000 and 20,000 styled runs.
+// (first paint, ten position ticks), one Markdown paragraph of 5,000 and 20,000 styled runs, and a
+// mind map with a 1 MB concept title (shown, then hovered).
 // For each: the longest the event loop went without answering (a 5 ms timer measures how late it
 // fires; goal under 100 ms), this process's peak resident memory (goal under 500 MB; the helper's
 // memory is its own) and how it ended (a page, a broken page, the text, a failure). Prints figures
 // only:
-//   bench_hostile_documents
+//   bench_hostile_documents [mindmap]
 #include "HostileProbe.h"
 #include "TestPDF.h"
 
+#include "OfflineCanvasRepository.h"
 #include "assessments/view/QuizItemCard.h"
+#include "canvas/model/NotebookCanvasModel.h"
+#include "foundation/UserDefaults.h"
+#include "mindmap/model/FirstPrinciplesMindMapViewModel.h"
+#include "mindmap/model/MindMapHoverGeometry.h"
+#include "mindmap/view/FirstPrinciplesMindMapScreen.h"
+#include "mindmap/view/MindMapInspector.h"
 #include "foundation/NotesInlineMarkdown.h"
 #include "sources/model/PDFRemoteDocument.h"
 #include "sources/view/SourceTextReader.h"
@@ -25,6 +33,7 @@
 #include <QFile>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -184,27 +193,38 @@ void text(const char* name, const QString& body, const QString& query)
     std::fflush(stdout);
 }
 
+// `content` in a resizable scroll area of `width` × 700, shown.
+std::unique_ptr<QScrollArea> shownInScrollArea(QWidget* content, int width)
+{
+    auto area = std::make_unique<QScrollArea>();
+    area->setWidgetResizable(true);
+    area->setWidget(content);
+    area->resize(width, 700);
+    area->show();
+    return area;
+}
+
+// Paints the scroll area and its content now; false until there is one.
+bool paintedNow(QScrollArea* area)
+{
+    if (!area)
+        return false;
+    area->repaint();
+    area->widget()->repaint();
+    return true;
+}
+
 // One quiz item on its card in a scroll area, as the session shows it: first paint, the stall after
 // it and a resize.
 void quiz(const char* name, const QuizSessionItem& item)
 {
     std::unique_ptr<QScrollArea> area;
-    const auto painted = [&] {
-        if (!area)
-            return false;
-        area->repaint();
-        area->widget()->repaint();
-        return true;
-    };
+    const auto painted = [&] { return paintedNow(area.get()); };
     const Probe first = probe(
         [&] {
-            area = std::make_unique<QScrollArea>();
-            area->setWidgetResizable(true);
             auto* card = new QuizItemCard({});
             card->showItem(item, std::nullopt);
-            area->setWidget(card);
-            area->resize(900, 700);
-            area->show();
+            area = shownInScrollArea(card, 900);
         },
         painted);
     const Probe after = settle(1000);
@@ -234,23 +254,13 @@ void transcript()
     next.text = QStringLiteral("and ends.");
     std::unique_ptr<QScrollArea> area;
     YouTubeTranscriptList* list = nullptr;
-    const auto painted = [&] {
-        if (!area)
-            return false;
-        area->widget()->repaint();
-        return true;
-    };
     const Probe first = probe(
         [&] {
-            area = std::make_unique<QScrollArea>();
-            area->setWidgetResizable(true);
             list = new YouTubeTranscriptList;
             list->setRows({{{0, {caption}}, false}, {{1, {next}}, false}});
-            area->setWidget(list);
-            area->resize(600, 700);
-            area->show();
+            area = shownInScrollArea(list, 600);
         },
-        painted);
+        [&] { return paintedNow(area.get()); });
     int ticks = 0;
     const Probe ticking = probe(
         [&] {
@@ -296,6 +306,67 @@ void markdown(int runs)
     report(qPrintable(QStringLiteral("markdown, %1 styled runs").arg(inline_.size())), p, QStringLiteral("answer shown"));
 }
 
+// The mind-map screen over a few concepts, one of them titled with 1 MB: shown until laid out and
+// painted, then the pointer moved onto that concept until its hover card is painted.
+void mindMapTitle()
+{
+    QTemporaryDir dir;
+    UserDefaults defaults(dir.filePath(QStringLiteral("d.ini")));
+    pictures::OfflineCanvasRepository repository;
+    NotebookCanvasModel notebook(QUuid::createUuid(), std::nullopt, std::nullopt, repository);
+    QList<CanvasPrinciple> principles;
+    for (int i = 0; i < 4; ++i) {
+        CanvasPrinciple p;
+        p.id = QUuid::createUuid();
+        if (i > 0)
+            p.parentId = principles.first().id;
+        p.title = i == 2 ? QStringLiteral("energy is conserved ").repeated(52 * 1024)
+                         : QStringLiteral("Concept %1").arg(i);
+        p.position = i;
+        principles.append(p);
+    }
+    notebook.setPrinciples(principles);
+    std::unique_ptr<FirstPrinciplesMindMapScreen> screen;
+    const Probe shown = probe(
+        [&] {
+            FirstPrinciplesMindMapScreen::Inputs in;
+            in.accountID = QUuid::createUuid();
+            in.notebookModel = &notebook;
+            in.defaults = &defaults;
+            screen = std::make_unique<FirstPrinciplesMindMapScreen>(std::move(in));
+            screen->resize(1200, 800);
+            screen->show();
+        },
+        [&] {
+            if (!screen || screen->model().isLayoutPending() || screen->model().layout().points.isEmpty())
+                return false;
+            screen->repaint();
+            return true;
+        });
+    report("mind map, one 1 MB concept title", shown, QStringLiteral("map shown"));
+    if (!shown.finished)
+        return;
+    FirstPrinciplesMindMapViewModel& model = screen->model();
+    model.clearError();
+    const MindMapLayoutPoint point = model.layout().points.value(principles[2].id);
+    CanvasViewport v;
+    v.offset = {600 - point.anchor.x, 400 - point.anchor.y};
+    model.setViewport(v);
+    QTest::qWait(50);
+    const QPointF target = mindMapHover::nodeScreenFrame(model.layout().points.value(principles[2].id), model.viewport()).center();
+    bool hovered = false;
+    const Probe hover = probe(
+        [&] {
+            screen->pointerMoved(target);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            screen->hoverCard()->repaint();
+            hovered = true;
+        },
+        [&] { return hovered; });
+    report("  hover onto it", hover,
+           screen->hoverCard()->isVisible() ? QStringLiteral("hover card shown") : QStringLiteral("no hover card"));
+}
+
 } // namespace hostilebench
 
 int main(int argc, char** argv)
@@ -304,6 +375,11 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // `bench_hostile_documents mindmap` runs the mind-map row alone.
+    if (argc > 1 && QByteArray(argv[1]) == "mindmap") {
+        mindMapTitle();
+        return 0;
+    }
     {
         // What a helper costs before anything else: started, and a one-page document opened in it.
         const QByteArray one = test::makePDF({{QStringLiteral("One page.")}});
@@ -350,6 +426,7 @@ int main(int argc, char** argv)
     transcript();
     markdown(5000);
     markdown(20000);
+    mindMapTitle();
     // Last, as its peak memory would stand over every row after it.
     if (!qEnvironmentVariableIsSet("HOSTILE_SKIP_LARGE"))
         text("text, 50 MB",
