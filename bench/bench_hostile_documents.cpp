@@ -306,22 +306,24 @@ void markdown(int runs)
     report(qPrintable(QStringLiteral("markdown, %1 styled runs").arg(inline_.size())), p, QStringLiteral("answer shown"));
 }
 
-// The mind-map screen over a few concepts, one of them titled with 1 MB: shown until laid out and
-// painted, then the pointer moved onto that concept until its hover card is painted.
-void mindMapTitle()
+// The mind-map screen over `count` concepts under one parent, shown until laid out and painted;
+// then the parent brought into view at zoom 1 and painted (the curves to every child start there).
+// With `longTitle` the second concept is titled with 1 MB, and the pointer is moved onto it until its
+// hover card is painted.
+void mindMap(const char* name, int count, bool longTitle)
 {
     QTemporaryDir dir;
     UserDefaults defaults(dir.filePath(QStringLiteral("d.ini")));
     pictures::OfflineCanvasRepository repository;
     NotebookCanvasModel notebook(QUuid::createUuid(), std::nullopt, std::nullopt, repository);
     QList<CanvasPrinciple> principles;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < count; ++i) {
         CanvasPrinciple p;
         p.id = QUuid::createUuid();
         if (i > 0)
             p.parentId = principles.first().id;
-        p.title = i == 2 ? QStringLiteral("energy is conserved ").repeated(52 * 1024)
-                         : QStringLiteral("Concept %1").arg(i);
+        p.title = longTitle && i == 2 ? QStringLiteral("energy is conserved ").repeated(52 * 1024)
+                                      : QStringLiteral("Concept %1").arg(i);
         p.position = i;
         principles.append(p);
     }
@@ -343,15 +345,29 @@ void mindMapTitle()
             screen->repaint();
             return true;
         });
-    report("mind map, one 1 MB concept title", shown, QStringLiteral("map shown"));
+    report(name, shown, QStringLiteral("map shown"));
     if (!shown.finished)
         return;
     FirstPrinciplesMindMapViewModel& model = screen->model();
     model.clearError();
-    const MindMapLayoutPoint point = model.layout().points.value(principles[2].id);
-    CanvasViewport v;
-    v.offset = {600 - point.anchor.x, 400 - point.anchor.y};
-    model.setViewport(v);
+    const auto centreOn = [&](const QUuid& id) {
+        const MindMapLayoutPoint point = model.layout().points.value(id);
+        CanvasViewport v;
+        v.offset = {600 - point.anchor.x, 400 - point.anchor.y};
+        model.setViewport(v);
+    };
+    bool painted = false;
+    const Probe parent = probe(
+        [&] {
+            centreOn(principles.first().id);
+            screen->repaint();
+            painted = true;
+        },
+        [&] { return painted; });
+    report("  its parent in view at zoom 1", parent, QStringLiteral("painted"));
+    if (!longTitle)
+        return;
+    centreOn(principles[2].id);
     QTest::qWait(50);
     const QPointF target = mindMapHover::nodeScreenFrame(model.layout().points.value(principles[2].id), model.viewport()).center();
     bool hovered = false;
@@ -367,6 +383,13 @@ void mindMapTitle()
            screen->hoverCard()->isVisible() ? QStringLiteral("hover card shown") : QStringLiteral("no hover card"));
 }
 
+void mindMaps()
+{
+    mindMap("mind map, one 1 MB concept title", 4, true);
+    mindMap("mind map, 1,000 children", 1001, false);
+    mindMap("mind map, 10,000 children", 10001, false);
+}
+
 } // namespace hostilebench
 
 int main(int argc, char** argv)
@@ -377,7 +400,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // `bench_hostile_documents mindmap` runs the mind-map row alone.
     if (argc > 1 && QByteArray(argv[1]) == "mindmap") {
-        mindMapTitle();
+        mindMaps();
         return 0;
     }
     {
@@ -426,7 +449,7 @@ int main(int argc, char** argv)
     transcript();
     markdown(5000);
     markdown(20000);
-    mindMapTitle();
+    mindMaps();
     // Last, as its peak memory would stand over every row after it.
     if (!qEnvironmentVariableIsSet("HOSTILE_SKIP_LARGE"))
         text("text, 50 MB",

@@ -95,8 +95,9 @@ inline bool controlVisible(bool hovering, bool selected, qsizetype collapsedCoun
 }
 
 QString stateName(PrincipleEvidenceState state);
-// What the map's cards, hover card, tooltips and spoken labels show of a concept's title: its first
-// 1,000 characters (a card shows two lines, the hover card two), with "…" when the title runs on.
+// What the map's cards, hover card, focus banner, search rows, tooltips and spoken labels show of a
+// concept's title: its first
+// 1,000 characters (a card and the hover card show two lines), with "…" when the title runs on.
 // The concept keeps its whole title.
 constexpr qsizetype shownTitleLimit = 1000;
 QString shownTitle(const QString& title);
