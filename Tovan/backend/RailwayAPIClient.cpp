@@ -8,6 +8,8 @@
 #include <QNetworkCookieJar>
 #include <QNetworkReply>
 
+#include <algorithm>
+
 namespace tovan {
 
 namespace {
@@ -43,31 +45,65 @@ QNetworkReply* issue(QNetworkAccessManager& session, const QNetworkRequest& requ
     return session.sendCustomRequest(request, verb);
 }
 
+bool isErrorStatus(const QNetworkReply& reply)
+{
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    return status.isValid() && (status.toInt() < 200 || status.toInt() > 299);
+}
+
 QCoro::Task<RailwayResponse> transfer(RailwayAPIClient client, QString path, QString method,
                                       std::optional<QByteArray> body, QString token,
-                                      std::chrono::milliseconds timeout, std::stop_token stop)
+                                      std::chrono::milliseconds timeout, std::stop_token stop,
+                                      qint64 maximumAnswerBytes)
 {
     QNetworkRequest request = client.makeRequest(client.makeURL(path), token, timeout);
     if (body)
         RailwayAPIClient::addJsonBodyHeaders(request, *body);
     async::OwnedReply reply(issue(*client.session(), request, method, body));
-    co_await async::finished(reply.get(), stop, RailwayAPIClient::maximumResponseBodyBytes);
+    // An error answer is read only as far as an error envelope reaches; a longer body is dropped
+    // unread (a failing proxy's 200 MB page is nothing the learner can use) and the status decides.
+    QNetworkReply* raw = reply.get();
+    auto errorBodyCut = std::make_shared<bool>(false);
+    const auto capErrorBody = [raw, errorBodyCut] {
+        if (!raw->isRunning() || !isErrorStatus(*raw))
+            return;
+        const QVariant declared = raw->header(QNetworkRequest::ContentLengthHeader);
+        if (raw->bytesAvailable() > RailwayAPIClient::maximumErrorBodyBytes
+            || (declared.isValid() && declared.toLongLong() > RailwayAPIClient::maximumErrorBodyBytes)) {
+            *errorBodyCut = true;
+            raw->abort();
+        }
+    };
+    // Connected before the wait's own limit, so an error body is judged by its smaller cap first.
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, capErrorBody);
+    QObject::connect(raw, &QNetworkReply::readyRead, raw, capErrorBody);
+    try {
+        co_await async::finished(raw, stop, std::min(maximumAnswerBytes, RailwayAPIClient::maximumResponseBodyBytes));
+    } catch (const TransportError&) {
+        // Our own abort of a cut error body, not a failure of the transfer.
+        if (!*errorBodyCut)
+            throw;
+    }
     RailwayResponse response;
-    response.data = reply->readAll();
     response.response = RailwayHTTPResponse::fromReply(*reply);
+    // A body that was whole before it was first looked at is held to the same cap.
+    response.response.errorBodyCut =
+        *errorBodyCut || (isErrorStatus(*reply) && reply->bytesAvailable() > RailwayAPIClient::maximumErrorBodyBytes);
+    if (!response.response.errorBodyCut)
+        response.data = reply->readAll();
     co_return response;
 }
 
 QCoro::Task<RailwayResponse> sendAuthorized(RailwayAPIClient client, QString path, QString method,
                                             std::optional<QByteArray> body, std::chrono::milliseconds timeout,
-                                            std::stop_token stop)
+                                            std::stop_token stop, qint64 maximumAnswerBytes)
 {
     const QString token = co_await client.accessToken()();
     if (stop.stop_requested())
         throw TaskCancelledError();
     if (token.isEmpty())
         throw RailwayClientError::unauthorized();
-    RailwayResponse first = co_await transfer(client, path, method, body, token, timeout, stop);
+    RailwayResponse first = co_await transfer(client, path, method, body, token, timeout, stop, maximumAnswerBytes);
     if (!(first.response.isHTTP && first.response.statusCode == 401))
         co_return first;
     // One refresh and one resend; the second answer is returned whatever it is.
@@ -76,7 +112,8 @@ QCoro::Task<RailwayResponse> sendAuthorized(RailwayAPIClient client, QString pat
         throw TaskCancelledError();
     if (fresh.isEmpty())
         throw RailwayClientError::unauthorized();
-    co_return co_await transfer(client, std::move(path), std::move(method), std::move(body), fresh, timeout, stop);
+    co_return co_await transfer(client, std::move(path), std::move(method), std::move(body), fresh, timeout, stop,
+                                maximumAnswerBytes);
 }
 
 QCoro::Task<void> sendAndValidate(RailwayAPIClient client, QString path, QString method,
@@ -167,9 +204,11 @@ void RailwayAPIClient::addJsonBodyHeaders(QNetworkRequest& request, const QByteA
 }
 
 QCoro::Task<RailwayResponse> RailwayAPIClient::send(QString path, QString method, std::optional<QByteArray> body,
-                                                    std::chrono::milliseconds timeout, std::stop_token stop) const
+                                                    std::chrono::milliseconds timeout, std::stop_token stop,
+                                                    qint64 maximumAnswerBytes) const
 {
-    return sendAuthorized(*this, std::move(path), std::move(method), std::move(body), timeout, std::move(stop));
+    return sendAuthorized(*this, std::move(path), std::move(method), std::move(body), timeout, std::move(stop),
+                          maximumAnswerBytes);
 }
 
 QCoro::Task<void> RailwayAPIClient::callWithoutResult(QString path, QString method, std::optional<QByteArray> body,
@@ -212,6 +251,28 @@ void RailwayAPIClient::checkEndpointContractHeader(const RailwayHTTPResponse& re
         throw RailwayClientError::unsupportedAPIContract();
 }
 
+namespace {
+// An error answer without an envelope, judged by its status. A body that was read and is not an
+// envelope is no answer this version understands; one too long to read is the service's failure
+// (retryable where the status says it may pass), never "update required".
+[[noreturn]] void throwForStatus(int status, bool bodyCut)
+{
+    switch (status) {
+    case 401: throw RailwayClientError::unauthorized();
+    case 403: throw RailwayClientError::forbidden();
+    case 404:
+        throw RailwayClientError::server(QStringLiteral("not_found"), QStringLiteral("That Tovan record is unavailable."),
+                                         false);
+    default:
+        if (!bodyCut)
+            throw RailwayClientError::invalidResponse();
+        throw RailwayClientError::server(QStringLiteral("http_%1").arg(status),
+                                         QStringLiteral("Tovan’s service couldn’t complete the request."),
+                                         status >= 500 || status == 408 || status == 429);
+    }
+}
+} // namespace
+
 void RailwayAPIClient::validateResponse(const RailwayHTTPResponse& response, const QByteArray& data)
 {
     if (!response.isHTTP)
@@ -221,21 +282,15 @@ void RailwayAPIClient::validateResponse(const RailwayHTTPResponse& response, con
         checkEndpointContractHeader(response, data);
         return;
     }
+    if (response.errorBodyCut)
+        throwForStatus(response.statusCode, true);
     std::optional<APIErrorEnvelope> envelope;
     try {
         envelope = decode<APIErrorEnvelope>(data);
     } catch (const DecodingError&) {
     }
-    if (!envelope) {
-        switch (response.statusCode) {
-        case 401: throw RailwayClientError::unauthorized();
-        case 403: throw RailwayClientError::forbidden();
-        case 404:
-            throw RailwayClientError::server(QStringLiteral("not_found"), QStringLiteral("That Tovan record is unavailable."),
-                                             false);
-        default: throw RailwayClientError::invalidResponse();
-        }
-    }
+    if (!envelope)
+        throwForStatus(response.statusCode, false);
     if (envelope->contractVersion && *envelope->contractVersion != QLatin1String("api-error-v1")) {
         if (response.header("X-Tovan-API-Contract-Version"))
             throw RailwayClientError::unsupportedAPIContract();

@@ -69,8 +69,13 @@ public:
     // redirects not followed, `timeout` as the transfer time-out. A 401 leads to one refresh and
     // one resend whose answer is returned whatever its status. Nothing else is retried.
     // The answer is NOT validated; call validateResponse.
+    // A body longer than `maximumAnswerBytes` ends the call with TransportError
+    // dataLengthExceedsMaximum as soon as that shows, before anything is decoded. An error answer's
+    // body is read up to maximumErrorBodyBytes only; past that it is dropped unread and the answer
+    // comes back with `errorBodyCut` set.
     QCoro::Task<RailwayResponse> send(QString path, QString method, std::optional<QByteArray> body,
-                                      std::chrono::milliseconds timeout, std::stop_token stop = {}) const;
+                                      std::chrono::milliseconds timeout, std::stop_token stop = {},
+                                      qint64 maximumAnswerBytes = standardAnswerBytes) const;
 
     // The request `send` builds for `url` with `token`, without any body header. For the builders
     // that do not go through `send` (multipart upload, export download): they add their own body
@@ -85,7 +90,9 @@ public:
     // Throws the RailwayClientError that the answer maps to, or returns for an accepted answer:
     // not HTTP → invalidResponse; an API contract header other than "tovan-api-v1" →
     // unsupportedAPIContract; 2xx → endpoint contract header check; anything else (3xx included) →
-    // the error envelope's mapping, or the status alone when there is no envelope.
+    // the error envelope's mapping, or the status alone when there is no envelope. An error body
+    // that was cut unread is judged by its status, and a status without a meaning of its own is
+    // the service's failure (`server`), never a contract this version cannot read.
     static void validateResponse(const RailwayHTTPResponse& response, const QByteArray& data);
     static void checkAPIContractHeader(const RailwayHTTPResponse& response);
     static void checkEndpointContractHeader(const RailwayHTTPResponse& response, const QByteArray& data);
@@ -106,9 +113,11 @@ public:
     // send → validateResponse → decode<T>. `body` is already encoded (see encode) or absent.
     template <typename T>
     QCoro::Task<T> call(QString path, QString method, std::optional<QByteArray> body,
-                        std::chrono::milliseconds timeout, std::stop_token stop = {}) const
+                        std::chrono::milliseconds timeout, std::stop_token stop = {},
+                        qint64 maximumAnswerBytes = standardAnswerBytes) const
     {
-        return callImpl<T>(*this, std::move(path), std::move(method), std::move(body), timeout, std::move(stop));
+        return callImpl<T>(*this, std::move(path), std::move(method), std::move(body), timeout, std::move(stop),
+                           maximumAnswerBytes);
     }
     // The same for calls whose answer body is not used.
     QCoro::Task<void> callWithoutResult(QString path, QString method, std::optional<QByteArray> body,
@@ -125,14 +134,20 @@ public:
     // A buffered answer (and a stream's error body) larger than this ends the call with
     // TransportError dataLengthExceedsMaximum; the largest real answers are a fraction of it.
     static constexpr qint64 maximumResponseBodyBytes = 64 * 1024 * 1024;
+    // What a JSON answer may hold unless its call allows more: a dashboard of a thousand workspaces
+    // is about 1 MB, and decoding 8 MB on the interface thread costs a frame or three.
+    static constexpr qint64 standardAnswerBytes = 8 * 1024 * 1024;
+    // An error envelope is a few hundred bytes; an error body past this is not read at all.
+    static constexpr qint64 maximumErrorBodyBytes = 64 * 1024;
 
 private:
     template <typename T>
     static QCoro::Task<T> callImpl(RailwayAPIClient client, QString path, QString method,
                                    std::optional<QByteArray> body, std::chrono::milliseconds timeout,
-                                   std::stop_token stop)
+                                   std::stop_token stop, qint64 maximumAnswerBytes)
     {
-        RailwayResponse r = co_await client.send(std::move(path), std::move(method), std::move(body), timeout, stop);
+        RailwayResponse r = co_await client.send(std::move(path), std::move(method), std::move(body), timeout, stop,
+                                                 maximumAnswerBytes);
         validateResponse(r.response, r.data);
         co_return decode<T>(r.data);
     }

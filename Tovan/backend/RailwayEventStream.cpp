@@ -215,10 +215,19 @@ QCoro::Task<void> produceEvents(RailwayAPIClient client, QString path, std::opti
     if (!head.isHTTP)
         throw RailwayClientError::invalidResponse();
     if (!head.isSuccess()) {
-        // An error answer is read whole and mapped; none of its lines is an event.
-        co_await async::finished(reply.get(), stop, RailwayAPIClient::maximumResponseBodyBytes);
-        const QByteArray data = reply->readAll();
-        RailwayAPIClient::validateResponse(head, data);
+        // An error answer is read as far as an error envelope reaches and mapped; none of its lines
+        // is an event. A longer body is left unread and its status decides.
+        try {
+            co_await async::finished(reply.get(), stop, RailwayAPIClient::maximumErrorBodyBytes);
+        } catch (const TransportError& error) {
+            if (error.kind() != TransportError::Kind::dataLengthExceedsMaximum)
+                throw;
+            head.errorBodyCut = true;
+        }
+        // A body that was whole before the wait looked at it is held to the same cap.
+        if (reply->bytesAvailable() > RailwayAPIClient::maximumErrorBodyBytes)
+            head.errorBodyCut = true;
+        RailwayAPIClient::validateResponse(head, head.errorBodyCut ? QByteArray() : reply->readAll());
         throw RailwayClientError::invalidResponse();
     }
     checkStreamContractHeaders(head, QString::fromLatin1(RailwayStreamDecoder::contractVersion));

@@ -16,6 +16,9 @@ struct RailwayHTTPResponse {
     bool isHTTP = false; // false when no HTTP status line came back
     int statusCode = 0;
     QList<QPair<QByteArray, QByteArray>> headers; // as received
+    // An error answer whose body ran past the client's cap for error bodies and was left unread:
+    // its status alone can be judged.
+    bool errorBodyCut = false;
 
     // Header names match without regard to case; nullopt when absent.
     std::optional<QByteArray> header(QByteArrayView name) const;

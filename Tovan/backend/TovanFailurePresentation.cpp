@@ -102,6 +102,11 @@ TovanFailurePresentation present(const std::exception& error, const QString& sub
         case K::cannotConnectToHost:
             return {TovanFailureKind::offline, QStringLiteral("You’re offline"),
                     QStringLiteral("Reconnect to load ") + subject + u'.', true};
+        case K::dataLengthExceedsMaximum:
+            // Refused before decoding: asking again brings the same answer.
+            return {TovanFailureKind::service, QStringLiteral("Answer too large"),
+                    QStringLiteral("The server’s answer for ") + subject + QStringLiteral(" was larger than Tovan accepts."),
+                    false};
         default: return unknownFailure(subject);
         }
     }

@@ -149,9 +149,48 @@ void TovanShadow::paintRoundedRect(QPainter& painter, const QRectF& shape, qreal
     if (shape.isEmpty() || color.alpha() == 0)
         return;
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-    const QPixmap shadow = pixmap(shape.size(), cornerRadius, color, blurRadius, dpr);
     const qreal margin = reach(blurRadius);
-    painter.drawPixmap(shape.topLeft() + offset - QPointF(margin, margin), shadow);
+    const QPointF origin = shape.topLeft() + offset - QPointF(margin, margin);
+    // Away from its corners a blurred rounded rectangle is the same all along each side: a large
+    // shape (a page at 500 %) is drawn in nine pieces from the shadow of a small one, stretching its
+    // middle, so one small picture serves every size and nothing is blurred again as it grows.
+    const qreal corner = std::ceil(std::max<qreal>(cornerRadius, 0)) + 2 * margin; // what a corner shapes
+    const qreal core = 2 * corner + 2;
+    const bool wide = shape.width() > ninePieceSize && shape.width() > core;
+    const bool tall = shape.height() > ninePieceSize && shape.height() > core;
+    if ((!wide && !tall) || dpr != std::round(dpr)) {
+        painter.drawPixmap(origin, pixmap(shape.size(), cornerRadius, color, blurRadius, dpr));
+        return;
+    }
+    const QSizeF coreSize(wide ? core : shape.width(), tall ? core : shape.height());
+    const QPixmap shadow = pixmap(coreSize, cornerRadius, color, blurRadius, dpr);
+    const qreal outer = margin + corner; // from the picture's edge to its stretched middle
+    // Columns and rows of the picture (in its pixels) and of the target, each as three spans; a side
+    // that is not stretched is one span drawn as it stands.
+    struct Span {
+        qreal from, length, sourceFrom, sourceLength;
+    };
+    const auto spans = [&](bool stretched, qreal start, qreal total, qreal pictureTotal) {
+        QList<Span> out;
+        if (!stretched) {
+            out.append({start, pictureTotal, 0, pictureTotal * dpr});
+            return out;
+        }
+        out.append({start, outer, 0, outer * dpr});
+        out.append({start + outer, total - 2 * outer, outer * dpr, 2 * dpr});
+        out.append({start + total - outer, outer, (outer + 2) * dpr, outer * dpr});
+        return out;
+    };
+    const QList<Span> columns = spans(wide, origin.x(), shape.width() + 2 * margin, coreSize.width() + 2 * margin);
+    const QList<Span> rows = spans(tall, origin.y(), shape.height() + 2 * margin, coreSize.height() + 2 * margin);
+    const QRectF clip = painter.hasClipping() ? painter.clipBoundingRect() : QRectF();
+    for (const Span& row : rows)
+        for (const Span& column : columns) {
+            const QRectF target(column.from, row.from, column.length, row.length);
+            if (!clip.isNull() && !clip.intersects(target))
+                continue;
+            painter.drawPixmap(target, shadow, QRectF(column.sourceFrom, row.sourceFrom, column.sourceLength, row.sourceLength));
+        }
 }
 
 // A layer's silhouette fades over `radius` (Qt's exponential blur), a rounded shape's over about

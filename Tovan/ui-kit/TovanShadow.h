@@ -18,8 +18,11 @@ class TovanShadow {
 public:
     // Paints the shadow of the rounded rectangle `shape` (corner radius in pixels; half the height
     // makes a capsule), blurred by `blurRadius` (a Gaussian of σ = blurRadius, as the kit's layer shadows read a shadow radius), moved by `offset`.
+    // A shape longer than ninePieceSize on a side is drawn from the shadow of a short one, its
+    // straight middle stretched (at whole pixel ratios), so its picture stays small.
     static void paintRoundedRect(QPainter& painter, const QRectF& shape, qreal cornerRadius, const QColor& color,
                                  qreal blurRadius, QPointF offset = {});
+    static constexpr qreal ninePieceSize = 512;
     // How far the shadow reaches beyond the shape on each side (before the offset).
     static qreal reach(qreal blurRadius);
     // The cached picture: the blurred shape with reach() of margin on each side.

@@ -1,6 +1,7 @@
 #include "QuizModelRig.h"
 #include "TestRegistry.h"
 
+#include "assessments/model/QuizSessionPresentation.h"
 #include "assessments/view/QuizButton.h"
 #include "assessments/view/QuizCitationView.h"
 #include "assessments/view/QuizFeedbackPanel.h"
@@ -160,6 +161,37 @@ private Q_SLOTS:
         QVERIFY(!rig.card()->choiceRows().at(1)->isSelected());
         QVERIFY(rig.card()->choiceRows().at(2)->isSelected());
         QVERIFY(rig.view->checkButton()->isEnabled());
+    }
+
+    void aQuestionTooLongForTheScreenShowsItsFirstPartAndSaysSo()
+    {
+        // A generated item of a megabyte and ten thousand choices: the card shows a bounded first
+        // part with a line for each cut, and a choice is answered whole.
+        QuizAttemptSessionResponse s = fourItemQuiz();
+        s.items[0].question = QStringLiteral("Why ").repeated(256 * 1024);
+        const QString longChoice = QStringLiteral("Because ").repeated(1000);
+        QStringList choices{longChoice};
+        for (int i = 1; i < 10000; ++i)
+            choices.append(QStringLiteral("Choice %1").arg(i));
+        s.items[0].choices = choices;
+        SessionRig rig(s);
+        QuizItemCard* card = rig.card();
+        QCOMPARE(card->question()->text().size(), quizSession::shownQuestionLength + 1);
+        QVERIFY(card->question()->text().endsWith(QChar(0x2026)));
+        QCOMPARE(card->choiceRows().size(), quizSession::shownChoiceCount);
+        QCOMPARE(card->cutNotices(), (QStringList{quizSession::questionCutNotice(s.items[0].question.size()),
+                                                  quizSession::choicesCutNotice(10000),
+                                                  quizSession::choiceTextCutNotice()}));
+        QuizChoiceRow* first = card->choiceRows().at(0);
+        QVERIFY(first->isCut());
+        QCOMPARE(first->shownChoice().size(), quizSession::shownChoiceLength + 1);
+        QCOMPARE(first->choice(), longChoice);
+        QVERIFY(first->heightForWidth(600) < 2000);
+        rig.clickChoice(0);
+        QCOMPARE(rig.model->currentDraft().selectedChoice, longChoice);
+        QVERIFY(first->isSelected());
+        // A short choice shows whole.
+        QCOMPARE(card->choiceRows().at(1)->shownChoice(), QStringLiteral("Choice 1"));
     }
 
     void writtenAnswers_data()

@@ -5,10 +5,14 @@
 
 #include "backend/RailwayAPIClient.h"
 #include "backend/RailwayClientIdentity.h"
+#include "backend/client/RailwayProjectionCalls.h"
+#include "backend/client/RailwaySourceCalls.h"
 #include "foundation/BuildInfo.h"
 
 #include <QTest>
 #include <QTimer>
+
+Q_DECLARE_METATYPE(tovan::RailwayClientError::Case)
 
 using namespace tovan;
 using namespace std::chrono_literals;
@@ -364,6 +368,119 @@ private Q_SLOTS:
         QVERIFY2(transport.has_value(), qPrintable(result.describe()));
         QCOMPARE(transport->kind(), TransportError::Kind::dataLengthExceedsMaximum);
         QVERIFY(server.waitForClientClose());
+    }
+
+    void anAnswerPastItsLimitIsRefusedBeforeDecoding_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("declared");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("at the limit, declared") << 4096 << true << false;
+        QTest::newRow("one byte past, declared") << 4097 << true << true;
+        QTest::newRow("at the limit, length unknown") << 4096 << false << false;
+        QTest::newRow("far past, length unknown") << 200 * 1024 << false << true;
+    }
+    void anAnswerPastItsLimitIsRefusedBeforeDecoding()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, declared);
+        QFETCH(bool, refused);
+        const QByteArray head = "{\"hello\":\"";
+        const QByteArray body = head + QByteArray(length - head.size() - 2, 'x') + "\"}";
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.enqueue(declared ? FakeReply::json(200, body)
+                                : FakeReply::eventStream({{body.left(length / 2), 0}, {body.mid(length / 2), 5}}));
+        const RailwayAPIClient client = makeTestClient(server.baseUrl(), std::make_shared<FakeTokens>());
+        const auto result = runTask(client.call<Greeting>("/v1/hello", "GET", std::nullopt, 70s, {}, 4096));
+        QVERIFY(result.done);
+        if (!refused) {
+            QVERIFY2(result.value.has_value(), qPrintable(result.describe()));
+            QCOMPARE(result.value->hello.size(), length - head.size() - 2);
+            return;
+        }
+        const auto transport = result.errorAs<TransportError>();
+        QVERIFY2(transport.has_value(), qPrintable(result.describe()));
+        QCOMPARE(transport->kind(), TransportError::Kind::dataLengthExceedsMaximum);
+    }
+
+    void eachContractCarriesItsOwnLimit_data()
+    {
+        QTest::addColumn<qint64>("announced");
+        QTest::addColumn<bool>("source");
+        QTest::addColumn<bool>("refused");
+        const qint64 standard = RailwayAPIClient::standardAnswerBytes;
+        QTest::newRow("home past the standard limit") << standard + 1 << false << true;
+        QTest::newRow("home at the standard limit") << standard << false << false;
+        QTest::newRow("a source's text may hold more") << standard + 1 << true << false;
+        QTest::newRow("a source's text past the ceiling")
+            << RailwayAPIClient::maximumResponseBodyBytes + 1 << true << true;
+    }
+    void eachContractCarriesItsOwnLimit()
+    {
+        // The answer announces its length and sends a little of it before the connection drops:
+        // a refused one ends at the announcement, an accepted one waits and finds the rest missing.
+        QFETCH(qint64, announced);
+        QFETCH(bool, source);
+        QFETCH(bool, refused);
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        FakeReply reply = FakeReply::eventStream({{"{\"schemaVersion\":1", 0}});
+        reply.header("Content-Type", "application/json").header("Content-Length", QByteArray::number(announced));
+        server.enqueue(reply);
+        const RailwayAPIClient client = makeTestClient(server.baseUrl(), std::make_shared<FakeTokens>());
+        std::optional<TransportError> transport;
+        if (source)
+            transport = runTask(fetchSourceContent(client, QUuid::createUuid())).errorAs<TransportError>();
+        else
+            transport = runTask(fetchHomeProjection(client)).errorAs<TransportError>();
+        QVERIFY(transport.has_value());
+        QCOMPARE(transport->kind(), refused ? TransportError::Kind::dataLengthExceedsMaximum
+                                            : TransportError::Kind::networkConnectionLost);
+    }
+
+    void anErrorBodyPastItsCapIsJudgedByItsStatus_data()
+    {
+        using C = RailwayClientError::Case;
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("declared");
+        QTest::addColumn<C>("expected");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<bool>("retryable");
+        const int long_ = 4 * int(RailwayAPIClient::maximumErrorBodyBytes);
+        QTest::newRow("500, declared") << 500 << long_ << true << C::server << "http_500" << true;
+        QTest::newRow("503, length unknown") << 503 << long_ << false << C::server << "http_503" << true;
+        QTest::newRow("422 is not retried") << 422 << long_ << true << C::server << "http_422" << false;
+        QTest::newRow("429 may be retried") << 429 << long_ << true << C::server << "http_429" << true;
+        QTest::newRow("403 keeps its meaning") << 403 << long_ << true << C::forbidden << "" << false;
+        QTest::newRow("404 keeps its meaning") << 404 << long_ << false << C::server << "not_found" << false;
+        QTest::newRow("401 keeps its meaning after the refresh") << 401 << long_ << true << C::unauthorized << "" << false;
+        // Read whole, a page that is no envelope is still an answer this version cannot read.
+        QTest::newRow("500 within the cap, no envelope") << 500 << 2048 << true << C::invalidResponse << "" << false;
+    }
+    void anErrorBodyPastItsCapIsJudgedByItsStatus()
+    {
+        QFETCH(int, status);
+        QFETCH(int, length);
+        QFETCH(bool, declared);
+        QFETCH(RailwayClientError::Case, expected);
+        QFETCH(QString, code);
+        QFETCH(bool, retryable);
+        const QByteArray page = "<html><body>" + QByteArray(length - 26, 'x') + "</body></html>";
+        FakeReply reply = declared ? FakeReply::text(status, page, "text/html")
+                                   : FakeReply::eventStream({{page.left(length / 2), 0}, {page.mid(length / 2), 5}}, status);
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.setFallback([reply](const tovan::test::RecordedRequest&) { return reply; });
+        const RailwayAPIClient client = makeTestClient(server.baseUrl(), std::make_shared<FakeTokens>());
+        const auto result = runTask(client.callWithoutResult("/v1/x", "GET", std::nullopt, 70s));
+        QVERIFY(result.done);
+        const auto error = result.railwayError();
+        QVERIFY2(error.has_value(), qPrintable(result.describe()));
+        QCOMPARE(error->errorCase(), expected);
+        QCOMPARE(error->code(), code);
+        QCOMPARE(error->retryable(), retryable);
     }
 
     void alreadyStoppedSendsNothing()

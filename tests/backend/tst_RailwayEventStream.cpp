@@ -212,6 +212,11 @@ private Q_SLOTS:
             << true << "unsupportedQuestionAnswerContract" << 1 << 0;
         QTest::newRow("502 HTML") << QList<int>{502} << QByteArray() << QByteArray("<html>event: x</html>") << "t" << true
                                   << "invalidResponse" << 1 << 0;
+        // Too long to be an envelope: left unread, and the failure is the service's.
+        QTest::newRow("502 HTML past the error cap")
+            << QList<int>{502} << QByteArray()
+            << "<html>" + QByteArray(2 * RailwayAPIClient::maximumErrorBodyBytes, 'x') + "</html>" << "t" << true
+            << "server(http_502|Tovan’s service couldn’t complete the request.|true)" << 1 << 0;
         QTest::newRow("no body") << QList<int>{} << QByteArray() << QByteArray() << "t" << false << "invalidResponse" << 0 << 0;
         QTest::newRow("empty token") << QList<int>{} << QByteArray() << QByteArray() << "" << true << "unauthorized" << 0 << 0;
     }

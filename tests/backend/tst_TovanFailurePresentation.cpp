@@ -61,6 +61,8 @@ const std::vector<Row>& tovanFailurePresentationRows()
          "Reconnect to load your saved notes.", true},
         {"secure connection failed", throwing(TransportError(T::secureConnectionFailed)), notes, K::unknown,
          "Couldn’t load your saved notes", "Tovan couldn’t complete this request. Try again.", true},
+        {"answer refused as too large", throwing(TransportError(T::dataLengthExceedsMaximum)), notes, K::service,
+         "Answer too large", "The server’s answer for your saved notes was larger than Tovan accepts.", false},
         {"upgrade required", throwing(R::upgradeRequired("1", "2")), notes, K::unsupported, "Update required", update, false},
         {"invalid response", throwing(R::invalidResponse()), notes, K::unsupported, "Update required", update, false},
         {"API contract", throwing(R::unsupportedAPIContract()), notes, K::unsupported, "Update required", update, false},

@@ -2,7 +2,9 @@
 #include "TestRegistry.h"
 
 #include "mindmap/model/MindMapHoverGeometry.h"
+#include "mindmap/model/MindMapScreenContent.h"
 #include "mindmap/view/MindMapInspector.h"
+#include "mindmap/view/MindMapNodeView.h"
 #include "mindmap/view/MindMapToolbar.h"
 #include "ui-kit/TovanPalette.h"
 
@@ -515,6 +517,48 @@ private Q_SLOTS:
         QCOMPARE(title->height(), 2 * title->fontMetrics().lineSpacing());
         QCOMPARE(title->text(), in.topic.title);
         QVERIFY(card.texts().contains(QStringLiteral("· under ") + *in.parentTitle));
+    }
+
+    // A 1 MB concept title: the hover card and a map card each show the first part of it in their
+    // two lines; the concept keeps the whole title.
+    void aTitleTooLongForTheMapShowsItsFirstPart()
+    {
+        TovanPalette::apply(ColorScheme::light);
+        const QString whole = QStringLiteral("energy is conserved ").repeated(52 * 1024);
+        MindMapInspector card;
+        MindMapInspector::Inputs in;
+        in.topic.id = pid(3);
+        in.topic.title = whole;
+        in.topic.parentId = pid(1);
+        in.parentTitle = whole;
+        card.setInputs(in);
+        card.resize(300, 460);
+        card.show();
+        QCoreApplication::processEvents();
+        QImage picture(card.size(), QImage::Format_ARGB32_Premultiplied);
+        card.render(&picture);
+        auto* title = card.findChild<QLabel*>(QStringLiteral("inspectorTitle"));
+        QVERIFY(title);
+        QCOMPARE(title->text(), mindMapNode::shownTitle(whole));
+        QCOMPARE(title->text().size(), mindMapNode::shownTitleLimit + 1);
+        QVERIFY(title->text().endsWith(QChar(0x2026)));
+        QVERIFY(whole.startsWith(title->text().chopped(1)));
+        QCOMPARE(title->height(), 2 * title->fontMetrics().lineSpacing());
+        QVERIFY(card.texts().contains(QStringLiteral("· under ") + mindMapNode::shownTitle(whole)));
+        QCOMPARE(card.inputs().topic.title, whole);
+
+        const double zoom = 1;
+        MindMapNodeView node(zoom);
+        MindMapNodeView::Inputs nodeInputs;
+        nodeInputs.title = whole;
+        nodeInputs.hasChildren = true;
+        node.setInputs(nodeInputs);
+        QCOMPARE(node.titleLines().size(), 2);
+        QVERIFY(whole.startsWith(node.titleLines().first()));
+        QVERIFY(node.titleLines().last().endsWith(QChar(0x2026)));
+        QVERIFY(node.accessibleText().size() < mindMapNode::shownTitleLimit + 100);
+        QVERIFY(node.controlToolTip().size() < mindMapNode::shownTitleLimit + 100);
+        QCOMPARE(node.inputs().title, whole);
     }
 };
 

@@ -512,6 +512,26 @@ private Q_SLOTS:
         }
     }
 
+    // A 1 MB concept title: the focus banner and the search's result row take its first part.
+    void aTitleTooLongForTheMapIsCutInTheBannerAndTheSearch()
+    {
+        const QString whole = QStringLiteral("energy is conserved ").repeated(52 * 1024);
+        MindMapScreenRig rig;
+        rig.repository.principles.push(reply({"1:0 Energy", "2<1:0 " + whole, "3<2:0 Heat"}));
+        FirstPrinciplesMindMapScreen& screen = rig.show();
+        QCOMPARE(screen.model().topic(pid(2))->title, whole);
+        screen.model().focusBranch(pid(2), QSizeF(screen.size()));
+        rig.settle();
+        QVERIFY(screen.focusBanner()->isVisible());
+        QCOMPARE(screen.focusBanner()->text(), QStringLiteral("Focused on ") + mindMapNode::shownTitle(whole));
+        screen.model().clearFocus();
+        rig.settle();
+        QTest::mouseClick(screen.toolbar()->tile(mindMapToolbar::searchControl), Qt::LeftButton);
+        screen.model().setSearchText(QStringLiteral("conserved"));
+        QCOMPARE(screen.toolbar()->resultRows().size(), 1);
+        QCOMPARE(screen.toolbar()->resultRows().first()->row().title, mindMapNode::shownTitle(whole));
+    }
+
     void theFocusBannerShowsTheFullMap()
     {
         MindMapScreenRig rig;

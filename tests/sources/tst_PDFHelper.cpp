@@ -10,6 +10,9 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -182,6 +185,40 @@ private Q_SLOTS:
         QVERIFY2(view.renderCount() >= 1 && view.renderCount() <= 4, qPrintable(QString::number(view.renderCount())));
         const QImage shown = view.grab().toImage();
         QVERIFY(!shown.isNull());
+    }
+
+    // The window held up past a request's limit (a long paint) while the helper answered in time:
+    // the answer waiting in the pipe is taken, and the page is late, never broken.
+    void aPageAnsweredWhileTheWindowWasHeldIsDrawn()
+    {
+        using namespace pdfhelpertest;
+        PDFRemoteDocument::Limits limits = tight();
+        limits.request = 150ms;
+        const auto document = PDFRemoteDocument::openNow(test::makePDF({{QStringLiteral("Light bends.")}}), limits);
+        QVERIFY(document);
+        std::optional<std::optional<QImage>> result;
+        document->render(0, QSize(612, 792), QRect(0, 0, 256, 256), [&](std::optional<QImage> image) { result = image; });
+        QCoreApplication::processEvents(); // the request goes out, and its time starts
+        QThread::msleep(600);
+        QVERIFY(QTest::qWaitFor([&] { return result.has_value(); }, 10000));
+        QVERIFY(result->has_value());
+        QVERIFY(!document->isPageBroken(0));
+        QCOMPARE(document->helperStarts(), 1);
+    }
+
+    // Stopping a helper kills it and lets it go: it is gathered later, never waited for here.
+    void stoppingTheHelperNeverWaitsForIt()
+    {
+        using namespace pdfhelpertest;
+        auto document = PDFRemoteDocument::openNow(test::makePDF({{QStringLiteral("Light bends.")}}));
+        QVERIFY(document);
+        const auto* helper = document->findChild<QProcess*>();
+        QVERIFY(helper);
+        const QString entry = QStringLiteral("/proc/%1").arg(helper->processId());
+        document.reset();
+        // Not gathered yet: the window went on at once.
+        QVERIFY(QFileInfo::exists(entry));
+        QTRY_VERIFY(!QFileInfo::exists(entry));
     }
 
     // The page the helper cannot draw says so; the rest of the document is drawn.

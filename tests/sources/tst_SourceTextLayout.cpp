@@ -190,6 +190,88 @@ private Q_SLOTS:
         QCOMPARE(sourcetext::displayText(text), shown);
     }
 
+    void solidParagraphsBreakBeforeWholeCharacters_data()
+    {
+        constexpr qsizetype L = sourcetext::longParagraphLength;
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<qsizetype>>("breaks");
+        const QString solid(L + 5, u'x');
+        QTest::newRow("just past the length") << solid << QList<qsizetype>{L};
+        QTest::newRow("at the length: no break") << QString(L, u'x') << QList<qsizetype>{};
+        QTest::newRow("three pieces") << QString(2 * L + 1, u'x') << QList<qsizetype>{L, 2 * L};
+        QTest::newRow("a line feed starts a new count") << QString(L - 10, u'x') + u'\n' + QString(L, u'x')
+                                                        << QList<qsizetype>{};
+        const QString word = QStringLiteral("abcdefg ");
+        QTest::newRow("a paragraph with blanks gives one up instead")
+            << word.repeated(3 * L / 8) << QList<qsizetype>{};
+        QTest::newRow("a blank too early counts from where it broke")
+            << QStringLiteral("ab ") + QString(2 * L, u'x') << QList<qsizetype>{L + 3};
+        // A surrogate pair across the length: the break goes before the pair.
+        QString pair = QString(L - 1, u'x') + QString::fromUcs4(U"\U0001F600") + QStringLiteral("yy");
+        QTest::newRow("never inside a surrogate pair") << pair << QList<qsizetype>{L - 1};
+        QString marked = QString(L, u'x') + QChar(0x0301) + QStringLiteral("yy");
+        QTest::newRow("never before a combining mark") << marked << QList<qsizetype>{L - 1};
+        QString joined = QString(L - 1, u'x') + QChar(0x200D) + QStringLiteral("yyy");
+        QTest::newRow("never beside a joiner") << joined << QList<qsizetype>{L - 2};
+    }
+    void solidParagraphsBreakBeforeWholeCharacters()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<qsizetype>, breaks);
+        const sourcetext::ShownBody shown = sourcetext::shownBody(text);
+        QCOMPARE(shown.breaks, breaks);
+        QCOMPARE(shown.text.size(), text.size());
+        QCOMPARE(shown.text, sourcetext::displayText(text));
+    }
+
+    void layoutBreaksMapBothWays_data()
+    {
+        // Breaks before text positions 3 and 6: the document reads "abc|def|gh".
+        QTest::addColumn<qsizetype>("text");
+        QTest::addColumn<qsizetype>("asStart");
+        QTest::addColumn<qsizetype>("asEnd");
+        QTest::newRow("before the first") << qsizetype(2) << qsizetype(2) << qsizetype(2);
+        QTest::newRow("at the first") << qsizetype(3) << qsizetype(4) << qsizetype(3);
+        QTest::newRow("between") << qsizetype(5) << qsizetype(6) << qsizetype(6);
+        QTest::newRow("at the second") << qsizetype(6) << qsizetype(8) << qsizetype(7);
+        QTest::newRow("after both") << qsizetype(8) << qsizetype(10) << qsizetype(10);
+    }
+    void layoutBreaksMapBothWays()
+    {
+        QFETCH(qsizetype, text);
+        QFETCH(qsizetype, asStart);
+        QFETCH(qsizetype, asEnd);
+        sourcetext::LayoutBreaks breaks;
+        breaks.append(3);
+        breaks.append(6);
+        QCOMPARE(breaks.toDocument(text), asStart);
+        QCOMPARE(breaks.toDocumentEnd(text), asEnd);
+        // Either side of a break is the text position of that break.
+        QCOMPARE(breaks.toText(asStart), text);
+        QCOMPARE(breaks.toText(asEnd), text);
+    }
+
+    void layoutBreaksMapRanges()
+    {
+        sourcetext::LayoutBreaks breaks;
+        breaks.append(3);
+        breaks.append(6);
+        // A range across a break covers both sides of it, and comes back whole.
+        QCOMPARE(breaks.toDocument(Utf16Range{2, 2}), (Utf16Range{2, 3}));
+        QCOMPARE(breaks.toText(Utf16Range{2, 3}), (Utf16Range{2, 2}));
+        QCOMPARE(breaks.toDocument(Utf16Range{1, 7}), (Utf16Range{1, 9}));
+        QCOMPARE(breaks.toText(Utf16Range{1, 9}), (Utf16Range{1, 7}));
+        // One that ends or starts at a break holds nothing of it.
+        QCOMPARE(breaks.toDocument(Utf16Range{0, 3}), (Utf16Range{0, 3}));
+        QCOMPARE(breaks.toDocument(Utf16Range{3, 3}), (Utf16Range{4, 3}));
+        QCOMPARE(breaks.toDocument(Utf16Range{3, 0}), (Utf16Range{4, 0}));
+        // Only the break itself selected is nothing of the text.
+        QCOMPARE(breaks.toText(Utf16Range{3, 1}), (Utf16Range{3, 0}));
+        sourcetext::LayoutBreaks none;
+        QCOMPARE(none.toDocument(Utf16Range{5, 4}), (Utf16Range{5, 4}));
+        QCOMPARE(none.toText(7), qsizetype(7));
+    }
+
     void signatureForm()
     {
         const QUuid id = QUuid::fromString(QStringLiteral("{0a1B2c3D-4e5F-6071-8293-a4b5c6d7e8f9}"));

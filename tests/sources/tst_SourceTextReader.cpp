@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -375,6 +376,75 @@ private Q_SLOTS:
         reader.setInputs(in);
         QCOMPARE(reader.textView()->textCursor().selectedText(), QStringLiteral("measured"));
         QVERIFY(reader.selection());
+    }
+
+    void aSolidParagraphIsLaidOutInPieces()
+    {
+        // Minified data has no blank to break at: the document breaks it on its own, and what it
+        // shows is the text unit for unit apart from those breaks.
+        constexpr qsizetype L = sourcetext::longParagraphLength;
+        SourceTextReader reader;
+        auto in = inputs(SourceKind::text);
+        in.content.sections = {{QStringLiteral("Data"), QString(3 * L - 7, u'x')}};
+        reader.setInputs(in);
+        const qsizetype body = reader.spans().at(0).bodyRange.location;
+        QCOMPARE(reader.layoutBreaks().positions(), (QList<qsizetype>{body + L, body + 2 * L}));
+        const QTextDocument* doc = reader.textView()->document();
+        const QTextBlock first = doc->findBlock(int(body));
+        QCOMPARE(first.length() - 1, L);
+        QCOMPARE(first.blockFormat().bottomMargin(), 0.0);
+        QCOMPARE(first.next().length() - 1, L);
+        QCOMPARE(first.next().next().length() - 1, L - 7);
+        QCOMPARE(first.next().next().blockFormat().bottomMargin(), 8.0);
+        QString shown = doc->toPlainText();
+        shown.remove(int(body + 2 * L + 1), 1).remove(int(body + L), 1);
+        QCOMPARE(shown.mid(body, 3 * L - 7), in.content.sections.at(0).text);
+    }
+
+    void hitsMarksAndSelectionsKeepToTheTextAcrossPieces()
+    {
+        // "cell" stands across the first break: ce|ll.
+        constexpr qsizetype L = sourcetext::longParagraphLength;
+        SourceTextReader reader;
+        reader.resize(600, 400);
+        auto in = inputs(SourceKind::text);
+        const QString text = QString(L - 2, u'x') + QStringLiteral("cell") + QString(L, u'x') + QStringLiteral("cell");
+        in.content.sections = {{QStringLiteral("Data"), text}};
+        in.query = QStringLiteral("cell");
+        SourceAnnotation marked = highlight(kA, 1, QStringLiteral("xxcellxx"));
+        marked.locator = SourceAnnotationLocator{};
+        marked.locator->startOffset = L - 4;
+        marked.locator->endOffset = L + 4;
+        in.annotations = {marked};
+        reader.setInputs(in);
+        const qsizetype body = reader.spans().at(0).bodyRange.location;
+        const auto& breaks = reader.layoutBreaks();
+        QCOMPARE(breaks.positions().value(0), body + L);
+        const auto formatOf = [&](qsizetype textOffset) { return formatAt(reader, breaks.toDocument(body + textOffset)); };
+        const QString mark = QStringLiteral("tovan-mark://annotation/") + kA.toString(QUuid::WithoutBraces);
+        for (const qsizetype at : {L - 4, L - 1, L, L + 3})
+            QCOMPARE(formatOf(at).anchorHref(), mark);
+        QVERIFY(!formatOf(L - 5).isAnchor());
+        QVERIFY(!formatOf(L + 4).isAnchor());
+        // The second hit, a piece later, is coloured as a hit where it stands in the text.
+        const QColor teal = TovanPalette::color(SemanticColor::teal);
+        QCOMPARE(formatOf(2 * L + 2).background().color().rgb(), teal.rgb());
+        QCOMPARE(formatOf(2 * L + 5).background().color().rgb(), teal.rgb());
+        QCOMPARE(formatOf(2 * L + 1).background().style(), Qt::NoBrush);
+
+        QSignalSpy spy(&reader, &SourceTextReader::selectionChanged);
+        select(reader, breaks.toDocument(body + L - 3), breaks.toDocumentEnd(body + L + 3));
+        QVERIFY(!spy.isEmpty());
+        const auto s = spy.last().first().value<std::optional<SourceReaderSelection>>();
+        QVERIFY(s.has_value());
+        QCOMPARE(s->text, QStringLiteral("xcellx"));
+        QCOMPARE(s->startOffset, L - 3);
+        QCOMPARE(s->endOffset, L + 3);
+
+        // A rebuild keeps the same passage selected, breaks and all.
+        in.query = QStringLiteral("xcel");
+        reader.setInputs(in);
+        QCOMPARE(reader.textView()->textCursor().selectedText().remove(QChar::ParagraphSeparator), QStringLiteral("xcellx"));
     }
 
     void selectionReports_data()

@@ -164,6 +164,25 @@ private slots:
         QCOMPARE(rig.panel()->segmentLabel()->text(), QStringLiteral("SEGMENT %1").arg(expected));
     }
 
+    void aCaptionLineTooLongForTheScreenShowsItsFirstPart()
+    {
+        // One caption of a megabyte: its row shows a bounded first part and says so, so neither
+        // the layout nor a repaint at each tick of the playing position takes the whole text.
+        YouTubeTranscript::Caption caption;
+        caption.text = QStringLiteral("entropy ").repeated(128 * 1024);
+        caption.end = 5;
+        YouTubeTranscript::Paragraph paragraph{0, {caption}};
+        YouTubeTranscriptList list;
+        list.resize(600, 400);
+        list.setRows({{paragraph, false}});
+        const QString row = list.accessibleRowText(0);
+        QVERIFY(row.size() < YouTubeTranscriptList::shownParagraphLength + 200);
+        QVERIFY(row.contains(QStringLiteral("Cut for the screen: the first")));
+        QVERIFY(list.rowRect(0).height() < 2000);
+        // The row's paragraph is the whole one, for what its actions do.
+        QCOMPARE(list.rows().at(0).paragraph.text().size(), caption.text.size());
+    }
+
     void headerAndSegmentTexts()
     {
         Rig rig;

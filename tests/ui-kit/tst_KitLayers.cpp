@@ -106,6 +106,66 @@ private Q_SLOTS:
         QCOMPARE(TovanShadow::cacheMisses(), before + 2);
     }
 
+    void largeShadowsAreDrawnInPiecesOfOneSmallPicture_data()
+    {
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<qreal>("corner");
+        QTest::addColumn<qreal>("blur");
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<int>("alpha"); // each row a colour of its own, so no earlier one made its pictures
+        QTest::newRow("a page at 500 %") << QSizeF(1400, 1900) << 0.0 << 3.0 << 1.0 << 50;
+        QTest::newRow("the same page at a ratio of 2") << QSizeF(1400, 1900) << 0.0 << 3.0 << 2.0 << 51;
+        QTest::newRow("a wide rounded card") << QSizeF(900, 120) << 14.0 << 27.0 << 1.0 << 52;
+    }
+    void largeShadowsAreDrawnInPiecesOfOneSmallPicture()
+    {
+        QFETCH(QSizeF, size);
+        QFETCH(qreal, corner);
+        QFETCH(qreal, blur);
+        QFETCH(qreal, ratio);
+        QFETCH(int, alpha);
+        const QColor color(0, 0, 0, alpha);
+        const qreal reach = TovanShadow::reach(blur);
+        const QRectF shape(QPointF(reach + 4, reach + 4), size);
+        const QSize canvas = (size + QSizeF(2 * reach + 8, 2 * reach + 9)).toSize() * ratio;
+        const auto blank = [&] {
+            QImage image(canvas, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            return image;
+        };
+        QImage pieces = blank();
+        const int before = TovanShadow::cacheMisses();
+        {
+            QPainter painter(&pieces);
+            TovanShadow::paintRoundedRect(painter, shape, corner, color, blur, QPointF(0, 1));
+        }
+        QCOMPARE(TovanShadow::cacheMisses(), before + 1);
+        {
+            // Longer still along its long sides: the same small picture.
+            const auto longer = [](qreal side) { return side > TovanShadow::ninePieceSize ? side * 1.5 : side; };
+            QImage scratch = blank();
+            QPainter painter(&scratch);
+            TovanShadow::paintRoundedRect(painter, QRectF(shape.topLeft(), QSizeF(longer(size.width()), longer(size.height()))),
+                                          corner, color, blur);
+        }
+        QCOMPARE(TovanShadow::cacheMisses(), before + 1);
+        QImage whole = blank();
+        {
+            QPainter painter(&whole);
+            painter.drawPixmap(shape.topLeft() + QPointF(0, 1) - QPointF(reach, reach),
+                               TovanShadow::pixmap(size, corner, color, blur, ratio));
+        }
+        int worst = 0;
+        for (int y = 0; y < whole.height(); ++y) {
+            const auto* a = reinterpret_cast<const QRgb*>(whole.constScanLine(y));
+            const auto* b = reinterpret_cast<const QRgb*>(pieces.constScanLine(y));
+            for (int x = 0; x < whole.width(); ++x)
+                worst = std::max(worst, std::abs(qAlpha(a[x]) - qAlpha(b[x])));
+        }
+        QVERIFY2(worst <= 1, qPrintable(QStringLiteral("alpha differs by %1").arg(worst)));
+    }
+
     void widgetsTakeTheSchemeOfTheirPalette()
     {
         QWidget parent;

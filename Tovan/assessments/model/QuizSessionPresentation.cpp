@@ -1,5 +1,7 @@
 #include "assessments/model/QuizSessionPresentation.h"
 
+#include <QLocale>
+
 #include <algorithm>
 
 namespace tovan::quizSession {
@@ -75,5 +77,23 @@ Verdict verdictOf(QuizResult result)
 bool offersGap(const QuizResponseResult& result) { return result.result != QuizResult::correct && result.gap.has_value(); }
 
 int editorHeight(QuizItemType type) { return type == QuizItemType::explain ? 170 : 156; }
+
+QString questionCutNotice(qsizetype length)
+{
+    return QStringLiteral("Cut for the screen: the first %1 of the question’s %2 characters are shown.")
+        .arg(QLocale().toString(shownQuestionLength), QLocale().toString(length));
+}
+
+QString choicesCutNotice(qsizetype count)
+{
+    return QStringLiteral("Cut for the screen: the first %1 of %2 choices are shown.")
+        .arg(QLocale().toString(shownChoiceCount), QLocale().toString(count));
+}
+
+QString choiceTextCutNotice()
+{
+    return QStringLiteral("Cut for the screen: a long choice shows its first %1 characters.")
+        .arg(QLocale().toString(shownChoiceLength));
+}
 
 } // namespace tovan::quizSession

@@ -30,5 +30,15 @@ bool offersGap(const QuizResponseResult& result);
 // The editor's height for a written answer.
 int editorHeight(QuizItemType type);
 
+// How much of an item the card shows (foundation's shownText); the item keeps the whole text, and
+// a choice is answered whole.
+inline constexpr qsizetype shownQuestionLength = 2000;
+inline constexpr qsizetype shownChoiceLength = 1000;
+inline constexpr qsizetype shownChoiceCount = 200;
+// The lines that say what was cut.
+QString questionCutNotice(qsizetype length);
+QString choicesCutNotice(qsizetype count);
+QString choiceTextCutNotice();
+
 } // namespace quizSession
 } // namespace tovan

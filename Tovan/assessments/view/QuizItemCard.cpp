@@ -6,6 +6,7 @@
 #include "assessments/view/QuizFeedbackPanel.h"
 #include "assessments/view/QuizLabel.h"
 #include "assessments/view/QuizScreenParts.h"
+#include "foundation/ShownText.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
@@ -81,8 +82,11 @@ protected:
 QuizChoiceRow::QuizChoiceRow(qint64 position, const QString& choice, QWidget* parent)
     : QAbstractButton(parent), m_letter(quizChoiceLetter(position)), m_choice(choice)
 {
-    setText(choice);
-    setAccessibleName(QStringLiteral("%1. %2").arg(m_letter, choice));
+    const ShownText shown = shownText(choice, quizSession::shownChoiceLength);
+    m_shown = shown.text;
+    m_cut = shown.cut;
+    setText(m_shown);
+    setAccessibleName(QStringLiteral("%1. %2").arg(m_letter, m_shown));
     setFocusPolicy(Qt::TabFocus);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -117,10 +121,14 @@ QRectF QuizChoiceRow::textRect(double width) const
 
 int QuizChoiceRow::heightForWidth(int width) const
 {
+    if (width == m_measuredWidth)
+        return m_measuredHeight;
     const QRectF area = textRect(width);
     const QRectF text = QFontMetricsF(quizitemcard_detail::choiceFont()).boundingRect(QRectF(0, 0, area.width(), 10000),
-                                                                 Qt::TextWordWrap | Qt::AlignLeft, m_choice);
-    return std::max<int>(kMinimumHeight, int(std::ceil(text.height())) + 2 * 12);
+                                                                 Qt::TextWordWrap | Qt::AlignLeft, m_shown);
+    m_measuredWidth = width;
+    m_measuredHeight = std::max<int>(kMinimumHeight, int(std::ceil(text.height())) + 2 * 12);
+    return m_measuredHeight;
 }
 
 QSize QuizChoiceRow::sizeHint() const { return {480, heightForWidth(480)}; }
@@ -147,7 +155,7 @@ void QuizChoiceRow::paintEvent(QPaintEvent*)
     const QRectF area = textRect(width());
     p.setFont(quizitemcard_detail::choiceFont());
     p.setPen(quizLook::role(SemanticColor::label, this));
-    p.drawText(QRectF(area.left(), 0, area.width(), height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, m_choice);
+    p.drawText(QRectF(area.left(), 0, area.width(), height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, m_shown);
     if (m_selected)
         TovanSymbols::paint(&p, QRectF(width() - kInset - quizitemcard_detail::kCheckSize, (height() - quizitemcard_detail::kCheckSize) / 2, quizitemcard_detail::kCheckSize, quizitemcard_detail::kCheckSize),
                             QStringLiteral("checkmark.circle.fill"), green);
@@ -183,6 +191,7 @@ void QuizItemCard::clear()
     m_chips.clear();
     m_question = nullptr;
     m_choices.clear();
+    m_cutNotices.clear();
     m_editorFrame = nullptr;
     m_editor = nullptr;
     m_feedback = nullptr;
@@ -214,20 +223,34 @@ void QuizItemCard::showItem(const QuizSessionItem& item, const std::optional<Qui
     m_layout->addWidget(kind);
     m_parts.append(kind);
 
-    m_question = new QuizLabel(item.question, TovanFonts::font(27, FontWeight::semibold, FontDesign::rounded),
+    // A text too long for the screen shows its first part and says so; the item stays whole.
+    const auto addCutNotice = [this](const QString& notice) {
+        auto* label = new QuizLabel(notice, TovanFonts::font(TextStyle::caption), SemanticColor::secondaryLabel, this);
+        label->setWordWrap(true);
+        m_layout->addWidget(label);
+        m_parts.append(label);
+        m_cutNotices.append(label);
+    };
+    const ShownText question = shownText(item.question, quizSession::shownQuestionLength);
+    m_question = new QuizLabel(question.text, TovanFonts::font(27, FontWeight::semibold, FontDesign::rounded),
                                SemanticColor::label, this);
     m_question->setWordWrap(true);
     m_question->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_layout->addWidget(m_question);
     m_parts.append(m_question);
+    if (question.cut)
+        addCutNotice(quizSession::questionCutNotice(item.question.size()));
 
     if (item.type == QuizItemType::multipleChoice) {
         auto* choices = new QWidget(this);
         auto* column = new QVBoxLayout(choices);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(9);
-        for (qsizetype i = 0; i < item.choices.size(); ++i) {
+        const qsizetype shownChoices = std::min(item.choices.size(), quizSession::shownChoiceCount);
+        bool choiceCut = false;
+        for (qsizetype i = 0; i < shownChoices; ++i) {
             auto* row = new QuizChoiceRow(i, item.choices.at(i), choices);
+            choiceCut = choiceCut || row->isCut();
             row->setEnabled(!m_graded);
             const QString choice = item.choices.at(i);
             connect(row, &QAbstractButton::clicked, this, [this, choice] {
@@ -239,6 +262,10 @@ void QuizItemCard::showItem(const QuizSessionItem& item, const std::optional<Qui
         }
         m_layout->addWidget(choices);
         m_parts.append(choices);
+        if (shownChoices < item.choices.size())
+            addCutNotice(quizSession::choicesCutNotice(item.choices.size()));
+        if (choiceCut)
+            addCutNotice(quizSession::choiceTextCutNotice());
     } else {
         m_editorFrame = new quizitemcard_detail::EditorFrame(this);
         m_editorFrame->setFixedHeight(quizSession::editorHeight(item.type));
@@ -305,6 +332,14 @@ void QuizItemCard::showError(const std::optional<QString>& error, bool alsoWhenG
 }
 
 QString QuizItemCard::typeLabel() const { return m_type ? m_type->text() : QString(); }
+
+QStringList QuizItemCard::cutNotices() const
+{
+    QStringList notices;
+    for (QLabel* label : m_cutNotices)
+        notices.append(label->text());
+    return notices;
+}
 
 QStringList QuizItemCard::principleChips() const
 {

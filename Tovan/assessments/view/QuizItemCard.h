@@ -32,7 +32,9 @@ public:
     QuizChoiceRow(qint64 position, const QString& choice, QWidget* parent = nullptr);
 
     QString letter() const { return m_letter; }
-    QString choice() const { return m_choice; }
+    QString choice() const { return m_choice; } // whole, as it is answered
+    QString shownChoice() const { return m_shown; }
+    bool isCut() const { return m_cut; }
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
     QColor fill() const;
@@ -51,7 +53,12 @@ private:
 
     QString m_letter;
     QString m_choice;
+    QString m_shown;
+    bool m_cut = false;
     bool m_selected = false;
+    // The text is measured once per width: a layout asks again and again.
+    mutable int m_measuredWidth = -1;
+    mutable int m_measuredHeight = 0;
 };
 
 // The item of the quiz on its card: the kind line with the target principles, the question, the
@@ -79,6 +86,8 @@ public:
     QStringList principleChips() const;
     QLabel* question() const { return m_question; }
     QList<QuizChoiceRow*> choiceRows() const { return m_choices; }
+    // What was cut for the screen, one line each; empty when everything shows whole.
+    QStringList cutNotices() const;
     QPlainTextEdit* editor() const { return m_editor; }
     QWidget* editorFrame() const { return m_editorFrame; }
     QuizFeedbackPanel* feedbackPanel() const { return m_feedback; }
@@ -99,6 +108,7 @@ private:
     QList<QLabel*> m_chips;
     QLabel* m_question = nullptr;
     QList<QuizChoiceRow*> m_choices;
+    QList<QLabel*> m_cutNotices;
     QWidget* m_editorFrame = nullptr;
     QPlainTextEdit* m_editor = nullptr;
     QuizFeedbackPanel* m_feedback = nullptr;

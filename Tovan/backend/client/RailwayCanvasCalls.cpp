@@ -23,8 +23,9 @@ void checkAnswerContract(qint64 schemaVersion, const std::optional<QString>& con
 namespace railwayRequests {
 RailwayRequest canvasSnapshot(const QUuid& canvasID)
 {
+    // Every question of a notebook with its whole answer and citations.
     return {QStringLiteral("GET"), QStringLiteral("/v1/canvases/") + pathID(canvasID) + QStringLiteral("/snapshot"),
-            std::nullopt, railwayTimeouts::long_};
+            std::nullopt, railwayTimeouts::long_, 32 * 1024 * 1024};
 }
 
 RailwayRequest canvasPrinciples(const QUuid& canvasID, bool generate)

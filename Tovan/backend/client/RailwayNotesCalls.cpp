@@ -9,8 +9,9 @@ namespace tovan {
 namespace railwayRequests {
 RailwayRequest learningRecords(const QUuid& workspaceID)
 {
+    // Every note of a workspace with its whole text.
     return {QStringLiteral("GET"), QStringLiteral("/v1/workspaces/") + pathID(workspaceID) + QStringLiteral("/learning-records"),
-            std::nullopt, railwayTimeouts::standard};
+            std::nullopt, railwayTimeouts::standard, 16 * 1024 * 1024};
 }
 } // namespace railwayRequests
 

@@ -139,7 +139,8 @@ QCoro::Task<QuizFinishResponse> finishQuizAttempt(RailwayAPIClient client, QUuid
 {
     const RailwayRequest request = railwayRequests::finishQuizAttempt(quizID, attemptID);
     const RailwayResponse reply =
-        co_await client.send(request.path, request.method, request.body, request.timeout, std::move(stop));
+        co_await client.send(request.path, request.method, request.body, request.timeout, std::move(stop),
+                             request.maximumAnswerBytes);
     RailwayAPIClient::validateResponse(reply.response, reply.data);
     const JsonValueRef body = acceptedAssessmentBody(reply.data);
     // The status alone chooses the shape; a body of the other shape fails, with no second try.

@@ -45,7 +45,8 @@ template <typename T>
 QCoro::Task<T> performAssessment(RailwayAPIClient client, RailwayRequest request, std::stop_token stop)
 {
     const RailwayResponse reply =
-        co_await client.send(request.path, request.method, request.body, request.timeout, std::move(stop));
+        co_await client.send(request.path, request.method, request.body, request.timeout, std::move(stop),
+                             request.maximumAnswerBytes);
     RailwayAPIClient::validateResponse(reply.response, reply.data);
     co_return T::decode(acceptedAssessmentBody(reply.data));
 }

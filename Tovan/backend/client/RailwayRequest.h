@@ -22,6 +22,8 @@ struct RailwayRequest {
     QString path;
     std::optional<QByteArray> body;
     std::chrono::milliseconds timeout{0};
+    // The longest answer its contract is taken to hold; a longer one is refused before decoding.
+    qint64 maximumAnswerBytes = RailwayAPIClient::standardAnswerBytes;
 };
 
 namespace railwayTimeouts {
@@ -53,7 +55,8 @@ inline QString queryString(const QList<std::pair<QString, QString>>& items)
 // The standard JSON call for a prepared request: send, validate, decode.
 template <typename T> QCoro::Task<T> perform(const RailwayAPIClient& client, const RailwayRequest& request, std::stop_token stop)
 {
-    return client.call<T>(request.path, request.method, request.body, request.timeout, std::move(stop));
+    return client.call<T>(request.path, request.method, request.body, request.timeout, std::move(stop),
+                          request.maximumAnswerBytes);
 }
 
 } // namespace tovan

@@ -204,7 +204,12 @@ RailwayRequest sourceDetail(const QUuid& sourceID)
 
 RailwayRequest sourceContent(const QUuid& sourceID)
 {
-    return sourcecalls_detail::get(sourcecalls_detail::sourcePath(sourceID, "/content"), railwayTimeouts::generation);
+    // A source's whole text: a file is uploaded at 32 MiB at most, and its text escaped as JSON can
+    // take about twice that.
+    RailwayRequest request =
+        sourcecalls_detail::get(sourcecalls_detail::sourcePath(sourceID, "/content"), railwayTimeouts::generation);
+    request.maximumAnswerBytes = RailwayAPIClient::maximumResponseBodyBytes;
+    return request;
 }
 
 RailwayRequest signedSourceURL(const QUuid& sourceID)

@@ -9,7 +9,8 @@ namespace railwaysourcerepository_detail {
 // send → validateResponse → the annotation of the reply; its versions are not looked at further.
 QCoro::Task<SourceAnnotation> writeAnnotation(RailwayAPIClient client, RailwayRequest request, std::stop_token stop)
 {
-    const RailwayResponse reply = co_await client.send(request.path, request.method, request.body, request.timeout, stop);
+    const RailwayResponse reply = co_await client.send(request.path, request.method, request.body, request.timeout, stop,
+                                                       request.maximumAnswerBytes);
     RailwayAPIClient::validateResponse(reply.response, reply.data);
     co_return RailwayAPIClient::decode<SourceAnnotationResponse>(reply.data).annotation;
 }

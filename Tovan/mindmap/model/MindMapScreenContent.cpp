@@ -1,6 +1,7 @@
 #include "mindmap/model/MindMapScreenContent.h"
 
 #include "foundation/CountedNoun.h"
+#include "foundation/ShownText.h"
 #include "mindmap/model/FirstPrinciplesMindMapViewModel.h"
 
 #include <QSet>
@@ -145,20 +146,26 @@ QString controlVerb(qsizetype collapsedCount)
 }
 } // namespace mindmapscreencontent_detail
 
+QString mindMapNode::shownTitle(const QString& title)
+{
+    return shownText(title, shownTitleLimit).text;
+}
+
 QString mindMapNode::controlTooltip(const QString& title, qsizetype collapsedCount)
 {
     // The desktop's Alt stands where the Option key would.
-    return mindmapscreencontent_detail::controlVerb(collapsedCount) + u' ' + title + QStringLiteral(". Alt-click changes the full subtree.");
+    return mindmapscreencontent_detail::controlVerb(collapsedCount) + u' ' + shownTitle(title)
+           + QStringLiteral(". Alt-click changes the full subtree.");
 }
 
 QString mindMapNode::controlAccessibilityLabel(const QString& title, qsizetype collapsedCount)
 {
-    return mindmapscreencontent_detail::controlVerb(collapsedCount) + u' ' + title + QStringLiteral(" branch");
+    return mindmapscreencontent_detail::controlVerb(collapsedCount) + u' ' + shownTitle(title) + QStringLiteral(" branch");
 }
 
 QString mindMapNode::accessibilityLabel(const QString& title, PrincipleEvidenceState state, bool hasGap)
 {
-    QString label = title + QStringLiteral(", ") + stateName(state);
+    QString label = shownTitle(title) + QStringLiteral(", ") + stateName(state);
     if (hasGap)
         label += QStringLiteral(", active learning gap");
     return label;

@@ -95,6 +95,12 @@ inline bool controlVisible(bool hovering, bool selected, qsizetype collapsedCoun
 }
 
 QString stateName(PrincipleEvidenceState state);
+// What the map's cards, hover card, focus banner, search rows, tooltips and spoken labels show of a
+// concept's title: its first
+// 1,000 characters (a card and the hover card show two lines), with "…" when the title runs on.
+// The concept keeps its whole title.
+constexpr qsizetype shownTitleLimit = 1000;
+QString shownTitle(const QString& title);
 // "TARGET CONCEPT" at depth 0, else the state name in capitals.
 QString caption(PrincipleEvidenceState state, qint64 depth);
 QString countText(qint64 depth, qsizetype descendantCount, qsizetype evidenceCount);

@@ -2,6 +2,7 @@
 
 #include "mindmap/model/FirstPrinciplesMindMapViewModel.h"
 #include "mindmap/model/MindMapInspectorContent.h"
+#include "mindmap/model/MindMapScreenContent.h"
 
 #include "foundation/TextFolding.h"
 
@@ -85,7 +86,7 @@ QList<ResultRow> resultRows(const FirstPrinciplesMindMapViewModel& model, const 
         const auto topic = model.topic(ids[i]);
         if (!topic)
             continue;
-        rows.append({topic->id, topic->title, model.evidenceProjection(topic->id, now).state,
+        rows.append({topic->id, mindMapNode::shownTitle(topic->title), model.evidenceProjection(topic->id, now).state,
                      model.gap(topic->id).has_value()});
     }
     return rows;

@@ -424,7 +424,7 @@ void FirstPrinciplesMindMapScreen::refreshFocusBanner()
     const std::optional<QUuid>& focus = m_model->presentation().focusedBranchID;
     const std::optional<CanvasPrinciple> topic = focus ? m_model->topic(*focus) : std::nullopt;
     if (topic)
-        m_focusBanner->setConceptTitle(topic->title);
+        m_focusBanner->setConceptTitle(mindMapNode::shownTitle(topic->title));
     m_focusBanner->setVisible(topic.has_value());
     placeLayers();
 }

@@ -3,6 +3,7 @@
 #include "foundation/LocaleDates.h"
 #include "mindmap/model/MindMapInspectorContent.h"
 #include "mindmap/model/MindMapNodeMark.h"
+#include "mindmap/model/MindMapScreenContent.h"
 #include "mindmap/view/MindMapNodeMarkPainter.h"
 #include "ui-kit/CachedPicture.h"
 #include "ui-kit/ContinuousRoundedRect.h"
@@ -61,7 +62,8 @@ void setColour(QWidget* widget, const QColor& colour)
 }
 
 // Plain text in at most `lines` lines, the last one ending in "…" when text remains, where a plain
-// label would cut it off at its edge. text() keeps the whole text.
+// label would cut it off at its edge. text() keeps the whole text it was given (the concept title is
+// given as mindMapNode::shownTitle, its first 1,000 characters).
 class LimitedLabel final : public QLabel {
 public:
     LimitedLabel(int lines, const QFont& font, const QColor& colour, QWidget* parent) : QLabel(parent), m_lines(lines)
@@ -480,15 +482,16 @@ void MindMapInspector::fill()
 
     m_headerCaption->setText(headerCaption(in.topic));
     m_focus->setVisible(in.canFocusBranch);
-    m_focus->setAccessibleName(QStringLiteral("Focus on ") + in.topic.title + QStringLiteral(" branch"));
-    m_title->setText(in.topic.title);
+    m_focus->setAccessibleName(QStringLiteral("Focus on ") + mindMapNode::shownTitle(in.topic.title)
+                               + QStringLiteral(" branch"));
+    m_title->setText(mindMapNode::shownTitle(in.topic.title));
     m_stateMark->update();
     m_stateLabel->setText(state.label);
     setColour(m_stateLabel, state.color);
     m_gapGlyph->setVisible(gap);
     m_gapMarker->setVisible(gap);
     m_parentLabel->setVisible(in.parentTitle.has_value());
-    m_parentLabel->setText(in.parentTitle ? QStringLiteral("· under ") + *in.parentTitle : QString());
+    m_parentLabel->setText(in.parentTitle ? QStringLiteral("· under ") + mindMapNode::shownTitle(*in.parentTitle) : QString());
     m_description->setText(description(in.topic));
     m_reason->setText(state.reason);
     m_gapSection->setVisible(gap);

@@ -119,7 +119,9 @@ void MindMapNodeView::layOutTitle()
     const double available = width - 2 * paddingX;
     m_titleLines.clear();
     m_titleTexts.clear();
-    QTextLayout layout(m_inputs.title, font);
+    // Two lines of a card never need more than the first part of a very long title.
+    const QString title = mindMapNode::shownTitle(m_inputs.title);
+    QTextLayout layout(title, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -129,9 +131,9 @@ void MindMapNodeView::layOutTitle()
         if (!line.isValid())
             break;
         line.setLineWidth(available);
-        QString text = m_inputs.title.mid(line.textStart(), line.textLength());
-        if (n == 1 && line.textStart() + line.textLength() < m_inputs.title.size())
-            text = metrics.elidedText(m_inputs.title.mid(line.textStart()).simplified(), Qt::ElideRight, available);
+        QString text = title.mid(line.textStart(), line.textLength());
+        if (n == 1 && line.textStart() + line.textLength() < title.size())
+            text = metrics.elidedText(title.mid(line.textStart()).simplified(), Qt::ElideRight, available);
         m_titleLines.append(text.trimmed());
     }
     layout.endLayout();

@@ -101,6 +101,14 @@ PDFRemoteDocument::PDFRemoteDocument(QByteArray bytes, Limits limits) : m_bytes(
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] {
+        // The answer may be waiting in the pipe already: a window held up (a long paint) lets the
+        // time run out while the helper was quick, and that page is late, not broken.
+        if (m_helper && m_inFlight) {
+            m_helper->waitForReadyRead(0);
+            readAnswers();
+            if (!m_inFlight || m_timer.isActive())
+                return;
+        }
         // The request in flight ran out of time: only stopping the helper ends it.
         failInFlight();
         stopHelper();
@@ -211,9 +219,15 @@ void PDFRemoteDocument::stopHelper()
         return;
     QProcess* const helper = std::exchange(m_helper, nullptr);
     helper->disconnect(this);
-    helper->kill();
-    helper->waitForFinished(2000);
-    helper->deleteLater();
+    // Never waited for on this thread: it is gathered once it has gone, and one still going when
+    // the application ends is stopped with the spares.
+    helper->setParent(spareHolder());
+    if (helper->state() == QProcess::NotRunning) {
+        helper->deleteLater();
+    } else {
+        connect(helper, &QProcess::finished, helper, &QObject::deleteLater);
+        helper->kill();
+    }
     m_helperHasDocument = false;
     m_readBuffer.clear();
     m_readOffset = 0;
@@ -233,6 +247,9 @@ void PDFRemoteDocument::send(Pending pending)
     m_inFlight = std::move(pending);
     if (m_inFlight->done)
         m_timer.start(limit);
+    // Out now, not a turn of the loop later: its time runs from here, and the helper works on it
+    // even while the window is held up. Answers read meanwhile are handled as from the loop.
+    m_helper->waitForBytesWritten(0);
 }
 
 void PDFRemoteDocument::schedulePump()
@@ -504,8 +521,8 @@ std::optional<QByteArray> PDFRemoteDocument::callNow(Request request)
     std::optional<QByteArray> answer;
     if (!m_inFlight && m_helper) {
         m_immediateAnswer.reset();
+        const quint32 id = m_nextId; // the answer may already be in by the time send returns
         send({std::move(request), {}, m_limits.immediate});
-        const quint32 id = m_inFlight->request.id;
         QDeadlineTimer deadline(m_limits.immediate);
         while (!m_immediateAnswer && m_helper && !deadline.hasExpired())
             m_helper->waitForReadyRead(int(std::max<qint64>(1, deadline.remainingTime())));

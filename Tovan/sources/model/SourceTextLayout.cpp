@@ -153,9 +153,26 @@ void SectionTextHashes::keep(qsizetype count)
         m_known.resize(count);
 }
 
-QString displayText(const QString& text)
+QString displayText(const QString& text) { return shownBody(text).text; }
+
+namespace {
+// Whether a break may stand before `at`: not inside a surrogate pair, not before a combining mark,
+// not on either side of a joiner.
+bool startsCharacter(const QString& text, qsizetype at)
 {
-    QString out = text;
+    const QChar c = text.at(at);
+    if (c.isLowSurrogate() || c.unicode() == 0x200D || (at > 0 && text.at(at - 1).unicode() == 0x200D))
+        return false;
+    if (c.isHighSurrogate() && at + 1 < text.size())
+        return !QChar::isMark(QChar::surrogateToUcs4(c, text.at(at + 1)));
+    return !c.isMark();
+}
+} // namespace
+
+ShownBody shownBody(const QString& text)
+{
+    ShownBody shown{text, {}};
+    QString& out = shown.text;
     qsizetype lineStart = 0;
     qsizetype lastBlank = -1;
     for (qsizetype i = 0; i < out.size(); ++i) {
@@ -173,13 +190,69 @@ QString displayText(const QString& text)
         if (out.at(i) == u'\n') {
             lineStart = i + 1;
             lastBlank = -1;
-        } else if (i - lineStart >= longParagraphLength && lastBlank > lineStart) {
-            out[lastBlank] = QChar(u'\n');
-            lineStart = lastBlank + 1;
+        } else if (i - lineStart >= longParagraphLength) {
+            if (lastBlank > lineStart) {
+                out[lastBlank] = QChar(u'\n');
+                lineStart = lastBlank + 1;
+                lastBlank = -1;
+                continue;
+            }
+            // No blank to give up: a break of the document's own before the nearest whole
+            // character, looking back a little (a cluster of marks longer than that is cut).
+            qsizetype at = i;
+            while (at > i - 32 && !startsCharacter(out, at))
+                --at;
+            if (!startsCharacter(out, at))
+                at = out.at(i).isLowSurrogate() ? i + 1 : i;
+            if (at >= out.size())
+                break;
+            shown.breaks.append(at);
+            lineStart = at;
             lastBlank = -1;
         }
     }
-    return out;
+    return shown;
+}
+
+void LayoutBreaks::clear()
+{
+    m_text.clear();
+    m_document.clear();
+}
+
+void LayoutBreaks::append(qsizetype textPosition)
+{
+    m_document.append(textPosition + m_text.size());
+    m_text.append(textPosition);
+}
+
+qsizetype LayoutBreaks::toDocument(qsizetype textPosition) const
+{
+    return textPosition + (std::upper_bound(m_text.begin(), m_text.end(), textPosition) - m_text.begin());
+}
+
+qsizetype LayoutBreaks::toDocumentEnd(qsizetype textPosition) const
+{
+    return textPosition + (std::lower_bound(m_text.begin(), m_text.end(), textPosition) - m_text.begin());
+}
+
+qsizetype LayoutBreaks::toText(qsizetype documentPosition) const
+{
+    return documentPosition - (std::lower_bound(m_document.begin(), m_document.end(), documentPosition) - m_document.begin());
+}
+
+Utf16Range LayoutBreaks::toDocument(const Utf16Range& range) const
+{
+    const qsizetype start = toDocument(range.location);
+    if (range.length <= 0)
+        return {start, 0};
+    return {start, std::max<qsizetype>(0, toDocumentEnd(range.location + range.length) - start)};
+}
+
+Utf16Range LayoutBreaks::toText(const Utf16Range& range) const
+{
+    const qsizetype start = toText(range.location);
+    return {start, std::max<qsizetype>(0, toText(range.location + range.length) - start)};
 }
 
 QList<SourceTextSectionSpan> sectionSpans(const QList<SourceReaderSection>& sections)

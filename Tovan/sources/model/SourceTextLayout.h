@@ -85,6 +85,42 @@ QString renderSignature(const QList<SourceReaderSection>& sections, const QList<
 inline constexpr qsizetype longParagraphLength = 8000;
 QString displayText(const QString& text);
 
+// A body as the document holds it: `text` is displayText's, unit for unit, and `breaks` are the
+// offsets in it before which the document gets a paragraph break of its own. A paragraph that
+// runs longParagraphLength units without a blank (minified data, Base64) has no unit to give up,
+// so it is broken there by an added break, before a whole character (never inside a surrogate
+// pair, never before a combining mark); Qt's line breaking of a paragraph without any break
+// opportunity takes time that grows with the square of its length.
+struct ShownBody {
+    QString text;
+    QList<qsizetype> breaks; // ascending
+};
+ShownBody shownBody(const QString& text);
+
+// Paragraph breaks the document holds and the text does not, at text positions. Positions of the
+// text and of the document are the same before the first, and each one passed adds one. A text
+// position at a break lies after it as a start, before it as an end, so a range that straddles a
+// break covers both sides and nothing of the break stays with an empty one.
+class LayoutBreaks {
+public:
+    void clear();
+    void append(qsizetype textPosition); // at or after the last one
+    bool isEmpty() const { return m_text.isEmpty(); }
+    qsizetype count() const { return m_text.size(); }
+    const QList<qsizetype>& positions() const { return m_text; }
+
+    qsizetype toDocument(qsizetype textPosition) const;
+    qsizetype toDocumentEnd(qsizetype textPosition) const;
+    // A document position on either side of a break maps to the text position of that break.
+    qsizetype toText(qsizetype documentPosition) const;
+    Utf16Range toDocument(const Utf16Range& range) const;
+    Utf16Range toText(const Utf16Range& range) const;
+
+private:
+    QList<qsizetype> m_text;     // text positions
+    QList<qsizetype> m_document; // where each break stands in the document
+};
+
 // The spans of the document built as: label + "\n", body, "\n" unless the body ends with one, and
 // a separator "\n".
 QList<SourceTextSectionSpan> sectionSpans(const QList<SourceReaderSection>& sections);

@@ -90,9 +90,10 @@ struct FormatRun {
 // Inserts `text` piece by piece, each piece in the base format with every run that covers it merged
 // in, in order: the same result as merging each run over the inserted text, without re-splitting
 // the document's fragments for every run. `merged` keeps the formats made of shared runs alone
-// from one body to the next; a reused format is also one the document knows at once.
+// from one body to the next; a reused format is also one the document knows at once. Before each
+// offset of `breaks` (ascending) a paragraph break of the document's own goes in.
 void insertRuns(QTextCursor& cursor, const QString& text, const QTextCharFormat& base, const QList<FormatRun>& runs,
-                QHash<QList<int>, QTextCharFormat>& merged)
+                QHash<QList<int>, QTextCharFormat>& merged, const QList<qsizetype>& breaks)
 {
     const qsizetype length = text.size();
     // Where each run starts and ends, clamped to the text; empty runs cover nothing.
@@ -117,6 +118,7 @@ void insertRuns(QTextCursor& cursor, const QString& text, const QTextCharFormat&
     QList<qsizetype> open; // the runs covering the current piece, in drawing order
     QList<int> key;
     qsizetype e = 0;
+    qsizetype b = 0;
     qsizetype from = 0;
     while (from < length) {
         for (; e < edges.size() && edges.at(e).at == from; ++e) {
@@ -126,7 +128,19 @@ void insertRuns(QTextCursor& cursor, const QString& text, const QTextCharFormat&
             else
                 open.removeOne(edge.run);
         }
-        const qsizetype to = e < edges.size() ? edges.at(e).at : length;
+        for (; b < breaks.size() && breaks.at(b) <= from; ++b) {
+            if (breaks.at(b) != from || from == 0)
+                continue;
+            // The piece before runs on into the next with no paragraph gap between them.
+            const QTextBlockFormat paragraph = cursor.blockFormat();
+            QTextBlockFormat joined = paragraph;
+            joined.setBottomMargin(0);
+            cursor.setBlockFormat(joined);
+            cursor.insertBlock(paragraph, base);
+        }
+        qsizetype to = e < edges.size() ? edges.at(e).at : length;
+        if (b < breaks.size())
+            to = std::min(to, breaks.at(b));
         const QString piece = text.mid(from, to - from);
         if (open.isEmpty()) {
             cursor.insertText(piece, base);
@@ -243,9 +257,10 @@ void SourceTextReader::render(bool scrollAfter)
     ++m_renderCount;
     m_rendering = true;
 
+    // Kept as text positions: the new document may break its paragraphs elsewhere.
     const QTextCursor previous = m_view->textCursor();
-    const int selectionAnchor = previous.anchor();
-    const int selectionPosition = previous.position();
+    const qsizetype selectionAnchor = m_breaks.toText(previous.anchor());
+    const qsizetype selectionPosition = m_breaks.toText(previous.position());
 
     // Built apart from the view, which takes it whole at the end: the view then lays out only
     // what it shows and the rest in the background, rather than the whole text on every edit.
@@ -275,6 +290,7 @@ void SourceTextReader::render(bool scrollAfter)
     const QTextCharFormat separatorFormat = fontFormat(TovanFonts::font(18));
 
     m_spans = sourcetext::sectionSpans(in.content.sections);
+    m_breaks.clear();
     // Marks by the section whose body holds them (each lies inside one body).
     QList<QList<sourcetext::DrawnMark>> marksBySection(m_spans.size());
     for (const auto& mark : sourcetext::drawnMarks(m_spans, in.content.sections, in.annotations, in.questions,
@@ -335,7 +351,10 @@ void SourceTextReader::render(bool scrollAfter)
             f.setForeground(label);
             runs.append({mark.range.location - bodyStart, mark.range.location - bodyStart + mark.range.length, f});
         }
-        insertRuns(cursor, sourcetext::displayText(section.text), baseFormat, runs, merged);
+        const sourcetext::ShownBody shown = sourcetext::shownBody(section.text);
+        for (const qsizetype at : shown.breaks)
+            m_breaks.append(bodyStart + at);
+        insertRuns(cursor, shown.text, baseFormat, runs, merged, shown.breaks);
 
         if (!section.text.endsWith(u'\n'))
             cursor.insertBlock(bodyBlock, QTextCharFormat());
@@ -362,10 +381,12 @@ void SourceTextReader::render(bool scrollAfter)
         delete replaced;
 
     const int length = doc->characterCount() - 1;
-    if (std::max(selectionAnchor, selectionPosition) <= length && selectionAnchor != selectionPosition) {
+    const qsizetype anchorAt = m_breaks.toDocument(selectionAnchor);
+    const qsizetype positionAt = m_breaks.toDocument(selectionPosition);
+    if (std::max(anchorAt, positionAt) <= length && selectionAnchor != selectionPosition) {
         QTextCursor restored(doc);
-        restored.setPosition(selectionAnchor);
-        restored.setPosition(selectionPosition, QTextCursor::KeepAnchor);
+        restored.setPosition(int(anchorAt));
+        restored.setPosition(int(positionAt), QTextCursor::KeepAnchor);
         m_view->setTextCursor(restored);
     } else {
         m_view->setTextCursor(QTextCursor(doc));
@@ -400,8 +421,9 @@ void SourceTextReader::scrollRangeIntoView(const sourcetext::Utf16Range& range)
         return;
     QTextDocument* doc = m_view->document();
     const int last = std::max(0, doc->characterCount() - 1);
-    const int start = std::clamp(int(range.location), 0, last);
-    const int end = std::clamp(int(range.location + range.length), 0, last);
+    const sourcetext::Utf16Range shown = m_breaks.toDocument(range);
+    const int start = std::clamp(int(shown.location), 0, last);
+    const int end = std::clamp(int(shown.location + shown.length), 0, last);
     QTextCursor c(doc);
     c.setPosition(start);
     const QRect top = m_view->cursorRect(c);
@@ -440,18 +462,19 @@ void SourceTextReader::reportSelection()
     std::optional<SourceReaderSelection> reported;
     QPointF point;
     if (cursor.hasSelection()) {
-        const sourcetext::Utf16Range selected{cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()};
+        const sourcetext::Utf16Range selected =
+            m_breaks.toText({cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart()});
         reported = sourcetext::selectionReport(m_spans, m_inputs.content.sections, m_inputs.kind, selected);
         if (reported) {
-            const auto clipped = sourcetext::reportedRange(m_spans, selected);
+            const auto clipped = m_breaks.toDocument(*sourcetext::reportedRange(m_spans, selected));
             QTextCursor at(m_view->document());
-            at.setPosition(int(clipped->location));
+            at.setPosition(int(clipped.location));
             QRect first = m_view->cursorRect(at);
             // The first line of the passage: to its end or the line's, whichever comes first.
             const QTextBlock block = at.block();
-            qsizetype lineEnd = clipped->location + clipped->length;
+            qsizetype lineEnd = clipped.location + clipped.length;
             if (const QTextLayout* layout = block.layout()) {
-                const QTextLine line = layout->lineForTextPosition(int(clipped->location - block.position()));
+                const QTextLine line = layout->lineForTextPosition(int(clipped.location - block.position()));
                 if (line.isValid())
                     lineEnd = std::min<qsizetype>(lineEnd, block.position() + line.textStart() + line.textLength());
             }

@@ -70,6 +70,8 @@ public:
     // Inspection for tests and the render bench.
     QTextBrowser* textView() const { return m_view; }
     const QList<SourceTextSectionSpan>& spans() const { return m_spans; }
+    // The document's own paragraph breaks; spans, marks and reports count text positions.
+    const sourcetext::LayoutBreaks& layoutBreaks() const { return m_breaks; }
     int renderCount() const { return m_renderCount; }
     std::optional<sourcetext::Utf16Range> lastScrolledRange() const { return m_lastScrolled; }
     qint64 lastPage() const { return m_lastPage; }
@@ -103,6 +105,7 @@ private:
     LinkOpener m_opener;
     SourceTextReaderInputs m_inputs;
     QList<SourceTextSectionSpan> m_spans;
+    sourcetext::LayoutBreaks m_breaks;
     QString m_renderSignature;
     sourcetext::SectionTextHashes m_sectionHashes;
     qint64 m_lastPage = 0;

@@ -1,5 +1,6 @@
 #include "sources/view/YouTubeTranscriptList.h"
 
+#include "foundation/ShownText.h"
 #include "sources/model/YouTubeSourceReaderRules.h"
 #include "sources/view/YouTubeReaderLook.h"
 #include "ui-kit/AccessiblePaintedItems.h"
@@ -14,6 +15,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QLocale>
 #include <QTextLayout>
 
 namespace tovan {
@@ -29,6 +31,12 @@ constexpr int chipGap = 16;
 constexpr int lineGap = 5;
 
 QFont textFont() { return TovanFonts::font(14); }
+
+QString cutNotice(qsizetype length)
+{
+    return QStringLiteral("Cut for the screen: the first %1 of the paragraph’s %2 characters are shown.")
+        .arg(QLocale().toString(YouTubeTranscriptList::shownParagraphLength), QLocale().toString(length));
+}
 QFont chipFont(bool bold) { return TovanFonts::font(11.5, bold ? FontWeight::bold : FontWeight::regular, FontDesign::monospaced); }
 
 // Lays the paragraph text out in `width`, the query's hits in semibold; returns the height.
@@ -163,7 +171,11 @@ void YouTubeTranscriptList::setRows(QList<Row> rows)
     m_texts.clear();
     m_times.clear();
     for (const Row& row : std::as_const(m_rows)) {
-        m_texts.append(row.paragraph.text());
+        // A caption line of a megabyte would be laid out and painted whole at every tick of the
+        // playing position: the row shows its first part and says so; the paragraph stays whole.
+        const QString text = row.paragraph.text();
+        const ShownText shown = shownText(text, shownParagraphLength);
+        m_texts.append(shown.cut ? shown.text + QChar(QChar::LineSeparator) + cutNotice(text.size()) : text);
         m_times.append(youTubeSourceReader::formatTranscriptTime(row.paragraph.start()));
     }
     m_laidOutWidth = -1;

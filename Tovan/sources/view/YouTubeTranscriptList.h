@@ -27,6 +27,9 @@ public:
     };
     explicit YouTubeTranscriptList(QWidget* parent = nullptr);
 
+    // A row shows at most this much of its paragraph, with a line that says it was cut.
+    static constexpr qsizetype shownParagraphLength = 2000;
+
     void setRows(QList<Row> rows);
     void setCurrentParagraph(std::optional<qint64> id);
     void setQuery(const QString& query);
