@@ -1,9 +1,25 @@
 #include "JourneyRig.h"
 
 #include "canvas/view/NotebookCanvasView.h"
+#include "sources/view/list/SourceDeleteConfirmationView.h"
+#include "sources/view/list/WorkspaceSourcesTable.h"
+#include "sources/view/list/WorkspaceSourcesView.h"
+#include "sources/model/WorkspaceSourcesModel.h"
+#include "ui-kit/DestructiveActionMenuButton.h"
+#include "ui-kit/DestructiveActionMenuPanel.h"
 #include "ui-kit/KeyboardFocusRing.h"
+#include "ui-kit/TovanDropdownMenuButton.h"
+#include "workspaces/model/WorkspaceExperienceModel.h"
+#include "workspaces/view/NotebookDeleteConfirmationView.h"
+#include "workspaces/view/OverviewNotebookRow.h"
+#include "workspaces/view/WorkspaceDeleteConfirmationView.h"
+#include "workspaces/view/WorkspaceDirectoryTable.h"
+#include "workspaces/view/WorkspaceDirectoryView.h"
+#include "workspaces/view/WorkspaceExperienceView.h"
+#include "workspaces/view/WorkspaceOverview.h"
 
 #include <QApplication>
+#include <QLineEdit>
 
 using namespace tovan;
 using namespace tovan::journey;
@@ -14,7 +30,7 @@ const QString kArea = QStringLiteral("keyboard");
 
 // Presses Tab until `target` has focus, at most `limit` times; each stop that shows the ring is
 // drawn around the control that has focus.
-bool tabTo(QWidget* target, int limit = 40)
+bool tabTo(QWidget* target, int limit = 80)
 {
     for (int i = 0; i < limit && !target->hasFocus(); ++i) {
         QWidget* focus = QApplication::focusWidget();
@@ -27,11 +43,78 @@ bool tabTo(QWidget* target, int limit = 40)
     return target->hasFocus();
 }
 
+// The keyboard's focus now, shown by the ring around it.
+bool ringedFocus(QWidget* expected)
+{
+    return QApplication::focusWidget() == expected && KeyboardFocusRing::install().ringedWidget() == expected;
+}
+
+// From a row's focused "…" button: Return opens its panel, the arrows reach `title`, Return chooses it.
+bool chooseFromMenu(Journey& j, DestructiveActionMenuButton* actions, const QString& title, const QString& shotName)
+{
+    QTest::keyClick(actions, Qt::Key_Return);
+    if (!actions->isMenuOpen() || !actions->currentRow())
+        return false;
+    for (int i = 0; i < 3 && actions->currentRow()->title() != title; ++i)
+        QTest::keyClick(actions, Qt::Key_Down);
+    if (actions->currentRow()->title() != title || !actions->hasFocus())
+        return false;
+    j.shot(shotName);
+    QTest::keyClick(actions, Qt::Key_Return);
+    return !actions->isMenuOpen();
+}
+
+// The sheet gone, its window active again: a desktop gives activation back to the window under a
+// closed sheet, the offscreen platform leaves none active.
+bool backFromSheet(Journey& j, QWidget* sheet)
+{
+    QPointer<QWidget> gone(sheet);
+    if (!QTest::qWaitFor([&] { return !gone || !gone->isVisible(); }))
+        return false;
+    j.app->window()->activateWindow();
+    return QTest::qWaitForWindowActive(j.app->window());
+}
+
+// A sheet that asks for "DELETE": its field has focus as it shows; the word typed, Return confirms.
+template <typename Sheet> bool confirmTyped(Journey& j, Sheet* sheet, const QString& shotName)
+{
+    if (!sheet || !QTest::qWaitFor([&] { return sheet->isVisible() && sheet->confirmationField()->hasFocus(); }))
+        return false;
+    QTest::keyClicks(sheet->confirmationField(), QStringLiteral("DELETE"));
+    j.shot(shotName);
+    QTest::keyClick(sheet->confirmationField(), Qt::Key_Return);
+    return backFromSheet(j, sheet);
+}
+
+// After a deletion focus stays on the screen shown, on a control that shows it.
+bool focusLandedOnScreen(Journey& j)
+{
+    const bool ok = QTest::qWaitFor([&j] {
+        QWidget* focus = QApplication::focusWidget();
+        QWidget* screen = j.workspaces() ? j.workspaces()->currentScreen() : nullptr;
+        return screen && focus && focus->isVisible() && screen->isAncestorOf(focus)
+               && KeyboardFocusRing::install().ringedWidget() == focus;
+    });
+    if (!ok)
+        qWarning() << "focus on" << QApplication::focusWidget() << "ring around" << KeyboardFocusRing::install().ringedWidget();
+    return ok;
+}
+
 class JourneyKeyboardTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { TovanMotionPreference::shared().setOverride(true); }
-    void cleanup() { TovanMotionPreference::shared().setOverride(std::nullopt); }
+    void init()
+    {
+        TovanMotionPreference::shared().setOverride(true);
+        // The offscreen platform activates every tool window it shows, which a desktop does not do
+        // for a menu's panel; inside the window the panel leaves focus where a desktop leaves it.
+        TovanDropdownMenuButton::setPanelHostingOverride(TovanDropdownMenuButton::PanelHosting::windowOverlay);
+    }
+    void cleanup()
+    {
+        TovanMotionPreference::shared().setOverride(std::nullopt);
+        TovanDropdownMenuButton::setPanelHostingOverride(std::nullopt);
+    }
 
     // Welcome → Tab to "Continue", Return → Tab to "Sign in with Google", Return → the workspace
     // list; the ring marks every stop.
@@ -70,6 +153,112 @@ private Q_SLOTS:
         QVERIFY(canvas);
         QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != home
                     && canvas->isAncestorOf(QApplication::focusWidget()));
+    }
+
+    // The directory: Tab to a row's "…", Return opens its panel on "Delete workspace", Return
+    // chooses it, the sheet's field takes "DELETE", Return deletes; focus stays in the directory.
+    void deleteAWorkspace()
+    {
+        Journey j{kArea};
+        QVERIFY(j.start(QStringLiteral("delete-workspace")));
+        j.server.setNextAccount(QStringLiteral("directory@tovan.test"), QStringLiteral("Dana Directory"));
+        signIn(j, false);
+        j.app->window()->resize(1600, 1000);
+        j.app->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(j.app->window()));
+        j.workspaces()->navigator()->navigate(HomeDestination::workspaces());
+        auto* directory = j.waitForScreen<WorkspaceDirectoryView>();
+        QVERIFY(directory);
+        QVERIFY(j.routeSettled());
+        WorkspaceDirectoryRow* doomed = nullptr;
+        for (WorkspaceDirectoryRow* row : directory->rows())
+            if (row->item().name == QStringLiteral("World History"))
+                doomed = row;
+        QVERIFY(doomed);
+        const QUuid doomedID = doomed->item().id;
+        DestructiveActionMenuButton* actions = doomed->actionsButton();
+        QVERIFY(tabTo(actions, 120));
+        QVERIFY(ringedFocus(actions));
+        j.shot(QStringLiteral("row-actions-focused"));
+        QVERIFY(chooseFromMenu(j, actions, QStringLiteral("Delete workspace"), QStringLiteral("row-menu-delete-current")));
+        QVERIFY(confirmTyped(j, directory->confirmation(), QStringLiteral("confirmation-typed")));
+        QTRY_VERIFY(!directory->confirmation());
+        directory = j.waitForScreen<WorkspaceDirectoryView>([doomedID](WorkspaceDirectoryView* v) {
+            return std::none_of(v->rows().cbegin(), v->rows().cend(),
+                                [doomedID](WorkspaceDirectoryRow* r) { return r->item().id == doomedID; });
+        });
+        QVERIFY(directory);
+        QVERIFY(focusLandedOnScreen(j));
+        j.shot(QStringLiteral("workspace-deleted"));
+    }
+
+    // The workspace overview: a notebook row's "…" opens on "Open notebook"; Down to "Delete
+    // notebook", Return, the typed word, Return; then the Sources section: a source's "…", End to
+    // "Delete source", Return, Return on the confirmation.
+    void deleteANotebookAndASource()
+    {
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("delete-notebook-source")));
+        j.app->window()->resize(1600, 1000);
+        j.app->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(j.app->window()));
+        j.openLink(QStringLiteral("tovan://workspace/%1").arg(uuid::lower(seeded(kJourneyWorkspace))));
+        auto* screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
+            return v->model()->loaded() && !v->model()->loaded()->refreshing
+                   && qobject_cast<WorkspaceOverview*>(v->content())
+                   && !qobject_cast<WorkspaceOverview*>(v->content())->rows().isEmpty();
+        });
+        QVERIFY(screen);
+        QVERIFY(j.routeSettled());
+        auto* overview = qobject_cast<WorkspaceOverview*>(screen->content());
+        OverviewNotebookRow* row = overview->rows().last();
+        const QString doomed = row->notebook().title;
+        DestructiveActionMenuButton* actions = row->actionsButton();
+        QVERIFY(tabTo(actions));
+        QVERIFY(ringedFocus(actions));
+        j.shot(QStringLiteral("notebook-actions-focused"));
+        QVERIFY(chooseFromMenu(j, actions, QStringLiteral("Delete notebook"), QStringLiteral("notebook-menu-delete-current")));
+        QTRY_VERIFY(screen->deletionSheet());
+        QVERIFY(confirmTyped(j, screen->deletionSheet(), QStringLiteral("notebook-confirmation")));
+        WorkspaceExperienceModel& model = *screen->model();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isDeletingNotebook(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(std::none_of(model.projection()->notebooks.cbegin(), model.projection()->notebooks.cend(),
+                                              [&](const WorkspaceNotebook& n) { return n.title == doomed; }),
+                                 10000);
+        QVERIFY(focusLandedOnScreen(j));
+        j.shot(QStringLiteral("notebook-deleted"));
+
+        j.openLink(QStringLiteral("tovan://workspace/%1?section=Sources").arg(uuid::lower(seeded(kJourneyWorkspace))));
+        screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
+            auto* sources = qobject_cast<WorkspaceSourcesView*>(v->content());
+            return sources && sources->face() == WorkspaceSourcesView::Face::loadedList && sources->table()
+                   && !sources->table()->rows().isEmpty();
+        });
+        QVERIFY(screen);
+        QVERIFY(j.routeSettled());
+        auto* sources = qobject_cast<WorkspaceSourcesView*>(screen->content());
+        const int before = int(sources->model()->filteredSources().size());
+        WorkspaceSourceRow* source = sources->table()->rows().first();
+        const QUuid sourceID = source->sourceID();
+        QVERIFY(tabTo(source->menuButton()));
+        QVERIFY(ringedFocus(source->menuButton()));
+        j.shot(QStringLiteral("source-actions-focused"));
+        QVERIFY(chooseFromMenu(j, source->menuButton(), QStringLiteral("Delete source"), QStringLiteral("source-menu-delete-current")));
+        QTRY_VERIFY(sources->confirmation() && sources->confirmation()->isVisible());
+        SourceDeleteConfirmationView* dialog = sources->confirmation();
+        if (dialog->requiresTypedConfirmation()) {
+            QVERIFY(confirmTyped(j, dialog, QStringLiteral("source-confirmation")));
+        } else {
+            QTRY_VERIFY(dialog->isActiveWindow() || dialog->hasFocus() || dialog->isAncestorOf(QApplication::focusWidget()));
+            j.shot(QStringLiteral("source-confirmation"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QVERIFY(backFromSheet(j, dialog));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(int(sources->model()->filteredSources().size()), before - 1, 10000);
+        const QList<SourceDirectoryItem> left = sources->model()->filteredSources();
+        QVERIFY(std::none_of(left.cbegin(), left.cend(), [&](const SourceDirectoryItem& s) { return s.id == sourceID; }));
+        QVERIFY(focusLandedOnScreen(j));
+        j.shot(QStringLiteral("source-deleted"));
     }
 };
 
