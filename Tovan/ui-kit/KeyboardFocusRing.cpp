@@ -154,11 +154,13 @@ bool KeyboardFocusRing::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     case QEvent::MouseButtonPress:
+        m_keyboardInUse = false;
         // A click on the ringed control is a pointer's focus from then on.
         if (m_target && watched == m_target)
             drop();
         break;
     case QEvent::KeyPress:
+        m_keyboardInUse = true;
         if (pressFocusedButton(watched, *static_cast<QKeyEvent*>(event)))
             return true;
         break;

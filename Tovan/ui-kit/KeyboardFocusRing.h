@@ -30,6 +30,9 @@ public:
     QWidget* ringedWidget() const;
     // Whether `widget` holds focus the keyboard gave it: ringed now, or when its window was left.
     bool hasKeyboardFocus(const QWidget* widget) const;
+    // Whether the learner's last press was on the keyboard rather than the pointer: focus that a
+    // screen moves on its own then shows the ring too.
+    bool isKeyboardInUse() const { return m_keyboardInUse; }
     // Gives `widget` focus as the keyboard does, with the ring; in a window that is not active now,
     // the ring shows when the window comes back.
     static void giveKeyboardFocus(QWidget* widget);
@@ -53,6 +56,7 @@ private:
     QPointer<QWidget> m_target;
     QPointer<QWidget> m_resume; // ringed when its window lost focus
     QPointer<QWidget> m_ring;
+    bool m_keyboardInUse = false;
     QList<QPointer<QWidget>> m_watched; // the target and its ancestors up to its window
 };
 

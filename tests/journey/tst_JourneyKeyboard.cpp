@@ -1,6 +1,13 @@
 #include "JourneyRig.h"
 
 #include "canvas/view/NotebookCanvasView.h"
+#include "review/model/WorkspaceReviewModel.h"
+#include "review/model/WorkspaceReviewSessionModel.h"
+#include "review/view/ReviewFlashCardView.h"
+#include "review/view/ReviewSessionButtons.h"
+#include "review/view/ReviewStudyPanel.h"
+#include "review/view/WorkspaceReviewSessionView.h"
+#include "review/view/WorkspaceReviewView.h"
 #include "sources/view/list/SourceDeleteConfirmationView.h"
 #include "sources/view/list/WorkspaceSourcesTable.h"
 #include "sources/view/list/WorkspaceSourcesView.h"
@@ -259,6 +266,58 @@ private Q_SLOTS:
         QVERIFY(std::none_of(left.cbegin(), left.cend(), [&](const SourceDirectoryItem& s) { return s.id == sourceID; }));
         QVERIFY(focusLandedOnScreen(j));
         j.shot(QStringLiteral("source-deleted"));
+    }
+
+    // The Review section: Tab to "Start session", Return; the card has focus with its ring; Space
+    // shows the answer, Tab to "Good", Return rates it and focus is back on the next card; Escape
+    // leaves the session for the Review section.
+    void rateACardAndLeave()
+    {
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("review")));
+        j.app->window()->resize(1600, 1000);
+        j.app->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(j.app->window()));
+        j.openLink(QStringLiteral("tovan://workspace/%1?section=Review").arg(uuid::lower(seeded(kJourneyWorkspace))));
+        auto* screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
+            auto* tab = qobject_cast<WorkspaceReviewView*>(v->content());
+            return tab && tab->screen() == WorkspaceReviewView::Screen::loaded && tab->studyPanel()
+                   && tab->studyPanel()->startButton()->isEnabled();
+        });
+        QVERIFY(screen);
+        QVERIFY(j.routeSettled());
+        auto* tab = qobject_cast<WorkspaceReviewView*>(screen->content());
+        QAbstractButton* start = tab->studyPanel()->startButton();
+        QVERIFY(tabTo(start));
+        QVERIFY(ringedFocus(start));
+        j.shot(QStringLiteral("start-focused"));
+        QTest::keyClick(start, Qt::Key_Return);
+        WorkspaceReviewSessionView* session = nullptr;
+        QTRY_VERIFY(session = qobject_cast<WorkspaceReviewSessionView*>(screen->content()));
+        QTRY_VERIFY(session->isVisible() && session->card()->hasFocus());
+        QVERIFY(session->card()->showsFocusRing());
+        WorkspaceReviewSessionModel* model = session->model();
+        const qint64 done = model->completedCount();
+        j.shot(QStringLiteral("card-focused"));
+
+        QTest::keyClick(session->card(), Qt::Key_Space);
+        QTRY_VERIFY(model->hasRevealedAnswer() && !model->isFlipping());
+        QVERIFY(session->card()->hasFocus());
+        j.shot(QStringLiteral("answer-shown"));
+        ReviewSessionButton* good = session->ratingButton(ReviewRating::good);
+        QVERIFY(tabTo(good, 6));
+        QVERIFY(ringedFocus(good));
+        j.shot(QStringLiteral("good-focused"));
+        QTest::keyClick(good, Qt::Key_Return);
+        QTRY_COMPARE(model->completedCount(), done + 1);
+        QTRY_VERIFY(session->card()->hasFocus() && session->card()->showsFocusRing());
+        j.shot(QStringLiteral("rated-next-card"));
+
+        QTest::keyClick(session->card(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->model()->review()->session(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<WorkspaceReviewView*>(screen->content()), 10000);
+        QCOMPARE(screen->model()->section(), WorkspaceSection::review);
+        j.shot(QStringLiteral("session-left"));
     }
 };
 
