@@ -1,5 +1,13 @@
 #include "JourneyRig.h"
 
+#include "assessments/model/WorkspaceQuizzesModel.h"
+#include "assessments/view/QuizButton.h"
+#include "assessments/view/QuizFeedbackPanel.h"
+#include "assessments/view/QuizItemCard.h"
+#include "assessments/view/QuizSessionView.h"
+#include "assessments/view/SavedAssessmentRow.h"
+#include "assessments/view/SavedAssessmentsPanel.h"
+#include "assessments/view/WorkspaceQuizzesView.h"
 #include "canvas/view/NotebookCanvasView.h"
 #include "review/model/WorkspaceReviewModel.h"
 #include "review/model/WorkspaceReviewSessionModel.h"
@@ -27,6 +35,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 
 using namespace tovan;
 using namespace tovan::journey;
@@ -318,6 +327,73 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<WorkspaceReviewView*>(screen->content()), 10000);
         QCOMPARE(screen->model()->section(), WorkspaceSection::review);
         j.shot(QStringLiteral("session-left"));
+    }
+
+    // The Quizzes section: Tab into the saved assessments, Down to the seeded quiz, Return opens it;
+    // Tab to a choice, Space picks it, Tab to "Check answer", Return grades it; Tab to "Next",
+    // Return; the short answer typed, checked by keyboard too.
+    void openAQuizAndAnswerIt()
+    {
+        // The seeded immediate-feedback quiz (tools/standin/seed/README.md).
+        const QUuid seededQuiz(QStringLiteral("5eed0006-0000-4000-8000-000000000001"));
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("quiz")));
+        j.app->window()->resize(1600, 1000);
+        j.app->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(j.app->window()));
+        j.openLink(QStringLiteral("tovan://quizzes/%1").arg(uuid::lower(seeded(kJourneyWorkspace))));
+        auto quizzesOf = [](WorkspaceExperienceView* v) { return qobject_cast<WorkspaceQuizzesView*>(v->content()); };
+        auto* screen = j.waitForScreen<WorkspaceExperienceView>([&](WorkspaceExperienceView* v) {
+            WorkspaceQuizzesView* tab = quizzesOf(v);
+            return tab && tab->screen() == quizzesTab::Screen::list && tab->panel() && !tab->panel()->rows().isEmpty()
+                   && !tab->isBusyIndicatorShown();
+        });
+        QVERIFY(screen);
+        QVERIFY(j.routeSettled());
+        SavedAssessmentList* list = quizzesOf(screen)->panel()->list();
+        QVERIFY(tabTo(list));
+        QVERIFY(list->showsFocusRing());
+        j.shot(QStringLiteral("list-focused"));
+        for (int i = 0; i < list->rows().size() && list->rows().at(list->currentIndex())->assessment().id != seededQuiz; ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->rows().at(list->currentIndex())->assessment().id, seededQuiz);
+        j.shot(QStringLiteral("quiz-row-current"));
+        QTest::keyClick(list, Qt::Key_Return);
+
+        QuizSessionView* quiz = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((quiz = qobject_cast<QuizSessionView*>(screen->content()))
+                                     && quiz->itemCard()->choiceRows().size() == 4
+                                     && quiz->itemCard()->choiceRows().at(0)->isVisible(),
+                                 10000);
+        QVERIFY(j.routeSettled());
+        QuizChoiceRow* choice = quiz->itemCard()->choiceRows().at(0);
+        QVERIFY(tabTo(choice));
+        QVERIFY(ringedFocus(choice));
+        j.shot(QStringLiteral("choice-focused"));
+        QTest::keyClick(choice, Qt::Key_Space);
+        QVERIFY(choice->isSelected());
+        QVERIFY(quiz->checkButton()->isEnabled());
+        QVERIFY(tabTo(quiz->checkButton()));
+        QVERIFY(ringedFocus(quiz->checkButton()));
+        j.shot(QStringLiteral("check-focused"));
+        QTest::keyClick(quiz->checkButton(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(quiz->itemCard()->feedbackPanel() != nullptr, 10000);
+        QCOMPARE(quiz->itemCard()->feedbackPanel()->verdictTitle(), QStringLiteral("Supported"));
+
+        QTRY_VERIFY(quiz->nextButton()->isVisible());
+        QVERIFY(tabTo(quiz->nextButton()));
+        QVERIFY(ringedFocus(quiz->nextButton()));
+        j.shot(QStringLiteral("graded-next-focused"));
+        QTest::keyClick(quiz->nextButton(), Qt::Key_Return);
+        QTRY_COMPARE(quiz->positionText(), QStringLiteral("2 of 3"));
+        QTRY_VERIFY(quiz->itemCard()->editor() && quiz->itemCard()->editor()->isVisible());
+        QVERIFY(tabTo(quiz->itemCard()->editor()));
+        QTest::keyClicks(quiz->itemCard()->editor(), QStringLiteral("oxygen"));
+        j.shot(QStringLiteral("short-answer-typed"));
+        QVERIFY(tabTo(quiz->checkButton()));
+        QTest::keyClick(quiz->checkButton(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(quiz->itemCard()->feedbackPanel() != nullptr, 10000);
+        j.shot(QStringLiteral("short-answer-graded"));
     }
 };
 
