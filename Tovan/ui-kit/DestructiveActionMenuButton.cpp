@@ -57,6 +57,16 @@ public:
     }
 };
 
+// Tells assistive technology that the button opened or closed its panel.
+void announceExpansion(QObject* button)
+{
+    QAccessible::State changed;
+    changed.expanded = true;
+    changed.collapsed = true;
+    QAccessibleStateChangeEvent event(button, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
 QAccessibleInterface* buttonFactory(const QString&, QObject* object)
 {
     if (auto* button = qobject_cast<DestructiveActionMenuButton*>(object))
@@ -153,13 +163,7 @@ void DestructiveActionMenuButton::showMenu()
     // Opened from the keyboard (the button only takes focus from it): the top row is current.
     if (hasFocus())
         setCurrentRow(0);
-    QAccessibleStateChangeEvent expanded(this, [] {
-        QAccessible::State s;
-        s.expanded = true;
-        s.collapsed = true;
-        return s;
-    }());
-    QAccessible::updateAccessibility(&expanded);
+    destructiveactionmenubutton_detail::announceExpansion(this);
 }
 
 ActionMenuRow* DestructiveActionMenuButton::currentRow() const
@@ -288,13 +292,7 @@ void DestructiveActionMenuButton::closeMenu()
         // Later: a row's own press handler may be what closes the menu.
         m_panel->deleteLater();
         m_panel = nullptr;
-        QAccessibleStateChangeEvent collapsed(this, [] {
-            QAccessible::State s;
-            s.expanded = true;
-            s.collapsed = true;
-            return s;
-        }());
-        QAccessible::updateAccessibility(&collapsed);
+        destructiveactionmenubutton_detail::announceExpansion(this);
     }
     m_currentRow = -1;
     m_hiddenWhileInactive = false;
