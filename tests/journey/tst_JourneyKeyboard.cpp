@@ -9,6 +9,11 @@
 #include "assessments/view/SavedAssessmentsPanel.h"
 #include "assessments/view/WorkspaceQuizzesView.h"
 #include "canvas/view/NotebookCanvasView.h"
+#include "exports/model/ExportDestinationChoosing.h"
+#include "exports/view/AnkiExportSheet.h"
+#include "exports/view/ExportSheetButton.h"
+#include "exports/view/WorkspaceMediaMenu.h"
+#include "workspaces/view/WorkspaceContextBar.h"
 #include "review/model/WorkspaceReviewModel.h"
 #include "review/model/WorkspaceReviewSessionModel.h"
 #include "review/view/ReviewFlashCardView.h"
@@ -34,6 +39,8 @@
 #include "workspaces/view/WorkspaceOverview.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -58,6 +65,22 @@ bool tabTo(QWidget* target, int limit = 80)
     }
     return target->hasFocus();
 }
+
+// Names a file in a temporary folder for whatever the export suggests.
+class FolderChooser final : public ExportDestinationChoosing {
+public:
+    explicit FolderChooser(QString folder) : m_folder(std::move(folder)) {}
+    QStringList chosen;
+    QCoro::Task<std::optional<QString>> destination(QString suggestedName, QString extension) override
+    {
+        const QString path = QDir(m_folder).filePath(QStringLiteral("deck.") + extension);
+        chosen.append(path);
+        co_return path;
+    }
+
+private:
+    QString m_folder;
+};
 
 // The keyboard's focus now, shown by the ring around it.
 bool ringedFocus(QWidget* expected)
@@ -394,6 +417,60 @@ private Q_SLOTS:
         QTest::keyClick(quiz->checkButton(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(quiz->itemCard()->feedbackPanel() != nullptr, 10000);
         j.shot(QStringLiteral("short-answer-graded"));
+    }
+
+    // The Media tab by Tab and Return; the menu opens with focus on its first row; Tab to the Anki
+    // row, Return; the sheet's Export by Tab and Return writes the deck.
+    void exportAnAnkiDeck()
+    {
+        QTemporaryDir folder;
+        auto chooser = std::make_shared<FolderChooser>(folder.path());
+        Journey j{kArea};
+        j.adjustSeams = [&](AppEnvironment::Seams& seams) { seams.exportDestinationChooser = chooser; };
+        QVERIFY(journeySignedIn(j, QStringLiteral("anki")));
+        j.app->window()->resize(1600, 1000);
+        j.app->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(j.app->window()));
+        j.openLink(QStringLiteral("tovan://workspace/%1").arg(uuid::lower(seeded(kJourneyWorkspace))));
+        auto* screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
+            return v->model()->loaded() && !v->model()->loaded()->refreshing && v->contextBar();
+        });
+        QVERIFY(screen);
+        QVERIFY(j.routeSettled());
+        QAbstractButton* media = screen->contextBar()->tabButton(WorkspaceSection::media);
+        QVERIFY(tabTo(media));
+        QVERIFY(ringedFocus(media));
+        j.shot(QStringLiteral("media-tab-focused"));
+        QTest::keyClick(media, Qt::Key_Return);
+        QTRY_VERIFY(screen->contextBar()->isMediaMenuPresented());
+        auto* menu = screen->contextBar()->mediaMenu()->findChild<WorkspaceMediaMenu*>();
+        if (!menu)
+            menu = qobject_cast<WorkspaceMediaMenu*>(screen->contextBar()->mediaMenu());
+        QVERIFY(menu);
+        ExportSheetButton* anki = menu->rowButtons().last();
+        QTRY_VERIFY(QApplication::focusWidget() && menu->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(tabTo(anki, 4));
+        QVERIFY(ringedFocus(anki));
+        j.shot(QStringLiteral("anki-row-focused"));
+        QTest::keyClick(anki, Qt::Key_Return);
+
+        AnkiExportSheet* sheet = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((sheet = [] {
+                                     for (QWidget* w : QApplication::topLevelWidgets())
+                                         if (auto* s = qobject_cast<AnkiExportSheet*>(w); s && s->isVisible())
+                                             return s;
+                                     return static_cast<AnkiExportSheet*>(nullptr);
+                                 }()),
+                                 10000);
+        QTRY_VERIFY(sheet->isExportEnabled());
+        QTRY_VERIFY(QApplication::focusWidget() && sheet->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(tabTo(sheet->exportButton(), 12));
+        QVERIFY(ringedFocus(sheet->exportButton()));
+        j.shot(QStringLiteral("export-focused"));
+        QTest::keyClick(sheet->exportButton(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(chooser->chosen.size(), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(chooser->chosen[0]) && QFileInfo(chooser->chosen[0]).size() > 0, 10000);
+        j.shot(QStringLiteral("deck-written"));
     }
 };
 

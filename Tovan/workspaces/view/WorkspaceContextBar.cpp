@@ -4,6 +4,7 @@
 #include "exports/model/WorkspaceMediaModel.h"
 #include "foundation/Async.h"
 #include "review/model/WorkspaceReviewModel.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/BorderBeamButton.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
@@ -459,6 +460,14 @@ void WorkspaceContextBar::setMediaMenuPresented(bool presented, bool animated)
         }
         m_popover = popover;
         popover->show();
+        // Opened from the keyboard, the menu's first usable row takes focus, so the arrows of Tab
+        // and Return work it at once.
+        if (KeyboardFocusRing::install().isKeyboardInUse())
+            for (QAbstractButton* row : menu->findChildren<QAbstractButton*>())
+                if (row->isEnabled() && (row->focusPolicy() & Qt::TabFocus)) {
+                    KeyboardFocusRing::giveKeyboardFocus(row);
+                    break;
+                }
     } else if (m_popover) {
         QWidget* leaving = m_popover;
         m_popover.clear();
