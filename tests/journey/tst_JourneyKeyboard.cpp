@@ -29,6 +29,7 @@
 #include "ui-kit/DestructiveActionMenuPanel.h"
 #include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/TovanDropdownMenuButton.h"
+#include "ui-kit/TovanPalette.h"
 #include "workspaces/model/WorkspaceExperienceModel.h"
 #include "workspaces/view/NotebookDeleteConfirmationView.h"
 #include "workspaces/view/OverviewNotebookRow.h"
@@ -256,6 +257,9 @@ private Q_SLOTS:
         QVERIFY(tabTo(actions));
         QVERIFY(ringedFocus(actions));
         j.shot(QStringLiteral("notebook-actions-focused"));
+        TovanPalette::apply(ColorScheme::dark);
+        j.shot(QStringLiteral("notebook-actions-focused-dark"));
+        TovanPalette::apply(ColorScheme::light);
         QVERIFY(chooseFromMenu(j, actions, QStringLiteral("Delete notebook"), QStringLiteral("notebook-menu-delete-current")));
         QTRY_VERIFY(screen->deletionSheet());
         QVERIFY(confirmTyped(j, screen->deletionSheet(), QStringLiteral("notebook-confirmation")));
@@ -331,6 +335,11 @@ private Q_SLOTS:
         WorkspaceReviewSessionModel* model = session->model();
         const qint64 done = model->completedCount();
         j.shot(QStringLiteral("card-focused"));
+        j.app->window()->resize(980, 680);
+        TovanPalette::apply(ColorScheme::dark);
+        j.shot(QStringLiteral("card-focused-dark-medium"));
+        TovanPalette::apply(ColorScheme::light);
+        j.app->window()->resize(1600, 1000);
 
         QTest::keyClick(session->card(), Qt::Key_Space);
         QTRY_VERIFY(model->hasRevealedAnswer() && !model->isFlipping());
@@ -381,6 +390,21 @@ private Q_SLOTS:
             QTest::keyClick(list, Qt::Key_Down);
         QCOMPARE(list->rows().at(list->currentIndex())->assessment().id, seededQuiz);
         j.shot(QStringLiteral("quiz-row-current"));
+        // The ring in the dark scheme, in a small window.
+        j.app->window()->resize(800, 600);
+        TovanPalette::apply(ColorScheme::dark);
+        // The compact layout puts the list under the builder: moving the row scrolls it into view.
+        Journey::settleLayout();
+        const int current = list->currentIndex();
+        QTest::keyClick(list, Qt::Key_End);
+        QTest::keyClick(list, Qt::Key_Home);
+        for (int i = 0; i < current; ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex(), current);
+        QVERIFY(list->showsFocusRing());
+        j.shot(QStringLiteral("quiz-row-current-dark-small"));
+        TovanPalette::apply(ColorScheme::light);
+        j.app->window()->resize(1600, 1000);
         QTest::keyClick(list, Qt::Key_Return);
 
         QuizSessionView* quiz = nullptr;
