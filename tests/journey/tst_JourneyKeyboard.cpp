@@ -83,6 +83,16 @@ private:
     QString m_folder;
 };
 
+// A fresh run signed in, its wide window active so that keys and focus act as for a learner.
+bool signedInAndActive(Journey& j, const QString& run)
+{
+    if (!journeySignedIn(j, run))
+        return false;
+    j.app->window()->resize(1600, 1000);
+    j.app->window()->activateWindow();
+    return QTest::qWaitForWindowActive(j.app->window());
+}
+
 // The keyboard's focus now, shown by the ring around it.
 bool ringedFocus(QWidget* expected)
 {
@@ -238,10 +248,7 @@ private Q_SLOTS:
     void deleteANotebookAndASource()
     {
         Journey j{kArea};
-        QVERIFY(journeySignedIn(j, QStringLiteral("delete-notebook-source")));
-        j.app->window()->resize(1600, 1000);
-        j.app->window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(j.app->window()));
+        QVERIFY(signedInAndActive(j, QStringLiteral("delete-notebook-source")));
         j.openLink(QStringLiteral("tovan://workspace/%1").arg(uuid::lower(seeded(kJourneyWorkspace))));
         auto* screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
             return v->model()->loaded() && !v->model()->loaded()->refreshing
@@ -310,10 +317,7 @@ private Q_SLOTS:
     void rateACardAndLeave()
     {
         Journey j{kArea};
-        QVERIFY(journeySignedIn(j, QStringLiteral("review")));
-        j.app->window()->resize(1600, 1000);
-        j.app->window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(j.app->window()));
+        QVERIFY(signedInAndActive(j, QStringLiteral("review")));
         j.openLink(QStringLiteral("tovan://workspace/%1?section=Review").arg(uuid::lower(seeded(kJourneyWorkspace))));
         auto* screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
             auto* tab = qobject_cast<WorkspaceReviewView*>(v->content());
@@ -369,10 +373,7 @@ private Q_SLOTS:
         // The seeded immediate-feedback quiz (tools/standin/seed/README.md).
         const QUuid seededQuiz(QStringLiteral("5eed0006-0000-4000-8000-000000000001"));
         Journey j{kArea};
-        QVERIFY(journeySignedIn(j, QStringLiteral("quiz")));
-        j.app->window()->resize(1600, 1000);
-        j.app->window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(j.app->window()));
+        QVERIFY(signedInAndActive(j, QStringLiteral("quiz")));
         j.openLink(QStringLiteral("tovan://quizzes/%1").arg(uuid::lower(seeded(kJourneyWorkspace))));
         auto quizzesOf = [](WorkspaceExperienceView* v) { return qobject_cast<WorkspaceQuizzesView*>(v->content()); };
         auto* screen = j.waitForScreen<WorkspaceExperienceView>([&](WorkspaceExperienceView* v) {
@@ -451,10 +452,7 @@ private Q_SLOTS:
         auto chooser = std::make_shared<FolderChooser>(folder.path());
         Journey j{kArea};
         j.adjustSeams = [&](AppEnvironment::Seams& seams) { seams.exportDestinationChooser = chooser; };
-        QVERIFY(journeySignedIn(j, QStringLiteral("anki")));
-        j.app->window()->resize(1600, 1000);
-        j.app->window()->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(j.app->window()));
+        QVERIFY(signedInAndActive(j, QStringLiteral("anki")));
         j.openLink(QStringLiteral("tovan://workspace/%1").arg(uuid::lower(seeded(kJourneyWorkspace))));
         auto* screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
             return v->model()->loaded() && !v->model()->loaded()->refreshing && v->contextBar();
