@@ -237,7 +237,7 @@ QList<NotesInlineRun> inlineRuns(const QString& text)
 
     const int result = md_parse(collector.source.constData(), MD_SIZE(collector.source.size()), &parser, &collector);
     if (result != 0)
-        return {NotesInlineRun{text}};
+        return {NotesInlineRun{.text = text}};
     return collector.runs;
 }
 

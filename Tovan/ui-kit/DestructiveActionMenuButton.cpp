@@ -4,10 +4,14 @@
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanSymbols.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+
+#include <algorithm>
 
 namespace tovan {
 
@@ -22,13 +26,68 @@ bool isInside(const QWidget* container, const QObject* receiver)
     return w == container || container->isAncestorOf(w);
 }
 
+bool isMenuKey(const QKeyEvent& key)
+{
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    return (key.key() == Qt::Key_Menu && modifiers == Qt::NoModifier)
+           || (key.key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
+}
+
+// Read as a button that opens a menu, expanded while the panel is open.
+class ButtonAccessible : public QAccessibleWidget {
+public:
+    explicit ButtonAccessible(DestructiveActionMenuButton* button) : QAccessibleWidget(button, QAccessible::Button) {}
+    DestructiveActionMenuButton* button() const { return static_cast<DestructiveActionMenuButton*>(widget()); }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.hasPopup = true;
+        s.expandable = true;
+        s.expanded = button()->isMenuOpen();
+        s.collapsed = !button()->isMenuOpen();
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction(), showMenuAction()}; }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction())
+            button()->click();
+        else if (name == showMenuAction() && !button()->isMenuOpen())
+            button()->showMenu();
+    }
+};
+
+// Tells assistive technology that the button opened or closed its panel.
+void announceExpansion(QObject* button)
+{
+    QAccessible::State changed;
+    changed.expanded = true;
+    changed.collapsed = true;
+    QAccessibleStateChangeEvent event(button, changed);
+    QAccessible::updateAccessibility(&event);
+}
+
+QAccessibleInterface* buttonFactory(const QString&, QObject* object)
+{
+    if (auto* button = qobject_cast<DestructiveActionMenuButton*>(object))
+        return new ButtonAccessible(button);
+    return nullptr;
+}
+
 } // namespace destructiveactionmenubutton_detail
 } // namespace
 
 DestructiveActionMenuButton::DestructiveActionMenuButton(Configuration configuration, QWidget* parent)
     : QAbstractButton(parent), m_configuration(std::move(configuration))
 {
-    setFocusPolicy(Qt::NoFocus);
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(destructiveactionmenubutton_detail::buttonFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
+    // Reached by Tab; a click opens the panel without taking focus from where it is.
+    setFocusPolicy(Qt::TabFocus);
+    setProperty("focusRingRadius", 7);
     applyPointingHandCursor(this);
     applyTexts();
     connect(this, &QAbstractButton::clicked, this, &DestructiveActionMenuButton::showMenu);
@@ -100,6 +159,111 @@ void DestructiveActionMenuButton::showMenu()
     AnchoredPopup::show(m_panel);
     qApp->installEventFilter(this);
     m_monitoring = true;
+    m_currentRow = -1;
+    // Opened from the keyboard (the button only takes focus from it): the top row is current.
+    if (hasFocus())
+        setCurrentRow(0);
+    destructiveactionmenubutton_detail::announceExpansion(this);
+}
+
+ActionMenuRow* DestructiveActionMenuButton::currentRow() const
+{
+    if (!m_panel || m_currentRow < 0)
+        return nullptr;
+    const QList<ActionMenuRow*> rows = m_panel->rows();
+    return m_currentRow < rows.size() ? rows.at(m_currentRow) : nullptr;
+}
+
+void DestructiveActionMenuButton::setCurrentRow(int index)
+{
+    if (!m_panel)
+        return;
+    const QList<ActionMenuRow*> rows = m_panel->rows();
+    m_currentRow = rows.isEmpty() ? -1 : std::clamp(index, 0, int(rows.size()) - 1);
+    for (int i = 0; i < rows.size(); ++i)
+        rows.at(i)->setKeyboardCurrent(i == m_currentRow);
+}
+
+void DestructiveActionMenuButton::keyPressEvent(QKeyEvent* event)
+{
+    if (destructiveactionmenubutton_detail::isMenuKey(*event)) {
+        if (!m_panel)
+            showMenu();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
+void DestructiveActionMenuButton::contextMenuEvent(QContextMenuEvent* event)
+{
+    // The menu key arrives as a key press and, on some desktops, as this event too: it only opens.
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        if (!m_panel)
+            showMenu();
+        event->accept();
+        return;
+    }
+    QAbstractButton::contextMenuEvent(event);
+}
+
+bool DestructiveActionMenuButton::handleMenuKey(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type != QEvent::KeyPress && type != QEvent::ShortcutOverride) || watched != this || !hasFocus() || !m_panel)
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_AltGr:
+        // Half of a chord (Shift+F10, Shift+Tab): the key that completes it decides.
+        return true;
+    default: break;
+    }
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    const bool menuKey = destructiveactionmenubutton_detail::isMenuKey(*key);
+    if (modifiers != Qt::NoModifier && !menuKey)
+        return false;
+    const int rows = int(m_panel->rows().size());
+    switch (key->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        break;
+    default:
+        if (!menuKey)
+            return false;
+    }
+    // Claimed before any shortcut of the window sees it.
+    event->accept();
+    const bool repeatsMove = key->key() == Qt::Key_Up || key->key() == Qt::Key_Down;
+    if (type == QEvent::ShortcutOverride || (key->isAutoRepeat() && !repeatsMove))
+        return true;
+    switch (key->key()) {
+    case Qt::Key_Down: setCurrentRow(m_currentRow < 0 ? 0 : (m_currentRow + 1) % rows); break;
+    case Qt::Key_Up: setCurrentRow(m_currentRow < 0 ? rows - 1 : (m_currentRow + rows - 1) % rows); break;
+    case Qt::Key_Home: setCurrentRow(0); break;
+    case Qt::Key_End: setCurrentRow(rows - 1); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        // As a click on the row: the panel closes, then the row acts; with no row current, as a
+        // click on the button.
+        if (ActionMenuRow* row = currentRow())
+            row->activate();
+        else
+            closeMenu();
+        break;
+    default: break; // the menu key leaves an open panel open
+    }
+    return true;
 }
 
 void DestructiveActionMenuButton::placePanel()
@@ -128,7 +292,9 @@ void DestructiveActionMenuButton::closeMenu()
         // Later: a row's own press handler may be what closes the menu.
         m_panel->deleteLater();
         m_panel = nullptr;
+        destructiveactionmenubutton_detail::announceExpansion(this);
     }
+    m_currentRow = -1;
     m_hiddenWhileInactive = false;
 }
 
@@ -137,6 +303,8 @@ bool DestructiveActionMenuButton::eventFilter(QObject* watched, QEvent* event)
     using destructiveactionmenubutton_detail::isInside;
     if (!m_monitoring)
         return QAbstractButton::eventFilter(watched, event);
+    if (handleMenuKey(watched, event))
+        return true;
     const QEvent::Type type = event->type();
     const bool key = type == QEvent::KeyPress || type == QEvent::ShortcutOverride;
     if (key && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {

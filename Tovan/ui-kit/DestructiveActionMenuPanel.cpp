@@ -1,11 +1,14 @@
 #include "ui-kit/DestructiveActionMenuPanel.h"
 
 #include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanShadow.h"
 #include "ui-kit/TovanSymbols.h"
 #include "ui-kit/TranslucentPopup.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -13,6 +16,43 @@
 #include <QPainter>
 
 namespace tovan {
+
+namespace {
+namespace actionmenurow_detail {
+
+// A row read as a button named by its title, focused while it is the keyboard's current row.
+class RowAccessible : public QAccessibleWidget {
+public:
+    explicit RowAccessible(ActionMenuRow* row) : QAccessibleWidget(row, QAccessible::Button) {}
+    ActionMenuRow* row() const { return static_cast<ActionMenuRow*>(widget()); }
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? row()->title() : QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.focusable = true;
+        s.focused = row()->isKeyboardCurrent();
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& name) override
+    {
+        if (name == pressAction())
+            row()->activate();
+    }
+};
+
+QAccessibleInterface* rowFactory(const QString&, QObject* object)
+{
+    if (auto* row = dynamic_cast<ActionMenuRow*>(object))
+        return new RowAccessible(row);
+    return nullptr;
+}
+
+} // namespace actionmenurow_detail
+} // namespace
 
 WorkspaceActionPanelBackground::WorkspaceActionPanelBackground(QWidget* parent) : QWidget(parent)
 {
@@ -35,6 +75,11 @@ ActionMenuRow::ActionMenuRow(Kind kind, const QString& title, const QString& sym
                              QWidget* parent)
     : QWidget(parent), m_kind(kind), m_title(title), m_symbol(symbol), m_action(std::move(action))
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(actionmenurow_detail::rowFactory);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
     setAccessibleName(title);
@@ -65,8 +110,12 @@ void ActionMenuRow::paintEvent(QPaintEvent*)
     const ColorScheme scheme = TovanPalette::currentScheme();
     const QSizeF size = this->size();
     const QColor fill = hoverFill();
+    const QRectF hover = DestructiveActionMenuGeometry::rowHoverRect(size);
     if (fill.alpha() > 0)
-        p.fillPath(kit::continuousRoundedRect(DestructiveActionMenuGeometry::rowHoverRect(size), 6), fill);
+        p.fillPath(kit::continuousRoundedRect(hover, 6), fill);
+    if (m_keyboardCurrent)
+        p.strokePath(kit::continuousRoundedRect(hover.adjusted(1, 1, -1, -1), 5),
+                     QPen(KeyboardFocusRing::ringColor(), KeyboardFocusRing::width));
     const QColor title = titleColor(m_kind, scheme);
     const QColor icon = m_kind == Kind::destructive ? title : TovanPalette::color(SemanticColor::secondaryLabel, scheme);
     TovanSymbols::paint(&p, DestructiveActionMenuGeometry::rowIconRect(size), m_symbol, icon);
@@ -96,8 +145,26 @@ void ActionMenuRow::mousePressEvent(QMouseEvent* event)
 {
     // Ours either way; it never reaches what lies behind the panel.
     event->accept();
-    if (event->button() == Qt::LeftButton && m_action)
+    if (event->button() == Qt::LeftButton)
+        activate();
+}
+
+void ActionMenuRow::activate()
+{
+    if (m_action)
         m_action();
+}
+
+void ActionMenuRow::setKeyboardCurrent(bool current)
+{
+    if (current == m_keyboardCurrent)
+        return;
+    m_keyboardCurrent = current;
+    update();
+    if (current) {
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        QAccessible::updateAccessibility(&focus);
+    }
 }
 
 DestructiveActionMenuPanel::DestructiveActionMenuPanel(Rows rows, QWidget* parent, Qt::WindowFlags flags)
@@ -129,6 +196,15 @@ DestructiveActionMenuPanel::DestructiveActionMenuPanel(Rows rows, QWidget* paren
         m_detail->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         m_detail->setGeometry(m_geometry.detailRect().toRect());
     }
+}
+
+QList<ActionMenuRow*> DestructiveActionMenuPanel::rows() const
+{
+    QList<ActionMenuRow*> rows;
+    if (m_secondary)
+        rows.append(m_secondary);
+    rows.append(m_destructive);
+    return rows;
 }
 
 void DestructiveActionMenuPanel::paintEvent(QPaintEvent*)

@@ -28,7 +28,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// One row of the panel: an icon and a title over a hover fill; a left press runs its action.
+// One row of the panel: an icon and a title over a hover fill; a left press runs its action. The
+// keyboard's current row (the arrows move it while the trigger keeps focus) shows the hover fill
+// and a focus ring. For assistive technology each row is a button named by its title.
 class ActionMenuRow : public QWidget {
 public:
     enum class Kind { destructive, standard };
@@ -38,8 +40,12 @@ public:
     QString title() const { return m_title; }
     QString symbol() const { return m_symbol; }
     bool isHovered() const { return m_hovered; }
+    bool isKeyboardCurrent() const { return m_keyboardCurrent; }
+    void setKeyboardCurrent(bool current);
+    // What a left press does.
+    void activate();
     // The hover fill for the current hover state and scheme; transparent when not hovered.
-    QColor hoverFill() const { return hoverFill(m_kind, m_hovered, TovanPalette::currentScheme()); }
+    QColor hoverFill() const { return hoverFill(m_kind, m_hovered || m_keyboardCurrent, TovanPalette::currentScheme()); }
     static QColor hoverFill(Kind kind, bool hovered, ColorScheme scheme);
     static QColor titleColor(Kind kind, ColorScheme scheme);
 
@@ -55,6 +61,7 @@ private:
     QString m_symbol;
     std::function<void()> m_action;
     bool m_hovered = false;
+    bool m_keyboardCurrent = false;
 };
 
 // The red "trash" row.
@@ -95,6 +102,8 @@ public:
     DestructiveWorkspaceMenuRow* destructiveRow() const { return m_destructive; }
     StandardActionMenuRow* secondaryRow() const { return m_secondary; }
     QLabel* detailLabel() const { return m_detail; }
+    // The rows from top to bottom: the secondary row when shown, then the destructive row.
+    QList<ActionMenuRow*> rows() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -86,6 +86,22 @@ QWidget* KeyboardFocusRing::ringedWidget() const
     return m_ring && m_ring->isVisible() ? m_target.data() : nullptr;
 }
 
+bool KeyboardFocusRing::hasKeyboardFocus(const QWidget* widget) const
+{
+    return widget && (ringedWidget() == widget || m_resume == widget);
+}
+
+void KeyboardFocusRing::giveKeyboardFocus(QWidget* widget)
+{
+    if (!widget)
+        return;
+    KeyboardFocusRing& ring = install();
+    const bool active = widget->isActiveWindow();
+    widget->setFocus(Qt::ShortcutFocusReason);
+    if (!active)
+        ring.m_resume = widget;
+}
+
 QColor KeyboardFocusRing::ringColor()
 {
     return TovanPalette::liftedForContrast(TovanPalette::accent(), TovanPalette::windowBackground(), 3.0);
@@ -116,22 +132,35 @@ bool KeyboardFocusRing::eventFilter(QObject* watched, QEvent* event)
         auto* widget = qobject_cast<QWidget*>(watched);
         if (!widget)
             break;
-        if (showsRingFor(static_cast<QFocusEvent*>(event)->reason()) && wantsRing(widget))
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        const bool back = widget == m_resume && (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason);
+        // Focus going into another window (a sheet opening) leaves the ringed widget waiting.
+        if (m_target && widget->window() != m_target->window())
+            m_resume = m_target;
+        if ((showsRingFor(reason) || back) && wantsRing(widget))
             follow(widget);
         else
             drop();
+        // Focus that moved on inside the window ends the wait; a sheet's own focus does not.
+        if (m_resume && (back || widget->window() == m_resume->window()))
+            m_resume.clear();
         break;
     }
     case QEvent::FocusOut:
-        if (watched == m_target)
+        if (watched == m_target) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            m_resume = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason ? m_target : nullptr;
             drop();
+        }
         break;
     case QEvent::MouseButtonPress:
+        m_keyboardInUse = false;
         // A click on the ringed control is a pointer's focus from then on.
         if (m_target && watched == m_target)
             drop();
         break;
     case QEvent::KeyPress:
+        m_keyboardInUse = true;
         if (pressFocusedButton(watched, *static_cast<QKeyEvent*>(event)))
             return true;
         break;

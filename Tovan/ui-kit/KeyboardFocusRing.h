@@ -13,7 +13,8 @@ namespace tovan {
 // over the window by one masked widget, so it takes no clicks and covers nothing inside. A widget
 // whose own look shows its focus opts out with the property `drawsOwnFocus` set to true; text
 // fields show theirs with the caret and their frame. Return and Enter press a focused button as
-// Space does.
+// Space does. Focus that comes back to the ringed widget after its window was left for a while (a
+// sheet, a menu, another window) shows the ring again.
 class KeyboardFocusRing : public QObject {
     Q_OBJECT
 public:
@@ -27,6 +28,14 @@ public:
 
     // The widget the ring is drawn around now, null when none.
     QWidget* ringedWidget() const;
+    // Whether `widget` holds focus the keyboard gave it: ringed now, or when its window was left.
+    bool hasKeyboardFocus(const QWidget* widget) const;
+    // Whether the learner's last press was on the keyboard rather than the pointer: focus that a
+    // screen moves on its own then shows the ring too.
+    bool isKeyboardInUse() const { return m_keyboardInUse; }
+    // Gives `widget` focus as the keyboard does, with the ring; in a window that is not active now,
+    // the ring shows when the window comes back.
+    static void giveKeyboardFocus(QWidget* widget);
     // The ring's colour in the current scheme: the accent, lifted to 3:1 against the window.
     static QColor ringColor();
     // Whether focus that arrives for this reason shows the ring.
@@ -45,7 +54,9 @@ private:
     bool pressFocusedButton(QObject* target, const QKeyEvent& key);
 
     QPointer<QWidget> m_target;
+    QPointer<QWidget> m_resume; // ringed when its window lost focus
     QPointer<QWidget> m_ring;
+    bool m_keyboardInUse = false;
     QList<QPointer<QWidget>> m_watched; // the target and its ancestors up to its window
 };
 

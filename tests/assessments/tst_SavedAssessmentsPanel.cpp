@@ -8,6 +8,7 @@
 #include "assessments/view/SavedAssessmentsPanel.h"
 #include "ui-kit/TovanMotionPreference.h"
 
+#include <QAccessible>
 #include <QTest>
 
 using namespace tovan;
@@ -50,6 +51,15 @@ struct PanelRig : Rig {
         return titles;
     }
     // A click at a point of the row, in the row's own coordinates.
+    // The list with keyboard focus, reached by Tab from the last chip.
+    void focusList()
+    {
+        panel->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(panel.get()));
+        panel->chips().last()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(panel->chips().last(), Qt::Key_Tab);
+        QVERIFY(panel->list()->hasFocus());
+    }
     void click(SavedAssessmentRow* row, QPointF at)
     {
         const QRect place = panel->rowGeometry(row->assessment().id);
@@ -272,6 +282,133 @@ private Q_SLOTS:
         QCOMPARE(rig.model->phase(), WorkspaceQuizzesPhase::startingAttempt());
         rig.repository.release(QStringLiteral("start"));
         QCOMPARE(rig.model->route(), WorkspaceQuizRoute::immediateQuiz);
+    }
+
+    // Each painted row is a button of the list for assistive technology: named as its open button,
+    // described by its details and status, pressed to open; "Results" where the row offers it.
+    void rowsInTheAccessibleTree()
+    {
+        QList<SavedAssessment> list = fiveAssessments();
+        list[1].completedAttemptCount = 1;
+        list[1].latestCompletedAttemptId = kOtherAttempt;
+        PanelRig rig(list);
+        QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(rig.panel->list());
+        QVERIFY(tree);
+        QCOMPARE(tree->role(), QAccessible::List);
+        QCOMPARE(tree->childCount(), 5);
+        for (int i = 0; i < 5; ++i) {
+            QAccessibleInterface* row = tree->child(i);
+            QVERIFY(row);
+            QCOMPARE(row->role(), QAccessible::Button);
+            QCOMPARE(row->text(QAccessible::Name), rig.panel->rows().at(i)->accessibleName());
+            QVERIFY(row->text(QAccessible::Description).startsWith(QStringLiteral("3 questions")));
+            QVERIFY(row->state().focusable);
+            QCOMPARE(row->parent(), tree);
+            QCOMPARE(tree->indexOfChild(row), i);
+            QCOMPARE(row->rect().size(), rig.panel->rowGeometry(idOf(i)).size());
+            QCOMPARE(row->actionInterface()->actionNames().contains(QStringLiteral("Results")), i == 1);
+        }
+        const QRect second = rig.panel->rowGeometry(idOf(2));
+        QCOMPARE(tree->childAt(rig.panel->list()->mapToGlobal(second.center()).x(),
+                               rig.panel->list()->mapToGlobal(second.center()).y()),
+                 tree->child(2));
+        rig.repository.answer(QStringLiteral("start"), sessionOf(idOf(2), kAttempt, QuizDeliveryMode::quiz), true);
+        tree->child(2)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        FakeQuizRepository::settle();
+        QCOMPARE(rig.repository.callsOf(QStringLiteral("start")).size(), 1);
+        QCOMPARE(rig.repository.callsOf(QStringLiteral("start")).first().quizSetID, idOf(2));
+        rig.repository.release(QStringLiteral("start"));
+    }
+
+    // Tab enters the list on its first row with the ring; the arrows move the row, and Return or
+    // Space opens the current one.
+    void keyboardOpensARow_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void keyboardOpensARow()
+    {
+        QFETCH(int, key);
+        PanelRig rig;
+        SavedAssessmentList* list = rig.panel->list();
+        rig.focusList();
+        QCOMPARE(list->currentIndex(), 0);
+        QVERIFY(list->showsFocusRing());
+        QCOMPARE(list->focusRingRect().toAlignedRect().intersected(rig.panel->rowGeometry(idOf(0))),
+                 list->focusRingRect().toAlignedRect());
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex(), 2);
+        QTest::keyClick(list, Qt::Key_Up);
+        QCOMPARE(list->currentIndex(), 1);
+        QTest::keyClick(list, Qt::Key_End);
+        QCOMPARE(list->currentIndex(), 4);
+        QTest::keyClick(list, Qt::Key_Down); // stays on the last
+        QCOMPARE(list->currentIndex(), 4);
+        QTest::keyClick(list, Qt::Key_Home);
+        QTest::keyClick(list, Qt::Key_Down);
+        QTest::keyClick(list, Qt::Key_Down);
+        QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(list);
+        QVERIFY(tree->child(2)->state().focused);
+        QVERIFY(!tree->child(0)->state().focused);
+        QVERIFY(rig.repository.callsOf(QStringLiteral("start")).isEmpty());
+
+        rig.repository.answer(QStringLiteral("start"), sessionOf(idOf(2), kAttempt, QuizDeliveryMode::quiz), true);
+        QTest::keyClick(list, Qt::Key(key));
+        FakeQuizRepository::settle();
+        QCOMPARE(rig.repository.callsOf(QStringLiteral("start")).size(), 1);
+        QCOMPARE(rig.repository.callsOf(QStringLiteral("start")).first().quizSetID, idOf(2));
+        rig.repository.release(QStringLiteral("start"));
+        QCOMPARE(rig.model->route(), WorkspaceQuizRoute::immediateQuiz);
+    }
+
+    // Right moves onto a row's "Results", which Return opens as its click does; a row without
+    // results stays on its open button.
+    void keyboardReachesResults()
+    {
+        QList<SavedAssessment> list = {quizAssessment(idOf(0)), practiceAssessment(idOf(1))};
+        list[1].completedAttemptCount = 1;
+        list[1].latestCompletedAttemptId = kOtherAttempt;
+        PanelRig rig(list);
+        SavedAssessmentList* rows = rig.panel->list();
+        rig.focusList();
+        QTest::keyClick(rows, Qt::Key_Right);
+        QVERIFY(!rows->isResultsCurrent());
+        QTest::keyClick(rows, Qt::Key_Down);
+        QTest::keyClick(rows, Qt::Key_Right);
+        QVERIFY(rows->isResultsCurrent());
+        const QRectF results = rig.panel->rows().at(1)->resultsRect()->translated(rig.panel->rowGeometry(idOf(1)).topLeft());
+        QVERIFY(rows->focusRingRect().contains(results));
+        QTest::keyClick(rows, Qt::Key_Left);
+        QVERIFY(!rows->isResultsCurrent());
+        QTest::keyClick(rows, Qt::Key_Right);
+        rig.repository.answer(QStringLiteral("fetch"), sessionOf(idOf(1), kOtherAttempt, QuizDeliveryMode::practiceTest, 3, 0, 3, true), true);
+        QTest::keyClick(rows, Qt::Key_Return);
+        FakeQuizRepository::settle();
+        const auto fetches = rig.repository.callsOf(QStringLiteral("fetch"));
+        QCOMPARE(fetches.size(), 1);
+        QCOMPARE(fetches.first().attemptID, std::optional<QUuid>(kOtherAttempt));
+        QVERIFY(rig.repository.callsOf(QStringLiteral("start")).isEmpty());
+        rig.repository.cancelWaiting();
+    }
+
+    // A new snapshot keeps the current row while it is listed, and its place when it goes.
+    void currentRowSurvivesANewSnapshot()
+    {
+        PanelRig rig;
+        SavedAssessmentList* list = rig.panel->list();
+        rig.focusList();
+        list->setCurrentIndex(2);
+        QList<SavedAssessment> next = fiveAssessments();
+        next.removeAt(0);
+        rig.loadWith(snapshotOf(next));
+        QCOMPARE(list->rows().at(list->currentIndex())->assessment().id, idOf(2));
+        next.removeAt(1); // idOf(2)
+        rig.loadWith(snapshotOf(next));
+        QCOMPARE(list->currentIndex(), 1);
+        QCOMPARE(list->rows().at(1)->assessment().id, idOf(3));
     }
 
     void resultsKeepsTheMark()

@@ -12,6 +12,7 @@
 #include "exports/view/StudyGuideExportSheet.h"
 #include "ui-kit/BackgroundActivityManager.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -105,6 +106,39 @@ class ExportSheetsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // Tab walks every enabled control of each sheet: its rows, Cancel, Export and the close button.
+    void everyControlTakesTabFocus_data()
+    {
+        QTest::addColumn<bool>("anki");
+        QTest::newRow("deck") << true;
+        QTest::newRow("study guide") << false;
+    }
+    void everyControlTakesTabFocus()
+    {
+        QFETCH(bool, anki);
+        SheetFixture f;
+        std::unique_ptr<ExportSheet> sheet;
+        if (anki)
+            sheet = f.open<AnkiExportSheet>();
+        else
+            sheet = f.open<StudyGuideExportSheet>();
+        sheet->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(sheet.get()));
+        QList<QAbstractButton*> controls;
+        for (QAbstractButton* b : sheet->findChildren<QAbstractButton*>())
+            if (b->isVisibleTo(sheet.get()) && b->isEnabled())
+                controls.append(b);
+        QVERIFY(controls.size() >= 4);
+        QSet<QWidget*> stops;
+        sheet->setFocus(Qt::OtherFocusReason);
+        for (int i = 0; i < 3 * controls.size() + 6; ++i) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : sheet.get(), Qt::Key_Tab);
+            stops.insert(QApplication::focusWidget());
+        }
+        for (QAbstractButton* control : controls)
+            QVERIFY2(stops.contains(control), qPrintable(control->accessibleName()));
+    }
+
     // --- The deck sheet -------------------------------------------------------------------------
 
     void ankiOpensOnTheWorkspace()

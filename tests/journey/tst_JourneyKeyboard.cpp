@@ -1,9 +1,49 @@
 #include "JourneyRig.h"
 
+#include "assessments/model/WorkspaceQuizzesModel.h"
+#include "assessments/view/QuizButton.h"
+#include "assessments/view/QuizFeedbackPanel.h"
+#include "assessments/view/QuizItemCard.h"
+#include "assessments/view/QuizSessionView.h"
+#include "assessments/view/SavedAssessmentRow.h"
+#include "assessments/view/SavedAssessmentsPanel.h"
+#include "assessments/view/WorkspaceQuizzesView.h"
 #include "canvas/view/NotebookCanvasView.h"
+#include "exports/model/ExportDestinationChoosing.h"
+#include "exports/view/AnkiExportSheet.h"
+#include "exports/view/ExportSheetButton.h"
+#include "exports/view/WorkspaceMediaMenu.h"
+#include "workspaces/view/WorkspaceContextBar.h"
+#include "review/model/WorkspaceReviewModel.h"
+#include "review/model/WorkspaceReviewSessionModel.h"
+#include "review/view/ReviewFlashCardView.h"
+#include "review/view/ReviewSessionButtons.h"
+#include "review/view/ReviewStudyPanel.h"
+#include "review/view/WorkspaceReviewSessionView.h"
+#include "review/view/WorkspaceReviewView.h"
+#include "sources/view/list/SourceDeleteConfirmationView.h"
+#include "sources/view/list/WorkspaceSourcesTable.h"
+#include "sources/view/list/WorkspaceSourcesView.h"
+#include "sources/model/WorkspaceSourcesModel.h"
+#include "ui-kit/DestructiveActionMenuButton.h"
+#include "ui-kit/DestructiveActionMenuPanel.h"
 #include "ui-kit/KeyboardFocusRing.h"
+#include "ui-kit/TovanDropdownMenuButton.h"
+#include "ui-kit/TovanPalette.h"
+#include "workspaces/model/WorkspaceExperienceModel.h"
+#include "workspaces/view/NotebookDeleteConfirmationView.h"
+#include "workspaces/view/OverviewNotebookRow.h"
+#include "workspaces/view/WorkspaceDeleteConfirmationView.h"
+#include "workspaces/view/WorkspaceDirectoryTable.h"
+#include "workspaces/view/WorkspaceDirectoryView.h"
+#include "workspaces/view/WorkspaceExperienceView.h"
+#include "workspaces/view/WorkspaceOverview.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 
 using namespace tovan;
 using namespace tovan::journey;
@@ -14,7 +54,7 @@ const QString kArea = QStringLiteral("keyboard");
 
 // Presses Tab until `target` has focus, at most `limit` times; each stop that shows the ring is
 // drawn around the control that has focus.
-bool tabTo(QWidget* target, int limit = 40)
+bool tabTo(QWidget* target, int limit = 80)
 {
     for (int i = 0; i < limit && !target->hasFocus(); ++i) {
         QWidget* focus = QApplication::focusWidget();
@@ -27,11 +67,104 @@ bool tabTo(QWidget* target, int limit = 40)
     return target->hasFocus();
 }
 
+// Names a file in a temporary folder for whatever the export suggests.
+class FolderChooser final : public ExportDestinationChoosing {
+public:
+    explicit FolderChooser(QString folder) : m_folder(std::move(folder)) {}
+    QStringList chosen;
+    QCoro::Task<std::optional<QString>> destination(QString suggestedName, QString extension) override
+    {
+        const QString path = QDir(m_folder).filePath(QStringLiteral("deck.") + extension);
+        chosen.append(path);
+        co_return path;
+    }
+
+private:
+    QString m_folder;
+};
+
+// A fresh run signed in, its wide window active so that keys and focus act as for a learner.
+bool signedInAndActive(Journey& j, const QString& run)
+{
+    if (!journeySignedIn(j, run))
+        return false;
+    j.app->window()->resize(1600, 1000);
+    j.app->window()->activateWindow();
+    return QTest::qWaitForWindowActive(j.app->window());
+}
+
+// The keyboard's focus now, shown by the ring around it.
+bool ringedFocus(QWidget* expected)
+{
+    return QApplication::focusWidget() == expected && KeyboardFocusRing::install().ringedWidget() == expected;
+}
+
+// From a row's focused "…" button: Return opens its panel, the arrows reach `title`, Return chooses it.
+bool chooseFromMenu(Journey& j, DestructiveActionMenuButton* actions, const QString& title, const QString& shotName)
+{
+    QTest::keyClick(actions, Qt::Key_Return);
+    if (!actions->isMenuOpen() || !actions->currentRow())
+        return false;
+    for (int i = 0; i < 3 && actions->currentRow()->title() != title; ++i)
+        QTest::keyClick(actions, Qt::Key_Down);
+    if (actions->currentRow()->title() != title || !actions->hasFocus())
+        return false;
+    j.shot(shotName);
+    QTest::keyClick(actions, Qt::Key_Return);
+    return !actions->isMenuOpen();
+}
+
+// The sheet gone, its window active again: a desktop gives activation back to the window under a
+// closed sheet, the offscreen platform leaves none active.
+bool backFromSheet(Journey& j, QWidget* sheet)
+{
+    QPointer<QWidget> gone(sheet);
+    if (!QTest::qWaitFor([&] { return !gone || !gone->isVisible(); }))
+        return false;
+    j.app->window()->activateWindow();
+    return QTest::qWaitForWindowActive(j.app->window());
+}
+
+// A sheet that asks for "DELETE": its field has focus as it shows; the word typed, Return confirms.
+template <typename Sheet> bool confirmTyped(Journey& j, Sheet* sheet, const QString& shotName)
+{
+    if (!sheet || !QTest::qWaitFor([&] { return sheet->isVisible() && sheet->confirmationField()->hasFocus(); }))
+        return false;
+    QTest::keyClicks(sheet->confirmationField(), QStringLiteral("DELETE"));
+    j.shot(shotName);
+    QTest::keyClick(sheet->confirmationField(), Qt::Key_Return);
+    return backFromSheet(j, sheet);
+}
+
+// After a deletion focus stays on the screen shown, on a control that shows it.
+bool focusLandedOnScreen(Journey& j)
+{
+    const bool ok = QTest::qWaitFor([&j] {
+        QWidget* focus = QApplication::focusWidget();
+        QWidget* screen = j.workspaces() ? j.workspaces()->currentScreen() : nullptr;
+        return screen && focus && focus->isVisible() && screen->isAncestorOf(focus)
+               && KeyboardFocusRing::install().ringedWidget() == focus;
+    });
+    if (!ok)
+        qWarning() << "focus on" << QApplication::focusWidget() << "ring around" << KeyboardFocusRing::install().ringedWidget();
+    return ok;
+}
+
 class JourneyKeyboardTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void init() { TovanMotionPreference::shared().setOverride(true); }
-    void cleanup() { TovanMotionPreference::shared().setOverride(std::nullopt); }
+    void init()
+    {
+        TovanMotionPreference::shared().setOverride(true);
+        // The offscreen platform activates every tool window it shows, which a desktop does not do
+        // for a menu's panel; inside the window the panel leaves focus where a desktop leaves it.
+        TovanDropdownMenuButton::setPanelHostingOverride(TovanDropdownMenuButton::PanelHosting::windowOverlay);
+    }
+    void cleanup()
+    {
+        TovanMotionPreference::shared().setOverride(std::nullopt);
+        TovanDropdownMenuButton::setPanelHostingOverride(std::nullopt);
+    }
 
     // Welcome → Tab to "Continue", Return → Tab to "Sign in with Google", Return → the workspace
     // list; the ring marks every stop.
@@ -70,6 +203,296 @@ private Q_SLOTS:
         QVERIFY(canvas);
         QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != home
                     && canvas->isAncestorOf(QApplication::focusWidget()));
+    }
+
+    // The directory: Tab to a row's "…", Return opens its panel on "Delete workspace", Return
+    // chooses it, the sheet's field takes "DELETE", Return deletes; focus stays in the directory.
+    void deleteAWorkspace()
+    {
+        Journey j{kArea};
+        QVERIFY(j.start(QStringLiteral("delete-workspace")));
+        j.server.setNextAccount(QStringLiteral("directory@tovan.test"), QStringLiteral("Dana Directory"));
+        signIn(j, false);
+        j.app->window()->resize(1600, 1000);
+        j.app->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(j.app->window()));
+        j.workspaces()->navigator()->navigate(HomeDestination::workspaces());
+        auto* directory = j.waitForScreen<WorkspaceDirectoryView>();
+        QVERIFY(directory);
+        QVERIFY(j.routeSettled());
+        WorkspaceDirectoryRow* doomed = nullptr;
+        for (WorkspaceDirectoryRow* row : directory->rows())
+            if (row->item().name == QStringLiteral("World History"))
+                doomed = row;
+        QVERIFY(doomed);
+        const QUuid doomedID = doomed->item().id;
+        DestructiveActionMenuButton* actions = doomed->actionsButton();
+        QVERIFY(tabTo(actions, 120));
+        QVERIFY(ringedFocus(actions));
+        j.shot(QStringLiteral("row-actions-focused"));
+        QVERIFY(chooseFromMenu(j, actions, QStringLiteral("Delete workspace"), QStringLiteral("row-menu-delete-current")));
+        QVERIFY(confirmTyped(j, directory->confirmation(), QStringLiteral("confirmation-typed")));
+        QTRY_VERIFY(!directory->confirmation());
+        directory = j.waitForScreen<WorkspaceDirectoryView>([doomedID](WorkspaceDirectoryView* v) {
+            return std::none_of(v->rows().cbegin(), v->rows().cend(),
+                                [doomedID](WorkspaceDirectoryRow* r) { return r->item().id == doomedID; });
+        });
+        QVERIFY(directory);
+        QVERIFY(focusLandedOnScreen(j));
+        j.shot(QStringLiteral("workspace-deleted"));
+    }
+
+    // The workspace overview: a notebook row's "…" opens on "Open notebook"; Down to "Delete
+    // notebook", Return, the typed word, Return; then the Sources section: a source's "…", End to
+    // "Delete source", Return, Return on the confirmation.
+    void deleteANotebookAndASource()
+    {
+        Journey j{kArea};
+        QVERIFY(signedInAndActive(j, QStringLiteral("delete-notebook-source")));
+        j.openLink(QStringLiteral("tovan://workspace/%1").arg(uuid::lower(seeded(kJourneyWorkspace))));
+        auto* screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
+            return v->model()->loaded() && !v->model()->loaded()->refreshing
+                   && qobject_cast<WorkspaceOverview*>(v->content())
+                   && !qobject_cast<WorkspaceOverview*>(v->content())->rows().isEmpty();
+        });
+        QVERIFY(screen);
+        QVERIFY(j.routeSettled());
+        auto* overview = qobject_cast<WorkspaceOverview*>(screen->content());
+        OverviewNotebookRow* row = overview->rows().last();
+        const QString doomed = row->notebook().title;
+        DestructiveActionMenuButton* actions = row->actionsButton();
+        QVERIFY(tabTo(actions));
+        QVERIFY(ringedFocus(actions));
+        j.shot(QStringLiteral("notebook-actions-focused"));
+        TovanPalette::apply(ColorScheme::dark);
+        j.shot(QStringLiteral("notebook-actions-focused-dark"));
+        TovanPalette::apply(ColorScheme::light);
+        QVERIFY(chooseFromMenu(j, actions, QStringLiteral("Delete notebook"), QStringLiteral("notebook-menu-delete-current")));
+        QTRY_VERIFY(screen->deletionSheet());
+        QVERIFY(confirmTyped(j, screen->deletionSheet(), QStringLiteral("notebook-confirmation")));
+        WorkspaceExperienceModel& model = *screen->model();
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isDeletingNotebook(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(std::none_of(model.projection()->notebooks.cbegin(), model.projection()->notebooks.cend(),
+                                              [&](const WorkspaceNotebook& n) { return n.title == doomed; }),
+                                 10000);
+        QVERIFY(focusLandedOnScreen(j));
+        j.shot(QStringLiteral("notebook-deleted"));
+
+        j.openLink(QStringLiteral("tovan://workspace/%1?section=Sources").arg(uuid::lower(seeded(kJourneyWorkspace))));
+        screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
+            auto* sources = qobject_cast<WorkspaceSourcesView*>(v->content());
+            return sources && sources->face() == WorkspaceSourcesView::Face::loadedList && sources->table()
+                   && !sources->table()->rows().isEmpty();
+        });
+        QVERIFY(screen);
+        QVERIFY(j.routeSettled());
+        auto* sources = qobject_cast<WorkspaceSourcesView*>(screen->content());
+        const int before = int(sources->model()->filteredSources().size());
+        WorkspaceSourceRow* source = sources->table()->rows().first();
+        const QUuid sourceID = source->sourceID();
+        QVERIFY(tabTo(source->menuButton()));
+        QVERIFY(ringedFocus(source->menuButton()));
+        j.shot(QStringLiteral("source-actions-focused"));
+        QVERIFY(chooseFromMenu(j, source->menuButton(), QStringLiteral("Delete source"), QStringLiteral("source-menu-delete-current")));
+        QTRY_VERIFY(sources->confirmation() && sources->confirmation()->isVisible());
+        SourceDeleteConfirmationView* dialog = sources->confirmation();
+        if (dialog->requiresTypedConfirmation()) {
+            QVERIFY(confirmTyped(j, dialog, QStringLiteral("source-confirmation")));
+        } else {
+            QTRY_VERIFY(dialog->isActiveWindow() || dialog->hasFocus() || dialog->isAncestorOf(QApplication::focusWidget()));
+            j.shot(QStringLiteral("source-confirmation"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QVERIFY(backFromSheet(j, dialog));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(int(sources->model()->filteredSources().size()), before - 1, 10000);
+        const QList<SourceDirectoryItem> left = sources->model()->filteredSources();
+        QVERIFY(std::none_of(left.cbegin(), left.cend(), [&](const SourceDirectoryItem& s) { return s.id == sourceID; }));
+        QVERIFY(focusLandedOnScreen(j));
+        j.shot(QStringLiteral("source-deleted"));
+    }
+
+    // The Review section: Tab to "Start session", Return; the card has focus with its ring; Space
+    // shows the answer, Tab to "Good", Return rates it and focus is back on the next card; Escape
+    // leaves the session for the Review section.
+    void rateACardAndLeave()
+    {
+        Journey j{kArea};
+        QVERIFY(signedInAndActive(j, QStringLiteral("review")));
+        j.openLink(QStringLiteral("tovan://workspace/%1?section=Review").arg(uuid::lower(seeded(kJourneyWorkspace))));
+        auto* screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
+            auto* tab = qobject_cast<WorkspaceReviewView*>(v->content());
+            return tab && tab->screen() == WorkspaceReviewView::Screen::loaded && tab->studyPanel()
+                   && tab->studyPanel()->startButton()->isEnabled();
+        });
+        QVERIFY(screen);
+        QVERIFY(j.routeSettled());
+        auto* tab = qobject_cast<WorkspaceReviewView*>(screen->content());
+        QAbstractButton* start = tab->studyPanel()->startButton();
+        QVERIFY(tabTo(start));
+        QVERIFY(ringedFocus(start));
+        j.shot(QStringLiteral("start-focused"));
+        QTest::keyClick(start, Qt::Key_Return);
+        WorkspaceReviewSessionView* session = nullptr;
+        QTRY_VERIFY(session = qobject_cast<WorkspaceReviewSessionView*>(screen->content()));
+        QTRY_VERIFY(session->isVisible() && session->card()->hasFocus());
+        QVERIFY(session->card()->showsFocusRing());
+        WorkspaceReviewSessionModel* model = session->model();
+        const qint64 done = model->completedCount();
+        j.shot(QStringLiteral("card-focused"));
+        j.app->window()->resize(980, 680);
+        TovanPalette::apply(ColorScheme::dark);
+        j.shot(QStringLiteral("card-focused-dark-medium"));
+        TovanPalette::apply(ColorScheme::light);
+        j.app->window()->resize(1600, 1000);
+
+        QTest::keyClick(session->card(), Qt::Key_Space);
+        QTRY_VERIFY(model->hasRevealedAnswer() && !model->isFlipping());
+        QVERIFY(session->card()->hasFocus());
+        j.shot(QStringLiteral("answer-shown"));
+        ReviewSessionButton* good = session->ratingButton(ReviewRating::good);
+        QVERIFY(tabTo(good, 6));
+        QVERIFY(ringedFocus(good));
+        j.shot(QStringLiteral("good-focused"));
+        QTest::keyClick(good, Qt::Key_Return);
+        QTRY_COMPARE(model->completedCount(), done + 1);
+        QTRY_VERIFY(session->card()->hasFocus() && session->card()->showsFocusRing());
+        j.shot(QStringLiteral("rated-next-card"));
+
+        QTest::keyClick(session->card(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->model()->review()->session(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<WorkspaceReviewView*>(screen->content()), 10000);
+        QCOMPARE(screen->model()->section(), WorkspaceSection::review);
+        j.shot(QStringLiteral("session-left"));
+    }
+
+    // The Quizzes section: Tab into the saved assessments, Down to the seeded quiz, Return opens it;
+    // Tab to a choice, Space picks it, Tab to "Check answer", Return grades it; Tab to "Next",
+    // Return; the short answer typed, checked by keyboard too.
+    void openAQuizAndAnswerIt()
+    {
+        // The seeded immediate-feedback quiz (tools/standin/seed/README.md).
+        const QUuid seededQuiz(QStringLiteral("5eed0006-0000-4000-8000-000000000001"));
+        Journey j{kArea};
+        QVERIFY(signedInAndActive(j, QStringLiteral("quiz")));
+        j.openLink(QStringLiteral("tovan://quizzes/%1").arg(uuid::lower(seeded(kJourneyWorkspace))));
+        auto quizzesOf = [](WorkspaceExperienceView* v) { return qobject_cast<WorkspaceQuizzesView*>(v->content()); };
+        auto* screen = j.waitForScreen<WorkspaceExperienceView>([&](WorkspaceExperienceView* v) {
+            WorkspaceQuizzesView* tab = quizzesOf(v);
+            return tab && tab->screen() == quizzesTab::Screen::list && tab->panel() && !tab->panel()->rows().isEmpty()
+                   && !tab->isBusyIndicatorShown();
+        });
+        QVERIFY(screen);
+        QVERIFY(j.routeSettled());
+        SavedAssessmentList* list = quizzesOf(screen)->panel()->list();
+        QVERIFY(tabTo(list));
+        QVERIFY(list->showsFocusRing());
+        j.shot(QStringLiteral("list-focused"));
+        for (int i = 0; i < list->rows().size() && list->rows().at(list->currentIndex())->assessment().id != seededQuiz; ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->rows().at(list->currentIndex())->assessment().id, seededQuiz);
+        j.shot(QStringLiteral("quiz-row-current"));
+        // The ring in the dark scheme, in a small window.
+        j.app->window()->resize(800, 600);
+        TovanPalette::apply(ColorScheme::dark);
+        // The compact layout puts the list under the builder: moving the row scrolls it into view.
+        Journey::settleLayout();
+        const int current = list->currentIndex();
+        QTest::keyClick(list, Qt::Key_End);
+        QTest::keyClick(list, Qt::Key_Home);
+        for (int i = 0; i < current; ++i)
+            QTest::keyClick(list, Qt::Key_Down);
+        QCOMPARE(list->currentIndex(), current);
+        QVERIFY(list->showsFocusRing());
+        j.shot(QStringLiteral("quiz-row-current-dark-small"));
+        TovanPalette::apply(ColorScheme::light);
+        j.app->window()->resize(1600, 1000);
+        QTest::keyClick(list, Qt::Key_Return);
+
+        QuizSessionView* quiz = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((quiz = qobject_cast<QuizSessionView*>(screen->content()))
+                                     && quiz->itemCard()->choiceRows().size() == 4
+                                     && quiz->itemCard()->choiceRows().at(0)->isVisible(),
+                                 10000);
+        QVERIFY(j.routeSettled());
+        QuizChoiceRow* choice = quiz->itemCard()->choiceRows().at(0);
+        QVERIFY(tabTo(choice));
+        QVERIFY(ringedFocus(choice));
+        j.shot(QStringLiteral("choice-focused"));
+        QTest::keyClick(choice, Qt::Key_Space);
+        QVERIFY(choice->isSelected());
+        QVERIFY(quiz->checkButton()->isEnabled());
+        QVERIFY(tabTo(quiz->checkButton()));
+        QVERIFY(ringedFocus(quiz->checkButton()));
+        j.shot(QStringLiteral("check-focused"));
+        QTest::keyClick(quiz->checkButton(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(quiz->itemCard()->feedbackPanel() != nullptr, 10000);
+        QCOMPARE(quiz->itemCard()->feedbackPanel()->verdictTitle(), QStringLiteral("Supported"));
+
+        QTRY_VERIFY(quiz->nextButton()->isVisible());
+        QVERIFY(tabTo(quiz->nextButton()));
+        QVERIFY(ringedFocus(quiz->nextButton()));
+        j.shot(QStringLiteral("graded-next-focused"));
+        QTest::keyClick(quiz->nextButton(), Qt::Key_Return);
+        QTRY_COMPARE(quiz->positionText(), QStringLiteral("2 of 3"));
+        QTRY_VERIFY(quiz->itemCard()->editor() && quiz->itemCard()->editor()->isVisible());
+        QVERIFY(tabTo(quiz->itemCard()->editor()));
+        QTest::keyClicks(quiz->itemCard()->editor(), QStringLiteral("oxygen"));
+        j.shot(QStringLiteral("short-answer-typed"));
+        QVERIFY(tabTo(quiz->checkButton()));
+        QTest::keyClick(quiz->checkButton(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(quiz->itemCard()->feedbackPanel() != nullptr, 10000);
+        j.shot(QStringLiteral("short-answer-graded"));
+    }
+
+    // The Media tab by Tab and Return; the menu opens with focus on its first row; Tab to the Anki
+    // row, Return; the sheet's Export by Tab and Return writes the deck.
+    void exportAnAnkiDeck()
+    {
+        QTemporaryDir folder;
+        auto chooser = std::make_shared<FolderChooser>(folder.path());
+        Journey j{kArea};
+        j.adjustSeams = [&](AppEnvironment::Seams& seams) { seams.exportDestinationChooser = chooser; };
+        QVERIFY(signedInAndActive(j, QStringLiteral("anki")));
+        j.openLink(QStringLiteral("tovan://workspace/%1").arg(uuid::lower(seeded(kJourneyWorkspace))));
+        auto* screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
+            return v->model()->loaded() && !v->model()->loaded()->refreshing && v->contextBar();
+        });
+        QVERIFY(screen);
+        QVERIFY(j.routeSettled());
+        QAbstractButton* media = screen->contextBar()->tabButton(WorkspaceSection::media);
+        QVERIFY(tabTo(media));
+        QVERIFY(ringedFocus(media));
+        j.shot(QStringLiteral("media-tab-focused"));
+        QTest::keyClick(media, Qt::Key_Return);
+        QTRY_VERIFY(screen->contextBar()->isMediaMenuPresented());
+        auto* menu = screen->contextBar()->mediaMenu()->findChild<WorkspaceMediaMenu*>();
+        if (!menu)
+            menu = qobject_cast<WorkspaceMediaMenu*>(screen->contextBar()->mediaMenu());
+        QVERIFY(menu);
+        ExportSheetButton* anki = menu->rowButtons().last();
+        QTRY_VERIFY(QApplication::focusWidget() && menu->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(tabTo(anki, 4));
+        QVERIFY(ringedFocus(anki));
+        j.shot(QStringLiteral("anki-row-focused"));
+        QTest::keyClick(anki, Qt::Key_Return);
+
+        AnkiExportSheet* sheet = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((sheet = [] {
+                                     for (QWidget* w : QApplication::topLevelWidgets())
+                                         if (auto* s = qobject_cast<AnkiExportSheet*>(w); s && s->isVisible())
+                                             return s;
+                                     return static_cast<AnkiExportSheet*>(nullptr);
+                                 }()),
+                                 10000);
+        QTRY_VERIFY(sheet->isExportEnabled());
+        QTRY_VERIFY(QApplication::focusWidget() && sheet->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(tabTo(sheet->exportButton(), 12));
+        QVERIFY(ringedFocus(sheet->exportButton()));
+        j.shot(QStringLiteral("export-focused"));
+        QTest::keyClick(sheet->exportButton(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(chooser->chosen.size(), 1, 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(chooser->chosen[0]) && QFileInfo(chooser->chosen[0]).size() > 0, 10000);
+        j.shot(QStringLiteral("deck-written"));
     }
 };
 

@@ -6,11 +6,13 @@
 #include "review/view/ReviewFlashCardView.h"
 #include "review/view/ReviewSessionButtons.h"
 #include "review/view/WorkspaceReviewSessionView.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/NotesMarkdownView.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QTest>
 
@@ -51,6 +53,18 @@ struct ViewRig : ReviewRig {
     }
     ~ViewRig() { TovanMotionPreference::shared().setOverride(std::nullopt); }
     void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(view.get(), k, modifiers); }
+    // The window active, so focus and Tab act as for a learner.
+    void activate()
+    {
+        KeyboardFocusRing::install();
+        view->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    }
+    void tab(QWidget* expected)
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), expected);
+    }
     // A whole flip on the manual clock.
     void flipThrough()
     {
@@ -343,9 +357,14 @@ private Q_SLOTS:
         QCOMPARE(rig.view->exitButton()->isEnabled(), enabled);
         QCOMPARE(rig.view->completionButton()->isEnabled(), enabled);
         QCOMPARE(rig.view->waitingNoteLabel()->isVisibleTo(rig.view.get()), state == QLatin1String("unsynced"));
+        // Escape ends the session as the buttons do, and not while a delivery runs.
+        rig.key(Qt::Key_Escape);
         if (enabled) {
-            QTest::mouseClick(rig.view->completionButton(), Qt::LeftButton);
             QTRY_COMPARE(rig.endCalls, QList<bool>{state == QLatin1String("unsynced")});
+            QTest::mouseClick(rig.view->completionButton(), Qt::LeftButton);
+            QTRY_COMPARE(rig.endCalls, QList<bool>(2, state == QLatin1String("unsynced")));
+        } else {
+            QVERIFY(rig.endCalls.isEmpty());
         }
         rig.api->state->released = true;
         if (state == QLatin1String("syncing"))
@@ -383,6 +402,110 @@ private Q_SLOTS:
         QVERIFY(rig.view->errorLine()->isVisibleTo(rig.view.get()));
         QCOMPARE(rig.view->errorLine()->text(), WorkspaceReviewSessionModel::schedulingFailureMessage);
         QVERIFY(rig.storedIDs().isEmpty());
+    }
+
+    // Focus starts on the card; Tab walks the header's button, the card, the ratings once revealed,
+    // and the bar's controls, each with a visible focus (the ring, or Finish's own green).
+    void tabWalksTheSession()
+    {
+        ViewRig rig(3);
+        rig.activate();
+        WorkspaceReviewSessionView& v = *rig.view;
+        QCOMPARE(QApplication::focusWidget(), v.card());
+        rig.tab(v.flipButton());
+        QCOMPARE(KeyboardFocusRing::install().ringedWidget(), v.flipButton());
+        rig.tab(v.skipButton());
+        rig.tab(v.finishButton());
+        QCOMPARE(v.finishButton()->property(KeyboardFocusRing::ownFocusProperty).toBool(), true);
+        rig.tab(v.exitButton());
+        QCOMPARE(KeyboardFocusRing::install().ringedWidget(), v.exitButton());
+        rig.tab(v.card());
+        QVERIFY(v.card()->showsFocusRing());
+        rig.flipThrough();
+        for (ReviewRating rating : reviewRating::allCases)
+            rig.tab(v.ratingButton(rating));
+        rig.tab(v.flipButton());
+    }
+
+    // The keys act wherever focus is on the screen; Space and Return on a focused button press it.
+    void keysActFromAnyFocus()
+    {
+        ViewRig rig(3);
+        rig.activate();
+        WorkspaceReviewSessionView& v = *rig.view;
+        v.skipButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(v.skipButton(), Qt::Key_Return); // presses Skip
+        QCOMPARE(rig.session->queue().first().id, card(2));
+        QVERIFY(!rig.session->isAnswerVisible());
+        QTest::keyClick(v.skipButton(), Qt::Key_S);
+        QCOMPARE(rig.session->queue().first().id, card(3));
+        v.card()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(v.card(), Qt::Key_Return); // flips from the card
+        rig.clock.advance(170ms);
+        rig.clock.advance(170ms);
+        QVERIFY(rig.session->isAnswerVisible());
+        v.exitButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(v.exitButton(), Qt::Key_2);
+        rig.clock.advance(100ms);
+        QCOMPARE(rig.scheduler->state->ratings, QList<ReviewRating>{ReviewRating::hard});
+        QVERIFY(rig.endCalls.isEmpty());
+        QTest::keyClick(v.exitButton(), Qt::Key_Escape);
+        QTRY_COMPARE(rig.endCalls, QList<bool>{false});
+    }
+
+    // A control that a flip or a rating locks hands focus to the card (ring and all); Flip gets it
+    // back when its flip is over; the last rating hands it to the completion button.
+    void focusLeavesLockedControls()
+    {
+        ViewRig rig(2);
+        rig.activate();
+        WorkspaceReviewSessionView& v = *rig.view;
+        v.flipButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(v.flipButton(), Qt::Key_Space);
+        QVERIFY(rig.session->isFlipping());
+        QCOMPARE(QApplication::focusWidget(), v.card());
+        QVERIFY(v.card()->showsFocusRing());
+        rig.clock.advance(170ms);
+        rig.clock.advance(170ms);
+        QCOMPARE(QApplication::focusWidget(), v.flipButton());
+        QCOMPARE(KeyboardFocusRing::install().ringedWidget(), v.flipButton());
+
+        v.ratingButton(ReviewRating::good)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(v.ratingButton(ReviewRating::good), Qt::Key_Return);
+        rig.clock.advance(100ms);
+        QCOMPARE(rig.session->completedCount(), 1);
+        QCOMPARE(QApplication::focusWidget(), v.card());
+        QVERIFY(v.card()->showsFocusRing());
+
+        rig.flipThrough();
+        v.ratingButton(ReviewRating::easy)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(v.ratingButton(ReviewRating::easy), Qt::Key_Space);
+        rig.clock.advance(100ms);
+        QVERIFY(v.isShowingCompletion());
+        QCOMPARE(QApplication::focusWidget(), v.completionButton());
+        QCOMPARE(KeyboardFocusRing::install().ringedWidget(), v.completionButton());
+        QTest::keyClick(v.completionButton(), Qt::Key_Return);
+        QTRY_COMPARE(rig.endCalls, QList<bool>{false});
+    }
+
+    // The controls as assistive technology reads them.
+    void controlsAreNamed()
+    {
+        ViewRig rig(2);
+        rig.flipThrough();
+        QAccessibleInterface* good = QAccessible::queryAccessibleInterface(rig.view->ratingButton(ReviewRating::good));
+        QCOMPARE(good->role(), QAccessible::Button);
+        QCOMPARE(good->text(QAccessible::Name),
+                 QStringLiteral("Good, next interval %1").arg(rig.view->ratingButton(ReviewRating::good)->detail()));
+        QCOMPARE(good->text(QAccessible::Description), QStringLiteral("Rates this card and immediately advances"));
+        QVERIFY(good->state().focusable && !good->state().disabled);
+        for (QWidget* control : {static_cast<QWidget*>(rig.view->flipButton()), static_cast<QWidget*>(rig.view->skipButton()),
+                                 static_cast<QWidget*>(rig.view->finishButton()), static_cast<QWidget*>(rig.view->exitButton()),
+                                 static_cast<QWidget*>(rig.view->card())}) {
+            QAccessibleInterface* a = QAccessible::queryAccessibleInterface(control);
+            QVERIFY2(!a->text(QAccessible::Name).isEmpty(), qPrintable(control->metaObject()->className()));
+            QVERIFY(a->state().focusable);
+        }
     }
 
     // Until the answer is shown the rating row keeps its place but takes no clicks.

@@ -3,9 +3,11 @@
 #include "ui-kit/DestructiveActionMenuButton.h"
 #include "ui-kit/DestructiveActionMenuGeometry.h"
 #include "ui-kit/DestructiveActionMenuPanel.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/TovanDropdownMenuButton.h"
 #include "ui-kit/TovanPalette.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -296,6 +298,122 @@ private Q_SLOTS:
         QVERIFY(s.button->isMenuOpen());
         Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
         QVERIFY(s.button->menuPanel()->isVisible());
+    }
+
+    // Tab reaches the button (a click leaves focus where it was); Return, Space, the menu key and
+    // Shift+F10 open the panel with its top row current; the arrows move that row and Return or
+    // Space chooses it, closing the panel first; focus stays on the button throughout.
+    void keyboardOpensMovesAndChooses_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("choose");
+        QTest::newRow("Return, chosen by Return") << int(Qt::Key_Return) << int(Qt::NoModifier) << int(Qt::Key_Return);
+        QTest::newRow("Space, chosen by Space") << int(Qt::Key_Space) << int(Qt::NoModifier) << int(Qt::Key_Space);
+        QTest::newRow("menu key") << int(Qt::Key_Menu) << int(Qt::NoModifier) << int(Qt::Key_Enter);
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier) << int(Qt::Key_Return);
+    }
+    void keyboardOpensMovesAndChooses()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, choose);
+        KeyboardFocusRing::install();
+        DestructiveActionMenuButton::Configuration c;
+        c.itemName = QStringLiteral("Mitosis");
+        c.accessibilityContext = QStringLiteral("Notebook");
+        c.destructiveTitle = QStringLiteral("Delete notebook");
+        c.secondaryTitle = QStringLiteral("Open notebook");
+        QStringList opened;
+        c.secondaryAction = [&opened] { opened << QStringLiteral("open"); };
+        destructivemenutest::Screen s(c);
+        QTest::mouseClick(s.button, Qt::LeftButton);
+        QVERIFY(s.field->hasFocus());
+        QVERIFY(!s.button->currentRow());
+        s.button->closeMenu();
+        QTest::keyClick(s.field, Qt::Key_Tab);
+        QVERIFY(s.button->hasFocus());
+
+        QTest::keyClick(s.button, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(s.button->isMenuOpen());
+        DestructiveActionMenuPanel* panel = s.button->menuPanel();
+        QCOMPARE(s.button->currentRow(), panel->secondaryRow());
+        QVERIFY(panel->secondaryRow()->isKeyboardCurrent());
+        QTest::keyClick(s.button, Qt::Key_Down);
+        QCOMPARE(s.button->currentRow(), panel->destructiveRow());
+        QVERIFY(!panel->secondaryRow()->isKeyboardCurrent());
+        QTest::keyClick(s.button, Qt::Key_Down); // wraps
+        QCOMPARE(s.button->currentRow(), panel->secondaryRow());
+        QTest::keyClick(s.button, Qt::Key_Up);
+        QCOMPARE(s.button->currentRow(), panel->destructiveRow());
+        QTest::keyClick(s.button, Qt::Key_Home);
+        QCOMPARE(s.button->currentRow(), panel->secondaryRow());
+        QTest::keyClick(s.button, Qt::Key_End);
+        QCOMPARE(s.button->currentRow(), panel->destructiveRow());
+        // The menu key again leaves it open (Return and Space choose).
+        if (key != Qt::Key_Return && key != Qt::Key_Space) {
+            QTest::keyClick(s.button, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            QVERIFY(s.button->isMenuOpen());
+            QCOMPARE(s.button->currentRow(), panel->destructiveRow());
+        }
+
+        QTest::keyClick(s.button, Qt::Key(choose));
+        QCOMPARE(s.calls, QStringList{"delete"});
+        QVERIFY(opened.isEmpty());
+        QVERIFY(!s.button->isMenuOpen());
+        QVERIFY(s.button->hasFocus());
+        QVERIFY(s.field->keys.isEmpty());
+    }
+
+    // Escape and Tab close a panel opened from the keyboard; Tab goes on to the next control.
+    void keyboardLeavesThePanel()
+    {
+        KeyboardFocusRing::install();
+        destructivemenutest::Screen s;
+        s.button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(s.button, Qt::Key_Return);
+        QVERIFY(s.button->isMenuOpen());
+        QCOMPARE(s.button->currentRow(), s.button->menuPanel()->destructiveRow());
+        QTest::keyClick(s.button, Qt::Key_Escape);
+        QVERIFY(!s.button->isMenuOpen());
+        QVERIFY(s.button->hasFocus());
+        QVERIFY(s.calls.isEmpty());
+        QTest::keyClick(s.button, Qt::Key_Space);
+        QVERIFY(s.button->isMenuOpen());
+        QTest::keyClick(s.button, Qt::Key_Tab);
+        QVERIFY(!s.button->isMenuOpen());
+        QVERIFY(s.other->hasFocus());
+        QVERIFY(s.calls.isEmpty());
+    }
+
+    // The button reads as a menu button named for its item, expanded while open; each row as a
+    // button named by its title whose press runs it.
+    void readAsAMenuButton()
+    {
+        destructivemenutest::Screen s;
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(s.button);
+        QVERIFY(button);
+        QCOMPARE(button->role(), QAccessible::Button);
+        QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Actions for Biology <b>%1</b>"));
+        QCOMPARE(button->text(QAccessible::Description), QStringLiteral("Workspace actions"));
+        QVERIFY(button->state().focusable);
+        QVERIFY(button->state().hasPopup);
+        QVERIFY(button->state().collapsed && !button->state().expanded);
+        QAccessibleActionInterface* actions = button->actionInterface();
+        QVERIFY(actions);
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        actions->doAction(QAccessibleActionInterface::showMenuAction());
+        QVERIFY(s.button->isMenuOpen());
+        QVERIFY(button->state().expanded && !button->state().collapsed);
+
+        QAccessibleInterface* row = QAccessible::queryAccessibleInterface(s.button->menuPanel()->destructiveRow());
+        QVERIFY(row);
+        QCOMPARE(row->role(), QAccessible::Button);
+        QCOMPARE(row->text(QAccessible::Name), QStringLiteral("Delete workspace"));
+        QVERIFY(row->actionInterface());
+        row->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(s.calls, QStringList{"delete"});
+        QVERIFY(!s.button->isMenuOpen());
     }
 
     void leavingCloses()

@@ -117,6 +117,42 @@ private Q_SLOTS:
         QTest::mouseRelease(stage.first, Qt::LeftButton);
     }
 
+    // Focus that comes back with its window (a sheet closed over it) shows the ring again where it
+    // was shown before; a control that only had focus from a click stays without it.
+    void theRingComesBackWithItsWindow_data()
+    {
+        QTest::addColumn<Qt::FocusReason>("reason");
+        QTest::addColumn<bool>("ring");
+        QTest::newRow("focused by Tab") << Qt::TabFocusReason << true;
+        QTest::newRow("focused by a click") << Qt::MouseFocusReason << false;
+    }
+    void theRingComesBackWithItsWindow()
+    {
+        QFETCH(Qt::FocusReason, reason);
+        QFETCH(bool, ring);
+        focusringtest::Stage stage;
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        stage.first->setFocus(reason);
+        {
+            QWidget sheet;
+            auto* inside = new QLineEdit(&sheet);
+            sheet.show();
+            sheet.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&sheet));
+            inside->setFocus(Qt::OtherFocusReason);
+            QTRY_VERIFY(inside->hasFocus());
+            QCOMPARE(KeyboardFocusRing::install().ringedWidget(), nullptr);
+        }
+        stage.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        QTRY_VERIFY(stage.first->hasFocus());
+        QCOMPARE(KeyboardFocusRing::install().ringedWidget() == stage.first, ring);
+        // Moved on by the program inside the window, it does not come back to the first either.
+        stage.second->setFocus(Qt::OtherFocusReason);
+        stage.first->setFocus(Qt::ActiveWindowFocusReason);
+        QCOMPARE(KeyboardFocusRing::install().ringedWidget(), nullptr);
+    }
+
     void theRingFollowsItsControl()
     {
         focusringtest::Stage stage;

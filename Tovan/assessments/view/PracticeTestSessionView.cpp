@@ -425,6 +425,8 @@ QWidget* PracticeTestSessionView::buildCard()
     m_editor = new QPlainTextEdit(m_editorFrame);
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setFont(TovanFonts::font(TextStyle::body));
+    // Tab goes on to the next control instead of typing a tab into the answer.
+    m_editor->setTabChangesFocus(true);
     m_editor->viewport()->setAutoFillBackground(false);
     m_editor->setAutoFillBackground(false);
     m_editor->setBackgroundVisible(false);

@@ -275,6 +275,8 @@ void QuizItemCard::showItem(const QuizSessionItem& item, const std::optional<Qui
         m_editor->setObjectName(QStringLiteral("quizAnswerEditor"));
         m_editor->setFrameShape(QFrame::NoFrame);
         m_editor->setFont(TovanFonts::font(TextStyle::body));
+        // Tab goes on to "Check answer" instead of typing a tab into the answer.
+        m_editor->setTabChangesFocus(true);
         m_editor->viewport()->setAutoFillBackground(false);
         m_editor->setAutoFillBackground(false);
         m_editor->setEnabled(!m_graded);

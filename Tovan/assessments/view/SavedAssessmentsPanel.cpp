@@ -6,16 +6,21 @@
 #include "assessments/view/QuizLabel.h"
 #include "assessments/view/SavedAssessmentRow.h"
 #include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/WidgetColorScheme.h"
 
 #include <QAccessible>
+#include <QAccessibleWidget>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScrollArea>
 #include <QSet>
 #include <QVBoxLayout>
 
@@ -26,6 +31,134 @@ namespace savedassessmentspanel_detail {
 
 QFont chipFont() { return TovanFonts::font(TextStyle::caption, FontWeight::semibold); }
 constexpr double kChipGap = 6;
+
+const QString& resultsAction()
+{
+    static const QString name = QStringLiteral("Results");
+    return name;
+}
+
+// One painted row for assistive technology: the row's open button, with "Results" as a second
+// action when the row offers it.
+class AccessibleAssessmentRow : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    AccessibleAssessmentRow(SavedAssessmentList* list, int index) : m_list(list), m_index(index) {}
+    SavedAssessmentRow* row() const { return isValid() ? m_list->rows().at(m_index) : nullptr; }
+    bool isValid() const override { return m_list && m_index < m_list->rows().size(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_list ? m_list->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_list.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QString text(QAccessible::Text t) const override
+    {
+        const SavedAssessmentRow* r = row();
+        if (!r)
+            return {};
+        if (t == QAccessible::Name)
+            return r->accessibleName();
+        if (t == QAccessible::Description)
+            return QStringLiteral("%1, %2").arg(r->detailsText(), savedAssessments::statusText(r->assessment()));
+        return {};
+    }
+    void setText(QAccessible::Text, const QString&) override {}
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        const QRect r = m_list->rowGeometry(m_index);
+        return QRect(m_list->mapToGlobal(r.topLeft()), r.size());
+    }
+    QAccessible::Role role() const override { return QAccessible::Button; }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid())
+            return s;
+        s.focusable = true;
+        s.focused = m_list->hasFocus() && m_list->currentIndex() == m_index;
+        s.offscreen = m_list->visibleRegion().intersected(m_list->rowGeometry(m_index)).isEmpty();
+        return s;
+    }
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+    QStringList actionNames() const override
+    {
+        const SavedAssessmentRow* r = row();
+        if (!r)
+            return {};
+        QStringList names{pressAction()};
+        if (r->resultsRect())
+            names << resultsAction();
+        return names;
+    }
+    void doAction(const QString& name) override
+    {
+        if (SavedAssessmentRow* r = row()) {
+            if (name == pressAction())
+                r->openAssessment();
+            else if (name == resultsAction() && r->resultsRect())
+                r->openLatestResult();
+        }
+    }
+    QStringList keyBindingsForAction(const QString& name) const override
+    {
+        if (name == pressAction())
+            return {QStringLiteral("Return"), QStringLiteral("Space")};
+        return {};
+    }
+
+private:
+    QPointer<SavedAssessmentList> m_list;
+    int m_index;
+};
+
+// The list with its rows as children.
+class AccessibleAssessmentList : public QAccessibleWidget {
+public:
+    explicit AccessibleAssessmentList(SavedAssessmentList* list) : QAccessibleWidget(list, QAccessible::List) {}
+    ~AccessibleAssessmentList() override
+    {
+        for (const QAccessible::Id id : std::as_const(m_rows))
+            QAccessible::deleteAccessibleInterface(id);
+    }
+    SavedAssessmentList* list() const { return static_cast<SavedAssessmentList*>(widget()); }
+    int childCount() const override { return int(list()->rows().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        if (index < 0 || index >= childCount())
+            return nullptr;
+        if (!m_rows.contains(index))
+            m_rows.insert(index, QAccessible::registerAccessibleInterface(new AccessibleAssessmentRow(list(), index)));
+        return QAccessible::accessibleInterface(m_rows.value(index));
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
+            if (QAccessible::accessibleInterface(it.value()) == child)
+                return it.key();
+        return -1;
+    }
+    QAccessibleInterface* childAt(int x, int y) const override
+    {
+        const QPoint local = list()->mapFromGlobal(QPoint(x, y));
+        return list()->rect().contains(local) ? child(list()->rowAt(local.y())) : nullptr;
+    }
+
+private:
+    mutable QHash<int, QAccessible::Id> m_rows;
+};
+
+QAccessibleInterface* accessibleAssessmentList(const QString&, QObject* object)
+{
+    if (auto* list = qobject_cast<SavedAssessmentList*>(object))
+        return new AccessibleAssessmentList(list);
+    return nullptr;
+}
 
 } // namespace savedassessmentspanel_detail
 } // namespace
@@ -238,7 +371,16 @@ QRect SavedAssessmentsPanel::rowGeometry(const QUuid& id) const
 
 SavedAssessmentList::SavedAssessmentList(QWidget* parent) : QWidget(parent)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(savedassessmentspanel_detail::accessibleAssessmentList);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled);
     setObjectName(QStringLiteral("savedAssessmentList"));
+    // Tab enters it; a click opens a row without moving focus.
+    setFocusPolicy(Qt::TabFocus);
+    setProperty(KeyboardFocusRing::ownFocusProperty, true);
+    setAccessibleName(QStringLiteral("Saved assessments"));
     setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     applyPointingHandCursor(this);
@@ -246,7 +388,11 @@ SavedAssessmentList::SavedAssessmentList(QWidget* parent) : QWidget(parent)
 
 void SavedAssessmentList::setRows(QList<SavedAssessmentRow*> rows)
 {
+    // The current row stays current while it is listed; otherwise its place does.
+    const int place = currentIndex();
     m_rows = std::move(rows);
+    if (!m_rows.contains(m_current.data()))
+        m_current = place >= 0 && !m_rows.isEmpty() ? m_rows.at(std::min(place, int(m_rows.size()) - 1)) : nullptr;
     for (SavedAssessmentRow* row : std::as_const(m_rows))
         row->setSize(QSizeF(width(), SavedAssessmentRow::kMinimumHeight));
     setFixedHeight(totalHeight());
@@ -288,6 +434,124 @@ void SavedAssessmentList::resizeEvent(QResizeEvent* event)
         row->setSize(QSizeF(width(), SavedAssessmentRow::kMinimumHeight));
 }
 
+int SavedAssessmentList::currentIndex() const
+{
+    if (m_rows.isEmpty())
+        return -1;
+    const qsizetype index = m_current ? m_rows.indexOf(m_current.data()) : -1;
+    return index < 0 ? 0 : int(index);
+}
+
+void SavedAssessmentList::setCurrentIndex(int index, bool results)
+{
+    if (m_rows.isEmpty())
+        return;
+    index = std::clamp(index, 0, int(m_rows.size()) - 1);
+    SavedAssessmentRow* row = m_rows.at(index);
+    results = results && row->resultsRect().has_value();
+    if (row == m_current && results == m_resultsCurrent)
+        return;
+    m_current = row;
+    m_resultsCurrent = results;
+    revealCurrent();
+    update();
+    announceCurrent();
+}
+
+QRectF SavedAssessmentList::focusRingRect() const
+{
+    const int index = currentIndex();
+    if (index < 0)
+        return {};
+    const QRectF row = QRectF(rowGeometry(index));
+    const double inset = KeyboardFocusRing::width / 2.0;
+    if (isResultsCurrent())
+        return m_rows.at(index)->resultsRect()->translated(row.topLeft()).adjusted(-inset, -inset, inset, inset);
+    return row.adjusted(inset, inset, -inset, -inset);
+}
+
+void SavedAssessmentList::activateCurrent()
+{
+    const int index = currentIndex();
+    if (index < 0)
+        return;
+    SavedAssessmentRow* row = m_rows.at(index);
+    if (isResultsCurrent())
+        row->openLatestResult();
+    else
+        row->openAssessment();
+}
+
+void SavedAssessmentList::revealCurrent()
+{
+    const int index = currentIndex();
+    if (index < 0)
+        return;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        auto* scroll = qobject_cast<QScrollArea*>(w);
+        if (scroll && scroll->widget() && scroll->widget()->isAncestorOf(this)) {
+            const QRect row = rowGeometry(index);
+            const QPoint centre = mapTo(scroll->widget(), row.center());
+            scroll->ensureVisible(centre.x(), centre.y(), 0, row.height() / 2 + kSpacing);
+            return;
+        }
+    }
+}
+
+void SavedAssessmentList::announceCurrent()
+{
+    if (!hasFocus() || !QAccessible::isActive())
+        return;
+    if (QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this))
+        if (QAccessibleInterface* row = list->child(currentIndex())) {
+            QAccessibleEvent focus(row, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
+}
+
+void SavedAssessmentList::keyPressEvent(QKeyEvent* event)
+{
+    const int index = currentIndex();
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (index < 0 || modifiers != Qt::NoModifier)
+        return QWidget::keyPressEvent(event);
+    switch (event->key()) {
+    case Qt::Key_Up: setCurrentIndex(index - 1); break;
+    case Qt::Key_Down: setCurrentIndex(index + 1); break;
+    case Qt::Key_Home: setCurrentIndex(0); break;
+    case Qt::Key_End: setCurrentIndex(int(m_rows.size()) - 1); break;
+    case Qt::Key_Right: setCurrentIndex(index, true); break;
+    case Qt::Key_Left: setCurrentIndex(index, false); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!event->isAutoRepeat())
+            activateCurrent();
+        break;
+    default: return QWidget::keyPressEvent(event);
+    }
+    event->accept();
+}
+
+void SavedAssessmentList::focusInEvent(QFocusEvent* event)
+{
+    // As the application's ring: shown for focus that came from the keyboard.
+    m_ring = KeyboardFocusRing::showsRingFor(event->reason());
+    if (!m_current && !m_rows.isEmpty())
+        m_current = m_rows.first();
+    revealCurrent();
+    update();
+    QWidget::focusInEvent(event);
+    announceCurrent();
+}
+
+void SavedAssessmentList::focusOutEvent(QFocusEvent* event)
+{
+    m_ring = false;
+    update();
+    QWidget::focusOutEvent(event);
+}
+
 void SavedAssessmentList::paintEvent(QPaintEvent* event)
 {
     QPainter p(this);
@@ -300,6 +564,13 @@ void SavedAssessmentList::paintEvent(QPaintEvent* event)
         p.translate(0, i * pitch);
         m_rows.at(i)->paint(p);
         p.restore();
+    }
+    if (showsFocusRing()) {
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(KeyboardFocusRing::ringColor(), KeyboardFocusRing::width));
+        p.setBrush(Qt::NoBrush);
+        const QRectF ring = focusRingRect();
+        p.drawPath(kit::continuousRoundedRect(ring, isResultsCurrent() ? 9 : SavedAssessmentRow::kRadius - 1));
     }
 }
 

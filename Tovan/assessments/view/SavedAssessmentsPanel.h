@@ -53,6 +53,11 @@ private:
 
 // The rows of the panel, drawn by one widget: only the rows in view are painted, so a long list costs
 // what a screenful does. Hover and clicks go to the row under the pointer.
+//
+// By keyboard: Tab enters the list on its current row; Up, Down, Home and End move it, Right and Left
+// move between the row and its "Results" (when it has one), Return or Space does what a click there
+// does. The current part shows the focus ring. Each row is an accessible button of the list, named
+// as its open button is, with its details and status as description.
 class SavedAssessmentList : public QWidget {
     Q_OBJECT
 public:
@@ -65,6 +70,16 @@ public:
     QRect rowGeometry(int index) const;
     int rowAt(double y) const;
 
+    // The keyboard's row (-1 while the list is empty) and whether its "Results" is the current part.
+    int currentIndex() const;
+    bool isResultsCurrent() const { return m_resultsCurrent && currentIndex() >= 0; }
+    void setCurrentIndex(int index, bool results = false);
+    // Whether the focus ring is drawn now, and where (in this widget's coordinates).
+    bool showsFocusRing() const { return m_ring && hasFocus() && currentIndex() >= 0; }
+    QRectF focusRingRect() const;
+    // Does what a click on the current part does.
+    void activateCurrent();
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -75,15 +90,23 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void hoverAt(QPointF position);
     int totalHeight() const;
+    void revealCurrent();
+    void announceCurrent();
 
     QList<SavedAssessmentRow*> m_rows;
     QPointer<SavedAssessmentRow> m_hovered;
     QPointer<SavedAssessmentRow> m_pressed;
     bool m_pressedResults = false;
+    QPointer<SavedAssessmentRow> m_current;
+    bool m_resultsCurrent = false;
+    bool m_ring = false;
 };
 
 // The saved assessments of the tab: the filter chips with the note, then the rows in snapshot order

@@ -12,7 +12,8 @@ ExportSheetButton::ExportSheetButton(Painter painter, QWidget* parent)
     , m_painter(std::move(painter))
 {
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click leaves focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     applyPointingHandCursor(this);
 }
 

@@ -32,7 +32,7 @@ MediaCancelButton::MediaCancelButton(const QString& text, double scale, QWidget*
     setText(text);
     setAccessibleName(text);
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
 }
 
 QFont MediaCancelButton::labelFont() const

@@ -2,6 +2,7 @@
 
 #include "review/view/ReviewPalette.h"
 #include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/NotebookArtwork.h"
 #include "ui-kit/NotesMarkdownView.h"
 #include "ui-kit/TovanFonts.h"
@@ -10,6 +11,7 @@
 #include "ui-kit/WidgetColorScheme.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -253,6 +255,8 @@ ReviewFlashCardView::ReviewFlashCardView(QWidget* parent) : QWidget(parent)
     a->addWidget(m_provenance);
 
     setAccessibleName(QStringLiteral("Flash card"));
+    setFocusPolicy(Qt::TabFocus);
+    setProperty(KeyboardFocusRing::ownFocusProperty, true);
     setAnswerVisible(false);
     setCardWidth(680);
     restyle();
@@ -412,6 +416,27 @@ void ReviewFlashCardView::paintEvent(QPaintEvent*)
     p.fillPath(shape, TovanPalette::color(SemanticColor::controlBackground, scheme));
     p.setPen(QPen(TovanPalette::withAlpha(TovanPalette::color(SemanticColor::secondaryLabel, scheme), 0.16), 1));
     p.drawPath(shape.translated(0, 0));
+    if (m_focusRing) {
+        const double outset = KeyboardFocusRing::gap + KeyboardFocusRing::width / 2.0;
+        p.setPen(QPen(KeyboardFocusRing::ringColor(), KeyboardFocusRing::width));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(kit::continuousRoundedRect(card.adjusted(-outset, -outset, outset, outset), 18 + outset));
+    }
+}
+
+void ReviewFlashCardView::focusInEvent(QFocusEvent* event)
+{
+    // As the application's ring: shown for focus that came from the keyboard.
+    m_focusRing = KeyboardFocusRing::showsRingFor(event->reason());
+    update();
+    QWidget::focusInEvent(event);
+}
+
+void ReviewFlashCardView::focusOutEvent(QFocusEvent* event)
+{
+    m_focusRing = false;
+    update();
+    QWidget::focusOutEvent(event);
 }
 
 } // namespace tovan

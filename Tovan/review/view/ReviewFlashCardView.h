@@ -39,7 +39,8 @@ private:
 
 // One flash card: its top bar, and the question and answer faces on top of each other in a
 // clipped area. While it turns, a picture of the card is drawn rotated about its vertical axis in
-// place of the live widgets.
+// place of the live widgets. Tab reaches it (Space and Return on it flip, through the screen); it
+// draws its focus ring around the card itself, inside its shadow room.
 class ReviewFlashCardView : public QWidget {
     Q_OBJECT
 public:
@@ -71,8 +72,11 @@ public:
     ReviewProvenanceNote* provenanceNote() const { return m_provenance; }
     QWidget* questionFace() const { return m_questionFace; }
     QWidget* answerFace() const { return m_answerFace; }
+    bool showsFocusRing() const { return m_focusRing; }
 
 protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -97,6 +101,7 @@ private:
     QList<QLabel*> m_questionCaptions;
     QWidget* m_topBar;
     bool m_answerVisible = false;
+    bool m_focusRing = false;
     double m_rotation = 0;
     QPixmap m_snapshot;
 };

@@ -2,6 +2,7 @@
 
 #include "review/view/ReviewPalette.h"
 #include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
@@ -22,7 +23,12 @@ using namespace reviewsessionbuttons;
 
 ReviewSessionButton::ReviewSessionButton(Style style, QWidget* parent) : QAbstractButton(parent), m_style(style)
 {
-    setFocusPolicy(Qt::NoFocus); // the screen's own keys drive it, not focus
+    // Tab reaches it; a click leaves focus where it was, so the screen's keys keep working.
+    setFocusPolicy(Qt::TabFocus);
+    // Finish turns green while focused: that is its focus look.
+    if (style == Style::finish)
+        setProperty(KeyboardFocusRing::ownFocusProperty, true);
+    setProperty("focusRingRadius", style == Style::rating ? 10 : style == Style::neutral ? 15 : style == Style::completion ? 19 : 16);
     setAttribute(Qt::WA_Hover);
     applyPointingHandCursor(this);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -7,6 +7,7 @@
 #include "review/view/ReviewSessionButtons.h"
 #include "foundation/Async.h"
 #include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
@@ -15,6 +16,7 @@
 #include "ui-kit/WidgetColorScheme.h"
 #include "ui-kit/WorkspaceOrbitArtwork.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -25,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <utility>
 #include <vector>
 
 namespace tovan {
@@ -139,7 +142,8 @@ WorkspaceReviewSessionView::WorkspaceReviewSessionView(WorkspaceReviewSessionMod
     : QWidget(parent), m_model(model), m_workspace(std::move(workspace)), m_endSession(std::move(endSession)),
       m_clock(clock ? clock : &ContinuousClock::system())
 {
-    setFocusPolicy(Qt::StrongFocus);
+    // Holds focus for its keys when no control does; Tab stops on the controls, not on the screen.
+    setFocusPolicy(Qt::ClickFocus);
     setAutoFillBackground(true);
     build();
     connect(&m_rotationAnimation, &QVariantAnimation::valueChanged, this,
@@ -383,12 +387,62 @@ bool WorkspaceReviewSessionView::isShowingCompletion() const
 
 // MARK: - State
 
+bool WorkspaceReviewSessionView::showsFocusRing(const QWidget* widget) const
+{
+    if (widget == m_card)
+        return m_card->showsFocusRing();
+    // Finish shows focus by its own look, and only the keyboard gives it focus.
+    if (widget == m_finish)
+        return m_finish->hasFocus();
+    return widget && KeyboardFocusRing::install().ringedWidget() == widget;
+}
+
+void WorkspaceReviewSessionView::focusKeepingRing(QWidget* target, bool ring)
+{
+    if (target)
+        target->setFocus(ring ? Qt::ShortcutFocusReason : Qt::OtherFocusReason);
+}
+
+void WorkspaceReviewSessionView::keepFocusThrough(bool revealed, bool flipping, bool hasCard, bool complete,
+                                                  qsizetype queued)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !isAncestorOf(focus))
+        return;
+    const bool ring = showsFocusRing(focus);
+    if (complete) {
+        m_focusAfterFlip = nullptr;
+        if (m_studyScroll->isAncestorOf(focus))
+            focusKeepingRing(m_completionButton, ring);
+        return;
+    }
+    bool locked = (focus == m_flip && flipping) || (focus == m_skip && queued < 2);
+    for (ReviewSessionButton* rating : m_ratings)
+        locked = locked || (focus == rating && !(revealed && !flipping));
+    if (locked && hasCard) {
+        // Back to the control once the flip that locked it is over.
+        m_focusAfterFlip = flipping ? focus : nullptr;
+        focusKeepingRing(m_card, ring);
+    }
+}
+
+void WorkspaceReviewSessionView::restoreFocusAfterFlip(bool flipping)
+{
+    if (flipping || !m_focusAfterFlip)
+        return;
+    QWidget* back = std::exchange(m_focusAfterFlip, nullptr);
+    if (m_card->hasFocus() && back->isEnabled() && back->isVisible())
+        focusKeepingRing(back, m_card->showsFocusRing());
+}
+
 void WorkspaceReviewSessionView::refresh()
 {
     if (!m_model)
         return;
     const WorkspaceReviewSessionModel& model = *m_model;
     const bool syncing = model.finishState().kind == WorkspaceReviewSessionModel::FinishState::Case::syncing;
+    keepFocusThrough(model.hasRevealedAnswer(), model.isFlipping(), !model.queue().isEmpty(), model.isComplete(),
+                     model.queue().size());
     m_exit->setText(exitLabel(model));
     m_exit->setEnabled(!syncing);
     m_exit->updateGeometry();
@@ -439,6 +493,7 @@ void WorkspaceReviewSessionView::refresh()
     m_completionButton->updateGeometry();
     m_note->setVisible(model.finishState().isUnsynced());
     m_note->setText(waitingNote(model.finishState().remaining));
+    restoreFocusAfterFlip(model.isFlipping());
 }
 
 void WorkspaceReviewSessionView::restyle()
@@ -483,7 +538,11 @@ void WorkspaceReviewSessionView::changeEvent(QEvent* event)
 void WorkspaceReviewSessionView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    setFocus(Qt::OtherFocusReason);
+    QWidget* first = isShowingCompletion() ? static_cast<QWidget*>(m_completionButton)
+                     : m_card->isVisibleTo(this) ? static_cast<QWidget*>(m_card)
+                                                 : static_cast<QWidget*>(this);
+    // Opened from the keyboard, the card shows the ring as a control reached by Tab does.
+    focusKeepingRing(first, KeyboardFocusRing::install().isKeyboardInUse());
 }
 
 bool WorkspaceReviewSessionView::eventFilter(QObject* watched, QEvent* event)
@@ -590,6 +649,12 @@ void WorkspaceReviewSessionView::endAction()
 void WorkspaceReviewSessionView::keyPressEvent(QKeyEvent* event)
 {
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Escape && modifiers == Qt::NoModifier && m_model) {
+        // As the header's button: not while a final delivery runs.
+        if (m_exit->isEnabled())
+            endAction();
+        return;
+    }
     if (modifiers != Qt::NoModifier || !m_model || isShowingCompletion()) {
         QWidget::keyPressEvent(event);
         return;

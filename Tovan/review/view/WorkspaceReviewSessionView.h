@@ -26,7 +26,10 @@ class WorkspaceReviewSessionModel;
 // The full-size study screen of one session: a header with the exit button, the workspace, the
 // scope and the progress; the current card with its rating row, error line and control bar; or
 // the completion screen once the last card is rated. Keys without modifiers: 1–4 rate, Space and
-// Return flip, S skips (study layout only).
+// Return flip, S skips (study layout only); Escape ends the session as the header's button does.
+// Tab walks the card and the controls; the keys work wherever focus is on the screen (Space and
+// Return on a focused button press that button). Focus starts on the card, moves to it when the
+// control that held it is locked, and to the completion button when the session is done.
 class WorkspaceReviewSessionView : public QWidget {
     Q_OBJECT
 public:
@@ -88,6 +91,11 @@ private:
     void animateRotation(double from, double to, QEasingCurve curve);
     // Runs `fire` after `delay` on the clock, even if this screen closes first.
     void later(std::chrono::milliseconds delay, std::function<void()> fire);
+    // Moves focus off controls this refresh locks or hides, before Qt sends it down the chain.
+    void keepFocusThrough(bool revealed, bool flipping, bool hasCard, bool complete, qsizetype queued);
+    void restoreFocusAfterFlip(bool flipping);
+    void focusKeepingRing(QWidget* target, bool ring);
+    bool showsFocusRing(const QWidget* widget) const;
 
     QPointer<WorkspaceReviewSessionModel> m_model;
     Workspace m_workspace;
@@ -95,6 +103,7 @@ private:
     ContinuousClock* m_clock;
     double m_rotation = 0;
     bool m_restyling = false;
+    QPointer<QWidget> m_focusAfterFlip;
     QUuid m_shownCardID;
     QVariantAnimation m_rotationAnimation;
 

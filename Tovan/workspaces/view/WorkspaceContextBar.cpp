@@ -5,6 +5,7 @@
 #include "foundation/Async.h"
 #include "review/model/WorkspaceReviewModel.h"
 #include "ui-kit/AccessibleSelection.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/BorderBeamButton.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
@@ -518,6 +519,14 @@ void WorkspaceContextBar::setMediaMenuPresented(bool presented, bool animated)
         }
         m_popover = popover;
         popover->show();
+        // Opened from the keyboard, the menu's first usable row takes focus, so the arrows of Tab
+        // and Return work it at once.
+        if (KeyboardFocusRing::install().isKeyboardInUse())
+            for (QAbstractButton* row : menu->findChildren<QAbstractButton*>())
+                if (row->isEnabled() && (row->focusPolicy() & Qt::TabFocus)) {
+                    KeyboardFocusRing::giveKeyboardFocus(row);
+                    break;
+                }
     } else if (m_popover) {
         QWidget* leaving = m_popover;
         m_popover.clear();

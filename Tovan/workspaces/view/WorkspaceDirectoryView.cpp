@@ -4,6 +4,7 @@
 #include "ui-kit/BorderBeamButton.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/PointingHandCursor.h"
+#include "ui-kit/RowFocusPlace.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanSymbols.h"
@@ -397,7 +398,8 @@ void WorkspaceDirectoryView::rebuild()
     }
     relayoutForWidth();
 
-    // Rows and the dividers between them.
+    // Rows and the dividers between them; keyboard focus on a row goes on from the row in its place.
+    const RowFocusPlace focus = RowFocusPlace::find(RowFocusPlace::widgets(m_rows));
     while (QLayoutItem* child = m_tableRows->takeAt(0)) {
         delete child->widget();
         delete child;
@@ -415,6 +417,7 @@ void WorkspaceDirectoryView::rebuild()
         if (i + 1 < visible.size())
             m_tableRows->addWidget(new workspacedirectoryview_detail::Divider(m_table));
     }
+    focus.restore(RowFocusPlace::widgets(m_rows));
     m_range->setText(rangeText(current, static_cast<int>(matches.size()), m_model->totalQuestionCount()));
     const bool paging = pages >= 2;
     m_previous->setVisible(paging);

@@ -4,6 +4,7 @@
 
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/SubtleHoverButton.h"
+#include "ui-kit/RowFocusPlace.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanTextBlock.h"
 #include "ui-kit/WorkspaceOrbitArtwork.h"
@@ -299,7 +300,9 @@ void WorkspaceOverview::rebuildContent()
     m_grid->setVisible(!notebooks.isEmpty());
     m_emptyCard->setVisible(notebooks.isEmpty());
 
-    // The list: the first seven (all of them once asked), each followed by a divider.
+    // The list: the first seven (all of them once asked), each followed by a divider. Keyboard focus
+    // on a row goes on from the row in its place.
+    const RowFocusPlace focus = RowFocusPlace::find(RowFocusPlace::widgets(m_rows));
     qDeleteAll(m_rows);
     m_rows.clear();
     qDeleteAll(m_rowDividers);
@@ -318,6 +321,7 @@ void WorkspaceOverview::rebuildContent()
         m_rows << row;
         m_rowDividers << divider;
     }
+    focus.restore(RowFocusPlace::widgets(m_rows));
     m_listTotal->setText(workspaceOverview::listTotalText(notebooks.size()));
     m_listFooter->setText(workspaceOverview::listFooterText(shown, notebooks.size()));
     m_showAll->setVisible(shown < notebooks.size());
