@@ -10,9 +10,12 @@
 #include "home/view/HeaderSymbolButton.h"
 #include "home/view/TovanHistoryControls.h"
 #include "home/view/TovanRouteHeader.h"
+#include "ui-kit/AccessibleFocusNews.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/TovanTableRowButton.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -336,6 +339,85 @@ private Q_SLOTS:
         QVERIFY(grid->tooltip()->text().contains(QStringLiteral("3 questions asked")));
         QTest::keyClick(grid, Qt::Key_Right);
         QCOMPARE(grid->focusedDayID(), std::optional<QString>(days[10].date));
+    }
+
+    // Each painted day is an item of the calendar's list, named as its tooltip reads; the day the
+    // keyboard is on is focused and selected, and every move is told.
+    void calendarDaysReachAScreenReader_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("expected"); // the day reached from the fourth
+        QTest::newRow("Down: the next day") << int(Qt::Key_Down) << 4;
+        QTest::newRow("Up: the day before") << int(Qt::Key_Up) << 2;
+        QTest::newRow("Right: a week later") << int(Qt::Key_Right) << 10;
+        QTest::newRow("Left in the first week: the first day") << int(Qt::Key_Left) << 0;
+    }
+    void calendarDaysReachAScreenReader()
+    {
+        QFETCH(int, key);
+        QFETCH(int, expected);
+        QList<ActivityDay> days;
+        for (int i = 0; i < 365; ++i)
+            days << ActivityDay{QDate(2026, 11, 1).addDays(i).toString(Qt::ISODate), i % 4,
+                                i == 3 ? QStringList{QStringLiteral("Biology")} : QStringList{}};
+        QWidget window;
+        auto* before = new QPushButton(QStringLiteral("Before"), &window);
+        auto* calendar = new ActivityCalendar(days, 30, 4, QStringLiteral("Busy"), &window);
+        calendar->setGeometry(0, 40, 900, 300);
+        window.resize(900, 340);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        ActivityGrid* grid = calendar->grid();
+
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(grid);
+        QVERIFY(list);
+        QCOMPARE(list->role(), QAccessible::List);
+        QCOMPARE(list->text(QAccessible::Name), calendar->headline());
+        QCOMPARE(list->childCount(), int(days.size()));
+        for (int i = 0; i < days.size(); ++i) {
+            QAccessibleInterface* day = list->child(i);
+            QVERIFY(day);
+            QCOMPARE(day->role(), QAccessible::ListItem);
+            QCOMPARE(day->text(QAccessible::Name), activityCalendar::dayDescription(days[i]));
+            QCOMPARE(list->indexOfChild(day), i);
+            QCOMPARE(day->parent(), list);
+            QVERIFY(day->state().focusable);
+            QVERIFY(!day->state().focused);
+            QVERIFY(list->rect().contains(day->rect()));
+            QCOMPARE(list->childAt(day->rect().center().x(), day->rect().center().y()), day);
+        }
+        QCOMPARE(list->child(3)->text(QAccessible::Name).section(QStringLiteral(" · "), 1),
+                 QStringLiteral("3 questions asked · Biology"));
+
+        QSignalSpy told(&AccessibleFocusNews::shared(), &AccessibleFocusNews::told);
+        const auto toldNames = [&] {
+            QStringList names;
+            for (const QList<QVariant>& args : std::as_const(told))
+                names << args.at(0).value<QAccessibleInterface*>()->text(QAccessible::Name);
+            return names;
+        };
+        before->setFocus();
+        QTest::keyClick(before, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), grid);
+        // Told once the grid's own focus news has gone out.
+        QCOMPARE(toldNames(), QStringList());
+        QCoreApplication::processEvents();
+        QCOMPARE(toldNames(), QStringList{activityCalendar::dayDescription(days[0])});
+        QCOMPARE(list->focusChild(), list->child(0));
+        QVERIFY(list->child(0)->state().focused);
+
+        grid->setFocusedDay(days[3].date);
+        told.clear();
+        QTest::keyClick(grid, Qt::Key(key));
+        QCOMPARE(toldNames(), QStringList{activityCalendar::dayDescription(days[expected])});
+        QCOMPARE(list->focusChild(), list->child(expected));
+        for (int i = 0; i < days.size(); ++i) {
+            QCOMPARE(bool(list->child(i)->state().focused), i == expected);
+            QCOMPARE(bool(list->child(i)->state().selected), i == expected);
+        }
+        // The tooltip and the spoken text are one.
+        QCOMPARE(grid->tooltip()->text(), list->child(expected)->text(QAccessible::Name));
     }
 };
 

@@ -1,6 +1,8 @@
 #include "home/view/ActivityCalendar.h"
 
+#include "home/view/ActivityGridAccessible.h"
 #include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/TovanShadow.h"
 #include "ui-kit/WidgetColorScheme.h"
 
@@ -125,7 +127,10 @@ ActivityGrid::ActivityGrid(QList<ActivityDay> days, QWidget* parent)
     setFocusPolicy(m_days.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setFont(TovanFonts::font(TextStyle::caption2));
+    // The focused day wears its own ring; one around the whole grid would say less.
+    setProperty(KeyboardFocusRing::ownFocusProperty, true);
     m_tooltip->hide();
+    activityGridAccessible::install(this);
 }
 
 ac::GridMetrics ActivityGrid::metricsFor(double width) const
@@ -228,9 +233,14 @@ void ActivityGrid::leaveEvent(QEvent* event)
 void ActivityGrid::focusInEvent(QFocusEvent* event)
 {
     if (!m_focused && !m_days.isEmpty())
-        setFocusedDay(event->reason() == Qt::BacktabFocusReason ? m_days.last().date : m_days.first().date);
+        applyFocusedDay(event->reason() == Qt::BacktabFocusReason ? m_days.last().date : m_days.first().date, false);
     update();
     QWidget::focusInEvent(event);
+    // Told after the grid's own focus news, which Qt sends once this returns.
+    QMetaObject::invokeMethod(this, [this] {
+        if (hasFocus())
+            announceFocusedDay();
+    }, Qt::QueuedConnection);
 }
 
 void ActivityGrid::focusOutEvent(QFocusEvent* event)
@@ -275,11 +285,28 @@ void ActivityGrid::setHovered(const std::optional<QString>& id)
 
 void ActivityGrid::setFocusedDay(const std::optional<QString>& id)
 {
+    applyFocusedDay(id, true);
+}
+
+void ActivityGrid::applyFocusedDay(const std::optional<QString>& id, bool announce)
+{
     if (id == m_focused)
         return;
     m_focused = id;
     updateTooltip();
     update();
+    if (announce && hasFocus())
+        announceFocusedDay();
+}
+
+void ActivityGrid::announceFocusedDay()
+{
+    for (int i = 0; m_focused && i < m_days.size(); ++i) {
+        if (m_days[i].date == *m_focused) {
+            activityGridAccessible::announceFocusedDay(this, i);
+            return;
+        }
+    }
 }
 
 void ActivityGrid::updateTooltip()
@@ -319,6 +346,8 @@ ActivityCalendar::ActivityCalendar(QList<ActivityDay> days, qint64 total, qint64
     headline->addWidget(m_legend, 0, Qt::AlignVCenter);
     inner->addLayout(headline);
     m_grid = new ActivityGrid(std::move(days), this);
+    // The list of days is named by the headline above it.
+    m_grid->setAccessibleName(m_headline->text());
     inner->addWidget(m_grid);
     inner->addWidget(new DashboardDivider(this));
     auto* insight = new ToneLabel(insightText, SemanticColor::secondaryLabel, TovanFonts::font(TextStyle::body), this);

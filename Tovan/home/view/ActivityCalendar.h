@@ -54,6 +54,7 @@ public:
     ActivityTooltip* tooltip() const { return m_tooltip; }
     // The centre of a day's cell, for pointers and tests; none for an unknown day.
     std::optional<QPointF> cellCentre(int dayIndex) const;
+    // Moves the keyboard's day; with the grid focused, assistive technology hears the new day.
     void setFocusedDay(const std::optional<QString>& id);
 
     bool hasHeightForWidth() const override { return true; }
@@ -76,6 +77,8 @@ private:
     activityCalendar::GridMetrics metricsFor(double width) const;
     std::optional<int> cellAt(const QPointF& point) const;
     void setHovered(const std::optional<QString>& id);
+    void applyFocusedDay(const std::optional<QString>& id, bool announce);
+    void announceFocusedDay();
     void updateTooltip();
 
     QList<ActivityDay> m_days;
