@@ -1,9 +1,9 @@
 #include "FakeGlobalSearch.h"
 #include "ManualClock.h"
 #include "TestRegistry.h"
+#include "ToldFocus.h"
 
 #include "home/view/CommandSearchDialog.h"
-#include "ui-kit/AccessibleFocusNews.h"
 #include "ui-kit/TovanMotionPreference.h"
 
 #include <QAccessible>
@@ -246,17 +246,11 @@ private Q_SLOTS:
             QCOMPARE(marked(i), (QPair<bool, bool>(i == 0, i == 0)));
         }
 
-        QSignalSpy told(&AccessibleFocusNews::shared(), &AccessibleFocusNews::told);
-        const auto toldNames = [&] {
-            QStringList names;
-            for (const QList<QVariant>& args : std::as_const(told))
-                names << args.at(0).value<QAccessibleInterface*>()->text(QAccessible::Name);
-            return names;
-        };
+        ToldFocus told;
         QTest::keyClick(rig.dialog->queryField(), Qt::Key_Down);
         QTest::keyClick(rig.dialog->queryField(), Qt::Key_Down);
         QTest::keyClick(rig.dialog->queryField(), Qt::Key_Up);
-        QCOMPARE(toldNames(), (QStringList{face(1)->text(QAccessible::Name), face(2)->text(QAccessible::Name),
+        QCOMPARE(told.names(), (QStringList{face(1)->text(QAccessible::Name), face(2)->text(QAccessible::Name),
                                              face(1)->text(QAccessible::Name)}));
         for (int i = 0; i < rows.size(); ++i)
             QCOMPARE(marked(i), (QPair<bool, bool>(i == 1, i == 1)));
@@ -264,7 +258,7 @@ private Q_SLOTS:
         QTest::keyClick(rig.dialog->queryField(), Qt::Key_Up);
         told.clear();
         QTest::keyClick(rig.dialog->queryField(), Qt::Key_Up);
-        QCOMPARE(toldNames(), QStringList());
+        QCOMPARE(told.names(), QStringList());
         // With the keyboard elsewhere the active row is still selected, but not focused.
         rig.dialog->queryField()->clearFocus();
         QCOMPARE(marked(rig.dialog->model()->activeIndex()), (QPair<bool, bool>(true, false)));

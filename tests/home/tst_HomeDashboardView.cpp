@@ -1,5 +1,6 @@
 #include "FakeHomeRepository.h"
 #include "TestRegistry.h"
+#include "ToldFocus.h"
 
 #include "backend/RailwayClientError.h"
 #include "foundation/UserDefaults.h"
@@ -10,7 +11,6 @@
 #include "home/view/HeaderSymbolButton.h"
 #include "home/view/TovanHistoryControls.h"
 #include "home/view/TovanRouteHeader.h"
-#include "ui-kit/AccessibleFocusNews.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/TovanTableRowButton.h"
 
@@ -390,27 +390,21 @@ private Q_SLOTS:
         QCOMPARE(list->child(3)->text(QAccessible::Name).section(QStringLiteral(" · "), 1),
                  QStringLiteral("3 questions asked · Biology"));
 
-        QSignalSpy told(&AccessibleFocusNews::shared(), &AccessibleFocusNews::told);
-        const auto toldNames = [&] {
-            QStringList names;
-            for (const QList<QVariant>& args : std::as_const(told))
-                names << args.at(0).value<QAccessibleInterface*>()->text(QAccessible::Name);
-            return names;
-        };
+        ToldFocus told;
         before->setFocus();
         QTest::keyClick(before, Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), grid);
         // Told once the grid's own focus news has gone out.
-        QCOMPARE(toldNames(), QStringList());
+        QCOMPARE(told.names(), QStringList());
         QCoreApplication::processEvents();
-        QCOMPARE(toldNames(), QStringList{activityCalendar::dayDescription(days[0])});
+        QCOMPARE(told.names(), QStringList{activityCalendar::dayDescription(days[0])});
         QCOMPARE(list->focusChild(), list->child(0));
         QVERIFY(list->child(0)->state().focused);
 
         grid->setFocusedDay(days[3].date);
         told.clear();
         QTest::keyClick(grid, Qt::Key(key));
-        QCOMPARE(toldNames(), QStringList{activityCalendar::dayDescription(days[expected])});
+        QCOMPARE(told.names(), QStringList{activityCalendar::dayDescription(days[expected])});
         QCOMPARE(list->focusChild(), list->child(expected));
         for (int i = 0; i < days.size(); ++i) {
             QCOMPARE(bool(list->child(i)->state().focused), i == expected);
