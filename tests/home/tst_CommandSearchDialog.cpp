@@ -1,16 +1,19 @@
 #include "FakeGlobalSearch.h"
 #include "ManualClock.h"
 #include "TestRegistry.h"
+#include "ToldFocus.h"
 
 #include "home/view/CommandSearchDialog.h"
 #include "ui-kit/TovanMotionPreference.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QSignalSpy>
 #include <QPointer>
 #include <QTest>
 
@@ -217,6 +220,56 @@ private Q_SLOTS:
         QTest::keyClick(rig.dialog->queryField(), Qt::Key_Up);
         QCOMPARE(rig.dialog->model()->activeIndex(), 1);
         QCOMPARE(rig.dialog->countLabel()->text(), QStringLiteral("4 results for \"cel\""));
+    }
+
+    // The results are a list whose active row is selected and, with the keyboard in the field,
+    // focused; Up and Down tell each row they reach, and Press opens a row.
+    void theActiveResultReachesAScreenReader()
+    {
+        commandsearchdialogtest::Rig rig;
+        rig.type(QStringLiteral("cel"));
+        QTRY_VERIFY(rig.dialog->queryField()->hasFocus());
+        const QList<CommandSearchRow*> rows = rig.dialog->rows();
+        QCOMPARE(rows.size(), 4);
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(rows[0]->parentWidget());
+        QCOMPARE(list->role(), QAccessible::List);
+        const auto face = [&](int i) { return QAccessible::queryAccessibleInterface(rows[i]); };
+        const auto marked = [&](int i) {
+            const QAccessible::State s = face(i)->state();
+            return QPair<bool, bool>(s.selected, s.focused);
+        };
+        for (int i = 0; i < rows.size(); ++i) {
+            QCOMPARE(face(i)->role(), QAccessible::ListItem);
+            QCOMPARE(face(i)->text(QAccessible::Name), CommandSearchRow::accessibleNameFor(rows[i]->result()));
+            QCOMPARE(face(i)->parent(), list);
+            QVERIFY(face(i)->state().selectable);
+            QCOMPARE(marked(i), (QPair<bool, bool>(i == 0, i == 0)));
+        }
+
+        ToldFocus told;
+        QTest::keyClick(rig.dialog->queryField(), Qt::Key_Down);
+        QTest::keyClick(rig.dialog->queryField(), Qt::Key_Down);
+        QTest::keyClick(rig.dialog->queryField(), Qt::Key_Up);
+        QCOMPARE(told.names(), (QStringList{face(1)->text(QAccessible::Name), face(2)->text(QAccessible::Name),
+                                             face(1)->text(QAccessible::Name)}));
+        for (int i = 0; i < rows.size(); ++i)
+            QCOMPARE(marked(i), (QPair<bool, bool>(i == 1, i == 1)));
+        // Up at the top stays there and tells nothing new.
+        QTest::keyClick(rig.dialog->queryField(), Qt::Key_Up);
+        told.clear();
+        QTest::keyClick(rig.dialog->queryField(), Qt::Key_Up);
+        QCOMPARE(told.names(), QStringList());
+        // With the keyboard elsewhere the active row is still selected, but not focused.
+        rig.dialog->queryField()->clearFocus();
+        QCOMPARE(marked(rig.dialog->model()->activeIndex()), (QPair<bool, bool>(true, false)));
+
+        const HomeDestination third = rows[2]->result().destination;
+        QAccessibleActionInterface* actions = face(2)->actionInterface();
+        QVERIFY(actions);
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        actions->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(rig.presenter, (QStringList{"dismiss", "navigate"}));
+        QVERIFY(*rig.opened == third);
     }
 
     void chips()

@@ -1,6 +1,7 @@
 #include "AnimationDriving.h"
 #include "FakeHomeRepository.h"
 #include "TestRegistry.h"
+#include "ToldFocus.h"
 
 #include "backend/RailwayClientError.h"
 #include "foundation/UserDefaults.h"
@@ -16,6 +17,7 @@
 #include "ui-kit/TovanTableRowButton.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -375,7 +377,9 @@ private Q_SLOTS:
         QVERIFY(list->child(1)->text(QAccessible::Name).endsWith(QStringLiteral(" · 0 questions asked · No workspace activity")));
         QVERIFY(list->child(2)->text(QAccessible::Name).endsWith(QStringLiteral(" · 4 questions asked · A, B +2 more")));
         grid->setFocus();
+        ToldFocus told;
         grid->setFocusedDay(days[2].date);
+        QCOMPARE(told.names(), QStringList{grid->dayDescription(2)});
         QVERIFY(list->child(2)->state().focused);
         QVERIFY(!list->child(0)->state().focused);
         QCOMPARE(list->focusChild(), list->child(2));

@@ -1,5 +1,6 @@
 #include "home/view/ActivityCalendar.h"
 
+#include "ui-kit/AccessibleFocusNews.h"
 #include "ui-kit/AccessiblePaintedItems.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/TovanMotionPreference.h"
@@ -449,13 +450,12 @@ void ActivityGrid::setFocusedDay(const std::optional<QString>& id)
 // A screen reader follows the keyboard from day to day.
 void ActivityGrid::announceFocusedDay()
 {
-    if (!m_focused || !hasFocus() || !QAccessible::isActive())
+    if (!m_focused || !hasFocus())
         return;
     for (int i = 0; i < m_days.size(); ++i)
         if (m_days[i].date == *m_focused) {
-            QAccessibleEvent event(this, QAccessible::Focus);
-            event.setChild(i);
-            QAccessible::updateAccessibility(&event);
+            if (QAccessibleInterface* list = QAccessible::queryAccessibleInterface(this))
+                AccessibleFocusNews::shared().tell(list->child(i));
             return;
         }
 }

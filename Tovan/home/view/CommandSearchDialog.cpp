@@ -1,5 +1,6 @@
 #include "home/view/CommandSearchDialog.h"
 
+#include "ui-kit/AccessibleFocusNews.h"
 #include "ui-kit/ModalFocusScope.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/ScaleFadeEffect.h"
@@ -9,6 +10,8 @@
 #include "ui-kit/TovanShadow.h"
 #include "ui-kit/TovanSymbols.h"
 
+#include <QAccessibleWidget>
+#include <QApplication>
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -135,6 +138,58 @@ private:
     CommandSearchModel* m_model;
 };
 
+// The results are a list, each row an item that is selected (and, with the keyboard in the search,
+// focused) while it is the active row, as a completer's list reads; the field keeps the real focus.
+const char* const kResultsListName = "commandSearchResults";
+
+class ResultFace : public QAccessibleWidget {
+public:
+    explicit ResultFace(CommandSearchRow* row) : QAccessibleWidget(row, QAccessible::ListItem) {}
+    CommandSearchRow* row() const { return static_cast<CommandSearchRow*>(object()); }
+
+    QString text(QAccessible::Text t) const override
+    {
+        return t == QAccessible::Name ? row()->accessibleName() : QAccessibleWidget::text(t);
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.focusable = true;
+        s.selectable = true;
+        s.selected = row()->isActive();
+        QWidget* focus = QApplication::focusWidget();
+        QWidget* dialog = row()->parentWidget();
+        while (dialog && !qobject_cast<CommandSearchDialog*>(dialog))
+            dialog = dialog->parentWidget();
+        s.focused = row()->isActive() && focus && dialog && dialog->isAncestorOf(focus);
+        return s;
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction() && row()->isEnabled())
+            row()->click();
+    }
+};
+
+QAccessibleInterface* resultsFactory(const QString&, QObject* object)
+{
+    if (auto* row = qobject_cast<CommandSearchRow*>(object))
+        return new ResultFace(row);
+    if (object && object->isWidgetType() && object->objectName() == QLatin1String(kResultsListName))
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::List);
+    return nullptr;
+}
+
+void installResultsFactory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(resultsFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
 QLabel* plainLabel(const QString& text, QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -197,6 +252,12 @@ void CommandSearchRow::setActive(bool active)
         return;
     m_active = active;
     update();
+    if (QAccessible::isActive()) {
+        QAccessible::State changed;
+        changed.selected = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void CommandSearchRow::paintEvent(QPaintEvent*)
@@ -284,7 +345,15 @@ CommandSearchDialog::CommandSearchDialog(const HomeDashboard& dashboard, std::sh
     m_results->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_results->setFixedHeight(kResultsHeight);
     m_results->viewport()->setAutoFillBackground(false);
+    installResultsFactory();
     m_resultsContent = new QWidget(m_results);
+    m_resultsContent->setObjectName(QLatin1String(kResultsListName));
+    // A plain presentation made while the widget was built is made again as the list.
+    if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(m_resultsContent);
+        face && face->role() != QAccessible::List) {
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
+        QAccessible::queryAccessibleInterface(m_resultsContent);
+    }
     m_resultsContent->setAutoFillBackground(false);
     m_resultsLayout = new QVBoxLayout(m_resultsContent);
     m_resultsLayout->setContentsMargins(0, 0, 0, 0);
@@ -496,9 +565,25 @@ bool CommandSearchDialog::handleKey(QKeyEvent* event)
     case Qt::Key_Escape: m_model->close(); return true;
     case Qt::Key_Return:
     case Qt::Key_Enter: m_model->submitActiveResult(); return true;
-    case Qt::Key_Up: m_model->moveSelection(CommandSearchMove::up); return true;
-    case Qt::Key_Down: m_model->moveSelection(CommandSearchMove::down); return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        const int before = m_model->activeIndex();
+        m_model->moveSelection(event->key() == Qt::Key_Up ? CommandSearchMove::up : CommandSearchMove::down);
+        if (m_model->activeIndex() != before)
+            announceActiveRow();
+        return true;
+    }
     default: return false;
+    }
+}
+
+void CommandSearchDialog::announceActiveRow()
+{
+    for (CommandSearchRow* row : std::as_const(m_rows)) {
+        if (row->index() == m_model->activeIndex()) {
+            AccessibleFocusNews::shared().tell(QAccessible::queryAccessibleInterface(row));
+            return;
+        }
     }
 }
 

@@ -101,6 +101,8 @@ private:
     void refreshFooter();
     // Keys the field and the dialog share; true when handled.
     bool handleKey(QKeyEvent* event);
+    // Up and Down tell assistive technology the row they moved to.
+    void announceActiveRow();
     void runPresence(double to);
     void setPresence(double presence);
 

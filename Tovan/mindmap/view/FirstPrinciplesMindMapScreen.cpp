@@ -18,6 +18,7 @@
 #include "mindmap/view/MindMapPointerMovementReader.h"
 #include "mindmap/view/MindMapStateCard.h"
 #include "mindmap/view/MindMapToolbar.h"
+#include "ui-kit/ModalFocusScope.h"
 #include "ui-kit/ScaleFadeEffect.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
@@ -159,6 +160,10 @@ void FirstPrinciplesMindMapScreen::buildLayers()
 
     setFocusProxy(m_canvas);
     stackLayers();
+    orderFocus();
+    // The map covers the notebook: Tab goes round the map's own controls, never to the canvas
+    // hidden behind it, and Escape keeps reaching the map.
+    new ModalFocusScope(this);
 }
 
 bool FirstPrinciplesMindMapScreen::eventFilter(QObject* watched, QEvent* event)
@@ -362,12 +367,34 @@ void FirstPrinciplesMindMapScreen::stackLayers()
     }
 }
 
+void FirstPrinciplesMindMapScreen::orderFocus()
+{
+    // Reading order: the map, the toolbar, the notices, the state card, the hover card, home.
+    QList<QWidget*> chain;
+    for (QWidget* layer : {static_cast<QWidget*>(m_canvas), m_toolbar.data(), static_cast<QWidget*>(m_focusBanner),
+                           static_cast<QWidget*>(m_errorBanner), static_cast<QWidget*>(m_stateCard),
+                           m_hoverCard.data(), static_cast<QWidget*>(m_homeButton)}) {
+        if (!layer)
+            continue;
+        // Within a layer its own order holds.
+        QWidget* w = layer;
+        do {
+            if ((w == layer || layer->isAncestorOf(w)) && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+                chain << w;
+            w = w->nextInFocusChain();
+        } while (w && w != layer);
+    }
+    for (qsizetype i = 0; i + 1 < chain.size(); ++i)
+        setTabOrder(chain[i], chain[i + 1]);
+}
+
 void FirstPrinciplesMindMapScreen::installToolbar(QWidget* toolbar)
 {
     m_toolbar = toolbar;
     if (toolbar)
         toolbar->setParent(this);
     stackLayers();
+    orderFocus();
 }
 
 void FirstPrinciplesMindMapScreen::installHoverCard(QWidget* card)
@@ -376,6 +403,7 @@ void FirstPrinciplesMindMapScreen::installHoverCard(QWidget* card)
     if (card)
         card->setParent(this);
     stackLayers();
+    orderFocus();
 }
 
 bool FirstPrinciplesMindMapScreen::showsLegend(QSizeF size)

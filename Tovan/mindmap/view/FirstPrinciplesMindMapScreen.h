@@ -169,6 +169,7 @@ protected:
 private:
     void buildLayers();
     void stackLayers();
+    void orderFocus();
     void placeLayers();
     void refreshHeader();
     void refreshStateLayers();

@@ -11,7 +11,7 @@ namespace tovan {
 MindMapHomeButton::MindMapHomeButton(QWidget* parent) : QAbstractButton(parent)
 {
     setFixedSize(diameter, diameter);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setToolTip(QStringLiteral("Go home"));
     setAccessibleName(QStringLiteral("Go home"));
     applyPointingHandCursor(this);

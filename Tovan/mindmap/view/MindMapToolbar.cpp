@@ -65,7 +65,8 @@ MindMapToolbarTile::MindMapToolbarTile(QString identifier, double symbolSize, QW
       m_highlight(new HoverProgress(this, MindMapToolbar::hoverMilliseconds, hoverEasing()))
 {
     setFixedSize(36, 36);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab only: a click leaves focus where it was, so the search field keeps it.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
     applyPointingHandCursor(this);
 }
@@ -256,6 +257,8 @@ MindMapToolbar::MindMapToolbar(FirstPrinciplesMindMapScreen& screen, UserDefault
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
     fieldLayout->addWidget(m_field, 1);
+    // The field hangs under the search control, so Tab reaches it next.
+    setTabOrder(tile(searchControl), m_field);
     auto* clear = new QToolButton(fieldRow);
     clear->setAutoRaise(true);
     clear->setFocusPolicy(Qt::NoFocus);
