@@ -1,0 +1,87 @@
+#include "TestRegistry.h"
+
+#include "ui-kit/TovanFonts.h"
+#include "ui-kit/TovanPalette.h"
+#include "ui-kit/TovanTextBlock.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTest>
+
+using namespace tovan;
+
+namespace {
+
+TextBlockStyle wrappedStyle(TextStyle textStyle)
+{
+    TextBlockStyle style;
+    style.font = TovanFonts::font(textStyle);
+    style.wraps = true;
+    return style;
+}
+
+QImage painted(TovanTextBlock& block)
+{
+    QImage image(block.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    block.render(&painter);
+    return image;
+}
+
+} // namespace
+
+// The block keeps its measures and set lines between passes: each must follow a new text or style.
+class TovanTextBlockTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void keptMeasuresFollowChanges_data()
+    {
+        QTest::addColumn<bool>("changeStyle");
+        QTest::newRow("new text") << false;
+        QTest::newRow("new style") << true;
+    }
+    void keptMeasuresFollowChanges()
+    {
+        QFETCH(bool, changeStyle);
+        const QString shortText = QStringLiteral("One line");
+        const QString longText =
+            QStringLiteral("A longer text that wraps over several lines at this width,\nwith a second paragraph");
+        TovanTextBlock block(changeStyle ? longText : shortText, wrappedStyle(TextStyle::caption));
+        block.resize(180, 200);
+        // Measured and painted once, so every kept value is filled.
+        const QSizeF naturalBefore = block.naturalSize();
+        const int heightBefore = block.heightForWidth(180);
+        const QImage before = painted(block);
+
+        if (changeStyle)
+            block.setStyle(wrappedStyle(TextStyle::largeTitle));
+        else
+            block.setText(longText);
+        TovanTextBlock fresh(block.text(), block.style());
+        fresh.resize(180, 200);
+        QCOMPARE(block.naturalSize(), fresh.naturalSize());
+        QCOMPARE(block.heightForWidth(180), fresh.heightForWidth(180));
+        QVERIFY(block.heightForWidth(180) > heightBefore);
+        QVERIFY(block.naturalSize() != naturalBefore);
+        const QImage after = painted(block);
+        QVERIFY(after != before);
+        QCOMPARE(after, painted(fresh));
+    }
+
+    // Set lines are kept per width: a narrower block wraps again rather than drawing the old lines.
+    void keptLinesFollowTheWidth()
+    {
+        const QString text = QStringLiteral("Enough words here to need more lines once the block is narrower");
+        TovanTextBlock block(text, wrappedStyle(TextStyle::body));
+        block.resize(400, 200);
+        painted(block);
+        block.resize(120, 200);
+        TovanTextBlock fresh(text, wrappedStyle(TextStyle::body));
+        fresh.resize(120, 200);
+        QCOMPARE(painted(block), painted(fresh));
+    }
+};
+
+TOVAN_TEST(TovanTextBlockTest)
+#include "tst_TovanTextBlock.moc"
