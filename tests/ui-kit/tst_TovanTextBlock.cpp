@@ -80,6 +80,16 @@ private Q_SLOTS:
         TovanTextBlock fresh(text, wrappedStyle(TextStyle::body));
         fresh.resize(120, 200);
         QCOMPARE(painted(block), painted(fresh));
+        // Drawn from its kept lines, the block looks as the text drawn afresh does.
+        QImage direct(block.size(), QImage::Format_ARGB32_Premultiplied);
+        direct.fill(Qt::transparent);
+        {
+            QPainter painter(&direct);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            TovanTextBlock::paint(painter, text, block.style(), QRectF(block.rect()),
+                                  block.style().colorIn(TovanPalette::currentScheme()));
+        }
+        QCOMPARE(painted(block), direct);
     }
 };
 
