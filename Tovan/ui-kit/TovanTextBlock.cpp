@@ -80,6 +80,23 @@ double layoutLines(const QString& text, const QFont& font, const TextBlockStyle&
     return height;
 }
 
+// A one-line text as drawn at `width`: the font shrunk to fit (down to the style's smallest scale)
+// and the text elided at the end if it still does not fit.
+struct OneLine {
+    QFont font;
+    QString shown;
+};
+
+void drawOneLine(QPainter& painter, const OneLine& one, const TextBlockStyle& style, const QRectF& rect)
+{
+    painter.setFont(one.font);
+    const QFontMetricsF fm(one.font);
+    // Baseline of the shrunk line centred in the full-size line's height.
+    const double full = QFontMetricsF(style.font).height();
+    const QRectF line(rect.left(), rect.top() + (full - fm.height()) / 2, rect.width(), fm.height());
+    painter.drawText(line, int(style.alignment | Qt::AlignTop) | Qt::TextSingleLine, one.shown);
+}
+
 double naturalWidth(const QString& text, const QFont& font)
 {
     const QFontMetricsF fm(font);
@@ -114,6 +131,7 @@ void TovanTextBlock::forgetMeasures()
     m_natural.reset();
     m_heights.fill({});
     m_lines.reset();
+    m_oneLineWidth = -1;
 }
 
 void TovanTextBlock::setText(const QString& text)
@@ -159,6 +177,15 @@ bool TovanTextBlock::elides(const QString& text, const TextBlockStyle& style, do
     return QFontMetricsF(font).horizontalAdvance(text) > width + 0.5;
 }
 
+namespace {
+textblock_detail::OneLine oneLineAt(const QString& text, const TextBlockStyle& style, double width)
+{
+    QFont font = textblock_detail::scaledFont(style.font, TovanTextBlock::fittedScale(text, style, width));
+    QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
+    return {std::move(font), std::move(shown)};
+}
+} // namespace
+
 double TovanTextBlock::heightAt(const QString& text, const TextBlockStyle& style, double width)
 {
     if (!style.wraps) {
@@ -183,14 +210,7 @@ void TovanTextBlock::paint(QPainter& painter, const QString& text, const TextBlo
     painter.save();
     painter.setPen(color);
     if (!style.wraps) {
-        const QFont font = textblock_detail::scaledFont(style.font, fittedScale(text, style, rect.width()));
-        painter.setFont(font);
-        const QFontMetricsF fm(font);
-        const QString shown = fm.elidedText(text, Qt::ElideRight, rect.width());
-        // Baseline of the shrunk line centred in the full-size line's height.
-        const double full = QFontMetricsF(style.font).height();
-        const QRectF line(rect.left(), rect.top() + (full - fm.height()) / 2, rect.width(), fm.height());
-        painter.drawText(line, int(style.alignment | Qt::AlignTop) | Qt::TextSingleLine, shown);
+        textblock_detail::drawOneLine(painter, oneLineAt(text, style, rect.width()), style, rect);
         painter.restore();
         return;
     }
@@ -237,7 +257,16 @@ void TovanTextBlock::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::TextAntialiasing);
     const QColor color = m_style.colorIn(colorSchemeOf(this));
     if (!m_style.wraps) {
-        paint(p, m_text, m_style, rect(), color);
+        // The fitted font and the elided text are kept per width too.
+        const double width = rect().width();
+        if (m_oneLineWidth != width) {
+            textblock_detail::OneLine one = oneLineAt(m_text, m_style, width);
+            m_oneLineFont = std::move(one.font);
+            m_oneLineShown = std::move(one.shown);
+            m_oneLineWidth = width;
+        }
+        p.setPen(color);
+        textblock_detail::drawOneLine(p, {m_oneLineFont, m_oneLineShown}, m_style, rect());
         return;
     }
     // Wrapped text is set once per width and drawn from the kept lines after that.

@@ -86,6 +86,9 @@ private:
     mutable std::size_t m_nextHeight = 0;
     struct SetLines;
     mutable std::shared_ptr<SetLines> m_lines;
+    mutable double m_oneLineWidth = -1; // one-line text: the fitted font and the elided text
+    mutable QFont m_oneLineFont;
+    mutable QString m_oneLineShown;
 };
 
 } // namespace tovan

@@ -12,11 +12,11 @@ using namespace tovan;
 
 namespace {
 
-TextBlockStyle wrappedStyle(TextStyle textStyle)
+TextBlockStyle blockStyle(TextStyle textStyle, bool wraps)
 {
     TextBlockStyle style;
     style.font = TovanFonts::font(textStyle);
-    style.wraps = true;
+    style.wraps = wraps;
     return style;
 }
 
@@ -38,16 +38,20 @@ private Q_SLOTS:
     void keptMeasuresFollowChanges_data()
     {
         QTest::addColumn<bool>("changeStyle");
-        QTest::newRow("new text") << false;
-        QTest::newRow("new style") << true;
+        QTest::addColumn<bool>("wraps");
+        QTest::newRow("new text, wrapped") << false << true;
+        QTest::newRow("new style, wrapped") << true << true;
+        QTest::newRow("new text, one line") << false << false;
+        QTest::newRow("new style, one line") << true << false;
     }
     void keptMeasuresFollowChanges()
     {
         QFETCH(bool, changeStyle);
+        QFETCH(bool, wraps);
         const QString shortText = QStringLiteral("One line");
         const QString longText =
             QStringLiteral("A longer text that wraps over several lines at this width,\nwith a second paragraph");
-        TovanTextBlock block(changeStyle ? longText : shortText, wrappedStyle(TextStyle::caption));
+        TovanTextBlock block(changeStyle ? longText : shortText, blockStyle(TextStyle::caption, wraps));
         block.resize(180, 200);
         // Measured and painted once, so every kept value is filled.
         const QSizeF naturalBefore = block.naturalSize();
@@ -55,29 +59,38 @@ private Q_SLOTS:
         const QImage before = painted(block);
 
         if (changeStyle)
-            block.setStyle(wrappedStyle(TextStyle::largeTitle));
+            block.setStyle(blockStyle(TextStyle::largeTitle, wraps));
         else
             block.setText(longText);
         TovanTextBlock fresh(block.text(), block.style());
         fresh.resize(180, 200);
         QCOMPARE(block.naturalSize(), fresh.naturalSize());
         QCOMPARE(block.heightForWidth(180), fresh.heightForWidth(180));
-        QVERIFY(block.heightForWidth(180) > heightBefore);
+        // One line keeps its height for a longer text (it is elided instead).
+        QVERIFY(block.heightForWidth(180) > heightBefore || (!wraps && !changeStyle));
         QVERIFY(block.naturalSize() != naturalBefore);
         const QImage after = painted(block);
         QVERIFY(after != before);
         QCOMPARE(after, painted(fresh));
     }
 
-    // Set lines are kept per width: a narrower block wraps again rather than drawing the old lines.
+    void keptLinesFollowTheWidth_data()
+    {
+        QTest::addColumn<bool>("wraps");
+        QTest::newRow("wrapped") << true;
+        QTest::newRow("one line") << false;
+    }
+    // Set lines are kept per width: a narrower block wraps (or elides) again rather than drawing
+    // the old lines.
     void keptLinesFollowTheWidth()
     {
+        QFETCH(bool, wraps);
         const QString text = QStringLiteral("Enough words here to need more lines once the block is narrower");
-        TovanTextBlock block(text, wrappedStyle(TextStyle::body));
+        TovanTextBlock block(text, blockStyle(TextStyle::body, wraps));
         block.resize(400, 200);
         painted(block);
         block.resize(120, 200);
-        TovanTextBlock fresh(text, wrappedStyle(TextStyle::body));
+        TovanTextBlock fresh(text, blockStyle(TextStyle::body, wraps));
         fresh.resize(120, 200);
         QCOMPARE(painted(block), painted(fresh));
         // Drawn from its kept lines, the block looks as the text drawn afresh does.
