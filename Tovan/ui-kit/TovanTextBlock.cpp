@@ -11,6 +11,12 @@
 
 namespace tovan {
 
+// The wrapped lines of the text as last drawn, at the width they were set for.
+struct TovanTextBlock::SetLines {
+    double width = -1;
+    std::vector<std::unique_ptr<QTextLayout>> layouts; // one per paragraph, lines placed in the block
+};
+
 namespace {
 namespace textblock_detail {
 
@@ -29,37 +35,66 @@ QFont scaledFont(const QFont& font, double scale)
     return f;
 }
 
+// Sets every paragraph of `text` at `width`, one layout per paragraph, each line placed at its top
+// in the block; `height` is the block's height.
+std::vector<std::unique_ptr<QTextLayout>> setParagraphs(const QString& text, const QFont& font,
+                                                        const TextBlockStyle& style, double width, double& height)
+{
+    QTextOption option(style.alignment);
+    option.setWrapMode(style.wraps ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+    std::vector<std::unique_ptr<QTextLayout>> layouts;
+    double y = 0;
+    bool first = true;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        auto layout = std::make_unique<QTextLayout>(paragraph, font);
+        layout->setTextOption(option);
+        layout->beginLayout();
+        while (true) {
+            QTextLine line = layout->createLine();
+            if (!line.isValid())
+                break;
+            line.setLineWidth(std::max(width, 1.0));
+            if (!first)
+                y += style.lineSpacing;
+            first = false;
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        layout->endLayout();
+        layouts.push_back(std::move(layout));
+    }
+    height = y;
+    return layouts;
+}
+
 // Lays out every paragraph of `text` at `width`; calls `each` per line with its layout and line.
 template <typename Each>
 double layoutLines(const QString& text, const QFont& font, const TextBlockStyle& style, double width, Each each)
 {
-    QTextOption option(style.alignment);
-    option.setWrapMode(style.wraps ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    double y = 0;
-    bool first = true;
-    const QStringList paragraphs = text.split(QLatin1Char('\n'));
-    for (const QString& paragraph : paragraphs) {
-        QTextLayout layout(paragraph, font);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        while (true) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(std::max(width, 1.0));
-            line.setPosition(QPointF(0, 0));
+    double height = 0;
+    for (const std::unique_ptr<QTextLayout>& layout : setParagraphs(text, font, style, width, height))
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            QTextLine line = layout->lineAt(i);
+            each(*layout, line, SetLine{line.y(), line.height()});
         }
-        layout.endLayout();
-        for (int i = 0; i < layout.lineCount(); ++i) {
-            QTextLine line = layout.lineAt(i);
-            if (!first)
-                y += style.lineSpacing;
-            first = false;
-            each(layout, line, SetLine{y, line.height()});
-            y += line.height();
-        }
-    }
-    return y;
+    return height;
+}
+
+// A one-line text as drawn at `width`: the font shrunk to fit (down to the style's smallest scale)
+// and the text elided at the end if it still does not fit.
+struct OneLine {
+    QFont font;
+    QString shown;
+};
+
+void drawOneLine(QPainter& painter, const OneLine& one, const TextBlockStyle& style, const QRectF& rect)
+{
+    painter.setFont(one.font);
+    const QFontMetricsF fm(one.font);
+    // Baseline of the shrunk line centred in the full-size line's height.
+    const double full = QFontMetricsF(style.font).height();
+    const QRectF line(rect.left(), rect.top() + (full - fm.height()) / 2, rect.width(), fm.height());
+    painter.drawText(line, int(style.alignment | Qt::AlignTop) | Qt::TextSingleLine, one.shown);
 }
 
 double naturalWidth(const QString& text, const QFont& font)
@@ -91,11 +126,20 @@ TovanTextBlock::TovanTextBlock(QString text, TextBlockStyle style, QWidget* pare
     setAccessibleName(m_text);
 }
 
+void TovanTextBlock::forgetMeasures()
+{
+    m_natural.reset();
+    m_heights.fill({});
+    m_lines.reset();
+    m_oneLineWidth = -1;
+}
+
 void TovanTextBlock::setText(const QString& text)
 {
     if (text == m_text)
         return;
     m_text = text;
+    forgetMeasures();
     setAccessibleName(m_text);
     updateGeometry();
     update();
@@ -104,6 +148,7 @@ void TovanTextBlock::setText(const QString& text)
 void TovanTextBlock::setStyle(const TextBlockStyle& style)
 {
     m_style = style;
+    forgetMeasures();
     updateGeometry();
     update();
 }
@@ -132,6 +177,15 @@ bool TovanTextBlock::elides(const QString& text, const TextBlockStyle& style, do
     return QFontMetricsF(font).horizontalAdvance(text) > width + 0.5;
 }
 
+namespace {
+textblock_detail::OneLine oneLineAt(const QString& text, const TextBlockStyle& style, double width)
+{
+    QFont font = textblock_detail::scaledFont(style.font, TovanTextBlock::fittedScale(text, style, width));
+    QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, width);
+    return {std::move(font), std::move(shown)};
+}
+} // namespace
+
 double TovanTextBlock::heightAt(const QString& text, const TextBlockStyle& style, double width)
 {
     if (!style.wraps) {
@@ -156,27 +210,28 @@ void TovanTextBlock::paint(QPainter& painter, const QString& text, const TextBlo
     painter.save();
     painter.setPen(color);
     if (!style.wraps) {
-        const QFont font = textblock_detail::scaledFont(style.font, fittedScale(text, style, rect.width()));
-        painter.setFont(font);
-        const QFontMetricsF fm(font);
-        const QString shown = fm.elidedText(text, Qt::ElideRight, rect.width());
-        // Baseline of the shrunk line centred in the full-size line's height.
-        const double full = QFontMetricsF(style.font).height();
-        const QRectF line(rect.left(), rect.top() + (full - fm.height()) / 2, rect.width(), fm.height());
-        painter.drawText(line, int(style.alignment | Qt::AlignTop) | Qt::TextSingleLine, shown);
+        textblock_detail::drawOneLine(painter, oneLineAt(text, style, rect.width()), style, rect);
         painter.restore();
         return;
     }
     painter.setFont(style.font);
-    textblock_detail::layoutLines(text, style.font, style, rect.width(), [&](QTextLayout&, QTextLine& line, auto set) {
-        line.draw(&painter, QPointF(rect.left(), rect.top() + set.y));
+    textblock_detail::layoutLines(text, style.font, style, rect.width(), [&](QTextLayout&, QTextLine& line, auto) {
+        // The line is already placed at its top in the block.
+        line.draw(&painter, rect.topLeft());
     });
     painter.restore();
 }
 
+QSizeF TovanTextBlock::naturalSize() const
+{
+    if (!m_natural)
+        m_natural = naturalSize(m_text, m_style);
+    return *m_natural;
+}
+
 QSize TovanTextBlock::sizeHint() const
 {
-    const QSizeF natural = naturalSize(m_text, m_style);
+    const QSizeF natural = naturalSize();
     return {int(std::ceil(natural.width())), int(std::ceil(natural.height()))};
 }
 
@@ -187,14 +242,46 @@ QSize TovanTextBlock::minimumSizeHint() const
 
 int TovanTextBlock::heightForWidth(int width) const
 {
-    return int(std::ceil(heightAt(m_text, m_style, width)));
+    for (const KeptHeight& kept : m_heights)
+        if (kept.width == width)
+            return kept.height;
+    const int height = int(std::ceil(heightAt(m_text, m_style, width)));
+    m_heights[m_nextHeight] = {width, height};
+    m_nextHeight = (m_nextHeight + 1) % m_heights.size();
+    return height;
 }
 
 void TovanTextBlock::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::TextAntialiasing);
-    paint(p, m_text, m_style, rect(), m_style.colorIn(colorSchemeOf(this)));
+    const QColor color = m_style.colorIn(colorSchemeOf(this));
+    if (!m_style.wraps) {
+        // The fitted font and the elided text are kept per width too.
+        const double width = rect().width();
+        if (m_oneLineWidth != width) {
+            textblock_detail::OneLine one = oneLineAt(m_text, m_style, width);
+            m_oneLineFont = std::move(one.font);
+            m_oneLineShown = std::move(one.shown);
+            m_oneLineWidth = width;
+        }
+        p.setPen(color);
+        textblock_detail::drawOneLine(p, {m_oneLineFont, m_oneLineShown}, m_style, rect());
+        return;
+    }
+    // Wrapped text is set once per width and drawn from the kept lines after that.
+    const double width = rect().width();
+    if (!m_lines || m_lines->width != width) {
+        auto lines = std::make_shared<SetLines>();
+        lines->width = width;
+        double height = 0;
+        lines->layouts = textblock_detail::setParagraphs(m_text, m_style.font, m_style, width, height);
+        m_lines = std::move(lines);
+    }
+    p.setPen(color);
+    p.setFont(m_style.font);
+    for (const std::unique_ptr<QTextLayout>& layout : m_lines->layouts)
+        layout->draw(&p, QPointF(0, 0));
 }
 
 void TovanTextBlock::changeEvent(QEvent* event)

@@ -5,9 +5,13 @@
 #include <QFont>
 #include <QWidget>
 
+#include <array>
+#include <memory>
 #include <optional>
+#include <vector>
 
 class QPainter;
+class QTextLayout;
 
 namespace tovan {
 
@@ -44,6 +48,9 @@ public:
     bool isElided() const { return elides(m_text, m_style, width()); }
     int lineCount() const { return lineCountAt(m_text, m_style, width()); }
 
+    // This block's natural size, kept until its text or style changes.
+    QSizeF naturalSize() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
@@ -64,8 +71,24 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    void forgetMeasures();
+
     QString m_text;
     TextBlockStyle m_style;
+    // Layouts ask the same widths again on every pass: measures and the set lines are kept until
+    // the text or the style changes.
+    struct KeptHeight {
+        int width = -1;
+        int height = 0;
+    };
+    mutable std::optional<QSizeF> m_natural;
+    mutable std::array<KeptHeight, 4> m_heights;
+    mutable std::size_t m_nextHeight = 0;
+    struct SetLines;
+    mutable std::shared_ptr<SetLines> m_lines;
+    mutable double m_oneLineWidth = -1; // one-line text: the fitted font and the elided text
+    mutable QFont m_oneLineFont;
+    mutable QString m_oneLineShown;
 };
 
 } // namespace tovan

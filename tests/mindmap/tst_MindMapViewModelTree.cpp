@@ -379,6 +379,10 @@ private Q_SLOTS:
         rig.repository.principles.push(reply({"2 Cell wall", "3 Nucleus"}));
         rig.start(model.refresh(false));
         QCOMPARE(numbers(model.searchResultIDs()), QList<int>{2});
+        // As many principles, other titles: the search reads the new ones, not those it read before.
+        rig.repository.principles.push(reply({"2 Nucleus", "3 Cell membrane"}));
+        rig.start(model.refresh(false));
+        QCOMPARE(numbers(model.searchResultIDs()), QList<int>{3});
     }
 };
 

@@ -137,6 +137,7 @@ void FirstPrinciplesMindMapViewModel::setTopics(QList<CanvasPrinciple> value)
     m_topics = std::move(value);
     m_tree = MindMapTree(m_topics);
     m_searchResults.reset();
+    m_foldedTopics.reset();
     Q_EMIT topicsChanged();
 }
 
@@ -491,9 +492,16 @@ const QList<QUuid>& FirstPrinciplesMindMapViewModel::searchResultIDs() const
         int rank;
         const CanvasPrinciple* principle;
     };
+    if (!m_foldedTopics || m_foldedTopics->size() != m_topics.size()) {
+        m_foldedTopics.emplace();
+        m_foldedTopics->reserve(m_topics.size());
+        for (const CanvasPrinciple& p : std::as_const(m_topics))
+            m_foldedTopics->append({text::fold(p.title), text::fold(p.reason)});
+    }
     QList<Candidate> candidates;
-    for (const CanvasPrinciple& p : std::as_const(m_topics)) {
-        const QString title = text::fold(p.title);
+    for (qsizetype i = 0; i < m_topics.size(); ++i) {
+        const FoldedTopic& folded = (*m_foldedTopics)[i];
+        const QString& title = folded.title;
         int rank;
         if (title == query)
             rank = 0;
@@ -501,11 +509,11 @@ const QList<QUuid>& FirstPrinciplesMindMapViewModel::searchResultIDs() const
             rank = 1;
         else if (title.contains(query))
             rank = 2;
-        else if (text::fold(p.reason).contains(query))
+        else if (folded.reason.contains(query))
             rank = 3;
         else
             continue;
-        candidates.append({rank, &p});
+        candidates.append({rank, &m_topics[i]});
     }
     std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         if (a.rank != b.rank)

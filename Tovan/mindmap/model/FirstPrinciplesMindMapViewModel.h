@@ -235,6 +235,13 @@ private:
     QHash<QUuid, qsizetype> m_recordByPrinciple;
     QHash<QUuid, qsizetype> m_gapByPrinciple;
     mutable std::optional<QList<QUuid>> m_searchResults;
+    // Each topic's title and reason folded for search, in topic order; folded at the first search
+    // after the topics change, not on every keystroke.
+    struct FoldedTopic {
+        QString title;
+        QString reason;
+    };
+    mutable std::optional<QList<FoldedTopic>> m_foldedTopics;
 
     // Replies are numbered when their requests go out; only one newer than the last applied counts.
     quint64 m_nextRequest = 0;

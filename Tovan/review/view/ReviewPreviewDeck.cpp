@@ -47,12 +47,12 @@ TextBlockStyle sideStyle(bool accented)
 
 double naturalWidth(const TovanTextBlock* block)
 {
-    return std::ceil(TovanTextBlock::naturalSize(block->text(), block->style()).width());
+    return std::ceil(block->naturalSize().width());
 }
 
 double oneLineHeight(const TovanTextBlock* block)
 {
-    return std::ceil(TovanTextBlock::naturalSize(block->text(), block->style()).height());
+    return std::ceil(block->naturalSize().height());
 }
 
 struct FaceParts {

@@ -179,7 +179,7 @@ private:
     }
     static QSizeF natural(const TovanTextBlock* block)
     {
-        return TovanTextBlock::naturalSize(block->text(), block->style());
+        return block->naturalSize();
     }
     static double ascent(const TovanTextBlock* block) { return ascent(block, block->style()); }
     static double ascent(const TovanTextBlock*, const TextBlockStyle& style) { return QFontMetricsF(style.font).ascent(); }
