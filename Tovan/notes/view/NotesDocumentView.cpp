@@ -38,7 +38,36 @@ NotesDocumentView::NotesDocumentView(QList<WorkspaceLearningRecord> records, std
     buildMore(batchSize);
 }
 
+QSize NotesDocumentView::sizeHint() const
+{
+    // As wide as the document stands once laid out: the layouts around ask for the height at the
+    // hint's width, and any other width would lay out every row's text again.
+    const QSize rows = m_layout->sizeHint();
+    return {std::max(rows.width(), width()), rows.height()};
+}
+
+void NotesDocumentView::withLayoutHeld(const std::function<void()>& change)
+{
+    // Every row shown or opened lays out its own row and the rows above it in the tree, and the
+    // document after them; held, the document is laid out once for the whole change instead of
+    // once for each row (which also moved every row below it each time).
+    if (!m_layout->isEnabled()) {
+        change();
+        return;
+    }
+    m_layout->setEnabled(false);
+    change();
+    m_layout->setEnabled(true);
+    m_layout->activate();
+}
+
 bool NotesDocumentView::buildMore(qsizetype count)
+{
+    withLayoutHeld([&] { buildRows(count); });
+    return m_rows.size() < m_entries.size();
+}
+
+void NotesDocumentView::buildRows(qsizetype count)
 {
     const qsizetype end = std::min(m_entries.size(), m_rows.size() + count);
     for (qsizetype i = m_rows.size(); i < end; ++i) {
@@ -50,7 +79,6 @@ bool NotesDocumentView::buildMore(qsizetype count)
             row->show();
         m_rows.append(row);
     }
-    return m_rows.size() < m_entries.size();
 }
 
 NoteDisclosureRow* NotesDocumentView::rowFor(const QUuid& id)
@@ -86,8 +114,10 @@ void NotesDocumentView::performEased(const std::function<void()>& change)
 
 void NotesDocumentView::refreshExpansion()
 {
-    for (NoteDisclosureRow* row : std::as_const(m_rows))
-        row->refresh(isEasing());
+    withLayoutHeld([&] {
+        for (NoteDisclosureRow* row : std::as_const(m_rows))
+            row->refresh(isEasing());
+    });
 }
 
 } // namespace tovan
