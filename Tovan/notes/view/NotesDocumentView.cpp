@@ -2,6 +2,7 @@
 
 #include "ui-kit/TovanMotionPreference.h"
 
+#include <QCoreApplication>
 #include <QVBoxLayout>
 
 namespace tovan {
@@ -78,7 +79,17 @@ void NotesDocumentView::buildRows(qsizetype count)
         if (isVisible())
             row->show();
         m_rows.append(row);
+        deliverPostedRequests();
     }
+}
+
+void NotesDocumentView::deliverPostedRequests()
+{
+    // Every widget a row makes posts a polish request and its layouts post layout requests; Qt
+    // looks through every event already posted before it posts another layout request to a widget
+    // that has one waiting, so letting thousands gather over one change costs more than the change.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 NoteDisclosureRow* NotesDocumentView::rowFor(const QUuid& id)
@@ -115,8 +126,10 @@ void NotesDocumentView::performEased(const std::function<void()>& change)
 void NotesDocumentView::refreshExpansion()
 {
     withLayoutHeld([&] {
-        for (NoteDisclosureRow* row : std::as_const(m_rows))
+        for (NoteDisclosureRow* row : std::as_const(m_rows)) {
             row->refresh(isEasing());
+            deliverPostedRequests();
+        }
     });
 }
 

@@ -52,6 +52,7 @@ private:
 
     void withLayoutHeld(const std::function<void()>& change);
     void buildRows(qsizetype count);
+    static void deliverPostedRequests();
 
     NotesDocumentContext m_context;
     QVBoxLayout* m_layout;
