@@ -84,6 +84,7 @@ WorkspaceLearningRecord bigRecord(int sections = 300)
 struct ExpandAllRun {
     double click = 0;
     double painted = 0;
+    double paintedCpu = 0; // processor time of this thread, which a busy machine inflates far less
     qsizetype rowsOpen = 0;
 };
 
@@ -122,6 +123,7 @@ ExpandAllRun expandAllOnce(int sections, bool everyRowMade, bool eased)
     TovanMotionPreference::shared().setOverride(!eased);
     ExpandAllRun run;
     QElapsedTimer t;
+    const double cpu = benchtiming::threadCpuMs();
     t.start();
     view.expandAllButton()->click();
     run.click = t.nsecsElapsed() / 1e6;
@@ -129,6 +131,7 @@ ExpandAllRun expandAllOnce(int sections, bool everyRowMade, bool eased)
     QCoreApplication::processEvents();
     view.scrollArea()->viewport()->grab();
     run.painted = t.nsecsElapsed() / 1e6;
+    run.paintedCpu = benchtiming::threadCpuMs() - cpu;
     run.rowsOpen = openRows(view.document()->topLevelRows());
     TovanMotionPreference::shared().setOverride(true);
     return run;
@@ -138,18 +141,21 @@ void printExpandAll(int runs, bool everyRowMade, bool eased)
 {
     std::printf("expand-all %s, %s:", everyRowMade ? "every row made" : "from the top", eased ? "eased" : "at once");
     for (int sections : {100, 300}) {
-        std::vector<double> clicks, painted;
+        std::vector<double> clicks, painted, paintedCpu;
         qsizetype open = 0;
         for (int r = 0; r < runs; ++r) {
             const ExpandAllRun run = expandAllOnce(sections, everyRowMade, eased);
             clicks.push_back(run.click);
             painted.push_back(run.painted);
+            paintedCpu.push_back(run.paintedCpu);
             open = run.rowsOpen;
         }
         std::sort(clicks.begin(), clicks.end());
         std::sort(painted.begin(), painted.end());
-        std::printf("  %d blocks: click %.2f ms, painted %.2f ms (%lld rows open);", sections * 10,
-                    clicks[clicks.size() / 2], painted[painted.size() / 2], qlonglong(open));
+        std::sort(paintedCpu.begin(), paintedCpu.end());
+        std::printf("  %d blocks: click %.2f ms, painted %.2f ms wall, %.2f ms processor (%lld rows open);",
+                    sections * 10, clicks[clicks.size() / 2], painted[painted.size() / 2],
+                    paintedCpu[paintedCpu.size() / 2], qlonglong(open));
     }
     std::printf("\n");
 }
