@@ -3,6 +3,9 @@
 // coming near it made, then painted), offscreen; then the frames of an eased expand-all over the
 // rows made (their bodies and evidence fading in), each one animation step and a paint. The goal is
 // 16 ms a frame.
+// Then "Expand all" over 1,000 and 3,000 blocks side by side, from the click to the first painted
+// frame, with every top-level row made (the learner scrolled to the end first) and from a fresh
+// view at the top; at once and eased. The goal is 100 ms.
 //   bench_notes [runs]
 
 #include "BenchTiming.h"
@@ -46,13 +49,13 @@ public:
     }
 };
 
-WorkspaceLearningRecord bigRecord()
+WorkspaceLearningRecord bigRecord(int sections = 300)
 {
     WorkspaceLearningRecord r;
     r.canvasID = kCanvas;
     r.canvasTitle = QStringLiteral("Large");
     int n = 0;
-    for (int s = 0; s < 300; ++s) {
+    for (int s = 0; s < sections; ++s) {
         NoteBlock section;
         section.id = bid(6, ++n);
         section.canvasID = kCanvas;
@@ -73,6 +76,88 @@ WorkspaceLearningRecord bigRecord()
         }
     }
     return r;
+}
+
+// One "Expand all" click over a collapsed document of `sections` sections of nine questions, to the
+// first painted frame after it: the click, the turns that lay out and make rows near the viewport,
+// and a paint of the viewport.
+struct ExpandAllRun {
+    double click = 0;
+    double painted = 0;
+    double paintedCpu = 0; // processor time of this thread, which a busy machine inflates far less
+    qsizetype rowsOpen = 0;
+};
+
+qsizetype openRows(const QList<NoteDisclosureRow*>& rows)
+{
+    qsizetype n = 0;
+    for (const NoteDisclosureRow* row : rows)
+        n += (row->isOpen() ? 1 : 0) + openRows(row->childRows());
+    return n;
+}
+
+ExpandAllRun expandAllOnce(int sections, bool everyRowMade, bool eased)
+{
+    auto repository = std::make_shared<MemoryRepository>();
+    repository->records = {bigRecord(sections)};
+    WorkspaceNotebook notebook;
+    notebook.id = kCanvas;
+    notebook.workspaceID = kWorkspace;
+    notebook.title = QStringLiteral("Large");
+    TovanMotionPreference::shared().setOverride(true);
+    WorkspaceNotesModel model(kWorkspace, repository);
+    WorkspaceNotesView view(nullptr, model, {notebook}, {});
+    view.resize(1600, 1000);
+    view.show();
+    QTest::qWaitFor([&] { return view.content() == WorkspaceNotesView::Content::loaded; });
+    model.collapseAll(); // the first blocks open by default
+    QCoreApplication::processEvents();
+    if (everyRowMade) {
+        view.document()->buildMore(view.document()->topLevelCount());
+        QCoreApplication::processEvents();
+        QScrollBar* bar = view.scrollArea()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+    }
+    QCoreApplication::processEvents();
+    view.scrollArea()->viewport()->grab();
+    TovanMotionPreference::shared().setOverride(!eased);
+    ExpandAllRun run;
+    QElapsedTimer t;
+    const double cpu = benchtiming::threadCpuMs();
+    t.start();
+    view.expandAllButton()->click();
+    run.click = t.nsecsElapsed() / 1e6;
+    QCoreApplication::processEvents(); // the layout, and rows near the viewport made
+    QCoreApplication::processEvents();
+    view.scrollArea()->viewport()->grab();
+    run.painted = t.nsecsElapsed() / 1e6;
+    run.paintedCpu = benchtiming::threadCpuMs() - cpu;
+    run.rowsOpen = openRows(view.document()->topLevelRows());
+    TovanMotionPreference::shared().setOverride(true);
+    return run;
+}
+
+void printExpandAll(int runs, bool everyRowMade, bool eased)
+{
+    std::printf("expand-all %s, %s:", everyRowMade ? "every row made" : "from the top", eased ? "eased" : "at once");
+    for (int sections : {100, 300}) {
+        std::vector<double> clicks, painted, paintedCpu;
+        qsizetype open = 0;
+        for (int r = 0; r < runs; ++r) {
+            const ExpandAllRun run = expandAllOnce(sections, everyRowMade, eased);
+            clicks.push_back(run.click);
+            painted.push_back(run.painted);
+            paintedCpu.push_back(run.paintedCpu);
+            open = run.rowsOpen;
+        }
+        std::sort(clicks.begin(), clicks.end());
+        std::sort(painted.begin(), painted.end());
+        std::sort(paintedCpu.begin(), paintedCpu.end());
+        std::printf("  %d blocks: click %.2f ms, painted %.2f ms wall, %.2f ms processor (%lld rows open);",
+                    sections * 10, clicks[clicks.size() / 2], painted[painted.size() / 2],
+                    paintedCpu[paintedCpu.size() / 2], qlonglong(open));
+    }
+    std::printf("\n");
 }
 
 } // namespace notesbench
@@ -166,5 +251,8 @@ int main(int argc, char** argv)
     std::printf("eased expand-all: click %s; %zu frames, median %.2f ms wall, %.2f ms processor, slowest %.2f ms wall\n",
                 qPrintable(benchtiming::ms(click)), walls.size(), walls.empty() ? 0.0 : walls[walls.size() / 2],
                 cpus.empty() ? 0.0 : cpus[cpus.size() / 2], walls.empty() ? 0.0 : walls.back());
+    for (const bool everyRowMade : {true, false})
+        for (const bool eased : {false, true})
+            printExpandAll(runs, everyRowMade, eased);
     return 0;
 }

@@ -440,6 +440,61 @@ private Q_SLOTS:
             QTRY_VERIFY(!rig.row(n)->isLeaving() && !rig.row(n)->bodyHost());
     }
 
+    // Expand all over a long document whose every top-level row is made (the learner scrolled to
+    // its end): every block opens and can be found, and the document is laid out for all of them,
+    // each row below the one before and each body as tall as its text at its own width.
+    void expandAllOverEveryMadeRowLaysThemAllOut_data()
+    {
+        QTest::addColumn<bool>("reduceMotion");
+        QTest::newRow("eased") << false;
+        QTest::newRow("reduced motion") << true;
+    }
+    void expandAllOverEveryMadeRowLaysThemAllOut()
+    {
+        using namespace workspacenotesviewtest;
+        QFETCH(bool, reduceMotion);
+        constexpr int sections = 40;
+        QList<NoteBlock> blocks;
+        for (int s = 0; s < sections; ++s) {
+            blocks.append(section(100 * (s + 1), {}, s));
+            for (int q = 1; q <= 3; ++q)
+                blocks.append(question(100 * (s + 1) + q, 100 * (s + 1), q));
+        }
+        Rig rig({record(blocks)}, twoNotebooks(), std::nullopt, {900, 600});
+        QVERIFY(rig.show());
+        rig.model->collapseAll();
+        NotesDocumentView* document = rig.view->document();
+        document->buildMore(sections);
+        layOutNow();
+        QCOMPARE(document->builtCount(), qsizetype(sections));
+        QScrollBar* bar = rig.view->scrollArea()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        TovanMotionPreference::shared().setOverride(reduceMotion);
+        QTest::mouseClick(rig.view->expandAllButton(), Qt::LeftButton);
+        layOutNow();
+
+        int below = 0;
+        for (NoteDisclosureRow* row : document->topLevelRows()) {
+            QVERIFY2(row->isOpen(), qPrintable(row->block().title));
+            QCOMPARE(row->childRows().size(), 3);
+            QVERIFY2(row->y() >= below, qPrintable(row->block().title));
+            below = row->geometry().bottom();
+            QCOMPARE(row->height(), row->layout()->totalHeightForWidth(row->width()));
+            for (NoteDisclosureRow* child : row->childRows()) {
+                QVERIFY(child->isOpen());
+                QCOMPARE(document->rowFor(child->blockID()), child);
+                QCOMPARE(child->width(), child->parentWidget()->width());
+                QWidget* body = child->bodyHost();
+                QVERIFY(body && body->isVisible());
+                QCOMPARE(body->height(), body->heightForWidth(body->width()));
+            }
+        }
+        QVERIFY(document->height() > below);
+        QCOMPARE(document->rowFor(id(100 * sections + 3))->block().title, QStringLiteral("Block %1").arg(100 * sections + 3));
+        for (NoteDisclosureRow* row : document->topLevelRows())
+            QTRY_COMPARE(row->contentAppearance(), 1.0);
+    }
+
     void rowMetrics_data()
     {
         QTest::addColumn<int>("kind");

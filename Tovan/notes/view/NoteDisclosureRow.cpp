@@ -47,10 +47,12 @@ public:
     {
         return bodyHeight(std::max(0, width - m_margins.left() - m_margins.right())) + m_margins.top() + m_margins.bottom();
     }
+    // Without measuring the body at its hint's width: the layouts around take heights for their
+    // real width from heightForWidth, and each other width would lay out the body's text again.
     QSize sizeHint() const override
     {
-        const QSize body = m_body->sizeHint();
-        return {body.width() + m_margins.left() + m_margins.right(), heightForWidth(body.width() + m_margins.left() + m_margins.right())};
+        const QSize body = m_body->layout() ? m_body->layout()->sizeHint() : m_body->sizeHint();
+        return {body.width() + m_margins.left() + m_margins.right(), body.height() + m_margins.top() + m_margins.bottom()};
     }
     QSize minimumSizeHint() const override
     {
@@ -88,6 +90,13 @@ private:
     NotesMarkdownView* m_body;
     QMargins m_margins;
     double m_lift = 0;
+};
+
+// The open content of a row: its hint, like the row's, does not measure its text at another width.
+class NoteOpenContent : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QWidget::sizeHint(); }
 };
 
 namespace {
@@ -152,7 +161,16 @@ NoteDisclosureRow::NoteDisclosureRow(std::shared_ptr<const NoteDocumentForest> f
     });
     // A row made inside an eased change shows its chevron as it is; only opened content enters.
     m_header->setExpanded(m_context.isExpanded && m_context.isExpanded(blockID()), false);
+    if (parent)
+        resize(parent->width(), 0);
     refresh(animated);
+}
+
+QSize NoteDisclosureRow::sizeHint() const
+{
+    // QWidget's hint would lay the whole row out again at the hint's width, the body's text
+    // included; every layout around asks for it, and the real heights come from heightForWidth.
+    return m_layout->sizeHint();
 }
 
 QWidget* NoteDisclosureRow::bodyHost() const
@@ -194,7 +212,9 @@ void NoteDisclosureRow::open(bool animated)
 
     // The open content is made inside one holder that is shown once: showing each part in a shown
     // row would lay out the whole document again for every one of them.
-    m_content = new QWidget(this);
+    m_content = new NoteOpenContent(this);
+    // At the row's width from the start, so its text is not first measured at a default width.
+    m_content->resize(width(), 0);
     m_content->setObjectName(QStringLiteral("noteOpenContent"));
     auto* layout = new QVBoxLayout(m_content);
     layout->setContentsMargins(0, 0, 0, 0);

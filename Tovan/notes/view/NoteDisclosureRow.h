@@ -71,6 +71,7 @@ public:
     bool isLeaving() const { return m_leavingBody || m_leavingEvidence; }
     const QList<NoteDisclosureRow*>& childRows() const { return m_children; }
     const NoteRowMetrics& metrics() const { return m_metrics; }
+    QSize sizeHint() const override;
 
     // Follows the context: opens or closes (eased unless `animated` is false), marks the focus, and
     // refreshes the child rows that exist.

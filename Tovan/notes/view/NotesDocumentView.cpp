@@ -2,6 +2,7 @@
 
 #include "ui-kit/TovanMotionPreference.h"
 
+#include <QCoreApplication>
 #include <QVBoxLayout>
 
 namespace tovan {
@@ -38,7 +39,36 @@ NotesDocumentView::NotesDocumentView(QList<WorkspaceLearningRecord> records, std
     buildMore(batchSize);
 }
 
+QSize NotesDocumentView::sizeHint() const
+{
+    // As wide as the document stands once laid out: the layouts around ask for the height at the
+    // hint's width, and any other width would lay out every row's text again.
+    const QSize rows = m_layout->sizeHint();
+    return {std::max(rows.width(), width()), rows.height()};
+}
+
+void NotesDocumentView::withLayoutHeld(const std::function<void()>& change)
+{
+    // Every row shown or opened lays out its own row and the rows above it in the tree, and the
+    // document after them; held, the document is laid out once for the whole change instead of
+    // once for each row (which also moved every row below it each time).
+    if (!m_layout->isEnabled()) {
+        change();
+        return;
+    }
+    m_layout->setEnabled(false);
+    change();
+    m_layout->setEnabled(true);
+    m_layout->activate();
+}
+
 bool NotesDocumentView::buildMore(qsizetype count)
+{
+    withLayoutHeld([&] { buildRows(count); });
+    return m_rows.size() < m_entries.size();
+}
+
+void NotesDocumentView::buildRows(qsizetype count)
 {
     const qsizetype end = std::min(m_entries.size(), m_rows.size() + count);
     for (qsizetype i = m_rows.size(); i < end; ++i) {
@@ -49,8 +79,17 @@ bool NotesDocumentView::buildMore(qsizetype count)
         if (isVisible())
             row->show();
         m_rows.append(row);
+        deliverPostedRequests();
     }
-    return m_rows.size() < m_entries.size();
+}
+
+void NotesDocumentView::deliverPostedRequests()
+{
+    // Every widget a row makes posts a polish request and its layouts post layout requests; Qt
+    // looks through every event already posted before it posts another layout request to a widget
+    // that has one waiting, so letting thousands gather over one change costs more than the change.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::PolishRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 NoteDisclosureRow* NotesDocumentView::rowFor(const QUuid& id)
@@ -86,8 +125,12 @@ void NotesDocumentView::performEased(const std::function<void()>& change)
 
 void NotesDocumentView::refreshExpansion()
 {
-    for (NoteDisclosureRow* row : std::as_const(m_rows))
-        row->refresh(isEasing());
+    withLayoutHeld([&] {
+        for (NoteDisclosureRow* row : std::as_const(m_rows)) {
+            row->refresh(isEasing());
+            deliverPostedRequests();
+        }
+    });
 }
 
 } // namespace tovan

@@ -38,6 +38,9 @@ public:
     // The owner's expansion changed: rows open and close, eased inside performEased.
     void refreshExpansion();
 
+    // Its rows' hints, without laying them out again at the hint's width.
+    QSize sizeHint() const override;
+
     static constexpr qsizetype batchSize = 8;
 
 private:
@@ -46,6 +49,10 @@ private:
         std::shared_ptr<const WorkspaceLearningRecord> record;
         qsizetype node;
     };
+
+    void withLayoutHeld(const std::function<void()>& change);
+    void buildRows(qsizetype count);
+    static void deliverPostedRequests();
 
     NotesDocumentContext m_context;
     QVBoxLayout* m_layout;
