@@ -10,11 +10,13 @@
 #include "backend/RailwayClientError.h"
 #include "foundation/TovanError.h"
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/TovanAnnouncer.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tovan;
@@ -244,9 +246,13 @@ private Q_SLOTS:
         // A second grading of this item cannot start while this one runs.
         QVERIFY(!rig.view->skipButton()->isEnabled());
 
+        QSignalSpy said(&TovanAnnouncer::shared(), &TovanAnnouncer::announced);
         rig.repository.release(kSubmit);
         QCOMPARE(rig.repository.callsOf(kSubmit).size(), 1);
         QCOMPARE(rig.repository.callsOf(kSubmit).first().response->selectedChoice, QStringLiteral("Diffusion"));
+        // A screen reader hears the verdict as it arrives.
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said.first().at(1).toString(), QStringLiteral("Needs another pass. Diffusion moves solutes."));
         QuizFeedbackPanel* panel = rig.card()->feedbackPanel();
         QVERIFY(panel);
         QCOMPARE(panel->verdictTitle(), QStringLiteral("Needs another pass"));
@@ -345,10 +351,13 @@ private Q_SLOTS:
         // Another item: its own Skip is free, the spinner belongs to the phase.
         QVERIFY(rig.view->skipButton()->isEnabled());
         QCOMPARE(rig.view->checkButton()->text(), QStringLiteral("Checking…"));
+        QSignalSpy said(&TovanAnnouncer::shared(), &TovanAnnouncer::announced);
         rig.repository.release(kSubmit);
         QVERIFY(!rig.card()->feedbackPanel());
         rig.model->goToQuizItem(1);
         QCOMPARE(rig.card()->feedbackPanel()->verdictTitle(), QStringLiteral("Supported"));
+        // A verdict found on going back is shown, not read out as news.
+        QCOMPARE(said.size(), 0);
         QVERIFY(!rig.card()->editor()->isEnabled());
     }
 

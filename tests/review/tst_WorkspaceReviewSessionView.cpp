@@ -8,12 +8,14 @@
 #include "review/view/WorkspaceReviewSessionView.h"
 #include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/NotesMarkdownView.h"
+#include "ui-kit/TovanAnnouncer.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace tovan;
@@ -274,6 +276,37 @@ private Q_SLOTS:
         QCOMPARE(rig.scheduler->state->ratings, QList<ReviewRating>{ReviewRating::good});
         QCOMPARE(rig.session->queue().first().id, card(2));
         QCOMPARE(rig.storedIDs().size(), 1);
+    }
+
+    // A screen reader hears the answer once a flip ends, the next card after a rating or a skip,
+    // and the summary at the end; nothing mid-flip and nothing twice.
+    void changesAreAnnounced()
+    {
+        ViewRig rig(2);
+        QSignalSpy said(&TovanAnnouncer::shared(), &TovanAnnouncer::announced);
+        const auto texts = [&] {
+            QStringList out;
+            for (const QList<QVariant>& args : std::as_const(said))
+                if (args.at(0).value<QObject*>() == rig.view.get())
+                    out << args.at(1).toString();
+            return out;
+        };
+        const WorkspaceReviewCard second = rig.session->queue().at(1);
+        rig.key(Qt::Key_Space);
+        rig.clock.advance(170ms);
+        QCOMPARE(texts(), QStringList());
+        rig.clock.advance(170ms);
+        // The answer as text, its Markdown marks dropped ("Answer **1**").
+        QCOMPARE(texts(), QStringList{QStringLiteral("Answer: Answer 1")});
+        rig.key(Qt::Key_3);
+        rig.clock.advance(100ms);
+        QCOMPARE(texts().size(), 2);
+        QCOMPARE(texts().at(1), QStringLiteral("2 of 2. %1").arg(second.questionText));
+        rig.flipThrough();
+        rig.key(Qt::Key_3);
+        rig.clock.advance(100ms);
+        QCOMPARE(texts().size(), 4);
+        QCOMPARE(texts().at(3), WorkspaceReviewSessionView::completionSummary(2));
     }
 
     // A pressed rating still lands when the screen closes before it applies.

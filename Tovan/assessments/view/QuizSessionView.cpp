@@ -11,6 +11,7 @@
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
+#include "ui-kit/TovanAnnouncer.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanSymbols.h"
 #include "ui-kit/WidgetColorScheme.h"
@@ -254,8 +255,13 @@ void QuizSessionView::refresh()
     const Shown shown{true, item->id, m_model->currentIndex(), result.has_value()};
     const bool rebuilt = m_shown != shown;
     if (rebuilt) {
+        // A verdict that arrives on the item shown is read out; an item opened already graded is not.
+        const bool verdictArrived = result && m_shown && m_shown->itemID == item->id && !m_shown->graded;
         m_card->showItem(*item, result);
         m_shown = shown;
+        if (verdictArrived)
+            TovanAnnouncer::shared().announce(
+                this, QStringLiteral("%1. %2").arg(quizSession::verdictOf(result->result).title, result->feedback));
     }
     m_card->showDraft(m_model->currentDraft());
     // A failed finish is told on the graded last item, where the learner pressed it.

@@ -1,6 +1,7 @@
 #include "review/view/WorkspaceReviewSessionView.h"
 
 #include "foundation/CountedNoun.h"
+#include "foundation/NotesInlineMarkdown.h"
 #include "review/model/WorkspaceReviewSessionModel.h"
 #include "review/view/ReviewFlashCardView.h"
 #include "review/view/ReviewPalette.h"
@@ -8,6 +9,7 @@
 #include "foundation/Async.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/KeyboardFocusRing.h"
+#include "ui-kit/TovanAnnouncer.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
@@ -494,6 +496,40 @@ void WorkspaceReviewSessionView::refresh()
     m_note->setVisible(model.finishState().isUnsynced());
     m_note->setText(waitingNote(model.finishState().remaining));
     restoreFocusAfterFlip(model.isFlipping());
+    announceChange(model);
+}
+
+// A screen reader hears what the card changed to: the answer once a flip ends, the next card after a
+// rating or a skip, the summary at the end. The first card is read with the screen itself.
+void WorkspaceReviewSessionView::announceChange(const WorkspaceReviewSessionModel& model)
+{
+    const bool flipEnded = m_announcedFlipping && !model.isFlipping();
+    m_announcedFlipping = model.isFlipping();
+    QString text;
+    if (model.isComplete()) {
+        if (m_announcedCard == QStringLiteral("end"))
+            return;
+        m_announcedCard = QStringLiteral("end");
+        text = completionSummary(model.completedCount());
+    } else if (!model.queue().isEmpty()) {
+        const WorkspaceReviewCard& card = model.queue().first();
+        const QString id = card.id.toString();
+        const QString question = QStringLiteral("%1. %2").arg(m_counter->text(), card.questionText);
+        if (id != m_announcedCard) {
+            const bool first = m_announcedCard.isEmpty();
+            m_announcedCard = id;
+            if (first)
+                return;
+            text = question;
+        } else if (flipEnded) {
+            text = model.isAnswerVisible()
+                       ? QStringLiteral("Answer: %1")
+                             .arg(notesMarkdown::plainText(notesMarkdown::inlineRuns(card.answerMarkdown)))
+                       : question;
+        }
+    }
+    if (!text.isEmpty())
+        TovanAnnouncer::shared().announce(this, text);
 }
 
 void WorkspaceReviewSessionView::restyle()

@@ -87,6 +87,7 @@ protected:
 private:
     void build();
     void refresh();
+    void announceChange(const WorkspaceReviewSessionModel& model);
     void restyle();
     void animateRotation(double from, double to, QEasingCurve curve);
     // Runs `fire` after `delay` on the clock, even if this screen closes first.
@@ -105,6 +106,8 @@ private:
     bool m_restyling = false;
     QPointer<QWidget> m_focusAfterFlip;
     QUuid m_shownCardID;
+    QString m_announcedCard; // the card last read out ("end" once the summary was)
+    bool m_announcedFlipping = false;
     QVariantAnimation m_rotationAnimation;
 
     ReviewSessionButton* m_exit = nullptr;
