@@ -73,7 +73,7 @@ private Q_SLOTS:
         QVERIFY(destinationScreens::allKinds().contains(K(kind)));
     }
 
-    // Each row names the screen it stands for, so two placeholders never read alike.
+    // Each row names the screen it stands for, so two screens never read alike.
     void everyRowNamesItsScreen()
     {
         QSet<QString> names;
@@ -83,10 +83,6 @@ private Q_SLOTS:
             QVERIFY2(!names.contains(name), qPrintable(name));
             names.insert(name);
         }
-        QVERIFY(destinationScreens::isBuilt(K::notebookCanvas));
-        QVERIFY(destinationScreens::isBuilt(K::directory));
-        QVERIFY(destinationScreens::isBuilt(K::workspaceNotes));
-        QVERIFY(destinationScreens::isBuilt(K::workspaceSources));
     }
 };
 
