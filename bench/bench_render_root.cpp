@@ -9,6 +9,7 @@
 #include "app/TovanRouteNotice.h"
 #include "app/WorkspaceDirectoryLoadingView.h"
 #include "app/WorkspaceListModel.h"
+#include "app/DestinationArguments.h"
 #include "app/WorkspaceListView.h"
 #include "app/routing/TovanNavigationRestorationStore.h"
 #include "app/routing/TovanRouteCoordinator.h"
@@ -105,9 +106,9 @@ QList<pictures::Picture> rootPictures()
          }},
         {QStringLiteral("placeholder"), {640, 420},
          [](QWidget* stage, ColorScheme) {
-             fill(new PlaceholderDestinationView(QStringLiteral("Cell biology"), PlaceholderDestinationView::notBuiltDetail(),
-                                                 [] {}, stage),
-                  stage);
+             // The one destination that names a placeholder, with its own texts.
+             const auto placeholder = std::get<PlaceholderArguments>(destinationArguments(HomeDestination::newWorkspace()));
+             fill(new PlaceholderDestinationView(placeholder.title, placeholder.detail, [] {}, stage), stage);
          }},
         {QStringLiteral("workspace-list-failed"), {980, 680},
          [](QWidget* stage, ColorScheme) {

@@ -4,6 +4,7 @@
 #include "app/RootModel.h"
 #include "app/RootView.h"
 #include "app/WorkspaceListView.h"
+#include "app/destinations/DestinationScreens.h"
 #include "app/signin/AuthenticationView.h"
 #include "backend/repositories/SupabaseWorkspaceRepository.h"
 #include "backend/repositories/RailwayHomeDashboardRepository.h"
@@ -150,6 +151,51 @@ std::shared_ptr<WorkspaceMediaModel> AppEnvironment::makeWorkspaceMediaModel(QUu
     return WorkspaceMediaModel::create(std::move(services));
 }
 
+DestinationScreenServices AppEnvironment::makeScreenServices(std::function<void()> signOut) const
+{
+    DestinationScreenServices services;
+    NotebookCanvasDestinationServices& canvas = services.canvas;
+    const RailwayAPIClient client = *m_railway;
+    const bool loopbackHttp = m_allowLoopbackHttp;
+    canvas.makeCanvasRepository = [client] { return std::make_shared<RailwayNotebookCanvasRepository>(client); };
+    canvas.makeSourceRepository = [client, loopbackHttp] {
+        return std::make_shared<RailwaySourceRepository>(client, loopbackHttp);
+    };
+    canvas.backgroundActivities = m_backgroundActivities.get();
+    canvas.signOut = std::move(signOut);
+    canvas.defaults = m_defaults;
+    WorkspaceNotesDestinationServices& notes = services.notes;
+    notes.notesRepository = m_workspaceNotesRepository;
+    // Until the workspace screen shares its projection, the Notes section reads its own.
+    notes.fetchNotebooks = [client, supabase = QPointer<SupabaseClient>(m_supabase.get())](QUuid workspaceID,
+                                                                                           std::stop_token stop) {
+        return projectedNotebooks(supabase, client, workspaceID, std::move(stop));
+    };
+    WorkspaceExperienceDestinationServices& workspace = services.workspace;
+    workspace.repository = m_workspaceExperienceRepository;
+    workspace.sourceRepository = std::make_shared<RailwaySourceRepository>(client, loopbackHttp);
+    workspace.notesRepository = m_workspaceNotesRepository;
+    // The environment owns the review repository; the screens only borrow it.
+    workspace.reviewRepository =
+        std::shared_ptr<const WorkspaceReviewRepository>(std::shared_ptr<void>(), m_workspaceReviewRepository.get());
+    workspace.pendingReviewQueue = m_pendingReviewQueue;
+    workspace.reviewSync = m_reviewSync.get();
+    workspace.quizRepository = m_quizRepository.get();
+    workspace.quizSnapshotCache = m_quizSnapshotCache.get();
+    workspace.quizRestorationStore = m_quizRestorationStore.get();
+    workspace.backgroundActivities = m_backgroundActivities.get();
+    workspace.makeMediaModel = [this](QUuid workspaceID, QWidget* dialogParent) {
+        return makeWorkspaceMediaModel(workspaceID, dialogParent);
+    };
+    workspace.networkPathMonitor = m_networkPathMonitor;
+    WorkspaceQuizzesDestinationServices& quizzes = services.quizzes;
+    quizzes.repository = m_quizRepository.get();
+    quizzes.snapshotCache = m_quizSnapshotCache.get();
+    quizzes.restorationStore = m_quizRestorationStore.get();
+    quizzes.backgroundActivities = m_backgroundActivities.get();
+    return services;
+}
+
 RootModel* AppEnvironment::makeRootModel()
 {
     RootModel::Services services;
@@ -178,51 +224,8 @@ QWidget* AppEnvironment::makeRootView(QWidget* parent)
                                                   m_homeDashboardCache.get(),
                                                   {}};
         auto* view = new WorkspaceListView(services, *model.session(), parent);
-        NotebookCanvasDestinationServices canvas;
+        view->setScreenServices(makeScreenServices([root = &model] { root->signOut(); }));
         const RailwayAPIClient client = *m_railway;
-        const bool loopbackHttp = m_allowLoopbackHttp;
-        canvas.makeCanvasRepository = [client] { return std::make_shared<RailwayNotebookCanvasRepository>(client); };
-        canvas.makeSourceRepository = [client, loopbackHttp] {
-            return std::make_shared<RailwaySourceRepository>(client, loopbackHttp);
-        };
-        canvas.backgroundActivities = m_backgroundActivities.get();
-        canvas.signOut = [root = &model] { root->signOut(); };
-        canvas.defaults = m_defaults;
-        view->setCanvasServices(std::move(canvas));
-        WorkspaceNotesDestinationServices notes;
-        notes.notesRepository = m_workspaceNotesRepository;
-        // Until the workspace screen shares its projection, the Notes section reads its own.
-        notes.fetchNotebooks = [client, supabase = QPointer<SupabaseClient>(m_supabase.get())](QUuid workspaceID,
-                                                                                               std::stop_token stop) {
-            return projectedNotebooks(supabase, client, workspaceID, std::move(stop));
-        };
-        view->setNotesServices(std::move(notes));
-        WorkspaceExperienceDestinationServices workspace;
-        workspace.repository = m_workspaceExperienceRepository;
-        workspace.sourceRepository = std::make_shared<RailwaySourceRepository>(client, loopbackHttp);
-        workspace.notesRepository = m_workspaceNotesRepository;
-        // The environment owns the review repository; the screens only borrow it.
-        workspace.reviewRepository =
-            std::shared_ptr<const WorkspaceReviewRepository>(std::shared_ptr<void>(), m_workspaceReviewRepository.get());
-        workspace.pendingReviewQueue = m_pendingReviewQueue;
-        workspace.reviewSync = m_reviewSync.get();
-        workspace.quizRepository = m_quizRepository.get();
-        workspace.quizSnapshotCache = m_quizSnapshotCache.get();
-        workspace.quizRestorationStore = m_quizRestorationStore.get();
-        workspace.backgroundActivities = m_backgroundActivities.get();
-        workspace.makeMediaModel = [this](QUuid workspaceID, QWidget* dialogParent) {
-            return makeWorkspaceMediaModel(workspaceID, dialogParent);
-        };
-        workspace.networkPathMonitor = m_networkPathMonitor;
-        view->setWorkspaceServices(std::move(workspace));
-        WorkspaceQuizzesDestinationServices quizzes;
-        quizzes.repository = m_quizRepository.get();
-        quizzes.snapshotCache = m_quizSnapshotCache.get();
-        quizzes.restorationStore = m_quizRestorationStore.get();
-        quizzes.backgroundActivities = m_backgroundActivities.get();
-        view->setQuizzesServices(quizzes);
-        view->setMediaModelMaker(
-            [this](QUuid workspaceID, QWidget* dialogParent) { return makeWorkspaceMediaModel(workspaceID, dialogParent); });
         view->setSearchService(std::make_shared<RailwayGlobalSearchService>(client));
         view->setSettingsServices(std::make_shared<AuthenticatedSettingsAccount>(m_supabase->auth(), client),
                                   [root = QPointer<RootModel>(&model)] {

@@ -33,6 +33,7 @@
 namespace tovan {
 
 class RootModel;
+struct DestinationScreenServices;
 class ExportDestinationChoosing;
 class WorkspaceMediaModel;
 
@@ -103,6 +104,9 @@ public:
     // The media model of one workspace screen: the backend's exports, the one activity manager,
     // and the save dialog over `dialogParent`.
     std::shared_ptr<WorkspaceMediaModel> makeWorkspaceMediaModel(QUuid workspaceID, QWidget* dialogParent) const;
+
+    // Everything the signed-in root hands its screens, whole: each destination builds its real screen.
+    DestinationScreenServices makeScreenServices(std::function<void()> signOut) const;
 
     // The root's services; the root view owns the model made from them.
     RootModel* makeRootModel();

@@ -8,8 +8,8 @@ namespace tovan {
 
 class ContentUnavailableView;
 
-// A screen for a destination that has none of its own yet. It reports itself ready each time it
-// comes on screen, so the route loading capsule ends.
+// The screen of a placeholder destination, with the title and detail it names. It reports itself
+// ready each time it comes on screen, so the route loading capsule ends.
 class PlaceholderDestinationView : public QWidget {
     Q_OBJECT
 public:
@@ -17,8 +17,6 @@ public:
                                QWidget* parent = nullptr);
 
     ContentUnavailableView* content() const { return m_content; }
-
-    static QString notBuiltDetail() { return QStringLiteral("This screen isn’t built yet."); }
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -10,9 +10,6 @@
 #include "app/routing/TovanRouteCoordinator.h"
 #include "backend/caches/HomeDashboardCache.h"
 #include "canvas/view/panels/DetachedSourceWindow.h"
-#include "exports/model/WorkspaceMediaModel.h"
-#include "exports/view/AnkiExportSheet.h"
-#include "exports/view/StudyGuideExportSheet.h"
 #include "foundation/Async.h"
 #include "foundation/ContinuousClock.h"
 #include "home/view/CommandSearchDialog.h"
@@ -248,37 +245,7 @@ QWidget* WorkspaceListView::makeScreen(const TovanNavigationLocation& location)
     services.canvas.detachedSource = m_detachedSource;
     const DestinationArguments arguments =
         location.isHome() ? DestinationArguments(DirectoryArguments{}) : destinationArguments(*location.destination);
-    QWidget* screen = makeDestinationScreen({location, arguments, *m_navigator, services, m_loadedHost});
-    const auto* workspace = std::get_if<WorkspaceExperienceArguments>(&arguments);
-    // The workspace screen opens an export route's sheet itself, from its context bar.
-    if (workspace && workspace->exportDestination && m_makeMediaModel && screen && !m_screenServices.workspace.isComplete())
-        presentExportSheet(*workspace->exportDestination, m_makeMediaModel(workspace->workspaceID, window()), screen);
-    return screen;
-}
-
-// The sheet an export route asks for, over the screen, once the workspace's export options are in.
-// Nothing is shown when they cannot be loaded or the screen went first.
-void WorkspaceListView::presentExportSheet(TovanExportDestination destination,
-                                           std::shared_ptr<WorkspaceMediaModel> model, QWidget* screen)
-{
-    if (!model)
-        return;
-    [](TovanExportDestination destination, std::shared_ptr<WorkspaceMediaModel> model,
-       QPointer<QWidget> screen) -> QCoro::Task<void> {
-        co_await model->load(false);
-        const WorkspaceExportOptions* options = model->loadedOptions();
-        if (!screen || !options || !screen->window())
-            co_return;
-        ExportSheet* sheet = nullptr;
-        if (destination == TovanExportDestination::anki)
-            sheet = new AnkiExportSheet(model, *options, screen->window());
-        else
-            sheet = new StudyGuideExportSheet(model, *options, screen->window());
-        sheet->setAttribute(Qt::WA_DeleteOnClose);
-        // The screen owns the sheet's lifetime too: leaving it closes the sheet.
-        QObject::connect(screen, &QObject::destroyed, sheet, &QWidget::close);
-        sheet->show();
-    }(destination, std::move(model), QPointer<QWidget>(screen));
+    return makeDestinationScreen({location, arguments, *m_navigator, services, m_loadedHost});
 }
 
 void WorkspaceListView::refreshOverlays()

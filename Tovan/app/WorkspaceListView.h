@@ -28,7 +28,6 @@ class RouteLoadingOverlay;
 class TovanSettingsAccount;
 class TovanSettingsUpdater;
 class TovanSettingsDialog;
-class WorkspaceMediaModel;
 
 // The screen of a signed-in account: the state of its workspace list, then the current place of its
 // history. Above the content, in this order: the dialogs (new workspace, search, settings), the
@@ -46,19 +45,8 @@ public:
     WorkspaceListNavigator* navigator() const { return m_navigator; }
     const SupabaseSession& session() const { return m_session; }
     void setSession(const SupabaseSession& session);
-    // What the screens are built with; without the canvas's, a canvas destination shows a placeholder.
+    // What the screens are built with, whole (the application's environment makes it).
     void setScreenServices(DestinationScreenServices services);
-    void setCanvasServices(NotebookCanvasDestinationServices services) { m_screenServices.canvas = std::move(services); }
-    void setNotesServices(WorkspaceNotesDestinationServices services) { m_screenServices.notes = std::move(services); }
-    // Without them, a workspace destination shows the Notes section alone or a placeholder.
-    void setWorkspaceServices(WorkspaceExperienceDestinationServices services)
-    {
-        m_screenServices.workspace = std::move(services);
-    }
-    void setQuizzesServices(WorkspaceQuizzesDestinationServices services) { m_screenServices.quizzes = services; }
-    // Makes the media model an export route's sheet works on (the workspace, the dialogs' parent).
-    using MediaModelMaker = std::function<std::shared_ptr<WorkspaceMediaModel>(QUuid, QWidget*)>;
-    void setMediaModelMaker(MediaModelMaker make) { m_makeMediaModel = std::move(make); }
     // The backend search the command search runs; without one it lists the dashboard's matches only.
     void setSearchService(std::shared_ptr<const GlobalSearchService> service) { m_searchService = std::move(service); }
     // What the settings dialog is built with: the account it reads and writes, the root's sign-out and
@@ -98,8 +86,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void presentExportSheet(TovanExportDestination destination, std::shared_ptr<WorkspaceMediaModel> model,
-                            QWidget* screen);
     void refreshState();
     void rebuildScreenIfNeeded(bool force);
     QWidget* makeScreen(const TovanNavigationLocation& location);
@@ -138,7 +124,6 @@ private:
     std::shared_ptr<TovanSettingsUpdater> m_settingsUpdater;
     RouteLoadingOverlay* m_routeOverlay;
     DetachedSourceWindow* m_detachedSource;
-    MediaModelMaker m_makeMediaModel;
     QPointer<TovanRouteNotice> m_notice;
 };
 

@@ -1,5 +1,9 @@
+#include "ScreenServicesRig.h"
 #include "TestRegistry.h"
+#include "WorkspaceFakes.h"
 
+#include "app/PlaceholderDestinationView.h"
+#include "app/WorkspaceListNavigator.h"
 #include "app/destinations/DestinationScreens.h"
 
 #include <QSet>
@@ -73,7 +77,7 @@ private Q_SLOTS:
         QVERIFY(destinationScreens::allKinds().contains(K(kind)));
     }
 
-    // Each row names the screen it stands for, so two placeholders never read alike.
+    // Each row names the screen it stands for, so two screens never read alike.
     void everyRowNamesItsScreen()
     {
         QSet<QString> names;
@@ -83,10 +87,37 @@ private Q_SLOTS:
             QVERIFY2(!names.contains(name), qPrintable(name));
             names.insert(name);
         }
-        QVERIFY(destinationScreens::isBuilt(K::notebookCanvas));
-        QVERIFY(destinationScreens::isBuilt(K::directory));
-        QVERIFY(destinationScreens::isBuilt(K::workspaceNotes));
-        QVERIFY(destinationScreens::isBuilt(K::workspaceSources));
+    }
+
+    // The environment hands the bundle whole; a partial one is a programming error: it is said,
+    // and the screen is left empty instead of a builder reaching through a missing service.
+    void aPartialBundleLeavesTheScreenEmpty()
+    {
+#ifndef QT_NO_DEBUG
+        QSKIP("A debug build stops at the assertion.");
+#endif
+        test::NavigatorRig rig;
+        WorkspaceListNavigator navigator(rig.services(), {test::kUser, "Ada", "ada"});
+        test::ScreenServicesRig screens;
+        DestinationScreenServices whole = screens.services();
+        whole.workspaces = rig.model.get();
+        whole.homeCache = rig.cache.get();
+        whole.homeRepository = &rig.home;
+        QVERIFY(whole.isComplete());
+        DestinationScreenServices partial = whole;
+        partial.canvas.makeCanvasRepository = nullptr;
+        QVERIFY(!partial.isComplete());
+        const auto location = TovanNavigationLocation::to(D::NotebookCanvas{kW, kN});
+        const DestinationArguments arguments = destinationArguments(*location.destination);
+        QTest::ignoreMessage(QtCriticalMsg, "Destination screen services are incomplete; the Notebook screen is left empty.");
+        std::unique_ptr<QWidget> empty(makeDestinationScreen({location, arguments, navigator, partial, nullptr}));
+        QVERIFY(empty);
+        QVERIFY(empty->children().isEmpty());
+        // A placeholder place is built whole from the same services.
+        const auto newWorkspace = TovanNavigationLocation::to(D::newWorkspace());
+        std::unique_ptr<QWidget> placeholder(makeDestinationScreen(
+            {newWorkspace, destinationArguments(*newWorkspace.destination), navigator, whole, nullptr}));
+        QVERIFY(qobject_cast<PlaceholderDestinationView*>(placeholder.get()));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "ManualClock.h"
+#include "ScreenServicesRig.h"
 #include "TestRegistry.h"
 #include "WorkspaceFakes.h"
 
@@ -108,18 +109,18 @@ SupabaseSession sessionFor(const QUuid& user)
 
 struct CanvasRig : NavigatorRig {
     std::shared_ptr<EmptyNotebookRepository> repository = std::make_shared<EmptyNotebookRepository>();
+    ScreenServicesRig screens;
     std::unique_ptr<WorkspaceListView> view;
     int signOuts = 0;
 
     WorkspaceListView& show()
     {
         view = std::make_unique<WorkspaceListView>(services(), sessionFor(kUser));
-        NotebookCanvasDestinationServices canvas;
-        canvas.makeCanvasRepository = [this] { return repository; };
-        canvas.signOut = [this] { ++signOuts; };
-        canvas.defaults = defaults.get();
-        canvas.clock = &clock;
-        view->setCanvasServices(std::move(canvas));
+        DestinationScreenServices whole = screens.services([this] { ++signOuts; });
+        whole.canvas.makeCanvasRepository = [this] { return repository; };
+        whole.canvas.defaults = defaults.get();
+        whole.canvas.clock = &clock;
+        view->setScreenServices(std::move(whole));
         view->resize(980, 680);
         view->show();
         return *view;

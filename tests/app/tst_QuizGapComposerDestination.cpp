@@ -1,5 +1,6 @@
 #include "../canvas/FakeCanvasRepository.h"
 #include "ManualClock.h"
+#include "ScreenServicesRig.h"
 #include "TestRegistry.h"
 #include "WorkspaceFakes.h"
 
@@ -33,16 +34,17 @@ SupabaseSession sessionFor(const QUuid& user)
 
 struct GapRig : NavigatorRig {
     std::shared_ptr<FakeCanvasRepository> repository = std::make_shared<FakeCanvasRepository>();
+    ScreenServicesRig screens;
     std::unique_ptr<WorkspaceListView> view;
 
     WorkspaceListView& show()
     {
         view = std::make_unique<WorkspaceListView>(services(), sessionFor(kUser));
-        NotebookCanvasDestinationServices canvas;
-        canvas.makeCanvasRepository = [this] { return repository; };
-        canvas.defaults = defaults.get();
-        canvas.clock = &clock;
-        view->setCanvasServices(std::move(canvas));
+        DestinationScreenServices whole = screens.services();
+        whole.canvas.makeCanvasRepository = [this] { return repository; };
+        whole.canvas.defaults = defaults.get();
+        whole.canvas.clock = &clock;
+        view->setScreenServices(std::move(whole));
         view->resize(980, 680);
         view->show();
         return *view;

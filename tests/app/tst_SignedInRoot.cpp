@@ -6,9 +6,6 @@
 #include "TestRegistry.h"
 #include "WorkspaceFakes.h"
 
-#include "app/PlaceholderDestinationView.h"
-#include "app/destinations/WorkspaceQuizzesDestination.h"
-#include "app/destinations/WorkspaceSourcesDestination.h"
 #include "home/view/HomeDashboardView.h"
 #include "app/RootView.h"
 #include "app/TovanRouteNotice.h"
@@ -141,30 +138,18 @@ struct Rig {
             return QStringLiteral("Workspaces");
         if (qobject_cast<HomeDashboardView*>(view->currentScreen()))
             return QStringLiteral("Home");
-        auto* placeholder = qobject_cast<PlaceholderDestinationView*>(view->currentScreen());
-        return placeholder ? placeholder->content()->title() : QString();
+        return {};
     }
-    // The workspace a placeholder stands in: the overview is titled with it, a section's detail
-    // begins with it ("Beta · This screen isn’t built yet.").
+    // The workspace the workspace screen on show is for, named as the list names it.
     QString screenWorkspace(WorkspaceListView* view) const
     {
-        if (auto* sources = qobject_cast<WorkspaceSourcesScreen*>(view->currentScreen()))
-            return sources->workspaceName();
-        // The workspace screen: the workspace its model shows, named as the list names it.
-        if (auto* workspace = qobject_cast<WorkspaceExperienceView*>(view->currentScreen())) {
-            for (const Workspace& w : *list().workspaces())
-                if (w.id == workspace->model()->workspaceID())
-                    return w.name;
+        auto* workspace = qobject_cast<WorkspaceExperienceView*>(view->currentScreen());
+        if (!workspace)
             return {};
-        }
-        if (auto* quizzes = qobject_cast<WorkspaceQuizzesScreen*>(view->currentScreen()))
-            return quizzes->workspaceName();
-        auto* placeholder = qobject_cast<PlaceholderDestinationView*>(view->currentScreen());
-        if (!placeholder)
-            return {};
-        const QString detail = placeholder->content()->description();
-        return detail.contains(QStringLiteral(" · ")) ? detail.section(QStringLiteral(" · "), 0, 0)
-                                                     : placeholder->content()->title();
+        for (const Workspace& w : *list().workspaces())
+            if (w.id == workspace->model()->workspaceID())
+                return w.name;
+        return {};
     }
     int requestsTo(const QByteArray& method, const QByteArray& path) const
     {

@@ -1,9 +1,9 @@
 #include "AnimationDriving.h"
 #include "ManualClock.h"
+#include "ScreenServicesRig.h"
 #include "TestRegistry.h"
 #include "WorkspaceFakes.h"
 
-#include "app/PlaceholderDestinationView.h"
 #include "home/model/HomeDashboardModel.h"
 #include "home/view/HomeDashboardView.h"
 #include "home/view/TovanBreadcrumb.h"
@@ -17,6 +17,8 @@
 #include "app/routing/TovanNavigationRestorationStore.h"
 #include "app/routing/TovanRouteCoordinator.h"
 #include "backend/caches/HomeDashboardCache.h"
+#include "canvas/model/NotebookCanvasModel.h"
+#include "canvas/view/NotebookCanvasView.h"
 #include "canvas/view/panels/DetachedSourceWindow.h"
 #include "foundation/UserDefaults.h"
 #include "ui-kit/BlurredBackdrop.h"
@@ -24,7 +26,9 @@
 #include "ui-kit/OpenTovanSettingsAction.h"
 #include "ui-kit/TovanCreationPopup.h"
 #include "ui-kit/TovanMotionPreference.h"
+#include "workspaces/model/WorkspaceExperienceModel.h"
 #include "workspaces/view/WorkspaceDirectoryView.h"
+#include "workspaces/view/WorkspaceExperienceView.h"
 
 #include <QJsonObject>
 #include <QLabel>
@@ -54,18 +58,25 @@ SupabaseSession sessionFor(const QUuid& user)
 }
 
 struct ViewRig : NavigatorRig {
+    ScreenServicesRig screens;
     std::unique_ptr<WorkspaceListView> view;
 
     WorkspaceListView& show()
     {
         view = std::make_unique<WorkspaceListView>(services(), sessionFor(kUser));
+        view->setScreenServices(screens.services());
         view->resize(980, 680);
         view->show();
         view->activateWindow();
         [[maybe_unused]] const bool active = QTest::qWaitForWindowActive(view.get()); // shortcuts need it
         return *view;
     }
-    PlaceholderDestinationView* placeholder() const { return qobject_cast<PlaceholderDestinationView*>(view->currentScreen()); }
+    // The workspace the workspace screen on show is for; none when another screen is on.
+    std::optional<QUuid> shownWorkspace() const
+    {
+        auto* screen = qobject_cast<WorkspaceExperienceView*>(view->currentScreen());
+        return screen ? std::optional(screen->model()->workspaceID()) : std::nullopt;
+    }
 };
 } // namespace workspacelistviewtest
 
@@ -102,7 +113,7 @@ private Q_SLOTS:
         QVERIFY(rig.coordinator.pending());
         QTest::keyClick(view.failureView(), Qt::Key_Return);
         QTRY_COMPARE(view.content(), WorkspaceListView::Content::loaded);
-        QTRY_COMPARE(rig.placeholder()->content()->title(), QStringLiteral("Alpha"));
+        QTRY_COMPARE(rig.shownWorkspace(), std::optional(wA));
         QCOMPARE(rig.coordinator.pending(), std::nullopt);
     }
 
@@ -145,18 +156,19 @@ private Q_SLOTS:
         const D b = D::workspace(wB, "Beta");
         view.navigator()->navigate(a);
         QPointer<QWidget> first = view.currentScreen();
-        QCOMPARE(rig.placeholder()->content()->title(), QStringLiteral("Alpha"));
-        QCOMPARE(rig.placeholder()->content()->description(), QStringLiteral("This screen isn’t built yet."));
-        // The placeholder reported ready as it came on screen, ending A's capsule.
-        QVERIFY(!view.navigator()->loadingToken(a));
+        QCOMPARE(rig.shownWorkspace(), std::optional(wA));
+        // The workspace screen reported ready once its first load ended, ending A's capsule.
+        QTRY_VERIFY(!view.navigator()->loadingToken(a));
         QVERIFY(rig.routeLoading->hasPendingCompletion());
         view.navigator()->navigate(b);
         QVERIFY(view.currentScreen() != first);
         QTRY_VERIFY(!first);
-        QCOMPARE(rig.placeholder()->content()->title(), QStringLiteral("Beta"));
-        // A notebook names its workspace from the list.
+        QCOMPARE(rig.shownWorkspace(), std::optional(wB));
+        // A notebook place builds the canvas of that notebook.
         view.navigator()->navigate(D::NotebookCanvas{wA, wB});
-        QCOMPARE(rig.placeholder()->content()->title(), QStringLiteral("Alpha"));
+        auto* canvas = qobject_cast<NotebookCanvasView*>(view.currentScreen());
+        QVERIFY(canvas);
+        QCOMPARE(canvas->model().notebookID(), wB);
     }
 
     void oneDetachedSourceControllerResetWhenTheRootLeaves()

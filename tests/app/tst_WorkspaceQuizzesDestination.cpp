@@ -1,10 +1,12 @@
 #include "../assessments/FakeQuizRepository.h"
 #include "ManualClock.h"
+#include "ScreenServicesRig.h"
 #include "TestRegistry.h"
 #include "WorkspaceFakes.h"
 
 #include "app/WorkspaceListModel.h"
 #include "app/WorkspaceListView.h"
+#include "app/destinations/DestinationScreens.h"
 #include "app/destinations/WorkspaceQuizzesDestination.h"
 #include "assessments/view/QuizSessionView.h"
 #include "assessments/view/WorkspaceQuizzesView.h"
@@ -53,29 +55,45 @@ struct QuizzesRig : NavigatorRig {
     WorkspaceQuizSnapshotCache snapshotCache{*defaults, WorkspaceQuizSnapshotCache::defaultPrefix()};
     QuizRestorationStore restorationStore{*defaults, QuizRestorationStore::defaultPrefix()};
     BackgroundActivityManager activities{std::chrono::milliseconds(3000), std::chrono::milliseconds(8000), clock};
+    ScreenServicesRig screens;
     std::unique_ptr<WorkspaceListView> view;
+    std::unique_ptr<QWidget> section;
 
     ~QuizzesRig()
     {
         repository.cancelWaiting();
+        section.reset();
         view.reset();
         repository.cancelWaiting();
     }
     WorkspaceListView& show()
     {
         view = std::make_unique<WorkspaceListView>(services(), sessionFor(kUser));
-        WorkspaceQuizzesDestinationServices quizzes;
-        quizzes.repository = &repository;
-        quizzes.snapshotCache = &snapshotCache;
-        quizzes.restorationStore = &restorationStore;
-        quizzes.backgroundActivities = &activities;
-        quizzes.clock = &clock;
-        view->setQuizzesServices(quizzes);
+        view->setScreenServices(screens.services());
         view->resize(1200, 800);
         view->show();
         return *view;
     }
-    WorkspaceQuizzesScreen* screen() const { return qobject_cast<WorkspaceQuizzesScreen*>(view->currentScreen()); }
+    // The Quizzes section on its own, as its builder makes it for the place the root is at, over the
+    // quizzes services of this rig.
+    WorkspaceQuizzesScreen* screen()
+    {
+        DestinationScreenServices whole = screens.services();
+        whole.workspaces = model.get();
+        whole.quizzes.repository = &repository;
+        whole.quizzes.snapshotCache = &snapshotCache;
+        whole.quizzes.restorationStore = &restorationStore;
+        whole.quizzes.backgroundActivities = &activities;
+        whole.quizzes.clock = &clock;
+        const TovanNavigationLocation& here = view->navigator()->current();
+        if (!here.destination)
+            return nullptr;
+        section.reset(workspaceQuizzesScreen(
+            {here, destinationArguments(*here.destination), *view->navigator(), whole, nullptr}));
+        section->resize(1200, 800);
+        section->show();
+        return qobject_cast<WorkspaceQuizzesScreen*>(section.get());
+    }
 };
 
 } // namespace quizzesdestinationtest

@@ -6,46 +6,14 @@
 #include "app/destinations/DirectoryDestination.h"
 #include "app/destinations/HomeDashboardDestination.h"
 #include "app/destinations/QuizGapComposerDestination.h"
-#include "app/destinations/WorkspaceSourcesDestination.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tovan {
 
 namespace {
 namespace destinationscreens_detail {
-
-// A screen not built yet: named by the screen it stands for, ending its capsule through the action
-// the real screen will be given.
-QWidget* notBuiltScreen(const DestinationScreenRequest& request)
-{
-    const QString notBuilt = PlaceholderDestinationView::notBuiltDetail();
-    const DestinationScreenKind kind = destinationScreens::kindOf(request.location);
-    if (request.location.isHome())
-        return new PlaceholderDestinationView(destinationScreens::screenName(kind), notBuilt, {}, request.parent);
-    const HomeDestination& destination = request.destination();
-    if (const auto* workspace = std::get_if<WorkspaceExperienceArguments>(&request.arguments)) {
-        // The overview is the workspace's own screen, titled with its name; a section names itself.
-        const QString title = kind == DestinationScreenKind::workspaceOverview
-                                  ? workspace->workspaceName
-                                  : destinationScreens::screenName(kind);
-        const QString detail = kind == DestinationScreenKind::workspaceOverview
-                                   ? notBuilt
-                                   : QStringLiteral("%1 · %2").arg(workspace->workspaceName, notBuilt);
-        return new PlaceholderDestinationView(title, detail, request.navigator.readyAction(destination), request.parent);
-    }
-    if (const auto* canvas = std::get_if<NotebookCanvasArguments>(&request.arguments))
-        return new PlaceholderDestinationView(
-            request.workspaceName(canvas->workspaceID), notBuilt,
-            request.navigator.canvasScreenActions(canvas->workspaceID, destination).onReady, request.parent);
-    if (const auto* gap = std::get_if<QuizGapComposerArguments>(&request.arguments))
-        return new PlaceholderDestinationView(
-            gap->workspaceName, QStringLiteral("%1 · %2").arg(destinationScreens::screenName(kind), notBuilt),
-            request.navigator.quizGapComposerActions(gap->workspaceID, gap->workspaceName, destination).onAppear,
-            request.parent);
-    return new PlaceholderDestinationView(destinationScreens::screenName(kind), notBuilt,
-                                          request.navigator.readyAction(destination), request.parent);
-}
 
 // A destination that has no screen of its own says what it is.
 QWidget* placeholderScreen(const DestinationScreenRequest& request)
@@ -55,79 +23,29 @@ QWidget* placeholderScreen(const DestinationScreenRequest& request)
                                           request.navigator.readyAction(request.destination()), request.parent);
 }
 
-// Home loads through the account's repository and cache; a root without them (some tests) shows the placeholder.
-QWidget* homeScreen(const DestinationScreenRequest& request)
-{
-    if (!request.services.homeRepository || !request.services.homeCache)
-        return notBuiltScreen(request);
-    return homeDashboardScreen(request);
-}
-
-// The Notes section needs its repositories; a root without them (some tests) shows the placeholder.
-QWidget* notesScreen(const DestinationScreenRequest& request)
-{
-    if (!request.services.notes.isComplete())
-        return notBuiltScreen(request);
-    return workspaceNotesScreen(request);
-}
-
-// The workspace screen needs its repositories; a root without them (some tests) shows a section on
-// its own where it has what that section needs (Notes, Sources, Quizzes), else the placeholder.
-QWidget* workspaceScreen(const DestinationScreenRequest& request)
-{
-    if (request.services.workspace.isComplete())
-        return workspaceExperienceScreen(request);
-    switch (destinationScreens::kindOf(request.location)) {
-    case DestinationScreenKind::workspaceNotes: return notesScreen(request);
-    case DestinationScreenKind::workspaceSources:
-        if (request.services.canvas.makeSourceRepository)
-            return workspaceSourcesScreen(request);
-        break;
-    case DestinationScreenKind::workspaceQuizzes:
-        if (request.services.quizzes.isComplete())
-            return workspaceQuizzesScreen(request);
-        break;
-    default: break;
-    }
-    return notBuiltScreen(request);
-}
-
-// The composer asks through a canvas repository; a root without one (some tests) shows the placeholder.
-QWidget* gapComposerScreen(const DestinationScreenRequest& request)
-{
-    if (!request.services.canvas.isComplete())
-        return notBuiltScreen(request);
-    return quizGapComposerScreen(request);
-}
-
-// The canvas needs its services; a root without them (some tests) shows the placeholder.
-QWidget* canvasScreen(const DestinationScreenRequest& request)
-{
-    if (!request.services.canvas.isComplete())
-        return notBuiltScreen(request);
-    return notebookCanvasScreen(request);
-}
-
 struct Row {
     DestinationScreenKind kind;
     const char* name;
-    DestinationScreenBuilder build; // null: not built yet
+    DestinationScreenBuilder build;
 };
 
-// One row a screen. A screen that is built names its builder here.
+// One row a screen, each naming its builder.
 constexpr std::array kRows{
-    Row{DestinationScreenKind::home, "Home", homeScreen},
+    Row{DestinationScreenKind::home, "Home", homeDashboardScreen},
     Row{DestinationScreenKind::directory, "Workspaces", directoryScreen},
-    Row{DestinationScreenKind::workspaceOverview, "Overview", workspaceScreen},
-    Row{DestinationScreenKind::workspaceSources, "Sources", workspaceScreen},
-    Row{DestinationScreenKind::workspaceNotes, "Notes", workspaceScreen},
-    Row{DestinationScreenKind::workspaceReview, "Review", workspaceScreen},
-    Row{DestinationScreenKind::workspaceQuizzes, "Quizzes", workspaceScreen},
-    Row{DestinationScreenKind::workspaceMedia, "Media", workspaceScreen},
-    Row{DestinationScreenKind::notebookCanvas, "Notebook", canvasScreen},
-    Row{DestinationScreenKind::quizGapComposer, "Quiz gap", gapComposerScreen},
+    Row{DestinationScreenKind::workspaceOverview, "Overview", workspaceExperienceScreen},
+    Row{DestinationScreenKind::workspaceSources, "Sources", workspaceExperienceScreen},
+    Row{DestinationScreenKind::workspaceNotes, "Notes", workspaceExperienceScreen},
+    Row{DestinationScreenKind::workspaceReview, "Review", workspaceExperienceScreen},
+    Row{DestinationScreenKind::workspaceQuizzes, "Quizzes", workspaceExperienceScreen},
+    Row{DestinationScreenKind::workspaceMedia, "Media", workspaceExperienceScreen},
+    Row{DestinationScreenKind::notebookCanvas, "Notebook", notebookCanvasScreen},
+    Row{DestinationScreenKind::quizGapComposer, "Quiz gap", quizGapComposerScreen},
     Row{DestinationScreenKind::placeholder, "Placeholder", placeholderScreen},
 };
+
+static_assert(std::ranges::all_of(kRows, [](const Row& row) { return row.build != nullptr; }),
+              "every destination screen names its builder");
 
 const Row& rowOf(DestinationScreenKind kind)
 {
@@ -183,11 +101,6 @@ QString screenName(DestinationScreenKind kind)
     return QString::fromUtf8(destinationscreens_detail::rowOf(kind).name);
 }
 
-bool isBuilt(DestinationScreenKind kind)
-{
-    return destinationscreens_detail::rowOf(kind).build != nullptr;
-}
-
 } // namespace destinationScreens
 
 QString DestinationScreenRequest::workspaceName(const QUuid& workspaceID) const
@@ -200,10 +113,24 @@ QString DestinationScreenRequest::workspaceName(const QUuid& workspaceID) const
     return QStringLiteral("Notebook");
 }
 
+bool DestinationScreenServices::isComplete() const
+{
+    return workspaces && homeCache && homeRepository && canvas.isComplete() && notes.isComplete() &&
+           workspace.isComplete() && quizzes.isComplete();
+}
+
 QWidget* makeDestinationScreen(const DestinationScreenRequest& request)
 {
-    const auto& row = destinationscreens_detail::rowOf(destinationScreens::kindOf(request.location));
-    return row.build ? row.build(request) : destinationscreens_detail::notBuiltScreen(request);
+    const DestinationScreenKind kind = destinationScreens::kindOf(request.location);
+    // The environment always hands the whole bundle; a partial one is a programming error, and an
+    // empty screen beats a builder reaching through a missing service.
+    if (!request.services.isComplete()) {
+        qCritical("Destination screen services are incomplete; the %s screen is left empty.",
+                  destinationscreens_detail::rowOf(kind).name);
+        Q_ASSERT_X(false, "makeDestinationScreen", "incomplete destination screen services");
+        return new QWidget(request.parent);
+    }
+    return destinationscreens_detail::rowOf(kind).build(request);
 }
 
 } // namespace tovan

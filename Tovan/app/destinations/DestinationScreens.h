@@ -43,8 +43,6 @@ QList<DestinationScreenKind> allKinds();
 DestinationScreenKind kindOf(const TovanNavigationLocation& location);
 // The name of the screen a kind stands for, as a learner would call it.
 QString screenName(DestinationScreenKind kind);
-// False while the kind's row is the not-built placeholder.
-bool isBuilt(DestinationScreenKind kind);
 } // namespace destinationScreens
 
 // What the signed-in root hands every screen builder: the account's services, one field per area.
@@ -56,6 +54,9 @@ struct DestinationScreenServices {
     WorkspaceNotesDestinationServices notes;
     WorkspaceExperienceDestinationServices workspace;
     WorkspaceQuizzesDestinationServices quizzes;
+
+    // Every service each screen needs is there.
+    bool isComplete() const;
 };
 
 // One place to build a screen for.

@@ -8,7 +8,7 @@ struct DestinationScreenRequest;
 
 // The builder the destination table names for the quiz-gap composer: the composer over a new
 // canvas repository, going back to the workspace's Quizzes section, ending the route's capsule
-// when it comes on. A root without canvas services (some tests) shows the placeholder instead.
+// when it comes on.
 QWidget* quizGapComposerScreen(const DestinationScreenRequest& request);
 
 } // namespace tovan

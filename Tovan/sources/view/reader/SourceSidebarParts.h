@@ -99,7 +99,7 @@ private:
 };
 
 // A column of rows that exist only near the viewport of its scroll area: a row is built when it
-// comes within one viewport height of the visible part, and stays. Rows not built yet count with
+// comes within one viewport height of the visible part, and stays. Rows still to be made count with
 // an estimated height; a row is found by its key to scroll to it.
 class SidebarLazyColumn : public QWidget {
     Q_OBJECT
