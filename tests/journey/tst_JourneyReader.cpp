@@ -337,7 +337,8 @@ private Q_SLOTS:
         // The card shows at once under a provisional id; the highlight is the learner's to change
         // once the backend has stored it and the model carries the stored id.
         QUuid created;
-        const auto storedID = [&] {
+        // A structured binding is captured through its own name (clang 14 cannot capture one).
+        const auto storedID = [&, reader = reader] {
             for (const SourceAnnotation& a : reader->model().annotations())
                 if (a.selectedText == QStringLiteral("The cell is the smallest unit"))
                     for (const standin::Annotation& s : j.server.store().annotations)
