@@ -248,6 +248,43 @@ private Q_SLOTS:
         QVERIFY(task.isReady());
     }
 
+    // A wait told when its object goes resumes on a later turn, never inside the destructor, and
+    // its frame ends (a plain `signalled` wait would stay suspended for good).
+    void aWaitOnAnObjectThatGoesEnds()
+    {
+        auto* wake = new async::Wakeup;
+        bool sawItGone = false;
+        const auto wait = [](async::Wakeup* wakeup, bool* gone) -> QCoro::Task<void> {
+            QPointer<async::Wakeup> alive(wakeup);
+            co_await async::signalledOrGone(wakeup, &async::Wakeup::fire);
+            *gone = alive.isNull();
+        };
+        QCoro::Task<void> task = wait(wake, &sawItGone);
+        delete wake;
+        QVERIFY(!task.isReady());
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(task.isReady());
+        QVERIFY(sawItGone);
+    }
+
+    // Fired before it goes, it resumes once.
+    void aWaitOnAnObjectThatGoesAfterFiringResumesOnce()
+    {
+        auto* wake = new async::Wakeup;
+        int resumed = 0;
+        const auto wait = [](async::Wakeup* wakeup, int* count) -> QCoro::Task<void> {
+            co_await async::signalledOrGone(wakeup, &async::Wakeup::fire);
+            ++*count;
+        };
+        QCoro::Task<void> task = wait(wake, &resumed);
+        Q_EMIT wake->fire();
+        delete wake;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(resumed, 1);
+        QVERIFY(task.isReady());
+    }
+
     void sleepEndsEarlyOnStop()
     {
         std::stop_source source;

@@ -175,8 +175,9 @@ QList<WorkspaceReviewModel::NotebookRevision> WorkspaceReviewModel::revisionsOf(
 QCoro::Task<bool> WorkspaceReviewModel::acquire()
 {
     QPointer<WorkspaceReviewModel> self(this);
+    // A turn waited for by a model that goes ends the wait, so the waiting load ends with it.
     while (self && self->m_busy)
-        co_await async::signalled(self.data(), &WorkspaceReviewModel::operationEnded);
+        co_await async::signalledOrGone(self.data(), &WorkspaceReviewModel::operationEnded);
     if (!self)
         co_return false;
     m_busy = true;
