@@ -2,6 +2,9 @@
 
 #include <QAccessibleWidget>
 #include <QHash>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
 
 namespace tovan {
 
@@ -23,6 +26,24 @@ protected:
 
 private:
     mutable QHash<int, QAccessible::Id> m_items;
+};
+
+// One painted item under the widget that paints it, for assistive technology: a leaf with no object
+// of its own. Subclasses give its validity, texts, rectangle, role and state.
+class AccessiblePaintedItem : public QAccessibleInterface {
+public:
+    explicit AccessiblePaintedItem(QWidget* owner) : m_owner(owner) {}
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_owner ? m_owner->window()->windowHandle() : nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_owner.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    void setText(QAccessible::Text, const QString&) override {}
+
+private:
+    QPointer<QWidget> m_owner;
 };
 
 } // namespace tovan

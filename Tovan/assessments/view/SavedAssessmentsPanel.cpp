@@ -5,6 +5,8 @@
 #include "assessments/view/QuizColors.h"
 #include "assessments/view/QuizLabel.h"
 #include "assessments/view/SavedAssessmentRow.h"
+#include "ui-kit/AccessibleFocusNews.h"
+#include "ui-kit/AccessiblePaintedItems.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/PointingHandCursor.h"
@@ -40,18 +42,14 @@ const QString& resultsAction()
 
 // One painted row for assistive technology: the row's open button, with "Results" as a second
 // action when the row offers it.
-class AccessibleAssessmentRow : public QAccessibleInterface, public QAccessibleActionInterface {
+class AccessibleAssessmentRow : public AccessiblePaintedItem, public QAccessibleActionInterface {
 public:
-    AccessibleAssessmentRow(SavedAssessmentList* list, int index) : m_list(list), m_index(index) {}
+    AccessibleAssessmentRow(SavedAssessmentList* list, int index)
+        : AccessiblePaintedItem(list), m_list(list), m_index(index)
+    {
+    }
     SavedAssessmentRow* row() const { return isValid() ? m_list->rows().at(m_index) : nullptr; }
     bool isValid() const override { return m_list && m_index < m_list->rows().size(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_list ? m_list->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_list.data()); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override
     {
         const SavedAssessmentRow* r = row();
@@ -63,7 +61,6 @@ public:
             return QStringLiteral("%1, %2").arg(r->detailsText(), savedAssessments::statusText(r->assessment()));
         return {};
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override
     {
         if (!isValid())
@@ -118,39 +115,19 @@ private:
 };
 
 // The list with its rows as children.
-class AccessibleAssessmentList : public QAccessibleWidget {
+class AccessibleAssessmentList : public AccessiblePaintedItems {
 public:
-    explicit AccessibleAssessmentList(SavedAssessmentList* list) : QAccessibleWidget(list, QAccessible::List) {}
-    ~AccessibleAssessmentList() override
-    {
-        for (const QAccessible::Id id : std::as_const(m_rows))
-            QAccessible::deleteAccessibleInterface(id);
-    }
+    explicit AccessibleAssessmentList(SavedAssessmentList* list) : AccessiblePaintedItems(list, QAccessible::List) {}
     SavedAssessmentList* list() const { return static_cast<SavedAssessmentList*>(widget()); }
-    int childCount() const override { return int(list()->rows().size()); }
-    QAccessibleInterface* child(int index) const override
-    {
-        if (index < 0 || index >= childCount())
-            return nullptr;
-        if (!m_rows.contains(index))
-            m_rows.insert(index, QAccessible::registerAccessibleInterface(new AccessibleAssessmentRow(list(), index)));
-        return QAccessible::accessibleInterface(m_rows.value(index));
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it)
-            if (QAccessible::accessibleInterface(it.value()) == child)
-                return it.key();
-        return -1;
-    }
     QAccessibleInterface* childAt(int x, int y) const override
     {
         const QPoint local = list()->mapFromGlobal(QPoint(x, y));
         return list()->rect().contains(local) ? child(list()->rowAt(local.y())) : nullptr;
     }
 
-private:
-    mutable QHash<int, QAccessible::Id> m_rows;
+protected:
+    int itemCount() const override { return int(list()->rows().size()); }
+    QAccessibleInterface* makeItem(int index) const override { return new AccessibleAssessmentRow(list(), index); }
 };
 
 QAccessibleInterface* accessibleAssessmentList(const QString&, QObject* object)

@@ -196,22 +196,14 @@ namespace activitycalendar_detail {
 
 // One day for assistive technology: named by the same text as its tooltip, focused with the grid's
 // keyboard focus.
-class AccessibleDayCell : public QAccessibleInterface {
+class AccessibleDayCell : public AccessiblePaintedItem {
 public:
-    AccessibleDayCell(ActivityGrid* grid, int day) : m_grid(grid), m_day(day) {}
+    AccessibleDayCell(ActivityGrid* grid, int day) : AccessiblePaintedItem(grid), m_grid(grid), m_day(day) {}
     bool isValid() const override { return m_grid && m_day < m_grid->days().size(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_grid ? m_grid->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_grid.data()); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override
     {
         return isValid() && t == QAccessible::Name ? m_grid->dayDescription(m_day) : QString();
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override
     {
         if (!isValid())

@@ -77,17 +77,13 @@ int layoutText(QTextLayout& layout, const QString& text, const QString& query, i
 
 // One row for assistive technology: a button named by its time and text that plays from the
 // paragraph.
-class AccessibleTranscriptRow : public QAccessibleInterface, public QAccessibleActionInterface {
+class AccessibleTranscriptRow : public AccessiblePaintedItem, public QAccessibleActionInterface {
 public:
-    AccessibleTranscriptRow(YouTubeTranscriptList* list, int index) : m_list(list), m_index(index) {}
+    AccessibleTranscriptRow(YouTubeTranscriptList* list, int index)
+        : AccessiblePaintedItem(list), m_list(list), m_index(index)
+    {
+    }
     bool isValid() const override { return m_list && m_index < m_list->rows().size(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_list ? m_list->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_list.data()); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QString text(QAccessible::Text t) const override
     {
         if (!isValid())
@@ -98,7 +94,6 @@ public:
             return QStringLiteral("Play the video from this paragraph");
         return {};
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override
     {
         if (!isValid())
