@@ -495,6 +495,88 @@ private Q_SLOTS:
             QTRY_COMPARE(row->contentAppearance(), 1.0);
     }
 
+    // Expand all from the top of a long document whose every top-level row was made: only rows
+    // near the viewport open, the rest go and are made as the learner scrolls to them, standing
+    // where and as tall as rows opened in place; a block far below can still be focused and found.
+    void expandAllFromTheTopOpensOnlyRowsNearTheViewport()
+    {
+        using namespace workspacenotesviewtest;
+        constexpr int sections = 40;
+        QList<NoteBlock> blocks;
+        for (int s = 0; s < sections; ++s) {
+            blocks.append(section(100 * (s + 1), {}, s));
+            for (int q = 1; q <= 3; ++q)
+                blocks.append(question(100 * (s + 1) + q, 100 * (s + 1), q));
+        }
+        const auto collapsedAndMade = [&](Rig& rig) {
+            rig.model->collapseAll();
+            rig.view->document()->buildMore(sections);
+            layOutNow();
+            QCOMPARE(rig.view->document()->builtCount(), qsizetype(sections));
+        };
+        Rig rig({record(blocks)}, twoNotebooks(), std::nullopt, {900, 600});
+        QVERIFY(rig.show());
+        collapsedAndMade(rig);
+        NotesDocumentView* document = rig.view->document();
+        QScrollBar* bar = rig.view->scrollArea()->verticalScrollBar();
+        QCOMPARE(bar->value(), 0);
+        QTest::mouseClick(rig.view->expandAllButton(), Qt::LeftButton);
+        layOutNow();
+        QVERIFY2(document->builtCount() < sections / 2, qPrintable(QString::number(document->builtCount())));
+        const QWidget* viewport = rig.view->scrollArea()->viewport();
+        const auto bottomInViewport = [&] {
+            return document->mapTo(viewport, QPoint(0, document->topLevelRows().last()->geometry().bottom())).y();
+        };
+        QVERIFY(bottomInViewport() >= viewport->height()); // the viewport stays filled
+        for (NoteDisclosureRow* row : document->topLevelRows())
+            QVERIFY(row->isOpen() && row->childRows().size() == 3);
+
+        // The same document made at once at the same width, every row open from the start.
+        NotesDocumentView reference({record(blocks)}, std::nullopt, [](const QUuid&) { return true; }, {}, {});
+        reference.buildMore(sections);
+        reference.resize(document->width(), reference.heightForWidth(document->width()));
+        reference.show();
+        layOutNow();
+
+        QTRY_VERIFY([&] {
+            bar->setValue(bar->maximum());
+            return document->builtCount() == sections;
+        }());
+        layOutNow();
+        const QList<NoteDisclosureRow*>& opened = reference.topLevelRows();
+        QCOMPARE(opened.size(), qsizetype(sections));
+        for (qsizetype i = 0; i < sections; ++i) {
+            NoteDisclosureRow* late = document->topLevelRows()[i];
+            NoteDisclosureRow* inPlace = opened[i];
+            QCOMPARE(late->blockID(), inPlace->blockID());
+            QVERIFY(late->isOpen());
+            QCOMPARE(late->geometry(), inPlace->geometry());
+            QCOMPARE(late->childRows().size(), inPlace->childRows().size());
+            for (qsizetype c = 0; c < late->childRows().size(); ++c) {
+                QCOMPARE(late->childRows()[c]->geometry(), inPlace->childRows()[c]->geometry());
+                QCOMPARE(late->childRows()[c]->body()->markdown(), inPlace->childRows()[c]->body()->markdown());
+                QCOMPARE(late->childRows()[c]->bodyHost()->geometry(), inPlace->childRows()[c]->bodyHost()->geometry());
+            }
+        }
+
+        // Back at the top, a block near the end is focused: made, open and scrolled to.
+        bar->setValue(0);
+        QCoreApplication::processEvents();
+        const QSet<QUuid> everyBlock = rig.model->expandedBlockIDs();
+        rig.model->collapseAll();
+        rig.model->expandAll(everyBlock);
+        layOutNow();
+        QVERIFY(document->builtCount() < sections);
+        rig.model->setFocusedBlockID(id(100 * (sections - 2) + 2));
+        NoteDisclosureRow* target = nullptr;
+        QTRY_VERIFY((target = rig.row(100 * (sections - 2) + 2)) && target->isOpen());
+        const auto centre = [&] {
+            NoteDisclosureRow* row = rig.row(100 * (sections - 2) + 2);
+            return row ? row->header()->mapTo(viewport, row->header()->rect().center()).y() : -1;
+        };
+        QTRY_VERIFY2(qAbs(centre() - viewport->height() / 2) < 40, qPrintable(QString::number(centre())));
+    }
+
     void rowMetrics_data()
     {
         QTest::addColumn<int>("kind");

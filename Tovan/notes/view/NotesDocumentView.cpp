@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace tovan {
 
 NotesDocumentView::NotesDocumentView(QList<WorkspaceLearningRecord> records, std::optional<QUuid> focusedBlockID,
@@ -123,14 +125,35 @@ void NotesDocumentView::performEased(const std::function<void()>& change)
     change();
 }
 
-void NotesDocumentView::refreshExpansion()
+void NotesDocumentView::refreshExpansion(int madeUntil)
 {
     withLayoutHeld([&] {
-        for (NoteDisclosureRow* row : std::as_const(m_rows)) {
+        // Where each row will stand once laid out; the layout is held, so it is summed here.
+        int top = m_layout->contentsMargins().top();
+        for (qsizetype i = 0; i < m_rows.size(); ++i) {
+            if (top > madeUntil) {
+                // Opening rows far below the viewport would make their bodies for nothing: they go,
+                // and are made again (as they now are) when they near it.
+                dropRowsFrom(i);
+                break;
+            }
+            NoteDisclosureRow* row = m_rows[i];
             row->refresh(isEasing());
             deliverPostedRequests();
+            if (madeUntil < std::numeric_limits<int>::max())
+                top += row->heightForWidth(row->width()) + m_layout->spacing();
         }
     });
+}
+
+void NotesDocumentView::dropRowsFrom(qsizetype first)
+{
+    while (m_rows.size() > first) {
+        NoteDisclosureRow* row = m_rows.takeLast();
+        // A held layout does not hear its widgets go: the row is taken out of it first.
+        m_layout->removeWidget(row);
+        delete row;
+    }
 }
 
 } // namespace tovan

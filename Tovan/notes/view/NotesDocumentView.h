@@ -6,6 +6,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <limits>
+
 class QVBoxLayout;
 
 namespace tovan {
@@ -35,8 +37,10 @@ public:
     // causes (through refreshExpansion) eases. A header's toggle runs this way.
     void performEased(const std::function<void()>& change);
     bool isEasing() const { return m_easing > 0; }
-    // The owner's expansion changed: rows open and close, eased inside performEased.
-    void refreshExpansion();
+    // The owner's expansion changed: rows open and close, eased inside performEased. Top-level
+    // rows that would then start below `madeUntil` (in this view's coordinates) are let go, to be
+    // made again as they near the viewport.
+    void refreshExpansion(int madeUntil = std::numeric_limits<int>::max());
 
     // Its rows' hints, without laying them out again at the hint's width.
     QSize sizeHint() const override;
@@ -52,6 +56,7 @@ private:
 
     void withLayoutHeld(const std::function<void()>& change);
     void buildRows(qsizetype count);
+    void dropRowsFrom(qsizetype first);
     static void deliverPostedRequests();
 
     NotesDocumentContext m_context;

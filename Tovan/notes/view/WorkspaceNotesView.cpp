@@ -318,8 +318,13 @@ void WorkspaceNotesView::refreshExpandAllButton()
 
 void WorkspaceNotesView::refreshExpansion()
 {
-    if (m_document)
+    if (m_document && m_scroll) {
+        // As far down as rows are made ahead (see fillViewport), in the document's coordinates.
+        const int top = m_document->mapTo(m_scroll->widget(), QPoint(0, 0)).y();
+        m_document->refreshExpansion(fillBottom() - top);
+    } else if (m_document) {
         m_document->refreshExpansion();
+    }
     refreshExpandAllButton();
     fillViewport();
 }
@@ -364,11 +369,15 @@ void WorkspaceNotesView::fillViewport()
         if (!m_document || !m_scroll)
             return;
         settleLayouts();
-        const int bottom = m_scroll->verticalScrollBar()->value() + m_scroll->viewport()->height() * 3 / 2;
         const int end = m_document->mapTo(m_scroll->widget(), QPoint(0, m_document->height())).y();
-        if (end < bottom && m_document->buildMore(NotesDocumentView::batchSize))
+        if (end < fillBottom() && m_document->buildMore(NotesDocumentView::batchSize))
             fillViewport();
     });
+}
+
+int WorkspaceNotesView::fillBottom() const
+{
+    return m_scroll->verticalScrollBar()->value() + m_scroll->viewport()->height() * 3 / 2;
 }
 
 void WorkspaceNotesView::settleLayouts()

@@ -68,6 +68,8 @@ private:
     void scheduleFocusScroll();
     void scrollToFocus(quint64 generation, int pass);
     void fillViewport();
+    // How far down the scroll content rows are made ahead of the viewport.
+    int fillBottom() const;
     static void settleLayouts();
     void selectNotebook(const std::optional<QUuid>& id);
     void retry();
