@@ -1,8 +1,11 @@
 // The home dashboard of a long-standing learner: a year of activity and 200 workspaces at 1,400
-// points, rebuilt, laid out and painted offscreen, as one frame after a refresh.
+// points, rebuilt, laid out and painted offscreen, as one frame after a refresh. Each frame is paired
+// with one of as many bare widgets, relaid out and painted (the yardstick; median of the pairwise
+// ratios).
 //   bench_home_dashboard
 // Goal: 8 ms a frame.
 
+#include "BareWidgets.h"
 #include "BenchTiming.h"
 #include "foundation/UserDefaults.h"
 #include "home/view/HomeDashboardView.h"
@@ -84,11 +87,54 @@ private Q_SLOTS:
             view.loadedContent()->layout()->activate();
             view.render(&frame);
         };
-        const auto relayout = benchtiming::median(60, [&] {
+        const qsizetype widgets = view.findChildren<QWidget*>().size() + 1;
+        std::unique_ptr<QWidget> yardstick = benchtiming::bareWidgets(widgets);
+        yardstick->resize(1400, 1000);
+        yardstick->show();
+        QCoreApplication::processEvents();
+        QPixmap bareFrame(yardstick->size());
+        // The yardstick's frame: a point wider or narrower, its layout requests delivered, painted.
+        int bareWidth = 1400;
+        const auto yardstickFrame = [&] {
+            bareWidth = bareWidth == 1400 ? 1401 : 1400;
+            yardstick->resize(bareWidth, 1000);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            yardstick->render(&bareFrame);
+        };
+        const auto printPaired = [&](const char* what, const benchtiming::PairedFrames& p) {
+            std::printf("%s: %s (goal 8 ms); yardstick, %lld bare widgets: %s; %.2fx it (median of the pairwise ratios)\n",
+                        what, qPrintable(benchtiming::ms(p.screen)), qlonglong(widgets),
+                        qPrintable(benchtiming::ms(p.yardstick)), p.ratio);
+        };
+        const auto relayoutFrame = [&] {
             view.relayout();
             paint();
+        };
+        for (int i = 0; i < 5; ++i) {
+            relayoutFrame();
+            yardstickFrame();
+        }
+        printPaired("relayout and paint at 1,400 px", benchtiming::pairedFrames(61, relayoutFrame, yardstickFrame));
+
+        // A point wider or narrower inside the same arrangement, as a window's edge is dragged.
+        int width = 1400;
+        const auto nudgeFrame = [&] {
+            width = width == 1400 ? 1401 : 1400;
+            view.resize(width, 1000);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            view.render(&frame);
+        };
+        printPaired("a point wider or narrower at 1,400 px and paint", benchtiming::pairedFrames(61, nudgeFrame, yardstickFrame));
+        view.resize(1400, 1000);
+        // Where a relayout frame goes.
+        const auto relayoutAlone = benchtiming::median(61, [&] {
+            view.relayout();
+            view.loadedContent()->layout()->activate();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         });
-        std::printf("relayout and paint at 1,400 px: %s (goal 8 ms)\n", qPrintable(benchtiming::ms(relayout)));
+        const auto paintAlone = benchtiming::median(61, [&] { view.render(&frame); });
+        std::printf("  relayout alone %s, paint alone %s\n", qPrintable(benchtiming::ms(relayoutAlone)),
+                    qPrintable(benchtiming::ms(paintAlone)));
 
         bool narrow = false;
         const auto across = benchtiming::median(60, [&] {
@@ -108,7 +154,7 @@ private Q_SLOTS:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         });
         std::printf("refresh to a new dashboard and paint (content built anew): %s\n", qPrintable(benchtiming::ms(refresh)));
-        QVERIFY(relayout.wall > 0);
+        QVERIFY(widgets > 0);
     }
 };
 

@@ -4,6 +4,7 @@
 // as many bare widgets in a scroll area, relaid out and painted the same way (median of the
 // pairwise ratios). Prints figures only.
 
+#include "BareWidgets.h"
 #include "BenchTiming.h"
 
 #include "foundation/Async.h"
@@ -80,30 +81,6 @@ WorkspaceReviewDashboard dashboard(const QDateTime& now)
     return d;
 }
 
-// The yardstick: `count` bare widgets in one column of a scroll area, nothing of their own to
-// draw, so a frame is what Qt's layout and widget painting cost for that many widgets.
-std::unique_ptr<QWidget> bareWidgets(qsizetype count)
-{
-    auto window = std::make_unique<QWidget>();
-    auto* outer = new QVBoxLayout(window.get());
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(window.get());
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
-    auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    // The window, its scroll area (with its viewport and two bars) and the content are counted too.
-    for (qsizetype i = 6; i < count; ++i) {
-        auto* bare = new QWidget(content);
-        bare->setMinimumHeight(4);
-        column->addWidget(bare);
-    }
-    scroll->setWidget(content);
-    return window;
-}
-
 } // namespace benchreviewtab
 
 int main(int argc, char** argv)
@@ -135,7 +112,7 @@ int main(int argc, char** argv)
     QApplication::processEvents();
     QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
     const qsizetype widgets = view.findChildren<QWidget*>().size() + 1;
-    std::unique_ptr<QWidget> yardstick = bareWidgets(widgets);
+    std::unique_ptr<QWidget> yardstick = benchtiming::bareWidgets(widgets);
     yardstick->resize(1200, 900);
     yardstick->show();
     QApplication::processEvents();
@@ -159,32 +136,13 @@ int main(int argc, char** argv)
         bareFrame();
     }
     // Each tab frame is followed by a yardstick frame at the same height, so both meet the same load.
-    std::vector<double> ratios;
-    benchtiming::Figure figure, bare;
-    {
-        std::vector<double> walls, cpus, bareWalls, bareCpus;
-        for (int i = 0; i < 31; ++i) {
-            const benchtiming::Figure one = benchtiming::median(1, frame);
-            const benchtiming::Figure other = benchtiming::median(1, bareFrame);
-            walls.push_back(one.wall);
-            cpus.push_back(one.cpu);
-            bareWalls.push_back(other.wall);
-            bareCpus.push_back(other.cpu);
-            ratios.push_back(one.wall / std::max(other.wall, 1e-6));
-        }
-        const auto middle = [](std::vector<double> v) {
-            std::sort(v.begin(), v.end());
-            return v[v.size() / 2];
-        };
-        figure = {middle(walls), middle(cpus)};
-        bare = {middle(bareWalls), middle(bareCpus)};
-        std::sort(ratios.begin(), ratios.end());
-    }
+    const benchtiming::PairedFrames paired = benchtiming::pairedFrames(31, frame, bareFrame);
+    const benchtiming::Figure figure = paired.screen, bare = paired.yardstick;
     out << "review tab, 5000 due cards, a year of ratings, 1200 px: relayout and paint "
         << QString::number(figure.wall, 'f', 2) << " ms wall, " << QString::number(figure.cpu, 'f', 2)
         << " ms processor a frame (median of 31; goal 8 ms)\n";
     out << "  yardstick, " << widgets << " bare widgets: " << benchtiming::ms(bare) << " a frame; the tab is "
-        << QString::number(ratios[ratios.size() / 2], 'f', 2) << "x it (median of the pairwise ratios)\n";
+        << QString::number(paired.ratio, 'f', 2) << "x it (median of the pairwise ratios)\n";
     // The two halves on their own, to see where a frame goes.
     const auto relayout = benchtiming::median(31, [&] {
         height = height == 900 ? 901 : 900;
