@@ -8,6 +8,7 @@
 //
 //   bench_source_upload [FILES] [MEGABYTES]
 
+#include "BenchTiming.h"
 #include "backend/RailwayAPIClient.h"
 #include "backend/repositories/RailwaySourceRepository.h"
 #include "foundation/Async.h"
@@ -44,6 +45,16 @@ qint64 residentBytes()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields.at(1).toLongLong() * 4096 : 0;
+}
+
+// Nanoseconds this thread has waited on a run queue for a processor, from /proc.
+qint64 runQueueWaitNs()
+{
+    QFile schedstat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!schedstat.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = schedstat.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() : 0;
 }
 
 struct Reply {
@@ -143,17 +154,37 @@ int main(int argc, char** argv)
     qint64 longestGapNs = 0;
     qint64 longestGapAtMs = 0;
     int gapsOver16 = 0;
+    // The main thread's processor time between two ticks: what it did itself, however long the
+    // machine kept it waiting.
+    double tickCpu = 0;
+    double longestGapCpuMs = 0;
+    qint64 tickQueued = 0;
+    double longestGapQueuedMs = 0;
+    double longestBusyMs = 0;
+    qint64 longestBusyAtMs = 0;
     qint64 peakResident = 0;
     QElapsedTimer wall;
     QTimer ticker;
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         const qint64 gap = sinceTick.nsecsElapsed();
+        const double cpu = benchtiming::threadCpuMs();
+        const double busy = cpu - tickCpu;
+        tickCpu = cpu;
+        const qint64 queued = runQueueWaitNs();
+        const double queuedMs = (queued - tickQueued) / 1e6;
+        tickQueued = queued;
         if (gap > 16'000'000)
             ++gapsOver16;
         if (gap > longestGapNs) {
             longestGapNs = gap;
             longestGapAtMs = wall.elapsed();
+            longestGapCpuMs = busy;
+            longestGapQueuedMs = queuedMs;
+        }
+        if (busy > longestBusyMs) {
+            longestBusyMs = busy;
+            longestBusyAtMs = wall.elapsed();
         }
         sinceTick.restart();
         peakResident = std::max(peakResident, residentBytes());
@@ -162,6 +193,8 @@ int main(int argc, char** argv)
     const qint64 residentBefore = residentBytes();
     wall.start();
     sinceTick.start();
+    tickCpu = benchtiming::threadCpuMs();
+    tickQueued = runQueueWaitNs();
     ticker.start();
     bool done = false;
     QObject owner;
@@ -176,8 +209,11 @@ int main(int argc, char** argv)
     const double growthMB = double(peakResident - residentBefore) / (1024.0 * 1024.0);
     const double allowedMB = 3.0 * megabytes + 20.0;
     std::printf("%d of %d files of %lld MB uploaded in %.0f ms\n", uploaded, files, megabytes, wall.nsecsElapsed() / 1e6);
-    std::printf("longest main-thread gap: %.1f ms at %lld ms (goal: at most 16 ms); %d gaps over 16 ms\n",
-                longestGapNs / 1e6, longestGapAtMs, gapsOver16);
+    std::printf("longest main-thread gap: %.1f ms at %lld ms (goal: at most 16 ms), of it %.1f ms the main thread's "
+                "processor time and %.1f ms waiting for a processor; %d gaps over 16 ms\n",
+                longestGapNs / 1e6, longestGapAtMs, longestGapCpuMs, longestGapQueuedMs, gapsOver16);
+    std::printf("longest main-thread work between two ticks: %.1f ms of processor time at %lld ms\n", longestBusyMs,
+                longestBusyAtMs);
     std::printf("peak resident growth: %.1f MB (goal: at most %.0f MB)\n", growthMB, allowedMB);
 
     model.reset();
