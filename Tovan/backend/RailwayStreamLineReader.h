@@ -3,7 +3,11 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tovan {
 
@@ -31,16 +35,9 @@ public:
             if (*p == '\n')
                 ++p;
         }
-        // Next LF and CR at or after p; `end` when there is none. Each is searched again only once
-        // passed, so a stream without CR is scanned for CR once per read.
-        const char* lf = find(p, end, '\n');
-        const char* cr = find(p, end, '\r');
         while (p < end) {
-            if (lf < p) // an empty line (as after every event) is told without a search
-                lf = *p == '\n' ? p : find(p, end, '\n');
-            if (cr < p)
-                cr = find(p, end, '\r');
-            const char* t = lf < cr ? lf : cr;
+            // An empty line (as after every event) is told without a search.
+            const char* t = *p == '\n' || *p == '\r' ? p : findLineEnd(p, end);
             if (m_pending.size() + (t - p) > maximumLineBytes) {
                 m_overflowed = true;
                 m_pending = QByteArray();
@@ -86,10 +83,32 @@ public:
     bool overflowed() const { return m_overflowed; }
 
 private:
-    static const char* find(const char* from, const char* end, char c)
+    // The first LF or CR at or after p, or `end`: both looked for in one pass over the bytes.
+    static const char* findLineEnd(const char* p, const char* end)
     {
-        const void* hit = std::memchr(from, c, static_cast<size_t>(end - from));
-        return hit ? static_cast<const char*>(hit) : end;
+#if defined(__SSE2__)
+        const __m128i lf = _mm_set1_epi8('\n');
+        const __m128i cr = _mm_set1_epi8('\r');
+        const auto hits = [&](const char* at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            return unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr))));
+        };
+        while (end - p >= 32) {
+            const unsigned low = hits(p);
+            const unsigned high = hits(p + 16);
+            if (low | high)
+                return p + std::countr_zero(low | (high << 16));
+            p += 32;
+        }
+        if (end - p >= 16) {
+            if (const unsigned low = hits(p))
+                return p + std::countr_zero(low);
+            p += 16;
+        }
+#endif
+        while (p < end && *p != '\n' && *p != '\r')
+            ++p;
+        return p;
     }
 
     QByteArray m_pending;

@@ -112,6 +112,53 @@ private Q_SLOTS:
         QCOMPARE(linesOf(chunks), expected);
     }
 
+    // Lines of every length up to 70 bytes, so that terminators fall at every place of the blocks
+    // the reader scans at once, cut into two reads at every point and into reads of sizes around
+    // those blocks: always the lines of the whole.
+    void everySplitGivesTheLinesOfTheWhole_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        const char* const terminators[] = {"\n", "\r\n", "\r"};
+        for (int kind = 0; kind < 3; ++kind) {
+            QByteArray text;
+            for (int length = 0; length <= 70; ++length)
+                text += QByteArray(length, char('a' + length % 26)) + terminators[(kind + length) % 3];
+            QTest::addRow("terminators from %d", kind) << text;
+        }
+        QByteArray longLine(200, 'x');
+        longLine[37] = '\r';
+        longLine[38] = '\n';
+        longLine[100] = '\n';
+        longLine[131] = '\r';
+        QTest::newRow("long lines, no terminator at the end") << longLine;
+        QTest::newRow("only terminators") << QByteArray("\n\r\n\r\r\n\n\n\r\r\r\n\r\n\n");
+    }
+    void everySplitGivesTheLinesOfTheWhole()
+    {
+        QFETCH(QByteArray, text);
+        const QString whole = linesOf({text});
+        for (qsizetype at = 1; at < text.size(); ++at)
+            QVERIFY2(linesOf({text.left(at), text.mid(at)}) == whole, qPrintable(QString::number(at)));
+        for (int size : {15, 16, 17, 31, 32, 33, 47})
+            QVERIFY2(linesOf(pieces(text, size)) == whole, qPrintable(QString::number(size)));
+        // The whole split at the terminators by hand.
+        QByteArray line;
+        QStringList lines;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == '\n' || text[i] == '\r') {
+                lines.append(QString::fromUtf8(line));
+                line.clear();
+                if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                    ++i;
+            } else {
+                line += text[i];
+            }
+        }
+        if (!line.isEmpty())
+            lines.append(QString::fromUtf8(line));
+        QCOMPARE(whole, lines.join(u'|'));
+    }
+
     void aLineIsHeldToItsMaximum_data()
     {
         QTest::addColumn<qsizetype>("length");
