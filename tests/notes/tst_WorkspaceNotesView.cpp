@@ -102,11 +102,37 @@ struct Rig {
     NoteDisclosureRow* row(int n) const { return view->document() ? view->document()->rowFor(id(n)) : nullptr; }
 };
 
+// `sections` top-level sections (blocks 100, 200, …) of three questions each (101 to 103, …).
+QList<NoteBlock> sectionsOfThreeQuestions(int sections)
+{
+    QList<NoteBlock> blocks;
+    for (int s = 0; s < sections; ++s) {
+        blocks.append(section(100 * (s + 1), {}, s));
+        for (int q = 1; q <= 3; ++q)
+            blocks.append(question(100 * (s + 1) + q, 100 * (s + 1), q));
+    }
+    return blocks;
+}
+
 // Lays out what this turn changed without letting any timer run, so a transition stands still.
 void layOutNow()
 {
     for (int pass = 0; pass < 8; ++pass)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+// A shown document of `sections` sections of three questions at 900 × 600, every block closed and
+// every top-level row made (as after the learner scrolled to its end); null when that failed.
+std::unique_ptr<Rig> closedWithEveryRowMade(int sections)
+{
+    auto rig = std::make_unique<Rig>(QList<WorkspaceLearningRecord>{record(sectionsOfThreeQuestions(sections))},
+                                     twoNotebooks(), std::nullopt, QSize(900, 600));
+    if (!rig->show())
+        return nullptr;
+    rig->model->collapseAll();
+    rig->view->document()->buildMore(sections);
+    layOutNow();
+    return rig->view->document()->builtCount() == sections ? std::move(rig) : nullptr;
 }
 
 // Where open content enters from: transparent, and the body its own height above its place,
@@ -454,19 +480,10 @@ private Q_SLOTS:
         using namespace workspacenotesviewtest;
         QFETCH(bool, reduceMotion);
         constexpr int sections = 40;
-        QList<NoteBlock> blocks;
-        for (int s = 0; s < sections; ++s) {
-            blocks.append(section(100 * (s + 1), {}, s));
-            for (int q = 1; q <= 3; ++q)
-                blocks.append(question(100 * (s + 1) + q, 100 * (s + 1), q));
-        }
-        Rig rig({record(blocks)}, twoNotebooks(), std::nullopt, {900, 600});
-        QVERIFY(rig.show());
-        rig.model->collapseAll();
+        const std::unique_ptr<Rig> made = closedWithEveryRowMade(sections);
+        QVERIFY(made);
+        Rig& rig = *made;
         NotesDocumentView* document = rig.view->document();
-        document->buildMore(sections);
-        layOutNow();
-        QCOMPARE(document->builtCount(), qsizetype(sections));
         QScrollBar* bar = rig.view->scrollArea()->verticalScrollBar();
         bar->setValue(bar->maximum());
         TovanMotionPreference::shared().setOverride(reduceMotion);
@@ -497,26 +514,14 @@ private Q_SLOTS:
 
     // Expand all from the top of a long document whose every top-level row was made: only rows
     // near the viewport open, the rest go and are made as the learner scrolls to them, standing
-    // where and as tall as rows opened in place; a block far below can still be focused and found.
+    // where and as tall as rows made open at once; a block far below can still be focused and found.
     void expandAllFromTheTopOpensOnlyRowsNearTheViewport()
     {
         using namespace workspacenotesviewtest;
         constexpr int sections = 40;
-        QList<NoteBlock> blocks;
-        for (int s = 0; s < sections; ++s) {
-            blocks.append(section(100 * (s + 1), {}, s));
-            for (int q = 1; q <= 3; ++q)
-                blocks.append(question(100 * (s + 1) + q, 100 * (s + 1), q));
-        }
-        const auto collapsedAndMade = [&](Rig& rig) {
-            rig.model->collapseAll();
-            rig.view->document()->buildMore(sections);
-            layOutNow();
-            QCOMPARE(rig.view->document()->builtCount(), qsizetype(sections));
-        };
-        Rig rig({record(blocks)}, twoNotebooks(), std::nullopt, {900, 600});
-        QVERIFY(rig.show());
-        collapsedAndMade(rig);
+        const std::unique_ptr<Rig> made = closedWithEveryRowMade(sections);
+        QVERIFY(made);
+        Rig& rig = *made;
         NotesDocumentView* document = rig.view->document();
         QScrollBar* bar = rig.view->scrollArea()->verticalScrollBar();
         QCOMPARE(bar->value(), 0);
@@ -532,7 +537,7 @@ private Q_SLOTS:
             QVERIFY(row->isOpen() && row->childRows().size() == 3);
 
         // The same document made at once at the same width, every row open from the start.
-        NotesDocumentView reference({record(blocks)}, std::nullopt, [](const QUuid&) { return true; }, {}, {});
+        NotesDocumentView reference({record(sectionsOfThreeQuestions(sections))}, std::nullopt, [](const QUuid&) { return true; }, {}, {});
         reference.buildMore(sections);
         reference.resize(document->width(), reference.heightForWidth(document->width()));
         reference.show();
