@@ -582,6 +582,27 @@ private Q_SLOTS:
         QTRY_VERIFY2(qAbs(centre() - viewport->height() / 2) < 40, qPrintable(QString::number(centre())));
     }
 
+    // A hidden view cannot tell which rows are near its viewport, and nothing makes rows again
+    // until it is scrolled or resized: an expansion change there keeps every made row.
+    void expandingWhileHiddenKeepsEveryMadeRow()
+    {
+        using namespace workspacenotesviewtest;
+        constexpr int sections = 40;
+        const std::unique_ptr<Rig> made = closedWithEveryRowMade(sections);
+        QVERIFY(made);
+        NotesDocumentView* document = made->view->document();
+        made->view->hide();
+        QSet<QUuid> everyBlock;
+        for (const NoteBlock& block : sectionsOfThreeQuestions(sections))
+            everyBlock.insert(block.id);
+        made->model->expandAll(everyBlock);
+        QCOMPARE(document->builtCount(), qsizetype(sections));
+        made->view->show();
+        layOutNow();
+        for (NoteDisclosureRow* row : document->topLevelRows())
+            QVERIFY(row->isOpen() && row->isVisible());
+    }
+
     void rowMetrics_data()
     {
         QTest::addColumn<int>("kind");

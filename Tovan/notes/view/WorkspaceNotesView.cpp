@@ -318,7 +318,9 @@ void WorkspaceNotesView::refreshExpandAllButton()
 
 void WorkspaceNotesView::refreshExpansion()
 {
-    if (m_document && m_scroll) {
+    // Rows go only while the viewport can tell which are near it: a hidden view has no height, and
+    // nothing would make its rows again until it is scrolled or resized.
+    if (m_document && m_scroll && m_scroll->isVisible() && m_scroll->viewport()->height() > 0) {
         // As far down as rows are made ahead (see fillViewport), in the document's coordinates.
         const int top = m_document->mapTo(m_scroll->widget(), QPoint(0, 0)).y();
         m_document->refreshExpansion(fillBottom() - top);
