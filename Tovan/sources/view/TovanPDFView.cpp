@@ -1,6 +1,7 @@
 #include "sources/view/TovanPDFView.h"
 
 #include "platform/desktop/ExternalLinks.h"
+#include "sources/view/AccessiblePDFPages.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanShadow.h"
 
@@ -57,6 +58,8 @@ TovanPDFView::TovanPDFView(QWidget* parent) : QAbstractScrollArea(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
+    // A screen reader reads the pages in view.
+    AccessiblePDFPages::installFactory();
     QColor tint = TovanPalette::accent();
     tint.setAlphaF(0.3f);
     m_selectionColor = tint;
