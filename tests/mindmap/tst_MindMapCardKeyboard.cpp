@@ -61,7 +61,7 @@ class tst_MindMapCardKeyboard : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     // The concepts are tree items of the map, read parent first and top to bottom, named by title
-    // and learning state, with the expanded state where a node has children.
+    // and learning state, with the expanded state where a concept has children.
     void conceptsAreInTheAccessibleTree_data()
     {
         QTest::addColumn<int>("node");
@@ -101,7 +101,7 @@ private Q_SLOTS:
         QCOMPARE(card->actionInterface()->actionNames(), actions);
     }
 
-    // Left and Right go along the tree, Up and Down between siblings (else to the nearest node
+    // Left and Right go along the tree, Up and Down between siblings (else to the nearest concept
     // that way); every move is told to a screen reader.
     void arrowsMoveAlongTheTree_data()
     {
@@ -146,7 +146,7 @@ private Q_SLOTS:
         QCOMPARE(map.screen().hoveredNodeID(), std::nullopt);
     }
 
-    // Right on a collapsed node opens its branch first; the next Right goes in.
+    // Right on a collapsed concept opens its branch first; the next Right goes in.
     void rightOpensACollapsedBranch()
     {
         Map map;
@@ -163,7 +163,7 @@ private Q_SLOTS:
         QCOMPARE(map.focused(), std::optional(4));
     }
 
-    // Tab into the map lands on the selected node, else the first; the ring goes round it and
+    // Tab into the map lands on the selected concept, else the first; the ring goes round it and
     // not round the whole map.
     void tabLandsOnTheSelectedOrFirstConcept_data()
     {
@@ -187,7 +187,7 @@ private Q_SLOTS:
         QCOMPARE(told.first().first().value<QAccessibleInterface*>(), map.card(expected));
     }
 
-    // Return (and Space, and the screen reader's press) selects the node and opens its
+    // Return (and Space, and the screen reader's press) selects the concept and opens its
     // inspector; Tab goes into the inspector's buttons, and Escape closes it and gives focus back.
     void returnOpensTheInspector_data()
     {
@@ -238,7 +238,7 @@ private Q_SLOTS:
         QVERIFY(map.rig.exits.isEmpty());
     }
 
-    // Moving on from a node whose inspector Return opened closes that inspector.
+    // Moving on from a concept whose inspector Return opened closes that inspector.
     void movingOnClosesTheInspectorReturnOpened()
     {
         Map map;
@@ -251,7 +251,7 @@ private Q_SLOTS:
         QCOMPARE(map.screen().hoveredNodeID(), std::nullopt);
     }
 
-    // A node out of view comes into view when the keyboard moves onto it.
+    // A concept out of view comes into view when the keyboard moves onto it.
     void theFocusedConceptIsBroughtIntoView()
     {
         Map map;
