@@ -29,19 +29,12 @@ bool isArrow(int key)
     return key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
 }
 
-bool opensMenu(const QKeyEvent& key, Qt::KeyboardModifiers modifiers)
-{
-    return (key.key() == Qt::Key_Menu && modifiers == Qt::NoModifier)
-           || (key.key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
-}
-
 // The keys the cards take while one has focus, before any shortcut of the window sees them.
 bool isCardKey(const QKeyEvent& key)
 {
-    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
-    if (opensMenu(key, modifiers))
+    if (KeyboardFocusRing::isMenuKey(key))
         return true;
-    if (modifiers != Qt::NoModifier)
+    if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
         return false;
     switch (key.key()) {
     case Qt::Key_Left:
@@ -247,13 +240,12 @@ bool CanvasCardKeyboard::keyPressed(QKeyEvent& key)
             return true;
     }
     const QUuid current = *m_current;
-    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
     if (m_source.handleCardKey(current, key)) {
         m_ringWanted = true;
         refresh();
         return true;
     }
-    if (opensMenu(key, modifiers)) {
+    if (KeyboardFocusRing::isMenuKey(key)) {
         if (m_source.hasCardMenu()) {
             const QRectF shown = m_source.cardViewRect(current);
             m_source.openCardMenu(current, m_view->viewport()->mapToGlobal(shown.center().toPoint()));

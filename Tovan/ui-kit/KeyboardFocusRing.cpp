@@ -125,6 +125,13 @@ bool KeyboardFocusRing::wantsRing(const QWidget* widget)
            && !(qobject_cast<const QComboBox*>(widget) && static_cast<const QComboBox*>(widget)->isEditable());
 }
 
+bool KeyboardFocusRing::isMenuKey(const QKeyEvent& key)
+{
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    return (key.key() == Qt::Key_Menu && modifiers == Qt::NoModifier)
+           || (key.key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
+}
+
 bool KeyboardFocusRing::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
