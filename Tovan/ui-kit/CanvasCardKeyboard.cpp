@@ -133,23 +133,30 @@ void CanvasCardKeyboard::moveTo(const QUuid& id, bool byKeyboard)
 
 void CanvasCardKeyboard::refresh()
 {
+    // The order is read again only when something asks for it (a key, a screen reader): a drag
+    // step or a layout change costs no sort of every card.
     m_order.reset();
     if (!m_view)
         return;
-    const bool hasCards = !order().isEmpty();
+    const bool hasCards = m_source.hasCards();
     // With cards the ring goes round the focused card; without, round the view.
-    m_view->setProperty(KeyboardFocusRing::ownFocusProperty, hasCards);
-    if (m_current && indexOf(*m_current) < 0) {
+    if (m_view->property(KeyboardFocusRing::ownFocusProperty).toBool() != hasCards)
+        m_view->setProperty(KeyboardFocusRing::ownFocusProperty, hasCards);
+    if (!m_view->hasFocus()) {
+        placeRing();
+        return;
+    }
+    if (m_current && !m_source.containsCard(*m_current)) {
         m_current.reset();
         // The focused card went (deleted, collapsed away): focus goes on to another one, where the
         // change that took it away leaves the view.
-        if (hasCards && m_view->hasFocus()) {
-            moveTo(*startingCard(), m_ringWanted);
+        if (const std::optional<QUuid> next = hasCards ? startingCard() : std::nullopt) {
+            moveTo(*next, m_ringWanted);
             return;
         }
     }
     // Cards that arrive while the view has focus (a map still loading) give it a card to start on.
-    if (!m_current && hasCards && m_view->hasFocus())
+    if (!m_current && hasCards)
         m_current = startingCard();
     placeRing();
 }
@@ -292,7 +299,7 @@ void CanvasCardKeyboard::bringIntoView(const QUuid& id)
 
 void CanvasCardKeyboard::placeRing()
 {
-    const bool wanted = m_view && m_view->hasFocus() && m_ringWanted && m_current && indexOf(*m_current) >= 0;
+    const bool wanted = m_view && m_view->hasFocus() && m_ringWanted && m_current && m_source.containsCard(*m_current);
     QGraphicsItem* item = wanted ? m_source.cardItem(*m_current) : nullptr;
     if (!item) {
         if (m_ring)

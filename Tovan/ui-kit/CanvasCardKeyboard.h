@@ -26,6 +26,9 @@ public:
 
     // The cards that can take the keyboard now, in reading order.
     virtual QList<QUuid> cardOrder() const = 0;
+    // Quicker answers than the whole order, asked after every change of the cards.
+    virtual bool hasCards() const { return !cardOrder().isEmpty(); }
+    virtual bool containsCard(const QUuid& id) const { return cardOrder().contains(id); }
     // The card's frame in the view's viewport points; empty when it is not placed.
     virtual QRectF cardViewRect(const QUuid& id) const = 0;
     // The item that draws the card (null when none is drawn now), its frame in the item's own

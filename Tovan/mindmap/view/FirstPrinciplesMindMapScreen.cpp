@@ -96,12 +96,12 @@ void FirstPrinciplesMindMapScreen::buildLayers()
         *m_canvas, *m_model,
         [self](const QUuid& id) {
             if (self)
-                self->inspectByKeyboard(id);
+                self->openHoverCardByKeyboard(id);
         },
         [self] { return self ? self->m_now() : QDateTime::currentDateTimeUtc(); });
     // The keyboard moving on leaves the inspector it opened behind.
     connect(&m_canvasCards->keyboard(), &CanvasCardKeyboard::currentCardChanged, this, [this](const QUuid& id) {
-        if (m_inspectedByKeyboard && *m_inspectedByKeyboard != id && m_hoveredNodeID == m_inspectedByKeyboard)
+        if (m_hoverCardByKeyboard && *m_hoverCardByKeyboard != id && m_hoveredNodeID == m_hoverCardByKeyboard)
             dismissHover();
     });
     m_shadows = new MindMapShadowLayer(this);
@@ -657,18 +657,18 @@ void FirstPrinciplesMindMapScreen::setSearchFocused(bool value)
     }
 }
 
-void FirstPrinciplesMindMapScreen::inspectByKeyboard(const QUuid& id)
+void FirstPrinciplesMindMapScreen::openHoverCardByKeyboard(const QUuid& id)
 {
     m_hoverDismissal.cancel();
     setHoveredNodeID(id);
-    m_inspectedByKeyboard = id;
+    m_hoverCardByKeyboard = id;
 }
 
 void FirstPrinciplesMindMapScreen::setHoveredNodeID(std::optional<QUuid> id)
 {
     if (m_hoveredNodeID == id)
         return;
-    m_inspectedByKeyboard.reset();
+    m_hoverCardByKeyboard.reset();
     // Focus inside a hover card that goes comes back to the concept cards.
     if (MindMapInspector* card = hoverCard(); card && card->isAncestorOf(QApplication::focusWidget()) && !id)
         m_canvas->setFocus(Qt::OtherFocusReason);
@@ -689,7 +689,7 @@ void FirstPrinciplesMindMapScreen::closeInspectorOrMap()
     }
     if (m_model->presentation().selectedNodeID) {
         m_model->select(std::nullopt);
-        if (m_inspectedByKeyboard && m_hoveredNodeID == m_inspectedByKeyboard)
+        if (m_hoverCardByKeyboard && m_hoveredNodeID == m_hoverCardByKeyboard)
             dismissHover();
         return;
     }

@@ -187,7 +187,7 @@ private:
     // Runs a change of the map whose viewport move the canvas eases (none while motion is reduced).
     void easedMapChange(const std::function<void()>& change);
     // Return on a concept card: the inspector opens beside it as a hover would open it.
-    void inspectByKeyboard(const QUuid& id);
+    void openHoverCardByKeyboard(const QUuid& id);
     static QCoro::Task<void> runWhileShown(QPointer<FirstPrinciplesMindMapScreen> self, std::stop_token stop);
 
     Inputs m_inputs;
@@ -214,7 +214,7 @@ private:
     QAction* m_search = nullptr;
 
     std::optional<QUuid> m_hoveredNodeID;
-    std::optional<QUuid> m_inspectedByKeyboard; // the hover card Return opened
+    std::optional<QUuid> m_hoverCardByKeyboard; // the hover card Return opened
     ClockTimer m_hoverDismissal;
     ClockTimer m_searchReveal;
     bool m_searchVisible = false;

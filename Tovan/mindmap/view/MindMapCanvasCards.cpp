@@ -21,8 +21,8 @@ constexpr double cornerRadius = 10;
 } // namespace
 
 MindMapCanvasCards::MindMapCanvasCards(MindMapCanvas& canvas, FirstPrinciplesMindMapViewModel& model,
-                                       std::function<void(const QUuid&)> inspect, std::function<QDateTime()> now)
-    : m_canvas(canvas), m_model(model), m_inspect(std::move(inspect)), m_now(std::move(now))
+                                       std::function<void(const QUuid&)> openCard, std::function<QDateTime()> now)
+    : m_canvas(canvas), m_model(model), m_openCard(std::move(openCard)), m_now(std::move(now))
 {
     m_keyboard = new CanvasCardKeyboard(&canvas, *this);
     using VM = FirstPrinciplesMindMapViewModel;
@@ -94,6 +94,16 @@ QList<QUuid> MindMapCanvasCards::cardOrder() const
             stack.append(*it);
     }
     return order;
+}
+
+bool MindMapCanvasCards::hasCards() const
+{
+    return !m_model.layout().points.isEmpty();
+}
+
+bool MindMapCanvasCards::containsCard(const QUuid& id) const
+{
+    return m_model.layout().points.contains(id) && m_model.topic(id);
 }
 
 QRectF MindMapCanvasCards::cardViewRect(const QUuid& id) const
@@ -192,8 +202,8 @@ bool MindMapCanvasCards::handleCardKey(const QUuid& id, const QKeyEvent& key)
 void MindMapCanvasCards::activateCard(const QUuid& id)
 {
     m_model.select(id);
-    if (m_inspect)
-        m_inspect(id);
+    if (m_openCard)
+        m_openCard(id);
 }
 
 void MindMapCanvasCards::toggleCard(const QUuid& id)

@@ -18,14 +18,17 @@ class MindMapCanvas;
 // Space select the concept and open its inspector, as a click does.
 class MindMapCanvasCards final : public CanvasCardSource {
 public:
-    // `inspect` opens the inspector beside a concept; `now` is the clock of the learning states.
+    // `openCard` opens the hover card (the concept inspector) beside a concept; `now` is the clock
+    // of the learning states.
     MindMapCanvasCards(MindMapCanvas& canvas, FirstPrinciplesMindMapViewModel& model,
-                       std::function<void(const QUuid&)> inspect, std::function<QDateTime()> now);
+                       std::function<void(const QUuid&)> openCard, std::function<QDateTime()> now);
     ~MindMapCanvasCards() override;
 
     CanvasCardKeyboard& keyboard() const { return *m_keyboard; }
 
     QList<QUuid> cardOrder() const override;
+    bool hasCards() const override;
+    bool containsCard(const QUuid& id) const override;
     QRectF cardViewRect(const QUuid& id) const override;
     QGraphicsItem* cardItem(const QUuid& id) const override;
     QRectF cardItemFrame(const QUuid& id) const override;
@@ -51,7 +54,7 @@ private:
 
     MindMapCanvas& m_canvas;
     FirstPrinciplesMindMapViewModel& m_model;
-    std::function<void(const QUuid&)> m_inspect;
+    std::function<void(const QUuid&)> m_openCard;
     std::function<QDateTime()> m_now;
     QPointer<CanvasCardKeyboard> m_keyboard; // the canvas's child
 };

@@ -48,6 +48,18 @@ QList<QUuid> NotebookCanvasCards::cardOrder() const
     return order;
 }
 
+bool NotebookCanvasCards::hasCards() const
+{
+    const std::optional<QUuid>& expanded = m_layer.model().expandedQuestionID();
+    return expanded ? m_layer.visibleNodes().contains(*expanded) : !m_layer.visibleNodes().isEmpty();
+}
+
+bool NotebookCanvasCards::containsCard(const QUuid& id) const
+{
+    const std::optional<QUuid>& expanded = m_layer.model().expandedQuestionID();
+    return (!expanded || *expanded == id) && m_layer.visibleNodes().contains(id);
+}
+
 QRectF NotebookCanvasCards::cardViewRect(const QUuid& id) const
 {
     QRectF scene;

@@ -20,6 +20,8 @@ public:
     CanvasCardKeyboard& keyboard() const { return *m_keyboard; }
 
     QList<QUuid> cardOrder() const override;
+    bool hasCards() const override;
+    bool containsCard(const QUuid& id) const override;
     QRectF cardViewRect(const QUuid& id) const override;
     QGraphicsItem* cardItem(const QUuid& id) const override;
     QRectF cardItemFrame(const QUuid& id) const override;
