@@ -2,6 +2,7 @@
 
 #include "ui-kit/AccessibleCanvasCards.h"
 #include "ui-kit/AccessibleFocusNews.h"
+#include "ui-kit/AccessiblePaintedItems.h"
 #include "ui-kit/CanvasCardFocusRing.h"
 #include "ui-kit/KeyboardFocusRing.h"
 
@@ -60,6 +61,7 @@ CanvasCardKeyboard::CanvasCardKeyboard(QGraphicsView* view, CanvasCardSource& so
     AccessibleCanvasCards::installFactory();
     view->installEventFilter(this);
     view->viewport()->installEventFilter(this);
+    renewAccessibleInterface(view);
 }
 
 CanvasCardKeyboard::~CanvasCardKeyboard()

@@ -2,6 +2,7 @@
 
 #include "platform/desktop/ExternalLinks.h"
 #include "sources/view/AccessiblePDFPages.h"
+#include "ui-kit/AccessiblePaintedItems.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanShadow.h"
 
@@ -58,11 +59,12 @@ TovanPDFView::TovanPDFView(QWidget* parent) : QAbstractScrollArea(parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     viewport()->setAutoFillBackground(false);
-    // A screen reader reads the pages in view.
-    AccessiblePDFPages::installFactory();
     QColor tint = TovanPalette::accent();
     tint.setAlphaF(0.3f);
     m_selectionColor = tint;
+    // A screen reader reads the pages in view, also when it asked while the view was being built.
+    AccessiblePDFPages::installFactory();
+    renewAccessibleInterface(this);
 }
 
 TovanPDFView::~TovanPDFView() = default;
