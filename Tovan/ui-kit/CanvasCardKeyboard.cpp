@@ -141,6 +141,7 @@ void CanvasCardKeyboard::refresh()
     if (!m_view)
         return;
     const bool hasCards = m_source.hasCards();
+    const bool viewRinged = KeyboardFocusRing::install().ringedWidget() == m_view;
     // With cards the ring goes round the focused card; without, round the view.
     if (m_view->property(KeyboardFocusRing::ownFocusProperty).toBool() != hasCards)
         m_view->setProperty(KeyboardFocusRing::ownFocusProperty, hasCards);
@@ -157,9 +158,15 @@ void CanvasCardKeyboard::refresh()
             return;
         }
     }
-    // Cards that arrive while the view has focus (a map still loading) give it a card to start on.
-    if (!m_current && hasCards)
+    // Cards that arrive while the view has focus (a map still loading) give it a card to start on,
+    // ringed when the keyboard had brought focus to the empty view.
+    if (!m_current && hasCards) {
         m_current = startingCard();
+        if (viewRinged && m_current) {
+            moveTo(*m_current, true);
+            return;
+        }
+    }
     placeRing();
 }
 

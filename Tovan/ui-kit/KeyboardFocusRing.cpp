@@ -181,6 +181,11 @@ bool KeyboardFocusRing::eventFilter(QObject* watched, QEvent* event)
         if (m_target && std::any_of(m_watched.cbegin(), m_watched.cend(), [watched](const QPointer<QWidget>& w) { return w == watched; }))
             drop();
         break;
+    case QEvent::DynamicPropertyChange:
+        // A control that begins to show its own focus (cards that arrived) leaves the ring.
+        if (m_target && watched == m_target && !wantsRing(m_target))
+            drop();
+        break;
     default: break;
     }
     return false;

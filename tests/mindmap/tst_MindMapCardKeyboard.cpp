@@ -187,6 +187,29 @@ private Q_SLOTS:
         QCOMPARE(told.first().first().value<QAccessibleInterface*>(), map.card(expected));
     }
 
+    // Focus the keyboard brought to the map while it was still empty goes to the first concept,
+    // ringed, once the concepts arrive; the ring round the whole map goes.
+    void conceptsArrivingTakeTheKeyboardsFocus()
+    {
+        MindMapScreenRig rig;
+        KeyboardFocusRing& ring = KeyboardFocusRing::install();
+        rig.repository.principles.push(reply({}, QStringLiteral("processing")));
+        rig.repository.principles.push(reply(concepts));
+        FirstPrinciplesMindMapScreen& screen = rig.show();
+        screen.homeButton()->setFocus(Qt::OtherFocusReason);
+        screen.canvas()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(ring.ringedWidget(), screen.canvas());
+        CanvasCardKeyboard& keys = screen.canvasCards()->keyboard();
+        QCOMPARE(keys.currentCard(), std::nullopt);
+        QSignalSpy told(&AccessibleFocusNews::shared(), &AccessibleFocusNews::told);
+        rig.advance(std::chrono::milliseconds(2000));
+        QCOMPARE(screen.model().topics().size(), concepts.size());
+        QCOMPARE(keys.currentCard(), std::optional(pid(1)));
+        QVERIFY(keys.showsRing());
+        QCOMPARE(ring.ringedWidget(), nullptr);
+        QCOMPARE(told.size(), 1);
+    }
+
     // Return (and Space, and the screen reader's press) selects the concept and opens its
     // inspector; Tab goes into the inspector's buttons, and Escape closes it and gives focus back.
     void returnOpensTheInspector_data()
