@@ -227,18 +227,22 @@ bool CanvasCardKeyboard::eventFilter(QObject* watched, QEvent* event)
 
 void CanvasCardKeyboard::focusEntered(Qt::FocusReason reason)
 {
-    const std::optional<QUuid> start = startingCard();
-    if (!start)
-        return;
     if (reason == Qt::MouseFocusReason)
-        return; // the press chose the card
+        return; // the press chooses the card
+    // Tab comes in on the card focus starts on; focus coming back (a menu closed, the window came
+    // back, a screen handed it over) stays on the card it left.
+    const bool entered = KeyboardFocusRing::showsRingFor(reason);
+    const bool keep = !entered && m_current && indexOf(*m_current) >= 0;
+    const std::optional<QUuid> target = keep ? m_current : startingCard();
+    if (!target)
+        return;
     const bool back = (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) && m_ringWanted;
     const bool moved = reason == Qt::OtherFocusReason && KeyboardFocusRing::install().isKeyboardInUse();
-    if (KeyboardFocusRing::showsRingFor(reason) || moved) {
-        focusCard(*start, true);
+    if (entered || moved) {
+        focusCard(*target, true);
         return;
     }
-    m_current = start;
+    m_current = target;
     if (!back)
         m_ringWanted = false;
     placeRing();

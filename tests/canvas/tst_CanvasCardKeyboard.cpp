@@ -13,6 +13,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -272,6 +273,14 @@ private Q_SLOTS:
         QVERIFY(menu);
         QVERIFY(menu->isVisible());
         menu->close();
+        // Focus coming back from the menu stays on its card, not on the selected one.
+        canvas.key(Qt::Key_Down);
+        const std::optional<QUuid> moved = canvas.keys().currentCard();
+        canvas.model.setSelectedQuestionID(uuidN(5));
+        QFocusEvent back(QEvent::FocusIn, Qt::PopupFocusReason);
+        QApplication::sendEvent(canvas.layer, &back);
+        QCOMPARE(canvas.keys().currentCard(), moved);
+        QVERIFY(canvas.keys().showsRing());
     }
 
     // A card out of view comes into view when the keyboard moves onto it.
