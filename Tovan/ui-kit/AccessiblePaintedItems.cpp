@@ -25,4 +25,12 @@ int AccessiblePaintedItems::indexOfChild(const QAccessibleInterface* child) cons
     return -1;
 }
 
+void renewAccessibleInterface(QObject* object)
+{
+    if (!object || !QAccessible::isActive())
+        return; // no screen reader has asked for anything yet
+    if (QAccessibleInterface* face = QAccessible::queryAccessibleInterface(object))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
+}
+
 } // namespace tovan

@@ -46,4 +46,9 @@ private:
     QPointer<QWidget> m_owner;
 };
 
+// Drops the accessible object made for `object` so far, so the next one comes from the factories as
+// they are now: a screen reader may have asked while the object was still being built, when the
+// factory that knows it could not tell it yet.
+void renewAccessibleInterface(QObject* object);
+
 } // namespace tovan

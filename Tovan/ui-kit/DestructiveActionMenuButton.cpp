@@ -1,6 +1,7 @@
 #include "ui-kit/DestructiveActionMenuButton.h"
 
 #include "ui-kit/AnchoredPopup.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanSymbols.h"
 
@@ -28,9 +29,7 @@ bool isInside(const QWidget* container, const QObject* receiver)
 
 bool isMenuKey(const QKeyEvent& key)
 {
-    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
-    return (key.key() == Qt::Key_Menu && modifiers == Qt::NoModifier)
-           || (key.key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
+    return KeyboardFocusRing::isMenuKey(key);
 }
 
 // Read as a button that opens a menu, expanded while the panel is open.

@@ -125,6 +125,13 @@ bool KeyboardFocusRing::wantsRing(const QWidget* widget)
            && !(qobject_cast<const QComboBox*>(widget) && static_cast<const QComboBox*>(widget)->isEditable());
 }
 
+bool KeyboardFocusRing::isMenuKey(const QKeyEvent& key)
+{
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    return (key.key() == Qt::Key_Menu && modifiers == Qt::NoModifier)
+           || (key.key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
+}
+
 bool KeyboardFocusRing::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
@@ -172,6 +179,11 @@ bool KeyboardFocusRing::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::Hide:
         if (m_target && std::any_of(m_watched.cbegin(), m_watched.cend(), [watched](const QPointer<QWidget>& w) { return w == watched; }))
+            drop();
+        break;
+    case QEvent::DynamicPropertyChange:
+        // A control that begins to show its own focus (cards that arrived) leaves the ring.
+        if (m_target && watched == m_target && !wantsRing(m_target))
             drop();
         break;
     default: break;

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QAbstractButton;
+class QKeyEvent;
 
 namespace tovan {
 
@@ -42,6 +43,8 @@ public:
     static bool showsRingFor(Qt::FocusReason reason);
     // Whether `widget` gets the ring when it has keyboard focus.
     static bool wantsRing(const QWidget* widget);
+    // The keys that open the focused control's menu: the menu key, or Shift+F10.
+    static bool isMenuKey(const QKeyEvent& key);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -8,6 +8,7 @@
 #include "mindmap/model/MindMapScreenContent.h"
 #include "mindmap/view/MindMapArtifactHeader.h"
 #include "mindmap/view/MindMapCanvas.h"
+#include "mindmap/view/MindMapCanvasCards.h"
 #include "mindmap/view/MindMapErrorBanner.h"
 #include "mindmap/view/MindMapFloatingSurface.h"
 #include "mindmap/view/MindMapFocusBanner.h"
@@ -24,6 +25,7 @@
 #include "ui-kit/TovanPalette.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QEasingCurve>
 #include <QEvent>
 #include <QPainter>
@@ -74,7 +76,8 @@ FirstPrinciplesMindMapScreen::~FirstPrinciplesMindMapScreen()
     // The toolbar reads this screen on focus changes of its search field, which its going causes:
     // it goes while the screen is still whole.
     delete m_toolbar.data();
-    // The layers read the model: they go first.
+    // The layers read the model: they go first, the cards' keyboard before the canvas it watches.
+    m_canvasCards.reset();
     delete m_pointerReader;
     m_pointerReader = nullptr;
     delete m_canvas;
@@ -89,6 +92,18 @@ void FirstPrinciplesMindMapScreen::buildLayers()
             self->dismissHover();
     }, this);
     m_canvas->setNow([self] { return self ? self->m_now() : QDateTime::currentDateTimeUtc(); });
+    m_canvasCards = std::make_unique<MindMapCanvasCards>(
+        *m_canvas, *m_model,
+        [self](const QUuid& id) {
+            if (self)
+                self->openHoverCardByKeyboard(id);
+        },
+        [self] { return self ? self->m_now() : QDateTime::currentDateTimeUtc(); });
+    // The keyboard moving on leaves the inspector it opened behind.
+    connect(&m_canvasCards->keyboard(), &CanvasCardKeyboard::currentCardChanged, this, [this](const QUuid& id) {
+        if (m_hoverCardByKeyboard && *m_hoverCardByKeyboard != id && m_hoveredNodeID == m_hoverCardByKeyboard)
+            dismissHover();
+    });
     m_shadows = new MindMapShadowLayer(this);
     m_header = new MindMapArtifactHeader(this);
     m_legend = new MindMapLearningLegend(this);
@@ -245,6 +260,8 @@ void FirstPrinciplesMindMapScreen::refreshHoverCard()
     card->setGeometry(frame->toAlignedRect());
     presentHoverCard(true);
     stackLayers();
+    // Its new controls follow the map in Tab order.
+    orderFocus();
 }
 
 double FirstPrinciplesMindMapScreen::hoverCardScale() const
@@ -369,11 +386,12 @@ void FirstPrinciplesMindMapScreen::stackLayers()
 
 void FirstPrinciplesMindMapScreen::orderFocus()
 {
-    // Reading order: the map, the toolbar, the notices, the state card, the hover card, home.
+    // Reading order: the map, the hover card beside its concept, the toolbar, the notices, the
+    // state card, home.
     QList<QWidget*> chain;
-    for (QWidget* layer : {static_cast<QWidget*>(m_canvas), m_toolbar.data(), static_cast<QWidget*>(m_focusBanner),
-                           static_cast<QWidget*>(m_errorBanner), static_cast<QWidget*>(m_stateCard),
-                           m_hoverCard.data(), static_cast<QWidget*>(m_homeButton)}) {
+    for (QWidget* layer : {static_cast<QWidget*>(m_canvas), m_hoverCard.data(), m_toolbar.data(),
+                           static_cast<QWidget*>(m_focusBanner), static_cast<QWidget*>(m_errorBanner),
+                           static_cast<QWidget*>(m_stateCard), static_cast<QWidget*>(m_homeButton)}) {
         if (!layer)
             continue;
         // Within a layer its own order holds.
@@ -639,10 +657,21 @@ void FirstPrinciplesMindMapScreen::setSearchFocused(bool value)
     }
 }
 
+void FirstPrinciplesMindMapScreen::openHoverCardByKeyboard(const QUuid& id)
+{
+    m_hoverDismissal.cancel();
+    setHoveredNodeID(id);
+    m_hoverCardByKeyboard = id;
+}
+
 void FirstPrinciplesMindMapScreen::setHoveredNodeID(std::optional<QUuid> id)
 {
     if (m_hoveredNodeID == id)
         return;
+    m_hoverCardByKeyboard.reset();
+    // Focus inside a hover card that goes comes back to the concept cards.
+    if (MindMapInspector* card = hoverCard(); card && card->isAncestorOf(QApplication::focusWidget()) && !id)
+        m_canvas->setFocus(Qt::OtherFocusReason);
     m_hoveredNodeID = id;
     Q_EMIT hoveredNodeIDChanged();
 }
@@ -660,6 +689,8 @@ void FirstPrinciplesMindMapScreen::closeInspectorOrMap()
     }
     if (m_model->presentation().selectedNodeID) {
         m_model->select(std::nullopt);
+        if (m_hoverCardByKeyboard && m_hoveredNodeID == m_hoverCardByKeyboard)
+            dismissHover();
         return;
     }
     closeMap();

@@ -24,6 +24,7 @@ namespace tovan {
 class FirstPrinciplesMindMapViewModel;
 class MindMapArtifactHeader;
 class MindMapCanvas;
+class MindMapCanvasCards;
 class MindMapErrorBanner;
 class MindMapFocusBanner;
 class MindMapHomeButton;
@@ -77,6 +78,8 @@ public:
     FirstPrinciplesMindMapViewModel& model() const { return *m_model; }
     NotebookCanvasModel& notebookModel() const { return *m_inputs.notebookModel; }
     MindMapCanvas* canvas() const { return m_canvas; }
+    // The concept cards' keyboard and screen-reader side.
+    MindMapCanvasCards* canvasCards() const { return m_canvasCards.get(); }
     MindMapArtifactHeader* header() const { return m_header; }
     MindMapLearningLegend* legend() const { return m_legend; }
     MindMapStateCard* stateCard() const { return m_stateCard; }
@@ -183,6 +186,8 @@ private:
     void setHoverCardPresence(double presence);
     // Runs a change of the map whose viewport move the canvas eases (none while motion is reduced).
     void easedMapChange(const std::function<void()>& change);
+    // Return on a concept card: the inspector opens beside it as a hover would open it.
+    void openHoverCardByKeyboard(const QUuid& id);
     static QCoro::Task<void> runWhileShown(QPointer<FirstPrinciplesMindMapScreen> self, std::stop_token stop);
 
     Inputs m_inputs;
@@ -191,6 +196,7 @@ private:
     std::function<QDateTime()> m_now;
 
     MindMapCanvas* m_canvas = nullptr;
+    std::unique_ptr<MindMapCanvasCards> m_canvasCards;
     MindMapShadowLayer* m_shadows = nullptr;
     MindMapArtifactHeader* m_header = nullptr;
     MindMapLearningLegend* m_legend = nullptr;
@@ -208,6 +214,7 @@ private:
     QAction* m_search = nullptr;
 
     std::optional<QUuid> m_hoveredNodeID;
+    std::optional<QUuid> m_hoverCardByKeyboard; // the hover card Return opened
     ClockTimer m_hoverDismissal;
     ClockTimer m_searchReveal;
     bool m_searchVisible = false;

@@ -242,7 +242,8 @@ QToolButton* symbolButton(const QString& symbol, const QString& tip, QWidget* pa
 {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab; a click leaves focus where it was.
+    button->setFocusPolicy(Qt::TabFocus);
     button->setProperty("symbol", symbol);
     button->setIcon(TovanSymbols::icon(symbol, TovanPalette::secondaryLabel()));
     button->setToolTip(tip);
@@ -286,6 +287,8 @@ void MindMapInspector::build()
     m_scroll = new QScrollArea(this);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
+    // Tab goes to the card's controls, which the area scrolls into view; the area is no stop itself.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
     // Named, so the rule leaves the scroll bar to the application's style.

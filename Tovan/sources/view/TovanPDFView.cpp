@@ -1,6 +1,8 @@
 #include "sources/view/TovanPDFView.h"
 
 #include "platform/desktop/ExternalLinks.h"
+#include "sources/view/AccessiblePDFPages.h"
+#include "ui-kit/AccessiblePaintedItems.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanShadow.h"
 
@@ -60,6 +62,9 @@ TovanPDFView::TovanPDFView(QWidget* parent) : QAbstractScrollArea(parent)
     QColor tint = TovanPalette::accent();
     tint.setAlphaF(0.3f);
     m_selectionColor = tint;
+    // A screen reader reads the pages in view, also when it asked while the view was being built.
+    AccessiblePDFPages::installFactory();
+    renewAccessibleInterface(this);
 }
 
 TovanPDFView::~TovanPDFView() = default;

@@ -11,6 +11,7 @@
 #include "canvas/view/layer/CanvasCardEditorOverlay.h"
 #include "canvas/view/layer/CanvasExpandedCardOverlay.h"
 #include "canvas/view/layer/CanvasLayerPlacement.h"
+#include "canvas/view/layer/NotebookCanvasCards.h"
 #include "foundation/Async.h"
 #include "ui-kit/TovanPalette.h"
 
@@ -111,6 +112,7 @@ NotebookCanvasLayer::NotebookCanvasLayer(NotebookCanvasModel& model, NotebookCan
     m_questionCount = m_model.questions().size();
     rebuild();
     applyViewportToView();
+    m_cardKeys = std::make_unique<NotebookCanvasCards>(*this);
 }
 
 NotebookCanvasLayer::~NotebookCanvasLayer()
@@ -119,6 +121,8 @@ NotebookCanvasLayer::~NotebookCanvasLayer()
         m_animation->disconnect(this);
         m_animation->stop();
     }
+    // The cards' keyboard reads the cards: it goes before them.
+    m_cardKeys.reset();
     // The tree over the opened card and the sheet report to the store: they go first.
     m_overlay.reset();
     m_editors.reset();

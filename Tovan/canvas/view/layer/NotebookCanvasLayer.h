@@ -29,6 +29,7 @@ class CanvasCardDragFilter;
 class CanvasCardActions;
 class CanvasCardEditorOverlay;
 class CanvasExpandedCardOverlay;
+class NotebookCanvasCards;
 
 // The zoomable, pannable surface of a notebook canvas: one scene in canvas units whose view
 // transform is the viewport's mapping, so panning and zooming move no item. It shows the question
@@ -77,6 +78,8 @@ public:
     // The widget tree over the opened card.
     CanvasExpandedCardOverlay& expandedOverlay() const { return *m_overlay; }
     CanvasCardEditorOverlay& cardEditors() const { return *m_editors; }
+    // The cards' keyboard path and screen-reader side.
+    NotebookCanvasCards& cards() const { return *m_cardKeys; }
 
 Q_SIGNALS:
     // The arrangement or the visible nodes changed (other layers re-read them).
@@ -137,6 +140,7 @@ private:
     std::unique_ptr<CanvasCardActions> m_actions;
     std::unique_ptr<CanvasExpandedCardOverlay> m_overlay;
     std::unique_ptr<CanvasCardEditorOverlay> m_editors;
+    std::unique_ptr<NotebookCanvasCards> m_cardKeys;
     CanvasLayoutAlgorithm::Arrangement m_arrangement;
     CanvasIdMap<CanvasNodeLayout> m_visible;
     std::optional<QUuid> m_expandedID; // the one the items were built for

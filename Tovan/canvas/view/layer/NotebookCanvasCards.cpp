@@ -1,0 +1,149 @@
+#include "canvas/view/layer/NotebookCanvasCards.h"
+
+#include "canvas/model/NotebookCanvasModel.h"
+#include "canvas/view/card/CanvasCardQuestionIndex.h"
+#include "canvas/view/card/CanvasNodeCard.h"
+#include "canvas/view/card/CanvasNodeCardPresentation.h"
+#include "canvas/view/layer/CanvasCardActions.h"
+#include "canvas/view/layer/NotebookCanvasLayer.h"
+
+#include <QMenu>
+
+#include <algorithm>
+
+namespace tovan {
+
+NotebookCanvasCards::NotebookCanvasCards(NotebookCanvasLayer& layer) : m_layer(layer)
+{
+    m_keyboard = new CanvasCardKeyboard(&layer, *this);
+    QObject::connect(&layer, &NotebookCanvasLayer::arrangementChanged, m_keyboard.data(),
+                     [this] { m_keyboard->refresh(); });
+    m_keyboard->refresh();
+}
+
+NotebookCanvasCards::~NotebookCanvasCards()
+{
+    delete m_keyboard;
+}
+
+QList<QUuid> NotebookCanvasCards::cardOrder() const
+{
+    NotebookCanvasModel& model = m_layer.model();
+    if (const std::optional<QUuid> expanded = model.expandedQuestionID()) {
+        if (m_layer.visibleNodes().contains(*expanded))
+            return {*expanded};
+        return {};
+    }
+    QList<CanvasNodeLayout> nodes;
+    nodes.reserve(m_layer.visibleNodes().size());
+    for (const CanvasNodeLayout& node : m_layer.visibleNodes())
+        nodes.append(node);
+    std::sort(nodes.begin(), nodes.end(), [](const CanvasNodeLayout& a, const CanvasNodeLayout& b) {
+        return a.center.y != b.center.y ? a.center.y < b.center.y : a.center.x < b.center.x;
+    });
+    QList<QUuid> order;
+    order.reserve(nodes.size());
+    for (const CanvasNodeLayout& node : std::as_const(nodes))
+        order.append(node.questionID);
+    return order;
+}
+
+bool NotebookCanvasCards::hasCards() const
+{
+    const std::optional<QUuid>& expanded = m_layer.model().expandedQuestionID();
+    return expanded ? m_layer.visibleNodes().contains(*expanded) : !m_layer.visibleNodes().isEmpty();
+}
+
+bool NotebookCanvasCards::containsCard(const QUuid& id) const
+{
+    const std::optional<QUuid>& expanded = m_layer.model().expandedQuestionID();
+    return (!expanded || *expanded == id) && m_layer.visibleNodes().contains(id);
+}
+
+QRectF NotebookCanvasCards::cardViewRect(const QUuid& id) const
+{
+    QRectF scene;
+    if (const CanvasNodeCard* card = m_layer.cardItem(id))
+        scene = card->mapRectToScene(card->frameRect()); // where it is drawn, also while dragged
+    else if (const auto node = m_layer.visibleNodes().constFind(id); node != m_layer.visibleNodes().cend())
+        scene = QRectF(node->center.x - node->size.width() / 2, node->center.y - node->size.height() / 2,
+                       node->size.width(), node->size.height());
+    return scene.isEmpty() ? QRectF() : m_layer.viewportTransform().mapRect(scene);
+}
+
+QGraphicsItem* NotebookCanvasCards::cardItem(const QUuid& id) const
+{
+    return m_layer.cardItem(id);
+}
+
+QRectF NotebookCanvasCards::cardItemFrame(const QUuid& id) const
+{
+    const CanvasNodeCard* card = m_layer.cardItem(id);
+    return card ? card->frameRect() : QRectF();
+}
+
+double NotebookCanvasCards::cardCornerRadius(const QUuid& id) const
+{
+    const CanvasNodeCard* card = m_layer.cardItem(id);
+    return card && card->isExpanded() ? CanvasNodeCardPresentation::expandedCornerRadius
+                                      : CanvasNodeCardPresentation::collapsedCornerRadius;
+}
+
+QString NotebookCanvasCards::cardName(const QUuid& id) const
+{
+    const CanvasQuestion* question = CanvasCardQuestionIndex::of(m_layer.model()).question(id);
+    return question ? CanvasNodeCardPresentation::accessibleLabel(*question) : QString();
+}
+
+QString NotebookCanvasCards::cardDescription(const QUuid& id) const
+{
+    const CanvasQuestion* question = CanvasCardQuestionIndex::of(m_layer.model()).question(id);
+    if (!question)
+        return {};
+    QStringList parts;
+    const CanvasCardStatusBadge status = CanvasNodeCardPresentation::statusBadge(question->answerStatus);
+    parts << (!status.spokenLabel.isEmpty() ? status.spokenLabel : !status.toolTip.isEmpty() ? status.toolTip : status.text);
+    if (const CanvasNodeCard* card = m_layer.cardItem(id)) {
+        for (const CanvasCardPill& pill : CanvasNodeCardPresentation::pills(card->content()))
+            parts << (pill.spokenLabel.isEmpty() ? pill.label : pill.spokenLabel);
+    }
+    parts.removeAll(QString());
+    return parts.join(QStringLiteral(", "));
+}
+
+bool NotebookCanvasCards::isCardSelected(const QUuid& id) const
+{
+    return m_layer.model().selectedQuestionID() == id;
+}
+
+std::optional<QUuid> NotebookCanvasCards::preferredCard() const
+{
+    NotebookCanvasModel& model = m_layer.model();
+    return model.expandedQuestionID() ? model.expandedQuestionID() : model.selectedQuestionID();
+}
+
+void NotebookCanvasCards::activateCard(const QUuid& id)
+{
+    if (CanvasNodeCard* card = m_layer.cardItem(id))
+        card->activate();
+    else
+        CanvasNodeCard::selectQuestion(m_layer.model(), id);
+}
+
+void NotebookCanvasCards::openCardMenu(const QUuid& id, const QPoint& globalPos)
+{
+    m_layer.cardActions().openContextMenu(id, globalPos);
+}
+
+void NotebookCanvasCards::panViewBy(QPointF delta)
+{
+    // An opened card keeps the place its focus gave it.
+    if (m_layer.model().expandedQuestionID())
+        return;
+    CanvasViewport v = m_layer.state().viewport();
+    v.offset.x += delta.x();
+    v.offset.y += delta.y();
+    m_layer.showViewport(v, true);
+}
+
+} // namespace tovan

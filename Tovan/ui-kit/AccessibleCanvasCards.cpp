@@ -1,0 +1,227 @@
+#include "ui-kit/AccessibleCanvasCards.h"
+
+#include "ui-kit/CanvasCardKeyboard.h"
+
+#include <QGraphicsView>
+
+namespace tovan {
+
+namespace {
+namespace accessiblecanvascards {
+
+QAccessibleInterface* factory(const QString&, QObject* object)
+{
+    if (auto* view = qobject_cast<QGraphicsView*>(object); view && CanvasCardKeyboard::of(view))
+        return new AccessibleCanvasCards(view);
+    return nullptr;
+}
+
+} // namespace accessiblecanvascards
+} // namespace
+
+AccessibleCanvasCards::AccessibleCanvasCards(QGraphicsView* view)
+    : QAccessibleWidget(view, CanvasCardKeyboard::of(view) ? CanvasCardKeyboard::of(view)->source().viewRole()
+                                                           : QAccessible::Client)
+{
+}
+
+AccessibleCanvasCards::~AccessibleCanvasCards()
+{
+    for (const QAccessible::Id id : std::as_const(m_cards))
+        QAccessible::deleteAccessibleInterface(id);
+}
+
+void AccessibleCanvasCards::installFactory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(accessiblecanvascards::factory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+}
+
+CanvasCardKeyboard* AccessibleCanvasCards::keyboard() const
+{
+    return CanvasCardKeyboard::of(widget());
+}
+
+int AccessibleCanvasCards::childCount() const
+{
+    const CanvasCardKeyboard* keys = keyboard();
+    return QAccessibleWidget::childCount() + (keys ? int(keys->order().size()) : 0);
+}
+
+QAccessibleInterface* AccessibleCanvasCards::child(int index) const
+{
+    const int widgets = QAccessibleWidget::childCount();
+    if (index < widgets)
+        return QAccessibleWidget::child(index);
+    const CanvasCardKeyboard* keys = keyboard();
+    if (!keys || index - widgets >= keys->order().size())
+        return nullptr;
+    return card(keys->order().at(index - widgets));
+}
+
+QAccessibleInterface* AccessibleCanvasCards::card(const QUuid& id) const
+{
+    const auto found = m_cards.constFind(id);
+    if (found != m_cards.cend())
+        return QAccessible::accessibleInterface(*found);
+    auto* view = static_cast<QGraphicsView*>(widget());
+    const QAccessible::Id made = QAccessible::registerAccessibleInterface(new AccessibleCanvasCard(view, id));
+    m_cards.insert(id, made);
+    return QAccessible::accessibleInterface(made);
+}
+
+int AccessibleCanvasCards::indexOfChild(const QAccessibleInterface* child) const
+{
+    const int widgets = QAccessibleWidget::childCount();
+    for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it) {
+        if (QAccessible::accessibleInterface(it.value()) != child)
+            continue;
+        const CanvasCardKeyboard* keys = keyboard();
+        const qsizetype at = keys ? keys->indexOf(it.key()) : -1;
+        return at < 0 ? -1 : widgets + int(at);
+    }
+    return QAccessibleWidget::indexOfChild(child);
+}
+
+QAccessibleInterface* AccessibleCanvasCards::childAt(int x, int y) const
+{
+    auto* view = static_cast<QGraphicsView*>(widget());
+    QWidget* port = view->viewport();
+    const QPoint local = port->mapFromGlobal(QPoint(x, y));
+    const CanvasCardKeyboard* keys = keyboard();
+    // The view's own widgets (an opened card's content) lie over the cards.
+    if (!keys || !port->rect().contains(local) || port->childAt(local))
+        return QAccessibleWidget::childAt(x, y);
+    const QList<QUuid>& order = keys->order();
+    // The last in reading order is drawn last where cards overlap.
+    for (qsizetype i = order.size() - 1; i >= 0; --i) {
+        if (keys->source().cardViewRect(order[i]).contains(local))
+            return card(order[i]);
+    }
+    return QAccessibleWidget::childAt(x, y);
+}
+
+QAccessibleInterface* AccessibleCanvasCards::focusChild() const
+{
+    const CanvasCardKeyboard* keys = keyboard();
+    if (keys && widget()->hasFocus() && keys->currentCard())
+        return card(*keys->currentCard());
+    return QAccessibleWidget::focusChild();
+}
+
+// --- one card
+
+AccessibleCanvasCard::AccessibleCanvasCard(QGraphicsView* view, const QUuid& id)
+    : AccessiblePaintedItem(view), m_view(view), m_id(id)
+{
+}
+
+CanvasCardKeyboard* AccessibleCanvasCard::keyboard() const
+{
+    return m_view ? CanvasCardKeyboard::of(m_view.data()) : nullptr;
+}
+
+bool AccessibleCanvasCard::isValid() const
+{
+    const CanvasCardKeyboard* keys = keyboard();
+    return keys && keys->indexOf(m_id) >= 0;
+}
+
+QString AccessibleCanvasCard::text(QAccessible::Text t) const
+{
+    if (!isValid())
+        return {};
+    switch (t) {
+    case QAccessible::Name: return keyboard()->source().cardName(m_id);
+    case QAccessible::Description: return keyboard()->source().cardDescription(m_id);
+    default: return {};
+    }
+}
+
+QRect AccessibleCanvasCard::rect() const
+{
+    if (!isValid())
+        return {};
+    const QRect r = keyboard()->source().cardViewRect(m_id).toAlignedRect();
+    return QRect(m_view->viewport()->mapToGlobal(r.topLeft()), r.size());
+}
+
+QAccessible::Role AccessibleCanvasCard::role() const
+{
+    const CanvasCardKeyboard* keys = keyboard();
+    return keys ? keys->source().cardRole() : QAccessible::ListItem;
+}
+
+QAccessible::State AccessibleCanvasCard::state() const
+{
+    QAccessible::State state;
+    if (!isValid()) {
+        state.invalid = true;
+        return state;
+    }
+    const CanvasCardKeyboard* keys = keyboard();
+    const CanvasCardSource& source = keys->source();
+    state.focusable = true;
+    state.focused = m_view->hasFocus() && keys->currentCard() == m_id;
+    state.selectable = true;
+    state.selected = source.isCardSelected(m_id);
+    if (const std::optional<bool> expanded = source.cardExpanded(m_id)) {
+        state.expandable = true;
+        state.expanded = *expanded;
+        state.collapsed = !*expanded;
+    }
+    const QRectF shown = source.cardViewRect(m_id);
+    state.offscreen = !shown.intersects(QRectF(m_view->viewport()->rect()));
+    return state;
+}
+
+void* AccessibleCanvasCard::interface_cast(QAccessible::InterfaceType type)
+{
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+}
+
+QStringList AccessibleCanvasCard::actionNames() const
+{
+    if (!isValid())
+        return {};
+    const CanvasCardSource& source = keyboard()->source();
+    QStringList names{pressAction(), setFocusAction()};
+    if (source.cardExpanded(m_id))
+        names << toggleAction();
+    if (source.hasCardMenu())
+        names << showMenuAction();
+    return names;
+}
+
+void AccessibleCanvasCard::doAction(const QString& name)
+{
+    if (!isValid())
+        return;
+    CanvasCardKeyboard* keys = keyboard();
+    CanvasCardSource& source = keys->source();
+    const QUuid id = m_id; // acting may take this card away
+    if (name == pressAction()) {
+        source.activateCard(id);
+    } else if (name == setFocusAction()) {
+        m_view->setFocus(Qt::OtherFocusReason);
+        keys->focusCard(id, true);
+    } else if (name == toggleAction() && source.cardExpanded(id)) {
+        source.toggleCard(id);
+    } else if (name == showMenuAction() && source.hasCardMenu()) {
+        source.openCardMenu(id, rect().center());
+    }
+}
+
+QStringList AccessibleCanvasCard::keyBindingsForAction(const QString& name) const
+{
+    if (name == pressAction())
+        return {QStringLiteral("Return")};
+    if (name == showMenuAction())
+        return {QStringLiteral("Shift+F10")};
+    return {};
+}
+
+} // namespace tovan

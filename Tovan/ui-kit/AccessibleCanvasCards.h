@@ -1,0 +1,65 @@
+#pragma once
+
+#include "ui-kit/AccessiblePaintedItems.h"
+
+#include <QAccessibleWidget>
+#include <QHash>
+#include <QPointer>
+#include <QUuid>
+
+#include <QGraphicsView>
+
+namespace tovan {
+
+class CanvasCardKeyboard;
+
+// A graphics view of painted cards for assistive technology: the view (a list or a tree, as its
+// source says) with its own widgets first and then one child per card in reading order, each made
+// when first asked for and kept by card id until the view's object goes.
+class AccessibleCanvasCards : public QAccessibleWidget {
+public:
+    explicit AccessibleCanvasCards(QGraphicsView* view);
+    ~AccessibleCanvasCards() override;
+
+    // Answers for every view that has a CanvasCardKeyboard (installed once).
+    static void installFactory();
+
+    int childCount() const override;
+    QAccessibleInterface* child(int index) const override;
+    int indexOfChild(const QAccessibleInterface* child) const override;
+    QAccessibleInterface* childAt(int x, int y) const override;
+    QAccessibleInterface* focusChild() const override;
+
+    CanvasCardKeyboard* keyboard() const;
+    QAccessibleInterface* card(const QUuid& id) const;
+
+private:
+    mutable QHash<QUuid, QAccessible::Id> m_cards;
+};
+
+// One card: named and described by its source, focused with the keyboard's current card, pressed,
+// toggled and its menu opened as the keyboard does it.
+class AccessibleCanvasCard : public AccessiblePaintedItem, public QAccessibleActionInterface {
+public:
+    AccessibleCanvasCard(QGraphicsView* view, const QUuid& id);
+
+    QUuid id() const { return m_id; }
+    bool isValid() const override;
+    QString text(QAccessible::Text t) const override;
+    QRect rect() const override;
+    QAccessible::Role role() const override;
+    QAccessible::State state() const override;
+    void* interface_cast(QAccessible::InterfaceType type) override;
+
+    QStringList actionNames() const override;
+    void doAction(const QString& name) override;
+    QStringList keyBindingsForAction(const QString& name) const override;
+
+private:
+    CanvasCardKeyboard* keyboard() const;
+
+    QPointer<QGraphicsView> m_view;
+    QUuid m_id;
+};
+
+} // namespace tovan

@@ -1,0 +1,339 @@
+#include "TestRegistry.h"
+
+#include "CanvasModelFixtures.h"
+#include "FakeCanvasRepository.h"
+#include "canvas/view/card/CanvasNodeCard.h"
+#include "canvas/view/layer/CanvasCardActions.h"
+#include "canvas/view/layer/NotebookCanvasCards.h"
+#include "canvas/view/layer/NotebookCanvasLayer.h"
+#include "ui-kit/AccessibleFocusNews.h"
+#include "ui-kit/CanvasCardFocusRing.h"
+#include "ui-kit/CanvasCardKeyboard.h"
+#include "ui-kit/KeyboardFocusRing.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QFocusEvent>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tovan;
+using namespace tovan::test;
+
+namespace tst_canvascardkeyboard {
+
+// 1 ─ 2 ─ 3 and 1 ─ 4 on one root; 5 a second root. 3 is still answering, 4 failed, 5 pending.
+QList<CanvasQuestion> questions()
+{
+    return {makeQuestion(1), makeQuestion(2, CanvasAnswerStatus::ready, 1),
+            makeQuestion(3, CanvasAnswerStatus::streaming, 2), makeQuestion(4, CanvasAnswerStatus::error, 1),
+            makeQuestion(5, CanvasAnswerStatus::pending)};
+}
+
+// The canvas in a window after a button, so Tab can come into it as a learner's does.
+struct Canvas {
+    FakeCanvasRepository repo;
+    NotebookCanvasModel model{notebookUuid(), std::nullopt, std::nullopt, repo, [] { return fixedNow(); }};
+    NotebookCanvasLayerState state;
+    QWidget window;
+    QPushButton* before = new QPushButton(QStringLiteral("Before"), &window);
+    NotebookCanvasLayer* layer = nullptr;
+
+    explicit Canvas(QList<CanvasQuestion> list = questions())
+    {
+        KeyboardFocusRing::install();
+        state.setReduceMotion(true);
+        model.applySnapshot(makeSnapshot(std::move(list)));
+        layer = new NotebookCanvasLayer(model, state, &window);
+        window.resize(1000, 640);
+        before->setGeometry(0, 0, 80, 30);
+        layer->setGeometry(0, 40, 1000, 600);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        before->setFocus(Qt::OtherFocusReason);
+    }
+    CanvasCardKeyboard& keys() const { return layer->cards().keyboard(); }
+    QAccessibleInterface* face() const { return QAccessible::queryAccessibleInterface(layer); }
+    QAccessibleInterface* card(int n) const { return keys().cardInterface(uuidN(n)); }
+    void tabIn() const { QTest::keyClick(before, Qt::Key_Tab); }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) const { QTest::keyClick(layer, key, modifiers); }
+    std::optional<int> focused() const
+    {
+        const std::optional<QUuid> id = keys().currentCard();
+        for (int n = 1; n <= 5; ++n)
+            if (id == uuidN(n))
+                return n;
+        return std::nullopt;
+    }
+    // A card's frame in the viewport.
+    QRectF shown(int n) const { return layer->cards().cardViewRect(uuidN(n)); }
+};
+
+} // namespace tst_canvascardkeyboard
+
+using namespace tst_canvascardkeyboard;
+
+class tst_CanvasCardKeyboard : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Every card is a list item of the canvas, named by its question and described by its answer's
+    // state, as a screen reader reads them.
+    void cardsAreInTheAccessibleTree_data()
+    {
+        QTest::addColumn<int>("question");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("answered") << 1 << QStringLiteral("Answered");
+        QTest::newRow("answered child") << 2 << QStringLiteral("Answered");
+        QTest::newRow("answering") << 3 << QStringLiteral("Answering");
+        QTest::newRow("failed") << 4 << QStringLiteral("Answer failed");
+        QTest::newRow("pending") << 5 << QStringLiteral("pending");
+    }
+    void cardsAreInTheAccessibleTree()
+    {
+        QFETCH(int, question);
+        QFETCH(QString, description);
+        Canvas canvas;
+        canvas.model.setSelectedQuestionID(uuidN(2));
+        QAccessibleInterface* list = canvas.face();
+        QCOMPARE(list->role(), QAccessible::List);
+        // The view's own widgets stay in the tree, the cards come after them in reading order.
+        const int widgets = list->childCount() - 5;
+        QVERIFY(widgets >= 1);
+        bool viewportKept = false;
+        for (int i = 0; i < widgets; ++i)
+            viewportKept = viewportKept || list->child(i)->object() == canvas.layer->viewport();
+        QVERIFY(viewportKept);
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(list->child(widgets + i), canvas.keys().cardInterface(canvas.keys().order().at(i)));
+        QAccessibleInterface* card = canvas.card(question);
+        QVERIFY(card);
+        QCOMPARE(list->indexOfChild(card) >= 0, true);
+        QCOMPARE(list->child(list->indexOfChild(card)), card);
+        QCOMPARE(card->parent(), list);
+        QCOMPARE(card->text(QAccessible::Name), QStringLiteral("Question %1").arg(question).prepend(QStringLiteral("Question: ")));
+        QCOMPARE(card->text(QAccessible::Description), description);
+        QCOMPARE(card->role(), QAccessible::ListItem);
+        QVERIFY(card->state().focusable);
+        QVERIFY(card->state().selectable);
+        QCOMPARE(bool(card->state().selected), question == 2);
+        QVERIFY(!card->state().focused);
+        const QRect global = card->rect();
+        QCOMPARE(global.size(), canvas.shown(question).toAlignedRect().size());
+        QCOMPARE(list->childAt(global.center().x(), global.center().y()), card);
+        QAccessibleActionInterface* actions = card->actionInterface();
+        QVERIFY(actions);
+        QCOMPARE(actions->actionNames(),
+                 (QStringList{QAccessibleActionInterface::pressAction(), QAccessibleActionInterface::setFocusAction(),
+                              QAccessibleActionInterface::showMenuAction()}));
+    }
+
+    // Tab into the canvas lands on the selected card, or on the first in reading order; the ring
+    // shows round it and a screen reader is told.
+    void tabLandsOnTheSelectedOrFirstCard_data()
+    {
+        QTest::addColumn<int>("selected"); // 0: none
+        QTest::newRow("nothing selected") << 0;
+        QTest::newRow("a child selected") << 4;
+    }
+    void tabLandsOnTheSelectedOrFirstCard()
+    {
+        QFETCH(int, selected);
+        Canvas canvas;
+        if (selected)
+            canvas.model.setSelectedQuestionID(uuidN(selected));
+        QSignalSpy told(&AccessibleFocusNews::shared(), &AccessibleFocusNews::told);
+        canvas.tabIn();
+        QCOMPARE(QApplication::focusWidget(), canvas.layer);
+        const QUuid expected = selected ? uuidN(selected) : canvas.keys().order().first();
+        QCOMPARE(canvas.keys().currentCard(), std::optional(expected));
+        QAccessibleInterface* card = canvas.keys().cardInterface(expected);
+        QVERIFY(card->state().focused);
+        QCOMPARE(canvas.face()->focusChild(), card);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().first().value<QAccessibleInterface*>(), card);
+        QVERIFY(canvas.keys().showsRing());
+        QCOMPARE(canvas.keys().ring()->parentItem(), canvas.layer->cardItem(expected));
+        // The canvas itself draws no ring round the whole view while a card has it.
+        QCOMPARE(KeyboardFocusRing::install().ringedWidget(), nullptr);
+        // A click on a card takes the ring away: the pointer's focus shows as the selection does.
+        QTest::mouseClick(canvas.layer->viewport(), Qt::LeftButton, {}, canvas.shown(5).center().toPoint());
+        QVERIFY(!canvas.keys().showsRing());
+    }
+
+    // The reading order runs top to bottom, then left to right.
+    void readingOrderFollowsTheCardsPlaces()
+    {
+        Canvas canvas;
+        const QList<QUuid>& order = canvas.keys().order();
+        QCOMPARE(order.size(), 5);
+        for (qsizetype i = 1; i < order.size(); ++i) {
+            const QRectF a = canvas.layer->cards().cardViewRect(order[i - 1]);
+            const QRectF b = canvas.layer->cards().cardViewRect(order[i]);
+            QVERIFY(a.center().y() < b.center().y() || (a.center().y() == b.center().y() && a.center().x() < b.center().x()));
+        }
+    }
+
+    // Arrows go to the nearest card that way; where none lies, focus stays.
+    void arrowsMoveToTheNearestCardThatWay_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("to");
+        // The root 1 with 2 over 4 in the column to its right and 3 right of 2; the root 5 left of 1.
+        QTest::newRow("along the branch") << 2 << int(Qt::Key_Right) << 3;
+        QTest::newRow("back along the branch") << 3 << int(Qt::Key_Left) << 2;
+        QTest::newRow("down the column") << 2 << int(Qt::Key_Down) << 4;
+        QTest::newRow("up the column") << 4 << int(Qt::Key_Up) << 2;
+        QTest::newRow("to the parent, a little aside") << 4 << int(Qt::Key_Left) << 1;
+        QTest::newRow("across the notebook to the other root") << 1 << int(Qt::Key_Left) << 5;
+        QTest::newRow("and back") << 5 << int(Qt::Key_Right) << 1;
+        QTest::newRow("up: the nearest card above") << 1 << int(Qt::Key_Up) << 2;
+        QTest::newRow("down: the nearest card below") << 1 << int(Qt::Key_Down) << 4;
+        QTest::newRow("nothing above") << 3 << int(Qt::Key_Up) << 3;
+        QTest::newRow("nothing to the right") << 3 << int(Qt::Key_Right) << 3;
+        QTest::newRow("nothing to the left") << 5 << int(Qt::Key_Left) << 5;
+    }
+    void arrowsMoveToTheNearestCardThatWay()
+    {
+        QFETCH(int, from);
+        QFETCH(int, key);
+        QFETCH(int, to);
+        Canvas canvas;
+        canvas.model.setSelectedQuestionID(uuidN(from));
+        canvas.tabIn();
+        QCOMPARE(canvas.focused(), std::optional(from));
+        QSignalSpy told(&AccessibleFocusNews::shared(), &AccessibleFocusNews::told);
+        canvas.key(Qt::Key(key));
+        QCOMPARE(canvas.focused(), std::optional(to));
+        QVERIFY(canvas.card(to)->state().focused);
+        if (to != from) {
+            QCOMPARE(told.size(), 1);
+            QCOMPARE(told.first().first().value<QAccessibleInterface*>(), canvas.card(to));
+        }
+        // Moving focus is not choosing: the selection stays where it was.
+        QCOMPARE(canvas.model.selectedQuestionID(), std::optional(uuidN(from)));
+        QCOMPARE(canvas.model.expandedQuestionID(), std::nullopt);
+    }
+
+    // Return and Space act as a click does: the card is selected and opened, and the ring goes round
+    // the opened card; the screen reader's press does the same.
+    void returnSpaceAndPressOpenTheCard_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Return") << QStringLiteral("Return");
+        QTest::newRow("Enter") << QStringLiteral("Enter");
+        QTest::newRow("Space") << QStringLiteral("Space");
+        QTest::newRow("press action") << QStringLiteral("press");
+    }
+    void returnSpaceAndPressOpenTheCard()
+    {
+        QFETCH(QString, how);
+        Canvas canvas;
+        canvas.tabIn();
+        canvas.key(Qt::Key_Down);
+        const QUuid id = *canvas.keys().currentCard();
+        if (how == u"Return")
+            canvas.key(Qt::Key_Return);
+        else if (how == u"Enter")
+            canvas.key(Qt::Key_Enter, Qt::KeypadModifier);
+        else if (how == u"Space")
+            canvas.key(Qt::Key_Space);
+        else
+            canvas.keys().cardInterface(id)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(canvas.model.selectedQuestionID(), std::optional(id));
+        QCOMPARE(canvas.model.expandedQuestionID(), std::optional(id));
+        // Only the opened card is shown now, and it keeps the keyboard.
+        QCOMPARE(canvas.keys().order(), QList<QUuid>{id});
+        QCOMPARE(canvas.keys().currentCard(), std::optional(id));
+        if (how != u"press") {
+            QVERIFY(canvas.keys().showsRing());
+            QCOMPARE(canvas.keys().ring()->frame(), canvas.layer->cardItem(id)->frameRect());
+        }
+    }
+
+    // The menu key and Shift+F10 open the card's menu, as a secondary click does.
+    void theMenuKeyOpensTheCardsMenu_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("menu key") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    }
+    void theMenuKeyOpensTheCardsMenu()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        Canvas canvas;
+        canvas.tabIn();
+        QVERIFY(!canvas.layer->cardActions().contextMenu());
+        canvas.key(Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QMenu* menu = canvas.layer->cardActions().contextMenu();
+        QVERIFY(menu);
+        QVERIFY(menu->isVisible());
+        menu->close();
+        // Focus coming back from the menu stays on its card, not on the selected one.
+        canvas.key(Qt::Key_Down);
+        const std::optional<QUuid> moved = canvas.keys().currentCard();
+        canvas.model.setSelectedQuestionID(uuidN(5));
+        QFocusEvent back(QEvent::FocusIn, Qt::PopupFocusReason);
+        QApplication::sendEvent(canvas.layer, &back);
+        QCOMPARE(canvas.keys().currentCard(), moved);
+        QVERIFY(canvas.keys().showsRing());
+    }
+
+    // A card out of view comes into view when the keyboard moves onto it.
+    void theFocusedCardIsBroughtIntoView()
+    {
+        Canvas canvas;
+        canvas.tabIn();
+        const QUuid first = *canvas.keys().currentCard();
+        // Move the view so the focused card lies far to the right, out of sight.
+        CanvasViewport v = canvas.state.viewport();
+        v.offset.x += 3000;
+        canvas.state.setViewport(v);
+        QVERIFY(!canvas.layer->viewport()->rect().intersects(canvas.shown(1).toAlignedRect()));
+        canvas.keys().focusCard(first, true);
+        const QRectF room = QRectF(canvas.layer->viewport()->rect())
+                                .adjusted(CanvasCardKeyboard::viewMargin - 1, CanvasCardKeyboard::viewMargin - 1,
+                                          1 - CanvasCardKeyboard::viewMargin, 1 - CanvasCardKeyboard::viewMargin);
+        QVERIFY2(room.contains(canvas.layer->cards().cardViewRect(first)),
+                 qPrintable(QStringLiteral("%1").arg(canvas.layer->cards().cardViewRect(first).left())));
+    }
+
+    // A deleted focused card hands focus to another card instead of to nothing.
+    void focusSurvivesTheFocusedCardGoing()
+    {
+        Canvas canvas;
+        canvas.model.setSelectedQuestionID(uuidN(5));
+        canvas.tabIn();
+        QCOMPARE(canvas.focused(), std::optional(5));
+        canvas.model.setSelectedQuestionID(std::nullopt);
+        QList<CanvasQuestion> fewer = questions();
+        fewer.removeLast();
+        canvas.model.applySnapshot(makeSnapshot(fewer));
+        QVERIFY(canvas.focused().has_value());
+        QVERIFY(canvas.focused() != std::optional(5));
+        QVERIFY(canvas.keys().showsRing());
+    }
+
+    // The ring keeps 3:1 against the canvas in both schemes.
+    void theRingStandsOutInBothSchemes_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void theRingStandsOutInBothSchemes()
+    {
+        QFETCH(bool, dark);
+        TovanPalette::apply(dark ? ColorScheme::dark : ColorScheme::light);
+        const double ratio = TovanPalette::contrastRatio(CanvasCardFocusRing::color(), TovanPalette::textBackground());
+        TovanPalette::apply(ColorScheme::light);
+        QVERIFY2(ratio >= 3.0, qPrintable(QString::number(ratio)));
+    }
+};
+
+TOVAN_TEST(tst_CanvasCardKeyboard)
+#include "tst_CanvasCardKeyboard.moc"
