@@ -11,11 +11,24 @@ namespace tovan {
 
 namespace mindmapedgeindex_detail {
 
-// The curve's rows follow 3t² − 2t³ from the start's row to the end's; this is its inverse on 0…1.
+// The curve's rows follow s(t) = 3t² − 2t³ from the start's row to the end's; this is its inverse
+// on 0…1, by Newton's method from 3t² ≈ s (a paint asks it for every curve crossing the view; the
+// closed form's arcsine and sine cost several times as much). s(1 − t) = 1 − s(t) keeps the start
+// on the side where that guess holds.
 double parameterAtShare(double share)
 {
     share = std::clamp(share, 0.0, 1.0);
-    return 0.5 - std::sin(std::asin(1 - 2 * share) / 3);
+    const bool upper = share > 0.5;
+    const double b = upper ? 1 - share : share;
+    double t = std::sqrt(b / 3);
+    for (int i = 0; i < 5; ++i) {
+        const double slope = 6 * t * (1 - t);
+        if (slope <= 0)
+            break;
+        t -= (t * t * (3 - 2 * t) - b) / slope;
+    }
+    t = std::clamp(t, 0.0, 0.5);
+    return upper ? 1 - t : t;
 }
 
 bool meetsInclusive(const QRectF& a, const QRectF& b)
@@ -38,7 +51,7 @@ std::array<QPointF, 4> section(const std::array<QPointF, 4>& p, double t0, doubl
 
 // How many steps of rows between where a fan's curves enter the area and its edge are compared, and
 // how many points outline a filled run of curves.
-constexpr int gapSamples = 12;
+constexpr int gapSamples = 8;
 constexpr int outlinePoints = 64;
 
 } // namespace mindmapedgeindex_detail
@@ -85,9 +98,14 @@ bool MindMapEdgeIndex::Curve::rowRange(double top, double bottom, double& t0, do
 
 bool MindMapEdgeIndex::Curve::meets(const QRectF& rect) const
 {
+    double t0 = 0, t1 = 1;
+    return meets(rect, t0, t1);
+}
+
+bool MindMapEdgeIndex::Curve::meets(const QRectF& rect, double& t0, double& t1) const
+{
     if (rect.isEmpty())
         return false;
-    double t0 = 0, t1 = 1;
     if (!rowRange(rect.top(), rect.bottom(), t0, t1))
         return false;
     // The columns the curve takes over t0…t1: its ends there and where it turns between them.
@@ -177,7 +195,7 @@ template <typename Visit> void MindMapEdgeIndex::visitFan(const Fan& fan, const 
         to = std::upper_bound(first, last, rect.bottom(), [](double y, const Curve& c) { return y < c.end.y(); });
     for (auto it = from; it < to; ++it) {
         double t0 = 0, t1 = 1;
-        if (it->meets(rect) && it->rowRange(rect.top(), rect.bottom(), t0, t1))
+        if (it->meets(rect, t0, t1))
             visit(int(it - m_curves.cbegin()), t0, t1);
     }
 }

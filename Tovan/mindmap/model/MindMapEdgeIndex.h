@@ -38,8 +38,9 @@ public:
         QRectF hull() const;
         // The part of the curve's parameter range that lies in rows `top` to `bottom`; false if none.
         bool rowRange(double top, double bottom, double& t0, double& t1) const;
-        // Whether the curve meets `rect`, edges included.
+        // Whether the curve meets `rect`, edges included; with the parameter range in its rows.
         bool meets(const QRectF& rect) const;
+        bool meets(const QRectF& rect, double& t0, double& t1) const;
     };
 
     // What one paint draws, by branch colour: the curves to stroke, and the shapes to fill where

@@ -112,11 +112,21 @@ void MindMapEdgesItem::drawPicture(const QRectF& world, double zoom, qreal ratio
 
 void MindMapEdgesItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
 {
-    const QRectF world = option ? option->exposedRect : m_bounds;
+    QRectF world = option ? option->exposedRect : m_bounds;
     const double zoom = m_zoom > 0 ? m_zoom : 1;
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
     const bool dark = TovanPalette::isDark();
     const QTransform transform = painter->worldTransform();
+    // No more can show than the device and the clip hold: a render of part of the view exposes the
+    // whole item.
+    if (transform.isInvertible()) {
+        if (const QPaintDevice* device = painter->device())
+            world &= transform.inverted().mapRect(QRectF(0, 0, device->width(), device->height()));
+        if (painter->hasClipping())
+            world &= painter->clipBoundingRect();
+        if (world.isEmpty())
+            return;
+    }
     // Only a plain scale and move can be served from the picture.
     if (transform.type() > QTransform::TxScale) {
         strokeCurves(*painter, world, zoom);
