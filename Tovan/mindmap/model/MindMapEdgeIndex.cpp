@@ -136,18 +136,7 @@ MindMapEdgeIndex::MindMapEdgeIndex(const MindMapLayout& layout, const QHash<QUui
     const CanvasViewport identity;
     QHash<QUuid, int> fanOf;
     std::vector<std::vector<Curve>> fans;
-    for (const QUuid& id : layout.orderedIDs) {
-        const auto child = layout.points.constFind(id);
-        if (child == layout.points.cend() || !child->parentID)
-            continue;
-        const auto parent = layout.points.constFind(*child->parentID);
-        if (parent == layout.points.cend())
-            continue;
-        MindMapLayoutPoint from = *parent;
-        MindMapLayoutPoint to = *child;
-        from.anchor = anchors.value(from.id, from.anchor);
-        to.anchor = anchors.value(to.id, to.anchor);
-        const MindMapEdge e = MindMapEdge::between(from, to, identity);
+    for (const MindMapEdge& e : MindMapEdge::of(layout, identity, anchors)) {
         Curve c;
         c.childID = e.childID;
         c.start = e.start;
@@ -157,9 +146,10 @@ MindMapEdgeIndex::MindMapEdgeIndex(const MindMapLayout& layout, const QHash<QUui
         if (!std::isfinite(c.start.x()) || !std::isfinite(c.start.y()) || !std::isfinite(c.end.x())
             || !std::isfinite(c.end.y()) || !std::isfinite(c.handle))
             continue;
-        auto fan = fanOf.constFind(from.id);
+        const QUuid parent = layout.points.value(e.childID).parentID.value_or(QUuid());
+        auto fan = fanOf.constFind(parent);
         if (fan == fanOf.cend()) {
-            fan = fanOf.insert(from.id, int(fans.size()));
+            fan = fanOf.insert(parent, int(fans.size()));
             fans.emplace_back();
         }
         fans[size_t(*fan)].push_back(c);
