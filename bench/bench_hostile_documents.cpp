@@ -392,7 +392,7 @@ void mindMap(const char* name, int count, bool longTitle)
         QList<std::function<void(CanvasViewport&)>> zooms;
         for (const double factor : {1.3, 1.3, 1.3, 0.6, 0.6, 0.6, 0.6, 1.6})
             zooms.append([factor](CanvasViewport& v) { v.zoomBy(factor, QPointF(600, 400)); });
-        steps("  zoom 1 to 2.2 to 0.35 to 0.56", zooms);
+        steps("  zoom 1 to 2.2 to 0.3 to 0.48", zooms);
         QList<std::function<void(CanvasViewport&)>> pans;
         for (int i = 0; i < 8; ++i)
             pans.append([i](CanvasViewport& v) { v.offset.y += i < 4 ? -300 : 300; });

@@ -180,6 +180,27 @@ private Q_SLOTS:
         QVERIFY(tst_mindmapedges::compare(whole, blank, 16).over > 0);
     }
 
+    // A render of part of the view (the canvas's picture of the map, under a panel) exposes the whole
+    // item: only what the clip lets through is drawn.
+    void aClippedPaintDrawsOnlyTheCurvesInTheClip()
+    {
+        const MindMapLayout layout = tst_mindmapedges::fan(9);
+        double zoom = 1;
+        MindMapEdgesItem item(zoom);
+        item.setCurves(layout, {});
+        QImage image(800, 1200, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        painter.setClipRect(QRectF(380, 880, 30, 30));
+        QStyleOptionGraphicsItem option;
+        option.exposedRect = item.boundingRect();
+        item.paint(&painter, &option, nullptr);
+        QCOMPARE(item.lastDrawnCurveCount(), 1); // child 10's end
+        painter.setClipping(false);
+        item.paint(&painter, &option, nullptr);
+        QCOMPARE(item.lastDrawnCurveCount(), 9);
+    }
+
     // At a parent of thousands of children nearly every curve crosses the view, most of them closer
     // together than a stroke is wide: those are filled as bunches, so only a few hundred are stroked.
     void aWideFanAtItsParentStrokesOnlyTheCurvesApart()

@@ -53,6 +53,7 @@ void MindMapEdgesItem::strokeCurves(QPainter& painter, const QRectF& world, doub
     const double width = thin ? screenWidth : screenWidth / zoom;
     const bool dark = TovanPalette::isDark();
     const MindMapEdgeIndex::Drawing drawing = drawingFor(m_index, world, zoom);
+    m_lastDrawn = drawing.strokedCurves + drawing.filledCurves;
     painter.setRenderHint(QPainter::Antialiasing);
     for (size_t i = 0; i < drawing.strokes.size(); ++i) {
         const QColor colour = MindMapEdge::colour(qint64(i), dark);

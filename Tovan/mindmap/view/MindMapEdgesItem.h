@@ -35,6 +35,8 @@ public:
     void setCurves(const MindMapLayout& layout, const QHash<QUuid, CanvasWorldPoint>& anchors);
     int curveCount() const { return m_index.size(); }
     const MindMapEdgeIndex& index() const { return m_index; }
+    // How many curves the last drawing stroked or filled.
+    int lastDrawnCurveCount() const { return m_lastDrawn; }
     // What a paint of `world` at `zoom` strokes and fills.
     static MindMapEdgeIndex::Drawing drawingFor(const MindMapEdgeIndex& index, const QRectF& world, double zoom);
 
@@ -48,6 +50,7 @@ private:
 
     const double& m_zoom;
     MindMapEdgeIndex m_index;
+    mutable int m_lastDrawn = 0;
     quint64 m_generation = 0;
     QImage m_picture;
     QRectF m_pictureWorld;
