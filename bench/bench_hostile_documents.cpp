@@ -20,6 +20,7 @@
 #include "mindmap/model/FirstPrinciplesMindMapViewModel.h"
 #include "mindmap/model/MindMapHoverGeometry.h"
 #include "mindmap/view/FirstPrinciplesMindMapScreen.h"
+#include "mindmap/view/MindMapEdgesItem.h"
 #include "mindmap/view/MindMapInspector.h"
 #include "foundation/NotesInlineMarkdown.h"
 #include "sources/model/PDFRemoteDocument.h"
@@ -365,8 +366,39 @@ void mindMap(const char* name, int count, bool longTitle)
         },
         [&] { return painted; });
     report("  its parent in view at zoom 1", parent, QStringLiteral("painted"));
-    if (!longTitle)
+    if (!longTitle) {
+        // Steps of a zoom about the middle of the view, then of a pan, each left to rest until the
+        // curves are drawn anew for it (the map scales its last picture while the zoom moves).
+        const auto steps = [&](const char* what, const QList<std::function<void(CanvasViewport&)>>& moves) {
+            qsizetype next = 0;
+            QElapsedTimer since;
+            const auto step = [&] {
+                CanvasViewport v = model.viewport();
+                moves[next++](v);
+                model.setViewport(v);
+                screen->repaint();
+                since.restart();
+            };
+            const Probe p = probe(step, [&] {
+                if (since.elapsed() < MindMapEdgesItem::settleMilliseconds + 60)
+                    return false;
+                if (next == moves.size())
+                    return true;
+                step();
+                return false;
+            });
+            report(what, p, QStringLiteral("painted"));
+        };
+        QList<std::function<void(CanvasViewport&)>> zooms;
+        for (const double factor : {1.3, 1.3, 1.3, 0.6, 0.6, 0.6, 0.6, 1.6})
+            zooms.append([factor](CanvasViewport& v) { v.zoomBy(factor, QPointF(600, 400)); });
+        steps("  zoom 1 to 2.2 to 0.3 to 0.48", zooms);
+        QList<std::function<void(CanvasViewport&)>> pans;
+        for (int i = 0; i < 8; ++i)
+            pans.append([i](CanvasViewport& v) { v.offset.y += i < 4 ? -300 : 300; });
+        steps("  eight pans of 300 points", pans);
         return;
+    }
     centreOn(principles[2].id);
     QTest::qWait(50);
     const QPointF target = mindMapHover::nodeScreenFrame(model.layout().points.value(principles[2].id), model.viewport()).center();

@@ -199,7 +199,8 @@ MindMapEdge MindMapEdge::between(const MindMapLayoutPoint& parent, const MindMap
     return e;
 }
 
-QList<MindMapEdge> MindMapEdge::of(const MindMapLayout& layout, const CanvasViewport& viewport)
+QList<MindMapEdge> MindMapEdge::of(const MindMapLayout& layout, const CanvasViewport& viewport,
+                                   const QHash<QUuid, CanvasWorldPoint>& anchors)
 {
     QList<MindMapEdge> edges;
     edges.reserve(layout.orderedIDs.size());
@@ -210,7 +211,15 @@ QList<MindMapEdge> MindMapEdge::of(const MindMapLayout& layout, const CanvasView
         const auto parent = layout.points.constFind(*child->parentID);
         if (parent == layout.points.cend())
             continue;
-        edges.append(between(*parent, *child, viewport));
+        if (anchors.isEmpty()) {
+            edges.append(between(*parent, *child, viewport));
+            continue;
+        }
+        MindMapLayoutPoint from = *parent;
+        MindMapLayoutPoint to = *child;
+        from.anchor = anchors.value(from.id, from.anchor);
+        to.anchor = anchors.value(to.id, to.anchor);
+        edges.append(between(from, to, viewport));
     }
     return edges;
 }

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QPointF>
 #include <QSizeF>
@@ -134,8 +135,10 @@ struct MindMapEdge {
 
     bool operator==(const MindMapEdge&) const = default;
 
-    // One per placed point whose parent is placed too; in layout order.
-    static QList<MindMapEdge> of(const MindMapLayout& layout, const CanvasViewport& viewport);
+    // One per placed point whose parent is placed too; in layout order. A point in `anchors` is
+    // taken there instead (where a moving layout has it at the moment).
+    static QList<MindMapEdge> of(const MindMapLayout& layout, const CanvasViewport& viewport,
+                                 const QHash<QUuid, CanvasWorldPoint>& anchors = {});
     static MindMapEdge between(const MindMapLayoutPoint& parent, const MindMapLayoutPoint& child,
                                const CanvasViewport& viewport);
     // max(zoom × 1.15, 0.8).

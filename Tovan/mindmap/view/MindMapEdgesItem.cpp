@@ -31,50 +31,20 @@ MindMapEdgesItem::~MindMapEdgesItem() = default;
 void MindMapEdgesItem::setCurves(const MindMapLayout& layout, const QHash<QUuid, CanvasWorldPoint>& anchors)
 {
     prepareGeometryChange();
-    m_groups.clear();
-    QHash<quint64, int> groupAt;
-    m_curveCount = 0;
-    const CanvasViewport identity;
-    for (const QUuid& id : layout.orderedIDs) {
-        const auto child = layout.points.constFind(id);
-        if (child == layout.points.cend() || !child->parentID)
-            continue;
-        const auto parent = layout.points.constFind(*child->parentID);
-        if (parent == layout.points.cend())
-            continue;
-        MindMapLayoutPoint from = *parent;
-        MindMapLayoutPoint to = *child;
-        from.anchor = anchors.value(from.id, from.anchor);
-        to.anchor = anchors.value(to.id, to.anchor);
-        const MindMapEdge e = MindMapEdge::between(from, to, identity);
-        const auto column = quint32(qint32(std::floor(e.start.x() / groupSide)));
-        const auto row = quint32(qint32(std::floor(e.start.y() / groupSide)));
-        const quint64 square = (quint64(column) << 32) | row;
-        auto found = groupAt.constFind(square);
-        if (found == groupAt.cend()) {
-            found = groupAt.insert(square, int(m_groups.size()));
-            m_groups.append(Group{});
-        }
-        Group& group = m_groups[*found];
-        QPainterPath& path = group.paths[size_t(e.branchIndex & 7)];
-        path.moveTo(e.start);
-        path.cubicTo(e.control1, e.control2, e.end);
-        // A cubic curve stays inside the box of its four points.
-        const QRectF box = QRectF(e.start, e.end).normalized().united(QRectF(e.control1, e.control2).normalized());
-        group.bounds = group.bounds.isNull() ? box : group.bounds.united(box);
-        ++m_curveCount;
-    }
-    QRectF bounds;
-    for (Group& g : m_groups) {
-        g.bounds.adjust(-4, -4, 4, 4);
-        bounds = bounds.united(g.bounds);
-    }
-    m_bounds = bounds;
+    m_index = MindMapEdgeIndex(layout, anchors);
+    m_bounds = m_index.size() == 0 ? QRectF() : m_index.bounds().adjusted(-4, -4, 4, 4);
     ++m_generation;
     update();
 }
 
-void MindMapEdgesItem::strokeGroups(QPainter& painter, const QRectF& world, double zoom) const
+MindMapEdgeIndex::Drawing MindMapEdgesItem::drawingFor(const MindMapEdgeIndex& index, const QRectF& world, double zoom)
+{
+    // The ink of a stroke reaches half its width and a pixel of smoothing beyond its middle.
+    const double width = MindMapEdge::strokeWidth(zoom) / zoom;
+    return index.drawing(world, width, width / 2 + 2 / zoom);
+}
+
+void MindMapEdgesItem::strokeCurves(QPainter& painter, const QRectF& world, double zoom) const
 {
     const double screenWidth = MindMapEdge::strokeWidth(zoom);
     // Up to one pixel wide the stroke is drawn with a cosmetic pen, in device pixels: the raster
@@ -82,24 +52,26 @@ void MindMapEdgesItem::strokeGroups(QPainter& painter, const QRectF& world, doub
     const bool thin = screenWidth <= 1;
     const double width = thin ? screenWidth : screenWidth / zoom;
     const bool dark = TovanPalette::isDark();
+    const MindMapEdgeIndex::Drawing drawing = drawingFor(m_index, world, zoom);
+    m_lastDrawn = drawing.strokedCurves + drawing.filledCurves;
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(Qt::NoBrush);
-    std::array<QPen, 8> pens;
-    for (size_t i = 0; i < pens.size(); ++i) {
-        pens[i] = QPen(MindMapEdge::colour(qint64(i), dark), width, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
-        pens[i].setMiterLimit(10);
-        pens[i].setCosmetic(thin);
-    }
-    for (const Group& group : std::as_const(m_groups)) {
-        if (!group.bounds.intersects(world))
-            continue;
-        for (size_t i = 0; i < group.paths.size(); ++i) {
-            if (group.paths[i].isEmpty())
-                continue;
-            painter.setPen(pens[i]);
-            painter.drawPath(group.paths[i]);
+    for (size_t i = 0; i < drawing.strokes.size(); ++i) {
+        const QColor colour = MindMapEdge::colour(qint64(i), dark);
+        if (!drawing.strokes[i].isEmpty()) {
+            QPen pen(colour, width, Qt::SolidLine, Qt::RoundCap, Qt::MiterJoin);
+            pen.setMiterLimit(10);
+            pen.setCosmetic(thin);
+            painter.setPen(pen);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawPath(drawing.strokes[i]);
+        }
+        if (!drawing.fills[i].isEmpty()) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colour);
+            painter.drawPath(drawing.fills[i]);
         }
     }
+    painter.setBrush(Qt::NoBrush);
 }
 
 bool MindMapEdgesItem::pictureServes(const QRectF& world, double zoom, qreal ratio, bool dark) const
@@ -109,11 +81,17 @@ bool MindMapEdgesItem::pictureServes(const QRectF& world, double zoom, qreal rat
            && m_pictureZoom / zoom <= 2 && zoom / m_pictureZoom <= 2;
 }
 
-void MindMapEdgesItem::drawPicture(const QRectF& world, double zoom, qreal ratio, bool dark)
+void MindMapEdgesItem::drawPicture(const QRectF& world, double zoom, qreal ratio, bool dark,
+                                   const QTransform& toDevice)
 {
-    // The view and a quarter of it again on every side, so that a pan of that much only copies.
-    const QRectF area = world.adjusted(-world.width() / 4, -world.height() / 4, world.width() / 4, world.height() / 4);
-    const QSize pixels((area.size() * zoom * ratio).toSize() + QSize(1, 1));
+    // The view and a quarter of it again on every side, so that a pan of that much only copies,
+    // widened to whole device pixels: the picture's pixels are the device's, whatever part of the
+    // view is painted.
+    const QRectF wanted = world.adjusted(-world.width() / 4, -world.height() / 4, world.width() / 4, world.height() / 4);
+    const QRectF logical = toDevice.mapRect(wanted);
+    const QRect device = QRectF(logical.topLeft() * ratio, logical.size() * ratio).toAlignedRect();
+    const QRectF area = toDevice.inverted().mapRect(QRectF(QPointF(device.topLeft()) / ratio, QSizeF(device.size()) / ratio));
+    const QSize pixels = device.size();
     if (pixels.isEmpty() || pixels.width() > 16384 || pixels.height() > 16384) {
         m_picture = QImage();
         return;
@@ -124,7 +102,7 @@ void MindMapEdgesItem::drawPicture(const QRectF& world, double zoom, qreal ratio
     QPainter painter(&m_picture);
     painter.scale(zoom, zoom);
     painter.translate(-area.topLeft());
-    strokeGroups(painter, area, zoom);
+    strokeCurves(painter, area, zoom);
     painter.end();
     m_pictureWorld = area;
     m_pictureZoom = zoom;
@@ -135,22 +113,32 @@ void MindMapEdgesItem::drawPicture(const QRectF& world, double zoom, qreal ratio
 
 void MindMapEdgesItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
 {
-    const QRectF world = option ? option->exposedRect : m_bounds;
+    QRectF world = option ? option->exposedRect : m_bounds;
     const double zoom = m_zoom > 0 ? m_zoom : 1;
     const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1;
     const bool dark = TovanPalette::isDark();
     const QTransform transform = painter->worldTransform();
+    // No more can show than the device and the clip hold: a render of part of the view exposes the
+    // whole item.
+    if (transform.isInvertible()) {
+        if (const QPaintDevice* device = painter->device())
+            world &= transform.inverted().mapRect(QRectF(0, 0, device->width(), device->height()));
+        if (painter->hasClipping())
+            world &= painter->clipBoundingRect();
+        if (world.isEmpty())
+            return;
+    }
     // Only a plain scale and move can be served from the picture.
     if (transform.type() > QTransform::TxScale) {
-        strokeGroups(*painter, world, zoom);
+        strokeCurves(*painter, world, zoom);
         return;
     }
     if (!pictureServes(world, zoom, ratio, dark) || (m_pictureZoom != zoom && m_settled)) {
-        drawPicture(world, zoom, ratio, dark);
+        drawPicture(world, zoom, ratio, dark, transform);
         m_settled = false;
     }
     if (m_picture.isNull()) {
-        strokeGroups(*painter, world, zoom);
+        strokeCurves(*painter, world, zoom);
         return;
     }
     // A picture made at another zoom is scaled while the zoom changes and made again once it rests.

@@ -83,7 +83,6 @@ MindMapNodeView::MindMapNodeView(const double& zoom, QGraphicsItem* parent) : QG
     setAcceptedMouseButtons(Qt::LeftButton);
     setCursor(Qt::PointingHandCursor);
     setZValue(restingZ);
-    layOutTitle();
 }
 
 void MindMapNodeView::setInputs(const Inputs& inputs)
@@ -96,21 +95,32 @@ void MindMapNodeView::setInputs(const Inputs& inputs)
                          || inputs.descendantCount != m_inputs.descendantCount;
     m_inputs = inputs;
     setZValue(m_inputs.selected ? selectedZ : restingZ);
-    if (relayout)
-        layOutTitle();
-    if (recaption || m_caption.text().isEmpty()) {
-        m_caption.setText(mindMapNode::caption(m_inputs.state, m_inputs.point.depth));
-        m_caption.prepare(QTransform(), mindmapnode_detail::captionFont());
-    }
-    if (recount || m_countText.text().isEmpty()) {
-        m_countText.setText(
-            mindMapNode::countText(m_inputs.point.depth, m_inputs.descendantCount, m_inputs.evidenceCount));
-        m_countText.prepare(QTransform(), mindmapnode_detail::countFont());
-    }
+    m_titleStale = m_titleStale || relayout;
+    m_captionStale = m_captionStale || recaption;
+    m_countStale = m_countStale || recount;
     update();
 }
 
-void MindMapNodeView::layOutTitle()
+void MindMapNodeView::prepareTexts() const
+{
+    if (m_titleStale) {
+        layOutTitle();
+        m_titleStale = false;
+    }
+    if (m_captionStale) {
+        m_caption.setText(mindMapNode::caption(m_inputs.state, m_inputs.point.depth));
+        m_caption.prepare(QTransform(), mindmapnode_detail::captionFont());
+        m_captionStale = false;
+    }
+    if (m_countStale) {
+        m_countText.setText(
+            mindMapNode::countText(m_inputs.point.depth, m_inputs.descendantCount, m_inputs.evidenceCount));
+        m_countText.prepare(QTransform(), mindmapnode_detail::countFont());
+        m_countStale = false;
+    }
+}
+
+void MindMapNodeView::layOutTitle() const
 {
     using namespace mindmapnode_detail;
     const QFont font = titleFont(m_inputs.point.depth == 0);
@@ -196,6 +206,7 @@ void MindMapNodeView::paint(QPainter* painter, const QStyleOptionGraphicsItem*, 
 {
     using namespace mindmapnode_detail;
     QPainter& p = *painter;
+    prepareTexts();
     const QRectF card(0, 0, width, height);
     const QColor stateColour = mindMapColours::state(m_inputs.state);
     p.setRenderHint(QPainter::Antialiasing);

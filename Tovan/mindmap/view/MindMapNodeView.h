@@ -12,7 +12,8 @@ namespace tovan {
 
 // The card of one concept on the map: 210 × 76 world units, drawn at its natural size in the
 // canvas's world coordinates (the view's transform scales it). Its title is laid out once per
-// change of title or depth, never per paint. A click selects; the control in its top-right corner
+// change of title or depth, never per paint, and not before the card is first painted or asked for
+// its lines (a map of thousands of cards shows a few of them). A click selects; the control in its top-right corner
 // collapses or expands the branch, the whole subtree when Alt is held at the click.
 class MindMapNodeView final : public QGraphicsObject {
     Q_OBJECT
@@ -53,7 +54,11 @@ public:
     QRectF controlRect() const;
     bool showsCountLine() const;
     // The title as laid out: at most two lines, the second elided.
-    QStringList titleLines() const { return m_titleLines; }
+    QStringList titleLines() const
+    {
+        prepareTexts();
+        return m_titleLines;
+    }
     QString accessibleText() const;
     QString controlToolTip() const;
 
@@ -69,18 +74,23 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
-    void layOutTitle();
+    void prepareTexts() const;
+    void layOutTitle() const;
     void paintControl(QPainter& painter) const;
 
     const double& m_zoom;
     Inputs m_inputs;
     bool m_hovering = false;
     bool m_pressedOnControl = false;
-    QStringList m_titleLines;
-    QList<QStaticText> m_titleTexts;
-    double m_titleLineHeight = 0;
-    QStaticText m_caption;
-    QStaticText m_countText;
+    // Made when first needed after a change.
+    mutable bool m_titleStale = true;
+    mutable bool m_captionStale = true;
+    mutable bool m_countStale = true;
+    mutable QStringList m_titleLines;
+    mutable QList<QStaticText> m_titleTexts;
+    mutable double m_titleLineHeight = 0;
+    mutable QStaticText m_caption;
+    mutable QStaticText m_countText;
 };
 
 } // namespace tovan
