@@ -5,6 +5,7 @@
 #include "canvas/view/card/CanvasNodeCard.h"
 #include "canvas/view/layer/CanvasBranchJunctionItem.h"
 #include "canvas/view/layer/CanvasChildNavigation.h"
+#include "canvas/view/layer/CanvasEdgeItem.h"
 #include "canvas/view/layer/CanvasLayerPlacement.h"
 #include "canvas/view/layer/NotebookCanvasLayer.h"
 #include "ui-kit/TovanDropdownMenuButton.h"
@@ -157,6 +158,37 @@ private Q_SLOTS:
         QCOMPARE(card->content().question.questionText, QStringLiteral("Question 6"));
         QCOMPARE(card->content().question.answerStatus, CanvasAnswerStatus::streaming);
         QCOMPARE(f.layer->cardItem(uuidN(5))->content().childCount, 1);
+    }
+
+    void inPlaceChangesReachEdgesAndJunctions()
+    {
+        LayerSceneFixture f;
+        const auto drawnEdges = [&f] {
+            QList<QPair<QUuid, QUuid>> edges;
+            for (const CanvasEdgeStroke& s : f.layer->edgeItem()->strokes())
+                edges.append({s.parentID, s.childID});
+            return edges;
+        };
+        // A drag step moves 2 and links nothing anew.
+        f.model.moveQuestion(uuidN(2), QPointF(900, 400));
+        QCOMPARE(f.layer->visibleNodes().value(uuidN(2)).center, (CanvasWorldPoint{900, 400}));
+        QCOMPARE(drawnEdges(), (QList<QPair<QUuid, QUuid>>{{uuidN(1), uuidN(2)}, {uuidN(2), uuidN(3)}, {uuidN(1), uuidN(4)}}));
+        QVERIFY(f.layer->junctionItem(uuidN(2)));
+
+        // 3 moves under 5 in place: its curve and the junctions follow the new link.
+        CanvasQuestion three = *f.model.question(uuidN(3));
+        three.parentId = uuidN(5);
+        f.model.upsertQuestion(three);
+        QCOMPARE(drawnEdges(), (QList<QPair<QUuid, QUuid>>{{uuidN(1), uuidN(2)}, {uuidN(5), uuidN(3)}, {uuidN(1), uuidN(4)}}));
+        QVERIFY(!f.layer->junctionItem(uuidN(2)));
+        QVERIFY(f.layer->junctionItem(uuidN(5)));
+        QCOMPARE(f.layer->junctionItem(uuidN(5))->accessibilityLabel(), QStringLiteral("Collapse children of Question 5"));
+
+        // 5's text changes in place: its junction's label follows.
+        CanvasQuestion five = *f.model.question(uuidN(5));
+        five.questionText = QStringLiteral("Renamed");
+        f.model.upsertQuestion(five);
+        QCOMPARE(f.layer->junctionItem(uuidN(5))->accessibilityLabel(), QStringLiteral("Collapse children of Renamed"));
     }
 
     void collapseHidesDescendantsWithoutMovingOthers()
