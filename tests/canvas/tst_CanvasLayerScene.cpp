@@ -160,6 +160,35 @@ private Q_SLOTS:
         QCOMPARE(f.layer->cardItem(uuidN(5))->content().childCount, 1);
     }
 
+    // The view fills no background of its own under the canvas: what it paints covers every pixel.
+    void paintingCoversTheWholeView_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        QTest::addColumn<double>("zoom");
+        QTest::newRow("zoom 1") << 0.0 << 0.0 << 1.0;
+        QTest::newRow("zoomed out, a fraction off") << -13.3 << 7.7 << 0.37;
+        QTest::newRow("zoomed in") << 250.0 << -120.0 << 2.5;
+        QTest::newRow("far from every card") << -50000.0 << -50000.0 << 1.0;
+    }
+    void paintingCoversTheWholeView()
+    {
+        QFETCH(double, x);
+        QFETCH(double, y);
+        QFETCH(double, zoom);
+        LayerSceneFixture f;
+        f.setViewport(x, y, zoom);
+        QImage image(f.surface()->size(), QImage::Format_ARGB32_Premultiplied);
+        const QRgb unpainted = qRgb(255, 0, 255);
+        image.fill(unpainted);
+        f.surface()->render(&image, {}, {}, QWidget::DrawChildren);
+        int left = 0;
+        for (int row = 0; row < image.height(); ++row)
+            for (int column = 0; column < image.width(); ++column)
+                left += image.pixel(column, row) == unpainted;
+        QCOMPARE(left, 0);
+    }
+
     void inPlaceChangesReachEdgesAndJunctions()
     {
         LayerSceneFixture f;

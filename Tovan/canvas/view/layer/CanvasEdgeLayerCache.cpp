@@ -63,7 +63,12 @@ int strokeEdges(QPainter* painter, const QList<CanvasEdgeStroke>& strokes, const
         painter->setPen(pen);
         ++stroked;
         if (!span) {
-            painter->drawPath(p.path);
+            // A path of its own: painters on other threads draw the same curve at once, and a
+            // painter writes its converted form into the path it is given.
+            Q_ASSERT(p.path.elementCount() == 4);
+            QPainterPath whole(p.path.elementAt(0));
+            whole.cubicTo(p.path.elementAt(1), p.path.elementAt(2), p.path.elementAt(3));
+            painter->drawPath(whole);
             continue;
         }
         const auto piece = canvasEdgeGeometry::curvePiece(p.start, p.end, span->from, span->to);
@@ -87,8 +92,6 @@ constexpr int bandRows = 128;
 constexpr int tileSide = 64;
 // More changed curves than this are drawn again whole.
 constexpr qsizetype partialLimit = 256;
-// Fewer bands than this are drawn by one thread: handing them out would cost more than it saves.
-constexpr qsizetype minimumBandsPerRun = 2;
 
 // Qt 6.4's raster engine hands the spans of every large fill to the global thread pool unless it
 // already runs there, and for thin curves the hand-offs cost many times the filling: the image is
@@ -115,7 +118,7 @@ void runOnPoolThread(const std::function<void()>& work)
 int runBands(qsizetype count, int threads, const std::function<int(qsizetype, qsizetype)>& draw)
 {
     QThreadPool* pool = QThreadPool::globalInstance();
-    const qsizetype runs = std::clamp<qsizetype>(std::min<qsizetype>(threads, count / minimumBandsPerRun), 1, count);
+    const qsizetype runs = std::clamp<qsizetype>(threads, 1, count);
     if (runs <= 1 || pool->contains(QThread::currentThread())) {
         int stroked = 0;
         runOnPoolThread([&] { stroked = draw(0, count); });
@@ -125,7 +128,9 @@ int runBands(qsizetype count, int threads, const std::function<int(qsizetype, qs
     QSemaphore done;
     for (qsizetype r = 0; r < runs; ++r) {
         const qsizetype from = count * r / runs, to = count * (r + 1) / runs;
-        pool->start([&, from, to] {
+        // Reserved: a run starts at once even when the pool is busy with work that waits on this thread.
+        pool->reserveThread();
+        pool->startOnReservedThread([&, from, to] {
             stroked += draw(from, to);
             done.release();
         });
