@@ -121,7 +121,7 @@ void printFrames(const char* what, const Frames& f, double yardstick)
                 f.median.cpu, f.slowest, f.median.wall / yardstick);
 }
 
-void runCanvasViewBench(bool star, int frames, int slowFrames)
+void runCanvasViewBench(bool star, int frames, int slowFrames, const QByteArray& only)
 {
     constexpr int questions = 2000;
 
@@ -144,11 +144,12 @@ void runCanvasViewBench(bool star, int frames, int slowFrames)
     layer.viewport()->repaint();
     const double firstFrame = double(arrival.nsecsElapsed()) / 1e6;
 
+    const bool all = only.isEmpty();
     const auto panAt = [&](double zoom) {
         CanvasViewport v = state.viewport();
         v.zoom = zoom;
         state.setViewport(v);
-        return timeFrames(layer, frames, [&](int i) {
+        return timeFrames(layer, all ? frames : 1, [&](int i) {
             CanvasViewport next = state.viewport();
             next.offset.x += (i / 50) % 2 ? -7 : 7;
             next.offset.y += 3;
@@ -160,7 +161,7 @@ void runCanvasViewBench(bool star, int frames, int slowFrames)
     const Frames pan1 = panAt(1.0);
     const Frames pan03 = panAt(0.3);
     // Every zoom frame draws the curves at a zoom not drawn before.
-    const Frames zoomFrames = timeFrames(layer, slowFrames, [&](int i) {
+    const Frames zoomFrames = timeFrames(layer, all || only == "zoom" ? slowFrames : 1, [&](int i) {
         CanvasViewport v = state.viewport();
         v.zoomBy(i % 40 < 20 ? 1.06 : 1 / 1.06, QPointF(720, 450));
         state.setViewport(v);
@@ -183,12 +184,12 @@ void runCanvasViewBench(bool star, int frames, int slowFrames)
         QApplication::sendEvent(surface, &e);
     };
     send(QEvent::MouseButtonPress, press, Qt::LeftButton);
-    const Frames drag = timeFrames(layer, frames, [&](int i) {
+    const Frames drag = timeFrames(layer, all || only == "drag" ? frames : 1, [&](int i) {
         send(QEvent::MouseMove, press + QPointF(4 + 4 * (i % 60), 2 * (i % 30)), Qt::LeftButton);
     });
     send(QEvent::MouseButtonRelease, press, Qt::NoButton);
 
-    const Frames yardstick = bareQPainterFrames(viewStrokes, QSize(1440, 900), slowFrames);
+    const Frames yardstick = bareQPainterFrames(viewStrokes, QSize(1440, 900), all ? slowFrames : 1);
 
     std::printf("\ncanvas layer, %d question cards (%s), %d x %d points, offscreen\n", questions,
                 star ? "one question with every other as its child" : "twenty trees a few columns deep", 1440, 900);
@@ -214,7 +215,9 @@ int main(int argc, char** argv)
     // TOVAN_BENCH_FRAMES shortens a run while looking into something.
     const int frames = qEnvironmentVariableIntValue("TOVAN_BENCH_FRAMES") > 0 ? qEnvironmentVariableIntValue("TOVAN_BENCH_FRAMES") : 200;
     // Frames that draw every curve afresh (zoom, the yardstick) are fewer in the star.
-    runCanvasViewBench(false, frames, frames);
-    runCanvasViewBench(true, frames, std::max(3, frames / 20));
+    // TOVAN_BENCH_ONLY=zoom or =drag times that row alone (the others once), for profiling.
+    const QByteArray only = qgetenv("TOVAN_BENCH_ONLY");
+    runCanvasViewBench(false, frames, frames, only);
+    runCanvasViewBench(true, frames, std::max(3, frames / 20), only);
     return 0;
 }

@@ -101,6 +101,26 @@ double edgeLayerInk(const QImage& image)
 
 enum class EdgeLayerChange { none, moveOneEnd, moveAll, addCurve, removeCurve, highlight, reorder };
 
+// The cache drawn by a given number of threads, once at the view's zoom (the view) and once more
+// (what lies around it), as the view paints it: scene units to points.
+QImage edgeLayerCachePaint(int threads, const QList<CanvasEdgeStroke>& strokes, EdgeLayerView v, QSize size)
+{
+    QList<CanvasEdgePath> paths;
+    for (const CanvasEdgeStroke& s : strokes)
+        paths.append(canvasEdgeDrawing::path(s, 1));
+    CanvasEdgeLayerCache cache;
+    cache.setDrawingThreads(threads);
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    const QTransform t(v.zoom, 0, 0, v.zoom, v.x, v.y);
+    for (int pass = 0; pass < 2; ++pass) {
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setWorldTransform(t);
+        cache.paint(&painter, t.inverted().mapRect(QRectF(QPointF(), QSizeF(size))), strokes, paths);
+    }
+    return image;
+}
+
 } // namespace tst_canvasedgelayer
 
 Q_DECLARE_METATYPE(tst_canvasedgelayer::EdgeLayerView)
@@ -242,6 +262,60 @@ private Q_SLOTS:
         // Nothing changed since: the next frame is a copy.
         edgeLayerPaint(item, {0, 0, 1}, size);
         QCOMPARE(item.cache().lastStrokedPieces(), 0);
+    }
+
+    // Bands drawn at once by several threads show exactly what one thread draws: a star whose
+    // curves cross every band, panned by a fraction and zoomed.
+    void bandsDrawnAtOnceShowTheSamePicture_data()
+    {
+        QTest::addColumn<EdgeLayerView>("view");
+        QTest::newRow("zoom 1") << EdgeLayerView{0, 0, 1};
+        QTest::newRow("zoomed out, a fraction off") << EdgeLayerView{40.25, -13.5, 0.37};
+        QTest::newRow("zoomed in") << EdgeLayerView{-200, -600, 1.8};
+    }
+    void bandsDrawnAtOnceShowTheSamePicture()
+    {
+        QFETCH(EdgeLayerView, view);
+        const QList<CanvasEdgeStroke> star = edgeLayerFan(120, {200, 500}) + edgeLayerFan(12, {700, 100}, 400);
+        const QSize size(900, 700);
+        const QImage one = edgeLayerCachePaint(1, star, view, size);
+        QVERIFY(edgeLayerInk(one) > 0);
+        for (int threads : {2, 3, 8}) {
+            const auto [largest, pixels] = edgeLayerDifference(edgeLayerCachePaint(threads, star, view, size), one);
+            QVERIFY2(pixels == 0, qPrintable(QStringLiteral("%1 threads: %2 pixels differ, by up to %3")
+                                                 .arg(threads).arg(pixels).arg(largest)));
+        }
+    }
+
+    // Only the curves that meet the exposed area are stroked: one from (0, 0) to (400, 1000) leaves
+    // its start and enters its end level, so its control box has empty corners.
+    void onlyCurvesMeetingTheViewAreStroked_data()
+    {
+        QTest::addColumn<QRectF>("exposed");
+        QTest::addColumn<int>("stroked");
+        QTest::newRow("the whole curve") << QRectF(-10, -10, 420, 1020) << 1;
+        QTest::newRow("its middle, both ends outside") << QRectF(150, 450, 100, 100) << 1;
+        QTest::newRow("a thin strip across it") << QRectF(-1000, 499, 3000, 2) << 1;
+        QTest::newRow("around its start") << QRectF(-20, -20, 40, 40) << 1;
+        QTest::newRow("inside the control box, off the curve") << QRectF(340, 0, 60, 50) << 0;
+        QTest::newRow("the other empty corner") << QRectF(0, 950, 60, 50) << 0;
+        QTest::newRow("beside it") << QRectF(1000, 400, 50, 50) << 0;
+        QTest::newRow("beyond its end") << QRectF(300, 1100, 200, 100) << 0;
+    }
+    void onlyCurvesMeetingTheViewAreStroked()
+    {
+        QFETCH(QRectF, exposed);
+        QFETCH(int, stroked);
+        CanvasEdgeStroke s;
+        s.parentID = uuidN(1);
+        s.childID = uuidN(2);
+        s.start = {0, 0};
+        s.end = {400, 1000};
+        QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QCOMPARE(canvasEdgeDrawing::strokeEdges(&painter, {s}, {canvasEdgeDrawing::path(s, 1)}, exposed), stroked);
     }
 
     void aSchemeSwitchRedrawsEveryCurve()

@@ -5,6 +5,7 @@
 #include "canvas/view/card/CanvasNodeCard.h"
 #include "canvas/view/layer/CanvasBranchJunctionItem.h"
 #include "canvas/view/layer/CanvasChildNavigation.h"
+#include "canvas/view/layer/CanvasEdgeItem.h"
 #include "canvas/view/layer/CanvasLayerPlacement.h"
 #include "canvas/view/layer/NotebookCanvasLayer.h"
 #include "ui-kit/TovanDropdownMenuButton.h"
@@ -157,6 +158,66 @@ private Q_SLOTS:
         QCOMPARE(card->content().question.questionText, QStringLiteral("Question 6"));
         QCOMPARE(card->content().question.answerStatus, CanvasAnswerStatus::streaming);
         QCOMPARE(f.layer->cardItem(uuidN(5))->content().childCount, 1);
+    }
+
+    // The view fills no background of its own under the canvas: what it paints covers every pixel.
+    void paintingCoversTheWholeView_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        QTest::addColumn<double>("zoom");
+        QTest::newRow("zoom 1") << 0.0 << 0.0 << 1.0;
+        QTest::newRow("zoomed out, a fraction off") << -13.3 << 7.7 << 0.37;
+        QTest::newRow("zoomed in") << 250.0 << -120.0 << 2.5;
+        QTest::newRow("far from every card") << -50000.0 << -50000.0 << 1.0;
+    }
+    void paintingCoversTheWholeView()
+    {
+        QFETCH(double, x);
+        QFETCH(double, y);
+        QFETCH(double, zoom);
+        LayerSceneFixture f;
+        f.setViewport(x, y, zoom);
+        QImage image(f.surface()->size(), QImage::Format_ARGB32_Premultiplied);
+        const QRgb unpainted = qRgb(255, 0, 255);
+        image.fill(unpainted);
+        f.surface()->render(&image, {}, {}, QWidget::DrawChildren);
+        int left = 0;
+        for (int row = 0; row < image.height(); ++row)
+            for (int column = 0; column < image.width(); ++column)
+                left += image.pixel(column, row) == unpainted;
+        QCOMPARE(left, 0);
+    }
+
+    void inPlaceChangesReachEdgesAndJunctions()
+    {
+        LayerSceneFixture f;
+        const auto drawnEdges = [&f] {
+            QList<QPair<QUuid, QUuid>> edges;
+            for (const CanvasEdgeStroke& s : f.layer->edgeItem()->strokes())
+                edges.append({s.parentID, s.childID});
+            return edges;
+        };
+        // A drag step moves 2 and links nothing anew.
+        f.model.moveQuestion(uuidN(2), QPointF(900, 400));
+        QCOMPARE(f.layer->visibleNodes().value(uuidN(2)).center, (CanvasWorldPoint{900, 400}));
+        QCOMPARE(drawnEdges(), (QList<QPair<QUuid, QUuid>>{{uuidN(1), uuidN(2)}, {uuidN(2), uuidN(3)}, {uuidN(1), uuidN(4)}}));
+        QVERIFY(f.layer->junctionItem(uuidN(2)));
+
+        // 3 moves under 5 in place: its curve and the junctions follow the new link.
+        CanvasQuestion three = *f.model.question(uuidN(3));
+        three.parentId = uuidN(5);
+        f.model.upsertQuestion(three);
+        QCOMPARE(drawnEdges(), (QList<QPair<QUuid, QUuid>>{{uuidN(1), uuidN(2)}, {uuidN(5), uuidN(3)}, {uuidN(1), uuidN(4)}}));
+        QVERIFY(!f.layer->junctionItem(uuidN(2)));
+        QVERIFY(f.layer->junctionItem(uuidN(5)));
+        QCOMPARE(f.layer->junctionItem(uuidN(5))->accessibilityLabel(), QStringLiteral("Collapse children of Question 5"));
+
+        // 5's text changes in place: its junction's label follows.
+        CanvasQuestion five = *f.model.question(uuidN(5));
+        five.questionText = QStringLiteral("Renamed");
+        f.model.upsertQuestion(five);
+        QCOMPARE(f.layer->junctionItem(uuidN(5))->accessibilityLabel(), QStringLiteral("Collapse children of Renamed"));
     }
 
     void collapseHidesDescendantsWithoutMovingOthers()

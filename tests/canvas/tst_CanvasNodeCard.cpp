@@ -374,6 +374,43 @@ private slots:
         QCOMPARE(card->layoutBuildCount(), 3);
     }
 
+    void inPlaceChangesReachTheCardsTheyConcern()
+    {
+        using namespace tovan;
+        canvasnodecard_test::CardTestFixture f;
+        CanvasNodeCard* first = f.card(1);
+        CanvasNodeCard* second = f.card(2, QPointF(0, 300));
+        f.show();
+        first->ensureLayout();
+        second->ensureLayout();
+        const int firstBuilds = first->layoutBuildCount();
+        const int secondBuilds = second->layoutBuildCount();
+
+        // A drag step: only the saved place changes, which nothing on the card shows.
+        f.model.moveQuestion(test::uuidN(1), QPointF(500, 200));
+        QCOMPARE(first->content().question.layoutX, std::optional<double>(500 - CanvasLayoutAlgorithm::halfCardWidth));
+        QCOMPARE(first->content().question.layoutY, std::optional<double>(200 - CanvasLayoutAlgorithm::halfCardHeight));
+        first->ensureLayout();
+        second->ensureLayout();
+        QCOMPARE(first->layoutBuildCount(), firstBuilds);
+        QCOMPARE(second->layoutBuildCount(), secondBuilds);
+
+        // Another question changes its parent in place: both parents' child counts follow.
+        CanvasQuestion moved = *f.model.question(test::uuidN(3));
+        moved.parentId = test::uuidN(2);
+        f.model.upsertQuestion(moved);
+        QCOMPARE(first->content().childCount, 1);
+        QCOMPARE(second->content().childCount, 1);
+
+        // Its own text changes in place: laid out again.
+        CanvasQuestion edited = *f.model.question(test::uuidN(1));
+        edited.questionText = QStringLiteral("Edited in place");
+        f.model.upsertQuestion(edited);
+        QCOMPARE(first->content().question.questionText, QStringLiteral("Edited in place"));
+        first->ensureLayout();
+        QCOMPARE(first->layoutBuildCount(), firstBuilds + 1);
+    }
+
     void longQuestionIsCutToTwoLines()
     {
         using namespace tovan;

@@ -238,8 +238,12 @@ CanvasNodeCard::CanvasNodeCard(QUuid questionID, NotebookCanvasModel& model, Can
             refreshContent();
     };
     connect(&model, &NotebookCanvasModel::questionsChanged, this, refresh);
-    // In place: this question, or one whose parent may be this one (the child count).
-    connect(&model, &NotebookCanvasModel::questionChanged, this, refresh);
+    // In place: this question, or one whose parent may be this one (the child count). A drag step
+    // changes one question of thousands; the other cards only look up their child count.
+    connect(&model, &NotebookCanvasModel::questionChanged, this, [this](const QUuid& id) {
+        if (id == m_questionID || CanvasCardQuestionIndex::of(m_model).childCount(m_questionID) != m_content.childCount)
+            refreshContent();
+    });
     connect(&model, &NotebookCanvasModel::sourcesChanged, this, refresh);
     connect(&model, &NotebookCanvasModel::citationsByQuestionChanged, this, refresh);
     connect(&model, &NotebookCanvasModel::citationsChanged, this, refreshFor);
@@ -286,6 +290,14 @@ void CanvasNodeCard::refreshContent()
     next.childCount = index.childCount(m_questionID);
     if (next == m_content)
         return;
+    // A card being dragged changes only its saved place, which nothing drawn reads: its measures stay.
+    CanvasNodeCardContent placed = m_content;
+    placed.question.layoutX = next.question.layoutX;
+    placed.question.layoutY = next.question.layoutY;
+    if (placed == next) {
+        m_content = std::move(next);
+        return;
+    }
     // A simpler answer that arrives (or is replaced) is shown at once.
     const std::optional<QString>& simpler = next.question.simplerAnswerText;
     if (simpler && simpler != m_content.question.simplerAnswerText && m_content.question.id == m_questionID)

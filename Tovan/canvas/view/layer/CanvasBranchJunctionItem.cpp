@@ -23,7 +23,11 @@ CanvasBranchJunctionItem::CanvasBranchJunctionItem(QUuid questionID, std::functi
 
 void CanvasBranchJunctionItem::setCollapsed(bool collapsed, const QString& questionText)
 {
+    // Every relayout sets every junction again: the label is made only when what it reads changed.
+    if (collapsed == m_collapsed && questionText == m_questionText && !toolTip().isEmpty())
+        return;
     const QString label = canvasControlPlacement::junctionAccessibilityLabel(collapsed, questionText);
+    m_questionText = questionText;
     if (collapsed == m_collapsed && label == m_accessibilityLabel && !toolTip().isEmpty())
         return;
     m_collapsed = collapsed;

@@ -32,6 +32,7 @@ private:
     std::function<void(QUuid, bool)> m_toggle;
     bool m_collapsed = false;
     QString m_accessibilityLabel;
+    QString m_questionText; // what the label was made from
 };
 
 } // namespace tovan

@@ -8,7 +8,13 @@ namespace tovan::canvasControlPlacement {
 QList<Junction> junctions(const QList<CanvasQuestion>& questions, const CanvasIdMap<CanvasNodeLayout>& visibleNodes,
                           const CanvasIdMap<double>& directions, const QSet<QUuid>& collapsed)
 {
-    const QHash<QUuid, QUuid> parents = CanvasLayoutAlgorithm::parentMap(questions);
+    return junctions(questions, CanvasLayoutAlgorithm::parentMap(questions), visibleNodes, directions, collapsed);
+}
+
+QList<Junction> junctions(const QList<CanvasQuestion>& questions, const QHash<QUuid, QUuid>& parents,
+                          const CanvasIdMap<CanvasNodeLayout>& visibleNodes, const CanvasIdMap<double>& directions,
+                          const QSet<QUuid>& collapsed)
+{
     QSet<QUuid> parentIDs;
     parentIDs.reserve(parents.size());
     for (const QUuid& parent : parents)

@@ -32,6 +32,10 @@ struct Junction {
 // the questions' order.
 QList<Junction> junctions(const QList<CanvasQuestion>& questions, const CanvasIdMap<CanvasNodeLayout>& visibleNodes,
                           const CanvasIdMap<double>& directions, const QSet<QUuid>& collapsed);
+// The same over a parent map the caller already holds (CanvasLayoutAlgorithm::parentMap of the questions).
+QList<Junction> junctions(const QList<CanvasQuestion>& questions, const QHash<QUuid, QUuid>& parents,
+                          const CanvasIdMap<CanvasNodeLayout>& visibleNodes, const CanvasIdMap<double>& directions,
+                          const QSet<QUuid>& collapsed);
 
 QString junctionHelpText(bool collapsed);
 QString junctionAccessibilityLabel(bool collapsed, const QString& questionText);

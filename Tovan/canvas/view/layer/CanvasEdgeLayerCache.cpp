@@ -6,6 +6,8 @@
 #include <QStyleOptionGraphicsItem>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 
 #include <cmath>
@@ -61,7 +63,12 @@ int strokeEdges(QPainter* painter, const QList<CanvasEdgeStroke>& strokes, const
         painter->setPen(pen);
         ++stroked;
         if (!span) {
-            painter->drawPath(p.path);
+            // A path of its own: painters on other threads draw the same curve at once, and a
+            // painter writes its converted form into the path it is given.
+            Q_ASSERT(p.path.elementCount() == 4);
+            QPainterPath whole(p.path.elementAt(0));
+            whole.cubicTo(p.path.elementAt(1), p.path.elementAt(2), p.path.elementAt(3));
+            painter->drawPath(whole);
             continue;
         }
         const auto piece = canvasEdgeGeometry::curvePiece(p.start, p.end, span->from, span->to);
@@ -105,6 +112,33 @@ void runOnPoolThread(const std::function<void()>& work)
     done.acquire();
 }
 
+// Draws bands [0, count) in runs of neighbours, up to `threads` runs at once on the pool (one on
+// a pool thread when there is one run); returns the sum of what the runs return. A zoom of a
+// notebook whose curves all cross the view strokes thousands of pieces in every band.
+int runBands(qsizetype count, int threads, const std::function<int(qsizetype, qsizetype)>& draw)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const qsizetype runs = std::clamp<qsizetype>(threads, 1, count);
+    if (runs <= 1 || pool->contains(QThread::currentThread())) {
+        int stroked = 0;
+        runOnPoolThread([&] { stroked = draw(0, count); });
+        return stroked;
+    }
+    std::atomic<int> stroked = 0;
+    QSemaphore done;
+    for (qsizetype r = 0; r < runs; ++r) {
+        const qsizetype from = count * r / runs, to = count * (r + 1) / runs;
+        // Reserved: a run starts at once even when the pool is busy with work that waits on this thread.
+        pool->reserveThread();
+        pool->startOnReservedThread([&, from, to] {
+            stroked += draw(from, to);
+            done.release();
+        });
+    }
+    done.acquire(int(runs));
+    return stroked;
+}
+
 bool near(QPointF a, QPointF b)
 {
     return std::abs(a.x() - b.x()) < 1e-6 && std::abs(a.y() - b.y()) < 1e-6;
@@ -117,6 +151,12 @@ bool sameStyle(const CanvasEdgeStroke& a, const CanvasEdgeStroke& b)
 
 } // namespace canvasEdgeLayerCacheDetail
 } // namespace
+
+int CanvasEdgeLayerCache::defaultDrawingThreads()
+{
+    // Half the pool: the raster engine of the other windows and the image loaders keep the rest.
+    return std::max(1, QThreadPool::globalInstance()->maxThreadCount() / 2);
+}
 
 CanvasEdgeLayerCache::Frame CanvasEdgeLayerCache::frameOf(const QPainter* painter)
 {
@@ -162,28 +202,40 @@ void CanvasEdgeLayerCache::render(const QRegion& area, const QList<CanvasEdgeStr
 {
     if (area.isEmpty())
         return;
-    int stroked = 0;
-    canvasEdgeLayerCacheDetail::runOnPoolThread([&] {
-        QPainter p(&m_image);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
+    {
+        QPainter clear(&m_image);
+        clear.setCompositionMode(QPainter::CompositionMode_Source);
         for (const QRect& r : area)
-            p.fillRect(QRectF(QPointF(r.topLeft()) / m_frame.ratio, QSizeF(r.size()) / m_frame.ratio), Qt::transparent);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+            clear.fillRect(QRectF(QPointF(r.topLeft()) / m_frame.ratio, QSizeF(r.size()) / m_frame.ratio), Qt::transparent);
+    }
+    // The bands of the area, top to bottom, each stroked under its own clip: bands drawn by
+    // different painters give the pixels one painter gives.
+    QList<QRect> bands;
+    for (const QRect& r : area)
+        for (int top = r.top(); top <= r.bottom(); top += canvasEdgeLayerCacheDetail::bandRows)
+            bands.append(QRect(r.left(), top, r.width(), std::min(canvasEdgeLayerCacheDetail::bandRows, r.bottom() + 1 - top)));
+    const QTransform toImage(m_frame.zoom, 0, 0, m_frame.zoom, (m_frame.phase.x() - m_origin.x()) / m_frame.ratio,
+                             (m_frame.phase.y() - m_origin.y()) / m_frame.ratio);
+    // Painters on other threads each draw into their own image over the same pixels.
+    uchar* const pixels = m_image.bits();
+    const auto drawBands = [&](qsizetype from, qsizetype to) {
+        QImage target(pixels, m_image.width(), m_image.height(), m_image.bytesPerLine(), m_image.format());
+        target.setDevicePixelRatio(m_frame.ratio);
+        QPainter p(&target);
         p.setRenderHint(QPainter::Antialiasing);
         p.setBrush(Qt::NoBrush);
-        const QTransform toImage(m_frame.zoom, 0, 0, m_frame.zoom, (m_frame.phase.x() - m_origin.x()) / m_frame.ratio,
-                                 (m_frame.phase.y() - m_origin.y()) / m_frame.ratio);
-        for (const QRect& r : area) {
-            for (int top = r.top(); top <= r.bottom(); top += canvasEdgeLayerCacheDetail::bandRows) {
-                const QRect band(r.left(), top, r.width(), std::min(canvasEdgeLayerCacheDetail::bandRows, r.bottom() + 1 - top));
-                p.setWorldTransform(QTransform());
-                p.setClipRect(QRectF(QPointF(band.topLeft()) / m_frame.ratio, QSizeF(band.size()) / m_frame.ratio));
-                p.setWorldTransform(toImage);
-                stroked += canvasEdgeDrawing::strokeEdges(&p, strokes, paths, sceneRect(band));
-            }
+        int stroked = 0;
+        for (qsizetype i = from; i < to; ++i) {
+            const QRect& band = std::as_const(bands)[i];
+            const QRectF points(QPointF(band.topLeft()) / m_frame.ratio, QSizeF(band.size()) / m_frame.ratio);
+            p.setWorldTransform(QTransform());
+            p.setClipRect(points);
+            p.setWorldTransform(toImage);
+            stroked += canvasEdgeDrawing::strokeEdges(&p, strokes, paths, sceneRect(band));
         }
-    });
-    m_lastStroked += stroked;
+        return stroked;
+    };
+    m_lastStroked += canvasEdgeLayerCacheDetail::runBands(bands.size(), m_threads, drawBands);
     markInk(area.boundingRect());
 }
 

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QRegion>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -54,6 +55,8 @@ public:
     // How many curve pieces the last paint stroked (zero when it only copied the image; a curve
     // crossing several bands of the image counts once for each).
     int lastStrokedPieces() const { return m_lastStroked; }
+    // How many pool threads may draw bands of the image at once (1: one thread draws them all).
+    void setDrawingThreads(int threads) { m_threads = std::max(1, threads); }
 
 private:
     struct Frame {
@@ -77,6 +80,8 @@ private:
     std::vector<bool> m_ink; // by tile, row by row
     bool m_valid = false;
     int m_lastStroked = 0;
+    int m_threads = defaultDrawingThreads();
+    static int defaultDrawingThreads();
 };
 
 } // namespace tovan

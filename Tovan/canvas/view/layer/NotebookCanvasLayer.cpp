@@ -68,6 +68,10 @@ NotebookCanvasLayer::NotebookCanvasLayer(NotebookCanvasModel& model, NotebookCan
     setRenderHint(QPainter::Antialiasing);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::OpenHandCursor);
+    // The dotted background covers every point in an opaque colour: a fill of the viewport under it
+    // would cost a whole-view fill per frame for nothing.
+    viewport()->setAutoFillBackground(false);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setAttribute(Qt::WA_AcceptTouchEvents, false);
 
     m_scene = new QGraphicsScene(this);
@@ -267,12 +271,36 @@ void NotebookCanvasLayer::syncCards()
     }
 }
 
+const QHash<QUuid, QUuid>& NotebookCanvasLayer::parents()
+{
+    // A drag step moves a question and links none: the map of the last relayout still holds.
+    const QList<CanvasQuestion>& questions = m_model.questions();
+    const bool same = m_parentsValid && m_parentLinks.size() == size_t(questions.size()) &&
+                      std::equal(questions.cbegin(), questions.cend(), m_parentLinks.cbegin(),
+                                 [](const CanvasQuestion& q, const std::pair<QUuid, QUuid>& link) {
+                                     return q.id == link.first && q.parentId.value_or(QUuid()) == link.second &&
+                                            q.parentId.has_value() == !link.second.isNull();
+                                 });
+    if (same)
+        return m_parents;
+    m_parentLinks.clear();
+    m_parentLinks.reserve(size_t(questions.size()));
+    bool linksRoundTrip = true;
+    for (const CanvasQuestion& q : questions) {
+        // A link to the null id could not be told from no link: such a list is never kept.
+        linksRoundTrip = linksRoundTrip && !(q.parentId && q.parentId->isNull());
+        m_parentLinks.emplace_back(q.id, q.parentId.value_or(QUuid()));
+    }
+    m_parents = CanvasLayoutAlgorithm::parentMap(questions);
+    m_parentsValid = linksRoundTrip;
+    return m_parents;
+}
+
 void NotebookCanvasLayer::refreshEdges()
 {
-    const QHash<QUuid, QUuid> parents = CanvasLayoutAlgorithm::parentMap(m_model.questions());
     canvasEdgeGeometry::Inputs in;
     in.questions = &m_model.questions();
-    in.parentMap = &parents;
+    in.parentMap = &parents();
     in.nodes = &m_visible;
     in.directions = &m_arrangement.directions;
     // Screen points with no pan: divided by the zoom they are scene units for every pan. Only the
@@ -302,13 +330,11 @@ void NotebookCanvasLayer::refreshJunctions()
 {
     QList<canvasControlPlacement::Junction> wanted;
     if (!m_model.expandedQuestionID())
-        wanted = canvasControlPlacement::junctions(m_model.questions(), m_visible, m_arrangement.directions,
+        wanted = canvasControlPlacement::junctions(m_model.questions(), parents(), m_visible, m_arrangement.directions,
                                                    m_state.collapsedBranchIDs());
     QSet<QUuid> keep;
-    QHash<QUuid, const CanvasQuestion*> byID;
-    if (!wanted.isEmpty())
-        for (const CanvasQuestion& q : m_model.questions())
-            byID.insert(q.id, &q);
+    keep.reserve(wanted.size());
+    CanvasCardQuestionIndex& byID = CanvasCardQuestionIndex::of(m_model);
     for (const canvasControlPlacement::Junction& j : std::as_const(wanted)) {
         keep.insert(j.questionID);
         CanvasBranchJunctionItem* item = m_junctions.value(j.questionID);
@@ -318,7 +344,7 @@ void NotebookCanvasLayer::refreshJunctions()
             m_scene->addItem(item);
             m_junctions.insert(j.questionID, item);
         }
-        const CanvasQuestion* q = byID.value(j.questionID);
+        const CanvasQuestion* q = byID.question(j.questionID);
         item->setCollapsed(j.collapsed, q ? q->questionText : QString());
         item->setPos(j.anchor.x, j.anchor.y);
         item->setVisible(true);

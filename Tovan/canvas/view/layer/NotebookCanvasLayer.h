@@ -15,6 +15,8 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QVariantAnimation;
 
@@ -107,6 +109,8 @@ private:
     void placeCard(CanvasNodeCard* card, const CanvasNodeLayout& node);
     void syncCards();
     void takeArrangement();
+    // The effective parent map of the model's questions, made again only when their links change.
+    const QHash<QUuid, QUuid>& parents();
 
     // Change handlers.
     void questionsChanged();
@@ -142,6 +146,9 @@ private:
     std::unique_ptr<CanvasCardEditorOverlay> m_editors;
     std::unique_ptr<NotebookCanvasCards> m_cardKeys;
     CanvasLayoutAlgorithm::Arrangement m_arrangement;
+    QHash<QUuid, QUuid> m_parents;
+    std::vector<std::pair<QUuid, QUuid>> m_parentLinks; // what m_parents was made from: id and raw parent
+    bool m_parentsValid = false;
     CanvasIdMap<CanvasNodeLayout> m_visible;
     std::optional<QUuid> m_expandedID; // the one the items were built for
     qsizetype m_questionCount = 0;
