@@ -70,7 +70,7 @@ namespace notesMarkdown {
 // text view lays its text out whole on the interface thread, so a megabyte of one paragraph (or ten
 // thousand items, each a view) would hold the window for seconds.
 inline constexpr qsizetype shownTextLength = 4000;
-inline constexpr qsizetype shownItemCount = 200;
+inline constexpr qsizetype shownItemCount = 100;
 inline constexpr qsizetype shownTotalLength = 40000;
 
 // The blocks as drawn: within the bounds above, each cut followed by its notice. The Markdown text

@@ -101,15 +101,15 @@ private slots:
         for (int i = 0; i < 10000; ++i)
             items += QStringLiteral("- item %1\n").arg(i);
         QTest::newRow("10,000 items") << items
-                                      << QStringLiteral("unordered of 200 items, the longest 8, the last \"199\"; notice "
-                                                        "\"Cut for the screen: the first 200 of 10,000 items are shown.\"");
+                                      << QStringLiteral("unordered of 100 items, the longest 7, the last \" 99\"; notice "
+                                                        "\"Cut for the screen: the first 100 of 10,000 items are shown.\"");
         QString levels;
         for (int i = 0; i < 3000; ++i)
             levels += QString(2 * i, QLatin1Char(' ')) + QStringLiteral("1. level %1\n").arg(i);
         QTest::newRow("3,000 nested levels stay one flat list")
             << levels
-            << QStringLiteral("ordered of 200 items, the longest 9, the last \"199\"; notice "
-                              "\"Cut for the screen: the first 200 of 3,000 items are shown.\"");
+            << QStringLiteral("ordered of 100 items, the longest 8, the last \" 99\"; notice "
+                              "\"Cut for the screen: the first 100 of 3,000 items are shown.\"");
         QTest::newRow("a long item") << QStringLiteral("- short\n- ") + QString(5000, QLatin1Char('y'))
                                      << QStringLiteral("unordered of 2 items, the longest 4,001, the last \"yy…\"; notice "
                                                        "\"Cut for the screen: a long item shows its first 4,000 characters.\"");
@@ -170,7 +170,7 @@ private slots:
         NotesMarkdownView* view = markdownViewIn(document);
         QVERIFY(view);
         QCOMPARE(view->findChildren<NotesMarkdownTextView*>().size(), notesMarkdown::shownItemCount);
-        QCOMPARE(notices(*view), QStringList{QStringLiteral("Cut for the screen: the first 200 of 10,000 items are shown.")});
+        QCOMPARE(notices(*view), QStringList{QStringLiteral("Cut for the screen: the first 100 of 10,000 items are shown.")});
         QCOMPARE(view->markdown(), body);
     }
 };
