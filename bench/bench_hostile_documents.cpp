@@ -355,10 +355,6 @@ void markdowns()
     markdownAnswer("Markdown, 1 MB of emphasis", repeated(QStringLiteral("*ab* c "), 1024 * 1024));
     const QString brackets = repeated(QStringLiteral("[(<[a](b"), 550 * 1024);
     markdownAnswer("Markdown, 550 KB of brackets", brackets);
-    // An address that every closing bracket after it might still belong to.
-    text("Markdown source, 550 KB brackets",
-         QStringLiteral("Read https://example.org/page") + repeated(QStringLiteral(")]"), 550 * 1024),
-         QStringLiteral("page"), SourceKind::markdown);
     markdownAnswer("Markdown, 50,000 nested quotes", QStringLiteral("> ").repeated(50000) + QStringLiteral("deep"));
     QString levels;
     for (int i = 0; i < 3000; ++i)
@@ -369,6 +365,11 @@ void markdowns()
     for (int i = 0; i < 10000; ++i)
         items += QStringLiteral("- item %1 of the list\n").arg(i);
     noteBody("note, a 10,000-item list", items);
+    // Last, as it took minutes before: an address that every closing bracket after it might still
+    // belong to, in the reader.
+    text("Markdown source, 550 KB brackets",
+         QStringLiteral("Read https://example.org/page") + repeated(QStringLiteral(")]"), 550 * 1024),
+         QStringLiteral("page"), SourceKind::markdown);
 }
 
 // The mind-map screen over `count` concepts under one parent, shown until laid out and painted;
