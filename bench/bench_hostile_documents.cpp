@@ -6,8 +6,9 @@
 // (first paint, ten position ticks), a Markdown source of 550 KB of brackets without a blank in the
 // reader, Markdown answers (5,000 and 20,000 styled runs, 1 MB of emphasis, 550 KB of brackets,
 // 50,000 nested quotes, 3,000 nested list levels) in the Markdown view and a note's Markdown body
-// (one 1 MB paragraph, a 10,000-item list) in the notes document (first paint, the stall after it,
-// a resize), and a mind map with a 1 MB concept title (shown, then hovered).
+// (one 1 MB paragraph, 10,000 short paragraphs, a 10,000-item list) in the notes document (first
+// paint, the stall after it, a resize), and a mind map with a 1 MB concept title (shown, then
+// hovered).
 // For each: the longest the event loop went without answering (a 5 ms timer measures how late it
 // fires; goal under 100 ms), this process's peak resident memory (goal under 500 MB; the helper's
 // memory is its own) and how it ended (a page, a broken page, the text, a failure). Prints figures
@@ -360,6 +361,10 @@ void markdowns()
     for (int i = 0; i < 3000; ++i)
         levels += QString(2 * i, QLatin1Char(' ')) + QStringLiteral("- level %1\n").arg(i);
     markdownAnswer("Markdown, 3,000 nested list levels", levels);
+    QString paragraphs;
+    for (int i = 0; i < 10000; ++i)
+        paragraphs += QStringLiteral("Paragraph %1.\n\n").arg(i);
+    noteBody("note, 10,000 short paragraphs", paragraphs);
     noteBody("note, one 1 MB paragraph", repeated(QStringLiteral("light bends "), 1024 * 1024));
     QString items;
     for (int i = 0; i < 10000; ++i)

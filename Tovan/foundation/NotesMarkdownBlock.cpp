@@ -375,7 +375,7 @@ QList<NotesMarkdownShownItem> shownItems(const QList<NotesMarkdownBlock>& blocks
     qsizetype budget = shownTotalLength;
     for (qsizetype b = 0; b < blocks.size(); ++b) {
         const NotesMarkdownBlock& block = blocks.at(b);
-        if (budget < smallestCut) {
+        if (budget < smallestCut || b == shownBlockCount) {
             qsizetype rest = 0;
             for (qsizetype r = b; r < blocks.size(); ++r)
                 rest += lengthOf(blocks.at(r));

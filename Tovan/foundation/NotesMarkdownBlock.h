@@ -66,11 +66,13 @@ struct NotesMarkdownShownItem {
 namespace notesMarkdown {
 
 // What one view lays out: a paragraph, quote, item or code block shows its first shownTextLength
-// units; a list its first shownItemCount items; all blocks together shownTotalLength units. Each
-// text view lays its text out whole on the interface thread, so a megabyte of one paragraph (or ten
-// thousand items, each a view) would hold the window for seconds.
+// units; a list its first shownItemCount items; the view its first shownBlockCount blocks, all
+// together shownTotalLength units. Each text view lays its text out whole on the interface thread,
+// so a megabyte of one paragraph (or ten thousand items or paragraphs, each a view) would hold the
+// window for seconds.
 inline constexpr qsizetype shownTextLength = 4000;
 inline constexpr qsizetype shownItemCount = 100;
+inline constexpr qsizetype shownBlockCount = 100;
 inline constexpr qsizetype shownTotalLength = 40000;
 
 // The blocks as drawn: within the bounds above, each cut followed by its notice. The Markdown text

@@ -123,6 +123,17 @@ private slots:
             expected += QStringLiteral("paragraph of 3,000 ending \"%1\"; ").arg(QString(3, QChar(u'a' + i)));
         expected += QStringLiteral("paragraph of 1,001 ending \"nn…\"; notice \"%1\"; ").arg(paragraphNotice(1000, 3000));
         expected += QStringLiteral("notice \"Cut for the screen: the rest of the text, 18,000 more characters, is not shown.\"");
+        // The first 100 of 10,000 one-word paragraphs; the other 9,900 (19,800 units) are left out.
+        QStringList words;
+        QString wordsShown;
+        for (int i = 0; i < 10000; ++i) {
+            words << QStringLiteral("w%1").arg(i % 10);
+            if (i < 100)
+                wordsShown += QStringLiteral("paragraph of 2 ending \"w%1\"; ").arg(i % 10);
+        }
+        QTest::newRow("10,000 short paragraphs")
+            << words.join(QStringLiteral("\n\n"))
+            << wordsShown + QStringLiteral("notice \"Cut for the screen: the rest of the text, 19,800 more characters, is not shown.\"");
         QTest::newRow("more blocks than the screen takes") << paragraphs.join(QStringLiteral("\n\n")) << expected;
     }
     void shownItems()
