@@ -70,10 +70,10 @@ namespace notesMarkdown {
 // together shownTotalLength units. Each text view lays its text out whole on the interface thread,
 // so a megabyte of one paragraph (or ten thousand items or paragraphs, each a view) would hold the
 // window for seconds.
-inline constexpr qsizetype shownTextLength = 4000;
-inline constexpr qsizetype shownItemCount = 100;
-inline constexpr qsizetype shownBlockCount = 100;
-inline constexpr qsizetype shownTotalLength = 40000;
+inline constexpr qsizetype shownTextLength = 2000;
+inline constexpr qsizetype shownItemCount = 50;
+inline constexpr qsizetype shownBlockCount = 50;
+inline constexpr qsizetype shownTotalLength = 20000;
 
 // The blocks as drawn: within the bounds above, each cut followed by its notice. The Markdown text
 // itself stays whole wherever it is kept; only what is drawn is cut.

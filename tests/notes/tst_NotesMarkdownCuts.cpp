@@ -81,59 +81,59 @@ private slots:
 
         QTest::newRow("short text, whole") << QStringLiteral("one *two*\n\n- a\n- b")
                                            << QStringLiteral("paragraph of 9 ending \"wo*\"; unordered of 2 items, the longest 1, the last \"b\"");
-        // "light bends " is 12 units: the last blank before 4,000 ends unit 3,995.
+        // "light bends " is 12 units: the last blank at or before unit 2,000 is unit 1,997.
         QTest::newRow("a long paragraph, cut after a word")
             << repeated(QStringLiteral("light bends "), 1000)
-            << QStringLiteral("paragraph of 3,996 ending \"ds…\"; notice \"%1\"").arg(paragraphNotice(3995, 11999));
+            << QStringLiteral("paragraph of 1,998 ending \"ht…\"; notice \"%1\"").arg(paragraphNotice(1997, 11999));
         QTest::newRow("a paragraph without a blank, cut at the limit")
             << QString(5000, QLatin1Char('x'))
-            << QStringLiteral("paragraph of 4,001 ending \"xx…\"; notice \"%1\"").arg(paragraphNotice(4000, 5000));
+            << QStringLiteral("paragraph of 2,001 ending \"xx…\"; notice \"%1\"").arg(paragraphNotice(2000, 5000));
         QTest::newRow("never half a surrogate pair")
-            << QString(3999, QLatin1Char('x')) + QStringLiteral("😀😀")
-            << QStringLiteral("paragraph of 4,000 ending \"xx…\"; notice \"%1\"").arg(paragraphNotice(3999, 4003));
+            << QString(1999, QLatin1Char('x')) + QStringLiteral("😀😀")
+            << QStringLiteral("paragraph of 2,000 ending \"xx…\"; notice \"%1\"").arg(paragraphNotice(1999, 2003));
         QTest::newRow("50,000 nested quote markers") << repeated(QStringLiteral("> "), 50000) + QStringLiteral("deep")
-                                                     << QStringLiteral("blockquote of 4,000 ending \" >…\"; notice \"%1\"")
-                                                            .arg(paragraphNotice(3999, 100002, QStringLiteral("quote’s")));
+                                                     << QStringLiteral("blockquote of 2,000 ending \" >…\"; notice \"%1\"")
+                                                            .arg(paragraphNotice(1999, 100002, QStringLiteral("quote’s")));
         QTest::newRow("a long code block") << QStringLiteral("```\n") + repeated(QStringLiteral("int x = 1;\n"), 500) + QStringLiteral("```")
-                                           << QStringLiteral("code of 4,001 ending \" =…\"; notice \"%1\"")
-                                                  .arg(paragraphNotice(4000, 5499, QStringLiteral("code’s")));
+                                           << QStringLiteral("code of 1,999 ending \" =…\"; notice \"%1\"")
+                                                  .arg(paragraphNotice(1998, 5499, QStringLiteral("code’s")));
         QString items;
         for (int i = 0; i < 10000; ++i)
             items += QStringLiteral("- item %1\n").arg(i);
         QTest::newRow("10,000 items") << items
-                                      << QStringLiteral("unordered of 100 items, the longest 7, the last \" 99\"; notice "
-                                                        "\"Cut for the screen: the first 100 of 10,000 items are shown.\"");
+                                      << QStringLiteral("unordered of 50 items, the longest 7, the last \" 49\"; notice "
+                                                        "\"Cut for the screen: the first 50 of 10,000 items are shown.\"");
         QString levels;
         for (int i = 0; i < 3000; ++i)
             levels += QString(2 * i, QLatin1Char(' ')) + QStringLiteral("1. level %1\n").arg(i);
         QTest::newRow("3,000 nested levels stay one flat list")
             << levels
-            << QStringLiteral("ordered of 100 items, the longest 8, the last \" 99\"; notice "
-                              "\"Cut for the screen: the first 100 of 3,000 items are shown.\"");
+            << QStringLiteral("ordered of 50 items, the longest 8, the last \" 49\"; notice "
+                              "\"Cut for the screen: the first 50 of 3,000 items are shown.\"");
         QTest::newRow("a long item") << QStringLiteral("- short\n- ") + QString(5000, QLatin1Char('y'))
-                                     << QStringLiteral("unordered of 2 items, the longest 4,001, the last \"yy…\"; notice "
-                                                       "\"Cut for the screen: a long item shows its first 4,000 characters.\"");
-        // 13 paragraphs of 3,000 fill 39,000 of the 40,000; the 14th shows its first 1,000 and the
-        // last six (18,000 units) are left out.
+                                     << QStringLiteral("unordered of 2 items, the longest 2,001, the last \"yy…\"; notice "
+                                                       "\"Cut for the screen: a long item shows its first 2,000 characters.\"");
+        // 13 paragraphs of 1,500 fill 19,500 of the 20,000; the 14th shows its first 500 and the
+        // last six (9,000 units) are left out.
         QStringList paragraphs;
         for (int i = 0; i < 20; ++i)
-            paragraphs << QString(3000, QChar(u'a' + i));
+            paragraphs << QString(1500, QChar(u'a' + i));
         QString expected;
         for (int i = 0; i < 13; ++i)
-            expected += QStringLiteral("paragraph of 3,000 ending \"%1\"; ").arg(QString(3, QChar(u'a' + i)));
-        expected += QStringLiteral("paragraph of 1,001 ending \"nn…\"; notice \"%1\"; ").arg(paragraphNotice(1000, 3000));
-        expected += QStringLiteral("notice \"Cut for the screen: the rest of the text, 18,000 more characters, is not shown.\"");
-        // The first 100 of 10,000 one-word paragraphs; the other 9,900 (19,800 units) are left out.
+            expected += QStringLiteral("paragraph of 1,500 ending \"%1\"; ").arg(QString(3, QChar(u'a' + i)));
+        expected += QStringLiteral("paragraph of 501 ending \"nn…\"; notice \"%1\"; ").arg(paragraphNotice(500, 1500));
+        expected += QStringLiteral("notice \"Cut for the screen: the rest of the text, 9,000 more characters, is not shown.\"");
+        // The first 50 of 10,000 one-word paragraphs; the other 9,950 (19,900 units) are left out.
         QStringList words;
         QString wordsShown;
         for (int i = 0; i < 10000; ++i) {
             words << QStringLiteral("w%1").arg(i % 10);
-            if (i < 100)
+            if (i < 50)
                 wordsShown += QStringLiteral("paragraph of 2 ending \"w%1\"; ").arg(i % 10);
         }
         QTest::newRow("10,000 short paragraphs")
             << words.join(QStringLiteral("\n\n"))
-            << wordsShown + QStringLiteral("notice \"Cut for the screen: the rest of the text, 19,800 more characters, is not shown.\"");
+            << wordsShown + QStringLiteral("notice \"Cut for the screen: the rest of the text, 19,900 more characters, is not shown.\"");
         QTest::newRow("more blocks than the screen takes") << paragraphs.join(QStringLiteral("\n\n")) << expected;
     }
     void shownItems()
@@ -156,7 +156,7 @@ private slots:
         QCOMPARE(texts.at(0)->shownText(), QStringLiteral("Before."));
         QVERIFY(texts.at(1)->shownText().startsWith(QStringLiteral("light bends light bends")));
         QVERIFY(texts.at(1)->shownText().size() < notesMarkdown::shownTextLength);
-        QCOMPARE(notices(view), QStringList{paragraphNotice(3999, 959999)});
+        QCOMPARE(notices(view), QStringList{paragraphNotice(1999, 959999)});
         QCOMPARE(view.markdown(), markdown);
     }
 
@@ -181,7 +181,7 @@ private slots:
         NotesMarkdownView* view = markdownViewIn(document);
         QVERIFY(view);
         QCOMPARE(view->findChildren<NotesMarkdownTextView*>().size(), notesMarkdown::shownItemCount);
-        QCOMPARE(notices(*view), QStringList{QStringLiteral("Cut for the screen: the first 100 of 10,000 items are shown.")});
+        QCOMPARE(notices(*view), QStringList{QStringLiteral("Cut for the screen: the first 50 of 10,000 items are shown.")});
         QCOMPARE(view->markdown(), body);
     }
 };
