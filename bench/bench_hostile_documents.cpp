@@ -3,8 +3,12 @@
 // 512 KB and 1 MB lines with blanks, an 800 KB text with carriage-return line ends, and 50 MB
 // unless HOSTILE_SKIP_LARGE is set: first paint, the stall after it, a resize and a search), a quiz
 // item of a 1 MB question or 10,000 choices on its card, a transcript row of a 1 MB caption line
-// (first paint, ten position ticks), one Markdown paragraph of 5,000 and 20,000 styled runs, and a
-// mind map with a 1 MB concept title (shown, then hovered).
+// (first paint, ten position ticks), a Markdown source of 550 KB of brackets without a blank in the
+// reader, Markdown answers (5,000 and 20,000 styled runs, 1 MB of emphasis, 550 KB of brackets,
+// 50,000 nested quotes, 3,000 nested list levels) in the Markdown view and a note's Markdown body
+// (one 1 MB paragraph, 10,000 short paragraphs, a 10,000-item list) in the notes document (first
+// paint, the stall after it, a resize), and a mind map with a 1 MB concept title (shown, then
+// hovered).
 // For each: the longest the event loop went without answering (a 5 ms timer measures how late it
 // fires; goal under 100 ms), this process's peak resident memory (goal under 500 MB; the helper's
 // memory is its own) and how it ended (a page, a broken page, the text, a failure). Prints figures
@@ -22,16 +26,17 @@
 #include "mindmap/view/FirstPrinciplesMindMapScreen.h"
 #include "mindmap/view/MindMapEdgesItem.h"
 #include "mindmap/view/MindMapInspector.h"
-#include "foundation/NotesInlineMarkdown.h"
+#include "notes/view/NotesDocumentView.h"
 #include "sources/model/PDFRemoteDocument.h"
 #include "sources/view/SourceTextReader.h"
 #include "sources/view/YouTubeTranscriptList.h"
 #include "sources/view/TovanPDFView.h"
-#include "ui-kit/NotesMarkdownTextView.h"
+#include "ui-kit/NotesMarkdownView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -160,10 +165,10 @@ Probe settle(int ms)
     return probe([&] { since.start(); }, [&] { return since.isValid() && since.elapsed() >= ms; });
 }
 
-void text(const char* name, const QString& body, const QString& query)
+void text(const char* name, const QString& body, const QString& query, SourceKind kind = SourceKind::text)
 {
     SourceTextReaderInputs inputs;
-    inputs.kind = SourceKind::text;
+    inputs.kind = kind;
     inputs.content.sections.append({QStringLiteral("File"), body});
     std::unique_ptr<SourceTextReader> reader;
     const auto painted = [&] {
@@ -281,30 +286,96 @@ void transcript()
     std::fflush(stdout);
 }
 
-void markdown(int runs)
+// `piece` again and again up to `length` units at least.
+QString repeatedText(const QString& piece, qsizetype length)
 {
-    QString source;
-    for (int i = 0; i < runs / 2; ++i)
-        source += QStringLiteral("**bold%1** plain ").arg(i);
-    const QList<NotesInlineRun> inline_ = notesMarkdown::inlineRuns(source);
-    NotesMarkdownTextView::Look look;
-    look.font = QApplication::font();
-    look.textColor = Qt::black;
-    look.linkColor = Qt::blue;
-    std::unique_ptr<NotesMarkdownTextView> view;
-    const Probe p = probe(
-        [&] {
-            view = std::make_unique<NotesMarkdownTextView>(inline_, look);
-            view->resize(600, view->heightForWidth(600));
-            view->show();
-        },
-        [&] {
-            if (!view)
-                return false;
-            view->repaint();
-            return true;
-        });
-    report(qPrintable(QStringLiteral("markdown, %1 styled runs").arg(inline_.size())), p, QStringLiteral("answer shown"));
+    QString out;
+    out.reserve(length + piece.size());
+    while (out.size() < length)
+        out += piece;
+    return out;
+}
+
+// What the Markdown view says it cut for the screen, or that it showed all.
+QString markdownOutcome(const QWidget* shown)
+{
+    QStringList notices;
+    for (const QLabel* label : shown->findChildren<QLabel*>(QStringLiteral("markdownCutNotice")))
+        notices.append(label->text());
+    return notices.isEmpty() ? QStringLiteral("shown whole") : QStringLiteral("shown; ") + notices.join(QStringLiteral(" / "));
+}
+
+// `make`'s widget in a scroll area of 900 × 700: first paint, the stall after it and a resize.
+void markdownRow(const char* name, const std::function<QWidget*()>& make)
+{
+    std::unique_ptr<QScrollArea> area;
+    const auto painted = [&] { return paintedNow(area.get()); };
+    const Probe first = probe([&] { area = shownInScrollArea(make(), 900); }, painted);
+    const Probe after = settle(1000);
+    Probe resized = probe([&] { area->resize(640, 700); }, painted);
+    resized.worstLatencyMs = std::max(resized.worstLatencyMs, settle(500).worstLatencyMs);
+    std::printf("%-34s first paint %7.1f ms (took %7.1f ms), after it %7.1f ms, resize %7.1f ms"
+                "  peak RSS %6.1f MB  %s\n",
+                name, first.worstLatencyMs, first.elapsedMs, after.worstLatencyMs, resized.worstLatencyMs,
+                peakResidentMB(), first.finished ? qPrintable(markdownOutcome(area->widget())) : "did not end");
+    std::fflush(stdout);
+}
+
+// Markdown as an answer shows it.
+void markdownAnswer(const char* name, const QString& markdown)
+{
+    markdownRow(name, [&] { return new NotesMarkdownView(markdown, true, QApplication::font()); });
+}
+
+// Markdown as the body of the one open note of a notes document.
+void noteBody(const char* name, const QString& markdown)
+{
+    WorkspaceLearningRecord record;
+    record.canvasID = QUuid::createUuid();
+    record.canvasTitle = QStringLiteral("Hostile");
+    NoteBlock block;
+    block.id = QUuid::createUuid();
+    block.canvasID = record.canvasID;
+    block.kind = NoteBlockKind::section;
+    block.title = QStringLiteral("A long note");
+    block.bodyMarkdown = markdown;
+    record.blocks.append(block);
+    markdownRow(name, [&] {
+        return new NotesDocumentView({record}, std::nullopt, [](const QUuid&) { return true; }, {}, {});
+    });
+}
+
+void markdowns()
+{
+    const auto repeated = repeatedText;
+    for (const int runs : {5000, 20000}) {
+        QString source;
+        for (int i = 0; i < runs / 2; ++i)
+            source += QStringLiteral("**bold%1** plain ").arg(i);
+        markdownAnswer(qPrintable(QStringLiteral("Markdown, %1 styled runs").arg(runs)), source);
+    }
+    markdownAnswer("Markdown, 1 MB of emphasis", repeated(QStringLiteral("*ab* c "), 1024 * 1024));
+    const QString brackets = repeated(QStringLiteral("[(<[a](b"), 550 * 1024);
+    markdownAnswer("Markdown, 550 KB of brackets", brackets);
+    markdownAnswer("Markdown, 50,000 nested quotes", QStringLiteral("> ").repeated(50000) + QStringLiteral("deep"));
+    QString levels;
+    for (int i = 0; i < 3000; ++i)
+        levels += QString(2 * i, QLatin1Char(' ')) + QStringLiteral("- level %1\n").arg(i);
+    markdownAnswer("Markdown, 3,000 nested list levels", levels);
+    QString paragraphs;
+    for (int i = 0; i < 10000; ++i)
+        paragraphs += QStringLiteral("Paragraph %1.\n\n").arg(i);
+    noteBody("note, 10,000 short paragraphs", paragraphs);
+    noteBody("note, one 1 MB paragraph", repeated(QStringLiteral("light bends "), 1024 * 1024));
+    QString items;
+    for (int i = 0; i < 10000; ++i)
+        items += QStringLiteral("- item %1 of the list\n").arg(i);
+    noteBody("note, a 10,000-item list", items);
+    // Last, as it took minutes before: an address that every closing bracket after it might still
+    // belong to, in the reader.
+    text("Markdown source, 550 KB brackets",
+         QStringLiteral("Read https://example.org/page") + repeated(QStringLiteral(")]"), 550 * 1024),
+         QStringLiteral("page"), SourceKind::markdown);
 }
 
 // The mind-map screen over `count` concepts under one parent, shown until laid out and painted;
@@ -430,9 +501,13 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // `bench_hostile_documents mindmap` runs the mind-map row alone.
+    // `bench_hostile_documents mindmap` runs the mind-map rows alone, `markdown` the Markdown rows.
     if (argc > 1 && QByteArray(argv[1]) == "mindmap") {
         mindMaps();
+        return 0;
+    }
+    if (argc > 1 && QByteArray(argv[1]) == "markdown") {
+        markdowns();
         return 0;
     }
     {
@@ -452,13 +527,7 @@ int main(int argc, char** argv)
     for (const char* file : {"form-cycle.pdf", "page-tree-cycle.pdf", "flate-bomb.pdf", "huge-page.pdf"})
         pdf(file);
     pdfZoom();
-    const auto repeated = [](const QString& piece, qsizetype length) {
-        QString out;
-        out.reserve(length + piece.size());
-        while (out.size() < length)
-            out += piece;
-        return out;
-    };
+    const auto repeated = repeatedText;
     text("text, one 512 KB line, no blank", repeated(QStringLiteral("Zm9vYmFyYmF6cXV4"), 512 * 1024),
          QStringLiteral("bar"));
     text("text, one 512 KB line", repeated(QStringLiteral("light bends "), 512 * 1024), QStringLiteral("bends"));
@@ -479,8 +548,7 @@ int main(int argc, char** argv)
         quiz("quiz, 10,000 choices", item);
     }
     transcript();
-    markdown(5000);
-    markdown(20000);
+    markdowns();
     mindMaps();
     // Last, as its peak memory would stand over every row after it.
     if (!qEnvironmentVariableIsSet("HOSTILE_SKIP_LARGE"))

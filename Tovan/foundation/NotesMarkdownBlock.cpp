@@ -1,6 +1,12 @@
 #include "foundation/NotesMarkdownBlock.h"
 
+#include "foundation/ShownText.h"
+
+#include <QHash>
+#include <QLocale>
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace tovan {
 
@@ -46,10 +52,33 @@ bool isLineBreak(QChar c)
     }
 }
 
-const QRegularExpression& tagPattern()
+// Appends `text` without its "<…>" spans (a "<", at least one unit other than ">", the next ">"),
+// leftmost first, as "<[^>]+>" would remove them but in one pass: the pattern tries every "<"
+// against the rest of the line, so a line of brackets that never close took minutes.
+void appendWithoutTags(QString& out, QStringView text)
 {
-    static const QRegularExpression pattern(QStringLiteral("<[^>]+>"));
-    return pattern;
+    qsizetype close = -1; // the first ">" at or after the current position, once looked for
+    qsizetype i = 0;
+    while (i < text.size()) {
+        const qsizetype open = text.indexOf(u'<', i);
+        if (open < 0 || open + 1 >= text.size()) {
+            out.append(text.mid(i));
+            return;
+        }
+        if (text.at(open + 1) == u'>') {
+            out.append(text.mid(i, open + 2 - i));
+            i = open + 2;
+            continue;
+        }
+        if (close <= open)
+            close = text.indexOf(u'>', open + 2);
+        if (close < 0) {
+            out.append(text.mid(i));
+            return;
+        }
+        out.append(text.mid(i, open - i));
+        i = close + 1;
+    }
 }
 
 const QRegularExpression& bulletPattern()
@@ -178,47 +207,50 @@ QStringList splitLines(const QString& text)
 QString removeTags(const QString& line)
 {
     // Code spans keep their text, angle brackets included, as code blocks do: a span opens with a
-    // run of backticks and closes with the next run of the same length.
-    const auto runAt = [&](qsizetype at) {
-        qsizetype end = at;
+    // run of backticks and closes with the next run of the same length. Each run's partner is
+    // found once, so a line of unmatched runs costs one pass.
+    struct Run {
+        qsizetype at;
+        qsizetype length;
+        qsizetype partner = -1; // the next run of the same length
+    };
+    QList<Run> runs;
+    for (qsizetype i = 0; i < line.size();) {
+        if (line.at(i) != QLatin1Char('`')) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
         while (end < line.size() && line.at(end) == QLatin1Char('`'))
             ++end;
-        return end - at;
-    };
+        runs.append({i, end - i});
+        i = end;
+    }
+    QHash<qsizetype, qsizetype> nextOfLength;
+    for (qsizetype r = runs.size() - 1; r >= 0; --r) {
+        runs[r].partner = nextOfLength.value(runs.at(r).length, -1);
+        nextOfLength.insert(runs.at(r).length, r);
+    }
     QString out;
     out.reserve(line.size());
     QString text; // outside code, tags still to remove
     qsizetype i = 0;
-    while (i < line.size()) {
-        if (line.at(i) != QLatin1Char('`')) {
-            text.append(line.at(i++));
+    for (qsizetype r = 0; r < runs.size();) {
+        const Run& open = runs.at(r);
+        if (open.partner < 0) {
+            ++r;
             continue;
         }
-        const qsizetype length = runAt(i);
-        qsizetype close = -1;
-        for (qsizetype j = i + length; j < line.size();) {
-            if (line.at(j) != QLatin1Char('`')) {
-                ++j;
-                continue;
-            }
-            const qsizetype run = runAt(j);
-            if (run == length) {
-                close = j;
-                break;
-            }
-            j += run;
-        }
-        if (close < 0) {
-            text.append(line.mid(i, length));
-            i += length;
-            continue;
-        }
-        out.append(text.remove(notesmarkdownblock_detail::tagPattern()));
+        const Run& close = runs.at(open.partner);
+        text.append(QStringView(line).mid(i, open.at - i));
+        notesmarkdownblock_detail::appendWithoutTags(out, text);
         text.clear();
-        out.append(line.mid(i, close + length - i));
-        i = close + length;
+        out.append(QStringView(line).mid(open.at, close.at + close.length - open.at));
+        i = close.at + close.length;
+        r = open.partner + 1;
     }
-    out.append(text.remove(notesmarkdownblock_detail::tagPattern()));
+    text.append(QStringView(line).mid(i));
+    notesmarkdownblock_detail::appendWithoutTags(out, text);
     return out;
 }
 
@@ -279,6 +311,107 @@ QString orderedItemLabel(qint64 start, qsizetype index)
     if (start >= 0)
         return QString::number(quint64(start) + quint64(index)) + QLatin1Char('.');
     return QString::number(start + qint64(index)) + QLatin1Char('.');
+}
+
+} // namespace notesMarkdown
+
+namespace {
+namespace notesmarkdownshown_detail {
+
+QString number(qsizetype n) { return QLocale().toString(qlonglong(n)); }
+
+QString textCutNotice(NotesMarkdownBlock::Kind kind, qsizetype shown, qsizetype length)
+{
+    const QString whose = kind == NotesMarkdownBlock::Kind::blockquote ? QStringLiteral("quote’s")
+                          : kind == NotesMarkdownBlock::Kind::code     ? QStringLiteral("code’s")
+                                                                       : QStringLiteral("paragraph’s");
+    return QStringLiteral("Cut for the screen: the first %1 of the %2 %3 characters are shown.")
+        .arg(number(shown), whose, number(length));
+}
+
+QString itemCutNotice() { return QStringLiteral("Cut for the screen: a long item shows its first %1 characters.").arg(number(notesMarkdown::shownTextLength)); }
+
+QString itemsCutNotice(qsizetype shown, qsizetype count)
+{
+    return QStringLiteral("Cut for the screen: the first %1 of %2 items are shown.").arg(number(shown), number(count));
+}
+
+QString restCutNotice(qsizetype characters)
+{
+    return QStringLiteral("Cut for the screen: the rest of the text, %1 more characters, is not shown.").arg(number(characters));
+}
+
+qsizetype lengthOf(const NotesMarkdownBlock& block)
+{
+    qsizetype length = block.text.size();
+    for (const QString& item : block.items)
+        length += item.size();
+    return length;
+}
+
+// Fewer units than this left in the budget are not worth a block of their own.
+constexpr qsizetype smallestCut = 500;
+
+} // namespace notesmarkdownshown_detail
+} // namespace
+
+namespace notesMarkdown {
+
+qsizetype cutLength(const QString& text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text.size();
+    for (qsizetype i = limit; i > limit - limit / 10 && i > 0; --i) {
+        if (text.at(i).isSpace())
+            return i;
+    }
+    return limit > 0 && text.at(limit - 1).isHighSurrogate() ? limit - 1 : limit;
+}
+
+QList<NotesMarkdownShownItem> shownItems(const QList<NotesMarkdownBlock>& blocks)
+{
+    using namespace notesmarkdownshown_detail;
+    QList<NotesMarkdownShownItem> shown;
+    qsizetype budget = shownTotalLength;
+    for (qsizetype b = 0; b < blocks.size(); ++b) {
+        const NotesMarkdownBlock& block = blocks.at(b);
+        if (budget < smallestCut || b == shownBlockCount) {
+            qsizetype rest = 0;
+            for (qsizetype r = b; r < blocks.size(); ++r)
+                rest += lengthOf(blocks.at(r));
+            shown.append({std::nullopt, restCutNotice(rest)});
+            break;
+        }
+        const qsizetype limit = std::min(shownTextLength, budget);
+        if (block.kind == NotesMarkdownBlock::Kind::unordered || block.kind == NotesMarkdownBlock::Kind::ordered) {
+            NotesMarkdownBlock list = block;
+            list.items.clear();
+            bool itemCut = false;
+            for (const QString& item : block.items) {
+                if (list.items.size() == shownItemCount || budget < smallestCut)
+                    break;
+                const ShownText text = shownText(item, cutLength(item, std::min(shownTextLength, budget)));
+                itemCut = itemCut || text.cut;
+                budget -= text.text.size();
+                list.items.append(text.text);
+            }
+            shown.append({list, {}});
+            if (itemCut)
+                shown.append({std::nullopt, itemCutNotice()});
+            if (list.items.size() < block.items.size())
+                shown.append({std::nullopt, itemsCutNotice(list.items.size(), block.items.size())});
+            continue;
+        }
+        const qsizetype keep = cutLength(block.text, limit);
+        const ShownText text = shownText(block.text, keep);
+        NotesMarkdownBlock cut = block;
+        cut.text = text.text;
+        budget -= text.text.size();
+        shown.append({cut, {}});
+        if (text.cut)
+            shown.append({std::nullopt, textCutNotice(block.kind, keep, block.text.size())});
+    }
+    return shown;
 }
 
 } // namespace notesMarkdown

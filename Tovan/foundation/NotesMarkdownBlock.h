@@ -51,4 +51,38 @@ QString orderedItemLabel(qint64 start, qsizetype index);
 
 } // namespace notesMarkdown
 
+// One thing the Markdown renderer draws: a block, or a note saying what was cut for the screen
+// just before it.
+struct NotesMarkdownShownItem {
+    std::optional<NotesMarkdownBlock> block; // none: a cut notice
+    QString notice;
+
+    bool operator==(const NotesMarkdownShownItem& other) const
+    {
+        return block == other.block && notice == other.notice;
+    }
+};
+
+namespace notesMarkdown {
+
+// What one view lays out: a paragraph, quote, item or code block shows its first shownTextLength
+// units; a list its first shownItemCount items; the view its first shownBlockCount blocks, all
+// together shownTotalLength units. Each text view lays its text out whole on the interface thread,
+// so a megabyte of one paragraph (or ten thousand items or paragraphs, each a view) would hold the
+// window for seconds.
+inline constexpr qsizetype shownTextLength = 2000;
+inline constexpr qsizetype shownItemCount = 50;
+inline constexpr qsizetype shownBlockCount = 50;
+inline constexpr qsizetype shownTotalLength = 20000;
+
+// The blocks as drawn: within the bounds above, each cut followed by its notice. The Markdown text
+// itself stays whole wherever it is kept; only what is drawn is cut.
+QList<NotesMarkdownShownItem> shownItems(const QList<NotesMarkdownBlock>& blocks);
+
+// Where a text of more than `limit` units is cut: after its last white space in the limit's last
+// tenth, else at the limit (never inside a surrogate pair).
+qsizetype cutLength(const QString& text, qsizetype limit);
+
+} // namespace notesMarkdown
+
 } // namespace tovan

@@ -89,12 +89,12 @@ int NotesMarkdownTextView::heightForWidth(int width) const
     width = qMax(1, width);
     if (const auto known = m_heights.constFind(width); known != m_heights.cend())
         return *known;
+    // The text stays laid out at the width asked for: that is nearly always the width the view
+    // gets next, and laying it out once more at the old one doubled every measurement. Painting
+    // puts the view's own width back where it differs.
     QTextDocument* doc = document();
-    const qreal before = doc->textWidth();
     doc->setTextWidth(width);
     const int height = int(std::ceil(doc->documentLayout()->documentSize().height()));
-    if (before != width)
-        doc->setTextWidth(before);
     if (m_heights.size() > 64)
         m_heights.clear();
     m_heights.insert(width, height);
@@ -112,6 +112,13 @@ QSize NotesMarkdownTextView::sizeHint() const
 // The real height comes from heightForWidth; the minimum is one line, so a narrow first layout
 // does not make the whole column tall.
 QSize NotesMarkdownTextView::minimumSizeHint() const { return {40, QFontMetrics(document()->defaultFont()).height()}; }
+
+void NotesMarkdownTextView::paintEvent(QPaintEvent* event)
+{
+    if (document()->textWidth() != viewport()->width())
+        document()->setTextWidth(viewport()->width());
+    QTextBrowser::paintEvent(event);
+}
 
 void NotesMarkdownTextView::resizeEvent(QResizeEvent* event)
 {

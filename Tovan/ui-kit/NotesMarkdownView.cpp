@@ -170,6 +170,22 @@ QWidget* quoteBlock(const NotesMarkdownBlock& block, const Look& look, QWidget* 
     return box;
 }
 
+// What was cut for the screen, under the part shown.
+QLabel* cutNotice(const QString& text, const Look& look, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QStringLiteral("markdownCutNotice"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont font = look.font;
+    font.setItalic(true);
+    label->setFont(font);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, look.secondary);
+    label->setPalette(p);
+    return label;
+}
+
 QWidget* codeBlock(const NotesMarkdownBlock& block, const Look& look, QWidget* parent)
 {
     auto* box = new RoundedBackground(TovanPalette::withAlphaScaled(look.secondary, 0.07), 7, parent);
@@ -259,15 +275,15 @@ void NotesMarkdownView::rebuild()
 {
     using namespace notesmarkdownview_detail;
     m_rebuilding = true;
-    const QList<NotesMarkdownBlock> blocks = notesMarkdown::parseBlocks(m_markdown);
+    const QList<NotesMarkdownShownItem> items = notesMarkdown::shownItems(notesMarkdown::parseBlocks(m_markdown));
 
     // A streamed answer grows at its end: blocks equal to those already shown keep their views, and
     // only the rest are made again. A new palette remakes everything.
     const ColorScheme scheme = colorSchemeOf(this);
     qsizetype kept = 0;
     if (m_builtScheme == scheme) {
-        const qsizetype common = qMin(blocks.size(), m_blocks.size());
-        while (kept < common && blocks.at(kept) == m_blocks.at(kept))
+        const qsizetype common = qMin(items.size(), m_items.size());
+        while (kept < common && items.at(kept) == m_items.at(kept))
             ++kept;
     }
     while (m_layout->count() > kept) {
@@ -275,7 +291,7 @@ void NotesMarkdownView::rebuild()
         delete item->widget();
         delete item;
     }
-    m_blocks = blocks;
+    m_items = items;
     m_builtScheme = scheme;
 
     Look look;
@@ -288,8 +304,12 @@ void NotesMarkdownView::rebuild()
     look.link = TovanPalette::color(SemanticColor::green, scheme);
     look.quoteAccent = quoteAccent(look.dark);
 
-    for (qsizetype i = kept; i < blocks.size(); ++i) {
-        const NotesMarkdownBlock& block = blocks.at(i);
+    for (qsizetype i = kept; i < items.size(); ++i) {
+        if (!items.at(i).block) {
+            m_layout->addWidget(cutNotice(items.at(i).notice, look, this));
+            continue;
+        }
+        const NotesMarkdownBlock& block = *items.at(i).block;
         QWidget* view = nullptr;
         switch (block.kind) {
         case NotesMarkdownBlock::Kind::paragraph: view = inlineText(block.text, look, this); break;

@@ -17,7 +17,8 @@ namespace tovan {
 
 // The application's one Markdown renderer: paragraphs, lists, quotes and code blocks with inline
 // Markdown, in `textFont`, in the primary text colour or (usesPrimaryText false) that colour at 70 %.
-// Text is selectable; only web links open, in the default browser.
+// Text is selectable; only web links open, in the default browser. A text too long for the screen
+// shows its first part and says what was cut; markdown() stays whole.
 class NotesMarkdownView : public QWidget {
     Q_OBJECT
 public:
@@ -49,7 +50,7 @@ private:
     QFont m_textFont;
     QVBoxLayout* m_layout;
     bool m_rebuilding = false;
-    QList<NotesMarkdownBlock> m_blocks; // the blocks the layout shows, one view each
+    QList<NotesMarkdownShownItem> m_items; // what the layout shows, one view each
     std::optional<ColorScheme> m_builtScheme;
 };
 

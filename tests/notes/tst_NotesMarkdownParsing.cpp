@@ -150,6 +150,42 @@ private slots:
         QVERIFY(actual == expected);
     }
 
+    // Tags go as "<[^>]+>" takes them, leftmost first, in one pass over the line; code spans stay.
+    void removeTags_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a tag") << QStringLiteral("a <b>x</b> c") << QStringLiteral("a x c");
+        QTest::newRow("empty brackets stay") << QStringLiteral("a<>b") << QStringLiteral("a<>b");
+        QTest::newRow("empty brackets, then a tag") << QStringLiteral("<><i>z") << QStringLiteral("<>z");
+        QTest::newRow("an opener inside a tag") << QStringLiteral("<<a>b") << QStringLiteral("b");
+        QTest::newRow("openers that never close") << QStringLiteral("a < b < c") << QStringLiteral("a < b < c");
+        QTest::newRow("two openers, one close") << QStringLiteral("x < a < b > y") << QStringLiteral("x  y");
+        QTest::newRow("a close with no opener") << QStringLiteral("a > b <c> d") << QStringLiteral("a > b  d");
+        QTest::newRow("opener at the end") << QStringLiteral("a <b> <") << QStringLiteral("a  <");
+        QTest::newRow("runs of other lengths never close a span")
+            << QStringLiteral("` `` ``` <b>x") << QStringLiteral("` `` ``` x");
+        QTest::newRow("a span closes at its own length only")
+            << QStringLiteral("`` ` <b> `` <i>z") << QStringLiteral("`` ` <b> `` z");
+        QTest::newRow("a tag across an unclosed run") << QStringLiteral("a <b ` c> d") << QStringLiteral("a  d");
+        QTest::newRow("spans, then text, then a span")
+            << QStringLiteral("`<a>` <b>t</b> `<c>`") << QStringLiteral("`<a>` t `<c>`");
+        const QString openers = QString(100000, QLatin1Char('<')) + QStringLiteral("a");
+        QTest::newRow("a long line of openers") << openers << openers;
+        QString runs;
+        for (int length = 1; length < 400; ++length)
+            runs += QString(length, QLatin1Char('`')) + QStringLiteral("<b>");
+        QString runsWithoutTags = runs;
+        runsWithoutTags.remove(QStringLiteral("<b>"));
+        QTest::newRow("a long line of unmatched runs") << runs << runsWithoutTags;
+    }
+    void removeTags()
+    {
+        QFETCH(QString, line);
+        QFETCH(QString, expected);
+        QCOMPARE(tovan::notesMarkdown::removeTags(line), expected);
+    }
+
     void parseOrderedItem_data()
     {
         QTest::addColumn<QString>("line");

@@ -11,6 +11,9 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+
+#include <cmath>
 
 namespace tovan::notesmarkdownview_test {
 
@@ -170,6 +173,25 @@ private slots:
         const int narrow = view.heightForWidth(200);
         const int wide = view.heightForWidth(800);
         QVERIFY2(narrow > wide, qPrintable(QStringLiteral("%1 vs %2").arg(narrow).arg(wide)));
+    }
+
+    // A measurement at another width leaves the text laid out there; what is drawn wraps at the
+    // view's own width again.
+    void drawnAtItsOwnWidthAfterAnotherIsMeasured()
+    {
+        using namespace tovan;
+        const QString words = QStringLiteral("word ").repeated(80);
+        NotesMarkdownTextView text(notesMarkdown::inlineRuns(words), {TovanFonts::font(TextStyle::body), Qt::black, Qt::blue, 3});
+        text.resize(500, text.heightForWidth(500));
+        text.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&text));
+        text.viewport()->repaint();
+        const QSizeF shown = text.document()->size();
+        QVERIFY(text.heightForWidth(150) > text.heightForWidth(500));
+        QCOMPARE(text.document()->textWidth(), 150.0);
+        text.viewport()->repaint();
+        QCOMPARE(text.document()->textWidth(), qreal(text.viewport()->width()));
+        QCOMPARE(text.document()->size(), shown);
     }
 };
 

@@ -409,6 +409,12 @@ private Q_SLOTS:
                                                << QStringList{};
         QTest::newRow("no host") << "https:// alone" << QStringList{} << QStringList{};
         QTest::newRow("inside a word") << "xhttps://a.com" << QStringList{} << QStringList{};
+        QTest::newRow("closers of each kind") << "https://a.com/x)]}." << QStringList{"https://a.com/x"}
+                                              << QStringList{"https://a.com/x"};
+        QTest::newRow("punctuation between closers") << "https://a.com/(x)).)" << QStringList{"https://a.com/(x)"}
+                                                     << QStringList{"https://a.com/(x)"};
+        const QString closers = QStringLiteral("https://a.com/x") + QStringLiteral(")]").repeated(100000);
+        QTest::newRow("a long run of closers") << closers << QStringList{"https://a.com/x"} << QStringList{"https://a.com/x"};
     }
     void webAddresses()
     {

@@ -401,6 +401,28 @@ private Q_SLOTS:
         QCOMPARE(shown.mid(body, 3 * L - 7), in.content.sections.at(0).text);
     }
 
+    void dataGoesUnshapedProseShaped()
+    {
+        // Shaping a long run of brackets held the window for most of a second; prose (and its
+        // emoji and ligatures) keeps it.
+        constexpr qsizetype L = sourcetext::longParagraphLength;
+        SourceTextReader reader;
+        auto in = inputs(SourceKind::markdown);
+        in.query = QStringLiteral("page");
+        in.content.sections = {{QStringLiteral("Prose"), QStringLiteral("A page of prose 👩‍🔬 with a fine ligature.")},
+                               {QStringLiteral("Data"), QStringLiteral("page") + QStringLiteral(")]").repeated(L)}};
+        reader.setInputs(in);
+        const auto unshaped = [&](int section, const QString& needle) {
+            return (formatAt(reader, bodyPosition(reader, section, needle)).font().styleStrategy() & QFont::PreferNoShaping) != 0;
+        };
+        QVERIFY(!unshaped(0, QStringLiteral("prose")));
+        QVERIFY(!unshaped(0, QStringLiteral("page")));
+        QVERIFY(unshaped(1, QStringLiteral(")]")));
+        QVERIFY(unshaped(1, QStringLiteral("page")));
+        QCOMPARE(formatAt(reader, bodyPosition(reader, 1, QStringLiteral("page"))).background(),
+                 formatAt(reader, bodyPosition(reader, 0, QStringLiteral("page"))).background());
+    }
+
     void hitsMarksAndSelectionsKeepToTheTextAcrossPieces()
     {
         // "cell" stands across the first break: ce|ll.

@@ -7,6 +7,7 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
+#include <array>
 
 namespace tovan {
 
@@ -308,23 +309,38 @@ QList<WebAddress> webAddresses(const QString& text)
     auto it = pattern.globalMatch(text);
     while (it.hasNext()) {
         const auto m = it.next();
-        QString found = m.captured(0);
+        const QStringView match = m.capturedView(0);
         // Sentence punctuation and closing brackets without an opening one inside end the address.
-        while (!found.isEmpty()) {
-            const QChar last = found.back();
-            if (QStringLiteral(".,;:!?'").contains(last)) {
-                found.chop(1);
-                continue;
+        // The brackets are counted once and then as each goes, so a long run of closers costs one
+        // pass rather than one count of the whole address per closer.
+        static constexpr std::array<std::pair<char16_t, char16_t>, 3> pairs{{{u'(', u')'}, {u'[', u']'}, {u'{', u'}'}}};
+        std::array<qsizetype, 3> opens{};
+        std::array<qsizetype, 3> closes{};
+        for (const QChar c : match) {
+            for (size_t k = 0; k < pairs.size(); ++k) {
+                opens[k] += c == pairs[k].first ? 1 : 0;
+                closes[k] += c == pairs[k].second ? 1 : 0;
             }
-            const auto unbalanced = [&](QChar open, QChar close) {
-                return last == close && found.count(open) < found.count(close);
-            };
-            if (unbalanced(u'(', u')') || unbalanced(u'[', u']') || unbalanced(u'{', u'}')) {
-                found.chop(1);
-                continue;
-            }
-            break;
         }
+        qsizetype length = match.size();
+        while (length > 0) {
+            const QChar last = match.at(length - 1);
+            if (QStringView(u".,;:!?'").contains(last)) {
+                --length;
+                continue;
+            }
+            bool chopped = false;
+            for (size_t k = 0; k < pairs.size() && !chopped; ++k) {
+                if (last == pairs[k].second && opens[k] < closes[k]) {
+                    --closes[k];
+                    --length;
+                    chopped = true;
+                }
+            }
+            if (!chopped)
+                break;
+        }
+        const QString found = match.left(length).toString();
         const bool bare = found.startsWith(QStringLiteral("www."), Qt::CaseInsensitive);
         const QUrl url(bare ? QStringLiteral("https://") + found : found, QUrl::StrictMode);
         if (!url.isValid() || url.host().isEmpty() || (bare && found.size() <= 4))

@@ -354,7 +354,17 @@ void SourceTextReader::render(bool scrollAfter)
         const sourcetext::ShownBody shown = sourcetext::shownBody(section.text);
         for (const qsizetype at : shown.breaks)
             m_breaks.append(bodyStart + at);
-        insertRuns(cursor, shown.text, baseFormat, runs, merged, shown.breaks);
+        if (shown.breaks.isEmpty()) {
+            insertRuns(cursor, shown.text, baseFormat, runs, merged, shown.breaks);
+        } else {
+            // A run of thousands of units without a blank is data (minified, Base64, brackets), not
+            // prose: it goes without OpenType shaping, which for such runs costs many times the
+            // layout itself (complex scripts are still shaped).
+            QTextCharFormat dataFormat = baseFormat;
+            dataFormat.setFontStyleStrategy(QFont::PreferNoShaping);
+            QHash<QList<int>, QTextCharFormat> mergedData;
+            insertRuns(cursor, shown.text, dataFormat, runs, mergedData, shown.breaks);
+        }
 
         if (!section.text.endsWith(u'\n'))
             cursor.insertBlock(bodyBlock, QTextCharFormat());
