@@ -1,15 +1,15 @@
 // Hostile documents against the window: each file of tests/fixtures/hostile in the PDF page view,
-// an ordinary page zoomed to 300-500 %, texts in the text reader (a 512 KB line without a blank,
-// 512 KB and 1 MB lines with blanks, an 800 KB text with carriage-return line ends, and 50 MB
-// unless HOSTILE_SKIP_LARGE is set: first paint, the stall after it, a resize and a search), a quiz
-// item of a 1 MB question or 10,000 choices on its card, a transcript row of a 1 MB caption line
-// (first paint, ten position ticks), one Markdown paragraph of 5,000 and 20,000 styled runs, and a
-// mind map with a 1 MB concept title (shown, then hovered).
+// an ordinary page zoomed to 300-500 %, a drag over a page whose text is slow to read, texts in the
+// text reader (a 512 KB line without a blank, 512 KB and 1 MB lines with blanks, an 800 KB text with
+// carriage-return line ends, and 50 MB unless HOSTILE_SKIP_LARGE is set: first paint, the stall
+// after it, a resize and a search), a quiz item of a 1 MB question or 10,000 choices on its card, a
+// transcript row of a 1 MB caption line (first paint, ten position ticks), one Markdown paragraph of
+// 5,000 and 20,000 styled runs, and a mind map with a 1 MB concept title (shown, then hovered).
 // For each: the longest the event loop went without answering (a 5 ms timer measures how late it
 // fires; goal under 100 ms), this process's peak resident memory (goal under 500 MB; the helper's
 // memory is its own) and how it ended (a page, a broken page, the text, a failure). Prints figures
 // only:
-//   bench_hostile_documents [mindmap]
+//   bench_hostile_documents [mindmap | pdf]   (the mind-map rows alone, or the PDF rows alone)
 #include "HostileProbe.h"
 #include "TestPDF.h"
 
@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -149,6 +150,66 @@ void pdfZoom()
                document->isPageBroken(0) ? QStringLiteral("\"%1\"").arg(TovanPDFView::brokenPageText())
                                          : QStringLiteral("page shown"));
     }
+}
+
+// A drag over a page whose text is slow to read (600 lines of 400 characters on a page 3,000 by
+// 14,400 points): ten steps of the
+// pointer 16 ms apart, then the release, until the selection of the last step is shown; and
+// whether the page stayed drawn.
+void pdfDrag()
+{
+    QStringList lines;
+    for (int line = 0; line < 600; ++line)
+        lines.append(QStringLiteral("Line %1 ").arg(line) + QString(392, u'x').replace(QStringLiteral("xxxx"), QStringLiteral("abc ")));
+    const auto document = PDFRemoteDocument::openNow(test::makePDF({lines}, QSizeF(3000, 14400)));
+    TovanPDFView view;
+    view.resize(900, 700);
+    view.show();
+    view.setDocument(document);
+    view.setScaleFactor(1.0);
+    if (!QTest::qWaitFor([&] {
+            view.viewport()->repaint();
+            return view.renderCount() > 0 && view.pendingTiles() == 0;
+        }, 10000))
+        std::printf("the slow-text page was not drawn\n");
+    const auto at = [&](int line, double x) {
+        return view.viewRect(0, QRectF(test::pdfLineOrigin(line) + QPointF(x, 7), QSizeF(1, 1))).topLeft();
+    };
+    const auto send = [&](QEvent::Type type, QPointF point, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, point, view.viewport()->mapToGlobal(point), Qt::LeftButton, buttons, {});
+        QApplication::sendEvent(view.viewport(), &event);
+    };
+    int steps = 0;
+    QTimer mover;
+    mover.setInterval(16);
+    QObject::connect(&mover, &QTimer::timeout, [&] {
+        if (++steps <= 10) {
+            send(QEvent::MouseMove, at(steps, 200), Qt::LeftButton);
+        } else {
+            send(QEvent::MouseButtonRelease, at(10, 200), Qt::NoButton);
+            mover.stop();
+        }
+    });
+    const Probe p = probe([&] {
+        send(QEvent::MouseButtonPress, at(0, 1), Qt::LeftButton);
+        mover.start();
+    }, [&] {
+        view.viewport()->repaint();
+        return document->isPageBroken(0)
+               || (steps > 10 && view.currentSelection() && view.currentSelection()->text().contains(QStringLiteral("Line 10 ")));
+    });
+    // What one step costs when waited for, as each step of a drag once was.
+    QElapsedTimer once;
+    once.start();
+    const bool answered = document->selectionAt(0, 0, 64).has_value();
+    const double onceMs = once.nsecsElapsed() / 1e6;
+    report("PDF drag over a slow-text page", p,
+           document->isPageBroken(0) ? QStringLiteral("\"%1\"").arg(TovanPDFView::brokenPageText())
+                                     : QStringLiteral("page shown, %1 characters selected; one selection waited for: "
+                                                      "%2 ms%3")
+                                           .arg(view.currentSelection() ? view.currentSelection()->text().size() : 0)
+                                           .arg(onceMs, 0, 'f', 0)
+                                           .arg(answered ? QString() : QStringLiteral(" (no answer)")));
 }
 
 // Turns the event loop for `ms` more, for what the view does after its first paint (the rest of
@@ -420,6 +481,9 @@ int main(int argc, char** argv)
     for (const char* file : {"form-cycle.pdf", "page-tree-cycle.pdf", "flate-bomb.pdf", "huge-page.pdf"})
         pdf(file);
     pdfZoom();
+    pdfDrag();
+    if (argc > 1 && QByteArray(argv[1]) == "pdf")
+        return 0;
     const auto repeated = [](const QString& piece, qsizetype length) {
         QString out;
         out.reserve(length + piece.size());

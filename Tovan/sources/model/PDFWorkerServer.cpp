@@ -1,5 +1,7 @@
 #include "sources/model/PDFWorkerServer.h"
 
+#include "sources/model/PDFPageTreeCheck.h"
+
 #include <QBuffer>
 #include <QDataStream>
 #include <QPdfDocument>
@@ -87,6 +89,10 @@ QByteArray Server::answer(const Request& request)
     const quint32 id = request.id;
     if (request.kind == RequestKind::open) {
         m_document.reset();
+        m_wholePage = {};
+        // The engine would walk such a tree until the window's limit stops this process.
+        if (pageTreeIsUnreadable(request.bytes))
+            return failedAnswer(id);
         auto document = std::make_unique<QPdfDocument>();
         m_buffer = new QBuffer(document.get());
         m_buffer->setData(request.bytes);
@@ -117,6 +123,16 @@ QByteArray Server::answer(const Request& request)
         QPdfDocumentRenderOptions options;
         options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
         options.setScaledSize(scaled);
+        if (qint64(scaled.width()) * scaled.height() <= wholePagePixels) {
+            if (m_wholePage.page != page || m_wholePage.scaled != scaled) {
+                m_wholePage = {};
+                const QImage whole = m_document->render(page, scaled, options);
+                if (whole.isNull() || whole.size() != scaled)
+                    return failedAnswer(id);
+                m_wholePage = {page, scaled, whole.convertToFormat(QImage::Format_ARGB32_Premultiplied)};
+            }
+            return imageAnswer(id, m_wholePage.image.copy(clip));
+        }
         options.setScaledClipRect(clip);
         const QImage image = m_document->render(page, clip.size(), options);
         if (image.isNull())
@@ -144,6 +160,42 @@ QByteArray Server::answer(const Request& request)
     }
     }
     return failedAnswer(id);
+}
+
+void Server::warmUp()
+{
+    // One page with a line of Helvetica, its cross-reference table written out.
+    const QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R /Resources << /Font << /F 5 0 R >> >> >>",
+        "<< /Length 36 >>\nstream\nBT /F 12 Tf 10 50 Td (Warm up) Tj ET\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    QByteArray pdf = "%PDF-1.7\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(pdf.size());
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const qsizetype xref = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(xref) + "\n%%EOF\n";
+    Request open;
+    open.bytes = pdf;
+    answer(open);
+    Request render;
+    render.kind = RequestKind::render;
+    render.scaledSize = QSize(200, 100);
+    render.clip = QRect(0, 0, 200, 100);
+    answer(render);
+    Request text;
+    text.kind = RequestKind::pageText;
+    answer(text);
+    m_document.reset();
+    m_wholePage = {};
 }
 
 int Server::serve(int inFd, int outFd)

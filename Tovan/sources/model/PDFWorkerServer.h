@@ -3,6 +3,8 @@
 #include "sources/model/PDFWorkerProtocol.h"
 
 #include <QByteArray>
+#include <QImage>
+#include <QSize>
 
 #include <memory>
 
@@ -24,6 +26,10 @@ public:
     // a page that does not exist gets a failed answer (id 0 when even the id cannot be read).
     QByteArray answer(const QByteArray& requestFrame);
 
+    // Opens and draws a small page of its own, so that the engine and its fonts are ready before
+    // the first real document comes (a helper started ahead does this while it waits).
+    void warmUp();
+
     // Reads framed requests from `inFd` and writes framed answers to `outFd` until the input ends.
     // Returns the process's exit status.
     int serve(int inFd, int outFd);
@@ -34,6 +40,15 @@ private:
 
     std::unique_ptr<QPdfDocument> m_document;
     QBuffer* m_buffer = nullptr; // the document's child
+    // The last page drawn whole at one size: the view asks for it tile by tile, and a page parsed
+    // and drawn once serves all its tiles. Only pages up to this many pixels are drawn whole.
+    static constexpr qint64 wholePagePixels = qint64(2560) * 2560;
+    struct WholePage {
+        int page = -1;
+        QSize scaled;
+        QImage image;
+    };
+    WholePage m_wholePage;
 };
 
 // Limits for the process itself: address space in bytes (0 leaves it), and death with the parent.
