@@ -65,6 +65,32 @@ QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// A flat page tree of pages of the given sizes, written with a correct cross-reference table.
+QByteArray pagesOfSizes(const QList<QSizeF>& sizes)
+{
+    QByteArray kids;
+    for (qsizetype i = 0; i < sizes.size(); ++i)
+        kids += QByteArray::number(i + 3) + " 0 R ";
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                              "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(sizes.size()) + " >>"};
+    for (const QSizeF& size : sizes)
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(size.width()) + " "
+                       + QByteArray::number(size.height()) + "] >>");
+    QByteArray out = "%PDF-1.7\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(out.size());
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
 // Tight limits, so a hostile file ends within a test's patience; normal pages take milliseconds.
 PDFRemoteDocument::Limits tight()
 {
@@ -336,6 +362,31 @@ private Q_SLOTS:
             QVERIFY(drawTile(*next, 0));
             QTRY_VERIFY(PDFRemoteDocument::warmHelperProcessId() > 0 && PDFRemoteDocument::warmHelperProcessId() != dead);
         }
+    }
+
+    // A long document opens on the sizes of its first pages, so its first page is drawn without
+    // waiting for every page to be measured; the later pages' own sizes follow, and the view lays
+    // its column out again on them.
+    void aLongDocumentsLaterPagesAreMeasuredAfterItOpens()
+    {
+        using namespace pdfhelpertest;
+        QList<QSizeF> sizes(40, QSizeF(612, 792));
+        sizes[30] = QSizeF(300, 400);
+        const QByteArray bytes = pagesOfSizes(sizes);
+        const auto waited = PDFRemoteDocument::openNow(bytes);
+        QVERIFY(waited);
+        QCOMPARE(waited->pagePointSize(30), QSizeF(300, 400));
+        const auto document = QCoro::waitFor(PDFRemoteDocument::open(bytes));
+        QVERIFY(document);
+        QCOMPARE(document->pageCount(), 40);
+        TovanPDFView view;
+        view.resize(600, 700);
+        view.show();
+        view.setDocument(document);
+        QTRY_COMPARE(document->pagePointSize(30), QSizeF(300, 400));
+        QCOMPARE(view.pageSize(30), QSizeF(300, 400));
+        QCOMPARE(view.pageSize(31), QSizeF(612, 792));
+        QVERIFY(!document->isPageBroken(0));
     }
 
     // Stopping a helper kills it and lets it go: it is gathered later, never waited for here.

@@ -189,6 +189,11 @@ std::shared_ptr<PDFRemoteDocument> PDFRemoteDocument::openNow(QByteArray bytes, 
     document->m_pageSizes = *sizes;
     document->m_openedOnce = true;
     document->m_helperHasDocument = true;
+    if (document->pageCount() > pdfworker::pagesSizedAtOpen) {
+        Request request;
+        request.kind = RequestKind::pageSizes;
+        document->takePageSizes(document->callNow(std::move(request)));
+    }
     return document;
 }
 
@@ -310,6 +315,7 @@ void PDFRemoteDocument::pump()
                       m_pageSizes = *sizes;
                       m_openedOnce = true;
                       m_helperHasDocument = true;
+                      askPageSizes();
                       Q_EMIT opened(true);
                   } else {
                       giveUp();
@@ -353,6 +359,26 @@ void PDFRemoteDocument::pump()
     Pending next = std::move(queue.front());
     queue.pop_front();
     send(std::move(next));
+}
+
+void PDFRemoteDocument::askPageSizes()
+{
+    if (pageCount() <= pdfworker::pagesSizedAtOpen)
+        return;
+    // After the pictures in view: the first page is drawn before the rest is measured.
+    Request request;
+    request.kind = RequestKind::pageSizes;
+    enqueue({request, [this](std::optional<QByteArray> answer) { takePageSizes(answer); }, m_limits.request},
+            Turn::background);
+}
+
+void PDFRemoteDocument::takePageSizes(const std::optional<QByteArray>& answer)
+{
+    const std::optional<QList<QSizeF>> sizes = answer ? pdfworker::decodeOpen(*answer) : std::nullopt;
+    if (!sizes || sizes->size() != m_pageSizes.size() || *sizes == m_pageSizes)
+        return; // without them, the later pages keep the size they were given
+    m_pageSizes = *sizes;
+    Q_EMIT pageSizesChanged();
 }
 
 void PDFRemoteDocument::readAnswers()
@@ -427,7 +453,8 @@ void PDFRemoteDocument::failInFlight()
     if (isTextRequest(failed.request.kind) && page >= 0) {
         // Text that takes too long is given up; what is drawn of the page stays.
         m_textlessPages.insert(page);
-    } else if (failed.request.kind != RequestKind::open && page >= 0 && !m_brokenPages.contains(page)) {
+    } else if (failed.request.kind != RequestKind::open && failed.request.kind != RequestKind::pageSizes && page >= 0
+               && !m_brokenPages.contains(page)) {
         m_brokenPages.insert(page);
         QMetaObject::invokeMethod(this, [this, page] { Q_EMIT pageBroken(page); }, Qt::QueuedConnection);
     }

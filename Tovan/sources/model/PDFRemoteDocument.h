@@ -91,6 +91,8 @@ public:
 
 Q_SIGNALS:
     void pageBroken(int page);
+    // The sizes of a long document's later pages came in and some differ from those given at first.
+    void pageSizesChanged();
     void opened(bool ok); // internal: the first open's outcome
 
 private:
@@ -115,6 +117,8 @@ private:
     QCoro::Task<std::optional<QByteArray>> ask(pdfworker::Request request, Turn turn);
     bool isDropped(const pdfworker::Request& request) const;
     std::optional<QByteArray> callNow(pdfworker::Request request);
+    void askPageSizes();
+    void takePageSizes(const std::optional<QByteArray>& answer);
     static void finish(Pending& pending, std::optional<QByteArray> answer);
 
     QByteArray m_bytes;

@@ -10,6 +10,7 @@
 #include <QtEndian>
 
 #include <cerrno>
+#include <malloc.h>
 #include <csignal>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -104,7 +105,7 @@ QByteArray Server::answer(const Request& request)
         QList<QSizeF> sizes;
         sizes.reserve(document->pageCount());
         for (int page = 0; page < document->pageCount(); ++page)
-            sizes.append(document->pagePointSize(page));
+            sizes.append(page < pagesSizedAtOpen ? document->pagePointSize(page) : sizes.last());
         m_document = std::move(document);
         return openAnswer(id, sizes);
     }
@@ -138,6 +139,13 @@ QByteArray Server::answer(const Request& request)
         if (image.isNull())
             return failedAnswer(id);
         return imageAnswer(id, image);
+    }
+    case RequestKind::pageSizes: {
+        QList<QSizeF> sizes;
+        sizes.reserve(m_document->pageCount());
+        for (int each = 0; each < m_document->pageCount(); ++each)
+            sizes.append(m_document->pagePointSize(each));
+        return openAnswer(id, sizes);
     }
     case RequestKind::pageText: return textAnswer(id, m_document->getAllText(page).text());
     case RequestKind::links: return linksAnswer(id, pdfPageLinks(m_document.get(), page));
@@ -222,6 +230,10 @@ void applyProcessLimits(qint64 memoryBytes)
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() == 1)
         ::_exit(0);
+    // Qt converts a large picture on a few threads, and each thread's own malloc arena reserves
+    // 64 MiB of address space: under the limit below, the threads could not start and the
+    // conversion waited for them for ever. Two arenas leave the threads their stacks only.
+    ::mallopt(M_ARENA_MAX, 2);
     // Under the sanitizer no address-space limit leaves room to run; its own limit applies instead.
     if (memoryBytes > 0 && !underAddressSanitizer) {
         rlimit limit{rlim_t(memoryBytes), rlim_t(memoryBytes)};

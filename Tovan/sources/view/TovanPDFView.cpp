@@ -183,8 +183,10 @@ void TovanPDFView::setDocument(std::shared_ptr<PDFRemoteDocument> document)
     m_pageSizes.clear();
     for (int page = 0; page < pageCount(); ++page)
         m_pageSizes.append(m_document->pagePointSize(page));
-    if (m_document)
+    if (m_document) {
         connect(m_document.get(), &PDFRemoteDocument::pageBroken, viewport(), qOverload<>(&QWidget::update));
+        connect(m_document.get(), &PDFRemoteDocument::pageSizesChanged, this, &TovanPDFView::takePageSizes);
+    }
     m_cache.clear();
     m_pendingTiles.clear();
     ++m_generation;
@@ -208,6 +210,23 @@ void TovanPDFView::setDocument(std::shared_ptr<PDFRemoteDocument> document)
     setCurrentPage(pageCount() > 0 ? 0 : -1);
     if (hadSelection)
         Q_EMIT selectionChanged();
+    viewport()->update();
+}
+
+void TovanPDFView::takePageSizes()
+{
+    // A long document's later pages measured: the column is laid out again around the same place,
+    // and tiles drawn at the sizes given first are drawn again.
+    const std::optional<PDFDestination> keep = currentDestination();
+    for (const PendingTile& pending : std::as_const(m_pendingTiles))
+        m_document->cancel(pending.ticket);
+    m_pendingTiles.clear();
+    m_cache.clear();
+    ++m_generation;
+    m_pageSizes.clear();
+    for (int page = 0; page < pageCount(); ++page)
+        m_pageSizes.append(m_document->pagePointSize(page));
+    relayout(keep);
     viewport()->update();
 }
 

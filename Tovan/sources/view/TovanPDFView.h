@@ -151,6 +151,7 @@ protected:
 
 private:
     void relayout(std::optional<PDFDestination> keep);
+    void takePageSizes();
     void updateScrollBars();
     void scrollTo(QPointF contentTopLeft);
     void updateCurrentPage();
