@@ -118,12 +118,9 @@ void pdf(const char* file)
     report(file, p, outcome);
 }
 
-// An ordinary page zoomed in steps to 300, 400 and 500 %: each step until the tiles in view are
-// drawn, and whether the page stayed whole.
-void pdfZoom()
+// Shows `document` in `view` at 100 % until the tiles in view are drawn.
+void showAtFullSize(TovanPDFView& view, const std::shared_ptr<PDFRemoteDocument>& document, const char* what)
 {
-    const auto document = PDFRemoteDocument::openNow(test::makePDF({{QStringLiteral("Light bends at the edge.")}}));
-    TovanPDFView view;
     view.resize(900, 700);
     view.show();
     view.setDocument(document);
@@ -132,7 +129,16 @@ void pdfZoom()
             view.viewport()->repaint();
             return view.renderCount() > 0 && view.pendingTiles() == 0;
         }, 10000))
-        std::printf("the page at 100 %% was not drawn\n");
+        std::printf("%s was not drawn\n", what);
+}
+
+// An ordinary page zoomed in steps to 300, 400 and 500 %: each step until the tiles in view are
+// drawn, and whether the page stayed whole.
+void pdfZoom()
+{
+    const auto document = PDFRemoteDocument::openNow(test::makePDF({{QStringLiteral("Light bends at the edge.")}}));
+    TovanPDFView view;
+    showAtFullSize(view, document, "the page at 100 %");
     for (const double scale : {3.0, 4.0, 5.0}) {
         const int before = view.renderCount();
         const Probe p = probe([&] { view.setScaleFactor(scale); }, [&] {
@@ -163,15 +169,7 @@ void pdfDrag()
         lines.append(QStringLiteral("Line %1 ").arg(line) + QString(392, u'x').replace(QStringLiteral("xxxx"), QStringLiteral("abc ")));
     const auto document = PDFRemoteDocument::openNow(test::makePDF({lines}, QSizeF(3000, 14400)));
     TovanPDFView view;
-    view.resize(900, 700);
-    view.show();
-    view.setDocument(document);
-    view.setScaleFactor(1.0);
-    if (!QTest::qWaitFor([&] {
-            view.viewport()->repaint();
-            return view.renderCount() > 0 && view.pendingTiles() == 0;
-        }, 10000))
-        std::printf("the slow-text page was not drawn\n");
+    showAtFullSize(view, document, "the slow-text page");
     const auto at = [&](int line, double x) {
         return view.viewRect(0, QRectF(test::pdfLineOrigin(line) + QPointF(x, 7), QSizeF(1, 1))).topLeft();
     };

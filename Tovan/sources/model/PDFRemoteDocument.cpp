@@ -315,7 +315,9 @@ void PDFRemoteDocument::pump()
                       m_pageSizes = *sizes;
                       m_openedOnce = true;
                       m_helperHasDocument = true;
-                      askPageSizes();
+                      // Asked with the first picture (so behind it), or soon by themselves.
+                      m_sizesWanted = pageCount() > pdfworker::pagesSizedAtOpen;
+                      QTimer::singleShot(250, this, &PDFRemoteDocument::askPageSizes);
                       Q_EMIT opened(true);
                   } else {
                       giveUp();
@@ -363,13 +365,13 @@ void PDFRemoteDocument::pump()
 
 void PDFRemoteDocument::askPageSizes()
 {
-    if (pageCount() <= pdfworker::pagesSizedAtOpen)
+    if (!std::exchange(m_sizesWanted, false))
         return;
     // After the pictures in view: the first page is drawn before the rest is measured.
     Request request;
     request.kind = RequestKind::pageSizes;
     enqueue({request, [this](std::optional<QByteArray> answer) { takePageSizes(answer); }, m_limits.request},
-            Turn::background);
+            Turn::firstInBackground);
 }
 
 void PDFRemoteDocument::takePageSizes(const std::optional<QByteArray>& answer)
@@ -505,6 +507,8 @@ void PDFRemoteDocument::enqueue(Pending pending, Turn turn)
     }
     if (turn == Turn::first)
         m_queue.push_front(std::move(pending));
+    else if (turn == Turn::firstInBackground)
+        m_background.push_front(std::move(pending));
     else
         (turn == Turn::background ? m_background : m_queue).push_back(std::move(pending));
     schedulePump();
@@ -519,6 +523,7 @@ quint32 PDFRemoteDocument::render(int page, QSize scaledSize, QRect clip, std::f
     request.clip = clip;
     const quint32 ticket = m_nextId++;
     request.start = int(ticket); // the ticket travels in a field a picture does not use
+    askPageSizes();              // behind this picture and those asked with it
     enqueue({request,
              [done = std::move(done)](std::optional<QByteArray> answer) {
                  done(answer ? pdfworker::decodeImage(*answer) : std::nullopt);
@@ -548,7 +553,7 @@ void PDFRemoteDocument::links(int page, std::function<void(QList<PDFPageLink>)> 
                  done(answer ? pdfworker::decodeLinks(*answer).value_or(QList<PDFPageLink>()) : QList<PDFPageLink>());
              },
              m_limits.request},
-            Turn::inOrder);
+            Turn::firstInBackground); // after the pictures in view, before the page texts
 }
 
 QCoro::Task<std::optional<QByteArray>> PDFRemoteDocument::ask(Request request, Turn turn)

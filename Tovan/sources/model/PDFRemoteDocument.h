@@ -112,7 +112,7 @@ private:
     void helperExited();
     void failInFlight();
     void giveUp();
-    enum class Turn { first, inOrder, background };
+    enum class Turn { first, inOrder, firstInBackground, background };
     void enqueue(Pending pending, Turn turn);
     QCoro::Task<std::optional<QByteArray>> ask(pdfworker::Request request, Turn turn);
     bool isDropped(const pdfworker::Request& request) const;
@@ -131,13 +131,14 @@ private:
     bool m_helperHasDocument = false;
     bool m_onSpare = false;   // the helper is the spare taken for the first open
     bool m_retryOpen = false; // that spare died before answering: the open is tried once more
+    bool m_sizesWanted = false; // a long document's later page sizes, asked once pictures are
     int m_starts = 0;
     QByteArray m_readBuffer;
     qsizetype m_readOffset = 0;
     QTimer m_timer;
     quint32 m_nextId = 1;
-    std::deque<Pending> m_queue;      // pictures and links, in order
-    std::deque<Pending> m_background; // page texts, after the pictures
+    std::deque<Pending> m_queue;      // pictures (and a drag's selections first), in order
+    std::deque<Pending> m_background; // links and page sizes, then page texts, after the pictures
     std::optional<Pending> m_inFlight;
     bool m_holding = false; // an immediate request is waiting: answers are read, nothing new is sent
     bool m_pumpScheduled = false;

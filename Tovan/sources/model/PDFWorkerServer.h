@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <QSize>
 
 #include <memory>
@@ -50,6 +51,9 @@ private:
     };
     WholePage m_wholePage;
 };
+
+// A PDF of `objects` (numbered from 1, the first the catalog) with its cross-reference table.
+QByteArray plainPDF(const QList<QByteArray>& objects);
 
 // Limits for the process itself: address space in bytes (0 leaves it), and death with the parent.
 void applyProcessLimits(qint64 memoryBytes);
