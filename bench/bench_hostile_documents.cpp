@@ -1,7 +1,7 @@
 // Hostile documents against the window: each file of tests/fixtures/hostile in the PDF page view,
-// an ordinary page zoomed to 300-500 %, texts in the text reader (a 512 KB line without a blank,
-// 512 KB and 1 MB lines with blanks, an 800 KB text with carriage-return line ends, and 50 MB
-// unless HOSTILE_SKIP_LARGE is set: first paint, the stall after it, a resize and a search), a quiz
+// an ordinary page zoomed to 300-500 %, a drag over a page whose text is slow to read, texts in
+// the text reader (a 512 KB line without a blank, 512 KB and 1 MB lines with blanks, an 800 KB text
+// with carriage-return line ends, and 50 MB unless HOSTILE_SKIP_LARGE is set: first paint, the stall after it, a resize and a search), a quiz
 // item of a 1 MB question or 10,000 choices on its card, a transcript row of a 1 MB caption line
 // (first paint, ten position ticks), a Markdown source of 550 KB of brackets without a blank in the
 // reader, Markdown answers (5,000 and 20,000 styled runs, 1 MB of emphasis, 550 KB of brackets,
@@ -13,7 +13,7 @@
 // fires; goal under 100 ms), this process's peak resident memory (goal under 500 MB; the helper's
 // memory is its own) and how it ended (a page, a broken page, the text, a failure). Prints figures
 // only:
-//   bench_hostile_documents [mindmap]
+//   bench_hostile_documents [mindmap | markdown | pdf]   (those rows alone)
 #include "HostileProbe.h"
 #include "TestPDF.h"
 
@@ -37,6 +37,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -123,12 +124,9 @@ void pdf(const char* file)
     report(file, p, outcome);
 }
 
-// An ordinary page zoomed in steps to 300, 400 and 500 %: each step until the tiles in view are
-// drawn, and whether the page stayed whole.
-void pdfZoom()
+// Shows `document` in `view` at 100 % until the tiles in view are drawn.
+void showAtFullSize(TovanPDFView& view, const std::shared_ptr<PDFRemoteDocument>& document, const char* what)
 {
-    const auto document = PDFRemoteDocument::openNow(test::makePDF({{QStringLiteral("Light bends at the edge.")}}));
-    TovanPDFView view;
     view.resize(900, 700);
     view.show();
     view.setDocument(document);
@@ -137,7 +135,16 @@ void pdfZoom()
             view.viewport()->repaint();
             return view.renderCount() > 0 && view.pendingTiles() == 0;
         }, 10000))
-        std::printf("the page at 100 %% was not drawn\n");
+        std::printf("%s was not drawn\n", what);
+}
+
+// An ordinary page zoomed in steps to 300, 400 and 500 %: each step until the tiles in view are
+// drawn, and whether the page stayed whole.
+void pdfZoom()
+{
+    const auto document = PDFRemoteDocument::openNow(test::makePDF({{QStringLiteral("Light bends at the edge.")}}));
+    TovanPDFView view;
+    showAtFullSize(view, document, "the page at 100 %");
     for (const double scale : {3.0, 4.0, 5.0}) {
         const int before = view.renderCount();
         const Probe p = probe([&] { view.setScaleFactor(scale); }, [&] {
@@ -155,6 +162,58 @@ void pdfZoom()
                document->isPageBroken(0) ? QStringLiteral("\"%1\"").arg(TovanPDFView::brokenPageText())
                                          : QStringLiteral("page shown"));
     }
+}
+
+// A drag over a page whose text is slow to read (600 lines of 400 characters on a page 3,000 by
+// 14,400 points): ten steps of the
+// pointer 16 ms apart, then the release, until the selection of the last step is shown; and
+// whether the page stayed drawn.
+void pdfDrag()
+{
+    QStringList lines;
+    for (int line = 0; line < 600; ++line)
+        lines.append(QStringLiteral("Line %1 ").arg(line) + QString(392, u'x').replace(QStringLiteral("xxxx"), QStringLiteral("abc ")));
+    const auto document = PDFRemoteDocument::openNow(test::makePDF({lines}, QSizeF(3000, 14400)));
+    TovanPDFView view;
+    showAtFullSize(view, document, "the slow-text page");
+    const auto at = [&](int line, double x) {
+        return view.viewRect(0, QRectF(test::pdfLineOrigin(line) + QPointF(x, 7), QSizeF(1, 1))).topLeft();
+    };
+    const auto send = [&](QEvent::Type type, QPointF point, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, point, view.viewport()->mapToGlobal(point), Qt::LeftButton, buttons, {});
+        QApplication::sendEvent(view.viewport(), &event);
+    };
+    int steps = 0;
+    QTimer mover;
+    mover.setInterval(16);
+    QObject::connect(&mover, &QTimer::timeout, [&] {
+        if (++steps <= 10) {
+            send(QEvent::MouseMove, at(steps, 200), Qt::LeftButton);
+        } else {
+            send(QEvent::MouseButtonRelease, at(10, 200), Qt::NoButton);
+            mover.stop();
+        }
+    });
+    const Probe p = probe([&] {
+        send(QEvent::MouseButtonPress, at(0, 1), Qt::LeftButton);
+        mover.start();
+    }, [&] {
+        view.viewport()->repaint();
+        return document->isPageBroken(0)
+               || (steps > 10 && view.currentSelection() && view.currentSelection()->text().contains(QStringLiteral("Line 10 ")));
+    });
+    // What one step costs when waited for, as each step of a drag once was.
+    QElapsedTimer once;
+    once.start();
+    const bool answered = document->selectionAt(0, 0, 64).has_value();
+    const double onceMs = once.nsecsElapsed() / 1e6;
+    report("PDF drag over a slow-text page", p,
+           document->isPageBroken(0) ? QStringLiteral("\"%1\"").arg(TovanPDFView::brokenPageText())
+                                     : QStringLiteral("page shown, %1 characters selected; one selection waited for: "
+                                                      "%2 ms%3")
+                                           .arg(view.currentSelection() ? view.currentSelection()->text().size() : 0)
+                                           .arg(onceMs, 0, 'f', 0)
+                                           .arg(answered ? QString() : QStringLiteral(" (no answer)")));
 }
 
 // Turns the event loop for `ms` more, for what the view does after its first paint (the rest of
@@ -527,6 +586,9 @@ int main(int argc, char** argv)
     for (const char* file : {"form-cycle.pdf", "page-tree-cycle.pdf", "flate-bomb.pdf", "huge-page.pdf"})
         pdf(file);
     pdfZoom();
+    pdfDrag();
+    if (argc > 1 && QByteArray(argv[1]) == "pdf")
+        return 0;
     const auto repeated = repeatedText;
     text("text, one 512 KB line, no blank", repeated(QStringLiteral("Zm9vYmFyYmF6cXV4"), 512 * 1024),
          QStringLiteral("bar"));

@@ -142,7 +142,8 @@ void settle(QWidget* stage)
     QTest::qWait(350); // queued load steps and the search pause
     if (auto* reader = stage->findChild<PDFSourceReader*>(QStringLiteral("reader"))) {
         TovanPDFView* view = reader->pdfView();
-        const PDFTextSelection s = view->selectionBetween(0, QPointF(72, 72 + 24 * 3 + 7), 0, QPointF(300, 72 + 24 * 4 + 7));
+        const PDFTextSelection s =
+            QCoro::waitFor(view->selectionBetween(0, QPointF(72, 72 + 24 * 3 + 7), 0, QPointF(300, 72 + 24 * 4 + 7)));
         view->setCurrentSelection(s);
         QTest::qWait(50);
         stage->grab(); // asks for the tiles in view

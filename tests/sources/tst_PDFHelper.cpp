@@ -3,12 +3,15 @@
 
 #include "foundation/TovanError.h"
 #include "sources/model/PDFDocumentLoad.h"
+#include "sources/model/PDFPageTreeCheck.h"
 #include "sources/model/PDFRemoteDocument.h"
 #include "sources/model/PDFWorkerProtocol.h"
 #include "sources/model/PDFWorkerServer.h"
 #include "sources/view/TovanPDFView.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QMouseEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -17,6 +20,8 @@
 #include <QTest>
 
 #include <QCoro/QCoroTask>
+
+#include <csignal>
 
 namespace pdfhelpertest {
 using namespace tovan;
@@ -39,19 +44,27 @@ QByteArray deepPageTree(int depth)
         objects.append("<< /Type /Pages " + parent + "/Kids [" + QByteArray::number(i + 3) + " 0 R] /Count 1 >>");
     }
     objects.append("<< /Type /Page /Parent " + QByteArray::number(depth + 1) + " 0 R /MediaBox [0 0 612 792] >>");
-    QByteArray out = "%PDF-1.7\n";
-    QList<qsizetype> offsets;
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        offsets.append(out.size());
-        out += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
-    }
-    const qsizetype xref = out.size();
-    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const qsizetype offset : offsets)
-        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-           + QByteArray::number(xref) + "\n%%EOF\n";
-    return out;
+    return pdfworker::plainPDF(objects);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A flat page tree of pages of the given sizes, written with a correct cross-reference table.
+QByteArray pagesOfSizes(const QList<QSizeF>& sizes)
+{
+    QByteArray kids;
+    for (qsizetype i = 0; i < sizes.size(); ++i)
+        kids += QByteArray::number(i + 3) + " 0 R ";
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                              "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(sizes.size()) + " >>"};
+    for (const QSizeF& size : sizes)
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(size.width()) + " "
+                       + QByteArray::number(size.height()) + "] >>");
+    return pdfworker::plainPDF(objects);
 }
 
 // Tight limits, so a hostile file ends within a test's patience; normal pages take milliseconds.
@@ -146,6 +159,46 @@ private Q_SLOTS:
         QVERIFY(!document->hasGivenUp());
     }
 
+    // A page tree that loops back on itself, or nests past the engine's depth, is refused by the
+    // helper before the engine walks it (in this process, with no time limit at all); ordinary
+    // trees, a shared node and files whose tree cannot be followed are left to the engine.
+    void aLoopingPageTreeIsRefusedBeforeTheEngineWalksIt_data()
+    {
+        using namespace pdfhelpertest;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("cyclic page tree") << fixture("page-tree-cycle.pdf") << true;
+        QTest::newRow("page tree 20,000 deep") << deepPageTree(20000) << true;
+        QByteArray selfKid = deepPageTree(2);
+        selfKid.replace("/Kids [4 0 R]", "/Kids [3 0 R]"); // the inner node is its own child
+        QTest::newRow("a node its own kid") << selfKid << true;
+        QTest::newRow("page tree 20 deep") << deepPageTree(20) << false;
+        QTest::newRow("written by QPdfWriter")
+            << test::makePDF({{QStringLiteral("Light bends.")}, {QStringLiteral("Page two.")}}) << false;
+        QTest::newRow("not a PDF") << QByteArray("%PDF-1.4 nothing more") << false;
+    }
+    void aLoopingPageTreeIsRefusedBeforeTheEngineWalksIt()
+    {
+        using namespace tovan::pdfworker;
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, refused);
+        QCOMPARE(pageTreeIsUnreadable(bytes), refused);
+        if (!refused)
+            return;
+        Server server;
+        Request open;
+        open.id = 3;
+        open.bytes = bytes;
+        const std::optional<AnswerHead> head = decodeAnswerHead(server.answer(encode(open)));
+        QVERIFY(head);
+        QCOMPARE(head->id, quint32(3));
+        QVERIFY(!head->ok);
+        // Through a helper whose open may take an hour: the message comes from the refusal.
+        tovan::PDFRemoteDocument::Limits patient = pdfhelpertest::tight();
+        patient.open = std::chrono::hours(1);
+        QCOMPARE(QCoro::waitFor(pdfhelpertest::openFailure(bytes, patient)), QStringLiteral("The file is not a readable PDF."));
+    }
+
     // A page tree that loops, or one deep enough, never finishes loading: the open ends at its limit as an unreadable file.
     void aDocumentThatNeverOpensFailsAtItsLimit_data()
     {
@@ -204,6 +257,112 @@ private Q_SLOTS:
         QVERIFY(result->has_value());
         QVERIFY(!document->isPageBroken(0));
         QCOMPARE(document->helperStarts(), 1);
+    }
+
+    // A text request that runs out of time (its helper held up: stopped here) gives up that page's
+    // text only. A drag over the page never waits on the helper, the page drawn stays drawn, never
+    // the broken card, and is drawn again by a helper started anew.
+    void aLateTextAnswerLeavesThePageDrawn()
+    {
+        using namespace pdfhelpertest;
+        PDFRemoteDocument::Limits limits = tight();
+        limits.request = 1500ms; // past it the stopped helper's request runs out; a loaded machine draws in time
+        const auto document = PDFRemoteDocument::openNow(
+            test::makePDF({{QStringLiteral("Light bends at the edge."), QStringLiteral("A second line.")}}), limits);
+        QVERIFY(document);
+        TovanPDFView view;
+        view.resize(700, 500);
+        view.show();
+        view.setDocument(document);
+        view.setScaleFactor(1.0);
+        view.grab();
+        QTRY_VERIFY(view.renderCount() > 0 && view.pendingTiles() == 0);
+        auto* helper = document->findChild<QProcess*>();
+        QVERIFY(helper);
+        QCOMPARE(::kill(pid_t(helper->processId()), SIGSTOP), 0);
+        const auto at = [&](int line, double x) {
+            return view.viewRect(0, QRectF(test::pdfLineOrigin(line) + QPointF(x, 7), QSizeF(1, 1))).topLeft().toPoint();
+        };
+        QTest::mousePress(view.viewport(), Qt::LeftButton, {}, at(0, 1));
+        for (const double x : {20.0, 60.0, 120.0}) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(at(1, x)), view.viewport()->mapToGlobal(QPointF(at(1, x))),
+                             Qt::NoButton, Qt::LeftButton, {});
+            QApplication::sendEvent(view.viewport(), &move);
+        }
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, at(1, 120));
+        QVERIFY(!view.currentSelection()); // asked for, not waited on
+        QTRY_VERIFY_WITH_TIMEOUT(document->isPageTextless(0), 20000);
+        QVERIFY(!document->isPageBroken(0));
+        QVERIFY(!view.currentSelection());
+        // The page's text is not asked again; its picture is.
+        QCOMPARE(QCoro::waitFor(document->pageText(0)), std::nullopt);
+        const int drawn = view.renderCount();
+        view.setScaleFactor(1.5);
+        view.grab();
+        QTRY_VERIFY_WITH_TIMEOUT(view.renderCount() > drawn && view.pendingTiles() == 0, 20000);
+        QVERIFY(!document->isPageBroken(0));
+        QCOMPARE(document->helperStarts(), 2);
+    }
+
+    // The first document takes the helper started ahead; one that died meanwhile (before the window
+    // even noticed) costs the open nothing: it is replaced, and a new one is kept warm after it.
+    void theWarmHelperIsTakenAndADeadOneReplaced()
+    {
+        using namespace pdfhelpertest;
+        const QByteArray bytes = test::makePDF({{QStringLiteral("Light bends.")}});
+        PDFRemoteDocument::prestartHelper();
+        QTRY_VERIFY(PDFRemoteDocument::warmHelperProcessId() > 0);
+        const qint64 warm = PDFRemoteDocument::warmHelperProcessId();
+        auto document = PDFRemoteDocument::openNow(bytes);
+        QVERIFY(document);
+        QCOMPARE(document->findChild<QProcess*>()->processId(), warm);
+        QCOMPARE(document->helperStarts(), 1);
+        QTRY_VERIFY(PDFRemoteDocument::warmHelperProcessId() > 0 && PDFRemoteDocument::warmHelperProcessId() != warm);
+
+        // Not noticed yet (no event handled since it died), then noticed; opened each way.
+        for (const bool noticed : {false, true}) {
+            const qint64 dead = PDFRemoteDocument::warmHelperProcessId();
+            QCOMPARE(::kill(pid_t(dead), SIGKILL), 0);
+            const QString state = QStringLiteral("/proc/%1/stat").arg(dead);
+            for (int turn = 0; turn < 2000 && !readFile(state).contains(") Z "); ++turn)
+                QThread::msleep(5); // a zombie until the window gathers it
+            std::shared_ptr<PDFRemoteDocument> next;
+            if (noticed) {
+                QTRY_VERIFY(!QFileInfo::exists(state));
+                next = QCoro::waitFor(PDFRemoteDocument::open(bytes));
+            } else {
+                next = PDFRemoteDocument::openNow(bytes);
+            }
+            QVERIFY(next);
+            QCOMPARE(next->pageCount(), 1);
+            QVERIFY(drawTile(*next, 0));
+            QTRY_VERIFY(PDFRemoteDocument::warmHelperProcessId() > 0 && PDFRemoteDocument::warmHelperProcessId() != dead);
+        }
+    }
+
+    // A long document opens on the sizes of its first pages, so its first page is drawn without
+    // waiting for every page to be measured; the later pages' own sizes follow, and the view lays
+    // its column out again on them.
+    void aLongDocumentsLaterPagesAreMeasuredAfterItOpens()
+    {
+        using namespace pdfhelpertest;
+        QList<QSizeF> sizes(40, QSizeF(612, 792));
+        sizes[30] = QSizeF(300, 400);
+        const QByteArray bytes = pagesOfSizes(sizes);
+        const auto waited = PDFRemoteDocument::openNow(bytes);
+        QVERIFY(waited);
+        QCOMPARE(waited->pagePointSize(30), QSizeF(300, 400));
+        const auto document = QCoro::waitFor(PDFRemoteDocument::open(bytes));
+        QVERIFY(document);
+        QCOMPARE(document->pageCount(), 40);
+        TovanPDFView view;
+        view.resize(600, 700);
+        view.show();
+        view.setDocument(document);
+        QTRY_COMPARE(document->pagePointSize(30), QSizeF(300, 400));
+        QCOMPARE(view.pageSize(30), QSizeF(300, 400));
+        QCOMPARE(view.pageSize(31), QSizeF(612, 792));
+        QVERIFY(!document->isPageBroken(0));
     }
 
     // Stopping a helper kills it and lets it go: it is gathered later, never waited for here.

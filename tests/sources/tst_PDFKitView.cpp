@@ -444,7 +444,7 @@ private Q_SLOTS:
                          Qt::LeftButton, {});
         QApplication::sendEvent(rig.view.viewport(), &move);
         QTest::mouseRelease(rig.view.viewport(), Qt::LeftButton, {}, to);
-        QVERIFY(rig.view.currentSelection());
+        QTRY_VERIFY(rig.view.currentSelection()); // asked of the helper without waiting on it
         QVERIFY(!rig.selections.isEmpty());
         const auto report = rig.selections.last();
         QVERIFY(report);
@@ -469,8 +469,8 @@ private Q_SLOTS:
         Rig rig;
         rig.make();
         QVERIFY(rig.loaded());
-        const PDFTextSelection selection =
-            rig.view.selectionBetween(2, pdfLineOrigin(1) + QPointF(1, 7), 3, pdfLineOrigin(0) + QPointF(40, 7));
+        const PDFTextSelection selection = QCoro::waitFor(
+            rig.view.selectionBetween(2, pdfLineOrigin(1) + QPointF(1, 7), 3, pdfLineOrigin(0) + QPointF(40, 7)));
         QCOMPARE(selection.pieces.size(), 2);
         rig.view.setCurrentSelection(selection);
         const auto report = rig.selections.last();

@@ -28,5 +28,7 @@ int main(int argc, char** argv)
         for (const int size : {2 << 20, 1 << 20})
             if (::fcntl(fd, F_SETPIPE_SZ, size) >= 0)
                 break;
+    // Ready before the first document: a helper started ahead spends its wait here.
+    server.warmUp();
     return server.serve(STDIN_FILENO, answers);
 }

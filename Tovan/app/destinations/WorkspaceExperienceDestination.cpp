@@ -21,6 +21,7 @@
 #include "review/model/ReviewScheduler.h"
 #include "review/view/WorkspaceReviewSessionView.h"
 #include "review/view/WorkspaceReviewView.h"
+#include "sources/model/PDFRemoteDocument.h"
 #include "sources/model/SourceUploadModel.h"
 #include "sources/model/WorkspaceSourcesModel.h"
 #include "sources/view/SourceUploadView.h"
@@ -29,6 +30,9 @@
 #include "workspaces/view/WorkspaceExperienceView.h"
 #include "workspaces/view/WorkspaceOverview.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace tovan {
@@ -65,6 +69,26 @@ private:
         m_block->show();
     }
     QPointer<QWidget> m_block;
+};
+
+// A PDF opened from the workspace finds its helper up and warm. Started once the screen has been
+// drawn, so neither the application's start nor the screen's first frame waits on it.
+class WarmPDFHelperAfterFirstPaint : public QObject {
+public:
+    explicit WarmPDFHelperAfterFirstPaint(QWidget* screen) : QObject(screen) { screen->installEventFilter(this); }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_done) {
+            m_done = true;
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, QCoreApplication::instance(), [] { PDFRemoteDocument::prestartHelper(); });
+        }
+        return false;
+    }
+
+private:
+    bool m_done = false;
 };
 
 QCoro::Task<void> reloadSourcesIfAlive(QPointer<WorkspaceSourcesModel> sources)
@@ -418,6 +442,7 @@ QWidget* workspaceExperienceScreen(const DestinationScreenRequest& request)
 
     auto* screen = new WorkspaceExperienceView(model, std::move(setup), std::move(parts), request.parent);
     *screenRef = screen;
+    new experiencedestination_detail::WarmPDFHelperAfterFirstPaint(screen);
     tovanRouteChrome(screen, WorkspaceExperienceView::navigationTitle());
     QObject::connect(connectivity, &ReviewConnectivityObserver::changed, screen, [screen, weakConnectivity] {
         if (weakConnectivity)

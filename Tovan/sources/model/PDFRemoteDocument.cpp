@@ -68,6 +68,12 @@ QObject* spareHolder()
     return holder;
 }
 
+bool isTextRequest(RequestKind kind)
+{
+    return kind == RequestKind::pageText || kind == RequestKind::selection || kind == RequestKind::selectionAt
+           || kind == RequestKind::textExtent;
+}
+
 } // namespace remote_detail
 } // namespace
 
@@ -83,6 +89,12 @@ void PDFRemoteDocument::prestartHelper(qint64 memoryBytes)
     auto* helper = new QProcess(spareHolder());
     startHelperProcess(helper, memoryBytes);
     spare = helper;
+}
+
+qint64 PDFRemoteDocument::warmHelperProcessId()
+{
+    const QPointer<QProcess>& spare = spareHelper();
+    return spare && spare->state() == QProcess::Running ? spare->processId() : 0;
 }
 
 QString PDFRemoteDocument::workerProgram()
@@ -158,15 +170,18 @@ QCoro::Task<std::shared_ptr<PDFRemoteDocument>> PDFRemoteDocument::open(QByteArr
 std::shared_ptr<PDFRemoteDocument> PDFRemoteDocument::openNow(QByteArray bytes, Limits limits)
 {
     std::shared_ptr<PDFRemoteDocument> document(new PDFRemoteDocument(std::move(bytes), limits));
-    if (!document->startHelper())
-        return nullptr;
-    Request request;
-    request.kind = RequestKind::open;
-    request.bytes = document->m_bytes;
     Limits opening = limits;
     opening.immediate = limits.open;
     std::swap(document->m_limits, opening);
-    const std::optional<QByteArray> answer = document->callNow(std::move(request));
+    std::optional<QByteArray> answer;
+    do {
+        if (!document->startHelper())
+            return nullptr;
+        Request request;
+        request.kind = RequestKind::open;
+        request.bytes = document->m_bytes;
+        answer = document->callNow(std::move(request));
+    } while (!answer && std::exchange(document->m_retryOpen, false));
     std::swap(document->m_limits, opening);
     const std::optional<QList<QSizeF>> sizes = answer ? pdfworker::decodeOpen(*answer) : std::nullopt;
     if (!sizes || sizes->isEmpty())
@@ -174,6 +189,11 @@ std::shared_ptr<PDFRemoteDocument> PDFRemoteDocument::openNow(QByteArray bytes, 
     document->m_pageSizes = *sizes;
     document->m_openedOnce = true;
     document->m_helperHasDocument = true;
+    if (document->pageCount() > pdfworker::pagesSizedAtOpen) {
+        Request request;
+        request.kind = RequestKind::pageSizes;
+        document->takePageSizes(document->callNow(std::move(request)));
+    }
     return document;
 }
 
@@ -185,16 +205,21 @@ bool PDFRemoteDocument::startHelper()
         return false;
     QProcess* helper = nullptr;
     QPointer<QProcess>& spare = spareHelper();
-    if (spare && spare->state() == QProcess::Running && spare->arguments() == helperArguments(m_limits.memoryBytes)
-        && spare->bytesAvailable() == 0) {
-        // A spare that is up already: taken, and the next one started once this turn is over.
+    const qint64 memory = m_limits.memoryBytes;
+    const bool matching = spare && spare->arguments() == helperArguments(memory);
+    if (m_starts == 0 && matching && spare->state() != QProcess::NotRunning && spare->bytesAvailable() == 0) {
+        // A spare that is up (or coming up) already: taken, and the next one started once this turn is over.
         helper = std::exchange(spare, nullptr);
         helper->setParent(this);
-        const qint64 memory = m_limits.memoryBytes;
+        m_onSpare = true;
         QTimer::singleShot(0, QCoreApplication::instance(), [memory] { prestartHelper(memory); });
     } else {
+        if (matching && spare->state() == QProcess::NotRunning) {
+            // The spare died: this document starts its own, and a new spare is kept after it.
+            QTimer::singleShot(0, QCoreApplication::instance(), [memory] { prestartHelper(memory); });
+        }
         helper = new QProcess(this);
-        startHelperProcess(helper, m_limits.memoryBytes);
+        startHelperProcess(helper, memory);
     }
     connect(helper, &QProcess::readyReadStandardOutput, this, &PDFRemoteDocument::readAnswers);
     connect(helper, &QProcess::finished, this, &PDFRemoteDocument::helperExited);
@@ -217,6 +242,7 @@ void PDFRemoteDocument::stopHelper()
 {
     if (!m_helper)
         return;
+    m_onSpare = false;
     QProcess* const helper = std::exchange(m_helper, nullptr);
     helper->disconnect(this);
     // Never waited for on this thread: it is gathered once it has gone, and one still going when
@@ -279,11 +305,19 @@ void PDFRemoteDocument::pump()
         request.kind = RequestKind::open;
         request.bytes = m_bytes;
         send({request, [this](std::optional<QByteArray> answer) {
+                  if (!answer && std::exchange(m_retryOpen, false) && !m_gaveUp) {
+                      m_firstOpenSent = false;
+                      schedulePump();
+                      return;
+                  }
                   const auto sizes = answer ? pdfworker::decodeOpen(*answer) : std::nullopt;
                   if (sizes && !sizes->isEmpty()) {
                       m_pageSizes = *sizes;
                       m_openedOnce = true;
                       m_helperHasDocument = true;
+                      // Asked with the first picture (so behind it), or soon by themselves.
+                      m_sizesWanted = pageCount() > pdfworker::pagesSizedAtOpen;
+                      QTimer::singleShot(250, this, &PDFRemoteDocument::askPageSizes);
                       Q_EMIT opened(true);
                   } else {
                       giveUp();
@@ -296,7 +330,7 @@ void PDFRemoteDocument::pump()
     // Requests for pages broken meanwhile end without going out.
     for (auto* queue : {&m_queue, &m_background})
         for (auto it = queue->begin(); it != queue->end();) {
-            if (m_gaveUp || m_brokenPages.contains(it->request.page)) {
+            if (isDropped(it->request)) {
                 Pending dropped = std::move(*it);
                 it = queue->erase(it);
                 finish(dropped, std::nullopt);
@@ -327,6 +361,26 @@ void PDFRemoteDocument::pump()
     Pending next = std::move(queue.front());
     queue.pop_front();
     send(std::move(next));
+}
+
+void PDFRemoteDocument::askPageSizes()
+{
+    if (!std::exchange(m_sizesWanted, false))
+        return;
+    // After the pictures in view: the first page is drawn before the rest is measured.
+    Request request;
+    request.kind = RequestKind::pageSizes;
+    enqueue({request, [this](std::optional<QByteArray> answer) { takePageSizes(answer); }, m_limits.request},
+            Turn::firstInBackground);
+}
+
+void PDFRemoteDocument::takePageSizes(const std::optional<QByteArray>& answer)
+{
+    const std::optional<QList<QSizeF>> sizes = answer ? pdfworker::decodeOpen(*answer) : std::nullopt;
+    if (!sizes || sizes->size() != m_pageSizes.size() || *sizes == m_pageSizes)
+        return; // without them, the later pages keep the size they were given
+    m_pageSizes = *sizes;
+    Q_EMIT pageSizesChanged();
 }
 
 void PDFRemoteDocument::readAnswers()
@@ -375,6 +429,9 @@ void PDFRemoteDocument::helperExited()
 {
     // Read what it wrote before it went: its last answer may be there.
     readAnswers();
+    // A spare can die before it is asked anything (a crash, the system's memory killer): that
+    // says nothing of the file.
+    m_retryOpen = std::exchange(m_onSpare, false) && !m_openedOnce;
     if (m_helper) {
         m_helper->disconnect(this);
         m_helper->deleteLater();
@@ -395,7 +452,11 @@ void PDFRemoteDocument::failInFlight()
     m_inFlight.reset();
     ++m_failures;
     const int page = failed.request.page;
-    if (failed.request.kind != RequestKind::open && page >= 0 && !m_brokenPages.contains(page)) {
+    if (isTextRequest(failed.request.kind) && page >= 0) {
+        // Text that takes too long is given up; what is drawn of the page stays.
+        m_textlessPages.insert(page);
+    } else if (failed.request.kind != RequestKind::open && failed.request.kind != RequestKind::pageSizes && page >= 0
+               && !m_brokenPages.contains(page)) {
         m_brokenPages.insert(page);
         QMetaObject::invokeMethod(this, [this, page] { Q_EMIT pageBroken(page); }, Qt::QueuedConnection);
     }
@@ -431,15 +492,25 @@ void PDFRemoteDocument::giveUp()
     }, Qt::QueuedConnection);
 }
 
-void PDFRemoteDocument::enqueue(Pending pending, bool background)
+bool PDFRemoteDocument::isDropped(const Request& request) const
 {
-    if (m_gaveUp || m_brokenPages.contains(pending.request.page) || pending.request.page < 0
-        || pending.request.page >= pageCount()) {
+    return m_gaveUp || m_brokenPages.contains(request.page)
+           || (isTextRequest(request.kind) && m_textlessPages.contains(request.page));
+}
+
+void PDFRemoteDocument::enqueue(Pending pending, Turn turn)
+{
+    if (isDropped(pending.request) || pending.request.page < 0 || pending.request.page >= pageCount()) {
         auto shared = std::make_shared<Pending>(std::move(pending));
         QMetaObject::invokeMethod(this, [shared] { finish(*shared, std::nullopt); }, Qt::QueuedConnection);
         return;
     }
-    (background ? m_background : m_queue).push_back(std::move(pending));
+    if (turn == Turn::first)
+        m_queue.push_front(std::move(pending));
+    else if (turn == Turn::firstInBackground)
+        m_background.push_front(std::move(pending));
+    else
+        (turn == Turn::background ? m_background : m_queue).push_back(std::move(pending));
     schedulePump();
 }
 
@@ -452,12 +523,13 @@ quint32 PDFRemoteDocument::render(int page, QSize scaledSize, QRect clip, std::f
     request.clip = clip;
     const quint32 ticket = m_nextId++;
     request.start = int(ticket); // the ticket travels in a field a picture does not use
+    askPageSizes();              // behind this picture and those asked with it
     enqueue({request,
              [done = std::move(done)](std::optional<QByteArray> answer) {
                  done(answer ? pdfworker::decodeImage(*answer) : std::nullopt);
              },
              m_limits.request},
-            false);
+            Turn::inOrder);
     return ticket;
 }
 
@@ -481,33 +553,68 @@ void PDFRemoteDocument::links(int page, std::function<void(QList<PDFPageLink>)> 
                  done(answer ? pdfworker::decodeLinks(*answer).value_or(QList<PDFPageLink>()) : QList<PDFPageLink>());
              },
              m_limits.request},
-            false);
+            Turn::firstInBackground); // after the pictures in view, before the page texts
 }
 
-QCoro::Task<std::optional<QString>> PDFRemoteDocument::pageText(int page)
+QCoro::Task<std::optional<QByteArray>> PDFRemoteDocument::ask(Request request, Turn turn)
 {
     auto wakeup = std::make_shared<async::Wakeup>();
     auto answer = std::make_shared<std::optional<QByteArray>>();
-    Request request;
-    request.kind = RequestKind::pageText;
-    request.page = page;
     auto wait = async::signalled(wakeup.get(), &async::Wakeup::fire);
-    enqueue({request,
+    enqueue({std::move(request),
              [wakeup, answer](std::optional<QByteArray> got) {
                  *answer = std::move(got);
                  Q_EMIT wakeup->fire();
              },
              m_limits.request},
-            true);
+            turn);
     co_await std::move(wait);
-    if (!*answer)
-        co_return std::nullopt;
-    co_return pdfworker::decodeText(**answer);
+    co_return std::move(*answer);
+}
+
+QCoro::Task<std::optional<QString>> PDFRemoteDocument::pageText(int page)
+{
+    Request request;
+    request.kind = RequestKind::pageText;
+    request.page = page;
+    const std::optional<QByteArray> answer = co_await ask(std::move(request), Turn::background);
+    co_return answer ? pdfworker::decodeText(*answer) : std::nullopt;
+}
+
+QCoro::Task<std::optional<pdfworker::FoundText>> PDFRemoteDocument::selectionLater(int page, QPointF from, QPointF to)
+{
+    Request request;
+    request.kind = RequestKind::selection;
+    request.page = page;
+    request.from = from;
+    request.to = to;
+    const std::optional<QByteArray> answer = co_await ask(std::move(request), Turn::first);
+    co_return answer ? pdfworker::decodeFoundText(*answer) : std::nullopt;
+}
+
+QCoro::Task<std::optional<pdfworker::FoundText>> PDFRemoteDocument::selectionAtLater(int page, int start, int length)
+{
+    Request request;
+    request.kind = RequestKind::selectionAt;
+    request.page = page;
+    request.start = start;
+    request.length = length;
+    const std::optional<QByteArray> answer = co_await ask(std::move(request), Turn::first);
+    co_return answer ? pdfworker::decodeFoundText(*answer) : std::nullopt;
+}
+
+QCoro::Task<std::optional<pdfworker::TextExtent>> PDFRemoteDocument::textExtentLater(int page)
+{
+    Request request;
+    request.kind = RequestKind::textExtent;
+    request.page = page;
+    const std::optional<QByteArray> answer = co_await ask(std::move(request), Turn::first);
+    co_return answer ? pdfworker::decodeExtent(*answer) : std::nullopt;
 }
 
 std::optional<QByteArray> PDFRemoteDocument::callNow(Request request)
 {
-    if (m_gaveUp || (request.kind != RequestKind::open && m_brokenPages.contains(request.page)))
+    if (request.kind != RequestKind::open && isDropped(request))
         return std::nullopt;
     if (!m_helper || (request.kind != RequestKind::open && !m_helperHasDocument)) {
         schedulePump(); // the helper is started again in the background; this answer is lost
@@ -545,17 +652,6 @@ std::optional<QByteArray> PDFRemoteDocument::callNow(Request request)
     return answer;
 }
 
-std::optional<pdfworker::FoundText> PDFRemoteDocument::selection(int page, QPointF from, QPointF to)
-{
-    Request request;
-    request.kind = RequestKind::selection;
-    request.page = page;
-    request.from = from;
-    request.to = to;
-    const std::optional<QByteArray> answer = callNow(std::move(request));
-    return answer ? pdfworker::decodeFoundText(*answer) : std::nullopt;
-}
-
 std::optional<pdfworker::FoundText> PDFRemoteDocument::selectionAt(int page, int start, int length)
 {
     Request request;
@@ -565,15 +661,6 @@ std::optional<pdfworker::FoundText> PDFRemoteDocument::selectionAt(int page, int
     request.length = length;
     const std::optional<QByteArray> answer = callNow(std::move(request));
     return answer ? pdfworker::decodeFoundText(*answer) : std::nullopt;
-}
-
-std::optional<pdfworker::TextExtent> PDFRemoteDocument::textExtent(int page)
-{
-    Request request;
-    request.kind = RequestKind::textExtent;
-    request.page = page;
-    const std::optional<QByteArray> answer = callNow(std::move(request));
-    return answer ? pdfworker::decodeExtent(*answer) : std::nullopt;
 }
 
 } // namespace tovan

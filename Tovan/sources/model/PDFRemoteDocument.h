@@ -31,8 +31,9 @@ namespace tovan {
 // marked broken (pageBroken) and answers nothing more, while the rest of the document goes on in a
 // helper started again on demand. After too many such failures the document gives up.
 //
-// Pages, links and page texts are asked for asynchronously. Text selections answer at once (a drag
-// needs them) but wait at most `immediate`; a page whose selection takes longer is broken too.
+// Pages, links, page texts and the selections of a drag are asked for asynchronously; a range's
+// selection asked for at once (a mark or a match drawn) waits at most `immediate`. A text request that dies or
+// runs out of time leaves its page's picture alone: only that page's text is given up.
 class PDFRemoteDocument : public QObject {
     Q_OBJECT
 public:
@@ -51,6 +52,8 @@ public:
     // its own, so a reader that will show a PDF soon can have it ready while the file downloads.
     // Once taken, the next spare is started; spares end with the application.
     static void prestartHelper(qint64 memoryBytes = defaultLimits().memoryBytes);
+    // The spare's process id; 0 when there is none.
+    static qint64 warmHelperProcessId();
 
     // Opens `bytes` in a new helper. Throws TovanError "The file is not a readable PDF." when the
     // helper cannot open it within its limits, TaskCancelledError when stopped.
@@ -77,12 +80,19 @@ public:
     // Waits behind the pictures; nullopt when the page is broken.
     QCoro::Task<std::optional<QString>> pageText(int page);
 
-    std::optional<pdfworker::FoundText> selection(int page, QPointF from, QPointF to);
+    // Ahead of the pictures (a drag waits on them); nullopt when the page's text cannot be read.
+    QCoro::Task<std::optional<pdfworker::FoundText>> selectionLater(int page, QPointF from, QPointF to);
+    QCoro::Task<std::optional<pdfworker::FoundText>> selectionAtLater(int page, int start, int length);
+    QCoro::Task<std::optional<pdfworker::TextExtent>> textExtentLater(int page);
+
     std::optional<pdfworker::FoundText> selectionAt(int page, int start, int length);
-    std::optional<pdfworker::TextExtent> textExtent(int page);
+    // A page whose text could not be read in time: its picture stays, its text is not asked again.
+    bool isPageTextless(int page) const { return m_textlessPages.contains(page); }
 
 Q_SIGNALS:
     void pageBroken(int page);
+    // The sizes of a long document's later pages came in and some differ from those given at first.
+    void pageSizesChanged();
     void opened(bool ok); // internal: the first open's outcome
 
 private:
@@ -102,8 +112,13 @@ private:
     void helperExited();
     void failInFlight();
     void giveUp();
-    void enqueue(Pending pending, bool background);
+    enum class Turn { first, inOrder, firstInBackground, background };
+    void enqueue(Pending pending, Turn turn);
+    QCoro::Task<std::optional<QByteArray>> ask(pdfworker::Request request, Turn turn);
+    bool isDropped(const pdfworker::Request& request) const;
     std::optional<QByteArray> callNow(pdfworker::Request request);
+    void askPageSizes();
+    void takePageSizes(const std::optional<QByteArray>& answer);
     static void finish(Pending& pending, std::optional<QByteArray> answer);
 
     QByteArray m_bytes;
@@ -114,18 +129,22 @@ private:
 
     QProcess* m_helper = nullptr;
     bool m_helperHasDocument = false;
+    bool m_onSpare = false;   // the helper is the spare taken for the first open
+    bool m_retryOpen = false; // that spare died before answering: the open is tried once more
+    bool m_sizesWanted = false; // a long document's later page sizes, asked once pictures are
     int m_starts = 0;
     QByteArray m_readBuffer;
     qsizetype m_readOffset = 0;
     QTimer m_timer;
     quint32 m_nextId = 1;
-    std::deque<Pending> m_queue;      // pictures and links, in order
-    std::deque<Pending> m_background; // page texts, after the pictures
+    std::deque<Pending> m_queue;      // pictures (and a drag's selections first), in order
+    std::deque<Pending> m_background; // links and page sizes, then page texts, after the pictures
     std::optional<Pending> m_inFlight;
     bool m_holding = false; // an immediate request is waiting: answers are read, nothing new is sent
     bool m_pumpScheduled = false;
     std::optional<QByteArray> m_immediateAnswer;
     QSet<int> m_brokenPages;
+    QSet<int> m_textlessPages;
     int m_failures = 0;
     bool m_gaveUp = false;
 };

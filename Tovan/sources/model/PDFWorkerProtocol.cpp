@@ -76,7 +76,8 @@ QByteArray encode(const Request& request)
     case RequestKind::selectionAt: stream << qint32(request.start) << qint32(request.length); break;
     case RequestKind::pageText:
     case RequestKind::links:
-    case RequestKind::textExtent: break;
+    case RequestKind::textExtent:
+    case RequestKind::pageSizes: break;
     }
     return out;
 }
@@ -89,7 +90,7 @@ std::optional<Request> decodeRequest(const QByteArray& frame)
     quint8 kind = 0;
     qint32 page = 0;
     stream >> request.id >> kind >> page;
-    if (stream.status() != QDataStream::Ok || kind < quint8(RequestKind::open) || kind > quint8(RequestKind::textExtent))
+    if (stream.status() != QDataStream::Ok || kind < quint8(RequestKind::open) || kind > quint8(RequestKind::pageSizes))
         return std::nullopt;
     request.kind = RequestKind(kind);
     request.page = page;
@@ -106,7 +107,8 @@ std::optional<Request> decodeRequest(const QByteArray& frame)
     }
     case RequestKind::pageText:
     case RequestKind::links:
-    case RequestKind::textExtent: break;
+    case RequestKind::textExtent:
+    case RequestKind::pageSizes: break;
     }
     if (stream.status() != QDataStream::Ok || !stream.atEnd())
         return std::nullopt;

@@ -51,7 +51,12 @@ enum class RequestKind : quint8 {
     selection,     // page, two points -> the text between them
     selectionAt,   // page, start, length -> that range of the text
     textExtent,    // page -> its text's hull, length and first and last characters
+    pageSizes,     // -> every page's size
 };
+
+// An open measures this many pages at most and gives the rest the last one's size: measuring
+// every page of a long document would keep its first page waiting. pageSizes tells them all.
+inline constexpr int pagesSizedAtOpen = 16;
 
 // Text found on a page: the character range, one rectangle per line (page points) and the text.
 struct FoundText {

@@ -1,5 +1,7 @@
 #include "sources/model/PDFWorkerServer.h"
 
+#include "sources/model/PDFPageTreeCheck.h"
+
 #include <QBuffer>
 #include <QDataStream>
 #include <QPdfDocument>
@@ -8,6 +10,7 @@
 #include <QtEndian>
 
 #include <cerrno>
+#include <malloc.h>
 #include <csignal>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -87,6 +90,10 @@ QByteArray Server::answer(const Request& request)
     const quint32 id = request.id;
     if (request.kind == RequestKind::open) {
         m_document.reset();
+        m_wholePage = {};
+        // The engine would walk such a tree until the window's limit stops this process.
+        if (pageTreeIsUnreadable(request.bytes))
+            return failedAnswer(id);
         auto document = std::make_unique<QPdfDocument>();
         m_buffer = new QBuffer(document.get());
         m_buffer->setData(request.bytes);
@@ -98,7 +105,7 @@ QByteArray Server::answer(const Request& request)
         QList<QSizeF> sizes;
         sizes.reserve(document->pageCount());
         for (int page = 0; page < document->pageCount(); ++page)
-            sizes.append(document->pagePointSize(page));
+            sizes.append(page < pagesSizedAtOpen ? document->pagePointSize(page) : sizes.last());
         m_document = std::move(document);
         return openAnswer(id, sizes);
     }
@@ -117,11 +124,28 @@ QByteArray Server::answer(const Request& request)
         QPdfDocumentRenderOptions options;
         options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
         options.setScaledSize(scaled);
+        if (qint64(scaled.width()) * scaled.height() <= wholePagePixels) {
+            if (m_wholePage.page != page || m_wholePage.scaled != scaled) {
+                m_wholePage = {};
+                const QImage whole = m_document->render(page, scaled, options);
+                if (whole.isNull() || whole.size() != scaled)
+                    return failedAnswer(id);
+                m_wholePage = {page, scaled, whole.convertToFormat(QImage::Format_ARGB32_Premultiplied)};
+            }
+            return imageAnswer(id, m_wholePage.image.copy(clip));
+        }
         options.setScaledClipRect(clip);
         const QImage image = m_document->render(page, clip.size(), options);
         if (image.isNull())
             return failedAnswer(id);
         return imageAnswer(id, image);
+    }
+    case RequestKind::pageSizes: {
+        QList<QSizeF> sizes;
+        sizes.reserve(m_document->pageCount());
+        for (int each = 0; each < m_document->pageCount(); ++each)
+            sizes.append(m_document->pagePointSize(each));
+        return openAnswer(id, sizes);
     }
     case RequestKind::pageText: return textAnswer(id, m_document->getAllText(page).text());
     case RequestKind::links: return linksAnswer(id, pdfPageLinks(m_document.get(), page));
@@ -144,6 +168,47 @@ QByteArray Server::answer(const Request& request)
     }
     }
     return failedAnswer(id);
+}
+
+QByteArray plainPDF(const QList<QByteArray>& objects)
+{
+    QByteArray out = "%PDF-1.7\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets.append(out.size());
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    out += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+           + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+void Server::warmUp()
+{
+    // One page with a line of Helvetica.
+    const QList<QByteArray> objects{
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R /Resources << /Font << /F 5 0 R >> >> >>",
+        "<< /Length 36 >>\nstream\nBT /F 12 Tf 10 50 Td (Warm up) Tj ET\nendstream",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
+    Request open;
+    open.bytes = plainPDF(objects);
+    answer(open);
+    Request render;
+    render.kind = RequestKind::render;
+    render.scaledSize = QSize(200, 100);
+    render.clip = QRect(0, 0, 200, 100);
+    answer(render);
+    Request text;
+    text.kind = RequestKind::pageText;
+    answer(text);
+    m_document.reset();
+    m_wholePage = {};
 }
 
 int Server::serve(int inFd, int outFd)
@@ -170,6 +235,10 @@ void applyProcessLimits(qint64 memoryBytes)
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (::getppid() == 1)
         ::_exit(0);
+    // Qt converts a large picture on a few threads, and each thread's own malloc arena reserves
+    // 64 MiB of address space: under the limit below, the threads could not start and the
+    // conversion waited for them for ever. Two arenas leave the threads their stacks only.
+    ::mallopt(M_ARENA_MAX, 2);
     // Under the sanitizer no address-space limit leaves room to run; its own limit applies instead.
     if (memoryBytes > 0 && !underAddressSanitizer) {
         rlimit limit{rlim_t(memoryBytes), rlim_t(memoryBytes)};

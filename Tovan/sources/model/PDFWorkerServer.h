@@ -3,6 +3,9 @@
 #include "sources/model/PDFWorkerProtocol.h"
 
 #include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QSize>
 
 #include <memory>
 
@@ -24,6 +27,10 @@ public:
     // a page that does not exist gets a failed answer (id 0 when even the id cannot be read).
     QByteArray answer(const QByteArray& requestFrame);
 
+    // Opens and draws a small page of its own, so that the engine and its fonts are ready before
+    // the first real document comes (a helper started ahead does this while it waits).
+    void warmUp();
+
     // Reads framed requests from `inFd` and writes framed answers to `outFd` until the input ends.
     // Returns the process's exit status.
     int serve(int inFd, int outFd);
@@ -34,7 +41,19 @@ private:
 
     std::unique_ptr<QPdfDocument> m_document;
     QBuffer* m_buffer = nullptr; // the document's child
+    // The last page drawn whole at one size: the view asks for it tile by tile, and a page parsed
+    // and drawn once serves all its tiles. Only pages up to this many pixels are drawn whole.
+    static constexpr qint64 wholePagePixels = qint64(2560) * 2560;
+    struct WholePage {
+        int page = -1;
+        QSize scaled;
+        QImage image;
+    };
+    WholePage m_wholePage;
 };
+
+// A PDF of `objects` (numbered from 1, the first the catalog) with its cross-reference table.
+QByteArray plainPDF(const QList<QByteArray>& objects);
 
 // Limits for the process itself: address space in bytes (0 leaves it), and death with the parent.
 void applyProcessLimits(qint64 memoryBytes);

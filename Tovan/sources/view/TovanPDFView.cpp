@@ -1,5 +1,6 @@
 #include "sources/view/TovanPDFView.h"
 
+#include "foundation/Async.h"
 #include "platform/desktop/ExternalLinks.h"
 #include "sources/view/AccessiblePDFPages.h"
 #include "ui-kit/AccessiblePaintedItems.h"
@@ -34,6 +35,97 @@ void paintTint(QPainter& painter, const QRectF& rect, const QColor& color)
 
 } // namespace pdfview_detail
 } // namespace
+
+// Reads the text between two points of a document in the helper without waiting on it; where each
+// page's text starts and ends (for drags that begin or end off the text) is read once and kept.
+class PDFSelectionReader {
+public:
+    explicit PDFSelectionReader(std::shared_ptr<PDFRemoteDocument> document) : m_document(std::move(document)) {}
+    // Holds the reader while it runs: the view may drop it (a new document) meanwhile.
+    static QCoro::Task<PDFTextSelection> between(std::shared_ptr<PDFSelectionReader> self, int fromPage, QPointF from,
+                                                 int toPage, QPointF to);
+
+private:
+    struct TextExtent {
+        QRectF hull;
+        QPointF first;
+        QPointF last;
+        int length = 0;
+    };
+    QCoro::Task<TextExtent> extent(int page);
+    static QPointF clamp(const TextExtent& extent, QPointF point);
+
+    std::shared_ptr<PDFRemoteDocument> m_document;
+    QHash<int, TextExtent> m_extents;
+};
+
+QCoro::Task<PDFSelectionReader::TextExtent> PDFSelectionReader::extent(int page)
+{
+    if (const auto it = m_extents.constFind(page); it != m_extents.cend())
+        co_return *it;
+    const std::optional<pdfworker::TextExtent> found = co_await m_document->textExtentLater(page);
+    if (!found)
+        co_return TextExtent{}; // asked again next time, unless the page's text was given up
+    TextExtent extent;
+    extent.hull = found->hull;
+    extent.length = found->length;
+    if (extent.length > 0) {
+        extent.first = QPointF(found->first.left() + 0.25, found->first.center().y());
+        extent.last = QPointF(found->last.right() - 0.25, found->last.center().y());
+    }
+    m_extents.insert(page, extent);
+    co_return extent;
+}
+
+QPointF PDFSelectionReader::clamp(const TextExtent& extent, QPointF point)
+{
+    if (extent.length == 0)
+        return point;
+    if (point.y() < extent.hull.top())
+        return extent.first;
+    if (point.y() > extent.hull.bottom())
+        return extent.last;
+    return QPointF(std::clamp(point.x(), extent.hull.left() + 0.25, extent.hull.right() - 0.25), point.y());
+}
+
+QCoro::Task<PDFTextSelection> PDFSelectionReader::between(std::shared_ptr<PDFSelectionReader> self, int fromPage,
+                                                          QPointF from, int toPage, QPointF to)
+{
+    PDFTextSelection selection;
+    if (!self)
+        co_return selection;
+    PDFRemoteDocument& document = *self->m_document;
+    const int pages = document.pageCount();
+    if (fromPage < 0 || toPage < 0 || fromPage >= pages || toPage >= pages)
+        co_return selection;
+    if (toPage < fromPage) {
+        std::swap(fromPage, toPage);
+        std::swap(from, to);
+    }
+    const auto add = [&](int page, const std::optional<pdfworker::FoundText>& found) {
+        if (pdfview_detail::hasText(found))
+            selection.pieces.append(pdfview_detail::pieceOf(page, *found));
+    };
+    if (fromPage == toPage) {
+        const TextExtent extent = co_await self->extent(fromPage);
+        add(fromPage, co_await document.selectionLater(fromPage, clamp(extent, from), clamp(extent, to)));
+        co_return selection;
+    }
+    if (const TextExtent first = co_await self->extent(fromPage); first.length > 0) {
+        const auto head = co_await document.selectionLater(fromPage, clamp(first, from), first.last);
+        if (pdfview_detail::hasText(head))
+            add(fromPage, co_await document.selectionAtLater(fromPage, head->start, first.length - head->start));
+    }
+    for (int page = fromPage + 1; page < toPage; ++page)
+        if (const int length = (co_await self->extent(page)).length; length > 0)
+            add(page, co_await document.selectionAtLater(page, 0, length));
+    if (const TextExtent last = co_await self->extent(toPage); last.length > 0) {
+        const auto tail = co_await document.selectionLater(toPage, last.first, clamp(last, to));
+        if (pdfview_detail::hasText(tail))
+            add(toPage, co_await document.selectionAtLater(toPage, 0, tail->end));
+    }
+    co_return selection;
+}
 
 QString PDFTextSelection::text() const
 {
@@ -96,13 +188,18 @@ void TovanPDFView::setDocument(std::shared_ptr<PDFRemoteDocument> document)
     m_pageSizes.clear();
     for (int page = 0; page < pageCount(); ++page)
         m_pageSizes.append(m_document->pagePointSize(page));
-    if (m_document)
+    if (m_document) {
         connect(m_document.get(), &PDFRemoteDocument::pageBroken, viewport(), qOverload<>(&QWidget::update));
+        connect(m_document.get(), &PDFRemoteDocument::pageSizesChanged, this, &TovanPDFView::takePageSizes);
+    }
     m_cache.clear();
     m_pendingTiles.clear();
     ++m_generation;
     m_linksAsked.clear();
-    m_extents.clear();
+    m_selectionReader = m_document ? std::make_shared<PDFSelectionReader>(m_document) : nullptr;
+    m_dragTarget.reset();
+    m_linkAfterDrag.reset();
+    ++m_dragSerial;
     m_ranges.clear();
     m_links.clear();
     m_pressedLink.reset();
@@ -118,6 +215,23 @@ void TovanPDFView::setDocument(std::shared_ptr<PDFRemoteDocument> document)
     setCurrentPage(pageCount() > 0 ? 0 : -1);
     if (hadSelection)
         Q_EMIT selectionChanged();
+    viewport()->update();
+}
+
+void TovanPDFView::takePageSizes()
+{
+    // A long document's later pages measured: the column is laid out again around the same place,
+    // and tiles drawn at the sizes given first are drawn again.
+    const std::optional<PDFDestination> keep = currentDestination();
+    for (const PendingTile& pending : std::as_const(m_pendingTiles))
+        m_document->cancel(pending.ticket);
+    m_pendingTiles.clear();
+    m_cache.clear();
+    ++m_generation;
+    m_pageSizes.clear();
+    for (int page = 0; page < pageCount(); ++page)
+        m_pageSizes.append(m_document->pagePointSize(page));
+    relayout(keep);
     viewport()->update();
 }
 
@@ -289,68 +403,9 @@ PDFTextSelection TovanPDFView::selectionForRange(int page, int start, int length
     return selection;
 }
 
-const TovanPDFView::TextExtent& TovanPDFView::textExtent(int page) const
+QCoro::Task<PDFTextSelection> TovanPDFView::selectionBetween(int fromPage, QPointF from, int toPage, QPointF to) const
 {
-    auto it = m_extents.find(page);
-    if (it != m_extents.end())
-        return *it;
-    static const TextExtent none;
-    const std::optional<pdfworker::TextExtent> found = m_document ? m_document->textExtent(page) : std::nullopt;
-    if (!found)
-        return none; // asked again next time, unless the page is broken
-    TextExtent extent;
-    extent.hull = found->hull;
-    extent.length = found->length;
-    if (extent.length > 0) {
-        extent.first = QPointF(found->first.left() + 0.25, found->first.center().y());
-        extent.last = QPointF(found->last.right() - 0.25, found->last.center().y());
-    }
-    return *m_extents.insert(page, extent);
-}
-
-QPointF TovanPDFView::clampToText(int page, QPointF point) const
-{
-    const TextExtent& extent = textExtent(page);
-    if (extent.length == 0)
-        return point;
-    if (point.y() < extent.hull.top())
-        return extent.first;
-    if (point.y() > extent.hull.bottom())
-        return extent.last;
-    return QPointF(std::clamp(point.x(), extent.hull.left() + 0.25, extent.hull.right() - 0.25), point.y());
-}
-
-PDFTextSelection TovanPDFView::selectionBetween(int fromPage, QPointF from, int toPage, QPointF to) const
-{
-    if (!m_document || fromPage < 0 || toPage < 0 || fromPage >= pageCount() || toPage >= pageCount())
-        return {};
-    if (toPage < fromPage) {
-        std::swap(fromPage, toPage);
-        std::swap(from, to);
-    }
-    PDFTextSelection selection;
-    const auto add = [&](int page, const std::optional<pdfworker::FoundText>& found) {
-        if (pdfview_detail::hasText(found))
-            selection.pieces.append(pdfview_detail::pieceOf(page, *found));
-    };
-    if (fromPage == toPage) {
-        add(fromPage, m_document->selection(fromPage, clampToText(fromPage, from), clampToText(fromPage, to)));
-        return selection;
-    }
-    if (const TextExtent first = textExtent(fromPage); first.length > 0) {
-        const auto head = m_document->selection(fromPage, clampToText(fromPage, from), first.last);
-        if (pdfview_detail::hasText(head))
-            add(fromPage, m_document->selectionAt(fromPage, head->start, first.length - head->start));
-    }
-    for (int page = fromPage + 1; page < toPage; ++page)
-        if (const int length = textExtent(page).length; length > 0)
-            add(page, m_document->selectionAt(page, 0, length));
-    if (const TextExtent last = textExtent(toPage); last.length > 0) {
-        const auto tail = m_document->selection(toPage, last.first, clampToText(toPage, to));
-        if (pdfview_detail::hasText(tail))
-            add(toPage, m_document->selectionAt(toPage, 0, tail->end));
-    }
-    return selection;
+    return PDFSelectionReader::between(m_selectionReader, fromPage, from, toPage, to);
 }
 
 void TovanPDFView::setHighlightedSelections(QList<PDFTextSelection> selections)
@@ -580,6 +635,9 @@ void TovanPDFView::mousePressEvent(QMouseEvent* event)
     }
     m_pressedLink = linkAt(*hit);
     m_dragAnchor = hit;
+    m_dragTarget.reset();
+    m_linkAfterDrag.reset();
+    ++m_dragSerial;
     setCurrentSelection(std::nullopt);
     event->accept();
 }
@@ -612,10 +670,34 @@ void TovanPDFView::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     if (const std::optional<PagePoint> here = pagePoint(event->position(), true)) {
-        PDFTextSelection selection = selectionBetween(m_dragAnchor->page, m_dragAnchor->point, here->page, here->point);
-        setCurrentSelection(selection.isEmpty() ? std::nullopt : std::optional<PDFTextSelection>(std::move(selection)));
+        m_dragTarget = {*m_dragAnchor, *here};
+        if (!m_dragAsking)
+            askDragSelection();
     }
     event->accept();
+}
+
+void TovanPDFView::askDragSelection()
+{
+    if (!m_dragTarget || !m_selectionReader)
+        return;
+    const auto [anchor, target] = *std::exchange(m_dragTarget, std::nullopt);
+    const quint64 serial = m_dragSerial;
+    m_dragAsking = true;
+    const auto next = [this, serial](std::optional<PDFTextSelection> selection) {
+        m_dragAsking = false;
+        if (serial != m_dragSerial)
+            return askDragSelection();
+        if (selection)
+            setCurrentSelection(selection->isEmpty() ? std::nullopt : std::move(selection));
+        if (m_dragTarget)
+            return askDragSelection();
+        if (const std::optional<PDFPageLink> link = std::exchange(m_linkAfterDrag, std::nullopt); link && !m_selection)
+            follow(*link);
+    };
+    async::start(this, selectionBetween(anchor.page, anchor.point, target.page, target.point),
+                 [next](PDFTextSelection selection) { next(std::move(selection)); },
+                 [next](std::exception_ptr) { next(std::nullopt); });
 }
 
 void TovanPDFView::mouseReleaseEvent(QMouseEvent* event)
@@ -626,9 +708,12 @@ void TovanPDFView::mouseReleaseEvent(QMouseEvent* event)
         const std::optional<PDFPageLink> pressed = std::exchange(m_pressedLink, std::nullopt);
         const std::optional<PagePoint> here = pagePoint(event->position(), false);
         const std::optional<PDFPageLink> released = here ? linkAt(*here) : std::nullopt;
-        if (pressed && released && !m_selection && released->bounds == pressed->bounds && released->url == pressed->url
+        if (pressed && released && released->bounds == pressed->bounds && released->url == pressed->url
             && released->page == pressed->page) {
-            follow(*pressed);
+            if (m_dragAsking || m_dragTarget)
+                m_linkAfterDrag = pressed; // decided once the drag's selection is in
+            else if (!m_selection)
+                follow(*pressed);
         }
         event->accept();
         return;

@@ -14,6 +14,8 @@
 #include <QSet>
 #include <QUuid>
 
+#include <QCoro/QCoroTask>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,6 +47,8 @@ struct PDFOverlay {
     QColor color;  // with its alpha
     QString userName;
 };
+
+class PDFSelectionReader;
 
 // The page view on a document open in the PDF helper: every page in one vertical column on the
 // control background, the parts of the pages in view drawn by the helper in tiles at the current
@@ -101,8 +105,9 @@ public:
     QColor selectionColor() const { return m_selectionColor; }
     // The selection of a character range on one page; empty when the range has no text there.
     PDFTextSelection selectionForRange(int page, int start, int length) const;
-    // The text between two points, each on its own page, as a drag selects it.
-    PDFTextSelection selectionBetween(int fromPage, QPointF from, int toPage, QPointF to) const;
+    // The text between two points, each on its own page, as a drag selects it; asked of the helper
+    // without waiting on it. Empty when the view's document changed meanwhile.
+    QCoro::Task<PDFTextSelection> selectionBetween(int fromPage, QPointF from, int toPage, QPointF to) const;
 
     void setHighlightedSelections(QList<PDFTextSelection> selections);
     const QList<PDFTextSelection>& highlightedSelections() const { return m_highlights; }
@@ -146,6 +151,7 @@ protected:
 
 private:
     void relayout(std::optional<PDFDestination> keep);
+    void takePageSizes();
     void updateScrollBars();
     void scrollTo(QPointF contentTopLeft);
     void updateCurrentPage();
@@ -191,16 +197,14 @@ private:
     std::optional<PDFPageLink> linkAt(const PagePoint& point) const;
     void follow(const PDFPageLink& link);
 
-    // Where a page's text starts and ends, for drags that begin or end off the text.
-    struct TextExtent {
-        QRectF hull;
-        QPointF first;
-        QPointF last;
-        int length = 0;
-    };
-    const TextExtent& textExtent(int page) const;
-    QPointF clampToText(int page, QPointF point) const;
-    mutable QHash<int, TextExtent> m_extents;
+    // A drag's selection is asked for one step at a time; the place the pointer reached meanwhile
+    // is asked for next, and an answer for an earlier drag or document is dropped.
+    void askDragSelection();
+    std::shared_ptr<PDFSelectionReader> m_selectionReader;
+    std::optional<std::pair<PagePoint, PagePoint>> m_dragTarget; // the drag's anchor, the place reached
+    std::optional<PDFPageLink> m_linkAfterDrag; // a click on it, followed once the drag selected nothing
+    bool m_dragAsking = false;
+    quint64 m_dragSerial = 0;
     // QtPdf reads a page's text afresh for every range it is asked for; ranges asked once (marks
     // drawn again, a match shown again) are answered from here.
     static constexpr int rangeCacheLimit = 4096;
