@@ -33,12 +33,12 @@ namespace sourcetextreader_detail {
 
 // Characters past which a text is expected to overflow the reader.
 constexpr int likelyScrollingLength = 20000;
-// Texts longer than this are searched on a worker: a case-blind scan of tens of megabytes takes
-// longer than a frame.
-constexpr qsizetype workerSearchLength = 2 * 1024 * 1024;
+// Texts longer than this are searched on a worker: a case-blind scan of a megabyte with tens of
+// thousands of hits takes longer than a frame.
+constexpr qsizetype workerSearchLength = 256 * 1024;
 // Hits this far before and after the view are drawn too, so that a short scroll shows them at once;
 // each costs the view a rectangle to repaint.
-constexpr qsizetype hitWindowMargin = 4000;
+constexpr qsizetype hitWindowMargin = 1000;
 // More than a screen of the largest window holds, at the smallest type.
 constexpr qsizetype screenLengthLimit = 40000;
 
