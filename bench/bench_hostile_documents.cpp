@@ -192,7 +192,10 @@ void text(const char* name, const QString& body, const QString& query)
                 " (took %7.1f ms), all in after %6.1f s (%5.1f ms)  peak RSS %6.1f MB  %s\n",
                 name, first.worstLatencyMs, first.elapsedMs, after.worstLatencyMs, resized.worstLatencyMs,
                 searched.worstLatencyMs, searched.elapsedMs, filled.elapsedMs / 1000, filled.worstLatencyMs,
-                peakResidentMB(), first.finished && filled.finished ? "text shown" : "did not end");
+                peakResidentMB(),
+                !first.finished || !filled.finished ? "did not end"
+                : reader->cutNotice().isEmpty()     ? "text shown"
+                                                    : qPrintable(QStringLiteral("\"%1\"").arg(reader->cutNotice())));
     std::fflush(stdout);
 }
 

@@ -57,6 +57,14 @@ qsizetype bodyPosition(const SourceTextReader& reader, int section, const QStrin
     return span.bodyRange.location + reader.inputs().content.sections.at(section).text.indexOf(needle);
 }
 
+// The reader shown at 600 × 400, as the tests that look at what is in view need it.
+bool shownAt600x400(SourceTextReader& reader)
+{
+    reader.resize(600, 400);
+    reader.show();
+    return QTest::qWaitForWindowExposed(&reader);
+}
+
 // Scrolls the reader's view so that the line of document position `at` stands at its top.
 void scrollTo(SourceTextReader& reader, qsizetype at)
 {
@@ -447,9 +455,7 @@ private Q_SLOTS:
         // "cell" stands across the first break: ce|ll.
         constexpr qsizetype L = sourcetext::longParagraphLength;
         SourceTextReader reader;
-        reader.resize(600, 400);
-        reader.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&reader));
+        QVERIFY(shownAt600x400(reader));
         auto in = inputs(SourceKind::text);
         const QString text = QString(L - 2, u'x') + QStringLiteral("cell") + QString(L, u'x') + QStringLiteral("cell");
         in.content.sections = {{QStringLiteral("Data"), text}};
@@ -485,9 +491,7 @@ private Q_SLOTS:
             auto unmarked = in;
             unmarked.annotations.clear();
             SourceTextReader plain;
-            plain.resize(600, 400);
-            plain.show();
-            QVERIFY(QTest::qWaitForWindowExposed(&plain));
+            QVERIFY(shownAt600x400(plain));
             plain.setInputs(unmarked);
             scrollTo(plain, plain.layoutBreaks().toDocument(body + L - 2));
             for (const qsizetype at : {L - 2, L - 1, L, L + 1})
@@ -517,9 +521,7 @@ private Q_SLOTS:
         // scrolls. Stepping to a hit scrolls to it without building the text again.
         constexpr qsizetype L = sourcetext::longParagraphLength;
         SourceTextReader reader;
-        reader.resize(600, 400);
-        reader.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&reader));
+        QVERIFY(shownAt600x400(reader));
         auto in = inputs(SourceKind::text);
         QString text;
         for (int piece = 0; piece < 40; ++piece)
@@ -529,6 +531,8 @@ private Q_SLOTS:
         const int rendered = reader.renderCount();
         in.query = QStringLiteral("LENS");
         reader.setInputs(in);
+        QTRY_VERIFY(!reader.isSearching()); // a text of this length is searched on a worker
+        QCoreApplication::processEvents();
         QCOMPARE(reader.renderCount(), rendered);
         QCOMPARE(reader.hits().size(), 40);
         const qsizetype body = reader.spans().at(0).bodyRange.location;
@@ -587,9 +591,7 @@ private Q_SLOTS:
     void aLongTextFillsInPieceByPiece()
     {
         SourceTextReader reader;
-        reader.resize(600, 400);
-        reader.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&reader));
+        QVERIFY(shownAt600x400(reader));
         QString text;
         for (int n = 1; text.size() < 1300000; ++n) {
             text += QStringLiteral("Line %1 of a long text, with a lens in it.\n").arg(n);
