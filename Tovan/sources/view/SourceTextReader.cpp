@@ -64,6 +64,7 @@ SourceTextReader::SourceTextReader(QWidget* parent, LinkOpener opener) : QWidget
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     m_view = new QTextBrowser(this);
     // Links are ours to judge: the browser never follows or opens one itself.
     m_view->setOpenLinks(false);
