@@ -13,7 +13,7 @@
 // fires; goal under 100 ms), this process's peak resident memory (goal under 500 MB; the helper's
 // memory is its own) and how it ended (a page, a broken page, the text, a failure). Prints figures
 // only:
-//   bench_hostile_documents [mindmap | markdown | pdf]   (those rows alone)
+//   bench_hostile_documents [mindmap | markdown | pdf | text]   (those rows alone)
 #include "HostileProbe.h"
 #include "TestPDF.h"
 
@@ -248,13 +248,19 @@ void text(const char* name, const QString& body, const QString& query, SourceKin
     Probe resized = probe([&] { reader->resize(640, 700); }, painted);
     resized.worstLatencyMs = std::max(resized.worstLatencyMs, settle(500).worstLatencyMs);
     inputs.query = query;
-    Probe searched = probe([&] { reader->setInputs(inputs); }, painted);
+    // Until the hits are in, wherever they are looked for.
+    Probe searched = probe([&] { reader->setInputs(inputs); }, [&] { return !reader->isSearching() && painted(); });
     searched.worstLatencyMs = std::max(searched.worstLatencyMs, settle(500).worstLatencyMs);
+    // A long text goes in a piece a turn: until all of it is in (the memory is the whole text's).
+    const Probe filled = probe([] {}, [&] { return !reader->isFilling(); });
     std::printf("%-34s first paint %7.1f ms (took %7.1f ms), after it %7.1f ms, resize %7.1f ms, search %7.1f ms"
-                "  peak RSS %6.1f MB  %s\n",
+                " (took %7.1f ms), all in after %6.1f s (%5.1f ms)  peak RSS %6.1f MB  %s\n",
                 name, first.worstLatencyMs, first.elapsedMs, after.worstLatencyMs, resized.worstLatencyMs,
-                searched.worstLatencyMs, peakResidentMB(),
-                first.finished ? "text shown" : "did not end");
+                searched.worstLatencyMs, searched.elapsedMs, filled.elapsedMs / 1000, filled.worstLatencyMs,
+                peakResidentMB(),
+                !first.finished || !filled.finished ? "did not end"
+                : reader->cutNotice().isEmpty()     ? "text shown"
+                                                    : qPrintable(QStringLiteral("\"%1\"").arg(reader->cutNotice())));
     std::fflush(stdout);
 }
 
@@ -560,7 +566,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    // `bench_hostile_documents mindmap` runs the mind-map rows alone, `markdown` the Markdown rows.
+    // `bench_hostile_documents mindmap` runs the mind-map rows alone, `markdown` the Markdown rows,
+    // `pdf` the PDF rows, `text` the texts.
     if (argc > 1 && QByteArray(argv[1]) == "mindmap") {
         mindMaps();
         return 0;
@@ -569,7 +576,8 @@ int main(int argc, char** argv)
         markdowns();
         return 0;
     }
-    {
+    const bool textsOnly = argc > 1 && QByteArray(argv[1]) == "text";
+    if (!textsOnly) {
         // What a helper costs before anything else: started, and a one-page document opened in it.
         const QByteArray one = test::makePDF({{QStringLiteral("One page.")}});
         QList<double> starts;
@@ -583,10 +591,12 @@ int main(int argc, char** argv)
         std::printf("helper started and a one-page PDF opened in it: median %.1f ms (goal 50 for the start)\n",
                     starts.at(starts.size() / 2));
     }
-    for (const char* file : {"form-cycle.pdf", "page-tree-cycle.pdf", "flate-bomb.pdf", "huge-page.pdf"})
-        pdf(file);
-    pdfZoom();
-    pdfDrag();
+    if (!textsOnly) {
+        for (const char* file : {"form-cycle.pdf", "page-tree-cycle.pdf", "flate-bomb.pdf", "huge-page.pdf"})
+            pdf(file);
+        pdfZoom();
+        pdfDrag();
+    }
     if (argc > 1 && QByteArray(argv[1]) == "pdf")
         return 0;
     const auto repeated = repeatedText;
@@ -597,7 +607,7 @@ int main(int argc, char** argv)
     text("text, 800 KB with CR line ends",
          repeated(QStringLiteral("An old-style line of text ends with a carriage return.\r"), 800 * 1024),
          QStringLiteral("carriage"));
-    {
+    if (!textsOnly) {
         QuizSessionItem item;
         item.type = QuizItemType::multipleChoice;
         item.question = repeated(QStringLiteral("Why does light bend "), 1024 * 1024);
@@ -609,9 +619,11 @@ int main(int argc, char** argv)
             item.choices.append(QStringLiteral("Choice number %1, a lens of some kind").arg(i));
         quiz("quiz, 10,000 choices", item);
     }
-    transcript();
-    markdowns();
-    mindMaps();
+    if (!textsOnly) {
+        transcript();
+        markdowns();
+        mindMaps();
+    }
     // Last, as its peak memory would stand over every row after it.
     if (!qEnvironmentVariableIsSet("HOSTILE_SKIP_LARGE"))
         text("text, 50 MB",

@@ -454,6 +454,47 @@ private Q_SLOTS:
         QCOMPARE(got, starts);
     }
 
+    // Hits over two sections as ranges of the text, the marks cutting their parts out of them.
+    void documentHits_data()
+    {
+        QTest::addColumn<QList<qsizetype>>("marks"); // start, length pairs
+        QTest::addColumn<QList<qsizetype>>("hits");  // start, length pairs
+        // "A\n" "a cell, cell\n" "\n" "B\n" "cell\n" "\n": bodies at 2 and 18.
+        QTest::newRow("no marks") << QList<qsizetype>{} << QList<qsizetype>{4, 4, 10, 4, 18, 4};
+        QTest::newRow("a mark over the start of a hit") << QList<qsizetype>{2, 4} << QList<qsizetype>{6, 2, 10, 4, 18, 4};
+        QTest::newRow("a mark inside a hit") << QList<qsizetype>{5, 1} << QList<qsizetype>{4, 1, 6, 2, 10, 4, 18, 4};
+        QTest::newRow("overlapping marks over two hits") << QList<qsizetype>{6, 5, 5, 2}
+                                                          << QList<qsizetype>{4, 1, 11, 3, 18, 4};
+        QTest::newRow("a mark over a whole hit") << QList<qsizetype>{0, 15} << QList<qsizetype>{18, 4};
+        QTest::newRow("a long mark from before") << QList<qsizetype>{0, 6, 1, 12} << QList<qsizetype>{13, 1, 18, 4};
+    }
+    void documentHits()
+    {
+        QFETCH(QList<qsizetype>, marks);
+        QFETCH(QList<qsizetype>, hits);
+        const QList<SourceReaderSection> sections{{QStringLiteral("A"), QStringLiteral("a cell, cell\n")},
+                                                  {QStringLiteral("B"), QStringLiteral("cell")}};
+        const auto spans = sourcetext::sectionSpans(sections);
+        QCOMPARE(spans.at(1).bodyRange.location, 18);
+        QList<sourcetext::Utf16Range> markRanges;
+        for (qsizetype i = 0; i + 1 < marks.size(); i += 2)
+            markRanges.append({marks.at(i), marks.at(i + 1)});
+        QList<qsizetype> got;
+        for (const auto& r : sourcetext::documentHits(spans, sections, markRanges, QStringLiteral("cell")))
+            got << r.location << r.length;
+        QCOMPARE(got, hits);
+    }
+
+    void hitsBetween()
+    {
+        const QList<sourcetext::Utf16Range> hits{{0, 4}, {10, 4}, {20, 4}};
+        using Found = std::pair<qsizetype, qsizetype>;
+        QCOMPARE(sourcetext::hitsBetween(hits, 0, 0), (Found{0, 0}));
+        QCOMPARE(sourcetext::hitsBetween(hits, 3, 11), (Found{0, 2}));   // touching both
+        QCOMPARE(sourcetext::hitsBetween(hits, 4, 10), (Found{1, 1}));   // between them
+        QCOMPARE(sourcetext::hitsBetween(hits, -50, 500), (Found{0, 3}));
+    }
+
     void placement_data()
     {
         QTest::addColumn<int>("kind");

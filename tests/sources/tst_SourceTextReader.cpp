@@ -13,6 +13,7 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QLocale>
 
 namespace sourcetextreadertest {
 using namespace tovan;
@@ -40,10 +41,37 @@ QTextCharFormat formatAt(const SourceTextReader& reader, qsizetype position)
     return c.charFormat();
 }
 
+// The colour a query hit is drawn in at the character at `position`; invalid where none is.
+QColor hitColorAt(const SourceTextReader& reader, qsizetype position)
+{
+    for (const auto& s : reader.textView()->extraSelections()) {
+        if (s.cursor.selectionStart() <= position && position < s.cursor.selectionEnd())
+            return s.format.background().color();
+    }
+    return {};
+}
+
 qsizetype bodyPosition(const SourceTextReader& reader, int section, const QString& needle)
 {
     const auto& span = reader.spans().at(section);
     return span.bodyRange.location + reader.inputs().content.sections.at(section).text.indexOf(needle);
+}
+
+// The reader shown at 600 × 400, as the tests that look at what is in view need it.
+bool shownAt600x400(SourceTextReader& reader)
+{
+    reader.resize(600, 400);
+    reader.show();
+    return QTest::qWaitForWindowExposed(&reader);
+}
+
+// Scrolls the reader's view so that the line of document position `at` stands at its top.
+void scrollTo(SourceTextReader& reader, qsizetype at)
+{
+    QTextCursor c(reader.textView()->document());
+    c.setPosition(int(at));
+    QScrollBar* bar = reader.textView()->verticalScrollBar();
+    bar->setValue(bar->value() + reader.textView()->cursorRect(c).top());
 }
 
 void select(SourceTextReader& reader, qsizetype from, qsizetype to)
@@ -182,11 +210,12 @@ private Q_SLOTS:
         in.query = " CELL ";
         reader.setInputs(in);
         const QColor teal = TovanPalette::color(SemanticColor::teal);
-        const auto hit = formatAt(reader, bodyPosition(reader, 1, "cell"));
-        QCOMPARE(hit.background().color().rgb(), teal.rgb());
-        QCOMPARE(hit.background().color().alpha(), qRound(0.2 * 255));
-        QCOMPARE(formatAt(reader, bodyPosition(reader, 0, "Cells")).background().color().rgb(), teal.rgb());
-        QCOMPARE(formatAt(reader, reader.spans().at(1).fullRange.location).background().style(), Qt::NoBrush);
+        const QColor hit = hitColorAt(reader, bodyPosition(reader, 1, "cell"));
+        QCOMPARE(hit.rgb(), teal.rgb());
+        QCOMPARE(hit.alpha(), qRound(0.2 * 255));
+        QCOMPARE(hitColorAt(reader, bodyPosition(reader, 0, "Cells")).rgb(), teal.rgb());
+        QVERIFY(!hitColorAt(reader, reader.spans().at(1).fullRange.location + 1).isValid()); // "Cell methods"
+        QCOMPARE(reader.hits().size(), 3);
     }
 
     void hitsKeepTheirLineStyle_data()
@@ -217,13 +246,18 @@ private Q_SLOTS:
                                {QStringLiteral("Methods"), QStringLiteral("    code cell\nWe measured a cell.")}};
         in.query = "cell";
         reader.setInputs(in);
-        const auto f = formatAt(reader, bodyPosition(reader, section, needle));
+        const qsizetype at = bodyPosition(reader, section, needle);
+        const auto f = formatAt(reader, at);
         QCOMPARE(f.font().pixelSize(), pixelSize);
+        // A hit is drawn over the text, whose own format stays as its line has it.
+        const QColor hit = hitColorAt(reader, at + 1);
+        const QColor drawn = hit.isValid() ? hit : f.background().color();
         if (background < 0) {
             QCOMPARE(f.background().style(), Qt::NoBrush);
+            QVERIFY(!hit.isValid());
         } else {
-            QCOMPARE(f.background().color().rgb(), TovanPalette::color(SemanticColor(background)).rgb());
-            QCOMPARE(f.background().color().alpha(), qRound(alpha * 255));
+            QCOMPARE(drawn.rgb(), TovanPalette::color(SemanticColor(background)).rgb());
+            QCOMPARE(drawn.alpha(), qRound(alpha * 255));
         }
     }
 
@@ -267,6 +301,19 @@ private Q_SLOTS:
         in.annotations[0].selectedText = "thick"; // same id, colour and comment
         reader.setInputs(in);
         QCOMPARE(reader.renderCount(), rendered + 1);
+        // The query and the focused hit are drawn over the text, which stays as built.
+        in.query = QStringLiteral("wall");
+        reader.setInputs(in);
+        in.focusedSearchResult = SourceReaderSearchResult{};
+        in.focusedSearchResult->id = QStringLiteral("2-4");
+        in.focusedSearchResult->pageNumber = 2;
+        reader.setInputs(in);
+        QCOMPARE(reader.renderCount(), rendered + 1);
+        QVERIFY(hitColorAt(reader, bodyPosition(reader, 1, "wall")).isValid());
+        in.focusedSearchResult.reset();
+        in.query.clear();
+        reader.setInputs(in);
+        QVERIFY(reader.textView()->extraSelections().isEmpty());
         in.focusedAnnotationID = kA;
         reader.setInputs(in);
         QCOMPARE(reader.renderCount(), rendered + 2);
@@ -372,8 +419,10 @@ private Q_SLOTS:
         reader.setInputs(in);
         const qsizetype from = bodyPosition(reader, 1, "measured");
         select(reader, from, from + 8);
-        in.query = "wall";
+        in.annotations = {highlight(kA, 1, "cell wall")};
+        const int rendered = reader.renderCount();
         reader.setInputs(in);
+        QCOMPARE(reader.renderCount(), rendered + 1);
         QCOMPARE(reader.textView()->textCursor().selectedText(), QStringLiteral("measured"));
         QVERIFY(reader.selection());
     }
@@ -428,7 +477,7 @@ private Q_SLOTS:
         // "cell" stands across the first break: ce|ll.
         constexpr qsizetype L = sourcetext::longParagraphLength;
         SourceTextReader reader;
-        reader.resize(600, 400);
+        QVERIFY(shownAt600x400(reader));
         auto in = inputs(SourceKind::text);
         const QString text = QString(L - 2, u'x') + QStringLiteral("cell") + QString(L, u'x') + QStringLiteral("cell");
         in.content.sections = {{QStringLiteral("Data"), text}};
@@ -450,9 +499,26 @@ private Q_SLOTS:
         QVERIFY(!formatOf(L + 4).isAnchor());
         // The second hit, a piece later, is coloured as a hit where it stands in the text.
         const QColor teal = TovanPalette::color(SemanticColor::teal);
-        QCOMPARE(formatOf(2 * L + 2).background().color().rgb(), teal.rgb());
-        QCOMPARE(formatOf(2 * L + 5).background().color().rgb(), teal.rgb());
-        QCOMPARE(formatOf(2 * L + 1).background().style(), Qt::NoBrush);
+        const auto hitOf = [&](qsizetype textOffset) { return hitColorAt(reader, breaks.toDocument(body + textOffset)); };
+        scrollTo(reader, breaks.toDocument(body + 2 * L));
+        QCOMPARE(hitOf(2 * L + 2).rgb(), teal.rgb());
+        QCOMPARE(hitOf(2 * L + 5).rgb(), teal.rgb());
+        QVERIFY(!hitOf(2 * L + 1).isValid());
+        QVERIFY(!hitOf(2 * L + 6).isValid());
+        // The first hit lies under the highlight, whose colour wins there.
+        for (const qsizetype at : {L - 2, L, L + 1})
+            QVERIFY(!hitOf(at).isValid());
+        // Without it, the hit is drawn on both sides of the break it stands across.
+        {
+            auto unmarked = in;
+            unmarked.annotations.clear();
+            SourceTextReader plain;
+            QVERIFY(shownAt600x400(plain));
+            plain.setInputs(unmarked);
+            scrollTo(plain, plain.layoutBreaks().toDocument(body + L - 2));
+            for (const qsizetype at : {L - 2, L - 1, L, L + 1})
+                QCOMPARE(hitColorAt(plain, plain.layoutBreaks().toDocument(body + at)).rgb(), teal.rgb());
+        }
 
         QSignalSpy spy(&reader, &SourceTextReader::selectionChanged);
         select(reader, breaks.toDocument(body + L - 3), breaks.toDocumentEnd(body + L + 3));
@@ -464,9 +530,162 @@ private Q_SLOTS:
         QCOMPARE(s->endOffset, L + 3);
 
         // A rebuild keeps the same passage selected, breaks and all.
-        in.query = QStringLiteral("xcel");
+        in.annotations[0].color = SourceAnnotationColor::green;
+        const int rendered = reader.renderCount();
         reader.setInputs(in);
+        QCOMPARE(reader.renderCount(), rendered + 1);
         QCOMPARE(reader.textView()->textCursor().selectedText().remove(QChar::ParagraphSeparator), QStringLiteral("xcellx"));
+    }
+
+    void hitsFollowTheViewAndTheFocusedHit()
+    {
+        // Forty pieces of text; only the hits near the view are drawn, and they come along as it
+        // scrolls. Stepping to a hit scrolls to it without building the text again.
+        constexpr qsizetype L = sourcetext::longParagraphLength;
+        SourceTextReader reader;
+        QVERIFY(shownAt600x400(reader));
+        auto in = inputs(SourceKind::text);
+        QString text;
+        for (int piece = 0; piece < 40; ++piece)
+            text += QStringLiteral("lens ") + QString(L - 5, u'x');
+        in.content.sections = {{QStringLiteral("Data"), text}};
+        reader.setInputs(in);
+        const int rendered = reader.renderCount();
+        in.query = QStringLiteral("LENS");
+        reader.setInputs(in);
+        QTRY_VERIFY(!reader.isSearching()); // a text of this length is searched on a worker
+        QCoreApplication::processEvents();
+        QCOMPARE(reader.renderCount(), rendered);
+        QCOMPARE(reader.hits().size(), 40);
+        const qsizetype body = reader.spans().at(0).bodyRange.location;
+        const auto& breaks = reader.layoutBreaks();
+        const auto hitAt = [&](int piece) {
+            return breaks.toDocument(body + piece * L);
+        };
+        QVERIFY(hitColorAt(reader, hitAt(0)).isValid());
+        QVERIFY(!hitColorAt(reader, hitAt(39)).isValid());
+        QCOMPARE(reader.hits().at(39), (sourcetext::Utf16Range{body + 39 * L, 4}));
+
+        in.focusedSearchResult = SourceReaderSearchResult{};
+        in.focusedSearchResult->id = QStringLiteral("1-39");
+        in.focusedSearchResult->startOffset = 39 * L;
+        in.focusedSearchResult->endOffset = 39 * L + 4;
+        reader.setInputs(in);
+        QCOMPARE(reader.renderCount(), rendered);
+        QCOMPARE(reader.lastScrolledRange(),
+                 std::optional(sourcetext::Utf16Range{body + 39 * L, 4}));
+        QVERIFY(reader.textView()->verticalScrollBar()->value() > 0);
+        QVERIFY(hitColorAt(reader, hitAt(39)).isValid());
+        QVERIFY(hitColorAt(reader, hitAt(39) + 3).isValid());
+        QVERIFY(!hitColorAt(reader, hitAt(0)).isValid());
+
+        // Back to the top by the bar, as the learner would.
+        reader.textView()->verticalScrollBar()->setValue(0);
+        QVERIFY(hitColorAt(reader, hitAt(0)).isValid());
+    }
+
+    void aLongTextIsSearchedOnAWorker()
+    {
+        // Past a few megabytes the hits come from a worker; a query changed meanwhile wins over
+        // the answer to the one before.
+        SourceTextReader reader;
+        auto in = inputs(SourceKind::text);
+        const QString line = QStringLiteral("An ordinary line about lenses and mirrors.\n");
+        in.content.sections = {{QStringLiteral("Book"), line.repeated(70000) + QStringLiteral("The prism at the end.")}};
+        QVERIFY(in.content.sections.at(0).text.size() > 2 * 1024 * 1024);
+        reader.setInputs(in);
+        in.query = QStringLiteral("mirrors");
+        reader.setInputs(in);
+        QVERIFY(reader.isSearching());
+        in.query = QStringLiteral("prism");
+        reader.setInputs(in);
+        QTRY_VERIFY(!reader.isSearching());
+        QCoreApplication::processEvents(); // any answer still on its way to the reader
+        QCOMPARE(reader.hits().size(), 1);
+        const qsizetype at = bodyPosition(reader, 0, QStringLiteral("prism"));
+        QCOMPARE(reader.hits().first(), (sourcetext::Utf16Range{at, 5}));
+    }
+
+    // Past a megabyte the document takes the first screen at once and the rest a piece a turn, once
+    // the view has laid out what it holds. Every piece keeps the text unit for unit, with the layout
+    // breaks where the whole body has them, and a mark far in, in focus, is scrolled to once its
+    // text is in.
+    void aLongTextFillsInPieceByPiece()
+    {
+        SourceTextReader reader;
+        QVERIFY(shownAt600x400(reader));
+        QString text;
+        for (int n = 1; text.size() < 1300000; ++n) {
+            text += QStringLiteral("Line %1 of a long text, with a lens in it.\n").arg(n);
+            if (n % 5000 == 0) // minified data: breaks of the document's own, then an old-style line end
+                text += QString(20000, u'x') + u'\r';
+            if (n % 7000 == 0)
+                text += QStringLiteral("A line ending the other way\r\n");
+        }
+        auto in = inputs(SourceKind::text);
+        in.content.sections = {{QStringLiteral("First"), QStringLiteral("A short section.\n")},
+                               {QStringLiteral("Book"), text},
+                               {QStringLiteral("Last"), QStringLiteral("The end.")}};
+        const qsizetype far = text.indexOf(QStringLiteral("Line 24000 "));
+        SourceAnnotation marked = highlight(kA, 2, QStringLiteral("Line 24000"));
+        marked.locator = SourceAnnotationLocator{};
+        marked.locator->pageNumber = 2;
+        marked.locator->startOffset = far;
+        marked.locator->endOffset = far + 10;
+        in.annotations = {marked};
+        in.focusedAnnotationID = kA;
+        in.selectedPage = 2;
+        reader.setInputs(in);
+        QVERIFY(reader.isFilling());
+        const QTextDocument* doc = reader.textView()->document();
+        QVERIFY(doc->characterCount() < text.size());
+        QTRY_VERIFY_WITH_TIMEOUT(!reader.isFilling(), 60000);
+
+        const qsizetype body = reader.spans().at(1).bodyRange.location;
+        const sourcetext::ShownBody whole = sourcetext::shownBody(text);
+        QVERIFY(!whole.breaks.isEmpty());
+        QList<qsizetype> expected;
+        for (const qsizetype at : whole.breaks)
+            expected << body + at;
+        const auto& breaks = reader.layoutBreaks();
+        QCOMPARE(breaks.positions(), expected);
+        QString held = doc->toPlainText();
+        for (qsizetype i = expected.size() - 1; i >= 0; --i)
+            held.remove(int(expected.at(i) + i), 1);
+        QCOMPARE(held.mid(body, text.size()), whole.text);
+        QCOMPARE(held.mid(reader.spans().at(2).fullRange.location, 4), QStringLiteral("Last"));
+        const QString mark = QStringLiteral("tovan-mark://annotation/") + kA.toString(QUuid::WithoutBraces);
+        QCOMPARE(formatAt(reader, breaks.toDocument(body + far)).anchorHref(), mark);
+        QCOMPARE(formatAt(reader, breaks.toDocument(body + far + 9)).anchorHref(), mark);
+        QVERIFY(!formatAt(reader, breaks.toDocument(body + far + 10)).isAnchor());
+        QTextCursor c(reader.textView()->document());
+        c.setPosition(int(breaks.toDocument(body + far)));
+        const QRect at = reader.textView()->cursorRect(c);
+        QVERIFY2(at.top() >= 0 && at.bottom() < reader.textView()->viewport()->height(),
+                 qPrintable(QStringLiteral("the mark stands at %1").arg(at.top())));
+    }
+
+    void aTextTooLongIsCutForTheScreen()
+    {
+        SourceTextReader reader;
+        auto in = inputs(SourceKind::text);
+        reader.setInputs(in);
+        QCOMPARE(reader.cutNotice(), QString());
+        const QString line = QStringLiteral("A line of a very long book.\n");
+        in.content.sections = {{QStringLiteral("Book"), line.repeated(9 * 1024 * 1024 / line.size() + 1)}};
+        reader.setInputs(in);
+        QCOMPARE(reader.cutNotice(),
+                 QStringLiteral("Cut for the screen: the first %1 of the text’s %2 characters are shown.")
+                     .arg(QLocale().toString(8 * 1024 * 1024), QLocale().toString(in.content.sections.at(0).text.size())));
+        // The record keeps it whole: hits are found past the cut, and a short text says nothing.
+        in.query = QStringLiteral("book");
+        reader.setInputs(in);
+        QTRY_VERIFY(!reader.isSearching());
+        QCoreApplication::processEvents();
+        QCOMPARE(reader.hits().size(), 9 * 1024 * 1024 / line.size() + 1);
+        in.content.sections = {{QStringLiteral("Short"), line}};
+        reader.setInputs(in);
+        QCOMPARE(reader.cutNotice(), QString());
     }
 
     void selectionReports_data()

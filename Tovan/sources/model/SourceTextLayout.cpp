@@ -364,6 +364,47 @@ QList<Utf16Range> queryHits(const QString& body, const QString& query)
     return hits;
 }
 
+QList<Utf16Range> documentHits(const QList<SourceTextSectionSpan>& spans, const QList<SourceReaderSection>& sections,
+                               const QList<Utf16Range>& markRanges, const QString& query)
+{
+    QList<Utf16Range> marks = markRanges;
+    std::sort(marks.begin(), marks.end(), [](const Utf16Range& a, const Utf16Range& b) { return a.location < b.location; });
+    QList<Utf16Range> hits;
+    qsizetype m = 0;
+    for (qsizetype i = 0; i < spans.size() && i < sections.size(); ++i) {
+        const qsizetype body = spans.at(i).bodyRange.location;
+        for (const Utf16Range& hit : queryHits(sections.at(i).text, query)) {
+            qsizetype from = body + hit.location;
+            const qsizetype to = from + hit.length;
+            // Marks ending before this hit end before every later one too.
+            while (m < marks.size() && marks.at(m).location + marks.at(m).length <= from)
+                ++m;
+            for (qsizetype k = m; k < marks.size() && marks.at(k).location < to && from < to; ++k) {
+                const qsizetype markEnd = marks.at(k).location + marks.at(k).length;
+                if (markEnd <= from)
+                    continue;
+                if (marks.at(k).location > from)
+                    hits.append({from, marks.at(k).location - from});
+                from = std::max(from, markEnd);
+            }
+            if (from < to)
+                hits.append({from, to - from});
+        }
+    }
+    return hits;
+}
+
+std::pair<qsizetype, qsizetype> hitsBetween(const QList<Utf16Range>& hits, qsizetype from, qsizetype to)
+{
+    const auto first = std::lower_bound(hits.begin(), hits.end(), from, [](const Utf16Range& hit, qsizetype at) {
+        return hit.location + hit.length <= at;
+    });
+    const auto last = std::lower_bound(first, hits.end(), to, [](const Utf16Range& hit, qsizetype at) {
+        return hit.location < at;
+    });
+    return {first - hits.begin(), last - hits.begin()};
+}
+
 MarkTarget targetOf(const SourceAnnotationLocator& l) { return {l.pageNumber, l.sectionLabel, l.startOffset, l.endOffset}; }
 
 MarkTarget drawTarget(const SourceAnnotation& a)

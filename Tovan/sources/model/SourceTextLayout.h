@@ -147,6 +147,15 @@ QList<WebAddress> webAddresses(const QString& text);
 // letter case ignored, accents not.
 QList<Utf16Range> queryHits(const QString& body, const QString& query);
 
+// Every hit of `query` in the section bodies as ranges of the text (ascending), with the parts that
+// the drawn marks cover left out: a mark's colour wins over a hit's. Safe to run on a worker: it
+// reads only what it is given.
+QList<Utf16Range> documentHits(const QList<SourceTextSectionSpan>& spans, const QList<SourceReaderSection>& sections,
+                               const QList<Utf16Range>& markRanges, const QString& query);
+
+// The hits of `hits` (ascending, not overlapping) that touch [from, to).
+std::pair<qsizetype, qsizetype> hitsBetween(const QList<Utf16Range>& hits, qsizetype from, qsizetype to);
+
 // Where a mark is looked for.
 struct MarkTarget {
     std::optional<qint64> pageNumber;

@@ -1,12 +1,16 @@
 #include "sources/view/SourceTextReader.h"
 
 #include "platform/desktop/ExternalLinks.h"
+#include "sources/view/SourceTextDocumentFill.h"
+#include "sources/view/SourceTextLayoutPacer.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QHash>
+#include <QLabel>
+#include <QLocale>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -16,161 +20,41 @@
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
+#include <limits>
 
 namespace tovan {
 
 namespace sourcetextreader_detail {
 
-QColor annotationMarkColor(SourceAnnotationColor color, bool focused)
-{
-    SemanticColor role = SemanticColor::yellow;
-    switch (color) {
-    case SourceAnnotationColor::pink: role = SemanticColor::pink; break;
-    case SourceAnnotationColor::orange: role = SemanticColor::orange; break;
-    case SourceAnnotationColor::yellow: role = SemanticColor::yellow; break;
-    case SourceAnnotationColor::blue: role = SemanticColor::blue; break;
-    case SourceAnnotationColor::purple: role = SemanticColor::purple; break;
-    case SourceAnnotationColor::green: role = SemanticColor::green; break;
-    }
-    return TovanPalette::withAlpha(TovanPalette::color(role), sourcetext::markAlpha(SourceTextMarkKind::annotation, focused));
-}
-
-QColor markColor(const sourcetext::DrawnMark& mark)
-{
-    switch (mark.kind) {
-    case SourceTextMarkKind::annotation:
-        return annotationMarkColor(mark.color.value_or(SourceAnnotationColor::yellow), mark.focused);
-    case SourceTextMarkKind::question:
-        return TovanPalette::withAlpha(TovanPalette::color(SemanticColor::green), sourcetext::markAlpha(mark.kind, mark.focused));
-    case SourceTextMarkKind::citation:
-        return TovanPalette::withAlpha(TovanPalette::color(SemanticColor::orange), sourcetext::markAlpha(mark.kind, mark.focused));
-    }
-    return {};
-}
-
-// Only what the font names (family, style hint, size, weight): every piece and line break of the
-// text hashes and compares its format, and a format of fewer properties costs less each time.
-QTextCharFormat fontFormat(const QFont& font)
-{
-    QTextCharFormat f;
-    f.setFont(font, QTextCharFormat::FontPropertiesSpecifiedOnly);
-    return f;
-}
-
 // Characters past which a text is expected to overflow the reader.
 constexpr int likelyScrollingLength = 20000;
+// Texts longer than this are searched on a worker: a case-blind scan of a megabyte with tens of
+// thousands of hits takes longer than a frame.
+constexpr qsizetype workerSearchLength = 256 * 1024;
+// Hits this far before and after the view are drawn too, so that a short scroll shows them at once;
+// each costs the view a rectangle to repaint.
+constexpr qsizetype hitWindowMargin = 1000;
+// More than a screen of the largest window holds, at the smallest type.
+constexpr qsizetype screenLengthLimit = 40000;
 
-QTextCharFormat lineFormat(sourcetext::LineStyle style)
+// A text up to this long is built whole before the view takes it; a longer one gets its first
+// screen so, and the rest a piece a turn once the view has laid out what it holds.
+constexpr qsizetype wholeBuildLength = 1200000;
+constexpr qsizetype firstPieceLength = 64 * 1024;
+constexpr qsizetype fillPieceLength = 40 * 1024;
+// Characters of the section texts the document holds at most: its layout keeps lines for every
+// paragraph, and a text of tens of megabytes would hold more memory than the rest of the program.
+constexpr qsizetype shownTextLimit = 8 * 1024 * 1024;
+
+QString cutNoticeText(qsizetype shown, qsizetype length)
 {
-    switch (style) {
-    case sourcetext::LineStyle::heading1: return fontFormat(TovanFonts::font(24, FontWeight::bold));
-    case sourcetext::LineStyle::heading2: return fontFormat(TovanFonts::font(19, FontWeight::semibold));
-    case sourcetext::LineStyle::heading3: return fontFormat(TovanFonts::font(16, FontWeight::semibold));
-    case sourcetext::LineStyle::code: {
-        QTextCharFormat f = fontFormat(TovanFonts::font(13, FontWeight::regular, FontDesign::monospaced));
-        f.setBackground(TovanPalette::withAlpha(TovanPalette::quaternaryLabel(), 0.1));
-        return f;
-    }
-    }
-    return {};
-}
-
-// A format laid over [start, end) of a body. Runs that share one format (line styles, hits) carry
-// the same `shared` key, so the pieces they cover can reuse one merged format.
-struct FormatRun {
-    qsizetype start = 0;
-    qsizetype end = 0;
-    QTextCharFormat format;
-    int shared = -1; // -1: a format of its own (a link or a mark)
-};
-
-// Inserts `text` piece by piece, each piece in the base format with every run that covers it merged
-// in, in order: the same result as merging each run over the inserted text, without re-splitting
-// the document's fragments for every run. `merged` keeps the formats made of shared runs alone
-// from one body to the next; a reused format is also one the document knows at once. Before each
-// offset of `breaks` (ascending) a paragraph break of the document's own goes in.
-void insertRuns(QTextCursor& cursor, const QString& text, const QTextCharFormat& base, const QList<FormatRun>& runs,
-                QHash<QList<int>, QTextCharFormat>& merged, const QList<qsizetype>& breaks)
-{
-    const qsizetype length = text.size();
-    // Where each run starts and ends, clamped to the text; empty runs cover nothing.
-    struct Edge {
-        qsizetype at;
-        qsizetype run;
-        bool opens;
-    };
-    QList<Edge> edges;
-    edges.reserve(runs.size() * 2);
-    for (qsizetype r = 0; r < runs.size(); ++r) {
-        const FormatRun& run = runs.at(r);
-        const qsizetype from = std::clamp<qsizetype>(run.start, 0, length);
-        const qsizetype to = std::clamp<qsizetype>(run.end, 0, length);
-        if (to <= from)
-            continue;
-        edges.append({from, r, true});
-        edges.append({to, r, false});
-    }
-    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.at < b.at; });
-
-    QList<qsizetype> open; // the runs covering the current piece, in drawing order
-    QList<int> key;
-    qsizetype e = 0;
-    qsizetype b = 0;
-    qsizetype from = 0;
-    while (from < length) {
-        for (; e < edges.size() && edges.at(e).at == from; ++e) {
-            const Edge& edge = edges.at(e);
-            if (edge.opens)
-                open.insert(std::lower_bound(open.begin(), open.end(), edge.run), edge.run);
-            else
-                open.removeOne(edge.run);
-        }
-        for (; b < breaks.size() && breaks.at(b) <= from; ++b) {
-            if (breaks.at(b) != from || from == 0)
-                continue;
-            // The piece before runs on into the next with no paragraph gap between them.
-            const QTextBlockFormat paragraph = cursor.blockFormat();
-            QTextBlockFormat joined = paragraph;
-            joined.setBottomMargin(0);
-            cursor.setBlockFormat(joined);
-            cursor.insertBlock(paragraph, base);
-        }
-        qsizetype to = e < edges.size() ? edges.at(e).at : length;
-        if (b < breaks.size())
-            to = std::min(to, breaks.at(b));
-        const QString piece = text.mid(from, to - from);
-        if (open.isEmpty()) {
-            cursor.insertText(piece, base);
-        } else {
-            key.clear();
-            for (const qsizetype r : open) {
-                if (runs.at(r).shared < 0) {
-                    key.clear();
-                    break;
-                }
-                key.append(runs.at(r).shared);
-            }
-            if (!key.isEmpty()) {
-                auto it = merged.find(key);
-                if (it == merged.end()) {
-                    QTextCharFormat format = base;
-                    for (const qsizetype r : open)
-                        format.merge(runs.at(r).format);
-                    it = merged.insert(key, format);
-                }
-                cursor.insertText(piece, it.value());
-            } else {
-                QTextCharFormat format = base;
-                for (const qsizetype r : open)
-                    format.merge(runs.at(r).format);
-                cursor.insertText(piece, format);
-            }
-        }
-        from = to;
-    }
+    return QStringLiteral("Cut for the screen: the first %1 of the text’s %2 characters are shown.")
+        .arg(QLocale().toString(shown), QLocale().toString(length));
 }
 
 } // namespace
@@ -180,6 +64,7 @@ SourceTextReader::SourceTextReader(QWidget* parent, LinkOpener opener) : QWidget
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     m_view = new QTextBrowser(this);
     // Links are ours to judge: the browser never follows or opens one itself.
     m_view->setOpenLinks(false);
@@ -191,18 +76,62 @@ SourceTextReader::SourceTextReader(QWidget* parent, LinkOpener opener) : QWidget
     m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_view->setUndoRedoEnabled(false);
+    m_cutNotice = new QLabel(this);
+    m_cutNotice->setTextFormat(Qt::PlainText);
+    m_cutNotice->setWordWrap(true);
+    m_cutNotice->setContentsMargins(38, 8, 38, 8);
+    m_cutNotice->setFont(TovanFonts::font(TextStyle::caption));
+    m_cutNotice->setAutoFillBackground(true);
+    m_cutNotice->hide();
+    layout->addWidget(m_cutNotice);
     layout->addWidget(m_view);
+    m_pacer = new SourceTextLayoutPacer(m_view);
+    m_fillTimer.setInterval(0);
+    connect(&m_fillTimer, &QTimer::timeout, this, &SourceTextReader::fillMore);
     m_selectionBar = new SourceSelectionToolbarHost(this, &m_inputs);
     applyLook();
 
     connect(m_view, &QTextBrowser::anchorClicked, this, &SourceTextReader::activateLink);
     // Wheel, keys, and the bar itself: the learner moves on from the passage.
     connect(m_view->verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] { m_keptInView.reset(); });
+    connect(m_view->verticalScrollBar(), &QAbstractSlider::valueChanged, this, &SourceTextReader::showHitsNearView);
+    connect(&m_hitsWatcher, &QFutureWatcherBase::finished, this, [this] {
+        // Only the search last started counts; an older one's answer is dropped.
+        if (m_hitsWatcher.property("generation").toInt() != m_hitsGeneration || !m_hitsWatcher.isFinished())
+            return;
+        m_hits = m_hitsWatcher.result();
+        m_shownHits = {-1, -1};
+        showHitsNearView();
+    });
     connect(m_view, &QTextEdit::selectionChanged, this, [this] {
         if (!m_rendering)
             reportSelection();
     });
     render(true);
+}
+
+SourceTextReader::~SourceTextReader() = default;
+
+void SourceTextReader::fillMore()
+{
+    // Hidden, the rest waits: what goes in is laid out at the view's width, which is none yet.
+    if (!m_fill || !m_view->isVisible()) {
+        m_fillTimer.stop();
+        return;
+    }
+    // Text added while the view is still laying out what it holds would be laid out at once, with
+    // everything before it: the layout catches up first, a slice a turn.
+    if (m_view->document()->pageSize().width() > 0 && !m_pacer->isLaidOut()) {
+        m_pacer->layOut(8);
+        return;
+    }
+    if (m_fill->append(fillPieceLength)) {
+        m_fill.reset();
+        m_fillTimer.stop();
+    }
+    if (m_scrollWaitsForFill && m_keptInView)
+        scrollRangeIntoView(*m_keptInView);
+    showHitsNearView(); // hits that were past the end of the text so far
 }
 
 void SourceTextReader::applyLook()
@@ -214,7 +143,13 @@ void SourceTextReader::applyLook()
     p.setColor(QPalette::HighlightedText, TovanPalette::label());
     p.setColor(QPalette::Link, TovanPalette::link());
     m_view->setPalette(p);
+    QPalette notice = m_cutNotice->palette();
+    notice.setColor(QPalette::Window, TovanPalette::textBackground());
+    notice.setColor(QPalette::WindowText, TovanPalette::secondaryLabel());
+    m_cutNotice->setPalette(notice);
 }
+
+QString SourceTextReader::cutNotice() const { return m_cutNotice->isHidden() ? QString() : m_cutNotice->text(); }
 
 void SourceTextReader::changeEvent(QEvent* event)
 {
@@ -226,6 +161,7 @@ void SourceTextReader::changeEvent(QEvent* event)
         applyLook();
         const int at = m_view->verticalScrollBar()->value();
         m_renderSignature.clear();
+        m_shownHits = {-1, -1}; // drawn in the old scheme's colour
         const qint64 last = m_lastPage;
         render(false);
         m_lastPage = last;
@@ -236,11 +172,18 @@ void SourceTextReader::changeEvent(QEvent* event)
 void SourceTextReader::setInputs(const SourceTextReaderInputs& inputs)
 {
     const bool newRequest = inputs.passageNavigationRequestID != m_inputs.passageNavigationRequestID;
+    const auto resultID = [](const SourceTextReaderInputs& in) {
+        return in.focusedSearchResult ? std::optional<QString>(in.focusedSearchResult->id) : std::nullopt;
+    };
+    // The query and the focused hit change no text: they recolour hits and scroll as a rebuild would.
+    const bool newSearch = inputs.query != m_inputs.query || resultID(inputs) != resultID(m_inputs);
     m_inputs = inputs;
     const int rendered = m_renderCount;
     render(true);
-    // A rebuild has scrolled already; a new request alone goes to the passage again.
-    scrollToSelectedPage(newRequest && m_renderCount == rendered);
+    if (m_renderCount == rendered && inputs.query != m_hitsQuery)
+        findHits();
+    // A rebuild has scrolled already; a new request or search alone goes to the passage again.
+    scrollToSelectedPage((newRequest || newSearch) && m_renderCount == rendered);
     m_selectionBar->refresh(); // a draft opened or closed changes the question button
 }
 
@@ -248,9 +191,10 @@ void SourceTextReader::render(bool scrollAfter)
 {
     const SourceTextReaderInputs& in = m_inputs;
     const sourcetext::FocusIDs focus{in.focusedAnnotationID, in.focusedQuestionID, in.focusedCitationID};
-    const QString signature = sourcetext::renderSignature(
-        in.content.sections, in.annotations, in.questions, in.citations, in.query, focus,
-        in.focusedSearchResult ? std::optional<QString>(in.focusedSearchResult->id) : std::nullopt, &m_sectionHashes);
+    // Hits are drawn over the document rather than into it: neither the query nor the focused hit
+    // is part of what it is built from.
+    const QString signature = sourcetext::renderSignature(in.content.sections, in.annotations, in.questions,
+                                                          in.citations, QString(), focus, std::nullopt, &m_sectionHashes);
     if (signature == m_renderSignature && m_renderCount > 0)
         return;
     m_renderSignature = signature;
@@ -262,8 +206,9 @@ void SourceTextReader::render(bool scrollAfter)
     const qsizetype selectionAnchor = m_breaks.toText(previous.anchor());
     const qsizetype selectionPosition = m_breaks.toText(previous.position());
 
-    // Built apart from the view, which takes it whole at the end: the view then lays out only
-    // what it shows and the rest in the background, rather than the whole text on every edit.
+    // Built apart from the view, which takes it at the end: the view then lays out only what it
+    // shows and the rest in the background, rather than the whole text on every edit. A long text
+    // goes in with its first screen, and the rest follows a piece a turn.
     auto* doc = new QTextDocument(m_view);
     doc->setUndoRedoEnabled(false);
     doc->setDocumentMargin(0);
@@ -274,104 +219,22 @@ void SourceTextReader::render(bool scrollAfter)
     frame.setBottomMargin(30);
     doc->rootFrame()->setFrameFormat(frame);
 
-    const QColor label = TovanPalette::label();
-    QTextCharFormat labelFormat = fontFormat(TovanFonts::font(20, FontWeight::semibold));
-    labelFormat.setForeground(label);
-    QTextBlockFormat labelBlock;
-    labelBlock.setLineHeight(3, QTextBlockFormat::LineDistanceHeight);
-    labelBlock.setBottomMargin(12);
-    QTextCharFormat baseFormat = fontFormat(in.kind == SourceKind::text
-                                                ? TovanFonts::font(14, FontWeight::regular, FontDesign::monospaced)
-                                                : TovanFonts::font(15));
-    baseFormat.setForeground(label);
-    QTextBlockFormat bodyBlock;
-    bodyBlock.setLineHeight(3, QTextBlockFormat::LineDistanceHeight);
-    bodyBlock.setBottomMargin(8);
-    const QTextCharFormat separatorFormat = fontFormat(TovanFonts::font(18));
-
     m_spans = sourcetext::sectionSpans(in.content.sections);
-    m_breaks.clear();
-    // Marks by the section whose body holds them (each lies inside one body).
-    QList<QList<sourcetext::DrawnMark>> marksBySection(m_spans.size());
-    for (const auto& mark : sourcetext::drawnMarks(m_spans, in.content.sections, in.annotations, in.questions,
-                                                    in.citations, focus)) {
-        for (qsizetype i = 0; i < m_spans.size(); ++i) {
-            const auto& body = m_spans.at(i).bodyRange;
-            if (mark.range.location >= body.location && mark.range.location < body.location + std::max<qsizetype>(body.length, 1)) {
-                marksBySection[i].append(mark);
-                break;
-            }
-        }
-    }
-
-    const QColor link = TovanPalette::link();
-    QTextCharFormat hit;
-    hit.setBackground(TovanPalette::withAlpha(TovanPalette::color(SemanticColor::teal), 0.2));
-    // Made once per render, indexed by style; the hit's shared key follows them.
-    std::array<QTextCharFormat, 4> lineFormats;
-    for (const auto style : {sourcetext::LineStyle::heading1, sourcetext::LineStyle::heading2,
-                             sourcetext::LineStyle::heading3, sourcetext::LineStyle::code})
-        lineFormats.at(std::size_t(style)) = lineFormat(style);
-    const int hitKey = int(lineFormats.size());
-    QHash<QList<int>, QTextCharFormat> merged;
-    QTextCursor cursor(doc);
-    cursor.beginEditBlock();
-    cursor.setBlockFormat(labelBlock);
-    for (qsizetype i = 0; i < in.content.sections.size(); ++i) {
-        const SourceReaderSection& section = in.content.sections.at(i);
-        const qsizetype bodyStart = m_spans.at(i).bodyRange.location;
-        cursor.setBlockFormat(labelBlock);
-        cursor.insertText(sourcetext::displayText(section.label), labelFormat);
-        cursor.insertBlock(bodyBlock, baseFormat);
-
-        // Everything drawn over the body, in drawing order: line styles, web addresses, query hits,
-        // then the marks, so that where they overlap the later one's colour and link win.
-        QList<FormatRun> runs;
-        for (const auto& line : sourcetext::styledLines(section.text)) {
-            const int style = int(line.style);
-            runs.append({line.range.location, line.range.location + line.range.length,
-                         lineFormats.at(std::size_t(style)), style});
-        }
-        for (const auto& address : sourcetext::webAddresses(section.text)) {
-            QTextCharFormat f;
-            f.setAnchor(true);
-            f.setAnchorHref(address.url.toString(QUrl::FullyEncoded));
-            f.setForeground(link);
-            f.setFontUnderline(true);
-            runs.append({address.range.location, address.range.location + address.range.length, f});
-        }
-        for (const auto& r : sourcetext::queryHits(section.text, in.query))
-            runs.append({r.location, r.location + r.length, hit, hitKey});
-        for (const auto& mark : marksBySection.at(i)) {
-            QTextCharFormat f;
-            f.setBackground(markColor(mark));
-            f.setAnchor(true);
-            f.setAnchorHref(sourcetext::markLink(mark.kind, mark.id));
-            f.setFontUnderline(false);
-            f.setForeground(label);
-            runs.append({mark.range.location - bodyStart, mark.range.location - bodyStart + mark.range.length, f});
-        }
-        const sourcetext::ShownBody shown = sourcetext::shownBody(section.text);
-        for (const qsizetype at : shown.breaks)
-            m_breaks.append(bodyStart + at);
-        if (shown.breaks.isEmpty()) {
-            insertRuns(cursor, shown.text, baseFormat, runs, merged, shown.breaks);
-        } else {
-            // A run of thousands of units without a blank is data (minified, Base64, brackets), not
-            // prose: it goes without OpenType shaping, which for such runs costs many times the
-            // layout itself (complex scripts are still shaped).
-            QTextCharFormat dataFormat = baseFormat;
-            dataFormat.setFontStyleStrategy(QFont::PreferNoShaping);
-            QHash<QList<int>, QTextCharFormat> mergedData;
-            insertRuns(cursor, shown.text, dataFormat, runs, mergedData, shown.breaks);
-        }
-
-        if (!section.text.endsWith(u'\n'))
-            cursor.insertBlock(bodyBlock, QTextCharFormat());
-        cursor.insertBlock(bodyBlock, separatorFormat);
-        cursor.setBlockFormat(labelBlock);
-    }
-    cursor.endEditBlock();
+    const auto marks = sourcetext::drawnMarks(m_spans, in.content.sections, in.annotations, in.questions,
+                                              in.citations, focus);
+    m_markRanges.clear();
+    for (const auto& mark : marks)
+        m_markRanges.append(mark.range);
+    qsizetype bodyLength = 0;
+    for (const auto& section : in.content.sections)
+        bodyLength += section.text.size();
+    m_fill = std::make_unique<SourceTextDocumentFill>(doc, in.content.sections, m_spans, marks, in.kind, &m_breaks,
+                                                      shownTextLimit);
+    m_cutNotice->setText(cutNoticeText(shownTextLimit, bodyLength));
+    m_cutNotice->setVisible(bodyLength > shownTextLimit);
+    const qsizetype textLength =
+        m_spans.isEmpty() ? 0 : m_spans.constLast().fullRange.location + m_spans.constLast().fullRange.length;
+    m_fill->append(textLength <= wholeBuildLength ? textLength : firstPieceLength);
 
     // The view sets the page width and lays the first screen out; a null page size keeps the
     // layout made on attaching from laying it out once before that at no width at all.
@@ -379,12 +242,19 @@ void SourceTextReader::render(bool scrollAfter)
     // A text that will need the scroll bar gets it before the hand-over, so that its appearing
     // does not narrow the page and lay the first screen out once more; where the text turns out
     // to fit, the view takes it away again as it would have.
-    const bool barFirst = !m_view->verticalScrollBar()->isVisible() &&
-                          doc->characterCount() > sourcetextreader_detail::likelyScrollingLength;
+    const bool barFirst = !m_view->verticalScrollBar()->isVisible() && textLength > likelyScrollingLength;
     if (barFirst)
         m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     const QPointer<QTextDocument> replaced = m_view->document();
+    // The hits drawn hold cursors into the document going away.
+    m_view->setExtraSelections({});
+    m_shownHits = {-1, -1};
     m_view->setDocument(doc);
+    m_pacer->watchDocument();
+    if (m_fill->isDone())
+        m_fill.reset();
+    else
+        m_fillTimer.start();
     if (barFirst)
         m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     if (replaced && replaced != doc && replaced->parent() == m_view)
@@ -402,9 +272,90 @@ void SourceTextReader::render(bool scrollAfter)
         m_view->setTextCursor(QTextCursor(doc));
     }
     m_rendering = false;
+    findHits();
     reportSelection();
     if (scrollAfter)
         scrollToSelectedPage(true);
+}
+
+void SourceTextReader::findHits()
+{
+    ++m_hitsGeneration;
+    m_hitsQuery = m_inputs.query;
+    m_hits.clear();
+    m_shownHits = {-1, -1};
+    qsizetype length = 0;
+    for (const auto& section : m_inputs.content.sections)
+        length += section.text.size();
+    if (length <= workerSearchLength || m_hitsQuery.trimmed().size() < 2) {
+        m_hits = sourcetext::documentHits(m_spans, m_inputs.content.sections, m_markRanges, m_hitsQuery);
+        showHitsNearView();
+        return;
+    }
+    showHitsNearView(); // the old hits go at once
+    // The worker gets copies; the texts share their storage with the inputs.
+    m_hitsWatcher.setProperty("generation", m_hitsGeneration);
+    m_hitsWatcher.setFuture(QtConcurrent::run(
+        [spans = m_spans, sections = m_inputs.content.sections, marks = m_markRanges, query = m_hitsQuery] {
+            return sourcetext::documentHits(spans, sections, marks, query);
+        }));
+}
+
+void SourceTextReader::scheduleHitsNearView()
+{
+    if (m_hitsScheduled)
+        return;
+    m_hitsScheduled = true;
+    QTimer::singleShot(0, this, &SourceTextReader::showHitsNearView);
+}
+
+void SourceTextReader::showHitsNearView()
+{
+    m_hitsScheduled = false;
+    QTextDocument* doc = m_view->document();
+    if (m_hits.isEmpty()) {
+        // Nothing to place: the view is not asked where it stands, which would lay it out.
+        if (m_shownHits != std::pair<qsizetype, qsizetype>{0, 0})
+            m_view->setExtraSelections({});
+        m_shownHits = {0, 0};
+        return;
+    }
+    qsizetype top = 0;
+    qsizetype bottom = 0;
+    // Hidden, the view has no size of its own yet: the hits at the start stand in for it.
+    if (m_view->isVisible()) {
+        // Down the middle of the text column, top and bottom row; a point in a margin may hit the
+        // end of a block beside it, so the lower of the two is the top, and no screen holds more
+        // than a few thousand characters.
+        const QRect shown = m_view->viewport()->rect();
+        const qsizetype first = m_view->cursorForPosition(QPoint(shown.center().x(), shown.top())).position();
+        const qsizetype last = m_view->cursorForPosition(QPoint(shown.center().x(), shown.bottom())).position();
+        top = std::min(first, last);
+        bottom = std::min(std::max(first, last), top + screenLengthLimit);
+    }
+    auto range = sourcetext::hitsBetween(m_hits, m_breaks.toText(top) - hitWindowMargin,
+                                         m_breaks.toText(bottom) + hitWindowMargin);
+    // Hits past the text so far are drawn once it is in, when their layout breaks are known.
+    const qsizetype filled = m_fill ? m_fill->filledTextLength() : std::numeric_limits<qsizetype>::max();
+    while (range.second > range.first &&
+           m_hits.at(range.second - 1).location + m_hits.at(range.second - 1).length > filled)
+        --range.second;
+    if (range == m_shownHits)
+        return;
+    m_shownHits = range;
+    QTextCharFormat hit;
+    hit.setBackground(TovanPalette::withAlpha(TovanPalette::color(SemanticColor::teal), 0.2));
+    const int last = std::max(0, doc->characterCount() - 1);
+    QList<QTextEdit::ExtraSelection> selections;
+    selections.reserve(range.second - range.first);
+    for (qsizetype i = range.first; i < range.second; ++i) {
+        const sourcetext::Utf16Range r = m_breaks.toDocument(m_hits.at(i));
+        QTextCursor c(doc);
+        c.setPosition(std::min(int(r.location), last));
+        c.setPosition(std::min(int(r.location + r.length), last), QTextCursor::KeepAnchor);
+        selections.append({c, hit});
+    }
+    m_view->setExtraSelections(selections);
 }
 
 void SourceTextReader::scrollToSelectedPage(bool force)
@@ -426,8 +377,11 @@ void SourceTextReader::scrollRangeIntoView(const sourcetext::Utf16Range& range)
 {
     m_lastScrolled = range;
     m_keptInView = range;
-    // Hidden, the view has no size of its own yet: it scrolls once shown.
-    if (!m_view->isVisible())
+    // Hidden, the view has no size of its own yet: it scrolls once shown. A range whose start
+    // (and a good many screens after it) is not in yet is placed once it is.
+    m_scrollWaitsForFill =
+        m_fill && m_fill->filledTextLength() < std::min(range.location + range.length, range.location + firstPieceLength);
+    if (!m_view->isVisible() || m_scrollWaitsForFill)
         return;
     QTextDocument* doc = m_view->document();
     const int last = std::max(0, doc->characterCount() - 1);
@@ -501,6 +455,7 @@ void SourceTextReader::reportSelection()
 void SourceTextReader::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    scheduleHitsNearView(); // the view's text flows anew: other hits come into view
     if (m_keptInView)
         scrollRangeIntoView(*m_keptInView);
     m_selectionBar->place();
@@ -509,6 +464,8 @@ void SourceTextReader::resizeEvent(QResizeEvent* event)
 void SourceTextReader::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (m_fill)
+        m_fillTimer.start();
     if (m_keptInView)
         scrollRangeIntoView(*m_keptInView);
 }

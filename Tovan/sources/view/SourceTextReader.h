@@ -7,18 +7,24 @@
 #include "sources/model/SourceTextLayout.h"
 #include "sources/view/SourceSelectionToolbarHost.h"
 
+#include <QFutureWatcher>
 #include <QPointF>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class QLabel;
 class QTextBrowser;
 
 namespace tovan {
 
 class SourceSelectionToolbar;
+class SourceTextDocumentFill;
+class SourceTextLayoutPacer;
 
 // Everything the text reader shows, and the host's actions on a held passage (the base); it owns
 // no model and fetches nothing.
@@ -46,7 +52,8 @@ struct SourceTextReaderInputs : SourceSelectionActions {
 // A source's sections as one read-only, selectable document with the learner's highlights, question
 // anchors and cited passages as clickable marks, the query's hits coloured, and web addresses as
 // links. Text goes in through a cursor with character formats, never as HTML or Markdown, so markup
-// shows as typed. The document is rebuilt only when something drawn changed. While a passage is
+// shows as typed. The document is rebuilt only when its text or marks changed; a new query only
+// recolours the hits near the view, so searching a long text never builds it again. While a passage is
 // held, the selection toolbar floats above it and its actions go to the host's closures.
 class SourceTextReader : public QWidget {
     Q_OBJECT
@@ -55,6 +62,7 @@ public:
 
     // `opener` stands in for the default browser (tests); empty: the system's.
     explicit SourceTextReader(QWidget* parent = nullptr, LinkOpener opener = {});
+    ~SourceTextReader() override;
 
     void setInputs(const SourceTextReaderInputs& inputs);
     const SourceTextReaderInputs& inputs() const { return m_inputs; }
@@ -73,6 +81,15 @@ public:
     // The document's own paragraph breaks; spans, marks and reports count text positions.
     const sourcetext::LayoutBreaks& layoutBreaks() const { return m_breaks; }
     int renderCount() const { return m_renderCount; }
+    // The query's hits as text ranges (marks cut out), and whether a search is still running on a
+    // worker; only the hits near the view are drawn, as extra selections of the text view.
+    const QList<sourcetext::Utf16Range>& hits() const { return m_hits; }
+    bool isSearching() const { return m_hitsWatcher.isRunning(); }
+    // A long text goes into the document a piece a turn after its first screen; true until all is in.
+    bool isFilling() const { return m_fill != nullptr; }
+    // What the reader says above a text too long to show whole (the record keeps it whole); empty
+    // when all of it is shown.
+    QString cutNotice() const;
     std::optional<sourcetext::Utf16Range> lastScrolledRange() const { return m_lastScrolled; }
     qint64 lastPage() const { return m_lastPage; }
 
@@ -99,6 +116,10 @@ private:
     void scrollRangeIntoView(const sourcetext::Utf16Range& range);
     void reportSelection();
     void applyLook();
+    void findHits();
+    void showHitsNearView();
+    void scheduleHitsNearView();
+    void fillMore();
 
     QTextBrowser* m_view = nullptr;
     SourceSelectionToolbarHost* m_selectionBar = nullptr;
@@ -115,6 +136,21 @@ private:
     // out anew) until the learner scrolls.
     std::optional<sourcetext::Utf16Range> m_keptInView;
     bool m_rendering = false;
+    // The query the hits are for, the document ranges drawn last, and a search on a worker.
+    QString m_hitsQuery;
+    QList<sourcetext::Utf16Range> m_hits;
+    QList<sourcetext::Utf16Range> m_markRanges;
+    std::pair<qsizetype, qsizetype> m_shownHits{-1, -1};
+    QFutureWatcher<QList<sourcetext::Utf16Range>> m_hitsWatcher;
+    int m_hitsGeneration = 0;
+    bool m_hitsScheduled = false;
+    // The rest of a long text still to go in, and the turns that put it in.
+    std::unique_ptr<SourceTextDocumentFill> m_fill;
+    QTimer m_fillTimer;
+    SourceTextLayoutPacer* m_pacer = nullptr;
+    QLabel* m_cutNotice = nullptr;
+    // The range kept in view lies past what is in so far: it is scrolled to once it is in.
+    bool m_scrollWaitsForFill = false;
 };
 
 } // namespace tovan

@@ -1,0 +1,320 @@
+#include "sources/view/SourceTextDocumentFill.h"
+
+#include "ui-kit/TovanFonts.h"
+#include "ui-kit/TovanPalette.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace tovan {
+
+namespace {
+
+QColor annotationMarkColor(SourceAnnotationColor color, bool focused)
+{
+    SemanticColor role = SemanticColor::yellow;
+    switch (color) {
+    case SourceAnnotationColor::pink: role = SemanticColor::pink; break;
+    case SourceAnnotationColor::orange: role = SemanticColor::orange; break;
+    case SourceAnnotationColor::yellow: role = SemanticColor::yellow; break;
+    case SourceAnnotationColor::blue: role = SemanticColor::blue; break;
+    case SourceAnnotationColor::purple: role = SemanticColor::purple; break;
+    case SourceAnnotationColor::green: role = SemanticColor::green; break;
+    }
+    return TovanPalette::withAlpha(TovanPalette::color(role), sourcetext::markAlpha(SourceTextMarkKind::annotation, focused));
+}
+
+QColor markColor(const sourcetext::DrawnMark& mark)
+{
+    switch (mark.kind) {
+    case SourceTextMarkKind::annotation:
+        return annotationMarkColor(mark.color.value_or(SourceAnnotationColor::yellow), mark.focused);
+    case SourceTextMarkKind::question:
+        return TovanPalette::withAlpha(TovanPalette::color(SemanticColor::green), sourcetext::markAlpha(mark.kind, mark.focused));
+    case SourceTextMarkKind::citation:
+        return TovanPalette::withAlpha(TovanPalette::color(SemanticColor::orange), sourcetext::markAlpha(mark.kind, mark.focused));
+    }
+    return {};
+}
+
+// Only what the font names (family, style hint, size, weight): every piece and line break of the
+// text hashes and compares its format, and a format of fewer properties costs less each time.
+QTextCharFormat fontFormat(const QFont& font)
+{
+    QTextCharFormat f;
+    f.setFont(font, QTextCharFormat::FontPropertiesSpecifiedOnly);
+    return f;
+}
+
+QTextCharFormat lineFormat(sourcetext::LineStyle style)
+{
+    switch (style) {
+    case sourcetext::LineStyle::heading1: return fontFormat(TovanFonts::font(24, FontWeight::bold));
+    case sourcetext::LineStyle::heading2: return fontFormat(TovanFonts::font(19, FontWeight::semibold));
+    case sourcetext::LineStyle::heading3: return fontFormat(TovanFonts::font(16, FontWeight::semibold));
+    case sourcetext::LineStyle::code: {
+        QTextCharFormat f = fontFormat(TovanFonts::font(13, FontWeight::regular, FontDesign::monospaced));
+        f.setBackground(TovanPalette::withAlpha(TovanPalette::quaternaryLabel(), 0.1));
+        return f;
+    }
+    }
+    return {};
+}
+
+// A format laid over [start, end) of a body. Runs that share one format (line styles, hits) carry
+// the same `shared` key, so the pieces they cover can reuse one merged format.
+struct FormatRun {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    QTextCharFormat format;
+    int shared = -1; // -1: a format of its own (a link or a mark)
+};
+
+// Inserts `text` piece by piece, each piece in the base format with every run that covers it merged
+// in, in order: the same result as merging each run over the inserted text, without re-splitting
+// the document's fragments for every run. `merged` keeps the formats made of shared runs alone
+// from one body to the next; a reused format is also one the document knows at once. Before each
+// offset of `breaks` (ascending) a paragraph break of the document's own goes in.
+void insertRuns(QTextCursor& cursor, const QString& text, const QTextCharFormat& base, const QList<FormatRun>& runs,
+                QHash<QList<int>, QTextCharFormat>& merged, const QList<qsizetype>& breaks)
+{
+    const qsizetype length = text.size();
+    // Where each run starts and ends, clamped to the text; empty runs cover nothing.
+    struct Edge {
+        qsizetype at;
+        qsizetype run;
+        bool opens;
+    };
+    QList<Edge> edges;
+    edges.reserve(runs.size() * 2);
+    for (qsizetype r = 0; r < runs.size(); ++r) {
+        const FormatRun& run = runs.at(r);
+        const qsizetype from = std::clamp<qsizetype>(run.start, 0, length);
+        const qsizetype to = std::clamp<qsizetype>(run.end, 0, length);
+        if (to <= from)
+            continue;
+        edges.append({from, r, true});
+        edges.append({to, r, false});
+    }
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.at < b.at; });
+
+    QList<qsizetype> open; // the runs covering the current piece, in drawing order
+    QList<int> key;
+    qsizetype e = 0;
+    qsizetype b = 0;
+    qsizetype from = 0;
+    while (from < length) {
+        for (; e < edges.size() && edges.at(e).at == from; ++e) {
+            const Edge& edge = edges.at(e);
+            if (edge.opens)
+                open.insert(std::lower_bound(open.begin(), open.end(), edge.run), edge.run);
+            else
+                open.removeOne(edge.run);
+        }
+        for (; b < breaks.size() && breaks.at(b) <= from; ++b) {
+            if (breaks.at(b) != from || from == 0)
+                continue;
+            // The piece before runs on into the next with no paragraph gap between them.
+            const QTextBlockFormat paragraph = cursor.blockFormat();
+            QTextBlockFormat joined = paragraph;
+            joined.setBottomMargin(0);
+            cursor.setBlockFormat(joined);
+            cursor.insertBlock(paragraph, base);
+        }
+        qsizetype to = e < edges.size() ? edges.at(e).at : length;
+        if (b < breaks.size())
+            to = std::min(to, breaks.at(b));
+        const QString piece = text.mid(from, to - from);
+        if (open.isEmpty()) {
+            cursor.insertText(piece, base);
+        } else {
+            key.clear();
+            for (const qsizetype r : open) {
+                if (runs.at(r).shared < 0) {
+                    key.clear();
+                    break;
+                }
+                key.append(runs.at(r).shared);
+            }
+            if (!key.isEmpty()) {
+                auto it = merged.find(key);
+                if (it == merged.end()) {
+                    QTextCharFormat format = base;
+                    for (const qsizetype r : open)
+                        format.merge(runs.at(r).format);
+                    it = merged.insert(key, format);
+                }
+                cursor.insertText(piece, it.value());
+            } else {
+                QTextCharFormat format = base;
+                for (const qsizetype r : open)
+                    format.merge(runs.at(r).format);
+                cursor.insertText(piece, format);
+            }
+        }
+        from = to;
+    }
+}
+
+// The end of a piece of `text` from `from` of about `budget` units: after the line end at or past
+// that length, or the text's end. A lone carriage return ends a line as a line feed does.
+qsizetype pieceEnd(const QString& text, qsizetype from, qsizetype budget)
+{
+    if (text.size() - from <= budget)
+        return text.size();
+    for (qsizetype i = from + std::max<qsizetype>(budget, 1); i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\n' || (c == u'\r' && (i + 1 >= text.size() || text.at(i + 1) != u'\n')))
+            return i + 1;
+    }
+    return text.size();
+}
+
+} // namespace
+
+SourceTextDocumentFill::SourceTextDocumentFill(QTextDocument* doc, const QList<SourceReaderSection>& sections,
+                                               const QList<SourceTextSectionSpan>& spans,
+                                               const QList<sourcetext::DrawnMark>& marks, SourceKind kind,
+                                               sourcetext::LayoutBreaks* breaks, qsizetype bodyLimit)
+    : m_doc(doc), m_sections(sections), m_spans(spans), m_marks(spans.size()), m_breaks(breaks), m_bodyLimit(bodyLimit)
+{
+    m_breaks->clear();
+    // Marks by the section whose body holds them (each lies inside one body).
+    for (const auto& mark : marks) {
+        for (qsizetype i = 0; i < m_spans.size(); ++i) {
+            const auto& body = m_spans.at(i).bodyRange;
+            if (mark.range.location >= body.location &&
+                mark.range.location < body.location + std::max<qsizetype>(body.length, 1)) {
+                m_marks[i].append(mark);
+                break;
+            }
+        }
+    }
+    m_label = TovanPalette::label();
+    m_link = TovanPalette::link();
+    m_labelFormat = fontFormat(TovanFonts::font(20, FontWeight::semibold));
+    m_labelFormat.setForeground(m_label);
+    m_labelBlock.setLineHeight(3, QTextBlockFormat::LineDistanceHeight);
+    m_labelBlock.setBottomMargin(12);
+    m_baseFormat = fontFormat(kind == SourceKind::text ? TovanFonts::font(14, FontWeight::regular, FontDesign::monospaced)
+                                                       : TovanFonts::font(15));
+    m_baseFormat.setForeground(m_label);
+    m_bodyBlock.setLineHeight(3, QTextBlockFormat::LineDistanceHeight);
+    m_bodyBlock.setBottomMargin(8);
+    m_separatorFormat = fontFormat(TovanFonts::font(18));
+    for (const auto style : {sourcetext::LineStyle::heading1, sourcetext::LineStyle::heading2,
+                             sourcetext::LineStyle::heading3, sourcetext::LineStyle::code})
+        m_lineFormats.at(std::size_t(style)) = lineFormat(style);
+    QTextCursor cursor(m_doc);
+    cursor.setBlockFormat(m_labelBlock);
+}
+
+qsizetype SourceTextDocumentFill::filledTextLength() const
+{
+    if (m_section >= m_sections.size())
+        return m_spans.isEmpty() ? 0 : m_spans.constLast().fullRange.location + m_spans.constLast().fullRange.length;
+    const auto& span = m_spans.at(m_section);
+    return m_labelIn ? span.bodyRange.location + m_offset : span.fullRange.location;
+}
+
+bool SourceTextDocumentFill::append(qsizetype budget)
+{
+    if (!m_doc || isDone())
+        return true;
+    QTextCursor cursor(m_doc);
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    qsizetype spent = 0;
+    while (!isDone() && spent < budget) {
+        const SourceReaderSection& section = m_sections.at(m_section);
+        if (!m_labelIn) {
+            cursor.setBlockFormat(m_labelBlock);
+            cursor.insertText(sourcetext::displayText(section.label), m_labelFormat);
+            cursor.insertBlock(m_bodyBlock, m_baseFormat);
+            m_labelIn = true;
+            m_offset = 0;
+        }
+        qsizetype end = pieceEnd(section.text, m_offset, budget - spent);
+        if (end - m_offset > m_bodyLimit - m_bodyIn) {
+            // The last piece ends where the limit falls, never inside a surrogate pair.
+            end = m_offset + std::max<qsizetype>(0, m_bodyLimit - m_bodyIn);
+            if (end > m_offset && section.text.at(end - 1).isHighSurrogate())
+                --end;
+            m_cut = true;
+        }
+        m_bodyIn += end - m_offset;
+        spent += end - m_offset;
+        appendBodyPiece(cursor, end);
+        m_offset = end;
+        if (m_cut)
+            break;
+        if (m_offset >= section.text.size()) {
+            if (!section.text.endsWith(u'\n'))
+                cursor.insertBlock(m_bodyBlock, QTextCharFormat());
+            cursor.insertBlock(m_bodyBlock, m_separatorFormat);
+            cursor.setBlockFormat(m_labelBlock);
+            ++m_section;
+            m_labelIn = false;
+            m_offset = 0;
+        }
+    }
+    cursor.endEditBlock();
+    return isDone();
+}
+
+void SourceTextDocumentFill::appendBodyPiece(QTextCursor& cursor, qsizetype end)
+{
+    const SourceReaderSection& section = m_sections.at(m_section);
+    const qsizetype from = m_offset;
+    // The whole text when it goes in at once: no copy of it.
+    const QString piece = from == 0 && end == section.text.size() ? section.text : section.text.mid(from, end - from);
+    const qsizetype bodyStart = m_spans.at(m_section).bodyRange.location;
+
+    // Everything drawn over the body, in drawing order: line styles, web addresses, then the
+    // marks, so that where they overlap the later one's colour and link win. A piece starts a
+    // line, so its line styles and addresses are the body's.
+    QList<FormatRun> runs;
+    for (const auto& line : sourcetext::styledLines(piece)) {
+        const int style = int(line.style);
+        runs.append({line.range.location, line.range.location + line.range.length,
+                     m_lineFormats.at(std::size_t(style)), style});
+    }
+    for (const auto& address : sourcetext::webAddresses(piece)) {
+        QTextCharFormat f;
+        f.setAnchor(true);
+        f.setAnchorHref(address.url.toString(QUrl::FullyEncoded));
+        f.setForeground(m_link);
+        f.setFontUnderline(true);
+        runs.append({address.range.location, address.range.location + address.range.length, f});
+    }
+    for (const auto& mark : m_marks.at(m_section)) {
+        const qsizetype start = mark.range.location - bodyStart - from;
+        if (start >= end - from || start + mark.range.length <= 0)
+            continue;
+        QTextCharFormat f;
+        f.setBackground(markColor(mark));
+        f.setAnchor(true);
+        f.setAnchorHref(sourcetext::markLink(mark.kind, mark.id));
+        f.setFontUnderline(false);
+        f.setForeground(m_label);
+        runs.append({start, start + mark.range.length, f});
+    }
+    const sourcetext::ShownBody shown = sourcetext::shownBody(piece);
+    for (const qsizetype at : shown.breaks)
+        m_breaks->append(bodyStart + from + at);
+    if (shown.breaks.isEmpty()) {
+        insertRuns(cursor, shown.text, m_baseFormat, runs, m_merged, shown.breaks);
+        return;
+    }
+    // A run of thousands of units without a blank is data (minified, Base64, brackets), not prose:
+    // it goes without OpenType shaping, which for such runs costs many times the layout itself
+    // (complex scripts are still shaped).
+    QTextCharFormat dataFormat = m_baseFormat;
+    dataFormat.setFontStyleStrategy(QFont::PreferNoShaping);
+    insertRuns(cursor, shown.text, dataFormat, runs, m_mergedData, shown.breaks);
+}
+
+} // namespace tovan

@@ -1,0 +1,116 @@
+#include "TestRegistry.h"
+
+#include "sources/view/SourceTextDocumentFill.h"
+
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+
+namespace sourcetextdocumentfilltest {
+using namespace tovan;
+
+// The document text with the layout breaks of the document's own taken out: the text as it was.
+QString heldText(const QTextDocument& doc, const sourcetext::LayoutBreaks& breaks)
+{
+    QString held = doc.toPlainText();
+    const auto& at = breaks.positions();
+    for (qsizetype i = at.size() - 1; i >= 0; --i)
+        held.remove(int(at.at(i) + i), 1);
+    return held;
+}
+
+class SourceTextDocumentFillTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    // Piece by piece or at once, the document is the same, unit for unit and format for format.
+    void piecesMakeTheWholeDocument_data()
+    {
+        QTest::addColumn<qsizetype>("budget");
+        QTest::newRow("a line a piece") << qsizetype(1);
+        QTest::newRow("small pieces") << qsizetype(700);
+        QTest::newRow("pieces longer than a solid run") << qsizetype(9000);
+    }
+    void piecesMakeTheWholeDocument()
+    {
+        QFETCH(qsizetype, budget);
+        QString text;
+        for (int n = 1; n <= 300; ++n) {
+            text += QStringLiteral("Line %1 with https://example.com/%1 in it.\n").arg(n);
+            if (n % 100 == 0)
+                text += QStringLiteral("# A heading\r") + QString(8500, u'z') + QStringLiteral("\r\n    code\n");
+        }
+        const QList<SourceReaderSection> sections{{QStringLiteral("One"), text}, {QStringLiteral("Two"), QStringLiteral("end")}};
+        const auto spans = sourcetext::sectionSpans(sections);
+        sourcetext::DrawnMark mark;
+        mark.kind = SourceTextMarkKind::annotation;
+        mark.id = QUuid::createUuid();
+        mark.range = {spans.at(0).bodyRange.location + 200, 3000}; // across many pieces
+        QTextDocument whole;
+        QTextDocument pieces;
+        sourcetext::LayoutBreaks wholeBreaks;
+        sourcetext::LayoutBreaks pieceBreaks;
+        SourceTextDocumentFill all(&whole, sections, spans, {mark}, SourceKind::text, &wholeBreaks);
+        QVERIFY(all.append(1 << 30));
+        SourceTextDocumentFill fill(&pieces, sections, spans, {mark}, SourceKind::text, &pieceBreaks);
+        int turns = 0;
+        qsizetype filled = 0;
+        while (!fill.append(budget)) {
+            ++turns;
+            QVERIFY(fill.filledTextLength() > filled);
+            filled = fill.filledTextLength();
+        }
+        QVERIFY(turns > 1);
+        QCOMPARE(pieceBreaks.positions(), wholeBreaks.positions());
+        QCOMPARE(pieces.toPlainText(), whole.toPlainText());
+        QCOMPARE(pieces.blockCount(), whole.blockCount());
+        for (QTextBlock a = whole.begin(), b = pieces.begin(); a.isValid(); a = a.next(), b = b.next()) {
+            QCOMPARE(b.blockFormat(), a.blockFormat());
+            // Fragments may split elsewhere; the format of each character is what counts.
+            for (int i = 0; i < a.length() - 1; i += 97) {
+                QTextCursor ca(a);
+                ca.setPosition(a.position() + i + 1);
+                QTextCursor cb(b);
+                cb.setPosition(b.position() + i + 1);
+                QCOMPARE(cb.charFormat(), ca.charFormat());
+            }
+        }
+    }
+
+    // Past the limit the text is cut where it falls, never inside a surrogate pair; what is in maps
+    // as before.
+    void cutAtTheLimit_data()
+    {
+        QTest::addColumn<qsizetype>("limit");
+        QTest::addColumn<qsizetype>("held");
+        QTest::newRow("inside a line") << qsizetype(25) << qsizetype(25);
+        QTest::newRow("inside a surrogate pair") << qsizetype(27) << qsizetype(26);
+        QTest::newRow("the whole text") << qsizetype(1000) << qsizetype(-1);
+    }
+    void cutAtTheLimit()
+    {
+        QFETCH(qsizetype, limit);
+        QFETCH(qsizetype, held);
+        const QString text = QStringLiteral("First line of it.\nSecond ") + QString::fromUtf8("x\U0001F600y\nmore");
+        QCOMPARE(text.at(26).isHighSurrogate(), true);
+        const QList<SourceReaderSection> sections{{QStringLiteral("S"), text}};
+        const auto spans = sourcetext::sectionSpans(sections);
+        QTextDocument doc;
+        sourcetext::LayoutBreaks breaks;
+        SourceTextDocumentFill fill(&doc, sections, spans, {}, SourceKind::text, &breaks, limit);
+        while (!fill.append(4)) {
+        }
+        const qsizetype body = spans.at(0).bodyRange.location;
+        if (held < 0) {
+            QCOMPARE(fill.filledTextLength(), spans.at(0).fullRange.length);
+            QCOMPARE(heldText(doc, breaks).mid(body, text.size()), text);
+        } else {
+            QCOMPARE(fill.filledTextLength(), body + held);
+            QCOMPARE(heldText(doc, breaks).mid(body), text.left(held));
+        }
+    }
+};
+
+TOVAN_TEST(SourceTextDocumentFillTest)
+} // namespace sourcetextdocumentfilltest
+
+#include "tst_SourceTextDocumentFill.moc"
