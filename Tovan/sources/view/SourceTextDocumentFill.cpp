@@ -202,6 +202,7 @@ SourceTextDocumentFill::SourceTextDocumentFill(QTextDocument* doc, const QList<S
     m_baseFormat = fontFormat(kind == SourceKind::text ? TovanFonts::font(14, FontWeight::regular, FontDesign::monospaced)
                                                        : TovanFonts::font(15));
     m_baseFormat.setForeground(m_label);
+    m_dataFormat.setFontStyleStrategy(QFont::PreferNoShaping);
     m_bodyBlock.setLineHeight(3, QTextBlockFormat::LineDistanceHeight);
     m_bodyBlock.setBottomMargin(8);
     m_separatorFormat = fontFormat(TovanFonts::font(18));
@@ -282,6 +283,20 @@ void SourceTextDocumentFill::appendBodyPiece(QTextCursor& cursor, qsizetype end)
         runs.append({line.range.location, line.range.location + line.range.length,
                      m_lineFormats.at(std::size_t(style)), style});
     }
+    // A line that runs thousands of units without a blank (the lines broken for layout) is data
+    // (minified, Base64, brackets), not prose: it goes without OpenType shaping, which for such runs
+    // costs many times the layout itself (complex scripts are still shaped). Decided per line, so
+    // a text filled in piece by piece gets the formats it would get at once.
+    const sourcetext::ShownBody shown = sourcetext::shownBody(piece);
+    qsizetype dataEnd = 0;
+    for (const qsizetype at : shown.breaks) {
+        if (at < dataEnd)
+            continue;
+        const qsizetype start = at > 0 ? shown.text.lastIndexOf(u'\n', at - 1) + 1 : 0;
+        const qsizetype stop = shown.text.indexOf(u'\n', at);
+        dataEnd = stop < 0 ? shown.text.size() : stop;
+        runs.append({start, dataEnd, m_dataFormat, int(m_lineFormats.size())});
+    }
     for (const auto& address : sourcetext::webAddresses(piece)) {
         QTextCharFormat f;
         f.setAnchor(true);
@@ -302,19 +317,9 @@ void SourceTextDocumentFill::appendBodyPiece(QTextCursor& cursor, qsizetype end)
         f.setForeground(m_label);
         runs.append({start, start + mark.range.length, f});
     }
-    const sourcetext::ShownBody shown = sourcetext::shownBody(piece);
     for (const qsizetype at : shown.breaks)
         m_breaks->append(bodyStart + from + at);
-    if (shown.breaks.isEmpty()) {
-        insertRuns(cursor, shown.text, m_baseFormat, runs, m_merged, shown.breaks);
-        return;
-    }
-    // A run of thousands of units without a blank is data (minified, Base64, brackets), not prose:
-    // it goes without OpenType shaping, which for such runs costs many times the layout itself
-    // (complex scripts are still shaped).
-    QTextCharFormat dataFormat = m_baseFormat;
-    dataFormat.setFontStyleStrategy(QFont::PreferNoShaping);
-    insertRuns(cursor, shown.text, dataFormat, runs, m_mergedData, shown.breaks);
+    insertRuns(cursor, shown.text, m_baseFormat, runs, m_merged, shown.breaks);
 }
 
 } // namespace tovan

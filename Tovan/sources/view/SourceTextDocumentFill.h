@@ -54,12 +54,12 @@ private:
     QColor m_link;
     QTextCharFormat m_labelFormat;
     QTextCharFormat m_baseFormat;
+    QTextCharFormat m_dataFormat; // laid over lines of data: no OpenType shaping
     QTextCharFormat m_separatorFormat;
     QTextBlockFormat m_labelBlock;
     QTextBlockFormat m_bodyBlock;
     std::array<QTextCharFormat, 4> m_lineFormats; // by line style
     QHash<QList<int>, QTextCharFormat> m_merged;
-    QHash<QList<int>, QTextCharFormat> m_mergedData; // the same, over the unshaped format
 };
 
 } // namespace tovan
