@@ -1,5 +1,7 @@
 #include "JourneyRig.h"
 
+#include "app/TovanAppearance.h"
+
 #include "assessments/model/WorkspaceQuizzesModel.h"
 #include "assessments/view/QuizButton.h"
 #include "assessments/view/QuizFeedbackPanel.h"
@@ -13,6 +15,7 @@
 #include "exports/view/AnkiExportSheet.h"
 #include "exports/view/ExportSheetButton.h"
 #include "exports/view/WorkspaceMediaMenu.h"
+#include "home/view/CommandSearchDialog.h"
 #include "home/view/HomeDashboardView.h"
 #include "workspaces/view/WorkspaceContextBar.h"
 #include "review/model/WorkspaceReviewModel.h"
@@ -53,6 +56,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 
 using namespace tovan;
@@ -101,6 +105,14 @@ public:
 private:
     QString m_folder;
 };
+
+// The appearance chosen as the learner chooses it, until the guard goes.
+auto appearance(const QString& raw)
+{
+    const QString before = TovanAppearanceSetting::shared().rawValue();
+    TovanAppearanceSetting::shared().setRawValue(raw);
+    return qScopeGuard([before] { TovanAppearanceSetting::shared().setRawValue(before); });
+}
 
 // A fresh run signed in, its wide window active so that keys and focus act as for a learner.
 bool signedInAndActive(Journey& j, const QString& run)
@@ -518,6 +530,7 @@ private Q_SLOTS:
     // Return opens the reader; Escape closes it and focus is back in the detail.
     void openASourceInTheReader()
     {
+        const auto restore = appearance(QStringLiteral("light"));
         Journey j{kArea};
         QVERIFY(signedInAndActive(j, QStringLiteral("reader")));
         j.app->window()->resize(980, 680);
@@ -557,10 +570,10 @@ private Q_SLOTS:
             read = detail->findChild<QPushButton*>(QStringLiteral("readSourceButton"));
             return read && read->isVisible() && ringedFocus(read);
         };
-        TovanPalette::apply(ColorScheme::dark);
+        TovanAppearanceSetting::shared().setRawValue(QStringLiteral("dark"));
         QTRY_VERIFY(readFocused());
         j.shot(QStringLiteral("read-focused-dark"));
-        TovanPalette::apply(ColorScheme::light);
+        TovanAppearanceSetting::shared().setRawValue(QStringLiteral("light"));
         QTRY_VERIFY(readFocused());
         QTest::keyClick(read, Qt::Key_Return);
         WorkspaceSourcePreview* reader = nullptr;
@@ -584,11 +597,38 @@ private Q_SLOTS:
         j.shot(QStringLiteral("back-on-the-row"));
     }
 
+    // Ctrl+K opens the search with focus in the field; Tab reaches the filter chips, Space chooses
+    // "Notes"; the ring marks the chip in both schemes.
+    void chooseASearchFilter()
+    {
+        const auto restore = appearance(QStringLiteral("light"));
+        Journey j{kArea};
+        QVERIFY(signedInAndActive(j, QStringLiteral("search-filter")));
+        j.app->window()->resize(980, 680);
+        QVERIFY(j.waitForScreen<HomeDashboardView>([](HomeDashboardView* v) { return v->shownState() == QLatin1String("loaded"); }));
+        QVERIFY(j.routeSettled());
+        QTest::keyClick(j.app->window(), Qt::Key_K, Qt::ControlModifier);
+        CommandSearchDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = j.workspaces()->searchDialog()) && dialog->queryField()->hasFocus());
+        QTest::keyClicks(dialog->queryField(), QStringLiteral("cell"));
+        QAbstractButton* notes = dialog->chips().at(5);
+        QVERIFY(tabToShowing(j, notes, QStringLiteral("to-notes"), 8));
+        QVERIFY(ringedFocus(notes));
+        QTest::keyClick(notes, Qt::Key_Space);
+        QVERIFY(dialog->model()->filter() == HomeSearchFilter::note);
+        QVERIFY(ringedFocus(notes));
+        j.shot(QStringLiteral("notes-chosen"));
+        TovanAppearanceSetting::shared().setRawValue(QStringLiteral("dark"));
+        QTRY_VERIFY(ringedFocus(notes));
+        j.shot(QStringLiteral("notes-chosen-dark"));
+    }
+
     // Ctrl+, opens Settings with focus inside; Tab stays in the panel; Escape closes it and focus is
     // back where it was. Then again to "Sign Out": Return signs out to the welcome screen, whose
     // first control has focus.
     void openAndCloseSettingsThenSignOut()
     {
+        const auto restore = appearance(QStringLiteral("light"));
         Journey j{kArea};
         QVERIFY(signedInAndActive(j, QStringLiteral("settings")));
         j.app->window()->resize(980, 680);
@@ -618,9 +658,10 @@ private Q_SLOTS:
             j.shot(QStringLiteral("settings-stop-%1").arg(++stop));
         } while (QApplication::focusWidget() != first && stop < 30);
         QCOMPARE(QApplication::focusWidget(), first);
-        TovanPalette::apply(ColorScheme::dark);
+        TovanAppearanceSetting::shared().setRawValue(QStringLiteral("dark"));
+        QVERIFY(ringedFocus(first));
         j.shot(QStringLiteral("settings-dark"));
-        TovanPalette::apply(ColorScheme::light);
+        TovanAppearanceSetting::shared().setRawValue(QStringLiteral("light"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QPointer<TovanSettingsDialog> leaving(dialog);
         QTRY_VERIFY(!leaving);
