@@ -112,15 +112,6 @@ OwnerFace* ownerFace(QAbstractButton* button)
     return dynamic_cast<OwnerFace*>(QAccessible::queryAccessibleInterface(button));
 }
 
-void tellExpansion(QAbstractButton* button)
-{
-    QAccessible::State changed;
-    changed.expanded = true;
-    changed.collapsed = true;
-    QAccessibleStateChangeEvent event(button, changed);
-    QAccessible::updateAccessibility(&event);
-}
-
 } // namespace accessiblepopup
 } // namespace
 
@@ -151,7 +142,7 @@ void opened(QAbstractButton* button, QWidget* popup)
     // As QMenu does: the popup's start for the platform, and the button now expanded.
     QAccessibleEvent start(popup, QAccessible::PopupMenuStart);
     QAccessible::updateAccessibility(&start);
-    accessiblepopup::tellExpansion(button);
+    tellExpansion(button);
 }
 
 void closed(QAbstractButton* button)
@@ -164,7 +155,16 @@ void closed(QAbstractButton* button)
         QAccessibleEvent end(popup, QAccessible::PopupMenuEnd);
         QAccessible::updateAccessibility(&end);
     }
-    accessiblepopup::tellExpansion(button);
+    tellExpansion(button);
+}
+
+void tellExpansion(QObject* button)
+{
+    QAccessible::State changed;
+    changed.expanded = true;
+    changed.collapsed = true;
+    QAccessibleStateChangeEvent event(button, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 } // namespace tovan::accessiblePopup

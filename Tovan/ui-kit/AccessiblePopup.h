@@ -17,5 +17,7 @@ void markOwner(QAbstractButton* button);
 void opened(QAbstractButton* button, QWidget* popup);
 // The popup `button` opened is going.
 void closed(QAbstractButton* button);
+// Tells assistive technology that `button` opened or closed what it opens (for any menu button).
+void tellExpansion(QObject* button);
 
 } // namespace tovan::accessiblePopup

@@ -315,29 +315,6 @@ const QList<ScreenState>& screenStates()
 
 // ---- The walk --------------------------------------------------------------------------------------
 
-bool isActionableRole(QAccessible::Role role)
-{
-    switch (role) {
-    case QAccessible::Button:
-    case QAccessible::CheckBox:
-    case QAccessible::RadioButton:
-    case QAccessible::PageTab:
-    case QAccessible::ListItem:
-    case QAccessible::TreeItem:
-    case QAccessible::EditableText:
-    case QAccessible::MenuItem:
-    case QAccessible::ButtonMenu:
-    case QAccessible::ButtonDropDown:
-    case QAccessible::ButtonDropGrid:
-    case QAccessible::ComboBox:
-    case QAccessible::Link:
-    case QAccessible::Slider:
-    case QAccessible::SpinBox:
-    case QAccessible::Cell: return true;
-    default: return false;
-    }
-}
-
 bool isButtonRole(QAccessible::Role role)
 {
     switch (role) {
@@ -352,6 +329,19 @@ bool isButtonRole(QAccessible::Role role)
     case QAccessible::ButtonDropGrid:
     case QAccessible::Link: return true;
     default: return false;
+    }
+}
+
+bool isActionableRole(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::TreeItem:
+    case QAccessible::EditableText:
+    case QAccessible::ComboBox:
+    case QAccessible::Slider:
+    case QAccessible::SpinBox:
+    case QAccessible::Cell: return true;
+    default: return isButtonRole(role);
     }
 }
 

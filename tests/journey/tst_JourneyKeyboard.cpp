@@ -114,14 +114,33 @@ auto appearance(const QString& raw)
     return qScopeGuard([before] { TovanAppearanceSetting::shared().setRawValue(before); });
 }
 
-// A fresh run signed in, its wide window active so that keys and focus act as for a learner.
-bool signedInAndActive(Journey& j, const QString& run)
+// A fresh run signed in, its window (wide unless told) active so that keys and focus act as for a
+// learner.
+bool signedInAndActive(Journey& j, const QString& run, QSize size = QSize(1600, 1000))
 {
     if (!journeySignedIn(j, run))
         return false;
-    j.app->window()->resize(1600, 1000);
+    j.app->window()->resize(size);
     j.app->window()->activateWindow();
     return QTest::qWaitForWindowActive(j.app->window());
+}
+
+// The seeded workspace's Sources section with its rows shown and the route settled; null when it
+// does not come.
+WorkspaceSourcesView* sourcesSection(Journey& j)
+{
+    j.openLink(QStringLiteral("tovan://workspace/%1?section=Sources").arg(uuid::lower(seeded(kJourneyWorkspace))));
+    auto* screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
+        auto* sources = qobject_cast<WorkspaceSourcesView*>(v->content());
+        return sources && sources->face() == WorkspaceSourcesView::Face::loadedList && sources->table()
+               && !sources->table()->rows().isEmpty();
+    });
+    return screen && j.routeSettled() ? qobject_cast<WorkspaceSourcesView*>(screen->content()) : nullptr;
+}
+
+bool loadedHome(Journey& j)
+{
+    return j.waitForScreen<HomeDashboardView>([](HomeDashboardView* v) { return v->shownState() == QLatin1String("loaded"); });
 }
 
 // The keyboard's focus now, shown by the ring around it.
@@ -309,15 +328,8 @@ private Q_SLOTS:
         QVERIFY(focusLandedOnScreen(j));
         j.shot(QStringLiteral("notebook-deleted"));
 
-        j.openLink(QStringLiteral("tovan://workspace/%1?section=Sources").arg(uuid::lower(seeded(kJourneyWorkspace))));
-        screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
-            auto* sources = qobject_cast<WorkspaceSourcesView*>(v->content());
-            return sources && sources->face() == WorkspaceSourcesView::Face::loadedList && sources->table()
-                   && !sources->table()->rows().isEmpty();
-        });
-        QVERIFY(screen);
-        QVERIFY(j.routeSettled());
-        auto* sources = qobject_cast<WorkspaceSourcesView*>(screen->content());
+        auto* sources = sourcesSection(j);
+        QVERIFY(sources);
         const int before = int(sources->model()->filteredSources().size());
         WorkspaceSourceRow* source = sources->table()->rows().first();
         const QUuid sourceID = source->sourceID();
@@ -532,17 +544,9 @@ private Q_SLOTS:
     {
         const auto restore = appearance(QStringLiteral("light"));
         Journey j{kArea};
-        QVERIFY(signedInAndActive(j, QStringLiteral("reader")));
-        j.app->window()->resize(980, 680);
-        j.openLink(QStringLiteral("tovan://workspace/%1?section=Sources").arg(uuid::lower(seeded(kJourneyWorkspace))));
-        auto* screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
-            auto* sources = qobject_cast<WorkspaceSourcesView*>(v->content());
-            return sources && sources->face() == WorkspaceSourcesView::Face::loadedList && sources->table()
-                   && !sources->table()->rows().isEmpty();
-        });
-        QVERIFY(screen);
-        QVERIFY(j.routeSettled());
-        auto* sources = qobject_cast<WorkspaceSourcesView*>(screen->content());
+        QVERIFY(signedInAndActive(j, QStringLiteral("reader"), QSize(980, 680)));
+        auto* sources = sourcesSection(j);
+        QVERIFY(sources);
         QVERIFY(tabTo(sources->searchField()));
         QTest::keyClicks(sources->searchField(), QStringLiteral("primer"));
         QTRY_COMPARE(sources->table()->rows().size(), 1);
@@ -603,9 +607,8 @@ private Q_SLOTS:
     {
         const auto restore = appearance(QStringLiteral("light"));
         Journey j{kArea};
-        QVERIFY(signedInAndActive(j, QStringLiteral("search-filter")));
-        j.app->window()->resize(980, 680);
-        QVERIFY(j.waitForScreen<HomeDashboardView>([](HomeDashboardView* v) { return v->shownState() == QLatin1String("loaded"); }));
+        QVERIFY(signedInAndActive(j, QStringLiteral("search-filter"), QSize(980, 680)));
+        QVERIFY(loadedHome(j));
         QVERIFY(j.routeSettled());
         QTest::keyClick(j.app->window(), Qt::Key_K, Qt::ControlModifier);
         CommandSearchDialog* dialog = nullptr;
@@ -630,10 +633,9 @@ private Q_SLOTS:
     {
         const auto restore = appearance(QStringLiteral("light"));
         Journey j{kArea};
-        QVERIFY(signedInAndActive(j, QStringLiteral("settings")));
-        j.app->window()->resize(980, 680);
+        QVERIFY(signedInAndActive(j, QStringLiteral("settings"), QSize(980, 680)));
         QVERIFY(j.routeSettled());
-        QVERIFY(j.waitForScreen<HomeDashboardView>([](HomeDashboardView* v) { return v->shownState() == QLatin1String("loaded"); }));
+        QVERIFY(loadedHome(j));
         QTRY_VERIFY(QApplication::focusWidget() && j.workspaces()->isAncestorOf(QApplication::focusWidget()));
         // A stop on the page, reached by Tab: Settings gives focus back to it.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
