@@ -111,6 +111,9 @@ void RootView::refresh()
                 authentication->setNotice(m_model->signedOutNotice());
         }
         m_stack->setCurrentWidget(m_signedOut);
+        // Focus went with the signed-in screens: it lands on the welcome screen's first control.
+        if (before == RootModel::Content::signedIn)
+            AuthenticationView::focusFirstControl(m_signedOut);
         break;
     case RootModel::Content::signedIn: {
         // The signed-in root belongs to one account: another account gets a fresh one.

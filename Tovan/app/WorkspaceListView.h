@@ -80,6 +80,9 @@ public:
     static QString failureTitle() { return QStringLiteral("Couldn’t load workspaces"); }
     static constexpr double blurRadius = 7;
 
+    // The first control of `screen` that Tab reaches; null when it has none.
+    static QWidget* firstFocusableIn(QWidget* screen);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -92,8 +95,6 @@ private:
     void focusNewScreen();
     void tryFocusingScreen();
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // The first control of `screen` that Tab reaches; null when it has none.
-    static QWidget* firstFocusableIn(QWidget* screen);
     void refreshOverlays();
     void refreshNotice();
     void placeOverlays();

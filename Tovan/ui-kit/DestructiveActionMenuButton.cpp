@@ -1,5 +1,6 @@
 #include "ui-kit/DestructiveActionMenuButton.h"
 
+#include "ui-kit/AccessiblePopup.h"
 #include "ui-kit/AnchoredPopup.h"
 #include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/PointingHandCursor.h"
@@ -55,16 +56,6 @@ public:
             button()->showMenu();
     }
 };
-
-// Tells assistive technology that the button opened or closed its panel.
-void announceExpansion(QObject* button)
-{
-    QAccessible::State changed;
-    changed.expanded = true;
-    changed.collapsed = true;
-    QAccessibleStateChangeEvent event(button, changed);
-    QAccessible::updateAccessibility(&event);
-}
 
 QAccessibleInterface* buttonFactory(const QString&, QObject* object)
 {
@@ -162,7 +153,7 @@ void DestructiveActionMenuButton::showMenu()
     // Opened from the keyboard (the button only takes focus from it): the top row is current.
     if (hasFocus())
         setCurrentRow(0);
-    destructiveactionmenubutton_detail::announceExpansion(this);
+    accessiblePopup::tellExpansion(this);
 }
 
 ActionMenuRow* DestructiveActionMenuButton::currentRow() const
@@ -291,7 +282,7 @@ void DestructiveActionMenuButton::closeMenu()
         // Later: a row's own press handler may be what closes the menu.
         m_panel->deleteLater();
         m_panel = nullptr;
-        destructiveactionmenubutton_detail::announceExpansion(this);
+        accessiblePopup::tellExpansion(this);
     }
     m_currentRow = -1;
     m_hiddenWhileInactive = false;

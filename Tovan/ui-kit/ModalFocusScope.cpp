@@ -1,5 +1,7 @@
 #include "ui-kit/ModalFocusScope.h"
 
+#include "ui-kit/KeyboardFocusRing.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -69,17 +71,25 @@ void ModalFocusScope::takeOver()
 {
     m_shown = true;
     QWidget* focus = QApplication::focusWidget();
-    if (focus && !contains(focus))
+    if (focus && !contains(focus)) {
         m_previous = focus;
+        m_previousRinged = KeyboardFocusRing::install().hasKeyboardFocus(focus);
+    }
 }
 
 void ModalFocusScope::giveBack()
 {
     m_shown = false;
     QWidget* focus = QApplication::focusWidget();
-    if (m_previous && m_previous->isVisible() && m_previous->isEnabled() && (!focus || contains(focus)))
-        m_previous->setFocus(Qt::OtherFocusReason);
+    if (m_previous && m_previous->isVisible() && m_previous->isEnabled() && (!focus || contains(focus))) {
+        // Focus the keyboard had comes back showing the ring, as it left.
+        if (m_previousRinged)
+            KeyboardFocusRing::giveKeyboardFocus(m_previous);
+        else
+            m_previous->setFocus(Qt::OtherFocusReason);
+    }
     m_previous = nullptr;
+    m_previousRinged = false;
 }
 
 bool ModalFocusScope::eventFilter(QObject* watched, QEvent* event)

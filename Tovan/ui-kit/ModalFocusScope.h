@@ -32,6 +32,7 @@ private:
 
     QWidget* m_layer;
     QPointer<QWidget> m_previous;
+    bool m_previousRinged = false;
     bool m_shown = false;
 };
 

@@ -43,21 +43,33 @@ void RowFocusPlace::restore(const QList<QWidget*>& rows) const
         return;
     QWidget* row = rows.at(std::min(this->row, int(rows.size()) - 1));
     // New rows show once their layout has run.
-    QTimer::singleShot(0, row, [row = QPointer<QWidget>(row), control = control, ring = ring] {
-        if (!row || !row->isVisible())
-            return;
-        const QList<QWidget*> controls = controlsOf(row);
-        QWidget* target = control >= 0 && control < controls.size() ? controls.at(control)
-                          : controls.isEmpty() ? nullptr : controls.first();
-        QWidget* focus = row->window()->focusWidget();
-        // Someone else has put focus on a control of its own meanwhile.
-        if (!target || (focus && focus->isVisible() && focus != row->window()))
-            return;
-        if (ring)
-            KeyboardFocusRing::giveKeyboardFocus(target);
-        else
-            target->setFocus(Qt::OtherFocusReason);
+    QTimer::singleShot(0, row, [row = QPointer<QWidget>(row), place = *this] {
+        if (row)
+            place.restoreIn(row);
     });
+}
+
+void RowFocusPlace::restoreNow(const QList<QWidget*>& rows) const
+{
+    if (!isEmpty() && !rows.isEmpty())
+        restoreIn(rows.at(std::min(this->row, int(rows.size()) - 1)));
+}
+
+void RowFocusPlace::restoreIn(QWidget* row) const
+{
+    if (!row->isVisible())
+        return;
+    const QList<QWidget*> controls = controlsOf(row);
+    QWidget* target = control >= 0 && control < controls.size() ? controls.at(control)
+                      : controls.isEmpty() ? nullptr : controls.first();
+    QWidget* focus = row->window()->focusWidget();
+    // Someone else has put focus on a control of its own meanwhile.
+    if (!target || (focus && focus->isVisible() && focus != row->window()))
+        return;
+    if (ring)
+        KeyboardFocusRing::giveKeyboardFocus(target);
+    else
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace tovan

@@ -20,6 +20,9 @@ struct RowFocusPlace {
     static RowFocusPlace find(const QList<QWidget*>& rows);
     // Gives that control of the row now at the place focus, once the new rows show.
     void restore(const QList<QWidget*>& rows) const;
+    // The same at once, for rows already shown and laid out: focus is in place before a window that
+    // is coming back (a sheet over it closing) hands it anywhere else.
+    void restoreNow(const QList<QWidget*>& rows) const;
 
     template <typename Row> static QList<QWidget*> widgets(const QList<Row*>& rows)
     {
@@ -28,6 +31,9 @@ struct RowFocusPlace {
 
     // The controls of `row` that Tab stops on, in focus order.
     static QList<QWidget*> controlsOf(const QWidget* row);
+
+private:
+    void restoreIn(QWidget* row) const;
 };
 
 } // namespace tovan

@@ -268,7 +268,8 @@ void tst_CanvasModeMenu::dockButtonBringsTheSwitcherInside()
     QCOMPARE(button.symbol(), QStringLiteral("arrow.down.right.and.arrow.up.left"));
     QCOMPARE(button.toolTip(), QStringLiteral("Bring notebook modes inside"));
     QCOMPARE(button.accessibleName(), QStringLiteral("Bring notebook modes inside"));
-    QCOMPARE(button.focusPolicy(), Qt::NoFocus);
+    // Tab reaches it; a click leaves focus where it was.
+    QCOMPARE(button.focusPolicy(), Qt::TabFocus);
     // Only the ball answers, not the room left for its shadow.
     QTest::mouseClick(&button, Qt::LeftButton, {}, QPoint(2, 2));
     QCOMPARE(pressed, 0);

@@ -12,6 +12,7 @@
 #include "exports/view/StudyGuideExportSheet.h"
 #include "ui-kit/BackgroundActivityManager.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -137,6 +138,67 @@ private slots:
         }
         for (QAbstractButton* control : controls)
             QVERIFY2(stops.contains(control), qPrintable(control->accessibleName()));
+    }
+
+    // A screen reader hears which choice is made: deck scopes and guide formats are radio buttons,
+    // notebook rows check boxes, each with its checked state as the sheet's look shows it.
+    void choicesTellTheirState_data()
+    {
+        QTest::addColumn<bool>("anki");
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::addColumn<QList<bool>>("checked");
+        // Deck: the scope rows (workspace, three notebooks; the last two are empty and disabled).
+        QTest::newRow("deck opens on the workspace") << true << QList<int>{} << QList<bool>{true, false, false, false};
+        QTest::newRow("deck on a notebook") << true << QList<int>{1} << QList<bool>{false, true, false, false};
+        // Guide: the four format cards, "All notebooks", then the two notebooks.
+        QTest::newRow("guide opens on everything")
+            << false << QList<int>{} << QList<bool>{true, false, false, false, true, true, true};
+        QTest::newRow("guide with one notebook off")
+            << false << QList<int>{5} << QList<bool>{true, false, false, false, false, false, true};
+        QTest::newRow("guide as Markdown") << false << QList<int>{1} << QList<bool>{false, true, false, false, true, true, true};
+    }
+    void choicesTellTheirState()
+    {
+        QFETCH(bool, anki);
+        QFETCH(QList<int>, clicks);
+        QFETCH(QList<bool>, checked);
+        SheetFixture f;
+        QList<QAbstractButton*> choices;
+        QList<QAccessible::Role> roles;
+        std::unique_ptr<ExportSheet> sheet;
+        if (anki) {
+            auto deck = f.open<AnkiExportSheet>();
+            for (ExportSheetButton* row : deck->scopeRows()) {
+                choices << row;
+                roles << QAccessible::RadioButton;
+            }
+            sheet = std::move(deck);
+        } else {
+            auto guide = f.open<StudyGuideExportSheet>();
+            for (ExportSheetButton* card : guide->formatCards()) {
+                choices << card;
+                roles << QAccessible::RadioButton;
+            }
+            choices << guide->allNotebooksRow();
+            roles << QAccessible::CheckBox;
+            for (ExportSheetButton* row : guide->notebookRows()) {
+                choices << row;
+                roles << QAccessible::CheckBox;
+            }
+            sheet = std::move(guide);
+        }
+        for (int i : clicks)
+            clickCentre(choices[i]);
+        QCOMPARE(choices.size(), checked.size());
+        for (int i = 0; i < choices.size(); ++i) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(choices[i]);
+            QVERIFY(face);
+            QCOMPARE(face->role(), roles[i]);
+            QCOMPARE(face->text(QAccessible::Name), choices[i]->accessibleName());
+            QVERIFY(face->state().checkable);
+            QVERIFY2(bool(face->state().checked) == checked[i], qPrintable(choices[i]->accessibleName()));
+            QCOMPARE(bool(face->state().disabled), !choices[i]->isEnabled());
+        }
     }
 
     // --- The deck sheet -------------------------------------------------------------------------

@@ -290,6 +290,41 @@ private Q_SLOTS:
         QCOMPARE(rig.dialog->rows().size(), 3);
     }
 
+    // Tab goes from the field through the chips in order; Space picks the focused one; a click
+    // leaves focus in the field. Each chip reads as a radio button, the chosen one checked.
+    void chipsTakeTabFocusAndTellTheChosenOne()
+    {
+        commandsearchdialogtest::Rig rig;
+        QTRY_VERIFY(rig.dialog->queryField()->hasFocus());
+        const auto chips = rig.dialog->chips();
+        for (QAbstractButton* chip : chips) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), chip);
+        }
+        auto checkedNames = [&] {
+            QStringList names;
+            for (QAbstractButton* chip : chips) {
+                QAccessibleInterface* face = QAccessible::queryAccessibleInterface(chip);
+                if (face->role() != QAccessible::RadioButton || !face->state().checkable || !face->state().focusable)
+                    return QStringList{QStringLiteral("not a focusable radio button: ") + chip->text()};
+                if (face->state().checked)
+                    names << face->text(QAccessible::Name);
+            }
+            return names;
+        };
+        QCOMPARE(checkedNames(), QStringList{QStringLiteral("Show all search results")});
+        QAbstractButton* notes = chips[5];
+        notes->setFocus(Qt::BacktabFocusReason);
+        QTest::keyClick(notes, Qt::Key_Space);
+        QVERIFY(rig.dialog->model()->filter() == HomeSearchFilter::note);
+        QVERIFY(notes->hasFocus());
+        QCOMPARE(checkedNames(), QStringList{QStringLiteral("Show notes search results")});
+        rig.dialog->queryField()->setFocus(Qt::OtherFocusReason);
+        QTest::mouseClick(chips[1], Qt::LeftButton);
+        QVERIFY(rig.dialog->queryField()->hasFocus());
+        QCOMPARE(checkedNames(), QStringList{QStringLiteral("Show workspaces search results")});
+    }
+
     // Names from the backend or the learner are text, whatever they hold; a failed search keeps the
     // local matches and an empty list says what happened.
     void textsArePlainAndFailureKeepsLocalMatches()

@@ -1,5 +1,7 @@
 #include "JourneyRig.h"
 
+#include "app/TovanAppearance.h"
+
 #include "assessments/model/WorkspaceQuizzesModel.h"
 #include "assessments/view/QuizButton.h"
 #include "assessments/view/QuizFeedbackPanel.h"
@@ -13,6 +15,8 @@
 #include "exports/view/AnkiExportSheet.h"
 #include "exports/view/ExportSheetButton.h"
 #include "exports/view/WorkspaceMediaMenu.h"
+#include "home/view/CommandSearchDialog.h"
+#include "home/view/HomeDashboardView.h"
 #include "workspaces/view/WorkspaceContextBar.h"
 #include "review/model/WorkspaceReviewModel.h"
 #include "review/model/WorkspaceReviewSessionModel.h"
@@ -21,6 +25,13 @@
 #include "review/view/ReviewStudyPanel.h"
 #include "review/view/WorkspaceReviewSessionView.h"
 #include "review/view/WorkspaceReviewView.h"
+#include "settings/view/SettingsPill.h"
+#include "settings/view/SettingsSidebar.h"
+#include "settings/view/TovanSettingsAccountSection.h"
+#include "settings/view/TovanSettingsDialog.h"
+#include "sources/view/SourceDetailView.h"
+#include "sources/view/WorkspaceSourceDetailPresenter.h"
+#include "sources/view/WorkspaceSourcePreview.h"
 #include "sources/view/list/SourceDeleteConfirmationView.h"
 #include "sources/view/list/WorkspaceSourcesTable.h"
 #include "sources/view/list/WorkspaceSourcesView.h"
@@ -44,6 +55,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QToolButton>
 
 using namespace tovan;
 using namespace tovan::journey;
@@ -53,8 +67,8 @@ namespace journeykeyboard {
 const QString kArea = QStringLiteral("keyboard");
 
 // Presses Tab until `target` has focus, at most `limit` times; each stop that shows the ring is
-// drawn around the control that has focus.
-bool tabTo(QWidget* target, int limit = 80)
+// drawn around the control that has focus. `atEachStop` runs after every press.
+bool tabTo(QWidget* target, int limit = 80, const std::function<void()>& atEachStop = {})
 {
     for (int i = 0; i < limit && !target->hasFocus(); ++i) {
         QWidget* focus = QApplication::focusWidget();
@@ -63,8 +77,17 @@ bool tabTo(QWidget* target, int limit = 80)
         QWidget* ringed = KeyboardFocusRing::install().ringedWidget();
         if (ringed && ringed != now)
             return false;
+        if (atEachStop)
+            atEachStop();
     }
     return target->hasFocus();
+}
+
+// As tabTo, with a picture of every stop on the way, named `<name>-stop-<n>`.
+bool tabToShowing(Journey& j, QWidget* target, const QString& name, int limit = 40)
+{
+    int stop = 0;
+    return tabTo(target, limit, [&] { j.shot(QStringLiteral("%1-stop-%2").arg(name).arg(++stop)); });
 }
 
 // Names a file in a temporary folder for whatever the export suggests.
@@ -83,14 +106,41 @@ private:
     QString m_folder;
 };
 
-// A fresh run signed in, its wide window active so that keys and focus act as for a learner.
-bool signedInAndActive(Journey& j, const QString& run)
+// The appearance chosen as the learner chooses it, until the guard goes.
+auto appearance(const QString& raw)
+{
+    const QString before = TovanAppearanceSetting::shared().rawValue();
+    TovanAppearanceSetting::shared().setRawValue(raw);
+    return qScopeGuard([before] { TovanAppearanceSetting::shared().setRawValue(before); });
+}
+
+// A fresh run signed in, its window (wide unless told) active so that keys and focus act as for a
+// learner.
+bool signedInAndActive(Journey& j, const QString& run, QSize size = QSize(1600, 1000))
 {
     if (!journeySignedIn(j, run))
         return false;
-    j.app->window()->resize(1600, 1000);
+    j.app->window()->resize(size);
     j.app->window()->activateWindow();
     return QTest::qWaitForWindowActive(j.app->window());
+}
+
+// The seeded workspace's Sources section with its rows shown and the route settled; null when it
+// does not come.
+WorkspaceSourcesView* sourcesSection(Journey& j)
+{
+    j.openLink(QStringLiteral("tovan://workspace/%1?section=Sources").arg(uuid::lower(seeded(kJourneyWorkspace))));
+    auto* screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
+        auto* sources = qobject_cast<WorkspaceSourcesView*>(v->content());
+        return sources && sources->face() == WorkspaceSourcesView::Face::loadedList && sources->table()
+               && !sources->table()->rows().isEmpty();
+    });
+    return screen && j.routeSettled() ? qobject_cast<WorkspaceSourcesView*>(screen->content()) : nullptr;
+}
+
+bool loadedHome(Journey& j)
+{
+    return j.waitForScreen<HomeDashboardView>([](HomeDashboardView* v) { return v->shownState() == QLatin1String("loaded"); });
 }
 
 // The keyboard's focus now, shown by the ring around it.
@@ -278,15 +328,8 @@ private Q_SLOTS:
         QVERIFY(focusLandedOnScreen(j));
         j.shot(QStringLiteral("notebook-deleted"));
 
-        j.openLink(QStringLiteral("tovan://workspace/%1?section=Sources").arg(uuid::lower(seeded(kJourneyWorkspace))));
-        screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
-            auto* sources = qobject_cast<WorkspaceSourcesView*>(v->content());
-            return sources && sources->face() == WorkspaceSourcesView::Face::loadedList && sources->table()
-                   && !sources->table()->rows().isEmpty();
-        });
-        QVERIFY(screen);
-        QVERIFY(j.routeSettled());
-        auto* sources = qobject_cast<WorkspaceSourcesView*>(screen->content());
+        auto* sources = sourcesSection(j);
+        QVERIFY(sources);
         const int before = int(sources->model()->filteredSources().size());
         WorkspaceSourceRow* source = sources->table()->rows().first();
         const QUuid sourceID = source->sourceID();
@@ -471,7 +514,7 @@ private Q_SLOTS:
         QVERIFY(menu);
         ExportSheetButton* anki = menu->rowButtons().last();
         QTRY_VERIFY(QApplication::focusWidget() && menu->isAncestorOf(QApplication::focusWidget()));
-        QVERIFY(tabTo(anki, 4));
+        QVERIFY(tabToShowing(j, anki, QStringLiteral("media-menu"), 4));
         QVERIFY(ringedFocus(anki));
         j.shot(QStringLiteral("anki-row-focused"));
         QTest::keyClick(anki, Qt::Key_Return);
@@ -486,13 +529,161 @@ private Q_SLOTS:
                                  10000);
         QTRY_VERIFY(sheet->isExportEnabled());
         QTRY_VERIFY(QApplication::focusWidget() && sheet->isAncestorOf(QApplication::focusWidget()));
-        QVERIFY(tabTo(sheet->exportButton(), 12));
+        QVERIFY(tabToShowing(j, sheet->exportButton(), QStringLiteral("anki-sheet"), 12));
         QVERIFY(ringedFocus(sheet->exportButton()));
         j.shot(QStringLiteral("export-focused"));
         QTest::keyClick(sheet->exportButton(), Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(chooser->chosen.size(), 1, 5000);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(chooser->chosen[0]) && QFileInfo(chooser->chosen[0]).size() > 0, 10000);
         j.shot(QStringLiteral("deck-written"));
+    }
+
+    // The Sources section: Tab to the primer's row, Return opens its detail; Tab to "Read source",
+    // Return opens the reader; Escape closes it and focus is back in the detail.
+    void openASourceInTheReader()
+    {
+        const auto restore = appearance(QStringLiteral("light"));
+        Journey j{kArea};
+        QVERIFY(signedInAndActive(j, QStringLiteral("reader"), QSize(980, 680)));
+        auto* sources = sourcesSection(j);
+        QVERIFY(sources);
+        QVERIFY(tabTo(sources->searchField()));
+        QTest::keyClicks(sources->searchField(), QStringLiteral("primer"));
+        QTRY_COMPARE(sources->table()->rows().size(), 1);
+        j.shot(QStringLiteral("search-typed"));
+        WorkspaceSourceRow* row = sources->table()->rows().first();
+        QCOMPARE(row->sourceID(), seeded(QStringLiteral("source:primer")));
+        QVERIFY(tabToShowing(j, row->openButton(), QStringLiteral("to-row")));
+        QVERIFY(ringedFocus(row->openButton()));
+        QTest::keyClick(row->openButton(), Qt::Key_Return);
+        SourceDetailView* detail = nullptr;
+        QTRY_VERIFY((detail = sources->presenter()->detailView()));
+        QTRY_COMPARE_WITH_TIMEOUT(detail->face(), SourceDetailView::Face::loaded, 10000);
+        auto* read = detail->findChild<QPushButton*>(QStringLiteral("readSourceButton"));
+        QVERIFY(read);
+        QTRY_VERIFY(read->isVisible());
+        QVERIFY(j.routeSettled());
+        // Focus went with the row that was opened: it lands in the detail.
+        QTRY_VERIFY(QApplication::focusWidget() && detail->isAncestorOf(QApplication::focusWidget()));
+        QVERIFY(ringedFocus(QApplication::focusWidget()));
+        j.shot(QStringLiteral("detail-opened"));
+        QVERIFY(tabToShowing(j, read, QStringLiteral("to-read")));
+        QVERIFY(ringedFocus(read));
+        // A scheme change makes the detail again: focus stays on "Read source" with its ring.
+        const auto readFocused = [&] {
+            read = detail->findChild<QPushButton*>(QStringLiteral("readSourceButton"));
+            return read && read->isVisible() && ringedFocus(read);
+        };
+        TovanAppearanceSetting::shared().setRawValue(QStringLiteral("dark"));
+        QTRY_VERIFY(readFocused());
+        j.shot(QStringLiteral("read-focused-dark"));
+        TovanAppearanceSetting::shared().setRawValue(QStringLiteral("light"));
+        QTRY_VERIFY(readFocused());
+        QTest::keyClick(read, Qt::Key_Return);
+        WorkspaceSourcePreview* reader = nullptr;
+        QTRY_VERIFY((reader = detail->preview()) && reader->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(reader->body(), WorkspaceSourcePreview::Body::pdf, 15000);
+        QTRY_VERIFY(QApplication::focusWidget() && reader->isAncestorOf(QApplication::focusWidget()));
+        j.shot(QStringLiteral("reader-opened"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(backFromSheet(j, reader));
+        // The detail was made again meanwhile: focus is on its "Read source", with the ring.
+        QTRY_VERIFY(readFocused());
+        j.shot(QStringLiteral("reader-closed"));
+        // "Sources" leads back to the list, onto the row that was opened.
+        auto* back = detail->findChild<QToolButton*>(QStringLiteral("sourcesButton"));
+        QVERIFY(back);
+        QTest::keyClick(read, Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY(tabTo(back, 40));
+        QTest::keyClick(back, Qt::Key_Return);
+        QTRY_COMPARE(sources->face(), WorkspaceSourcesView::Face::loadedList);
+        QTRY_VERIFY(ringedFocus(row->openButton()));
+        j.shot(QStringLiteral("back-on-the-row"));
+    }
+
+    // Ctrl+K opens the search with focus in the field; Tab reaches the filter chips, Space chooses
+    // "Notes"; the ring marks the chip in both schemes.
+    void chooseASearchFilter()
+    {
+        const auto restore = appearance(QStringLiteral("light"));
+        Journey j{kArea};
+        QVERIFY(signedInAndActive(j, QStringLiteral("search-filter"), QSize(980, 680)));
+        QVERIFY(loadedHome(j));
+        QVERIFY(j.routeSettled());
+        QTest::keyClick(j.app->window(), Qt::Key_K, Qt::ControlModifier);
+        CommandSearchDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = j.workspaces()->searchDialog()) && dialog->queryField()->hasFocus());
+        QTest::keyClicks(dialog->queryField(), QStringLiteral("cell"));
+        QAbstractButton* notes = dialog->chips().at(5);
+        QVERIFY(tabToShowing(j, notes, QStringLiteral("to-notes"), 8));
+        QVERIFY(ringedFocus(notes));
+        QTest::keyClick(notes, Qt::Key_Space);
+        QVERIFY(dialog->model()->filter() == HomeSearchFilter::note);
+        QVERIFY(ringedFocus(notes));
+        j.shot(QStringLiteral("notes-chosen"));
+        TovanAppearanceSetting::shared().setRawValue(QStringLiteral("dark"));
+        QTRY_VERIFY(ringedFocus(notes));
+        j.shot(QStringLiteral("notes-chosen-dark"));
+    }
+
+    // Ctrl+, opens Settings with focus inside; Tab stays in the panel; Escape closes it and focus is
+    // back where it was. Then again to "Sign Out": Return signs out to the welcome screen, whose
+    // first control has focus.
+    void openAndCloseSettingsThenSignOut()
+    {
+        const auto restore = appearance(QStringLiteral("light"));
+        Journey j{kArea};
+        QVERIFY(signedInAndActive(j, QStringLiteral("settings"), QSize(980, 680)));
+        QVERIFY(j.routeSettled());
+        QVERIFY(loadedHome(j));
+        QTRY_VERIFY(QApplication::focusWidget() && j.workspaces()->isAncestorOf(QApplication::focusWidget()));
+        // A stop on the page, reached by Tab: Settings gives focus back to it.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* before = QApplication::focusWidget();
+        QVERIFY(before && ringedFocus(before));
+        j.shot(QStringLiteral("home-focused"));
+        QTest::keyClick(before, Qt::Key_Comma, Qt::ControlModifier);
+        TovanSettingsDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = j.workspaces()->settingsDialog()) && dialog->view()->isVisible());
+        // Focus starts on the section shown, in the sidebar.
+        QTRY_VERIFY(ringedFocus(dialog->view()->sidebar()->row(TovanSettingsSection::account)));
+        j.shot(QStringLiteral("settings-opened"));
+        // Around the panel and back: every stop is inside it.
+        QWidget* first = QApplication::focusWidget();
+        int stop = 0;
+        do {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QVERIFY(QApplication::focusWidget() && dialog->isAncestorOf(QApplication::focusWidget()));
+            // Text fields show their focus with the caret and their frame, every other stop with the ring.
+            QWidget* focus = QApplication::focusWidget();
+            QVERIFY2(!KeyboardFocusRing::wantsRing(focus) || ringedFocus(focus), qPrintable(focus->accessibleName()));
+            j.shot(QStringLiteral("settings-stop-%1").arg(++stop));
+        } while (QApplication::focusWidget() != first && stop < 30);
+        QCOMPARE(QApplication::focusWidget(), first);
+        TovanAppearanceSetting::shared().setRawValue(QStringLiteral("dark"));
+        QVERIFY(ringedFocus(first));
+        j.shot(QStringLiteral("settings-dark"));
+        TovanAppearanceSetting::shared().setRawValue(QStringLiteral("light"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QPointer<TovanSettingsDialog> leaving(dialog);
+        QTRY_VERIFY(!leaving);
+        QTRY_VERIFY(ringedFocus(before));
+        j.shot(QStringLiteral("settings-closed"));
+
+        QTest::keyClick(before, Qt::Key_Comma, Qt::ControlModifier);
+        QTRY_VERIFY((dialog = j.workspaces()->settingsDialog()) && dialog->view()->isVisible());
+        QAbstractButton* signOut = dialog->view()->accountSection()->signOutButton();
+        QVERIFY(tabToShowing(j, signOut, QStringLiteral("to-sign-out")));
+        QVERIFY(ringedFocus(signOut));
+        QTest::keyClick(signOut, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), 10000);
+        QCOMPARE(j.root().session(), std::nullopt);
+        QTRY_VERIFY(QApplication::focusWidget()
+                    && j.authentication()->welcomeScreen()->isAncestorOf(QApplication::focusWidget()));
+        j.shot(QStringLiteral("signed-out"));
+        QVERIFY(tabTo(j.authentication()->welcomeScreen()->continueButton()));
+        QVERIFY(ringedFocus(j.authentication()->welcomeScreen()->continueButton()));
+        j.shot(QStringLiteral("welcome-continue-focused"));
     }
 };
 

@@ -3,6 +3,7 @@
 #include "../exports/ExportFixtures.h"
 #include "ExperienceFakes.h"
 #include "TestAwait.h"
+#include "AccessibleEventRecorder.h"
 
 #include "backend/repositories/WorkspaceMediaRepository.h"
 #include "exports/model/WorkspaceMediaModel.h"
@@ -14,6 +15,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QPointer>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QAccessible>
 #include <QTest>
@@ -209,6 +212,83 @@ private Q_SLOTS:
         rig.bar->mediaClicked();
         QVERIFY(!rig.bar->isMediaMenuPresented());
         QCOMPARE(rig.bar->tabButton(S::media)->accessibleDescription(), QStringLiteral("Collapsed"));
+    }
+
+    // The Media menu is a popup window, which Qt keeps out of the application's accessible
+    // children: the tab reads as a menu button with the open popup as its child, the popup names
+    // the tab as its parent, and the platform hears the popup start and end as for a QMenu, however
+    // it closes.
+    void theMediaMenuIsInTheTreeWhileOpen_data()
+    {
+        QTest::addColumn<bool>("clickedElsewhere");
+        QTest::newRow("closed by the tab") << false;
+        QTest::newRow("closed by a click elsewhere") << true;
+    }
+    void theMediaMenuIsInTheTreeWhileOpen()
+    {
+        QFETCH(bool, clickedElsewhere);
+        AccessibleEventRecorder told;
+        QVERIFY(AccessibleEventRecorder::isListening());
+        BarRig rig(S::overview);
+        WorkspaceContextBar::Exports exports;
+        exports.makeMenu = [](qint64, std::function<void()>, std::function<void()>, QWidget* parent) {
+            auto* menu = new QWidget(parent);
+            auto* row = new QPushButton(QStringLiteral("Export flashcards to Anki"), menu);
+            row->move(4, 4);
+            return menu;
+        };
+        rig.bar->setExports(exports);
+        QAbstractButton* tab = rig.bar->tabButton(S::media);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(tab);
+        QVERIFY(face);
+        QCOMPARE(face->role(), QAccessible::ButtonMenu);
+        QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Media actions"));
+        QVERIFY(face->state().hasPopup && face->state().collapsed && !face->state().expanded);
+        QCOMPARE(face->childCount(), 0);
+
+        told.clear();
+        rig.bar->mediaClicked();
+        QPointer<QWidget> popup = rig.bar->mediaPopover();
+        QVERIFY(popup && popup->isVisible());
+        QVERIFY(face->state().expanded && !face->state().collapsed);
+        QCOMPARE(face->childCount(), 1);
+        QAccessibleInterface* menu = face->child(0);
+        QVERIFY(menu);
+        QCOMPARE(menu->object(), static_cast<QObject*>(popup.data()));
+        QCOMPARE(menu->role(), QAccessible::PopupMenu);
+        QCOMPARE(menu->parent(), face);
+        QCOMPARE(face->indexOfChild(menu), 0);
+        // The row is found by walking down from the tab, and climbs back up to it.
+        QAccessibleInterface* row = nullptr;
+        std::function<void(QAccessibleInterface*)> find = [&](QAccessibleInterface* at) {
+            for (int i = 0; i < at->childCount() && !row; ++i) {
+                QAccessibleInterface* child = at->child(i);
+                if (child->text(QAccessible::Name) == QStringLiteral("Export flashcards to Anki"))
+                    row = child;
+                else
+                    find(child);
+            }
+        };
+        find(face);
+        QVERIFY(row);
+        QAccessibleInterface* up = row;
+        while (up && up != face)
+            up = up->parent();
+        QCOMPARE(up, face);
+        QCOMPARE(told.count(QAccessible::PopupMenuStart, popup), 1);
+        QVERIFY(std::any_of(told.told().cbegin(), told.told().cend(), [&](const AccessibleEventRecorder::Told& t) {
+            return t.type == QAccessible::StateChanged && t.object == tab && t.changed.expanded;
+        }));
+
+        told.clear();
+        if (clickedElsewhere)
+            popup->hide();
+        else
+            rig.bar->mediaClicked();
+        QVERIFY(!rig.bar->isMediaMenuPresented());
+        QCOMPARE(told.count(QAccessible::PopupMenuEnd, popup), 1);
+        QCOMPARE(face->childCount(), 0);
+        QVERIFY(face->state().collapsed && !face->state().expanded);
     }
 
     void thePrimaryButtonFollowsTheSection()

@@ -4,10 +4,13 @@
 #include "app/signin/TovanSignInScreen.h"
 #include "app/signin/TovanWelcomeScreen.h"
 #include "platform/supabase/SupabaseClient.h"
+#include "app/WorkspaceListView.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/TovanMotionPreference.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QVariantAnimation>
 
 namespace tovan {
@@ -161,10 +164,28 @@ void AuthenticationView::setErrorMessage(std::optional<QString> message)
     Q_EMIT changed();
 }
 
+void AuthenticationView::focusFirstControl(QWidget* screen)
+{
+    QWidget* first = WorkspaceListView::firstFocusableIn(screen);
+    if (!first)
+        return;
+    if (KeyboardFocusRing::install().isKeyboardInUse())
+        KeyboardFocusRing::giveKeyboardFocus(first);
+    else
+        first->setFocus(Qt::OtherFocusReason);
+}
+
 void AuthenticationView::switchTo(QWidget* next)
 {
     finishSwitch();
     QWidget* previous = m_current;
+    // Focus on the screen going away goes to the one coming, not nowhere.
+    QWidget* focus = window()->focusWidget();
+    const bool focusLeaves = previous && focus && previous->isAncestorOf(focus);
+    const auto takeFocus = qScopeGuard([this, next, focusLeaves] {
+        if (focusLeaves && next == m_current)
+            focusFirstControl(next);
+    });
     m_current = next;
     next->setGeometry(rect());
     // Only the screen switched to takes Return.

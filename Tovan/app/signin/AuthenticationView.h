@@ -29,6 +29,8 @@ public:
     ~AuthenticationView() override;
 
     static QSize minimumViewSize() { return {560, 440}; }
+    // Gives the first control of `screen` focus, with the ring while the keyboard is in use.
+    static void focusFirstControl(QWidget* screen);
     static QString redirectURL() { return QStringLiteral("tovan://auth-callback"); }
     static QString welcomeArtworkName() { return QStringLiteral("TovanWelcomeBotanicals"); }
     static QString signInArtworkName() { return QStringLiteral("TovanSignInGarden"); }

@@ -4,6 +4,7 @@
 #include "exports/view/ExportSheetButton.h"
 #include "exports/view/ExportSheetValues.h"
 #include "exports/view/SelectionMark.h"
+#include "ui-kit/AccessibleSelection.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanSymbols.h"
@@ -138,6 +139,8 @@ ExportSheetButton* AnkiExportSheet::makeRow(const AnkiExportScope& scope, const 
     row->setSizeHint(QSize(px(400), px(60)));
     row->setEnabled(count >= 1);
     row->setAccessibleName(title + QStringLiteral(", ") + exportSheet::cardCountText(count));
+    // One scope at a time: read as radio buttons, the chosen one checked.
+    accessibleSelection::mark(row, QAccessible::RadioButton);
     connect(row, &QAbstractButton::clicked, this, [this, scope] { setScope(scope); });
     m_rows.append(row);
     m_rowScopes.append(scope);
@@ -174,6 +177,7 @@ void AnkiExportSheet::refresh()
     setHasSomethingToExport(count >= 1);
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
         m_rows[i]->setAccessibleDescription(m_rowScopes[i] == m_scope ? tr("Selected") : tr("Not selected"));
+        accessibleSelection::setChosen(m_rows[i], m_rowScopes[i] == m_scope);
         m_rows[i]->update();
     }
     m_deckField->setAccessibleName(tr("Deck name, ") + deckName());

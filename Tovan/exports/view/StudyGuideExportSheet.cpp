@@ -4,6 +4,7 @@
 #include "exports/view/ExportSheetButton.h"
 #include "exports/view/ExportSheetValues.h"
 #include "exports/view/SelectionMark.h"
+#include "ui-kit/AccessibleSelection.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanSymbols.h"
@@ -117,6 +118,8 @@ ExportSheetButton* StudyGuideExportSheet::makeCard(StudyGuideExportFormat format
     card->setMinimumHeight(px(76));
     card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     card->setAccessibleName(look.title + QStringLiteral(". ") + look.description);
+    // One format at a time: read as radio buttons, the chosen one checked.
+    accessibleSelection::mark(card, QAccessible::RadioButton);
     connect(card, &QAbstractButton::clicked, this, [this, format] { setFormat(format); });
     m_cards.append(card);
     return card;
@@ -155,6 +158,7 @@ ExportSheetButton* StudyGuideExportSheet::makeRow(const QString& title, qint64 c
     row->setMinimumHeight(px(48));
     row->setSizeHint(QSize(px(400), px(48)));
     row->setAccessibleName(title + QStringLiteral(", ") + exportSheet::savedNoteCountText(count));
+    accessibleSelection::mark(row, QAccessible::CheckBox);
     if (!allRow) {
         connect(row, &QAbstractButton::clicked, this, [this, id] { toggleNotebook(id); });
     } else {
@@ -261,13 +265,16 @@ void StudyGuideExportSheet::refresh()
     const auto& formats = studyGuideExportFormat::allCases();
     for (qsizetype i = 0; i < m_cards.size(); ++i) {
         m_cards[i]->setAccessibleDescription(formats[i] == m_selection.format ? tr("Selected") : QString());
+        accessibleSelection::setChosen(m_cards[i], formats[i] == m_selection.format);
         m_cards[i]->update();
     }
     m_allRow->setAccessibleDescription(all ? tr("Selected") : tr("Not selected"));
+    accessibleSelection::setChosen(m_allRow, all);
     m_allRow->update();
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
         const bool on = m_selection.selectedNotebookIDs.contains(m_selection.notebooks[i].id);
         m_rows[i]->setAccessibleDescription(on ? tr("Selected") : tr("Not selected"));
+        accessibleSelection::setChosen(m_rows[i], on);
         m_rows[i]->update();
     }
 }

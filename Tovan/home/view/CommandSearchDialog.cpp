@@ -1,6 +1,7 @@
 #include "home/view/CommandSearchDialog.h"
 
 #include "ui-kit/AccessibleFocusNews.h"
+#include "ui-kit/AccessibleSelection.h"
 #include "ui-kit/ModalFocusScope.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/ScaleFadeEffect.h"
@@ -100,8 +101,12 @@ public:
     {
         setText(homeSearchFilter::rawValue(filter));
         setAccessibleName(QStringLiteral("Show ") + text().toLower() + QStringLiteral(" search results"));
-        setFocusPolicy(Qt::NoFocus);
+        // Reached by Tab from the field; a click leaves focus in the field.
+        setFocusPolicy(Qt::TabFocus);
+        setProperty("focusRingRadius", 14);
         setCheckable(true);
+        // One filter at a time: read as radio buttons, the chosen one checked.
+        accessibleSelection::mark(this, QAccessible::RadioButton);
         applyPointingHandCursor(this);
         connect(this, &QAbstractButton::clicked, this, [this] { m_model->selectFilter(m_filter); });
     }
@@ -119,6 +124,16 @@ public:
 
 protected:
     void nextCheckState() override {}
+    void focusInEvent(QFocusEvent* event) override
+    {
+        // On a narrow card the strip scrolls: the chip Tab reached comes into view.
+        for (QWidget* up = parentWidget(); up; up = up->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(up)) {
+                area->ensureWidgetVisible(this, 14, 0);
+                break;
+            }
+        QAbstractButton::focusInEvent(event);
+    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
@@ -424,6 +439,7 @@ QWidget* CommandSearchDialog::makeFilterChips()
 {
     auto* scroller = new QScrollArea(m_card);
     scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFocusPolicy(Qt::NoFocus); // the chips take focus, not their strip
     scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroller->setWidgetResizable(true);
@@ -536,8 +552,11 @@ void CommandSearchDialog::refreshActive()
 
 void CommandSearchDialog::refreshChips()
 {
-    for (QAbstractButton* chip : m_chips)
-        chip->setChecked(static_cast<FilterChip*>(chip)->filter() == m_model->filter());
+    for (QAbstractButton* chip : m_chips) {
+        const bool chosen = static_cast<FilterChip*>(chip)->filter() == m_model->filter();
+        chip->setChecked(chosen);
+        accessibleSelection::setChosen(chip, chosen);
+    }
 }
 
 void CommandSearchDialog::refreshFooter()

@@ -35,7 +35,12 @@ QEasingCurve sidebarCurve()
 // no focus, no selected look.
 class SettingsAccountCardButton : public QAbstractButton {
 public:
-    explicit SettingsAccountCardButton(QWidget* parent) : QAbstractButton(parent) { setFocusPolicy(Qt::NoFocus); }
+    explicit SettingsAccountCardButton(QWidget* parent) : QAbstractButton(parent)
+    {
+        // Reached by Tab; a click leaves focus where it was.
+        setFocusPolicy(Qt::TabFocus);
+        setProperty("focusRingRadius", 12);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override

@@ -3,11 +3,14 @@
 #include "settings/model/TovanSettingsAccount.h"
 #include "settings/model/TovanSettingsModel.h"
 #include "settings/view/SettingsPalette.h"
+#include "settings/view/SettingsSidebar.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/ModalFocusScope.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanShadow.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
@@ -117,6 +120,10 @@ void TovanSettingsDialog::animateTo(double presence, int milliseconds)
     // While it moves the panel is drawn from a picture, scaled and faded as one.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     m_snapshot = m_view->grab();
+    // Hidden with focus inside, the panel would pass it on to the page behind; cleared instead, it
+    // goes back where it was when the dialog leaves.
+    if (QWidget* focus = QApplication::focusWidget(); focus && m_view->isAncestorOf(focus))
+        focus->clearFocus();
     m_view->hide();
     m_transition.setStartValue(m_presence);
     m_transition.setEndValue(presence);
@@ -134,7 +141,15 @@ void TovanSettingsDialog::transitionFinished()
         return;
     }
     m_view->show();
-    m_view->setFocus();
+    // Focus starts on the section shown, in the sidebar: a control a screen reader can name.
+    if (QWidget* row = m_view->sidebar()->row(m_view->selection())) {
+        if (KeyboardFocusRing::install().isKeyboardInUse())
+            KeyboardFocusRing::giveKeyboardFocus(row);
+        else
+            row->setFocus(Qt::OtherFocusReason);
+    } else {
+        m_view->setFocus();
+    }
     update();
 }
 

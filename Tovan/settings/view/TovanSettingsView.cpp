@@ -193,6 +193,9 @@ void TovanSettingsView::showSection()
     m_row->insertWidget(0, content, 100);
     m_section = content;
     content->show();
+    // The scroll area is a Tab stop of its own, so the arrows scroll a section that holds no
+    // control: it is named after the section it shows.
+    m_scroll->setAccessibleName(settingsSection::headerTitle(m_selection));
     // Each section opens at its top, wherever the last one was scrolled to.
     m_scroll->verticalScrollBar()->setValue(0);
 }

@@ -169,6 +169,8 @@ QWidget* notebookRow(const std::shared_ptr<SourceDetailModel>& model, const Sour
     use->setObjectName(QStringLiteral("notebookUse"));
     textsLayout->addWidget(title);
     textsLayout->addWidget(use);
+    // Read as what it shows: the row's texts are labels inside the button.
+    button->setAccessibleName(notebook.title + QStringLiteral(", ") + use->text());
     layout->addWidget(texts, 1, Qt::AlignVCenter);
     if (model->changingLinkNotebookID() == notebook.id) {
         auto* progress = new QProgressBar(button);

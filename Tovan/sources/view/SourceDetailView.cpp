@@ -7,7 +7,9 @@
 #include "sources/view/SourceStatusBadgeForDetail.h"
 #include "sources/view/WorkspaceSourcePreview.h"
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/ProgressPage.h"
+#include "ui-kit/RowFocusPlace.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanSymbols.h"
@@ -239,6 +241,12 @@ void SourceDetailView::rebuildColumn(const SourceDetail& detail)
     using namespace sourcedetailview_detail;
     QScrollBar* bar = m_scroll->verticalScrollBar();
     const int scrolled = bar->value();
+    // Focus on a control of the old column goes to the same control of the new one, so a topic
+    // toggled or a preview closed by keyboard leaves focus where it was.
+    const RowFocusPlace focusPlace = m_column ? RowFocusPlace::find({m_column.data()}) : RowFocusPlace{};
+    if (!focusPlace.isEmpty())
+        if (QWidget* focused = window()->focusWidget())
+            focused->clearFocus();
     if (m_column) {
         m_loadedLayout->removeWidget(m_column);
         m_column->hide();
@@ -279,6 +287,23 @@ void SourceDetailView::rebuildColumn(const SourceDetail& detail)
     m_loadedContent->layout()->activate();
     bar->setValue(scrolled);
     QTimer::singleShot(0, bar, [bar, scrolled] { bar->setValue(scrolled); });
+    if (!focusPlace.isEmpty()) {
+        focusPlace.restoreNow({columnWidget});
+    } else if (m_focusOnArrival) {
+        // Opened by keyboard: focus starts on the way back, "Sources".
+        m_focusOnArrival = false;
+        KeyboardFocusRing::giveKeyboardFocus(sources);
+    }
+}
+
+void SourceDetailView::takeKeyboardFocusWhenLoaded()
+{
+    m_focusOnArrival = true;
+    if (m_column && isVisible()) {
+        m_focusOnArrival = false;
+        if (auto* sources = m_column->findChild<QToolButton*>(QStringLiteral("sourcesButton")))
+            KeyboardFocusRing::giveKeyboardFocus(sources);
+    }
 }
 
 QWidget* SourceDetailView::makeRefreshNotice(const QString& text, QWidget* parent)
@@ -530,6 +555,14 @@ QWidget* SourceDetailView::makeTopicBlock(const SourceTopic& topic, QWidget* par
     prerequisite->setObjectName(QStringLiteral("prerequisite"));
     titlesLayout->addWidget(title);
     titlesLayout->addWidget(prerequisite);
+    // Read as what it shows: the row's texts are labels inside the button.
+    QStringList spoken{topic.title};
+    for (const QString& part : {prerequisiteText(topic), topic.pages})
+        if (!part.isEmpty())
+            spoken << part;
+    spoken << QStringLiteral("Not started");
+    row->setAccessibleName(spoken.join(QStringLiteral(", ")));
+    row->setAccessibleDescription(expanded ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
     rowLayout->addWidget(titles, 1, Qt::AlignVCenter);
     auto* pages = textLabel(topic.pages, TovanFonts::font(TextStyle::caption), role(SemanticColor::secondaryLabel, parent), row);
     pages->setObjectName(QStringLiteral("pages"));

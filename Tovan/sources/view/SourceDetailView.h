@@ -45,6 +45,8 @@ public:
     double topicMotionProgress() const { return m_topicProgress; }
     // The preview sheet while the model asks for it ("Read source"); closing it clears the request.
     WorkspaceSourcePreview* preview() const;
+    // Opened from the keyboard: "Sources" takes focus with the ring once the detail shows.
+    void takeKeyboardFocusWhenLoaded();
 
     // What the detail column shows below the header row (the first rule that holds).
     enum class Body { failedCard, processingCard, extraction, nothing };
@@ -108,6 +110,7 @@ private:
     QWidget* m_loadedContent;
     QVBoxLayout* m_loadedLayout;
     QPointer<QWidget> m_column;
+    bool m_focusOnArrival = false;
     QPointer<QWidget> m_preview; // a WorkspaceSourcePreview
     bool m_wide = true;
     // The expanded panel as the column last showed it, and the toggle's slide while it runs: the

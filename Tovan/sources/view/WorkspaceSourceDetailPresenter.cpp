@@ -3,6 +3,8 @@
 #include "sources/model/SourceDetailModel.h"
 #include "sources/view/SourceDetailView.h"
 
+#include "ui-kit/KeyboardFocusRing.h"
+
 #include <QStackedLayout>
 
 namespace tovan {
@@ -23,6 +25,12 @@ void WorkspaceSourceDetailPresenter::setPresentedSourceID(std::optional<QUuid> s
     if (sourceID == m_presented)
         return;
     m_presented = sourceID;
+    // Focus that was on the page going away goes to the page coming, not nowhere.
+    QWidget* focus = window()->focusWidget();
+    const bool focusHere = focus && isAncestorOf(focus);
+    const bool byKeyboard = focusHere && KeyboardFocusRing::install().hasKeyboardFocus(focus);
+    if (focusHere && m_list->isAncestorOf(focus))
+        m_listFocus = focus;
     if (m_detail) {
         m_stack->removeWidget(m_detail);
         m_detail->hide(); // stops its appearance load; operations already started run on
@@ -37,8 +45,17 @@ void WorkspaceSourceDetailPresenter::setPresentedSourceID(std::optional<QUuid> s
                                         [this] { setPresentedSourceID(std::nullopt); }, this);
         m_stack->addWidget(m_detail);
         m_stack->setCurrentWidget(m_detail);
+        if (byKeyboard)
+            m_detail->takeKeyboardFocusWhenLoaded();
     } else {
         m_stack->setCurrentWidget(m_list);
+        // Back on the list: the control that opened the source, as it was reached.
+        if (focusHere && m_listFocus && m_listFocus->isVisible()) {
+            if (byKeyboard)
+                KeyboardFocusRing::giveKeyboardFocus(m_listFocus);
+            else
+                m_listFocus->setFocus(Qt::OtherFocusReason);
+        }
     }
     Q_EMIT presentedSourceIDChanged();
 }

@@ -50,6 +50,7 @@ private:
     std::function<QWidget*()> m_makeHeader;
     QWidget* m_list;
     QPointer<SourceDetailView> m_detail;
+    QPointer<QWidget> m_listFocus; // the list's control that had focus when a source was opened
     QStackedLayout* m_stack;
     std::optional<QUuid> m_presented;
 };

@@ -61,7 +61,8 @@ QToolButton* plainSymbolButton(const QString& symbol, const QString& name, QWidg
     button->setAccessibleName(name);
     button->setToolTip(name);
     button->setProperty("symbol", symbol);
-    button->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab; a click leaves focus on the page.
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 

@@ -4,6 +4,7 @@
 #include "exports/model/WorkspaceMediaModel.h"
 #include "foundation/Async.h"
 #include "review/model/WorkspaceReviewModel.h"
+#include "ui-kit/AccessiblePopup.h"
 #include "ui-kit/AccessibleSelection.h"
 #include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/BorderBeamButton.h"
@@ -72,6 +73,8 @@ public:
         // The section shown is the selected tab; Media opens a menu and is no tab of its own.
         if (section != WorkspaceSection::media)
             accessibleSelection::mark(this, QAccessible::PageTab);
+        else
+            accessiblePopup::markOwner(this);
         connect(this, &QAbstractButton::clicked, this, [this] {
             if (m_section == WorkspaceSection::media)
                 m_bar->mediaClicked();
@@ -519,6 +522,8 @@ void WorkspaceContextBar::setMediaMenuPresented(bool presented, bool animated)
         }
         m_popover = popover;
         popover->show();
+        if (QAbstractButton* media = m_track->tab(WorkspaceSection::media))
+            accessiblePopup::opened(media, popover);
         // Opened from the keyboard, the menu's first usable row takes focus, so the arrows of Tab
         // and Return work it at once.
         if (KeyboardFocusRing::install().isKeyboardInUse())
@@ -530,6 +535,8 @@ void WorkspaceContextBar::setMediaMenuPresented(bool presented, bool animated)
     } else if (m_popover) {
         QWidget* leaving = m_popover;
         m_popover.clear();
+        if (QAbstractButton* media = m_track->tab(WorkspaceSection::media))
+            accessiblePopup::closed(media);
         leaving->hide();
         leaving->deleteLater();
     }

@@ -338,7 +338,9 @@ ComposerIconButton::ComposerIconButton(const QString& help, const QString& symbo
     setToolTip(help);
     setAccessibleName(help);
     setEnabled(!disabled);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab; a click leaves focus in the composer's field.
+    setFocusPolicy(Qt::TabFocus);
+    setProperty("focusRingRadius", 9);
     applyPointingHandCursor(this);
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (isEnabled() && m_action)

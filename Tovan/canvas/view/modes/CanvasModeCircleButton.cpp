@@ -32,7 +32,9 @@ CanvasModeCircleButton::CanvasModeCircleButton(double hitDiameter, double frameS
 {
     setAttribute(Qt::WA_Hover);
     setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab; a click leaves focus where it was.
+    setFocusPolicy(Qt::TabFocus);
+    setProperty("focusRingRadius", frameSide / 2);
     setCursor(Qt::PointingHandCursor);
     const int side = int(std::ceil(frameSide)) + 2 * ownShadowMargin;
     setFixedSize(side, side);

@@ -1,0 +1,514 @@
+#include "JourneyRig.h"
+
+#include "assessments/view/QuizItemCard.h"
+#include "assessments/view/QuizSessionView.h"
+#include "assessments/view/SavedAssessmentRow.h"
+#include "assessments/view/SavedAssessmentsPanel.h"
+#include "assessments/view/WorkspaceQuizzesView.h"
+#include "canvas/view/NotebookCanvasView.h"
+#include "exports/view/AnkiExportSheet.h"
+#include "exports/view/StudyGuideExportSheet.h"
+#include "home/view/CommandSearchDialog.h"
+#include "home/view/HomeDashboardView.h"
+#include "mindmap/model/FirstPrinciplesMindMapViewModel.h"
+#include "mindmap/view/FirstPrinciplesMindMapScreen.h"
+#include "review/view/ReviewStudyPanel.h"
+#include "review/view/WorkspaceReviewSessionView.h"
+#include "review/view/WorkspaceReviewView.h"
+#include "settings/view/TovanSettingsDialog.h"
+#include "sources/view/SourceDetailView.h"
+#include "sources/view/WorkspaceSourcePreview.h"
+#include "sources/view/WorkspaceSourceDetailPresenter.h"
+#include "sources/view/list/WorkspaceSourcesTable.h"
+#include "sources/view/list/WorkspaceSourcesView.h"
+#include "ui-kit/OpenTovanSettingsAction.h"
+#include "workspaces/model/WorkspaceExperienceModel.h"
+#include "workspaces/view/WorkspaceContextBar.h"
+#include "workspaces/view/WorkspaceDirectoryView.h"
+#include "workspaces/view/WorkspaceExperienceView.h"
+
+#include <QAccessible>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMetaEnum>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include <functional>
+
+using namespace tovan;
+using namespace tovan::journey;
+
+namespace journeyaccessibletree {
+
+const QString kArea = QStringLiteral("accessible-tree");
+
+// ---- Reaching each screen state ------------------------------------------------------------------
+
+QString workspaceLink(const QString& section = {})
+{
+    const QString base = QStringLiteral("tovan://workspace/%1").arg(uuid::lower(seeded(kJourneyWorkspace)));
+    return section.isEmpty() ? base : base + QStringLiteral("?section=") + section;
+}
+
+void signedInAt(Journey& j, const QString& run)
+{
+    QVERIFY(journeySignedIn(j, run));
+    j.app->window()->resize(1600, 1000);
+}
+
+WorkspaceExperienceView* workspaceScreen(Journey& j, const QString& section,
+                                         std::function<bool(QWidget*)> ready = [](QWidget*) { return true; })
+{
+    j.openLink(workspaceLink(section));
+    return j.waitForScreen<WorkspaceExperienceView>([ready](WorkspaceExperienceView* v) {
+        return v->model()->loaded() && !v->model()->loaded()->refreshing && v->content() && v->contextBar()
+               && ready(v->content());
+    });
+}
+
+template <typename T> T* shownTopLevel()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* found = qobject_cast<T*>(w); found && found->isVisible())
+            return found;
+    return nullptr;
+}
+
+void reachWelcome(Journey& j)
+{
+    QVERIFY(j.start(QStringLiteral("welcome")));
+    QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), 10000);
+}
+
+void reachSignIn(Journey& j)
+{
+    reachWelcome(j);
+    QTest::mouseClick(j.authentication()->welcomeScreen()->continueButton(), Qt::LeftButton);
+    QTRY_VERIFY(j.authentication()->signInScreen() && j.authentication()->showingSignIn());
+}
+
+void reachHome(Journey& j)
+{
+    signedInAt(j, QStringLiteral("home"));
+    QVERIFY(j.waitForScreen<HomeDashboardView>([](HomeDashboardView* v) { return v->shownState() == QLatin1String("loaded"); }));
+}
+
+void reachDirectory(Journey& j)
+{
+    signedInAt(j, QStringLiteral("directory"));
+    j.workspaces()->navigator()->navigate(HomeDestination::workspaces());
+    QVERIFY(j.waitForScreen<WorkspaceDirectoryView>([](WorkspaceDirectoryView* v) { return !v->rows().isEmpty(); }));
+}
+
+void reachSection(Journey& j, const QString& section, std::function<bool(QWidget*)> ready)
+{
+    signedInAt(j, section.toLower());
+    QVERIFY(workspaceScreen(j, section, std::move(ready)));
+}
+
+void reachOverview(Journey& j) { reachSection(j, QStringLiteral("Overview"), [](QWidget*) { return true; }); }
+
+void reachSources(Journey& j)
+{
+    reachSection(j, QStringLiteral("Sources"), [](QWidget* content) {
+        auto* sources = qobject_cast<WorkspaceSourcesView*>(content);
+        return sources && sources->face() == WorkspaceSourcesView::Face::loadedList && sources->table()
+               && !sources->table()->rows().isEmpty();
+    });
+}
+
+void reachNotes(Journey& j)
+{
+    reachSection(j, QStringLiteral("Notes"), [](QWidget* content) { return content->isVisible(); });
+}
+
+bool quizListShown(QWidget* content)
+{
+    auto* quizzes = qobject_cast<WorkspaceQuizzesView*>(content);
+    return quizzes && quizzes->screen() == quizzesTab::Screen::list && quizzes->panel()
+           && !quizzes->panel()->rows().isEmpty() && !quizzes->isBusyIndicatorShown();
+}
+
+void reachQuizzes(Journey& j) { reachSection(j, QStringLiteral("Quizzes"), quizListShown); }
+
+bool reviewShown(QWidget* content)
+{
+    auto* review = qobject_cast<WorkspaceReviewView*>(content);
+    return review && review->screen() == WorkspaceReviewView::Screen::loaded && review->studyPanel()
+           && review->studyPanel()->startButton()->isEnabled();
+}
+
+void reachReview(Journey& j) { reachSection(j, QStringLiteral("Review"), reviewShown); }
+
+void reachMediaMenu(Journey& j)
+{
+    reachOverview(j);
+    if (QTest::currentTestFailed())
+        return;
+    auto* screen = qobject_cast<WorkspaceExperienceView*>(j.workspaces()->currentScreen());
+    QTest::mouseClick(screen->contextBar()->tabButton(WorkspaceSection::media), Qt::LeftButton);
+    QTRY_VERIFY(screen->contextBar()->isMediaMenuPresented() && screen->contextBar()->mediaPopover()->isVisible());
+}
+
+void reachSheet(Journey& j, const QString& kind)
+{
+    signedInAt(j, kind);
+    j.openLink(QStringLiteral("tovan://export/%1?kind=%2").arg(uuid::lower(seeded(kJourneyWorkspace)), kind));
+    QTRY_VERIFY_WITH_TIMEOUT(kind == QLatin1String("anki") ? static_cast<QWidget*>(shownTopLevel<AnkiExportSheet>())
+                                                           : shownTopLevel<StudyGuideExportSheet>(),
+                             10000);
+}
+
+void reachAnkiSheet(Journey& j) { reachSheet(j, QStringLiteral("anki")); }
+void reachStudyGuideSheet(Journey& j) { reachSheet(j, QStringLiteral("study-guide")); }
+
+NotebookCanvasView* canvasShown(Journey& j)
+{
+    j.openLink(notebookLink());
+    return j.waitForScreen<NotebookCanvasView>(
+        [](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded; });
+}
+
+void reachCanvas(Journey& j)
+{
+    signedInAt(j, QStringLiteral("canvas"));
+    QVERIFY(canvasShown(j));
+}
+
+void reachMindMap(Journey& j)
+{
+    signedInAt(j, QStringLiteral("mind-map"));
+    NotebookCanvasView* canvas = canvasShown(j);
+    QVERIFY(canvas);
+    for (QAction* action : canvas->workspaceModeCommands())
+        if (action->text() == QStringLiteral("Open mind map"))
+            action->trigger();
+    QTRY_VERIFY(qobject_cast<FirstPrinciplesMindMapScreen*>(canvas->mindMapOverlay()));
+    auto* map = qobject_cast<FirstPrinciplesMindMapScreen*>(canvas->mindMapOverlay());
+    QTRY_VERIFY_WITH_TIMEOUT(map->model().topics().size() == 12 && !map->model().isRefreshing(), 10000);
+}
+
+void reachReviewSession(Journey& j)
+{
+    reachReview(j);
+    if (QTest::currentTestFailed())
+        return;
+    auto* screen = qobject_cast<WorkspaceExperienceView*>(j.workspaces()->currentScreen());
+    QTest::mouseClick(qobject_cast<WorkspaceReviewView*>(screen->content())->studyPanel()->startButton(), Qt::LeftButton);
+    QTRY_VERIFY(qobject_cast<WorkspaceReviewSessionView*>(screen->content())
+                && screen->content()->isVisible());
+}
+
+void reachQuizSession(Journey& j)
+{
+    // The seeded immediate-feedback quiz (tools/standin/seed/README.md).
+    const QUuid seededQuiz(QStringLiteral("5eed0006-0000-4000-8000-000000000001"));
+    reachQuizzes(j);
+    if (QTest::currentTestFailed())
+        return;
+    auto* screen = qobject_cast<WorkspaceExperienceView*>(j.workspaces()->currentScreen());
+    SavedAssessmentList* list = qobject_cast<WorkspaceQuizzesView*>(screen->content())->panel()->list();
+    list->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < list->rows().size() && list->rows().at(list->currentIndex())->assessment().id != seededQuiz; ++i)
+        QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QuizSessionView*>(screen->content())
+                                 && qobject_cast<QuizSessionView*>(screen->content())->itemCard()->choiceRows().size() == 4,
+                             10000);
+}
+
+void reachSettings(Journey& j)
+{
+    signedInAt(j, QStringLiteral("settings"));
+    QVERIFY(openTovanSettings::perform(j.workspaces()->currentScreen()));
+    QTRY_VERIFY(j.workspaces()->settingsDialog() && j.workspaces()->settingsDialog()->view()->isVisible());
+}
+
+void reachCommandSearch(Journey& j)
+{
+    reachHome(j);
+    if (QTest::currentTestFailed())
+        return;
+    QTest::keyClick(j.app->window(), Qt::Key_K, Qt::ControlModifier);
+    QTRY_VERIFY(j.workspaces()->searchDialog());
+    CommandSearchDialog* dialog = j.workspaces()->searchDialog();
+    QTest::keyClicks(dialog->queryField(), QStringLiteral("mitochondrion do"));
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->model()->phase(), CommandSearchPhase::ready, 10000);
+    QTRY_VERIFY(!dialog->rows().isEmpty());
+}
+
+SourceDetailView* sourceDetailShown(Journey& j)
+{
+    reachSources(j);
+    if (QTest::currentTestFailed())
+        return nullptr;
+    auto* sources = qobject_cast<WorkspaceSourcesView*>(qobject_cast<WorkspaceExperienceView*>(j.workspaces()->currentScreen())->content());
+    QTest::keyClicks(sources->searchField(), QStringLiteral("primer"));
+    if (!QTest::qWaitFor([&] { return sources->table()->rows().size() == 1; }))
+        return nullptr;
+    WorkspaceSourceRow* row = sources->table()->rows().first();
+    QTest::mouseClick(row->openButton(), Qt::LeftButton, {}, QPoint(60, row->openButton()->height() / 2));
+    SourceDetailView* detail = sources->presenter()->detailView();
+    if (!detail || !QTest::qWaitFor([&] { return detail->face() == SourceDetailView::Face::loaded; }, 10000))
+        return nullptr;
+    return detail;
+}
+
+void reachSourceDetail(Journey& j) { QVERIFY(sourceDetailShown(j)); }
+
+void reachSourceReader(Journey& j)
+{
+    SourceDetailView* detail = sourceDetailShown(j);
+    QVERIFY(detail);
+    auto* read = detail->findChild<QPushButton*>(QStringLiteral("readSourceButton"));
+    QVERIFY(read);
+    QTRY_VERIFY(read->isVisible());
+    QTest::mouseClick(read, Qt::LeftButton);
+    QTRY_VERIFY(detail->preview() && detail->preview()->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(detail->preview()->body(), WorkspaceSourcePreview::Body::pdf, 15000);
+}
+
+using Reach = void (*)(Journey&);
+
+// One screen state: how the journey reaches it, the names that must read as chosen (a checked box
+// or radio button, a selected tab), the names that must be in the tree, and the controls that the
+// keyboard works from elsewhere instead of by focus (a backdrop that Escape closes; result rows
+// that Up and Down move through from the field).
+struct ScreenState {
+    const char* name;
+    Reach reach;
+    QStringList chosen;
+    QStringList present;
+    QStringList keyOperated;
+};
+
+const QList<ScreenState>& screenStates()
+{
+    static const QList<ScreenState> states{
+        {"welcome", reachWelcome, {}, {}, {}},
+        {"sign-in", reachSignIn, {}, {}, {}},
+        {"home", reachHome, {}, {}, {}},
+        {"workspace-directory", reachDirectory, {}, {}, {}},
+        {"workspace-overview", reachOverview, {QStringLiteral("Overview")}, {}, {}},
+        {"workspace-sources", reachSources, {QStringLiteral("Sources")}, {}, {}},
+        {"workspace-notes", reachNotes, {QStringLiteral("Notes")}, {}, {}},
+        {"workspace-quizzes", reachQuizzes, {QStringLiteral("Quizzes")}, {}, {}},
+        {"workspace-review", reachReview, {QStringLiteral("Review")}, {}, {}},
+        {"media-menu", reachMediaMenu, {}, {QStringLiteral("Export study guide"), QStringLiteral("Export flashcards to Anki")}, {}},
+        {"notebook-canvas", reachCanvas, {}, {}, {}},
+        {"mind-map", reachMindMap, {}, {}, {}},
+        {"review-session", reachReviewSession, {}, {}, {}},
+        {"quiz-session", reachQuizSession, {}, {}, {}},
+        {"settings", reachSettings, {}, {}, {}},
+        {"command-search", reachCommandSearch, {QStringLiteral("Show all search results")}, {},
+         {QStringLiteral("Close search"), QStringLiteral("Question: ")}},
+        {"anki-sheet", reachAnkiSheet, {QStringLiteral("Entire workspace")}, {}, {}},
+        {"study-guide-sheet", reachStudyGuideSheet, {QStringLiteral("All notebooks")}, {}, {}},
+        {"source-detail", reachSourceDetail, {}, {}, {}},
+        {"source-reader", reachSourceReader, {}, {}, {}},
+    };
+    return states;
+}
+
+// ---- The walk --------------------------------------------------------------------------------------
+
+bool isButtonRole(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::Button:
+    case QAccessible::CheckBox:
+    case QAccessible::RadioButton:
+    case QAccessible::PageTab:
+    case QAccessible::ListItem:
+    case QAccessible::MenuItem:
+    case QAccessible::ButtonMenu:
+    case QAccessible::ButtonDropDown:
+    case QAccessible::ButtonDropGrid:
+    case QAccessible::Link: return true;
+    default: return false;
+    }
+}
+
+bool isActionableRole(QAccessible::Role role)
+{
+    switch (role) {
+    case QAccessible::TreeItem:
+    case QAccessible::EditableText:
+    case QAccessible::ComboBox:
+    case QAccessible::Slider:
+    case QAccessible::SpinBox:
+    case QAccessible::Cell: return true;
+    default: return isButtonRole(role);
+    }
+}
+
+bool isTextField(const QObject* object)
+{
+    if (auto* line = qobject_cast<const QLineEdit*>(object))
+        return !line->isReadOnly();
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(object))
+        return !plain->isReadOnly();
+    if (auto* rich = qobject_cast<const QTextEdit*>(object))
+        return !rich->isReadOnly();
+    return false;
+}
+
+bool hasPressAction(QAccessibleInterface* face)
+{
+    QAccessibleActionInterface* actions = face->actionInterface();
+    if (!actions)
+        return false;
+    const QStringList names = actions->actionNames();
+    return names.contains(QAccessibleActionInterface::pressAction())
+           || names.contains(QAccessibleActionInterface::toggleAction());
+}
+
+QString roleName(QAccessible::Role role)
+{
+    return QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(role));
+}
+
+struct Walk {
+    QStringList problems;
+    QStringList chosenNames;
+    QStringList names;
+    int actionable = 0;
+    QStringList keyOperated;
+
+    QString describe(QAccessibleInterface* face) const
+    {
+        QString where = roleName(face->role()) + QStringLiteral(" \"") + face->text(QAccessible::Name) + u'"';
+        if (QObject* object = face->object())
+            where += QStringLiteral(" (%1 %2)").arg(QString::fromLatin1(object->metaObject()->className()), object->objectName());
+        return where;
+    }
+
+    bool operatedByKeys(const QString& name) const
+    {
+        return std::any_of(keyOperated.cbegin(), keyOperated.cend(), [&](const QString& n) { return name.startsWith(n); });
+    }
+
+    void check(QAccessibleInterface* face)
+    {
+        const QAccessible::State state = face->state();
+        QObject* object = face->object();
+        auto* widget = qobject_cast<QWidget*>(object);
+        const QAccessible::Role role = face->role();
+        const bool textField = isTextField(object);
+        const bool button = qobject_cast<QAbstractButton*>(object) != nullptr;
+        if (!isActionableRole(role) && !button && !textField && !hasPressAction(face))
+            return;
+        ++actionable;
+        const QString name = face->text(QAccessible::Name).trimmed();
+        const QString where = describe(face);
+        names << name;
+        if (name.isEmpty())
+            problems << QStringLiteral("no name: ") + where;
+        if (button && !isButtonRole(role))
+            problems << QStringLiteral("a button read as ") + where;
+        if (textField && role != QAccessible::EditableText)
+            problems << QStringLiteral("a text field read as ") + where;
+        if (!isActionableRole(role))
+            problems << QStringLiteral("pressable but read as ") + where;
+        if ((role == QAccessible::CheckBox || role == QAccessible::RadioButton) && !state.checkable)
+            problems << QStringLiteral("no checked state: ") + where;
+        if (role == QAccessible::PageTab && !state.selectable)
+            problems << QStringLiteral("no selected state: ") + where;
+        if (auto* b = qobject_cast<QAbstractButton*>(object); b && b->isCheckable()
+            && (!state.checkable || bool(state.checked) != b->isChecked()))
+            problems << QStringLiteral("checked state not told: ") + where;
+        if (widget && !widget->isEnabled() && !state.disabled)
+            problems << QStringLiteral("disabled but not said so: ") + where;
+        // Every control the learner can use takes focus; a painted item (no object of its own) is
+        // reached through the focus of the widget that paints it.
+        const bool enabled = widget ? widget->isEnabled() : !state.disabled;
+        if (enabled && !operatedByKeys(name)) {
+            if (widget && !state.focusable)
+                problems << QStringLiteral("takes no focus: ") + where;
+            if (!object && face->parent() && !face->parent()->state().focusable)
+                problems << QStringLiteral("its list takes no focus: ") + where;
+        }
+        if (state.checked || state.selected)
+            chosenNames << name;
+    }
+
+    void walk(QAccessibleInterface* face, int depth = 0)
+    {
+        if (!face || !face->isValid() || depth > 60)
+            return;
+        if (face->state().invisible)
+            return;
+        if (auto* widget = qobject_cast<QWidget*>(face->object()); widget && !widget->isVisible())
+            return;
+        check(face);
+        const int count = face->childCount();
+        for (int i = 0; i < count; ++i) {
+            QAccessibleInterface* child = face->child(i);
+            if (!child) {
+                problems << QStringLiteral("child %1 missing under ").arg(i) + describe(face);
+                continue;
+            }
+            // A screen reader climbs and counts too: each child names this parent and its own place.
+            if (child->parent() != face)
+                problems << QStringLiteral("wrong parent for ") + describe(child);
+            else if (face->indexOfChild(child) != i)
+                problems << QStringLiteral("wrong index for ") + describe(child);
+            walk(child, depth + 1);
+        }
+    }
+};
+
+} // namespace journeyaccessibletree
+
+class JourneyAccessibleTreeTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { TovanMotionPreference::shared().setOverride(true); }
+    void cleanup() { TovanMotionPreference::shared().setOverride(std::nullopt); }
+
+    void everyControlIsNamedWithItsRoleAndState_data()
+    {
+        QTest::addColumn<int>("index");
+        const QList<journeyaccessibletree::ScreenState>& states = journeyaccessibletree::screenStates();
+        for (int i = 0; i < states.size(); ++i)
+            QTest::newRow(states[i].name) << i;
+    }
+    // The application's accessible tree as assistive technology reads it, from the application's
+    // windows down, in each screen state the journey reaches: every control that can be pressed,
+    // chosen or typed in has a name, a role that fits it and its state (chosen, disabled,
+    // focusable), and every child names its parent.
+    void everyControlIsNamedWithItsRoleAndState()
+    {
+        using namespace journeyaccessibletree;
+        QFETCH(int, index);
+        const ScreenState& state = screenStates().at(index);
+        Journey j{kArea};
+        state.reach(j);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(j.routeSettled());
+        j.shot(QString::fromLatin1(state.name));
+
+        Walk walk;
+        walk.keyOperated = state.keyOperated;
+        walk.walk(QAccessible::queryAccessibleInterface(qApp));
+        QVERIFY2(walk.actionable > 0, "no control in the tree");
+        for (const QString& name : state.chosen)
+            QVERIFY2(std::any_of(walk.chosenNames.cbegin(), walk.chosenNames.cend(),
+                                 [&](const QString& n) { return n.startsWith(name); }),
+                     qPrintable(QStringLiteral("not read as chosen: ") + name + QStringLiteral("; chosen: ")
+                                + walk.chosenNames.join(QStringLiteral(" | "))));
+        for (const QString& name : state.present)
+            QVERIFY2(std::any_of(walk.names.cbegin(), walk.names.cend(), [&](const QString& n) { return n.startsWith(name); }),
+                     qPrintable(QStringLiteral("not in the tree: ") + name));
+        walk.problems.removeDuplicates();
+        QVERIFY2(walk.problems.isEmpty(), qPrintable(walk.problems.join(u'\n')));
+    }
+};
+
+TOVAN_TEST(JourneyAccessibleTreeTest)
+
+#include "tst_JourneyAccessibleTree.moc"

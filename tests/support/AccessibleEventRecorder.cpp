@@ -1,0 +1,81 @@
+// The bridge is a plugin linked into the test executable: Qt's plugin header has to be read with
+// QT_STATICPLUGIN set, so this file comes first in its unity batch (its name sorts first).
+#if defined(QPLUGIN_H) && !defined(QT_STATICPLUGIN)
+#error "qplugin.h was read before AccessibleEventRecorder.cpp could ask for a static plugin"
+#endif
+#ifndef QT_STATICPLUGIN
+#define QT_STATICPLUGIN
+#endif
+
+#include "AccessibleEventRecorder.h"
+
+#include <QAccessibleBridge>
+#include <QtPlugin>
+
+namespace tovan::test {
+
+namespace {
+namespace accessibleeventrecorder {
+
+AccessibleEventRecorder* listening = nullptr;
+bool bridgeMade = false;
+
+class RecordingBridge : public QAccessibleBridge {
+public:
+    void setRootObject(QAccessibleInterface*) override {}
+    void notifyAccessibilityUpdate(QAccessibleEvent* event) override
+    {
+        if (listening)
+            listening->record(event);
+    }
+};
+
+} // namespace accessibleeventrecorder
+} // namespace
+
+class RecordingBridgePlugin : public QAccessibleBridgePlugin {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID "org.qt-project.Qt.QAccessibleBridgeFactoryInterface" FILE "accessible-event-recorder.json")
+public:
+    QAccessibleBridge* create(const QString&) override
+    {
+        accessibleeventrecorder::bridgeMade = true;
+        return new accessibleeventrecorder::RecordingBridge;
+    }
+};
+
+AccessibleEventRecorder::AccessibleEventRecorder() { accessibleeventrecorder::listening = this; }
+
+AccessibleEventRecorder::~AccessibleEventRecorder()
+{
+    if (accessibleeventrecorder::listening == this)
+        accessibleeventrecorder::listening = nullptr;
+}
+
+bool AccessibleEventRecorder::isListening()
+{
+    // The platform makes its bridges with the first event it is told.
+    QAccessibleEvent probe(qApp, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&probe);
+    return accessibleeventrecorder::bridgeMade;
+}
+
+int AccessibleEventRecorder::count(QAccessible::Event type, const QObject* object) const
+{
+    return int(std::count_if(m_told.cbegin(), m_told.cend(),
+                             [&](const Told& t) { return t.type == type && t.object == object; }));
+}
+
+void AccessibleEventRecorder::record(QAccessibleEvent* event)
+{
+    Told t{event->type(), event->object(), {}};
+    if (event->type() == QAccessible::StateChanged)
+        t.changed = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
+    m_told.append(t);
+}
+
+} // namespace tovan::test
+
+Q_IMPORT_PLUGIN(RecordingBridgePlugin)
+
+#include "AccessibleEventRecorder.moc"

@@ -1,0 +1,39 @@
+#pragma once
+
+// What the platform's accessibility layer is told, as AT-SPI's bridge would be told it. The offscreen
+// platform never turns accessibility on, so QAccessible::installUpdateHandler sees nothing there; a
+// bridge plugin is told every event all the same. While a recorder lives it keeps what arrives.
+
+#include <QAccessible>
+#include <QList>
+#include <QPointer>
+
+namespace tovan::test {
+
+class AccessibleEventRecorder {
+public:
+    struct Told {
+        QAccessible::Event type;
+        QPointer<QObject> object;
+        QAccessible::State changed; // for a state change
+    };
+
+    AccessibleEventRecorder();
+    ~AccessibleEventRecorder();
+    AccessibleEventRecorder(const AccessibleEventRecorder&) = delete;
+    AccessibleEventRecorder& operator=(const AccessibleEventRecorder&) = delete;
+
+    // Whether the bridge was loaded at all (it is, in every test executable).
+    static bool isListening();
+    const QList<Told>& told() const { return m_told; }
+    // The events of `type` about `object`, in order.
+    int count(QAccessible::Event type, const QObject* object) const;
+    void clear() { m_told.clear(); }
+
+    void record(QAccessibleEvent* event);
+
+private:
+    QList<Told> m_told;
+};
+
+} // namespace tovan::test
