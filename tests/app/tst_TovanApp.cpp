@@ -329,6 +329,37 @@ private Q_SLOTS:
 
     // The desktop's Quit: Ctrl+Q in the File menu, from the main window or any other of Tovan's
     // windows; with no window manager it is the only way out.
+    // The menu bar is drawn from the palette, not from the kit's colours: it must turn with the
+    // scheme whichever way the scheme is switched while the window is shown.
+    void theMenuBarFollowsTheScheme_data()
+    {
+        QTest::addColumn<bool>("throughTheSetting");
+        QTest::newRow("the appearance setting (cross-faded)") << true;
+        QTest::newRow("the palette alone") << false;
+    }
+
+    void theMenuBarFollowsTheScheme()
+    {
+        QFETCH(bool, throughTheSetting);
+        int loads = 0;
+        TovanApp app;
+        useFailingConfiguration(app, loads);
+        QMainWindow* window = app.showWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const auto menuBarInk = [&] { return window->menuBar()->palette().color(QPalette::WindowText); };
+        QCOMPARE(menuBarInk(), QApplication::palette().color(QPalette::WindowText));
+        if (throughTheSetting)
+            TovanAppearanceSetting::shared().setRawValue(QStringLiteral("dark"));
+        else
+            TovanPalette::apply(ColorScheme::dark);
+        QCOMPARE(TovanPalette::currentScheme(), ColorScheme::dark);
+        QCoreApplication::processEvents();
+        QCOMPARE(menuBarInk(), TovanPalette::palette(ColorScheme::dark).color(QPalette::WindowText));
+        QCOMPARE(window->menuBar()->palette().color(QPalette::Window), TovanPalette::textBackground());
+        TovanAppearanceSetting::shared().setRawValue(QStringLiteral("light"));
+        window->close();
+    }
+
     void ctrlQQuits()
     {
         int loads = 0;
