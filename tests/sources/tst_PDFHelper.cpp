@@ -21,6 +21,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <algorithm>
 #include <csignal>
 
 namespace pdfhelpertest {
@@ -257,6 +258,71 @@ private Q_SLOTS:
         QVERIFY(result->has_value());
         QVERIFY(!document->isPageBroken(0));
         QCOMPARE(document->helperStarts(), 1);
+    }
+
+    // The tiles in view are asked together, answered in order, each under its own limit from when
+    // the helper is on it: one that kills the helper breaks its page only, and those sent behind it
+    // go again to the next helper; one that runs out of time ends its page's tiles with it; a window
+    // held past their limits takes every answer waiting in the pipe, and no page is broken.
+    void picturesAskedTogether_data()
+    {
+        using namespace pdfhelpertest;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("requestMs");
+        QTest::addColumn<bool>("holdWindow");
+        QTest::addColumn<QList<int>>("pages");
+        QTest::addColumn<QList<bool>>("drawn");
+        QTest::addColumn<QList<int>>("broken");
+        QTest::addColumn<int>("starts");
+        const QByteArray plain = test::makePDF({{QStringLiteral("Light bends.")}, {QStringLiteral("Page two.")}});
+        QTest::newRow("four tiles of a page") << plain << 3000 << false << QList<int>{0, 0, 0, 0}
+                                              << QList<bool>{true, true, true, true} << QList<int>{} << 1;
+        QTest::newRow("tiles of two pages") << plain << 3000 << false << QList<int>{0, 1, 0, 1}
+                                            << QList<bool>{true, true, true, true} << QList<int>{} << 1;
+        QTest::newRow("the helper dies on one with others behind") << fixture("form-cycle.pdf") << 3000 << false
+                                                                   << QList<int>{0, 1, 0, 0}
+                                                                   << QList<bool>{true, false, true, true}
+                                                                   << QList<int>{1} << 2;
+        QTest::newRow("one runs out of time with its page behind it") << fixture("flate-bomb.pdf") << 100 << false
+                                                                      << QList<int>{0, 0, 0}
+                                                                      << QList<bool>{false, false, false}
+                                                                      << QList<int>{0} << 1;
+        QTest::newRow("the window held past their limits") << plain << 150 << true << QList<int>{0, 0, 1, 1}
+                                                           << QList<bool>{true, true, true, true} << QList<int>{} << 1;
+    }
+
+    void picturesAskedTogether()
+    {
+        using namespace pdfhelpertest;
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, requestMs);
+        QFETCH(bool, holdWindow);
+        QFETCH(QList<int>, pages);
+        QFETCH(QList<bool>, drawn);
+        QFETCH(QList<int>, broken);
+        QFETCH(int, starts);
+        PDFRemoteDocument::Limits limits = tight();
+        limits.request = std::chrono::milliseconds(requestMs);
+        const auto document = PDFRemoteDocument::openNow(bytes, limits);
+        QVERIFY(document);
+        QList<std::optional<std::optional<QImage>>> results(pages.size());
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            const QSize scaled = document->pagePointSize(pages.at(i)).toSize();
+            const QRect clip = QRect(int(i % 2) * 200, int(i / 2 % 2) * 200, 200, 200).intersected(QRect(QPoint(), scaled));
+            document->render(pages.at(i), scaled, clip, [&results, i](std::optional<QImage> image) { results[i] = image; });
+        }
+        if (holdWindow) {
+            QCoreApplication::processEvents(); // they go out, and the first one's time starts
+            QThread::msleep(600);
+        }
+        QVERIFY(QTest::qWaitFor([&] {
+            return std::all_of(results.cbegin(), results.cend(), [](const auto& result) { return result.has_value(); });
+        }, 30000));
+        for (qsizetype i = 0; i < pages.size(); ++i)
+            QVERIFY2(results.at(i)->has_value() == drawn.at(i), qPrintable(QStringLiteral("tile %1").arg(i)));
+        for (int page = 0; page < document->pageCount(); ++page)
+            QCOMPARE(document->isPageBroken(page), broken.contains(page));
+        QCOMPARE(document->helperStarts(), starts);
     }
 
     // A text request that runs out of time (its helper held up: stopped here) gives up that page's

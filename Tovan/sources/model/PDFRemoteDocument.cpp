@@ -68,6 +68,10 @@ QObject* spareHolder()
     return holder;
 }
 
+// Pictures out at once: the tiles in view are asked together, so the helper goes from one to the
+// next without waiting on the window between them.
+constexpr int picturesInFlight = 4;
+
 bool isTextRequest(RequestKind kind)
 {
     return kind == RequestKind::pageText || kind == RequestKind::selection || kind == RequestKind::selectionAt
@@ -270,9 +274,14 @@ void PDFRemoteDocument::send(Pending pending)
     pending.request.id = m_nextId++;
     m_helper->write(pdfworker::framed(pdfworker::encode(pending.request)));
     const auto limit = pending.limit;
-    m_inFlight = std::move(pending);
-    if (m_inFlight->done)
-        m_timer.start(limit);
+    if (m_inFlight) {
+        // Timed once the helper is on it, when the one before is answered.
+        m_sentBehind.push_back(std::move(pending));
+    } else {
+        m_inFlight = std::move(pending);
+        if (m_inFlight->done)
+            m_timer.start(limit);
+    }
     // Out now, not a turn of the loop later: its time runs from here, and the helper works on it
     // even while the window is held up. Answers read meanwhile are handled as from the loop.
     m_helper->waitForBytesWritten(0);
@@ -289,8 +298,28 @@ void PDFRemoteDocument::schedulePump()
     }, Qt::QueuedConnection);
 }
 
+bool PDFRemoteDocument::canSendBehind() const
+{
+    const auto isPicture = [](const Pending& pending) {
+        return pending.request.kind == RequestKind::render && pending.done;
+    };
+    return m_inFlight && isPicture(*m_inFlight) && m_helperHasDocument && !m_queue.empty()
+           && isPicture(m_queue.front()) && !isDropped(m_queue.front().request)
+           && 1 + qsizetype(m_sentBehind.size()) < picturesInFlight;
+}
+
 void PDFRemoteDocument::pump()
 {
+    // A helper that has gone is asked nothing more: its requests are failed or sent again once it is gathered.
+    if (m_helper && m_helper->state() == QProcess::NotRunning)
+        return;
+    if (m_inFlight && !m_holding) {
+        while (canSendBehind()) {
+            Pending next = std::move(m_queue.front());
+            m_queue.pop_front();
+            send(std::move(next));
+        }
+    }
     if (m_holding || m_inFlight)
         return;
     if (!m_openedOnce) {
@@ -361,6 +390,11 @@ void PDFRemoteDocument::pump()
     Pending next = std::move(queue.front());
     queue.pop_front();
     send(std::move(next));
+    while (canSendBehind()) {
+        Pending behind = std::move(m_queue.front());
+        m_queue.pop_front();
+        send(std::move(behind));
+    }
 }
 
 void PDFRemoteDocument::askPageSizes()
@@ -387,7 +421,10 @@ void PDFRemoteDocument::readAnswers()
 {
     if (!m_helper)
         return;
-    m_readBuffer.append(m_helper->readAllStandardOutput());
+    if (m_readBuffer.isEmpty())
+        m_readBuffer = m_helper->readAllStandardOutput(); // a whole tile is not copied again
+    else
+        m_readBuffer.append(m_helper->readAllStandardOutput());
     for (;;) {
         bool tooLarge = false;
         const std::optional<QByteArray> frame = pdfworker::takeFrame(m_readBuffer, m_readOffset, tooLarge);
@@ -405,6 +442,12 @@ void PDFRemoteDocument::readAnswers()
         m_timer.stop();
         Pending done = std::move(*m_inFlight);
         m_inFlight.reset();
+        if (!m_sentBehind.empty()) {
+            // The helper is on the next picture now.
+            m_inFlight = std::move(m_sentBehind.front());
+            m_sentBehind.pop_front();
+            m_timer.start(m_inFlight->limit);
+        }
         if (!done.done) {
             m_immediateAnswer = *frame;
             continue;
@@ -446,6 +489,11 @@ void PDFRemoteDocument::helperExited()
 void PDFRemoteDocument::failInFlight()
 {
     m_timer.stop();
+    // The pictures sent behind it were never begun: they go again, first, to the next helper.
+    while (!m_sentBehind.empty()) {
+        m_queue.push_front(std::move(m_sentBehind.back()));
+        m_sentBehind.pop_back();
+    }
     if (!m_inFlight)
         return;
     Pending failed = std::move(*m_inFlight);
@@ -482,6 +530,10 @@ void PDFRemoteDocument::giveUp()
         }
     if (m_inFlight)
         dropped.push_back(*std::exchange(m_inFlight, std::nullopt));
+    while (!m_sentBehind.empty()) {
+        dropped.push_back(std::move(m_sentBehind.front()));
+        m_sentBehind.pop_front();
+    }
     m_timer.stop();
     auto shared = std::make_shared<std::deque<Pending>>(std::move(dropped));
     QMetaObject::invokeMethod(this, [this, shared] {

@@ -27,7 +27,8 @@ namespace tovan {
 // A PDF opened in the helper process (tovan-pdf-worker) instead of in the window: a file from
 // outside can loop or allocate without end inside the PDF engine, and only a process can be
 // stopped. Requests go to the helper one at a time, each under a time limit, and the helper runs
-// under a memory limit. A request that dies or runs out of time stops the helper; its page is
+// under a memory limit; only pictures go out a few at a time (the tiles in view), each timed once
+// the helper is on it. A request that dies or runs out of time stops the helper; its page is
 // marked broken (pageBroken) and answers nothing more, while the rest of the document goes on in a
 // helper started again on demand. After too many such failures the document gives up.
 //
@@ -111,6 +112,7 @@ private:
     void readAnswers();
     void helperExited();
     void failInFlight();
+    bool canSendBehind() const;
     void giveUp();
     enum class Turn { first, inOrder, firstInBackground, background };
     void enqueue(Pending pending, Turn turn);
@@ -139,7 +141,8 @@ private:
     quint32 m_nextId = 1;
     std::deque<Pending> m_queue;      // pictures (and a drag's selections first), in order
     std::deque<Pending> m_background; // links and page sizes, then page texts, after the pictures
-    std::optional<Pending> m_inFlight;
+    std::optional<Pending> m_inFlight;  // the request the helper is working on, timed
+    std::deque<Pending> m_sentBehind;   // pictures sent after it, answered in order
     bool m_holding = false; // an immediate request is waiting: answers are read, nothing new is sent
     bool m_pumpScheduled = false;
     std::optional<QByteArray> m_immediateAnswer;
