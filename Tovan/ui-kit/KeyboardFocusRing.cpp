@@ -88,7 +88,23 @@ QWidget* KeyboardFocusRing::ringedWidget() const
 
 bool KeyboardFocusRing::hasKeyboardFocus(const QWidget* widget) const
 {
-    return widget && (ringedWidget() == widget || m_resume == widget);
+    return widget && (ringedWidget() == widget || awaitsReturn(widget));
+}
+
+void KeyboardFocusRing::awaitReturn(QWidget* widget)
+{
+    stopAwaiting(widget->window());
+    m_resume.append(widget);
+}
+
+bool KeyboardFocusRing::awaitsReturn(const QWidget* widget) const
+{
+    return widget && std::any_of(m_resume.cbegin(), m_resume.cend(), [widget](const QPointer<QWidget>& w) { return w == widget; });
+}
+
+void KeyboardFocusRing::stopAwaiting(const QWidget* window)
+{
+    m_resume.removeIf([window](const QPointer<QWidget>& w) { return !w || w->window() == window; });
 }
 
 void KeyboardFocusRing::giveKeyboardFocus(QWidget* widget)
@@ -99,7 +115,7 @@ void KeyboardFocusRing::giveKeyboardFocus(QWidget* widget)
     const bool active = widget->isActiveWindow();
     widget->setFocus(Qt::ShortcutFocusReason);
     if (!active)
-        ring.m_resume = widget;
+        ring.awaitReturn(widget);
 }
 
 QColor KeyboardFocusRing::ringColor()
@@ -140,23 +156,25 @@ bool KeyboardFocusRing::eventFilter(QObject* watched, QEvent* event)
         if (!widget)
             break;
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        const bool back = widget == m_resume && (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason);
+        const bool back = awaitsReturn(widget) && (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason);
         // Focus going into another window (a sheet opening) leaves the ringed widget waiting.
         if (m_target && widget->window() != m_target->window())
-            m_resume = m_target;
+            awaitReturn(m_target);
         if ((showsRingFor(reason) || back) && wantsRing(widget))
             follow(widget);
         else
             drop();
-        // Focus that moved on inside the window ends the wait; a sheet's own focus does not.
-        if (m_resume && (back || widget->window() == m_resume->window()))
-            m_resume.clear();
+        // Focus that moved on inside the window ends that window's wait; other windows keep theirs.
+        stopAwaiting(widget->window());
         break;
     }
     case QEvent::FocusOut:
         if (watched == m_target) {
             const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-            m_resume = reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason ? m_target : nullptr;
+            if (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason)
+                awaitReturn(m_target);
+            else
+                stopAwaiting(m_target->window());
             drop();
         }
         break;

@@ -15,7 +15,9 @@ namespace tovan {
 // whose own look shows its focus opts out with the property `drawsOwnFocus` set to true; text
 // fields show theirs with the caret and their frame. Return and Enter press a focused button as
 // Space does. Focus that comes back to the ringed widget after its window was left for a while (a
-// sheet, a menu, another window) shows the ring again.
+// sheet, a menu, another window) shows the ring again; each window keeps its own such widget, so a
+// sheet opened by keyboard rings its first control and the window under it still rings its own
+// when the sheet goes.
 class KeyboardFocusRing : public QObject {
     Q_OBJECT
 public:
@@ -55,9 +57,13 @@ private:
     void drop();
     void place();
     bool pressFocusedButton(QObject* target, const QKeyEvent& key);
+    // The widget each window rings when focus comes back to it.
+    void awaitReturn(QWidget* widget);
+    bool awaitsReturn(const QWidget* widget) const;
+    void stopAwaiting(const QWidget* window);
 
     QPointer<QWidget> m_target;
-    QPointer<QWidget> m_resume; // ringed when its window lost focus
+    QList<QPointer<QWidget>> m_resume; // one a window: ringed when that window lost focus
     QPointer<QWidget> m_ring;
     bool m_keyboardInUse = false;
     QList<QPointer<QWidget>> m_watched; // the target and its ancestors up to its window

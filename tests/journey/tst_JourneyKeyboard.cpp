@@ -10,13 +10,18 @@
 #include "assessments/view/SavedAssessmentRow.h"
 #include "assessments/view/SavedAssessmentsPanel.h"
 #include "assessments/view/WorkspaceQuizzesView.h"
+#include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/NotebookCanvasView.h"
+#include "canvas/view/composer/NotebookCanvasComposer.h"
+#include "canvas/view/layer/NotebookCanvasCards.h"
+#include "canvas/view/layer/NotebookCanvasLayer.h"
 #include "exports/model/ExportDestinationChoosing.h"
 #include "exports/view/AnkiExportSheet.h"
 #include "exports/view/ExportSheetButton.h"
 #include "exports/view/WorkspaceMediaMenu.h"
 #include "home/view/CommandSearchDialog.h"
 #include "home/view/HomeDashboardView.h"
+#include "home/view/HomeRecentWorkspaceRowView.h"
 #include "workspaces/view/WorkspaceContextBar.h"
 #include "review/model/WorkspaceReviewModel.h"
 #include "review/model/WorkspaceReviewSessionModel.h"
@@ -36,6 +41,7 @@
 #include "sources/view/list/WorkspaceSourcesTable.h"
 #include "sources/view/list/WorkspaceSourcesView.h"
 #include "sources/model/WorkspaceSourcesModel.h"
+#include "ui-kit/CanvasCardKeyboard.h"
 #include "ui-kit/DestructiveActionMenuButton.h"
 #include "ui-kit/DestructiveActionMenuPanel.h"
 #include "ui-kit/KeyboardFocusRing.h"
@@ -88,6 +94,42 @@ bool tabToShowing(Journey& j, QWidget* target, const QString& name, int limit = 
 {
     int stop = 0;
     return tabTo(target, limit, [&] { j.shot(QStringLiteral("%1-stop-%2").arg(name).arg(++stop)); });
+}
+
+// Whether the control with focus shows it: the ring around it, the ring around its focused card,
+// or its own look (text fields, controls that draw their own focus); and it is in view, not
+// scrolled away.
+bool focusShows(QWidget* focus)
+{
+    if (!focus || !focus->isVisible())
+        return false;
+    QWidget* window = focus->window();
+    QRect shown(focus->mapTo(window, QPoint(0, 0)), focus->size());
+    for (QWidget* w = focus->parentWidget(); w && w != window; w = w->parentWidget())
+        shown &= QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+    if (shown.isEmpty())
+        return false;
+    if (CanvasCardKeyboard* cards = CanvasCardKeyboard::of(focus); cards && !cards->order().isEmpty())
+        return cards->showsRing();
+    return !KeyboardFocusRing::wantsRing(focus) || KeyboardFocusRing::install().ringedWidget() == focus;
+}
+
+// As tabToShowing, and every stop on the way shows its focus.
+bool tabToVisibly(Journey& j, QWidget* target, const QString& name, int limit = 40)
+{
+    QStringList unseen;
+    int stop = 0;
+    const bool reached = tabTo(target, limit, [&] {
+        // As the picture shows it, once the events of the press have run.
+        j.shot(QStringLiteral("%1-stop-%2").arg(name).arg(++stop));
+        QWidget* focus = QApplication::focusWidget();
+        if (!focusShows(focus))
+            unseen.append(QStringLiteral("stop %1: %2").arg(stop).arg(focus ? QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(focus->metaObject()->className()), focus->accessibleName())
+                                : QStringLiteral("nothing")));
+    });
+    if (!unseen.isEmpty())
+        qWarning().noquote() << "focus not shown on" << unseen.join(QStringLiteral(", "));
+    return reached && unseen.isEmpty();
 }
 
 // Names a file in a temporary folder for whatever the export suggests.
@@ -253,6 +295,94 @@ private Q_SLOTS:
         QVERIFY(canvas);
         QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != home
                     && canvas->isAncestorOf(QApplication::focusWidget()));
+    }
+
+    // Home → Tab to the workspace's row, Return opens it; Tab to a notebook's row, Return opens its
+    // canvas; the question typed in the composer, Return sends it; once answered, Tab reaches its
+    // card. Every stop on the way is pictured, some also in the dark scheme.
+    void openAWorkspaceANotebookAndAsk()
+    {
+        const auto restore = appearance(QStringLiteral("light"));
+        Journey j{kArea};
+        QVERIFY(signedInAndActive(j, QStringLiteral("ask"), QSize(980, 680)));
+        QVERIFY(loadedHome(j));
+        QVERIFY(j.routeSettled());
+        // Tab to `button`, every stop pictured, its ring seen in both schemes; Return presses it.
+        const auto pressByKeyboard = [&](QAbstractButton* button, const QString& name) {
+            QVERIFY(tabToVisibly(j, button, QStringLiteral("to-") + name));
+            QVERIFY(ringedFocus(button));
+            j.shot(name + QStringLiteral("-focused"));
+            TovanAppearanceSetting::shared().setRawValue(QStringLiteral("dark"));
+            QTRY_VERIFY(ringedFocus(button));
+            j.shot(name + QStringLiteral("-focused-dark"));
+            TovanAppearanceSetting::shared().setRawValue(QStringLiteral("light"));
+            QTRY_VERIFY(ringedFocus(button));
+            QTest::keyClick(button, Qt::Key_Return);
+        };
+
+        QAbstractButton* workspace = nullptr;
+        for (HomeRecentWorkspaceRowView* row : j.workspaces()->findChildren<HomeRecentWorkspaceRowView*>())
+            if (row->button() && row->button()->isVisible() && row->button()->accessibleName().startsWith(QStringLiteral("Resume Cell Biology,")))
+                workspace = row->button();
+        QVERIFY(workspace);
+        pressByKeyboard(workspace, QStringLiteral("workspace"));
+        if (QTest::currentTestFailed())
+            return;
+
+        auto* screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
+            return v->model()->loaded() && !v->model()->loaded()->refreshing
+                   && qobject_cast<WorkspaceOverview*>(v->content())
+                   && !qobject_cast<WorkspaceOverview*>(v->content())->rows().isEmpty();
+        });
+        QVERIFY(screen);
+        QCOMPARE(screen->model()->workspaceID(), seeded(kJourneyWorkspace));
+        QVERIFY(j.routeSettled());
+        QTRY_VERIFY(QApplication::focusWidget() && screen->isAncestorOf(QApplication::focusWidget()));
+        j.shot(QStringLiteral("workspace-opened"));
+        QAbstractButton* notebook = nullptr;
+        for (OverviewNotebookRow* row : qobject_cast<WorkspaceOverview*>(screen->content())->rows())
+            if (row->notebook().id == seeded(kJourneyNotebook))
+                notebook = row->mainButton();
+        QVERIFY(notebook);
+        pressByKeyboard(notebook, QStringLiteral("notebook"));
+        if (QTest::currentTestFailed())
+            return;
+
+        NotebookCanvasView* canvas = j.waitForScreen<NotebookCanvasView>(
+            [](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded; });
+        QVERIFY(canvas);
+        QCOMPARE(canvas->model().notebookID(), seeded(kJourneyNotebook));
+        QVERIFY(j.routeSettled());
+        QTRY_VERIFY(QApplication::focusWidget() && canvas->isAncestorOf(QApplication::focusWidget()));
+        j.shot(QStringLiteral("notebook-opened"));
+        QPlainTextEdit* field = canvas->composer()->card()->textField();
+        QVERIFY(tabToVisibly(j, field, QStringLiteral("to-composer")));
+        const QString asked = QStringLiteral("Why does the cell need oxygen to make ATP?");
+        QTest::keyClicks(field, asked);
+        j.shot(QStringLiteral("question-typed"));
+        NotebookCanvasModel& model = canvas->model();
+        QTest::keyClick(field, Qt::Key_Return);
+        QTRY_VERIFY(model.selectedQuestionID() && model.question(*model.selectedQuestionID()));
+        const QUuid id = *model.selectedQuestionID();
+        QCOMPARE(model.question(id)->questionText, asked);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.submitting() && model.question(id)->answerStatus == CanvasAnswerStatus::ready, 10000);
+        QVERIFY(j.routeSettled());
+        j.shot(QStringLiteral("answered"));
+
+        // Tab comes onto the answered card, ringed, and a screen reader finds it in the tree.
+        NotebookCanvasLayer* layer = canvas->canvasLayer();
+        CanvasCardKeyboard& cards = layer->cards().keyboard();
+        QVERIFY(tabToVisibly(j, layer, QStringLiteral("to-card")));
+        QCOMPARE(cards.currentCard(), std::optional<QUuid>(id));
+        QTRY_VERIFY(cards.showsRing());
+        QAccessibleInterface* card = cards.cardInterface(id);
+        QVERIFY(card);
+        QVERIFY(card->state().focused);
+        QVERIFY2(card->text(QAccessible::Name).contains(asked), qPrintable(card->text(QAccessible::Name)));
+        j.shot(QStringLiteral("card-focused"));
+        TovanAppearanceSetting::shared().setRawValue(QStringLiteral("dark"));
+        QTRY_VERIFY(layer->hasFocus() && cards.showsRing());
+        j.shot(QStringLiteral("card-focused-dark"));
     }
 
     // The directory: Tab to a row's "…", Return opens its panel on "Delete workspace", Return
@@ -583,8 +713,9 @@ private Q_SLOTS:
         WorkspaceSourcePreview* reader = nullptr;
         QTRY_VERIFY((reader = detail->preview()) && reader->isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(reader->body(), WorkspaceSourcePreview::Body::pdf, 15000);
-        QTRY_VERIFY(QApplication::focusWidget() && reader->isAncestorOf(QApplication::focusWidget()));
-        j.shot(QStringLiteral("reader-opened"));
+        // Opened by keyboard: focus starts on "Close preview", with the ring.
+        QTRY_VERIFY(ringedFocus(reader->closeButton()));
+        j.shot(QStringLiteral("reader-opened"), reader);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(backFromSheet(j, reader));
         // The detail was made again meanwhile: focus is on its "Read source", with the ring.

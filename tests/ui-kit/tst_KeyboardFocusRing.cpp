@@ -153,6 +153,39 @@ private Q_SLOTS:
         QCOMPARE(KeyboardFocusRing::install().ringedWidget(), nullptr);
     }
 
+    // A sheet opened by keyboard rings its first control, and its Tab stops; the window under it
+    // still rings its own control when the sheet goes.
+    void aSheetRingsItsControlAndTheWindowKeepsItsOwn()
+    {
+        focusringtest::Stage stage;
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        stage.first->setFocus(Qt::TabFocusReason);
+        KeyboardFocusRing& ring = KeyboardFocusRing::install();
+        QCOMPARE(ring.ringedWidget(), stage.first);
+        {
+            QWidget sheet;
+            auto* close = new focusringtest::PaintedButton(&sheet);
+            auto* other = new QPushButton(QStringLiteral("Other"), &sheet);
+            other->move(0, 60);
+            sheet.show();
+            KeyboardFocusRing::giveKeyboardFocus(close);
+            sheet.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&sheet));
+            QTRY_VERIFY(close->hasFocus());
+            QCOMPARE(ring.ringedWidget(), close);
+            QTest::keyClick(close, Qt::Key_Tab);
+            QTRY_VERIFY(other->hasFocus());
+            QCOMPARE(ring.ringedWidget(), other);
+            QTest::keyClick(other, Qt::Key_Tab);
+            QTRY_VERIFY(close->hasFocus());
+            QCOMPARE(ring.ringedWidget(), close);
+        }
+        stage.window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        QTRY_VERIFY(stage.first->hasFocus());
+        QCOMPARE(ring.ringedWidget(), stage.first);
+    }
+
     void theRingFollowsItsControl()
     {
         focusringtest::Stage stage;

@@ -12,6 +12,7 @@
 #include "sources/view/YouTubeSourceReader.h"
 #include "sources/model/YouTubeTranscript.h"
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/ProgressPage.h"
 #include "ui-kit/TovanFonts.h"
@@ -19,6 +20,7 @@
 #include "ui-kit/TovanSymbols.h"
 
 #include <QEvent>
+#include <QShowEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -613,6 +615,9 @@ void WorkspaceSourcePreview::zoomShortcut(int step)
 void WorkspaceSourcePreview::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // Opened from the keyboard: focus starts on the way out, and shows it.
+    if (!event->spontaneous() && KeyboardFocusRing::install().isKeyboardInUse())
+        KeyboardFocusRing::giveKeyboardFocus(m_close);
     startAttachedTasks();
 }
 
