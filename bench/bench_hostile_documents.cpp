@@ -13,7 +13,7 @@
 // fires; goal under 100 ms), this process's peak resident memory (goal under 500 MB; the helper's
 // memory is its own) and how it ended (a page, a broken page, the text, a failure). Prints figures
 // only:
-//   bench_hostile_documents [mindmap | markdown | pdf | text]   (those rows alone)
+//   bench_hostile_documents [mindmap | markdown | quiz | pdf | text]   (those rows alone)
 #include "HostileProbe.h"
 #include "TestPDF.h"
 
@@ -361,6 +361,21 @@ QString repeatedText(const QString& piece, qsizetype length)
     return out;
 }
 
+// The quiz rows: an item of a 1 MB question, and one of 10,000 choices.
+void quizzes()
+{
+    QuizSessionItem item;
+    item.type = QuizItemType::multipleChoice;
+    item.question = repeatedText(QStringLiteral("Why does light bend "), 1024 * 1024);
+    item.choices = {QStringLiteral("Refraction"), QStringLiteral("Reflection")};
+    quiz("quiz, one 1 MB question", item);
+    item.question = QStringLiteral("Which of these bends light?");
+    item.choices.clear();
+    for (int i = 0; i < 10000; ++i)
+        item.choices.append(QStringLiteral("Choice number %1, a lens of some kind").arg(i));
+    quiz("quiz, 10,000 choices", item);
+}
+
 // What the Markdown view says it cut for the screen, or that it showed all.
 QString markdownOutcome(const QWidget* shown)
 {
@@ -567,13 +582,17 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // `bench_hostile_documents mindmap` runs the mind-map rows alone, `markdown` the Markdown rows,
-    // `pdf` the PDF rows, `text` the texts.
+    // `quiz` the quiz items, `pdf` the PDF rows, `text` the texts.
     if (argc > 1 && QByteArray(argv[1]) == "mindmap") {
         mindMaps();
         return 0;
     }
     if (argc > 1 && QByteArray(argv[1]) == "markdown") {
         markdowns();
+        return 0;
+    }
+    if (argc > 1 && QByteArray(argv[1]) == "quiz") {
+        quizzes();
         return 0;
     }
     const bool textsOnly = argc > 1 && QByteArray(argv[1]) == "text";
@@ -607,18 +626,8 @@ int main(int argc, char** argv)
     text("text, 800 KB with CR line ends",
          repeated(QStringLiteral("An old-style line of text ends with a carriage return.\r"), 800 * 1024),
          QStringLiteral("carriage"));
-    if (!textsOnly) {
-        QuizSessionItem item;
-        item.type = QuizItemType::multipleChoice;
-        item.question = repeated(QStringLiteral("Why does light bend "), 1024 * 1024);
-        item.choices = {QStringLiteral("Refraction"), QStringLiteral("Reflection")};
-        quiz("quiz, one 1 MB question", item);
-        item.question = QStringLiteral("Which of these bends light?");
-        item.choices.clear();
-        for (int i = 0; i < 10000; ++i)
-            item.choices.append(QStringLiteral("Choice number %1, a lens of some kind").arg(i));
-        quiz("quiz, 10,000 choices", item);
-    }
+    if (!textsOnly)
+        quizzes();
     if (!textsOnly) {
         transcript();
         markdowns();

@@ -1,6 +1,7 @@
 #include "QuizModelRig.h"
 #include "TestRegistry.h"
 
+#include "assessments/model/QuizChoiceLetter.h"
 #include "assessments/model/QuizSessionPresentation.h"
 #include "assessments/view/QuizButton.h"
 #include "assessments/view/QuizCitationView.h"
@@ -180,6 +181,7 @@ private Q_SLOTS:
         QuizItemCard* card = rig.card();
         QCOMPARE(card->question()->text().size(), quizSession::shownQuestionLength + 1);
         QVERIFY(card->question()->text().endsWith(QChar(0x2026)));
+        QTRY_VERIFY(!card->isMakingChoices());
         QCOMPARE(card->choiceRows().size(), quizSession::shownChoiceCount);
         QCOMPARE(card->cutNotices(), (QStringList{quizSession::questionCutNotice(s.items[0].question.size()),
                                                   quizSession::choicesCutNotice(10000),
@@ -194,6 +196,58 @@ private Q_SLOTS:
         QVERIFY(first->isSelected());
         // A short choice shows whole.
         QCOMPARE(card->choiceRows().at(1)->shownChoice(), QStringLiteral("Choice 1"));
+    }
+
+    void aLongListOfChoicesFillsInAndAnswersLikeAShortOne()
+    {
+        // Past the first screen the rows are made a batch a turn of the loop; once all are in they
+        // answer as a short list does.
+        QuizAttemptSessionResponse s = fourItemQuiz();
+        QStringList choices;
+        for (int i = 0; i < 10000; ++i)
+            choices.append(QStringLiteral("Choice %1").arg(i));
+        s.items[0].choices = choices;
+        SessionRig rig(s);
+        QuizItemCard* card = rig.card();
+        QVERIFY(card->choiceRows().size() < 151);
+        // A part the window makes while the rows come in, which Tab must not reach amid them.
+        auto* later = new QPushButton(QStringLiteral("Later"), rig.view.get());
+        later->show();
+        // A choice taken before its row is made shows on the row when it comes.
+        rig.model->updateQuizChoice(choices.at(150));
+        QTRY_VERIFY(!card->isMakingChoices());
+        const QList<QuizChoiceRow*> rows = card->choiceRows();
+        QCOMPARE(rows.size(), quizSession::shownChoiceCount);
+        QCOMPARE(rows.at(150)->letter(), quizChoiceLetter(150));
+        QVERIFY(rows.at(150)->isSelected());
+        QCOMPARE(card->cutNotices(), QStringList{quizSession::choicesCutNotice(10000)});
+
+        // Tab walks the rows in order across the batches, and back; Space answers the focused one.
+        QWidget* window = rig.view->window();
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        rows.first()->setFocus(Qt::TabFocusReason);
+        for (qsizetype i = 1; i < rows.size(); ++i) {
+            QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
+            QCOMPARE(window->focusWidget(), rows.at(i));
+        }
+        QTest::keyClick(window->focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(window->focusWidget(), rows.at(198));
+        QTest::keyClick(rows.at(198), Qt::Key_Space);
+        QCOMPARE(rig.model->currentDraft().selectedChoice, choices.at(198));
+        QVERIFY(rows.at(198)->isSelected());
+        QVERIFY(!rows.at(150)->isSelected());
+
+        // Graded, the card is made again: the rows made late are locked too and keep the answer.
+        rig.checkHeld(gradeOf(QuizResult::incorrect, QStringLiteral("Not that one.")));
+        rig.repository.release(kSubmit);
+        QVERIFY(rig.card()->feedbackPanel());
+        QTRY_VERIFY(!rig.card()->isMakingChoices());
+        QCOMPARE(rig.card()->choiceRows().size(), quizSession::shownChoiceCount);
+        for (QuizChoiceRow* row : rig.card()->choiceRows()) {
+            QVERIFY(!row->isEnabled());
+            QCOMPARE(row->isSelected(), row->choice() == choices.at(198));
+        }
     }
 
     void writtenAnswers_data()

@@ -12,6 +12,7 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QTimer;
 class QVBoxLayout;
 
 namespace tovan {
@@ -86,6 +87,11 @@ public:
     QStringList principleChips() const;
     QLabel* question() const { return m_question; }
     QList<QuizChoiceRow*> choiceRows() const { return m_choices; }
+    // A long list of choices is made a batch a turn of the loop after the first screen; true until
+    // every shown row is in.
+    bool isMakingChoices() const { return m_nextChoice < m_shownChoices; }
+    static constexpr qsizetype kChoicesAtOnce = 24;
+    static constexpr qsizetype kChoicesPerTurn = 16;
     // What was cut for the screen, one line each; empty when everything shows whole.
     QStringList cutNotices() const;
     QPlainTextEdit* editor() const { return m_editor; }
@@ -100,6 +106,7 @@ protected:
 
 private:
     void clear();
+    void addChoiceRows(qsizetype count);
 
     Actions m_actions;
     QVBoxLayout* m_layout;
@@ -108,6 +115,12 @@ private:
     QList<QLabel*> m_chips;
     QLabel* m_question = nullptr;
     QList<QuizChoiceRow*> m_choices;
+    QWidget* m_choiceColumn = nullptr;
+    QStringList m_itemChoices;
+    qsizetype m_shownChoices = 0;
+    qsizetype m_nextChoice = 0;
+    QString m_selectedChoice;
+    QTimer* m_choiceFill;
     QList<QLabel*> m_cutNotices;
     QWidget* m_editorFrame = nullptr;
     QPlainTextEdit* m_editor = nullptr;
