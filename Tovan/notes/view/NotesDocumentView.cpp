@@ -3,6 +3,7 @@
 #include "ui-kit/TovanMotionPreference.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QVBoxLayout>
 
 #include <limits>
@@ -101,14 +102,18 @@ NoteDisclosureRow* NotesDocumentView::rowFor(const QUuid& id)
         return nullptr;
     if (*entry >= m_rows.size())
         buildMore(*entry + 1 - m_rows.size());
+    // Its row and every one above it stand as the expansion says before anyone measures it.
+    if (*entry < m_waiting)
+        refreshWaiting(std::numeric_limits<int>::max());
     return m_rows[*entry]->rowFor(id);
 }
 
 void NotesDocumentView::setFocusedBlockID(std::optional<QUuid> id)
 {
     m_context.focusedBlockID = id;
-    for (NoteDisclosureRow* row : std::as_const(m_rows))
-        row->refresh(false);
+    // Waiting rows mark it when they follow the expansion; refreshed now they would all open at once.
+    for (qsizetype i = m_waiting; i < m_rows.size(); ++i)
+        m_rows[i]->refresh(false);
 }
 
 void NotesDocumentView::performEased(const std::function<void()>& change)
@@ -125,11 +130,13 @@ void NotesDocumentView::performEased(const std::function<void()>& change)
     change();
 }
 
-void NotesDocumentView::refreshExpansion(int madeUntil)
+void NotesDocumentView::refreshExpansion(int madeUntil, int viewTop)
 {
+    const bool measured = madeUntil < std::numeric_limits<int>::max() || viewTop > std::numeric_limits<int>::min();
     withLayoutHeld([&] {
         // Where each row will stand once laid out; the layout is held, so it is summed here.
         int top = m_layout->contentsMargins().top();
+        m_waiting = 0;
         for (qsizetype i = 0; i < m_rows.size(); ++i) {
             if (top > madeUntil) {
                 // Opening rows far below the viewport would make their bodies for nothing: they go,
@@ -138,10 +145,33 @@ void NotesDocumentView::refreshExpansion(int madeUntil)
                 break;
             }
             NoteDisclosureRow* row = m_rows[i];
+            const int height = measured ? row->heightForWidth(row->width()) : 0;
+            if (i == m_waiting && top + height <= viewTop) {
+                // Out of sight above: it keeps its height this turn, so what is on screen stays put.
+                ++m_waiting;
+                top += height + m_layout->spacing();
+                continue;
+            }
             row->refresh(isEasing());
             deliverPostedRequests();
-            if (madeUntil < std::numeric_limits<int>::max())
+            if (measured)
                 top += row->heightForWidth(row->width()) + m_layout->spacing();
+        }
+    });
+}
+
+void NotesDocumentView::refreshWaiting(int budgetMilliseconds)
+{
+    if (m_waiting == 0)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    withLayoutHeld([&] {
+        while (m_waiting > 0) {
+            m_rows[--m_waiting]->refresh(false);
+            deliverPostedRequests();
+            if (clock.elapsed() >= budgetMilliseconds)
+                break;
         }
     });
 }

@@ -322,13 +322,16 @@ void WorkspaceNotesView::refreshExpansion()
     // nothing would make its rows again until it is scrolled or resized.
     if (m_document && m_scroll && m_scroll->isVisible() && m_scroll->viewport()->height() > 0) {
         // As far down as rows are made ahead (see fillViewport), in the document's coordinates.
+        // Rows wholly above the viewport follow on later turns: opening them all now would take
+        // the learner's frame, and what is on screen does not change with them.
         const int top = m_document->mapTo(m_scroll->widget(), QPoint(0, 0)).y();
-        m_document->refreshExpansion(fillBottom() - top);
+        m_document->refreshExpansion(fillBottom() - top, m_scroll->verticalScrollBar()->value() - top);
     } else if (m_document) {
         m_document->refreshExpansion();
     }
     refreshExpandAllButton();
     fillViewport();
+    refreshRowsAbove();
 }
 
 void WorkspaceNotesView::toggleAll()
@@ -374,6 +377,34 @@ void WorkspaceNotesView::fillViewport()
         const int end = m_document->mapTo(m_scroll->widget(), QPoint(0, m_document->height())).y();
         if (end < fillBottom() && m_document->buildMore(NotesDocumentView::batchSize))
             fillViewport();
+    });
+}
+
+void WorkspaceNotesView::refreshRowsAbove()
+{
+    if (m_rowsAbovePending || !m_document || m_document->waitingCount() == 0)
+        return;
+    m_rowsAbovePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_rowsAbovePending = false;
+        if (!m_document || !m_scroll || m_document->waitingCount() == 0)
+            return;
+        settleLayouts();
+        // The first row that already follows the expansion keeps its place on screen while the
+        // rows above it open (or close) and move it down (or up).
+        const qsizetype anchor = m_document->waitingCount();
+        const auto anchorY = [this, anchor] {
+            const QList<NoteDisclosureRow*>& rows = m_document->topLevelRows();
+            const int y = anchor < rows.size() ? rows[anchor]->y() : m_document->height();
+            return m_document->mapTo(m_scroll->widget(), QPoint(0, y)).y();
+        };
+        QScrollBar* bar = m_scroll->verticalScrollBar();
+        const int onScreen = anchorY() - bar->value();
+        // About half a frame a turn, so scrolling and easing go on meanwhile.
+        m_document->refreshWaiting(8);
+        settleLayouts();
+        bar->setValue(anchorY() - onScreen);
+        refreshRowsAbove();
     });
 }
 

@@ -68,6 +68,9 @@ private:
     void scheduleFocusScroll();
     void scrollToFocus(quint64 generation, int pass);
     void fillViewport();
+    // Rows above the viewport that an expansion change left follow it a few a turn, the first row
+    // after them standing still on screen.
+    void refreshRowsAbove();
     // How far down the scroll content rows are made ahead of the viewport.
     int fillBottom() const;
     static void settleLayouts();
@@ -96,6 +99,7 @@ private:
     quint64 m_focusGeneration = 0;
     QVariantAnimation* m_scrollAnimation = nullptr;
     bool m_fillPending = false;
+    bool m_rowsAbovePending = false;
 };
 
 } // namespace tovan
