@@ -138,6 +138,14 @@ std::unique_ptr<Rig> closedWithEveryRowMade(int sections)
     return rig->view->document()->builtCount() == sections ? std::move(rig) : nullptr;
 }
 
+// The rows of a case run eased and with motion reduced.
+void motionRows()
+{
+    QTest::addColumn<bool>("reduceMotion");
+    QTest::newRow("eased") << false;
+    QTest::newRow("reduced motion") << true;
+}
+
 // Lets the rows above the viewport that an expansion change left follow it, one turn at a time;
 // `eachTurn` runs after every turn. False when some still wait after many turns.
 bool followRowsAbove(NotesDocumentView* document, const std::function<void()>& eachTurn = {})
@@ -470,12 +478,7 @@ private Q_SLOTS:
 
     // Expand all opens every section and question as one eased change, the rows it makes under
     // opened blocks included; collapse all takes every body and evidence out the same way.
-    void expandAllEasesEveryOpenedBlock_data()
-    {
-        QTest::addColumn<bool>("reduceMotion");
-        QTest::newRow("eased") << false;
-        QTest::newRow("reduced motion") << true;
-    }
+    void expandAllEasesEveryOpenedBlock_data() { workspacenotesviewtest::motionRows(); }
     void expandAllEasesEveryOpenedBlock()
     {
         using namespace workspacenotesviewtest;
@@ -521,12 +524,7 @@ private Q_SLOTS:
     // Expand all over a long document whose every top-level row is made (the learner scrolled to
     // its end): every block opens and can be found, and the document is laid out for all of them,
     // each row below the one before and each body as tall as its text at its own width.
-    void expandAllOverEveryMadeRowLaysThemAllOut_data()
-    {
-        QTest::addColumn<bool>("reduceMotion");
-        QTest::newRow("eased") << false;
-        QTest::newRow("reduced motion") << true;
-    }
+    void expandAllOverEveryMadeRowLaysThemAllOut_data() { workspacenotesviewtest::motionRows(); }
     void expandAllOverEveryMadeRowLaysThemAllOut()
     {
         using namespace workspacenotesviewtest;
@@ -569,12 +567,7 @@ private Q_SLOTS:
     // scrolled there first): the rows on screen open at once and the row at the viewport's top
     // keeps its place; the rows above follow on later turns without moving it, and stand as rows
     // made open at once. A block above that is focused before they have all followed is centred.
-    void expandAllAtTheEndKeepsWhatIsOnScreenStill_data()
-    {
-        QTest::addColumn<bool>("reduceMotion");
-        QTest::newRow("eased") << false;
-        QTest::newRow("reduced motion") << true;
-    }
+    void expandAllAtTheEndKeepsWhatIsOnScreenStill_data() { workspacenotesviewtest::motionRows(); }
     void expandAllAtTheEndKeepsWhatIsOnScreenStill()
     {
         using namespace workspacenotesviewtest;
