@@ -566,7 +566,8 @@ private Q_SLOTS:
     // Expand all at the end of a long document whose every top-level row is made (the learner
     // scrolled there first): the rows on screen open at once and the row at the viewport's top
     // keeps its place; the rows above follow on later turns without moving it, and stand as rows
-    // made open at once. A block above that is focused before they have all followed is centred.
+    // made open at once, and those scrolled to first open before they are drawn. A block above that
+    // is focused before they have all followed is centred.
     void expandAllAtTheEndKeepsWhatIsOnScreenStill_data() { workspacenotesviewtest::motionRows(); }
     void expandAllAtTheEndKeepsWhatIsOnScreenStill()
     {
@@ -626,6 +627,12 @@ private Q_SLOTS:
         atTheEnd();
         QTest::mouseClick(rig.view->expandAllButton(), Qt::LeftButton);
         layOutNow();
+        // Scrolled up into rows that still wait: those on screen open before they are drawn.
+        bar->setValue(bar->value() - viewport->height());
+        QVERIFY(bar->value() > 0);
+        for (NoteDisclosureRow* row : document->topLevelRows())
+            if (onScreen(row))
+                QVERIFY2(row->isOpen() && row->childRows().size() == 3, qPrintable(row->block().title));
         QVERIFY(document->waitingCount() > 1);
         const QUuid target = id(202);
         rig.model->setFocusedBlockID(target);

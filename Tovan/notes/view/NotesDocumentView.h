@@ -41,14 +41,15 @@ public:
     // The owner's expansion changed: rows open and close, eased inside performEased. Top-level
     // rows that would then start below `madeUntil` (in this view's coordinates) are let go, to be
     // made again as they near the viewport. Top-level rows that end above `viewTop` wait: they
-    // follow the change through refreshWaiting, nearest the viewport first.
+    // follow the change through refreshWaiting.
     void refreshExpansion(int madeUntil = std::numeric_limits<int>::max(),
                           int viewTop = std::numeric_limits<int>::min());
-    // How many top-level rows, from the first, still wait to follow the last expansion change.
+    // How many top-level rows still wait to follow the last expansion change.
     qsizetype waitingCount() const { return m_waiting; }
-    // Waiting rows follow the expansion, from the last one up, until `budgetMilliseconds` have
-    // passed (one row at least).
-    void refreshWaiting(int budgetMilliseconds);
+    // Waiting rows follow the expansion: every one standing between `viewTop` and `viewBottom`
+    // (this view's coordinates, as last laid out), then the nearest to them until
+    // `budgetMilliseconds` have passed (one at least unless the budget is 0).
+    void refreshWaiting(int viewTop, int viewBottom, int budgetMilliseconds);
 
     // Its rows' hints, without laying them out again at the hint's width.
     QSize sizeHint() const override;
@@ -65,6 +66,7 @@ private:
     void withLayoutHeld(const std::function<void()>& change);
     void buildRows(qsizetype count);
     void dropRowsFrom(qsizetype first);
+    void refreshRow(qsizetype index);
     static void deliverPostedRequests();
 
     NotesDocumentContext m_context;
@@ -72,7 +74,8 @@ private:
     QList<Entry> m_entries;
     QHash<QUuid, qsizetype> m_topLevelOf; // block id → its top-level entry
     QList<NoteDisclosureRow*> m_rows;
-    qsizetype m_waiting = 0; // the first rows, above the viewport, that an expansion change left
+    QList<bool> m_stale;      // by top-level row: it waits to follow the last expansion change
+    qsizetype m_waiting = 0;  // how many do
     int m_easing = 0;
 };
 

@@ -230,7 +230,11 @@ void WorkspaceNotesView::buildLoaded()
     innerLayout->addWidget(m_column);
     innerLayout->addStretch(1);
     m_scroll->setWidget(inner);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &WorkspaceNotesView::fillViewport);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        // Waiting rows that come on screen follow before it is drawn.
+        followWaitingRows(0);
+        fillViewport();
+    });
     m_outer->addWidget(m_scroll);
     m_scroll->show();
     buildNotesContent();
@@ -387,25 +391,32 @@ void WorkspaceNotesView::refreshRowsAbove()
     m_rowsAbovePending = true;
     QTimer::singleShot(0, this, [this] {
         m_rowsAbovePending = false;
-        if (!m_document || !m_scroll || m_document->waitingCount() == 0)
-            return;
-        settleLayouts();
-        // The first row that already follows the expansion keeps its place on screen while the
-        // rows above it open (or close) and move it down (or up).
-        const qsizetype anchor = m_document->waitingCount();
-        const auto anchorY = [this, anchor] {
-            const QList<NoteDisclosureRow*>& rows = m_document->topLevelRows();
-            const int y = anchor < rows.size() ? rows[anchor]->y() : m_document->height();
-            return m_document->mapTo(m_scroll->widget(), QPoint(0, y)).y();
-        };
-        QScrollBar* bar = m_scroll->verticalScrollBar();
-        const int onScreen = anchorY() - bar->value();
         // About half a frame a turn, so scrolling and easing go on meanwhile.
-        m_document->refreshWaiting(8);
-        settleLayouts();
-        bar->setValue(anchorY() - onScreen);
+        followWaitingRows(8);
         refreshRowsAbove();
     });
+}
+
+void WorkspaceNotesView::followWaitingRows(int budgetMilliseconds)
+{
+    if (m_following || !m_document || !m_scroll || m_document->waitingCount() == 0)
+        return;
+    m_following = true;
+    settleLayouts();
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    const int documentTop = m_document->mapTo(m_scroll->widget(), QPoint(0, 0)).y();
+    const int viewTop = bar->value() - documentTop;
+    // The first row on screen keeps its place while rows above it open (or close) and move it.
+    const QList<NoteDisclosureRow*>& rows = m_document->topLevelRows();
+    const auto first = std::find_if(rows.cbegin(), rows.cend(),
+                                    [&](const NoteDisclosureRow* row) { return row->geometry().bottom() >= viewTop; });
+    const QPointer<NoteDisclosureRow> anchor = first != rows.cend() ? *first : nullptr;
+    const int onScreen = anchor ? anchor->y() - viewTop : 0;
+    m_document->refreshWaiting(viewTop, viewTop + m_scroll->viewport()->height(), budgetMilliseconds);
+    settleLayouts();
+    if (anchor)
+        bar->setValue(m_document->mapTo(m_scroll->widget(), QPoint(0, anchor->y())).y() - onScreen);
+    m_following = false;
 }
 
 int WorkspaceNotesView::fillBottom() const
