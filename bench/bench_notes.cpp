@@ -5,7 +5,8 @@
 // 16 ms a frame.
 // Then "Expand all" over 1,000 and 3,000 blocks side by side, from the click to the first painted
 // frame, with every top-level row made (the learner scrolled to the end first) and from a fresh
-// view at the top; at once and eased. The goal is 100 ms.
+// view at the top; at once and eased. The goal is 100 ms. With every row made, the rows above the
+// viewport then follow a few a turn: the time until the last has is printed beside it.
 //   bench_notes [runs]
 
 #include "BenchTiming.h"
@@ -85,6 +86,8 @@ struct ExpandAllRun {
     double click = 0;
     double painted = 0;
     double paintedCpu = 0; // processor time of this thread, which a busy machine inflates far less
+    double followed = 0;   // until every row above the viewport follows the expansion
+    int turns = 0;
     qsizetype rowsOpen = 0;
 };
 
@@ -133,6 +136,9 @@ ExpandAllRun expandAllOnce(int sections, bool everyRowMade, bool eased)
     run.painted = t.nsecsElapsed() / 1e6;
     run.paintedCpu = benchtiming::threadCpuMs() - cpu;
     run.rowsOpen = openRows(view.document()->topLevelRows());
+    for (; view.document()->waitingCount() > 0; ++run.turns)
+        QCoreApplication::processEvents();
+    run.followed = t.nsecsElapsed() / 1e6;
     TovanMotionPreference::shared().setOverride(true);
     return run;
 }
@@ -141,21 +147,27 @@ void printExpandAll(int runs, bool everyRowMade, bool eased)
 {
     std::printf("expand-all %s, %s:", everyRowMade ? "every row made" : "from the top", eased ? "eased" : "at once");
     for (int sections : {100, 300}) {
-        std::vector<double> clicks, painted, paintedCpu;
+        std::vector<double> clicks, painted, paintedCpu, followed;
         qsizetype open = 0;
+        int turns = 0;
         for (int r = 0; r < runs; ++r) {
             const ExpandAllRun run = expandAllOnce(sections, everyRowMade, eased);
             clicks.push_back(run.click);
             painted.push_back(run.painted);
             paintedCpu.push_back(run.paintedCpu);
             open = run.rowsOpen;
+            followed.push_back(run.followed);
+            turns = run.turns;
         }
+        std::sort(followed.begin(), followed.end());
         std::sort(clicks.begin(), clicks.end());
         std::sort(painted.begin(), painted.end());
         std::sort(paintedCpu.begin(), paintedCpu.end());
         std::printf("  %d blocks: click %.2f ms, painted %.2f ms wall, %.2f ms processor (%lld rows open);",
                     sections * 10, clicks[clicks.size() / 2], painted[painted.size() / 2],
                     paintedCpu[paintedCpu.size() / 2], qlonglong(open));
+        if (turns > 0)
+            std::printf(" rows above followed at %.0f ms, %d turns later;", followed[followed.size() / 2], turns);
     }
     std::printf("\n");
 }

@@ -18,12 +18,15 @@
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QLayout>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <functional>
 
 Q_DECLARE_METATYPE(QList<tovan::WorkspaceNotebook>)
 
@@ -133,6 +136,63 @@ std::unique_ptr<Rig> closedWithEveryRowMade(int sections)
     rig->view->document()->buildMore(sections);
     layOutNow();
     return rig->view->document()->builtCount() == sections ? std::move(rig) : nullptr;
+}
+
+// The rows of a case run eased and with motion reduced.
+void motionRows()
+{
+    QTest::addColumn<bool>("reduceMotion");
+    QTest::newRow("eased") << false;
+    QTest::newRow("reduced motion") << true;
+}
+
+// Lets the rows above the viewport that an expansion change left follow it, one turn at a time;
+// `eachTurn` runs after every turn. False when some still wait after many turns.
+bool followRowsAbove(NotesDocumentView* document, const std::function<void()>& eachTurn = {})
+{
+    for (int turn = 0; turn < 1000 && document->waitingCount() > 0; ++turn) {
+        QCoreApplication::processEvents();
+        layOutNow();
+        if (eachTurn)
+            eachTurn();
+    }
+    return document->waitingCount() == 0;
+}
+
+// Scrolled to its end until every row is made, every top-level row of the rig's document
+// (`sections` sections of three questions) stands where, and is as tall as, in the same document
+// made at once at the same width with every block open.
+void expectLaidOutAsOpenedAtOnce(const Rig& rig, int sections)
+{
+    NotesDocumentView* document = rig.view->document();
+    QScrollBar* bar = rig.view->scrollArea()->verticalScrollBar();
+    QTRY_VERIFY([&] {
+        bar->setValue(bar->maximum());
+        return document->builtCount() == sections;
+    }());
+    layOutNow();
+    NotesDocumentView reference({record(sectionsOfThreeQuestions(sections))}, std::nullopt,
+                                [](const QUuid&) { return true; }, {}, {});
+    reference.buildMore(sections);
+    reference.resize(document->width(), reference.heightForWidth(document->width()));
+    reference.show();
+    layOutNow();
+    const QList<NoteDisclosureRow*>& opened = reference.topLevelRows();
+    QCOMPARE(opened.size(), qsizetype(sections));
+    QCOMPARE(document->topLevelRows().size(), qsizetype(sections));
+    for (qsizetype i = 0; i < sections; ++i) {
+        NoteDisclosureRow* late = document->topLevelRows()[i];
+        NoteDisclosureRow* inPlace = opened[i];
+        QCOMPARE(late->blockID(), inPlace->blockID());
+        QVERIFY(late->isOpen());
+        QCOMPARE(late->geometry(), inPlace->geometry());
+        QCOMPARE(late->childRows().size(), inPlace->childRows().size());
+        for (qsizetype c = 0; c < late->childRows().size(); ++c) {
+            QCOMPARE(late->childRows()[c]->geometry(), inPlace->childRows()[c]->geometry());
+            QCOMPARE(late->childRows()[c]->body()->markdown(), inPlace->childRows()[c]->body()->markdown());
+            QCOMPARE(late->childRows()[c]->bodyHost()->geometry(), inPlace->childRows()[c]->bodyHost()->geometry());
+        }
+    }
 }
 
 // Where open content enters from: transparent, and the body its own height above its place,
@@ -418,12 +478,7 @@ private Q_SLOTS:
 
     // Expand all opens every section and question as one eased change, the rows it makes under
     // opened blocks included; collapse all takes every body and evidence out the same way.
-    void expandAllEasesEveryOpenedBlock_data()
-    {
-        QTest::addColumn<bool>("reduceMotion");
-        QTest::newRow("eased") << false;
-        QTest::newRow("reduced motion") << true;
-    }
+    void expandAllEasesEveryOpenedBlock_data() { workspacenotesviewtest::motionRows(); }
     void expandAllEasesEveryOpenedBlock()
     {
         using namespace workspacenotesviewtest;
@@ -469,12 +524,7 @@ private Q_SLOTS:
     // Expand all over a long document whose every top-level row is made (the learner scrolled to
     // its end): every block opens and can be found, and the document is laid out for all of them,
     // each row below the one before and each body as tall as its text at its own width.
-    void expandAllOverEveryMadeRowLaysThemAllOut_data()
-    {
-        QTest::addColumn<bool>("reduceMotion");
-        QTest::newRow("eased") << false;
-        QTest::newRow("reduced motion") << true;
-    }
+    void expandAllOverEveryMadeRowLaysThemAllOut_data() { workspacenotesviewtest::motionRows(); }
     void expandAllOverEveryMadeRowLaysThemAllOut()
     {
         using namespace workspacenotesviewtest;
@@ -489,6 +539,7 @@ private Q_SLOTS:
         TovanMotionPreference::shared().setOverride(reduceMotion);
         QTest::mouseClick(rig.view->expandAllButton(), Qt::LeftButton);
         layOutNow();
+        QVERIFY(followRowsAbove(document));
 
         int below = 0;
         for (NoteDisclosureRow* row : document->topLevelRows()) {
@@ -510,6 +561,88 @@ private Q_SLOTS:
         QCOMPARE(document->rowFor(id(100 * sections + 3))->block().title, QStringLiteral("Block %1").arg(100 * sections + 3));
         for (NoteDisclosureRow* row : document->topLevelRows())
             QTRY_COMPARE(row->contentAppearance(), 1.0);
+    }
+
+    // Expand all at the end of a long document whose every top-level row is made (the learner
+    // scrolled there first): the rows on screen open at once and the row at the viewport's top
+    // keeps its place; the rows above follow on later turns without moving it, and stand as rows
+    // made open at once, and those scrolled to first open before they are drawn. A block above that
+    // is focused before they have all followed is centred.
+    void expandAllAtTheEndKeepsWhatIsOnScreenStill_data() { workspacenotesviewtest::motionRows(); }
+    void expandAllAtTheEndKeepsWhatIsOnScreenStill()
+    {
+        using namespace workspacenotesviewtest;
+        QFETCH(bool, reduceMotion);
+        constexpr int sections = 40;
+        const std::unique_ptr<Rig> made = closedWithEveryRowMade(sections);
+        QVERIFY(made);
+        Rig& rig = *made;
+        NotesDocumentView* document = rig.view->document();
+        QScrollBar* bar = rig.view->scrollArea()->verticalScrollBar();
+        const QWidget* viewport = rig.view->scrollArea()->viewport();
+        const auto atTheEnd = [&] {
+            bar->setValue(bar->maximum());
+            layOutNow();
+        };
+        const auto inViewport = [&](const QWidget* row) { return row->mapTo(viewport, QPoint(0, 0)).y(); };
+        const auto onScreen = [&](const QWidget* row) {
+            return inViewport(row) < viewport->height() && inViewport(row) + row->height() > 0;
+        };
+        atTheEnd();
+        QVERIFY(bar->value() > 0);
+        QPointer<NoteDisclosureRow> anchor;
+        for (NoteDisclosureRow* row : document->topLevelRows())
+            if (!anchor && onScreen(row))
+                anchor = row;
+        QVERIFY(anchor && anchor != document->topLevelRows().first());
+        const int anchorAt = inViewport(anchor);
+
+        TovanMotionPreference::shared().setOverride(reduceMotion);
+        QTest::mouseClick(rig.view->expandAllButton(), Qt::LeftButton);
+        layOutNow();
+        QVERIFY(anchor);
+        QCOMPARE(inViewport(anchor), anchorAt);
+        for (NoteDisclosureRow* row : document->topLevelRows())
+            if (onScreen(row))
+                QVERIFY2(row->isOpen() && row->childRows().size() == 3, qPrintable(row->block().title));
+        // The rows above have not opened yet.
+        QVERIFY(document->waitingCount() > 0);
+        QVERIFY(!document->topLevelRows().first()->isOpen());
+
+        QList<int> movedTo;
+        QVERIFY(followRowsAbove(document, [&] {
+            if (inViewport(anchor) != anchorAt)
+                movedTo.append(inViewport(anchor));
+        }));
+        QCOMPARE(movedTo, QList<int>{});
+        for (NoteDisclosureRow* row : document->topLevelRows())
+            QTRY_COMPARE(row->contentAppearance(), 1.0);
+        expectLaidOutAsOpenedAtOnce(rig, sections);
+        if (QTest::currentTestFailed())
+            return;
+
+        // Again from the end, a block near the top is focused while the rows above still wait.
+        rig.model->collapseAll();
+        QVERIFY(followRowsAbove(document));
+        atTheEnd();
+        QTest::mouseClick(rig.view->expandAllButton(), Qt::LeftButton);
+        layOutNow();
+        // Scrolled up into rows that still wait: those on screen open before they are drawn.
+        bar->setValue(bar->value() - viewport->height());
+        QVERIFY(bar->value() > 0);
+        for (NoteDisclosureRow* row : document->topLevelRows())
+            if (onScreen(row))
+                QVERIFY2(row->isOpen() && row->childRows().size() == 3, qPrintable(row->block().title));
+        QVERIFY(document->waitingCount() > 1);
+        const QUuid target = id(202);
+        rig.model->setFocusedBlockID(target);
+        const auto centre = [&] {
+            NoteDisclosureRow* row = rig.row(202);
+            return row ? row->header()->mapTo(viewport, row->header()->rect().center()).y() : -1;
+        };
+        QTRY_VERIFY2(qAbs(centre() - viewport->height() / 2) < 40, qPrintable(QString::number(centre())));
+        QVERIFY(rig.row(202)->header()->isHighlighted());
+        QVERIFY(rig.row(200)->isOpen());
     }
 
     // Expand all from the top of a long document whose every top-level row was made: only rows
@@ -536,33 +669,9 @@ private Q_SLOTS:
         for (NoteDisclosureRow* row : document->topLevelRows())
             QVERIFY(row->isOpen() && row->childRows().size() == 3);
 
-        // The same document made at once at the same width, every row open from the start.
-        NotesDocumentView reference({record(sectionsOfThreeQuestions(sections))}, std::nullopt, [](const QUuid&) { return true; }, {}, {});
-        reference.buildMore(sections);
-        reference.resize(document->width(), reference.heightForWidth(document->width()));
-        reference.show();
-        layOutNow();
-
-        QTRY_VERIFY([&] {
-            bar->setValue(bar->maximum());
-            return document->builtCount() == sections;
-        }());
-        layOutNow();
-        const QList<NoteDisclosureRow*>& opened = reference.topLevelRows();
-        QCOMPARE(opened.size(), qsizetype(sections));
-        for (qsizetype i = 0; i < sections; ++i) {
-            NoteDisclosureRow* late = document->topLevelRows()[i];
-            NoteDisclosureRow* inPlace = opened[i];
-            QCOMPARE(late->blockID(), inPlace->blockID());
-            QVERIFY(late->isOpen());
-            QCOMPARE(late->geometry(), inPlace->geometry());
-            QCOMPARE(late->childRows().size(), inPlace->childRows().size());
-            for (qsizetype c = 0; c < late->childRows().size(); ++c) {
-                QCOMPARE(late->childRows()[c]->geometry(), inPlace->childRows()[c]->geometry());
-                QCOMPARE(late->childRows()[c]->body()->markdown(), inPlace->childRows()[c]->body()->markdown());
-                QCOMPARE(late->childRows()[c]->bodyHost()->geometry(), inPlace->childRows()[c]->bodyHost()->geometry());
-            }
-        }
+        expectLaidOutAsOpenedAtOnce(rig, sections);
+        if (QTest::currentTestFailed())
+            return;
 
         // Back at the top, a block near the end is focused: made, open and scrolled to.
         bar->setValue(0);

@@ -3,8 +3,10 @@
 #include "ui-kit/TovanMotionPreference.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <limits>
 
 namespace tovan {
@@ -81,6 +83,7 @@ void NotesDocumentView::buildRows(qsizetype count)
         if (isVisible())
             row->show();
         m_rows.append(row);
+        m_stale.append(false);
         deliverPostedRequests();
     }
 }
@@ -101,14 +104,23 @@ NoteDisclosureRow* NotesDocumentView::rowFor(const QUuid& id)
         return nullptr;
     if (*entry >= m_rows.size())
         buildMore(*entry + 1 - m_rows.size());
+    // Every waiting row follows first, so that the rows above it stand where they will stay.
+    if (m_waiting > 0 && m_stale.mid(0, *entry + 1).contains(true))
+        withLayoutHeld([&] {
+            for (qsizetype i = 0; i < m_rows.size(); ++i)
+                if (m_stale[i])
+                    refreshRow(i);
+        });
     return m_rows[*entry]->rowFor(id);
 }
 
 void NotesDocumentView::setFocusedBlockID(std::optional<QUuid> id)
 {
     m_context.focusedBlockID = id;
-    for (NoteDisclosureRow* row : std::as_const(m_rows))
-        row->refresh(false);
+    // Waiting rows mark it when they follow the expansion; refreshed now they would all open at once.
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        if (!m_stale[i])
+            m_rows[i]->refresh(false);
 }
 
 void NotesDocumentView::performEased(const std::function<void()>& change)
@@ -125,11 +137,13 @@ void NotesDocumentView::performEased(const std::function<void()>& change)
     change();
 }
 
-void NotesDocumentView::refreshExpansion(int madeUntil)
+void NotesDocumentView::refreshExpansion(int madeUntil, int viewTop)
 {
+    const bool measured = madeUntil < std::numeric_limits<int>::max() || viewTop > std::numeric_limits<int>::min();
     withLayoutHeld([&] {
         // Where each row will stand once laid out; the layout is held, so it is summed here.
         int top = m_layout->contentsMargins().top();
+        bool above = true;
         for (qsizetype i = 0; i < m_rows.size(); ++i) {
             if (top > madeUntil) {
                 // Opening rows far below the viewport would make their bodies for nothing: they go,
@@ -138,10 +152,57 @@ void NotesDocumentView::refreshExpansion(int madeUntil)
                 break;
             }
             NoteDisclosureRow* row = m_rows[i];
-            row->refresh(isEasing());
-            deliverPostedRequests();
-            if (madeUntil < std::numeric_limits<int>::max())
+            const int height = measured ? row->heightForWidth(row->width()) : 0;
+            above = above && top + height <= viewTop;
+            if (above) {
+                // Out of sight above: it keeps its height this turn, so what is on screen stays put.
+                if (!m_stale[i]) {
+                    m_stale[i] = true;
+                    ++m_waiting;
+                }
+                top += height + m_layout->spacing();
+                continue;
+            }
+            refreshRow(i);
+            if (measured)
                 top += row->heightForWidth(row->width()) + m_layout->spacing();
+        }
+    });
+}
+
+void NotesDocumentView::refreshRow(qsizetype index)
+{
+    if (m_stale[index]) {
+        m_stale[index] = false;
+        --m_waiting;
+    }
+    m_rows[index]->refresh(isEasing());
+    deliverPostedRequests();
+}
+
+void NotesDocumentView::refreshWaiting(int viewTop, int viewBottom, int budgetMilliseconds)
+{
+    if (m_waiting == 0)
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    // By how far each waiting row stands from the viewport: on screen first, then the nearest.
+    QList<std::pair<qint64, qsizetype>> order;
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (!m_stale[i])
+            continue;
+        const QRect g = m_rows[i]->geometry();
+        const qint64 distance = g.bottom() < viewTop ? qint64(viewTop) - g.bottom()
+                                : g.top() >= viewBottom ? qint64(g.top()) - viewBottom + 1
+                                                        : 0;
+        order.append({distance, i});
+    }
+    std::sort(order.begin(), order.end());
+    withLayoutHeld([&] {
+        for (const auto& [distance, index] : std::as_const(order)) {
+            if (distance > 0 && clock.elapsed() >= budgetMilliseconds)
+                break;
+            refreshRow(index);
         }
     });
 }
@@ -150,6 +211,8 @@ void NotesDocumentView::dropRowsFrom(qsizetype first)
 {
     while (m_rows.size() > first) {
         NoteDisclosureRow* row = m_rows.takeLast();
+        if (m_stale.takeLast())
+            --m_waiting;
         // A held layout does not hear its widgets go: the row is taken out of it first.
         m_layout->removeWidget(row);
         delete row;

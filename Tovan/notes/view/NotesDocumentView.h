@@ -28,8 +28,9 @@ public:
     const QList<NoteDisclosureRow*>& topLevelRows() const { return m_rows; }
     // Makes up to `count` more top-level rows; false when all are made.
     bool buildMore(qsizetype count);
-    // The row of `id` once it is shown, making top-level rows up to its own; null when it is not
-    // in the document or lies below a closed block.
+    // The row of `id` once it is shown, making top-level rows up to its own (and letting every
+    // waiting row follow the expansion first when its own waits); null when it is not in the
+    // document or lies below a closed block.
     NoteDisclosureRow* rowFor(const QUuid& id);
 
     void setFocusedBlockID(std::optional<QUuid> id);
@@ -39,8 +40,16 @@ public:
     bool isEasing() const { return m_easing > 0; }
     // The owner's expansion changed: rows open and close, eased inside performEased. Top-level
     // rows that would then start below `madeUntil` (in this view's coordinates) are let go, to be
-    // made again as they near the viewport.
-    void refreshExpansion(int madeUntil = std::numeric_limits<int>::max());
+    // made again as they near the viewport. Top-level rows that end above `viewTop` wait: they
+    // follow the change through refreshWaiting.
+    void refreshExpansion(int madeUntil = std::numeric_limits<int>::max(),
+                          int viewTop = std::numeric_limits<int>::min());
+    // How many top-level rows still wait to follow the last expansion change.
+    qsizetype waitingCount() const { return m_waiting; }
+    // Waiting rows follow the expansion: every one standing between `viewTop` and `viewBottom`
+    // (this view's coordinates, as last laid out), then the nearest to them until
+    // `budgetMilliseconds` have passed (one at least unless the budget is 0).
+    void refreshWaiting(int viewTop, int viewBottom, int budgetMilliseconds);
 
     // Its rows' hints, without laying them out again at the hint's width.
     QSize sizeHint() const override;
@@ -57,6 +66,7 @@ private:
     void withLayoutHeld(const std::function<void()>& change);
     void buildRows(qsizetype count);
     void dropRowsFrom(qsizetype first);
+    void refreshRow(qsizetype index);
     static void deliverPostedRequests();
 
     NotesDocumentContext m_context;
@@ -64,6 +74,8 @@ private:
     QList<Entry> m_entries;
     QHash<QUuid, qsizetype> m_topLevelOf; // block id → its top-level entry
     QList<NoteDisclosureRow*> m_rows;
+    QList<bool> m_stale;      // by top-level row: it waits to follow the last expansion change
+    qsizetype m_waiting = 0;  // how many do
     int m_easing = 0;
 };
 

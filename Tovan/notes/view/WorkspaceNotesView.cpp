@@ -230,7 +230,11 @@ void WorkspaceNotesView::buildLoaded()
     innerLayout->addWidget(m_column);
     innerLayout->addStretch(1);
     m_scroll->setWidget(inner);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &WorkspaceNotesView::fillViewport);
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        // Waiting rows that come on screen follow before it is drawn.
+        followWaitingRows(0);
+        fillViewport();
+    });
     m_outer->addWidget(m_scroll);
     m_scroll->show();
     buildNotesContent();
@@ -322,13 +326,16 @@ void WorkspaceNotesView::refreshExpansion()
     // nothing would make its rows again until it is scrolled or resized.
     if (m_document && m_scroll && m_scroll->isVisible() && m_scroll->viewport()->height() > 0) {
         // As far down as rows are made ahead (see fillViewport), in the document's coordinates.
+        // Rows wholly above the viewport follow on later turns: opening them all now would take
+        // the learner's frame, and what is on screen does not change with them.
         const int top = m_document->mapTo(m_scroll->widget(), QPoint(0, 0)).y();
-        m_document->refreshExpansion(fillBottom() - top);
+        m_document->refreshExpansion(fillBottom() - top, m_scroll->verticalScrollBar()->value() - top);
     } else if (m_document) {
         m_document->refreshExpansion();
     }
     refreshExpandAllButton();
     fillViewport();
+    refreshRowsAbove();
 }
 
 void WorkspaceNotesView::toggleAll()
@@ -375,6 +382,41 @@ void WorkspaceNotesView::fillViewport()
         if (end < fillBottom() && m_document->buildMore(NotesDocumentView::batchSize))
             fillViewport();
     });
+}
+
+void WorkspaceNotesView::refreshRowsAbove()
+{
+    if (m_rowsAbovePending || !m_document || m_document->waitingCount() == 0)
+        return;
+    m_rowsAbovePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_rowsAbovePending = false;
+        // About half a frame a turn, so scrolling and easing go on meanwhile.
+        followWaitingRows(8);
+        refreshRowsAbove();
+    });
+}
+
+void WorkspaceNotesView::followWaitingRows(int budgetMilliseconds)
+{
+    if (m_following || !m_document || !m_scroll || m_document->waitingCount() == 0)
+        return;
+    m_following = true;
+    settleLayouts();
+    QScrollBar* bar = m_scroll->verticalScrollBar();
+    const int documentTop = m_document->mapTo(m_scroll->widget(), QPoint(0, 0)).y();
+    const int viewTop = bar->value() - documentTop;
+    // The first row on screen keeps its place while rows above it open (or close) and move it.
+    const QList<NoteDisclosureRow*>& rows = m_document->topLevelRows();
+    const auto first = std::find_if(rows.cbegin(), rows.cend(),
+                                    [&](const NoteDisclosureRow* row) { return row->geometry().bottom() >= viewTop; });
+    const QPointer<NoteDisclosureRow> anchor = first != rows.cend() ? *first : nullptr;
+    const int onScreen = anchor ? anchor->y() - viewTop : 0;
+    m_document->refreshWaiting(viewTop, viewTop + m_scroll->viewport()->height(), budgetMilliseconds);
+    settleLayouts();
+    if (anchor)
+        bar->setValue(m_document->mapTo(m_scroll->widget(), QPoint(0, anchor->y())).y() - onScreen);
+    m_following = false;
 }
 
 int WorkspaceNotesView::fillBottom() const

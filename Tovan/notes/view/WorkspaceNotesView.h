@@ -68,6 +68,10 @@ private:
     void scheduleFocusScroll();
     void scrollToFocus(quint64 generation, int pass);
     void fillViewport();
+    // Rows above the viewport that an expansion change left follow it a few a turn, and at once as
+    // they come on screen; the first row on screen keeps its place.
+    void refreshRowsAbove();
+    void followWaitingRows(int budgetMilliseconds);
     // How far down the scroll content rows are made ahead of the viewport.
     int fillBottom() const;
     static void settleLayouts();
@@ -96,6 +100,8 @@ private:
     quint64 m_focusGeneration = 0;
     QVariantAnimation* m_scrollAnimation = nullptr;
     bool m_fillPending = false;
+    bool m_rowsAbovePending = false;
+    bool m_following = false;
 };
 
 } // namespace tovan
