@@ -645,6 +645,32 @@ private Q_SLOTS:
         QVERIFY(rig.row(200)->isOpen());
     }
 
+    // The rows above wait while the learner holds the scroll bar: opening them would move what is
+    // on screen back under the pointer against the drag.
+    void rowsAboveWaitWhileTheScrollBarIsHeld()
+    {
+        using namespace workspacenotesviewtest;
+        const std::unique_ptr<Rig> made = closedWithEveryRowMade(40);
+        QVERIFY(made);
+        Rig& rig = *made;
+        NotesDocumentView* document = rig.view->document();
+        QScrollBar* bar = rig.view->scrollArea()->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        layOutNow();
+        TovanMotionPreference::shared().setOverride(true);
+        QTest::mouseClick(rig.view->expandAllButton(), Qt::LeftButton);
+        layOutNow();
+        const qsizetype waiting = document->waitingCount();
+        QVERIFY(waiting > 0);
+        bar->setSliderDown(true);
+        const int held = bar->value();
+        QVERIFY(!followRowsAbove(document));
+        QCOMPARE(document->waitingCount(), waiting);
+        QCOMPARE(bar->value(), held);
+        bar->setSliderDown(false);
+        QTRY_VERIFY(followRowsAbove(document));
+    }
+
     // Expand all from the top of a long document whose every top-level row was made: only rows
     // near the viewport open, the rest go and are made as the learner scrolls to them, standing
     // where and as tall as rows made open at once; a block far below can still be focused and found.

@@ -389,10 +389,15 @@ void WorkspaceNotesView::refreshRowsAbove()
     if (m_rowsAbovePending || !m_document || m_document->waitingCount() == 0)
         return;
     m_rowsAbovePending = true;
-    QTimer::singleShot(0, this, [this] {
+    // While the learner holds the scroll bar, rows above wait: moving what is on screen back under
+    // the pointer would fight the drag.
+    const bool held = m_scroll && m_scroll->verticalScrollBar()->isSliderDown();
+    QTimer::singleShot(held ? 50 : 0, this, [this] {
         m_rowsAbovePending = false;
-        // About half a frame a turn, so scrolling and easing go on meanwhile.
-        followWaitingRows(8);
+        if (!m_scroll || !m_scroll->verticalScrollBar()->isSliderDown()) {
+            // About half a frame a turn, so scrolling and easing go on meanwhile.
+            followWaitingRows(8);
+        }
         refreshRowsAbove();
     });
 }
