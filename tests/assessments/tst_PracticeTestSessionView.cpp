@@ -3,11 +3,13 @@
 #include "TestRegistry.h"
 
 #include "assessments/model/QuizChoiceLetter.h"
+#include "assessments/model/QuizSessionPresentation.h"
 #include "assessments/view/PracticeTestFinishConfirmation.h"
 #include "assessments/view/PracticeTestSessionView.h"
 #include "assessments/view/QuizButton.h"
 #include "assessments/view/QuizLabel.h"
 #include "assessments/view/QuizScreenParts.h"
+#include "foundation/ShownText.h"
 #include "backend/RailwayClientError.h"
 #include "foundation/TovanError.h"
 #include "ui-kit/ContentUnavailableView.h"
@@ -184,6 +186,52 @@ private Q_SLOTS:
         QCOMPARE(rig.view->countdownLabel()->ink(), SemanticColor::label);
         QCOMPARE(rig.view->choiceRows().size(), 3);
         QCOMPARE(rig.view->choiceRows().at(2)->letter(), QStringLiteral("C"));
+    }
+
+    // Content too long for the screen shows its first part and says what was cut; the item stays
+    // whole and a cut choice is answered whole.
+    void tooLongForTheScreen_data()
+    {
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QStringList>("choices");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<QStringList>("notices");
+        QStringList many;
+        for (int i = 0; i < 10000; ++i)
+            many.append(QStringLiteral("Choice number %1").arg(i));
+        const QString longQuestion = QStringLiteral("Why does light bend ").repeated(50000);
+        const QString longChoice = QStringLiteral("refraction ").repeated(200);
+        QTest::newRow("ordinary") << QStringLiteral("Which process moves water?")
+                                  << QStringList{QStringLiteral("Osmosis"), QStringLiteral("Diffusion")} << 2
+                                  << QStringList{};
+        QTest::newRow("a 1 MB question") << longQuestion << QStringList{QStringLiteral("Osmosis")} << 1
+                                         << QStringList{quizSession::questionCutNotice(longQuestion.size())};
+        QTest::newRow("10,000 choices") << QStringLiteral("Which?") << many << int(quizSession::shownChoiceCount)
+                                        << QStringList{quizSession::choicesCutNotice(10000)};
+        QTest::newRow("a long choice") << QStringLiteral("Which?") << QStringList{QStringLiteral("Osmosis"), longChoice} << 2
+                                       << QStringList{quizSession::choiceTextCutNotice()};
+    }
+
+    void tooLongForTheScreen()
+    {
+        QFETCH(QString, question);
+        QFETCH(QStringList, choices);
+        QFETCH(int, rows);
+        QFETCH(QStringList, notices);
+        QuizAttemptSessionResponse s = testOf(1);
+        s.items[0].question = question;
+        s.items[0].choices = choices;
+        SessionRig rig(s);
+        QCOMPARE(rig.view->questionLabel()->text(), shownText(question, quizSession::shownQuestionLength).text);
+        QCOMPARE(rig.view->choiceRows().size(), rows);
+        QCOMPARE(rig.view->cutNoticeLabel()->isVisible(), !notices.isEmpty());
+        if (!notices.isEmpty())
+            QCOMPARE(rig.view->cutNoticeLabel()->text(), notices.join(u'\n'));
+        PracticeTestChoiceRow* last = rig.view->choiceRows().constLast();
+        QCOMPARE(last->choice(), choices.at(rows - 1));
+        QCOMPARE(last->text(), shownText(choices.at(rows - 1), quizSession::shownChoiceLength).text);
+        last->click();
+        QCOMPARE(rig.model->currentDraft().selectedChoice, choices.at(rows - 1));
     }
 
     void badgeFollowsTheSave()

@@ -1,6 +1,7 @@
 #include "assessments/view/PracticeTestSessionView.h"
 
 #include "assessments/model/QuizChoiceLetter.h"
+#include "assessments/model/QuizSessionPresentation.h"
 #include "assessments/model/WorkspaceQuizzesModel.h"
 #include "assessments/view/PracticeTestFinishConfirmation.h"
 #include "assessments/view/QuizButton.h"
@@ -9,6 +10,7 @@
 #include "assessments/view/QuizScreenParts.h"
 #include "foundation/Async.h"
 #include "foundation/CountedNoun.h"
+#include "foundation/ShownText.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
@@ -160,7 +162,9 @@ QWidget* statusPanel(QWidget* lead, const QString& title, const QString& detail,
 PracticeTestChoiceRow::PracticeTestChoiceRow(qint64 position, const QString& choice, QWidget* parent)
     : QAbstractButton(parent), m_choice(choice), m_letterText(quizChoiceLetter(position))
 {
-    setText(choice);
+    // A choice too long for the screen shows its first part; it is answered whole.
+    const QString shown = shownText(choice, quizSession::shownChoiceLength).text;
+    setText(shown);
     setFocusPolicy(Qt::TabFocus);
     setMinimumHeight(54);
     applyPointingHandCursor(this);
@@ -171,7 +175,7 @@ PracticeTestChoiceRow::PracticeTestChoiceRow(qint64 position, const QString& cho
     row->addWidget(m_letter);
     m_text = new QLabel(this);
     m_text->setTextFormat(Qt::PlainText);
-    m_text->setText(choice);
+    m_text->setText(shown);
     m_text->setWordWrap(true);
     m_text->setFont(TovanFonts::font(TextStyle::body, FontWeight::medium));
     m_text->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -450,6 +454,11 @@ QWidget* PracticeTestSessionView::buildCard()
     choicesColumn->setContentsMargins(0, 0, 0, 0);
     choicesColumn->setSpacing(9);
     column->addWidget(m_choices);
+    // What of the item was cut for the screen; the item stays whole.
+    m_cutNotice = new QuizLabel(QString(), TovanFonts::font(TextStyle::caption), SemanticColor::secondaryLabel, card);
+    m_cutNotice->setWordWrap(true);
+    m_cutNotice->setVisible(false);
+    column->addWidget(m_cutNotice);
 
     m_errorRow = new QWidget(card);
     auto* errorRow = new QHBoxLayout(m_errorRow);
@@ -727,12 +736,24 @@ void PracticeTestSessionView::refreshItem()
     if (!m_shownItemID || *m_shownItemID != item->id) {
         m_shownItemID = item->id;
         m_typeLabel->setText(itemTypeLabel(item->type).toUpper());
-        m_question->setText(item->question);
+        const ShownText question = shownText(item->question, quizSession::shownQuestionLength);
+        m_question->setText(question.text);
+        QStringList cuts;
+        if (question.cut)
+            cuts.append(quizSession::questionCutNotice(item->question.size()));
         qDeleteAll(m_choiceRows);
         m_choiceRows.clear();
         if (item->type == QuizItemType::multipleChoice) {
             auto* column = static_cast<QVBoxLayout*>(m_choices->layout());
-            for (qsizetype i = 0; i < item->choices.size(); ++i) {
+            const qsizetype shownChoices = std::min(item->choices.size(), quizSession::shownChoiceCount);
+            if (shownChoices < item->choices.size())
+                cuts.append(quizSession::choicesCutNotice(item->choices.size()));
+            bool choiceCut = false;
+            for (qsizetype i = 0; i < shownChoices && !choiceCut; ++i)
+                choiceCut = shownText(item->choices.at(i), quizSession::shownChoiceLength).cut;
+            if (choiceCut)
+                cuts.append(quizSession::choiceTextCutNotice());
+            for (qsizetype i = 0; i < shownChoices; ++i) {
                 auto* row = new PracticeTestChoiceRow(i, item->choices.at(i), m_choices);
                 const QString choice = item->choices.at(i);
                 connect(row, &QAbstractButton::clicked, this, [this, choice] {
@@ -743,6 +764,8 @@ void PracticeTestSessionView::refreshItem()
                 m_choiceRows.append(row);
             }
         }
+        m_cutNotice->setText(cuts.join(u'\n'));
+        m_cutNotice->setVisible(!cuts.isEmpty());
         m_editorFrame->setFixedHeight(item->type == QuizItemType::explain ? kExplainEditorHeight : kShortAnswerEditorHeight);
         m_page->verticalScrollBar()->setValue(0);
     }

@@ -111,6 +111,7 @@ public:
     QScrollArea* questionPage() const { return m_page; }
     QuizLabel* typeLabel() const { return m_typeLabel; }
     QLabel* questionLabel() const { return m_question; }
+    QuizLabel* cutNoticeLabel() const { return m_cutNotice; }
     QWidget* gradingPanel() const { return m_gradingPanel; }
     QWidget* timeUpPanel() const { return m_timeUpPanel; }
     QPlainTextEdit* answerEditor() const { return m_editor; }
@@ -188,6 +189,7 @@ private:
     QWidget* m_editorFrame = nullptr;
     QPlainTextEdit* m_editor = nullptr;
     QWidget* m_choices = nullptr;
+    QuizLabel* m_cutNotice = nullptr;
     QList<PracticeTestChoiceRow*> m_choiceRows;
     QuizLabel* m_error = nullptr;
     QWidget* m_errorRow = nullptr;
