@@ -308,18 +308,22 @@ bool PDFRemoteDocument::canSendBehind() const
            && 1 + qsizetype(m_sentBehind.size()) < picturesInFlight;
 }
 
+void PDFRemoteDocument::sendPicturesBehind()
+{
+    while (canSendBehind()) {
+        Pending behind = std::move(m_queue.front());
+        m_queue.pop_front();
+        send(std::move(behind));
+    }
+}
+
 void PDFRemoteDocument::pump()
 {
     // A helper that has gone is asked nothing more: its requests are failed or sent again once it is gathered.
     if (m_helper && m_helper->state() == QProcess::NotRunning)
         return;
-    if (m_inFlight && !m_holding) {
-        while (canSendBehind()) {
-            Pending next = std::move(m_queue.front());
-            m_queue.pop_front();
-            send(std::move(next));
-        }
-    }
+    if (m_inFlight && !m_holding)
+        sendPicturesBehind();
     if (m_holding || m_inFlight)
         return;
     if (!m_openedOnce) {
@@ -390,11 +394,7 @@ void PDFRemoteDocument::pump()
     Pending next = std::move(queue.front());
     queue.pop_front();
     send(std::move(next));
-    while (canSendBehind()) {
-        Pending behind = std::move(m_queue.front());
-        m_queue.pop_front();
-        send(std::move(behind));
-    }
+    sendPicturesBehind();
 }
 
 void PDFRemoteDocument::askPageSizes()

@@ -113,6 +113,7 @@ private:
     void helperExited();
     void failInFlight();
     bool canSendBehind() const;
+    void sendPicturesBehind(); // the pictures queued next, while the helper draws the one before
     void giveUp();
     enum class Turn { first, inOrder, firstInBackground, background };
     void enqueue(Pending pending, Turn turn);
