@@ -20,6 +20,8 @@
 #include <optional>
 #include <stop_token>
 
+class QNetworkReply;
+
 namespace tovan {
 
 class RailwayEventStream;
@@ -76,6 +78,16 @@ public:
     QCoro::Task<RailwayResponse> send(QString path, QString method, std::optional<QByteArray> body,
                                       std::chrono::milliseconds timeout, std::stop_token stop = {},
                                       qint64 maximumAnswerBytes = standardAnswerBytes) const;
+
+    // Waits for `reply` to end and takes its answer under the limits `send` keeps: a body past
+    // `maximumAnswerBytes` ends with TransportError dataLengthExceedsMaximum, an error body past
+    // maximumErrorBodyBytes is dropped unread with `errorBodyCut` set. For the builders that issue
+    // their own request (capabilities, multipart upload). The reply stays the caller's.
+    static QCoro::Task<RailwayResponse> receive(QNetworkReply* reply, std::stop_token stop,
+                                                qint64 maximumAnswerBytes = standardAnswerBytes);
+    // Whether `reply` is an error answer whose body is, or is declared, longer than an error
+    // envelope can be.
+    static bool errorBodyPastCap(const QNetworkReply& reply);
 
     // The request `send` builds for `url` with `token`, without any body header. For the builders
     // that do not go through `send` (multipart upload, export download): they add their own body
