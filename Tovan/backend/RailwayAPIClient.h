@@ -143,8 +143,8 @@ public:
     RailwayEventStream startEventStream(QString path, std::optional<QByteArray> body) const;
 
     static constexpr std::chrono::milliseconds streamTimeout{70000};
-    // A buffered answer (and a stream's error body) larger than this ends the call with
-    // TransportError dataLengthExceedsMaximum; the largest real answers are a fraction of it.
+    // A buffered answer, or a whole answer stream, larger than this ends the call with TransportError
+    // dataLengthExceedsMaximum; the largest real answers are a fraction of it.
     static constexpr qint64 maximumResponseBodyBytes = 64 * 1024 * 1024;
     // What a JSON answer may hold unless its call allows more: a dashboard of a thousand workspaces
     // is about 1 MB, and decoding 8 MB on the interface thread costs a frame or three.
