@@ -60,23 +60,23 @@ QCoro::Task<RailwayResponse> transfer(RailwayAPIClient client, QString path, QSt
     if (body)
         RailwayAPIClient::addJsonBodyHeaders(request, *body);
     async::OwnedReply reply(issue(*client.session(), request, method, body));
+    co_return co_await RailwayAPIClient::receive(reply.get(), std::move(stop), maximumAnswerBytes);
+}
+
+QCoro::Task<RailwayResponse> receiveReply(QNetworkReply* raw, std::stop_token stop, qint64 maximumAnswerBytes)
+{
     // An error answer is read only as far as an error envelope reaches; a longer body is dropped
     // unread (a failing proxy's 200 MB page is nothing the learner can use) and the status decides.
-    QNetworkReply* raw = reply.get();
     auto errorBodyCut = std::make_shared<bool>(false);
     const auto capErrorBody = [raw, errorBodyCut] {
-        if (!raw->isRunning() || !isErrorStatus(*raw))
-            return;
-        const QVariant declared = raw->header(QNetworkRequest::ContentLengthHeader);
-        if (raw->bytesAvailable() > RailwayAPIClient::maximumErrorBodyBytes
-            || (declared.isValid() && declared.toLongLong() > RailwayAPIClient::maximumErrorBodyBytes)) {
+        if (raw->isRunning() && RailwayAPIClient::errorBodyPastCap(*raw)) {
             *errorBodyCut = true;
             raw->abort();
         }
     };
     // Connected before the wait's own limit, so an error body is judged by its smaller cap first.
-    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, capErrorBody);
-    QObject::connect(raw, &QNetworkReply::readyRead, raw, capErrorBody);
+    const QMetaObject::Connection head = QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, capErrorBody);
+    const QMetaObject::Connection bytes = QObject::connect(raw, &QNetworkReply::readyRead, raw, capErrorBody);
     try {
         co_await async::finished(raw, stop, std::min(maximumAnswerBytes, RailwayAPIClient::maximumResponseBodyBytes));
     } catch (const TransportError&) {
@@ -84,13 +84,14 @@ QCoro::Task<RailwayResponse> transfer(RailwayAPIClient client, QString path, QSt
         if (!*errorBodyCut)
             throw;
     }
+    QObject::disconnect(head);
+    QObject::disconnect(bytes);
     RailwayResponse response;
-    response.response = RailwayHTTPResponse::fromReply(*reply);
+    response.response = RailwayHTTPResponse::fromReply(*raw);
     // A body that was whole before it was first looked at is held to the same cap.
-    response.response.errorBodyCut =
-        *errorBodyCut || (isErrorStatus(*reply) && reply->bytesAvailable() > RailwayAPIClient::maximumErrorBodyBytes);
+    response.response.errorBodyCut = *errorBodyCut || RailwayAPIClient::errorBodyPastCap(*raw);
     if (!response.response.errorBodyCut)
-        response.data = reply->readAll();
+        response.data = raw->readAll();
     co_return response;
 }
 
@@ -215,6 +216,21 @@ QCoro::Task<void> RailwayAPIClient::callWithoutResult(QString path, QString meth
                                                       std::chrono::milliseconds timeout, std::stop_token stop) const
 {
     return sendAndValidate(*this, std::move(path), std::move(method), std::move(body), timeout, std::move(stop));
+}
+
+QCoro::Task<RailwayResponse> RailwayAPIClient::receive(QNetworkReply* reply, std::stop_token stop,
+                                                       qint64 maximumAnswerBytes)
+{
+    return receiveReply(reply, std::move(stop), maximumAnswerBytes);
+}
+
+bool RailwayAPIClient::errorBodyPastCap(const QNetworkReply& reply)
+{
+    if (!isErrorStatus(reply))
+        return false;
+    const QVariant declared = reply.header(QNetworkRequest::ContentLengthHeader);
+    return reply.bytesAvailable() > maximumErrorBodyBytes
+        || (declared.isValid() && declared.toLongLong() > maximumErrorBodyBytes);
 }
 
 const QSet<QString>& RailwayAPIClient::legacyErrorContractVersions()

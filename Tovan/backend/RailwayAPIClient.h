@@ -20,6 +20,8 @@
 #include <optional>
 #include <stop_token>
 
+class QNetworkReply;
+
 namespace tovan {
 
 class RailwayEventStream;
@@ -77,6 +79,16 @@ public:
                                       std::chrono::milliseconds timeout, std::stop_token stop = {},
                                       qint64 maximumAnswerBytes = standardAnswerBytes) const;
 
+    // Waits for `reply` to end and takes its answer under the limits `send` keeps: a body past
+    // `maximumAnswerBytes` ends with TransportError dataLengthExceedsMaximum, an error body past
+    // maximumErrorBodyBytes is dropped unread with `errorBodyCut` set. For the builders that issue
+    // their own request (capabilities, multipart upload). The reply stays the caller's.
+    static QCoro::Task<RailwayResponse> receive(QNetworkReply* reply, std::stop_token stop,
+                                                qint64 maximumAnswerBytes = standardAnswerBytes);
+    // Whether `reply` is an error answer whose body is, or is declared, longer than an error
+    // envelope can be.
+    static bool errorBodyPastCap(const QNetworkReply& reply);
+
     // The request `send` builds for `url` with `token`, without any body header. For the builders
     // that do not go through `send` (multipart upload, export download): they add their own body
     // headers. Without a token (the capabilities call) it carries no "Authorization" header.
@@ -131,8 +143,8 @@ public:
     RailwayEventStream startEventStream(QString path, std::optional<QByteArray> body) const;
 
     static constexpr std::chrono::milliseconds streamTimeout{70000};
-    // A buffered answer (and a stream's error body) larger than this ends the call with
-    // TransportError dataLengthExceedsMaximum; the largest real answers are a fraction of it.
+    // A buffered answer, or a whole answer stream, larger than this ends the call with TransportError
+    // dataLengthExceedsMaximum; the largest real answers are a fraction of it.
     static constexpr qint64 maximumResponseBodyBytes = 64 * 1024 * 1024;
     // What a JSON answer may hold unless its call allows more: a dashboard of a thousand workspaces
     // is about 1 MB, and decoding 8 MB on the interface thread costs a frame or three.

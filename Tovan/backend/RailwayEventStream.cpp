@@ -244,9 +244,16 @@ QCoro::Task<void> produceEvents(RailwayAPIClient client, QString path, std::opti
         }
         return true;
     };
+    qint64 received = 0;
     for (;;) {
         if (reply->bytesAvailable() > 0) {
             const QByteArray bytes = reply->readAll();
+            // A peer that never stops (deltas or keep-alive comments without end) is cut off
+            // rather than let the answer grow without bound.
+            received += bytes.size();
+            if (received > RailwayAPIClient::maximumResponseBodyBytes)
+                throw TransportError(TransportError::Kind::dataLengthExceedsMaximum,
+                                     QStringLiteral("the answer stream ran past its limit"));
             if (!reader.feed(bytes, onLine)) {
                 if (reader.overflowed())
                     throw TransportError(TransportError::Kind::dataLengthExceedsMaximum,

@@ -5,6 +5,7 @@
 
 #include "backend/RailwayAPIClient.h"
 #include "backend/RailwayClientIdentity.h"
+#include "backend/client/RailwayCapabilitiesCall.h"
 #include "backend/client/RailwayProjectionCalls.h"
 #include "backend/client/RailwaySourceCalls.h"
 #include "foundation/BuildInfo.h"
@@ -407,21 +408,24 @@ private Q_SLOTS:
     void eachContractCarriesItsOwnLimit_data()
     {
         QTest::addColumn<qint64>("announced");
-        QTest::addColumn<bool>("source");
+        QTest::addColumn<QString>("call");
         QTest::addColumn<bool>("refused");
         const qint64 standard = RailwayAPIClient::standardAnswerBytes;
-        QTest::newRow("home past the standard limit") << standard + 1 << false << true;
-        QTest::newRow("home at the standard limit") << standard << false << false;
-        QTest::newRow("a source's text may hold more") << standard + 1 << true << false;
+        QTest::newRow("home past the standard limit") << standard + 1 << "home" << true;
+        QTest::newRow("home at the standard limit") << standard << "home" << false;
+        QTest::newRow("a source's text may hold more") << standard + 1 << "source" << false;
         QTest::newRow("a source's text past the ceiling")
-            << RailwayAPIClient::maximumResponseBodyBytes + 1 << true << true;
+            << RailwayAPIClient::maximumResponseBodyBytes + 1 << "source" << true;
+        // The calls that build their own request: small answers, held to the standard limit.
+        QTest::newRow("capabilities past the standard limit") << standard + 1 << "capabilities" << true;
+        QTest::newRow("an upload's answer past the standard limit") << standard + 1 << "upload" << true;
     }
     void eachContractCarriesItsOwnLimit()
     {
         // The answer announces its length and sends a little of it before the connection drops:
         // a refused one ends at the announcement, an accepted one waits and finds the rest missing.
         QFETCH(qint64, announced);
-        QFETCH(bool, source);
+        QFETCH(QString, call);
         QFETCH(bool, refused);
         FakeHttpServer server;
         QVERIFY(server.listen());
@@ -430,8 +434,14 @@ private Q_SLOTS:
         server.enqueue(reply);
         const RailwayAPIClient client = makeTestClient(server.baseUrl(), std::make_shared<FakeTokens>());
         std::optional<TransportError> transport;
-        if (source)
+        if (call == QLatin1String("source"))
             transport = runTask(fetchSourceContent(client, QUuid::createUuid())).errorAs<TransportError>();
+        else if (call == QLatin1String("capabilities"))
+            transport = runTask(fetchCapabilities(client)).errorAs<TransportError>();
+        else if (call == QLatin1String("upload"))
+            transport = runTask(uploadSourceFile(client, "%PDF-1.4", "a.pdf", "application/pdf", QUuid::createUuid(),
+                                                 QUuid::createUuid()))
+                            .errorAs<TransportError>();
         else
             transport = runTask(fetchHomeProjection(client)).errorAs<TransportError>();
         QVERIFY(transport.has_value());
@@ -442,6 +452,7 @@ private Q_SLOTS:
     void anErrorBodyPastItsCapIsJudgedByItsStatus_data()
     {
         using C = RailwayClientError::Case;
+        QTest::addColumn<QString>("call");
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("length");
         QTest::addColumn<bool>("declared");
@@ -449,18 +460,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("code");
         QTest::addColumn<bool>("retryable");
         const int long_ = 4 * int(RailwayAPIClient::maximumErrorBodyBytes);
-        QTest::newRow("500, declared") << 500 << long_ << true << C::server << "http_500" << true;
-        QTest::newRow("503, length unknown") << 503 << long_ << false << C::server << "http_503" << true;
-        QTest::newRow("422 is not retried") << 422 << long_ << true << C::server << "http_422" << false;
-        QTest::newRow("429 may be retried") << 429 << long_ << true << C::server << "http_429" << true;
-        QTest::newRow("403 keeps its meaning") << 403 << long_ << true << C::forbidden << "" << false;
-        QTest::newRow("404 keeps its meaning") << 404 << long_ << false << C::server << "not_found" << false;
-        QTest::newRow("401 keeps its meaning after the refresh") << 401 << long_ << true << C::unauthorized << "" << false;
-        // Read whole, a page that is no envelope is still an answer this version cannot read.
-        QTest::newRow("500 within the cap, no envelope") << 500 << 2048 << true << C::invalidResponse << "" << false;
+        // The calls that build their own request hold to the same cap as `send`.
+        for (const QString call : {QStringLiteral("send"), QStringLiteral("capabilities"), QStringLiteral("upload")}) {
+            const auto row = [&call](const char* name) -> QTestData& { return QTest::addRow("%s: %s", qPrintable(call), name) << call; };
+            row("500, declared") << 500 << long_ << true << C::server << "http_500" << true;
+            row("503, length unknown") << 503 << long_ << false << C::server << "http_503" << true;
+            row("422 is not retried") << 422 << long_ << true << C::server << "http_422" << false;
+            row("429 may be retried") << 429 << long_ << true << C::server << "http_429" << true;
+            row("403 keeps its meaning") << 403 << long_ << true << C::forbidden << "" << false;
+            row("404 keeps its meaning") << 404 << long_ << false << C::server << "not_found" << false;
+            row("401 keeps its meaning after the refresh") << 401 << long_ << true << C::unauthorized << "" << false;
+            // Read whole, a page that is no envelope is still an answer this version cannot read.
+            row("500 within the cap, no envelope") << 500 << 2048 << true << C::invalidResponse << "" << false;
+        }
     }
     void anErrorBodyPastItsCapIsJudgedByItsStatus()
     {
+        QFETCH(QString, call);
         QFETCH(int, status);
         QFETCH(int, length);
         QFETCH(bool, declared);
@@ -474,10 +490,23 @@ private Q_SLOTS:
         QVERIFY(server.listen());
         server.setFallback([reply](const tovan::test::RecordedRequest&) { return reply; });
         const RailwayAPIClient client = makeTestClient(server.baseUrl(), std::make_shared<FakeTokens>());
-        const auto result = runTask(client.callWithoutResult("/v1/x", "GET", std::nullopt, 70s));
-        QVERIFY(result.done);
-        const auto error = result.railwayError();
-        QVERIFY2(error.has_value(), qPrintable(result.describe()));
+        std::optional<RailwayClientError> error;
+        QString described;
+        if (call == QLatin1String("capabilities")) {
+            const auto result = runTask(fetchCapabilities(client));
+            error = result.railwayError();
+            described = result.describe();
+        } else if (call == QLatin1String("upload")) {
+            const auto result = runTask(uploadSourceFile(client, "%PDF-1.4", "a.pdf", "application/pdf",
+                                                         QUuid::createUuid(), QUuid::createUuid()));
+            error = result.railwayError();
+            described = result.describe();
+        } else {
+            const auto result = runTask(client.callWithoutResult("/v1/x", "GET", std::nullopt, 70s));
+            error = result.railwayError();
+            described = result.describe();
+        }
+        QVERIFY2(error.has_value(), qPrintable(described));
         QCOMPARE(error->errorCase(), expected);
         QCOMPARE(error->code(), code);
         QCOMPARE(error->retryable(), retryable);

@@ -309,6 +309,53 @@ private Q_SLOTS:
         QVERIFY(server.waitForClientClose());
     }
 
+    void anAnswerThatNeverEndsIsCutAtItsLimit_data()
+    {
+        QTest::addColumn<QByteArray>("piece");
+        QTest::addColumn<bool>("deltas");
+        // Each piece well inside a line's limit, repeated past the whole answer's.
+        QTest::newRow("deltas without end") << sseEvent("canvas.answer.delta", deltaJson(QByteArray(512 * 1024, 'a')))
+                                            << true;
+        QTest::newRow("keep-alive comments without end") << QByteArray(": ping\n").repeated(128 * 1024) << false;
+    }
+    void anAnswerThatNeverEndsIsCutAtItsLimit()
+    {
+        QFETCH(QByteArray, piece);
+        QFETCH(bool, deltas);
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        QList<FakeReply::Chunk> chunks{{sseEvent("canvas.question.created", createdJson()), 0}};
+        for (qint64 sent = 0; sent <= RailwayAPIClient::maximumResponseBodyBytes; sent += piece.size())
+            chunks.append({piece, 0});
+        FakeReply reply = FakeReply::eventStream(chunks);
+        reply.holdOpen = true;
+        server.enqueue(reply);
+        const RailwayAPIClient client = makeTestClient(server.baseUrl(), std::make_shared<FakeTokens>());
+        // Counted, not kept: the deltas alone are tens of megabytes.
+        const auto read = [](RailwayEventStream stream) -> QCoro::Task<QStringList> {
+            QStringList out;
+            int deltaCount = 0;
+            try {
+                while (auto event = co_await stream.next()) {
+                    if (event->as<CanvasStreamEvent::Delta>())
+                        ++deltaCount;
+                    else
+                        out.append(describeEvent(*event));
+                }
+                out.append(QStringLiteral("end"));
+            } catch (...) {
+                out.append(describeError(std::current_exception()));
+            }
+            out.prepend(QString::number(deltaCount));
+            co_return out;
+        };
+        const auto result = runTask(read(client.startEventStream("/v1/questions", questionBody())), 30000);
+        QVERIFY2(result.done, "the stream went on reading an answer without end");
+        QCOMPARE(result.value->mid(1).join(u'|'), QStringLiteral("created:fresh|transport:dataLengthExceedsMaximum"));
+        QCOMPARE(result.value->first().toInt() > 0, deltas);
+        QVERIFY(server.waitForClientClose());
+    }
+
     void droppingTheStreamBeforeTheAnswerAbortsIt()
     {
         FakeHttpServer server;

@@ -6,6 +6,8 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QThread>
 
 using namespace tovan;
 using namespace tovan::test;
@@ -429,6 +431,47 @@ private Q_SLOTS:
         QCOMPARE(entry.count(), 2 + 0); // completion removes no entry of question 1 (there was none)
         QCOMPARE(list.count(), 0);
         QCOMPARE(whole.count(), 0);
+    }
+
+    void aFloodOfDeltasLeavesTheWindowItsTurns()
+    {
+        // A peer that sends far more than any answer, all of it at once: the preview stops at its
+        // limit (the completed answer is whole), and a view slow to follow still lets other work run.
+        NotebookCanvasAnswersFixture f({makeQuestion(1, CanvasAnswerStatus::error)});
+        const QString pair = QString(QChar(0xD83D)) + QChar(0xDE00);
+        const QString acrossTheLimit = QString(999, u'a') + pair; // the limit falls inside the pair
+        QList<CanvasStreamEvent> events;
+        const qsizetype limit = NotebookCanvasModel::maximumStreamedPreviewCharacters;
+        for (qsizetype sent = 0; sent <= 2 * limit; sent += 1000)
+            events.append(CanvasStreamEvent::delta(uuidN(1), sent + 1000 == limit ? acrossTheLimit : QString(1000, u'a')));
+        events.append(CanvasStreamEvent::delta(uuidN(1), pair));
+        CanvasQuestion answered = makeQuestion(1);
+        answered.answerText = QString(3 * limit, u'a');
+        events.append(CanvasStreamEvent::completed(answered, {}, {}));
+        StreamScript script = StreamScript::finishing(events);
+
+        qsizetype longestPreview = 0;
+        QString lastPreviewEnd;
+        int viewUpdates = 0;
+        QObject::connect(f.model.get(), &NotebookCanvasModel::streamingTextEntryChanged, f.model.get(), [&](const QUuid& id) {
+            if (!f.model->streamingText().contains(id))
+                return; // the completed answer closing the preview
+            const QString preview = f.model->streamingText().value(id);
+            longestPreview = std::max(longestPreview, preview.size());
+            lastPreviewEnd = preview.right(2);
+            ++viewUpdates;
+            if (viewUpdates <= 40)
+                QThread::msleep(1); // a view that takes its time over each delta
+        });
+        bool otherWorkRan = false;
+        QTimer::singleShot(0, f.model.get(), [&] { otherWorkRan = viewUpdates < 40; });
+        awaitTask(f.model->consumeAnswerStream(script.start(), uuidN(1)));
+
+        QVERIFY2(otherWorkRan, "the stream held the event loop through its first forty deltas");
+        QCOMPARE(longestPreview, limit + 1); // the pair across the limit is kept whole
+        QCOMPARE(lastPreviewEnd, QString(QChar(0xD83D)) + QChar(0xDE00));
+        QVERIFY(!f.model->streamingText().contains(uuidN(1)));
+        QCOMPARE(f.model->question(uuidN(1))->answerText, answered.answerText);
     }
 };
 

@@ -338,6 +338,13 @@ private Q_SLOTS:
             << Ending::clientError(RailwayClientError::Case::unsupportedExportContract) << "";
         QTest::newRow("502 without an envelope") << FakeReply::text(502, "bad gateway")
                                                  << Ending::clientError(RailwayClientError::Case::invalidResponse) << "";
+        // A body past an envelope's size is left unread and the status decides, as for every call.
+        const QByteArray page = "<html>" + QByteArray(4 * RailwayAPIClient::maximumErrorBodyBytes, 'x') + "</html>";
+        QTest::newRow("500 with a page past the error cap") << FakeReply::text(500, page, "text/html") << server << "http_500";
+        QTest::newRow("503 of unknown length past the error cap")
+            << FakeReply::eventStream({{page.left(page.size() / 2), 0}, {page.mid(page.size() / 2), 5}}, 503) << server
+            << "http_503";
+        QTest::newRow("404 with a page past the error cap") << FakeReply::text(404, page, "text/html") << server << "not_found";
     }
     void errorReplies()
     {

@@ -4,6 +4,7 @@
 #include "TestRegistry.h"
 
 #include "platform/supabase/SupabaseError.h"
+#include "platform/supabase/SupabaseHttp.h"
 
 #include <QTest>
 
@@ -133,21 +134,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("lengthKnown");
         QTest::addColumn<QString>("code");
         QTest::newRow("not exactly one row") << 406 << jq("{'code':'PGRST116','message':'JSON object requested, multiple (or no) rows returned'}")
-                                             << QStringLiteral("PGRST116");
+                                             << true << QStringLiteral("PGRST116");
         QTest::newRow("row rules") << 403 << jq("{'code':'42501','message':'new row violates row-level security policy'}")
-                                   << QStringLiteral("42501");
-        QTest::newRow("no body") << 500 << QByteArray() << QString();
+                                   << true << QStringLiteral("42501");
+        QTest::newRow("no body") << 500 << QByteArray() << true << QString();
+        // A failing proxy's page past even a whole answer's limit is still a refusal by its status.
+        const QByteArray page = "<html>" + QByteArray(supabase::maximumResponseBodyBytes + 1024, 'x') + "</html>";
+        QTest::newRow("a page past the limit") << 502 << page << true << QString();
+        QTest::newRow("a page past the limit, length unknown") << 503 << page << false << QString();
     }
     void refusalsAreThrown()
     {
         QFETCH(int, status);
         QFETCH(QByteArray, body);
+        QFETCH(bool, lengthKnown);
         QFETCH(QString, code);
         TestSupabase t;
         QVERIFY(t.start(sessionJson("a", "r", inAnHour())));
-        t.server.route("GET", "/rest/v1/workspaces", FakeReply::json(status, body));
+        t.server.route("GET", "/rest/v1/workspaces",
+                       lengthKnown ? FakeReply::json(status, body)
+                                   : FakeReply::eventStream({{body.left(body.size() / 2), 0}, {body.mid(body.size() / 2), 5}},
+                                                            status));
         try {
             awaitTask(t.client->from("workspaces").select("id").single().execute());
             QFAIL("no error");
@@ -155,6 +165,8 @@ private Q_SLOTS:
             QCOMPARE(error.status(), status);
             QCOMPARE(error.code(), code);
             QVERIFY(!error.message().isEmpty());
+        } catch (const TransportError& error) {
+            QFAIL(qPrintable(QStringLiteral("a transfer failure instead of the refusal: ") + error.message()));
         }
     }
 

@@ -23,10 +23,9 @@ QCoro::Task<APICapabilitiesResponse> fetchCapabilities(RailwayAPIClient client, 
     const QNetworkRequest request = client.makeRequest(client.makeURL(call.path), std::nullopt, call.timeout);
 
     async::OwnedReply reply(client.session()->get(request));
-    co_await async::finished(reply.get(), stop, RailwayAPIClient::maximumResponseBodyBytes);
-    const QByteArray data = reply->readAll();
-    RailwayAPIClient::validateResponse(RailwayHTTPResponse::fromReply(*reply), data);
-    APICapabilitiesResponse capabilities = RailwayAPIClient::decode<APICapabilitiesResponse>(data);
+    const RailwayResponse answer = co_await RailwayAPIClient::receive(reply.get(), stop);
+    RailwayAPIClient::validateResponse(answer.response, answer.data);
+    APICapabilitiesResponse capabilities = RailwayAPIClient::decode<APICapabilitiesResponse>(answer.data);
     acceptCapabilities(capabilities);
     co_return capabilities;
 }

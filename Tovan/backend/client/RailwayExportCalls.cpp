@@ -151,11 +151,23 @@ public:
             m_writer->write(chunk);
             return;
         }
-        // Only the start of an oversized error body is kept; it would not decode anyway.
-        const qint64 room = RailwayAPIClient::maximumResponseBodyBytes - m_errorBody.size();
-        if (room > 0)
-            m_errorBody.append(chunk.left(room));
+        // An error body longer than an envelope is dropped unread; its status decides.
+        if (m_errorBodyCut)
+            return;
+        if (m_errorBody.size() + chunk.size() > RailwayAPIClient::maximumErrorBodyBytes) {
+            cutErrorBody(reply);
+            return;
+        }
+        m_errorBody.append(chunk);
     }
+    void cutErrorBody(QNetworkReply& reply)
+    {
+        m_errorBodyCut = true;
+        m_errorBody = QByteArray();
+        if (reply.isRunning())
+            reply.abort();
+    }
+    bool errorBodyCut() const { return m_errorBodyCut; }
 
     bool writeFailed() const { return m_writer->failed(); }
     FileSystemError writeError() const
@@ -180,6 +192,7 @@ private:
     QString m_path;
     std::unique_ptr<BodyWriter> m_writer;
     QByteArray m_errorBody;
+    bool m_errorBodyCut = false;
     bool m_moved = false;
 };
 
@@ -238,13 +251,20 @@ QCoro::Task<Attempt> receive(RailwayAPIClient client, QUrl url, QByteArray body,
         if (!drain->queued)
             continueDraining(raw, weakBody, drain);
     });
+    // A declared error body too long for an envelope is not waited for.
+    QObject::connect(raw, &QNetworkReply::metaDataChanged, raw, [raw, weakBody] {
+        if (const auto target = weakBody.lock(); target && RailwayAPIClient::errorBodyPastCap(*raw))
+            target->cutErrorBody(*raw);
+    });
     try {
         co_await async::finished(raw, stop);
     } catch (const TransportError&) {
         // The abort after a refused write reads as a transfer failure; the write is the cause.
         if (result.body->writeFailed())
             throw result.body->writeError();
-        throw;
+        // Our own abort of an error body past its cap is no failure of the transfer.
+        if (!result.body->errorBodyCut())
+            throw;
     }
     drain->handedOver = true;
     while (raw->bytesAvailable() > 0 && !result.body->writeFailed()) {
@@ -258,6 +278,7 @@ QCoro::Task<Attempt> receive(RailwayAPIClient client, QUrl url, QByteArray body,
     if (result.body->writeFailed())
         throw result.body->writeError();
     result.response = RailwayHTTPResponse::fromReply(*raw);
+    result.response.errorBodyCut = result.body->errorBodyCut();
     const QVariant type = raw->header(QNetworkRequest::ContentTypeHeader);
     if (type.isValid() && !type.toString().isEmpty())
         result.transferContentType = type.toString();

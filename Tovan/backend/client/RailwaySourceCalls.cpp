@@ -94,11 +94,7 @@ QCoro::Task<RailwayResponse> postForm(RailwayAPIClient client, QUrl url, QString
     auto* body = new FormBody(form);
     async::OwnedReply reply(client.session()->post(request, body));
     body->setParent(reply.get()); // read until the reply ends, then gone with it
-    co_await async::finished(reply.get(), stop, RailwayAPIClient::maximumResponseBodyBytes);
-    RailwayResponse response;
-    response.data = reply->readAll();
-    response.response = RailwayHTTPResponse::fromReply(*reply);
-    co_return response;
+    co_return co_await RailwayAPIClient::receive(reply.get(), stop);
 }
 
 QCoro::Task<void> performMutation(RailwayAPIClient client, RailwayRequest request, std::stop_token stop)

@@ -4,7 +4,10 @@
 
 #include "backend/RailwayClientError.h"
 #include "canvas/model/NotebookCanvasModelSupport.h"
+#include "foundation/Async.h"
 #include "foundation/TextFolding.h"
+
+#include <QElapsedTimer>
 
 namespace tovan {
 
@@ -233,7 +236,17 @@ QCoro::Task<void> NotebookCanvasModel::consumeAnswerStream(RailwayEventStream st
     canvasanswers_detail::StreamInFlight inFlight(alive, m_streamsInFlight);
     inFlight.add(questionID);
     bool completed = false;
+    // Events that came in together are taken one after another without a return to the event
+    // loop; a peer that sends them faster than the cards follow would otherwise hold the window.
+    QElapsedTimer busy;
+    busy.start();
     for (;;) {
+        if (busy.elapsed() >= streamTurnLimit.count()) {
+            co_await async::sleep(std::chrono::milliseconds(0), lifetime());
+            if (!*alive)
+                throw TaskCancelledError();
+            busy.restart();
+        }
         std::optional<CanvasStreamEvent> event = co_await stream.next(lifetime());
         if (!*alive)
             throw TaskCancelledError();
@@ -268,8 +281,15 @@ QCoro::Task<void> NotebookCanvasModel::consumeAnswerStream(RailwayEventStream st
             setStreamingEntry(q.id, streamed);
         } else if (const auto* delta = event->as<CanvasStreamEvent::Delta>()) {
             // Appended in place: one entry signal, no copy of the map.
-            m_streamingText[delta->questionID].append(delta->text);
-            Q_EMIT streamingTextEntryChanged(delta->questionID);
+            QString& streamed = m_streamingText[delta->questionID];
+            if (streamed.size() < maximumStreamedPreviewCharacters) {
+                qsizetype room = maximumStreamedPreviewCharacters - streamed.size();
+                // A pair cut at the limit is kept whole.
+                if (room < delta->text.size() && delta->text.at(room - 1).isHighSurrogate())
+                    ++room;
+                streamed.append(QStringView(delta->text).left(room));
+                Q_EMIT streamingTextEntryChanged(delta->questionID);
+            }
         } else if (const auto* followups = event->as<CanvasStreamEvent::Followups>()) {
             touchLocal(followups->questionID);
             setFollowupsEntry(followups->questionID, followups->prompts);

@@ -30,6 +30,7 @@
 #include <QUuid>
 
 #include <array>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -216,6 +217,11 @@ public:
     // without a completed event. `createdID`, when given, receives the id of the last created event.
     QCoro::Task<void> consumeAnswerStream(RailwayEventStream stream, QUuid questionID,
                                           std::shared_ptr<std::optional<QUuid>> createdID = {});
+    // The streamed text shown while an answer arrives grows to this many characters and no further;
+    // the completed answer brings the whole text. Every view of it lays it out again per delta.
+    static constexpr qsizetype maximumStreamedPreviewCharacters = 200'000;
+    // How long the events of one stream are applied back to back before the window gets a turn.
+    static constexpr std::chrono::milliseconds streamTurnLimit{8};
     void recordAnswerFailure(const QUuid& id, const std::exception_ptr& error);
     QCoro::Task<void> reanswer(QUuid id);
     QCoro::Task<bool> reconcileAnswer(QUuid id, std::optional<CanvasQuestion> local);

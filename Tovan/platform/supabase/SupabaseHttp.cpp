@@ -63,6 +63,16 @@ QNetworkRequest Endpoint::request(const QString& path, const QueryItems& query) 
     return request;
 }
 
+bool errorBodyPastCap(const QNetworkReply& reply)
+{
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid() || (status.toInt() >= 200 && status.toInt() <= 299))
+        return false;
+    const QVariant declared = reply.header(QNetworkRequest::ContentLengthHeader);
+    return reply.bytesAvailable() > maximumErrorBodyBytes
+        || (declared.isValid() && declared.toLongLong() > maximumErrorBodyBytes);
+}
+
 QCoro::Task<HttpResponse> send(QPointer<QNetworkAccessManager> network, QNetworkRequest request, QByteArray verb,
                                QByteArray body, std::stop_token stop)
 {
@@ -80,12 +90,29 @@ QCoro::Task<HttpResponse> send(QPointer<QNetworkAccessManager> network, QNetwork
         }
     } holder{network->sendCustomRequest(request, verb, body)};
     QNetworkReply* reply = holder.reply.data();
-    co_await async::finished(reply, stop, maximumResponseBodyBytes);
+    // An error body longer than any error the services write (a proxy's page) is dropped unread;
+    // the status alone is answered.
+    auto errorBodyCut = std::make_shared<bool>(false);
+    const auto capErrorBody = [reply, errorBodyCut] {
+        if (reply->isRunning() && errorBodyPastCap(*reply)) {
+            *errorBodyCut = true;
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, capErrorBody);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, capErrorBody);
+    try {
+        co_await async::finished(reply, stop, maximumResponseBodyBytes);
+    } catch (const TransportError&) {
+        if (!*errorBodyCut || !holder.reply)
+            throw;
+    }
     if (!holder.reply)
         throw TransportError(TransportError::Kind::cancelled);
     HttpResponse response;
     response.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    response.body = reply->readAll();
+    if (!*errorBodyCut && !errorBodyPastCap(*reply))
+        response.body = reply->readAll();
     for (const auto& pair : reply->rawHeaderPairs())
         response.headers.append(pair);
     if (response.status == 0)

@@ -12,6 +12,8 @@
 
 #include <stop_token>
 
+class QNetworkReply;
+
 namespace tovan::supabase {
 
 // Query items already in the order they go on the wire; values are percent-encoded when the URL is
@@ -40,9 +42,15 @@ struct HttpResponse {
 inline constexpr int requestTimeoutMs = 30000;
 // Auth and table answers beyond this end the call with TransportError dataLengthExceedsMaximum.
 inline constexpr qint64 maximumResponseBodyBytes = 16 * 1024 * 1024;
+// An error answer's body past this is not read: its status is answered with no body.
+inline constexpr qint64 maximumErrorBodyBytes = 64 * 1024;
+
+// Whether `reply` is an error answer whose body is, or is declared, longer than maximumErrorBodyBytes.
+bool errorBodyPastCap(const QNetworkReply& reply);
 
 // Sends one request and waits for the whole answer. Network-level failures throw TransportError;
-// HTTP statuses are returned. A stop request aborts it (TaskCancelledError).
+// HTTP statuses are returned, an error's body only up to maximumErrorBodyBytes (past it, none).
+// A stop request aborts it (TaskCancelledError).
 QCoro::Task<HttpResponse> send(QPointer<QNetworkAccessManager> network, QNetworkRequest request, QByteArray verb,
                                QByteArray body = {}, std::stop_token stop = {});
 
