@@ -268,11 +268,13 @@ void RailwayAPIClient::checkEndpointContractHeader(const RailwayHTTPResponse& re
 }
 
 namespace {
-// An error answer without an envelope, judged by its status. A body that was read and is not an
-// envelope is no answer this version understands; one too long to read is the service's failure
-// (retryable where the status says it may pass), never "update required".
+// An error answer without an envelope, judged by its status. A gateway's or proxy's page in front
+// of a backend that is down or busy (5xx, 408, 429) is the service's failure and may pass, never
+// "update required"; so is a body too long to read. Any other page read whole is no answer this
+// version understands.
 [[noreturn]] void throwForStatus(int status, bool bodyCut)
 {
+    const bool mayPass = status >= 500 || status == 408 || status == 429;
     switch (status) {
     case 401: throw RailwayClientError::unauthorized();
     case 403: throw RailwayClientError::forbidden();
@@ -280,11 +282,10 @@ namespace {
         throw RailwayClientError::server(QStringLiteral("not_found"), QStringLiteral("That Tovan record is unavailable."),
                                          false);
     default:
-        if (!bodyCut)
+        if (!bodyCut && !mayPass)
             throw RailwayClientError::invalidResponse();
         throw RailwayClientError::server(QStringLiteral("http_%1").arg(status),
-                                         QStringLiteral("Tovan’s service couldn’t complete the request."),
-                                         status >= 500 || status == 408 || status == 429);
+                                         QStringLiteral("Tovan’s service couldn’t complete the request."), mayPass);
     }
 }
 } // namespace

@@ -470,8 +470,10 @@ private Q_SLOTS:
             row("403 keeps its meaning") << 403 << long_ << true << C::forbidden << "" << false;
             row("404 keeps its meaning") << 404 << long_ << false << C::server << "not_found" << false;
             row("401 keeps its meaning after the refresh") << 401 << long_ << true << C::unauthorized << "" << false;
-            // Read whole, a page that is no envelope is still an answer this version cannot read.
-            row("500 within the cap, no envelope") << 500 << 2048 << true << C::invalidResponse << "" << false;
+            // Read whole, a gateway's page is judged by its status too; any other is an answer this
+            // version cannot read.
+            row("502 within the cap, no envelope") << 502 << 2048 << true << C::server << "http_502" << true;
+            row("400 within the cap, no envelope") << 400 << 2048 << true << C::invalidResponse << "" << false;
         }
     }
     void anErrorBodyPastItsCapIsJudgedByItsStatus()

@@ -210,7 +210,10 @@ private Q_SLOTS:
             << QList<int>{500} << QByteArray()
             << jq("{'schemaVersion':1,'error':{'code':'unsupported_answer_contract','message':'m','retryable':false}}") << "t"
             << true << "unsupportedQuestionAnswerContract" << 1 << 0;
+        // A gateway's page: the failure is the service's, and no line of it is an event.
         QTest::newRow("502 HTML") << QList<int>{502} << QByteArray() << QByteArray("<html>event: x</html>") << "t" << true
+                                  << "server(http_502|Tovan’s service couldn’t complete the request.|true)" << 1 << 0;
+        QTest::newRow("400 HTML") << QList<int>{400} << QByteArray() << QByteArray("<html>event: x</html>") << "t" << true
                                   << "invalidResponse" << 1 << 0;
         // Too long to be an envelope: left unread, and the failure is the service's.
         QTest::newRow("502 HTML past the error cap")

@@ -165,15 +165,27 @@ private Q_SLOTS:
         QTest::newRow("403 empty") << 403 << QByteArray() << QByteArray() << "forbidden";
         QTest::newRow("404 empty") << 404 << QByteArray() << QByteArray()
                                    << "server(not_found|That Tovan record is unavailable.|false)";
+        // A gateway's page in front of a backend that is down: the service failed, it may pass.
+        const char* mayPass = "|Tovan’s service couldn’t complete the request.|true)";
         QTest::newRow("502 HTML") << 502 << QByteArray("Content-Type: text/html")
-                                  << QByteArray("<html><body>Bad gateway</body></html>") << "invalidResponse";
-        QTest::newRow("500 empty") << 500 << QByteArray() << QByteArray() << "invalidResponse";
+                                  << QByteArray("<html><body>Bad gateway</body></html>")
+                                  << QString("server(http_502" + QString::fromUtf8(mayPass));
+        QTest::newRow("503 HTML") << 503 << QByteArray("Content-Type: text/html")
+                                  << QByteArray("<html><body>Service unavailable</body></html>")
+                                  << QString("server(http_503" + QString::fromUtf8(mayPass));
+        QTest::newRow("429 text") << 429 << QByteArray() << QByteArray("Too many requests")
+                                  << QString("server(http_429" + QString::fromUtf8(mayPass));
+        QTest::newRow("500 empty") << 500 << QByteArray() << QByteArray()
+                                   << QString("server(http_500" + QString::fromUtf8(mayPass));
+        QTest::newRow("400 HTML") << 400 << QByteArray("Content-Type: text/html")
+                                  << QByteArray("<html><body>Bad request</body></html>") << "invalidResponse";
+        QTest::newRow("422 empty") << 422 << QByteArray() << QByteArray() << "invalidResponse";
         QTest::newRow("302 redirect") << 302 << QByteArray("Location: https://elsewhere.example/") << QByteArray()
                                       << "invalidResponse";
         QTest::newRow("302 with envelope") << 302 << QByteArray() << envelope("api-error-v1", "moved")
                                            << "server(moved|Backend says no|true)";
         QTest::newRow("100 informational") << 100 << QByteArray() << QByteArray() << "invalidResponse";
-        QTest::newRow("envelope missing error") << 500 << QByteArray() << jq("{'schemaVersion':1}") << "invalidResponse";
+        QTest::newRow("envelope missing error") << 400 << QByteArray() << jq("{'schemaVersion':1}") << "invalidResponse";
         QTest::newRow("401 envelope missing retryable")
             << 401 << QByteArray() << jq("{'schemaVersion':1,'error':{'code':'x','message':'m'}}") << "unauthorized";
         QTest::newRow("403 with API header other, empty body")
