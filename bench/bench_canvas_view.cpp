@@ -200,7 +200,15 @@ void runCanvasViewBench(bool star, int frames, int slowFrames, const QByteArray&
     });
     scaled += edges.lastPaintScaled();
     const int drawnOff = edges.offThreadDrawings() - drawnBefore;
-    const double settled = settle(layer);
+    // Until the view shows its own zoom's picture (what lies around it may still be drawn).
+    QElapsedTimer sharp;
+    sharp.start();
+    while (edges.lastPaintScaled() && sharp.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        layer.viewport()->repaint();
+    }
+    const double settled = double(sharp.nsecsElapsed()) / 1e6;
+    settle(layer);
 
     // Drag a root's card by hand at zoom 0.6: press on its centre, then steps of 4 points.
     CanvasViewport v = state.viewport();
