@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QThreadPool>
 
+#include <functional>
 #include <memory>
 
 using namespace tovan;
@@ -41,8 +42,9 @@ struct EdgeLayerView {
     double zoom = 1;
 };
 
-// The item drawn as a view of the canvas draws it: the transform maps scene units to points.
-QImage edgeLayerPaint(CanvasEdgeItem& item, EdgeLayerView v, QSize size = {640, 480}, double ratio = 1)
+// A cleared image painted as the canvas view paints its items: the transform maps scene units to
+// points, and the exposed area (scene units) is the whole image.
+QImage edgeLayerPainted(EdgeLayerView v, QSize size, double ratio, const std::function<void(QPainter&, const QRectF&)>& draw)
 {
     QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
@@ -50,10 +52,17 @@ QImage edgeLayerPaint(CanvasEdgeItem& item, EdgeLayerView v, QSize size = {640, 
     QPainter painter(&image);
     const QTransform t(v.zoom, 0, 0, v.zoom, v.x, v.y);
     painter.setWorldTransform(t);
-    QStyleOptionGraphicsItem option;
-    option.exposedRect = t.inverted().mapRect(QRectF(QPointF(), QSizeF(size)));
-    item.paint(&painter, &option, nullptr);
+    draw(painter, t.inverted().mapRect(QRectF(QPointF(), QSizeF(size))));
     return image;
+}
+
+QImage edgeLayerPaint(CanvasEdgeItem& item, EdgeLayerView v, QSize size = {640, 480}, double ratio = 1)
+{
+    return edgeLayerPainted(v, size, ratio, [&](QPainter& painter, const QRectF& exposed) {
+        QStyleOptionGraphicsItem option;
+        option.exposedRect = exposed;
+        item.paint(&painter, &option, nullptr);
+    });
 }
 
 // Today's drawing of every curve, one at a time, straight into the image.
@@ -162,14 +171,9 @@ struct EdgeLayerOffThread {
     }
     QImage paint(EdgeLayerView v)
     {
-        QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(ratio);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        const QTransform t(v.zoom, 0, 0, v.zoom, v.x, v.y);
-        painter.setWorldTransform(t);
-        cache.paint(&painter, t.inverted().mapRect(QRectF(QPointF(), QSizeF(size))), strokes, paths);
-        return image;
+        return edgeLayerPainted(v, size, ratio, [&](QPainter& painter, const QRectF& exposed) {
+            cache.paint(&painter, exposed, strokes, paths);
+        });
     }
     // What the view shows once every drawing off this thread is done and taken.
     QImage settle(EdgeLayerView v)

@@ -391,8 +391,9 @@ void CanvasEdgeLayerCache::finished(const std::shared_ptr<Job>& job)
                 m_pictureReady(); // the next paint draws what lies around the view
             return;
         }
-        // Taken even when the view has zoomed on since: it is the nearest picture to scale.
-        m_image = job->image;
+        // Taken even when the view has zoomed on since: it is the nearest picture to scale. Moved,
+        // so drawing into it later copies nothing.
+        m_image = std::move(job->image);
         m_ink = std::move(job->ink);
         m_frame = job->frame;
         m_origin = job->origin;
