@@ -153,6 +153,10 @@ void runCanvasViewBench(bool star, int frames, int slowFrames, const QByteArray&
     NotebookCanvasLayerState state;
     state.setReduceMotion(true);
     NotebookCanvasLayer layer(model, state);
+    // TOVAN_BENCH_CURVES_ON_THREAD=1 draws every zoom's curves on the interface thread, as before
+    // they were drawn off it: the same binary's figures to pair with.
+    if (qEnvironmentVariableIntValue("TOVAN_BENCH_CURVES_ON_THREAD") == 1)
+        layer.edgeItem()->cache().setOffThreadAboveMs(-1);
     layer.resize(1440, 900);
     layer.show();
     if (!QTest::qWaitForWindowExposed(&layer))
