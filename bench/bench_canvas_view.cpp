@@ -8,6 +8,7 @@
 #include "BenchTiming.h"
 #include "OfflineCanvasRepository.h"
 #include "canvas/model/NotebookCanvasModel.h"
+#include "canvas/view/layer/CanvasEdgeItem.h"
 #include "canvas/view/layer/NotebookCanvasLayer.h"
 #include "ui-kit/TovanPalette.h"
 
@@ -115,6 +116,27 @@ Frames bareQPainterFrames(const QList<CanvasEdgeStroke>& strokes, QSize size, in
     return framesOf(std::move(walls), std::move(cpus));
 }
 
+// Pictures drawn off the interface thread are taken as the event loop would take them between
+// frames; the repaint that follows is the frame.
+void takeFinishedPictures()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
+}
+
+// Frames until the curves show their own zoom's picture and nothing is drawn off the interface
+// thread; returns the wall milliseconds that took.
+double settle(NotebookCanvasLayer& layer)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const CanvasEdgeLayerCache& cache = layer.edgeItem()->cache();
+    while (!cache.settled() && timer.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        layer.viewport()->repaint();
+    }
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
 void printFrames(const char* what, const Frames& f, double yardstick)
 {
     std::printf("%-44s %9.3f ms wall %9.3f ms cpu  slowest %9.3f ms  %7.4fx yardstick\n", what, f.median.wall,
@@ -131,6 +153,10 @@ void runCanvasViewBench(bool star, int frames, int slowFrames, const QByteArray&
     NotebookCanvasLayerState state;
     state.setReduceMotion(true);
     NotebookCanvasLayer layer(model, state);
+    // TOVAN_BENCH_CURVES_ON_THREAD=1 draws every zoom's curves on the interface thread, as before
+    // they were drawn off it: the same binary's figures to pair with.
+    if (qEnvironmentVariableIntValue("TOVAN_BENCH_CURVES_ON_THREAD") == 1)
+        layer.edgeItem()->cache().setOffThreadAboveMs(-1);
     layer.resize(1440, 900);
     layer.show();
     if (!QTest::qWaitForWindowExposed(&layer))
@@ -149,7 +175,9 @@ void runCanvasViewBench(bool star, int frames, int slowFrames, const QByteArray&
         CanvasViewport v = state.viewport();
         v.zoom = zoom;
         state.setViewport(v);
+        settle(layer);
         return timeFrames(layer, all ? frames : 1, [&](int i) {
+            takeFinishedPictures();
             CanvasViewport next = state.viewport();
             next.offset.x += (i / 50) % 2 ? -7 : 7;
             next.offset.y += 3;
@@ -160,12 +188,31 @@ void runCanvasViewBench(bool star, int frames, int slowFrames, const QByteArray&
     const QList<CanvasEdgeStroke> viewStrokes = layer.edgeStrokes();
     const Frames pan1 = panAt(1.0);
     const Frames pan03 = panAt(0.3);
-    // Every zoom frame draws the curves at a zoom not drawn before.
-    const Frames zoomFrames = timeFrames(layer, all || only == "zoom" ? slowFrames : 1, [&](int i) {
+    // Every zoom frame is at a zoom not drawn before. A costly zoom shows the last picture scaled while the curves are drawn again off the interface
+    // thread; the frames count how many of them did, and the settling is timed after the last.
+    settle(layer);
+    const CanvasEdgeLayerCache& edges = layer.edgeItem()->cache();
+    const int drawnBefore = edges.offThreadDrawings();
+    int scaled = 0;
+    const int zoomCount = all || only == "zoom" ? frames : 1;
+    const Frames zoomFrames = timeFrames(layer, zoomCount, [&](int i) {
+        takeFinishedPictures();
+        scaled += i > 0 && edges.lastPaintScaled();
         CanvasViewport v = state.viewport();
         v.zoomBy(i % 40 < 20 ? 1.06 : 1 / 1.06, QPointF(720, 450));
         state.setViewport(v);
     });
+    scaled += edges.lastPaintScaled();
+    const int drawnOff = edges.offThreadDrawings() - drawnBefore;
+    // Until the view shows its own zoom's picture (what lies around it may still be drawn).
+    QElapsedTimer sharp;
+    sharp.start();
+    while (edges.lastPaintScaled() && sharp.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        layer.viewport()->repaint();
+    }
+    const double settled = double(sharp.nsecsElapsed()) / 1e6;
+    settle(layer);
 
     // Drag a root's card by hand at zoom 0.6: press on its centre, then steps of 4 points.
     CanvasViewport v = state.viewport();
@@ -177,6 +224,7 @@ void runCanvasViewBench(bool star, int frames, int slowFrames, const QByteArray&
     centred.offset.x += 720 - centre.x();
     centred.offset.y += 450 - centre.y();
     state.setViewport(centred);
+    settle(layer);
     const QPointF press(720, 450);
     QWidget* surface = layer.viewport();
     const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
@@ -199,6 +247,8 @@ void runCanvasViewBench(bool star, int frames, int slowFrames, const QByteArray&
     printFrames("pan frame at zoom 1.0", pan1, yardstick.median.wall);
     printFrames("pan frame at zoom 0.3 (whole notebook)", pan03, yardstick.median.wall);
     printFrames("zoom frame (0.3 ... 1.0)", zoomFrames, yardstick.median.wall);
+    std::printf("%-44s %9.3f ms  (%d of %d frames scaled, %d drawings off the interface thread)\n",
+                "zoom: after the last frame, its own picture", settled, scaled, zoomCount, drawnOff);
     printFrames("drag step (move, relayout, repaint)", drag, yardstick.median.wall);
 }
 
@@ -214,7 +264,7 @@ int main(int argc, char** argv)
     TovanPalette::apply(ColorScheme::light);
     // TOVAN_BENCH_FRAMES shortens a run while looking into something.
     const int frames = qEnvironmentVariableIntValue("TOVAN_BENCH_FRAMES") > 0 ? qEnvironmentVariableIntValue("TOVAN_BENCH_FRAMES") : 200;
-    // Frames that draw every curve afresh (zoom, the yardstick) are fewer in the star.
+    // The star's yardstick strokes every curve afresh: it runs fewer times.
     // TOVAN_BENCH_ONLY=zoom or =drag times that row alone (the others once), for profiling.
     const QByteArray only = qgetenv("TOVAN_BENCH_ONLY");
     runCanvasViewBench(false, frames, frames, only);

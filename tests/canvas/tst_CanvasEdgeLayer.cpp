@@ -10,6 +10,10 @@
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 #include <QTest>
+#include <QThreadPool>
+
+#include <functional>
+#include <memory>
 
 using namespace tovan;
 using namespace tovan::test;
@@ -38,8 +42,9 @@ struct EdgeLayerView {
     double zoom = 1;
 };
 
-// The item drawn as a view of the canvas draws it: the transform maps scene units to points.
-QImage edgeLayerPaint(CanvasEdgeItem& item, EdgeLayerView v, QSize size = {640, 480}, double ratio = 1)
+// A cleared image painted as the canvas view paints its items: the transform maps scene units to
+// points, and the exposed area (scene units) is the whole image.
+QImage edgeLayerPainted(EdgeLayerView v, QSize size, double ratio, const std::function<void(QPainter&, const QRectF&)>& draw)
 {
     QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
@@ -47,10 +52,17 @@ QImage edgeLayerPaint(CanvasEdgeItem& item, EdgeLayerView v, QSize size = {640, 
     QPainter painter(&image);
     const QTransform t(v.zoom, 0, 0, v.zoom, v.x, v.y);
     painter.setWorldTransform(t);
-    QStyleOptionGraphicsItem option;
-    option.exposedRect = t.inverted().mapRect(QRectF(QPointF(), QSizeF(size)));
-    item.paint(&painter, &option, nullptr);
+    draw(painter, t.inverted().mapRect(QRectF(QPointF(), QSizeF(size))));
     return image;
+}
+
+QImage edgeLayerPaint(CanvasEdgeItem& item, EdgeLayerView v, QSize size = {640, 480}, double ratio = 1)
+{
+    return edgeLayerPainted(v, size, ratio, [&](QPainter& painter, const QRectF& exposed) {
+        QStyleOptionGraphicsItem option;
+        option.exposedRect = exposed;
+        item.paint(&painter, &option, nullptr);
+    });
 }
 
 // Today's drawing of every curve, one at a time, straight into the image.
@@ -89,6 +101,19 @@ std::pair<int, int> edgeLayerDifference(const QImage& a, const QImage& b)
     return {largest, pixels};
 }
 
+// How much of the ink of `b` lies where `a` has ink too: the sum of the smaller opacity of each
+// pixel over b's whole.
+double edgeLayerOverlap(const QImage& a, const QImage& b)
+{
+    double shared = 0, whole = 0;
+    for (int y = 0; y < b.height(); ++y)
+        for (int x = 0; x < b.width(); ++x) {
+            shared += std::min(qAlpha(a.pixel(x, y)), qAlpha(b.pixel(x, y)));
+            whole += qAlpha(b.pixel(x, y));
+        }
+    return whole > 0 ? shared / whole : 0;
+}
+
 // The sum of every pixel's opacity.
 double edgeLayerInk(const QImage& image)
 {
@@ -119,6 +144,53 @@ QImage edgeLayerCachePaint(int threads, const QList<CanvasEdgeStroke>& strokes, 
         cache.paint(&painter, t.inverted().mapRect(QRectF(QPointF(), QSizeF(size))), strokes, paths);
     }
     return image;
+}
+
+// A kept drawing whose new zooms are drawn off this thread (at any cost, or never), painted as the
+// view paints it.
+struct EdgeLayerOffThread {
+    QList<CanvasEdgeStroke> strokes;
+    QList<CanvasEdgePath> paths;
+    CanvasEdgeLayerCache cache;
+    QSize size{900, 700};
+    double ratio = 1;
+
+    EdgeLayerOffThread(const QList<CanvasEdgeStroke>& s, bool offThread, double r = 1) : ratio(r)
+    {
+        cache.setOffThreadAboveMs(offThread ? 0 : -1);
+        setStrokes(s);
+    }
+    void setStrokes(const QList<CanvasEdgeStroke>& s)
+    {
+        QList<CanvasEdgePath> p;
+        for (const CanvasEdgeStroke& stroke : s)
+            p.append(canvasEdgeDrawing::path(stroke, 1));
+        cache.curvesChanged(strokes, paths, s, p);
+        strokes = s;
+        paths = p;
+    }
+    QImage paint(EdgeLayerView v)
+    {
+        return edgeLayerPainted(v, size, ratio, [&](QPainter& painter, const QRectF& exposed) {
+            cache.paint(&painter, exposed, strokes, paths);
+        });
+    }
+    // What the view shows once every drawing off this thread is done and taken.
+    QImage settle(EdgeLayerView v)
+    {
+        for (int i = 0; i < 12 && !cache.settled(); ++i) {
+            cache.finishDrawing();
+            paint(v);
+        }
+        return paint(v);
+    }
+};
+
+// A zoom about the view's centre by a factor, from a view.
+EdgeLayerView edgeLayerZoomed(EdgeLayerView v, double factor, QSizeF size = {900, 700})
+{
+    const QPointF centre(size.width() / 2, size.height() / 2);
+    return {centre.x() - (centre.x() - v.x) * factor, centre.y() - (centre.y() - v.y) * factor, v.zoom * factor};
 }
 
 } // namespace tst_canvasedgelayer
@@ -285,6 +357,109 @@ private Q_SLOTS:
             QVERIFY2(pixels == 0, qPrintable(QStringLiteral("%1 threads: %2 pixels differ, by up to %3")
                                                  .arg(threads).arg(pixels).arg(largest)));
         }
+    }
+
+    // A costly zoom shows the last picture scaled while its own is drawn off this thread; once every
+    // drawing is done the view shows exactly what a drawing at that zoom on this thread gives.
+    void aZoomDrawnOffThisThreadSettlesOnTheFullDrawing_data()
+    {
+        QTest::addColumn<QList<EdgeLayerView>>("views"); // after the first, each painted once
+        QTest::addColumn<bool>("moveACurve");              // while the last zoom is drawn
+        QTest::addColumn<double>("ratio");
+        const EdgeLayerView here{0, 0, 1};
+        QList<EdgeLayerView> steps{here};
+        for (int i = 0; i < 8; ++i)
+            steps.append(edgeLayerZoomed(steps.last(), 1.06));
+        QTest::newRow("one step") << QList<EdgeLayerView>{here, edgeLayerZoomed(here, 1 / 1.06)} << false << 1.0;
+        QTest::newRow("steps while it draws") << steps << false << 1.0;
+        QTest::newRow("zoomed back before it is drawn") << QList<EdgeLayerView>{here, edgeLayerZoomed(here, 1.5), here} << false << 1.0;
+        QTest::newRow("a fraction of a point off") << QList<EdgeLayerView>{here, EdgeLayerView{10.5, 3.25, 0.8}} << false << 1.0;
+        QTest::newRow("a curve moved while it draws") << QList<EdgeLayerView>{here, edgeLayerZoomed(here, 0.7)} << true << 1.0;
+        QTest::newRow("two pixels a point") << QList<EdgeLayerView>{here, edgeLayerZoomed(here, 1.2)} << false << 2.0;
+    }
+    void aZoomDrawnOffThisThreadSettlesOnTheFullDrawing()
+    {
+        QFETCH(QList<EdgeLayerView>, views);
+        QFETCH(bool, moveACurve);
+        QFETCH(double, ratio);
+        QList<CanvasEdgeStroke> star = edgeLayerFan(120, {200, 500}) + edgeLayerFan(12, {700, 100}, 400);
+        EdgeLayerOffThread canvas(star, true, ratio);
+        const QImage first = canvas.paint(views.first());
+        QVERIFY(!canvas.cache.lastPaintScaled());
+        canvas.settle(views.first());
+        const int before = canvas.cache.offThreadDrawings();
+        for (qsizetype i = 1; i < views.size(); ++i) {
+            const QImage shown = canvas.paint(views[i]);
+            const bool back = views[i].zoom == views.first().zoom;
+            // A zoom not drawn yet shows the last picture scaled; the zoom of the picture shows it.
+            QCOMPARE(canvas.cache.lastPaintScaled(), !back);
+            QVERIFY(edgeLayerInk(shown) > 0);
+            if (!back) {
+                // The scaled picture lies where the curves are at the new zoom, its lines only
+                // thicker or thinner by the scale.
+                const double there = edgeLayerOverlap(shown, EdgeLayerOffThread(star, false, ratio).paint(views[i]));
+                QVERIFY2(there > 0.45 && there > edgeLayerOverlap(shown, first), qPrintable(QString::number(there)));
+            }
+            if (back)
+                QCOMPARE(edgeLayerDifference(shown, first).second, 0);
+        }
+        // One drawing at a time, however many steps came while it was drawn.
+        QCOMPARE(canvas.cache.offThreadDrawings() - before, 1);
+        if (moveACurve) {
+            star[40].end += QPointF(-140, 90);
+            canvas.setStrokes(star);
+        }
+        const EdgeLayerView last = views.last();
+        canvas.cache.finishDrawing();
+        const QImage next = canvas.paint(last);
+        if (views.first().zoom == last.zoom) {
+            // The finished picture is of a zoom left since: dropped, never shown.
+            QVERIFY(!canvas.cache.lastPaintScaled());
+            QCOMPARE(edgeLayerDifference(next, first).second, 0);
+            QCOMPARE(canvas.cache.droppedDrawings(), 1);
+        }
+        const QImage settled = canvas.settle(last);
+        QVERIFY(canvas.cache.settled());
+        EdgeLayerOffThread reference(star, false, ratio);
+        const QImage full = reference.paint(last);
+        QVERIFY(edgeLayerInk(full) > 0);
+        const auto [largest, pixels] = edgeLayerDifference(settled, full);
+        if (!moveACurve) {
+            QVERIFY2(pixels == 0, qPrintable(QStringLiteral("%1 pixels differ, by up to %2").arg(pixels).arg(largest)));
+            return;
+        }
+        // The moved curve is drawn again on its own area, cut where the full drawing is not.
+        QVERIFY2(largest <= 64, qPrintable(QStringLiteral("%1 pixels differ, by up to %2").arg(pixels).arg(largest)));
+        QVERIFY(std::abs(edgeLayerInk(settled) - edgeLayerInk(full)) < 0.02 * edgeLayerInk(full));
+    }
+
+    // What lies around the view is drawn off this thread too, and a pan into it shows the curves.
+    void whatLiesAroundTheViewIsDrawnOffThisThread()
+    {
+        const QList<CanvasEdgeStroke> star = edgeLayerFan(120, {200, 500}) + edgeLayerFan(12, {700, 100}, 400);
+        EdgeLayerOffThread canvas(star, true);
+        canvas.paint({0, 0, 1});
+        canvas.paint({0, 0, 1});
+        QCOMPARE(canvas.cache.lastStrokedPieces(), 0);
+        QVERIFY(!canvas.cache.settled());
+        canvas.cache.finishDrawing();
+        const QImage panned = canvas.paint({-150, 120, 1});
+        QCOMPARE(canvas.cache.lastStrokedPieces(), 0);
+        const auto [largest, pixels] = edgeLayerDifference(panned, edgeLayerDirect(star, 1, {-150, 120, 1}, canvas.size));
+        QVERIFY2(largest <= 64, qPrintable(QStringLiteral("%1 pixels differ, by up to %2").arg(pixels).arg(largest)));
+    }
+
+    // A kept drawing gone while a picture is drawn for it: the picture is let go unseen.
+    void aDrawingOutlivesItsCache()
+    {
+        const QList<CanvasEdgeStroke> star = edgeLayerFan(120, {200, 500});
+        auto canvas = std::make_unique<EdgeLayerOffThread>(star, true);
+        canvas->paint({0, 0, 1});
+        canvas->paint({0, 0, 0.5});
+        QVERIFY(canvas->cache.lastPaintScaled());
+        canvas.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     }
 
     // Only the curves that meet the exposed area are stroked: one from (0, 0) to (400, 1000) leaves

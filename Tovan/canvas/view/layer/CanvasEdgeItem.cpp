@@ -12,6 +12,8 @@ CanvasEdgeItem::CanvasEdgeItem()
     setAcceptedMouseButtons(Qt::NoButton);
     setAcceptHoverEvents(false);
     setFlag(ItemUsesExtendedStyleOption);
+    // A picture drawn off the interface thread is shown at the next paint.
+    m_cache.setPictureReady([this] { update(); });
 }
 
 void CanvasEdgeItem::setStrokes(QList<CanvasEdgeStroke> strokes, double zoom)

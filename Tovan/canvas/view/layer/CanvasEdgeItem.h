@@ -22,6 +22,7 @@ public:
     // Every curve is stroked again at the next paint.
     void redrawAll();
     const CanvasEdgeLayerCache& cache() const { return m_cache; }
+    CanvasEdgeLayerCache& cache() { return m_cache; }
 
     QRectF boundingRect() const override { return m_bounds; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;

@@ -1,5 +1,6 @@
 #include "canvas/view/layer/CanvasEdgeLayerCache.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QPainter>
 #include <QSemaphore>
@@ -11,6 +12,7 @@
 #include <functional>
 
 #include <cmath>
+#include <ctime>
 
 namespace tovan {
 
@@ -93,6 +95,13 @@ constexpr int tileSide = 64;
 // More changed curves than this are drawn again whole.
 constexpr qsizetype partialLimit = 256;
 
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 // Qt 6.4's raster engine hands the spans of every large fill to the global thread pool unless it
 // already runs there, and for thin curves the hand-offs cost many times the filling: the image is
 // drawn on one pool thread while this one waits.
@@ -113,20 +122,23 @@ void runOnPoolThread(const std::function<void()>& work)
 }
 
 // Draws bands [0, count) in runs of neighbours, up to `threads` runs at once on the pool (one on
-// a pool thread when there is one run); returns the sum of what the runs return. A zoom of a
-// notebook whose curves all cross the view strokes thousands of pieces in every band.
+// a pool thread when there is one run; a pool thread draws the last run itself); returns the sum
+// of what the runs return. A zoom of a notebook whose curves all cross the view strokes thousands
+// of pieces in every band.
 int runBands(qsizetype count, int threads, const std::function<int(qsizetype, qsizetype)>& draw)
 {
     QThreadPool* pool = QThreadPool::globalInstance();
     const qsizetype runs = std::clamp<qsizetype>(threads, 1, count);
-    if (runs <= 1 || pool->contains(QThread::currentThread())) {
+    if (runs <= 1) {
         int stroked = 0;
         runOnPoolThread([&] { stroked = draw(0, count); });
         return stroked;
     }
+    const bool onPool = pool->contains(QThread::currentThread());
+    const qsizetype started = onPool ? runs - 1 : runs;
     std::atomic<int> stroked = 0;
     QSemaphore done;
-    for (qsizetype r = 0; r < runs; ++r) {
+    for (qsizetype r = 0; r < started; ++r) {
         const qsizetype from = count * r / runs, to = count * (r + 1) / runs;
         // Reserved: a run starts at once even when the pool is busy with work that waits on this thread.
         pool->reserveThread();
@@ -135,7 +147,9 @@ int runBands(qsizetype count, int threads, const std::function<int(qsizetype, qs
             done.release();
         });
     }
-    done.acquire(int(runs));
+    if (onPool)
+        stroked += draw(count * (runs - 1) / runs, count);
+    done.acquire(int(started));
     return stroked;
 }
 
@@ -149,8 +163,47 @@ bool sameStyle(const CanvasEdgeStroke& a, const CanvasEdgeStroke& b)
     return a.parentID == b.parentID && a.childID == b.childID && a.tangent == b.tangent && a.highlighted == b.highlighted;
 }
 
+QImage clearImage(QSize size, double ratio)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    return image;
+}
+
 } // namespace canvasEdgeLayerCacheDetail
 } // namespace
+
+// A drawing off the interface thread: the fields above `done` are set before it starts and read
+// by the pool threads; the picture is theirs until `done`.
+struct CanvasEdgeLayerCache::Job {
+    Frame frame;
+    QPoint drawnOrigin;
+    QSize size;
+    QRegion area;
+    bool replaces = false; // a picture of a new zoom, not what lies around the one shown
+    QList<CanvasEdgeStroke> strokes;
+    QList<CanvasEdgePath> paths;
+    int threads = 1;
+    std::atomic<bool> stop = false;
+
+    QImage image;
+    std::vector<bool> ink;
+    int stroked = 0;
+    double cpuMs = 0;
+    QSemaphore done;
+
+    // The interface thread's own.
+    QPoint origin;       // moves with the curves when they all move by whole pixels
+    QRegion changedSince; // its pixels whose curves changed while it was drawn
+};
+
+CanvasEdgeLayerCache::CanvasEdgeLayerCache() : m_alive(std::make_shared<CanvasEdgeLayerCache*>(this)) {}
+
+CanvasEdgeLayerCache::~CanvasEdgeLayerCache()
+{
+    drop();
+}
 
 int CanvasEdgeLayerCache::defaultDrawingThreads()
 {
@@ -170,43 +223,46 @@ CanvasEdgeLayerCache::Frame CanvasEdgeLayerCache::frameOf(const QPainter* painte
     return f;
 }
 
-QRect CanvasEdgeLayerCache::imageRect(const QRectF& scene) const
+QRect CanvasEdgeLayerCache::imageRect(const Frame& frame, QPoint origin, const QRectF& scene)
 {
-    const double s = m_frame.zoom * m_frame.ratio;
-    const double left = scene.left() * s + m_frame.phase.x() - m_origin.x();
-    const double top = scene.top() * s + m_frame.phase.y() - m_origin.y();
-    const double right = scene.right() * s + m_frame.phase.x() - m_origin.x();
-    const double bottom = scene.bottom() * s + m_frame.phase.y() - m_origin.y();
+    const double s = frame.zoom * frame.ratio;
+    const double left = scene.left() * s + frame.phase.x() - origin.x();
+    const double top = scene.top() * s + frame.phase.y() - origin.y();
+    const double right = scene.right() * s + frame.phase.x() - origin.x();
+    const double bottom = scene.bottom() * s + frame.phase.y() - origin.y();
     // Far-off curves stay far off without overflowing.
     const auto clampPx = [](double v) { return int(std::clamp(v, -1e8, 1e8)); };
     return QRect(QPoint(clampPx(std::floor(left)), clampPx(std::floor(top))),
                  QPoint(clampPx(std::ceil(right)), clampPx(std::ceil(bottom))));
 }
 
-QRectF CanvasEdgeLayerCache::sceneRect(const QRect& image) const
+void CanvasEdgeLayerCache::drop()
 {
-    const double s = m_frame.zoom * m_frame.ratio;
-    const QPointF topLeft = (QPointF(image.topLeft() + m_origin) - m_frame.phase) / s;
-    const QPointF bottomRight = (QPointF(image.topLeft() + m_origin + QPoint(image.width(), image.height())) - m_frame.phase) / s;
-    return QRectF(topLeft, bottomRight);
+    if (m_job) {
+        m_job->stop = true;
+        m_job.reset();
+    }
 }
 
 void CanvasEdgeLayerCache::invalidate()
 {
     m_valid = false;
     m_dirty = QRegion();
+    drop();
 }
 
-void CanvasEdgeLayerCache::render(const QRegion& area, const QList<CanvasEdgeStroke>& strokes,
-                                  const QList<CanvasEdgePath>& paths)
+std::pair<int, double> CanvasEdgeLayerCache::render(QImage& image, const Frame& frame, QPoint origin, const QRegion& area,
+                                                    const QList<CanvasEdgeStroke>& strokes,
+                                                    const QList<CanvasEdgePath>& paths, int threads,
+                                                    const std::atomic<bool>* stop)
 {
     if (area.isEmpty())
-        return;
+        return {0, 0};
     {
-        QPainter clear(&m_image);
+        QPainter clear(&image);
         clear.setCompositionMode(QPainter::CompositionMode_Source);
         for (const QRect& r : area)
-            clear.fillRect(QRectF(QPointF(r.topLeft()) / m_frame.ratio, QSizeF(r.size()) / m_frame.ratio), Qt::transparent);
+            clear.fillRect(QRectF(QPointF(r.topLeft()) / frame.ratio, QSizeF(r.size()) / frame.ratio), Qt::transparent);
     }
     // The bands of the area, top to bottom, each stroked under its own clip: bands drawn by
     // different painters give the pixels one painter gives.
@@ -214,56 +270,172 @@ void CanvasEdgeLayerCache::render(const QRegion& area, const QList<CanvasEdgeStr
     for (const QRect& r : area)
         for (int top = r.top(); top <= r.bottom(); top += canvasEdgeLayerCacheDetail::bandRows)
             bands.append(QRect(r.left(), top, r.width(), std::min(canvasEdgeLayerCacheDetail::bandRows, r.bottom() + 1 - top)));
-    const QTransform toImage(m_frame.zoom, 0, 0, m_frame.zoom, (m_frame.phase.x() - m_origin.x()) / m_frame.ratio,
-                             (m_frame.phase.y() - m_origin.y()) / m_frame.ratio);
+    const QTransform toImage(frame.zoom, 0, 0, frame.zoom, (frame.phase.x() - origin.x()) / frame.ratio,
+                             (frame.phase.y() - origin.y()) / frame.ratio);
+    const double s = frame.zoom * frame.ratio;
+    const auto sceneOf = [&](const QRect& px) {
+        const QPointF topLeft = (QPointF(px.topLeft() + origin) - frame.phase) / s;
+        const QPointF bottomRight = (QPointF(px.topLeft() + origin + QPoint(px.width(), px.height())) - frame.phase) / s;
+        return QRectF(topLeft, bottomRight);
+    };
     // Painters on other threads each draw into their own image over the same pixels.
-    uchar* const pixels = m_image.bits();
+    uchar* const pixels = image.bits();
+    std::atomic<qint64> cpuNs = 0;
     const auto drawBands = [&](qsizetype from, qsizetype to) {
-        QImage target(pixels, m_image.width(), m_image.height(), m_image.bytesPerLine(), m_image.format());
-        target.setDevicePixelRatio(m_frame.ratio);
+        const double cpu = canvasEdgeLayerCacheDetail::threadCpuMs();
+        QImage target(pixels, image.width(), image.height(), image.bytesPerLine(), image.format());
+        target.setDevicePixelRatio(frame.ratio);
         QPainter p(&target);
         p.setRenderHint(QPainter::Antialiasing);
         p.setBrush(Qt::NoBrush);
         int stroked = 0;
-        for (qsizetype i = from; i < to; ++i) {
+        for (qsizetype i = from; i < to && !(stop && *stop); ++i) {
             const QRect& band = std::as_const(bands)[i];
-            const QRectF points(QPointF(band.topLeft()) / m_frame.ratio, QSizeF(band.size()) / m_frame.ratio);
+            const QRectF points(QPointF(band.topLeft()) / frame.ratio, QSizeF(band.size()) / frame.ratio);
             p.setWorldTransform(QTransform());
             p.setClipRect(points);
             p.setWorldTransform(toImage);
-            stroked += canvasEdgeDrawing::strokeEdges(&p, strokes, paths, sceneRect(band));
+            stroked += canvasEdgeDrawing::strokeEdges(&p, strokes, paths, sceneOf(band));
         }
+        p.end();
+        cpuNs += qint64((canvasEdgeLayerCacheDetail::threadCpuMs() - cpu) * 1e6);
         return stroked;
     };
-    m_lastStroked += canvasEdgeLayerCacheDetail::runBands(bands.size(), m_threads, drawBands);
-    markInk(area.boundingRect());
+    const int stroked = canvasEdgeLayerCacheDetail::runBands(bands.size(), threads, drawBands);
+    return {stroked, double(cpuNs) / 1e6};
 }
 
-void CanvasEdgeLayerCache::markInk(const QRect& area)
+void CanvasEdgeLayerCache::markInk(const QImage& image, std::vector<bool>& ink, const QRect& area)
 {
     using canvasEdgeLayerCacheDetail::tileSide;
-    const int columns = (m_image.width() + tileSide - 1) / tileSide;
-    const int rows = (m_image.height() + tileSide - 1) / tileSide;
-    if (m_ink.size() != size_t(columns) * size_t(rows))
-        m_ink.assign(qsizetype(columns) * rows, true);
-    const QRect within = area & m_image.rect();
+    const int columns = (image.width() + tileSide - 1) / tileSide;
+    const int rows = (image.height() + tileSide - 1) / tileSide;
+    if (ink.size() != size_t(columns) * size_t(rows))
+        ink.assign(qsizetype(columns) * rows, true);
+    const QRect within = area & image.rect();
     if (within.isEmpty())
         return;
     for (int row = within.top() / tileSide; row <= within.bottom() / tileSide; ++row) {
         for (int column = within.left() / tileSide; column <= within.right() / tileSide; ++column) {
-            const QRect tile = QRect(column * tileSide, row * tileSide, tileSide, tileSide) & m_image.rect();
-            bool ink = false;
-            for (int y = tile.top(); y <= tile.bottom() && !ink; ++y) {
-                const auto* line = reinterpret_cast<const quint32*>(m_image.constScanLine(y)) + tile.left();
+            const QRect tile = QRect(column * tileSide, row * tileSide, tileSide, tileSide) & image.rect();
+            bool inked = false;
+            for (int y = tile.top(); y <= tile.bottom() && !inked; ++y) {
+                const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(y)) + tile.left();
                 for (int x = 0; x < tile.width(); ++x)
                     if (line[x]) {
-                        ink = true;
+                        inked = true;
                         break;
                     }
             }
-            m_ink[qsizetype(row) * columns + column] = ink;
+            ink[qsizetype(row) * columns + column] = inked;
         }
     }
+}
+
+void CanvasEdgeLayerCache::start(const Frame& frame, QPoint origin, QSize size, const QRegion& area, bool replaces,
+                                 const QList<CanvasEdgeStroke>& strokes, const QList<CanvasEdgePath>& paths)
+{
+    auto job = std::make_shared<Job>();
+    job->frame = frame;
+    job->drawnOrigin = job->origin = origin;
+    job->size = size;
+    job->area = area;
+    job->replaces = replaces;
+    job->strokes = strokes;
+    job->paths = paths;
+    job->threads = m_threads;
+    m_job = job;
+    ++m_jobsStarted;
+    QThreadPool::globalInstance()->start([job, alive = std::weak_ptr<CanvasEdgeLayerCache*>(m_alive)] {
+        if (!job->stop) {
+            job->image = canvasEdgeLayerCacheDetail::clearImage(job->size, job->frame.ratio);
+            const auto [stroked, cpu] =
+                render(job->image, job->frame, job->drawnOrigin, job->area, job->strokes, job->paths, job->threads, &job->stop);
+            job->stroked = stroked;
+            job->cpuMs = cpu;
+            markInk(job->image, job->ink, job->image.rect());
+        }
+        job->done.release();
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app,
+                [alive, job] {
+                    if (const auto cache = alive.lock())
+                        (*cache)->finished(job);
+                },
+                Qt::QueuedConnection);
+    });
+}
+
+void CanvasEdgeLayerCache::finishDrawing()
+{
+    if (const std::shared_ptr<Job> job = m_job) {
+        job->done.acquire();
+        job->done.release();
+        finished(job);
+    }
+}
+
+void CanvasEdgeLayerCache::finished(const std::shared_ptr<Job>& job)
+{
+    if (job != m_job)
+        return; // dropped, or already taken
+    m_job.reset();
+    if (!m_valid)
+        return;
+    if (job->replaces) {
+        // The picture shown is its zoom's own: the finished one is of a zoom left since.
+        if (m_shown && m_shown->drawsAs(m_frame)) {
+            ++m_jobsDropped;
+            if (!m_dirty.isEmpty() && m_pictureReady)
+                m_pictureReady(); // the next paint draws what lies around the view
+            return;
+        }
+        // Taken even when the view has zoomed on since: it is the nearest picture to scale. Moved,
+        // so drawing into it later copies nothing.
+        m_image = std::move(job->image);
+        m_ink = std::move(job->ink);
+        m_frame = job->frame;
+        m_origin = job->origin;
+        m_dirty = (QRegion(m_image.rect()) - job->area) + job->changedSince;
+        m_viewCostMs = job->cpuMs;
+        if (m_pictureReady)
+            m_pictureReady();
+        return;
+    }
+    if (!job->frame.drawsAs(m_frame)) {
+        ++m_jobsDropped;
+        return;
+    }
+    // What lies around the view: only what is still to be drawn and has not changed since.
+    const QPoint shift = job->origin - m_origin;
+    const QRegion taken = (job->area - job->changedSince).translated(shift) & m_dirty & QRegion(m_image.rect());
+    if (taken.isEmpty())
+        return;
+    {
+        QPainter copy(&m_image);
+        copy.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& r : taken)
+            copy.drawImage(QRectF(QPointF(r.topLeft()) / m_frame.ratio, QSizeF(r.size()) / m_frame.ratio), job->image,
+                           QRectF(r.translated(-shift)));
+    }
+    m_dirty -= taken;
+    markInk(taken.boundingRect());
+}
+
+void CanvasEdgeLayerCache::paintScaled(QPainter* painter, const QRectF& exposed, const Frame& frame)
+{
+    const QRect source = imageRect(exposed).adjusted(-1, -1, 1, 1) & m_image.rect();
+    if (source.isEmpty())
+        return;
+    // Image pixel u lies at device pixel (u + origin - phase) * k + translation under the new frame.
+    const double k = (frame.zoom * frame.ratio) / (m_frame.zoom * m_frame.ratio);
+    const QPointF at = (QPointF(m_origin) - m_frame.phase) * k + QPointF(frame.whole) + frame.phase;
+    painter->save();
+    painter->setWorldTransform(QTransform(k / frame.ratio, 0, 0, k / frame.ratio, at.x() / frame.ratio, at.y() / frame.ratio));
+    painter->setRenderHint(QPainter::SmoothPixmapTransform);
+    painter->drawImage(QRectF(source), m_image, QRectF(source));
+    painter->restore();
 }
 
 void CanvasEdgeLayerCache::paint(QPainter* painter, const QRectF& exposed, const QList<CanvasEdgeStroke>& strokes,
@@ -271,6 +443,7 @@ void CanvasEdgeLayerCache::paint(QPainter* painter, const QRectF& exposed, const
 {
     using namespace canvasEdgeLayerCacheDetail;
     m_lastStroked = 0;
+    m_lastScaled = false;
     if (strokes.isEmpty() || !painter->device()) {
         m_image = QImage();
         invalidate();
@@ -287,29 +460,41 @@ void CanvasEdgeLayerCache::paint(QPainter* painter, const QRectF& exposed, const
         painter->restore();
         return;
     }
-    const bool sameFrame = m_valid && frame.zoom == m_frame.zoom && frame.ratio == m_frame.ratio && frame.phase == m_frame.phase;
+    m_shown = frame;
+    const bool sameFrame = m_valid && frame.drawsAs(m_frame);
     // The device in device pixels, with the transform's whole pixels taken out. A widget measures
     // itself in points, an image in pixels.
     const QPaintDevice* device = painter->device();
     const double perUnit = device->devType() == QInternal::Widget ? frame.ratio : 1;
     const QRect view(-frame.whole, QSize(int(std::ceil(device->width() * perUnit)), int(std::ceil(device->height() * perUnit))));
     const int ahead = int(std::ceil(aheadPoints * frame.ratio));
+    // Drawing the view costs more than a frame: a new zoom shows the last picture scaled while the
+    // curves are drawn again off this thread, and what lies around the view is drawn there too.
+    const bool offThread =
+        m_valid && m_offThreadAboveMs >= 0 && m_viewCostMs >= m_offThreadAboveMs && QCoreApplication::instance();
+    if (!sameFrame && offThread) {
+        paintScaled(painter, exposed, frame);
+        m_lastScaled = true;
+        if (m_job && !m_job->replaces)
+            drop();
+        // One drawing at a time: when it is done, the next paint starts the one for the zoom then.
+        if (!m_job)
+            start(frame, view.topLeft() - QPoint(ahead, ahead), view.size() + QSize(2 * ahead, 2 * ahead),
+                  QRegion(QRect(QPoint(ahead, ahead), view.size())), true, strokes, paths);
+        return;
+    }
     if (!sameFrame) {
+        drop();
         m_frame = frame;
         m_origin = view.topLeft() - QPoint(ahead, ahead);
-        m_image = QImage(view.size() + QSize(2 * ahead, 2 * ahead), QImage::Format_ARGB32_Premultiplied);
-        m_image.setDevicePixelRatio(frame.ratio);
+        m_image = clearImage(view.size() + QSize(2 * ahead, 2 * ahead), frame.ratio);
         m_valid = true;
-        m_image.fill(Qt::transparent);
-        using canvasEdgeLayerCacheDetail::tileSide;
         m_ink.assign(qsizetype((m_image.width() + tileSide - 1) / tileSide) * ((m_image.height() + tileSide - 1) / tileSide), false);
         m_dirty = QRegion(m_image.rect());
     } else if (!QRect(m_origin, m_image.size()).contains(view)) {
         // Panned past what was drawn ahead: keep what overlaps, draw the rest.
         const QPoint origin = view.topLeft() - QPoint(ahead, ahead);
-        QImage image(view.size() + QSize(2 * ahead, 2 * ahead), QImage::Format_ARGB32_Premultiplied);
-        image.setDevicePixelRatio(frame.ratio);
-        image.fill(Qt::transparent);
+        QImage image = clearImage(view.size() + QSize(2 * ahead, 2 * ahead), frame.ratio);
         const QPoint shift = m_origin - origin;
         {
             QPainter copy(&image);
@@ -325,10 +510,17 @@ void CanvasEdgeLayerCache::paint(QPainter* painter, const QRectF& exposed, const
         markInk(m_image.rect());
     }
     // A new zoom draws the view alone (a zoom gesture draws every frame anew); the next paint at the
-    // same zoom draws what lies ahead of it.
-    const QRegion now = sameFrame ? m_dirty : (m_dirty & view.translated(-m_origin));
-    render(now, strokes, paths);
+    // same zoom draws what lies ahead of it, or has it drawn off this thread when that is costly.
+    const QRegion now = sameFrame && !offThread ? m_dirty : (m_dirty & view.translated(-m_origin));
+    const auto [stroked, cpu] = render(m_image, m_frame, m_origin, now, strokes, paths, m_threads);
+    if (!now.isEmpty())
+        markInk(now.boundingRect());
+    m_lastStroked = stroked;
+    if (!sameFrame)
+        m_viewCostMs = cpu;
     m_dirty -= now;
+    if (sameFrame && offThread && !m_dirty.isEmpty() && !m_job)
+        start(m_frame, m_origin, m_image.size(), m_dirty, false, strokes, paths);
 
     QRect source = imageRect(exposed).adjusted(-1, -1, 1, 1) & m_image.rect();
     if (source.isEmpty())
@@ -337,7 +529,6 @@ void CanvasEdgeLayerCache::paint(QPainter* painter, const QRectF& exposed, const
     painter->setWorldTransform(QTransform());
     // Runs of inked tiles, a tile high: an empty part of the canvas costs no blending, and a short
     // copy is no fill large enough for the raster engine to hand to other threads.
-    using canvasEdgeLayerCacheDetail::tileSide;
     const int columns = (m_image.width() + tileSide - 1) / tileSide;
     const auto copy = [&](const QRect& part) {
         const QPointF at = QPointF(part.topLeft() + m_origin + frame.whole) / frame.ratio;
@@ -367,6 +558,14 @@ std::optional<QList<QRectF>> CanvasEdgeLayerCache::curvesChanged(const QList<Can
         return std::nullopt;
     QList<QRectF> changed;
     const auto give = [&](const QRectF& r) { changed.append(r); };
+    // A drawing off this thread drew the curves as they were: what changed is drawn again after it.
+    const auto changedForJob = [&] {
+        if (!m_job)
+            return;
+        const QRect whole(QPoint(), m_job->size);
+        for (const QRectF& r : std::as_const(changed))
+            m_job->changedSince += imageRect(m_job->frame, m_job->origin, r).adjusted(-1, -1, 1, 1) & whole;
+    };
     const bool sameEdges =
         beforeStrokes.size() == afterStrokes.size() &&
         std::equal(beforeStrokes.cbegin(), beforeStrokes.cend(), afterStrokes.cbegin(),
@@ -375,10 +574,15 @@ std::optional<QList<QRectF>> CanvasEdgeLayerCache::curvesChanged(const QList<Can
         // Every curve moved by one whole number of device pixels: the image moves with them.
         bool rigid = !afterStrokes.isEmpty();
         const QPointF delta = rigid ? after.first().start - before.first().start : QPointF();
-        const double s = m_frame.zoom * m_frame.ratio;
-        const QPointF pixels = delta * s;
-        const QPoint whole(int(std::lround(pixels.x())), int(std::lround(pixels.y())));
-        rigid = rigid && std::abs(pixels.x() - whole.x()) < 1e-3 && std::abs(pixels.y() - whole.y()) < 1e-3 && !whole.isNull();
+        const auto wholePixels = [&](const Frame& f) -> std::optional<QPoint> {
+            const QPointF pixels = delta * (f.zoom * f.ratio);
+            const QPoint whole(int(std::lround(pixels.x())), int(std::lround(pixels.y())));
+            if (std::abs(pixels.x() - whole.x()) < 1e-3 && std::abs(pixels.y() - whole.y()) < 1e-3 && !whole.isNull())
+                return whole;
+            return std::nullopt;
+        };
+        const std::optional<QPoint> whole = wholePixels(m_frame);
+        rigid = rigid && whole;
         for (qsizetype i = 0; i < afterStrokes.size(); ++i) {
             if (afterStrokes[i] == beforeStrokes[i]) {
                 rigid = false;
@@ -391,7 +595,13 @@ std::optional<QList<QRectF>> CanvasEdgeLayerCache::curvesChanged(const QList<Can
             give(after[i].bounds);
         }
         if (rigid) {
-            m_origin += whole;
+            m_origin += *whole;
+            if (m_job) {
+                if (const std::optional<QPoint> jobWhole = wholePixels(m_job->frame))
+                    m_job->origin += *jobWhole;
+                else
+                    changedForJob();
+            }
             return std::nullopt;
         }
     } else {
@@ -433,6 +643,7 @@ std::optional<QList<QRectF>> CanvasEdgeLayerCache::curvesChanged(const QList<Can
         if (!px.isEmpty())
             m_dirty += px;
     }
+    changedForJob();
     return changed;
 }
 

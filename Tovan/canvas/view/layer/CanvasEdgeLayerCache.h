@@ -7,6 +7,9 @@
 #include <QRegion>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -38,8 +41,18 @@ int strokeEdges(QPainter* painter, const QList<CanvasEdgeStroke>& strokes, const
 // there while the view pans. A change of the curves redraws only the area of the curves that
 // changed (every curve crossing it, in order, so overlaps stay as a full drawing has them); curves
 // that all moved by the same whole number of pixels move the image instead.
+//
+// Where drawing the view costs more than a frame (thousands of curves crossing it), a new zoom is
+// not waited for: the last picture is shown scaled to it while the curves are drawn again on pool
+// threads, and the new picture is shown when it is done; what lies around the view is drawn there
+// too. A finished picture for a zoom no longer shown is never shown as it is.
 class CanvasEdgeLayerCache {
 public:
+    CanvasEdgeLayerCache();
+    ~CanvasEdgeLayerCache();
+    CanvasEdgeLayerCache(const CanvasEdgeLayerCache&) = delete;
+    CanvasEdgeLayerCache& operator=(const CanvasEdgeLayerCache&) = delete;
+
     // Draws the layer over `exposed` (scene units) with the painter's transform, drawing into the
     // image first what it lacks.
     void paint(QPainter* painter, const QRectF& exposed, const QList<CanvasEdgeStroke>& strokes,
@@ -52,11 +65,26 @@ public:
     // Everything is drawn again at the next paint (a change of colour scheme).
     void invalidate();
 
-    // How many curve pieces the last paint stroked (zero when it only copied the image; a curve
-    // crossing several bands of the image counts once for each).
+    // How many curve pieces the last paint stroked on this thread (zero when it only copied the
+    // image; a curve crossing several bands of the image counts once for each).
     int lastStrokedPieces() const { return m_lastStroked; }
     // How many pool threads may draw bands of the image at once (1: one thread draws them all).
     void setDrawingThreads(int threads) { m_threads = std::max(1, threads); }
+
+    // A new zoom is drawn off this thread once drawing the view took at least this much processor
+    // time (every thread's); a negative value never does.
+    void setOffThreadAboveMs(double ms) { m_offThreadAboveMs = ms; }
+    // Called on this thread when a picture drawn off it is ready to be shown.
+    void setPictureReady(std::function<void()> ready) { m_pictureReady = std::move(ready); }
+    // The last paint showed the picture of another zoom, scaled.
+    bool lastPaintScaled() const { return m_lastScaled; }
+    // Nothing is being drawn off this thread, and the last paint showed its own zoom's picture.
+    bool settled() const { return !m_job && !m_lastScaled; }
+    // How many drawings were started off this thread, and how many of them were dropped unseen.
+    int offThreadDrawings() const { return m_jobsStarted; }
+    int droppedDrawings() const { return m_jobsDropped; }
+    // Waits for the drawing off this thread, if any, and takes it as it would when told it is done.
+    void finishDrawing();
 
 private:
     struct Frame {
@@ -64,14 +92,27 @@ private:
         double ratio = 1;   // device pixels per point
         QPointF phase;      // the transform's translation below a whole device pixel
         QPoint whole;       // and in whole device pixels
+        // The same pixels for the same scene: only the whole-pixel translation may differ.
+        bool drawsAs(const Frame& o) const { return zoom == o.zoom && ratio == o.ratio && phase == o.phase; }
     };
+    struct Job;
     static Frame frameOf(const QPainter* painter);
     // Image pixels of a scene rectangle, rounded outwards.
-    QRect imageRect(const QRectF& scene) const;
-    QRectF sceneRect(const QRect& image) const;
-    void render(const QRegion& area, const QList<CanvasEdgeStroke>& strokes, const QList<CanvasEdgePath>& paths);
+    static QRect imageRect(const Frame& frame, QPoint origin, const QRectF& scene);
+    QRect imageRect(const QRectF& scene) const { return imageRect(m_frame, m_origin, scene); }
+    // Draws `area` of `image` (cleared first), returning the pieces stroked and the processor time.
+    static std::pair<int, double> render(QImage& image, const Frame& frame, QPoint origin, const QRegion& area,
+                                         const QList<CanvasEdgeStroke>& strokes, const QList<CanvasEdgePath>& paths,
+                                         int threads, const std::atomic<bool>* stop = nullptr);
     // Which tiles of `area` hold any ink, read from the image.
-    void markInk(const QRect& area);
+    static void markInk(const QImage& image, std::vector<bool>& ink, const QRect& area);
+    void markInk(const QRect& area) { markInk(m_image, m_ink, area); }
+    // The picture of another zoom, scaled to the painter's.
+    void paintScaled(QPainter* painter, const QRectF& exposed, const Frame& frame);
+    void start(const Frame& frame, QPoint origin, QSize size, const QRegion& area, bool replaces,
+               const QList<CanvasEdgeStroke>& strokes, const QList<CanvasEdgePath>& paths);
+    void finished(const std::shared_ptr<Job>& job);
+    void drop();
 
     QImage m_image;
     Frame m_frame;
@@ -82,6 +123,16 @@ private:
     int m_lastStroked = 0;
     int m_threads = defaultDrawingThreads();
     static int defaultDrawingThreads();
+
+    double m_offThreadAboveMs = 24;
+    double m_viewCostMs = 0; // processor time of the last drawing of a whole view
+    std::optional<Frame> m_shown; // the frame of the last paint
+    bool m_lastScaled = false;
+    std::shared_ptr<Job> m_job; // the drawing off this thread, at most one
+    std::shared_ptr<CanvasEdgeLayerCache*> m_alive; // what a finished drawing finds again
+    std::function<void()> m_pictureReady;
+    int m_jobsStarted = 0;
+    int m_jobsDropped = 0;
 };
 
 } // namespace tovan
