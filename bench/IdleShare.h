@@ -6,10 +6,21 @@
 #include "BenchTiming.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 namespace tovan::benchtiming {
+
+// Runs the event loop for `ms` as the application idles: asleep until a timer or an event is due.
+// (QTest::qWait wakes every 10 ms, which an idle window does not.)
+inline void idleFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 // Shows `window`, lets it settle for `settleMs` (first frames, pictures made once), then returns the
 // process's processor time over `seconds` of idling as a percentage of one core; hides it again.
@@ -18,11 +29,11 @@ inline double idleShare(QWidget& window, double seconds, int settleMs)
     window.show();
     window.activateWindow();
     QTest::qWaitForWindowActive(&window);
-    QTest::qWait(settleMs);
+    idleFor(settleMs);
     const double cpu = processCpuMs();
     QElapsedTimer wall;
     wall.start();
-    QTest::qWait(int(seconds * 1000));
+    idleFor(int(seconds * 1000));
     const double used = (processCpuMs() - cpu) / 1e3;
     const double elapsed = wall.nsecsElapsed() / 1e9;
     window.hide();

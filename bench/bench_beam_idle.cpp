@@ -3,36 +3,27 @@
 // Three lines, each the share of one core the whole process uses over the run after one turn of
 // settling, the window's repaints included:
 //   bar     the home screens' top navigation with its beam button, as drawn;
-//   copy    the yardstick: a widget of the button's size that copies one kept picture on every tick
-//           at 45 a second, the least any animation at that pace can cost;
+//   copy    the yardstick: a widget of the button's size that copies one kept picture on every tick,
+//           the least any animation at that pace can cost; at 45 a second (the most the ring may
+//           repaint) and at the ring's own pace;
 //   direct  the button drawn anew on every tick, as it was before its frames were kept.
 
 #include "home/view/TovanTopNavigation.h"
+#include "IdleShare.h"
 #include "ui-kit/BorderBeamButton.h"
 #include "ui-kit/TovanAnimationClock.h"
 #include "ui-kit/TovanMotionPreference.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPainter>
-#include <QTest>
 #include <QTextStream>
-
-#include <ctime>
 
 using namespace tovan;
 
 namespace {
 namespace beamidle {
 
-double processCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
-// Copies one picture of the button's size at the beam's pace.
+// Copies one picture of the button's size on every tick.
 class CopyingWidget : public QWidget {
 public:
     explicit CopyingWidget(QWidget* parent) : QWidget(parent), m_picture(130, 52, QImage::Format_ARGB32_Premultiplied)
@@ -40,7 +31,7 @@ public:
         m_picture.fill(QColor(30, 30, 32));
         resize(130, 52);
     }
-    void start() { TovanAnimationClock::shared().subscribe(this, 1.0 / 45.0); }
+    void start(int perSecond) { TovanAnimationClock::shared().subscribe(this, 1.0 / perSecond); }
 
 protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, m_picture); }
@@ -57,7 +48,7 @@ public:
         m_button->hide();
         resize(m_button->size());
     }
-    void start() { TovanAnimationClock::shared().subscribe(this, 1.0 / 45.0); }
+    void start() { TovanAnimationClock::shared().subscribe(this, 1.0 / BorderBeamButton::kFramesPerSecond); }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -72,18 +63,7 @@ private:
 double share(QWidget& window, double seconds)
 {
     window.resize(980, 140);
-    window.show();
-    window.activateWindow();
-    QTest::qWaitForWindowActive(&window);
-    QTest::qWait(int(BorderBeamButton::kDuration * 1000) + 300);
-    const double cpu = processCpuSeconds();
-    QElapsedTimer wall;
-    wall.start();
-    QTest::qWait(int(seconds * 1000));
-    const double used = processCpuSeconds() - cpu;
-    const double elapsed = wall.nsecsElapsed() / 1e9;
-    window.hide();
-    return used / elapsed * 100;
+    return benchtiming::idleShare(window, seconds, int(BorderBeamButton::kDuration * 1000) + 300);
 }
 
 } // namespace beamidle
@@ -111,11 +91,15 @@ int main(int argc, char** argv)
         line("top navigation, as drawn", share(window, seconds));
     }
     if (which.isEmpty() || which == QLatin1String("copy")) {
-        QWidget window;
-        auto* copying = new CopyingWidget(&window);
-        copying->move(24, 50);
-        copying->start();
-        line("yardstick, one copy a tick", share(window, seconds));
+        // At the most the ring may repaint, and at the pace it does.
+        for (const int perSecond : {45, BorderBeamButton::kFramesPerSecond}) {
+            QWidget window;
+            auto* copying = new CopyingWidget(&window);
+            copying->move(24, 50);
+            copying->start(perSecond);
+            const QByteArray name = "yardstick, one copy a tick at " + QByteArray::number(perSecond) + " a second";
+            line(name.constData(), share(window, seconds));
+        }
     }
     if (which.isEmpty() || which == QLatin1String("direct")) {
         QWidget window;

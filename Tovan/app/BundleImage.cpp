@@ -1,6 +1,8 @@
 #include "app/BundleImage.h"
 
+#include <QImageReader>
 #include <QPainter>
+#include <QPixmap>
 
 namespace tovan {
 
@@ -32,8 +34,14 @@ QIcon applicationIcon()
 {
     static const QIcon icon = [] {
         QIcon built;
-        for (const int side : applicationIconSizes)
-            built.addFile(QStringLiteral(":/images/TovanAppIcon%1.png").arg(side), QSize(side, side));
+        // Read as PNG: a file given to QIcon is first offered to every image-format plugin.
+        for (const int side : applicationIconSizes) {
+            QImageReader reader(QStringLiteral(":/images/TovanAppIcon%1.png").arg(side), "png");
+            reader.setAutoDetectImageFormat(false);
+            const QImage image = reader.read();
+            if (!image.isNull())
+                built.addPixmap(QPixmap::fromImage(image));
+        }
         return built;
     }();
     return icon;

@@ -29,6 +29,7 @@
 #include <QStackedWidget>
 #include <QThreadPool>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -42,6 +43,34 @@ namespace tovanAppDetail {
 void connectSessionBusInBackground()
 {
     QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
+}
+
+// Runs `work` once `window` has drawn its first frame (its first exposure is painted and flushed
+// before queued calls run), or at once when there is no window or it is already on screen.
+void afterFirstFrame(QWidget* window, std::function<void()> work)
+{
+    QWindow* handle = window ? window->windowHandle() : nullptr;
+    if (!handle || handle->isExposed()) {
+        work();
+        return;
+    }
+    class Watch final : public QObject {
+    public:
+        Watch(QWindow* handle, std::function<void()> work) : QObject(handle), m_work(std::move(work)) { }
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+                watched->removeEventFilter(this);
+                QMetaObject::invokeMethod(qApp, std::move(m_work), Qt::QueuedConnection);
+                deleteLater();
+            }
+            return false;
+        }
+
+    private:
+        std::function<void()> m_work;
+    };
+    handle->installEventFilter(new Watch(handle, std::move(work)));
 }
 } // namespace tovanAppDetail
 
@@ -200,7 +229,9 @@ QString TovanApp::placeholderDescription() const
 
 void TovanApp::launch()
 {
-    QApplication::setWindowIcon(applicationIcon());
+    // Seven sizes decoded and sent to the window manager: the window's first frame shows none of
+    // them, so they wait for it.
+    tovanAppDetail::afterFirstFrame(m_window, [] { QApplication::setWindowIcon(applicationIcon()); });
     loadEnvironmentIfNeeded();
     if (m_pendingOpenURL) {
         const QUrl url = *m_pendingOpenURL;

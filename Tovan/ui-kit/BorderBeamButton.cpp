@@ -72,17 +72,6 @@ double BorderBeamButton::currentAngle() const
     return isBeamActive() ? beamAngle(TovanAnimationClock::shared().now(), kDuration) : 0.0;
 }
 
-QRegion BorderBeamButton::ringRegion() const
-{
-    const int w = width(), h = height();
-    const int cap = h / 2 + 1;
-    QRegion region(0, 0, w, 3);
-    region += QRect(0, h - 3, w, 3);
-    region += QRect(0, 0, cap, h);
-    region += QRect(w - cap, 0, cap, h);
-    return region;
-}
-
 int BorderBeamButton::keptFrameCount() const
 {
     return int(std::count_if(m_frames.images.begin(), m_frames.images.end(),
@@ -93,7 +82,7 @@ void BorderBeamButton::followMotionPreference()
 {
     auto& clock = TovanAnimationClock::shared();
     if (isBeamActive() && isVisible())
-        clock.subscribe(this, 1.0 / 45.0, [this] { tick(); });
+        clock.subscribe(this, 1.0 / kFramesPerSecond, [this] { tick(); });
     else
         clock.unsubscribe(this);
     update();
@@ -101,9 +90,11 @@ void BorderBeamButton::followMotionPreference()
 
 void BorderBeamButton::tick()
 {
-    // A tick that lands on the frame already shown draws nothing.
+    // A tick that lands on the frame already shown draws nothing. The whole button is repainted:
+    // Qt copies one rectangle in a single pass, while the ring's region (about a hundred spans)
+    // is split over its drawing threads on every frame and costs more than the pixels it saves.
     if (frameIndex(currentAngle()) != m_shownFrame || isDown())
-        update(ringRegion());
+        update();
 }
 
 void BorderBeamButton::showEvent(QShowEvent* event)

@@ -5,7 +5,6 @@
 #include <QAbstractButton>
 #include <QGradientStops>
 #include <QImage>
-#include <QRegion>
 
 #include <optional>
 #include <vector>
@@ -15,7 +14,7 @@ namespace tovan {
 // The prominent call to action: a filled capsule 126 × 48 inside a 2 px ring in which two bright
 // beams travel around continuously (one turn every 4.5 s, on the shared clock); a still ring with
 // the beams at their starting places under reduce motion. Each frame of a turn is drawn once and kept
-// while the button shows, and a tick repaints only the ring, so a button at rest costs a copy.
+// while the button shows, and a tick copies the kept frame, so a button at rest costs a copy.
 class BorderBeamButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -24,8 +23,10 @@ public:
     ~BorderBeamButton() override;
 
     static constexpr double kDuration = 4.5;
-    // One frame a tick at 45 a second.
-    static constexpr int kFramesPerTurn = 202;
+    // The ring's pace, below the 45 a second it may go: each repaint costs the window a paint and
+    // a flush, and at 36 a second the ring still moves about 2 px a frame.
+    static constexpr int kFramesPerSecond = 36;
+    static constexpr int kFramesPerTurn = int(kDuration * kFramesPerSecond + 0.5);
     // The kept frame shown at an angle, and the angle that frame is drawn at.
     static int frameIndex(double degrees);
     static double frameAngle(int index) { return index * 360.0 / kFramesPerTurn; }
@@ -36,8 +37,6 @@ public:
     bool isBeamActive() const;
     // The angle the ring is drawn at now (0 when still).
     double currentAngle() const;
-    // What a tick repaints: the ring and the capsule's round ends, not the label between them.
-    QRegion ringRegion() const;
     // Frames kept for this button's look (released when it hides or its look changes).
     int keptFrameCount() const;
     // The button as drawn without the kept frames, at an angle (the kept frames are checked against it).

@@ -2,13 +2,63 @@
 
 #include "ui-kit/TovanPalette.h"
 
+#include <QIconEngine>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleFactory>
 #include <QStyleOptionSlider>
 
 #include <algorithm>
 
 namespace tovan {
+
+namespace {
+// A standard icon of the base style, asked of it only when first drawn or measured.
+class DeferredStandardIcon final : public QIconEngine {
+public:
+    DeferredStandardIcon(QStyle* style, QStyle::StandardPixmap which) : m_style(style), m_which(which) { }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return icon().availableSizes(mode, state);
+    }
+    bool isNull() override { return m_loaded ? m_icon.isNull() : false; }
+    QString key() const override { return QStringLiteral("DeferredStandardIcon"); }
+    QIconEngine* clone() const override { return new DeferredStandardIcon(*this); }
+
+private:
+    const QIcon& icon()
+    {
+        if (!m_loaded) {
+            m_loaded = true;
+            if (m_style)
+                m_icon = m_style->standardIcon(m_which);
+        }
+        return m_icon;
+    }
+
+    QPointer<QStyle> m_style;
+    QStyle::StandardPixmap m_which;
+    bool m_loaded = false;
+    QIcon m_icon;
+};
+} // namespace
 
 TovanStyle::TovanStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) { }
 
@@ -61,6 +111,13 @@ QStyle::SubControl TovanStyle::hitTestComplexControl(ComplexControl control, con
             return part;
     }
     return SC_None;
+}
+
+QIcon TovanStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option, const QWidget* widget) const
+{
+    if (standardIcon == SP_ToolBarHorizontalExtensionButton || standardIcon == SP_ToolBarVerticalExtensionButton)
+        return QIcon(new DeferredStandardIcon(baseStyle(), standardIcon));
+    return QProxyStyle::standardIcon(standardIcon, option, widget);
 }
 
 void TovanStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,

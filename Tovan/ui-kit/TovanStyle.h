@@ -18,6 +18,11 @@ public:
                          const QWidget* widget = nullptr) const override;
     SubControl hitTestComplexControl(ComplexControl control, const QStyleOptionComplex* option, const QPoint& point,
                                      const QWidget* widget = nullptr) const override;
+    // The menu bar's overflow button asks for its icon as the bar is made; Fusion's comes from the
+    // icon theme, and its first read loads every image-format plugin. The icon is read when the
+    // button first shows it (the bar rarely overflows).
+    QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option = nullptr,
+                       const QWidget* widget = nullptr) const override;
 
     // The thumb's rectangle in a bar of `rect` for the slider's range, page step and value.
     static QRect scrollThumb(const QRect& rect, Qt::Orientation orientation, int minimum, int maximum, int pageStep,

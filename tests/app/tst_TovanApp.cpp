@@ -324,7 +324,8 @@ private Q_SLOTS:
         QVERIFY(!items.at(0)->isEnabled());
         QVERIFY(!items.at(1)->isEnabled());
         QVERIFY(items.at(1)->isCheckable());
-        QVERIFY(!QApplication::windowIcon().isNull());
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTRY_VERIFY(!QApplication::windowIcon().isNull());
     }
 
     // The desktop's Quit: Ctrl+Q in the File menu, from the main window or any other of Tovan's
@@ -440,7 +441,11 @@ private Q_SLOTS:
         });
         QMainWindow* second = app.showWindow();
         QVERIFY(second);
-        QVERIFY(!QApplication::windowIcon().isNull());
+        // The icon (seven sizes decoded) waits for the window's first frame.
+        QVERIFY(QApplication::windowIcon().isNull());
+        QVERIFY(QTest::qWaitForWindowExposed(second));
+        QTRY_VERIFY(!QApplication::windowIcon().isNull());
+        QCOMPARE(QApplication::windowIcon().availableSizes().size(), int(std::size(applicationIconSizes)));
         QCOMPARE(loads, 1);
         // Still failed: the kept URL is taken, handled and kept again.
         QCOMPARE(app.pendingOpenURL(), link);

@@ -105,13 +105,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<double>("degrees");
         QTest::addColumn<int>("index");
+        const int frames = BorderBeamButton::kFramesPerTurn;
         QTest::newRow("start") << 0.0 << 0;
-        QTest::newRow("just before the second frame") << 360.0 / 202 - 1e-6 << 0;
-        QTest::newRow("second frame") << 360.0 / 202 << 1;
-        QTest::newRow("half a turn") << 180.0 << 101;
-        QTest::newRow("last frame") << 359.999 << 201;
+        QTest::newRow("just before the second frame") << 360.0 / frames - 1e-6 << 0;
+        QTest::newRow("second frame") << 360.0 / frames << 1;
+        QTest::newRow("half a turn") << 180.0 << frames / 2;
+        QTest::newRow("last frame") << 359.999 << frames - 1;
         QTest::newRow("a full turn wraps") << 360.0 << 0;
-        QTest::newRow("below zero wraps") << -360.0 / 202 << 201;
+        QTest::newRow("below zero wraps") << -360.0 / frames << frames - 1;
     }
     void frameIndex()
     {
@@ -121,7 +122,7 @@ private Q_SLOTS:
     }
 
     // The kept frame is the button as drawn directly at that frame's angle, in both schemes and at
-    // a later turn; a tick repaints only the ring, and only when the frame changes.
+    // a later turn; the frames are let go when the button hides.
     void keptFramesMatchTheDirectDrawing_data()
     {
         QTest::addColumn<ColorScheme>("scheme");
@@ -151,10 +152,6 @@ private Q_SLOTS:
         }
         QCOMPARE(shown, direct);
         QVERIFY(button->keptFrameCount() >= 1);
-
-        const QRegion ring = button->ringRegion();
-        QVERIFY(ring.contains(QPoint(1, 26)) && ring.contains(QPoint(65, 1)) && ring.contains(QPoint(128, 50)));
-        QVERIFY(!ring.contains(QPoint(65, 26))); // the label stays put
         window.hide();
         QCOMPARE(button->keptFrameCount(), 0);
     }

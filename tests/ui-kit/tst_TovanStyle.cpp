@@ -4,9 +4,13 @@
 #include "ui-kit/TovanStyle.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyleFactory>
 #include <QStyleOptionSlider>
 #include <QTest>
+
+#include <memory>
 
 using namespace tovan;
 
@@ -83,6 +87,43 @@ private Q_SLOTS:
         QTest::mouseRelease(&bar, Qt::LeftButton, {}, grip + QPoint(0, 75));
         QCOMPARE(bar.value(), 150);
         QCOMPARE(bar.style()->hitTestComplexControl(QStyle::CC_ScrollBar, nullptr, QPoint(7, 1), &bar), QStyle::SC_None);
+    }
+
+    // The overflow buttons' icons are read only when first drawn, and then are Fusion's own.
+    void overflowIconsAreFusionsWhenDrawn_data()
+    {
+        QTest::addColumn<QStyle::StandardPixmap>("which");
+        QTest::newRow("horizontal") << QStyle::SP_ToolBarHorizontalExtensionButton;
+        QTest::newRow("vertical") << QStyle::SP_ToolBarVerticalExtensionButton;
+    }
+    void overflowIconsAreFusionsWhenDrawn()
+    {
+        QFETCH(QStyle::StandardPixmap, which);
+        TovanStyle style;
+        std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        const QIcon icon = style.standardIcon(which);
+        const QIcon expected = fusion->standardIcon(which);
+        QVERIFY(!icon.isNull());
+        QCOMPARE(icon.availableSizes(), expected.availableSizes());
+        for (const int side : {16, 32}) {
+            QCOMPARE(icon.pixmap(side, side).toImage(), expected.pixmap(side, side).toImage());
+            QCOMPARE(icon.pixmap(QSize(side, side), 2.0).toImage(), expected.pixmap(QSize(side, side), 2.0).toImage());
+            QImage drawn(side, side, QImage::Format_ARGB32_Premultiplied), fusions = drawn;
+            drawn.fill(Qt::transparent);
+            fusions.fill(Qt::transparent);
+            {
+                QPainter painter(&drawn);
+                icon.paint(&painter, QRect(0, 0, side, side), Qt::AlignCenter, QIcon::Disabled);
+            }
+            {
+                QPainter painter(&fusions);
+                expected.paint(&painter, QRect(0, 0, side, side), Qt::AlignCenter, QIcon::Disabled);
+            }
+            QCOMPARE(drawn, fusions);
+        }
+        // Icons other than the overflow buttons' come from Fusion as they are.
+        QCOMPARE(style.standardIcon(QStyle::SP_DialogOkButton).availableSizes(),
+                 fusion->standardIcon(QStyle::SP_DialogOkButton).availableSizes());
     }
 };
 

@@ -7,6 +7,7 @@
 #include "ui-kit/TovanWindowChromeMetrics.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QShortcut>
 
@@ -114,11 +115,14 @@ void TovanTopNavigation::relayout()
     place(m_capsule);
 }
 
-void TovanTopNavigation::paintEvent(QPaintEvent*)
+void TovanTopNavigation::paintEvent(QPaintEvent* event)
 {
-    QPainter p(this);
-    // The divider along the bottom edge, across the whole window.
-    p.fillRect(QRectF(origin(), height() - 1, windowWidth(), 1), TovanPalette::separator());
+    // The divider along the bottom edge, across the whole window. The beam button's frames repaint
+    // above it, and need no painter here.
+    const QRectF divider(origin(), height() - 1, windowWidth(), 1);
+    if (!event->rect().intersects(divider.toAlignedRect()))
+        return;
+    QPainter(this).fillRect(divider, TovanPalette::separator());
 }
 
 void TovanTopNavigation::resizeEvent(QResizeEvent* event)
