@@ -336,7 +336,9 @@ private Q_SLOTS:
         QTest::newRow("500 with an envelope is mapped")
             << FakeReply::json(500, jq("{'schemaVersion':1,'contractVersion':'api-error-v1','error':{'code':'unsupported_export_contract','message':'m','retryable':false}}"))
             << Ending::clientError(RailwayClientError::Case::unsupportedExportContract) << "";
-        QTest::newRow("502 without an envelope") << FakeReply::text(502, "bad gateway")
+        // A gateway's page: the service failed, and the download may be tried again.
+        QTest::newRow("502 without an envelope") << FakeReply::text(502, "bad gateway") << server << "http_502";
+        QTest::newRow("400 without an envelope") << FakeReply::text(400, "bad request")
                                                  << Ending::clientError(RailwayClientError::Case::invalidResponse) << "";
         // A body past an envelope's size is left unread and the status decides, as for every call.
         const QByteArray page = "<html>" + QByteArray(4 * RailwayAPIClient::maximumErrorBodyBytes, 'x') + "</html>";
