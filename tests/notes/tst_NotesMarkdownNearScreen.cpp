@@ -1,0 +1,207 @@
+#include "TestRegistry.h"
+
+#include "ui-kit/NotesMarkdownLazyColumn.h"
+#include "ui-kit/NotesMarkdownTextView.h"
+#include "ui-kit/NotesMarkdownView.h"
+#include "ui-kit/TovanFonts.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+// A long text in the Markdown view shows whole: blocks are made as they come near the screen, their
+// heights are corrected without moving what is on the screen, and every block can be reached,
+// selected and copied.
+namespace tovan::notesmarkdownnearscreen_test {
+
+// Paragraphs of one to six lines, so the heights guessed from their lengths are seldom right, with
+// a list and a code block now and then.
+QString longAnswer(int blocks)
+{
+    QStringList parts;
+    for (int i = 0; i < blocks; ++i) {
+        if (i % 10 == 4)
+            parts << QStringLiteral("- first point of %1\n- second point of %1, **strong**").arg(i);
+        else if (i % 10 == 8)
+            parts << QStringLiteral("```\nint block%1 = %1;\nreturn block%1;\n```").arg(i);
+        else
+            parts << QStringLiteral("Paragraph %1: ").arg(i) + QStringLiteral("light bends *in* glass ").repeated(1 + (i * 7) % 23);
+    }
+    return parts.join(QStringLiteral("\n\n"));
+}
+
+struct Shown {
+    QScrollArea area;
+    NotesMarkdownView* view;
+
+    explicit Shown(const QString& markdown, QSize size = {600, 400})
+        : view(new NotesMarkdownView(markdown, true, TovanFonts::font(TextStyle::body)))
+    {
+        area.setWidgetResizable(true);
+        area.setWidget(view);
+        area.resize(size);
+        area.show();
+        // The window's first focus would fall on the first block's text, which then stays made.
+        area.setFocus();
+        settle();
+    }
+    NotesMarkdownLazyColumn* column() const { return view->column(); }
+    QScrollBar* bar() { return area.verticalScrollBar(); }
+    // Turns the loop until the column has made what it makes ahead and the layouts took its height.
+    void settle()
+    {
+        for (int turn = 0; turn < 200; ++turn) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+        }
+    }
+    // The part at the top of the screen and where it stands on it.
+    qsizetype topPart() const { return column()->partAt(column()->mapFrom(area.viewport(), QPoint(0, 0)).y()); }
+    int onScreen(qsizetype part) const
+    {
+        return column()->mapTo(area.viewport(), column()->partRect(part).topLeft()).y();
+    }
+};
+
+NotesMarkdownTextView* textOf(QWidget* view)
+{
+    if (auto* text = qobject_cast<NotesMarkdownTextView*>(view))
+        return text;
+    return view ? view->findChild<NotesMarkdownTextView*>() : nullptr;
+}
+
+} // namespace tovan::notesmarkdownnearscreen_test
+
+class NotesMarkdownNearScreen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void aShortTextMakesEveryBlockAtOnce()
+    {
+        using namespace tovan;
+        NotesMarkdownView view(QStringLiteral("One\n\n- two\n- three\n\n> four"), true, TovanFonts::font(TextStyle::body));
+        QVERIFY(!view.column());
+        QCOMPARE(view.findChildren<NotesMarkdownTextView*>().size(), 4);
+        QCOMPARE(view.plainText(), QStringLiteral("One\n\n• two\n• three\n\nfour"));
+    }
+
+    void blocksAreMadeAsTheyComeNearTheScreen()
+    {
+        using namespace tovan::notesmarkdownnearscreen_test;
+        Shown shown(longAnswer(2000));
+        auto* column = shown.column();
+        QVERIFY(column);
+        QVERIFY(column->partCount() > 2000);
+        QVERIFY(column->partView(0));
+        QVERIFY(!column->partView(column->partCount() - 1));
+        const qsizetype madeAtFirst = column->madeCount();
+        QVERIFY2(madeAtFirst < 200, qPrintable(QString::number(madeAtFirst)));
+
+        // A jump to the middle makes what is on the screen before it is painted.
+        shown.bar()->setValue(shown.bar()->maximum() / 2);
+        const qsizetype middle = shown.topPart();
+        QVERIFY(middle > 100);
+        QVERIFY(column->partView(middle));
+        QVERIFY(column->partView(middle)->isVisible());
+        shown.settle();
+
+        // The end is reached, however wrong the guesses above it were.
+        for (int step = 0; step < 20 && shown.bar()->value() < shown.bar()->maximum(); ++step) {
+            shown.bar()->setValue(shown.bar()->maximum());
+            shown.settle();
+        }
+        QCOMPARE(shown.bar()->value(), shown.bar()->maximum());
+        const qsizetype last = column->partCount() - 1;
+        QWidget* lastView = column->partView(last);
+        QVERIFY(lastView);
+        QVERIFY(textOf(lastView)->shownText().startsWith(QStringLiteral("Paragraph 1999: light bends")));
+        QVERIFY(shown.onScreen(last) + column->partRect(last).height() <= shown.area.viewport()->height());
+        // Views far above were let go again.
+        QVERIFY(!column->partView(0));
+        QVERIFY2(column->madeCount() < 300, qPrintable(QString::number(column->madeCount())));
+    }
+
+    // As heights guessed above the screen are measured, the scroll follows them: the part at the top
+    // of the screen stays where it is, also when the width changes.
+    void correctedHeightsLeaveTheScreenStill_data()
+    {
+        QTest::addColumn<bool>("resize");
+        QTest::newRow("made above the screen") << false;
+        QTest::newRow("another width") << true;
+    }
+    void correctedHeightsLeaveTheScreenStill()
+    {
+        using namespace tovan::notesmarkdownnearscreen_test;
+        QFETCH(bool, resize);
+        Shown shown(longAnswer(2000));
+        shown.bar()->setValue(shown.bar()->maximum() / 2);
+        // What the jump made at once, before anything above it is measured.
+        const qsizetype top = shown.topPart();
+        const int where = shown.onScreen(top);
+        const int inColumn = shown.column()->partRect(top).y();
+        QWidget* view = shown.column()->partView(top);
+        QVERIFY(view);
+        if (resize)
+            shown.area.resize(520, 400);
+        shown.settle();
+        QCOMPARE(shown.topPart(), top);
+        QCOMPARE(shown.column()->partView(top), view);
+        // The text above did change height, and the scroll took it in.
+        QVERIFY(shown.column()->partRect(top).y() != inColumn);
+        QCOMPARE(shown.onScreen(top), where);
+    }
+
+    void theWholeTextCanBeSelectedAndCopied()
+    {
+        using namespace tovan;
+        using namespace tovan::notesmarkdownnearscreen_test;
+        const QString markdown = longAnswer(2000);
+        Shown shown(markdown);
+        auto* column = shown.column();
+        // What a screen reader or a copy of the whole takes holds every block.
+        const QString whole = shown.view->plainText();
+        QVERIFY(whole.startsWith(QStringLiteral("Paragraph 0: light bends in glass")));
+        QVERIFY(whole.contains(QStringLiteral("• second point of 1994, strong")));
+        QVERIFY(whole.contains(QStringLiteral("int block1998 = 1998;\nreturn block1998;")));
+        QVERIFY(whole.endsWith(QStringLiteral("Paragraph 1999: ") + QStringLiteral("light bends in glass ").repeated(1 + (1999 * 7) % 23).trimmed()));
+
+        // A selection keeps its view while the screen is elsewhere.
+        NotesMarkdownTextView* first = textOf(column->partView(0));
+        first->selectAll();
+        for (int step = 0; step < 20 && shown.bar()->value() < shown.bar()->maximum(); ++step) {
+            shown.bar()->setValue(shown.bar()->maximum());
+            shown.settle();
+        }
+        QCOMPARE(textOf(column->partView(0)), first);
+        QVERIFY(first->textCursor().hasSelection());
+
+        // The last block is there to select and copy.
+        NotesMarkdownTextView* last = textOf(column->partView(column->partCount() - 1));
+        QVERIFY(last);
+        last->selectAll();
+        last->copy();
+        QCOMPARE(QApplication::clipboard()->text(), whole.section(QStringLiteral("\n\n"), -1));
+        QCOMPARE(shown.view->markdown(), markdown);
+    }
+
+    // A streamed answer that grows past the short bounds, and on at its end, keeps what it made.
+    void aGrowingLongAnswerKeepsItsViews()
+    {
+        using namespace tovan::notesmarkdownnearscreen_test;
+        const QString markdown = longAnswer(300);
+        Shown shown(markdown);
+        QWidget* first = shown.column()->partView(0);
+        QVERIFY(first);
+        const qsizetype parts = shown.column()->partCount();
+        shown.view->setMarkdown(markdown + QStringLiteral("\n\nOne more paragraph."));
+        shown.settle();
+        QCOMPARE(shown.column()->partView(0), first);
+        QCOMPARE(shown.column()->partCount(), parts + 1);
+        QVERIFY(shown.view->plainText().endsWith(QStringLiteral("One more paragraph.")));
+    }
+};
+
+TOVAN_TEST(NotesMarkdownNearScreen)
+#include "tst_NotesMarkdownNearScreen.moc"
