@@ -514,6 +514,8 @@ void noteBody(const char* name, const QString& markdown)
 void markdowns()
 {
     const auto repeated = repeatedText;
+    // The yardstick, shown the same way under the same load: an ordinary answer of six blocks.
+    markdownAnswer("Markdown, an ordinary answer", generatedAnswer(6));
     for (const int runs : {5000, 20000}) {
         QString source;
         for (int i = 0; i < runs / 2; ++i)

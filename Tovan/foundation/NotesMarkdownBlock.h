@@ -69,7 +69,7 @@ namespace notesMarkdown {
 // laid out whole on the interface thread when it comes near the screen, so a megabyte of one
 // paragraph (data with no blank, a generated run of emphasis) would hold the window for seconds.
 // Any number of blocks and items is shown: the view makes only those near the screen.
-inline constexpr qsizetype shownTextLength = 2000;
+inline constexpr qsizetype shownTextLength = 3000;
 
 // The blocks as drawn: every block and item, a text longer than shownTextLength cut and followed by
 // its notice. The Markdown text itself stays whole wherever it is kept; only what is drawn is cut.

@@ -81,6 +81,21 @@ QAccessibleInterface* columnFactory(const QString&, QObject* object)
     return nullptr;
 }
 
+// The widgets of a view that take the focus, in order (Qt orders the focus only between those).
+QList<QWidget*> tabStops(QWidget* view)
+{
+    QList<QWidget*> stops;
+    if (!view)
+        return stops;
+    if (view->focusPolicy() != Qt::NoFocus)
+        stops << view;
+    for (QWidget* child : view->findChildren<QWidget*>()) {
+        if (child->focusPolicy() != Qt::NoFocus && !qobject_cast<QScrollBar*>(child))
+            stops << child;
+    }
+    return stops;
+}
+
 } // namespace notesmarkdownlazycolumn_detail
 } // namespace
 
@@ -331,6 +346,20 @@ QWidget* NotesMarkdownLazyColumn::makeView(const Part& part)
     return view;
 }
 
+void NotesMarkdownLazyColumn::keepTabOrder()
+{
+    using notesmarkdownlazycolumn_detail::tabStops;
+    // Views are made in the order the screen reaches them; Tab goes through them in the text's order.
+    QWidget* last = nullptr;
+    for (const Part& part : std::as_const(m_parts)) {
+        for (QWidget* stop : tabStops(part.view)) {
+            if (last)
+                QWidget::setTabOrder(last, stop);
+            last = stop;
+        }
+    }
+}
+
 bool NotesMarkdownLazyColumn::isHeld(QWidget* view) const
 {
     if (QWidget* focus = QApplication::focusWidget(); focus && (focus == view || view->isAncestorOf(focus)))
@@ -459,6 +488,7 @@ void NotesMarkdownLazyColumn::fill(bool ahead)
     QElapsedTimer clock;
     clock.start();
     bool more = false;
+    bool made = false;
     if (onScreen) {
         const int screen = std::max(area.height(), nearAtLeast);
         const int margin = ahead ? aheadScreens * screen : std::max(nearAtLeast, int(nearShare * screen));
@@ -473,6 +503,7 @@ void NotesMarkdownLazyColumn::fill(bool ahead)
                 break;
             }
             part.view = makeView(part);
+            made = true;
             m_otherHeights.clear();
             const int height = measure(part.view, width);
             part.measured = true;
@@ -490,6 +521,8 @@ void NotesMarkdownLazyColumn::fill(bool ahead)
         }
         m_pendingShift += shift();
     }
+    if (made)
+        keepTabOrder();
     placeViews();
     const int total = totalHeight();
     if (total != m_laidOutHeight) {
@@ -530,6 +563,12 @@ void NotesMarkdownLazyColumn::applyShift(bool settle)
         return;
     QScrollBar* bar = verticalBar();
     const int target = bar ? bar->value() + m_pendingShift : 0;
+    // While the learner drags the scroll bar, the pointer says where the screen is.
+    if (bar && bar->isSliderDown()) {
+        m_pendingShift = 0;
+        placeViews();
+        return;
+    }
     // Only once the scroll area has taken in the new height, which the layouts above pass on a turn
     // each; when they have settled without making room, as far as it goes.
     if (bar && (target < bar->minimum() || target > bar->maximum()) && !settle) {

@@ -77,6 +77,7 @@ private:
     void placeFrom(qsizetype index);
     int totalHeight() const;
     QWidget* makeView(const Part& part);
+    void keepTabOrder();
     bool isHeld(QWidget* view) const;
     void release(Part& part);
 

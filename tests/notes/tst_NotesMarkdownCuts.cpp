@@ -84,22 +84,22 @@ private slots:
 
         QTest::newRow("short text, whole") << QStringLiteral("one *two*\n\n- a\n- b")
                                            << QStringLiteral("paragraph of 9 ending \"wo*\"; unordered of 2 items, the longest 1, the last \"b\"");
-        // "light bends " is 12 units: the last blank at or before unit 2,000 is unit 1,997.
+        // "light bends " is 12 units: the last blank at or before unit 3,000 is unit 2,999.
         QTest::newRow("a long paragraph, cut after a word")
             << repeated(QStringLiteral("light bends "), 1000)
-            << QStringLiteral("paragraph of 1,998 ending \"ht…\"; notice \"%1\"").arg(paragraphNotice(1997, 11999));
+            << QStringLiteral("paragraph of 3,000 ending \"ds…\"; notice \"%1\"").arg(paragraphNotice(2999, 11999));
         QTest::newRow("a paragraph without a blank, cut at the limit")
             << QString(5000, QLatin1Char('x'))
-            << QStringLiteral("paragraph of 2,001 ending \"xx…\"; notice \"%1\"").arg(paragraphNotice(2000, 5000));
+            << QStringLiteral("paragraph of 3,001 ending \"xx…\"; notice \"%1\"").arg(paragraphNotice(3000, 5000));
         QTest::newRow("never half a surrogate pair")
-            << QString(1999, QLatin1Char('x')) + QStringLiteral("😀😀")
-            << QStringLiteral("paragraph of 2,000 ending \"xx…\"; notice \"%1\"").arg(paragraphNotice(1999, 2003));
+            << QString(2999, QLatin1Char('x')) + QStringLiteral("😀😀")
+            << QStringLiteral("paragraph of 3,000 ending \"xx…\"; notice \"%1\"").arg(paragraphNotice(2999, 3003));
         QTest::newRow("50,000 nested quote markers") << repeated(QStringLiteral("> "), 50000) + QStringLiteral("deep")
-                                                     << QStringLiteral("blockquote of 2,000 ending \" >…\"; notice \"%1\"")
-                                                            .arg(paragraphNotice(1999, 100002, QStringLiteral("quote’s")));
+                                                     << QStringLiteral("blockquote of 3,000 ending \" >…\"; notice \"%1\"")
+                                                            .arg(paragraphNotice(2999, 100002, QStringLiteral("quote’s")));
         QTest::newRow("a long code block") << QStringLiteral("```\n") + repeated(QStringLiteral("int x = 1;\n"), 500) + QStringLiteral("```")
-                                           << QStringLiteral("code of 1,999 ending \" =…\"; notice \"%1\"")
-                                                  .arg(paragraphNotice(1998, 5499, QStringLiteral("code’s")));
+                                           << QStringLiteral("code of 3,000 ending \" =…\"; notice \"%1\"")
+                                                  .arg(paragraphNotice(2999, 5499, QStringLiteral("code’s")));
         QString items;
         for (int i = 0; i < 10000; ++i)
             items += QStringLiteral("- item %1\n").arg(i);
@@ -110,8 +110,8 @@ private slots:
         QTest::newRow("3,000 nested levels stay one flat list")
             << levels << QStringLiteral("ordered of 3,000 items, the longest 10, the last \"999\"");
         QTest::newRow("a long item") << QStringLiteral("- short\n- ") + QString(5000, QLatin1Char('y'))
-                                     << QStringLiteral("unordered of 2 items, the longest 2,001, the last \"yy…\"; notice "
-                                                       "\"Cut for the screen: a long item shows its first 2,000 characters.\"");
+                                     << QStringLiteral("unordered of 2 items, the longest 3,001, the last \"yy…\"; notice "
+                                                       "\"Cut for the screen: a long item shows its first 3,000 characters.\"");
         // Blocks past what one screen takes are all shown, each within its own bound.
         QStringList paragraphs;
         QString expected;
@@ -151,7 +151,7 @@ private slots:
         QCOMPARE(texts.at(0)->shownText(), QStringLiteral("Before."));
         QVERIFY(texts.at(1)->shownText().startsWith(QStringLiteral("light bends light bends")));
         QVERIFY(texts.at(1)->shownText().size() < notesMarkdown::shownTextLength);
-        QCOMPARE(notices(view), QStringList{paragraphNotice(1999, 959999)});
+        QCOMPARE(notices(view), QStringList{paragraphNotice(2991, 959999)});
         QCOMPARE(view.markdown(), markdown);
     }
 

@@ -7,9 +7,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QHash>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+
+#include <algorithm>
 
 // A long text in the Markdown view shows whole: blocks are made as they come near the screen, their
 // heights are corrected without moving what is on the screen, and every block can be reached,
@@ -184,6 +187,38 @@ private slots:
         last->copy();
         QCOMPARE(QApplication::clipboard()->text(), whole.section(QStringLiteral("\n\n"), -1));
         QCOMPARE(shown.view->markdown(), markdown);
+    }
+
+    // Views made above the screen after those below it still come before them for Tab.
+    void tabKeepsTheOrderOfTheText()
+    {
+        using namespace tovan;
+        using namespace tovan::notesmarkdownnearscreen_test;
+        Shown shown(longAnswer(2000));
+        auto* column = shown.column();
+        shown.bar()->setValue(shown.bar()->maximum() / 2);
+        shown.settle();
+        const qsizetype top = shown.topPart();
+        shown.bar()->setValue(shown.bar()->value() - 3 * shown.area.viewport()->height());
+        shown.settle();
+        QVERIFY(column->partView(top - 1));
+        QList<qsizetype> order;
+        QHash<QWidget*, qsizetype> partOf;
+        for (qsizetype i = 0; i < column->partCount(); ++i) {
+            if (NotesMarkdownTextView* text = textOf(column->partView(i)))
+                partOf.insert(text, i);
+        }
+        QVERIFY(partOf.size() > 10);
+        QWidget* widget = &shown.area;
+        for (int step = 0; step < 10000; ++step) {
+            widget = widget->nextInFocusChain();
+            if (widget == &shown.area)
+                break;
+            if (partOf.contains(widget))
+                order << partOf.value(widget);
+        }
+        QCOMPARE(order.size(), partOf.size());
+        QVERIFY2(std::is_sorted(order.cbegin(), order.cend()), qPrintable([&] { QStringList l; for (auto o : order) l << QString::number(o); return l.join(QLatin1Char(' ')); }()));
     }
 
     // A streamed answer that grows past the short bounds, and on at its end, keeps what it made.
