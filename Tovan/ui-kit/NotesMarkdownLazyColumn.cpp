@@ -503,6 +503,9 @@ void NotesMarkdownLazyColumn::fill(bool ahead)
                 break;
             }
             part.view = makeView(part);
+            // At its width before it is measured: a text view lays itself out again at its own
+            // width while it takes in another.
+            part.view->setGeometry(0, part.y - m_pendingShift, width, std::max(1, part.height));
             made = true;
             m_otherHeights.clear();
             const int height = measure(part.view, width);

@@ -4,13 +4,16 @@
 #include "ui-kit/NotesMarkdownTextView.h"
 #include "ui-kit/NotesMarkdownView.h"
 #include "ui-kit/TovanFonts.h"
+#include "ui-kit/TovanPalette.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QHash>
+#include <QImage>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -42,8 +45,15 @@ struct Shown {
     explicit Shown(const QString& markdown, QSize size = {600, 400})
         : view(new NotesMarkdownView(markdown, true, TovanFonts::font(TextStyle::body)))
     {
+        area.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         area.setWidgetResizable(true);
-        area.setWidget(view);
+        // As the answer of a flash card stands: a short text keeps its own height.
+        auto* holder = new QWidget;
+        auto* column = new QVBoxLayout(holder);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(view);
+        column->addStretch(1);
+        area.setWidget(holder);
         area.resize(size);
         area.show();
         // The window's first focus would fall on the first block's text, which then stays made.
@@ -81,6 +91,8 @@ class NotesMarkdownNearScreen : public QObject {
     Q_OBJECT
 
 private slots:
+    void cleanup() { tovan::TovanPalette::apply(tovan::ColorScheme::light); }
+
     void aShortTextMakesEveryBlockAtOnce()
     {
         using namespace tovan;
@@ -88,6 +100,52 @@ private slots:
         QVERIFY(!view.column());
         QCOMPARE(view.findChildren<NotesMarkdownTextView*>().size(), 4);
         QCOMPARE(view.plainText(), QStringLiteral("One\n\n• two\n• three\n\nfour"));
+    }
+
+    // The column draws a long text's first screen pixel for pixel as the stack draws a short text
+    // that starts the same way: blocks, lists, quotes and code stand where they always stood.
+    void aLongTextLooksLikeAShortOne_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark, after light") << true;
+    }
+    void aLongTextLooksLikeAShortOne()
+    {
+        using namespace tovan;
+        using namespace tovan::notesmarkdownnearscreen_test;
+        QFETCH(bool, dark);
+        QStringList blocks{QStringLiteral("A first paragraph with *emphasis*, **strong** text and `code`."),
+                           QStringLiteral("- one item\n- a second item that is long enough to wrap onto another line at this width, "
+                                          "which it does\n- three"),
+                           QStringLiteral("> a quote\n> of two lines"),
+                           QStringLiteral("```\nint x = 1;\nreturn x;\n```"),
+                           QStringLiteral("3. numbered\n4. list"),
+                           QStringLiteral("A [link](https://example.org) and the end of the first screen.")};
+        const QString start = blocks.join(QStringLiteral("\n\n"));
+        QStringList rest;
+        for (int i = 0; i < 60; ++i)
+            rest << QStringLiteral("Paragraph %1 below the screen.").arg(i);
+        Shown shortOne(start, {420, 900});
+        Shown longOne(start + QStringLiteral("\n\n") + rest.join(QStringLiteral("\n\n")), {420, 900});
+        QVERIFY(!shortOne.column());
+        QVERIFY(longOne.column());
+        if (dark) {
+            for (Shown* shown : {&shortOne, &longOne}) {
+                shown->area.setPalette(TovanPalette::palette(ColorScheme::dark));
+                shown->settle();
+            }
+            QCOMPARE(textOf(longOne.column()->partView(0))->palette().color(QPalette::Text),
+                     TovanPalette::color(SemanticColor::label, ColorScheme::dark));
+        }
+        QCOMPARE(longOne.view->width(), shortOne.view->width());
+        const int height = shortOne.view->height();
+        QVERIFY(height > 200);
+        QVERIFY(height < 900);
+        const QImage expected = shortOne.view->grab(QRect(0, 0, shortOne.view->width(), height)).toImage();
+        const QImage actual = longOne.view->grab(QRect(0, 0, longOne.view->width(), height)).toImage();
+        QCOMPARE(actual.size(), expected.size());
+        QVERIFY(actual == expected);
     }
 
     void blocksAreMadeAsTheyComeNearTheScreen()
