@@ -6,6 +6,7 @@
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QHash>
@@ -245,6 +246,32 @@ private slots:
         last->copy();
         QCOMPARE(QApplication::clipboard()->text(), whole.section(QStringLiteral("\n\n"), -1));
         QCOMPARE(shown.view->markdown(), markdown);
+    }
+
+    // A screen reader reads every block, made or not, and brings any place of it onto the screen.
+    void aScreenReaderReadsTheWholeText()
+    {
+        using namespace tovan;
+        using namespace tovan::notesmarkdownnearscreen_test;
+        Shown shown(longAnswer(2000));
+        auto* column = shown.column();
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(column);
+        QVERIFY(face);
+        QAccessibleTextInterface* text = face->textInterface();
+        QVERIFY(text);
+        const QString whole = shown.view->plainText();
+        QCOMPARE(text->characterCount(), int(whole.size()));
+        QCOMPARE(text->text(0, text->characterCount()), whole);
+        QCOMPARE(face->text(QAccessible::Value), whole);
+        const QString last = whole.section(QStringLiteral("\n\n"), -1);
+        QVERIFY(!column->partView(column->partCount() - 1));
+        text->scrollToSubstring(int(whole.size() - last.size()), int(whole.size()));
+        shown.settle();
+        QWidget* lastView = column->partView(column->partCount() - 1);
+        QVERIFY(lastView);
+        QCOMPARE(textOf(lastView)->shownText(), last);
+        const int top = shown.onScreen(column->partCount() - 1);
+        QVERIFY2(top >= 0 && top < shown.area.viewport()->height(), qPrintable(QString::number(top)));
     }
 
     // Views made above the screen after those below it still come before them for Tab.
