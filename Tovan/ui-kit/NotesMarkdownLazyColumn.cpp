@@ -33,8 +33,6 @@ constexpr qint64 aheadBudgetMs = 6;
 // Turns to wait for the layouts above to take in a new height before the scroll follows anyway.
 constexpr int settleTurns = 12;
 
-qsizetype lengthOfText(const QString& text) { return text.size(); }
-
 // A screen reader reads the column as one text, the parts not made included, and can bring any
 // place of it onto the screen.
 class ColumnFace : public QAccessibleWidget, public QAccessibleTextInterface {
@@ -163,7 +161,7 @@ void NotesMarkdownLazyColumn::makeParts(qsizetype fromItem)
             Part part;
             part.item = i;
             part.gapBefore = gap;
-            part.length = lengthOfText(item.notice);
+            part.length = item.notice.size();
             m_parts.append(part);
             continue;
         }
@@ -174,7 +172,7 @@ void NotesMarkdownLazyColumn::makeParts(qsizetype fromItem)
                 part.item = i;
                 part.listItem = k;
                 part.gapBefore = k == 0 ? gap : notesMarkdownViews::itemSpacing;
-                part.length = lengthOfText(block.items.at(k));
+                part.length = block.items.at(k).size();
                 m_parts.append(part);
             }
             continue;
@@ -182,7 +180,7 @@ void NotesMarkdownLazyColumn::makeParts(qsizetype fromItem)
         Part part;
         part.item = i;
         part.gapBefore = gap;
-        part.length = lengthOfText(block.text);
+        part.length = block.text.size();
         if (block.kind == NotesMarkdownBlock::Kind::code) {
             part.lines = 0;
             qsizetype lineStart = 0;
@@ -478,10 +476,8 @@ void NotesMarkdownLazyColumn::fill(bool ahead)
 
     if (width != m_width) {
         m_width = width;
-        for (Part& part : m_parts) {
-            part.measured = !part.view.isNull();
+        for (Part& part : m_parts)
             part.height = part.view ? measure(part.view, width) : estimate(part, width);
-        }
         placeFrom(0);
     }
 
@@ -509,7 +505,6 @@ void NotesMarkdownLazyColumn::fill(bool ahead)
             made = true;
             m_otherHeights.clear();
             const int height = measure(part.view, width);
-            part.measured = true;
             if (height != part.height) {
                 part.height = height;
                 placeFrom(i + 1);

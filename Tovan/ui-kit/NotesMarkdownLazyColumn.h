@@ -65,8 +65,7 @@ private:
         qsizetype lines = 1;      // code: its lines
         int longestLine = 0;      // code: its longest line in units
         int y = 0;
-        int height = 0;
-        bool measured = false;    // height is the view's own at m_width
+        int height = 0;           // the view's own at m_width once made, else estimated
         QPointer<QWidget> view;
     };
 
