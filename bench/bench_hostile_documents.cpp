@@ -5,7 +5,8 @@
 // item of a 1 MB question or 10,000 choices on its card, a transcript row of a 1 MB caption line
 // (first paint, ten position ticks), a Markdown source of 550 KB of brackets without a blank in the
 // reader, Markdown answers (5,000 and 20,000 styled runs, 1 MB of emphasis, 550 KB of brackets,
-// 50,000 nested quotes, 3,000 nested list levels) in the Markdown view and a note's Markdown body
+// 50,000 nested quotes, 3,000 nested list levels, a long generated answer of 2,000 blocks shown whole
+// and scrolled to its end) in the Markdown view and a note's Markdown body
 // (one 1 MB paragraph, 10,000 short paragraphs, a 10,000-item list) in the notes document (first
 // paint, the stall after it, a resize), and a mind map with a 1 MB concept title (shown, then
 // hovered).
@@ -31,6 +32,7 @@
 #include "sources/view/SourceTextReader.h"
 #include "sources/view/YouTubeTranscriptList.h"
 #include "sources/view/TovanPDFView.h"
+#include "ui-kit/NotesMarkdownLazyColumn.h"
 #include "ui-kit/NotesMarkdownView.h"
 
 #include <QApplication>
@@ -401,6 +403,90 @@ void markdownRow(const char* name, const std::function<QWidget*()>& make)
     std::fflush(stdout);
 }
 
+// A long generated answer: `blocks` blocks of ordinary paragraphs (some emphasis, code and a link),
+// four-item lists and short code blocks, about 500 characters each.
+QString generatedAnswer(int blocks)
+{
+    QStringList parts;
+    for (int i = 0; i < blocks; ++i) {
+        switch (i % 5) {
+        case 2:
+            parts << QStringLiteral("- The first point of step %1, said plainly in one line of text.\n"
+                                    "- The second point, with **a strong word** and `a code span` in it.\n"
+                                    "- A third point that runs on a little longer, so that it wraps at a narrow width.\n"
+                                    "- The last point of the list, which refers back to [the source](https://example.org/%1).\n"
+                                    "- And one more point, as generated answers tend to add, repeating what was said above.")
+                         .arg(i);
+            break;
+        case 4:
+            parts << QStringLiteral("```\nfor (int k = 0; k < %1; ++k) {\n    total += weights[k] * values[k];\n"
+                                    "    if (total > limit)\n        break;\n    // keep the running mean for the report below\n"
+                                    "    means.push_back(total / (k + 1));\n}\nreturn total / %1;\n```")
+                         .arg(i + 1);
+            break;
+        default:
+            parts << QStringLiteral("Step %1. Light travels more slowly in glass than in air, so a ray that meets the "
+                                    "surface at an angle bends towards the normal: this is *refraction*, described by "
+                                    "**Snell's law**, n1 sin θ1 = n2 sin θ2. The same reasoning explains why a straw in a "
+                                    "glass of water looks broken, why lenses focus, and why the sky near the horizon "
+                                    "shows the sun a little after it has in fact set. See `refractiveIndex()` and "
+                                    "[a longer account](https://example.org/optics/%1) for the derivation. Where the ray goes "
+                                    "from glass back into air at too steep an angle, no refracted ray exists at all and the "
+                                    "light is reflected whole, which is how an optical fibre keeps its signal inside.")
+                         .arg(i);
+        }
+    }
+    return parts.join(QStringLiteral("\n\n"));
+}
+
+// The answer in the Markdown view in a scroll area of 900 × 700, first shown, then scrolled to its
+// end a screen at a time, then the end reached at once from the top: the worst gap of each, and the
+// last block's text once the scroll is at the end.
+void longAnswer(const char* name, const QString& markdown)
+{
+    std::unique_ptr<QScrollArea> area;
+    NotesMarkdownView* view = nullptr;
+    const auto painted = [&] { return paintedNow(area.get()); };
+    const Probe first = probe([&] {
+        view = new NotesMarkdownView(markdown, true, QApplication::font());
+        area = shownInScrollArea(view, 900);
+    }, painted);
+    const Probe after = settle(1000);
+    QScrollBar* bar = area->verticalScrollBar();
+    int pages = 0;
+    const Probe paging = probe([] {}, [&] {
+        if (bar->value() >= bar->maximum())
+            return true;
+        bar->setValue(bar->value() + bar->pageStep());
+        area->repaint();
+        ++pages;
+        return false;
+    });
+    bar->setValue(0);
+    settle(200);
+    const Probe jump = probe([&] { bar->setValue(bar->maximum()); }, [&] {
+        area->repaint();
+        if (bar->value() >= bar->maximum())
+            return true;
+        bar->setValue(bar->maximum());
+        return false;
+    });
+    Probe resized = probe([&] { area->resize(640, 700); }, painted);
+    resized.worstLatencyMs = std::max(resized.worstLatencyMs, settle(500).worstLatencyMs);
+    const auto* column = view->column();
+    const QWidget* last = column ? column->partView(column->partCount() - 1) : nullptr;
+    const auto* lastText = last ? last->findChild<QLabel*>(QStringLiteral("codeText")) : nullptr;
+    std::printf("%-34s first paint %7.1f ms (took %7.1f ms), after it %7.1f ms, %d pages to the end %7.1f ms worst "
+                "(%.1f s), the end at once %7.1f ms, resize %7.1f ms  peak RSS %6.1f MB  %s, %lld characters, "
+                "the last block %s\n",
+                name, first.worstLatencyMs, first.elapsedMs, after.worstLatencyMs, pages, paging.worstLatencyMs,
+                paging.elapsedMs / 1000, jump.worstLatencyMs, resized.worstLatencyMs, peakResidentMB(),
+                qPrintable(markdownOutcome(view)), qlonglong(markdown.size()),
+                lastText ? qPrintable(QStringLiteral("made: \"%1\"").arg(lastText->text().section(QLatin1Char('\n'), -1)))
+                         : "not made");
+    std::fflush(stdout);
+}
+
 // Markdown as an answer shows it.
 void markdownAnswer(const char* name, const QString& markdown)
 {
@@ -428,6 +514,8 @@ void noteBody(const char* name, const QString& markdown)
 void markdowns()
 {
     const auto repeated = repeatedText;
+    // The yardstick, shown the same way under the same load: an ordinary answer of six blocks.
+    markdownAnswer("Markdown, an ordinary answer", generatedAnswer(6));
     for (const int runs : {5000, 20000}) {
         QString source;
         for (int i = 0; i < runs / 2; ++i)
@@ -442,6 +530,7 @@ void markdowns()
     for (int i = 0; i < 3000; ++i)
         levels += QString(2 * i, QLatin1Char(' ')) + QStringLiteral("- level %1\n").arg(i);
     markdownAnswer("Markdown, 3,000 nested list levels", levels);
+    longAnswer("Markdown, a long generated answer", generatedAnswer(2000));
     QString paragraphs;
     for (int i = 0; i < 10000; ++i)
         paragraphs += QStringLiteral("Paragraph %1.\n\n").arg(i);

@@ -331,27 +331,6 @@ QString textCutNotice(NotesMarkdownBlock::Kind kind, qsizetype shown, qsizetype 
 
 QString itemCutNotice() { return QStringLiteral("Cut for the screen: a long item shows its first %1 characters.").arg(number(notesMarkdown::shownTextLength)); }
 
-QString itemsCutNotice(qsizetype shown, qsizetype count)
-{
-    return QStringLiteral("Cut for the screen: the first %1 of %2 items are shown.").arg(number(shown), number(count));
-}
-
-QString restCutNotice(qsizetype characters)
-{
-    return QStringLiteral("Cut for the screen: the rest of the text, %1 more characters, is not shown.").arg(number(characters));
-}
-
-qsizetype lengthOf(const NotesMarkdownBlock& block)
-{
-    qsizetype length = block.text.size();
-    for (const QString& item : block.items)
-        length += item.size();
-    return length;
-}
-
-// Fewer units than this left in the budget are not worth a block of their own.
-constexpr qsizetype smallestCut = 500;
-
 } // namespace notesmarkdownshown_detail
 } // namespace
 
@@ -372,44 +351,31 @@ QList<NotesMarkdownShownItem> shownItems(const QList<NotesMarkdownBlock>& blocks
 {
     using namespace notesmarkdownshown_detail;
     QList<NotesMarkdownShownItem> shown;
-    qsizetype budget = shownTotalLength;
-    for (qsizetype b = 0; b < blocks.size(); ++b) {
-        const NotesMarkdownBlock& block = blocks.at(b);
-        if (budget < smallestCut || b == shownBlockCount) {
-            qsizetype rest = 0;
-            for (qsizetype r = b; r < blocks.size(); ++r)
-                rest += lengthOf(blocks.at(r));
-            shown.append({std::nullopt, restCutNotice(rest)});
-            break;
-        }
-        const qsizetype limit = std::min(shownTextLength, budget);
+    shown.reserve(blocks.size());
+    for (const NotesMarkdownBlock& block : blocks) {
         if (block.kind == NotesMarkdownBlock::Kind::unordered || block.kind == NotesMarkdownBlock::Kind::ordered) {
             NotesMarkdownBlock list = block;
-            list.items.clear();
             bool itemCut = false;
-            for (const QString& item : block.items) {
-                if (list.items.size() == shownItemCount || budget < smallestCut)
-                    break;
-                const ShownText text = shownText(item, cutLength(item, std::min(shownTextLength, budget)));
-                itemCut = itemCut || text.cut;
-                budget -= text.text.size();
-                list.items.append(text.text);
+            for (QString& item : list.items) {
+                if (item.size() <= shownTextLength)
+                    continue;
+                item = shownText(item, cutLength(item, shownTextLength)).text;
+                itemCut = true;
             }
-            shown.append({list, {}});
+            shown.append({std::move(list), {}});
             if (itemCut)
                 shown.append({std::nullopt, itemCutNotice()});
-            if (list.items.size() < block.items.size())
-                shown.append({std::nullopt, itemsCutNotice(list.items.size(), block.items.size())});
             continue;
         }
-        const qsizetype keep = cutLength(block.text, limit);
-        const ShownText text = shownText(block.text, keep);
+        if (block.text.size() <= shownTextLength) {
+            shown.append({block, {}});
+            continue;
+        }
+        const qsizetype keep = cutLength(block.text, shownTextLength);
         NotesMarkdownBlock cut = block;
-        cut.text = text.text;
-        budget -= text.text.size();
-        shown.append({cut, {}});
-        if (text.cut)
-            shown.append({std::nullopt, textCutNotice(block.kind, keep, block.text.size())});
+        cut.text = shownText(block.text, keep).text;
+        shown.append({std::move(cut), {}});
+        shown.append({std::nullopt, textCutNotice(block.kind, keep, block.text.size())});
     }
     return shown;
 }

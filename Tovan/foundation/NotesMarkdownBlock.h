@@ -65,18 +65,14 @@ struct NotesMarkdownShownItem {
 
 namespace notesMarkdown {
 
-// What one view lays out: a paragraph, quote, item or code block shows its first shownTextLength
-// units; a list its first shownItemCount items; the view its first shownBlockCount blocks, all
-// together shownTotalLength units. Each text view lays its text out whole on the interface thread,
-// so a megabyte of one paragraph (or ten thousand items or paragraphs, each a view) would hold the
-// window for seconds.
-inline constexpr qsizetype shownTextLength = 2000;
-inline constexpr qsizetype shownItemCount = 50;
-inline constexpr qsizetype shownBlockCount = 50;
-inline constexpr qsizetype shownTotalLength = 20000;
+// The most of one paragraph, quote, list item or code block a view lays out: each is one text view,
+// laid out whole on the interface thread when it comes near the screen, so a megabyte of one
+// paragraph (data with no blank, a generated run of emphasis) would hold the window for seconds.
+// Any number of blocks and items is shown: the view makes only those near the screen.
+inline constexpr qsizetype shownTextLength = 3000;
 
-// The blocks as drawn: within the bounds above, each cut followed by its notice. The Markdown text
-// itself stays whole wherever it is kept; only what is drawn is cut.
+// The blocks as drawn: every block and item, a text longer than shownTextLength cut and followed by
+// its notice. The Markdown text itself stays whole wherever it is kept; only what is drawn is cut.
 QList<NotesMarkdownShownItem> shownItems(const QList<NotesMarkdownBlock>& blocks);
 
 // Where a text of more than `limit` units is cut: after its last white space in the limit's last

@@ -15,10 +15,13 @@ class QVBoxLayout;
 
 namespace tovan {
 
+class NotesMarkdownLazyColumn;
+
 // The application's one Markdown renderer: paragraphs, lists, quotes and code blocks with inline
 // Markdown, in `textFont`, in the primary text colour or (usesPrimaryText false) that colour at 70 %.
-// Text is selectable; only web links open, in the default browser. A text too long for the screen
-// shows its first part and says what was cut; markdown() stays whole.
+// Text is selectable; only web links open, in the default browser. A long text shows whole, its
+// blocks made as they come near the screen; one block too long for the screen (a megabyte of one
+// paragraph) shows its first part and says what was cut. markdown() stays whole.
 class NotesMarkdownView : public QWidget {
     Q_OBJECT
 public:
@@ -28,6 +31,10 @@ public:
     bool usesPrimaryText() const { return m_usesPrimaryText; }
     QFont textFont() const { return m_textFont; }
     void setMarkdown(const QString& markdown);
+    // The whole text as drawn, blocks apart by a blank line, also where blocks are not made yet.
+    QString plainText() const;
+    // The column of a long text, which makes only the blocks near the screen; null for a short one.
+    NotesMarkdownLazyColumn* column() const { return m_column; }
 
     // Opens `url` when it is an http or https link; anything else stays inert. Returns whether it opened.
     static bool openLink(const QUrl& url);
@@ -44,13 +51,15 @@ protected:
 
 private:
     void rebuild();
+    void clearLayout(qsizetype kept);
 
     QString m_markdown;
     bool m_usesPrimaryText;
     QFont m_textFont;
     QVBoxLayout* m_layout;
     bool m_rebuilding = false;
-    QList<NotesMarkdownShownItem> m_items; // what the layout shows, one view each
+    QList<NotesMarkdownShownItem> m_items; // what the layout shows, one view each (a short text)
+    NotesMarkdownLazyColumn* m_column = nullptr;
     std::optional<ColorScheme> m_builtScheme;
 };
 

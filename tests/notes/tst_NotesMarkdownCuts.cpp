@@ -2,16 +2,19 @@
 
 #include "foundation/NotesMarkdownBlock.h"
 #include "notes/view/NotesDocumentView.h"
+#include "ui-kit/NotesMarkdownLazyColumn.h"
 #include "ui-kit/NotesMarkdownTextView.h"
 #include "ui-kit/NotesMarkdownView.h"
 #include "ui-kit/TovanFonts.h"
 
 #include <QLabel>
 #include <QLocale>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
-// A Markdown text too long for the screen shows its first part, says what was cut, and stays whole
-// where it is kept.
+// A Markdown text of any number of blocks and items shows whole; one block too long for the screen
+// shows its first part and says what was cut. The text stays whole where it is kept.
 namespace tovan::notesmarkdowncuts_test {
 
 using Block = NotesMarkdownBlock;
@@ -81,60 +84,49 @@ private slots:
 
         QTest::newRow("short text, whole") << QStringLiteral("one *two*\n\n- a\n- b")
                                            << QStringLiteral("paragraph of 9 ending \"wo*\"; unordered of 2 items, the longest 1, the last \"b\"");
-        // "light bends " is 12 units: the last blank at or before unit 2,000 is unit 1,997.
+        // "light bends " is 12 units: the last blank at or before unit 3,000 is unit 2,999.
         QTest::newRow("a long paragraph, cut after a word")
             << repeated(QStringLiteral("light bends "), 1000)
-            << QStringLiteral("paragraph of 1,998 ending \"ht…\"; notice \"%1\"").arg(paragraphNotice(1997, 11999));
+            << QStringLiteral("paragraph of 3,000 ending \"ds…\"; notice \"%1\"").arg(paragraphNotice(2999, 11999));
         QTest::newRow("a paragraph without a blank, cut at the limit")
             << QString(5000, QLatin1Char('x'))
-            << QStringLiteral("paragraph of 2,001 ending \"xx…\"; notice \"%1\"").arg(paragraphNotice(2000, 5000));
+            << QStringLiteral("paragraph of 3,001 ending \"xx…\"; notice \"%1\"").arg(paragraphNotice(3000, 5000));
         QTest::newRow("never half a surrogate pair")
-            << QString(1999, QLatin1Char('x')) + QStringLiteral("😀😀")
-            << QStringLiteral("paragraph of 2,000 ending \"xx…\"; notice \"%1\"").arg(paragraphNotice(1999, 2003));
+            << QString(2999, QLatin1Char('x')) + QStringLiteral("😀😀")
+            << QStringLiteral("paragraph of 3,000 ending \"xx…\"; notice \"%1\"").arg(paragraphNotice(2999, 3003));
         QTest::newRow("50,000 nested quote markers") << repeated(QStringLiteral("> "), 50000) + QStringLiteral("deep")
-                                                     << QStringLiteral("blockquote of 2,000 ending \" >…\"; notice \"%1\"")
-                                                            .arg(paragraphNotice(1999, 100002, QStringLiteral("quote’s")));
+                                                     << QStringLiteral("blockquote of 3,000 ending \" >…\"; notice \"%1\"")
+                                                            .arg(paragraphNotice(2999, 100002, QStringLiteral("quote’s")));
         QTest::newRow("a long code block") << QStringLiteral("```\n") + repeated(QStringLiteral("int x = 1;\n"), 500) + QStringLiteral("```")
-                                           << QStringLiteral("code of 1,999 ending \" =…\"; notice \"%1\"")
-                                                  .arg(paragraphNotice(1998, 5499, QStringLiteral("code’s")));
+                                           << QStringLiteral("code of 3,000 ending \" =…\"; notice \"%1\"")
+                                                  .arg(paragraphNotice(2999, 5499, QStringLiteral("code’s")));
         QString items;
         for (int i = 0; i < 10000; ++i)
             items += QStringLiteral("- item %1\n").arg(i);
-        QTest::newRow("10,000 items") << items
-                                      << QStringLiteral("unordered of 50 items, the longest 7, the last \" 49\"; notice "
-                                                        "\"Cut for the screen: the first 50 of 10,000 items are shown.\"");
+        QTest::newRow("10,000 items, all of them") << items << QStringLiteral("unordered of 10,000 items, the longest 9, the last \"999\"");
         QString levels;
         for (int i = 0; i < 3000; ++i)
             levels += QString(2 * i, QLatin1Char(' ')) + QStringLiteral("1. level %1\n").arg(i);
         QTest::newRow("3,000 nested levels stay one flat list")
-            << levels
-            << QStringLiteral("ordered of 50 items, the longest 8, the last \" 49\"; notice "
-                              "\"Cut for the screen: the first 50 of 3,000 items are shown.\"");
+            << levels << QStringLiteral("ordered of 3,000 items, the longest 10, the last \"999\"");
         QTest::newRow("a long item") << QStringLiteral("- short\n- ") + QString(5000, QLatin1Char('y'))
-                                     << QStringLiteral("unordered of 2 items, the longest 2,001, the last \"yy…\"; notice "
-                                                       "\"Cut for the screen: a long item shows its first 2,000 characters.\"");
-        // 13 paragraphs of 1,500 fill 19,500 of the 20,000; the 14th shows its first 500 and the
-        // last six (9,000 units) are left out.
+                                     << QStringLiteral("unordered of 2 items, the longest 3,001, the last \"yy…\"; notice "
+                                                       "\"Cut for the screen: a long item shows its first 3,000 characters.\"");
+        // Blocks past what one screen takes are all shown, each within its own bound.
         QStringList paragraphs;
-        for (int i = 0; i < 20; ++i)
-            paragraphs << QString(1500, QChar(u'a' + i));
         QString expected;
-        for (int i = 0; i < 13; ++i)
-            expected += QStringLiteral("paragraph of 1,500 ending \"%1\"; ").arg(QString(3, QChar(u'a' + i)));
-        expected += QStringLiteral("paragraph of 501 ending \"nn…\"; notice \"%1\"; ").arg(paragraphNotice(500, 1500));
-        expected += QStringLiteral("notice \"Cut for the screen: the rest of the text, 9,000 more characters, is not shown.\"");
-        // The first 50 of 10,000 one-word paragraphs; the other 9,950 (19,900 units) are left out.
+        for (int i = 0; i < 20; ++i) {
+            paragraphs << QString(1500, QChar(u'a' + i));
+            expected += QStringLiteral("%1paragraph of 1,500 ending \"%2\"").arg(i == 0 ? QString() : QStringLiteral("; "), QString(3, QChar(u'a' + i)));
+        }
+        QTest::newRow("more blocks than the screen takes") << paragraphs.join(QStringLiteral("\n\n")) << expected;
         QStringList words;
-        QString wordsShown;
+        QStringList wordsShown;
         for (int i = 0; i < 10000; ++i) {
             words << QStringLiteral("w%1").arg(i % 10);
-            if (i < 50)
-                wordsShown += QStringLiteral("paragraph of 2 ending \"w%1\"; ").arg(i % 10);
+            wordsShown << QStringLiteral("paragraph of 2 ending \"w%1\"").arg(i % 10);
         }
-        QTest::newRow("10,000 short paragraphs")
-            << words.join(QStringLiteral("\n\n"))
-            << wordsShown + QStringLiteral("notice \"Cut for the screen: the rest of the text, 19,900 more characters, is not shown.\"");
-        QTest::newRow("more blocks than the screen takes") << paragraphs.join(QStringLiteral("\n\n")) << expected;
+        QTest::newRow("10,000 short paragraphs") << words.join(QStringLiteral("\n\n")) << wordsShown.join(QStringLiteral("; "));
     }
     void shownItems()
     {
@@ -144,24 +136,28 @@ private slots:
         QCOMPARE(describe(tovan::notesMarkdown::shownItems(tovan::notesMarkdown::parseBlocks(markdown))), expected);
     }
 
-    // The view draws the first part and the notice under it; its text stays whole.
-    void aLongAnswerShowsItsFirstPart()
+    // The view draws the paragraph's first part and the notice under it; its text stays whole.
+    void aLongParagraphShowsItsFirstPart()
     {
         using namespace tovan;
         using namespace tovan::notesmarkdowncuts_test;
         const QString markdown = QStringLiteral("Before.\n\n") + repeated(QStringLiteral("**light** bends "), 60000);
         NotesMarkdownView view(markdown, true, TovanFonts::font(TextStyle::body));
+        view.resize(600, 900);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
         const auto texts = view.findChildren<NotesMarkdownTextView*>();
         QCOMPARE(texts.size(), 2);
         QCOMPARE(texts.at(0)->shownText(), QStringLiteral("Before."));
         QVERIFY(texts.at(1)->shownText().startsWith(QStringLiteral("light bends light bends")));
         QVERIFY(texts.at(1)->shownText().size() < notesMarkdown::shownTextLength);
-        QCOMPARE(notices(view), QStringList{paragraphNotice(1999, 959999)});
+        QCOMPARE(notices(view), QStringList{paragraphNotice(2991, 959999)});
         QCOMPARE(view.markdown(), markdown);
     }
 
-    // A note's body in the document: its first items, the notice, and the whole body in the record.
-    void aLongNoteBodyKeepsItsRecordWhole()
+    // A note's body of 10,000 items in the document shows every item down to the last, with no
+    // notice, and the whole body stays in the record.
+    void aLongNoteBodyShowsWhole()
     {
         using namespace tovan;
         using namespace tovan::notesmarkdowncuts_test;
@@ -177,11 +173,31 @@ private slots:
         block.title = QStringLiteral("A long list");
         block.bodyMarkdown = body;
         record.blocks.append(block);
-        NotesDocumentView document({record}, std::nullopt, [](const QUuid&) { return true; }, {}, {});
-        NotesMarkdownView* view = markdownViewIn(document);
+        QScrollArea area;
+        area.setWidgetResizable(true);
+        area.setWidget(new NotesDocumentView({record}, std::nullopt, [](const QUuid&) { return true; }, {}, {}));
+        area.resize(700, 500);
+        area.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&area));
+        NotesMarkdownView* view = markdownViewIn(*area.widget());
         QVERIFY(view);
-        QCOMPARE(view->findChildren<NotesMarkdownTextView*>().size(), notesMarkdown::shownItemCount);
-        QCOMPARE(notices(*view), QStringList{QStringLiteral("Cut for the screen: the first 50 of 10,000 items are shown.")});
+        QVERIFY(view->column());
+        QVERIFY(view->findChildren<NotesMarkdownTextView*>().size() < 200);
+        QScrollBar* bar = area.verticalScrollBar();
+        // The heights below are guessed until they are made: the end is where the scroll stops.
+        for (int step = 0; step < 30 && (step == 0 || bar->value() < bar->maximum()); ++step) {
+            bar->setValue(bar->maximum());
+            for (int turn = 0; turn < 100; ++turn)
+                QCoreApplication::processEvents();
+        }
+        QCOMPARE(bar->value(), bar->maximum());
+        NotesMarkdownLazyColumn* column = view->column();
+        QCOMPARE(column->partCount(), 10000);
+        QWidget* last = column->partView(9999);
+        QVERIFY(last);
+        QCOMPARE(last->findChild<NotesMarkdownTextView*>()->shownText(), QStringLiteral("item 9999"));
+        QVERIFY(last->mapTo(area.viewport(), QPoint(0, last->height())).y() <= area.viewport()->height());
+        QVERIFY(notices(*view).isEmpty());
         QCOMPARE(view->markdown(), body);
     }
 };
