@@ -98,9 +98,9 @@ protected:
     }
 };
 
-// A wrapped plain-text label measured once per width: a column of two hundred choices asks each row
-// its height again on every relayout, at a few widths in turn, and QLabel shapes its text anew for
-// each answer.
+// A wrapped plain-text label measured once per width (the last few widths are kept): a column of two
+// hundred choices asks each row its height again on every relayout, at a few widths in turn, and
+// QLabel shapes its text anew each time it is asked.
 class MeasuredLabel : public QLabel {
 public:
     using QLabel::QLabel;
