@@ -1,8 +1,9 @@
 // Hostile documents against the window: each file of tests/fixtures/hostile in the PDF page view,
 // an ordinary page zoomed to 300-500 %, a drag over a page whose text is slow to read, texts in
 // the text reader (a 512 KB line without a blank, 512 KB and 1 MB lines with blanks, an 800 KB text
-// with carriage-return line ends, and 50 MB unless HOSTILE_SKIP_LARGE is set: first paint, the stall after it, a resize and a search), a quiz
-// item of a 1 MB question or 10,000 choices on its card, a transcript row of a 1 MB caption line
+// with carriage-return line ends, and 50 MB unless HOSTILE_SKIP_LARGE is set: first paint, the stall
+// after it, a resize and a search), a quiz item of a 1 MB question or 10,000 choices on its card and
+// in the practice-test screen, a transcript row of a 1 MB caption line
 // (first paint, ten position ticks), a Markdown source of 550 KB of brackets without a blank in the
 // reader, Markdown answers (5,000 and 20,000 styled runs, 1 MB of emphasis, 550 KB of brackets,
 // 50,000 nested quotes, 3,000 nested list levels, a long generated answer of 2,000 blocks shown whole
@@ -14,12 +15,16 @@
 // fires; goal under 100 ms), this process's peak resident memory (goal under 500 MB; the helper's
 // memory is its own) and how it ended (a page, a broken page, the text, a failure). Prints figures
 // only:
-//   bench_hostile_documents [mindmap | markdown | quiz | pdf | text]   (those rows alone)
+//   bench_hostile_documents [mindmap | markdown | quiz | practice | pdf | text]   (those rows alone)
 #include "HostileProbe.h"
 #include "TestPDF.h"
 
 #include "OfflineCanvasRepository.h"
+#include "QuizScreenSamples.h"
+#include "assessments/view/PracticeTestSessionView.h"
+#include "assessments/view/QuizButton.h"
 #include "assessments/view/QuizItemCard.h"
+#include "assessments/view/QuizLabel.h"
 #include "canvas/model/NotebookCanvasModel.h"
 #include "foundation/UserDefaults.h"
 #include "mindmap/model/FirstPrinciplesMindMapViewModel.h"
@@ -363,19 +368,96 @@ QString repeatedText(const QString& piece, qsizetype length)
     return out;
 }
 
-// The quiz rows: an item of a 1 MB question, and one of 10,000 choices.
-void quizzes()
+// A multiple-choice item of a 1 MB question.
+QuizSessionItem longQuestionItem()
 {
     QuizSessionItem item;
     item.type = QuizItemType::multipleChoice;
     item.question = repeatedText(QStringLiteral("Why does light bend "), 1024 * 1024);
     item.choices = {QStringLiteral("Refraction"), QStringLiteral("Reflection")};
-    quiz("quiz, one 1 MB question", item);
+    return item;
+}
+
+// A multiple-choice item of 10,000 choices.
+QuizSessionItem manyChoicesItem()
+{
+    QuizSessionItem item;
+    item.type = QuizItemType::multipleChoice;
     item.question = QStringLiteral("Which of these bends light?");
-    item.choices.clear();
     for (int i = 0; i < 10000; ++i)
         item.choices.append(QStringLiteral("Choice number %1, a lens of some kind").arg(i));
-    quiz("quiz, 10,000 choices", item);
+    return item;
+}
+
+// The quiz rows: an item of a 1 MB question, and one of 10,000 choices.
+void quizzes()
+{
+    quiz("quiz, one 1 MB question", longQuestionItem());
+    quiz("quiz, 10,000 choices", manyChoicesItem());
+}
+
+// The practice-test screen over a test of two items like `item`: first paint, the stall after it, a
+// resize, and "Next" onto the second item until its rows are all in.
+void practice(const char* name, const QuizSessionItem& item)
+{
+    using namespace quizscreensamples;
+    Rig rig;
+    rig.loadWith(snapshotOf());
+    QuizAttemptSessionResponse session = practiceSessionOf(kAttempt, 2);
+    for (QuizSessionItem& shown : session.items) {
+        shown.type = item.type;
+        shown.question = item.question;
+        shown.choices = item.choices;
+    }
+    std::unique_ptr<PracticeTestSessionView> view;
+    const auto painted = [&] {
+        if (!view)
+            return false;
+        view->repaint();
+        return true;
+    };
+    const Probe first = probe(
+        [&] {
+            rig.model->applySession(session);
+            view = std::make_unique<PracticeTestSessionView>(rig.model.get(), &rig.clock);
+            view->resize(1000, 760);
+            view->show();
+        },
+        painted);
+    const Probe after = settle(1000);
+    Probe resized = probe([&] { view->resize(700, 600); }, painted);
+    resized.worstLatencyMs = std::max(resized.worstLatencyMs, settle(500).worstLatencyMs);
+    view->resize(1000, 760);
+    settle(300);
+    bool moved = false;
+    Probe next = probe(
+        [&] {
+            view->nextButton()->click();
+            moved = true;
+        },
+        [&] {
+            if (!moved || rig.model->currentIndex() != 1 || view->isMakingChoices())
+                return false;
+            view->repaint();
+            return true;
+        });
+    next.worstLatencyMs = std::max(next.worstLatencyMs, settle(500).worstLatencyMs);
+    std::printf("%-34s first paint %7.1f ms (took %7.1f ms), after it %7.1f ms, resize %7.1f ms, next %7.1f ms"
+                "  peak RSS %6.1f MB  %s\n",
+                name, first.worstLatencyMs, first.elapsedMs, after.worstLatencyMs, resized.worstLatencyMs,
+                next.worstLatencyMs, peakResidentMB(),
+                first.finished && next.finished
+                    ? qPrintable(QStringLiteral("shown, %1 rows; ").arg(view->choiceRows().size())
+                                 + view->cutNoticeLabel()->text().replace(u'\n', QStringLiteral(" / ")))
+                    : "did not end");
+    std::fflush(stdout);
+}
+
+// The practice-test rows: an item of a 1 MB question, and one of 10,000 choices.
+void practices()
+{
+    practice("practice test, one 1 MB question", longQuestionItem());
+    practice("practice test, 10,000 choices", manyChoicesItem());
 }
 
 // What the Markdown view says it cut for the screen, or that it showed all.
@@ -671,7 +753,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // `bench_hostile_documents mindmap` runs the mind-map rows alone, `markdown` the Markdown rows,
-    // `quiz` the quiz items, `pdf` the PDF rows, `text` the texts.
+    // `quiz` the quiz items, `practice` the practice-test items, `pdf` the PDF rows, `text` the texts.
     if (argc > 1 && QByteArray(argv[1]) == "mindmap") {
         mindMaps();
         return 0;
@@ -682,6 +764,10 @@ int main(int argc, char** argv)
     }
     if (argc > 1 && QByteArray(argv[1]) == "quiz") {
         quizzes();
+        return 0;
+    }
+    if (argc > 1 && QByteArray(argv[1]) == "practice") {
+        practices();
         return 0;
     }
     const bool textsOnly = argc > 1 && QByteArray(argv[1]) == "text";
@@ -715,8 +801,10 @@ int main(int argc, char** argv)
     text("text, 800 KB with CR line ends",
          repeated(QStringLiteral("An old-style line of text ends with a carriage return.\r"), 800 * 1024),
          QStringLiteral("carriage"));
-    if (!textsOnly)
+    if (!textsOnly) {
         quizzes();
+        practices();
+    }
     if (!textsOnly) {
         transcript();
         markdowns();

@@ -1,4 +1,5 @@
 #include "AssessmentMetaTypes.h"
+#include "ChoiceRowsByKeyboard.h"
 #include "QuizModelRig.h"
 #include "TestRegistry.h"
 
@@ -18,6 +19,7 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
 
@@ -223,6 +225,7 @@ private Q_SLOTS:
         s.items[0].choices = choices;
         SessionRig rig(s);
         QCOMPARE(rig.view->questionLabel()->text(), shownText(question, quizSession::shownQuestionLength).text);
+        QTRY_VERIFY(!rig.view->isMakingChoices());
         QCOMPARE(rig.view->choiceRows().size(), rows);
         QCOMPARE(rig.view->cutNoticeLabel()->isVisible(), !notices.isEmpty());
         if (!notices.isEmpty())
@@ -232,6 +235,62 @@ private Q_SLOTS:
         QCOMPARE(last->text(), shownText(choices.at(rows - 1), quizSession::shownChoiceLength).text);
         last->click();
         QCOMPARE(rig.model->currentDraft().selectedChoice, choices.at(rows - 1));
+    }
+
+    void aLongListOfChoicesFillsInAndAnswersLikeAShortOne()
+    {
+        // Past the first screen the rows are made a batch a turn of the loop; once all are in they
+        // answer as a short list does.
+        QuizAttemptSessionResponse s = testOf(2);
+        QStringList choices;
+        for (int i = 0; i < 10000; ++i)
+            choices.append(QStringLiteral("Choice %1").arg(i));
+        s.items[0].choices = choices;
+        SessionRig rig;
+        // A part the window made before, which Tab must not reach amid the rows.
+        auto* later = new QPushButton(QStringLiteral("Later"), rig.view.get());
+        later->show();
+        // On the screen already shown, without a turn of the loop.
+        rig.model->applySession(s);
+        QVERIFY(rig.view->choiceRows().size() < 151);
+        QVERIFY(rig.view->isMakingChoices());
+        // A choice taken before its row is made shows on the row when it comes.
+        rig.model->updateDraftChoice(choices.at(150));
+        QTRY_VERIFY(!rig.view->isMakingChoices());
+        const QList<PracticeTestChoiceRow*> rows = rig.view->choiceRows();
+        QCOMPARE(rows.size(), quizSession::shownChoiceCount);
+        QCOMPARE(rows.at(150)->letter(), quizChoiceLetter(150));
+        QVERIFY(rows.at(150)->isSelected());
+        QVERIFY(rows.at(150)->checkmark()->isVisible());
+        QVERIFY(rows.constLast()->isVisible());
+
+        // Tab walks the rows in order across the batches, and back; Space answers the focused one.
+        tabWalksTheRows(rig.view->window(), rows);
+        if (QTest::currentTestFailed())
+            return;
+        QTest::keyClick(rows.at(198), Qt::Key_Space);
+        QCOMPARE(rig.model->currentDraft().selectedChoice, choices.at(198));
+        QVERIFY(rows.at(198)->isSelected());
+        QVERIFY(!rows.at(150)->isSelected());
+
+        // Moved on while the rows come in, the next item shows only its own; back, the answer shows.
+        rig.model->applySession(withDrafts(s, 1, choices.at(198)));
+        QVERIFY(rig.view->isMakingChoices());
+        rig.repository.answer(kSave, savedDraftOf(itemID(0), choices.at(198), 1));
+        rig.view->nextButton()->click();
+        FakeQuizRepository::settle();
+        QCOMPARE(rig.model->currentIndex(), 1);
+        QTRY_VERIFY(!rig.view->isMakingChoices());
+        QCOMPARE(rig.view->choiceRows().size(), 3);
+        QCOMPARE(rig.view->choiceRows().at(2)->choice(), QStringLiteral("Active transport"));
+        rig.repository.answer(kSave, savedDraftOf(itemID(1), QString(), 1));
+        rig.view->previousButton()->click();
+        FakeQuizRepository::settle();
+        QCOMPARE(rig.model->currentIndex(), 0);
+        QTRY_VERIFY(!rig.view->isMakingChoices());
+        QCOMPARE(rig.view->choiceRows().size(), quizSession::shownChoiceCount);
+        for (PracticeTestChoiceRow* row : rig.view->choiceRows())
+            QCOMPARE(row->isSelected(), row->choice() == choices.at(198));
     }
 
     void badgeFollowsTheSave()

@@ -1,3 +1,4 @@
+#include "ChoiceRowsByKeyboard.h"
 #include "QuizModelRig.h"
 #include "TestRegistry.h"
 
@@ -223,16 +224,9 @@ private Q_SLOTS:
         QCOMPARE(card->cutNotices(), QStringList{quizSession::choicesCutNotice(10000)});
 
         // Tab walks the rows in order across the batches, and back; Space answers the focused one.
-        QWidget* window = rig.view->window();
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window));
-        rows.first()->setFocus(Qt::TabFocusReason);
-        for (qsizetype i = 1; i < rows.size(); ++i) {
-            QTest::keyClick(window->focusWidget(), Qt::Key_Tab);
-            QCOMPARE(window->focusWidget(), rows.at(i));
-        }
-        QTest::keyClick(window->focusWidget(), Qt::Key_Tab, Qt::ShiftModifier);
-        QCOMPARE(window->focusWidget(), rows.at(198));
+        tabWalksTheRows(rig.view->window(), rows);
+        if (QTest::currentTestFailed())
+            return;
         QTest::keyClick(rows.at(198), Qt::Key_Space);
         QCOMPARE(rig.model->currentDraft().selectedChoice, choices.at(198));
         QVERIFY(rows.at(198)->isSelected());

@@ -5,6 +5,7 @@
 #include "assessments/model/WorkspaceQuizzesModel.h"
 #include "assessments/view/PracticeTestFinishConfirmation.h"
 #include "assessments/view/QuizButton.h"
+#include "assessments/view/QuizChoiceFill.h"
 #include "assessments/view/QuizColors.h"
 #include "assessments/view/QuizLabel.h"
 #include "assessments/view/QuizScreenParts.h"
@@ -97,6 +98,35 @@ protected:
     }
 };
 
+// A wrapped plain-text label measured once per width (the last few widths are kept): a column of two
+// hundred choices asks each row its height again on every relayout, at a few widths in turn, and
+// QLabel shapes its text anew each time it is asked.
+class MeasuredLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    int heightForWidth(int width) const override
+    {
+        if (text() != m_text || font() != m_font) {
+            m_text = text();
+            m_font = font();
+            m_heights.clear();
+        }
+        for (const auto& [measured, height] : std::as_const(m_heights))
+            if (measured == width)
+                return height;
+        if (m_heights.size() == kWidthsKept)
+            m_heights.removeFirst();
+        m_heights.append({width, QLabel::heightForWidth(width)});
+        return m_heights.constLast().second;
+    }
+
+private:
+    static constexpr qsizetype kWidthsKept = 6;
+    mutable QString m_text;
+    mutable QFont m_font;
+    mutable QList<std::pair<int, int>> m_heights;
+};
+
 // The letter circle of a choice row.
 class LetterCircle : public QWidget {
 public:
@@ -173,7 +203,7 @@ PracticeTestChoiceRow::PracticeTestChoiceRow(qint64 position, const QString& cho
     row->setSpacing(13);
     m_letter = new practicetestsessionview_detail::LetterCircle(m_letterText, this);
     row->addWidget(m_letter);
-    m_text = new QLabel(this);
+    m_text = new practicetestsessionview_detail::MeasuredLabel(this);
     m_text->setTextFormat(Qt::PlainText);
     m_text->setText(shown);
     m_text->setWordWrap(true);
@@ -286,6 +316,8 @@ PracticeTestSessionView::PracticeTestSessionView(WorkspaceQuizzesModel* model, C
 PracticeTestSessionView::~PracticeTestSessionView() = default;
 
 QAbstractButton* PracticeTestSessionView::saveAndExitButton() const { return m_saveAndExit; }
+QList<PracticeTestChoiceRow*> PracticeTestSessionView::choiceRows() const { return m_choiceFill->rowsAs<PracticeTestChoiceRow>(); }
+bool PracticeTestSessionView::isMakingChoices() const { return m_choiceFill->isFilling(); }
 
 bool PracticeTestSessionView::isGrading() const
 {
@@ -408,7 +440,7 @@ QWidget* PracticeTestSessionView::buildCard()
     m_typeLabel = new QuizLabel(QString(), quizScreen::tracked(TovanFonts::font(TextStyle::caption2, FontWeight::bold), 0.8),
                                 SemanticColor::red, card);
     column->addWidget(m_typeLabel);
-    m_question = new QLabel(card);
+    m_question = new practicetestsessionview_detail::MeasuredLabel(card);
     m_question->setTextFormat(Qt::PlainText);
     m_question->setWordWrap(true);
     m_question->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -454,6 +486,19 @@ QWidget* PracticeTestSessionView::buildCard()
     choicesColumn->setContentsMargins(0, 0, 0, 0);
     choicesColumn->setSpacing(9);
     column->addWidget(m_choices);
+    // A row made late comes with the current answer.
+    m_choiceFill = new QuizChoiceFill(
+        [this](qsizetype position, const QString& choice, QWidget* choices) {
+            auto* row = new PracticeTestChoiceRow(position, choice, choices);
+            const QString selected = m_model ? m_model->currentDraft().selectedChoice : QString();
+            row->setSelected(!selected.isEmpty() && choice == selected);
+            connect(row, &QAbstractButton::clicked, this, [this, choice] {
+                if (m_model)
+                    m_model->updateDraftChoice(choice);
+            });
+            return row;
+        },
+        this);
     // What of the item was cut for the screen; the item stays whole.
     m_cutNotice = new QuizLabel(QString(), TovanFonts::font(TextStyle::caption), SemanticColor::secondaryLabel, card);
     m_cutNotice->setWordWrap(true);
@@ -741,10 +786,8 @@ void PracticeTestSessionView::refreshItem()
         QStringList cuts;
         if (question.cut)
             cuts.append(quizSession::questionCutNotice(item->question.size()));
-        qDeleteAll(m_choiceRows);
-        m_choiceRows.clear();
+        m_choiceFill->clear();
         if (item->type == QuizItemType::multipleChoice) {
-            auto* column = static_cast<QVBoxLayout*>(m_choices->layout());
             const qsizetype shownChoices = std::min(item->choices.size(), quizSession::shownChoiceCount);
             if (shownChoices < item->choices.size())
                 cuts.append(quizSession::choicesCutNotice(item->choices.size()));
@@ -753,16 +796,7 @@ void PracticeTestSessionView::refreshItem()
                 choiceCut = shownText(item->choices.at(i), quizSession::shownChoiceLength).cut;
             if (choiceCut)
                 cuts.append(quizSession::choiceTextCutNotice());
-            for (qsizetype i = 0; i < shownChoices; ++i) {
-                auto* row = new PracticeTestChoiceRow(i, item->choices.at(i), m_choices);
-                const QString choice = item->choices.at(i);
-                connect(row, &QAbstractButton::clicked, this, [this, choice] {
-                    if (m_model)
-                        m_model->updateDraftChoice(choice);
-                });
-                column->addWidget(row);
-                m_choiceRows.append(row);
-            }
+            m_choiceFill->fill(m_choices, item->choices, shownChoices);
         }
         m_cutNotice->setText(cuts.join(u'\n'));
         m_cutNotice->setVisible(!cuts.isEmpty());
@@ -790,10 +824,10 @@ void PracticeTestSessionView::refreshAnswerArea()
 
 void PracticeTestSessionView::refreshChoices()
 {
-    if (m_choiceRows.isEmpty() || !m_model)
+    if (m_choiceFill->rows().isEmpty() || !m_model)
         return;
     const QString selected = m_model->currentDraft().selectedChoice;
-    for (PracticeTestChoiceRow* row : m_choiceRows)
+    for (PracticeTestChoiceRow* row : choiceRows())
         row->setSelected(!selected.isEmpty() && row->choice() == selected);
 }
 

@@ -21,6 +21,7 @@ namespace tovan {
 
 class ContentUnavailableView;
 class PracticeTestFinishConfirmation;
+class QuizChoiceFill;
 class QuizButton;
 class QuizLabel;
 class QuizPlainSymbolButton;
@@ -116,7 +117,10 @@ public:
     QWidget* timeUpPanel() const { return m_timeUpPanel; }
     QPlainTextEdit* answerEditor() const { return m_editor; }
     QWidget* answerEditorFrame() const { return m_editorFrame; }
-    QList<PracticeTestChoiceRow*> choiceRows() const { return m_choiceRows; }
+    QList<PracticeTestChoiceRow*> choiceRows() const;
+    // A long list of choices is made a batch a turn of the loop after the first screen; true until
+    // every shown row is in.
+    bool isMakingChoices() const;
     QuizLabel* errorLabel() const { return m_error; }
     QWidget* navigationRow() const { return m_navigation; }
     QuizButton* previousButton() const { return m_previous; }
@@ -190,7 +194,7 @@ private:
     QPlainTextEdit* m_editor = nullptr;
     QWidget* m_choices = nullptr;
     QuizLabel* m_cutNotice = nullptr;
-    QList<PracticeTestChoiceRow*> m_choiceRows;
+    QuizChoiceFill* m_choiceFill = nullptr;
     QuizLabel* m_error = nullptr;
     QWidget* m_errorRow = nullptr;
     QWidget* m_navigation = nullptr;

@@ -2,6 +2,7 @@
 
 #include "assessments/model/QuizChoiceLetter.h"
 #include "assessments/model/QuizSessionPresentation.h"
+#include "assessments/view/QuizChoiceFill.h"
 #include "assessments/view/QuizColors.h"
 #include "assessments/view/QuizFeedbackPanel.h"
 #include "assessments/view/QuizLabel.h"
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QTimer>
 
 namespace tovan {
 
@@ -176,22 +176,27 @@ QuizItemCard::QuizItemCard(Actions actions, QWidget* parent) : QWidget(parent), 
     m_layout->setContentsMargins(quizitemcard_detail::kCardInset + quizitemcard_detail::kShadowRoom, quizitemcard_detail::kCardInset + quizitemcard_detail::kShadowRoom - 4, quizitemcard_detail::kCardInset + quizitemcard_detail::kShadowRoom,
                                  quizitemcard_detail::kCardInset + quizitemcard_detail::kShadowRoom + 4);
     m_layout->setSpacing(20);
-    m_choiceFill = new QTimer(this);
-    m_choiceFill->setInterval(0);
-    connect(m_choiceFill, &QTimer::timeout, this, [this] {
-        addChoiceRows(kChoicesPerTurn);
-        if (!isMakingChoices())
-            m_choiceFill->stop();
-    });
+    // A row made late comes with the current answer and the graded lock.
+    m_choiceFill = new QuizChoiceFill(
+        [this](qsizetype position, const QString& choice, QWidget* column) {
+            auto* row = new QuizChoiceRow(position, choice, column);
+            row->setEnabled(!m_graded);
+            row->setSelected(row->choice() == m_selectedChoice);
+            connect(row, &QAbstractButton::clicked, this, [this, choice] {
+                if (m_actions.choose)
+                    m_actions.choose(choice);
+            });
+            return row;
+        },
+        this);
 }
+
+QList<QuizChoiceRow*> QuizItemCard::choiceRows() const { return m_choiceFill->rowsAs<QuizChoiceRow>(); }
+bool QuizItemCard::isMakingChoices() const { return m_choiceFill->isFilling(); }
 
 void QuizItemCard::clear()
 {
-    m_choiceFill->stop();
-    m_choiceColumn = nullptr;
-    m_itemChoices.clear();
-    m_shownChoices = 0;
-    m_nextChoice = 0;
+    m_choiceFill->clear();
     m_selectedChoice.clear();
     for (QWidget* part : std::as_const(m_parts))
         delete part;
@@ -204,7 +209,6 @@ void QuizItemCard::clear()
     m_type = nullptr;
     m_chips.clear();
     m_question = nullptr;
-    m_choices.clear();
     m_cutNotices.clear();
     m_editorFrame = nullptr;
     m_editor = nullptr;
@@ -260,19 +264,14 @@ void QuizItemCard::showItem(const QuizSessionItem& item, const std::optional<Qui
         auto* column = new QVBoxLayout(choices);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(9);
-        m_choiceColumn = choices;
-        m_itemChoices = item.choices;
-        m_shownChoices = std::min(item.choices.size(), quizSession::shownChoiceCount);
-        // Two hundred rows made at once held the window; the first screen's worth is made now.
-        addChoiceRows(kChoicesAtOnce);
-        if (isMakingChoices())
-            m_choiceFill->start();
+        const qsizetype shownChoices = std::min(item.choices.size(), quizSession::shownChoiceCount);
+        m_choiceFill->fill(choices, item.choices, shownChoices);
         bool choiceCut = false;
-        for (qsizetype i = 0; i < m_shownChoices && !choiceCut; ++i)
+        for (qsizetype i = 0; i < shownChoices && !choiceCut; ++i)
             choiceCut = shownText(item.choices.at(i), quizSession::shownChoiceLength).cut;
         m_layout->addWidget(choices);
         m_parts.append(choices);
-        if (m_shownChoices < item.choices.size())
+        if (shownChoices < item.choices.size())
             addCutNotice(quizSession::choicesCutNotice(item.choices.size()));
         if (choiceCut)
             addCutNotice(quizSession::choiceTextCutNotice());
@@ -323,40 +322,10 @@ void QuizItemCard::showItem(const QuizSessionItem& item, const std::optional<Qui
         part->setVisible(part != m_error);
 }
 
-void QuizItemCard::addChoiceRows(qsizetype count)
-{
-    auto* column = m_choiceColumn ? static_cast<QVBoxLayout*>(m_choiceColumn->layout()) : nullptr;
-    if (!column)
-        return;
-    // Each row shown on a visible card would lay the whole card out again at once; with the column
-    // held, the batch is laid out once, on the next turn of the loop, before it is painted.
-    const bool onScreen = m_choiceColumn->isVisible();
-    column->setEnabled(!onScreen);
-    const qsizetype end = std::min(m_shownChoices, m_nextChoice + count);
-    for (; m_nextChoice < end; ++m_nextChoice) {
-        const QString choice = m_itemChoices.at(m_nextChoice);
-        auto* row = new QuizChoiceRow(m_nextChoice, choice, m_choiceColumn);
-        row->setEnabled(!m_graded);
-        row->setSelected(row->choice() == m_selectedChoice);
-        connect(row, &QAbstractButton::clicked, this, [this, choice] {
-            if (m_actions.choose)
-                m_actions.choose(choice);
-        });
-        column->addWidget(row);
-        // A row made later would otherwise come last in the window's Tab order, after parts made since.
-        if (!m_choices.isEmpty())
-            QWidget::setTabOrder(m_choices.constLast(), row);
-        m_choices.append(row);
-        if (onScreen)
-            row->show();
-    }
-    column->setEnabled(true);
-}
-
 void QuizItemCard::showDraft(const LocalQuizDraft& draft)
 {
     m_selectedChoice = draft.selectedChoice;
-    for (QuizChoiceRow* row : std::as_const(m_choices))
+    for (QuizChoiceRow* row : choiceRows())
         row->setSelected(row->choice() == draft.selectedChoice);
     if (m_editor && m_editor->toPlainText() != draft.responseText) {
         const QSignalBlocker quiet(m_editor);

@@ -12,11 +12,11 @@
 
 class QLabel;
 class QPlainTextEdit;
-class QTimer;
 class QVBoxLayout;
 
 namespace tovan {
 
+class QuizChoiceFill;
 class QuizFeedbackPanel;
 
 // The room kept on each side of the item card for its shadow.
@@ -86,12 +86,10 @@ public:
     QString typeLabel() const;
     QStringList principleChips() const;
     QLabel* question() const { return m_question; }
-    QList<QuizChoiceRow*> choiceRows() const { return m_choices; }
+    QList<QuizChoiceRow*> choiceRows() const;
     // A long list of choices is made a batch a turn of the loop after the first screen; true until
     // every shown row is in.
-    bool isMakingChoices() const { return m_nextChoice < m_shownChoices; }
-    static constexpr qsizetype kChoicesAtOnce = 24;
-    static constexpr qsizetype kChoicesPerTurn = 16;
+    bool isMakingChoices() const;
     // What was cut for the screen, one line each; empty when everything shows whole.
     QStringList cutNotices() const;
     QPlainTextEdit* editor() const { return m_editor; }
@@ -106,7 +104,6 @@ protected:
 
 private:
     void clear();
-    void addChoiceRows(qsizetype count);
 
     Actions m_actions;
     QVBoxLayout* m_layout;
@@ -114,13 +111,8 @@ private:
     QLabel* m_type = nullptr;
     QList<QLabel*> m_chips;
     QLabel* m_question = nullptr;
-    QList<QuizChoiceRow*> m_choices;
-    QWidget* m_choiceColumn = nullptr;
-    QStringList m_itemChoices;
-    qsizetype m_shownChoices = 0;
-    qsizetype m_nextChoice = 0;
+    QuizChoiceFill* m_choiceFill;
     QString m_selectedChoice;
-    QTimer* m_choiceFill;
     QList<QLabel*> m_cutNotices;
     QWidget* m_editorFrame = nullptr;
     QPlainTextEdit* m_editor = nullptr;

@@ -427,10 +427,15 @@ void FirstPrinciplesMindMapViewModel::center(const CenterTarget& target)
 
 std::optional<CanvasPrinciple> FirstPrinciplesMindMapViewModel::topic(const QUuid& id) const
 {
+    if (const CanvasPrinciple* found = findTopic(id))
+        return *found;
+    return std::nullopt;
+}
+
+const CanvasPrinciple* FirstPrinciplesMindMapViewModel::findTopic(const QUuid& id) const
+{
     const int index = m_tree.indexOf(id);
-    if (index < 0)
-        return std::nullopt;
-    return m_topics[index];
+    return index < 0 ? nullptr : &m_topics[index];
 }
 
 std::optional<CanvasLearningGap> FirstPrinciplesMindMapViewModel::gap(const QUuid& principleID) const

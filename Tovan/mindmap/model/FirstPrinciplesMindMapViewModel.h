@@ -118,6 +118,8 @@ public:
 
     // --- queries
     std::optional<CanvasPrinciple> topic(const QUuid& id) const;
+    // The same without a copy, for a pass over every card: null when there is none.
+    const CanvasPrinciple* findTopic(const QUuid& id) const;
     // The principle's open or exploring gap, the latest detected (then the greater id text).
     std::optional<CanvasLearningGap> gap(const QUuid& principleID) const;
     // The backend's projection when its record resolves, else one derived at `now`.

@@ -76,15 +76,23 @@ void sortInLayoutOrder(const Entries& entry, int* begin, int* end)
     std::vector<Keyed> keyed;
     keyed.reserve(size_t(end - begin));
     for (const int* i = begin; i != end; ++i)
-        keyed.push_back({*i, entry[*i]->position, text::localizedSortKey(entry[*i]->title)});
-    // Ids are unique here, so the order is total and a plain sort is stable enough.
-    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-        if (a.position != b.position)
-            return a.position < b.position;
-        if (const int byTitle = a.key.compare(b.key))
-            return byTitle < 0;
-        return compareUuidText(entry[a.index]->id, entry[b.index]->id) < 0;
-    });
+        keyed.push_back({*i, entry[*i]->position, {}});
+    std::sort(keyed.begin(), keyed.end(), [](const Keyed& a, const Keyed& b) { return a.position < b.position; });
+    // Titles are keyed only where positions tie: a collation key for each of ten thousand children
+    // cost more than the rest of the layout. Ids are unique here, so the order is total.
+    for (auto run = keyed.begin(); run != keyed.end();) {
+        const auto last = std::find_if(run, keyed.end(), [&](const Keyed& k) { return k.position != run->position; });
+        if (last - run > 1) {
+            for (auto k = run; k != last; ++k)
+                k->key = text::localizedSortKey(entry[k->index]->title);
+            std::sort(run, last, [&](const Keyed& a, const Keyed& b) {
+                if (const int byTitle = a.key.compare(b.key))
+                    return byTitle < 0;
+                return compareUuidText(entry[a.index]->id, entry[b.index]->id) < 0;
+            });
+        }
+        run = last;
+    }
     for (size_t k = 0; k < keyed.size(); ++k)
         begin[k] = keyed[k].index;
 }

@@ -87,11 +87,14 @@ FirstPrinciplesMindMapScreen::~FirstPrinciplesMindMapScreen()
 void FirstPrinciplesMindMapScreen::buildLayers()
 {
     QPointer<FirstPrinciplesMindMapScreen> self(this);
-    m_canvas = new MindMapCanvas(*m_model, [self] {
-        if (self)
-            self->dismissHover();
-    }, this);
-    m_canvas->setNow([self] { return self ? self->m_now() : QDateTime::currentDateTimeUtc(); });
+    // The clock goes in with the canvas: set after, every card's inputs would be worked out twice.
+    m_canvas = new MindMapCanvas(
+        *m_model,
+        [self] {
+            if (self)
+                self->dismissHover();
+        },
+        [self] { return self ? self->m_now() : QDateTime::currentDateTimeUtc(); }, this);
     m_canvasCards = std::make_unique<MindMapCanvasCards>(
         *m_canvas, *m_model,
         [self](const QUuid& id) {

@@ -35,9 +35,9 @@ CanvasWorldPoint mix(const CanvasWorldPoint& a, const CanvasWorldPoint& b, doubl
 } // namespace mindmapcanvas_detail
 
 MindMapCanvas::MindMapCanvas(FirstPrinciplesMindMapViewModel& model, std::function<void()> dismissHover,
-                             QWidget* parent)
+                             std::function<QDateTime()> now, QWidget* parent)
     : CanvasGestureView(parent), m_model(model), m_dismissHover(std::move(dismissHover)),
-      m_now([] { return QDateTime::currentDateTimeUtc(); })
+      m_now(now ? std::move(now) : [] { return QDateTime::currentDateTimeUtc(); })
 {
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -215,7 +215,7 @@ void MindMapCanvas::moveCardsTo(const MindMapLayout& layout, bool animated)
     QSet<QUuid> placed;
     placed.reserve(layout.orderedIDs.size());
     for (const QUuid& id : layout.orderedIDs) {
-        if (layout.points.contains(id) && m_model.topic(id))
+        if (layout.points.contains(id) && m_model.findTopic(id))
             placed.insert(id);
     }
 
@@ -313,7 +313,7 @@ void MindMapCanvas::refreshInputs()
     for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it) {
         const QUuid& id = it.key();
         const auto point = layout.points.constFind(id);
-        const std::optional<CanvasPrinciple> topic = m_model.topic(id);
+        const CanvasPrinciple* topic = m_model.findTopic(id);
         if (point == layout.points.cend() || !topic)
             continue;
         const PrincipleEvidenceProjection projection = m_model.evidenceProjection(id, now);

@@ -33,9 +33,10 @@ public:
     static constexpr double dotSpacing = 16;
     static constexpr int layoutAnimationMilliseconds = 240;
 
-    // `dismissHover` runs after a click on empty canvas has cleared the selection.
+    // `dismissHover` runs after a click on empty canvas has cleared the selection; `now` is the clock
+    // of the learning states (the current time when empty).
     MindMapCanvas(FirstPrinciplesMindMapViewModel& model, std::function<void()> dismissHover,
-                  QWidget* parent = nullptr);
+                  std::function<QDateTime()> now = {}, QWidget* parent = nullptr);
     ~MindMapCanvas() override;
 
     FirstPrinciplesMindMapViewModel& model() const { return m_model; }

@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 
 #include <algorithm>
+#include <vector>
 
 namespace tovan {
 
@@ -65,19 +66,34 @@ QList<QUuid> MindMapCanvasCards::cardOrder() const
     QHash<QUuid, QList<QUuid>> children;
     QList<QUuid> roots;
     for (auto it = layout.points.cbegin(); it != layout.points.cend(); ++it) {
-        if (!m_model.topic(it.key()))
+        if (!m_model.findTopic(it.key()))
             continue;
         if (it->parentID && layout.points.contains(*it->parentID))
             children[*it->parentID].append(it.key());
         else
             roots.append(it.key());
     }
-    const auto byRow = [&layout](const QUuid& a, const QUuid& b) {
-        const CanvasWorldPoint& pa = layout.points.value(a).anchor;
-        const CanvasWorldPoint& pb = layout.points.value(b).anchor;
-        return pa.y != pb.y ? pa.y < pb.y : pa.x < pb.x;
+    // Each card's place is read once before a sort: read in every comparison, ten thousand children
+    // under one parent took longer than the rest of the order.
+    struct Placed {
+        double y;
+        double x;
+        QUuid id;
     };
-    std::sort(roots.begin(), roots.end(), byRow);
+    std::vector<Placed> placed;
+    const auto byRow = [&layout, &placed](QList<QUuid>& ids) {
+        placed.clear();
+        placed.reserve(ids.size());
+        for (const QUuid& id : std::as_const(ids)) {
+            const CanvasWorldPoint& at = layout.points.constFind(id)->anchor;
+            placed.push_back({at.y, at.x, id});
+        }
+        std::sort(placed.begin(), placed.end(),
+                  [](const Placed& a, const Placed& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+        for (size_t i = 0; i < placed.size(); ++i)
+            ids[qsizetype(i)] = placed[i].id;
+    };
+    byRow(roots);
     QList<QUuid> order;
     order.reserve(layout.points.size());
     QList<QUuid> stack(roots.crbegin(), roots.crend());
@@ -89,7 +105,7 @@ QList<QUuid> MindMapCanvasCards::cardOrder() const
         seen.insert(id);
         order.append(id);
         QList<QUuid> below = children.value(id);
-        std::sort(below.begin(), below.end(), byRow);
+        byRow(below);
         for (auto it = below.crbegin(); it != below.crend(); ++it)
             stack.append(*it);
     }
@@ -103,7 +119,7 @@ bool MindMapCanvasCards::hasCards() const
 
 bool MindMapCanvasCards::containsCard(const QUuid& id) const
 {
-    return m_model.layout().points.contains(id) && m_model.topic(id);
+    return m_model.layout().points.contains(id) && m_model.findTopic(id);
 }
 
 QRectF MindMapCanvasCards::cardViewRect(const QUuid& id) const

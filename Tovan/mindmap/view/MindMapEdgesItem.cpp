@@ -4,8 +4,10 @@
 #include "ui-kit/TovanPalette.h"
 
 #include <QPainter>
-#include <QTimer>
+#include <QSemaphore>
 #include <QStyleOptionGraphicsItem>
+#include <QThreadPool>
+#include <QTimer>
 
 #include <cmath>
 
@@ -44,14 +46,13 @@ MindMapEdgeIndex::Drawing MindMapEdgesItem::drawingFor(const MindMapEdgeIndex& i
     return index.drawing(world, width, width / 2 + 2 / zoom);
 }
 
-void MindMapEdgesItem::strokeCurves(QPainter& painter, const QRectF& world, double zoom) const
+void MindMapEdgesItem::strokeCurves(QPainter& painter, const QRectF& world, double zoom, bool dark) const
 {
     const double screenWidth = MindMapEdge::strokeWidth(zoom);
     // Up to one pixel wide the stroke is drawn with a cosmetic pen, in device pixels: the raster
     // engine's thin-line path. Wider strokes are in world units, so the width shown is the same.
     const bool thin = screenWidth <= 1;
     const double width = thin ? screenWidth : screenWidth / zoom;
-    const bool dark = TovanPalette::isDark();
     const MindMapEdgeIndex::Drawing drawing = drawingFor(m_index, world, zoom);
     m_lastDrawn = drawing.strokedCurves + drawing.filledCurves;
     painter.setRenderHint(QPainter::Antialiasing);
@@ -99,11 +100,24 @@ void MindMapEdgesItem::drawPicture(const QRectF& world, double zoom, qreal ratio
     m_picture = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
     m_picture.setDevicePixelRatio(ratio);
     m_picture.fill(Qt::transparent);
-    QPainter painter(&m_picture);
-    painter.scale(zoom, zoom);
-    painter.translate(-area.topLeft());
-    strokeCurves(painter, area, zoom);
-    painter.end();
+    const auto draw = [&] {
+        QPainter painter(&m_picture);
+        painter.scale(zoom, zoom);
+        painter.translate(-area.topLeft());
+        strokeCurves(painter, area, zoom, dark);
+    };
+    // The raster engine hands every batch of a fill's spans to the global thread pool and waits for
+    // it; for the thin spans of thousands of curves that costs several times the drawing, far more
+    // on a busy machine. From a thread of that pool the spans are filled where they are made. This
+    // thread waits for it, so nothing here is touched meanwhile; with no thread free, it draws here.
+    QSemaphore drawn;
+    if (QThreadPool::globalInstance()->tryStart([&] {
+            draw();
+            drawn.release();
+        }))
+        drawn.acquire();
+    else
+        draw();
     m_pictureWorld = area;
     m_pictureZoom = zoom;
     m_pictureRatio = ratio;
@@ -130,7 +144,7 @@ void MindMapEdgesItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
     }
     // Only a plain scale and move can be served from the picture.
     if (transform.type() > QTransform::TxScale) {
-        strokeCurves(*painter, world, zoom);
+        strokeCurves(*painter, world, zoom, dark);
         return;
     }
     if (!pictureServes(world, zoom, ratio, dark) || (m_pictureZoom != zoom && m_settled)) {
@@ -138,7 +152,7 @@ void MindMapEdgesItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* 
         m_settled = false;
     }
     if (m_picture.isNull()) {
-        strokeCurves(*painter, world, zoom);
+        strokeCurves(*painter, world, zoom, dark);
         return;
     }
     // A picture made at another zoom is scaled while the zoom changes and made again once it rests.

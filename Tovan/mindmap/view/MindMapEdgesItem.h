@@ -44,7 +44,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
-    void strokeCurves(QPainter& painter, const QRectF& world, double zoom) const;
+    void strokeCurves(QPainter& painter, const QRectF& world, double zoom, bool dark) const;
     bool pictureServes(const QRectF& world, double zoom, qreal ratio, bool dark) const;
     void drawPicture(const QRectF& world, double zoom, qreal ratio, bool dark, const QTransform& toDevice);
 
