@@ -117,7 +117,7 @@ private Q_SLOTS:
         QVERIFY(tile);
         QCOMPARE(tile->size(), QSize(256, 256));
         QCOMPARE(QCoro::waitFor(document->pageText(1)), std::optional<QString>(QStringLiteral("Page two.")));
-        const auto found = document->selectionAt(0, 0, 5);
+        const auto found = QCoro::waitFor(document->selectionAtLater(0, 0, 5));
         QVERIFY(found);
         QCOMPARE(found->text, QStringLiteral("Light"));
         QCOMPARE(document->helperStarts(), 1);
@@ -141,7 +141,7 @@ private Q_SLOTS:
         QCOMPARE(document->helperStarts(), 2);
         // The broken page is not asked for again.
         QCOMPARE(QCoro::waitFor(document->pageText(1)), std::nullopt);
-        QVERIFY(!document->selectionAt(1, 0, 1));
+        QVERIFY(!QCoro::waitFor(document->selectionAtLater(1, 0, 1)));
         QCOMPARE(document->helperStarts(), 2);
     }
 

@@ -4,6 +4,8 @@
 #include "foundation/SignalAwait.h"
 #include "foundation/TovanError.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
@@ -557,8 +559,12 @@ void PDFRemoteDocument::enqueue(Pending pending, Turn turn)
         QMetaObject::invokeMethod(this, [shared] { finish(*shared, std::nullopt); }, Qt::QueuedConnection);
         return;
     }
-    if (turn == Turn::first)
-        m_queue.push_front(std::move(pending));
+    if (turn == Turn::first) {
+        // Ahead of the pictures, behind text asked before it: what was asked last lands last.
+        auto at = std::find_if(m_queue.begin(), m_queue.end(),
+                               [](const Pending& queued) { return !isTextRequest(queued.request.kind); });
+        m_queue.insert(at, std::move(pending));
+    }
     else if (turn == Turn::firstInBackground)
         m_background.push_front(std::move(pending));
     else
@@ -702,17 +708,6 @@ std::optional<QByteArray> PDFRemoteDocument::callNow(Request request)
             return std::nullopt;
     }
     return answer;
-}
-
-std::optional<pdfworker::FoundText> PDFRemoteDocument::selectionAt(int page, int start, int length)
-{
-    Request request;
-    request.kind = RequestKind::selectionAt;
-    request.page = page;
-    request.start = start;
-    request.length = length;
-    const std::optional<QByteArray> answer = callNow(std::move(request));
-    return answer ? pdfworker::decodeFoundText(*answer) : std::nullopt;
 }
 
 } // namespace tovan

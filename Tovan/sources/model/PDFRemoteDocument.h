@@ -32,9 +32,9 @@ namespace tovan {
 // marked broken (pageBroken) and answers nothing more, while the rest of the document goes on in a
 // helper started again on demand. After too many such failures the document gives up.
 //
-// Pages, links, page texts and the selections of a drag are asked for asynchronously; a range's
-// selection asked for at once (a mark or a match drawn) waits at most `immediate`. A text request that dies or
-// runs out of time leaves its page's picture alone: only that page's text is given up.
+// Pages, links, page texts and selections are asked for asynchronously: the window never waits on
+// the helper (only openNow does, for tests and tools). A text request that dies or runs out of
+// time leaves its page's picture alone: only that page's text is given up.
 class PDFRemoteDocument : public QObject {
     Q_OBJECT
 public:
@@ -86,7 +86,6 @@ public:
     QCoro::Task<std::optional<pdfworker::FoundText>> selectionAtLater(int page, int start, int length);
     QCoro::Task<std::optional<pdfworker::TextExtent>> textExtentLater(int page);
 
-    std::optional<pdfworker::FoundText> selectionAt(int page, int start, int length);
     // A page whose text could not be read in time: its picture stays, its text is not asked again.
     bool isPageTextless(int page) const { return m_textlessPages.contains(page); }
 
