@@ -89,7 +89,8 @@ int main(int argc, char** argv)
     QList<double> firstPage;
     QList<double> opened;
     QList<double> bare;
-    for (int run = 0; run < 5; ++run) {
+    QList<double> ratios; // each run's pair
+    for (int run = 0; run < 9; ++run) {
         // The helper already running, as the reader has it while the file downloads.
         PDFRemoteDocument::prestartHelper();
         runUntil([] { return false; }, 200);
@@ -125,10 +126,11 @@ int main(int argc, char** argv)
         const double scale = view.scaleFactor();
         const QImage image = document.render(0, QSize(int(points.width() * scale), int(points.height() * scale)));
         bare.append(timer.nsecsElapsed() / 1e6);
+        ratios.append(firstPage.last() / bare.last());
     }
-    std::printf("first page shown from a local 300-page file: %.1f ms; bare in-process load and render %.1f ms "
-                "(goal at most twice)\n  of which the file opened in the running helper: %.1f ms\n",
-                median(firstPage), median(bare), median(opened));
+    std::printf("first page shown from a local 300-page file: %.1f ms; bare in-process load and render %.1f ms; "
+                "paired %.2fx (goal at most twice)\n  of which the file opened in the running helper: %.1f ms\n",
+                median(firstPage), median(bare), median(ratios), median(opened));
 
     const auto loaded = pdfdocument::open(test::makePDF(manyPages(300)));
     TovanPDFView view;

@@ -325,6 +325,69 @@ private Q_SLOTS:
         QCOMPARE(document->helperStarts(), starts);
     }
 
+    // Pictures come through the memory shared with the helper, each taken out of its slot as its
+    // answer is read: more tiles than there are slots, four out at once, each the same picture
+    // as the one drawn here in the window's process and passed through the pipe.
+    void picturesThroughSharedMemoryAreTheTilesAsked()
+    {
+        using namespace pdfhelpertest;
+        using namespace tovan::pdfworker;
+        const QByteArray bytes = test::makePDF({{QStringLiteral("Light bends at the edge."), QStringLiteral("A second line.")},
+                                                {QStringLiteral("Page two.")}});
+        const auto document = PDFRemoteDocument::openNow(bytes);
+        QVERIFY(document);
+        Server here;
+        Request open;
+        open.bytes = bytes;
+        QVERIFY(decodeAnswerHead(here.answer(encode(open)))->ok);
+        const QSize scaled(918, 1188); // 1.5 times the page: two by three tiles
+        constexpr int tiles = 3 * pictureSlots;
+        QList<std::optional<std::optional<QImage>>> results(tiles);
+        QList<QImage> expected;
+        for (int i = 0; i < tiles; ++i) {
+            const int page = i % 2;
+            const int cell = (i / 2) % 6;
+            const QRect clip = QRect(cell % 2 * tileSide, cell / 2 * tileSide, tileSide, tileSide)
+                                   .intersected(QRect(QPoint(), scaled));
+            Request render;
+            render.kind = RequestKind::render;
+            render.page = page;
+            render.scaledSize = scaled;
+            render.clip = clip;
+            const std::optional<QImage> piped = decodeImage(here.answer(encode(render)));
+            QVERIFY(piped);
+            expected.append(*piped);
+            document->render(page, scaled, clip, [&results, i](std::optional<QImage> image) { results[i] = image; });
+        }
+        QVERIFY(QTest::qWaitFor([&] {
+            return std::all_of(results.cbegin(), results.cend(), [](const auto& result) { return result.has_value(); });
+        }, 30000));
+        for (int i = 0; i < tiles; ++i) {
+            QVERIFY2(results.at(i)->has_value(), qPrintable(QStringLiteral("tile %1").arg(i)));
+            QVERIFY2(**results.at(i) == expected.at(i), qPrintable(QStringLiteral("tile %1").arg(i)));
+        }
+        QCOMPARE(document->helperStarts(), 1);
+        // The same picture asked of a server in a slot is written there, and only its size is answered.
+        QByteArray memory(pictureMemoryBytes, '\0');
+        here.usePictureMemory(reinterpret_cast<uchar*>(memory.data()));
+        Request render;
+        render.kind = RequestKind::render;
+        render.scaledSize = scaled;
+        render.clip = QRect(tileSide, 0, scaled.width() - tileSide, tileSide);
+        render.slot = pictureSlots - 1;
+        const std::optional<SlotImage> slotted = decodeSlotImage(here.answer(encode(render)));
+        QVERIFY(slotted);
+        QCOMPARE(slotted->size, render.clip.size());
+        QCOMPARE(slotted->slot, pictureSlots - 1);
+        const QImage inSlot(reinterpret_cast<const uchar*>(memory.constData()) + slotted->slot * pictureSlotBytes,
+                            slotted->size.width(), slotted->size.height(), slotted->size.width() * 4,
+                            QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(inSlot, expected.at(2));
+        // A slot past the last is refused.
+        render.slot = pictureSlots;
+        QVERIFY(!decodeRequest(encode(render)));
+    }
+
     // A text request that runs out of time (its helper held up: stopped here) gives up that page's
     // text only. A drag over the page never waits on the helper, the page drawn stays drawn, never
     // the broken card, and is drawn again by a helper started anew.

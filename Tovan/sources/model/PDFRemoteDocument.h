@@ -6,7 +6,9 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QSizeF>
 #include <QTimer>
@@ -23,6 +25,8 @@
 class QProcess;
 
 namespace tovan {
+
+class PDFPictureMemory;
 
 // A PDF opened in the helper process (tovan-pdf-worker) instead of in the window: a file from
 // outside can loop or allocate without end inside the PDF engine, and only a process can be
@@ -122,6 +126,7 @@ private:
     void askPageSizes();
     void takePageSizes(const std::optional<QByteArray>& answer);
     static void finish(Pending& pending, std::optional<QByteArray> answer);
+    void takePicture(const pdfworker::Request& request, const QByteArray& frame);
 
     QByteArray m_bytes;
     Limits m_limits;
@@ -130,6 +135,9 @@ private:
     bool m_firstOpenSent = false;
 
     QProcess* m_helper = nullptr;
+    QPointer<PDFPictureMemory> m_pictures; // the helper's, when it has one
+    quint32 m_nextSlot = 0;
+    QHash<quint32, QImage> m_slotPictures; // by ticket: taken out of their slots, waiting to be handed out
     bool m_helperHasDocument = false;
     bool m_onSpare = false;   // the helper is the spare taken for the first open
     bool m_retryOpen = false; // that spare died before answering: the open is tried once more

@@ -71,7 +71,7 @@ QByteArray encode(const Request& request)
     stream << request.id << quint8(request.kind) << qint32(request.page);
     switch (request.kind) {
     case RequestKind::open: stream << request.bytes; break;
-    case RequestKind::render: stream << request.scaledSize << request.clip; break;
+    case RequestKind::render: stream << request.scaledSize << request.clip << qint32(request.slot); break;
     case RequestKind::selection: stream << request.from << request.to; break;
     case RequestKind::selectionAt: stream << qint32(request.start) << qint32(request.length); break;
     case RequestKind::pageText:
@@ -96,7 +96,14 @@ std::optional<Request> decodeRequest(const QByteArray& frame)
     request.page = page;
     switch (request.kind) {
     case RequestKind::open: stream >> request.bytes; break;
-    case RequestKind::render: stream >> request.scaledSize >> request.clip; break;
+    case RequestKind::render: {
+        qint32 slot = -1;
+        stream >> request.scaledSize >> request.clip >> slot;
+        if (slot < -1 || slot >= pictureSlots)
+            return std::nullopt;
+        request.slot = slot;
+        break;
+    }
     case RequestKind::selection: stream >> request.from >> request.to; break;
     case RequestKind::selectionAt: {
         qint32 start = 0, length = 0;
@@ -152,6 +159,13 @@ QByteArray imageAnswer(quint32 id, const QImage& source)
     const qsizetype row = qsizetype(image.width()) * 4;
     for (int y = 0; y < image.height(); ++y)
         stream.writeRawData(reinterpret_cast<const char*>(image.constScanLine(y)), int(row));
+    return out;
+}
+
+QByteArray slotImageAnswer(quint32 id, QSize size, int slot)
+{
+    QByteArray out = head(id, true);
+    Writer(out).stream << qint32(size.width()) << qint32(size.height()) << qint32(slot);
     return out;
 }
 
@@ -228,6 +242,19 @@ std::optional<QImage> decodeImage(const QByteArray& frame)
     if (!reader.finished())
         return std::nullopt;
     return image;
+}
+
+std::optional<SlotImage> decodeSlotImage(const QByteArray& frame)
+{
+    Reader reader(frame);
+    qint32 width = 0, height = 0, slot = -1;
+    if (!reader.skipHead())
+        return std::nullopt;
+    reader.stream >> width >> height >> slot;
+    if (!reader.finished() || width < 1 || height < 1 || width > tileSide || height > tileSide || slot < 0
+        || slot >= pictureSlots)
+        return std::nullopt;
+    return SlotImage{QSize(width, height), slot};
 }
 
 std::optional<QString> decodeText(const QByteArray& frame)

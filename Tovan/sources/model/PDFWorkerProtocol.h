@@ -42,6 +42,15 @@ QByteArray sanitizerOptions(const QByteArray& inherited, qint64 memoryBytes);
 inline constexpr int tileSide = 512;
 // The largest page the view asks to have drawn, in device pixels along either side.
 inline constexpr int maximumScaledSide = 1 << 16;
+// Pictures come through memory the window shares with the helper, in slots of one tile each: a
+// megabyte through the pipe took the window several wake-ups and copies. A slot is used again
+// only after the pictures sent after it were answered (at most four are out at once), and the
+// window takes each picture out of its slot as it reads the answer.
+inline constexpr int pictureSlots = 8;
+inline constexpr qsizetype pictureSlotBytes = qsizetype(tileSide) * tileSide * 4;
+inline constexpr qsizetype pictureMemoryBytes = pictureSlotBytes * pictureSlots;
+// The shared memory's descriptor in the helper, which it maps when started with --picture-memory.
+inline constexpr int pictureMemoryDescriptor = 3;
 
 enum class RequestKind : quint8 {
     open = 1,      // bytes -> page sizes
@@ -82,6 +91,7 @@ struct Request {
     QByteArray bytes;  // open
     QSize scaledSize;  // render
     QRect clip;        // render
+    int slot = -1;     // render: the picture's slot in the shared memory; -1 through the pipe
     QPointF from, to;  // selection
     int start = 0;     // selectionAt
     int length = 0;    // selectionAt
@@ -101,6 +111,8 @@ std::optional<AnswerHead> decodeAnswerHead(const QByteArray& frame);
 QByteArray failedAnswer(quint32 id);
 QByteArray openAnswer(quint32 id, const QList<QSizeF>& pageSizes);
 QByteArray imageAnswer(quint32 id, const QImage& image);
+// A picture written in the shared memory's `slot`: its rows one after another, 4 bytes a pixel.
+QByteArray slotImageAnswer(quint32 id, QSize size, int slot);
 QByteArray textAnswer(quint32 id, const QString& text);
 QByteArray linksAnswer(quint32 id, const QList<PDFPageLink>& links);
 QByteArray foundTextAnswer(quint32 id, const FoundText& found);
@@ -109,6 +121,11 @@ QByteArray extentAnswer(quint32 id, const TextExtent& extent);
 // Each nullopt when the frame is malformed or is not a successful answer of that kind.
 std::optional<QList<QSizeF>> decodeOpen(const QByteArray& frame);
 std::optional<QImage> decodeImage(const QByteArray& frame);
+struct SlotImage {
+    QSize size;
+    int slot = 0;
+};
+std::optional<SlotImage> decodeSlotImage(const QByteArray& frame);
 std::optional<QString> decodeText(const QByteArray& frame);
 std::optional<QList<PDFPageLink>> decodeLinks(const QByteArray& frame);
 std::optional<FoundText> decodeFoundText(const QByteArray& frame);

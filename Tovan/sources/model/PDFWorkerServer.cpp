@@ -10,6 +10,7 @@
 #include <QtEndian>
 
 #include <cerrno>
+#include <cstring>
 #include <malloc.h>
 #include <csignal>
 #include <sys/prctl.h>
@@ -132,13 +133,13 @@ QByteArray Server::answer(const Request& request)
                     return failedAnswer(id);
                 m_wholePage = {page, scaled, whole.convertToFormat(QImage::Format_ARGB32_Premultiplied)};
             }
-            return imageAnswer(id, m_wholePage.image.copy(clip));
+            return pictureAnswer(request, m_wholePage.image, clip);
         }
         options.setScaledClipRect(clip);
         const QImage image = m_document->render(page, clip.size(), options);
         if (image.isNull())
             return failedAnswer(id);
-        return imageAnswer(id, image);
+        return pictureAnswer(request, image.convertToFormat(QImage::Format_ARGB32_Premultiplied), image.rect());
     }
     case RequestKind::pageSizes: {
         QList<QSizeF> sizes;
@@ -168,6 +169,20 @@ QByteArray Server::answer(const Request& request)
     }
     }
     return failedAnswer(id);
+}
+
+QByteArray Server::pictureAnswer(const Request& request, const QImage& image, QRect part)
+{
+    part &= image.rect();
+    if (!m_pictures || request.slot < 0 || request.slot >= pictureSlots
+        || image.format() != QImage::Format_ARGB32_Premultiplied)
+        return imageAnswer(request.id, part == image.rect() ? image : image.copy(part));
+    // Straight from the page drawn into the slot: no copy of the tile, nothing large in the pipe.
+    uchar* slot = m_pictures + request.slot * pictureSlotBytes;
+    const qsizetype row = qsizetype(part.width()) * 4;
+    for (int y = 0; y < part.height(); ++y)
+        std::memcpy(slot + y * row, image.constScanLine(part.top() + y) + qsizetype(part.left()) * 4, size_t(row));
+    return slotImageAnswer(request.id, part.size(), request.slot);
 }
 
 QByteArray plainPDF(const QList<QByteArray>& objects)

@@ -31,6 +31,10 @@ public:
     // the first real document comes (a helper started ahead does this while it waits).
     void warmUp();
 
+    // Pictures asked in a slot are written to `memory` (pictureMemoryBytes, shared with the window)
+    // from now on; without it every picture goes through the pipe.
+    void usePictureMemory(uchar* memory) { m_pictures = memory; }
+
     // Reads framed requests from `inFd` and writes framed answers to `outFd` until the input ends.
     // Returns the process's exit status.
     int serve(int inFd, int outFd);
@@ -50,6 +54,8 @@ private:
         QImage image;
     };
     WholePage m_wholePage;
+    uchar* m_pictures = nullptr;
+    QByteArray pictureAnswer(const Request& request, const QImage& image, QRect part);
 };
 
 // A PDF of `objects` (numbered from 1, the first the catalog) with its cross-reference table.
