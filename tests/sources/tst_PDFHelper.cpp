@@ -1,3 +1,4 @@
+#include "TestAwait.h"
 #include "TestPDF.h"
 #include "TestRegistry.h"
 
@@ -386,6 +387,100 @@ private Q_SLOTS:
         // A slot past the last is refused.
         render.slot = pictureSlots;
         QVERIFY(!decodeRequest(encode(render)));
+    }
+
+    // The page to show first is drawn by the helper right after it answers the open, at the size
+    // the view will ask for it (worked out from the page's width as the view does); the view's
+    // tiles are cut from that drawing only when they are of that size.
+    void theFirstPageDrawnWithTheOpenServesOnlyItsSize()
+    {
+        using namespace tovan::pdfworker;
+        Server server;
+        Request open;
+        open.id = 1;
+        open.bytes = test::makePDF({{QStringLiteral("Light bends.")}, {QStringLiteral("Page two.")}});
+        open.firstPage = {1, 700, 150, 0.25, 5.0, 2.0};
+        open.drawnID = 2;
+        QVERIFY(decodeAnswerHead(server.answer(encode(open)))->ok);
+        const std::optional<AnswerHead> drawn = decodeAnswerHead(server.followUp().value_or(QByteArray()));
+        QVERIFY(drawn && drawn->ok);
+        QCOMPARE(drawn->id, quint32(2));
+        QVERIFY(!server.followUp());
+        QCOMPARE(server.wholePagesDrawn(), 1);
+        // As the view works it out: fitted to 700 less the margins, at 150 %, on a screen of ratio 2.
+        const double scale = scaleFor(fitScale(700, 612), 150, 0.25, 5.0) * 2.0;
+        const QSize atViewSize = scaledPageSize(QSizeF(612, 792), heldPixelScale(QSizeF(612, 792), scale));
+        Request render;
+        render.id = 3;
+        render.kind = RequestKind::render;
+        render.page = 1;
+        render.scaledSize = atViewSize;
+        render.clip = QRect(0, 0, tileSide, tileSide);
+        const std::optional<QImage> cut = decodeImage(server.answer(encode(render)));
+        QCOMPARE(server.wholePagesDrawn(), 1);
+        Server fresh;
+        open.drawnID = 0;
+        QVERIFY(decodeAnswerHead(fresh.answer(encode(open)))->ok);
+        QVERIFY(!fresh.followUp());
+        QVERIFY(cut);
+        QCOMPARE(*cut, *decodeImage(fresh.answer(encode(render))));
+        // Another size, or another page, is drawn for itself.
+        render.scaledSize = atViewSize - QSize(1, 1);
+        QVERIFY(decodeImage(server.answer(encode(render))));
+        QCOMPARE(server.wholePagesDrawn(), 2);
+        // A first page that does not exist is not drawn; the open is still answered, then its drawing.
+        open.firstPage.page = 7;
+        open.drawnID = 4;
+        QVERIFY(decodeAnswerHead(server.answer(encode(open)))->ok);
+        QCOMPARE(decodeAnswerHead(*server.followUp())->id, quint32(4));
+        QCOMPARE(server.wholePagesDrawn(), 2);
+    }
+
+    // Through the helper: the first page drawn after the open is timed and blamed as a picture of
+    // that page. A page that kills the helper or runs out of time there is broken, the open still
+    // stands, and what was asked behind it goes to the next helper.
+    void theFirstPageDrawnWithTheOpenIsAPictureOfItsPage_data()
+    {
+        using namespace pdfhelpertest;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("requestMs");
+        QTest::addColumn<QList<bool>>("drawn"); // a tile of each page, asked at once after the open
+        QTest::addColumn<QList<int>>("broken");
+        QTest::addColumn<int>("starts");
+        QTest::newRow("an ordinary page") << test::makePDF({{QStringLiteral("Light bends.")}, {QStringLiteral("Page two.")}})
+                                          << 0 << 3000 << QList<bool>{true, true} << QList<int>{} << 1;
+        QTest::newRow("the helper dies drawing it") << fixture("form-cycle.pdf") << 1 << 3000
+                                                    << QList<bool>{true, false} << QList<int>{1} << 2;
+        QTest::newRow("it runs out of time") << fixture("flate-bomb.pdf") << 0 << 100 << QList<bool>{false}
+                                             << QList<int>{0} << 1;
+    }
+    void theFirstPageDrawnWithTheOpenIsAPictureOfItsPage()
+    {
+        using namespace pdfhelpertest;
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, first);
+        QFETCH(int, requestMs);
+        QFETCH(QList<bool>, drawn);
+        QFETCH(QList<int>, broken);
+        QFETCH(int, starts);
+        PDFRemoteDocument::Limits limits = tight();
+        limits.request = std::chrono::milliseconds(requestMs);
+        const pdfworker::FirstPage firstPage{first, 700, 100, TovanPDFView::minScaleFactor, TovanPDFView::maxScaleFactor, 1.0};
+        const auto document = test::awaitTask(PDFRemoteDocument::open(bytes, {}, limits, firstPage));
+        QVERIFY(document);
+        QList<std::optional<std::optional<QImage>>> results(drawn.size());
+        for (qsizetype page = 0; page < drawn.size(); ++page)
+            document->render(int(page), document->pagePointSize(int(page)).toSize(), QRect(0, 0, 200, 200),
+                             [&results, page](std::optional<QImage> image) { results[page] = image; });
+        QVERIFY(QTest::qWaitFor([&] {
+            return std::all_of(results.cbegin(), results.cend(), [](const auto& result) { return result.has_value(); });
+        }, 30000));
+        for (qsizetype page = 0; page < drawn.size(); ++page)
+            QVERIFY2(results.at(page)->has_value() == drawn.at(page), qPrintable(QStringLiteral("page %1").arg(page)));
+        for (int page = 0; page < document->pageCount(); ++page)
+            QCOMPARE(document->isPageBroken(page), broken.contains(page));
+        QCOMPARE(document->helperStarts(), starts);
     }
 
     // A text request that runs out of time (its helper held up: stopped here) gives up that page's

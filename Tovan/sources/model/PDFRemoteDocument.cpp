@@ -215,9 +215,11 @@ QSizeF PDFRemoteDocument::pagePointSize(int page) const
     return page >= 0 && page < m_pageSizes.size() ? m_pageSizes.at(page) : QSizeF();
 }
 
-QCoro::Task<std::shared_ptr<PDFRemoteDocument>> PDFRemoteDocument::open(QByteArray bytes, std::stop_token stop, Limits limits)
+QCoro::Task<std::shared_ptr<PDFRemoteDocument>> PDFRemoteDocument::open(QByteArray bytes, std::stop_token stop, Limits limits,
+                                                                         pdfworker::FirstPage firstPage)
 {
     std::shared_ptr<PDFRemoteDocument> document(new PDFRemoteDocument(std::move(bytes), limits));
+    document->m_firstPage = firstPage;
     bool ok = false;
     {
         const QPointer<PDFRemoteDocument> guard(document.get());
@@ -413,6 +415,18 @@ void PDFRemoteDocument::pump()
         Request request;
         request.kind = RequestKind::open;
         request.bytes = m_bytes;
+        // The first page drawn after the open is waited for as a picture of it, behind the open,
+        // so a page that stops the helper is the one given up.
+        std::optional<Pending> drawn;
+        if (m_firstPage.page >= 0) {
+            request.firstPage = m_firstPage;
+            request.drawnID = m_nextId++;
+            Request drawing;
+            drawing.id = request.drawnID;
+            drawing.kind = RequestKind::render;
+            drawing.page = m_firstPage.page;
+            drawn = Pending{drawing, [](std::optional<QByteArray>) {}, m_limits.request, true};
+        }
         send({request, [this](std::optional<QByteArray> answer) {
                   if (!answer && std::exchange(m_retryOpen, false) && !m_gaveUp) {
                       m_firstOpenSent = false;
@@ -434,6 +448,8 @@ void PDFRemoteDocument::pump()
                   }
               },
               m_limits.open});
+        if (drawn)
+            m_sentBehind.push_back(std::move(*drawn));
         return;
     }
     // Requests for pages broken meanwhile end without going out.
@@ -518,6 +534,8 @@ void PDFRemoteDocument::readAnswers()
         m_timer.stop();
         Pending done = std::move(*m_inFlight);
         m_inFlight.reset();
+        if (!head->ok && done.request.kind == RequestKind::open)
+            dropDrawnAhead(); // an open that failed draws nothing
         if (done.request.kind == RequestKind::render && done.request.slot >= 0)
             takePicture(done.request, *frame);
         if (!m_sentBehind.empty()) {
@@ -583,6 +601,7 @@ void PDFRemoteDocument::failInFlight()
 {
     m_timer.stop();
     // The pictures sent behind it were never begun: they go again, first, to the next helper.
+    dropDrawnAhead();
     while (!m_sentBehind.empty()) {
         m_queue.push_front(std::move(m_sentBehind.back()));
         m_sentBehind.pop_back();
@@ -607,6 +626,11 @@ void PDFRemoteDocument::failInFlight()
         auto shared = std::make_shared<Pending>(std::move(failed));
         QMetaObject::invokeMethod(this, [shared] { finish(*shared, std::nullopt); }, Qt::QueuedConnection);
     }
+}
+
+void PDFRemoteDocument::dropDrawnAhead()
+{
+    std::erase_if(m_sentBehind, [](const Pending& pending) { return pending.drawnAhead; });
 }
 
 void PDFRemoteDocument::giveUp()

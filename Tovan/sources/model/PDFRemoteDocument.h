@@ -61,9 +61,11 @@ public:
     static qint64 warmHelperProcessId();
 
     // Opens `bytes` in a new helper. Throws TovanError "The file is not a readable PDF." when the
-    // helper cannot open it within its limits, TaskCancelledError when stopped.
+    // helper cannot open it within its limits, TaskCancelledError when stopped. With `firstPage`
+    // the helper draws that page as soon as it has answered, timed as a picture of that page.
     static QCoro::Task<std::shared_ptr<PDFRemoteDocument>> open(QByteArray bytes, std::stop_token stop = {},
-                                                                 Limits limits = defaultLimits());
+                                                                 Limits limits = defaultLimits(),
+                                                                 pdfworker::FirstPage firstPage = {});
     // The same, waiting for it (tests and tools); null when it cannot be opened.
     static std::shared_ptr<PDFRemoteDocument> openNow(QByteArray bytes, Limits limits = defaultLimits());
 
@@ -104,6 +106,7 @@ private:
         pdfworker::Request request;
         std::function<void(std::optional<QByteArray>)> done; // empty for an immediate request
         std::chrono::milliseconds limit{0};
+        bool drawnAhead = false; // the first page the helper draws after the open, never sent itself
     };
 
     PDFRemoteDocument(QByteArray bytes, Limits limits);
@@ -118,6 +121,7 @@ private:
     bool canSendBehind() const;
     void sendPicturesBehind(); // the pictures queued next, while the helper draws the one before
     void giveUp();
+    void dropDrawnAhead();
     enum class Turn { first, inOrder, firstInBackground, background };
     void enqueue(Pending pending, Turn turn);
     QCoro::Task<std::optional<QByteArray>> ask(pdfworker::Request request, Turn turn);
@@ -130,6 +134,7 @@ private:
 
     QByteArray m_bytes;
     Limits m_limits;
+    pdfworker::FirstPage m_firstPage;
     QList<QSizeF> m_pageSizes;
     bool m_openedOnce = false;
     bool m_firstOpenSent = false;

@@ -70,7 +70,12 @@ QByteArray encode(const Request& request)
     QDataStream& stream = writer.stream;
     stream << request.id << quint8(request.kind) << qint32(request.page);
     switch (request.kind) {
-    case RequestKind::open: stream << request.bytes; break;
+    case RequestKind::open: {
+        const FirstPage& first = request.firstPage;
+        stream << request.bytes << qint32(first.page) << first.viewWidth << qint64(first.zoomPercent)
+               << first.minimumScale << first.maximumScale << first.devicePixelRatio << request.drawnID;
+        break;
+    }
     case RequestKind::render: stream << request.scaledSize << request.clip << qint32(request.slot); break;
     case RequestKind::selection: stream << request.from << request.to; break;
     case RequestKind::selectionAt: stream << qint32(request.start) << qint32(request.length); break;
@@ -95,7 +100,16 @@ std::optional<Request> decodeRequest(const QByteArray& frame)
     request.kind = RequestKind(kind);
     request.page = page;
     switch (request.kind) {
-    case RequestKind::open: stream >> request.bytes; break;
+    case RequestKind::open: {
+        FirstPage& first = request.firstPage;
+        qint32 page = -1;
+        qint64 zoom = 100;
+        stream >> request.bytes >> page >> first.viewWidth >> zoom >> first.minimumScale >> first.maximumScale
+            >> first.devicePixelRatio >> request.drawnID;
+        first.page = page;
+        first.zoomPercent = zoom;
+        break;
+    }
     case RequestKind::render: {
         qint32 slot = -1;
         stream >> request.scaledSize >> request.clip >> slot;
@@ -136,6 +150,7 @@ std::optional<AnswerHead> decodeAnswerHead(const QByteArray& frame)
 }
 
 QByteArray failedAnswer(quint32 id) { return head(id, false); }
+QByteArray doneAnswer(quint32 id) { return head(id, true); }
 
 QByteArray openAnswer(quint32 id, const QList<QSizeF>& pageSizes)
 {

@@ -129,8 +129,19 @@ void PDFKitView::loadDocument(const QUrl& url)
         adoptDocument(m_parent.session->document, ticket);
         return;
     }
+    // The helper draws the page to show first as soon as the file is open, at the size this view
+    // will ask for it (the page's width decides the scale, and only the helper knows it yet).
+    pdfworker::FirstPage firstPage;
+    if (m_view->fitWidth() > 0 && m_parent.page >= 1) {
+        firstPage.page = int(m_parent.page - 1);
+        firstPage.viewWidth = m_view->fitWidth();
+        firstPage.zoomPercent = m_parent.zoomPercent;
+        firstPage.minimumScale = TovanPDFView::minScaleFactor;
+        firstPage.maximumScale = TovanPDFView::maxScaleFactor;
+        firstPage.devicePixelRatio = m_view->devicePixelRatioF();
+    }
     async::start(
-        this, pdfdocument::load(url, ticket.stop),
+        this, pdfdocument::load(url, ticket.stop, firstPage),
         [this, ticket](std::shared_ptr<PDFRemoteDocument> document) {
             if (m_loading.isCurrent(ticket.token) && m_view)
                 adoptDocument(std::move(document), ticket);

@@ -477,12 +477,8 @@ void TovanPDFView::paintPageTiles(QPainter& painter, int page, const QRectF& rec
 {
     // Device pixels per page point, held so that no side passes what the helper draws.
     const QSizeF points = pageSize(page);
-    double pixelScale = m_scale * devicePixelRatioF();
-    const double longest = std::max(points.width(), points.height());
-    if (longest * pixelScale > pdfworker::maximumScaledSide)
-        pixelScale = pdfworker::maximumScaledSide / longest;
-    const QSize scaled(std::max(1, int(std::lround(points.width() * pixelScale))),
-                       std::max(1, int(std::lround(points.height() * pixelScale))));
+    const double pixelScale = pdfworker::heldPixelScale(points, m_scale * devicePixelRatioF());
+    const QSize scaled = pdfworker::scaledPageSize(points, pixelScale);
     const double fx = scaled.width() / rect.width();
     const double fy = scaled.height() / rect.height();
     const QRectF shown = rect.intersected(QRectF(viewport()->rect()));
