@@ -90,6 +90,14 @@ std::optional<QImage> drawTile(PDFRemoteDocument& document, int page)
     return *result;
 }
 
+// Waits until every picture asked is answered (drawn or not).
+bool allAnswered(const QList<std::optional<std::optional<QImage>>>& results)
+{
+    return QTest::qWaitFor([&] {
+        return std::all_of(results.cbegin(), results.cend(), [](const auto& result) { return result.has_value(); });
+    }, 30000);
+}
+
 // The message an asynchronous open fails with; empty when it opens.
 QCoro::Task<QString> openFailure(QByteArray bytes, PDFRemoteDocument::Limits limits)
 {
@@ -316,9 +324,7 @@ private Q_SLOTS:
             QCoreApplication::processEvents(); // they go out, and the first one's time starts
             QThread::msleep(600);
         }
-        QVERIFY(QTest::qWaitFor([&] {
-            return std::all_of(results.cbegin(), results.cend(), [](const auto& result) { return result.has_value(); });
-        }, 30000));
+        QVERIFY(allAnswered(results));
         for (qsizetype i = 0; i < pages.size(); ++i)
             QVERIFY2(results.at(i)->has_value() == drawn.at(i), qPrintable(QStringLiteral("tile %1").arg(i)));
         for (int page = 0; page < document->pageCount(); ++page)
@@ -360,9 +366,7 @@ private Q_SLOTS:
             expected.append(*piped);
             document->render(page, scaled, clip, [&results, i](std::optional<QImage> image) { results[i] = image; });
         }
-        QVERIFY(QTest::qWaitFor([&] {
-            return std::all_of(results.cbegin(), results.cend(), [](const auto& result) { return result.has_value(); });
-        }, 30000));
+        QVERIFY(allAnswered(results));
         for (int i = 0; i < tiles; ++i) {
             QVERIFY2(results.at(i)->has_value(), qPrintable(QStringLiteral("tile %1").arg(i)));
             QVERIFY2(**results.at(i) == expected.at(i), qPrintable(QStringLiteral("tile %1").arg(i)));
@@ -473,9 +477,7 @@ private Q_SLOTS:
         for (qsizetype page = 0; page < drawn.size(); ++page)
             document->render(int(page), document->pagePointSize(int(page)).toSize(), QRect(0, 0, 200, 200),
                              [&results, page](std::optional<QImage> image) { results[page] = image; });
-        QVERIFY(QTest::qWaitFor([&] {
-            return std::all_of(results.cbegin(), results.cend(), [](const auto& result) { return result.has_value(); });
-        }, 30000));
+        QVERIFY(allAnswered(results));
         for (qsizetype page = 0; page < drawn.size(); ++page)
             QVERIFY2(results.at(page)->has_value() == drawn.at(page), qPrintable(QStringLiteral("page %1").arg(page)));
         for (int page = 0; page < document->pageCount(); ++page)
