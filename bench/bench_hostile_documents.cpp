@@ -212,7 +212,7 @@ void pdfDrag()
     // What one step costs when waited for, as each step of a drag once was.
     QElapsedTimer once;
     once.start();
-    const bool answered = document->selectionAt(0, 0, 64).has_value();
+    const bool answered = QCoro::waitFor(document->selectionAtLater(0, 0, 64)).has_value();
     const double onceMs = once.nsecsElapsed() / 1e6;
     report("PDF drag over a slow-text page", p,
            document->isPageBroken(0) ? QStringLiteral("\"%1\"").arg(TovanPDFView::brokenPageText())

@@ -1,7 +1,8 @@
 // Times the PDF page view on a 300-page document made on the spot:
 //   bench_pdf_view
 // - first page: from the bytes being on disk to the first page painted (a helper already running
-//   opens the file and draws the tiles in view), paired in each run with a bare in-process
+//   opens the file, draws the first page at the view's size as the reader asks it to, and answers
+//   the tiles in view from it), paired in each run with a bare in-process
 //   QPdfDocument load and render of that page; the goal is at most twice the bare figure;
 // - scroll frame: one scroll step and repaint with the pages already rendered, at most 16 ms;
 // - marks: removing and redrawing 1,000 marks through the bridge, at most 50 ms.
@@ -10,6 +11,7 @@
 #include "TestPDF.h"
 
 #include "sources/model/PDFDocumentLoad.h"
+#include "sources/model/PDFMarks.h"
 #include "sources/view/PDFKitView.h"
 #include "sources/view/TovanPDFView.h"
 #include "ui-kit/TovanPalette.h"
@@ -89,7 +91,8 @@ int main(int argc, char** argv)
     QList<double> firstPage;
     QList<double> opened;
     QList<double> bare;
-    for (int run = 0; run < 5; ++run) {
+    QList<double> ratios; // each run's pair
+    for (int run = 0; run < 9; ++run) {
         // The helper already running, as the reader has it while the file downloads.
         PDFRemoteDocument::prestartHelper();
         runUntil([] { return false; }, 200);
@@ -100,10 +103,18 @@ int main(int argc, char** argv)
         timer.start();
         bool done = false;
         QObject owner;
-        async::start(&owner, pdfdocument::load(QUrl::fromLocalFile(path)), [&](std::shared_ptr<PDFRemoteDocument> document) {
+        // As the reader opens it: the helper draws the first page at the view's size once it is open.
+        pdfworker::FirstPage first;
+        first.page = 0;
+        first.viewWidth = view.fitWidth();
+        first.minimumScale = TovanPDFView::minScaleFactor;
+        first.maximumScale = TovanPDFView::maxScaleFactor;
+        first.devicePixelRatio = view.devicePixelRatioF();
+        async::start(&owner, pdfdocument::load(QUrl::fromLocalFile(path), {}, first), [&](std::shared_ptr<PDFRemoteDocument> document) {
             opened.append(timer.nsecsElapsed() / 1e6);
             view.setDocument(document);
-            view.setScaleFactor((view.fitWidth() - 52) / 612.0);
+            view.setScaleFactor(pdfmarks::scaleFor(pdfmarks::fitScale(view.fitWidth(), document->pagePointSize(0).width()),
+                                                   100, TovanPDFView::minScaleFactor, TovanPDFView::maxScaleFactor));
             view.grab(); // asks for the tiles in view
             done = true;
         }, [&](std::exception_ptr) { done = true; });
@@ -125,10 +136,11 @@ int main(int argc, char** argv)
         const double scale = view.scaleFactor();
         const QImage image = document.render(0, QSize(int(points.width() * scale), int(points.height() * scale)));
         bare.append(timer.nsecsElapsed() / 1e6);
+        ratios.append(firstPage.last() / bare.last());
     }
-    std::printf("first page shown from a local 300-page file: %.1f ms; bare in-process load and render %.1f ms "
-                "(goal at most twice)\n  of which the file opened in the running helper: %.1f ms\n",
-                median(firstPage), median(bare), median(opened));
+    std::printf("first page shown from a local 300-page file: %.1f ms; bare in-process load and render %.1f ms; "
+                "paired %.2fx (goal at most twice)\n  of which the file opened in the running helper: %.1f ms\n",
+                median(firstPage), median(bare), median(ratios), median(opened));
 
     const auto loaded = pdfdocument::open(test::makePDF(manyPages(300)));
     TovanPDFView view;

@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int answers = 0;
     for (int page = 0; page < pages; ++page) {
         (void)QCoro::waitFor(document->textExtentLater(page));
-        (void)document->selectionAt(page, 0, 8);
+        (void)QCoro::waitFor(document->selectionAtLater(page, 0, 8));
         (void)QCoro::waitFor(document->selectionLater(page, QPointF(0, 0), QPointF(200, 200)));
         const QSizeF points = document->pagePointSize(page);
         const QSize scaled(std::clamp(int(points.width()), 1, 4096), std::clamp(int(points.height()), 1, 4096));

@@ -461,7 +461,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         settleEvents();
         view.goToDestination(tovan::PDFDestination{1, QPointF(0, 40)});
-        view.setCurrentSelection(view.selectionForRange(1, 7, 4));
+        view.setCurrentSelection(QCoro::waitFor(view.selectionForRange(1, 7, 4)));
         live->pdfSession().view = &view;
         idle->pdfSession().destination = tovan::PDFDestination{2, QPointF(1, 2)};
 

@@ -249,7 +249,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(pdf->currentPage(), page, 10000);
         QVERIFY(cited.locator && cited.locator->startOffset && cited.locator->endOffset);
         const int start = int(*cited.locator->startOffset);
-        const PDFTextSelection passage = pdf->selectionForRange(page, start, int(*cited.locator->endOffset) - start);
+        const PDFTextSelection passage = QCoro::waitFor(pdf->selectionForRange(page, start, int(*cited.locator->endOffset) - start));
         QCOMPARE(passage.text().simplified(), cited.quoteText.simplified());
         QTRY_VERIFY(!pdf->overlays(page).isEmpty());
         j.shot(QStringLiteral("source-companion"));

@@ -328,7 +328,7 @@ private Q_SLOTS:
         j.shot(QStringLiteral("highlights"));
 
         // Select a passage on the first page and highlight it.
-        pdf->pdfView()->setCurrentSelection(pdf->pdfView()->selectionForRange(0, 0, 29));
+        pdf->pdfView()->setCurrentSelection(QCoro::waitFor(pdf->pdfView()->selectionForRange(0, 0, 29)));
         QTRY_VERIFY(pdf->isToolbarShown());
         QCOMPARE(pdf->selection()->text, QStringLiteral("The cell is the smallest unit"));
         SourceSelectionToolbar* bar = pdf->toolbar();

@@ -1,3 +1,4 @@
+#include "TestAwait.h"
 #include "TestPDF.h"
 #include "TestRegistry.h"
 
@@ -89,6 +90,14 @@ std::optional<QImage> drawTile(PDFRemoteDocument& document, int page)
     return *result;
 }
 
+// Waits until every picture asked is answered (drawn or not).
+bool allAnswered(const QList<std::optional<std::optional<QImage>>>& results)
+{
+    return QTest::qWaitFor([&] {
+        return std::all_of(results.cbegin(), results.cend(), [](const auto& result) { return result.has_value(); });
+    }, 30000);
+}
+
 // The message an asynchronous open fails with; empty when it opens.
 QCoro::Task<QString> openFailure(QByteArray bytes, PDFRemoteDocument::Limits limits)
 {
@@ -117,7 +126,7 @@ private Q_SLOTS:
         QVERIFY(tile);
         QCOMPARE(tile->size(), QSize(256, 256));
         QCOMPARE(QCoro::waitFor(document->pageText(1)), std::optional<QString>(QStringLiteral("Page two.")));
-        const auto found = document->selectionAt(0, 0, 5);
+        const auto found = QCoro::waitFor(document->selectionAtLater(0, 0, 5));
         QVERIFY(found);
         QCOMPARE(found->text, QStringLiteral("Light"));
         QCOMPARE(document->helperStarts(), 1);
@@ -141,7 +150,7 @@ private Q_SLOTS:
         QCOMPARE(document->helperStarts(), 2);
         // The broken page is not asked for again.
         QCOMPARE(QCoro::waitFor(document->pageText(1)), std::nullopt);
-        QVERIFY(!document->selectionAt(1, 0, 1));
+        QVERIFY(!QCoro::waitFor(document->selectionAtLater(1, 0, 1)));
         QCOMPARE(document->helperStarts(), 2);
     }
 
@@ -315,11 +324,162 @@ private Q_SLOTS:
             QCoreApplication::processEvents(); // they go out, and the first one's time starts
             QThread::msleep(600);
         }
-        QVERIFY(QTest::qWaitFor([&] {
-            return std::all_of(results.cbegin(), results.cend(), [](const auto& result) { return result.has_value(); });
-        }, 30000));
+        QVERIFY(allAnswered(results));
         for (qsizetype i = 0; i < pages.size(); ++i)
             QVERIFY2(results.at(i)->has_value() == drawn.at(i), qPrintable(QStringLiteral("tile %1").arg(i)));
+        for (int page = 0; page < document->pageCount(); ++page)
+            QCOMPARE(document->isPageBroken(page), broken.contains(page));
+        QCOMPARE(document->helperStarts(), starts);
+    }
+
+    // Pictures come through the memory shared with the helper, each taken out of its slot as its
+    // answer is read: more tiles than there are slots, four out at once, each the same picture
+    // as the one drawn here in the window's process and passed through the pipe.
+    void picturesThroughSharedMemoryAreTheTilesAsked()
+    {
+        using namespace pdfhelpertest;
+        using namespace tovan::pdfworker;
+        const QByteArray bytes = test::makePDF({{QStringLiteral("Light bends at the edge."), QStringLiteral("A second line.")},
+                                                {QStringLiteral("Page two.")}});
+        const auto document = PDFRemoteDocument::openNow(bytes);
+        QVERIFY(document);
+        Server here;
+        Request open;
+        open.bytes = bytes;
+        QVERIFY(decodeAnswerHead(here.answer(encode(open)))->ok);
+        const QSize scaled(918, 1188); // 1.5 times the page: two by three tiles
+        constexpr int tiles = 3 * pictureSlots;
+        QList<std::optional<std::optional<QImage>>> results(tiles);
+        QList<QImage> expected;
+        for (int i = 0; i < tiles; ++i) {
+            const int page = i % 2;
+            const int cell = (i / 2) % 6;
+            const QRect clip = QRect(cell % 2 * tileSide, cell / 2 * tileSide, tileSide, tileSide)
+                                   .intersected(QRect(QPoint(), scaled));
+            Request render;
+            render.kind = RequestKind::render;
+            render.page = page;
+            render.scaledSize = scaled;
+            render.clip = clip;
+            const std::optional<QImage> piped = decodeImage(here.answer(encode(render)));
+            QVERIFY(piped);
+            expected.append(*piped);
+            document->render(page, scaled, clip, [&results, i](std::optional<QImage> image) { results[i] = image; });
+        }
+        QVERIFY(allAnswered(results));
+        for (int i = 0; i < tiles; ++i) {
+            QVERIFY2(results.at(i)->has_value(), qPrintable(QStringLiteral("tile %1").arg(i)));
+            QVERIFY2(**results.at(i) == expected.at(i), qPrintable(QStringLiteral("tile %1").arg(i)));
+        }
+        QCOMPARE(document->helperStarts(), 1);
+        // The same picture asked of a server in a slot is written there, and only its size is answered.
+        QByteArray memory(pictureMemoryBytes, '\0');
+        here.usePictureMemory(reinterpret_cast<uchar*>(memory.data()));
+        Request render;
+        render.kind = RequestKind::render;
+        render.scaledSize = scaled;
+        render.clip = QRect(tileSide, 0, scaled.width() - tileSide, tileSide);
+        render.slot = pictureSlots - 1;
+        const std::optional<SlotImage> slotted = decodeSlotImage(here.answer(encode(render)));
+        QVERIFY(slotted);
+        QCOMPARE(slotted->size, render.clip.size());
+        QCOMPARE(slotted->slot, pictureSlots - 1);
+        const QImage inSlot(reinterpret_cast<const uchar*>(memory.constData()) + slotted->slot * pictureSlotBytes,
+                            slotted->size.width(), slotted->size.height(), slotted->size.width() * 4,
+                            QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(inSlot, expected.at(2));
+        // A slot past the last is refused.
+        render.slot = pictureSlots;
+        QVERIFY(!decodeRequest(encode(render)));
+    }
+
+    // The page to show first is drawn by the helper right after it answers the open, at the size
+    // the view will ask for it (worked out from the page's width as the view does); the view's
+    // tiles are cut from that drawing only when they are of that size.
+    void theFirstPageDrawnWithTheOpenServesOnlyItsSize()
+    {
+        using namespace tovan::pdfworker;
+        Server server;
+        Request open;
+        open.id = 1;
+        open.bytes = test::makePDF({{QStringLiteral("Light bends.")}, {QStringLiteral("Page two.")}});
+        open.firstPage = {1, 700, 150, 0.25, 5.0, 2.0};
+        open.drawnID = 2;
+        QVERIFY(decodeAnswerHead(server.answer(encode(open)))->ok);
+        const std::optional<AnswerHead> drawn = decodeAnswerHead(server.followUp().value_or(QByteArray()));
+        QVERIFY(drawn && drawn->ok);
+        QCOMPARE(drawn->id, quint32(2));
+        QVERIFY(!server.followUp());
+        QCOMPARE(server.wholePagesDrawn(), 1);
+        // As the view works it out: fitted to 700 less the margins, at 150 %, on a screen of ratio 2.
+        const double scale = scaleFor(fitScale(700, 612), 150, 0.25, 5.0) * 2.0;
+        const QSize atViewSize = scaledPageSize(QSizeF(612, 792), heldPixelScale(QSizeF(612, 792), scale));
+        Request render;
+        render.id = 3;
+        render.kind = RequestKind::render;
+        render.page = 1;
+        render.scaledSize = atViewSize;
+        render.clip = QRect(0, 0, tileSide, tileSide);
+        const std::optional<QImage> cut = decodeImage(server.answer(encode(render)));
+        QCOMPARE(server.wholePagesDrawn(), 1);
+        Server fresh;
+        open.drawnID = 0;
+        QVERIFY(decodeAnswerHead(fresh.answer(encode(open)))->ok);
+        QVERIFY(!fresh.followUp());
+        QVERIFY(cut);
+        QCOMPARE(*cut, *decodeImage(fresh.answer(encode(render))));
+        // Another size, or another page, is drawn for itself.
+        render.scaledSize = atViewSize - QSize(1, 1);
+        QVERIFY(decodeImage(server.answer(encode(render))));
+        QCOMPARE(server.wholePagesDrawn(), 2);
+        // A first page that does not exist is not drawn; the open is still answered, then its drawing.
+        open.firstPage.page = 7;
+        open.drawnID = 4;
+        QVERIFY(decodeAnswerHead(server.answer(encode(open)))->ok);
+        QCOMPARE(decodeAnswerHead(*server.followUp())->id, quint32(4));
+        QCOMPARE(server.wholePagesDrawn(), 2);
+    }
+
+    // Through the helper: the first page drawn after the open is timed and blamed as a picture of
+    // that page. A page that kills the helper or runs out of time there is broken, the open still
+    // stands, and what was asked behind it goes to the next helper.
+    void theFirstPageDrawnWithTheOpenIsAPictureOfItsPage_data()
+    {
+        using namespace pdfhelpertest;
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("first");
+        QTest::addColumn<int>("requestMs");
+        QTest::addColumn<QList<bool>>("drawn"); // a tile of each page, asked at once after the open
+        QTest::addColumn<QList<int>>("broken");
+        QTest::addColumn<int>("starts");
+        QTest::newRow("an ordinary page") << test::makePDF({{QStringLiteral("Light bends.")}, {QStringLiteral("Page two.")}})
+                                          << 0 << 3000 << QList<bool>{true, true} << QList<int>{} << 1;
+        QTest::newRow("the helper dies drawing it") << fixture("form-cycle.pdf") << 1 << 3000
+                                                    << QList<bool>{true, false} << QList<int>{1} << 2;
+        QTest::newRow("it runs out of time") << fixture("flate-bomb.pdf") << 0 << 100 << QList<bool>{false}
+                                             << QList<int>{0} << 1;
+    }
+    void theFirstPageDrawnWithTheOpenIsAPictureOfItsPage()
+    {
+        using namespace pdfhelpertest;
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, first);
+        QFETCH(int, requestMs);
+        QFETCH(QList<bool>, drawn);
+        QFETCH(QList<int>, broken);
+        QFETCH(int, starts);
+        PDFRemoteDocument::Limits limits = tight();
+        limits.request = std::chrono::milliseconds(requestMs);
+        const pdfworker::FirstPage firstPage{first, 700, 100, TovanPDFView::minScaleFactor, TovanPDFView::maxScaleFactor, 1.0};
+        const auto document = test::awaitTask(PDFRemoteDocument::open(bytes, {}, limits, firstPage));
+        QVERIFY(document);
+        QList<std::optional<std::optional<QImage>>> results(drawn.size());
+        for (qsizetype page = 0; page < drawn.size(); ++page)
+            document->render(int(page), document->pagePointSize(int(page)).toSize(), QRect(0, 0, 200, 200),
+                             [&results, page](std::optional<QImage> image) { results[page] = image; });
+        QVERIFY(allAnswered(results));
+        for (qsizetype page = 0; page < drawn.size(); ++page)
+            QVERIFY2(results.at(page)->has_value() == drawn.at(page), qPrintable(QStringLiteral("page %1").arg(page)));
         for (int page = 0; page < document->pageCount(); ++page)
             QCOMPARE(document->isPageBroken(page), broken.contains(page));
         QCOMPARE(document->helperStarts(), starts);

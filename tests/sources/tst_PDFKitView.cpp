@@ -14,9 +14,12 @@
 #include <QApplication>
 
 #include <QPdfSelection>
+#include <QProcess>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <csignal>
 
 namespace pdfkitviewtest {
 using namespace tovan;
@@ -121,9 +124,26 @@ struct Rig {
         value.markSelected = [this](PDFReaderMarkKind kind, QUuid mark) { marks.append({kind, mark}); };
     }
     void make() { bridge = std::make_unique<PDFKitView>(value, &view); }
-    bool loaded() { return QTest::qWaitFor([this] { return pageCountCalls > 0; }, 10000); }
-    void update() { bridge->update(value); }
-    QList<PDFOverlay> overlays(int page) { return view.overlays(page); }
+    // Marks, matches and a restored selection are read from the helper without waiting on it:
+    // until they are in.
+    void settle() { QTest::qWaitFor([this] { return !bridge || !bridge->isReadingRanges(); }, 10000); }
+    bool loaded()
+    {
+        const bool done = QTest::qWaitFor([this] { return pageCountCalls > 0; }, 10000);
+        settle();
+        return done;
+    }
+    void update()
+    {
+        bridge->update(value);
+        settle();
+    }
+    QList<PDFOverlay> overlays(int page)
+    {
+        view.overlays(page);
+        settle();
+        return view.overlays(page);
+    }
     // The page text of a 1-based page and the UTF-16 offset of a phrase on it.
     qint64 offsetOf(qint64 page, const QString& phrase) const { return bridge->pageText().value(page).indexOf(phrase); }
     QPoint viewPoint(int page, QPointF pagePoint) const { return view.viewRect(page, QRectF(pagePoint, QSizeF())).topLeft().toPoint(); }
@@ -139,7 +159,7 @@ QList<QRectF> boundsOf(const QList<PDFOverlay>& overlays)
 
 QList<QRectF> rangeLines(TovanPDFView& view, int page, qint64 start, qint64 length)
 {
-    const PDFTextSelection s = view.selectionForRange(page, int(start), int(length));
+    const PDFTextSelection s = QCoro::waitFor(view.selectionForRange(page, int(start), int(length)));
     return s.isEmpty() ? QList<QRectF>{} : s.pieces.first().lines;
 }
 
@@ -388,6 +408,45 @@ private Q_SLOTS:
         QCOMPARE(rig.view.currentPage(), 3);
     }
 
+    // Marks, a reveal and a search whose ranges the helper has not read yet are asked of it and
+    // never waited on: with the helper held up (stopped here) the window goes on, and once the
+    // helper answers, the marks are drawn, the passage revealed and the matches shown.
+    void aHeldHelperHoldsNeitherMarksNorRevealNorSearch()
+    {
+        using namespace pdfkitviewtest;
+        Rig rig;
+        rig.make();
+        QVERIFY(rig.loaded());
+        auto* helper = rig.view.document()->findChild<QProcess*>();
+        QVERIFY(helper);
+        QCOMPARE(::kill(pid_t(helper->processId()), SIGSTOP), 0);
+        rig.value.annotations = {annotation(1, 1, QStringLiteral("study of light")),
+                                 annotation(2, 4, QStringLiteral("ends right here today"))};
+        rig.value.focusedAnnotationID = id(2);
+        rig.value.passageNavigationRequestID = QUuid::createUuid();
+        rig.value.query = QStringLiteral("omega");
+        const qsizetype reports = rig.searchReports.size();
+        rig.bridge->update(rig.value);
+        rig.view.grab(); // page 1 places its marks as it is drawn
+        QVERIFY(rig.bridge->isReadingRanges());
+        QVERIFY(rig.view.overlays(0).isEmpty());
+        QCOMPARE(rig.view.currentPage(), 0);
+        // The window keeps turning: the search runs on its timer meanwhile.
+        QVERIFY(QTest::qWaitFor([&] { return rig.searchReports.size() > reports && !rig.bridge->isSearchPending(); }));
+        QVERIFY(rig.bridge->isReadingRanges());
+        QCOMPARE(::kill(pid_t(helper->processId()), SIGCONT), 0);
+        rig.settle();
+        QVERIFY(!rig.bridge->isReadingRanges());
+        QVERIFY(!rig.view.document()->isPageTextless(0) && !rig.view.document()->isPageTextless(3));
+        QCOMPARE(rig.view.document()->helperStarts(), 1);
+        QVERIFY(!rig.overlays(0).isEmpty());
+        // The search's first result is on page 3, shown last.
+        QCOMPARE(rig.view.currentPage(), 2);
+        QCOMPARE(rig.view.highlightedSelections().size(), 1);
+        QCOMPARE(rig.view.currentSelection()->pieces.first().text.toLower(), QStringLiteral("omega"));
+        QVERIFY(!rig.overlays(3).isEmpty());
+    }
+
     void clicksOnMarksAreReportedAndSwallowed()
     {
         using namespace pdfkitviewtest;
@@ -534,6 +593,7 @@ private Q_SLOTS:
         QVERIFY(rig.bridge->isSearchPending());
         QVERIFY(QTest::qWaitFor([&] { return rig.searchReports.size() == 2; }));
         QTest::qWait(PDFKitView::searchDelayMs + 100);
+        rig.settle();
         QCOMPARE(rig.searchReports.size(), 2);
         const QList<SourceReaderSearchResult> results = rig.searchReports.last();
         QCOMPARE(results, readertext::searchPages(rig.bridge->pageText(), QStringLiteral("alpha")));
@@ -572,6 +632,7 @@ private Q_SLOTS:
         rig.value.focusedSearchResult = onThree;
         rig.update();
         QVERIFY(QTest::qWaitFor([&] { return rig.searchReports.size() == 2; }));
+        rig.settle();
         QCOMPARE(rig.view.highlightedSelections().size(), 2);
         for (const PDFTextSelection& match : rig.view.highlightedSelections())
             QCOMPARE(match.pieces.first().page, 2);
@@ -585,6 +646,7 @@ private Q_SLOTS:
         rig.value.focusedSearchResult = onFive;
         rig.update();
         QVERIFY(QTest::qWaitFor([&] { return rig.searchReports.size() == 3; }));
+        rig.settle();
         QVERIFY(rig.view.highlightedSelections().isEmpty());
         QCOMPARE(rig.view.currentPage(), 4);
         // A query that finds nothing and has no focused result clears earlier matches.

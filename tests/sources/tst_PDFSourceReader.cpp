@@ -66,7 +66,7 @@ struct Rig {
     {
         TovanPDFView* view = reader->pdfView();
         view->setCurrentSelection(std::nullopt); // the reader's actions leave the view's own selection
-        view->setCurrentSelection(view->selectionForRange(0, 0, 21));
+        view->setCurrentSelection(QCoro::waitFor(view->selectionForRange(0, 0, 21)));
     }
     void click(SourceSelectionToolbar::Action action)
     {
@@ -193,7 +193,7 @@ private Q_SLOTS:
         Rig rig;
         QVERIFY(rig.make());
         TovanPDFView* view = rig.reader->pdfView();
-        const PDFTextSelection line = view->selectionForRange(0, 0, 8); // "Sunlight"
+        const PDFTextSelection line = QCoro::waitFor(view->selectionForRange(0, 0, 8)); // "Sunlight"
         view->addOverlay(0, {line.pieces.first().lines.first(), Qt::yellow, pdfmarks::userName(PDFReaderMarkKind(kind), uuidOf(7))});
         rig.selectPassage();
         QVERIFY(rig.reader->isToolbarShown());

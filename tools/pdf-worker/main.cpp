@@ -8,17 +8,36 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 int main(int argc, char** argv)
 {
     qint64 memoryBytes = 0;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (QString::fromLocal8Bit(argv[i]) == QStringLiteral("--memory-limit"))
+    bool sharedPictures = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        if (argument == QStringLiteral("--memory-limit") && i + 1 < argc)
             memoryBytes = QString::fromLocal8Bit(argv[i + 1]).toLongLong();
+        else if (argument == QStringLiteral("--picture-memory"))
+            sharedPictures = true;
+    }
     tovan::pdfworker::applyProcessLimits(memoryBytes);
     QCoreApplication app(argc, argv);
     tovan::pdfworker::Server server;
+    // The window's picture memory, when it handed one over of the size agreed; else the pipe.
+    using tovan::pdfworker::pictureMemoryBytes;
+    using tovan::pdfworker::pictureMemoryDescriptor;
+    struct stat shared {};
+    if (sharedPictures && ::fstat(pictureMemoryDescriptor, &shared) == 0 && shared.st_size == pictureMemoryBytes) {
+        void* memory = ::mmap(nullptr, size_t(pictureMemoryBytes), PROT_READ | PROT_WRITE, MAP_SHARED,
+                              pictureMemoryDescriptor, 0);
+        if (memory != MAP_FAILED)
+            server.usePictureMemory(static_cast<uchar*>(memory));
+    }
+    if (sharedPictures)
+        ::close(pictureMemoryDescriptor);
     // Answers go to the real standard output; anything the libraries print goes to standard error.
     const int answers = ::dup(STDOUT_FILENO);
     ::dup2(STDERR_FILENO, STDOUT_FILENO);

@@ -36,7 +36,7 @@ std::optional<LoadedPDF> open(QByteArray bytes, bool withTexts, PDFRemoteDocumen
     return loaded;
 }
 
-QCoro::Task<std::shared_ptr<PDFRemoteDocument>> load(QUrl url, std::stop_token stop)
+QCoro::Task<std::shared_ptr<PDFRemoteDocument>> load(QUrl url, std::stop_token stop, pdfworker::FirstPage firstPage)
 {
     const QString scheme = url.scheme().toLower();
     QByteArray bytes;
@@ -59,7 +59,7 @@ QCoro::Task<std::shared_ptr<PDFRemoteDocument>> load(QUrl url, std::stop_token s
     }
     if (stop.stop_requested())
         throw TaskCancelledError();
-    co_return co_await PDFRemoteDocument::open(std::move(bytes), stop);
+    co_return co_await PDFRemoteDocument::open(std::move(bytes), stop, PDFRemoteDocument::defaultLimits(), firstPage);
 }
 
 } // namespace tovan::pdfdocument

@@ -1,5 +1,7 @@
 #include "sources/model/PDFMarks.h"
 
+#include "sources/model/PDFWorkerProtocol.h"
+
 #include "foundation/UuidText.h"
 
 #include <QStringList>
@@ -64,11 +66,11 @@ std::optional<MarkID> hitTest(const QList<DrawnMark>& marks, const QPointF& poin
     return std::nullopt;
 }
 
-double fitScale(double viewWidth, double pageWidth) { return std::max((viewWidth - 52.0) / pageWidth, 0.1); }
+double fitScale(double viewWidth, double pageWidth) { return pdfworker::fitScale(viewWidth, pageWidth); }
 
 double scaleFor(double fit, qint64 zoomPercent, double minimumScale, double maximumScale)
 {
-    return std::min(std::max(fit * double(zoomPercent) / 100.0, minimumScale), maximumScale);
+    return pdfworker::scaleFor(fit, zoomPercent, minimumScale, maximumScale);
 }
 
 bool zoomNeedsApplying(bool force, qint64 lastPercent, double lastWidth, qint64 percent, double width)

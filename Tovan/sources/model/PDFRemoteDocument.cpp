@@ -4,12 +4,19 @@
 #include "foundation/SignalAwait.h"
 #include "foundation/TovanError.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
 #include <QTimer>
+
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace tovan {
 
@@ -24,12 +31,75 @@ QStringList helperArguments(qint64 memoryBytes)
     return {QStringLiteral("--memory-limit"), QString::number(memoryBytes)};
 }
 
-// Starts the helper with its arguments; a sanitizer build hands it the sanitizer's limit.
+bool runsUnder(const QProcess* helper, qint64 memoryBytes)
+{
+    return helper->arguments().mid(0, 2) == helperArguments(memoryBytes);
+}
+
+} // namespace remote_detail
+} // namespace
+
+// The memory a helper draws its pictures into, mapped here to read them; it goes with its helper.
+class PDFPictureMemory : public QObject {
+public:
+    explicit PDFPictureMemory(QObject* helper) : QObject(helper)
+    {
+        m_descriptor = ::memfd_create("tovan-pdf-pictures", MFD_CLOEXEC);
+        if (m_descriptor < 0)
+            return;
+        if (::ftruncate(m_descriptor, pdfworker::pictureMemoryBytes) == 0) {
+            void* memory = ::mmap(nullptr, size_t(pdfworker::pictureMemoryBytes), PROT_READ, MAP_SHARED, m_descriptor, 0);
+            if (memory != MAP_FAILED)
+                m_memory = static_cast<const uchar*>(memory);
+        }
+        if (!m_memory)
+            closeDescriptor();
+    }
+    ~PDFPictureMemory() override
+    {
+        if (m_memory)
+            ::munmap(const_cast<uchar*>(m_memory), size_t(pdfworker::pictureMemoryBytes));
+        closeDescriptor();
+    }
+    int descriptor() const { return m_descriptor; }
+    // Once the helper has it (it is forked): the window keeps only the mapping.
+    void closeDescriptor()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+        m_descriptor = -1;
+    }
+    const uchar* slot(int slot) const { return m_memory ? m_memory + slot * pdfworker::pictureSlotBytes : nullptr; }
+
+private:
+    int m_descriptor = -1;
+    const uchar* m_memory = nullptr;
+};
+
+namespace {
+namespace remote_detail {
+
+// Starts the helper with its arguments and its picture memory; a sanitizer build hands it the
+// sanitizer's limit.
 void startHelperProcess(QProcess* helper, qint64 memoryBytes)
 {
     helper->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     helper->setProgram(PDFRemoteDocument::workerProgram());
-    helper->setArguments(helperArguments(memoryBytes));
+    QStringList arguments = helperArguments(memoryBytes);
+    auto* pictures = new PDFPictureMemory(helper);
+    if (const int descriptor = pictures->descriptor(); descriptor >= 0) {
+        arguments.append(QStringLiteral("--picture-memory"));
+        helper->setChildProcessModifier([descriptor] {
+            // In the child, before it runs the helper: the memory at the descriptor agreed.
+            if (descriptor == pdfworker::pictureMemoryDescriptor)
+                ::fcntl(descriptor, F_SETFD, 0);
+            else
+                ::dup2(descriptor, pdfworker::pictureMemoryDescriptor);
+        });
+    } else {
+        delete pictures; // the pictures come through the pipe
+    }
+    helper->setArguments(arguments);
     if (pdfworker::underAddressSanitizer && memoryBytes > 0) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         const QString inherited = environment.value(QStringLiteral("ASAN_OPTIONS"));
@@ -38,6 +108,8 @@ void startHelperProcess(QProcess* helper, qint64 memoryBytes)
         helper->setProcessEnvironment(environment);
     }
     helper->start();
+    if (auto* pictures = helper->findChild<PDFPictureMemory*>())
+        pictures->closeDescriptor();
 }
 
 QPointer<QProcess>& spareHelper()
@@ -86,7 +158,7 @@ using namespace remote_detail;
 void PDFRemoteDocument::prestartHelper(qint64 memoryBytes)
 {
     QPointer<QProcess>& spare = spareHelper();
-    if (spare && spare->state() != QProcess::NotRunning && spare->arguments() == helperArguments(memoryBytes))
+    if (spare && spare->state() != QProcess::NotRunning && runsUnder(spare, memoryBytes))
         return;
     if (spare)
         spare->deleteLater(); // its destructor stops it
@@ -143,9 +215,11 @@ QSizeF PDFRemoteDocument::pagePointSize(int page) const
     return page >= 0 && page < m_pageSizes.size() ? m_pageSizes.at(page) : QSizeF();
 }
 
-QCoro::Task<std::shared_ptr<PDFRemoteDocument>> PDFRemoteDocument::open(QByteArray bytes, std::stop_token stop, Limits limits)
+QCoro::Task<std::shared_ptr<PDFRemoteDocument>> PDFRemoteDocument::open(QByteArray bytes, std::stop_token stop, Limits limits,
+                                                                         pdfworker::FirstPage firstPage)
 {
     std::shared_ptr<PDFRemoteDocument> document(new PDFRemoteDocument(std::move(bytes), limits));
+    document->m_firstPage = firstPage;
     bool ok = false;
     {
         const QPointer<PDFRemoteDocument> guard(document.get());
@@ -210,7 +284,7 @@ bool PDFRemoteDocument::startHelper()
     QProcess* helper = nullptr;
     QPointer<QProcess>& spare = spareHelper();
     const qint64 memory = m_limits.memoryBytes;
-    const bool matching = spare && spare->arguments() == helperArguments(memory);
+    const bool matching = spare && runsUnder(spare, memory);
     if (m_starts == 0 && matching && spare->state() != QProcess::NotRunning && spare->bytesAvailable() == 0) {
         // A spare that is up (or coming up) already: taken, and the next one started once this turn is over.
         helper = std::exchange(spare, nullptr);
@@ -236,6 +310,7 @@ bool PDFRemoteDocument::startHelper()
         return false;
     }
     m_helper = helper;
+    m_pictures = helper->findChild<PDFPictureMemory*>();
     m_helperHasDocument = false;
     m_readBuffer.clear();
     m_readOffset = 0;
@@ -248,6 +323,7 @@ void PDFRemoteDocument::stopHelper()
         return;
     m_onSpare = false;
     QProcess* const helper = std::exchange(m_helper, nullptr);
+    m_pictures = nullptr;
     helper->disconnect(this);
     // Never waited for on this thread: it is gathered once it has gone, and one still going when
     // the application ends is stopped with the spares.
@@ -272,6 +348,8 @@ void PDFRemoteDocument::finish(Pending& pending, std::optional<QByteArray> answe
 void PDFRemoteDocument::send(Pending pending)
 {
     pending.request.id = m_nextId++;
+    if (pending.request.kind == RequestKind::render)
+        pending.request.slot = m_pictures ? int(m_nextSlot++ % pdfworker::pictureSlots) : -1;
     m_helper->write(pdfworker::framed(pdfworker::encode(pending.request)));
     const auto limit = pending.limit;
     if (m_inFlight) {
@@ -337,6 +415,18 @@ void PDFRemoteDocument::pump()
         Request request;
         request.kind = RequestKind::open;
         request.bytes = m_bytes;
+        // The first page drawn after the open is waited for as a picture of it, behind the open,
+        // so a page that stops the helper is the one given up.
+        std::optional<Pending> drawn;
+        if (m_firstPage.page >= 0) {
+            request.firstPage = m_firstPage;
+            request.drawnID = m_nextId++;
+            Request drawing;
+            drawing.id = request.drawnID;
+            drawing.kind = RequestKind::render;
+            drawing.page = m_firstPage.page;
+            drawn = Pending{drawing, [](std::optional<QByteArray>) {}, m_limits.request, true};
+        }
         send({request, [this](std::optional<QByteArray> answer) {
                   if (!answer && std::exchange(m_retryOpen, false) && !m_gaveUp) {
                       m_firstOpenSent = false;
@@ -358,6 +448,8 @@ void PDFRemoteDocument::pump()
                   }
               },
               m_limits.open});
+        if (drawn)
+            m_sentBehind.push_back(std::move(*drawn));
         return;
     }
     // Requests for pages broken meanwhile end without going out.
@@ -442,6 +534,10 @@ void PDFRemoteDocument::readAnswers()
         m_timer.stop();
         Pending done = std::move(*m_inFlight);
         m_inFlight.reset();
+        if (!head->ok && done.request.kind == RequestKind::open)
+            dropDrawnAhead(); // an open that failed draws nothing
+        if (done.request.kind == RequestKind::render && done.request.slot >= 0)
+            takePicture(done.request, *frame);
         if (!m_sentBehind.empty()) {
             // The helper is on the next picture now.
             m_inFlight = std::move(m_sentBehind.front());
@@ -468,6 +564,20 @@ void PDFRemoteDocument::readAnswers()
         pump();
 }
 
+void PDFRemoteDocument::takePicture(const Request& request, const QByteArray& frame)
+{
+    // Out of its slot now, before anything sent after it could be drawn there.
+    const std::optional<pdfworker::SlotImage> shared = pdfworker::decodeSlotImage(frame);
+    if (!shared || shared->slot != request.slot || !m_pictures)
+        return; // through the pipe, or not drawn
+    QImage image(shared->size, QImage::Format_ARGB32_Premultiplied);
+    const qsizetype row = qsizetype(shared->size.width()) * 4;
+    const uchar* from = m_pictures->slot(shared->slot);
+    for (int y = 0; y < shared->size.height(); ++y)
+        std::memcpy(image.scanLine(y), from + y * row, size_t(row));
+    m_slotPictures.insert(quint32(request.start), std::move(image));
+}
+
 void PDFRemoteDocument::helperExited()
 {
     // Read what it wrote before it went: its last answer may be there.
@@ -479,6 +589,7 @@ void PDFRemoteDocument::helperExited()
         m_helper->disconnect(this);
         m_helper->deleteLater();
         m_helper = nullptr;
+        m_pictures = nullptr;
     }
     m_helperHasDocument = false;
     failInFlight();
@@ -490,6 +601,7 @@ void PDFRemoteDocument::failInFlight()
 {
     m_timer.stop();
     // The pictures sent behind it were never begun: they go again, first, to the next helper.
+    dropDrawnAhead();
     while (!m_sentBehind.empty()) {
         m_queue.push_front(std::move(m_sentBehind.back()));
         m_sentBehind.pop_back();
@@ -514,6 +626,11 @@ void PDFRemoteDocument::failInFlight()
         auto shared = std::make_shared<Pending>(std::move(failed));
         QMetaObject::invokeMethod(this, [shared] { finish(*shared, std::nullopt); }, Qt::QueuedConnection);
     }
+}
+
+void PDFRemoteDocument::dropDrawnAhead()
+{
+    std::erase_if(m_sentBehind, [](const Pending& pending) { return pending.drawnAhead; });
 }
 
 void PDFRemoteDocument::giveUp()
@@ -557,8 +674,12 @@ void PDFRemoteDocument::enqueue(Pending pending, Turn turn)
         QMetaObject::invokeMethod(this, [shared] { finish(*shared, std::nullopt); }, Qt::QueuedConnection);
         return;
     }
-    if (turn == Turn::first)
-        m_queue.push_front(std::move(pending));
+    if (turn == Turn::first) {
+        // Ahead of the pictures, behind text asked before it: what was asked last lands last.
+        auto at = std::find_if(m_queue.begin(), m_queue.end(),
+                               [](const Pending& queued) { return !isTextRequest(queued.request.kind); });
+        m_queue.insert(at, std::move(pending));
+    }
     else if (turn == Turn::firstInBackground)
         m_background.push_front(std::move(pending));
     else
@@ -577,7 +698,9 @@ quint32 PDFRemoteDocument::render(int page, QSize scaledSize, QRect clip, std::f
     request.start = int(ticket); // the ticket travels in a field a picture does not use
     askPageSizes();              // behind this picture and those asked with it
     enqueue({request,
-             [done = std::move(done)](std::optional<QByteArray> answer) {
+             [this, ticket, done = std::move(done)](std::optional<QByteArray> answer) {
+                 if (QImage shared = m_slotPictures.take(ticket); answer && !shared.isNull())
+                     return done(std::move(shared));
                  done(answer ? pdfworker::decodeImage(*answer) : std::nullopt);
              },
              m_limits.request},
@@ -702,17 +825,6 @@ std::optional<QByteArray> PDFRemoteDocument::callNow(Request request)
             return std::nullopt;
     }
     return answer;
-}
-
-std::optional<pdfworker::FoundText> PDFRemoteDocument::selectionAt(int page, int start, int length)
-{
-    Request request;
-    request.kind = RequestKind::selectionAt;
-    request.page = page;
-    request.start = start;
-    request.length = length;
-    const std::optional<QByteArray> answer = callNow(std::move(request));
-    return answer ? pdfworker::decodeFoundText(*answer) : std::nullopt;
 }
 
 } // namespace tovan

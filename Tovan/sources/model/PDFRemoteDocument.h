@@ -6,7 +6,9 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QSizeF>
 #include <QTimer>
@@ -24,6 +26,8 @@ class QProcess;
 
 namespace tovan {
 
+class PDFPictureMemory;
+
 // A PDF opened in the helper process (tovan-pdf-worker) instead of in the window: a file from
 // outside can loop or allocate without end inside the PDF engine, and only a process can be
 // stopped. Requests go to the helper one at a time, each under a time limit, and the helper runs
@@ -32,9 +36,9 @@ namespace tovan {
 // marked broken (pageBroken) and answers nothing more, while the rest of the document goes on in a
 // helper started again on demand. After too many such failures the document gives up.
 //
-// Pages, links, page texts and the selections of a drag are asked for asynchronously; a range's
-// selection asked for at once (a mark or a match drawn) waits at most `immediate`. A text request that dies or
-// runs out of time leaves its page's picture alone: only that page's text is given up.
+// Pages, links, page texts and selections are asked for asynchronously: the window never waits on
+// the helper (only openNow does, for tests and tools). A text request that dies or runs out of
+// time leaves its page's picture alone: only that page's text is given up.
 class PDFRemoteDocument : public QObject {
     Q_OBJECT
 public:
@@ -57,9 +61,11 @@ public:
     static qint64 warmHelperProcessId();
 
     // Opens `bytes` in a new helper. Throws TovanError "The file is not a readable PDF." when the
-    // helper cannot open it within its limits, TaskCancelledError when stopped.
+    // helper cannot open it within its limits, TaskCancelledError when stopped. With `firstPage`
+    // the helper draws that page as soon as it has answered, timed as a picture of that page.
     static QCoro::Task<std::shared_ptr<PDFRemoteDocument>> open(QByteArray bytes, std::stop_token stop = {},
-                                                                 Limits limits = defaultLimits());
+                                                                 Limits limits = defaultLimits(),
+                                                                 pdfworker::FirstPage firstPage = {});
     // The same, waiting for it (tests and tools); null when it cannot be opened.
     static std::shared_ptr<PDFRemoteDocument> openNow(QByteArray bytes, Limits limits = defaultLimits());
 
@@ -86,7 +92,6 @@ public:
     QCoro::Task<std::optional<pdfworker::FoundText>> selectionAtLater(int page, int start, int length);
     QCoro::Task<std::optional<pdfworker::TextExtent>> textExtentLater(int page);
 
-    std::optional<pdfworker::FoundText> selectionAt(int page, int start, int length);
     // A page whose text could not be read in time: its picture stays, its text is not asked again.
     bool isPageTextless(int page) const { return m_textlessPages.contains(page); }
 
@@ -101,6 +106,7 @@ private:
         pdfworker::Request request;
         std::function<void(std::optional<QByteArray>)> done; // empty for an immediate request
         std::chrono::milliseconds limit{0};
+        bool drawnAhead = false; // the first page the helper draws after the open, never sent itself
     };
 
     PDFRemoteDocument(QByteArray bytes, Limits limits);
@@ -115,6 +121,7 @@ private:
     bool canSendBehind() const;
     void sendPicturesBehind(); // the pictures queued next, while the helper draws the one before
     void giveUp();
+    void dropDrawnAhead();
     enum class Turn { first, inOrder, firstInBackground, background };
     void enqueue(Pending pending, Turn turn);
     QCoro::Task<std::optional<QByteArray>> ask(pdfworker::Request request, Turn turn);
@@ -123,14 +130,19 @@ private:
     void askPageSizes();
     void takePageSizes(const std::optional<QByteArray>& answer);
     static void finish(Pending& pending, std::optional<QByteArray> answer);
+    void takePicture(const pdfworker::Request& request, const QByteArray& frame);
 
     QByteArray m_bytes;
     Limits m_limits;
+    pdfworker::FirstPage m_firstPage;
     QList<QSizeF> m_pageSizes;
     bool m_openedOnce = false;
     bool m_firstOpenSent = false;
 
     QProcess* m_helper = nullptr;
+    QPointer<PDFPictureMemory> m_pictures; // the helper's, when it has one
+    quint32 m_nextSlot = 0;
+    QHash<quint32, QImage> m_slotPictures; // by ticket: taken out of their slots, waiting to be handed out
     bool m_helperHasDocument = false;
     bool m_onSpare = false;   // the helper is the spare taken for the first open
     bool m_retryOpen = false; // that spare died before answering: the open is tried once more

@@ -70,8 +70,13 @@ QByteArray encode(const Request& request)
     QDataStream& stream = writer.stream;
     stream << request.id << quint8(request.kind) << qint32(request.page);
     switch (request.kind) {
-    case RequestKind::open: stream << request.bytes; break;
-    case RequestKind::render: stream << request.scaledSize << request.clip; break;
+    case RequestKind::open: {
+        const FirstPage& first = request.firstPage;
+        stream << request.bytes << qint32(first.page) << first.viewWidth << qint64(first.zoomPercent)
+               << first.minimumScale << first.maximumScale << first.devicePixelRatio << request.drawnID;
+        break;
+    }
+    case RequestKind::render: stream << request.scaledSize << request.clip << qint32(request.slot); break;
     case RequestKind::selection: stream << request.from << request.to; break;
     case RequestKind::selectionAt: stream << qint32(request.start) << qint32(request.length); break;
     case RequestKind::pageText:
@@ -95,8 +100,24 @@ std::optional<Request> decodeRequest(const QByteArray& frame)
     request.kind = RequestKind(kind);
     request.page = page;
     switch (request.kind) {
-    case RequestKind::open: stream >> request.bytes; break;
-    case RequestKind::render: stream >> request.scaledSize >> request.clip; break;
+    case RequestKind::open: {
+        FirstPage& first = request.firstPage;
+        qint32 page = -1;
+        qint64 zoom = 100;
+        stream >> request.bytes >> page >> first.viewWidth >> zoom >> first.minimumScale >> first.maximumScale
+            >> first.devicePixelRatio >> request.drawnID;
+        first.page = page;
+        first.zoomPercent = zoom;
+        break;
+    }
+    case RequestKind::render: {
+        qint32 slot = -1;
+        stream >> request.scaledSize >> request.clip >> slot;
+        if (slot < -1 || slot >= pictureSlots)
+            return std::nullopt;
+        request.slot = slot;
+        break;
+    }
     case RequestKind::selection: stream >> request.from >> request.to; break;
     case RequestKind::selectionAt: {
         qint32 start = 0, length = 0;
@@ -129,6 +150,7 @@ std::optional<AnswerHead> decodeAnswerHead(const QByteArray& frame)
 }
 
 QByteArray failedAnswer(quint32 id) { return head(id, false); }
+QByteArray doneAnswer(quint32 id) { return head(id, true); }
 
 QByteArray openAnswer(quint32 id, const QList<QSizeF>& pageSizes)
 {
@@ -152,6 +174,13 @@ QByteArray imageAnswer(quint32 id, const QImage& source)
     const qsizetype row = qsizetype(image.width()) * 4;
     for (int y = 0; y < image.height(); ++y)
         stream.writeRawData(reinterpret_cast<const char*>(image.constScanLine(y)), int(row));
+    return out;
+}
+
+QByteArray slotImageAnswer(quint32 id, QSize size, int slot)
+{
+    QByteArray out = head(id, true);
+    Writer(out).stream << qint32(size.width()) << qint32(size.height()) << qint32(slot);
     return out;
 }
 
@@ -228,6 +257,19 @@ std::optional<QImage> decodeImage(const QByteArray& frame)
     if (!reader.finished())
         return std::nullopt;
     return image;
+}
+
+std::optional<SlotImage> decodeSlotImage(const QByteArray& frame)
+{
+    Reader reader(frame);
+    qint32 width = 0, height = 0, slot = -1;
+    if (!reader.skipHead())
+        return std::nullopt;
+    reader.stream >> width >> height >> slot;
+    if (!reader.finished() || width < 1 || height < 1 || width > tileSide || height > tileSide || slot < 0
+        || slot >= pictureSlots)
+        return std::nullopt;
+    return SlotImage{QSize(width, height), slot};
 }
 
 std::optional<QString> decodeText(const QByteArray& frame)

@@ -12,6 +12,8 @@
 #include <QSizeF>
 #include <QString>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 
@@ -42,6 +44,15 @@ QByteArray sanitizerOptions(const QByteArray& inherited, qint64 memoryBytes);
 inline constexpr int tileSide = 512;
 // The largest page the view asks to have drawn, in device pixels along either side.
 inline constexpr int maximumScaledSide = 1 << 16;
+// Pictures come through memory the window shares with the helper, in slots of one tile each: a
+// megabyte through the pipe took the window several wake-ups and copies. A slot is used again
+// only after the pictures sent after it were answered (at most four are out at once), and the
+// window takes each picture out of its slot as it reads the answer.
+inline constexpr int pictureSlots = 8;
+inline constexpr qsizetype pictureSlotBytes = qsizetype(tileSide) * tileSide * 4;
+inline constexpr qsizetype pictureMemoryBytes = pictureSlotBytes * pictureSlots;
+// The shared memory's descriptor in the helper, which it maps when started with --picture-memory.
+inline constexpr int pictureMemoryDescriptor = 3;
 
 enum class RequestKind : quint8 {
     open = 1,      // bytes -> page sizes
@@ -52,6 +63,38 @@ enum class RequestKind : quint8 {
     selectionAt,   // page, start, length -> that range of the text
     textExtent,    // page -> its text's hull, length and first and last characters
     pageSizes,     // -> every page's size
+};
+
+// How the view scales a page: fitted to the view's width less its margins, at a zoom, within the
+// view's limits. The helper uses the same to draw the first page at the size the view will ask.
+inline double fitScale(double viewWidth, double pageWidth) { return std::max((viewWidth - 52.0) / pageWidth, 0.1); }
+inline double scaleFor(double fit, qint64 zoomPercent, double minimumScale, double maximumScale)
+{
+    return std::min(std::max(fit * double(zoomPercent) / 100.0, minimumScale), maximumScale);
+}
+// Device pixels per point for a page drawn at `pixelScale`, held so that no side passes what the
+// helper draws, and the page's size in device pixels at it.
+inline double heldPixelScale(QSizeF points, double pixelScale)
+{
+    const double longest = std::max(points.width(), points.height());
+    return longest * pixelScale > maximumScaledSide ? maximumScaledSide / longest : pixelScale;
+}
+inline QSize scaledPageSize(QSizeF points, double pixelScale)
+{
+    return QSize(std::max(1, int(std::lround(points.width() * pixelScale))),
+                 std::max(1, int(std::lround(points.height() * pixelScale))));
+}
+
+// With an open, the page the view will show first and how it will scale it: the helper answers the
+// open, then draws that page whole at once, so the view's first pictures are only cut from it.
+struct FirstPage {
+    int page = -1; // none
+    double viewWidth = 0;
+    qint64 zoomPercent = 100;
+    double minimumScale = 0;
+    double maximumScale = 0;
+    double devicePixelRatio = 1;
+    bool operator==(const FirstPage&) const = default;
 };
 
 // An open measures this many pages at most and gives the rest the last one's size: measuring
@@ -82,6 +125,9 @@ struct Request {
     QByteArray bytes;  // open
     QSize scaledSize;  // render
     QRect clip;        // render
+    int slot = -1;     // render: the picture's slot in the shared memory; -1 through the pipe
+    FirstPage firstPage; // open
+    quint32 drawnID = 0; // open with a first page: the id its drawing is answered with
     QPointF from, to;  // selection
     int start = 0;     // selectionAt
     int length = 0;    // selectionAt
@@ -99,8 +145,11 @@ struct AnswerHead {
 std::optional<AnswerHead> decodeAnswerHead(const QByteArray& frame);
 
 QByteArray failedAnswer(quint32 id);
+QByteArray doneAnswer(quint32 id); // worked, with nothing more to say
 QByteArray openAnswer(quint32 id, const QList<QSizeF>& pageSizes);
 QByteArray imageAnswer(quint32 id, const QImage& image);
+// A picture written in the shared memory's `slot`: its rows one after another, 4 bytes a pixel.
+QByteArray slotImageAnswer(quint32 id, QSize size, int slot);
 QByteArray textAnswer(quint32 id, const QString& text);
 QByteArray linksAnswer(quint32 id, const QList<PDFPageLink>& links);
 QByteArray foundTextAnswer(quint32 id, const FoundText& found);
@@ -109,6 +158,11 @@ QByteArray extentAnswer(quint32 id, const TextExtent& extent);
 // Each nullopt when the frame is malformed or is not a successful answer of that kind.
 std::optional<QList<QSizeF>> decodeOpen(const QByteArray& frame);
 std::optional<QImage> decodeImage(const QByteArray& frame);
+struct SlotImage {
+    QSize size;
+    int slot = 0;
+};
+std::optional<SlotImage> decodeSlotImage(const QByteArray& frame);
 std::optional<QString> decodeText(const QByteArray& frame);
 std::optional<QList<PDFPageLink>> decodeLinks(const QByteArray& frame);
 std::optional<FoundText> decodeFoundText(const QByteArray& frame);

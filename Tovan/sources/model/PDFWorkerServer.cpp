@@ -10,6 +10,7 @@
 #include <QtEndian>
 
 #include <cerrno>
+#include <cstring>
 #include <malloc.h>
 #include <csignal>
 #include <sys/prctl.h>
@@ -88,6 +89,7 @@ QByteArray Server::answer(const QByteArray& requestFrame)
 QByteArray Server::answer(const Request& request)
 {
     const quint32 id = request.id;
+    m_firstPageAfterOpen.reset();
     if (request.kind == RequestKind::open) {
         m_document.reset();
         m_wholePage = {};
@@ -107,6 +109,8 @@ QByteArray Server::answer(const Request& request)
         for (int page = 0; page < document->pageCount(); ++page)
             sizes.append(page < pagesSizedAtOpen ? document->pagePointSize(page) : sizes.last());
         m_document = std::move(document);
+        if (request.drawnID != 0)
+            m_firstPageAfterOpen = request;
         return openAnswer(id, sizes);
     }
     if (!pageExists(request.page))
@@ -125,20 +129,15 @@ QByteArray Server::answer(const Request& request)
         options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
         options.setScaledSize(scaled);
         if (qint64(scaled.width()) * scaled.height() <= wholePagePixels) {
-            if (m_wholePage.page != page || m_wholePage.scaled != scaled) {
-                m_wholePage = {};
-                const QImage whole = m_document->render(page, scaled, options);
-                if (whole.isNull() || whole.size() != scaled)
-                    return failedAnswer(id);
-                m_wholePage = {page, scaled, whole.convertToFormat(QImage::Format_ARGB32_Premultiplied)};
-            }
-            return imageAnswer(id, m_wholePage.image.copy(clip));
+            if (!drawWhole(page, scaled))
+                return failedAnswer(id);
+            return pictureAnswer(request, m_wholePage.image, clip);
         }
         options.setScaledClipRect(clip);
         const QImage image = m_document->render(page, clip.size(), options);
         if (image.isNull())
             return failedAnswer(id);
-        return imageAnswer(id, image);
+        return pictureAnswer(request, image.convertToFormat(QImage::Format_ARGB32_Premultiplied), image.rect());
     }
     case RequestKind::pageSizes: {
         QList<QSizeF> sizes;
@@ -168,6 +167,56 @@ QByteArray Server::answer(const Request& request)
     }
     }
     return failedAnswer(id);
+}
+
+bool Server::drawWhole(int page, QSize scaled)
+{
+    if (m_wholePage.page == page && m_wholePage.scaled == scaled)
+        return true;
+    m_wholePage = {};
+    QPdfDocumentRenderOptions options;
+    options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
+    options.setScaledSize(scaled);
+    const QImage whole = m_document->render(page, scaled, options);
+    ++m_wholePagesDrawn;
+    if (whole.isNull() || whole.size() != scaled)
+        return false;
+    m_wholePage = {page, scaled, whole.convertToFormat(QImage::Format_ARGB32_Premultiplied)};
+    return true;
+}
+
+std::optional<QByteArray> Server::followUp()
+{
+    const std::optional<Request> open = std::exchange(m_firstPageAfterOpen, std::nullopt);
+    if (!open)
+        return std::nullopt;
+    // The size the view will ask for, worked out as the view does; a page too large to draw
+    // whole, or a request that makes no sense, is left to the view's own pictures.
+    const FirstPage& first = open->firstPage;
+    if (!pageExists(first.page) || !(first.viewWidth > 0) || !(first.devicePixelRatio > 0)
+        || !(first.minimumScale > 0) || !(first.maximumScale >= first.minimumScale))
+        return doneAnswer(open->drawnID);
+    const double scale = scaleFor(fitScale(first.viewWidth, m_document->pagePointSize(0).width()), first.zoomPercent,
+                                  first.minimumScale, first.maximumScale);
+    const QSizeF points = m_document->pagePointSize(first.page);
+    const QSize scaled = scaledPageSize(points, heldPixelScale(points, scale * first.devicePixelRatio));
+    if (qint64(scaled.width()) * scaled.height() > wholePagePixels)
+        return doneAnswer(open->drawnID);
+    return drawWhole(first.page, scaled) ? doneAnswer(open->drawnID) : failedAnswer(open->drawnID);
+}
+
+QByteArray Server::pictureAnswer(const Request& request, const QImage& image, QRect part)
+{
+    part &= image.rect();
+    if (!m_pictures || request.slot < 0 || request.slot >= pictureSlots
+        || image.format() != QImage::Format_ARGB32_Premultiplied)
+        return imageAnswer(request.id, part == image.rect() ? image : image.copy(part));
+    // Straight from the page drawn into the slot: no copy of the tile, nothing large in the pipe.
+    uchar* slot = m_pictures + request.slot * pictureSlotBytes;
+    const qsizetype row = qsizetype(part.width()) * 4;
+    for (int y = 0; y < part.height(); ++y)
+        std::memcpy(slot + y * row, image.constScanLine(part.top() + y) + qsizetype(part.left()) * 4, size_t(row));
+    return slotImageAnswer(request.id, part.size(), request.slot);
 }
 
 QByteArray plainPDF(const QList<QByteArray>& objects)
@@ -226,6 +275,11 @@ int Server::serve(int inFd, int outFd)
         const QByteArray out = framed(answer(frame));
         if (!writeAll(outFd, out.constData(), out.size()))
             return 0;
+        if (const std::optional<QByteArray> more = followUp()) {
+            const QByteArray next = framed(*more);
+            if (!writeAll(outFd, next.constData(), next.size()))
+                return 0;
+        }
     }
 }
 

@@ -111,6 +111,9 @@ void PDFKitView::loadDocument(const QUrl& url)
     m_loadedURL = url;
     m_lastHighlightSignature.clear();
     m_lastSearchSignature.clear();
+    ++m_markSerial;
+    ++m_revealSerial;
+    ++m_searchSerial;
     setPageText({});
     m_loading.cancel();
     const async::TaskSlot::Ticket ticket = m_loading.begin();
@@ -126,8 +129,19 @@ void PDFKitView::loadDocument(const QUrl& url)
         adoptDocument(m_parent.session->document, ticket);
         return;
     }
+    // The helper draws the page to show first as soon as the file is open, at the size this view
+    // will ask for it (the page's width decides the scale, and only the helper knows it yet).
+    pdfworker::FirstPage firstPage;
+    if (m_view->fitWidth() > 0 && m_parent.page >= 1) {
+        firstPage.page = int(m_parent.page - 1);
+        firstPage.viewWidth = m_view->fitWidth();
+        firstPage.zoomPercent = m_parent.zoomPercent;
+        firstPage.minimumScale = TovanPDFView::minScaleFactor;
+        firstPage.maximumScale = TovanPDFView::maxScaleFactor;
+        firstPage.devicePixelRatio = m_view->devicePixelRatioF();
+    }
     async::start(
-        this, pdfdocument::load(url, ticket.stop),
+        this, pdfdocument::load(url, ticket.stop, firstPage),
         [this, ticket](std::shared_ptr<PDFRemoteDocument> document) {
             if (m_loading.isCurrent(ticket.token) && m_view)
                 adoptDocument(std::move(document), ticket);
@@ -191,9 +205,13 @@ void PDFKitView::finishDocumentLoad()
         if (session->destination) {
             m_view->goToDestination(*session->destination);
             if (const auto& range = session->selection) {
-                PDFTextSelection selection = m_view->selectionForRange(range->page, range->start, range->end - range->start);
-                if (!selection.isEmpty())
-                    m_view->setCurrentSelection(std::move(selection));
+                // Unless the learner selects something first.
+                readRanges({{range->page, range->start, range->end - range->start}},
+                           [this, document = m_view->sharedDocument()](QList<PDFTextSelection> read) {
+                               if (m_view && m_view->sharedDocument() == document && !m_view->currentSelection()
+                                   && !read.first().isEmpty())
+                                   m_view->setCurrentSelection(read.first());
+                           });
             }
         }
         session->destination.reset();
@@ -262,6 +280,7 @@ void PDFKitView::refreshMarks()
     m_view->removeOverlays(QStringLiteral("Tovan|"));
     // Marks are only queued by page here; each page places its own when it is first drawn or hit.
     m_pendingMarks.clear();
+    ++m_markSerial;
     const auto queue = [this](const QUuid& id, PDFReaderMarkKind kind, const QString& text, qint64 page,
                               const std::optional<SourceAnnotationLocator>& locator, const QColor& color) {
         if (page >= 1 && page <= m_view->pageCount())
@@ -305,41 +324,71 @@ void PDFKitView::placePendingMarks(int page)
     const auto it = m_pendingMarks.find(page);
     if (it == m_pendingMarks.end())
         return;
-    const QList<PendingMark> marks = std::move(*it);
+    QList<PendingMark> marks = std::move(*it);
     m_pendingMarks.erase(it);
-    for (const PendingMark& m : marks)
-        addMark(m.id, m.kind, m.text, m.pageNumber, m.locator, m.color);
+    // A mark's passage is read where its locator or the page text puts it; one not found there is
+    // drawn wherever its first words are on the page. Marks keep their drawing order.
+    marks.removeIf([this](const PendingMark& m) {
+        return m.pageNumber < 1 || m.pageNumber > m_view->pageCount()
+               || text::graphemeCount(pdfkitview_detail::collapsedText(m.text)) < 2;
+    });
+    QList<PageRange> located;
+    QList<qsizetype> locatedMarks;
+    for (qsizetype i = 0; i < marks.size(); ++i)
+        if (const auto range = rangeOfPassage(pdfkitview_detail::collapsedText(marks.at(i).text), marks.at(i).locator,
+                                              marks.at(i).pageNumber)) {
+            located.append(*range);
+            locatedMarks.append(i);
+        }
+    const quint64 serial = m_markSerial;
+    readRanges(located, [this, serial, marks, locatedMarks](QList<PDFTextSelection> read) {
+        if (serial != m_markSerial || !m_view)
+            return;
+        QList<QList<PDFTextSelection>> candidates(marks.size());
+        for (qsizetype i = 0; i < locatedMarks.size(); ++i)
+            if (!read.at(i).isEmpty())
+                candidates[locatedMarks.at(i)].append(read.at(i));
+        QList<PageRange> found;
+        QList<qsizetype> foundMarks;
+        for (qsizetype i = 0; i < marks.size(); ++i)
+            if (candidates.at(i).isEmpty())
+                for (const PageRange& range :
+                     rangesOnPage(text::graphemePrefix(pdfkitview_detail::collapsedText(marks.at(i).text), 2000),
+                                  marks.at(i).pageNumber)) {
+                    found.append(range);
+                    foundMarks.append(i);
+                }
+        readRanges(found, [this, serial, marks, foundMarks, candidates](QList<PDFTextSelection> read) mutable {
+            if (serial != m_markSerial || !m_view)
+                return;
+            for (qsizetype i = 0; i < foundMarks.size(); ++i)
+                if (!read.at(i).isEmpty())
+                    candidates[foundMarks.at(i)].append(read.at(i));
+            for (qsizetype i = 0; i < marks.size(); ++i)
+                addMark(marks.at(i), candidates.at(i));
+        });
+    });
 }
 
-void PDFKitView::addMark(const QUuid& id, PDFReaderMarkKind kind, const QString& text, qint64 pageNumber,
-                         const std::optional<SourceAnnotationLocator>& locator, const QColor& color)
+void PDFKitView::addMark(const PendingMark& mark, const QList<PDFTextSelection>& candidates)
 {
-    if (pageNumber < 1 || pageNumber > m_view->pageCount())
-        return;
-    const QString passage = pdfkitview_detail::collapsedText(text);
-    if (text::graphemeCount(passage) < 2)
-        return;
-    QList<PDFTextSelection> candidates;
-    if (PDFTextSelection located = selectionForPassage(passage, locator, pageNumber); !located.isEmpty())
-        candidates.append(std::move(located));
-    else
-        candidates = findOnPage(text::graphemePrefix(passage, 2000), pageNumber);
-    const int page = int(pageNumber - 1);
-    const QString name = pdfmarks::userName(kind, id);
+    const int page = int(mark.pageNumber - 1);
+    const QString name = pdfmarks::userName(mark.kind, mark.id);
     for (const PDFTextSelection& candidate : candidates)
         for (const PDFTextSelection::Piece& piece : candidate.pieces)
             if (piece.page == page)
                 for (const QRectF& line : piece.lines)
                     if (!line.isEmpty())
-                        m_view->addOverlay(page, {line, color, name});
+                        m_view->addOverlay(page, {line, mark.color, name});
 }
 
-PDFTextSelection PDFKitView::selectionForPassage(const QString& text, const std::optional<SourceAnnotationLocator>& locator,
-                                                 qint64 pageNumber) const
+std::optional<PDFKitView::PageRange> PDFKitView::rangeOfPassage(const QString& text,
+                                                                const std::optional<SourceAnnotationLocator>& locator,
+                                                                qint64 pageNumber) const
 {
     const auto found = m_pageText.constFind(pageNumber);
     if (found == m_pageText.cend())
-        return {};
+        return std::nullopt;
     const QString& pageText = *found;
     const int page = int(pageNumber - 1);
     if (locator && locator->startOffset && locator->endOffset) {
@@ -347,11 +396,37 @@ PDFTextSelection PDFKitView::selectionForPassage(const QString& text, const std:
         const qint64 end = *locator->endOffset;
         if (start >= 0 && end > start && pageText.size() >= end
             && readertext::locatePassage(text, pageText.mid(start, end - start)))
-            return m_view->selectionForRange(page, int(start), int(end - start));
+            return PageRange{page, int(start), int(end - start)};
     }
     if (const auto range = readertext::locatePassage(text, foldedPageText(pageNumber)))
-        return m_view->selectionForRange(page, int(range->location), int(range->length));
-    return {};
+        return PageRange{page, int(range->location), int(range->length)};
+    return std::nullopt;
+}
+
+void PDFKitView::readRanges(QList<PageRange> ranges, std::function<void(QList<PDFTextSelection>)> done)
+{
+    if (!m_view)
+        return;
+    ++m_readingRanges;
+    // All asked at once, so the helper answers them one after another.
+    auto reading = [](QPointer<TovanPDFView> view, QList<PageRange> wanted) -> QCoro::Task<QList<PDFTextSelection>> {
+        std::vector<QCoro::Task<PDFTextSelection>> asked;
+        asked.reserve(size_t(wanted.size()));
+        for (const PageRange& range : wanted)
+            asked.push_back(view ? view->selectionForRange(range.page, range.start, range.length)
+                                 : []() -> QCoro::Task<PDFTextSelection> { co_return PDFTextSelection(); }());
+        QList<PDFTextSelection> read;
+        for (QCoro::Task<PDFTextSelection>& each : asked)
+            read.append(co_await std::move(each));
+        co_return read;
+    };
+    async::start(
+        this, reading(m_view, std::move(ranges)),
+        [this, done = std::move(done)](QList<PDFTextSelection> read) {
+            --m_readingRanges;
+            done(std::move(read));
+        },
+        [this](std::exception_ptr) { --m_readingRanges; });
 }
 
 std::optional<qint64> PDFKitView::pageNumberContaining(const QString& text) const
@@ -401,26 +476,32 @@ void PDFKitView::revealFocusedMark()
     const qint64 target = page ? *page : pageNumberContaining(text).value_or(1);
     if (target < 1 || target > m_view->pageCount())
         return;
-    const PDFTextSelection selection = selectionForPassage(text, locator, target);
-    if (!selection.isEmpty())
-        m_view->goToSelection(selection);
-    else
+    const quint64 serial = ++m_revealSerial;
+    const std::optional<PageRange> range = rangeOfPassage(text, locator, target);
+    if (!range) {
         m_view->goToPage(int(target - 1));
+        return;
+    }
+    readRanges({*range}, [this, serial, target](QList<PDFTextSelection> read) {
+        if (serial != m_revealSerial || !m_view)
+            return;
+        if (!read.first().isEmpty())
+            m_view->goToSelection(read.first());
+        else
+            m_view->goToPage(int(target - 1));
+    });
 }
 
-QList<PDFTextSelection> PDFKitView::findOnPage(const QString& text, qint64 pageNumber) const
+QList<PDFKitView::PageRange> PDFKitView::rangesOnPage(const QString& text, qint64 pageNumber) const
 {
-    QList<PDFTextSelection> matches;
+    QList<PageRange> ranges;
     const QString pageText = m_pageText.value(pageNumber);
     if (text.isEmpty() || pageText.isEmpty())
-        return matches;
+        return ranges;
     for (qsizetype at = pageText.indexOf(text, 0, Qt::CaseInsensitive); at >= 0;
-         at = pageText.indexOf(text, at + text.size(), Qt::CaseInsensitive)) {
-        PDFTextSelection match = m_view->selectionForRange(int(pageNumber - 1), int(at), int(text.size()));
-        if (!match.isEmpty())
-            matches.append(std::move(match));
-    }
-    return matches;
+         at = pageText.indexOf(text, at + text.size(), Qt::CaseInsensitive))
+        ranges.append({int(pageNumber - 1), int(at), int(text.size())});
+    return ranges;
 }
 
 // ---- Search ---------------------------------------------------------------------------------------
@@ -440,6 +521,7 @@ void PDFKitView::scheduleDocumentSearch(const QString& query, const std::optiona
         return;
     m_lastSearchSignature = signature;
     m_searchTimer.stop();
+    ++m_searchSerial; // matches still being read are for the query before
     if (text::graphemeCount(trimmed) >= 2) {
         m_pendingQuery = trimmed;
         m_pendingFocus = focused;
@@ -468,14 +550,20 @@ void PDFKitView::runDocumentSearch()
     }
     if (m_view->pageCount() < 1 || target->pageNumber < 1 || target->pageNumber > m_view->pageCount())
         return;
-    const QList<PDFTextSelection> matches = findOnPage(m_pendingQuery, target->pageNumber);
-    m_view->setHighlightedSelections(matches);
-    if (matches.isEmpty()) {
-        m_view->goToPage(int(target->pageNumber - 1));
-        return;
-    }
-    m_view->setCurrentSelection(matches.first());
-    m_view->goToSelection(matches.first());
+    const quint64 serial = ++m_searchSerial;
+    const qint64 page = target->pageNumber;
+    readRanges(rangesOnPage(m_pendingQuery, page), [this, serial, page](QList<PDFTextSelection> read) {
+        if (serial != m_searchSerial || !m_view)
+            return;
+        read.removeIf([](const PDFTextSelection& match) { return match.isEmpty(); });
+        m_view->setHighlightedSelections(read);
+        if (read.isEmpty()) {
+            m_view->goToPage(int(page - 1));
+            return;
+        }
+        m_view->setCurrentSelection(read.first());
+        m_view->goToSelection(read.first());
+    });
 }
 
 // ---- Selection report -----------------------------------------------------------------------------

@@ -81,6 +81,8 @@ public:
     const QString& lastSearchSignature() const { return m_lastSearchSignature; }
     bool isLoading() const { return m_loading.isRunning(); }
     bool isSearchPending() const { return m_searchTimer.isActive(); }
+    // Ranges of marks, matches or a restored selection asked of the helper and not in yet.
+    bool isReadingRanges() const { return m_readingRanges > 0; }
 
     // The search signature: trimmed lower-case query, focused result and loaded address.
     static QString searchSignature(const QString& trimmedQuery, const std::optional<SourceReaderSearchResult>& focused,
@@ -99,13 +101,21 @@ private:
     void showPage(qint64 page);
     void pageChanged(int page);
     void refreshMarks();
-    void addMark(const QUuid& id, PDFReaderMarkKind kind, const QString& text, qint64 pageNumber,
-                 const std::optional<SourceAnnotationLocator>& locator, const QColor& color);
-    PDFTextSelection selectionForPassage(const QString& text, const std::optional<SourceAnnotationLocator>& locator,
-                                         qint64 pageNumber) const;
+    // A character range of one page (0-based), found in the page texts; its selection is read
+    // through the view, from the helper when the view has not read it yet.
+    struct PageRange {
+        int page = 0;
+        int start = 0;
+        int length = 0;
+    };
+    std::optional<PageRange> rangeOfPassage(const QString& text, const std::optional<SourceAnnotationLocator>& locator,
+                                            qint64 pageNumber) const;
     std::optional<qint64> pageNumberContaining(const QString& text) const;
     void revealFocusedMark();
-    QList<PDFTextSelection> findOnPage(const QString& text, qint64 pageNumber) const;
+    QList<PageRange> rangesOnPage(const QString& text, qint64 pageNumber) const;
+    // Reads each range's selection and hands the non-empty ones, in order, to `done`, which runs
+    // only while this bridge lives; at once when the view has read them all before.
+    void readRanges(QList<PageRange> ranges, std::function<void(QList<PDFTextSelection>)> done);
     void scheduleDocumentSearch(const QString& query, const std::optional<SourceReaderSearchResult>& focused);
     void runDocumentSearch();
     void selectionChangedNotification();
@@ -136,6 +146,13 @@ private:
         QColor color;
     };
     QHash<int, QList<PendingMark>> m_pendingMarks;
+    void addMark(const PendingMark& mark, const QList<PDFTextSelection>& candidates);
+    // Each bumped when what is waiting for ranges is superseded: a new set of marks (or document),
+    // a new reveal, a new search.
+    quint64 m_markSerial = 0;
+    quint64 m_revealSerial = 0;
+    quint64 m_searchSerial = 0;
+    int m_readingRanges = 0;
 };
 
 } // namespace tovan

@@ -386,21 +386,42 @@ void TovanPDFView::setSelectionColor(const QColor& color)
     viewport()->update();
 }
 
-PDFTextSelection TovanPDFView::selectionForRange(int page, int start, int length) const
+std::optional<PDFTextSelection> TovanPDFView::knownSelectionForRange(int page, int start, int length) const
 {
     if (!m_document || page < 0 || page >= pageCount() || start < 0 || length < 1)
-        return {};
-    const QPair<int, QPair<int, int>> key(page, QPair<int, int>(start, length));
-    if (const auto it = m_ranges.constFind(key); it != m_ranges.cend())
+        return PDFTextSelection();
+    if (const auto it = m_ranges.constFind(RangeKey(page, {start, length})); it != m_ranges.cend())
         return *it;
-    const std::optional<pdfworker::FoundText> found = m_document->selectionAt(page, start, length);
+    return std::nullopt;
+}
+
+QCoro::Task<PDFTextSelection> TovanPDFView::selectionForRange(int page, int start, int length) const
+{
+    return readRange(QPointer<TovanPDFView>(const_cast<TovanPDFView*>(this)), m_document, RangeKey(page, {start, length}));
+}
+
+QCoro::Task<PDFTextSelection> TovanPDFView::readRange(QPointer<TovanPDFView> view, std::shared_ptr<PDFRemoteDocument> document,
+                                                      RangeKey key)
+{
+    const int page = key.first;
+    if (!view || !document)
+        co_return PDFTextSelection();
+    if (const std::optional<PDFTextSelection> known = view->knownSelectionForRange(page, key.second.first, key.second.second))
+        co_return *known;
+    const std::optional<pdfworker::FoundText> found =
+        co_await document->selectionAtLater(page, key.second.first, key.second.second);
+    // Answers for a document the view no longer shows are dropped.
+    if (!view || view->m_document != document)
+        co_return PDFTextSelection();
     PDFTextSelection selection;
     if (pdfview_detail::hasText(found))
         selection.pieces.append(pdfview_detail::pieceOf(page, *found));
-    if (m_ranges.size() >= rangeCacheLimit)
-        m_ranges.clear();
-    m_ranges.insert(key, selection);
-    return selection;
+    if (found) {
+        if (view->m_ranges.size() >= rangeCacheLimit)
+            view->m_ranges.clear();
+        view->m_ranges.insert(key, selection);
+    }
+    co_return selection;
 }
 
 QCoro::Task<PDFTextSelection> TovanPDFView::selectionBetween(int fromPage, QPointF from, int toPage, QPointF to) const
@@ -456,12 +477,8 @@ void TovanPDFView::paintPageTiles(QPainter& painter, int page, const QRectF& rec
 {
     // Device pixels per page point, held so that no side passes what the helper draws.
     const QSizeF points = pageSize(page);
-    double pixelScale = m_scale * devicePixelRatioF();
-    const double longest = std::max(points.width(), points.height());
-    if (longest * pixelScale > pdfworker::maximumScaledSide)
-        pixelScale = pdfworker::maximumScaledSide / longest;
-    const QSize scaled(std::max(1, int(std::lround(points.width() * pixelScale))),
-                       std::max(1, int(std::lround(points.height() * pixelScale))));
+    const double pixelScale = pdfworker::heldPixelScale(points, m_scale * devicePixelRatioF());
+    const QSize scaled = pdfworker::scaledPageSize(points, pixelScale);
     const double fx = scaled.width() / rect.width();
     const double fy = scaled.height() / rect.height();
     const QRectF shown = rect.intersected(QRectF(viewport()->rect()));

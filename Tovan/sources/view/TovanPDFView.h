@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QImage>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QUuid>
 
@@ -103,8 +104,12 @@ public:
     void setCurrentSelection(std::optional<PDFTextSelection> selection);
     void setSelectionColor(const QColor& color);
     QColor selectionColor() const { return m_selectionColor; }
-    // The selection of a character range on one page; empty when the range has no text there.
-    PDFTextSelection selectionForRange(int page, int start, int length) const;
+    // The selection of a character range on one page, when it has been read before (nullopt when
+    // it must be asked of the helper); empty when the range has no text there.
+    std::optional<PDFTextSelection> knownSelectionForRange(int page, int start, int length) const;
+    // The same, asked of the helper without waiting on it (at once when known). Empty when the
+    // range has no text there, or when the view or its document changed meanwhile.
+    QCoro::Task<PDFTextSelection> selectionForRange(int page, int start, int length) const;
     // The text between two points, each on its own page, as a drag selects it; asked of the helper
     // without waiting on it. Empty when the view's document changed meanwhile.
     QCoro::Task<PDFTextSelection> selectionBetween(int fromPage, QPointF from, int toPage, QPointF to) const;
@@ -208,7 +213,10 @@ private:
     // QtPdf reads a page's text afresh for every range it is asked for; ranges asked once (marks
     // drawn again, a match shown again) are answered from here.
     static constexpr int rangeCacheLimit = 4096;
-    mutable QHash<QPair<int, QPair<int, int>>, PDFTextSelection> m_ranges;
+    using RangeKey = QPair<int, QPair<int, int>>;
+    mutable QHash<RangeKey, PDFTextSelection> m_ranges;
+    static QCoro::Task<PDFTextSelection> readRange(QPointer<TovanPDFView> view, std::shared_ptr<PDFRemoteDocument> document,
+                                                   RangeKey key);
 };
 
 } // namespace tovan
