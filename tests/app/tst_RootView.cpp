@@ -45,6 +45,25 @@ std::unique_ptr<RootView> viewOf(TestEnvironment& t, RootView::Screens screens =
                                       t.environment->routeLoading(), std::move(screens));
 }
 
+// A desktop without a secret service: the session is held for the run, and every save says so.
+class UnkeptSessionStore : public SessionStore {
+public:
+    QCoro::Task<std::optional<QByteArray>> load() override { co_return m_bytes; }
+    QCoro::Task<bool> save(QByteArray bytes) override
+    {
+        m_bytes = std::move(bytes);
+        co_return false;
+    }
+    QCoro::Task<bool> remove() override
+    {
+        m_bytes.reset();
+        co_return false;
+    }
+
+private:
+    std::optional<QByteArray> m_bytes;
+};
+
 QString key(const QString& prefix, const QUuid& id, const QString& tail = {})
 {
     return prefix + uuid::lower(id) + tail;
@@ -348,6 +367,45 @@ private Q_SLOTS:
         t.environment->handleAuthCallback(QUrl(QStringLiteral("tovan://auth-callback?code=c1")));
         QTRY_COMPARE(model->content(), RootModel::Content::signedIn);
         QVERIFY(!model->sessionWasRestored());
+    }
+
+    void aSignInThatCannotBeKeptIsToldOnce_data()
+    {
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("kept in the keyring") << true;
+        QTest::newRow("no keyring") << false;
+    }
+    void aSignInThatCannotBeKeptIsToldOnce()
+    {
+        QFETCH(bool, kept);
+        TestEnvironment t;
+        if (!kept)
+            t.otherStore = std::make_shared<UnkeptSessionStore>();
+        QVERIFY(t.start());
+        t.server.route("POST", "/auth/v1/token", FakeReply::json(200, sessionJson("a0", "r0", inAnHour())));
+        auto model = modelOf(t);
+        QTRY_COMPARE(model->content(), RootModel::Content::signedOut);
+        auto* auth = t.environment->supabase()->auth();
+        QObject owner;
+        async::start(&owner, auth->signInWithOAuth(OAuthProvider::google), [](SupabaseSession) {},
+                     [](std::exception_ptr) {});
+        QTRY_VERIFY(auth->hasPendingSignIn());
+        t.environment->handleAuthCallback(QUrl(QStringLiteral("tovan://auth-callback?code=c1")));
+        QTRY_COMPARE(model->content(), RootModel::Content::signedIn);
+        QTRY_VERIFY(!auth->hasPendingWrites());
+        if (kept) {
+            QCOMPARE(t.environment->routeCoordinator()->notice(), std::nullopt);
+            return;
+        }
+        QCOMPARE(t.environment->routeCoordinator()->notice(), RootModel::sessionNotKeptText());
+
+        // Dismissed, it stays away when the next save (a refreshed token) fails as well.
+        t.environment->routeCoordinator()->setNotice(std::nullopt);
+        QSignalSpy notKept(auth, &SupabaseAuthClient::sessionNotKept);
+        t.server.route("POST", "/auth/v1/token", FakeReply::json(200, sessionJson("a1", "r1", inAnHour())));
+        async::start(&owner, auth->refreshSession(), [](SupabaseSession) {}, [](std::exception_ptr) {});
+        QTRY_COMPARE(notKept.size(), 1);
+        QCOMPARE(t.environment->routeCoordinator()->notice(), std::nullopt);
     }
 
     void launchLinkWaitsForTheAccountThatSignsIn()

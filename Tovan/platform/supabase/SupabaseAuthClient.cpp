@@ -385,10 +385,12 @@ QCoro::Task<void> SupabaseAuthClient::persistLoop()
             const bool saved = co_await store->save(m_session->toStoredBytes());
             if (!self)
                 co_return; // the defaults may have gone with the client
-            if (saved)
+            if (saved) {
                 defaults->remove(signOutPendingKey);
-            else
+            } else {
                 qCWarning(lcAuth) << "The session could not be stored for the next start";
+                Q_EMIT sessionNotKept();
+            }
         } else {
             // Marked before the delete, so a quit or a refused delete still ends the session at
             // the next start.
