@@ -11,9 +11,11 @@
 #include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/TovanWindowChrome.h"
 #include "ui-kit/TovanWindowChromeMetrics.h"
+#include "app/UnopenedLinkNotice.h"
 #include "app/UpdateCommands.h"
 #include "platform/desktop/DesktopColorScheme.h"
 #include "platform/desktop/DesktopPortalSettings.h"
+#include "platform/desktop/ExternalLinks.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/SchemeCrossFade.h"
 #include "ui-kit/TovanMotionPreference.h"
@@ -288,6 +290,7 @@ int TovanApp::run(int argc, char** argv)
     case SingleInstance::Role::failed: break;
     }
     tovanAppDetail::connectSessionBusInBackground();
+    externalLinks::setUnopenedLinkHandler([](const QUrl& url) { unopenedLink::tell(url); });
 
     TovanApp tovan;
     tovan.setEnvironmentFactory([](const AppConfiguration& configuration) -> std::unique_ptr<LaunchedEnvironment> {

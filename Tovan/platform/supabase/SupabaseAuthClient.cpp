@@ -491,7 +491,8 @@ QCoro::Task<SupabaseSession> SupabaseAuthClient::signInWithOAuth(OAuthProvider p
         if (m_pendingAttempt == attempt)
             m_pendingAttempt.reset();
         throw SupabaseAuthError(SupabaseAuthError::Kind::browser,
-                                QStringLiteral("The sign-in page couldn’t be opened in your web browser."));
+                                QStringLiteral("The sign-in page couldn’t be opened in a web browser. Check that this computer "
+                                               "has a default web browser, then try again."));
     }
     {
         std::stop_callback onStop(stop, [attempt] {
