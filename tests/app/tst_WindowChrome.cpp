@@ -131,6 +131,40 @@ private Q_SLOTS:
         QCOMPARE(next.geometry(), saved);
     }
 
+    void aDragWritesTheFrameOnceItSettles()
+    {
+        QMainWindow window;
+        window.resize(980, 680);
+        TovanWindowChromeMetrics metrics;
+        new TovanWindowChrome(&window, &metrics, true);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        const QByteArray before = UserDefaults::standard().data(TovanWindowChrome::kMainWindowFrameKey);
+        // Each step of a drag: the stored frame waits, the window never waits on a disk write.
+        for (int step = 1; step <= 20; ++step) {
+            window.resize(980 - 10 * step, 680 - 5 * step);
+            QCoreApplication::processEvents();
+            QCOMPARE(UserDefaults::standard().data(TovanWindowChrome::kMainWindowFrameKey), before);
+        }
+        QTRY_COMPARE(UserDefaults::standard().data(TovanWindowChrome::kMainWindowFrameKey), window.saveGeometry());
+    }
+
+    void aFrameStillWaitingIsWrittenWhenTheWindowCloses()
+    {
+        QMainWindow window;
+        window.resize(980, 680);
+        TovanWindowChromeMetrics metrics;
+        new TovanWindowChrome(&window, &metrics, true);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.resize(700, 500);
+        QCoreApplication::processEvents();
+        const QByteArray last = window.saveGeometry();
+        window.close();
+        QCOMPARE(UserDefaults::standard().data(TovanWindowChrome::kMainWindowFrameKey), last);
+    }
+
     void onlyTheMainWindowSavesItsFrame()
     {
         QMainWindow window;
