@@ -72,8 +72,7 @@ public:
     // Told once a run, in the window's notice, when the sign-in lasts only until Tovan quits.
     static QString sessionNotKeptText()
     {
-        return QStringLiteral("Your sign-in couldn’t be saved in the system keyring, so you’ll need to sign in again "
-                              "the next time you open Tovan. Check that a keyring service is running and unlocked.");
+        return QStringLiteral("Your sign-in isn’t saved in the system keyring, so you’ll sign in again next time.");
     }
     // The last error met while observing (a purge that threw, a stream that broke); empty when none.
     QString failure() const { return m_failure; }

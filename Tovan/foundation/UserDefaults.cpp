@@ -13,6 +13,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <utility>
+
 namespace tovan {
 
 Q_LOGGING_CATEGORY(lcDefaults, "Tovan.Defaults")
@@ -217,9 +219,12 @@ bool UserDefaults::write()
         files::writeDurably(m_path, iniBytes(m_path, merged), files::privateFile);
         m_values = std::move(merged);
         m_unwritten.clear();
+        m_lastWriteFailed = false;
         return true;
     } catch (const TovanError& error) {
         qCWarning(lcDefaults) << "The settings file could not be written:" << error.message();
+        if (!std::exchange(m_lastWriteFailed, true) && m_onWriteFailure)
+            m_onWriteFailure();
         return false;
     }
 }

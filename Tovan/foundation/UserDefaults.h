@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 namespace tovan {
@@ -39,6 +40,9 @@ public:
     QStringList keys() const;
     bool sync();
     QString filePath() const { return m_path; }
+    // Called when a write fails after one that landed (or as the first): once for each run of
+    // failed writes, so whoever tells the learner tells once.
+    void setWriteFailureHandler(std::function<void()> handler) { m_onWriteFailure = std::move(handler); }
 
 private:
     void enforcePermissions() const;
@@ -48,6 +52,8 @@ private:
     QMap<QString, QVariant> m_values;
     // Changes since the last write that landed: a value, or none for a removed key.
     QMap<QString, std::optional<QVariant>> m_unwritten;
+    std::function<void()> m_onWriteFailure;
+    bool m_lastWriteFailed = false;
 };
 
 } // namespace tovan

@@ -7,6 +7,7 @@
 #include "app/AppEnvironment.h"
 #include "app/RootModel.h"
 #include "app/RootView.h"
+#include "app/routing/TovanRouteCoordinator.h"
 #include "app/WorkspaceListModel.h"
 #include "app/WorkspaceListView.h"
 #include "app/signin/AuthenticationView.h"
@@ -405,6 +406,37 @@ private Q_SLOTS:
         t.server.route("POST", "/auth/v1/token", FakeReply::json(200, sessionJson("a1", "r1", inAnHour())));
         async::start(&owner, auth->refreshSession(), [](SupabaseSession) {}, [](std::exception_ptr) {});
         QTRY_COMPARE(notKept.size(), 1);
+        QCOMPARE(t.environment->routeCoordinator()->notice(), std::nullopt);
+    }
+
+    void settingsThatCannotBeSavedAreToldOnce()
+    {
+        TestEnvironment t;
+        QVERIFY(t.start());
+        QVERIFY(t.defaults->setValue(QStringLiteral("tovan.appearance"), QStringLiteral("dark")));
+        QCOMPARE(t.environment->routeCoordinator()->notice(), std::nullopt);
+
+        // A folder where the file was: no write can land there, not even as root.
+        const QString path = t.defaults->filePath();
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/in-the-way")));
+        QVERIFY(!t.defaults->setValue(QStringLiteral("tovan.appearance"), QStringLiteral("light")));
+        QCOMPARE(t.environment->routeCoordinator()->notice(), AppEnvironment::settingsNotSavedText());
+        QCOMPARE(t.defaults->string(QStringLiteral("tovan.appearance")), QStringLiteral("light")); // for this run
+
+        // Beside a notice already shown, not in its place.
+        t.environment->routeCoordinator()->setNotice(TovanRouteCoordinator::invalidLinkNotice());
+        QVERIFY(QDir(path).removeRecursively());
+        QVERIFY(t.defaults->setValue(QStringLiteral("tovan.appearance"), QStringLiteral("light")));
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path));
+        QVERIFY(!t.defaults->setValue(QStringLiteral("tovan.appearance"), QStringLiteral("dark")));
+        QCOMPARE(t.environment->routeCoordinator()->notice(),
+                 TovanRouteCoordinator::invalidLinkNotice() + u' ' + AppEnvironment::settingsNotSavedText());
+
+        // Dismissed, the next failure of the same run of failures stays quiet.
+        t.environment->routeCoordinator()->setNotice(std::nullopt);
+        QVERIFY(!t.defaults->setValue(QStringLiteral("tovan.appearance"), QStringLiteral("dark")));
         QCOMPARE(t.environment->routeCoordinator()->notice(), std::nullopt);
     }
 
