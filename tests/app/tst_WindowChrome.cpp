@@ -131,8 +131,15 @@ private Q_SLOTS:
         QCOMPARE(next.geometry(), saved);
     }
 
+    void aDragWritesTheFrameOnceItSettles_data()
+    {
+        QTest::addColumn<bool>("closedWhileWaiting");
+        QTest::newRow("settles") << false;
+        QTest::newRow("closed while the frame waits") << true;
+    }
     void aDragWritesTheFrameOnceItSettles()
     {
+        QFETCH(bool, closedWhileWaiting);
         QMainWindow window;
         window.resize(980, 680);
         TovanWindowChromeMetrics metrics;
@@ -147,22 +154,13 @@ private Q_SLOTS:
             QCoreApplication::processEvents();
             QCOMPARE(UserDefaults::standard().data(TovanWindowChrome::kMainWindowFrameKey), before);
         }
-        QTRY_COMPARE(UserDefaults::standard().data(TovanWindowChrome::kMainWindowFrameKey), window.saveGeometry());
-    }
-
-    void aFrameStillWaitingIsWrittenWhenTheWindowCloses()
-    {
-        QMainWindow window;
-        window.resize(980, 680);
-        TovanWindowChromeMetrics metrics;
-        new TovanWindowChrome(&window, &metrics, true);
-        window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
-        window.resize(700, 500);
-        QCoreApplication::processEvents();
         const QByteArray last = window.saveGeometry();
-        window.close();
-        QCOMPARE(UserDefaults::standard().data(TovanWindowChrome::kMainWindowFrameKey), last);
+        if (closedWhileWaiting) {
+            window.close();
+            QCOMPARE(UserDefaults::standard().data(TovanWindowChrome::kMainWindowFrameKey), last);
+        } else {
+            QTRY_COMPARE(UserDefaults::standard().data(TovanWindowChrome::kMainWindowFrameKey), last);
+        }
     }
 
     void onlyTheMainWindowSavesItsFrame()
