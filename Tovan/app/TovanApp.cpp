@@ -15,7 +15,6 @@
 #include "app/UpdateCommands.h"
 #include "platform/desktop/DesktopColorScheme.h"
 #include "platform/desktop/DesktopPortalSettings.h"
-#include "platform/desktop/ExternalLinks.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/SchemeCrossFade.h"
 #include "ui-kit/TovanMotionPreference.h"
@@ -290,7 +289,7 @@ int TovanApp::run(int argc, char** argv)
     case SingleInstance::Role::failed: break;
     }
     tovanAppDetail::connectSessionBusInBackground();
-    externalLinks::setUnopenedLinkHandler([](const QUrl& url) { unopenedLink::tell(url); });
+    unopenedLink::install();
 
     TovanApp tovan;
     tovan.setEnvironmentFactory([](const AppConfiguration& configuration) -> std::unique_ptr<LaunchedEnvironment> {

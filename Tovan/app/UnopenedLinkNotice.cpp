@@ -1,5 +1,8 @@
 #include "app/UnopenedLinkNotice.h"
 
+#include "platform/desktop/ExternalLinks.h"
+#include "ui-kit/NotesMarkdownView.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -31,6 +34,12 @@ QMessageBox* tell(const QUrl& url)
     QObject::connect(copy, &QPushButton::clicked, box, [link] { QApplication::clipboard()->setText(link); });
     box->open();
     return box;
+}
+
+void install(std::function<bool(const QUrl&)> browser)
+{
+    externalLinks::setUnopenedLinkHandler([](const QUrl& url) { tell(url); });
+    NotesMarkdownView::setLinkOpener([browser = std::move(browser)](const QUrl& url) { externalLinks::open(url, browser); });
 }
 
 } // namespace tovan::unopenedLink

@@ -2,6 +2,7 @@
 
 #include "app/UnopenedLinkNotice.h"
 #include "platform/desktop/ExternalLinks.h"
+#include "ui-kit/NotesMarkdownView.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -36,6 +37,24 @@ private Q_SLOTS:
         const bool opened = externalLinks::open(QUrl(link), [browserTakesIt](const QUrl&) { return browserTakesIt; });
         QCOMPARE(opened, browserTakesIt);
         QCOMPARE(unopened, told ? QList<QUrl>{QUrl(link)} : QList<QUrl>{});
+    }
+
+    void anAnswerOrNoteLinkNoBrowserTookIsTold()
+    {
+        unopenedLink::install([](const QUrl&) { return false; });
+        const auto reset = qScopeGuard([] {
+            externalLinks::setUnopenedLinkHandler({});
+            NotesMarkdownView::setLinkOpener({});
+        });
+        const QUrl url(QStringLiteral("https://example.org/cited"));
+        QVERIFY(NotesMarkdownView::openLink(url));
+        QMessageBox* told = nullptr;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible())
+                told = box;
+        QVERIFY(told);
+        QVERIFY(told->informativeText().endsWith(url.toString(QUrl::FullyEncoded)));
+        told->close();
     }
 
     void theNoticeShowsTheLinkAsTextAndCopiesIt()
