@@ -75,6 +75,8 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
                                                                &RouteLoadingCoordinator::randomHue);
     m_backgroundActivities = std::make_unique<BackgroundActivityManager>();
     m_routeCoordinator = std::make_unique<TovanRouteCoordinator>();
+    TovanRouteCoordinator* notices = m_routeCoordinator.get();
+    m_defaults->setWriteFailureHandler([notices] { notices->addNotice(settingsNotSavedText()); });
     m_navigationRestoration = std::make_unique<TovanNavigationRestorationStore>(
         *m_defaults, TovanNavigationRestorationStore::defaultPrefix(), TovanNavigationRestorationStore::defaultMaximumAge);
     m_networkPathMonitor =
@@ -114,7 +116,10 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
     m_allowLoopbackHttp = loopbackHttp;
 }
 
-AppEnvironment::~AppEnvironment() = default;
+AppEnvironment::~AppEnvironment()
+{
+    m_defaults->setWriteFailureHandler({}); // the store outlives the notice it would set
+}
 
 QString AppEnvironment::temporaryExportsFolder()
 {

@@ -100,6 +100,12 @@ public:
     // The temporary folder of exports, which the purge deletes (the reader's previews belong to
     // SourceReaderSessionCache).
     static QString temporaryExportsFolder();
+    // The window's notice when the settings file cannot be written (a full disk, a read-only home).
+    static QString settingsNotSavedText()
+    {
+        return QStringLiteral("Tovan can’t save its settings: the disk is full or can’t be written. Changes last until "
+                              "you quit.");
+    }
 
     // The media model of one workspace screen: the backend's exports, the one activity manager,
     // and the save dialog over `dialogParent`.

@@ -40,6 +40,12 @@ RootModel::RootModel(Services services, QObject* parent) : QObject(parent), m_se
         fail(Observation::failed, QStringLiteral("No authentication client"));
         return;
     }
+    connect(m_services.auth, &SupabaseAuthClient::sessionNotKept, this, [this] {
+        if (m_toldSessionNotKept || !m_services.routeCoordinator)
+            return;
+        m_toldSessionNotKept = true;
+        m_services.routeCoordinator->addNotice(sessionNotKeptText());
+    });
     async::start(this, observe(m_services.auth->authStateChanges(), m_stop.get_token()), [] {},
                  [this](std::exception_ptr error) { fail(Observation::failed, errorDescription(error)); });
 }

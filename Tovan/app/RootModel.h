@@ -69,6 +69,11 @@ public:
     // session): "You were signed out. Sign in again."; none after their own sign-out or a sign-in.
     const std::optional<QString>& signedOutNotice() const { return m_signedOutNotice; }
     static QString sessionEndedText() { return QStringLiteral("You were signed out. Sign in again."); }
+    // Told once a run, in the window's notice, when the sign-in lasts only until Tovan quits.
+    static QString sessionNotKeptText()
+    {
+        return QStringLiteral("Your sign-in isn’t saved in the system keyring, so you’ll sign in again next time.");
+    }
     // The last error met while observing (a purge that threw, a stream that broke); empty when none.
     QString failure() const { return m_failure; }
 
@@ -95,6 +100,7 @@ private:
     bool m_receivedInitialSession = false;
     bool m_sessionWasRestored = false;
     bool m_signOutRequested = false;
+    bool m_toldSessionNotKept = false;
     std::optional<QString> m_signedOutNotice;
     Observation m_observation = Observation::running;
     QString m_failure;

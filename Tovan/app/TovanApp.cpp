@@ -11,6 +11,7 @@
 #include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/TovanWindowChrome.h"
 #include "ui-kit/TovanWindowChromeMetrics.h"
+#include "app/UnopenedLinkNotice.h"
 #include "app/UpdateCommands.h"
 #include "platform/desktop/DesktopColorScheme.h"
 #include "platform/desktop/DesktopPortalSettings.h"
@@ -319,6 +320,7 @@ int TovanApp::run(int argc, char** argv)
     case SingleInstance::Role::failed: break;
     }
     tovanAppDetail::connectSessionBusInBackground();
+    unopenedLink::install();
 
     TovanApp tovan;
     tovan.setEnvironmentFactory([](const AppConfiguration& configuration) -> std::unique_ptr<LaunchedEnvironment> {

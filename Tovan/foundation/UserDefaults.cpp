@@ -1,11 +1,19 @@
 #include "foundation/UserDefaults.h"
 
+#include "foundation/DurableFile.h"
 #include "foundation/PrivateFiles.h"
+#include "foundation/TovanError.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QScopeGuard>
+#include <QSettings>
 #include <QStandardPaths>
+
+#include <utility>
 
 namespace tovan {
 
@@ -22,6 +30,86 @@ QString& standardPathOverride()
     static QString path;
     return path;
 }
+
+// QSettings keeps every file it has read in a process-wide cache and trusts it while the file's
+// size and time are unchanged; a name used once gets a reading of the file itself.
+QString freshName(const QString& path)
+{
+    return path + QLatin1String(files::durableTemporaryInfix) + QStringLiteral("settings-") +
+           QString::number(QRandomGenerator::global()->generate64(), 36);
+}
+
+QMap<QString, QVariant> readIni(const QString& path)
+{
+    QMap<QString, QVariant> values;
+    if (!QFileInfo::exists(path))
+        return values;
+    const QSettings file(path, QSettings::IniFormat);
+    for (const QString& key : file.allKeys())
+        values.insert(key, file.value(key));
+    return values;
+}
+
+bool sameValue(const QVariant& written, const QVariant& read)
+{
+    return written == read || written.toString() == read.toString();
+}
+
+// The file as QSettings writes it, checked by a second reading: on a full disk Qt 6.4's save file
+// can report a cut file as written.
+QByteArray iniBytes(const QString& path, const QMap<QString, QVariant>& values)
+{
+    const QString staged = freshName(path);
+    const QString reread = freshName(path);
+    const auto cleanUp = qScopeGuard([&] {
+        QFile::remove(staged);
+        QFile::remove(reread);
+    });
+    {
+        // Private before QSettings writes it: its save file keeps the mode of the file it replaces.
+        QFile placeholder(staged);
+        if (!placeholder.open(QIODevice::WriteOnly) || !placeholder.setPermissions(files::privateFile))
+            throw TovanError(placeholder.errorString());
+        placeholder.close();
+        QSettings out(staged, QSettings::IniFormat);
+        for (auto it = values.begin(); it != values.end(); ++it)
+            out.setValue(it.key(), it.value());
+        out.sync();
+        if (out.status() != QSettings::NoError)
+            throw TovanError(QStringLiteral("QSettings could not write the file"));
+    }
+    QFile file(staged);
+    if (!file.open(QIODevice::ReadOnly))
+        throw TovanError(file.errorString());
+    const QByteArray bytes = file.readAll();
+    file.close();
+    if (!QFile::rename(staged, reread))
+        throw TovanError(QStringLiteral("the written file could not be checked"));
+    const QMap<QString, QVariant> back = readIni(reread);
+    if (back.size() != values.size())
+        throw TovanError(QStringLiteral("the written file is short"));
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        const auto found = back.constFind(it.key());
+        if (found == back.constEnd() || !sameValue(it.value(), *found))
+            throw TovanError(QStringLiteral("the written file is short"));
+    }
+    return bytes;
+}
+
+// Leftovers of a copy that stopped mid-write.
+void sweepStaleTemporaries(const QString& path)
+{
+    const QFileInfo info(path);
+    const QDir folder = info.absoluteDir();
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const QStringList names = folder.entryList({info.fileName() + QLatin1String(files::durableTemporaryInfix) + u'*'},
+                                               QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        const QFileInfo stale(folder.filePath(name));
+        if (stale.lastModified().toUTC() < before)
+            QFile::remove(stale.absoluteFilePath());
+    }
+}
 } // namespace
 
 UserDefaults::UserDefaults(const QString& filePath) : m_path(filePath)
@@ -29,19 +117,15 @@ UserDefaults::UserDefaults(const QString& filePath) : m_path(filePath)
     const QString folder = QFileInfo(filePath).absolutePath();
     if (!QFileInfo::exists(folder) && !files::ensurePrivateFolder(folder))
         qCWarning(lcDefaults) << "The settings folder could not be created";
-    // Create the file private before QSettings ever writes it; its atomic rewrite keeps the mode.
-    if (!QFile::exists(filePath)) {
-        QFile f(filePath);
-        if (f.open(QIODevice::WriteOnly))
-            f.close();
-    }
     enforcePermissions();
-    m_settings = std::make_unique<QSettings>(filePath, QSettings::IniFormat);
+    sweepStaleTemporaries(filePath);
+    // A damaged file gives what can still be read; the next write replaces it with that.
+    m_values = readIni(filePath);
 }
 
 UserDefaults::~UserDefaults()
 {
-    if (m_settings)
+    if (!m_unwritten.isEmpty())
         sync();
 }
 
@@ -57,7 +141,7 @@ UserDefaults& UserDefaults::standard()
 
 void UserDefaults::setStandardPath(const QString& filePath) { standardPathOverride() = filePath; }
 
-QVariant UserDefaults::value(const QString& key) const { return m_settings->value(storageKey(key)); }
+QVariant UserDefaults::value(const QString& key) const { return m_values.value(storageKey(key)); }
 
 QString UserDefaults::string(const QString& key) const { return value(key).toString(); }
 
@@ -71,65 +155,78 @@ std::optional<QString> UserDefaults::optionalString(const QString& key) const
 
 QByteArray UserDefaults::data(const QString& key) const { return value(key).toByteArray(); }
 
-bool UserDefaults::contains(const QString& key) const { return m_settings->contains(storageKey(key)); }
-
-void UserDefaults::recoverFromFailedWrite()
-{
-    if (!m_failed)
-        return;
-    m_failed = false;
-    m_settings = std::make_unique<QSettings>(m_path, QSettings::IniFormat);
-}
+bool UserDefaults::contains(const QString& key) const { return m_values.contains(storageKey(key)); }
 
 bool UserDefaults::setValue(const QString& key, const QVariant& value)
 {
-    recoverFromFailedWrite();
-    m_settings->setValue(storageKey(key), value);
-    return sync();
+    const QString stored = storageKey(key);
+    m_values.insert(stored, value);
+    m_unwritten.insert(stored, value);
+    return write();
 }
 
 bool UserDefaults::remove(const QString& key)
 {
-    recoverFromFailedWrite();
-    m_settings->remove(storageKey(key));
-    return sync();
+    const QString stored = storageKey(key);
+    m_values.remove(stored);
+    m_unwritten.insert(stored, std::nullopt);
+    return write();
 }
 
 int UserDefaults::removeWithPrefix(const QString& prefix)
 {
-    recoverFromFailedWrite();
     int removed = 0;
-    for (const QString& stored : m_settings->allKeys()) {
+    for (const QString& stored : m_values.keys()) {
         if (callerKey(stored).startsWith(prefix)) {
-            m_settings->remove(stored);
+            m_values.remove(stored);
+            m_unwritten.insert(stored, std::nullopt);
             ++removed;
         }
     }
     if (removed)
-        sync();
+        write();
     return removed;
 }
 
 QStringList UserDefaults::keys() const
 {
     QStringList out;
-    for (const QString& stored : m_settings->allKeys())
+    for (const QString& stored : m_values.keys())
         out.push_back(callerKey(stored));
     return out;
 }
 
-bool UserDefaults::sync()
+bool UserDefaults::sync() { return m_unwritten.isEmpty() || write(); }
+
+bool UserDefaults::write()
 {
-    m_settings->sync();
-    enforcePermissions();
-    const QSettings::Status status = m_settings->status();
-    if (status == QSettings::NoError)
+    try {
+        // The file as it is now (another copy may have written other keys), with this copy's changes;
+        // a file that went away while running is written anew from what this copy holds.
+        const QFileInfo file(m_path);
+        if (file.exists() && !file.isReadable())
+            throw TovanError(QStringLiteral("the file cannot be read"));
+        QMap<QString, QVariant> merged = file.exists() ? readIni(m_path) : m_values;
+        for (auto it = m_unwritten.begin(); it != m_unwritten.end(); ++it) {
+            if (it.value())
+                merged.insert(it.key(), *it.value());
+            else
+                merged.remove(it.key());
+        }
+        const QString folder = QFileInfo(m_path).absolutePath();
+        if (!QFileInfo::exists(folder))
+            files::ensurePrivateFolder(folder);
+        files::writeDurably(m_path, iniBytes(m_path, merged), files::privateFile);
+        m_values = std::move(merged);
+        m_unwritten.clear();
+        m_lastWriteFailed = false;
         return true;
-    qCWarning(lcDefaults) << "The settings file could not be written:"
-                          << (status == QSettings::AccessError ? "no access" : "bad format");
-    // QSettings keeps its first error for good: the next write starts over with a fresh one.
-    m_failed = true;
-    return false;
+    } catch (const TovanError& error) {
+        qCWarning(lcDefaults) << "The settings file could not be written:" << error.message();
+        if (!std::exchange(m_lastWriteFailed, true) && m_onWriteFailure)
+            m_onWriteFailure();
+        return false;
+    }
 }
 
 void UserDefaults::enforcePermissions() const

@@ -81,7 +81,7 @@ bool NotesMarkdownView::openLink(const QUrl& url)
     return true;
 }
 
-void NotesMarkdownView::setLinkOpenerForTesting(std::function<void(const QUrl&)> opener)
+void NotesMarkdownView::setLinkOpener(std::function<void(const QUrl&)> opener)
 {
     notesmarkdownview_detail::linkOpener() = std::move(opener);
 }

@@ -38,8 +38,9 @@ public:
 
     // Opens `url` when it is an http or https link; anything else stays inert. Returns whether it opened.
     static bool openLink(const QUrl& url);
-    // Replaces the browser hand-off (tests); an empty function restores the desktop's.
-    static void setLinkOpenerForTesting(std::function<void(const QUrl&)> opener);
+    // Replaces the browser hand-off (the application's link opener, tests); an empty function
+    // restores the desktop's.
+    static void setLinkOpener(std::function<void(const QUrl&)> opener);
 
     static QColor quoteAccent(bool dark);
 

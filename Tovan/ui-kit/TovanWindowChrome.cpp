@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <utility>
+
 namespace tovan {
 
 TovanWindowChrome::TovanWindowChrome(QWidget* window, TovanWindowChromeMetrics* metrics, bool restoresMainWindowFrame)
@@ -20,6 +22,9 @@ TovanWindowChrome::TovanWindowChrome(QWidget* window, TovanWindowChromeMetrics* 
         if (!saved.isEmpty())
             window->restoreGeometry(saved);
     }
+    m_frameSave.setSingleShot(true);
+    m_frameSave.setInterval(frameSaveDelayMs);
+    connect(&m_frameSave, &QTimer::timeout, this, [this] { writeFrame(std::exchange(m_waitingFrame, {})); });
     window->installEventFilter(this);
     connect(TovanPalette::notifier(), &TovanPaletteNotifier::schemeChanged, this, [this] { configure(); });
     configure();
@@ -65,12 +70,24 @@ void TovanWindowChrome::configure()
     });
 }
 
+TovanWindowChrome::~TovanWindowChrome()
+{
+    if (m_frameSave.isActive())
+        writeFrame(m_waitingFrame);
+}
+
 void TovanWindowChrome::saveFrame()
 {
     if (!m_restoresMainWindowFrame || !m_window)
         return;
-    const QByteArray frame = m_window->saveGeometry();
-    if (UserDefaults::standard().data(kMainWindowFrameKey) != frame)
+    m_frameSave.stop();
+    m_waitingFrame.clear();
+    writeFrame(m_window->saveGeometry());
+}
+
+void TovanWindowChrome::writeFrame(const QByteArray& frame)
+{
+    if (!frame.isEmpty() && UserDefaults::standard().data(kMainWindowFrameKey) != frame)
         UserDefaults::standard().setValue(kMainWindowFrameKey, frame);
 }
 
@@ -80,8 +97,10 @@ bool TovanWindowChrome::eventFilter(QObject* watched, QEvent* event)
         switch (event->type()) {
         case QEvent::Move:
         case QEvent::Resize:
-            if (m_window->isVisible())
-                saveFrame();
+            if (m_window->isVisible() && m_restoresMainWindowFrame) {
+                m_waitingFrame = m_window->saveGeometry();
+                m_frameSave.start();
+            }
             configure();
             break;
         case QEvent::Show:

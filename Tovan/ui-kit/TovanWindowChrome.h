@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 
 class QWidget;
 
@@ -21,10 +23,14 @@ public:
     // Restores the saved frame at once when restoresMainWindowFrame is true, so attach it before
     // the window is shown.
     TovanWindowChrome(QWidget* window, TovanWindowChromeMetrics* metrics, bool restoresMainWindowFrame);
+    ~TovanWindowChrome() override; // writes a frame that still waits
 
     void apply();
     void configure();
     void saveFrame();
+    // A move or resize waits this long for the next before the frame is written: a drag is one
+    // write (each is a synced file write), not one a step. Closing or hiding writes at once.
+    static constexpr int frameSaveDelayMs = 400;
     // How many times apply wrote a window setting; a configured window takes no more writes.
     int writeCount() const { return m_writes; }
 
@@ -34,8 +40,11 @@ protected:
 private:
     QPointer<QWidget> m_window;
     QPointer<TovanWindowChromeMetrics> m_metrics;
+    void writeFrame(const QByteArray& frame);
     bool m_restoresMainWindowFrame;
     int m_writes = 0;
+    QTimer m_frameSave;
+    QByteArray m_waitingFrame;
 };
 
 } // namespace tovan

@@ -46,6 +46,8 @@ struct TestEnvironment {
     QTemporaryDir dir;
     std::unique_ptr<UserDefaults> defaults;
     std::shared_ptr<InMemorySessionStore> store;
+    // Set before start to keep the session somewhere else than `store`.
+    std::shared_ptr<SessionStore> otherStore;
     std::shared_ptr<FakePath> path = std::make_shared<FakePath>();
     std::unique_ptr<AppEnvironment> environment;
 
@@ -58,7 +60,7 @@ struct TestEnvironment {
         defaults = std::make_unique<UserDefaults>(dir.path() + QStringLiteral("/defaults.ini"));
         store = stored ? std::make_shared<InMemorySessionStore>(*stored) : std::make_shared<InMemorySessionStore>();
         AppEnvironment::Seams seams;
-        seams.sessionStore = store;
+        seams.sessionStore = otherStore ? otherStore : store;
         seams.openURL = [](const QUrl&) { return true; };
         seams.allowLoopbackHttpForTesting = true;
         seams.defaults = defaults.get();

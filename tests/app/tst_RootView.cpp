@@ -7,6 +7,7 @@
 #include "app/AppEnvironment.h"
 #include "app/RootModel.h"
 #include "app/RootView.h"
+#include "app/routing/TovanRouteCoordinator.h"
 #include "app/WorkspaceListModel.h"
 #include "app/WorkspaceListView.h"
 #include "app/signin/AuthenticationView.h"
@@ -44,6 +45,25 @@ std::unique_ptr<RootView> viewOf(TestEnvironment& t, RootView::Screens screens =
     return std::make_unique<RootView>(t.environment->makeRootModel(), t.environment->backgroundActivities(),
                                       t.environment->routeLoading(), std::move(screens));
 }
+
+// A desktop without a secret service: the session is held for the run, and every save says so.
+class UnkeptSessionStore : public SessionStore {
+public:
+    QCoro::Task<std::optional<QByteArray>> load() override { co_return m_bytes; }
+    QCoro::Task<bool> save(QByteArray bytes) override
+    {
+        m_bytes = std::move(bytes);
+        co_return false;
+    }
+    QCoro::Task<bool> remove() override
+    {
+        m_bytes.reset();
+        co_return false;
+    }
+
+private:
+    std::optional<QByteArray> m_bytes;
+};
 
 QString key(const QString& prefix, const QUuid& id, const QString& tail = {})
 {
@@ -348,6 +368,76 @@ private Q_SLOTS:
         t.environment->handleAuthCallback(QUrl(QStringLiteral("tovan://auth-callback?code=c1")));
         QTRY_COMPARE(model->content(), RootModel::Content::signedIn);
         QVERIFY(!model->sessionWasRestored());
+    }
+
+    void aSignInThatCannotBeKeptIsToldOnce_data()
+    {
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("kept in the keyring") << true;
+        QTest::newRow("no keyring") << false;
+    }
+    void aSignInThatCannotBeKeptIsToldOnce()
+    {
+        QFETCH(bool, kept);
+        TestEnvironment t;
+        if (!kept)
+            t.otherStore = std::make_shared<UnkeptSessionStore>();
+        QVERIFY(t.start());
+        t.server.route("POST", "/auth/v1/token", FakeReply::json(200, sessionJson("a0", "r0", inAnHour())));
+        auto model = modelOf(t);
+        QTRY_COMPARE(model->content(), RootModel::Content::signedOut);
+        auto* auth = t.environment->supabase()->auth();
+        QObject owner;
+        async::start(&owner, auth->signInWithOAuth(OAuthProvider::google), [](SupabaseSession) {},
+                     [](std::exception_ptr) {});
+        QTRY_VERIFY(auth->hasPendingSignIn());
+        t.environment->handleAuthCallback(QUrl(QStringLiteral("tovan://auth-callback?code=c1")));
+        QTRY_COMPARE(model->content(), RootModel::Content::signedIn);
+        QTRY_VERIFY(!auth->hasPendingWrites());
+        if (kept) {
+            QCOMPARE(t.environment->routeCoordinator()->notice(), std::nullopt);
+            return;
+        }
+        QCOMPARE(t.environment->routeCoordinator()->notice(), RootModel::sessionNotKeptText());
+
+        // Dismissed, it stays away when the next save (a refreshed token) fails as well.
+        t.environment->routeCoordinator()->setNotice(std::nullopt);
+        QSignalSpy notKept(auth, &SupabaseAuthClient::sessionNotKept);
+        t.server.route("POST", "/auth/v1/token", FakeReply::json(200, sessionJson("a1", "r1", inAnHour())));
+        async::start(&owner, auth->refreshSession(), [](SupabaseSession) {}, [](std::exception_ptr) {});
+        QTRY_COMPARE(notKept.size(), 1);
+        QCOMPARE(t.environment->routeCoordinator()->notice(), std::nullopt);
+    }
+
+    void settingsThatCannotBeSavedAreToldOnce()
+    {
+        TestEnvironment t;
+        QVERIFY(t.start());
+        QVERIFY(t.defaults->setValue(QStringLiteral("tovan.appearance"), QStringLiteral("dark")));
+        QCOMPARE(t.environment->routeCoordinator()->notice(), std::nullopt);
+
+        // A folder where the file was: no write can land there, not even as root.
+        const QString path = t.defaults->filePath();
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path + QStringLiteral("/in-the-way")));
+        QVERIFY(!t.defaults->setValue(QStringLiteral("tovan.appearance"), QStringLiteral("light")));
+        QCOMPARE(t.environment->routeCoordinator()->notice(), AppEnvironment::settingsNotSavedText());
+        QCOMPARE(t.defaults->string(QStringLiteral("tovan.appearance")), QStringLiteral("light")); // for this run
+
+        // Beside a notice already shown, not in its place.
+        t.environment->routeCoordinator()->setNotice(TovanRouteCoordinator::invalidLinkNotice());
+        QVERIFY(QDir(path).removeRecursively());
+        QVERIFY(t.defaults->setValue(QStringLiteral("tovan.appearance"), QStringLiteral("light")));
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkpath(path));
+        QVERIFY(!t.defaults->setValue(QStringLiteral("tovan.appearance"), QStringLiteral("dark")));
+        QCOMPARE(t.environment->routeCoordinator()->notice(),
+                 TovanRouteCoordinator::invalidLinkNotice() + u' ' + AppEnvironment::settingsNotSavedText());
+
+        // Dismissed, the next failure of the same run of failures stays quiet.
+        t.environment->routeCoordinator()->setNotice(std::nullopt);
+        QVERIFY(!t.defaults->setValue(QStringLiteral("tovan.appearance"), QStringLiteral("dark")));
+        QCOMPARE(t.environment->routeCoordinator()->notice(), std::nullopt);
     }
 
     void launchLinkWaitsForTheAccountThatSignsIn()

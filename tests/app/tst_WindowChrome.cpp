@@ -131,6 +131,38 @@ private Q_SLOTS:
         QCOMPARE(next.geometry(), saved);
     }
 
+    void aDragWritesTheFrameOnceItSettles_data()
+    {
+        QTest::addColumn<bool>("closedWhileWaiting");
+        QTest::newRow("settles") << false;
+        QTest::newRow("closed while the frame waits") << true;
+    }
+    void aDragWritesTheFrameOnceItSettles()
+    {
+        QFETCH(bool, closedWhileWaiting);
+        QMainWindow window;
+        window.resize(980, 680);
+        TovanWindowChromeMetrics metrics;
+        new TovanWindowChrome(&window, &metrics, true);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        const QByteArray before = UserDefaults::standard().data(TovanWindowChrome::kMainWindowFrameKey);
+        // Each step of a drag: the stored frame waits, the window never waits on a disk write.
+        for (int step = 1; step <= 20; ++step) {
+            window.resize(980 - 10 * step, 680 - 5 * step);
+            QCoreApplication::processEvents();
+            QCOMPARE(UserDefaults::standard().data(TovanWindowChrome::kMainWindowFrameKey), before);
+        }
+        const QByteArray last = window.saveGeometry();
+        if (closedWhileWaiting) {
+            window.close();
+            QCOMPARE(UserDefaults::standard().data(TovanWindowChrome::kMainWindowFrameKey), last);
+        } else {
+            QTRY_COMPARE(UserDefaults::standard().data(TovanWindowChrome::kMainWindowFrameKey), last);
+        }
+    }
+
     void onlyTheMainWindowSavesItsFrame()
     {
         QMainWindow window;

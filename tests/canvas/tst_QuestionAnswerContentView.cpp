@@ -38,7 +38,7 @@ class QuestionAnswerContentView : public QObject {
     };
 
 private slots:
-    void cleanup() { tovan::NotesMarkdownView::setLinkOpenerForTesting({}); }
+    void cleanup() { tovan::NotesMarkdownView::setLinkOpener({}); }
 
     void claimsShowChipsAndNeverTheAnswerText()
     {
@@ -157,7 +157,7 @@ private slots:
     void answerLinkOfAnotherSchemeStaysUnopened()
     {
         QList<QUrl> opened;
-        tovan::NotesMarkdownView::setLinkOpenerForTesting([&](const QUrl& url) { opened << url; });
+        tovan::NotesMarkdownView::setLinkOpener([&](const QUrl& url) { opened << url; });
         ContentRig rig;
         rig.build(tovan::test::questionWith(CanvasAnswerStatus::ready,
                                             QStringLiteral("See [a](file:///etc/passwd) and [b](https://example.org/x).")));

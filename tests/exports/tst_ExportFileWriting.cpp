@@ -12,8 +12,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/mount.h>
 
 using namespace tovan;
 using namespace tovan::test;
@@ -218,6 +221,34 @@ private Q_SLOTS:
         QVERIFY2(outcome->errorAs<TaskCancelledError>(), qPrintable(outcome->describe()));
         QCOMPARE(contentsOf(target), QByteArray("learner's"));
         QCOMPARE(hiddenIn(folder.path()), QStringList{});
+    }
+
+    void aDestinationThatCannotTakeTheFileKeepsTheOldOne_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::newRow("full disk") << false;
+        QTest::newRow("read-only folder") << true;
+    }
+    void aDestinationThatCannotTakeTheFileKeepsTheOldOne()
+    {
+        QFETCH(bool, readOnly);
+        QTemporaryDir folder;
+        const QString downloaded = folder.filePath("download.bin");
+        writeFile(downloaded, QByteArray(600 * 1024, 'x'));
+        const QString disk = folder.filePath("disk");
+        QVERIFY(QDir().mkpath(disk));
+        const QByteArray diskName = QFile::encodeName(disk);
+        if (::mount("tmpfs", diskName.constData(), "tmpfs", 0, "size=256k") != 0)
+            QSKIP("mounting a small tmpfs needs root");
+        const auto unmount = qScopeGuard([&] { ::umount2(diskName.constData(), MNT_DETACH); });
+        const QString target = disk + QStringLiteral("/guide.pdf");
+        writeFile(target, "learner's");
+        if (readOnly)
+            QCOMPARE(::mount("tmpfs", diskName.constData(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=256k"), 0);
+        const auto outcome = runTask(exportFiles::writeDownloadedExport(downloaded, target));
+        QVERIFY2(outcome.errorAs<FileSystemError>(), qPrintable(outcome.describe()));
+        QCOMPARE(contentsOf(target), QByteArray("learner's"));
+        QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("guide.pdf")});
     }
 
     void missingDownloadIsAFileSystemError()

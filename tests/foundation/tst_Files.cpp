@@ -7,8 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/mount.h>
 
 using namespace tovan;
 
@@ -66,6 +69,46 @@ private Q_SLOTS:
         QVERIFY(written.open(QIODevice::ReadOnly));
         const QByteArray text = written.readAll();
         QVERIFY2(text.contains("b=2") && text.contains("c=3") && !text.contains("a=1"), text.constData());
+    }
+
+    void userDefaultsKeepTheirFileWholeOnAFullDisk()
+    {
+        // A real small disk: Qt's own save file reports a cut file as written there.
+        QTemporaryDir dir;
+        const QString disk = dir.filePath(QStringLiteral("disk"));
+        QVERIFY(QDir().mkpath(disk));
+        if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=512k") != 0)
+            QSKIP("mounting a small tmpfs needs root");
+        const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH); });
+        const auto fileBytes = [](const QString& path) {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        const QString path = disk + QStringLiteral("/defaults.ini");
+        const QString appearance = QStringLiteral("tovan.appearance");
+        const QString home = QStringLiteral("tovan.account-cache.auth-rls-cache-v1.home-v1.abc");
+        UserDefaults d(path);
+        QVERIFY(d.setValue(appearance, QStringLiteral("dark")));
+        const QByteArray before = fileBytes(path);
+
+        QFile filler(disk + QStringLiteral("/filler"));
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        QCOMPARE(filler.write(QByteArray(400 * 1024, 'f')), 400 * 1024);
+        filler.close();
+        const QByteArray cache(120 * 1024, 'c');
+        QVERIFY(!d.setValue(home, cache));
+        QCOMPARE(fileBytes(path), before);
+        QCOMPARE(UserDefaults(path).keys(), QStringList{appearance});
+        QCOMPARE(d.data(home), cache); // kept for this run
+        QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden), (QStringList{QStringLiteral("defaults.ini"), QStringLiteral("filler")}));
+
+        // With room again the change kept in memory lands with the next write.
+        QVERIFY(filler.remove());
+        QVERIFY(d.setValue(QStringLiteral("tovan.update.automatic"), true));
+        const UserDefaults reread(path);
+        QCOMPARE(reread.string(appearance), QStringLiteral("dark"));
+        QCOMPARE(reread.data(home), cache);
+        QVERIFY(reread.value(QStringLiteral("tovan.update.automatic")).toBool());
     }
 
     void atomicWriteSetsPermissionsAndReplaces()

@@ -12,7 +12,7 @@ class NotesMarkdownNoteBodies : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { tovan::NotesMarkdownView::setLinkOpenerForTesting({}); }
+    void cleanup() { tovan::NotesMarkdownView::setLinkOpener({}); }
 
     void crlfBodyKeepsItsParagraphs()
     {
@@ -48,7 +48,7 @@ private slots:
         QFETCH(QString, link);
         QFETCH(bool, opens);
         QList<QUrl> opened;
-        tovan::NotesMarkdownView::setLinkOpenerForTesting([&](const QUrl& url) { opened.append(url); });
+        tovan::NotesMarkdownView::setLinkOpener([&](const QUrl& url) { opened.append(url); });
         QCOMPARE(tovan::NotesMarkdownView::openLink(QUrl(link)), opens);
         QCOMPARE(opened.size(), opens ? 1 : 0);
     }

@@ -38,7 +38,7 @@ class NotesMarkdownRendering : public QObject {
 private slots:
     void cleanup()
     {
-        tovan::NotesMarkdownView::setLinkOpenerForTesting({});
+        tovan::NotesMarkdownView::setLinkOpener({});
         tovan::TovanPalette::apply(tovan::ColorScheme::light);
     }
 
@@ -125,7 +125,7 @@ private slots:
         QFETCH(QString, href);
         QFETCH(bool, opens);
         QList<QUrl> opened;
-        tovan::NotesMarkdownView::setLinkOpenerForTesting([&opened](const QUrl& url) { opened << url; });
+        tovan::NotesMarkdownView::setLinkOpener([&opened](const QUrl& url) { opened << url; });
         tovan::NotesMarkdownView view(QStringLiteral("[go](%1)").arg(href), true,
                                       tovan::TovanFonts::font(tovan::TextStyle::body));
         auto* text = texts(view).first();

@@ -164,7 +164,8 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(!f.view->isSigningIn());
         const QString expected = browserOpens ? QStringLiteral("<b>Code</b> expired")
-                                              : QStringLiteral("The sign-in page couldn’t be opened in your web browser.");
+                                              : QStringLiteral("The sign-in page couldn’t be opened in a web browser. Check that "
+                                                                "this computer has a default web browser, then try again.");
         QVERIFY2(f.view->errorMessage().value_or(QString()).contains(expected),
                  qPrintable(f.view->errorMessage().value_or(QStringLiteral("(none)"))));
         QCOMPARE(f.errorLineText(), *f.view->errorMessage());

@@ -22,6 +22,14 @@ void TovanRouteCoordinator::setNotice(std::optional<QString> notice)
     Q_EMIT noticeChanged();
 }
 
+void TovanRouteCoordinator::addNotice(const QString& sentence)
+{
+    if (!m_notice)
+        setNotice(sentence);
+    else if (!m_notice->contains(sentence))
+        setNotice(*m_notice + QLatin1Char(' ') + sentence);
+}
+
 void TovanRouteCoordinator::handle(const QUrl& url)
 {
     const auto route = TovanRouteDescriptor::fromURL(url);

@@ -30,6 +30,8 @@ public:
     const std::optional<QString>& notice() const { return m_notice; }
     void setPending(std::optional<TovanRouteRequest> request);
     void setNotice(std::optional<QString> notice);
+    // Adds a sentence to the notice shown (one that is already there is not repeated).
+    void addNotice(const QString& sentence);
 
     // Parses the link: a route clears the notice and becomes the pending request; anything else sets
     // the invalid-link notice and leaves the pending request alone.

@@ -12,11 +12,26 @@ bool isOpenable(const QUrl& url)
     return scheme == u"http" || scheme == u"https";
 }
 
+namespace {
+std::function<void(const QUrl&)>& unopenedLinkHandler()
+{
+    static std::function<void(const QUrl&)> handler;
+    return handler;
+}
+} // namespace
+
 bool open(const QUrl& url, const std::function<bool(const QUrl&)>& opener)
 {
     if (!isOpenable(url))
         return false;
-    return opener ? opener(url) : QDesktopServices::openUrl(url);
+    if (opener ? opener(url) : QDesktopServices::openUrl(url))
+        return true;
+    // Without a browser the desktop only logs it: the learner would see nothing happen.
+    if (const auto& handler = unopenedLinkHandler())
+        handler(url);
+    return false;
 }
+
+void setUnopenedLinkHandler(std::function<void(const QUrl&)> handler) { unopenedLinkHandler() = std::move(handler); }
 
 } // namespace tovan::externalLinks

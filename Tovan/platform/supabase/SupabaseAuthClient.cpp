@@ -385,10 +385,12 @@ QCoro::Task<void> SupabaseAuthClient::persistLoop()
             const bool saved = co_await store->save(m_session->toStoredBytes());
             if (!self)
                 co_return; // the defaults may have gone with the client
-            if (saved)
+            if (saved) {
                 defaults->remove(signOutPendingKey);
-            else
+            } else {
                 qCWarning(lcAuth) << "The session could not be stored for the next start";
+                Q_EMIT sessionNotKept();
+            }
         } else {
             // Marked before the delete, so a quit or a refused delete still ends the session at
             // the next start.
@@ -489,7 +491,8 @@ QCoro::Task<SupabaseSession> SupabaseAuthClient::signInWithOAuth(OAuthProvider p
         if (m_pendingAttempt == attempt)
             m_pendingAttempt.reset();
         throw SupabaseAuthError(SupabaseAuthError::Kind::browser,
-                                QStringLiteral("The sign-in page couldn’t be opened in your web browser."));
+                                QStringLiteral("The sign-in page couldn’t be opened in a web browser. Check that this computer "
+                                               "has a default web browser, then try again."));
     }
     {
         std::stop_callback onStop(stop, [attempt] {

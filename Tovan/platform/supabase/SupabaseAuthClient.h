@@ -104,6 +104,8 @@ public:
 Q_SIGNALS:
     void initialized();
     void writesFinished();
+    // A session could not be kept in lasting storage (no secret service): it lasts this run only.
+    void sessionNotKept();
     // The service refused the code of a callback while a sign-in waits. The attempt goes on waiting
     // (the callback may not have been the real one); the message is the service's, secrets removed.
     void signInCodeRefused(const QString& message);

@@ -1,5 +1,6 @@
 #include "settings/view/TovanSettingsDataSection.h"
 
+#include "platform/desktop/ExternalLinks.h"
 #include "settings/model/TovanSettingsUpdater.h"
 #include "settings/view/SettingsCard.h"
 #include "settings/view/SettingsPill.h"
@@ -7,7 +8,6 @@
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/TovanFonts.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -190,7 +190,7 @@ TovanSettingsDataSection::TovanSettingsDataSection(TovanSettingsUpdater* updater
         if (m_openURL)
             m_openURL(*url);
         else
-            QDesktopServices::openUrl(*url);
+            externalLinks::open(*url);
     });
     policyRow->addWidget(m_readPolicy, 0, Qt::AlignVCenter);
     policy->addRow(policyFill);

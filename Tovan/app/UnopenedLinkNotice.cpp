@@ -1,0 +1,45 @@
+#include "app/UnopenedLinkNotice.h"
+
+#include "platform/desktop/ExternalLinks.h"
+#include "ui-kit/NotesMarkdownView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace tovan::unopenedLink {
+
+QMessageBox* tell(const QUrl& url)
+{
+    const QString link = url.toString(QUrl::FullyEncoded);
+    auto* box = new QMessageBox(QApplication::activeWindow());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(QMessageBox::Information);
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowTitle(QStringLiteral("No web browser"));
+    box->setText(QStringLiteral("Tovan couldn’t open this link in a web browser."));
+    box->setInformativeText(QStringLiteral("Check that this computer has a default web browser, or copy the link "
+                                           "and open it in a browser yourself.\n\n%1")
+                                .arg(link));
+    // QMessageBox leaves its informative label in AutoText, which would render markup.
+    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        informative->setTextFormat(Qt::PlainText);
+        informative->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    }
+    QPushButton* copy = box->addButton(QStringLiteral("Copy Link"), QMessageBox::AcceptRole);
+    box->addButton(QMessageBox::Close);
+    box->setDefaultButton(copy);
+    QObject::connect(copy, &QPushButton::clicked, box, [link] { QApplication::clipboard()->setText(link); });
+    box->open();
+    return box;
+}
+
+void install(std::function<bool(const QUrl&)> browser)
+{
+    externalLinks::setUnopenedLinkHandler([](const QUrl& url) { tell(url); });
+    NotesMarkdownView::setLinkOpener([browser = std::move(browser)](const QUrl& url) { externalLinks::open(url, browser); });
+}
+
+} // namespace tovan::unopenedLink
