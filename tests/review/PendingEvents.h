@@ -37,4 +37,12 @@ inline PendingReviewEvent pendingEvent(int n, int accountN = 1, int workspaceN =
     return e;
 }
 
+inline QList<QUuid> idsOf(const QList<PendingReviewEvent>& events)
+{
+    QList<QUuid> ids;
+    for (const PendingReviewEvent& e : events)
+        ids << e.id;
+    return ids;
+}
+
 } // namespace tovan::test::pendingevents

@@ -61,14 +61,6 @@ struct QueueRig {
     QStringList filesIn(const QString& folder) const { return QDir(folder).entryList(QDir::Files); }
 };
 
-QList<QUuid> idsOf(const QList<PendingReviewEvent>& events)
-{
-    QList<QUuid> ids;
-    for (const PendingReviewEvent& e : events)
-        ids << e.id;
-    return ids;
-}
-
 // Whether every public operation of the account throws.
 bool everyOperationThrows(PendingReviewQueue& queue, const QUuid& accountID)
 {

@@ -1,4 +1,5 @@
 #include "BackendTestSupport.h"
+#include "FailingDisk.h"
 #include "FakeRatingAPI.h"
 #include "PendingEvents.h"
 #include "TestRegistry.h"
@@ -345,6 +346,50 @@ private Q_SLOTS:
         QCOMPARE(result->synced, 0);
         QCOMPARE(result->remaining, 3);
         QCOMPARE(rig.sent().sent.size(), 1);
+    }
+
+    // A rating the full disk would not take is held for this run and delivered like a queued one,
+    // by a workspace's flush and by the flush of every workspace.
+    void aRatingTheDiskWouldNotTakeIsStillDelivered()
+    {
+        SyncRig rig;
+        rig.queue->enqueue(pendingEvent(1, 1, 1, 1, QStringLiteral("2026-03-14T09:00:00Z")));
+        failingdisk::DiskScope full;
+        failingdisk::Disk::toDevFull = true;
+        QVERIFY_THROWS_EXCEPTION(TovanError, rig.queue->enqueue(pendingEvent(2, 1, 1, 2, QStringLiteral("2026-03-14T08:59:00Z"))));
+        QVERIFY_THROWS_EXCEPTION(TovanError, rig.queue->enqueue(pendingEvent(3, 1, 2, 3, QStringLiteral("2026-03-14T09:01:00Z"))));
+        QCOMPARE(idsOf(rig.queue->heldEvents(account(1))), (QList<QUuid>{eventID(2), eventID(3)}));
+        QCOMPARE(idsOf(rig.queue->pendingEvents(account(1))), QList<QUuid>{eventID(1)});
+
+        // The held one is the older, so it goes first; the last queued one leaves by the file's removal.
+        const ReviewSyncResult result = resultOf(rig.coordinator.flush(account(1), workspace(1)));
+        QCOMPARE(rig.sentIDs(), (QList<QUuid>{eventID(2), eventID(1)}));
+        QCOMPARE(result.synced, 2);
+        QVERIFY(result.allDelivered());
+        QCOMPARE(idsOf(rig.queue->heldEvents(account(1))), QList<QUuid>{eventID(3)});
+
+        QCOMPARE(ending(runTask(rig.coordinator.flushAllPending(account(1)))), Ending::withValue());
+        QCOMPARE(rig.sentIDs(), (QList<QUuid>{eventID(2), eventID(1), eventID(3)}));
+        QVERIFY(rig.queue->heldEvents(account(1)).isEmpty());
+        QVERIFY(rig.queuedIDs().isEmpty());
+        QVERIFY(rig.queuedIDs(1, 2).isEmpty());
+    }
+
+    // Written once the disk takes it again: no longer held, so it goes out once.
+    void aHeldRatingWrittenLaterIsNoLongerHeld()
+    {
+        SyncRig rig;
+        {
+            failingdisk::DiskScope full;
+            failingdisk::Disk::toDevFull = true;
+            QVERIFY_THROWS_EXCEPTION(TovanError, rig.queue->enqueue(pendingEvent(1)));
+        }
+        QCOMPARE(idsOf(rig.queue->heldEvents(account(1))), QList<QUuid>{eventID(1)});
+        rig.queue->enqueue(pendingEvent(1));
+        QVERIFY(rig.queue->heldEvents(account(1)).isEmpty());
+        const ReviewSyncResult result = resultOf(rig.coordinator.flush(account(1), workspace(1)));
+        QCOMPARE(rig.sentIDs(), QList<QUuid>{eventID(1)});
+        QVERIFY(result.allDelivered());
     }
 
     void unreadableQueueSaysSo()

@@ -313,34 +313,49 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("script");
         QTest::addColumn<int>("ratings");
-        QTest::addColumn<bool>("brokenQueue");
+        QTest::addColumn<QString>("disk"); // "ok", "unreadable" (the queue cannot be read or written), "full"
         QTest::addColumn<bool>("expected");
         QTest::addColumn<int>("remaining");
-        QTest::newRow("nothing rated") << QStringList{} << 0 << false << true << 0;
-        QTest::newRow("all delivered") << QStringList{} << 2 << false << true << 0;
-        QTest::newRow("two offline") << QStringList{"offline", "offline"} << 2 << false << false << 2;
-        QTest::newRow("one unsaved") << QStringList{} << 1 << true << false << 1;
+        QTest::addColumn<int>("requests"); // a flush stops at the first that fails
+        QTest::newRow("nothing rated") << QStringList{} << 0 << "ok" << true << 0 << 0;
+        QTest::newRow("all delivered") << QStringList{} << 2 << "ok" << true << 0 << 2;
+        QTest::newRow("two offline") << QStringList{"offline", "offline"} << 2 << "ok" << false << 2 << 1;
+        QTest::newRow("one unsaved, queue unreadable") << QStringList{} << 1 << "unreadable" << false << 1 << 0;
+        // What the disk would not take still goes out while the network is there, and counts once.
+        QTest::newRow("two unsaved, disk full") << QStringList{} << 2 << "full" << true << 0 << 2;
+        QTest::newRow("two unsaved, disk full, offline")
+            << QStringList{"offline", "offline"} << 2 << "full" << false << 2 << 1;
     }
     void finish()
     {
         QFETCH(QStringList, script);
         QFETCH(int, ratings);
-        QFETCH(bool, brokenQueue);
+        QFETCH(QString, disk);
         QFETCH(bool, expected);
         QFETCH(int, remaining);
+        QFETCH(int, requests);
         SessionRig rig;
         rig.api->state->script = script;
         auto s = rig.make(3);
-        if (brokenQueue)
+        if (disk == QLatin1String("unreadable"))
             rig.breakQueue();
+        std::optional<failingdisk::DiskScope> full;
+        if (disk == QLatin1String("full")) {
+            full.emplace();
+            failingdisk::Disk::toDevFull = true;
+        }
         for (int i = 0; i < ratings; ++i) {
             reveal(*s);
             s->rate(ReviewRating::good);
         }
+        QCOMPARE(s->persistenceError().has_value(), disk != QLatin1String("ok") && ratings > 0);
         QSignalSpy states(s.get(), &WorkspaceReviewSessionModel::finishStateChanged);
         QCOMPARE(finishOf(*s), expected);
         QCOMPARE(s->finishState(), expected ? FinishState::idle() : FinishState::unsynced(remaining));
         QCOMPARE(states.size(), 2); // through syncing to the end state
+        QCOMPARE(rig.api->state->sent.size(), qsizetype(requests));
+        if (expected)
+            QVERIFY(!s->persistenceError());
     }
 
     // A second finish while one runs returns false at once; the first goes on.

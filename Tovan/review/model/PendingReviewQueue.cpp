@@ -149,18 +149,40 @@ QList<QUuid> PendingReviewQueue::workspacesWithPendingEvents(const QUuid& accoun
 
 PendingReviewEvent PendingReviewQueue::enqueue(const PendingReviewEvent& event)
 {
-    Account& account = loadAccount(event.accountID);
-    Entry entry = Entry::of(event);
-    const QByteArray line = pendingreviewfile::storedLine(entry);
-    commitChange(account, line, event.accountID, [&](Entries& entries) {
-        entries.removeIf([&](const Entry& e) { return e.event.id == event.id; });
-        entries.push_back(std::move(entry));
-    });
+    QList<PendingReviewEvent>& held = m_held[event.accountID];
+    held.removeIf([&](const PendingReviewEvent& e) { return e.id == event.id; });
+    try {
+        Account& account = loadAccount(event.accountID);
+        Entry entry = Entry::of(event);
+        const QByteArray line = pendingreviewfile::storedLine(entry);
+        commitChange(account, line, event.accountID, [&](Entries& entries) {
+            entries.removeIf([&](const Entry& e) { return e.event.id == event.id; });
+            entries.push_back(std::move(entry));
+        });
+    } catch (...) {
+        held.push_back(event);
+        throw;
+    }
+    if (held.isEmpty())
+        m_held.remove(event.accountID);
     return event;
+}
+
+QList<PendingReviewEvent> PendingReviewQueue::heldEvents(const QUuid& accountID, std::optional<QUuid> workspaceID) const
+{
+    QList<PendingReviewEvent> out = m_held.value(accountID);
+    if (workspaceID)
+        out.removeIf([&](const PendingReviewEvent& e) { return e.workspaceID != *workspaceID; });
+    return out;
 }
 
 void PendingReviewQueue::removeEvent(const QUuid& id, const QUuid& accountID)
 {
+    if (const auto held = m_held.find(accountID); held != m_held.end()) {
+        held->removeIf([&](const PendingReviewEvent& e) { return e.id == id; });
+        if (held->isEmpty())
+            m_held.erase(held);
+    }
     Account& account = loadAccount(accountID);
     const auto matches = [&](const Entry& entry) { return entry.event.id == id; };
     const qsizetype count = std::count_if(account.entries.cbegin(), account.entries.cend(), matches);

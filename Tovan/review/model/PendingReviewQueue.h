@@ -56,7 +56,11 @@ public:
     // The distinct workspaces with events, ascending by their upper-case text.
     QList<QUuid> workspacesWithPendingEvents(const QUuid& accountID);
     // Replaces any event with the same id and appends this one at the end; returns it once stored.
+    // One the disk will not take throws, and is held in memory for this run (heldEvents) so that it
+    // can still be delivered.
     PendingReviewEvent enqueue(const PendingReviewEvent& event);
+    // Ratings whose write failed, not yet stored or removed; with a workspace, only that one's.
+    QList<PendingReviewEvent> heldEvents(const QUuid& accountID, std::optional<QUuid> workspaceID = std::nullopt) const;
     void removeEvent(const QUuid& id, const QUuid& accountID);
     // Writes the account's whole list; an empty list deletes the files instead.
     void saveEvents(const QList<PendingReviewEvent>& events, const QUuid& accountID);
@@ -97,6 +101,7 @@ private:
 
     Location m_location;
     QHash<QUuid, Account> m_accounts;
+    QHash<QUuid, QList<PendingReviewEvent>> m_held; // per account, in the order they were rated
     QSet<QUuid> m_unreadableRatings;
 };
 

@@ -62,6 +62,17 @@ QCoro::Task<Failure> deliverOnce(const PendingReviewEvent& event, QUuid accountI
     co_return Failure{};
 }
 
+// What is queued on disk, and what the disk would not take this run; a held copy is the newer.
+QList<PendingReviewEvent> toDeliver(PendingReviewQueue& queue, QUuid accountID, QUuid workspaceID)
+{
+    QList<PendingReviewEvent> events = queue.pendingEvents(accountID, workspaceID);
+    for (const PendingReviewEvent& held : queue.heldEvents(accountID, workspaceID)) {
+        events.removeIf([&](const PendingReviewEvent& e) { return e.id == held.id; });
+        events.append(held);
+    }
+    return events;
+}
+
 QCoro::Task<void> waitFor(std::shared_ptr<async::Wakeup> finished, const bool* done)
 {
     if (!*done)
@@ -146,6 +157,9 @@ QCoro::Task<void> ReviewSyncCoordinator::flushAllPending(QUuid accountID)
     } catch (...) {
         co_return; // the ratings stay queued for the next attempt
     }
+    for (const PendingReviewEvent& held : m_queue->heldEvents(accountID))
+        if (!workspaces.contains(held.workspaceID))
+            workspaces.append(held.workspaceID);
     co_await scheduleFlush(accountID, workspaces);
 }
 
@@ -170,7 +184,7 @@ QCoro::Task<ReviewSyncResult> ReviewSyncCoordinator::performFlush(QUuid accountI
     ReviewSyncResult result;
     QList<PendingReviewEvent> events;
     try {
-        events = queue->pendingEvents(accountID, workspaceID);
+        events = rs::toDeliver(*queue, accountID, workspaceID);
     } catch (...) {
         result.queueUnreadable = true;
         co_return result;
@@ -209,7 +223,7 @@ QCoro::Task<ReviewSyncResult> ReviewSyncCoordinator::performFlush(QUuid accountI
             break;
     }
     try {
-        result.remaining = queue->pendingEvents(accountID, workspaceID).size();
+        result.remaining = rs::toDeliver(*queue, accountID, workspaceID).size();
     } catch (...) {
         // What the flush itself knows to be left; never "all delivered" by default.
         result.queueUnreadable = true;

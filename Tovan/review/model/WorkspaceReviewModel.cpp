@@ -64,6 +64,8 @@ void WorkspaceReviewModel::rememberDelivered(const QList<PendingReviewEvent>& ev
     for (const PendingReviewEvent& event : events) {
         m_deliveredEvents.removeIf([&](const PendingReviewEvent& e) { return e.id == event.id; });
         m_deliveredEvents.append(event);
+        // Delivered from memory: writing it to the queue later would only send it again.
+        m_unsavedEvents.removeIf([&](const PendingReviewEvent& e) { return e.id == event.id; });
     }
 }
 

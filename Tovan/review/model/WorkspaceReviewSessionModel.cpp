@@ -168,19 +168,21 @@ void WorkspaceReviewSessionModel::rate(ReviewRating rating)
 
 bool WorkspaceReviewSessionModel::saveUnsaved()
 {
-    while (!m_unsaved.isEmpty()) {
+    // Each is tried, oldest first: one the disk refuses is held by the queue for delivery all the same.
+    QList<PendingReviewEvent> refused;
+    for (const PendingReviewEvent& event : std::as_const(m_unsaved)) {
         try {
-            m_services.pendingQueue->enqueue(m_unsaved.first());
+            m_services.pendingQueue->enqueue(event);
         } catch (...) {
-            qCWarning(lcReviewSession).noquote() << "A rating could not be saved:"
-                                                 << errorDescription(std::current_exception());
-            setPersistenceError(memoryOnlyMessage);
-            return false;
+            if (refused.isEmpty())
+                qCWarning(lcReviewSession).noquote() << "A rating could not be saved:"
+                                                     << errorDescription(std::current_exception());
+            refused.append(event);
         }
-        m_unsaved.removeFirst();
     }
-    setPersistenceError(std::nullopt);
-    return true;
+    m_unsaved = std::move(refused);
+    setPersistenceError(m_unsaved.isEmpty() ? std::nullopt : std::optional(memoryOnlyMessage));
+    return m_unsaved.isEmpty();
 }
 
 void WorkspaceReviewSessionModel::advanceAfterRating()
@@ -230,8 +232,19 @@ QCoro::Task<bool> WorkspaceReviewSessionModel::finish()
     if (!self)
         co_return false;
 
-    if (!result.allDelivered() || !m_unsaved.isEmpty()) {
-        setFinishState(FinishState::unsynced(result.remaining + m_unsaved.size()));
+    // A rating the disk would not take is held by the queue and goes out with the flush; what is
+    // still waiting is counted once.
+    for (const PendingReviewEvent& delivered : std::as_const(result.deliveredEvents))
+        m_unsaved.removeIf([&](const PendingReviewEvent& e) { return e.id == delivered.id; });
+    const QList<PendingReviewEvent> held = m_services.pendingQueue->heldEvents(m_accountID, m_workspaceID);
+    const qsizetype notHeld = std::count_if(m_unsaved.cbegin(), m_unsaved.cend(), [&](const PendingReviewEvent& e) {
+        return std::none_of(held.cbegin(), held.cend(), [&](const PendingReviewEvent& h) { return h.id == e.id; });
+    });
+    if (m_unsaved.isEmpty() && m_persistenceError)
+        setPersistenceError(std::nullopt);
+    if (!result.allDelivered() || notHeld > 0) {
+        // An unreadable queue delivered nothing, held or not.
+        setFinishState(FinishState::unsynced(result.remaining + (result.queueUnreadable ? m_unsaved.size() : notHeld)));
         co_return false;
     }
     setFinishState(FinishState::idle());
