@@ -13,6 +13,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <unistd.h>
+
 #include <utility>
 
 namespace tovan {
@@ -96,6 +98,20 @@ QByteArray iniBytes(const QString& path, const QMap<QString, QVariant>& values)
     return bytes;
 }
 
+// The file as it is on disk now. QSettings would answer from its cache for a file rewritten at the
+// same size within its clock's resolution, and a value written a moment ago would be undone; a name
+// used once has no cache entry.
+QMap<QString, QVariant> readCurrentIni(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return {};
+    const QString alias = freshName(path);
+    const auto cleanUp = qScopeGuard([&] { QFile::remove(alias); });
+    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(alias).constData()) != 0 && !QFile::copy(path, alias))
+        throw TovanError(QStringLiteral("the file cannot be read"));
+    return readIni(alias);
+}
+
 // Leftovers of a copy that stopped mid-write.
 void sweepStaleTemporaries(const QString& path)
 {
@@ -168,6 +184,9 @@ bool UserDefaults::setValue(const QString& key, const QVariant& value)
 bool UserDefaults::remove(const QString& key)
 {
     const QString stored = storageKey(key);
+    // Nothing to take away: no write (each is a checked, synced rewrite of the file).
+    if (!m_values.contains(stored) && !m_unwritten.contains(stored))
+        return true;
     m_values.remove(stored);
     m_unwritten.insert(stored, std::nullopt);
     return write();
@@ -206,7 +225,7 @@ bool UserDefaults::write()
         const QFileInfo file(m_path);
         if (file.exists() && !file.isReadable())
             throw TovanError(QStringLiteral("the file cannot be read"));
-        QMap<QString, QVariant> merged = file.exists() ? readIni(m_path) : m_values;
+        QMap<QString, QVariant> merged = file.exists() ? readCurrentIni(m_path) : m_values;
         for (auto it = m_unwritten.begin(); it != m_unwritten.end(); ++it) {
             if (it.value())
                 merged.insert(it.key(), *it.value());

@@ -4,6 +4,7 @@
 #include "foundation/TextFolding.h"
 #include "foundation/UserDefaults.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -69,6 +70,46 @@ private Q_SLOTS:
         QVERIFY(written.open(QIODevice::ReadOnly));
         const QByteArray text = written.readAll();
         QVERIFY2(text.contains("b=2") && text.contains("c=3") && !text.contains("a=1"), text.constData());
+    }
+
+    // A value rewritten at the same size within the file clock's resolution stays what was written
+    // last when another key is written after it.
+    void userDefaultsKeepAValueRewrittenAtOnce()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("d.ini"));
+        UserDefaults d(path);
+        QVERIFY(d.setValue(QStringLiteral("home"), QStringLiteral("older")));
+        QVERIFY(d.setValue(QStringLiteral("other"), 1)); // a reading of the file as it stands
+        const QDateTime stamp = QFileInfo(path).lastModified();
+        QVERIFY(d.setValue(QStringLiteral("home"), QStringLiteral("newer")));
+        // Both writes in one tick of the file's clock.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(stamp, QFileDevice::FileModificationTime));
+        file.close();
+        QVERIFY(d.setValue(QStringLiteral("other"), 2));
+        QCOMPARE(d.string(QStringLiteral("home")), QStringLiteral("newer"));
+        QCOMPARE(UserDefaults(path).string(QStringLiteral("home")), QStringLiteral("newer"));
+    }
+
+    // Taking away what is not there writes nothing.
+    void userDefaultsRemoveNothingWithoutAWrite()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("d.ini"));
+        UserDefaults d(path);
+        QVERIFY(d.setValue(QStringLiteral("a"), 1));
+        const QDateTime written = QFileInfo(path).lastModified();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const QDateTime earlier = written.addSecs(-60);
+        QVERIFY(file.setFileTime(earlier, QFileDevice::FileModificationTime));
+        file.close();
+        QVERIFY(d.remove(QStringLiteral("missing")));
+        QCOMPARE(QFileInfo(path).lastModified(), earlier);
+        QVERIFY(d.remove(QStringLiteral("a")));
+        QVERIFY(QFileInfo(path).lastModified() != earlier);
     }
 
     void userDefaultsKeepTheirFileWholeOnAFullDisk()
