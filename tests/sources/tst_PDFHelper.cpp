@@ -440,6 +440,30 @@ private Q_SLOTS:
         QCOMPARE(server.wholePagesDrawn(), 2);
     }
 
+    // The warm-up draws a letter page of its own whole at a size a reader asks for too: the
+    // document's first page at that size must be the document's, never the warm-up's drawing.
+    void aWarmedUpHelperDrawsTheDocumentsPageNotItsOwn()
+    {
+        using namespace tovan::pdfworker;
+        Request open;
+        open.id = 1;
+        open.bytes = test::makePDF({{QStringLiteral("Light bends."), QStringLiteral("Waves interfere.")}});
+        Request render;
+        render.id = 2;
+        render.kind = RequestKind::render;
+        render.scaledSize = QSize(1280, 1656);
+        render.clip = QRect(0, 0, tileSide, tileSide);
+        Server warmed;
+        warmed.warmUp();
+        QVERIFY(decodeAnswerHead(warmed.answer(encode(open)))->ok);
+        const std::optional<QImage> drawn = decodeImage(warmed.answer(encode(render)));
+        Server cold;
+        QVERIFY(decodeAnswerHead(cold.answer(encode(open)))->ok);
+        const std::optional<QImage> expected = decodeImage(cold.answer(encode(render)));
+        QVERIFY(drawn && expected);
+        QCOMPARE(*drawn, *expected);
+    }
+
     // Through the helper: the first page drawn after the open is timed and blamed as a picture of
     // that page. A page that kills the helper or runs out of time there is broken, the open still
     // stands, and what was asked behind it goes to the next helper.

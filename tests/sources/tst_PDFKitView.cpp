@@ -8,6 +8,7 @@
 #include "sources/model/SourceReaderText.h"
 #include "sources/view/PDFKitView.h"
 #include "sources/model/PDFPageLinks.h"
+#include "sources/model/PDFWorkerServer.h"
 #include "sources/view/TovanPDFView.h"
 #include "ui-kit/TovanPalette.h"
 
@@ -156,6 +157,24 @@ QList<QRectF> boundsOf(const QList<PDFOverlay>& overlays)
         out.append(o.bounds);
     return out;
 }
+
+// Notes whether the view's viewport was painted while `when` held.
+class PaintWatch : public QObject {
+public:
+    PaintWatch(QWidget* watched, std::function<bool()> when) : m_when(std::move(when)) { watched->installEventFilter(this); }
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_when())
+            seen = true;
+        return false;
+    }
+
+private:
+    std::function<bool()> m_when;
+};
 
 QList<QRectF> rangeLines(TovanPDFView& view, int page, qint64 start, qint64 length)
 {
@@ -752,6 +771,34 @@ private Q_SLOTS:
         QCOMPARE(view.renderCount(), afterScroll); // still cached
         view.setScaleFactor(0.01);
         QCOMPARE(view.scaleFactor(), TovanPDFView::minScaleFactor);
+    }
+
+    // Tiles in view are painted together once all are in, but one that takes long (here the
+    // second page, about two seconds of strokes) never holds back those that came before it.
+    void tilesThatCameArePaintedWhileAnotherIsStillOut()
+    {
+        using namespace pdfkitviewtest;
+        QByteArray strokes;
+        for (int i = 0; i < 15000; ++i)
+            strokes += "0.5 w 10 10 m " + QByteArray::number(i % 600) + " 780 l S\n";
+        const QByteArray bytes = pdfworker::plainPDF(
+            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>",
+             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 5 0 R >>",
+             "<< /Length " + QByteArray::number(strokes.size()) + " >>\nstream\n" + strokes + "endstream"});
+        TovanPDFView view;
+        view.resize(700, 600);
+        view.show();
+        const auto loaded = pdfdocument::open(bytes);
+        QVERIFY(loaded && loaded->document);
+        view.setDocument(loaded->document);
+        view.setScaleFactor(TovanPDFView::minScaleFactor); // both pages in view, a tile each
+        const PaintWatch watch(view.viewport(), [&view] { return view.renderCount() > 0 && view.pendingTiles() > 0; });
+        view.grab(); // asks for the first page's tile, then the second's
+        QTRY_VERIFY_WITH_TIMEOUT(watch.seen, 10000);
+        QCOMPARE(view.renderCount(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(view.pendingTiles(), 0, 10000);
+        QCOMPARE(view.renderCount(), 2);
     }
 
     void linksOpenOnlyWebAddresses()

@@ -31,7 +31,9 @@ int main(int argc, char** argv)
     using tovan::pdfworker::pictureMemoryDescriptor;
     struct stat shared {};
     if (sharedPictures && ::fstat(pictureMemoryDescriptor, &shared) == 0 && shared.st_size == pictureMemoryBytes) {
-        void* memory = ::mmap(nullptr, size_t(pictureMemoryBytes), PROT_READ | PROT_WRITE, MAP_SHARED,
+        // Populated now, while the helper waits for its document: the first tiles written into
+        // fresh shared memory would fault in and zero every page of it on the way.
+        void* memory = ::mmap(nullptr, size_t(pictureMemoryBytes), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_POPULATE,
                               pictureMemoryDescriptor, 0);
         if (memory != MAP_FAILED)
             server.usePictureMemory(static_cast<uchar*>(memory));

@@ -134,10 +134,11 @@ QByteArray Server::answer(const Request& request)
             return pictureAnswer(request, m_wholePage.image, clip);
         }
         options.setScaledClipRect(clip);
-        const QImage image = m_document->render(page, clip.size(), options);
+        QImage image = m_document->render(page, clip.size(), options);
         if (image.isNull())
             return failedAnswer(id);
-        return pictureAnswer(request, image.convertToFormat(QImage::Format_ARGB32_Premultiplied), image.rect());
+        const QRect drawn = image.rect();
+        return pictureAnswer(request, std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied), drawn);
     }
     case RequestKind::pageSizes: {
         QList<QSizeF> sizes;
@@ -177,11 +178,12 @@ bool Server::drawWhole(int page, QSize scaled)
     QPdfDocumentRenderOptions options;
     options.setRenderFlags(QPdfDocumentRenderOptions::RenderFlag::Annotations);
     options.setScaledSize(scaled);
-    const QImage whole = m_document->render(page, scaled, options);
+    QImage whole = m_document->render(page, scaled, options);
     ++m_wholePagesDrawn;
     if (whole.isNull() || whole.size() != scaled)
         return false;
-    m_wholePage = {page, scaled, whole.convertToFormat(QImage::Format_ARGB32_Premultiplied)};
+    // Premultiplied in place: a copy of the page would be a few megabytes of new memory to fault in.
+    m_wholePage = {page, scaled, std::move(whole).convertToFormat(QImage::Format_ARGB32_Premultiplied)};
     return true;
 }
 
@@ -238,20 +240,22 @@ QByteArray plainPDF(const QList<QByteArray>& objects)
 
 void Server::warmUp()
 {
-    // One page with a line of Helvetica.
+    // One letter page with a line of Helvetica, drawn whole at about the size a reader shows a
+    // page: the memory for the first real page is then taken and touched already (the process
+    // keeps it, see applyProcessLimits), instead of faulted in page by page while it is drawn.
     const QList<QByteArray> objects{
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R /Resources << /Font << /F 5 0 R >> >> >>",
-        "<< /Length 36 >>\nstream\nBT /F 12 Tf 10 50 Td (Warm up) Tj ET\nendstream",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F 5 0 R >> >> >>",
+        "<< /Length 37 >>\nstream\nBT /F 12 Tf 72 700 Td (Warm up) Tj ET\nendstream",
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"};
     Request open;
     open.bytes = plainPDF(objects);
     answer(open);
     Request render;
     render.kind = RequestKind::render;
-    render.scaledSize = QSize(200, 100);
-    render.clip = QRect(0, 0, 200, 100);
+    render.scaledSize = QSize(1280, 1656);
+    render.clip = QRect(0, 0, tileSide, tileSide);
     answer(render);
     Request text;
     text.kind = RequestKind::pageText;
@@ -293,6 +297,11 @@ void applyProcessLimits(qint64 memoryBytes)
     // 64 MiB of address space: under the limit below, the threads could not start and the
     // conversion waited for them for ever. Two arenas leave the threads their stacks only.
     ::mallopt(M_ARENA_MAX, 2);
+    // Pages drawn (a few megabytes each) come from the heap and go back to it, not to the system:
+    // a fresh mapping for each would be faulted in and zeroed again while the window waits.
+    // Larger pictures are still mapped of their own and returned when freed.
+    ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 64 << 20);
     // Under the sanitizer no address-space limit leaves room to run; its own limit applies instead.
     if (memoryBytes > 0 && !underAddressSanitizer) {
         rlimit limit{rlim_t(memoryBytes), rlim_t(memoryBytes)};

@@ -157,6 +157,9 @@ TovanPDFView::TovanPDFView(QWidget* parent) : QAbstractScrollArea(parent)
     // A screen reader reads the pages in view, also when it asked while the view was being built.
     AccessiblePDFPages::installFactory();
     renewAccessibleInterface(this);
+    m_tilesPaint.setSingleShot(true);
+    m_tilesPaint.setInterval(16);
+    connect(&m_tilesPaint, &QTimer::timeout, viewport(), qOverload<>(&QWidget::update));
 }
 
 TovanPDFView::~TovanPDFView() = default;
@@ -526,10 +529,20 @@ void TovanPDFView::paintPageTiles(QPainter& painter, int page, const QRectF& rec
                         ++self->m_renderCount;
                         self->m_cache.insert(key, {*image, pixelScale, ++self->m_useClock});
                     }
-                    self->viewport()->update();
+                    self->tileArrived();
                 });
             m_pendingTiles.insert(key, {ticket, pixelScale});
         }
+}
+
+void TovanPDFView::tileArrived()
+{
+    if (m_pendingTiles.isEmpty()) {
+        m_tilesPaint.stop();
+        viewport()->update();
+    } else if (!m_tilesPaint.isActive()) {
+        m_tilesPaint.start();
+    }
 }
 
 void TovanPDFView::dropPendingTilesOutOfView(const QSet<quint64>& wanted)

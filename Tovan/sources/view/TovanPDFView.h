@@ -13,6 +13,7 @@
 #include <QList>
 #include <QPointer>
 #include <QSet>
+#include <QTimer>
 #include <QUuid>
 
 #include <QCoro/QCoroTask>
@@ -192,6 +193,11 @@ private:
     };
     QHash<quint64, PendingTile> m_pendingTiles;
     quint64 m_generation = 0; // a new document or scale makes older answers stale
+    // Tiles asked together arrive within a millisecond or so of each other: a paint after each
+    // would hold the window while the others wait to be read. The view is painted once none is
+    // left out, or a frame after the first that came, whichever is sooner.
+    QTimer m_tilesPaint;
+    void tileArrived();
     int m_renderCount = 0;
     QSet<int> m_linksAsked;
     QSet<quint64> m_paintedTiles; // during a paint: the tiles in view
