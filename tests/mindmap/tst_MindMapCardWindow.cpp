@@ -64,7 +64,7 @@ struct WideMap {
             kept.insert(*focused);
         if (const std::optional<QUuid> selected = model().presentation().selectedNodeID)
             kept.insert(*selected);
-        const double far = 3 * MindMapCanvas::cardMargin + 1;
+        const double far = MindMapCanvas::releaseMargin + 1;
         const QRectF around = view().adjusted(-far, -far, far, far);
         for (int n = 1; n <= childCount + 1; ++n) {
             const QRectF at = shown(n);

@@ -267,7 +267,7 @@ QRectF MindMapCanvas::worldAround(double margin) const
 
 bool MindMapCanvas::keeps(const QUuid& id, const MindMapNodeView* card) const
 {
-    if (card->isHovering() || card->isUnderMouse() || m_scene->mouseGrabberItem() == card)
+    if (card->isHovering() || m_scene->mouseGrabberItem() == card)
         return true;
     if (m_model.presentation().selectedNodeID == id)
         return true;
@@ -300,7 +300,7 @@ void MindMapCanvas::updateCards()
     }
     if (moving)
         return; // a card moving away is released once it has arrived
-    const QRectF far = worldAround(3 * cardMargin);
+    const QRectF far = worldAround(releaseMargin);
     for (auto it = m_cards.begin(); it != m_cards.end();) {
         const QRectF at(it.value()->pos(), QSizeF(MindMapNodeView::width, MindMapNodeView::height));
         if (at.intersects(far) || keeps(it.key(), it.value())) {

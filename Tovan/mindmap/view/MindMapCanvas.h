@@ -35,9 +35,11 @@ class MindMapCanvas final : public CanvasGestureView {
 public:
     static constexpr double dotSpacing = 16;
     static constexpr int layoutAnimationMilliseconds = 240;
-    // Cards are made for the concepts within this many view points of the view and released past
-    // three times as far: a branch of ten thousand concepts makes the few dozen in sight.
+    // Cards are made for the concepts within `cardMargin` view points of the view and released past
+    // `releaseMargin`: a branch of ten thousand concepts makes the few dozen in sight, and a pan
+    // back and forth finds its cards still made and laid out.
     static constexpr double cardMargin = 240;
+    static constexpr double releaseMargin = 1200;
 
     // `dismissHover` runs after a click on empty canvas has cleared the selection; `now` is the clock
     // of the learning states (the current time when empty).
