@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tovan {
@@ -176,6 +177,19 @@ void MindMapCanvas::showViewport(const CanvasViewport& v)
     setTransform(QTransform(zoom, 0, 0, zoom, ox, oy));
     invalidateLayer();
     viewport()->update();
+    updateCards();
+}
+
+void MindMapCanvas::resizeEvent(QResizeEvent* event)
+{
+    CanvasGestureView::resizeEvent(event);
+    updateCards();
+}
+
+void MindMapCanvas::showEvent(QShowEvent* event)
+{
+    CanvasGestureView::showEvent(event);
+    updateCards();
 }
 
 void MindMapCanvas::scrollContentsBy(int, int)
@@ -183,8 +197,10 @@ void MindMapCanvas::scrollContentsBy(int, int)
     viewport()->update();
 }
 
-MindMapNodeView* MindMapCanvas::makeCard(const QUuid& id)
+MindMapNodeView* MindMapCanvas::makeCard(const Spot& spot)
 {
+    using namespace mindmapcanvas_detail;
+    const QUuid id = spot.id;
     auto* card = new MindMapNodeView(m_zoom);
     QPointer<MindMapCanvas> self(this);
     card->select = [self, id] {
@@ -196,9 +212,104 @@ MindMapNodeView* MindMapCanvas::makeCard(const QUuid& id)
         if (self)
             self->m_model.toggleCollapsed(id, includingSubtree);
     };
+    // Where the layout change under way has the card now.
+    card->setPos(cardPosition(m_progress >= 1 ? spot.to : mix(spot.from, spot.to, m_progress)));
+    if (spot.arriving && m_progress < 1)
+        card->setOpacity(m_progress);
     m_scene->addItem(card);
     m_cards.insert(id, card);
     return card;
+}
+
+std::optional<MindMapNodeView::Inputs> MindMapCanvas::inputsFor(const QUuid& id, const QDateTime& now,
+                                                                const std::optional<QUuid>& selected) const
+{
+    const MindMapLayout& layout = m_model.layout();
+    const auto point = layout.points.constFind(id);
+    const CanvasPrinciple* topic = m_model.findTopic(id);
+    if (point == layout.points.cend() || !topic)
+        return std::nullopt;
+    const PrincipleEvidenceProjection projection = m_model.evidenceProjection(id, now);
+    MindMapNodeView::Inputs in;
+    in.title = topic->title;
+    in.point = *point;
+    in.state = projection.state;
+    in.evidenceCount = projection.activeEvents.size();
+    in.descendantCount = point->depth == 0 ? m_model.descendantCount(id) : 0;
+    in.hasGap = m_model.gap(id).has_value();
+    in.hasChildren = m_model.hasChildren(id);
+    in.collapsedCount = m_model.hiddenDescendantCount(id);
+    in.highlighted = m_highlighted.contains(id);
+    in.selected = selected == id;
+    return in;
+}
+
+MindMapNodeView* MindMapCanvas::ensureCard(const QUuid& id)
+{
+    if (MindMapNodeView* card = m_cards.value(id))
+        return card;
+    const auto spot = std::find_if(m_spots.cbegin(), m_spots.cend(), [&id](const Spot& s) { return s.id == id; });
+    if (spot == m_spots.cend())
+        return nullptr;
+    MindMapNodeView* card = makeCard(*spot);
+    if (const auto in = inputsFor(id, m_now(), m_model.presentation().selectedNodeID))
+        card->setInputs(*in);
+    return card;
+}
+
+QRectF MindMapCanvas::worldAround(double margin) const
+{
+    const double zoom = m_zoom > 0 ? m_zoom : 1;
+    const QRectF shown = QRectF(rect()).adjusted(-margin, -margin, margin, margin);
+    return QRectF((shown.left() - m_shown.offset.x) / zoom, (shown.top() - m_shown.offset.y) / zoom,
+                  shown.width() / zoom, shown.height() / zoom);
+}
+
+bool MindMapCanvas::keeps(const QUuid& id, const MindMapNodeView* card) const
+{
+    if (card->isHovering() || m_scene->mouseGrabberItem() == card)
+        return true;
+    if (m_model.presentation().selectedNodeID == id)
+        return true;
+    return m_kept && m_kept() == id;
+}
+
+void MindMapCanvas::updateCards()
+{
+    using namespace mindmapcanvas_detail;
+    if (!m_scene)
+        return;
+    const auto meets = [](const QRectF& area, const CanvasWorldPoint& anchor) {
+        return area.intersects(QRectF(cardPosition(anchor), QSizeF(MindMapNodeView::width, MindMapNodeView::height)));
+    };
+    const bool moving = isAnimatingLayout();
+    const QRectF near = worldAround(cardMargin);
+    QList<QPair<QUuid, MindMapNodeView*>> made;
+    for (const Spot& spot : m_spots) {
+        // While a layout change moves the cards, one that starts or ends near the view is made.
+        if (!m_cards.contains(spot.id) && (meets(near, spot.to) || (moving && meets(near, spot.from))))
+            made.append({spot.id, makeCard(spot)});
+    }
+    if (!made.isEmpty()) {
+        const QDateTime now = m_now();
+        const std::optional<QUuid> selected = m_model.presentation().selectedNodeID;
+        for (const auto& [id, card] : std::as_const(made)) {
+            if (const auto in = inputsFor(id, now, selected))
+                card->setInputs(*in);
+        }
+    }
+    if (moving)
+        return; // a card moving away is released once it has arrived
+    const QRectF far = worldAround(releaseMargin);
+    for (auto it = m_cards.begin(); it != m_cards.end();) {
+        const QRectF at(it.value()->pos(), QSizeF(MindMapNodeView::width, MindMapNodeView::height));
+        if (at.intersects(far) || keeps(it.key(), it.value())) {
+            ++it;
+            continue;
+        }
+        delete it.value();
+        it = m_cards.erase(it);
+    }
 }
 
 void MindMapCanvas::layoutChanged()
@@ -210,7 +321,6 @@ void MindMapCanvas::layoutChanged()
 
 void MindMapCanvas::moveCardsTo(const MindMapLayout& layout, bool animated)
 {
-    using namespace mindmapcanvas_detail;
     finishAnimation();
     QSet<QUuid> placed;
     placed.reserve(layout.orderedIDs.size());
@@ -219,14 +329,13 @@ void MindMapCanvas::moveCardsTo(const MindMapLayout& layout, bool animated)
             placed.insert(id);
     }
 
-    Move move;
     for (auto it = m_cards.begin(); it != m_cards.end();) {
         if (placed.contains(it.key())) {
             ++it;
             continue;
         }
         if (animated) {
-            move.leaving.append(it.value());
+            m_leaving.append(it.value());
             it.value()->setAcceptedMouseButtons(Qt::NoButton);
             it.value()->setAcceptHoverEvents(false);
         } else {
@@ -234,27 +343,32 @@ void MindMapCanvas::moveCardsTo(const MindMapLayout& layout, bool animated)
         }
         it = m_cards.erase(it);
     }
+    // A card starts where it is drawn; a concept without a card where the last layout had it, or,
+    // new to the map, where it goes, fading in.
+    std::vector<Spot> spots;
+    spots.reserve(size_t(placed.size()));
     for (const QUuid& id : std::as_const(layout.orderedIDs)) {
         if (!placed.contains(id))
             continue;
-        const CanvasWorldPoint target = layout.points.value(id).anchor;
-        MindMapNodeView* card = m_cards.value(id);
-        if (!card) {
-            card = makeCard(id);
-            card->setPos(cardPosition(target));
-            if (animated) {
-                card->setOpacity(0);
-                move.arriving.append(card);
-            }
+        Spot spot;
+        spot.id = id;
+        spot.to = layout.points.value(id).anchor;
+        if (const MindMapNodeView* card = m_cards.value(id)) {
+            const QPointF at = card->pos();
+            spot.from = {at.x(), at.y() + MindMapLayout::cardHeight / 2};
+        } else if (const auto before = m_placed.points.constFind(id); before != m_placed.points.cend()) {
+            spot.from = before->anchor;
+        } else {
+            spot.from = spot.to;
+            spot.arriving = animated;
         }
-        const QPointF at = card->pos();
-        move.from.insert(id, {at.x(), at.y() + MindMapLayout::cardHeight / 2});
-        move.to.insert(id, target);
+        spots.push_back(spot);
     }
-    m_move = std::move(move);
+    m_spots = std::move(spots);
+    m_placed = layout;
     if (!animated) {
         placeAt(1);
-        m_move = {};
+        updateCards();
         return;
     }
     auto* animation = new QVariantAnimation(this);
@@ -263,26 +377,38 @@ void MindMapCanvas::moveCardsTo(const MindMapLayout& layout, bool animated)
     animation->setDuration(layoutAnimationMilliseconds);
     animation->setEasingCurve(QEasingCurve::InOutCubic);
     connect(animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { placeAt(v.toDouble()); });
-    connect(animation, &QVariantAnimation::finished, this, &MindMapCanvas::finishAnimation);
+    connect(animation, &QVariantAnimation::finished, this, [this] {
+        finishAnimation();
+        updateCards();
+    });
     m_animation = animation;
-    placeAt(0);
+    // Cards that are not made yet but will cross into view are made at the start, as the old ones
+    // are placed there.
+    m_progress = 0;
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+    updateCards();
+    placeAt(0);
 }
 
 void MindMapCanvas::placeAt(double t)
 {
     using namespace mindmapcanvas_detail;
+    m_progress = t;
+    // At rest the curves read the laid-out anchors themselves.
     QHash<QUuid, CanvasWorldPoint> anchors;
-    anchors.reserve(m_move.to.size());
-    for (auto it = m_move.to.cbegin(); it != m_move.to.cend(); ++it) {
-        const CanvasWorldPoint at = t >= 1 ? it.value() : mix(m_move.from.value(it.key()), it.value(), t);
-        anchors.insert(it.key(), at);
-        if (MindMapNodeView* card = m_cards.value(it.key()))
+    if (t < 1)
+        anchors.reserve(qsizetype(m_spots.size()));
+    for (const Spot& spot : m_spots) {
+        const CanvasWorldPoint at = t >= 1 ? spot.to : mix(spot.from, spot.to, t);
+        if (t < 1)
+            anchors.insert(spot.id, at);
+        if (MindMapNodeView* card = m_cards.value(spot.id)) {
             card->setPos(cardPosition(at));
+            if (spot.arriving)
+                card->setOpacity(t);
+        }
     }
-    for (MindMapNodeView* card : std::as_const(m_move.arriving))
-        card->setOpacity(t);
-    for (MindMapNodeView* card : std::as_const(m_move.leaving))
+    for (MindMapNodeView* card : std::as_const(m_leaving))
         card->setOpacity(1 - t);
     m_edges->setCurves(m_model.layout(), anchors);
 }
@@ -295,40 +421,24 @@ void MindMapCanvas::finishAnimation()
         m_animation = nullptr;
         placeAt(1);
     }
-    qDeleteAll(m_move.leaving);
-    m_move.leaving.clear();
-    for (MindMapNodeView* card : std::as_const(m_move.arriving))
-        card->setOpacity(1);
-    m_move.arriving.clear();
+    m_progress = 1;
+    qDeleteAll(m_leaving);
+    m_leaving.clear();
+    for (Spot& spot : m_spots) {
+        spot.from = spot.to;
+        spot.arriving = false;
+    }
 }
 
 void MindMapCanvas::refreshInputs()
 {
-    const MindMapLayout& layout = m_model.layout();
     const QDateTime now = m_now();
     const QList<QUuid>& results = m_model.searchResultIDs();
-    const QSet<QUuid> highlighted(results.cbegin(), results.cend());
-    m_highlighted = highlighted;
+    m_highlighted = QSet<QUuid>(results.cbegin(), results.cend());
     const std::optional<QUuid> selected = m_model.presentation().selectedNodeID;
     for (auto it = m_cards.cbegin(); it != m_cards.cend(); ++it) {
-        const QUuid& id = it.key();
-        const auto point = layout.points.constFind(id);
-        const CanvasPrinciple* topic = m_model.findTopic(id);
-        if (point == layout.points.cend() || !topic)
-            continue;
-        const PrincipleEvidenceProjection projection = m_model.evidenceProjection(id, now);
-        MindMapNodeView::Inputs in;
-        in.title = topic->title;
-        in.point = *point;
-        in.state = projection.state;
-        in.evidenceCount = projection.activeEvents.size();
-        in.descendantCount = point->depth == 0 ? m_model.descendantCount(id) : 0;
-        in.hasGap = m_model.gap(id).has_value();
-        in.hasChildren = m_model.hasChildren(id);
-        in.collapsedCount = m_model.hiddenDescendantCount(id);
-        in.highlighted = highlighted.contains(id);
-        in.selected = selected == id;
-        it.value()->setInputs(in);
+        if (const auto in = inputsFor(it.key(), now, selected))
+            it.value()->setInputs(*in);
     }
 }
 

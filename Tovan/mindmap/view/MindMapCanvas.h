@@ -2,6 +2,7 @@
 
 #include "canvas/model/CanvasViewport.h"
 #include "mindmap/model/MindMapLayout.h"
+#include "mindmap/view/MindMapNodeView.h"
 #include "ui-kit/CanvasDottedBackground.h"
 #include "ui-kit/CanvasGestureView.h"
 
@@ -14,6 +15,8 @@
 #include <QPointer>
 
 #include <functional>
+#include <optional>
+#include <vector>
 
 class QVariantAnimation;
 
@@ -21,17 +24,22 @@ namespace tovan {
 
 class FirstPrinciplesMindMapViewModel;
 class MindMapEdgesItem;
-class MindMapNodeView;
 
 // The map's drawing surface: one scene in world units whose view transform is the model's
-// viewport, so pans and zooms move no item. It draws the dot grid, every curve in one item and one
-// card per placed concept, and turns empty-canvas input into pan, zoom and deselect. It keeps no
-// map state: everything is read from and written to the view model, through its specific signals.
+// viewport, so pans and zooms move no item. It draws the dot grid, every curve in one item and a
+// card for each placed concept near the view, and turns empty-canvas input into pan, zoom and
+// deselect. It keeps no map state: everything is read from and written to the view model, through
+// its specific signals, so a card released far from the view is made again as it was.
 class MindMapCanvas final : public CanvasGestureView {
     Q_OBJECT
 public:
     static constexpr double dotSpacing = 16;
     static constexpr int layoutAnimationMilliseconds = 240;
+    // Cards are made for the concepts within `cardMargin` view points of the view and released past
+    // `releaseMargin`: a branch of ten thousand concepts makes the few dozen in sight, and a pan
+    // back and forth finds its cards still made and laid out.
+    static constexpr double cardMargin = 240;
+    static constexpr double releaseMargin = 1200;
 
     // `dismissHover` runs after a click on empty canvas has cleared the selection; `now` is the clock
     // of the learning states (the current time when empty).
@@ -40,8 +48,15 @@ public:
     ~MindMapCanvas() override;
 
     FirstPrinciplesMindMapViewModel& model() const { return m_model; }
+    // The card of a concept, when one is made now.
     MindMapNodeView* card(const QUuid& id) const { return m_cards.value(id); }
     const QHash<QUuid, MindMapNodeView*>& cards() const { return m_cards; }
+    // The card of a placed concept, made now wherever it lies (the keyboard moving onto a concept
+    // out of view); null when it is not placed.
+    MindMapNodeView* ensureCard(const QUuid& id);
+    // A concept whose card is kept, besides the selected and the hovered one, however far the view
+    // goes (the keyboard's focused card, which its ring hangs on).
+    void setKeptCard(std::function<std::optional<QUuid>()> kept) { m_kept = std::move(kept); }
     MindMapEdgesItem* edges() const { return m_edges; }
     bool isAnimatingLayout() const;
     // The clock of the learning states; the current time unless a test or picture fixes it.
@@ -71,6 +86,8 @@ protected:
     void drawBackground(QPainter* painter, const QRectF& rect) override;
     void scrollContentsBy(int dx, int dy) override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void applyViewport();
@@ -84,7 +101,13 @@ private:
     void moveCardsTo(const MindMapLayout& layout, bool animated);
     void placeAt(double progress);
     void finishAnimation();
-    MindMapNodeView* makeCard(const QUuid& id);
+    struct Spot;
+    MindMapNodeView* makeCard(const Spot& spot);
+    std::optional<MindMapNodeView::Inputs> inputsFor(const QUuid& id, const QDateTime& now,
+                                                     const std::optional<QUuid>& selected) const;
+    void updateCards();
+    bool keeps(const QUuid& id, const MindMapNodeView* card) const;
+    QRectF worldAround(double margin) const;
     void pan(QSizeF delta);
     void zoom(double factor, QPointF anchor);
     void deselect();
@@ -99,15 +122,20 @@ private:
     QSet<QUuid> m_highlighted; // the search results the cards show
     CanvasDottedBackground m_dots;
 
-    // A layout change under way: where each card starts and where it goes; leaving cards fade out.
-    struct Move {
-        QHash<QUuid, CanvasWorldPoint> from;
-        QHash<QUuid, CanvasWorldPoint> to;
-        QList<MindMapNodeView*> leaving;
-        QList<MindMapNodeView*> arriving;
+    // Every placed concept, made or not: where its card starts and goes in a layout change under
+    // way (the same point at rest), and whether it is new to the map and fades in.
+    struct Spot {
+        QUuid id;
+        CanvasWorldPoint from;
+        CanvasWorldPoint to;
+        bool arriving = false;
     };
-    Move m_move;
+    std::vector<Spot> m_spots;
+    MindMapLayout m_placed; // the layout the cards last went to
+    double m_progress = 1; // of the layout change under way
+    QList<MindMapNodeView*> m_leaving; // cards of concepts no longer placed, fading out
     QPointer<QVariantAnimation> m_animation;
+    std::function<std::optional<QUuid>()> m_kept;
 
     QImage m_layer;
     QRegion m_staleLayer;

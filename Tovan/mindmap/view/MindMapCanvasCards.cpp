@@ -26,6 +26,10 @@ MindMapCanvasCards::MindMapCanvasCards(MindMapCanvas& canvas, FirstPrinciplesMin
     : m_canvas(canvas), m_model(model), m_openCard(std::move(openCard)), m_now(std::move(now))
 {
     m_keyboard = new CanvasCardKeyboard(&canvas, *this);
+    // The focused card keeps its card (and the ring on it) while the view goes elsewhere.
+    canvas.setKeptCard([this]() -> std::optional<QUuid> {
+        return m_keyboard ? m_keyboard->currentCard() : std::nullopt;
+    });
     using VM = FirstPrinciplesMindMapViewModel;
     // After the canvas has moved its cards for the same change.
     for (auto signal : {&VM::layoutChanged, &VM::topicsChanged})
@@ -35,6 +39,7 @@ MindMapCanvasCards::MindMapCanvasCards(MindMapCanvas& canvas, FirstPrinciplesMin
 
 MindMapCanvasCards::~MindMapCanvasCards()
 {
+    m_canvas.setKeptCard({});
     delete m_keyboard;
 }
 
@@ -136,7 +141,8 @@ QRectF MindMapCanvasCards::cardViewRect(const QUuid& id) const
 
 QGraphicsItem* MindMapCanvasCards::cardItem(const QUuid& id) const
 {
-    return m_canvas.card(id);
+    // Far from the view a concept has no card yet: the keyboard coming onto it makes it.
+    return m_canvas.ensureCard(id);
 }
 
 QRectF MindMapCanvasCards::cardItemFrame(const QUuid&) const
