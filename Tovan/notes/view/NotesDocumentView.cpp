@@ -201,8 +201,8 @@ void NotesDocumentView::refreshWaiting(int viewTop, int viewBottom, const std::f
     }
     std::sort(order.begin(), order.end());
     withLayoutHeld([&] {
-        // A whole top-level row (ten blocks or more) is more than a frame's work: out of sight a
-        // row opens a child row at a time, and the turn may end between them.
+        // A top-level row with many child rows can be more than a turn's work: out of sight a row
+        // opens a child row at a time, and the turn may end between them.
         bool over = false;
         for (const auto& [distance, index] : std::as_const(order)) {
             if (distance == 0) {

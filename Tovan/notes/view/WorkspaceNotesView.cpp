@@ -396,8 +396,8 @@ void WorkspaceNotesView::refreshRowsAbove()
     QTimer::singleShot(held ? 50 : 0, this, [this] {
         m_rowsAbovePending = false;
         if (!m_scroll || !m_scroll->verticalScrollBar()->isSliderDown()) {
-            // A quarter of a frame a turn: laying the document out again after it takes about as
-            // long again, and scrolling and easing go on meanwhile.
+            // A quarter of a frame a turn: laying the document out again after it takes most of
+            // the rest, and scrolling and easing go on meanwhile.
             followWaitingRows(4);
         }
         refreshRowsAbove();
