@@ -6,7 +6,8 @@
 // Then "Expand all" over 1,000 and 3,000 blocks side by side, from the click to the first painted
 // frame, with every top-level row made (the learner scrolled to the end first) and from a fresh
 // view at the top; at once and eased. The goal is 100 ms. With every row made, the rows above the
-// viewport then follow a few a turn: the time until the last has is printed beside it.
+// viewport then follow a few a turn: the time until the last has is printed beside it, with the
+// frames meanwhile (each turn with the window's own repaint; the goal is 16 ms).
 //   bench_notes [runs]
 
 #include "BenchTiming.h"
@@ -88,6 +89,8 @@ struct ExpandAllRun {
     double paintedCpu = 0; // processor time of this thread, which a busy machine inflates far less
     double followed = 0;   // until every row above the viewport follows the expansion
     int turns = 0;
+    double frameMedian = 0; // each of those turns with a paint of the viewport: a frame
+    double frameSlowest = 0;
     qsizetype rowsOpen = 0;
 };
 
@@ -136,9 +139,19 @@ ExpandAllRun expandAllOnce(int sections, bool everyRowMade, bool eased)
     run.painted = t.nsecsElapsed() / 1e6;
     run.paintedCpu = benchtiming::threadCpuMs() - cpu;
     run.rowsOpen = openRows(view.document()->topLevelRows());
-    for (; view.document()->waitingCount() > 0; ++run.turns)
-        QCoreApplication::processEvents();
+    std::vector<double> frames;
+    for (; view.document()->waitingCount() > 0; ++run.turns) {
+        QElapsedTimer frame;
+        frame.start();
+        QCoreApplication::processEvents(); // a turn, and the window's own repaint
+        frames.push_back(frame.nsecsElapsed() / 1e6);
+    }
     run.followed = t.nsecsElapsed() / 1e6;
+    if (!frames.empty()) {
+        std::sort(frames.begin(), frames.end());
+        run.frameMedian = frames[frames.size() / 2];
+        run.frameSlowest = frames.back();
+    }
     TovanMotionPreference::shared().setOverride(true);
     return run;
 }
@@ -147,7 +160,7 @@ void printExpandAll(int runs, bool everyRowMade, bool eased)
 {
     std::printf("expand-all %s, %s:", everyRowMade ? "every row made" : "from the top", eased ? "eased" : "at once");
     for (int sections : {100, 300}) {
-        std::vector<double> clicks, painted, paintedCpu, followed;
+        std::vector<double> clicks, painted, paintedCpu, followed, frameMedians, frameSlowest;
         qsizetype open = 0;
         int turns = 0;
         for (int r = 0; r < runs; ++r) {
@@ -157,9 +170,13 @@ void printExpandAll(int runs, bool everyRowMade, bool eased)
             paintedCpu.push_back(run.paintedCpu);
             open = run.rowsOpen;
             followed.push_back(run.followed);
+            frameMedians.push_back(run.frameMedian);
+            frameSlowest.push_back(run.frameSlowest);
             turns = run.turns;
         }
         std::sort(followed.begin(), followed.end());
+        std::sort(frameMedians.begin(), frameMedians.end());
+        std::sort(frameSlowest.begin(), frameSlowest.end());
         std::sort(clicks.begin(), clicks.end());
         std::sort(painted.begin(), painted.end());
         std::sort(paintedCpu.begin(), paintedCpu.end());
@@ -167,7 +184,10 @@ void printExpandAll(int runs, bool everyRowMade, bool eased)
                     sections * 10, clicks[clicks.size() / 2], painted[painted.size() / 2],
                     paintedCpu[paintedCpu.size() / 2], qlonglong(open));
         if (turns > 0)
-            std::printf(" rows above followed at %.0f ms, %d turns later;", followed[followed.size() / 2], turns);
+            std::printf(" rows above followed at %.0f ms, %d turns later, frames meanwhile %.2f ms median, "
+                        "slowest %.2f ms (medians of the runs);",
+                        followed[followed.size() / 2], turns, frameMedians[frameMedians.size() / 2],
+                        frameSlowest[frameSlowest.size() / 2]);
     }
     std::printf("\n");
 }

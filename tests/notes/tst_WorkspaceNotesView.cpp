@@ -671,6 +671,103 @@ private Q_SLOTS:
         QTRY_VERIFY(followRowsAbove(document));
     }
 
+    // A row above the viewport follows an expand-all a part a turn: its own opening, then one
+    // child row each. Whatever comes while it stands part-way finds it as if it had opened at once:
+    // scrolled onto screen it opens wholly before it is drawn, a block in it can be focused, a
+    // change to a child it already made is followed, collapse all closes it, and followed on it
+    // stands as a row opened at once.
+    void rowsAboveOpenAChildRowATurn_data()
+    {
+        QTest::addColumn<QString>("then");
+        for (const char* then : {"followed on", "scrolled onto screen", "focused", "child collapsed", "collapse all"})
+            QTest::newRow(then) << QString::fromLatin1(then);
+    }
+    void rowsAboveOpenAChildRowATurn()
+    {
+        using namespace workspacenotesviewtest;
+        QFETCH(QString, then);
+        constexpr int sections = 40;
+        const std::unique_ptr<Rig> made = closedWithEveryRowMade(sections);
+        QVERIFY(made);
+        Rig& rig = *made;
+        NotesDocumentView* document = rig.view->document();
+        QScrollArea* scroll = rig.view->scrollArea();
+        QScrollBar* bar = scroll->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        layOutNow();
+        TovanMotionPreference::shared().setOverride(true);
+        QTest::mouseClick(rig.view->expandAllButton(), Qt::LeftButton);
+        layOutNow();
+        const qsizetype waiting = document->waitingCount();
+        QVERIFY(waiting > 0);
+        // The nearest row above the viewport is the one that follows first.
+        QPointer<NoteDisclosureRow> partial;
+        for (NoteDisclosureRow* row : document->topLevelRows())
+            if (!row->isOpen())
+                partial = row;
+        QVERIFY(partial);
+        // One part a turn; the row below it keeps its place on screen, as the view keeps it.
+        const auto turn = [&] {
+            const int top = bar->value() - document->mapTo(scroll->widget(), QPoint(0, 0)).y();
+            NoteDisclosureRow* below = document->topLevelRows()[document->topLevelRows().indexOf(partial) + 1];
+            const int belowAt = below->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+            document->refreshWaiting(top, top + scroll->viewport()->height(), [] { return true; });
+            layOutNow();
+            bar->setValue(bar->value() + below->mapTo(scroll->viewport(), QPoint(0, 0)).y() - belowAt);
+        };
+        turn();
+        QVERIFY(partial->isOpen());
+        QCOMPARE(partial->childRows().size(), 0);
+        QVERIFY(partial->body() && partial->body()->isVisible());
+        turn();
+        QCOMPARE(partial->childRows().size(), 1);
+        QVERIFY(partial->childRows().first()->isOpen() && partial->childRows().first()->isVisible());
+        QCOMPARE(document->waitingCount(), waiting);
+
+        const int number = partial->block().title.mid(QStringLiteral("Block ").size()).toInt();
+        if (then == QLatin1String("scrolled onto screen")) {
+            bar->setValue(partial->mapTo(scroll->widget(), QPoint(0, 0)).y());
+            QCOMPARE(partial->childRows().size(), 3);
+            for (NoteDisclosureRow* child : partial->childRows())
+                QVERIFY(child->isOpen() && child->isVisible());
+            QCOMPARE(document->waitingCount(), waiting - 1);
+        } else if (then == QLatin1String("focused")) {
+            rig.model->setFocusedBlockID(id(number + 3));
+            const QWidget* viewport = scroll->viewport();
+            const auto centre = [&] {
+                NoteDisclosureRow* row = rig.row(number + 3);
+                return row ? row->header()->mapTo(viewport, row->header()->rect().center()).y() : -1;
+            };
+            QTRY_VERIFY2(qAbs(centre() - viewport->height() / 2) < 40, qPrintable(QString::number(centre())));
+            QVERIFY(rig.row(number + 3)->header()->isHighlighted());
+            QCOMPARE(partial->childRows().size(), 3);
+        } else if (then == QLatin1String("child collapsed")) {
+            const QPointer<NoteDisclosureRow> first = partial->childRows().first();
+            rig.model->toggleExpansion(first->blockID());
+            layOutNow();
+            QVERIFY(followRowsAbove(document));
+            QVERIFY(first && !first->isOpen());
+            QCOMPARE(partial->childRows().size(), 3);
+            QVERIFY(partial->childRows()[1]->isOpen() && partial->childRows()[2]->isOpen());
+        } else if (then == QLatin1String("collapse all")) {
+            rig.model->collapseAll();
+            layOutNow();
+            QVERIFY(followRowsAbove(document));
+            QVERIFY(partial && !partial->isOpen());
+            QCOMPARE(partial->childRows().size(), 0);
+            for (NoteDisclosureRow* row : document->topLevelRows())
+                QVERIFY2(!row->isOpen(), qPrintable(row->block().title));
+        } else {
+            turn();
+            QCOMPARE(partial->childRows().size(), 2);
+            turn();
+            QCOMPARE(partial->childRows().size(), 3);
+            QCOMPARE(document->waitingCount(), waiting - 1);
+            QVERIFY(followRowsAbove(document));
+            expectLaidOutAsOpenedAtOnce(rig, sections);
+        }
+    }
+
     // Expand all from the top of a long document whose every top-level row was made: only rows
     // near the viewport open, the rest go and are made as the learner scrolls to them, standing
     // where and as tall as rows made open at once; a block far below can still be focused and found.

@@ -186,6 +186,18 @@ int NoteDisclosureRow::bodyOffset() const
 
 void NoteDisclosureRow::refresh(bool animated)
 {
+    m_nextChild = -1;
+    refreshPart(animated, {});
+}
+
+void NoteDisclosureRow::restartRefresh()
+{
+    if (m_nextChild > 0)
+        m_nextChild = 0;
+}
+
+bool NoteDisclosureRow::refreshPart(bool animated, const std::function<bool()>& spent)
+{
     const bool expanded = m_context.isExpanded && m_context.isExpanded(blockID());
     // A shown row scrolled far from sight goes to rest at once: easing it would cost frames for
     // nothing. A row being made eases as its parent does.
@@ -193,13 +205,41 @@ void NoteDisclosureRow::refresh(bool animated)
     const bool ease = animated && inSight && !TovanMotionPreference::shared().reduceMotion();
     m_header->setExpanded(expanded, ease);
     m_header->setMarkedFocused(m_context.focusedBlockID && *m_context.focusedBlockID == blockID());
-    if (expanded && !m_open)
+    const QList<qsizetype>& children = m_forest->node(m_node).children;
+    if (expanded && !m_open) {
         open(ease);
-    else if (!expanded && m_open)
+        m_nextChild = 0;
+        if (!children.isEmpty() && spent && spent())
+            return false;
+    } else if (!expanded && m_open) {
         close(ease);
-    else
-        for (NoteDisclosureRow* child : std::as_const(m_children))
-            child->refresh(animated);
+    }
+    if (!m_open)
+        m_nextChild = children.size();
+    else if (m_nextChild < 0)
+        m_nextChild = 0;
+    // Each child row is one part: made whole (open as its context says) or refreshed.
+    while (m_nextChild < children.size()) {
+        if (m_nextChild < m_children.size())
+            m_children[m_nextChild]->refresh(animated);
+        else
+            addChildRow(children[m_nextChild], ease);
+        ++m_nextChild;
+        if (m_nextChild < children.size() && spent && spent())
+            return false;
+    }
+    m_nextChild = -1;
+    return true;
+}
+
+void NoteDisclosureRow::addChildRow(qsizetype node, bool animated)
+{
+    auto* row = new NoteDisclosureRow(m_forest, node, m_record, m_depth + 1, m_context, animated, m_content);
+    static_cast<QVBoxLayout*>(m_content->layout())->addWidget(row);
+    m_children.append(row);
+    // Shown now rather than on the layout's later turn, so it is measured at once.
+    if (m_content->isVisible())
+        row->show();
 }
 
 void NoteDisclosureRow::open(bool animated)
@@ -231,12 +271,8 @@ void NoteDisclosureRow::open(bool animated)
         m_evidence->setContentsMargins(inset, 0, 8, 0);
         layout->addWidget(m_evidence);
     }
-    for (qsizetype child : m_forest->node(m_node).children) {
-        auto* row = new NoteDisclosureRow(m_forest, child, m_record, m_depth + 1, m_context, animated, m_content);
-        layout->addWidget(row);
-        m_children.append(row);
-    }
-    if (layout->isEmpty()) {
+    // Child rows are made after this, one part at a time (refreshPart).
+    if (layout->isEmpty() && m_forest->node(m_node).children.isEmpty()) {
         // Nothing to show: no holder, so no spacing below the header either.
         delete m_content;
         m_content = nullptr;

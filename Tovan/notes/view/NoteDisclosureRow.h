@@ -76,6 +76,12 @@ public:
     // Follows the context: opens or closes (eased unless `animated` is false), marks the focus, and
     // refreshes the child rows that exist.
     void refresh(bool animated);
+    // Follows the context as refresh does, a part at a time: the row's own opening or closing, then
+    // each child row, made whole or refreshed. After each part `spent` (null: never) may end the
+    // turn; true once the row has wholly followed. Called again, it goes on where it stopped.
+    bool refreshPart(bool animated, const std::function<bool()>& spent);
+    // The context changed while the row had stopped part-way: its child rows follow again from the first.
+    void restartRefresh();
     // This row or the shown descendant row of `id`; null when it is not shown.
     NoteDisclosureRow* rowFor(const QUuid& id);
 
@@ -87,6 +93,7 @@ private:
     void transitionTo(double appearance, bool animated);
     void setAppearance(double appearance);
     void dropLeavingContent();
+    void addChildRow(qsizetype node, bool animated);
 
     std::shared_ptr<const NoteDocumentForest> m_forest;
     qsizetype m_node;
@@ -110,6 +117,7 @@ private:
     QGraphicsOpacityEffect* m_bodyFade = nullptr;
     QGraphicsOpacityEffect* m_evidenceFade = nullptr;
     QList<NoteDisclosureRow*> m_children;
+    qsizetype m_nextChild = -1; // while following part-way: the next child row to make or refresh
 };
 
 } // namespace tovan

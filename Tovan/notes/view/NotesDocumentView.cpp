@@ -3,7 +3,6 @@
 #include "ui-kit/TovanMotionPreference.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -118,9 +117,12 @@ void NotesDocumentView::setFocusedBlockID(std::optional<QUuid> id)
 {
     m_context.focusedBlockID = id;
     // Waiting rows mark it when they follow the expansion; refreshed now they would all open at once.
-    for (qsizetype i = 0; i < m_rows.size(); ++i)
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
         if (!m_stale[i])
             m_rows[i]->refresh(false);
+        else
+            m_rows[i]->restartRefresh();
+    }
 }
 
 void NotesDocumentView::performEased(const std::function<void()>& change)
@@ -159,6 +161,8 @@ void NotesDocumentView::refreshExpansion(int madeUntil, int viewTop)
                 if (!m_stale[i]) {
                     m_stale[i] = true;
                     ++m_waiting;
+                } else {
+                    row->restartRefresh();
                 }
                 top += height + m_layout->spacing();
                 continue;
@@ -180,12 +184,10 @@ void NotesDocumentView::refreshRow(qsizetype index)
     deliverPostedRequests();
 }
 
-void NotesDocumentView::refreshWaiting(int viewTop, int viewBottom, int budgetMilliseconds)
+void NotesDocumentView::refreshWaiting(int viewTop, int viewBottom, const std::function<bool()>& spent)
 {
     if (m_waiting == 0)
         return;
-    QElapsedTimer clock;
-    clock.start();
     // By how far each waiting row stands from the viewport: on screen first, then the nearest.
     QList<std::pair<qint64, qsizetype>> order;
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
@@ -199,10 +201,23 @@ void NotesDocumentView::refreshWaiting(int viewTop, int viewBottom, int budgetMi
     }
     std::sort(order.begin(), order.end());
     withLayoutHeld([&] {
+        // A top-level row with many child rows can be more than a turn's work: out of sight a row
+        // opens a child row at a time, and the turn may end between them.
+        bool over = false;
         for (const auto& [distance, index] : std::as_const(order)) {
-            if (distance > 0 && clock.elapsed() >= budgetMilliseconds)
+            if (distance == 0) {
+                refreshRow(index);
+                continue;
+            }
+            if (over || !spent)
                 break;
-            refreshRow(index);
+            const bool whole = m_rows[index]->refreshPart(isEasing(), [&] { return over = spent(); });
+            if (whole) {
+                m_stale[index] = false;
+                --m_waiting;
+            }
+            deliverPostedRequests();
+            over = over || spent();
         }
     });
 }

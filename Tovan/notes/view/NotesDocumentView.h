@@ -47,9 +47,10 @@ public:
     // How many top-level rows still wait to follow the last expansion change.
     qsizetype waitingCount() const { return m_waiting; }
     // Waiting rows follow the expansion: every one standing between `viewTop` and `viewBottom`
-    // (this view's coordinates, as last laid out), then the nearest to them until
-    // `budgetMilliseconds` have passed (one at least unless the budget is 0).
-    void refreshWaiting(int viewTop, int viewBottom, int budgetMilliseconds);
+    // (this view's coordinates, as last laid out) wholly, then the nearest to them a part at a time
+    // (a row's own opening, or one child row) until `spent` says the turn is over; it is asked
+    // after each part, so one part at least follows. With no `spent`, only the rows on screen do.
+    void refreshWaiting(int viewTop, int viewBottom, const std::function<bool()>& spent);
 
     // Its rows' hints, without laying them out again at the hint's width.
     QSize sizeHint() const override;

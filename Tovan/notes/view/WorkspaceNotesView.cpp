@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QEasingCurve>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -395,8 +396,9 @@ void WorkspaceNotesView::refreshRowsAbove()
     QTimer::singleShot(held ? 50 : 0, this, [this] {
         m_rowsAbovePending = false;
         if (!m_scroll || !m_scroll->verticalScrollBar()->isSliderDown()) {
-            // About half a frame a turn, so scrolling and easing go on meanwhile.
-            followWaitingRows(8);
+            // A quarter of a frame a turn: laying the document out again after it takes most of
+            // the rest, and scrolling and easing go on meanwhile.
+            followWaitingRows(4);
         }
         refreshRowsAbove();
     });
@@ -407,6 +409,8 @@ void WorkspaceNotesView::followWaitingRows(int budgetMilliseconds)
     if (m_following || !m_document || !m_scroll || m_document->waitingCount() == 0)
         return;
     m_following = true;
+    QElapsedTimer clock;
+    clock.start();
     settleLayouts();
     QScrollBar* bar = m_scroll->verticalScrollBar();
     const int documentTop = m_document->mapTo(m_scroll->widget(), QPoint(0, 0)).y();
@@ -417,7 +421,9 @@ void WorkspaceNotesView::followWaitingRows(int budgetMilliseconds)
                                     [&](const NoteDisclosureRow* row) { return row->geometry().bottom() >= viewTop; });
     const QPointer<NoteDisclosureRow> anchor = first != rows.cend() ? *first : nullptr;
     const int onScreen = anchor ? anchor->y() - viewTop : 0;
-    m_document->refreshWaiting(viewTop, viewTop + m_scroll->viewport()->height(), budgetMilliseconds);
+    const auto spent = [&] { return clock.nsecsElapsed() >= budgetMilliseconds * qint64(1000000); };
+    m_document->refreshWaiting(viewTop, viewTop + m_scroll->viewport()->height(),
+                               budgetMilliseconds > 0 ? std::function<bool()>(spent) : std::function<bool()>());
     settleLayouts();
     if (anchor)
         bar->setValue(m_document->mapTo(m_scroll->widget(), QPoint(0, anchor->y())).y() - onScreen);
