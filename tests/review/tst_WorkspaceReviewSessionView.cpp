@@ -484,6 +484,19 @@ private Q_SLOTS:
         }
     }
 
+    // A scheme switched while the session is open (the desktop's, at dusk) redraws it in the new one.
+    void followsASchemeSwitch()
+    {
+        ViewRig rig(2);
+        for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light, ColorScheme::dark}) {
+            TovanPalette::apply(scheme);
+            QCOMPARE(rig.view->palette().color(QPalette::Window),
+                     TovanPalette::color(SemanticColor::windowBackground, scheme));
+            QCOMPARE(rig.view->counterLabel()->palette().color(QPalette::WindowText),
+                     TovanPalette::color(SemanticColor::label, scheme));
+        }
+    }
+
     // Focus starts on the card; Tab walks the header's button, the card, the ratings once revealed,
     // and the bar's controls, each with a visible focus (the ring, or Finish's own green).
     void tabWalksTheSession()

@@ -170,6 +170,8 @@ WorkspaceReviewSessionView::WorkspaceReviewSessionView(WorkspaceReviewSessionMod
                         &WorkspaceReviewSessionModel::finishStateChanged,
                         &WorkspaceReviewSessionModel::persistenceErrorChanged})
         connect(model, signal, this, &WorkspaceReviewSessionView::refresh);
+    // The screen sets its own window colour, so a scheme switch reaches it through the notifier.
+    connect(TovanPalette::notifier(), &TovanPaletteNotifier::schemeChanged, this, &WorkspaceReviewSessionView::restyle);
     restyle();
     refresh();
 }
@@ -561,7 +563,8 @@ void WorkspaceReviewSessionView::announceChange(const WorkspaceReviewSessionMode
 
 void WorkspaceReviewSessionView::restyle()
 {
-    const ColorScheme scheme = colorSchemeOf(this);
+    // Read from the parent: this screen's own window colour would keep the old scheme.
+    const ColorScheme scheme = colorSchemeOf(parentWidget());
     QPalette window = palette();
     window.setColor(QPalette::Window, TovanPalette::color(SemanticColor::windowBackground, scheme));
     setPalette(window);
