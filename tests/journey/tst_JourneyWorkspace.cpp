@@ -30,6 +30,8 @@
 #include "workspaces/view/WorkspaceOverview.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScopeGuard>
@@ -340,6 +342,34 @@ private Q_SLOTS:
         QVERIFY(review->session()->hasRevealedAnswer());
         settle(j);
         j.shot(QStringLiteral("rating"));
+
+        // The offline queue can't be written (a folder in its file's place): the rating stays in
+        // memory and says so, and in the small windows the rating row and the bar stay whole.
+        const QString queueFile = j.environment->pendingReviewQueue()->accountFilePath(*j.account());
+        QFile::remove(queueFile);
+        QVERIFY(QDir().mkpath(queueFile));
+        const auto mend = qScopeGuard([queueFile] { QDir(queueFile).removeRecursively(); });
+        QTest::keyClick(session, Qt::Key_3);
+        QTRY_VERIFY(review->session()->persistenceError().has_value());
+        QTest::keyClick(session, Qt::Key_Space);
+        QVERIFY(review->session()->hasRevealedAnswer());
+        for (const bool dark : {true, false}) {
+            if (header->appearanceToggle()->showsDark() != dark)
+                QTest::mouseClick(header->appearanceToggle(), Qt::LeftButton);
+            QTRY_COMPARE(TovanPalette::isDark(), dark);
+            for (const auto& [size, name] : {std::pair{QSize(980, 680), "default-window"}, {QSize(800, 600), "small"}}) {
+                j.app->window()->resize(size);
+                Journey::settleLayout();
+                QVERIFY(session->errorLine()->isVisible());
+                for (QWidget* control : {static_cast<QWidget*>(session->finishButton()),
+                                         static_cast<QWidget*>(session->ratingButton(ReviewRating::easy))}) {
+                    const QRect inWindow(control->mapTo(j.app->window(), QPoint()), control->size());
+                    QVERIFY(j.app->window()->rect().contains(inWindow));
+                    QCOMPARE(control->visibleRegion(), QRegion(control->rect()));
+                }
+                j.shot(QStringLiteral("rating-memory-only-%1-%2").arg(dark ? "dark" : "light", name));
+            }
+        }
     }
 };
 

@@ -437,6 +437,66 @@ private Q_SLOTS:
         QVERIFY(rig.storedIDs().isEmpty());
     }
 
+    // In a small window the card gives way: the rating row and Flip, Skip and Finish stay whole
+    // inside the window, with and without the line that says the review is only in memory. The
+    // screen fills the 980 × 680 and 800 × 600 windows, or their room under the app's 48 px header.
+    void controlsStayInsideSmallWindows_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("memoryOnly");
+        for (const QSize& size : {QSize(980, 680), QSize(980, 680 - 48), QSize(800, 600), QSize(800, 600 - 48)})
+            for (bool memoryOnly : {false, true})
+                QTest::addRow("%dx%d%s", size.width(), size.height(), memoryOnly ? " memory only" : "")
+                    << size << memoryOnly;
+    }
+    void controlsStayInsideSmallWindows()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, memoryOnly);
+        ViewRig rig(3);
+        if (memoryOnly) {
+            rig.breakQueue();
+            rig.flipThrough();
+            rig.key(Qt::Key_3);
+            rig.clock.advance(100ms);
+            QCOMPARE(rig.session->persistenceError(), std::optional(WorkspaceReviewSessionModel::memoryOnlyMessage));
+        }
+        rig.flipThrough();
+        rig.view->resize(size);
+        for (int turn = 0; turn < 4; ++turn) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(rig.view->size(), size);
+        QCOMPARE(rig.view->errorLine()->isVisibleTo(rig.view.get()), memoryOnly);
+        QList<QWidget*> controls{rig.view->flipButton(), rig.view->skipButton(), rig.view->finishButton()};
+        if (memoryOnly)
+            controls << rig.view->errorLine();
+        for (ReviewRating rating : reviewRating::allCases)
+            controls << rig.view->ratingButton(rating);
+        for (QWidget* control : std::as_const(controls)) {
+            const auto* button = qobject_cast<QAbstractButton*>(control);
+            const QString name = button ? button->text() : QStringLiteral("error line");
+            const QRect inView(control->mapTo(rig.view.get(), QPoint()), control->size());
+            QVERIFY2(rig.view->rect().contains(inView),
+                     qPrintable(QStringLiteral("%1 at y %2 to %3").arg(name).arg(inView.top()).arg(inView.bottom())));
+            QCOMPARE(control->visibleRegion(), QRegion(control->rect()));
+        }
+    }
+
+    // A scheme switched while the session is open (the desktop's, at dusk) redraws it in the new one.
+    void followsASchemeSwitch()
+    {
+        ViewRig rig(2);
+        for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light, ColorScheme::dark}) {
+            TovanPalette::apply(scheme);
+            QCOMPARE(rig.view->palette().color(QPalette::Window),
+                     TovanPalette::color(SemanticColor::windowBackground, scheme));
+            QCOMPARE(rig.view->counterLabel()->palette().color(QPalette::WindowText),
+                     TovanPalette::color(SemanticColor::label, scheme));
+        }
+    }
+
     // Focus starts on the card; Tab walks the header's button, the card, the ratings once revealed,
     // and the bar's controls, each with a visible focus (the ring, or Finish's own green).
     void tabWalksTheSession()

@@ -581,6 +581,34 @@ private Q_SLOTS:
         QCOMPARE(rig.calls.last(), QStringLiteral("close"));
     }
 
+    // The title is cut only when it cannot fit the row; the space after it gives way first.
+    void titleKeepsItsWordsInANarrowReader_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("whole");
+        const QString longTitle = QStringLiteral("Cellular respiration lecture notes, all three stages with worked examples");
+        QTest::newRow("beside the canvas at 800") << 360 << QStringLiteral("Cellular Respiration Lecture") << true;
+        QTest::newRow("wide reader") << 1200 << longTitle << true;
+        QTest::newRow("long title, narrow reader") << 360 << longTitle << false;
+    }
+    void titleKeepsItsWordsInANarrowReader()
+    {
+        QFETCH(int, width);
+        QFETCH(QString, title);
+        QFETCH(bool, whole);
+        Rig rig;
+        rig.repo.content.answer = textContent(title);
+        SourceReaderView& view = rig.make(QSize(width, 600));
+        QTRY_COMPARE(view.face(), Face::loaded);
+        QLabel* label = view.header()->titleLabel();
+        QCOMPARE(label->toolTip(), title);
+        QCOMPARE(label->text() == title, whole);
+        QVERIFY(label->geometry().right() <= width - 16);
+        if (!whole) // cut at the row's end, not 180 before it
+            QVERIFY(label->geometry().right() > width - 16 - 60);
+    }
+
     void withoutCloseActionTheButtonDismisses()
     {
         Rig rig;

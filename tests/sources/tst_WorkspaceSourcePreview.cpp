@@ -72,7 +72,7 @@ struct PreviewRig {
             file.write(test::makePDF(list));
         return QUrl::fromLocalFile(path);
     }
-    WorkspaceSourcePreview& make()
+    WorkspaceSourcePreview& make(QWidget* parent = nullptr)
     {
         WorkspaceSourcePreview::Services services;
         services.cache = &cache;
@@ -83,7 +83,7 @@ struct PreviewRig {
         };
         services.converter = converter.get();
         services.playerFactory = []() -> YouTubePlayerFactory* { return nullptr; }; // the placeholder
-        sheet = std::make_unique<WorkspaceSourcePreview>(kPreviewSource, repo, nullptr, services);
+        sheet = std::make_unique<WorkspaceSourcePreview>(kPreviewSource, repo, parent, services);
         return *sheet;
     }
     // Shows the sheet (which starts its load) and waits for the load to end.
@@ -114,6 +114,27 @@ private Q_SLOTS:
         // Nothing starts before the sheet shows.
         QVERIFY(!sheet.isLoadAttached());
         QCOMPARE(rig.repo.content.calls, 0);
+    }
+
+    // Over a small window the sheet stays inside it (down to its minimum); over a large one it
+    // keeps its own size.
+    void sheetFitsItsWindow_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QSize>("sheet");
+        QTest::newRow("800 x 600") << QSize(800, 600) << QSize(760, 560);
+        QTest::newRow("980 x 680") << QSize(980, 680) << QSize(760, 640);
+        QTest::newRow("1600 x 1000") << QSize(1600, 1000) << QSize(760, 720);
+        QTest::newRow("smaller than the minimum") << QSize(620, 440) << QSize(580, 560);
+    }
+    void sheetFitsItsWindow()
+    {
+        QFETCH(QSize, window);
+        QFETCH(QSize, sheet);
+        QWidget host;
+        host.resize(window);
+        PreviewRig rig;
+        QCOMPARE(rig.make(&host).size(), sheet);
     }
 
     void loadingShowsOpeningSource()

@@ -124,6 +124,20 @@ protected:
     }
 };
 
+// Asks for the whole card while there is room and gives way down to nothing when there is not;
+// QScrollArea's own hint stops at 24 lines of text, shorter than the card.
+class CardScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override
+    {
+        const QSize content = widget() ? widget()->sizeHint() : QSize();
+        const int frame = 2 * frameWidth();
+        return {content.width() + frame, content.height() + frame};
+    }
+    QSize minimumSizeHint() const override { return {0, 0}; }
+};
+
 // Timers that outlive the screen: a pressed rating and a started flip always run to their end.
 class PendingSteps : public QObject {
 public:
@@ -156,6 +170,8 @@ WorkspaceReviewSessionView::WorkspaceReviewSessionView(WorkspaceReviewSessionMod
                         &WorkspaceReviewSessionModel::finishStateChanged,
                         &WorkspaceReviewSessionModel::persistenceErrorChanged})
         connect(model, signal, this, &WorkspaceReviewSessionView::refresh);
+    // The screen sets its own window colour, so a scheme switch reaches it through the notifier.
+    connect(TovanPalette::notifier(), &TovanPaletteNotifier::schemeChanged, this, &WorkspaceReviewSessionView::restyle);
     restyle();
     refresh();
 }
@@ -220,20 +236,35 @@ void WorkspaceReviewSessionView::build()
     m_pages = new QStackedWidget(this);
     column->addWidget(m_pages, 1);
 
-    // Study layout.
-    m_studyScroll = new QScrollArea(m_pages);
+    // Study layout: only the card scrolls; the rating row, the error line and the bar below it stay
+    // on screen at any height, and the whole column is centred while it fits.
+    auto* studyPage = new QWidget(m_pages);
+    auto* pageColumn = new QVBoxLayout(studyPage);
+    pageColumn->setContentsMargins(0, 0, 0, 0);
+    pageColumn->setSpacing(0);
+    m_studyScroll = new CardScrollArea(studyPage);
     m_studyScroll->setFrameShape(QFrame::NoFrame);
     m_studyScroll->setWidgetResizable(true);
     m_studyScroll->setFocusPolicy(Qt::NoFocus);
+    m_studyScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_studyScroll->viewport()->installEventFilter(this);
-    auto* study = new QWidget;
+    auto* cardColumnWidget = new QWidget;
+    auto* cardColumn = new QVBoxLayout(cardColumnWidget);
+    cardColumn->setContentsMargins(24, 28 - 12, 24, 0);
+    cardColumn->setSpacing(0);
+    m_card = new ReviewFlashCardView(cardColumnWidget);
+    cardColumn->addWidget(m_card, 0, Qt::AlignHCenter);
+    m_studyScroll->setWidget(cardColumnWidget);
+
+    auto* study = new QWidget(studyPage);
+    study->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto* studyColumn = new QVBoxLayout(study);
-    studyColumn->setContentsMargins(24, 28 - 12, 24, 28);
+    studyColumn->setContentsMargins(24, 18 - 22 + 18, 24, 28); // the card's shadow room is part of the gap
     studyColumn->setSpacing(18);
-    studyColumn->addStretch(1);
-    m_card = new ReviewFlashCardView(study);
-    studyColumn->addWidget(m_card, 0, Qt::AlignHCenter);
-    studyColumn->addSpacing(-18 - 22 + 18); // the card's shadow room is part of the gap
+    pageColumn->addStretch(1);
+    pageColumn->addWidget(m_studyScroll);
+    pageColumn->addWidget(study);
+    pageColumn->addStretch(1);
 
     m_ratingBlock = new QWidget(study);
     auto* ratingColumn = new QVBoxLayout(m_ratingBlock);
@@ -297,9 +328,7 @@ void WorkspaceReviewSessionView::build()
     bar->addWidget(m_finish);
     m_controlBar->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     studyColumn->addWidget(m_controlBar, 0, Qt::AlignHCenter);
-    studyColumn->addStretch(1);
-    m_studyScroll->setWidget(study);
-    m_pages->addWidget(m_studyScroll);
+    m_pages->addWidget(studyPage);
 
     // Completion screen.
     auto* done = new QWidget(m_pages);
@@ -414,7 +443,7 @@ void WorkspaceReviewSessionView::keepFocusThrough(bool revealed, bool flipping, 
     const bool ring = showsFocusRing(focus);
     if (complete) {
         m_focusAfterFlip = nullptr;
-        if (m_studyScroll->isAncestorOf(focus))
+        if (m_pages->widget(0)->isAncestorOf(focus))
             focusKeepingRing(m_completionButton, ring);
         return;
     }
@@ -534,7 +563,8 @@ void WorkspaceReviewSessionView::announceChange(const WorkspaceReviewSessionMode
 
 void WorkspaceReviewSessionView::restyle()
 {
-    const ColorScheme scheme = colorSchemeOf(this);
+    // Read from the parent: this screen's own window colour would keep the old scheme.
+    const ColorScheme scheme = colorSchemeOf(parentWidget());
     QPalette window = palette();
     window.setColor(QPalette::Window, TovanPalette::color(SemanticColor::windowBackground, scheme));
     setPalette(window);

@@ -121,7 +121,10 @@ WorkspaceSourcePreview::WorkspaceSourcePreview(QUuid sourceID, const SourceRepos
 
     setWindowModality(Qt::WindowModal);
     setMinimumSize(minimumSide, minimumSide);
-    resize(760, 720);
+    // Inside the window it belongs to, as far as its minimum allows: a 720-high sheet over a
+    // 680-high window had its header above the window's top.
+    const QSize room = parent ? parent->window()->size() - QSize(2 * sheetMargin, 2 * sheetMargin) : QSize(760, 720);
+    resize(QSize(760, 720).boundedTo(room).expandedTo(minimumSize()));
     setAutoFillBackground(true);
 
     auto* column = new QVBoxLayout(this);

@@ -57,6 +57,8 @@ public:
     enum class Body { loading, failed, preparingPDF, pdf, slides, outline, text, video };
 
     static constexpr int minimumSide = 560;
+    // Kept free around the sheet inside its window.
+    static constexpr int sheetMargin = 20;
 
     WorkspaceSourcePreview(QUuid sourceID, const SourceRepository& repository, QWidget* parent = nullptr,
                            Services services = Services());

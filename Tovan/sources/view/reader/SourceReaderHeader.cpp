@@ -180,13 +180,15 @@ void SourceReaderHeader::relayout()
     // A caption cut in the middle of a word reads worse than none; the controls come first.
     m_caption->setVisible(captionWidth >= m_caption->sizeHint().width());
 
-    // Title row: tile, title, then at least 180 points of space.
+    // Title row: tile, title, then up to 180 points of space. In a narrow reader (beside the
+    // canvas in a small window) the space gives way before the title is cut.
     const int rowTop = captionRow;
     const int rowHeight = rules::titleRowHeight;
     m_tile->move(18, rowTop + (rowHeight - m_tile->height()) / 2);
     const int titleLeft = 18 + m_tile->width() + 10;
-    const int titleRoom = std::max(0, w - 16 - 180 - titleLeft);
     const QFontMetrics fm(m_title->font());
+    const int rowRoom = std::max(0, w - 16 - titleLeft);
+    const int titleRoom = std::max(rowRoom - 180, std::min(rowRoom, fm.horizontalAdvance(m_fullTitle) + 2));
     const QString shown = fm.elidedText(m_fullTitle, Qt::ElideRight, titleRoom);
     m_title->setText(shown);
     m_title->setGeometry(titleLeft, rowTop, std::min(titleRoom, fm.horizontalAdvance(shown) + 2), rowHeight);
