@@ -1,9 +1,12 @@
 // Times the PDF page view on a 300-page document made on the spot:
-//   bench_pdf_view
+//   bench_pdf_view [long | short]   (the long documents alone, or all but them)
 // - first page: from the bytes being on disk to the first page painted (a helper already running
 //   opens the file, draws the first page at the view's size as the reader asks it to, and answers
 //   the tiles in view from it), paired in each run with a bare in-process
 //   QPdfDocument load and render of that page; the goal is at most twice the bare figure;
+// - long documents: 1,000, 10,000 and 30,000 pages in one flat page tree, the page objects next
+//   to each other: the helper's page tree check alone (goal: linear in the file's size), and the
+//   first page of the 10,000 and 30,000 pages as above;
 // - scroll frame: one scroll step and repaint with the pages already rendered, at most 16 ms;
 // - marks: removing and redrawing 1,000 marks through the bridge, at most 50 ms.
 // Each figure is the median of several runs; compare runs on the same machine only.
@@ -168,6 +171,7 @@ int main(int argc, char** argv)
         return at;
     };
     const bool longOnly = argc > 1 && QByteArray(argv[1]) == "long";
+    const bool shortOnly = argc > 1 && QByteArray(argv[1]) == "short";
     if (!longOnly) {
         const FirstPage pairs = firstPagePairs(path, 9);
         std::printf("first page shown from a local 300-page file: %.1f ms; bare in-process load and render %.1f ms; "
@@ -177,6 +181,8 @@ int main(int argc, char** argv)
     // Long documents in one flat page tree, as many programs write them: the page tree check in the
     // helper alone (linear in the file's size), then the first page as above.
     for (const int pages : {1000, 10000, 30000}) {
+        if (shortOnly)
+            break;
         const QByteArray bytes = test::flatPDF(pages);
         QList<double> checks;
         bool refused = false;
@@ -191,7 +197,7 @@ int main(int argc, char** argv)
                     refused ? " (refused)" : "");
         if (pages < 10000)
             continue;
-        const FirstPage pairs = firstPagePairs(file(QStringLiteral("flat-%1.pdf").arg(pages), bytes), 5);
+        const FirstPage pairs = firstPagePairs(file(QStringLiteral("flat-%1.pdf").arg(pages), bytes), 9);
         std::printf("first page shown from a local %d-page file: %.1f ms; bare in-process load and render %.1f ms; "
                     "paired %.2fx (goal at most twice)%s\n  of which the file opened in the running helper: %.1f ms\n",
                     pages, pairs.shown, pairs.bare, pairs.ratio,
