@@ -16,6 +16,7 @@
 // memory is its own) and how it ended (a page, a broken page, the text, a failure). Prints figures
 // only:
 //   bench_hostile_documents [mindmap | markdown | quiz | practice | pdf | text]   (those rows alone)
+//   bench_hostile_documents FILE…   (one's own PDF, text and Markdown files, each as those rows)
 #include "HostileProbe.h"
 #include "TestPDF.h"
 
@@ -34,6 +35,7 @@
 #include "mindmap/view/MindMapInspector.h"
 #include "notes/view/NotesDocumentView.h"
 #include "sources/model/PDFRemoteDocument.h"
+#include "sources/model/ValidatedSourceFile.h"
 #include "sources/view/SourceTextReader.h"
 #include "sources/view/YouTubeTranscriptList.h"
 #include "sources/view/TovanPDFView.h"
@@ -43,8 +45,10 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -93,11 +97,8 @@ void report(const char* name, const Probe& p, const QString& outcome)
     std::fflush(stdout);
 }
 
-void pdf(const char* file)
+void pdf(const char* name, const QByteArray& bytes)
 {
-    QFile in(QStringLiteral(TOVAN_FIXTURES_DIR "/hostile/") + QString::fromLatin1(file));
-    in.open(QIODevice::ReadOnly);
-    const QByteArray bytes = in.readAll();
     TovanPDFView view;
     view.resize(900, 700);
     view.show();
@@ -128,7 +129,14 @@ void pdf(const char* file)
     QString outcome = failed ? QStringLiteral("unreadable PDF") : QStringLiteral("page shown");
     if (document && document->isPageBroken(0))
         outcome = QStringLiteral("\"%1\"").arg(TovanPDFView::brokenPageText());
-    report(file, p, outcome);
+    report(name, p, outcome);
+}
+
+void pdf(const char* file)
+{
+    QFile in(QStringLiteral(TOVAN_FIXTURES_DIR "/hostile/") + QString::fromLatin1(file));
+    in.open(QIODevice::ReadOnly);
+    pdf(file, in.readAll());
 }
 
 // Shows `document` in `view` at 100 % until the tiles in view are drawn.
@@ -744,6 +752,35 @@ void mindMaps()
     mindMap("mind map, 10,000 children", 10001, false);
 }
 
+// The learner's own files, each through the view its kind picks as an upload's would (PDF, text,
+// Markdown), measured and printed as the rows above; a text is searched for its first word.
+void ownFiles(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        const QString name = QFileInfo(path).fileName();
+        const auto type = ValidatedSourceFile::acceptedTypes().constFind(QFileInfo(path).suffix().toLower());
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly)) {
+            std::printf("%-34s cannot be read\n", qPrintable(name));
+            continue;
+        }
+        if (type == ValidatedSourceFile::acceptedTypes().cend()
+            || (type->kind != SourceKind::pdf && type->kind != SourceKind::text && type->kind != SourceKind::markdown)) {
+            std::printf("%-34s is no PDF, text or Markdown file (by its name): left out\n", qPrintable(name));
+            continue;
+        }
+        const QByteArray bytes = in.readAll();
+        if (type->kind == SourceKind::pdf) {
+            pdf(qPrintable(name), bytes);
+            continue;
+        }
+        const QString body = QString::fromUtf8(bytes);
+        static const QRegularExpression word(QStringLiteral("\\w{3,}"), QRegularExpression::UseUnicodePropertiesOption);
+        const QString query = word.match(body.left(65536)).captured(0);
+        text(qPrintable(name), body, query.isEmpty() ? QStringLiteral("a") : query, type->kind);
+    }
+}
+
 } // namespace hostilebench
 
 int main(int argc, char** argv)
@@ -753,7 +790,13 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // `bench_hostile_documents mindmap` runs the mind-map rows alone, `markdown` the Markdown rows,
-    // `quiz` the quiz items, `practice` the practice-test items, `pdf` the PDF rows, `text` the texts.
+    // `quiz` the quiz items, `practice` the practice-test items, `pdf` the PDF rows, `text` the texts;
+    // any other arguments are files of one's own, measured instead of the built-in cases.
+    const QStringList words{"mindmap", "markdown", "quiz", "practice", "pdf", "text"};
+    if (argc > 1 && !words.contains(QString::fromLocal8Bit(argv[1]))) {
+        ownFiles(QCoreApplication::arguments().mid(1));
+        return 0;
+    }
     if (argc > 1 && QByteArray(argv[1]) == "mindmap") {
         mindMaps();
         return 0;

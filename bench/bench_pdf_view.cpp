@@ -1,9 +1,12 @@
 // Times the PDF page view on a 300-page document made on the spot:
-//   bench_pdf_view
+//   bench_pdf_view [long | short]   (the long documents alone, or all but them)
 // - first page: from the bytes being on disk to the first page painted (a helper already running
 //   opens the file, draws the first page at the view's size as the reader asks it to, and answers
 //   the tiles in view from it), paired in each run with a bare in-process
 //   QPdfDocument load and render of that page; the goal is at most twice the bare figure;
+// - long documents: 1,000, 10,000 and 30,000 pages in one flat page tree, the page objects next
+//   to each other: the helper's page tree check alone (goal: linear in the file's size), and the
+//   first page of the 10,000 and 30,000 pages as above;
 // - scroll frame: one scroll step and repaint with the pages already rendered, at most 16 ms;
 // - marks: removing and redrawing 1,000 marks through the bridge, at most 50 ms.
 // Each figure is the median of several runs; compare runs on the same machine only.
@@ -12,6 +15,7 @@
 
 #include "sources/model/PDFDocumentLoad.h"
 #include "sources/model/PDFMarks.h"
+#include "sources/model/PDFPageTreeCheck.h"
 #include "sources/view/PDFKitView.h"
 #include "sources/view/TovanPDFView.h"
 #include "ui-kit/TovanPalette.h"
@@ -70,29 +74,24 @@ template <typename Done> bool runUntil(Done done, int timeoutMs)
     return done();
 }
 
-} // namespace pdfviewbench
-} // namespace
+struct FirstPage {
+    double shown = 0;
+    double bare = 0;
+    double ratio = 0;  // the median of each run's pair
+    double opened = 0; // the open in the running helper
+    int failures = 0;
+};
 
-int main(int argc, char** argv)
+// The first page of the file at `path` shown in the view through a running helper, each run paired
+// with a bare in-process QPdfDocument load and render of that page at the same size.
+FirstPage firstPagePairs(const QString& path, int runs)
 {
-    using namespace pdfviewbench;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TovanPalette::apply(ColorScheme::light);
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("big.pdf"));
-    {
-        QFile file(path);
-        file.open(QIODevice::WriteOnly);
-        file.write(test::makePDF(manyPages(300)));
-    }
-
     QList<double> firstPage;
     QList<double> opened;
     QList<double> bare;
     QList<double> ratios; // each run's pair
-    for (int run = 0; run < 9; ++run) {
+    int failures = 0;
+    for (int run = 0; run < runs; ++run) {
         // The helper already running, as the reader has it while the file downloads.
         PDFRemoteDocument::prestartHelper();
         runUntil([] { return false; }, 200);
@@ -102,6 +101,7 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         bool done = false;
+        bool failed = false;
         QObject owner;
         // As the reader opens it: the helper draws the first page at the view's size once it is open.
         pdfworker::FirstPage first;
@@ -117,9 +117,13 @@ int main(int argc, char** argv)
                                                    100, TovanPDFView::minScaleFactor, TovanPDFView::maxScaleFactor));
             view.grab(); // asks for the tiles in view
             done = true;
-        }, [&](std::exception_ptr) { done = true; });
-        if (!runUntil([&] { return done && view.renderCount() > 0 && view.pendingTiles() == 0; }, 30000))
+        }, [&](std::exception_ptr) { done = failed = true; });
+        if (!runUntil([&] { return failed || (done && view.renderCount() > 0 && view.pendingTiles() == 0); }, 60000))
             std::printf("the load did not finish\n");
+        if (failed) {
+            ++failures;
+            continue;
+        }
         view.grab(); // paints them
         firstPage.append(timer.nsecsElapsed() / 1e6);
 
@@ -138,9 +142,70 @@ int main(int argc, char** argv)
         bare.append(timer.nsecsElapsed() / 1e6);
         ratios.append(firstPage.last() / bare.last());
     }
-    std::printf("first page shown from a local 300-page file: %.1f ms; bare in-process load and render %.1f ms; "
-                "paired %.2fx (goal at most twice)\n  of which the file opened in the running helper: %.1f ms\n",
-                median(firstPage), median(bare), median(ratios), median(opened));
+    return {median(firstPage), median(bare), median(ratios), median(opened), failures};
+}
+
+} // namespace pdfviewbench
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace pdfviewbench;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TovanPalette::apply(ColorScheme::light);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("big.pdf"));
+    {
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(test::makePDF(manyPages(300)));
+    }
+
+    const auto file = [&](const QString& name, const QByteArray& bytes) {
+        const QString at = dir.filePath(name);
+        QFile out(at);
+        out.open(QIODevice::WriteOnly);
+        out.write(bytes);
+        return at;
+    };
+    const bool longOnly = argc > 1 && QByteArray(argv[1]) == "long";
+    const bool shortOnly = argc > 1 && QByteArray(argv[1]) == "short";
+    if (!longOnly) {
+        const FirstPage pairs = firstPagePairs(path, 9);
+        std::printf("first page shown from a local 300-page file: %.1f ms; bare in-process load and render %.1f ms; "
+                    "paired %.2fx (goal at most twice)\n  of which the file opened in the running helper: %.1f ms\n",
+                    pairs.shown, pairs.bare, pairs.ratio, pairs.opened);
+    }
+    // Long documents in one flat page tree, as many programs write them: the page tree check in the
+    // helper alone (linear in the file's size), then the first page as above.
+    for (const int pages : {1000, 10000, 30000}) {
+        if (shortOnly)
+            break;
+        const QByteArray bytes = test::flatPDF(pages);
+        QList<double> checks;
+        bool refused = false;
+        for (int run = 0; run < 5; ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            refused = pdfworker::pageTreeIsUnreadable(bytes);
+            checks.append(timer.nsecsElapsed() / 1e6);
+        }
+        std::printf("page tree check, %d pages in one flat tree (%.1f MB): %.2f ms, %.2f ms a MB%s\n", pages,
+                    bytes.size() / 1e6, median(checks), median(checks) / (bytes.size() / 1e6),
+                    refused ? " (refused)" : "");
+        if (pages < 10000)
+            continue;
+        const FirstPage pairs = firstPagePairs(file(QStringLiteral("flat-%1.pdf").arg(pages), bytes), 9);
+        std::printf("first page shown from a local %d-page file: %.1f ms; bare in-process load and render %.1f ms; "
+                    "paired %.2fx (goal at most twice)%s\n  of which the file opened in the running helper: %.1f ms\n",
+                    pages, pairs.shown, pairs.bare, pairs.ratio,
+                    pairs.failures > 0 ? qPrintable(QStringLiteral(" (%1 opens failed)").arg(pairs.failures)) : "",
+                    pairs.opened);
+    }
+    if (longOnly)
+        return 0;
 
     const auto loaded = pdfdocument::open(test::makePDF(manyPages(300)));
     TovanPDFView view;

@@ -4,11 +4,20 @@
 // repository. A 1 ms timer on the main
 // thread measures the longest gap between its ticks (goal: none over 16 ms), and the resident set
 // is sampled during the run (goal: it grows by at most 3 × the file size + 20 MB, since at most
-// three files are held at once). Prints figures only.
+// three files are held at once, and never past 50 MB at the default size). Prints figures only.
 //
 //   bench_source_upload [FILES] [MEGABYTES]
+//   bench_source_upload rewritten [FILES] [MEGABYTES]   (10 of 10 by default)
+//
+// "rewritten" drops files that three other threads rewrite in place, one version and then another
+// of the same size, for as long as they are uploaded, paired with a drop of the same files left
+// still: each row that says "uploaded" is checked against what the stand-in received (downloaded
+// through its signed link). Goal: no row uploaded with a mix of both versions; each either failed
+// saying the file changed while it was read, or sent one version whole.
 
 #include "BenchTiming.h"
+#include "FileRewriter.h"
+#include "TestAwait.h"
 #include "backend/RailwayAPIClient.h"
 #include "backend/repositories/RailwaySourceRepository.h"
 #include "foundation/Async.h"
@@ -32,6 +41,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 using namespace tovan;
 
@@ -98,15 +109,61 @@ QString signIn(const QString& base)
 
 QCoro::Task<QString> fixedToken(QString token) { co_return token; }
 
+// How the rows of one drop ended.
+struct Outcome {
+    int whole = 0;    // uploaded, and the stand-in holds one version of the file whole
+    int mixed = 0;    // uploaded, and what it holds is neither version
+    int changed = 0;  // failed, saying the file changed while it was read
+    int failed = 0;   // failed otherwise
+    QString firstError;
+    double ms = 0;
+};
+
+Outcome drop(const QList<QUrl>& urls, const std::shared_ptr<RailwaySourceRepository>& repository, const QUuid& workspace,
+             const QList<QByteArray>& versions)
+{
+    BackgroundActivityManager manager;
+    auto model = SourceUploadModel::make(workspace, repository, &manager);
+    QElapsedTimer wall;
+    wall.start();
+    test::awaitTask(model->addFiles(urls), 120000);
+    Outcome outcome;
+    outcome.ms = wall.nsecsElapsed() / 1e6;
+    QNetworkAccessManager network;
+    for (const SourceUploadCandidate& c : model->candidates()) {
+        if (c.state == SourceUploadState::uploaded && c.sourceID) {
+            const QUrl link = test::awaitTask(repository->fetchSignedSourceURL(*c.sourceID));
+            const QByteArray held = send(network, "GET", link.toString()).body;
+            ++(versions.contains(held) ? outcome.whole : outcome.mixed);
+        } else if (c.error && c.error->contains(QLatin1String("changed while it was read"))) {
+            ++outcome.changed;
+        } else {
+            ++outcome.failed;
+            if (outcome.firstError.isEmpty())
+                outcome.firstError = c.error.value_or(QString());
+        }
+    }
+    return outcome;
+}
+
+void print(const char* what, const Outcome& o, qsizetype files)
+{
+    std::printf("%s: %d of %lld uploaded whole, %d uploaded mixed (goal 0), %d failed saying the file changed while it "
+                "was read, %d failed otherwise%s, in %.0f ms\n",
+                what, o.whole, qlonglong(files), o.mixed, o.changed, o.failed,
+                o.firstError.isEmpty() ? "" : qPrintable(QStringLiteral(" (\"%1\")").arg(o.firstError)), o.ms);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    const int files = argc > 1 ? std::max(1, atoi(argv[1])) : 100;
-    const qint64 megabytes = argc > 2 ? std::max(1, atoi(argv[2])) : 10;
-    const qint64 fileBytes = megabytes * 1024 * 1024;
+    const bool rewritten = argc > 1 && QByteArray(argv[1]) == "rewritten";
+    const int first = rewritten ? 2 : 1;
+    const int files = argc > first ? std::max(1, atoi(argv[first])) : rewritten ? 10 : 100;
+    const qint64 megabytes = argc > first + 1 ? std::max(1, atoi(argv[first + 1])) : 10;
 
     QTemporaryDir dir;
     const QString readyFile = dir.filePath(QStringLiteral("standin-url"));
@@ -131,6 +188,7 @@ int main(int argc, char** argv)
     }
 
     QList<QUrl> urls;
+    QList<QByteArray> paths;
     for (int i = 0; i < files; ++i) {
         QFile f(dir.filePath(QStringLiteral("lecture-%1.pdf").arg(i, 3, 10, QLatin1Char('0'))));
         f.open(QIODevice::WriteOnly);
@@ -139,15 +197,40 @@ int main(int argc, char** argv)
         for (qint64 m = 0; m < megabytes; ++m)
             f.write(chunk);
         urls.append(QUrl::fromLocalFile(f.fileName()));
+        paths.append(QFile::encodeName(f.fileName()));
     }
 
     RailwayAPIClient client(QUrl(base), RailwayAPIClient::makeSession(),
                             RailwayClientIdentity{QStringLiteral("macos"), QStringLiteral("0.1.0"), QStringLiteral("1")},
                             [access] { return fixedToken(access); }, [access] { return fixedToken(access); });
     auto repository = std::make_shared<RailwaySourceRepository>(client, true);
-    BackgroundActivityManager manager;
     // The seeded workspace "Cell Biology" (tools/standin/seed/README.md).
     const QUuid workspace = QUuid::fromString(QStringLiteral("5eed0002-0000-4000-8000-000000000001"));
+
+    if (rewritten) {
+        const QByteArray still(qsizetype(megabytes) << 20, 'x');
+        const QByteArray other(qsizetype(megabytes) << 20, 'y');
+        print("files left still", drop(urls, repository, workspace, {still}), files);
+        Outcome changing;
+        {
+            // Three writers, as many as the files read at once, each over a third of the files.
+            std::vector<std::unique_ptr<test::FileRewriter>> writers;
+            for (int w = 0; w < 3; ++w) {
+                QList<QByteArray> share;
+                for (qsizetype i = w; i < paths.size(); i += 3)
+                    share.append(paths.at(i));
+                if (!share.isEmpty())
+                    writers.push_back(std::make_unique<test::FileRewriter>(share, still, other));
+            }
+            changing = drop(urls, repository, workspace, {still, other});
+        }
+        print("files rewritten while read", changing, files);
+        standin.terminate();
+        standin.waitForFinished(5000);
+        return 0;
+    }
+
+    BackgroundActivityManager manager;
     auto model = SourceUploadModel::make(workspace, repository, &manager);
 
     QElapsedTimer sinceTick;

@@ -5,9 +5,12 @@
 #include <QStringDecoder>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace tovan::localFile {
@@ -18,6 +21,36 @@ QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(erro
 
 bool isAbsence(int error) { return error == ENOENT || error == ENOTDIR; }
 
+// glibc maps a block of more than 32 MiB (the most its mmap threshold ever rises to) of its own
+// and gives it back to the system when it is freed. Smaller large blocks, once one has been
+// freed, come from the heap of the thread that asked, and a freed one stays resident there: a
+// run of file reads on pool threads would keep tens of megabytes for good.
+constexpr qint64 mappedOfItsOwn = (qint64(32) << 20) + 1;
+constexpr qint64 largeRead = qint64(1) << 20;
+
+// A file is read at most this many times while it keeps changing under the reader, and waited
+// for this long in all while it has changed too recently to be read.
+constexpr int reads = 3;
+constexpr std::chrono::milliseconds stillFor{50};
+constexpr std::chrono::milliseconds patience{2000};
+
+// How long ago the file's status last changed (a write changes it too); none for a time ahead of
+// the clock, which no wait would reach.
+std::chrono::milliseconds sinceChange(const struct stat& info)
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const qint64 ns = (qint64(now.tv_sec) - info.st_ctim.tv_sec) * 1'000'000'000 + (now.tv_nsec - info.st_ctim.tv_nsec);
+    return ns < 0 ? std::chrono::milliseconds::max() : std::chrono::milliseconds(ns / 1'000'000);
+}
+
+bool sameVersion(const struct stat& a, const struct stat& b)
+{
+    const auto same = [](const timespec& x, const timespec& y) { return x.tv_sec == y.tv_sec && x.tv_nsec == y.tv_nsec; };
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && same(a.st_mtim, b.st_mtim)
+           && same(a.st_ctim, b.st_ctim);
+}
+
 // Closes the descriptor however the read ends.
 struct Descriptor {
     int fd;
@@ -27,6 +60,33 @@ struct Descriptor {
             ::close(fd);
     }
 };
+
+// Up to `limit` bytes of the open file from its start, in a buffer sized by what stat says and
+// one byte more to see growth.
+QByteArray readAll(int fd, const struct stat& info, qint64 limit, const QString& shownPath)
+{
+    QByteArray bytes;
+    const qint64 expected = std::min<qint64>(std::max<qint64>(info.st_size, 0) + 1, limit);
+    if (expected >= largeRead)
+        bytes.reserve(qsizetype(std::max<qint64>(expected, mappedOfItsOwn)));
+    bytes.resize(qsizetype(expected));
+    qsizetype filled = 0;
+    while (filled < limit) {
+        if (filled == bytes.size())
+            bytes.resize(qsizetype(std::min<qint64>(limit, qint64(bytes.size()) * 2 + 4096)));
+        const ssize_t got = ::pread(fd, bytes.data() + filled, size_t(bytes.size() - filled), off_t(filled));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            throw FileSystemError(FileSystemError::Operation::read, shownPath, systemText(errno));
+        }
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    bytes.resize(filled);
+    return bytes;
+}
 
 } // namespace localFileDetail
 
@@ -69,8 +129,11 @@ Contents readRegular(const QByteArray& path, qint64 limit)
         throw FileSystemError(FileSystemError::Operation::read, shownPath, systemText(error));
     }
     struct stat info {};
-    if (::fstat(file.fd, &info) != 0)
-        throw FileSystemError(FileSystemError::Operation::read, shownPath, systemText(errno));
+    const auto look = [&](struct stat& into) {
+        if (::fstat(file.fd, &into) != 0)
+            throw FileSystemError(FileSystemError::Operation::read, shownPath, systemText(errno));
+    };
+    look(info);
     if (!S_ISREG(info.st_mode))
         return {Contents::Outcome::notRegular, {}};
     // Regular files ignore the flag; reads below wait for the disk as usual.
@@ -78,26 +141,31 @@ Contents readRegular(const QByteArray& path, qint64 limit)
     if (flags >= 0)
         ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK);
 
-    Contents contents;
-    QByteArray& bytes = contents.bytes;
-    // Sized by what stat says, one byte more to see growth; never past the limit.
-    bytes.resize(qsizetype(std::min<qint64>(std::max<qint64>(info.st_size, 0) + 1, limit)));
-    qsizetype filled = 0;
-    while (filled < limit) {
-        if (filled == bytes.size())
-            bytes.resize(qsizetype(std::min<qint64>(limit, qint64(bytes.size()) * 2 + 4096)));
-        const ssize_t got = ::read(file.fd, bytes.data() + filled, size_t(bytes.size() - filled));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            throw FileSystemError(FileSystemError::Operation::read, shownPath, systemText(errno));
+    using namespace std::chrono;
+    milliseconds waited{0};
+    for (int read = 1;; ++read) {
+        // Changed a moment ago, the file may still be being written, and a write now could leave
+        // the times as they are: it is read once it has been still for a while.
+        const milliseconds age = localFileDetail::sinceChange(info);
+        if (age < localFileDetail::stillFor) {
+            if (waited >= localFileDetail::patience)
+                return {Contents::Outcome::changing, {}};
+            std::this_thread::sleep_for(localFileDetail::stillFor - age);
+            waited += localFileDetail::stillFor - age;
+            look(info);
+            --read;
+            continue;
         }
-        if (got == 0)
-            break;
-        filled += got;
+        Contents contents{Contents::Outcome::read, localFileDetail::readAll(file.fd, info, limit, shownPath)};
+        struct stat after {};
+        look(after);
+        if (localFileDetail::sameVersion(info, after))
+            return contents;
+        // Written while it was read: the bytes may be part one version, part the other.
+        if (read >= localFileDetail::reads)
+            return {Contents::Outcome::changing, {}};
+        info = after;
     }
-    bytes.resize(filled);
-    return contents;
 }
 
 } // namespace tovan::localFile

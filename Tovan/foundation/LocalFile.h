@@ -24,13 +24,16 @@ struct Status {
 std::optional<Status> status(const QByteArray& path);
 
 struct Contents {
-    enum class Outcome { read, missing, notRegular };
+    enum class Outcome { read, missing, notRegular, changing };
     Outcome outcome = Outcome::read;
     QByteArray bytes; // at most `limit` bytes
 };
 // Opens without blocking (a FIFO or device put in the file's place since it was checked neither
 // hangs the reader nor is read), checks that what was opened is a regular file, and reads up to
-// `limit` bytes. Throws FileSystemError when the file cannot be opened or read.
+// `limit` bytes of one version of it: a file written while it is read is read again, and one
+// that goes on changing (three reads, or two seconds of waiting for it to be still) is
+// `changing`, never a mix of versions. Throws FileSystemError when the file cannot be opened or
+// read.
 Contents readRegular(const QByteArray& path, qint64 limit);
 
 } // namespace tovan::localFile

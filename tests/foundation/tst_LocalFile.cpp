@@ -1,3 +1,4 @@
+#include "FileRewriter.h"
 #include "TestRegistry.h"
 
 #include "foundation/FileSystemError.h"
@@ -33,6 +34,7 @@ QString outcomeName(localFile::Contents::Outcome outcome)
     case localFile::Contents::Outcome::read: return QStringLiteral("read");
     case localFile::Contents::Outcome::missing: return QStringLiteral("missing");
     case localFile::Contents::Outcome::notRegular: return QStringLiteral("notRegular");
+    case localFile::Contents::Outcome::changing: return QStringLiteral("changing");
     }
     return {};
 }
@@ -73,6 +75,39 @@ private Q_SLOTS:
         const localFile::Contents contents = localFile::readRegular(path, limit);
         QCOMPARE(localfiletest::outcomeName(contents.outcome), outcome);
         QCOMPARE(contents.bytes, bytes);
+    }
+
+    // A file written while it is read gives one version of it whole, never part one and part the
+    // other: read again once it is still, or, while it goes on changing, given up as changing
+    // (unless the writer was held up long enough for one still, whole read).
+    void aFileWrittenWhileItIsRead_data()
+    {
+        QTest::addColumn<int>("writesForMs"); // 0: for as long as it is read
+        QTest::addColumn<bool>("givenUp");
+        QTest::newRow("saved over and over for a moment") << 150 << false;
+        QTest::newRow("rewritten for as long as it is read") << 0 << true;
+    }
+    void aFileWrittenWhileItIsRead()
+    {
+        QFETCH(int, writesForMs);
+        QFETCH(bool, givenUp);
+        QTemporaryDir dir;
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("draft.pdf")));
+        const QByteArray first(4 << 20, 'a');
+        const QByteArray second(4 << 20, 'b');
+        localfiletest::writeRaw(path, first);
+        localFile::Contents contents;
+        {
+            test::FileRewriter writer({path}, first, second, std::chrono::milliseconds(writesForMs));
+            contents = localFile::readRegular(path, 8 << 20);
+        }
+        const bool whole = contents.bytes == first || contents.bytes == second;
+        if (givenUp && contents.outcome == localFile::Contents::Outcome::changing) {
+            QVERIFY(contents.bytes.isEmpty());
+            return;
+        }
+        QCOMPARE(localfiletest::outcomeName(contents.outcome), QStringLiteral("read"));
+        QVERIFY2(whole, qPrintable(QStringLiteral("%1 bytes, %2 of them 'a'").arg(contents.bytes.size()).arg(contents.bytes.count('a'))));
     }
 
     void anUnreadableFileThrows()

@@ -183,6 +183,14 @@ private Q_SLOTS:
         selfKid.replace("/Kids [4 0 R]", "/Kids [3 0 R]"); // the inner node is its own child
         QTest::newRow("a node its own kid") << selfKid << true;
         QTest::newRow("page tree 20 deep") << deepPageTree(20) << false;
+        QTest::newRow("flat tree of 10,000 pages") << test::flatPDF(10000) << false;
+        QTest::newRow("flat tree of 30,000 pages") << test::flatPDF(30000) << false;
+        QByteArray flatLoop = test::flatPDF(30000);
+        flatLoop.replace("30002 0 R ] /Count", "30002 0 R 2 0 R ] /Count"); // the tree node its own last kid
+        QTest::newRow("flat tree of 30,000 pages, its node among its kids") << flatLoop << true;
+        QByteArray deepLoop = deepPageTree(600);
+        deepLoop.replace("/Kids [601 0 R]", "/Kids [300 0 R]"); // a node far down points back at an ancestor
+        QTest::newRow("page tree 600 deep, looping back") << deepLoop << true;
         QTest::newRow("written by QPdfWriter")
             << test::makePDF({{QStringLiteral("Light bends.")}, {QStringLiteral("Page two.")}}) << false;
         QTest::newRow("not a PDF") << QByteArray("%PDF-1.4 nothing more") << false;
@@ -207,6 +215,30 @@ private Q_SLOTS:
         tovan::PDFRemoteDocument::Limits patient = pdfhelpertest::tight();
         patient.open = std::chrono::hours(1);
         QCOMPARE(QCoro::waitFor(pdfhelpertest::openFailure(bytes, patient)), QStringLiteral("The file is not a readable PDF."));
+    }
+
+    // A long document in one flat page tree, the pages next to each other, opens under the
+    // application's own limits with every page counted, and its first and last pages are drawn.
+    void aLongFlatDocumentOpens_data()
+    {
+        QTest::addColumn<int>("pages");
+        QTest::newRow("10,000 pages") << 10000;
+        QTest::newRow("30,000 pages") << 30000;
+    }
+    void aLongFlatDocumentOpens()
+    {
+        using namespace pdfhelpertest;
+        QFETCH(int, pages);
+        const QByteArray bytes = test::flatPDF(pages);
+        QCOMPARE(QCoro::waitFor(openFailure(bytes, PDFRemoteDocument::defaultLimits())), QString());
+        const auto document = QCoro::waitFor(PDFRemoteDocument::open(bytes));
+        QVERIFY(document);
+        QCOMPARE(document->pageCount(), pages);
+        QCOMPARE(document->pagePointSize(pages - 1), QSizeF(612, 792));
+        QVERIFY(drawTile(*document, 0));
+        QVERIFY(drawTile(*document, pages - 1));
+        QCOMPARE(QCoro::waitFor(document->pageText(pages - 1)), std::optional<QString>(QStringLiteral("Page %1").arg(pages)));
+        QVERIFY(!document->hasGivenUp());
     }
 
     // A page tree that loops, or one deep enough, never finishes loading: the open ends at its limit as an unreadable file.

@@ -1,4 +1,5 @@
 #include "FakeSourceRepository.h"
+#include "FileRewriter.h"
 #include "KitPrinting.h"
 #include "ManualClock.h"
 #include "TestAwait.h"
@@ -192,6 +193,39 @@ private slots:
         QCOMPARE(c.kind, SourceKind::markdown);
         QCOMPARE(c.localURL, std::optional(f.file(QStringLiteral("Notes.MD:3"))));
         QCOMPARE(f.model->processingInputs(), (QList<tovan::SourceProcessingInput>{{c.id, QStringLiteral("Notes.MD")}}));
+    }
+
+    // A file rewritten in place while it is read is never sent half one version, half the other,
+    // and never reported uploaded so: the row fails saying the file changed while it was read
+    // (or, were the writer held up long enough for one still read, one version is sent whole).
+    void aFileRewrittenWhileItIsReadIsNeverSentMixed()
+    {
+        sourceuploadtest::Fixture f;
+        const QString path = f.dir.filePath(QStringLiteral("draft.pdf"));
+        const QByteArray first(4 << 20, 'a');
+        const QByteArray second(4 << 20, 'b');
+        {
+            QFile out(path);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(first);
+        }
+        {
+            tovan::test::FileRewriter writer({QFile::encodeName(path)}, first, second);
+            tovan::test::awaitTask(f.model->addFiles({QUrl::fromLocalFile(path)}));
+        }
+        for (const tovan::test::UploadCall& call : std::as_const(f.repository->uploadCalls))
+            QVERIFY2(call.bytes == first || call.bytes == second,
+                     qPrintable(QStringLiteral("sent %1 bytes, %2 of them 'a'").arg(call.bytes.size()).arg(call.bytes.count('a'))));
+        QCOMPARE(f.model->candidates().size(), 1);
+        const SourceUploadCandidate row = f.model->candidates().first();
+        if (row.state == SourceUploadState::error) {
+            QVERIFY(f.repository->uploadCalls.isEmpty());
+            QCOMPARE(row.error, std::optional(QStringLiteral(
+                                    "The file “draft.pdf” changed while it was read. Upload it again once it has been saved.")));
+        } else {
+            QCOMPARE(row.state, SourceUploadState::uploaded);
+            QCOMPARE(f.repository->uploadCalls.size(), 1);
+        }
     }
 
     // The bytes of a Latin-1 name are no UTF-8: the file is still found, read and sent under the

@@ -1,5 +1,6 @@
 #include "TestPDF.h"
 
+#include "sources/model/PDFWorkerServer.h"
 #include "ui-kit/TovanFonts.h"
 
 #include <QBuffer>
@@ -11,6 +12,30 @@
 namespace tovan::test {
 
 QPointF pdfLineOrigin(int line) { return QPointF(72, 72 + 24.0 * line); }
+
+QByteArray flatPDF(int pages)
+{
+    // 1 the catalog, 2 the tree, 3 … pages + 2 the pages, then their contents, then the font.
+    const int firstContent = pages + 3;
+    const int font = firstContent + pages;
+    QByteArray kids;
+    kids.reserve(qsizetype(pages) * 10);
+    for (int page = 0; page < pages; ++page)
+        kids += QByteArray::number(page + 3) + " 0 R ";
+    QList<QByteArray> objects{"<< /Type /Catalog /Pages 2 0 R >>",
+                              "<< /Type /Pages /Kids [" + kids + "] /Count " + QByteArray::number(pages) + " >>"};
+    objects.reserve(2 * pages + 3);
+    for (int page = 0; page < pages; ++page)
+        objects.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents "
+                       + QByteArray::number(firstContent + page) + " 0 R /Resources << /Font << /F "
+                       + QByteArray::number(font) + " 0 R >> >> >>");
+    for (int page = 0; page < pages; ++page) {
+        const QByteArray text = "BT /F 24 Tf 72 700 Td (Page " + QByteArray::number(page + 1) + ") Tj ET";
+        objects.append("<< /Length " + QByteArray::number(text.size()) + " >>\nstream\n" + text + "\nendstream");
+    }
+    objects.append("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    return pdfworker::plainPDF(objects);
+}
 
 QByteArray makePDF(const QList<QStringList>& pages, QSizeF pageSize)
 {

@@ -16,6 +16,11 @@ QByteArray makePDF(const QList<QStringList>& pages, QSizeF pageSize = QSizeF(612
 // top-left corner in 14-pixel text.
 QByteArray makeHtmlPDF(const QString& html, QSizeF pageSize = QSizeF(612, 792));
 
+// A PDF of `pages` US Letter pages in one flat page tree, written by hand as long documents often
+// are: the catalog, the tree's one node, every page object next to each other, then each page's
+// content stream ("Page N" in Helvetica) and the font, with a correct cross-reference table.
+QByteArray flatPDF(int pages);
+
 // The top-left of line `line` of a page made by makePDF, in page points (its baseline is 14 lower).
 QPointF pdfLineOrigin(int line);
 

@@ -2,8 +2,8 @@
 
 #include <QHash>
 #include <QList>
-#include <QSet>
 
+#include <cstring>
 #include <optional>
 
 namespace tovan::pdfworker {
@@ -19,13 +19,56 @@ bool isDelimiter(char c)
            || c == '{' || c == '}';
 }
 
-// Where each object's body begins ("N G obj" followed by its body), the last definition winning
-// as an incremental update's does.
-QHash<qint64, qsizetype> objectBodies(QByteArrayView bytes)
+// Where `needle` first occurs in `text` from `from` on, or -1. Looks for its last letter with
+// memchr, which goes through the whole file several times faster than a general search: "j" of
+// "obj" and "m" of "stream" are rare in a PDF's plain parts.
+qsizetype find(QByteArrayView text, QByteArrayView needle, qsizetype from = 0)
 {
-    QHash<qint64, qsizetype> bodies;
+    const qsizetype last = needle.size() - 1;
+    const char* const begin = text.data();
+    const char* at = begin + from + last;
+    const char* const end = begin + text.size();
+    while (at < end) {
+        at = static_cast<const char*>(std::memchr(at, needle.back(), size_t(end - at)));
+        if (!at)
+            return -1;
+        if (std::memcmp(at - last, needle.data(), size_t(last)) == 0)
+            return at - last - begin;
+        ++at;
+    }
+    return -1;
+}
+
+// The value of a run of digits, its first 12 kept (an object number never needs more).
+qint64 numberOf(QByteArrayView digits)
+{
+    qint64 value = 0;
+    for (qsizetype i = 0; i < std::min<qsizetype>(digits.size(), 12); ++i)
+        value = value * 10 + (digits.at(i) - '0');
+    return value;
+}
+
+// One object of the file: its body lies from just after its "obj" up to the next object's header,
+// so looking for a body's end never reads past the object that follows; and where the walk of
+// the page tree stands with it.
+struct Node {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    enum class Walk : quint8 { notYet, onPath, done } walk = Walk::notYet;
+};
+
+// Each object's body ("N G obj" followed by its body), the last definition winning as an
+// incremental update's does. One pass over the file.
+QHash<qint64, Node> objectBodies(QByteArrayView bytes)
+{
+    struct Header {
+        qint64 number;
+        qsizetype at;   // where "N G obj" starts
+        qsizetype body; // just after it
+    };
+    QList<Header> headers;
     qsizetype at = 0;
-    while ((at = bytes.indexOf(QByteArrayView("obj"), at)) >= 0) {
+    while ((at = find(bytes, "obj", at)) >= 0) {
         const qsizetype end = at + 3;
         if (end < bytes.size() && !isDelimiter(bytes.at(end))) {
             at = end;
@@ -50,20 +93,26 @@ QHash<qint64, qsizetype> objectBodies(QByteArrayView bytes)
             const qsizetype numberEnd = i + 1;
             numberAt = skipDigits();
             if (numberAt && (i < 0 || isDelimiter(bytes.at(i))))
-                bodies.insert(bytes.sliced(*numberAt, numberEnd - *numberAt).toLongLong(), end);
+                headers.append({numberOf(bytes.sliced(*numberAt, numberEnd - *numberAt)), *numberAt, end});
         }
         at = end;
+    }
+    QHash<qint64, Node> bodies;
+    bodies.reserve(headers.size());
+    for (qsizetype h = 0; h < headers.size(); ++h) {
+        const qsizetype next = h + 1 < headers.size() ? headers.at(h + 1).at : bytes.size();
+        bodies.insert(headers.at(h).number, {headers.at(h).body, std::max(headers.at(h).body, next)});
     }
     return bodies;
 }
 
 // The body of an object, up to its end or its stream: a page tree node's dictionary.
-QByteArrayView bodyAt(QByteArrayView bytes, qsizetype from)
+QByteArrayView bodyAt(QByteArrayView bytes, const Node& node)
 {
     constexpr qsizetype most = 1 << 20;
-    const QByteArrayView rest = bytes.sliced(from, std::min(most, bytes.size() - from));
-    qsizetype end = rest.indexOf(QByteArrayView("endobj"));
-    const qsizetype stream = rest.indexOf(QByteArrayView("stream"));
+    const QByteArrayView rest = bytes.sliced(node.begin, std::min(most, node.end - node.begin));
+    qsizetype end = find(rest, "endobj");
+    const qsizetype stream = find(rest, "stream");
     if (stream >= 0 && (end < 0 || stream < end))
         end = stream;
     return end >= 0 ? rest.first(end) : rest;
@@ -73,7 +122,8 @@ QByteArrayView bodyAt(QByteArrayView bytes, qsizetype from)
 QList<qint64> references(QByteArrayView text)
 {
     QList<qint64> found;
-    QList<qint64> numbers; // the last two plain integers read
+    qint64 numbers[2] = {0, 0}; // the last two plain integers read
+    int read = 0;
     qsizetype i = 0;
     while (i < text.size()) {
         const char c = text.at(i);
@@ -81,16 +131,16 @@ QList<qint64> references(QByteArrayView text)
             const qsizetype from = i;
             while (i < text.size() && isDigit(text.at(i)))
                 ++i;
-            numbers.append(text.sliced(from, std::min<qsizetype>(i - from, 12)).toLongLong());
-            if (numbers.size() > 2)
-                numbers.removeFirst();
+            numbers[0] = numbers[1];
+            numbers[1] = numberOf(text.sliced(from, i - from));
+            read = std::min(read + 1, 2);
             continue;
         }
-        if (c == 'R' && numbers.size() == 2) {
-            found.append(numbers.first());
-            numbers.clear();
+        if (c == 'R' && read == 2) {
+            found.append(numbers[0]);
+            read = 0;
         } else if (!isSpace(c)) {
-            numbers.clear();
+            read = 0;
         }
         ++i;
     }
@@ -101,7 +151,7 @@ QList<qint64> references(QByteArrayView text)
 std::optional<QByteArrayView> valueOf(QByteArrayView dictionary, QByteArrayView name)
 {
     qsizetype at = 0;
-    while ((at = dictionary.indexOf(name, at)) >= 0) {
+    while ((at = find(dictionary, name, at)) >= 0) {
         const qsizetype end = at + name.size();
         if (end >= dictionary.size() || isDelimiter(dictionary.at(end))) {
             QByteArrayView rest = dictionary.sliced(end);
@@ -127,7 +177,7 @@ bool pageTreeIsUnreadable(QByteArrayView bytes)
     const QList<qint64> root = references(bytes.sliced(rootAt + 5, std::min<qsizetype>(40, bytes.size() - rootAt - 5)));
     if (root.isEmpty())
         return false;
-    const QHash<qint64, qsizetype> bodies = objectBodies(bytes);
+    QHash<qint64, Node> bodies = objectBodies(bytes);
     const auto catalog = bodies.constFind(root.first());
     if (catalog == bodies.cend())
         return false;
@@ -137,46 +187,46 @@ bool pageTreeIsUnreadable(QByteArrayView bytes)
         return false;
 
     // Depth first with the path kept: a node met again on its own path is a loop. Shared nodes
-    // off the path are walked once.
+    // off the path are walked once. A kid that is no object of the file has nothing below it.
     struct Step {
-        qint64 node;
+        Node* node; // null for a kid that is no object
         QList<qint64> kids;
         qsizetype next = 0;
     };
-    const auto kidsOf = [&](qint64 node) {
-        const auto body = bodies.constFind(node);
-        if (body == bodies.cend())
-            return QList<qint64>();
-        const std::optional<QByteArrayView> kids = valueOf(bodyAt(bytes, *body), "/Kids");
+    const auto stepInto = [&](qint64 number) {
+        const auto found = bodies.find(number);
+        if (found == bodies.end())
+            return Step{nullptr, {}};
+        Node* node = &*found;
+        node->walk = Node::Walk::onPath;
+        const std::optional<QByteArrayView> kids = valueOf(bodyAt(bytes, *node), "/Kids");
         if (!kids || !kids->startsWith('['))
-            return QList<qint64>(); // a leaf, or its kids elsewhere: not followed
+            return Step{node, {}}; // a leaf, or its kids elsewhere: not followed
         const qsizetype close = kids->indexOf(']');
-        return references(close >= 0 ? kids->first(close) : *kids);
+        return Step{node, references(close >= 0 ? kids->first(close) : *kids)};
     };
-    QSet<qint64> onPath{pages.first()};
-    QSet<qint64> done;
-    QList<Step> path{{pages.first(), kidsOf(pages.first())}};
+    QList<Step> path{stepInto(pages.first())};
     constexpr int mostNodes = 1 << 20;
     int walked = 0;
     while (!path.isEmpty()) {
         Step& step = path.last();
         if (step.next == step.kids.size()) {
-            onPath.remove(step.node);
-            done.insert(step.node);
+            if (step.node)
+                step.node->walk = Node::Walk::done;
             path.removeLast();
             continue;
         }
         const qint64 kid = step.kids.at(step.next++);
-        if (onPath.contains(kid))
+        const auto found = bodies.constFind(kid);
+        if (found != bodies.cend() && found->walk == Node::Walk::onPath)
             return true;
-        if (done.contains(kid))
+        if (found != bodies.cend() && found->walk == Node::Walk::done)
             continue;
         if (++walked > mostNodes)
             return false;
         if (path.size() >= maximumPageTreeDepth)
             return true;
-        onPath.insert(kid);
-        path.append({kid, kidsOf(kid)});
+        path.append(stepInto(kid));
     }
     return false;
 }

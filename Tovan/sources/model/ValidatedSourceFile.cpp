@@ -32,6 +32,12 @@ QString missingFileText(const QString& name)
     return QStringLiteral("The file “") + name + QStringLiteral("” couldn’t be opened because there is no such file.");
 }
 
+QString changedWhileReadText(const QString& name)
+{
+    return QStringLiteral("The file “") + name
+           + QStringLiteral("” changed while it was read. Upload it again once it has been saved.");
+}
+
 } // namespace validatedSourceFileDetail
 
 SourceFileResourceValues SourceFileResourceValues::read(const QUrl& url)
@@ -102,6 +108,8 @@ QByteArray ValidatedSourceFile::readContents() const
     switch (contents.outcome) {
     case localFile::Contents::Outcome::missing: throw TovanError(validatedSourceFileDetail::missingFileText(name));
     case localFile::Contents::Outcome::notRegular: throw SourceFileValidationError(Kind::unsupported);
+    case localFile::Contents::Outcome::changing:
+        throw TovanError(validatedSourceFileDetail::changedWhileReadText(name));
     case localFile::Contents::Outcome::read: break;
     }
     // One byte past the limit is enough to know the file grew too large since it was checked.

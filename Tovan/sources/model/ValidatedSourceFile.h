@@ -64,8 +64,11 @@ struct ValidatedSourceFile {
     // The file's bytes for its upload, read again now: the file may have changed since it was
     // checked. Opens without blocking and checks what was opened, never the name: a FIFO or device
     // put in its place is refused as unsupported, never waited on. Reads at most one byte past the
-    // limit; throws SourceFileValidationError when the file is empty now or has grown past the
-    // limit, and TovanError when it cannot be opened or read. Safe on any thread.
+    // limit, and one version of the file: one written while it is read is read again, and one that
+    // goes on changing fails (TovanError, "… changed while it was read …"), never sent half old,
+    // half new. Throws SourceFileValidationError when the file is empty now or has grown past the
+    // limit, and TovanError when it cannot be opened or read. Safe on any thread; may wait up to
+    // two seconds for a file that is being written.
     QByteArray readContents() const;
 
     friend bool operator==(const ValidatedSourceFile&, const ValidatedSourceFile&) = default;
