@@ -17,7 +17,6 @@
 #include "assessments/model/SavedAssessmentPresentation.h"
 #include "workspaces/model/WorkspaceExperienceModel.h"
 #include "home/view/HomeDashboardView.h"
-#include "ui-kit/TovanPalette.h"
 #include "workspaces/view/WorkspaceContextBar.h"
 #include "workspaces/view/WorkspaceExperienceView.h"
 
@@ -413,17 +412,8 @@ private Q_SLOTS:
         if (faults == 2)
             QVERIFY(quizzes->phase().is(WorkspaceQuizzesPhase::Case::stale));
         if (faults == 2 && fault == QLatin1String("refused")) {
-            for (const bool dark : {false, true}) {
-                TovanPalette::apply(dark ? ColorScheme::dark : ColorScheme::light);
-                for (const auto& [size, name] : {std::pair{QSize(980, 680), "default"}, {QSize(800, 600), "small"},
-                                                 {QSize(1600, 1000), "large"}}) {
-                    j.app->window()->resize(size);
-                    Journey::settleLayout();
-                    QVERIFY(!tab->staleNotice()->visibleRegion().isEmpty());
-                    j.shot(QStringLiteral("list-under-notice-%1-%2").arg(dark ? "dark" : "light", name));
-                }
-            }
-            TovanPalette::apply(ColorScheme::light);
+            j.shotsInEveryWindow(QStringLiteral("list-under-notice"),
+                                 [tab] { QVERIFY(!tab->staleNotice()->visibleRegion().isEmpty()); });
         }
     }
 };

@@ -9,11 +9,7 @@
 #include "review/model/WorkspaceReviewSessionModel.h"
 #include "review/view/ReviewSessionButtons.h"
 #include "review/view/WorkspaceReviewSessionView.h"
-#include "review/view/WorkspaceReviewView.h"
-#include "review/view/ReviewStudyPanel.h"
-#include "ui-kit/TovanPalette.h"
 #include "workspaces/view/WorkspaceContextBar.h"
-#include "workspaces/view/WorkspaceExperienceView.h"
 
 #include <QFileInfo>
 
@@ -226,12 +222,7 @@ private Q_SLOTS:
         using namespace journeyreview;
         Journey j{kArea};
         QVERIFY(journeySignedIn(j, QStringLiteral("backend-hangs")));
-        j.openLink(QStringLiteral("tovan://workspace/%1?section=Review").arg(uuid::lower(seeded(kJourneyWorkspace))));
-        auto* screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
-            auto* tab = qobject_cast<WorkspaceReviewView*>(v->content());
-            return tab && tab->screen() == WorkspaceReviewView::Screen::loaded && tab->studyPanel()
-                   && tab->studyPanel()->startButton()->isEnabled();
-        });
+        WorkspaceExperienceView* screen = journeyOpenReviewSection(j);
         QVERIFY(screen);
         QVERIFY(j.routeSettled());
         QTest::mouseClick(qobject_cast<WorkspaceReviewView*>(screen->content())->studyPanel()->startButton(), Qt::LeftButton);
@@ -255,16 +246,7 @@ private Q_SLOTS:
         QCOMPARE(session->finishButton()->text(), QStringLiteral("Finish anyway"));
         QCOMPARE(session->exitButton()->text(), QStringLiteral("Exit anyway"));
         QCOMPARE(model->finishState(), WorkspaceReviewSessionModel::FinishState::unsynced(1));
-        for (const bool dark : {false, true}) {
-            TovanPalette::apply(dark ? ColorScheme::dark : ColorScheme::light);
-            for (const auto& [size, name] : {std::pair{QSize(980, 680), "default"}, {QSize(800, 600), "small"},
-                                             {QSize(1600, 1000), "large"}}) {
-                j.app->window()->resize(size);
-                Journey::settleLayout();
-                j.shot(QStringLiteral("finish-anyway-%1-%2").arg(dark ? "dark" : "light", name));
-            }
-        }
-        TovanPalette::apply(ColorScheme::light);
+        j.shotsInEveryWindow(QStringLiteral("finish-anyway"));
 
         QTest::mouseClick(session->finishButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!screen->model()->review()->session(), 2000);
