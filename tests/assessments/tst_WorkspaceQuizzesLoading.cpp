@@ -97,6 +97,9 @@ private Q_SLOTS:
         const auto gone = errorOf(RailwayClientError::server(QStringLiteral("not_found"), QStringLiteral("x"), false));
         const auto undecodable =
             errorOf(DecodingError(DecodingError::Kind::keyNotFound, QStringLiteral("savedAssessments"), {}));
+        const auto tooLarge = errorOf(TransportError(TransportError::Kind::dataLengthExceedsMaximum));
+        const QString kTooLarge =
+            QStringLiteral("Answer too large. The server’s answer for this assessment was larger than Tovan accepts.");
 
         QTest::newRow("offline, cached: the cached list, stale")
             << false << true << offline << "stale" << kOffline << true << true;
@@ -114,26 +117,29 @@ private Q_SLOTS:
         QTest::newRow("bad server response while shown: stale, not called offline")
             << true << false << errorOf(TransportError(TransportError::Kind::badServerResponse)) << "stale"
             << "Couldn’t load assessments." << true << true;
-        QTest::newRow("TLS failure, cached: the cache is not brought back")
-            << false << true << tls << "failed" << "Couldn’t load assessments." << false << true;
+        QTest::newRow("TLS failure, cached: the saved list comes back under the notice")
+            << false << true << tls << "stale" << "Couldn’t load assessments." << true << true;
         QTest::newRow("retryable server error while shown")
             << true << false << retryable << "stale"
             << "The assessment service is temporarily unavailable. Showing your saved assessment list." << true << true;
         QTest::newRow("retryable server error, cached: the cached list counts as shown")
             << false << true << retryable << "stale"
             << "The assessment service is temporarily unavailable. Showing your saved assessment list." << true << true;
-        QTest::newRow("non-retryable server error while shown: failed, list kept")
-            << true << false << fatal << "failed" << "Service unavailable. Tovan’s service couldn’t complete assessments."
+        QTest::newRow("non-retryable server error while shown: list kept under the notice")
+            << true << false << fatal << "stale" << "Service unavailable. Tovan’s service couldn’t complete assessments."
             << true << true;
+        QTest::newRow("non-retryable server error, nothing shown or saved")
+            << false << false << fatal << "failed" << "Service unavailable. Tovan’s service couldn’t complete assessments."
+            << false << false;
         QTest::newRow("not_found clears list and cache")
             << true << false << gone << "failed" << "These assessments are no longer available." << false << false;
         QTest::newRow("deleted clears list and cache")
             << true << false << errorOf(RailwayClientError::server(QStringLiteral("deleted"), {}, true)) << "failed"
             << "These assessments are no longer available." << false << false;
-        QTest::newRow("schema missing clears")
+        QTest::newRow("schema missing while shown: list kept")
             << true << false << errorOf(RailwayClientError::server(QStringLiteral("assessment_schema_missing"), {}, true))
-            << "failed" << "Assessments are unavailable because the required server schema is not deployed." << false
-            << false;
+            << "stale" << "Assessments are unavailable because the required server schema is not deployed." << true
+            << true;
         QTest::newRow("code compared exactly: NOT_FOUND is another code")
             << true << false << errorOf(RailwayClientError::server(QStringLiteral("NOT_FOUND"), {}, true)) << "stale"
             << "The assessment service is temporarily unavailable. Showing your saved assessment list." << true << true;
@@ -143,18 +149,30 @@ private Q_SLOTS:
         QTest::newRow("forbidden while shown: cleared")
             << true << false << errorOf(RailwayClientError::forbidden()) << "failed"
             << "This assessment data is unavailable to your account." << false << false;
-        QTest::newRow("upgrade required clears")
-            << true << false << errorOf(RailwayClientError::upgradeRequired({}, {})) << "failed" << kServerContract
+        QTest::newRow("upgrade required while shown: list kept")
+            << true << false << errorOf(RailwayClientError::upgradeRequired({}, {})) << "stale" << kServerContract
+            << true << true;
+        QTest::newRow("upgrade required, cached: the saved list comes back")
+            << false << true << errorOf(RailwayClientError::upgradeRequired({}, {})) << "stale" << kServerContract
+            << true << true;
+        QTest::newRow("upgrade required, nothing saved")
+            << false << false << errorOf(RailwayClientError::upgradeRequired({}, {})) << "failed" << kServerContract
             << false << false;
-        QTest::newRow("invalid response clears")
-            << true << false << errorOf(RailwayClientError::invalidResponse()) << "failed"
-            << "Assessments returned unsupported data. Try again after updating Tovan." << false << false;
-        QTest::newRow("assessment contract clears")
-            << true << false << errorOf(RailwayClientError::unsupportedAssessmentContract()) << "failed"
-            << "Update required — this version of Tovan doesn’t support the assessment contract." << false << false;
-        QTest::newRow("another contract clears")
-            << true << false << errorOf(RailwayClientError::unsupportedReviewContract()) << "failed" << kServerContract
-            << false << false;
+        QTest::newRow("invalid response while shown: list kept")
+            << true << false << errorOf(RailwayClientError::invalidResponse()) << "stale"
+            << "Assessments returned unsupported data. Try again after updating Tovan." << true << true;
+        QTest::newRow("assessment contract while shown: list kept")
+            << true << false << errorOf(RailwayClientError::unsupportedAssessmentContract()) << "stale"
+            << "Update required — this version of Tovan doesn’t support the assessment contract." << true << true;
+        QTest::newRow("another contract while shown: list kept")
+            << true << false << errorOf(RailwayClientError::unsupportedReviewContract()) << "stale" << kServerContract
+            << true << true;
+        QTest::newRow("answer too large while shown: list kept")
+            << true << false << tooLarge << "stale" << kTooLarge << true << true;
+        QTest::newRow("answer too large, cached: the saved list comes back")
+            << false << true << tooLarge << "stale" << kTooLarge << true << true;
+        QTest::newRow("answer too large, nothing saved")
+            << false << false << tooLarge << "failed" << kTooLarge << false << false;
         QTest::newRow("provider down while shown")
             << true << false << errorOf(RailwayClientError::generationFailed({})) << "stale"
             << "The AI provider is temporarily unavailable. Showing your saved assessment list." << true << true;
@@ -162,7 +180,7 @@ private Q_SLOTS:
             << false << false << errorOf(RailwayClientError::generationFailed({})) << "failed"
             << "AI provider unavailable. Your saved assessments are safe; try again later." << false << false;
         QTest::newRow("undecodable reply while shown: list kept, fallback text")
-            << true << false << undecodable << "failed" << "Couldn’t load assessments." << true << true;
+            << true << false << undecodable << "stale" << "Couldn’t load assessments." << true << true;
     }
     void loadFailures()
     {

@@ -105,18 +105,32 @@ private Q_SLOTS:
         QCOMPARE(rig.view->screen(), quizzesTab::Screen::list);
     }
 
-    void snapshotWinsOverAFailedRefresh()
+    // A refresh that fails in any way but "gone" or "refused" leaves the list on screen and says
+    // what happened in the notice over it.
+    void aFailedRefreshKeepsTheListUnderItsNotice_data()
     {
+        QTest::addColumn<std::exception_ptr>("error");
+        QTest::newRow("service refused") << std::make_exception_ptr(fatal());
+        QTest::newRow("update required") << std::make_exception_ptr(RailwayClientError::upgradeRequired({}, {}));
+        QTest::newRow("answer too large")
+            << std::make_exception_ptr(TransportError(TransportError::Kind::dataLengthExceedsMaximum));
+    }
+    void aFailedRefreshKeepsTheListUnderItsNotice()
+    {
+        QFETCH(std::exception_ptr, error);
         TabRig rig;
         rig.loadWith(snapshotOf());
         rig.show();
-        rig.repository.fail(kSnapshot, fatal());
+        const QString counts = rig.view->heading()->counts();
+        rig.repository.scripts[kSnapshot].append({nullptr, error, false});
         rig.run(rig.model->load(false));
-        QVERIFY(rig.model->phase().is(WorkspaceQuizzesPhase::Case::failed));
+        QVERIFY(rig.model->phase().is(WorkspaceQuizzesPhase::Case::stale));
         QCOMPARE(rig.view->screen(), quizzesTab::Screen::list);
-        QVERIFY(rig.view->staleNotice()->isHidden());
         QVERIFY(!rig.view->failureView());
+        QVERIFY(!rig.view->staleNotice()->isHidden());
+        QCOMPARE(rig.view->staleNotice()->message(), rig.model->phase().text);
         QCOMPARE(rig.view->panel()->rows().size(), 2);
+        QCOMPARE(rig.view->heading()->counts(), counts);
     }
 
     void staleNoticeWithRetry()

@@ -400,6 +400,52 @@ private Q_SLOTS:
         QVERIFY(f.model->answerRequests().isEmpty());
     }
 
+    // The connection dropped mid-answer, and Try again while the service was silent left a check of
+    // the snapshot waiting (the first check, or the one after a first that failed). Once the service
+    // answers again, Try again asks again at once: the waiting check is stopped, a new answer
+    // streams in, and the stopped attempt changes nothing when it ends.
+    void tryAgainWhileAnEarlierTryWaitsAsksAgain_data()
+    {
+        QTest::addColumn<bool>("firstCheckFailed");
+        QTest::newRow("the first check waits") << false;
+        QTest::newRow("the check after a failed one waits") << true;
+    }
+    void tryAgainWhileAnEarlierTryWaitsAsksAgain()
+    {
+        QFETCH(bool, firstCheckFailed);
+        NotebookCanvasAnswersFixture f({makeQuestion(1, CanvasAnswerStatus::error)});
+        f.model->recordAnswerFailure(uuidN(1), std::make_exception_ptr(TransportError(TransportError::Kind::networkConnectionLost)));
+        if (firstCheckFailed)
+            f.repo.snapshots.pushError(TransportError(TransportError::Kind::cannotConnectToHost));
+        HeldReply<NotebookCanvasSnapshot> silent = f.repo.snapshots.hold();
+        auto first = f.model->reanswer(uuidN(1));
+        QVERIFY(spinUntil([&] { return f.repo.snapshots.pending() == 0; }));
+        spin();
+        QVERIFY(f.model->answerRequests().contains(uuidN(1)));
+        QCOMPARE(f.model->question(uuidN(1))->answerStatus, CanvasAnswerStatus::error);
+
+        // The service is back: the backend holds the question, still without an answer.
+        f.repo.snapshots.push(makeSnapshot({makeQuestion(1, CanvasAnswerStatus::error)}));
+        CanvasQuestion done = makeQuestion(1);
+        done.answerText = QStringLiteral("Fresh.");
+        done.answerRevision = 2;
+        f.repo.streams.push_back(StreamScript::finishing({CanvasStreamEvent::completed(done, {}, {})}));
+        awaitTask(f.model->reanswer(uuidN(1)));
+        QVERIFY(silent.wasCancelled());
+        QCOMPARE(f.model->question(uuidN(1))->answerStatus, CanvasAnswerStatus::ready);
+        QCOMPARE(f.model->question(uuidN(1))->answerText, QStringLiteral("Fresh."));
+        QVERIFY(!f.model->questionErrors().contains(uuidN(1)));
+        QVERIFY(f.model->answerRequests().isEmpty());
+
+        awaitTask(std::move(first));
+        QCOMPARE(f.model->question(uuidN(1))->answerStatus, CanvasAnswerStatus::ready);
+        QVERIFY(!f.model->questionErrors().contains(uuidN(1)));
+        QVERIFY(f.model->answerRequests().isEmpty());
+        const QString answer = "answer:" + uuidTextN(1) + ":0";
+        QCOMPARE(f.repo.calls, firstCheckFailed ? QStringList({"snapshot", "snapshot", "snapshot", answer})
+                                                : QStringList({"snapshot", "snapshot", answer}));
+    }
+
     void reanswerOfflineKeepsFirstError()
     {
         NotebookCanvasAnswersFixture f({makeQuestion(1, CanvasAnswerStatus::ready)});

@@ -24,9 +24,13 @@
 #include "foundation/UserDefaults.h"
 #include "foundation/UuidText.h"
 #include "platform/supabase/KeychainSessionStore.h"
+#include "review/view/ReviewStudyPanel.h"
+#include "review/view/WorkspaceReviewView.h"
 #include "ui-kit/RouteLoadingCoordinator.h"
 #include "ui-kit/RouteLoadingOverlay.h"
 #include "ui-kit/TovanMotionPreference.h"
+#include "ui-kit/TovanPalette.h"
+#include "workspaces/view/WorkspaceExperienceView.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
@@ -173,6 +177,26 @@ struct Journey {
         return shot;
     }
 
+    // One picture per window size a learner meets (the default 980 × 680, the small 800 × 600, the
+    // large 1600 × 1000), light and dark, named <name>-<scheme>-<size>; `check` runs on each before
+    // its picture. The window is left at the large size, light.
+    void shotsInEveryWindow(const QString& name, const std::function<void()>& check = {})
+    {
+        for (const bool dark : {false, true}) {
+            TovanPalette::apply(dark ? ColorScheme::dark : ColorScheme::light);
+            for (const auto& [size, sizeName] : {std::pair{QSize(980, 680), "default"}, {QSize(800, 600), "small"},
+                                                 {QSize(1600, 1000), "large"}}) {
+                app->window()->resize(size);
+                settleLayout();
+                if (check)
+                    check();
+                shot(QStringLiteral("%1-%2-%3").arg(name, dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                                                    QString::fromLatin1(sizeName)));
+            }
+        }
+        TovanPalette::apply(ColorScheme::light);
+    }
+
     template <typename T> T* find() const { return app->window() ? app->window()->findChild<T*>() : nullptr; }
     AuthenticationView* authentication() const
     {
@@ -250,6 +274,18 @@ inline const QString kJourneyNotebook = QStringLiteral("notebook:Energy in the C
 inline QString notebookLink(const QString& notebook = kJourneyNotebook, const QString& workspace = kJourneyWorkspace)
 {
     return QStringLiteral("tovan://notebook/%1?workspace=%2").arg(uuid::lower(seeded(notebook)), uuid::lower(seeded(workspace)));
+}
+
+// The seeded workspace's Review section, opened by its route link, once its start button works;
+// null when it does not come.
+inline WorkspaceExperienceView* journeyOpenReviewSection(Journey& j)
+{
+    j.openLink(QStringLiteral("tovan://workspace/%1?section=Review").arg(uuid::lower(seeded(kJourneyWorkspace))));
+    return j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
+        auto* tab = qobject_cast<WorkspaceReviewView*>(v->content());
+        return tab && tab->screen() == WorkspaceReviewView::Screen::loaded && tab->studyPanel()
+               && tab->studyPanel()->startButton()->isEnabled();
+    });
 }
 
 } // namespace tovan::journey

@@ -336,6 +336,58 @@ private Q_SLOTS:
         j.shot(QStringLiteral("answer-again"));
     }
 
+    // The connection drops mid-answer; Try again while the service is silent leaves its check
+    // waiting. Once the service answers again, Try again (by mouse, Space or Return) asks again at
+    // once and the answer comes, in the same run.
+    void tryAgainAfterTheServiceCameBackAsksAgain_data()
+    {
+        QTest::addColumn<QString>("press");
+        QTest::newRow("click") << "click";
+        QTest::newRow("space") << "space";
+        QTest::newRow("return") << "return";
+    }
+    void tryAgainAfterTheServiceCameBackAsksAgain()
+    {
+        QFETCH(QString, press);
+        Journey j{kArea};
+        NotebookCanvasView* canvas = journeyAtTheCanvas(j, QStringLiteral("try-again-") + press);
+        QVERIFY(canvas);
+        NotebookCanvasModel& model = canvas->model();
+        j.server.faults().cutStreamAfterEvents = 4;
+        JourneyStreamRecord cut;
+        const QUuid id = journeyAsk(canvas, QStringLiteral("Why does the cell need oxygen to make ATP?"), cut);
+        QVERIFY(!id.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!model.submitting(), 10000);
+        QCOMPARE(model.questionErrors().value(id), QStringLiteral("The network connection was lost."));
+        QTRY_VERIFY(journeyOpenedCard(canvas, id));
+        QuestionAnswerContent* answer = journeyOpenedCard(canvas, id)->answerContent();
+        QTRY_VERIFY(answer->tryAgainButton() && answer->tryAgainButton()->isVisible());
+
+        // The service is silent: the check of the backend's snapshot is never answered.
+        QVERIFY(j.server.failNext(QStringLiteral("GET /v1/canvases/{id}/snapshot"), {.delayMs = 600000}));
+        QTest::mouseClick(answer->tryAgainButton(), Qt::LeftButton);
+        QTRY_VERIFY(model.answerRequests().contains(id));
+        QTest::qWait(200);
+        QCOMPARE(model.question(id)->answerStatus, CanvasAnswerStatus::error);
+
+        // It answers again.
+        JourneyStreamRecord again;
+        journeyRecordStream(canvas, again);
+        answer = journeyOpenedCard(canvas, id)->answerContent();
+        QWidget* tryAgain = answer->tryAgainButton();
+        QVERIFY(tryAgain && tryAgain->isVisible());
+        if (press == QLatin1String("click")) {
+            QTest::mouseClick(tryAgain, Qt::LeftButton);
+        } else {
+            tryAgain->setFocus(Qt::TabFocusReason);
+            QVERIFY(tryAgain->hasFocus());
+            QTest::keyClick(tryAgain, press == QLatin1String("space") ? Qt::Key_Space : Qt::Key_Return);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!model.answerRequests().contains(id), 10000);
+        journeyVerifyAnswered(canvas, id, again);
+        j.shot(QStringLiteral("answered-again"));
+    }
+
     void aStreamCutBeforeTheBackendConfirmedGivesTheDraftBack()
     {
         Journey j{kArea};

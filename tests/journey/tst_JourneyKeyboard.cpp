@@ -491,12 +491,7 @@ private Q_SLOTS:
     {
         Journey j{kArea};
         QVERIFY(signedInAndActive(j, QStringLiteral("review")));
-        j.openLink(QStringLiteral("tovan://workspace/%1?section=Review").arg(uuid::lower(seeded(kJourneyWorkspace))));
-        auto* screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
-            auto* tab = qobject_cast<WorkspaceReviewView*>(v->content());
-            return tab && tab->screen() == WorkspaceReviewView::Screen::loaded && tab->studyPanel()
-                   && tab->studyPanel()->startButton()->isEnabled();
-        });
+        WorkspaceExperienceView* screen = journeyOpenReviewSection(j);
         QVERIFY(screen);
         QVERIFY(j.routeSettled());
         auto* tab = qobject_cast<WorkspaceReviewView*>(screen->content());

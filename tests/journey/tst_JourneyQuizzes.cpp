@@ -16,6 +16,8 @@
 #include "assessments/model/QuizGapComposerModel.h"
 #include "assessments/model/SavedAssessmentPresentation.h"
 #include "workspaces/model/WorkspaceExperienceModel.h"
+#include "home/view/HomeDashboardView.h"
+#include "workspaces/view/WorkspaceContextBar.h"
 #include "workspaces/view/WorkspaceExperienceView.h"
 
 #include <QPlainTextEdit>
@@ -348,6 +350,71 @@ private Q_SLOTS:
         // Finished, the new quiz counts once.
         QTRY_COMPARE(tab->heading()->counts(), QStringLiteral("3 saved · 1 completion"));
         j.shot(QStringLiteral("assessments-with-the-new-quiz"));
+    }
+
+    // The list seen, Home, then the Quizzes section again while the overview's answer fails:
+    // whichever of the section's requests meets the fault (the first, or both), the list the
+    // learner saw stays with the failure as a notice over it, and the tab keeps its count.
+    void aFaultedAnswerOnAReturnVisitKeepsTheList_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("faults");
+        QTest::newRow("refused, the first request") << "refused" << 1;
+        QTest::newRow("refused, both requests") << "refused" << 2;
+        QTest::newRow("cut short, both requests") << "cut" << 2;
+    }
+    void aFaultedAnswerOnAReturnVisitKeepsTheList()
+    {
+        using namespace journeyquizzes;
+        QFETCH(QString, fault);
+        QFETCH(int, faults);
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("return-visit-%1-%2").arg(fault).arg(faults)));
+        j.app->window()->resize(1600, 1000);
+        j.openLink(quizzesLink());
+        WorkspaceExperienceView* screen = j.waitForScreen<WorkspaceExperienceView>(listShown);
+        QVERIFY(screen);
+        QCOMPARE(tabOf(screen)->heading()->counts(), QStringLiteral("2 saved · 0 completions"));
+        QVERIFY(j.routeSettled());
+
+        j.openLink(QStringLiteral("tovan://home"));
+        QVERIFY(j.waitForScreen<HomeDashboardView>([](HomeDashboardView* v) { return v->shownState() == QLatin1String("loaded"); }));
+        QVERIFY(j.routeSettled());
+        for (int n = 0; n < faults; ++n)
+            QVERIFY(j.server.failNext(QStringLiteral("GET /v1/workspaces/{id}/quizzes"),
+                                      fault == QLatin1String("cut") ? standin::RouteFault{.cutAfterBytes = 40}
+                                                                    : standin::RouteFault{.status = 400}));
+        j.openLink(quizzesLink());
+        screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
+            WorkspaceQuizzesModel* quizzes = v->model() ? v->model()->quizzes() : nullptr;
+            return listShown(v) && quizzes && !quizzes->phase().is(WorkspaceQuizzesPhase::Case::loading)
+                   && !quizzes->phase().is(WorkspaceQuizzesPhase::Case::refreshing);
+        });
+        QVERIFY(screen);
+        QVERIFY(j.routeSettled());
+        // Both requests have had their answer (or were superseded) before the screen is judged.
+        QTest::qWait(300);
+        WorkspaceQuizzesView* tab = tabOf(screen);
+        QVERIFY(tab);
+        QCOMPARE(tab->screen(), quizzesTab::Screen::list);
+        QVERIFY(!tab->failureView());
+        QCOMPARE(tab->panel()->rows().size(), 2);
+        QCOMPARE(tab->heading()->counts(), QStringLiteral("2 saved · 0 completions"));
+        QCOMPARE(screen->contextBar()->count(WorkspaceSection::quizzes), std::optional<qint64>(2));
+        WorkspaceQuizzesModel* quizzes = screen->model()->quizzes();
+        if (quizzes->phase().is(WorkspaceQuizzesPhase::Case::stale)) {
+            QVERIFY(!tab->staleNotice()->isHidden());
+            QCOMPARE(tab->staleNotice()->message(), quizzes->phase().text);
+        } else {
+            // The cut met a request the other one superseded: nothing to tell.
+            QCOMPARE(quizzes->phase(), WorkspaceQuizzesPhase::loaded());
+        }
+        if (faults == 2)
+            QVERIFY(quizzes->phase().is(WorkspaceQuizzesPhase::Case::stale));
+        if (faults == 2 && fault == QLatin1String("refused")) {
+            j.shotsInEveryWindow(QStringLiteral("list-under-notice"),
+                                 [tab] { QVERIFY(!tab->staleNotice()->visibleRegion().isEmpty()); });
+        }
     }
 };
 

@@ -9,6 +9,7 @@
 #include "review/model/WorkspaceReviewSessionModel.h"
 #include "review/view/ReviewSessionButtons.h"
 #include "review/view/WorkspaceReviewSessionView.h"
+#include "workspaces/view/WorkspaceContextBar.h"
 
 #include <QFileInfo>
 
@@ -211,6 +212,47 @@ private Q_SLOTS:
         for (const WorkspaceReviewCard& card : model.dueCards())
             QVERIFY(card.id != delivered);
         QCOMPARE(queue->pendingEvents(*j.account()).size(), 1);
+    }
+
+    // Leaving a session in the workspace while the backend never answers the rating: the
+    // Finish press waits a moment only, then both exits read "… anyway" and work; "Finish anyway"
+    // closes the session at once. The rating stays on disk for the delivery still under way.
+    void leavingWhileTheBackendHangs()
+    {
+        using namespace journeyreview;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("backend-hangs")));
+        WorkspaceExperienceView* screen = journeyOpenReviewSection(j);
+        QVERIFY(screen);
+        QVERIFY(j.routeSettled());
+        QTest::mouseClick(qobject_cast<WorkspaceReviewView*>(screen->content())->studyPanel()->startButton(), Qt::LeftButton);
+        WorkspaceReviewSessionView* session = nullptr;
+        QTRY_VERIFY(session = qobject_cast<WorkspaceReviewSessionView*>(screen->content()));
+        QTRY_VERIFY(session->isVisible());
+        WorkspaceReviewSessionModel* model = session->model();
+        QTest::keyClick(session, Qt::Key_Space);
+        QTRY_VERIFY(model->hasRevealedAnswer());
+        QTest::keyClick(session, Qt::Key_3);
+        QTRY_COMPARE(model->completedCount(), 1);
+        const std::shared_ptr<PendingReviewQueue> queue = j.environment->pendingReviewQueue();
+        QCOMPARE(queue->pendingEvents(*j.account()).size(), 1);
+
+        // The rating's request is not answered for longer than any request may take.
+        QVERIFY(j.server.failNext(QStringLiteral("POST /v1/review/cards/{id}/rate"), {.delayMs = 600000}));
+        QTest::mouseClick(session->finishButton(), Qt::LeftButton);
+        QCOMPARE(session->finishButton()->text(), QStringLiteral("Syncing…"));
+        QVERIFY(!session->finishButton()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(session->finishButton()->isEnabled() && session->exitButton()->isEnabled(), 4000);
+        QCOMPARE(session->finishButton()->text(), QStringLiteral("Finish anyway"));
+        QCOMPARE(session->exitButton()->text(), QStringLiteral("Exit anyway"));
+        QCOMPARE(model->finishState(), WorkspaceReviewSessionModel::FinishState::unsynced(1));
+        j.shotsInEveryWindow(QStringLiteral("finish-anyway"));
+
+        QTest::mouseClick(session->finishButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->model()->review()->session(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->contextBar() && screen->contextBar()->isVisible(), 2000);
+        QCOMPARE(queue->pendingEvents(*j.account()).size(), 1);
+        j.shot(QStringLiteral("left"));
     }
 };
 

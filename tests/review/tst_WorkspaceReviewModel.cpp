@@ -398,6 +398,47 @@ private Q_SLOTS:
         QCOMPARE(rig.model->phase().kind, closed ? Case::loaded : Case::studySession);
     }
 
+    // Leaving a session waits neither for a backend that does not answer nor for the tab's other
+    // work that it holds up: with a reload holding the tab's turn, the finish lets go after its
+    // wait, "Finish anyway" closes the session at once, and the rating still goes out once in the
+    // background; the reload after the session waits its turn.
+    void leavingWhileTheBackendHangs()
+    {
+        ModelRig rig;
+        rig.load();
+        rig.model->startStudySession();
+        revealAndRate(*rig.model->session());
+        rig.api->state->script = {"hold"};
+        rig.repository->state->script = {"hold"};
+        QObject owner;
+        bool reloaded = false;
+        async::start(&owner, rig.model->load({notebook(1), notebook(2)}, true), [&] { reloaded = true; },
+                     [](std::exception_ptr) {});
+        QTRY_COMPARE(rig.repository->state->holding, 1);
+
+        bool finished = false;
+        async::start(&owner, rig.model->endStudySession(false), [&] { finished = true; }, [](std::exception_ptr) {});
+        QTRY_COMPARE(rig.api->state->holding, 1);
+        rig.clock.advance(WorkspaceReviewSessionModel::finishWait);
+        QTRY_VERIFY(finished);
+        QVERIFY(rig.model->session());
+        QCOMPARE(rig.model->session()->finishState(), WorkspaceReviewSessionModel::FinishState::unsynced(1));
+
+        bool ended = false;
+        async::start(&owner, rig.model->endStudySession(true), [&] { ended = true; }, [](std::exception_ptr) {});
+        QVERIFY(!rig.model->session());
+        QCOMPARE(rig.model->phase().kind, Case::loaded);
+        QCOMPARE(rig.model->effective().pendingEvents.size(), 1);
+
+        rig.api->state->released = true;
+        QTRY_VERIFY(rig.queue->pendingEvents(account(1)).isEmpty());
+        QCOMPARE(rig.api->state->sent.size(), 1);
+        rig.repository->state->released = true;
+        QTRY_VERIFY(reloaded && ended);
+        QCOMPARE(rig.api->state->sent.size(), 1);
+        QCOMPARE(rig.model->phase().kind, Case::loaded);
+    }
+
     void syncDuringASession()
     {
         ModelRig rig;

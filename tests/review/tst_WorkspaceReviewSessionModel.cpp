@@ -378,6 +378,46 @@ private Q_SLOTS:
         QCOMPARE(s->finishState(), FinishState::idle());
     }
 
+    // A backend that does not answer holds the delivery, never the learner: after its wait the
+    // finish gives up with the rating counted as waiting, while the delivery goes on untouched. A
+    // second finish joins it rather than posting again, and the outcome reaches the state when it
+    // comes; the rating goes out once and leaves the queue.
+    void aHungDeliveryLetsTheLearnerGo()
+    {
+        SessionRig rig;
+        rig.api->state->script = QStringList{"hold"};
+        auto s = rig.make(2);
+        reveal(*s);
+        s->rate(ReviewRating::good);
+        QObject owner;
+        std::optional<bool> first;
+        async::start(&owner, s->finish(), [&](bool done) { first = done; }, [](std::exception_ptr) {});
+        QTRY_COMPARE(rig.api->state->holding, 1);
+        QCOMPARE(s->finishState(), FinishState::syncing());
+        rig.clock.advance(WorkspaceReviewSessionModel::finishWait - std::chrono::milliseconds(1));
+        QTest::qWait(20);
+        QVERIFY(!first);
+        rig.clock.advance(std::chrono::milliseconds(1));
+        QTRY_VERIFY(first.has_value());
+        QCOMPARE(*first, false);
+        QCOMPARE(s->finishState(), FinishState::unsynced(1));
+        QCOMPARE(rig.api->state->cancelled, QList<bool>{false});
+        QCOMPARE(rig.storedIDs().size(), 1);
+
+        std::optional<bool> second;
+        async::start(&owner, s->finish(), [&](bool done) { second = done; }, [](std::exception_ptr) {});
+        QCOMPARE(s->finishState(), FinishState::syncing());
+        rig.clock.advance(WorkspaceReviewSessionModel::finishWait);
+        QTRY_VERIFY(second.has_value());
+        QCOMPARE(*second, false);
+        QCOMPARE(s->finishState(), FinishState::unsynced(1));
+
+        rig.api->state->released = true;
+        QTRY_COMPARE(s->finishState(), FinishState::idle());
+        QCOMPARE(rig.api->state->sent.size(), 1);
+        QVERIFY(rig.storedIDs().isEmpty());
+    }
+
     // Once the queue takes the unsaved rating, finish writes and delivers it.
     void finishWritesUnsavedFirst()
     {

@@ -127,8 +127,9 @@ QCoro::Task<void> WorkspaceQuizzesModel::load(bool restoringRoute, std::stop_tok
         co_return;
 
     if (failure) {
-        // The saved overview is read only when a failure leaves it usable and nothing is shown.
-        if (!m_snapshot && keepsCachedSnapshot(failure)) {
+        // What the learner saw stays: the list on screen or, on a new visit, the saved one, unless
+        // the failure says the assessments are gone or no longer the account's.
+        if (!m_snapshot && !withdrawsOverview(failure)) {
             if (std::optional<WorkspaceQuizSnapshot> cached = m_snapshotCache.load(m_accountID, m_workspaceID))
                 setSnapshot(*cached);
         }
@@ -154,59 +155,51 @@ void WorkspaceQuizzesModel::clearSnapshot()
     m_snapshotCache.remove(m_accountID, m_workspaceID);
 }
 
-void WorkspaceQuizzesModel::applyLoadFailure(const std::exception_ptr& error)
+namespace {
+namespace quizzesload_detail {
+
+// How a failed overview load reads: the notice over a list that stays, the text of the failure
+// screen when there is no list, and whether the list (and its saved copy) must go.
+struct LoadFailure {
+    QString notice;
+    QString alone;
+    bool withdraws = false;
+};
+
+LoadFailure both(const QString& text) { return {text, text, false}; }
+
+bool isGoneCode(const QString& code) { return code == QLatin1String("not_found") || code == QLatin1String("deleted"); }
+
+LoadFailure loadFailure(const std::exception_ptr& error, const QString& subject)
 {
     static const QString fallback = QStringLiteral("Couldn’t load assessments.");
     static const QString serverContract =
         QStringLiteral("Update required — this version of Tovan doesn’t support the server data contract.");
-    const bool shown = m_snapshot.has_value();
     try {
         std::rethrow_exception(error);
     } catch (const RailwayClientError& e) {
         using C = RailwayClientError::Case;
         switch (e.errorCase()) {
-        case C::upgradeRequired:
-            clearSnapshot();
-            setPhase(WorkspaceQuizzesPhase::failed(serverContract));
-            return;
+        case C::upgradeRequired: return both(serverContract);
         case C::generationFailed:
-            setPhase(shown ? WorkspaceQuizzesPhase::stale(QStringLiteral(
-                                 "The AI provider is temporarily unavailable. Showing your saved assessment list."))
-                           : WorkspaceQuizzesPhase::failed(QStringLiteral(
-                                 "AI provider unavailable. Your saved assessments are safe; try again later.")));
-            return;
+            return {QStringLiteral("The AI provider is temporarily unavailable. Showing your saved assessment list."),
+                    QStringLiteral("AI provider unavailable. Your saved assessments are safe; try again later."), false};
         case C::server: {
             const QString code = e.code();
-            if (code == QLatin1String("not_found") || code == QLatin1String("deleted")) {
-                clearSnapshot();
-                setPhase(WorkspaceQuizzesPhase::failed(QStringLiteral("These assessments are no longer available.")));
-                return;
-            }
-            if (code == QLatin1String("projection_schema_missing") || code == QLatin1String("assessment_schema_missing")) {
-                clearSnapshot();
-                setPhase(WorkspaceQuizzesPhase::failed(
-                    QStringLiteral("Assessments are unavailable because the required server schema is not deployed.")));
-                return;
-            }
-            if (shown && e.retryable()) {
-                setPhase(WorkspaceQuizzesPhase::stale(QStringLiteral(
-                    "The assessment service is temporarily unavailable. Showing your saved assessment list.")));
-                return;
-            }
-            const TovanFailurePresentation presentation(e, overviewFailureSubject);
-            setPhase(WorkspaceQuizzesPhase::failed(presentation.title + QStringLiteral(". ") + presentation.message));
-            return;
+            if (isGoneCode(code))
+                return {{}, QStringLiteral("These assessments are no longer available."), true};
+            if (code == QLatin1String("projection_schema_missing") || code == QLatin1String("assessment_schema_missing"))
+                return both(QStringLiteral("Assessments are unavailable because the required server schema is not deployed."));
+            const TovanFailurePresentation presentation(e, subject);
+            const QString text = presentation.title + QStringLiteral(". ") + presentation.message;
+            if (e.retryable())
+                return {QStringLiteral("The assessment service is temporarily unavailable. Showing your saved assessment list."),
+                        text, false};
+            return both(text);
         }
-        case C::invalidResponse:
-            clearSnapshot();
-            setPhase(WorkspaceQuizzesPhase::failed(
-                QStringLiteral("Assessments returned unsupported data. Try again after updating Tovan.")));
-            return;
+        case C::invalidResponse: return both(QStringLiteral("Assessments returned unsupported data. Try again after updating Tovan."));
         case C::unsupportedAssessmentContract:
-            clearSnapshot();
-            setPhase(WorkspaceQuizzesPhase::failed(
-                QStringLiteral("Update required — this version of Tovan doesn’t support the assessment contract.")));
-            return;
+            return both(QStringLiteral("Update required — this version of Tovan doesn’t support the assessment contract."));
         case C::unsupportedAPIContract:
         case C::unsupportedProjectionContract:
         case C::unsupportedWorkspaceDeletionContract:
@@ -214,31 +207,39 @@ void WorkspaceQuizzesModel::applyLoadFailure(const std::exception_ptr& error)
         case C::unsupportedQuestionAnswerContract:
         case C::unsupportedLearningRecordContract:
         case C::unsupportedReviewContract:
-        case C::unsupportedExportContract:
-            clearSnapshot();
-            setPhase(WorkspaceQuizzesPhase::failed(serverContract));
-            return;
+        case C::unsupportedExportContract: return both(serverContract);
         case C::unauthorized:
-        case C::forbidden:
-            clearSnapshot();
-            setPhase(WorkspaceQuizzesPhase::failed(QStringLiteral("This assessment data is unavailable to your account.")));
-            return;
+        case C::forbidden: return {{}, QStringLiteral("This assessment data is unavailable to your account."), true};
         }
     } catch (const TransportError& e) {
-        if (!shown) {
-            setPhase(WorkspaceQuizzesPhase::failed(assessmentFailureMessage(e, fallback)));
-            return;
-        }
         // "Offline" only where the backend could not be reached; a refused certificate or a garbled
         // answer keeps the list too, but says what happened.
-        if (keepsCachedSnapshot(e))
-            setPhase(WorkspaceQuizzesPhase::stale(QStringLiteral("You’re offline. Showing your saved assessment list.")));
-        else
-            setPhase(WorkspaceQuizzesPhase::stale(assessmentFailureMessage(e, fallback)));
-        return;
+        const QString text = assessmentFailureMessage(e, fallback);
+        return {keepsCachedSnapshot(e) ? QStringLiteral("You’re offline. Showing your saved assessment list.") : text, text,
+                false};
     } catch (...) {
     }
-    setPhase(WorkspaceQuizzesPhase::failed(assessmentFailureMessage(error, fallback)));
+    return both(assessmentFailureMessage(error, fallback));
+}
+
+} // namespace quizzesload_detail
+} // namespace
+
+bool WorkspaceQuizzesModel::withdrawsOverview(const std::exception_ptr& error)
+{
+    return quizzesload_detail::loadFailure(error, overviewFailureSubject).withdraws;
+}
+
+void WorkspaceQuizzesModel::applyLoadFailure(const std::exception_ptr& error)
+{
+    const quizzesload_detail::LoadFailure failure = quizzesload_detail::loadFailure(error, overviewFailureSubject);
+    if (failure.withdraws) {
+        clearSnapshot();
+        setPhase(WorkspaceQuizzesPhase::failed(failure.alone));
+        return;
+    }
+    // Whatever else went wrong, the list on screen stays and the failure is a notice over it.
+    setPhase(m_snapshot ? WorkspaceQuizzesPhase::stale(failure.notice) : WorkspaceQuizzesPhase::failed(failure.alone));
 }
 
 } // namespace tovan

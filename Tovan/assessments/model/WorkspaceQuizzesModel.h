@@ -299,7 +299,10 @@ private:
     QUuid beginSessionRequest();
     bool isCurrentSession(const QUuid& token) const { return token == m_sessionRequestID; }
 
+    // A failed overview load: the list on screen stays under a notice, unless the failure says the
+    // assessments are gone or no longer the account's, which clears the list and its saved copy.
     void applyLoadFailure(const std::exception_ptr& error);
+    static bool withdrawsOverview(const std::exception_ptr& error);
     // Clears the overview and its cache entry.
     void clearSnapshot();
     std::optional<SavedAssessment> savedAssessment(const QUuid& id) const;

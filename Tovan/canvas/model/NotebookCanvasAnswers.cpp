@@ -318,23 +318,40 @@ QCoro::Task<void> NotebookCanvasModel::reanswer(QUuid id)
 {
     const Alive alive = m_alive;
     const std::optional<CanvasQuestion> local = question(id);
-    if (!local || local->answerStatus == CanvasAnswerStatus::streaming || m_answerRequests.contains(id))
+    if (!local || local->answerStatus == CanvasAnswerStatus::streaming)
         co_return;
+    if (m_answerRequests.contains(id)) {
+        // Only a check of the snapshot gives way; a stream in flight is the answer coming.
+        const auto waiting = m_answerChecks.constFind(id);
+        if (waiting == m_answerChecks.cend())
+            co_return;
+        (*waiting)->request_stop();
+    }
     insertAnswerRequest(id);
+    // While it only checks the snapshot, this attempt is stopped by a newer request for the
+    // question, and by the model going.
+    auto check = std::make_shared<std::stop_source>();
+    m_answerChecks.insert(id, check);
+    const std::stop_callback relay(lifetime(), [check] { check->request_stop(); });
+    const auto supersededOrGone = [this, alive, id, check] { return !*alive || m_answerChecks.value(id) != check; };
 
     bool answered = false;
     std::exception_ptr failure;
     if (local->answerStatus != CanvasAnswerStatus::ready) {
         // The backend may have finished the answer already; that spares a new generation.
+        std::stop_token wait = check->get_token();
         try {
-            answered = co_await reconcileAnswer(id, std::nullopt);
+            answered = co_await reconcileAnswer(id, std::nullopt, std::move(wait));
         } catch (...) {
             failure = std::current_exception();
         }
-        if (!*alive)
+        if (supersededOrGone())
             co_return;
     }
+    bool streamed = false;
     if (!answered && !failure) {
+        m_answerChecks.remove(id);
+        streamed = true;
         markAnswerStreaming(id);
         setStreamingEntry(id, QString());
         setQuestionErrorEntry(id, std::nullopt);
@@ -352,24 +369,31 @@ QCoro::Task<void> NotebookCanvasModel::reanswer(QUuid id)
             recordAnswerFailure(id, failure);
         } else {
             bool reconciled = false;
+            // Without a stream the card still offers Try again: this check gives way as well.
+            std::stop_token wait = streamed ? lifetime() : check->get_token();
             try {
-                reconciled = co_await reconcileAnswer(id, local);
+                reconciled = co_await reconcileAnswer(id, local, std::move(wait));
             } catch (...) {
                 // The first error is the one the learner needs to see.
             }
-            if (!*alive)
+            if (!*alive || (!streamed && supersededOrGone()))
                 co_return;
             if (!reconciled)
                 recordAnswerFailure(id, failure);
         }
     }
+    if (m_answerChecks.value(id) == check)
+        m_answerChecks.remove(id);
     removeAnswerRequest(id);
 }
 
-QCoro::Task<bool> NotebookCanvasModel::reconcileAnswer(QUuid id, std::optional<CanvasQuestion> local)
+QCoro::Task<bool> NotebookCanvasModel::reconcileAnswer(QUuid id, std::optional<CanvasQuestion> local,
+                                                      std::stop_token stop)
 {
     const Alive alive = m_alive;
-    const NotebookCanvasSnapshot snapshot = co_await m_repository.fetchSnapshot(m_notebookID, lifetime());
+    // Chosen before the co_await: g++ 12 mishandles a conditional's temporaries inside one.
+    std::stop_token wait = stop.stop_possible() ? stop : lifetime();
+    const NotebookCanvasSnapshot snapshot = co_await m_repository.fetchSnapshot(m_notebookID, std::move(wait));
     if (!*alive)
         throw TaskCancelledError();
     const auto remote = std::find_if(snapshot.questions.cbegin(), snapshot.questions.cend(),

@@ -223,8 +223,12 @@ public:
     // How long the events of one stream are applied back to back before the window gets a turn.
     static constexpr std::chrono::milliseconds streamTurnLimit{8};
     void recordAnswerFailure(const QUuid& id, const std::exception_ptr& error);
+    // Asks for the question's answer again. A request while an earlier one still waits for the
+    // backend's snapshot (a service that went silent) stops that wait and starts over; one while the
+    // answer streams does nothing.
     QCoro::Task<void> reanswer(QUuid id);
-    QCoro::Task<bool> reconcileAnswer(QUuid id, std::optional<CanvasQuestion> local);
+    // `stop` ends the snapshot's wait; none: the model's lifetime.
+    QCoro::Task<bool> reconcileAnswer(QUuid id, std::optional<CanvasQuestion> local, std::stop_token stop = {});
 
     // --- composer images
     static constexpr int maximumAttachments = 5;
@@ -414,6 +418,9 @@ private:
     QSet<QUuid> m_confirmedQuestionIDs;
     std::optional<CanvasQuestionCreateRequest> m_retryRequest;
     QSet<QUuid> m_answerRequests;
+    // Re-answers still asking the backend whether the answer finished, before any stream: a new
+    // request for the question stops the check and starts over.
+    QHash<QUuid, std::shared_ptr<std::stop_source>> m_answerChecks;
     std::optional<QUuid> m_selectedQuestionID;
     std::optional<QUuid> m_expandedQuestionID;
     QString m_searchText;

@@ -493,31 +493,25 @@ void WorkspaceReviewModel::markSessionCompleted()
 QCoro::Task<void> WorkspaceReviewModel::endStudySession(bool skipSync)
 {
     QPointer<WorkspaceReviewModel> self(this);
-    if (!m_session)
-        co_return;
-    if (!co_await acquire())
-        co_return;
     QPointer<WorkspaceReviewSessionModel> session = m_session;
-    if (!session) {
-        release();
+    if (!session)
         co_return;
-    }
+    // Leaving waits for nothing else the tab does: a load or a sync holding its turn may be waiting
+    // on a backend that does not answer, and the ratings are on disk already.
     if (!skipSync) {
         const bool finished = co_await session->finish();
-        if (!self)
+        if (!self || !finished || !session)
             co_return;
-        if (!finished || !session) {
-            release();
-            co_return;
-        }
         ++m_deliveryGeneration;
     }
-    if (session == m_session) {
-        m_unsavedEvents.append(session->unsavedEvents());
-        session->deleteLater();
-        setSession(nullptr);
-    }
+    if (session != m_session)
+        co_return; // closed or replaced meanwhile; whoever did it reloads
+    m_unsavedEvents.append(session->unsavedEvents());
+    session->deleteLater();
+    setSession(nullptr);
     setPhaseFromCards();
+    if (!co_await acquire())
+        co_return;
     co_await fetchDashboard(false);
     if (!self)
         co_return;

@@ -108,6 +108,8 @@ public:
     void selectScope(std::optional<QUuid> canvasID);
     void togglePreviewFlip(const QUuid& cardID);
     void startStudySession(std::optional<QUuid> canvasID = std::nullopt);
+    // Closes the session, after its final delivery unless skipped, and reloads the dashboard. The
+    // closing never waits for the tab's other work; only the reload takes its turn.
     QCoro::Task<void> endStudySession(bool skipSync);
 
     EffectiveWorkspaceReview makeEffectiveReview(const WorkspaceReviewDashboard& dashboard,

@@ -1,5 +1,6 @@
 #include "review/model/WorkspaceReviewSessionModel.h"
 
+#include "foundation/Async.h"
 #include "foundation/ErrorDescription.h"
 
 #include <QLoggingCategory>
@@ -214,6 +215,32 @@ void WorkspaceReviewSessionModel::flashShortcut(const QString& identifier)
     });
 }
 
+// One finish's delivery, shared with the task that waits for the coordinator: the result once it
+// came, and whether the finish stopped waiting for it.
+struct WorkspaceReviewSessionModel::Delivery {
+    quint64 run = 0;
+    std::optional<ReviewSyncResult> result;
+    std::stop_source arrived;
+    bool leftRunning = false;
+};
+
+QCoro::Task<void> WorkspaceReviewSessionModel::deliver(QPointer<ReviewSyncCoordinator> coordinator, QUuid accountID,
+                                                       QUuid workspaceID, std::shared_ptr<Delivery> delivery,
+                                                       QPointer<WorkspaceReviewSessionModel> self)
+{
+    ReviewSyncResult result;
+    if (coordinator)
+        result = co_await coordinator->flush(accountID, workspaceID);
+    else
+        result.queueUnreadable = true;
+    delivery->result = result;
+    delivery->arrived.request_stop();
+    // The learner was let go before it ended: the state now says how it went, unless a newer
+    // finish has taken over.
+    if (delivery->leftRunning && self && self->m_finishRun == delivery->run && self->m_finishState.isUnsynced())
+        self->settle(result);
+}
+
 QCoro::Task<bool> WorkspaceReviewSessionModel::finish()
 {
     if (m_finishState.kind == FinishState::Case::syncing)
@@ -223,15 +250,28 @@ QCoro::Task<bool> WorkspaceReviewSessionModel::finish()
         saveUnsaved();
 
     QPointer<WorkspaceReviewSessionModel> self(this);
-    const QPointer<ReviewSyncCoordinator> coordinator = m_services.syncCoordinator;
-    ReviewSyncResult result;
-    if (coordinator)
-        result = co_await coordinator->flush(m_accountID, m_workspaceID);
-    else
-        result.queueUnreadable = true;
+    auto delivery = std::make_shared<Delivery>();
+    delivery->run = ++m_finishRun;
+    async::detach(deliver(m_services.syncCoordinator, m_accountID, m_workspaceID, delivery, self));
+    if (!delivery->result) {
+        // The ratings are on disk already: a backend that does not answer holds the delivery, never
+        // the learner.
+        try {
+            co_await async::sleep(*m_services.clock, finishWait, delivery->arrived.get_token());
+        } catch (const TaskCancelledError&) {
+        }
+    }
     if (!self)
         co_return false;
+    if (delivery->result)
+        co_return settle(*delivery->result);
+    delivery->leftRunning = true;
+    setFinishState(FinishState::unsynced(std::max<qint64>(1, waitingCount())));
+    co_return false;
+}
 
+bool WorkspaceReviewSessionModel::settle(const ReviewSyncResult& result)
+{
     // A rating the disk would not take is held by the queue and goes out with the flush; what is
     // still waiting is counted once.
     for (const PendingReviewEvent& delivered : std::as_const(result.deliveredEvents))
@@ -245,10 +285,25 @@ QCoro::Task<bool> WorkspaceReviewSessionModel::finish()
     if (!result.allDelivered() || notHeld > 0) {
         // An unreadable queue delivered nothing, held or not.
         setFinishState(FinishState::unsynced(result.remaining + (result.queueUnreadable ? m_unsaved.size() : notHeld)));
-        co_return false;
+        return false;
     }
     setFinishState(FinishState::idle());
-    co_return true;
+    return true;
+}
+
+qint64 WorkspaceReviewSessionModel::waitingCount()
+{
+    QList<PendingReviewEvent> waiting;
+    try {
+        waiting = m_services.pendingQueue->pendingEvents(m_accountID, m_workspaceID);
+    } catch (...) {
+    }
+    for (const QList<PendingReviewEvent>& more :
+         {m_services.pendingQueue->heldEvents(m_accountID, m_workspaceID), m_unsaved})
+        for (const PendingReviewEvent& event : more)
+            if (std::none_of(waiting.cbegin(), waiting.cend(), [&](const PendingReviewEvent& e) { return e.id == event.id; }))
+                waiting.append(event);
+    return waiting.size();
 }
 
 } // namespace tovan

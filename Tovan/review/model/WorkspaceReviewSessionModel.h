@@ -15,6 +15,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -60,6 +61,9 @@ public:
 
     static const QString schedulingFailureMessage;
     static const QString memoryOnlyMessage;
+    // How long a finish waits for the delivery before it lets the learner go; the delivery itself
+    // goes on in the background.
+    static constexpr std::chrono::milliseconds finishWait{1500};
 
     // `cards` must not be empty.
     WorkspaceReviewSessionModel(QList<WorkspaceReviewCard> cards, QUuid accountID, QUuid workspaceID,
@@ -98,7 +102,10 @@ public:
     void advanceAfterRating();
     void flashShortcut(const QString& identifier);
     // The final delivery. True when nothing of this account and workspace is left waiting, this
-    // session's unsaved ratings included. False at once while one runs.
+    // session's unsaved ratings included. False at once while one runs. A delivery that has not
+    // ended after `finishWait` (a backend that does not answer) is left to go on: finish returns
+    // false with the ratings still waiting counted, and the state follows the delivery's outcome
+    // once it comes.
     QCoro::Task<bool> finish();
 
 Q_SIGNALS:
@@ -117,6 +124,13 @@ private:
     void setPersistenceError(std::optional<QString> message);
     // Writes every unsaved rating, oldest first; false (with the message set) at the first failure.
     bool saveUnsaved();
+    struct Delivery;
+    static QCoro::Task<void> deliver(QPointer<ReviewSyncCoordinator> coordinator, QUuid accountID, QUuid workspaceID,
+                                     std::shared_ptr<Delivery> delivery, QPointer<WorkspaceReviewSessionModel> self);
+    // The finish state for a delivery's outcome; true when nothing is left waiting.
+    bool settle(const ReviewSyncResult& result);
+    // Ratings of this account and workspace not yet delivered, as far as this run knows.
+    qint64 waitingCount();
 
     QList<WorkspaceReviewCard> m_queue;
     qint64 m_completedCount = 0;
@@ -135,6 +149,7 @@ private:
     Callbacks m_callbacks;
     QList<PendingReviewEvent> m_unsaved;
     ClockTimer m_shortcutTimer;
+    quint64 m_finishRun = 0;
 };
 
 } // namespace tovan
