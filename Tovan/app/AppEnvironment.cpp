@@ -34,15 +34,6 @@ Q_LOGGING_CATEGORY(lcEnvironment, "Tovan.App")
 namespace tovan {
 
 namespace {
-// Holds only values: the screen that asked may go before the answer comes.
-QCoro::Task<QList<WorkspaceNotebook>> projectedNotebooks(QPointer<SupabaseClient> supabase, RailwayAPIClient client,
-                                                         QUuid workspaceID, std::stop_token stop)
-{
-    const SupabaseWorkspaceExperienceRepository repository(std::move(supabase), std::move(client));
-    const WorkspaceProjection projection = co_await repository.fetchProjection(workspaceID, std::move(stop));
-    co_return projection.notebooks;
-}
-
 // The token functions hold only a guarded pointer to the auth client and return copies.
 QCoro::Task<QString> currentAccessToken(QPointer<SupabaseAuthClient> auth)
 {
@@ -169,13 +160,6 @@ DestinationScreenServices AppEnvironment::makeScreenServices(std::function<void(
     canvas.backgroundActivities = m_backgroundActivities.get();
     canvas.signOut = std::move(signOut);
     canvas.defaults = m_defaults;
-    WorkspaceNotesDestinationServices& notes = services.notes;
-    notes.notesRepository = m_workspaceNotesRepository;
-    // Until the workspace screen shares its projection, the Notes section reads its own.
-    notes.fetchNotebooks = [client, supabase = QPointer<SupabaseClient>(m_supabase.get())](QUuid workspaceID,
-                                                                                           std::stop_token stop) {
-        return projectedNotebooks(supabase, client, workspaceID, std::move(stop));
-    };
     WorkspaceExperienceDestinationServices& workspace = services.workspace;
     workspace.repository = m_workspaceExperienceRepository;
     workspace.sourceRepository = std::make_shared<RailwaySourceRepository>(client, loopbackHttp);
@@ -193,11 +177,6 @@ DestinationScreenServices AppEnvironment::makeScreenServices(std::function<void(
         return makeWorkspaceMediaModel(workspaceID, dialogParent);
     };
     workspace.networkPathMonitor = m_networkPathMonitor;
-    WorkspaceQuizzesDestinationServices& quizzes = services.quizzes;
-    quizzes.repository = m_quizRepository.get();
-    quizzes.snapshotCache = m_quizSnapshotCache.get();
-    quizzes.restorationStore = m_quizRestorationStore.get();
-    quizzes.backgroundActivities = m_backgroundActivities.get();
     return services;
 }
 

@@ -1,5 +1,7 @@
 #include "foundation/LocaleDates.h"
 
+#include "foundation/IcuLocale.h"
+
 #include <unicode/dtptngen.h>
 #include <unicode/reldatefmt.h>
 #include <unicode/smpdtfmt.h>
@@ -69,7 +71,7 @@ QString formatDateSkeleton(const QDateTime& moment, const QString& skeleton, con
         if (formatters.size() > 64)
             formatters.clear();
         UErrorCode status = U_ZERO_ERROR;
-        const icu::Locale icuLocale(key.locale.toUtf8().constData());
+        const icu::Locale icuLocale = icuLocaleOf(locale);
         std::unique_ptr<icu::DateTimePatternGenerator> generator(
             icu::DateTimePatternGenerator::createInstance(icuLocale, status));
         std::unique_ptr<icu::SimpleDateFormat> format;
@@ -98,7 +100,7 @@ QString formatRelativeDate(const QDateTime& moment, const QDateTime& now, const 
         return {};
     const auto [unit, amount] = relativeUnit(now.secsTo(moment));
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale icuLocale(locale.name().toUtf8().constData());
+    const icu::Locale icuLocale = icuLocaleOf(locale);
     icu::RelativeDateTimeFormatter formatter(icuLocale, nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE,
                                              status);
     if (U_FAILURE(status))

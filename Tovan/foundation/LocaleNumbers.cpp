@@ -1,5 +1,7 @@
 #include "foundation/LocaleNumbers.h"
 
+#include "foundation/IcuLocale.h"
+
 #include <unicode/numberformatter.h>
 #include <unicode/unistr.h>
 
@@ -8,7 +10,7 @@ namespace tovan {
 QString formatCompactNumber(qint64 value, const QLocale& locale)
 {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale icuLocale(locale.name().toUtf8().constData());
+    const icu::Locale icuLocale = icuLocaleOf(locale);
     const icu::number::LocalizedNumberFormatter formatter =
         icu::number::NumberFormatter::withLocale(icuLocale).notation(icu::number::Notation::compactShort());
     const icu::UnicodeString text = formatter.formatInt(int64_t(value), status).toString(status);

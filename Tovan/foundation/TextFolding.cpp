@@ -47,13 +47,6 @@ QString fold(const QString& s)
     return folded.normalized(QString::NormalizationForm_C);
 }
 
-bool foldedContains(const QString& haystack, const QString& needle)
-{
-    if (needle.isEmpty())
-        return true;
-    return fold(haystack).contains(fold(needle));
-}
-
 QString trimmed(const QString& s)
 {
     // QString::trimmed covers Unicode white space (QChar::isSpace), which includes line breaks.

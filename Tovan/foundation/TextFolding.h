@@ -6,8 +6,7 @@ namespace tovan::text {
 
 // Case-, diacritic- and width-insensitive form for matching ("Ｃafé" and "cafe" fold alike).
 QString fold(const QString& s);
-// True when `needle` occurs in `haystack` after folding both; an empty needle matches.
-bool foldedContains(const QString& haystack, const QString& needle);
+
 // Trims white space and line breaks at both ends (Unicode-aware).
 QString trimmed(const QString& s);
 

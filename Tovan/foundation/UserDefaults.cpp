@@ -192,21 +192,6 @@ bool UserDefaults::remove(const QString& key)
     return write();
 }
 
-int UserDefaults::removeWithPrefix(const QString& prefix)
-{
-    int removed = 0;
-    for (const QString& stored : m_values.keys()) {
-        if (callerKey(stored).startsWith(prefix)) {
-            m_values.remove(stored);
-            m_unwritten.insert(stored, std::nullopt);
-            ++removed;
-        }
-    }
-    if (removed)
-        write();
-    return removed;
-}
-
 QStringList UserDefaults::keys() const
 {
     QStringList out;

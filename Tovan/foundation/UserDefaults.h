@@ -35,8 +35,6 @@ public:
     bool contains(const QString& key) const;
     bool setValue(const QString& key, const QVariant& value);
     bool remove(const QString& key);
-    // Removes every key that begins with `prefix`; returns how many went.
-    int removeWithPrefix(const QString& prefix);
     QStringList keys() const;
     bool sync();
     QString filePath() const { return m_path; }

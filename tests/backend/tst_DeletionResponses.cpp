@@ -145,8 +145,6 @@ private Q_SLOTS:
     {
         QCOMPARE(deletionStatus::rawValue(WorkspaceDeletionResponse::Status::alreadyDeleted),
                  QStringLiteral("already-deleted"));
-        QCOMPARE(deletionStatus::resourceStatus(QStringLiteral("deleted")),
-                 std::optional(ResourceDeletionResponse::Status::deleted));
         QVERIFY(!deletionStatus::workspaceStatus(QStringLiteral("alreadyDeleted")));
     }
 };

@@ -345,9 +345,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("label");
         const QLocale us(QLocale::English, QLocale::UnitedStates);
         QTest::newRow("US English") << us << QTimeZone::utc() << "2025-06-14T09:41:22Z" << "Last studied yesterday, 9:41 AM";
-        // Under LANG=C the short time carried seconds ("09:41:22").
+        // Under LANG=C the short time once carried seconds ("09:41:22"); the C locale reads as US
+        // English, as every other date Tovan writes there.
         QTest::newRow("C locale") << QLocale::c() << QTimeZone::utc() << "2025-06-14T09:41:22Z"
-                                  << "Last studied yesterday, 09:41";
+                                  << "Last studied yesterday, 9:41 AM";
         QTest::newRow("24-hour clock") << QLocale(QLocale::English, QLocale::UnitedKingdom) << QTimeZone::utc()
                                        << "2025-06-14T09:41:22Z" << "Last studied yesterday, 09:41";
         // The time is the learner's wall clock, not UTC's.

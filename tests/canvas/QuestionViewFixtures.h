@@ -21,6 +21,7 @@ inline char* toString(questionAnswer::StatusLine line)
     switch (line) {
     case questionAnswer::StatusLine::none: return qstrdup("none");
     case questionAnswer::StatusLine::updating: return qstrdup("updating");
+    case questionAnswer::StatusLine::answering: return qstrdup("answering");
     case questionAnswer::StatusLine::failed: return qstrdup("failed");
     }
     return qstrdup("?");

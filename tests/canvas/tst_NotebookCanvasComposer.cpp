@@ -13,6 +13,7 @@
 #include "canvas/view/composer/NotebookCanvasSlashCommands.h"
 #include "canvas/view/composer/CanvasAttachmentPreview.h"
 #include "foundation/Async.h"
+#include "ui-kit/FileDialogFolder.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/TovanAnimationClock.h"
 #include "ui-kit/TovanDropdownMenuButton.h"
@@ -24,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QBuffer>
+#include <QDir>
 #include <QFileDialog>
 #include <QGraphicsOpacityEffect>
 #include <QImage>
@@ -550,6 +552,8 @@ private slots:
         QVERIFY(importer);
         QCOMPARE(importer->fileMode(), QFileDialog::ExistingFiles);
         QCOMPARE(importer->nameFilters(), QStringList{QStringLiteral("Images (*.png *.jpg *.jpeg *.webp)")});
+        // It opens where every file dialog of Tovan opens, not where Tovan was started.
+        QCOMPARE(importer->directory().absolutePath(), QDir(fileDialogStartFolder()).absolutePath());
         Q_EMIT importer->urlsSelected({f.file("x.png", pngBytes()), f.file("y.webp", pngBytes())});
         static_cast<QDialog*>(importer)->done(QDialog::Accepted);
         QTRY_COMPARE(f.model.composerAttachments().size(), 2);

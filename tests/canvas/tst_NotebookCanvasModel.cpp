@@ -56,10 +56,8 @@ private Q_SLOTS:
         QStringList raws;
         for (auto mode : NotebookCanvasModel::allInsightModes) {
             raws << NotebookCanvasModel::rawValue(mode);
-            QCOMPARE(NotebookCanvasModel::insightModeFromRaw(NotebookCanvasModel::rawValue(mode)), mode);
         }
         QCOMPARE(raws, (QStringList{"Notes", "Flashcards", "Principles"}));
-        QVERIFY(!NotebookCanvasModel::insightModeFromRaw("notes"));
     }
 
     void loadFillsFieldsAndEndsLoaded()

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <chrono>
@@ -393,6 +394,25 @@ private slots:
         QCOMPARE(view->viewport().offset.y, 350.0);
         QVERIFY(view->viewport().zoom >= 0.3 && view->viewport().zoom <= 0.7);
         QCOMPARE(f.stored().focusedBranchID, std::nullopt);
+    }
+
+    // Browsing the roots and the overview ease over 0.25 s; opening a card over 0.24 s.
+    void browsingAndTheOverviewEaseOverAQuarterSecond()
+    {
+        using namespace tst_notebookcanvasview;
+        TovanMotionPreference::shared().setOverride(false);
+        Fixture f;
+        f.repository->snapshots.push(threeRoots());
+        f.repository->followups.setFallback(waiting(0));
+        NotebookCanvasView* view = f.show();
+        QTRY_VERIFY(view->presentationRestored());
+        const QSizeF canvas(1000, 700);
+        view->browseNextRoot(canvas);
+        QCOMPARE(view->canvasLayer()->viewportAnimationMilliseconds(), 250);
+        view->showNotebookOverview(true, canvas);
+        QCOMPARE(view->canvasLayer()->viewportAnimationMilliseconds(), 250);
+        view->model().setExpandedQuestionID(test::uuidN(4));
+        QTRY_COMPARE(view->canvasLayer()->viewportAnimationMilliseconds(), 240);
     }
 
     void rootBrowserDisabledWithoutRoots()

@@ -138,7 +138,11 @@ private slots:
         ContentRig rig;
         const tovan::CanvasQuestion q = tovan::test::questionWith(CanvasAnswerStatus::streaming);
         rig.build(q, {}, QStringLiteral("First paragraph.\n\nSecond"));
-        QCOMPARE(rig.view->shownStatusLine(), StatusLine::updating);
+        // A first answer: nothing saved is being updated.
+        QCOMPARE(rig.view->shownStatusLine(), StatusLine::answering);
+        auto* line = rig.view->findChild<QLabel*>(QStringLiteral("message"));
+        QVERIFY(line);
+        QCOMPARE(line->text(), QStringLiteral("Answering…"));
         auto* view = rig.view->textViews().value(0);
         QVERIFY(view);
         auto* firstBlock = view->findChildren<tovan::NotesMarkdownTextView*>().value(0);

@@ -41,6 +41,12 @@ private slots:
         QTest::newRow("streaming, stream text trimmed")
             << CanvasAnswerStatus::streaming << s("Old") << none << s("  New text \n") << none << A << 0
             << ContentKind::answerText << "New text" << StatusLine::updating << false;
+        QTest::newRow("streaming a first answer: answering, nothing saved to update")
+            << CanvasAnswerStatus::streaming << none << none << s("First words") << none << A << 0
+            << ContentKind::answerText << "First words" << StatusLine::answering << false;
+        QTest::newRow("streaming over a blank saved answer: answering")
+            << CanvasAnswerStatus::streaming << s("  ") << none << s("First words") << none << A << 0
+            << ContentKind::answerText << "First words" << StatusLine::answering << false;
         QTest::newRow("streaming, nothing yet: thinking")
             << CanvasAnswerStatus::streaming << none << none << none << none << A << 0 << ContentKind::thinking << ""
             << StatusLine::none << false;

@@ -4,6 +4,7 @@
 #include "exports/model/ExportDestinationChoosing.h"
 #include "exports/model/ExportFiles.h"
 #include "exports/view/FileDialogExportDestinationChooser.h"
+#include "ui-kit/FileDialogFolder.h"
 #include "foundation/FileSystemError.h"
 #include "foundation/UuidText.h"
 
@@ -99,7 +100,7 @@ private Q_SLOTS:
         const auto* field = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         QVERIFY(field);
         QCOMPARE(field->text(), QStringLiteral("biology-study-guide"));
-        QCOMPARE(dialog.directory().absolutePath(), QDir(FileDialogExportDestinationChooser::startFolder()).absolutePath());
+        QCOMPARE(dialog.directory().absolutePath(), QDir(fileDialogStartFolder()).absolutePath());
     }
 
     void theDialogStartsInTheFirstFolderThatExists_data()
@@ -119,7 +120,7 @@ private Q_SLOTS:
         auto resolve = [&folder](QString path) { return path.replace(QStringLiteral("T/"), folder.path() + u'/'); };
         for (QString& c : candidates)
             c = resolve(c);
-        const QString start = FileDialogExportDestinationChooser::startFolder(candidates);
+        const QString start = fileDialogStartFolder(candidates);
         QCOMPARE(start, expected == QLatin1String("home") ? QDir::homePath() : resolve(expected));
         QVERIFY(start != QDir::currentPath() || QDir::currentPath() == QDir::homePath());
     }

@@ -38,9 +38,6 @@ private Q_SLOTS:
         QCOMPARE(d.string(QStringLiteral("tovan.appearance")), QStringLiteral("dark"));
         QCOMPARE(d.string(QStringLiteral("a/b c=d")), QStringLiteral("odd key"));
         QVERIFY(d.keys().contains(QStringLiteral("a/b c=d")));
-        QCOMPARE(d.removeWithPrefix(QStringLiteral("tovan.account-cache.auth-rls-cache-v1.home-v1.")), 2);
-        QVERIFY(d.contains(QStringLiteral("tovan.account-cache.auth-rls-cache-v1.navigation-v1.abc")));
-        QVERIFY(!d.contains(QStringLiteral("tovan.account-cache.auth-rls-cache-v1.home-v1.abc")));
         QCOMPARE(d.optionalString(QStringLiteral("missing")), std::nullopt);
     }
 
@@ -173,6 +170,7 @@ private Q_SLOTS:
                  QFileDevice::Permissions());
     }
 
+    // Folded texts match across case, diacritics, width and the German sharp s.
     void folding_data()
     {
         QTest::addColumn<QString>("haystack");
@@ -183,14 +181,13 @@ private Q_SLOTS:
         QTest::newRow("width") << QStringLiteral("ＡＢＣ notes") << QStringLiteral("abc") << true;
         QTest::newRow("german sharp s") << QStringLiteral("Straße") << QStringLiteral("STRASSE") << true;
         QTest::newRow("absent") << QStringLiteral("Cell biology") << QStringLiteral("physics") << false;
-        QTest::newRow("empty needle") << QStringLiteral("x") << QString() << true;
     }
     void folding()
     {
         QFETCH(QString, haystack);
         QFETCH(QString, needle);
         QFETCH(bool, found);
-        QCOMPARE(text::foldedContains(haystack, needle), found);
+        QCOMPARE(text::fold(haystack).contains(text::fold(needle)), found);
     }
 
     void graphemes_data()

@@ -65,8 +65,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<double>("hoursAgo");
         QTest::addColumn<QString>("text");
-        QTest::newRow("11 hours: at least a day") << 11.0 << "1d ago";
-        QTest::newRow("12 hours rounds up") << 12.0 << "1d ago";
+        QTest::newRow("a minute") << 1.0 / 60 << "1m ago";
+        QTest::newRow("thirty seconds: never below a minute") << 0.5 / 60 << "1m ago";
+        QTest::newRow("59 minutes") << 59.5 / 60 << "59m ago";
+        QTest::newRow("11 hours") << 11.0 << "11h ago";
+        QTest::newRow("23.9 hours: still hours") << 23.9 << "23h ago";
+        QTest::newRow("a day") << 24.0 << "1d ago";
         QTest::newRow("36 hours: 1.5 rounds away") << 36.0 << "2d ago";
         QTest::newRow("6 days") << 6.0 * 24 << "6d ago";
         QTest::newRow("6.5 days: a week") << 6.5 * 24 << "1w ago";
@@ -75,7 +79,7 @@ private Q_SLOTS:
         QTest::newRow("60 days") << 60.0 * 24 << "2mo ago";
         QTest::newRow("75 days: 2.5 months rounds away") << 75.0 * 24 << "3mo ago";
         QTest::newRow("two years: still months") << 730.0 * 24 << "24mo ago";
-        QTest::newRow("future") << -48.0 << "1d ago";
+        QTest::newRow("future: as now") << -48.0 << "1m ago";
     }
     void ageText()
     {

@@ -309,6 +309,29 @@ private Q_SLOTS:
         QCOMPARE(nav->newWorkspaceButton()->x(), 12);
     }
 
+    // The Home/Workspaces capsule casts its shadow, a faint darkening just under its lower edge
+    // that fades before the divider, and its ends are continuous capsule curves.
+    void capsuleCastsItsShadow()
+    {
+        using T = HomeNavigationTab;
+        routeheadertest::Window window;
+        auto* nav = new TovanTopNavigation(T::home, 3, &window);
+        window.resize(900, 200);
+        nav->setGeometry(0, 0, 900, 72);
+        window.show();
+        QImage picture(nav->size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(TovanPalette::windowBackground());
+        nav->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        const QRect capsule = nav->capsule()->geometry();
+        QVERIFY(nav->capsuleShadowRect().contains(QPointF(capsule.center().x(), capsule.bottom() + 3)));
+        const QColor background = TovanPalette::windowBackground();
+        const QColor under = picture.pixelColor(capsule.center().x(), capsule.bottom() + 2);
+        const QColor aside = picture.pixelColor(capsule.left() - 30, capsule.bottom() + 2);
+        QVERIFY2(under.lightness() < background.lightness(), qPrintable(under.name()));
+        QVERIFY2(background.lightness() - under.lightness() <= 12, qPrintable(under.name())); // faint: 3.5 % black
+        QCOMPARE(aside, background);
+    }
+
     // The toggle: what it shows and what a click stores, for each stored text and scheme.
     void appearanceToggle_data()
     {

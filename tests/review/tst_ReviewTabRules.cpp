@@ -220,6 +220,8 @@ private Q_SLOTS:
         QCOMPARE(ReviewTabRules::scopePhrase(std::nullopt, scoped), QStringLiteral("from all notebooks"));
         QCOMPARE(ReviewTabRules::scopePhrase(c.canvasID, scoped), QStringLiteral("from all notebooks"));
         QCOMPARE(ReviewTabRules::estimateLine(5, QStringLiteral("from Biology")), QStringLiteral("About 3 min · from Biology"));
+        QCOMPARE(ReviewTabRules::estimateLine(1, QStringLiteral("from Biology")), QStringLiteral("About 1 min · from Biology"));
+        QCOMPARE(ReviewTabRules::estimateLine(0, QStringLiteral("from Biology")), QStringLiteral("Nothing due · from Biology"));
         QCOMPARE(ReviewTabRules::scopeCards({a, b, c}, c.canvasID).size(), 1);
         QCOMPARE(ReviewTabRules::scopeCards({a, b, c}, std::nullopt).size(), 3);
     }
@@ -270,6 +272,23 @@ private Q_SLOTS:
         QFETCH(qint64, seconds);
         QFETCH(QString, text);
         QCOMPARE(formatRelativeDate(rulesNoon.addSecs(seconds), rulesNoon, QLocale(QLocale::English, QLocale::UnitedStates)), text);
+    }
+
+    // A desktop started with LANG=C reads as English: one minute is "in 1 minute", not ICU's root
+    // "in 1 minutes".
+    void relativeDatesInTheCLocale_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("one minute") << qint64(60) << QStringLiteral("in 1 minute");
+        QTest::newRow("one hour") << qint64(3600) << QStringLiteral("in 1 hour");
+        QTest::newRow("two minutes") << qint64(125) << QStringLiteral("in 2 minutes");
+    }
+    void relativeDatesInTheCLocale()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(formatRelativeDate(rulesNoon.addSecs(seconds), rulesNoon, QLocale::c()), text);
     }
 
     void bars_data()

@@ -309,7 +309,7 @@ private Q_SLOTS:
         QVERIFY(!study->startButton()->isEnabled());
         QCOMPARE(study->startButton()->text(), QStringLiteral("Study 0 cards"));
         QCOMPARE(study->titleLine()->text(), QStringLiteral("You\u2019re caught up"));
-        QCOMPARE(study->estimateLine()->text(), QStringLiteral("About 1 min · from Notebook 2"));
+        QCOMPARE(study->estimateLine()->text(), QStringLiteral("Nothing due · from Notebook 2"));
         QVERIFY(!study->nextCardLine()->isHidden());
         QVERIFY(study->nextCardLine()->text().startsWith(QStringLiteral("Next card ")));
         QTest::mouseClick(study->startButton(), Qt::LeftButton);

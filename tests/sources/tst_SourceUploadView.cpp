@@ -8,8 +8,11 @@
 #include "sources/view/SourceUploadParts.h"
 #include "sources/view/SourceUploadView.h"
 #include "ui-kit/BackgroundActivityManager.h"
+#include "ui-kit/FileDialogFolder.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -101,6 +104,20 @@ class SourceUploadViewTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // "Choose files" opens where the export dialog does, not in the folder Tovan was started from.
+    void theChooserOpensWhereTheExportDialogDoes()
+    {
+        QTemporaryDir startedIn;
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(startedIn.path()));
+        QFileDialog dialog;
+        SourceUploadView::configureChooser(dialog);
+        QDir::setCurrent(before);
+        QCOMPARE(dialog.directory().absolutePath(), QDir(tovan::fileDialogStartFolder()).absolutePath());
+        QVERIFY(dialog.directory().absolutePath() != QDir(startedIn.path()).absolutePath());
+        QCOMPARE(dialog.fileMode(), QFileDialog::ExistingFiles);
+    }
+
     void looks_data()
     {
         QTest::addColumn<QString>("look");

@@ -115,8 +115,7 @@ QString DestinationScreenRequest::workspaceName(const QUuid& workspaceID) const
 
 bool DestinationScreenServices::isComplete() const
 {
-    return workspaces && homeCache && homeRepository && canvas.isComplete() && notes.isComplete() &&
-           workspace.isComplete() && quizzes.isComplete();
+    return workspaces && homeCache && homeRepository && canvas.isComplete() && workspace.isComplete();
 }
 
 QWidget* makeDestinationScreen(const DestinationScreenRequest& request)

@@ -3,8 +3,6 @@
 #include "app/DestinationArguments.h"
 #include "app/destinations/NotebookCanvasDestination.h"
 #include "app/destinations/WorkspaceExperienceDestination.h"
-#include "app/destinations/WorkspaceNotesDestination.h"
-#include "app/destinations/WorkspaceQuizzesDestination.h"
 #include "home/model/TovanNavigationHistory.h"
 
 #include <QList>
@@ -51,9 +49,7 @@ struct DestinationScreenServices {
     const HomeDashboardCache* homeCache = nullptr;
     const HomeDashboardRepository* homeRepository = nullptr;
     NotebookCanvasDestinationServices canvas;
-    WorkspaceNotesDestinationServices notes;
     WorkspaceExperienceDestinationServices workspace;
-    WorkspaceQuizzesDestinationServices quizzes;
 
     // Every service each screen needs is there.
     bool isComplete() const;

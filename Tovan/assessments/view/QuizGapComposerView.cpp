@@ -313,7 +313,7 @@ void QuizGapComposerView::refresh()
     m_errorText->setText(model.error().value_or(QString()));
 
     m_submitRow->setVisible(!model.createdQuestionID());
-    m_submit->setEnabled(!model.trimmedDraft().isEmpty() && !model.isSubmitting());
+    m_submit->setEnabled(model.canSubmit());
     m_submit->setBusy(model.isSubmitting());
     m_submit->setText(model.isSubmitting() ? QStringLiteral("Asking…") : QStringLiteral("Submit to canvas"));
     m_submit->setTrailingSymbol(model.isSubmitting() ? QString() : QStringLiteral("arrow.right"));

@@ -455,14 +455,6 @@ QCoro::Task<WorkspaceExportOptions> fetchExportOptions(RailwayAPIClient client, 
     return fetchOptions(std::move(client), workspaceID, std::move(stop));
 }
 
-QCoro::Task<DownloadedExport> downloadExport(RailwayAPIClient client, QString path, QByteArray body,
-                                             QString suggestedFileName, std::chrono::milliseconds timeout,
-                                             std::stop_token stop)
-{
-    return runDownload(std::move(client), std::move(path), std::move(body), std::move(suggestedFileName), timeout,
-                       std::move(stop));
-}
-
 QCoro::Task<DownloadedExport> downloadStudyGuide(RailwayAPIClient client, QUuid workspaceID,
                                                  StudyGuideExportRequest request, std::stop_token stop)
 {

@@ -19,22 +19,18 @@ QCoro::Task<WorkspaceExportOptions> fetchExportOptions(RailwayAPIClient client, 
                                                        std::stop_token stop = {});
 
 // POST …/exports/study-guide and …/exports/anki: the rendered file, parked in a folder of its own.
-QCoro::Task<DownloadedExport> downloadStudyGuide(RailwayAPIClient client, QUuid workspaceID,
-                                                 StudyGuideExportRequest request, std::stop_token stop = {});
-QCoro::Task<DownloadedExport> downloadAnkiDeck(RailwayAPIClient client, QUuid workspaceID, AnkiExportRequest request,
-                                               std::stop_token stop = {});
-
-// The shared download: one refresh on 401; a 404 with an error body is `server` with the body's
+// Both download alike: one refresh on 401; a 404 with an error body is `server` with the body's
 // code, message and retryable flag unmapped; other error replies go through validateResponse. On
 // 2xx the API contract header, the endpoint contract header (compared directly with
 // "learning-export-v1", the body is not read for it) and the export headers are checked before
 // anything is parked. The body streams into a file as it arrives, never into memory (only an error
 // body is read); that file is gone when the call ends, whatever the ending: once parked it is
 // moved into the export's own folder, otherwise it is removed.
-QCoro::Task<DownloadedExport> downloadExport(RailwayAPIClient client, QString path, QByteArray body,
-                                             QString suggestedFileName,
-                                             std::chrono::milliseconds timeout = exportDownloadTimeout,
-                                             std::stop_token stop = {});
+QCoro::Task<DownloadedExport> downloadStudyGuide(RailwayAPIClient client, QUuid workspaceID,
+                                                 StudyGuideExportRequest request, std::stop_token stop = {});
+QCoro::Task<DownloadedExport> downloadAnkiDeck(RailwayAPIClient client, QUuid workspaceID, AnkiExportRequest request,
+                                               std::stop_token stop = {});
+
 
 // What the export headers give once every one is present and passes (header names match without
 // regard to case, values are taken as they came); anything else is unsupportedExportContract.

@@ -41,14 +41,6 @@ QString NotebookCanvasModel::rawValue(InsightMode mode)
     return {};
 }
 
-std::optional<NotebookCanvasModel::InsightMode> NotebookCanvasModel::insightModeFromRaw(const QString& raw)
-{
-    for (InsightMode mode : allInsightModes)
-        if (rawValue(mode) == raw)
-            return mode;
-    return std::nullopt;
-}
-
 NotebookCanvasModel::NotebookCanvasModel(QUuid notebookID, std::optional<QUuid> initialQuestionID,
                                          std::optional<QUuid> initialPrincipleID,
                                          NotebookCanvasRepository& repository, WallClock now, QObject* parent)

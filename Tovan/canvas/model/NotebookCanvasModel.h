@@ -69,7 +69,6 @@ public:
     static constexpr std::array<InsightMode, 3> allInsightModes{InsightMode::notes, InsightMode::flashcards,
                                                                 InsightMode::principles};
     static QString rawValue(InsightMode mode); // "Notes", "Flashcards", "Principles"
-    static std::optional<InsightMode> insightModeFromRaw(const QString& raw); // exactly those three
 
     using WallClock = std::function<QDateTime()>;
 

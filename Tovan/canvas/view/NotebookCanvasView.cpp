@@ -526,7 +526,7 @@ void NotebookCanvasView::centerOnNotebook(QSizeF viewportSize, double zoom)
 void NotebookCanvasView::moveViewport(const CanvasViewport& target, bool animated)
 {
     // The layer eases its own moves and drops the easing while motion is reduced.
-    m_layer->showViewport(target, animated && isVisible());
+    m_layer->showViewport(target, animated && isVisible(), NotebookCanvasLayer::browseAnimationMilliseconds);
 }
 
 // --- mind map

@@ -25,14 +25,6 @@ std::optional<WorkspaceDeletionResponse::Status> workspaceStatus(const QString& 
         return WorkspaceDeletionResponse::Status::alreadyDeleted;
     return std::nullopt;
 }
-std::optional<ResourceDeletionResponse::Status> resourceStatus(const QString& raw)
-{
-    if (raw == QLatin1String("deleted"))
-        return ResourceDeletionResponse::Status::deleted;
-    if (raw == QLatin1String("already-deleted"))
-        return ResourceDeletionResponse::Status::alreadyDeleted;
-    return std::nullopt;
-}
 } // namespace deletionStatus
 
 size_t qHash(WorkspaceDeletionResponse::Status status, size_t seed) noexcept

@@ -64,7 +64,6 @@ namespace deletionStatus {
 QString rawValue(WorkspaceDeletionResponse::Status status);
 QString rawValue(ResourceDeletionResponse::Status status);
 std::optional<WorkspaceDeletionResponse::Status> workspaceStatus(const QString& raw);
-std::optional<ResourceDeletionResponse::Status> resourceStatus(const QString& raw);
 } // namespace deletionStatus
 
 size_t qHash(WorkspaceDeletionResponse::Status status, size_t seed = 0) noexcept;

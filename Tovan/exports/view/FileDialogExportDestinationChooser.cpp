@@ -2,29 +2,17 @@
 
 #include "foundation/Async.h"
 #include "foundation/SignalAwait.h"
+#include "ui-kit/FileDialogFolder.h"
 
-#include <QDir>
 #include <QFileDialog>
-#include <QStandardPaths>
 
 namespace tovan {
-
-QString FileDialogExportDestinationChooser::startFolder(QStringList candidates)
-{
-    if (candidates.isEmpty())
-        candidates = {QStandardPaths::writableLocation(QStandardPaths::DownloadLocation),
-                      QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)};
-    for (const QString& folder : candidates)
-        if (!folder.isEmpty() && QDir(folder).exists())
-            return folder;
-    return QDir::homePath();
-}
 
 void FileDialogExportDestinationChooser::configure(QFileDialog& dialog, const QString& suggestedName,
                                                    const QString& extension)
 {
     // A fresh account often has no Downloads folder; the dialog would then open where Tovan was started.
-    dialog.setDirectory(startFolder());
+    dialog.setDirectory(fileDialogStartFolder());
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setWindowTitle(QStringLiteral("Save Tovan Export"));

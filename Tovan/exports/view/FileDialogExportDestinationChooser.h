@@ -23,9 +23,7 @@ public:
 
     // Sets the dialog up as `destination` shows it; for the tests, which answer it themselves.
     static void configure(QFileDialog& dialog, const QString& suggestedName, const QString& extension);
-    // The first of `candidates` that exists, else the home folder; the learner's Downloads and
-    // Documents folders when none are given.
-    static QString startFolder(QStringList candidates = {});
+
     // Test seam: called with each dialog once it is open.
     std::function<void(QFileDialog&)> onOpened;
 

@@ -42,7 +42,12 @@ qint64 roundHalfAway(double value)
 
 QString homeAgeText(const QDateTime& date, const QDateTime& now)
 {
-    const double seconds = static_cast<double>(date.msecsTo(now)) / 1000.0;
+    const double seconds = std::max(static_cast<double>(date.msecsTo(now)) / 1000.0, 0.0);
+    // Within the day a count of days would say "1d ago" of a question asked a minute ago.
+    if (seconds < 3600)
+        return QString::number(std::max<qint64>(qint64(seconds / 60), 1)) + QStringLiteral("m ago");
+    if (seconds < 86400)
+        return QString::number(qint64(seconds / 3600)) + QStringLiteral("h ago");
     const qint64 days = std::max<qint64>(roundHalfAway(seconds / 86400.0), 1);
     if (days < 7)
         return QString::number(days) + QStringLiteral("d ago");

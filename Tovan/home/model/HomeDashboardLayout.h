@@ -20,7 +20,8 @@ constexpr int kRecentWorkspaceRows = 5;
 
 // Nearest whole number, halves away from zero.
 qint64 roundHalfAway(double value);
-// "1d ago" … "6d ago", "1w ago" … "8w ago", then months; never below one day.
+// "1m ago" … "59m ago", "1h ago" … "23h ago", then "1d ago" … "6d ago", "1w ago" … "8w ago", then
+// months; never below one minute.
 QString homeAgeText(const QDateTime& date, const QDateTime& now = QDateTime::currentDateTimeUtc());
 
 // The number of the dashboard's questions whose status is exactly "open".

@@ -1,5 +1,6 @@
 #include "home/view/SlidingNavigationCapsule.h"
 
+#include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanMotionPreference.h"
@@ -249,14 +250,15 @@ void SlidingNavigationCapsule::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    // Continuous corners: the body's radius of 26 is half its height, a capsule. Its shadow lies
+    // outside this widget and is cast by the top navigation behind it.
     const QRectF body = QRectF(rect()).adjusted(0.625, 0.625, -0.625, -0.625);
-    const double radius = body.height() / 2;
     p.setBrush(TovanPalette::windowBackground());
     p.setPen(QPen(TovanPalette::withAlpha(TovanPalette::secondaryLabel(), 0.16), 1.25));
-    p.drawRoundedRect(body, radius, radius);
+    p.drawPath(kit::capsule(body));
     p.setPen(Qt::NoPen);
     p.setBrush(TovanPalette::label());
-    p.drawRoundedRect(m_indicator, m_indicator.height() / 2, m_indicator.height() / 2);
+    p.drawPath(kit::capsule(m_indicator));
 }
 
 } // namespace tovan

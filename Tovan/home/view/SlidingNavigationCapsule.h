@@ -25,6 +25,11 @@ public:
     ~SlidingNavigationCapsule() override;
 
     static constexpr int kHeight = 52;
+    // The shadow the capsule casts (black at 3.5 %, radius 4, 2 points down), painted by its owner
+    // behind it: a widget cannot paint outside itself.
+    static constexpr double kShadowOpacity = 0.035;
+    static constexpr double kShadowRadius = 4;
+    static constexpr double kShadowOffset = 2;
     static constexpr int kInset = 5;
     static constexpr int kSpacing = 6;
     static constexpr int kHomeWidth = 120;

@@ -4,6 +4,7 @@
 #include "ui-kit/BorderBeamButton.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanPalette.h"
+#include "ui-kit/TovanShadow.h"
 #include "ui-kit/TovanWindowChromeMetrics.h"
 
 #include <QEvent>
@@ -115,14 +116,31 @@ void TovanTopNavigation::relayout()
     place(m_capsule);
 }
 
+QRectF TovanTopNavigation::capsuleShadowRect() const
+{
+    const double reach = TovanShadow::reach(SlidingNavigationCapsule::kShadowRadius);
+    return QRectF(m_capsule->geometry())
+        .translated(0, SlidingNavigationCapsule::kShadowOffset)
+        .adjusted(-reach, -reach, reach, reach);
+}
+
 void TovanTopNavigation::paintEvent(QPaintEvent* event)
 {
-    // The divider along the bottom edge, across the whole window. The beam button's frames repaint
-    // above it, and need no painter here.
+    // The divider along the bottom edge, across the whole window, and the capsule's shadow. The
+    // beam button's frames repaint above them, and need no painter here.
     const QRectF divider(origin(), height() - 1, windowWidth(), 1);
-    if (!event->rect().intersects(divider.toAlignedRect()))
+    const bool dividerDue = event->rect().intersects(divider.toAlignedRect());
+    const bool shadowDue = event->rect().intersects(capsuleShadowRect().toAlignedRect());
+    if (!dividerDue && !shadowDue)
         return;
-    QPainter(this).fillRect(divider, TovanPalette::separator());
+    QPainter p(this);
+    if (shadowDue) {
+        const QRectF body = QRectF(m_capsule->geometry());
+        TovanShadow::paintRoundedRect(p, body, body.height() / 2, QColor(0, 0, 0, qRound(255 * SlidingNavigationCapsule::kShadowOpacity)),
+                                      SlidingNavigationCapsule::kShadowRadius, QPointF(0, SlidingNavigationCapsule::kShadowOffset));
+    }
+    if (dividerDue)
+        p.fillRect(divider, TovanPalette::separator());
 }
 
 void TovanTopNavigation::resizeEvent(QResizeEvent* event)

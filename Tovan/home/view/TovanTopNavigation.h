@@ -5,6 +5,7 @@
 #include "home/model/RouteHeaderLayout.h"
 
 #include <QPointer>
+#include <QRectF>
 #include <QWidget>
 
 #include <functional>
@@ -37,6 +38,8 @@ public:
     SlidingNavigationCapsule* capsule() const { return m_capsule; }
 
     QSize sizeHint() const override;
+    // Where the capsule's shadow lies, in this widget's coordinates.
+    QRectF capsuleShadowRect() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -78,6 +78,9 @@ qint64 ReviewTabRules::studyMinutes(qint64 dueCount)
 
 QString ReviewTabRules::estimateLine(qint64 dueCount, const QString& scopePhrase)
 {
+    // Nothing to study takes no minute: the line says so rather than "About 1 min".
+    if (dueCount <= 0)
+        return QStringLiteral("Nothing due · %1").arg(scopePhrase);
     return QStringLiteral("About %1 min · %2").arg(QString::number(studyMinutes(dueCount)), scopePhrase);
 }
 

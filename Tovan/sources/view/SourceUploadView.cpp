@@ -5,6 +5,7 @@
 #include "sources/view/SourceUploadParts.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/DestructiveDeleteConfirmationView.h"
+#include "ui-kit/FileDialogFolder.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanSymbols.h"
@@ -89,12 +90,22 @@ private:
 
 QList<QUrl> chooseWithDesktopDialog(QWidget* parent)
 {
-    // Any file may be chosen; validation explains what cannot be uploaded.
-    return QFileDialog::getOpenFileUrls(parent, QStringLiteral("Add sources"), QUrl(),
-                                        QStringLiteral("Sources (*.pdf *.ppt *.pptx *.txt *.md);;All files (*)"));
+    QFileDialog dialog(parent);
+    SourceUploadView::configureChooser(dialog);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedUrls() : QList<QUrl>();
 }
 
 } // namespace sourceUploadViewDetail
+
+void SourceUploadView::configureChooser(QFileDialog& dialog)
+{
+    dialog.setWindowTitle(QStringLiteral("Add sources"));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // Any file may be chosen; validation explains what cannot be uploaded.
+    dialog.setNameFilters({QStringLiteral("Sources (*.pdf *.ppt *.pptx *.txt *.md)"), QStringLiteral("All files (*)")});
+    dialog.setDirectory(fileDialogStartFolder());
+}
 
 SourceUploadView::SourceUploadView(std::shared_ptr<SourceUploadModel> model, Finish finish, QWidget* parent)
     : QDialog(parent), m_model(std::move(model)), m_onFinish(std::move(finish)),

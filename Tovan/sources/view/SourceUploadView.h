@@ -16,6 +16,8 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
+class QFileDialog;
+
 namespace tovan {
 
 class SourceUploadCandidateRow;
@@ -42,6 +44,9 @@ public:
     SourceUploadModel* model() const { return m_model.get(); }
     // The file picker; by default the desktop's open dialog. An empty list means cancelled.
     void setFileChooser(std::function<QList<QUrl>(QWidget* parent)> chooser) { m_chooseFiles = std::move(chooser); }
+    // Sets the desktop's open dialog up as the sheet's "Choose files" shows it (any file, several at
+    // once, opening where the export dialog does); for the tests, which look at it themselves.
+    static void configureChooser(QFileDialog& dialog);
 
     // What the sheet shows, for tests and pictures.
     QAbstractButton* closeButton() const { return m_close; }

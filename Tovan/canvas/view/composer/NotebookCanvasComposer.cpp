@@ -9,6 +9,7 @@
 #include "foundation/Async.h"
 #include "canvas/view/composer/ComposerColors.h"
 #include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/FileDialogFolder.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanMotionPreference.h"
@@ -663,6 +664,7 @@ void NotebookCanvasComposer::followImporter()
     m_importer = new QFileDialog(window());
     m_importer->setObjectName(QStringLiteral("attachmentImporter"));
     m_importer->setFileMode(QFileDialog::ExistingFiles);
+    m_importer->setDirectory(fileDialogStartFolder());
     m_importer->setNameFilters(importerNameFilters());
     m_importer->setWindowModality(Qt::WindowModal);
     m_importer->setAttribute(Qt::WA_DeleteOnClose);

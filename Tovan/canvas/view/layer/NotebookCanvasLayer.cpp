@@ -515,7 +515,7 @@ void NotebookCanvasLayer::resizeEvent(QResizeEvent* event)
 
 // --- viewport motion
 
-void NotebookCanvasLayer::showViewport(const CanvasViewport& target, bool animated)
+void NotebookCanvasLayer::showViewport(const CanvasViewport& target, bool animated, int milliseconds)
 {
     if (m_animation) {
         m_animation->stop();
@@ -527,7 +527,7 @@ void NotebookCanvasLayer::showViewport(const CanvasViewport& target, bool animat
     }
     const CanvasViewport from = m_state.viewport();
     auto* animation = new QVariantAnimation(this);
-    animation->setDuration(focusAnimationMilliseconds);
+    animation->setDuration(milliseconds);
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);
     QEasingCurve easeInOut(QEasingCurve::BezierSpline);
@@ -556,6 +556,11 @@ void NotebookCanvasLayer::showViewport(const CanvasViewport& target, bool animat
 bool NotebookCanvasLayer::isAnimatingViewport() const
 {
     return m_animation && m_animation->state() == QAbstractAnimation::Running;
+}
+
+int NotebookCanvasLayer::viewportAnimationMilliseconds() const
+{
+    return isAnimatingViewport() ? m_animation->duration() : 0;
 }
 
 std::optional<CanvasFocusLayout> NotebookCanvasLayer::focusLayout() const

@@ -45,7 +45,9 @@ class NotebookCanvasLayer final : public CanvasGestureView {
     Q_OBJECT
 public:
     static constexpr double dotSpacing = 16;
+    // Opening a card eases over 0.24 s; browsing the roots and the overview over 0.25 s.
     static constexpr int focusAnimationMilliseconds = 240;
+    static constexpr int browseAnimationMilliseconds = 250;
 
     NotebookCanvasLayer(NotebookCanvasModel& model, NotebookCanvasLayerState& state, QWidget* parent = nullptr);
     ~NotebookCanvasLayer() override;
@@ -54,9 +56,11 @@ public:
     NotebookCanvasLayerState& state() const { return m_state; }
     QGraphicsScene* canvasScene() const { return m_scene; }
 
-    // Moves the viewport, eased in and out over 0.24 s when animated unless motion is reduced.
-    void showViewport(const CanvasViewport& viewport, bool animated);
+    // Moves the viewport, eased in and out over `milliseconds` when animated unless motion is reduced.
+    void showViewport(const CanvasViewport& viewport, bool animated, int milliseconds = focusAnimationMilliseconds);
     bool isAnimatingViewport() const;
+    // How long the running move lasts; 0 when none runs.
+    int viewportAnimationMilliseconds() const;
 
     // The composer's geometry while a question is expanded (its width and bottom gap), else none.
     std::optional<CanvasFocusLayout> focusLayout() const;

@@ -389,10 +389,13 @@ QWidget* QuestionAnswerContent::makeStatusLine(questionAnswer::StatusLine line, 
     box->setObjectName(QStringLiteral("statusLine"));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
-    if (line == questionAnswer::StatusLine::updating) {
+    if (line == questionAnswer::StatusLine::updating || line == questionAnswer::StatusLine::answering) {
         row->setSpacing(7);
         row->addWidget(new TovanActivitySpinner(TovanActivitySpinner::Size::mini, box), 0, Qt::AlignVCenter);
-        auto* label = plainLabel(QStringLiteral("Updating the saved answer…"), captionFont(),
+        // A first answer has nothing saved to update.
+        const QString text = line == questionAnswer::StatusLine::updating ? QStringLiteral("Updating the saved answer…")
+                                                                          : QStringLiteral("Answering…");
+        auto* label = plainLabel(text, captionFont(),
                                  questionView::role(SemanticColor::secondaryLabel, this), false, box);
         label->setObjectName(QStringLiteral("message"));
         row->addWidget(label);

@@ -74,7 +74,7 @@ ContentChoice chooseContent(const CanvasQuestion& question, const QList<CanvasCi
 StatusLine statusLine(const CanvasQuestion& question, const std::optional<QString>& error)
 {
     if (question.answerStatus == CanvasAnswerStatus::streaming)
-        return StatusLine::updating;
+        return question.answerText && !question.answerText->trimmed().isEmpty() ? StatusLine::updating : StatusLine::answering;
     if (error)
         return StatusLine::failed;
     return StatusLine::none;

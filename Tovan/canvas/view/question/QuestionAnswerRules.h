@@ -43,7 +43,8 @@ ContentChoice chooseContent(const CanvasQuestion& question, const QList<CanvasCi
                             const std::optional<QString>& streamedAnswer, QuestionAnswerLens lens);
 
 // The line under a shown answer or list of claims.
-enum class StatusLine { none, updating, failed };
+// While an answer streams: "Updating the saved answer…" over a saved one, "Answering…" for a first one.
+enum class StatusLine { none, updating, answering, failed };
 StatusLine statusLine(const CanvasQuestion& question, const std::optional<QString>& error);
 // Whether the chosen content carries a status line at all.
 bool contentHasStatusLine(ContentKind kind);

@@ -65,16 +65,4 @@ void HoverFade::setOn(bool on)
     m_animation.start();
 }
 
-QString capitalizedWords(const QString& text)
-{
-    QString out = text.toLower();
-    bool start = true;
-    for (QChar& c : out) {
-        if (start && c.isLetter())
-            c = c.toUpper();
-        start = !c.isLetterOrNumber();
-    }
-    return out;
-}
-
 } // namespace tovan::questionView

@@ -47,7 +47,5 @@ private:
     std::function<void()> m_step;
 };
 
-// Plain text for an accessible name, with initial capitals ("ROOT QUESTION" → "Root Question").
-QString capitalizedWords(const QString& text);
 
 } // namespace tovan::questionView
