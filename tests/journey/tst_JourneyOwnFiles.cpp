@@ -1,10 +1,10 @@
 #include "JourneyRig.h"
+#include "JourneySheets.h"
 
 #include "StandinDocuments.h"
 #include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/NotebookCanvasView.h"
 #include "canvas/view/composer/NotebookCanvasComposer.h"
-#include "exports/model/ExportDestinationChoosing.h"
 #include "exports/view/ExportSheetButton.h"
 #include "exports/view/StudyGuideExportSheet.h"
 #include "platform/office/LibreOfficeConverter.h"
@@ -12,21 +12,14 @@
 #include "sources/model/WorkspaceSourcesModel.h"
 #include "sources/view/PowerPointSourceReader.h"
 #include "sources/view/SourceDetailView.h"
-#include "sources/view/SourceUploadParts.h"
-#include "sources/view/SourceUploadView.h"
 #include "sources/view/WorkspaceSourceDetailPresenter.h"
 #include "sources/view/WorkspaceSourcePreview.h"
 #include "sources/view/list/WorkspaceSourcesTable.h"
 #include "sources/view/list/WorkspaceSourcesView.h"
 #include "workspaces/view/WorkspaceExperienceView.h"
 
-#include <QApplication>
-#include <QDir>
-#include <QDropEvent>
 #include <QFile>
 #include <QLineEdit>
-#include <QMimeData>
-#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -40,48 +33,6 @@ const QString kArea = QStringLiteral("own-files");
 const QString kPdfName = QStringLiteral("Kidney Lecture.pdf");
 const QString kDeckName = QStringLiteral("Kidney Slides.pptx");
 
-// Names a file in a temporary folder for whatever the export suggests.
-class FolderChooser final : public ExportDestinationChoosing {
-public:
-    explicit FolderChooser(QString folder) : m_folder(std::move(folder)) {}
-    QStringList chosen;
-    QCoro::Task<std::optional<QString>> destination(QString suggestedName, QString extension) override
-    {
-        const QString path = QDir(m_folder).filePath(strippingFileExtension(suggestedName, extension) + u'.' + extension);
-        chosen.append(path);
-        co_return path;
-    }
-
-private:
-    QString m_folder;
-};
-
-// The window with a sheet (a window of its own) drawn where it hangs.
-void shotWith(Journey& j, QWidget* sheet, const QString& name)
-{
-    QCoreApplication::processEvents();
-    QPixmap picture = j.app->window()->grab();
-    if (sheet && sheet->isVisible()) {
-        QPainter painter(&picture);
-        painter.fillRect(picture.rect(), QColor(0, 0, 0, 40));
-        painter.drawPixmap(j.app->window()->mapFromGlobal(sheet->mapToGlobal(QPoint(0, 0))), sheet->grab());
-    }
-    const QString file = j.shots + QStringLiteral("/%1-%2-%3-%4.png")
-                                       .arg(j.area, j.run, QStringLiteral("%1").arg(++j.step, 2, 10, QLatin1Char('0')), name);
-    QVERIFY2(picture.save(file), qPrintable(file));
-}
-
-void dropFiles(SourceUploadView* sheet, const QList<QUrl>& urls)
-{
-    QMimeData data;
-    data.setUrls(urls);
-    const QPoint at = sheet->dropZone()->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(sheet->dropZone(), &enter);
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(sheet->dropZone(), &drop);
-}
-
 std::optional<QUuid> sourceNamed(const NotebookCanvasModel& model, const QString& title)
 {
     for (const CanvasSourceSummary& s : model.sources())
@@ -93,14 +44,6 @@ std::optional<QUuid> sourceNamed(const NotebookCanvasModel& model, const QString
 WorkspaceSourcesView* sourcesOf(WorkspaceExperienceView* screen)
 {
     return screen ? qobject_cast<WorkspaceSourcesView*>(screen->content()) : nullptr;
-}
-
-template <typename T> T* shownTopLevel()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* sheet = qobject_cast<T*>(w); sheet && sheet->isVisible())
-            return sheet;
-    return nullptr;
 }
 
 } // namespace journeyownfiles
@@ -121,7 +64,7 @@ private Q_SLOTS:
         if (!LibreOfficeConverter().isAvailable())
             QSKIP("LibreOffice is not installed");
         QTemporaryDir folder;
-        auto chooser = std::make_shared<FolderChooser>(folder.path());
+        auto chooser = std::make_shared<JourneyFolderChooser>(folder.path());
         Journey j{kArea};
         j.adjustSeams = [&](AppEnvironment::Seams& seams) { seams.exportDestinationChooser = chooser; };
         QVERIFY(journeySignedIn(j, QStringLiteral("upload")));
@@ -150,9 +93,9 @@ private Q_SLOTS:
         auto* sheet = qobject_cast<SourceUploadView*>(canvas->sourceUploadSheet());
         QVERIFY(sheet);
         QTRY_VERIFY(sheet->isVisible());
-        dropFiles(sheet, {QUrl::fromLocalFile(pdfPath), QUrl::fromLocalFile(deckPath)});
+        journeyDropFiles(sheet, {QUrl::fromLocalFile(pdfPath), QUrl::fromLocalFile(deckPath)});
         QTRY_COMPARE_WITH_TIMEOUT(sheet->statusText(), QStringLiteral("2 ready to parse"), 10000);
-        shotWith(j, sheet, QStringLiteral("files-dropped"));
+        journeyShotWithSheet(j, sheet, QStringLiteral("files-dropped"));
         QTest::mouseClick(sheet->finishButton(), Qt::LeftButton);
         QTRY_VERIFY(!canvas->sourceUploadSheet());
 
@@ -220,7 +163,7 @@ private Q_SLOTS:
         // The study guide of "Energy in the Cell" alone, as Markdown: its saved notes, no others.
         j.openLink(QStringLiteral("tovan://export/%1?kind=study-guide").arg(uuid::lower(seeded(kJourneyWorkspace))));
         StudyGuideExportSheet* guide = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((guide = shownTopLevel<StudyGuideExportSheet>()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((guide = journeyShownTopLevel<StudyGuideExportSheet>()), 10000);
         QTest::mouseClick(guide->formatCards()[1], Qt::LeftButton);
         QCOMPARE(guide->selection().format, StudyGuideExportFormat::markdown);
         const QUuid membranes = seeded(QStringLiteral("notebook:Membranes"));
@@ -230,7 +173,7 @@ private Q_SLOTS:
         QVERIFY(membranesRow != notebooks.cend());
         QTest::mouseClick(guide->notebookRows()[membranesRow - notebooks.cbegin()], Qt::LeftButton);
         QCOMPARE(guide->selection().selectedNotebookIdsInOrder(), QList<QUuid>{seeded(kJourneyNotebook)});
-        shotWith(j, guide, QStringLiteral("guide-sheet"));
+        journeyShotWithSheet(j, guide, QStringLiteral("guide-sheet"));
         QTRY_VERIFY(guide->isExportEnabled());
         QTest::mouseClick(guide->exportButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(chooser->chosen.size(), 1, 5000);

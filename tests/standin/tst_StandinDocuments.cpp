@@ -87,12 +87,7 @@ private Q_SLOTS:
         m_server = seededStandin();
         QVERIFY(m_server);
         m_workspace = seeded(QStringLiteral("workspace:Cell Biology"));
-        const QString token = Wire(m_server->baseURL()).signIn(kVerifier).json().value(QStringLiteral("access_token")).toString();
-        QVERIFY(!token.isEmpty());
-        auto tokens = std::make_shared<FakeTokens>();
-        tokens->access = token;
-        tokens->refreshed = token;
-        m_client.emplace(makeTestClient(QUrl(m_server->baseURL()), tokens));
+        m_client.emplace(signedInClient(*m_server, kVerifier));
     }
     void cleanup()
     {

@@ -31,7 +31,7 @@ QList<QStringList> pagesOf(const QString& text)
     return pages;
 }
 
-QByteArray writePdf(const QString& title, const QList<QStringList>& pages)
+QByteArray paintPdf(const QString& title, const std::function<void(QPdfWriter& writer, QPainter& painter)>& draw)
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
@@ -43,9 +43,17 @@ QByteArray writePdf(const QString& title, const QList<QStringList>& pages)
         writer.setResolution(72);
         QPainter painter(&writer);
         QFont font(QStringLiteral("DejaVu Sans"));
-        // Small enough that the longest seeded sentence stays inside the page's width.
         font.setPixelSize(12);
         painter.setFont(font);
+        draw(writer, painter);
+    }
+    return buffer.data();
+}
+
+QByteArray writePdf(const QString& title, const QList<QStringList>& pages)
+{
+    // The font is small enough that the longest seeded sentence stays inside the page's width.
+    return paintPdf(title, [&](QPdfWriter& writer, QPainter& painter) {
         for (qsizetype p = 0; p < pages.size(); ++p) {
             if (p > 0)
                 writer.newPage();
@@ -55,8 +63,7 @@ QByteArray writePdf(const QString& title, const QList<QStringList>& pages)
                 y += 22;
             }
         }
-    }
-    return buffer.data();
+    });
 }
 
 namespace {

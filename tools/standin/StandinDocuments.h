@@ -8,6 +8,9 @@
 #include <QStringList>
 
 #include <functional>
+
+class QPainter;
+class QPdfWriter;
 #include <optional>
 
 // Real files the stand-in writes and reads: PDFs and slide decks for the seed and for tests, ZIP
@@ -17,6 +20,10 @@ namespace standin {
 
 // A seed text's pages: separated by "---" lines, each line of text one entry, blank lines left out.
 QList<QStringList> pagesOf(const QString& text);
+
+// A PDF that `draw` paints on A4 pages at 72 dots an inch, the painter's font set to the stand-in's
+// (12 pixels).
+QByteArray paintPdf(const QString& title, const std::function<void(QPdfWriter& writer, QPainter& painter)>& draw);
 
 // A PDF of the given pages, one line of text per entry, so that each line is found as written.
 QByteArray writePdf(const QString& title, const QList<QStringList>& pages);

@@ -4,7 +4,6 @@
 #include "StandinNotes.h"
 #include "StandinServer.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -110,18 +109,8 @@ QByteArray markdownOf(const QString& workspace, const QList<NotebookNotes>& note
 
 QByteArray pdfOf(const QString& workspace, const QList<NotebookNotes>& notes)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setTitle(workspace);
-        writer.setCreator(QStringLiteral("tovan-standin"));
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setResolution(72);
-        QPainter painter(&writer);
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(12);
-        painter.setFont(font);
+    return paintPdf(workspace, [&](QPdfWriter& writer, QPainter& painter) {
+        const QFont font = painter.font();
         const QRectF page(56, 56, 483, 730);
         qreal y = page.top();
         const auto line = [&](const QString& text, int pixelSize) {
@@ -144,8 +133,7 @@ QByteArray pdfOf(const QString& workspace, const QList<NotebookNotes>& notes)
                 line(plainTextOf(b.bodyMarkdown), 11);
             }
         }
-    }
-    return buffer.data();
+    });
 }
 
 QByteArray docxOf(const QString& workspace, const QList<NotebookNotes>& notes)
