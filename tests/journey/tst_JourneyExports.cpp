@@ -1,4 +1,5 @@
 #include "JourneyRig.h"
+#include "JourneySheets.h"
 
 #include "exports/model/ExportDestinationChoosing.h"
 #include "exports/view/AnkiExportSheet.h"
@@ -18,33 +19,9 @@ namespace journeyexports {
 
 const QString kArea = QStringLiteral("exports");
 
-// Names a file in a temporary folder for whatever the export suggests.
-class FolderChooser final : public ExportDestinationChoosing {
-public:
-    explicit FolderChooser(QString folder) : m_folder(std::move(folder)) {}
-    QStringList chosen;
-    QCoro::Task<std::optional<QString>> destination(QString suggestedName, QString extension) override
-    {
-        const QString path = QDir(m_folder).filePath(strippingFileExtension(suggestedName, extension) + u'.' + extension);
-        chosen.append(path);
-        co_return path;
-    }
-
-private:
-    QString m_folder;
-};
-
 QString exportLink(const QString& kind)
 {
     return QStringLiteral("tovan://export/%1?kind=%2").arg(uuid::lower(seeded(kJourneyWorkspace)), kind);
-}
-
-template <typename T> T* shownTopLevel()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* sheet = qobject_cast<T*>(w); sheet && sheet->isVisible())
-            return sheet;
-    return nullptr;
 }
 
 BackgroundActivityCardButton* showButton(QWidget* window)
@@ -78,7 +55,7 @@ private Q_SLOTS:
         QFETCH(QString, kind);
         QFETCH(QString, extension);
         QTemporaryDir folder;
-        auto chooser = std::make_shared<FolderChooser>(folder.path());
+        auto chooser = std::make_shared<JourneyFolderChooser>(folder.path());
         QStringList revealed;
         Journey j{kArea};
         j.adjustSeams = [&](AppEnvironment::Seams& seams) {
@@ -90,8 +67,8 @@ private Q_SLOTS:
 
         j.openLink(exportLink(kind));
         ExportSheet* sheet = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((sheet = kind == QLatin1String("anki") ? static_cast<ExportSheet*>(shownTopLevel<AnkiExportSheet>())
-                                                                       : shownTopLevel<StudyGuideExportSheet>()),
+        QTRY_VERIFY_WITH_TIMEOUT((sheet = kind == QLatin1String("anki") ? static_cast<ExportSheet*>(journeyShownTopLevel<AnkiExportSheet>())
+                                                                       : journeyShownTopLevel<StudyGuideExportSheet>()),
                                  10000);
         j.shot(kind + QStringLiteral("-1-sheet"));
         // The sheet is a window of its own: its picture beside the step's.
@@ -104,7 +81,7 @@ private Q_SLOTS:
         QTest::mouseClick(sheet->exportButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(chooser->chosen.size(), 1, 5000);
         QVERIFY(chooser->chosen[0].endsWith(u'.' + extension));
-        QTRY_VERIFY_WITH_TIMEOUT(!shownTopLevel<ExportSheet>(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!journeyShownTopLevel<ExportSheet>(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(chooser->chosen[0]), 10000);
         QVERIFY(QFileInfo(chooser->chosen[0]).size() > 0);
         BackgroundActivityCardButton* show = nullptr;

@@ -1,4 +1,5 @@
 #include "JourneyRig.h"
+#include "JourneySheets.h"
 
 #include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/NotebookCanvasView.h"
@@ -20,36 +21,6 @@ using namespace tovan::journey;
 namespace journeysources {
 
 const QString kArea = QStringLiteral("sources");
-
-// The window with the sheet drawn where it hangs: the sheet is a window of its own, which a grab of
-// the main window leaves out.
-void shotWithSheet(Journey& j, QWidget* sheet, const QString& name)
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    QPixmap picture = j.app->window()->grab();
-    if (sheet && sheet->isVisible()) {
-        QPainter painter(&picture);
-        const QPoint at = j.app->window()->mapFromGlobal(sheet->mapToGlobal(QPoint(0, 0)));
-        painter.fillRect(picture.rect(), QColor(0, 0, 0, 40));
-        painter.drawPixmap(at, sheet->grab());
-    }
-    const QString file = j.shots + QStringLiteral("/%1-%2-%3-%4.png")
-                                       .arg(j.area, j.run, QStringLiteral("%1").arg(++j.step, 2, 10, QLatin1Char('0')), name);
-    QVERIFY2(picture.save(file), qPrintable(file));
-}
-
-// Files dropped on the sheet's drop zone, as the desktop delivers a drag from the file manager.
-void dropFiles(SourceUploadView* sheet, const QList<QUrl>& urls)
-{
-    QMimeData data;
-    data.setUrls(urls);
-    const QPoint at = sheet->dropZone()->rect().center();
-    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(sheet->dropZone(), &enter);
-    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(sheet->dropZone(), &drop);
-}
 
 const CanvasSourceSummary* sourceNamed(const NotebookCanvasModel& model, const QString& title)
 {
@@ -84,22 +55,22 @@ private slots:
         QVERIFY(sheet);
         QTRY_VERIFY(sheet->isVisible());
         QCOMPARE(sheet->statusText(), QStringLiteral("Drop files to get started"));
-        shotWithSheet(j, sheet, QStringLiteral("sheet"));
+        journeyShotWithSheet(j, sheet, QStringLiteral("sheet"));
 
         QFile notes(j.dir.filePath(QStringLiteral("Mitochondria notes.md")));
         QVERIFY(notes.open(QIODevice::WriteOnly));
         notes.write("# Mitochondria\n\nThe mitochondrion makes most of the cell's ATP.\n");
         notes.close();
-        dropFiles(sheet, {QUrl::fromLocalFile(notes.fileName())});
+        journeyDropFiles(sheet, {QUrl::fromLocalFile(notes.fileName())});
         QTRY_COMPARE_WITH_TIMEOUT(sheet->statusText(), QStringLiteral("1 ready to parse"), 10000);
-        shotWithSheet(j, sheet, QStringLiteral("file-dropped"));
+        journeyShotWithSheet(j, sheet, QStringLiteral("file-dropped"));
 
         sheet->linkField()->setFocus();
         QTest::keyClicks(sheet->linkField(), QStringLiteral("example.com/cell-respiration"));
         QTest::keyClick(sheet->linkField(), Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(sheet->statusText(), QStringLiteral("2 ready to parse"), 10000);
         QVERIFY(sheet->isVisible()); // Return in the field added the link, it did not finish
-        shotWithSheet(j, sheet, QStringLiteral("link-added"));
+        journeyShotWithSheet(j, sheet, QStringLiteral("link-added"));
         const QList<SourceProcessingInput> inputs = sheet->model()->processingInputs();
         QCOMPARE(inputs.size(), 2);
 
@@ -141,7 +112,7 @@ private slots:
         QVERIFY(slides.open(QIODevice::WriteOnly));
         slides.write("key");
         slides.close();
-        dropFiles(sheet, {QUrl::fromLocalFile(big.fileName()), QUrl::fromLocalFile(slides.fileName())});
+        journeyDropFiles(sheet, {QUrl::fromLocalFile(big.fileName()), QUrl::fromLocalFile(slides.fileName())});
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->rows().isEmpty()
                                      && sheet->rows().first()->candidate().state == SourceUploadState::error,
                                  10000);
@@ -149,7 +120,7 @@ private slots:
         QVERIFY(!sheet->rows().first()->statusText().isEmpty());
         QCOMPARE(sheet->validationLabel()->text(), QStringLiteral("Accepted files: PDF, PowerPoint, TXT, and Markdown."));
         QVERIFY(sheet->rows().first()->retryButton()->isVisible());
-        shotWithSheet(j, sheet, QStringLiteral("refused"));
+        journeyShotWithSheet(j, sheet, QStringLiteral("refused"));
         QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
         QTRY_VERIFY(!canvas->sourceUploadSheet());
     }

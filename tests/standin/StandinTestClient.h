@@ -142,4 +142,15 @@ inline tovan::RailwayAPIClient clientFor(std::shared_ptr<Tokens> tokens)
                                    [tokens] { return currentToken(tokens); }, [tokens] { return refreshedToken(tokens); });
 }
 
+// A backend client signed in to the stand-in's seeded account, as the app is after "Continue".
+inline tovan::RailwayAPIClient signedInClient(const standin::StandinServer& server, const QString& verifier)
+{
+    const Reply session = Wire(server.baseURL()).signIn(verifier);
+    auto tokens = std::make_shared<Tokens>();
+    tokens->access = session.json().value(QStringLiteral("access_token")).toString();
+    tokens->refresh = session.json().value(QStringLiteral("refresh_token")).toString();
+    tokens->base = server.baseURL();
+    return clientFor(tokens);
+}
+
 } // namespace standintest

@@ -523,8 +523,14 @@ private Q_SLOTS:
         QVERIFY(membranes.extraction);
         QCOMPARE(membranes.extraction->chapters.size(), 2);
         QCOMPARE(membranes.extraction->chapters.at(0).title, QStringLiteral("The lipid bilayer"));
-        const QUuid lecture(QStringLiteral("5eed0004-0000-4000-8000-000000000004")); // the video: no text
-        QVERIFY(!awaitTask(fetchSourceDetail(client, lecture)).extraction);
+        // The video's captions are its text: one chapter, a topic per caption.
+        const QUuid lecture(QStringLiteral("5eed0004-0000-4000-8000-000000000004"));
+        const SourceDetail video = awaitTask(fetchSourceDetail(client, lecture));
+        QVERIFY(video.extraction);
+        QCOMPARE(video.extraction->chapters.size(), 1);
+        QCOMPARE(video.extraction->chapters.at(0).topics.size(), 13); // fourteen lines, one with a broken time
+        const QUuid page(QStringLiteral("5eed0023-0000-4000-8000-000000000009")); // a web page: no text
+        QVERIFY(!awaitTask(fetchSourceDetail(client, page)).extraction);
     }
 
     // An answer cites only passages that share most of the question's words: a question of two

@@ -46,13 +46,7 @@ private Q_SLOTS:
         QVERIFY(m_server);
         // Read after the seed is loaded: it states the ids.
         m_workspace = seeded("workspace:Cell Biology");
-        const QString token =
-            Wire(m_server->baseURL()).signIn(kVerifier).json().value(QStringLiteral("access_token")).toString();
-        QVERIFY(!token.isEmpty());
-        auto tokens = std::make_shared<FakeTokens>();
-        tokens->access = token;
-        tokens->refreshed = token;
-        m_client.emplace(makeTestClient(QUrl(m_server->baseURL()), tokens));
+        m_client.emplace(signedInClient(*m_server, kVerifier));
     }
     void cleanup()
     {

@@ -1,20 +1,22 @@
 #include "StandinExports.h"
+
+#include "StandinDocuments.h"
+#include "StandinNotes.h"
 #include "StandinServer.h"
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 #include <QUrl>
 
-#include <array>
-
 // Exports: the options of a workspace, and small rendered files (a PDF, Markdown, a ZIP for Notion,
-// a DOCX, a deck) with the export headers. The study guide is made of the answered questions of
-// each notebook, the deck of its flashcards; the counts are the notebooks' own figures. A test can
-// ask the next download for a wrong export header through ExportsState.
+// a DOCX, a deck) with the export headers. The study guide is made of the saved notes of the
+// notebooks the request selects (their learning records), the deck of their flashcards; the
+// counts are the notebooks' own figures. A test can ask the next download for a wrong export
+// header through ExportsState.
 
 namespace standin {
 
@@ -27,21 +29,15 @@ const QString kRenderer = QStringLiteral("learning-export-renderer-v1");
 
 struct NotebookNotes {
     const Notebook* notebook = nullptr;
-    QList<const Question*> answered;
+    QList<NoteBlock> blocks; // its saved notes, in reading order
 };
 
-QList<NotebookNotes> notesOf(StandinStore& store, const QUuid& workspaceId)
+QList<NotebookNotes> guideOf(StandinServer& server, const QUuid& workspaceId)
 {
     QList<NotebookNotes> out;
-    for (const Notebook& n : store.notebooks) {
-        if (n.workspaceId != workspaceId)
-            continue;
-        NotebookNotes entry{&n, {}};
-        for (const Question* q : store.questionsOf(n.id))
-            if (q->answerText && !q->answerText->isEmpty())
-                entry.answered.append(q);
-        out.append(entry);
-    }
+    for (const Notebook& n : server.store().notebooks)
+        if (n.workspaceId == workspaceId)
+            out.append({&n, notesOf(server, n.id)});
     return out;
 }
 
@@ -51,12 +47,21 @@ QString fingerprintOf(const QList<NotebookNotes>& notes)
     QCryptographicHash hash(QCryptographicHash::Sha256);
     for (const NotebookNotes& n : notes) {
         hash.addData(n.notebook->id.toRfc4122());
-        for (const Question* q : n.answered) {
-            hash.addData(q->questionText.toUtf8());
-            hash.addData(q->answerText->toUtf8());
+        for (const NoteBlock& b : n.blocks) {
+            hash.addData(b.id.toRfc4122());
+            hash.addData(b.title.toUtf8());
+            hash.addData(b.bodyMarkdown.toUtf8());
         }
     }
     return QString::fromLatin1(hash.result().toHex());
+}
+
+// A note's Markdown read as plain text, for the formats that do not speak Markdown: emphasis and
+// code marks dropped, list and heading marks kept as the reader would see them.
+QString plainTextOf(QString markdown)
+{
+    static const QRegularExpression marks(QStringLiteral("\\*\\*|__|`|(?<![\\w*])\\*(?=\\S)|(?<=\\S)\\*(?![\\w*])"));
+    return markdown.remove(marks);
 }
 
 HttpResponse options(RouteContext& c)
@@ -65,7 +70,7 @@ HttpResponse options(RouteContext& c)
     const Workspace* w = c.id().isNull() ? nullptr : store.workspace(c.id(), c.userId);
     if (!w)
         return backend::notFound();
-    const QList<NotebookNotes> notes = notesOf(store, w->id);
+    const QList<NotebookNotes> notes = guideOf(c.server, w->id);
     QJsonArray notebooks;
     int total = 0;
     int cardTotal = 0;
@@ -91,115 +96,21 @@ HttpResponse options(RouteContext& c)
 
 // ---- Small files ---------------------------------------------------------------------------
 
-quint32 crc32(const QByteArray& data)
-{
-    static const auto table = [] {
-        std::array<quint32, 256> t{};
-        for (quint32 i = 0; i < 256; ++i) {
-            quint32 c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    quint32 c = 0xFFFFFFFFu;
-    for (const char byte : data)
-        c = table[(c ^ quint8(byte)) & 0xFF] ^ (c >> 8);
-    return c ^ 0xFFFFFFFFu;
-}
-
-void put16(QByteArray& out, quint16 v)
-{
-    out.append(char(v & 0xFF));
-    out.append(char(v >> 8));
-}
-
-void put32(QByteArray& out, quint32 v)
-{
-    put16(out, quint16(v & 0xFFFF));
-    put16(out, quint16(v >> 16));
-}
-
-// A ZIP archive with its entries stored, uncompressed: what the importers need to open it.
-QByteArray zipOf(const QList<QPair<QString, QByteArray>>& entries)
-{
-    QByteArray out;
-    QByteArray directory;
-    for (const auto& [name, data] : entries) {
-        const QByteArray utf8Name = name.toUtf8();
-        const quint32 crc = crc32(data);
-        const quint32 offset = quint32(out.size());
-        put32(out, 0x04034b50);
-        put16(out, 20);
-        put16(out, 0x0800); // names in UTF-8
-        put16(out, 0);      // stored
-        put16(out, 0);
-        put16(out, 0x21);   // 1980-01-01
-        put32(out, crc);
-        put32(out, quint32(data.size()));
-        put32(out, quint32(data.size()));
-        put16(out, quint16(utf8Name.size()));
-        put16(out, 0);
-        out += utf8Name + data;
-
-        put32(directory, 0x02014b50);
-        put16(directory, 20);
-        put16(directory, 20);
-        put16(directory, 0x0800);
-        put16(directory, 0);
-        put16(directory, 0);
-        put16(directory, 0x21);
-        put32(directory, crc);
-        put32(directory, quint32(data.size()));
-        put32(directory, quint32(data.size()));
-        put16(directory, quint16(utf8Name.size()));
-        put16(directory, 0);
-        put16(directory, 0);
-        put16(directory, 0);
-        put16(directory, 0);
-        put32(directory, 0);
-        put32(directory, offset);
-        directory += utf8Name;
-    }
-    const quint32 directoryOffset = quint32(out.size());
-    out += directory;
-    put32(out, 0x06054b50);
-    put16(out, 0);
-    put16(out, 0);
-    put16(out, quint16(entries.size()));
-    put16(out, quint16(entries.size()));
-    put32(out, quint32(directory.size()));
-    put32(out, directoryOffset);
-    put16(out, 0);
-    return out;
-}
-
 QByteArray markdownOf(const QString& workspace, const QList<NotebookNotes>& notes)
 {
     QString md = QStringLiteral("# %1: study guide\n").arg(workspace);
     for (const NotebookNotes& n : notes) {
         md += QStringLiteral("\n## %1\n").arg(n.notebook->title);
-        for (const Question* q : n.answered)
-            md += QStringLiteral("\n### %1\n\n%2\n").arg(q->questionText, *q->answerText);
+        for (const NoteBlock& b : n.blocks)
+            md += QStringLiteral("\n%1 %2\n\n%3\n").arg(QString(std::min(3 + b.depth, 6), u'#'), b.title, b.bodyMarkdown);
     }
     return md.toUtf8();
 }
 
 QByteArray pdfOf(const QString& workspace, const QList<NotebookNotes>& notes)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setTitle(workspace);
-        writer.setCreator(QStringLiteral("tovan-standin"));
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setResolution(72);
-        QPainter painter(&writer);
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(12);
-        painter.setFont(font);
+    return paintPdf(workspace, [&](QPdfWriter& writer, QPainter& painter) {
+        const QFont font = painter.font();
         const QRectF page(56, 56, 483, 730);
         qreal y = page.top();
         const auto line = [&](const QString& text, int pixelSize) {
@@ -217,13 +128,12 @@ QByteArray pdfOf(const QString& workspace, const QList<NotebookNotes>& notes)
         line(workspace + QStringLiteral(": study guide"), 20);
         for (const NotebookNotes& n : notes) {
             line(n.notebook->title, 16);
-            for (const Question* q : n.answered) {
-                line(q->questionText, 13);
-                line(*q->answerText, 11);
+            for (const NoteBlock& b : n.blocks) {
+                line(b.title, b.depth == 0 ? 13 : 12);
+                line(plainTextOf(b.bodyMarkdown), 11);
             }
         }
-    }
-    return buffer.data();
+    });
 }
 
 QByteArray docxOf(const QString& workspace, const QList<NotebookNotes>& notes)
@@ -237,9 +147,10 @@ QByteArray docxOf(const QString& workspace, const QList<NotebookNotes>& notes)
     paragraph(workspace + QStringLiteral(": study guide"), true);
     for (const NotebookNotes& n : notes) {
         paragraph(n.notebook->title, true);
-        for (const Question* q : n.answered) {
-            paragraph(q->questionText, true);
-            paragraph(*q->answerText, false);
+        for (const NoteBlock& b : n.blocks) {
+            paragraph(b.title, true);
+            for (const QString& line : plainTextOf(b.bodyMarkdown).split(u'\n'))
+                paragraph(line, false);
         }
     }
     const QByteArray document = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
@@ -341,7 +252,7 @@ HttpResponse studyGuide(RouteContext& c)
                                      QStringLiteral("google_docs")};
     if (!formats.contains(format))
         return backend::error(400, QStringLiteral("invalid_request"), QStringLiteral("Unknown export format."));
-    const QList<NotebookNotes> all = notesOf(store, w->id);
+    const QList<NotebookNotes> all = guideOf(c.server, w->id);
     QList<NotebookNotes> chosen;
     for (const QJsonValue& value : c.body().value(QStringLiteral("notebookIds")).toArray()) {
         const auto id = backend::uuidOf(value);
@@ -351,7 +262,7 @@ HttpResponse studyGuide(RouteContext& c)
             return backend::error(404, QStringLiteral("not_found"), QStringLiteral("A selected notebook is not in this workspace."));
         chosen.append(*found);
     }
-    const bool anyNotes = std::any_of(chosen.cbegin(), chosen.cend(), [](const NotebookNotes& n) { return !n.answered.isEmpty(); });
+    const bool anyNotes = std::any_of(chosen.cbegin(), chosen.cend(), [](const NotebookNotes& n) { return !n.blocks.isEmpty(); });
     if (!anyNotes)
         return backend::error(404, QStringLiteral("no_notes"), QStringLiteral("There are no organized notes to export."));
     const QString fingerprint = fingerprintOf(all);
@@ -379,7 +290,7 @@ HttpResponse ankiDeck(RouteContext& c)
     const Workspace* w = c.id().isNull() ? nullptr : store.workspace(c.id(), c.userId);
     if (!w)
         return backend::notFound();
-    const QList<NotebookNotes> all = notesOf(store, w->id);
+    const QList<NotebookNotes> all = guideOf(c.server, w->id);
     QList<NotebookNotes> chosen = all;
     QString name = w->name;
     if (c.body().contains(QStringLiteral("notebookId"))) {

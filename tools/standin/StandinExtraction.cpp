@@ -4,8 +4,8 @@
 
 #include <QJsonArray>
 
-// A source's outline, made from its own sentences: a chapter per page (a PDF), per section (a
-// Markdown file) or one for the whole text, a topic per sentence. The topic calls answer from the
+// A source's outline, made from its own sentences: a chapter per page (a PDF) or slide (a deck), per
+// section (a Markdown file) or one for the whole text, a topic per sentence. The topic calls answer from the
 // same sentences, so a source detail leads on to its reader, its steps and a notebook.
 
 namespace standin {
@@ -19,6 +19,23 @@ struct Chapter {
     QList<const Sentence*> sentences;
 };
 
+// A paged source's page as its sections name it: "Page 2" of a PDF, "Slide 2" of a deck.
+QString pageLabel(const Source& source, int pageNumber)
+{
+    if (pageNumber <= source.sections.size() && !source.sections[pageNumber - 1].label.isEmpty())
+        return source.sections[pageNumber - 1].label;
+    return QStringLiteral("Page %1").arg(pageNumber);
+}
+
+// Where a topic stands, as its outline says it: "p. 2", or "slide 2" in a deck.
+QString pagesOf(const Source& source, const Sentence& sentence)
+{
+    if (sentence.pageNumber <= 0)
+        return {};
+    const QString label = pageLabel(source, sentence.pageNumber);
+    return label.startsWith(QLatin1String("Slide")) ? label.toLower() : QStringLiteral("p. %1").arg(sentence.pageNumber);
+}
+
 QList<Chapter> chaptersOf(const Source& source)
 {
     QList<Chapter> chapters;
@@ -26,7 +43,7 @@ QList<Chapter> chaptersOf(const Source& source)
         const QString key = sentence.pageNumber > 0 ? QStringLiteral("page %1").arg(sentence.pageNumber)
                                                     : QStringLiteral("section %1").arg(sentence.sectionLabel);
         if (chapters.isEmpty() || chapters.last().key != key) {
-            QString title = sentence.pageNumber > 0 ? QStringLiteral("Page %1").arg(sentence.pageNumber) : sentence.sectionLabel;
+            QString title = sentence.pageNumber > 0 ? pageLabel(source, sentence.pageNumber) : sentence.sectionLabel;
             if (title.isEmpty())
                 title = source.title;
             chapters.append({key, title, {}});
@@ -156,7 +173,7 @@ std::optional<QJsonObject> extractionOf(const Source& source)
             topics.append(QJsonObject{
                 {QStringLiteral("id"), wire::id(topicId(source, chapter, i))},
                 {QStringLiteral("title"), topicTitle(sentence)},
-                {QStringLiteral("pages"), sentence.pageNumber > 0 ? QStringLiteral("p. %1").arg(sentence.pageNumber) : QString()},
+                {QStringLiteral("pages"), pagesOf(source, sentence)},
                 {QStringLiteral("principles"), QJsonArray()}});
         }
         chapters.append(QJsonObject{

@@ -1,8 +1,11 @@
+#include "StandinNotes.h"
+
 #include "StandinServer.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 // The backend's learning records ("learning-records-v1"): the organised notes of each notebook,
 // read from seed/notes/learning-records.json.
@@ -12,19 +15,8 @@ namespace standin {
 namespace {
 const QString kLearningRecords = QStringLiteral("learning-records-v1");
 
-struct SeedBlock {
-    QUuid id;
-    std::optional<QUuid> parentId;
-    QString blockKey;
-    QString kind;
-    QString title;
-    QString bodyMarkdown;
-    qint64 position = 0;
-    QList<QUuid> evidence; // supporting questions
-};
-
 struct NotesState {
-    QHash<QUuid, QList<SeedBlock>> blocksByNotebook;
+    QHash<QUuid, QList<NoteBlock>> blocksByNotebook;
 };
 
 QUuid seedRef(const QJsonValue& value)
@@ -45,10 +37,10 @@ void loadSeed(StandinServer& server, const QDir& folder)
     for (const QJsonValue& recordValue : root.value(QStringLiteral("records")).toArray()) {
         const QJsonObject record = recordValue.toObject();
         const QUuid notebook = seedRef(record.value(QStringLiteral("notebook")));
-        QList<SeedBlock>& blocks = state.blocksByNotebook[notebook];
+        QList<NoteBlock>& blocks = state.blocksByNotebook[notebook];
         for (const QJsonValue& blockValue : record.value(QStringLiteral("blocks")).toArray()) {
             const QJsonObject b = blockValue.toObject();
-            SeedBlock block;
+            NoteBlock block;
             block.id = seedRef(b.value(QStringLiteral("id")));
             if (b.contains(QStringLiteral("parent")))
                 block.parentId = seedRef(b.value(QStringLiteral("parent")));
@@ -64,7 +56,7 @@ void loadSeed(StandinServer& server, const QDir& folder)
     }
 }
 
-QJsonObject blockJSON(const SeedBlock& b, const QUuid& notebook)
+QJsonObject blockJSON(const NoteBlock& b, const QUuid& notebook)
 {
     QJsonObject o{{QStringLiteral("id"), wire::id(b.id)},
                   {QStringLiteral("canvas_id"), wire::id(notebook)},
@@ -93,7 +85,7 @@ HttpResponse learningRecords(RouteContext& c)
             continue;
         QJsonArray blocks, links, questions;
         QSet<QUuid> cited;
-        for (const SeedBlock& block : state.blocksByNotebook.value(notebook.id)) {
+        for (const NoteBlock& block : state.blocksByNotebook.value(notebook.id)) {
             blocks.append(blockJSON(block, notebook.id));
             for (const QUuid& questionId : block.evidence) {
                 const Question* question = store.question(questionId, c.userId);
@@ -133,5 +125,32 @@ void addRoutes(RouteTable& table, StandinServer&)
 
 const StandinArea::Registration registration({"notes", addRoutes, loadSeed});
 } // namespace
+
+QList<NoteBlock> notesOf(StandinServer& server, const QUuid& notebookId)
+{
+    const QList<NoteBlock> blocks = server.areaState<NotesState>().blocksByNotebook.value(notebookId);
+    QList<NoteBlock> ordered;
+    QSet<QUuid> placed;
+    // Children of `parent` by position, each followed by its own; a block whose parent is missing
+    // (or part of a loop) is never reached and is left out.
+    const auto place = [&](const auto& self, const std::optional<QUuid>& parent, int depth) -> void {
+        QList<const NoteBlock*> children;
+        for (const NoteBlock& b : blocks)
+            if (b.parentId == parent && !placed.contains(b.id))
+                children.append(&b);
+        std::stable_sort(children.begin(), children.end(),
+                         [](const NoteBlock* a, const NoteBlock* b) { return a->position < b->position; });
+        for (const NoteBlock* child : children) {
+            if (placed.contains(child->id))
+                continue;
+            placed.insert(child->id);
+            ordered.append(*child);
+            ordered.last().depth = depth;
+            self(self, child->id, depth + 1);
+        }
+    };
+    place(place, std::nullopt, 0);
+    return ordered;
+}
 
 } // namespace standin

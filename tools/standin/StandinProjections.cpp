@@ -64,11 +64,30 @@ HttpResponse homeProjection(StandinStore& store, const QUuid& userId)
                                       {QStringLiteral("sourceCount"), sources},
                                       {QStringLiteral("questionCount"), asked}});
     }
-    // The first workspace carries the day's focus.
-    if (!workspaces.isEmpty()) {
-        QJsonObject first = workspaces.first().toObject();
-        first.insert(QStringLiteral("focus"), QStringLiteral("the citric acid cycle"));
-        workspaces.replace(0, first);
+    // The first workspace carries the day's focus; every other workspace with questions, its newest
+    // open question (or its newest question), so no card says "No questions yet" beside a count.
+    for (qsizetype i = 0; i < workspaces.size(); ++i) {
+        QJsonObject w = workspaces.at(i).toObject();
+        if (w.value(QStringLiteral("questionCount")).toInt() == 0)
+            continue;
+        if (i == 0) {
+            w.insert(QStringLiteral("focus"), QStringLiteral("the citric acid cycle"));
+        } else {
+            const Question* newest = nullptr;
+            for (const Notebook& n : store.notebooks) {
+                if (wire::id(n.workspaceId) != w.value(QStringLiteral("id")).toString())
+                    continue;
+                for (const Question* q : store.questionsOf(n.id)) {
+                    const bool open = q->answerStatus != QLatin1String("ready");
+                    const bool newestOpen = newest && newest->answerStatus != QLatin1String("ready");
+                    if (!newest || (open && !newestOpen) || (open == newestOpen && q->createdAt > newest->createdAt))
+                        newest = q;
+                }
+            }
+            if (newest)
+                w.insert(QStringLiteral("focus"), newest->questionText);
+        }
+        workspaces.replace(i, w);
     }
     // A year of activity, oldest first, counted from the account's own records: each question
     // asked and each flashcard reviewed on its day (in the dashboard's zone), so the calendar, the

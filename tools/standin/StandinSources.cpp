@@ -1,13 +1,17 @@
 #include "StandinSources.h"
 
+#include "StandinDocuments.h"
 #include "StandinExtraction.h"
 #include "StandinServer.h"
+
+#include "contracts/sources/SourceKind.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
@@ -84,12 +88,17 @@ QString storagePath(const Source& s)
 
 // How far each source's processing has come. An upload waits ("queued") until it is sent for
 // processing; the processing call answers once the extraction is ready, so from then on the source
-// reads as ready. Seeded sources may also stand still: one whose processing failed (with its error)
-// until it is sent again, and ones held at "embedding" until they are sent for processing.
+// reads as ready. A deck is still being read ("extracting") while its conversion runs, and the
+// processing call waits for it. A file with nothing to read fails its processing each time it is
+// sent, with the reason. Seeded sources may also stand still: one whose processing failed (with its
+// error) until it is sent again, and ones held at "embedding" until they are sent for processing.
 struct SourceProgress {
     QSet<QUuid> unprocessed;
     QHash<QUuid, QString> failed;
     QSet<QUuid> held;
+    QSet<QUuid> reading;
+    QHash<QUuid, QList<std::function<void()>>> waiting; // processing calls waiting on a reading
+    QHash<QUuid, QString> unreadable;
     SourceFaults faults;
 
     // The stage to report; empty when done.
@@ -97,6 +106,8 @@ struct SourceProgress {
     {
         if (unprocessed.contains(id))
             return QStringLiteral("queued");
+        if (reading.contains(id))
+            return QStringLiteral("extracting");
         if (failed.contains(id))
             return QStringLiteral("failed");
         if (held.contains(id))
@@ -197,6 +208,52 @@ HttpResponse success()
     return backend::ok(sourceContract({{QStringLiteral("success"), true}}));
 }
 
+Source* anySource(StandinStore& store, const QUuid& id)
+{
+    for (Source& s : store.sources)
+        if (s.id == id)
+            return &s;
+    return nullptr;
+}
+
+// A deck's slides read, or the reason they could not be; the processing calls that waited answer.
+void deckRead(StandinServer& server, const QUuid& id, const std::optional<QStringList>& slides)
+{
+    SourceProgress& progress = server.areaState<SourceProgress>();
+    progress.reading.remove(id);
+    if (Source* source = anySource(server.store(), id)) {
+        if (!slides)
+            progress.unreadable.insert(id, QStringLiteral("The slides could not be read."));
+        else if (StandinStore::readPages(*source, *slides, QStringLiteral("Slide %1")); source->sentences.isEmpty())
+            progress.unreadable.insert(id, QStringLiteral("The slides have no searchable text."));
+    }
+    for (const std::function<void()>& answer : progress.waiting.take(id))
+        answer();
+}
+
+// What the backend reads of an uploaded file: the text of a text or Markdown file, the pages of a
+// PDF, the slides of a deck (converted to a PDF as the reader converts it, which takes a moment).
+void readUpload(StandinServer& server, Source& source)
+{
+    SourceProgress& progress = server.areaState<SourceProgress>();
+    switch (tovan::sourceKind::infer(source.mimeType, source.fileName, source.title)) {
+    case tovan::SourceKind::pdf:
+        if (const std::optional<QStringList> pages = pdfPageTexts(source.bytes); !pages)
+            progress.unreadable.insert(source.id, QStringLiteral("The file is not a readable PDF."));
+        else if (StandinStore::readPages(source, *pages, QStringLiteral("Page %1")); source.sentences.isEmpty())
+            progress.unreadable.insert(source.id, QStringLiteral("The PDF has no searchable text."));
+        return;
+    case tovan::SourceKind::powerpoint:
+        progress.reading.insert(source.id);
+        readDeck(&server, source.bytes, [&server, id = source.id](std::optional<QStringList> slides) { deckRead(server, id, slides); });
+        return;
+    default:
+        if (source.mimeType.startsWith(QLatin1String("text/")))
+            StandinStore::readText(source);
+        return;
+    }
+}
+
 // A file upload (multipart) or, with `link`, a web address: the new source in the workspace.
 HttpResponse addSource(RouteContext& c, bool link)
 {
@@ -263,8 +320,7 @@ HttpResponse addSource(RouteContext& c, bool link)
         source.mimeType = form->value(QStringLiteral("mimeType")).toString();
         source.fileName = source.title;
         source.bytes = QByteArray::fromBase64(form->value(QStringLiteral("file")).toString().toLatin1());
-        if (source.mimeType.startsWith(QLatin1String("text/")))
-            StandinStore::readText(source);
+        readUpload(c.server, source);
     }
     store.sources.append(source);
     progress.unprocessed.insert(source.id);
@@ -453,19 +509,32 @@ HttpResponse sourceCitations(RouteContext& c)
     return backend::ok(sourceContract({{QStringLiteral("citations"), list}}));
 }
 
-HttpResponse process(RouteContext& c)
+void process(RouteContext& c)
 {
     if (contractRefused(c))
-        return refusal();
+        return c.respond(refusal());
     const Source* source = sourceOf(c);
     if (!source)
-        return backend::notFound();
-    // The answer says the extraction is ready, so the source is: a list read after it shows it so.
+        return c.respond(backend::notFound());
+    // The answer says whether the extraction is ready, and a list read after it shows the same.
     SourceProgress& progress = c.server.areaState<SourceProgress>();
-    progress.unprocessed.remove(source->id);
-    progress.held.remove(source->id);
-    progress.failed.remove(source->id);
-    return backend::ok(sourceContract({{QStringLiteral("sourceId"), wire::id(source->id)}, {QStringLiteral("extractionReady"), true}}));
+    const QUuid id = source->id;
+    progress.unprocessed.remove(id);
+    progress.held.remove(id);
+    progress.failed.remove(id);
+    const auto answer = [&progress, id] {
+        if (const QString why = progress.unreadable.value(id); !why.isEmpty())
+            progress.failed.insert(id, why);
+        return backend::ok(sourceContract({{QStringLiteral("sourceId"), wire::id(id)},
+                                           {QStringLiteral("extractionReady"), !progress.failed.contains(id)}}));
+    };
+    if (!progress.reading.contains(id))
+        return c.respond(answer());
+    QPointer<HttpExchange> exchange(c.exchange());
+    progress.waiting[id].append([exchange, answer] {
+        if (exchange)
+            exchange->respond(answer());
+    });
 }
 
 const QStringList& annotationColors()
@@ -587,7 +656,7 @@ void addRoutes(RouteTable& table, StandinServer&)
     table.answer("GET", QStringLiteral("/v1/sources/{id}/signed-url"), signedURL, kSources);
     table.answer("GET", QStringLiteral("/v1/sources/{id}/questions"), sourceQuestions);
     table.answer("GET", QStringLiteral("/v1/sources/{id}/citations"), sourceCitations);
-    table.answer("POST", QStringLiteral("/v1/sources/{id}/process"), process);
+    table.add("POST", QStringLiteral("/v1/sources/{id}/process"), process);
     table.answer("GET", QStringLiteral("/v1/sources/{id}/annotations"), listAnnotations, kSources);
     table.answer("POST", QStringLiteral("/v1/sources/{id}/annotations"), addAnnotation);
     table.answer("PATCH", QStringLiteral("/v1/sources/{id}/annotations/{annotation}"), changeAnnotation);
@@ -600,6 +669,53 @@ void addRoutes(RouteTable& table, StandinServer&)
         file.handler = [](RouteContext& c) { c.respond(signedFile(c)); };
         file.authenticated = false;
         table.addRoute(file);
+    }
+}
+
+// A table source's file: written from its seed text where it names one (pages or slides split at
+// "---", a deck's first line on a slide its title), else a small sample file holding its title, read
+// as an upload is read; links (web pages, videos) keep no file, as imported links have none.
+void writeSeedFile(Source& source, const QDir& folder, const QString& seedText)
+{
+    const tovan::SourceKind kind = tovan::sourceKind::infer(source.mimeType, source.fileName, source.title);
+    QString text;
+    if (!seedText.isEmpty()) {
+        QFile file(folder.filePath(seedText));
+        if (file.open(QIODevice::ReadOnly))
+            text = QString::fromUtf8(file.readAll());
+    }
+    if (text.isEmpty())
+        text = source.title + QStringLiteral("\nA sample source of the demo workspace: only its title is written here.");
+    switch (kind) {
+    case tovan::SourceKind::pdf: {
+        source.bytes = writePdf(source.title, pagesOf(text));
+        StandinStore::readPages(source, pdfPageTexts(source.bytes).value_or(QStringList()), QStringLiteral("Page %1"));
+        return;
+    }
+    case tovan::SourceKind::powerpoint: {
+        QList<Slide> slides;
+        QStringList texts;
+        for (const QStringList& page : pagesOf(text)) {
+            if (page.isEmpty())
+                continue;
+            slides.append({page.first(), page.mid(1)});
+            texts.append(page.join(QLatin1Char('\n')));
+        }
+        source.bytes = writeDeck(slides);
+        StandinStore::readPages(source, texts, QStringLiteral("Slide %1"));
+        return;
+    }
+    case tovan::SourceKind::markdown:
+    case tovan::SourceKind::text:
+        source.bytes = (kind == tovan::SourceKind::markdown ? QStringLiteral("# ") + text.replace(u'\n', QStringLiteral("\n\n"))
+                                                            : text)
+                           .toUtf8();
+        StandinStore::readText(source);
+        return;
+    case tovan::SourceKind::website:
+    case tovan::SourceKind::youtube:
+        source.sections.append({source.title, QStringLiteral("The local stand-in does not fetch web pages.")});
+        return;
     }
 }
 
@@ -624,6 +740,7 @@ void loadTableSeed(StandinServer& server, const QDir& folder)
         source.mimeType = o.value(QStringLiteral("mimeType")).toString();
         source.fileName = o.value(QStringLiteral("fileName")).toString();
         source.createdAt = StandinStore::now().addDays(-o.value(QStringLiteral("daysAgo")).toInt());
+        writeSeedFile(source, folder, o.value(QStringLiteral("file")).toString());
         store.sources.append(source);
         const QString processing = o.value(QStringLiteral("processing")).toString();
         if (processing == QLatin1String("failed"))

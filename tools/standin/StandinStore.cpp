@@ -1,14 +1,10 @@
 #include "StandinStore.h"
 
-#include <QBuffer>
+#include "StandinDocuments.h"
+
 #include <QDir>
 #include <QFile>
-#include <QFont>
 #include <QJsonDocument>
-#include <QPageSize>
-#include <QPdfDocument>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTimeZone>
@@ -29,56 +25,17 @@ QByteArray readFile(const QString& path)
     return file.readAll();
 }
 
-// A PDF of the given pages, one sentence a line, so that each sentence is found as written.
-QByteArray writePdf(const QString& title, const QList<QStringList>& pages)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setTitle(title);
-        writer.setCreator(QStringLiteral("tovan-standin"));
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setResolution(72);
-        QPainter painter(&writer);
-        QFont font(QStringLiteral("DejaVu Sans"));
-        // Small enough that the longest seeded sentence stays inside the page's width.
-        font.setPixelSize(12);
-        painter.setFont(font);
-        for (qsizetype p = 0; p < pages.size(); ++p) {
-            if (p > 0)
-                writer.newPage();
-            qreal y = 72;
-            for (const QString& line : pages[p]) {
-                painter.drawText(QPointF(48, y), line);
-                y += 22;
-            }
-        }
-    }
-    return buffer.data();
-}
-
-// The text of each page of a PDF as a reader gets it from the file (lines end in "\r\n"), so that
-// offsets into it are the reader's.
-QStringList pageTextsOf(const QByteArray& pdf)
-{
-    QByteArray bytes = pdf;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QPdfDocument document;
-    document.load(&buffer);
-    QStringList pages;
-    for (int page = 0; page < document.pageCount(); ++page)
-        pages.append(document.getAllText(page).text());
-    return pages;
-}
-
-// Sentences of a plain text, with their offsets in it.
+// Sentences of a plain text, with their offsets in it. In a page's text a sentence may run over a
+// line's end (a PDF's lines are wrapped): a line that goes on in lower case goes on the sentence,
+// while a title or a new line in capitals ends it. Its text then reads the line ends as spaces,
+// while its offsets still span the page's own characters.
 void addSentencesOf(Source& source, const QString& text, int base, int pageNumber, const QString& section,
-                    int chunkIndex)
+                    int chunkIndex, bool wrappedLines = false)
 {
-    static const QRegularExpression sentence(QStringLiteral("[^.!?\\n]+[.!?]?"));
-    auto it = sentence.globalMatch(text);
+    static const QRegularExpression line(QStringLiteral("[^.!?\\n]+[.!?]?"));
+    static const QRegularExpression wrapped(QStringLiteral("(?:[^.!?\\n]|\\n(?=[\\t ]*[a-z0-9(]))+[.!?]?"));
+    static const QRegularExpression lineEnd(QStringLiteral("\\s*\\r?\\n\\s*"));
+    auto it = (wrappedLines ? wrapped : line).globalMatch(text);
     while (it.hasNext()) {
         const auto match = it.next();
         QString piece = match.captured(0);
@@ -89,45 +46,14 @@ void addSentencesOf(Source& source, const QString& text, int base, int pageNumbe
         }
         while (!piece.isEmpty() && piece.back().isSpace())
             piece.chop(1);
+        const int end = start + int(piece.size());
+        piece.replace(lineEnd, QStringLiteral(" "));
         if (piece.size() < 12)
             continue;
-        source.sentences.append({piece, pageNumber, section, base + start, base + start + int(piece.size()), chunkIndex});
+        source.sentences.append({piece, pageNumber, section, base + start, base + end, chunkIndex, std::nullopt});
     }
 }
 
-QStringList wordsOf(const QString& text)
-{
-    static const QSet<QString> common = {
-        QStringLiteral("what"),  QStringLiteral("does"),  QStringLiteral("with"),  QStringLiteral("from"),
-        QStringLiteral("that"),  QStringLiteral("this"),  QStringLiteral("into"),  QStringLiteral("have"),
-        QStringLiteral("when"),  QStringLiteral("which"), QStringLiteral("their"), QStringLiteral("there"),
-        QStringLiteral("about"), QStringLiteral("they"),  QStringLiteral("them"),  QStringLiteral("then"),
-        QStringLiteral("than"),  QStringLiteral("make"),  QStringLiteral("makes"), QStringLiteral("much"),
-        QStringLiteral("also"),  QStringLiteral("only"),  QStringLiteral("every"), QStringLiteral("some"),
-        QStringLiteral("cell"),  QStringLiteral("cells"), QStringLiteral("how"),   QStringLiteral("why"),
-        QStringLiteral("the"),   QStringLiteral("and"),   QStringLiteral("are"),   QStringLiteral("for"),
-        // Verbs and question words that say nothing of a topic: a passage sharing only one of them
-        // is no answer.
-        QStringLiteral("where"), QStringLiteral("hold"),  QStringLiteral("happen"), QStringLiteral("during"),
-        QStringLiteral("made"),  QStringLiteral("need"),  QStringLiteral("needed"), QStringLiteral("used"),
-        QStringLiteral("work"),  QStringLiteral("become"), QStringLiteral("mean"),  QStringLiteral("turn"),
-    };
-    QStringList out;
-    static const QRegularExpression word(QStringLiteral("[A-Za-z]+"));
-    auto it = word.globalMatch(text);
-    while (it.hasNext()) {
-        QString w = it.next().captured(0).toLower();
-        if (w.size() < 3 || common.contains(w))
-            continue;
-        if (w.size() > 4 && w.endsWith(QLatin1Char('s')))
-            w.chop(1);
-        if (common.contains(w))
-            continue;
-        if (!out.contains(w))
-            out.append(w);
-    }
-    return out;
-}
 } // namespace
 
 void StandinStore::readText(Source& source)
@@ -148,6 +74,14 @@ void StandinStore::readText(Source& source)
         offset += int(line.size()) + 1;
     }
     source.sections.append({markdown ? QString() : source.title, text});
+}
+
+void StandinStore::readPages(Source& source, const QStringList& pages, const QString& label)
+{
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        source.sections.append({label.arg(p + 1), pages[p]});
+        addSentencesOf(source, pages[p], 0, int(p + 1), QString(), int(p), true);
+    }
 }
 
 namespace {
@@ -213,6 +147,8 @@ void StandinStore::loadSeed(const QString& folder)
     seedIdOf(account, QStringLiteral("user:") + account.value(QStringLiteral("email")).toString().toLower());
     User& owner = userFor(account.value(QStringLiteral("email")).toString(), account.value(QStringLiteral("fullName")).toString());
     m_seedAccount = owner.id;
+    // A member for longer than the oldest of its records (the sources table reaches 60 days back).
+    owner.createdAt = now().addDays(-account.value(QStringLiteral("memberForDays")).toInt());
 
     const QDateTime start = now().addDays(-3);
     const QJsonObject ws = seed.value(QStringLiteral("workspace")).toObject();
@@ -238,22 +174,10 @@ void StandinStore::loadSeed(const QString& folder)
         const QString text = QString::fromUtf8(readFile(dir.filePath(s.value(QStringLiteral("file")).toString())));
         if (source.mimeType == QLatin1String("application/pdf")) {
             // Pages are separated by "---" lines; each line is one sentence on the page.
-            QList<QStringList> pages{{}};
-            for (const QString& line : text.split(QLatin1Char('\n'))) {
-                if (line.trimmed() == QLatin1String("---"))
-                    pages.append(QStringList());
-                else if (!line.trimmed().isEmpty())
-                    pages.last().append(line.trimmed());
-            }
+            const QList<QStringList> pages = pagesOf(text);
             source.fileName = key + QStringLiteral(".pdf");
             source.bytes = writePdf(source.title, pages);
-            const QStringList written = pageTextsOf(source.bytes);
-            for (qsizetype p = 0; p < pages.size(); ++p) {
-                const QString pageText = p < written.size() ? written[p] : pages[p].join(QLatin1Char('\n'));
-                const QString label = QStringLiteral("Page %1").arg(p + 1);
-                source.sections.append({label, pageText});
-                addSentencesOf(source, pageText, 0, int(p + 1), QString(), int(p));
-            }
+            readPages(source, pdfPageTexts(source.bytes).value_or(QStringList()), QStringLiteral("Page %1"));
         } else {
             source.fileName = s.value(QStringLiteral("file")).toString();
             source.bytes = text.toUtf8();
@@ -357,100 +281,6 @@ QList<Question*> StandinStore::questionsOf(const QUuid& notebookId)
 qint64 Notebook::dueCount() const
 {
     return std::count_if(flashcards.cbegin(), flashcards.cend(), [](const Flashcard& c) { return c.dueAtStart; });
-}
-
-BuiltAnswer StandinStore::answer(const Question& question)
-{
-    const Notebook* notebook = nullptr;
-    for (const Notebook& n : notebooks)
-        if (n.id == question.canvasId)
-            notebook = &n;
-    QList<const Source*> candidates;
-    for (const Source& s : sources) {
-        if (!notebook || s.workspaceId != notebook->workspaceId)
-            continue;
-        if (notebook->linkedSourceIds.isEmpty() || notebook->linkedSourceIds.contains(s.id))
-            candidates.append(&s);
-    }
-    const QStringList asked = wordsOf(question.questionText);
-    struct Scored {
-        int score;
-        int order;
-        const Source* source;
-        const Sentence* sentence;
-    };
-    QList<Scored> scored;
-    int order = 0;
-    for (const Source* s : candidates)
-        for (const Sentence& sentence : s->sentences) {
-            const QStringList words = wordsOf(sentence.text);
-            int score = 0;
-            for (const QString& w : asked)
-                if (words.contains(w))
-                    ++score;
-            if (score > 0)
-                scored.append({score, order, s, &sentence});
-            ++order;
-        }
-    std::stable_sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) { return a.score > b.score; });
-    // Only passages that share most of what the best one shares: one word in common with a
-    // question of several is a passage about something else.
-    if (!scored.isEmpty()) {
-        const int best = scored.first().score;
-        scored.removeIf([best](const Scored& s) { return 2 * s.score <= best; });
-    }
-    if (scored.size() > 3)
-        scored.resize(3);
-    std::sort(scored.begin(), scored.end(), [](const Scored& a, const Scored& b) { return a.order < b.order; });
-
-    BuiltAnswer built;
-    if (scored.isEmpty()) {
-        built.text = QStringLiteral("The sources of this notebook don’t say anything about that yet.");
-        built.followups = {QStringLiteral("Which source covers this topic?")};
-        return built;
-    }
-    QStringList claims;
-    int index = 0;
-    QStringList topics;
-    for (const Scored& s : scored) {
-        const Sentence& sentence = *s.sentence;
-        claims.append(sentence.text);
-        const QString salt = question.id.toString() + QLatin1Char(':') + QString::number(question.answerRevision.value_or(0))
-                             + QLatin1Char(':') + QString::number(index);
-        QJsonObject locator;
-        if (sentence.pageNumber > 0)
-            locator.insert(QStringLiteral("pageNumber"), sentence.pageNumber);
-        if (!sentence.sectionLabel.isEmpty())
-            locator.insert(QStringLiteral("sectionLabel"), sentence.sectionLabel);
-        locator.insert(QStringLiteral("startOffset"), sentence.startOffset);
-        locator.insert(QStringLiteral("endOffset"), sentence.endOffset);
-        QJsonObject citation;
-        citation.insert(QStringLiteral("id"), wire::id(seedId(QStringLiteral("citation:") + salt)));
-        citation.insert(QStringLiteral("questionId"), wire::id(question.id));
-        citation.insert(QStringLiteral("claimId"), wire::id(seedId(QStringLiteral("claim:") + salt)));
-        citation.insert(QStringLiteral("claimMarkdown"), sentence.text);
-        citation.insert(QStringLiteral("chunkId"),
-                        wire::id(seedId(QStringLiteral("chunk:") + s.source->id.toString() + QLatin1Char(':')
-                                        + QString::number(sentence.chunkIndex))));
-        citation.insert(QStringLiteral("sourceId"), wire::id(s.source->id));
-        citation.insert(QStringLiteral("sourceTitle"), s.source->title);
-        if (sentence.pageNumber > 0)
-            citation.insert(QStringLiteral("pageNumber"), sentence.pageNumber);
-        citation.insert(QStringLiteral("sectionLabel"), sentence.sectionLabel);
-        citation.insert(QStringLiteral("quoteText"), sentence.text);
-        citation.insert(QStringLiteral("sourceAvailable"), true);
-        citation.insert(QStringLiteral("locator"), locator);
-        built.citations.append(citation);
-        for (const QString& w : wordsOf(sentence.text))
-            if (!asked.contains(w) && !topics.contains(w) && w.size() > 5)
-                topics.append(w);
-        ++index;
-    }
-    built.text = claims.join(QStringLiteral("\n\n"));
-    for (const QString& topic : topics.mid(0, 2))
-        built.followups.append(QStringLiteral("What do the sources say about %1?").arg(topic));
-    built.followups.append(QStringLiteral("Can you explain that more simply?"));
-    return built;
 }
 
 int StandinStore::removeWorkspace(const QUuid& id)

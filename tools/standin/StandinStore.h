@@ -68,6 +68,7 @@ struct Sentence {
     int startOffset = 0;   // in the page's text for a PDF, else in the whole text
     int endOffset = 0;
     int chunkIndex = 0;
+    std::optional<double> timestamp; // seconds into a video, for a caption
 };
 
 struct ReaderSection {
@@ -161,6 +162,9 @@ public:
 
     // Sentences and sections of a text or Markdown source from its bytes.
     static void readText(Source& source);
+    // Sentences and sections of a paged source (a PDF, or a deck as PDF) from its pages' texts,
+    // each section labelled `label` with the page number ("Page %1", "Slide %1").
+    static void readPages(Source& source, const QStringList& pages, const QString& label);
 
     static QUuid seedId(const QString& name);
     static QDateTime now(); // whole seconds, UTC
