@@ -9,6 +9,7 @@
 #include "review/model/WorkspaceReviewSessionModel.h"
 #include "review/view/ReviewSessionButtons.h"
 #include "review/view/WorkspaceReviewSessionView.h"
+#include "workspaces/model/WorkspaceExperienceModel.h"
 #include "workspaces/view/WorkspaceContextBar.h"
 
 #include <QFileInfo>
