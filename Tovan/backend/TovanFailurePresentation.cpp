@@ -86,6 +86,11 @@ TovanFailurePresentation present(const std::exception& error, const QString& sub
         return {TovanFailureKind::cancelled, QStringLiteral("Cancelled"), QStringLiteral("The operation was cancelled."),
                 false};
 
+    // The stored file is gone, whatever the link: asking again brings the same answer.
+    if (dynamic_cast<const FileUnavailableError*>(&error))
+        return {TovanFailureKind::deleted, QStringLiteral("File unavailable"),
+                QStringLiteral("The file of ") + subject + QStringLiteral(" isn’t available."), false};
+
     if (const auto* transport = dynamic_cast<const TransportError*>(&error)) {
         using K = TransportError::Kind;
         switch (transport->kind()) {

@@ -63,6 +63,8 @@ const std::vector<Row>& tovanFailurePresentationRows()
          "Couldn’t load your saved notes", "Tovan couldn’t complete this request. Try again.", true},
         {"answer refused as too large", throwing(TransportError(T::dataLengthExceedsMaximum)), notes, K::service,
          "Answer too large", "The server’s answer for your saved notes was larger than Tovan accepts.", false},
+        {"file its store does not hold", throwing(FileUnavailableError()), "this source", K::deleted, "File unavailable",
+         "The file of this source isn’t available.", false},
         {"upgrade required", throwing(R::upgradeRequired("1", "2")), notes, K::unsupported, "Update required", update, false},
         {"invalid response", throwing(R::invalidResponse()), notes, K::unsupported, "Update required", update, false},
         {"API contract", throwing(R::unsupportedAPIContract()), notes, K::unsupported, "Update required", update, false},
