@@ -153,6 +153,52 @@ private slots:
         QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
         QTRY_VERIFY(!canvas->sourceUploadSheet());
     }
+
+    // What went wrong is what the sheet says: a file gone before it could be read says so (not
+    // "Accepted files…"), and an upload whose answer the stand-in cuts says the connection was
+    // lost (not that the learner is offline).
+    void aVanishedFileAndACutUploadSayWhatHappened()
+    {
+        using namespace journeysources;
+        Journey j(kArea);
+        QVERIFY(journeySignedIn(j, QStringLiteral("what-happened")));
+        j.openLink(notebookLink());
+        NotebookCanvasView* canvas = j.waitForScreen<NotebookCanvasView>(
+            [](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded; });
+        QVERIFY(canvas);
+        canvas->setSourceUploadPresented(true);
+        auto* sheet = qobject_cast<SourceUploadView*>(canvas->sourceUploadSheet());
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->isVisible());
+
+        const QString gone = j.dir.filePath(QStringLiteral("Chapter 3.pdf")); // dropped, then moved away
+        dropFiles(sheet, {QUrl::fromLocalFile(gone)});
+        QTRY_COMPARE(sheet->validationLabel()->text(),
+                     QString::fromUtf8("The file “Chapter 3.pdf” couldn’t be opened because there is no such file."));
+        QVERIFY(sheet->rows().isEmpty());
+        shotWithSheet(j, sheet, QStringLiteral("vanished"));
+
+        QFile notes(j.dir.filePath(QStringLiteral("Cut notes.md")));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("# Cut\n\nThe answer to this upload is cut short.\n");
+        notes.close();
+        standin::RouteFault cut;
+        cut.cutAfterBytes = 20;
+        QVERIFY(j.server.failNext(QStringLiteral("POST /v1/workspaces/{id}/sources"), cut));
+        dropFiles(sheet, {QUrl::fromLocalFile(notes.fileName())});
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->rows().isEmpty()
+                                     && sheet->rows().first()->candidate().state == SourceUploadState::error,
+                                 10000);
+        QCOMPARE(sheet->rows().first()->statusText(), QStringLiteral("The network connection was lost."));
+        QVERIFY(sheet->rows().first()->retryButton()->isVisible());
+        QVERIFY(sheet->validationLabel()->text().isEmpty() || !sheet->validationLabel()->isVisible());
+        shotWithSheet(j, sheet, QStringLiteral("cut-upload"));
+        // Retry sends the same operation again; the stand-in made the source the first time.
+        QTest::mouseClick(sheet->rows().first()->retryButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->rows().first()->candidate().state, SourceUploadState::uploaded, 10000);
+        QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!canvas->sourceUploadSheet());
+    }
 };
 
 TOVAN_TEST(JourneySourcesTest)
