@@ -1,3 +1,4 @@
+#include "JourneyPictures.h"
 #include "JourneyRig.h"
 
 #include "app/TovanAppearance.h"
@@ -200,6 +201,44 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(reader->pdfPageCount(), 3, 15000);
         QVERIFY(j.routeSettled());
         j.shot(QStringLiteral("primer-reader"));
+        reader->close();
+        QTRY_VERIFY(!detail->preview());
+    }
+
+    // The primer, its file gone from storage, read from its detail: the preview says so in its
+    // notice bar, without asking for new links, instead of "The source link expired".
+    void aFileThatIsNotStoredSaysSoInThePreview()
+    {
+        using namespace journeysourcestable;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("not-stored")));
+        for (standin::Source& s : j.server.store().sources)
+            if (s.id == seeded(QStringLiteral("source:primer")))
+                s.bytes.clear();
+        j.app->window()->resize(980, 680);
+        j.openLink(sourcesLink());
+        WorkspaceExperienceView* screen = j.waitForScreen<WorkspaceExperienceView>(listShown);
+        QVERIFY(screen);
+        WorkspaceSourcesView* view = viewOf(screen);
+        QTest::keyClicks(view->searchField(), QStringLiteral("primer"));
+        QTRY_COMPARE(view->table()->rows().size(), 1);
+        WorkspaceSourceRow* row = view->table()->rows().first();
+        QTest::mouseClick(row->openButton(), Qt::LeftButton, {}, QPoint(60, row->openButton()->height() / 2));
+        SourceDetailView* detail = view->presenter()->detailView();
+        QVERIFY(detail);
+        QTRY_COMPARE_WITH_TIMEOUT(detail->face(), SourceDetailView::Face::loaded, 10000);
+        auto* read = detail->findChild<QPushButton*>(QStringLiteral("readSourceButton"));
+        QVERIFY(read);
+        QTRY_VERIFY(read->isVisible());
+        QTest::mouseClick(read, Qt::LeftButton);
+        QTRY_VERIFY(detail->preview() && detail->preview()->isVisible());
+        WorkspaceSourcePreview* reader = detail->preview();
+        QTRY_COMPARE_WITH_TIMEOUT(reader->body(), WorkspaceSourcePreview::Body::pdf, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(reader->noticeBar()->isVisible(), 15000);
+        QCOMPARE(reader->noticeLabel()->text(), QString::fromUtf8("File unavailable. The file of this source isn’t available."));
+        QCOMPARE(reader->model()->signedURLRetryCount(), 0);
+        QVERIFY(j.routeSettled());
+        shotEverywhere(j, QStringLiteral("preview"), [&] { QVERIFY(reader->noticeBar()->isVisible()); });
         reader->close();
         QTRY_VERIFY(!detail->preview());
     }
