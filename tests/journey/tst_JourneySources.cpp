@@ -51,6 +51,22 @@ void dropFiles(SourceUploadView* sheet, const QList<QUrl>& urls)
     QCoreApplication::sendEvent(sheet->dropZone(), &drop);
 }
 
+// A fresh run `run` on the journey's notebook with its "Add sources" sheet open; null when the
+// canvas or the sheet does not come.
+SourceUploadView* addSourcesSheet(Journey& j, const QString& run, NotebookCanvasView** canvasOut)
+{
+    if (!journeySignedIn(j, run))
+        return nullptr;
+    j.openLink(notebookLink());
+    NotebookCanvasView* canvas = j.waitForScreen<NotebookCanvasView>(
+        [](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded; });
+    if (!canvas)
+        return nullptr;
+    *canvasOut = canvas;
+    canvas->setSourceUploadPresented(true);
+    return qobject_cast<SourceUploadView*>(canvas->sourceUploadSheet());
+}
+
 const CanvasSourceSummary* sourceNamed(const NotebookCanvasModel& model, const QString& title)
 {
     for (const CanvasSourceSummary& s : model.sources())
@@ -125,13 +141,8 @@ private slots:
     {
         using namespace journeysources;
         Journey j(kArea);
-        QVERIFY(journeySignedIn(j, QStringLiteral("refused")));
-        j.openLink(notebookLink());
-        NotebookCanvasView* canvas = j.waitForScreen<NotebookCanvasView>(
-            [](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded; });
-        QVERIFY(canvas);
-        canvas->setSourceUploadPresented(true);
-        auto* sheet = qobject_cast<SourceUploadView*>(canvas->sourceUploadSheet());
+        NotebookCanvasView* canvas = nullptr;
+        SourceUploadView* sheet = addSourcesSheet(j, QStringLiteral("refused"), &canvas);
         QVERIFY(sheet);
         QFile big(j.dir.filePath(QStringLiteral("refuse-413 scans.pdf")));
         QVERIFY(big.open(QIODevice::WriteOnly));
@@ -161,13 +172,8 @@ private slots:
     {
         using namespace journeysources;
         Journey j(kArea);
-        QVERIFY(journeySignedIn(j, QStringLiteral("what-happened")));
-        j.openLink(notebookLink());
-        NotebookCanvasView* canvas = j.waitForScreen<NotebookCanvasView>(
-            [](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded; });
-        QVERIFY(canvas);
-        canvas->setSourceUploadPresented(true);
-        auto* sheet = qobject_cast<SourceUploadView*>(canvas->sourceUploadSheet());
+        NotebookCanvasView* canvas = nullptr;
+        SourceUploadView* sheet = addSourcesSheet(j, QStringLiteral("what-happened"), &canvas);
         QVERIFY(sheet);
         QTRY_VERIFY(sheet->isVisible());
 

@@ -51,6 +51,30 @@ bool listShown(WorkspaceExperienceView* screen)
            && !view->table()->rows().isEmpty();
 }
 
+// The Sources table → a search for the primer → its detail, loaded with "Read source" shown; null
+// when it does not come.
+SourceDetailView* primerDetail(Journey& j)
+{
+    j.openLink(sourcesLink());
+    WorkspaceExperienceView* screen = j.waitForScreen<WorkspaceExperienceView>(listShown);
+    WorkspaceSourcesView* view = viewOf(screen);
+    if (!view)
+        return nullptr;
+    QTest::keyClicks(view->searchField(), QStringLiteral("primer"));
+    if (!QTest::qWaitFor([view] { return view->table()->rows().size() == 1; }))
+        return nullptr;
+    WorkspaceSourceRow* row = view->table()->rows().first();
+    if (row->sourceID() != seeded(QStringLiteral("source:primer")))
+        return nullptr;
+    QTest::mouseClick(row->openButton(), Qt::LeftButton, {}, QPoint(60, row->openButton()->height() / 2));
+    SourceDetailView* detail = view->presenter()->detailView();
+    const bool ready = detail && QTest::qWaitFor([detail] {
+        auto* read = detail->findChild<QPushButton*>(QStringLiteral("readSourceButton"));
+        return detail->face() == SourceDetailView::Face::loaded && read && read->isVisible();
+    }, 10000);
+    return ready ? detail : nullptr;
+}
+
 QString countLine(int count)
 {
     return WorkspaceSourcesView::countLine(count, QStringLiteral("Cell Biology"));
@@ -176,21 +200,9 @@ private Q_SLOTS:
         Journey j{kArea};
         QVERIFY(journeySignedIn(j, dark ? QStringLiteral("reader-dark") : QStringLiteral("reader")));
         j.app->window()->resize(size);
-        j.openLink(sourcesLink());
-        WorkspaceExperienceView* screen = j.waitForScreen<WorkspaceExperienceView>(listShown);
-        QVERIFY(screen);
-        WorkspaceSourcesView* view = viewOf(screen);
-        QTest::keyClicks(view->searchField(), QStringLiteral("primer"));
-        QTRY_COMPARE(view->table()->rows().size(), 1);
-        WorkspaceSourceRow* row = view->table()->rows().first();
-        QCOMPARE(row->sourceID(), seeded(QStringLiteral("source:primer")));
-        QTest::mouseClick(row->openButton(), Qt::LeftButton, {}, QPoint(60, row->openButton()->height() / 2));
-        SourceDetailView* detail = view->presenter()->detailView();
+        SourceDetailView* detail = primerDetail(j);
         QVERIFY(detail);
-        QTRY_COMPARE_WITH_TIMEOUT(detail->face(), SourceDetailView::Face::loaded, 10000);
         auto* read = detail->findChild<QPushButton*>(QStringLiteral("readSourceButton"));
-        QVERIFY(read);
-        QTRY_VERIFY(read->isVisible());
         QVERIFY(j.routeSettled());
         j.shot(QStringLiteral("primer-detail"));
 
@@ -216,21 +228,9 @@ private Q_SLOTS:
             if (s.id == seeded(QStringLiteral("source:primer")))
                 s.bytes.clear();
         j.app->window()->resize(980, 680);
-        j.openLink(sourcesLink());
-        WorkspaceExperienceView* screen = j.waitForScreen<WorkspaceExperienceView>(listShown);
-        QVERIFY(screen);
-        WorkspaceSourcesView* view = viewOf(screen);
-        QTest::keyClicks(view->searchField(), QStringLiteral("primer"));
-        QTRY_COMPARE(view->table()->rows().size(), 1);
-        WorkspaceSourceRow* row = view->table()->rows().first();
-        QTest::mouseClick(row->openButton(), Qt::LeftButton, {}, QPoint(60, row->openButton()->height() / 2));
-        SourceDetailView* detail = view->presenter()->detailView();
+        SourceDetailView* detail = primerDetail(j);
         QVERIFY(detail);
-        QTRY_COMPARE_WITH_TIMEOUT(detail->face(), SourceDetailView::Face::loaded, 10000);
-        auto* read = detail->findChild<QPushButton*>(QStringLiteral("readSourceButton"));
-        QVERIFY(read);
-        QTRY_VERIFY(read->isVisible());
-        QTest::mouseClick(read, Qt::LeftButton);
+        QTest::mouseClick(detail->findChild<QPushButton*>(QStringLiteral("readSourceButton")), Qt::LeftButton);
         QTRY_VERIFY(detail->preview() && detail->preview()->isVisible());
         WorkspaceSourcePreview* reader = detail->preview();
         QTRY_COMPARE_WITH_TIMEOUT(reader->body(), WorkspaceSourcePreview::Body::pdf, 15000);

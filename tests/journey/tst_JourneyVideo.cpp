@@ -29,6 +29,29 @@ const QString kArea = QStringLiteral("video");
 // The video seed's lecture (tools/standin/seed/README.md).
 const QUuid kLecture = QUuid::fromString(QStringLiteral("5eed0004-0000-4000-8000-000000000004"));
 
+// A fresh run `run` at `size` with the seeded lecture in the notebook's companion; null when the
+// reader does not come.
+YouTubeSourceReader* lectureInTheCompanion(Journey& j, const QString& run, QSize size)
+{
+    if (!journeySignedIn(j, run))
+        return nullptr;
+    j.app->window()->resize(size);
+    j.openLink(notebookLink());
+    NotebookCanvasView* canvas = j.waitForScreen<NotebookCanvasView>(
+        [](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded; });
+    if (!canvas)
+        return nullptr;
+    canvas->model().setSelectedCompanionSourceID(kLecture);
+    YouTubeSourceReader* reader = nullptr;
+    QTest::qWaitFor([&] {
+        reader = canvas->shownSourceCompanion() && canvas->shownSourceCompanion()->isVisible()
+                     ? canvas->shownSourceCompanion()->findChild<YouTubeSourceReader*>()
+                     : nullptr;
+        return reader && reader->isVisible();
+    }, 10000);
+    return reader && reader->isVisible() ? reader : nullptr;
+}
+
 class JourneyVideoTest : public QObject {
     Q_OBJECT
 private slots:
@@ -105,18 +128,8 @@ private slots:
             NotesMarkdownView::setLinkOpener({});
         });
         Journey j(kArea);
-        QVERIFY(journeySignedIn(j, QStringLiteral("no-browser")));
-        j.app->window()->resize(980, 680);
-        j.openLink(notebookLink());
-        NotebookCanvasView* canvas = j.waitForScreen<NotebookCanvasView>(
-            [](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded; });
-        QVERIFY(canvas);
-        canvas->model().setSelectedCompanionSourceID(kLecture);
-        YouTubeSourceReader* reader = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT(canvas->shownSourceCompanion()
-                                     && (reader = canvas->shownSourceCompanion()->findChild<YouTubeSourceReader*>())
-                                     && reader->isVisible(),
-                                 10000);
+        YouTubeSourceReader* reader = lectureInTheCompanion(j, QStringLiteral("no-browser"), QSize(980, 680));
+        QVERIFY(reader);
         auto* open = reader->findChild<QAbstractButton*>(QStringLiteral("openOnYouTubeButton"));
         QVERIFY(open && open->isVisible());
         QVERIFY(j.routeSettled());
@@ -152,18 +165,8 @@ private slots:
     void theCompanionInANarrowWindow()
     {
         Journey j(kArea);
-        QVERIFY(journeySignedIn(j, QStringLiteral("narrow")));
-        j.app->window()->resize(800, 600);
-        j.openLink(notebookLink());
-        NotebookCanvasView* canvas = j.waitForScreen<NotebookCanvasView>(
-            [](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded; });
-        QVERIFY(canvas);
-        canvas->model().setSelectedCompanionSourceID(kLecture);
-        QTRY_VERIFY_WITH_TIMEOUT(canvas->shownSourceCompanion() && canvas->shownSourceCompanion()->isVisible(), 10000);
-        YouTubeSourceReader* reader = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((reader = canvas->shownSourceCompanion()->findChild<YouTubeSourceReader*>()) &&
-                                     reader->isVisible(),
-                                 10000);
+        YouTubeSourceReader* reader = lectureInTheCompanion(j, QStringLiteral("narrow"), QSize(800, 600));
+        QVERIFY(reader);
         QVERIFY(j.routeSettled());
         Journey::settleLayout();
         const QRect inside(reader->mapTo(j.app->window(), QPoint()), reader->size());
