@@ -9,6 +9,7 @@
 #include "app/TovanUpdaterSettingsAdapter.h"
 #include "ui-kit/AccessibleFieldNames.h"
 #include "ui-kit/KeyboardFocusRing.h"
+#include "ui-kit/WindowKeyboardFocus.h"
 #include "ui-kit/TovanWindowChrome.h"
 #include "ui-kit/TovanWindowChromeMetrics.h"
 #include "app/UnopenedLinkNotice.h"
@@ -88,6 +89,7 @@ TovanApp::TovanApp(QObject* parent)
     bindUpdateCommands(m_checkForUpdates, m_automaticallyCheck, *m_appUpdater);
     KeyboardFocusRing::install();
     AccessibleFieldNames::install();
+    WindowKeyboardFocus::install();
     // The platform's Quit keys, and Ctrl+Q always: a bare X server (or the offscreen platform)
     // names no Quit key of its own.
     QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);

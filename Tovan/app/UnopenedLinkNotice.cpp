@@ -5,16 +5,49 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace tovan::unopenedLink {
 
+namespace {
+namespace unopenedlinknotice_detail {
+
+bool canHold(const QWidget* window)
+{
+    const Qt::WindowType type = window->windowType();
+    return window->isVisible() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen;
+}
+
+} // namespace unopenedlinknotice_detail
+} // namespace
+
+QWidget* noticeParent()
+{
+    using unopenedlinknotice_detail::canHold;
+    // The active window, else the one under the pointer: a click is handled before a desktop
+    // without a window manager has made its window active again (the video player's web view
+    // replaces the window's native window), and a notice without a parent stands in the middle
+    // of the screen, far from where the learner looks.
+    if (QWidget* active = QApplication::activeWindow(); active && canHold(active))
+        return active;
+    if (QWidget* under = QApplication::widgetAt(QCursor::pos()); under && canHold(under->window()))
+        return under->window();
+    if (QWidget* focused = QApplication::focusWidget(); focused && canHold(focused->window()))
+        return focused->window();
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(window) && canHold(window))
+            return window;
+    return nullptr;
+}
+
 QMessageBox* tell(const QUrl& url)
 {
     const QString link = url.toString(QUrl::FullyEncoded);
-    auto* box = new QMessageBox(QApplication::activeWindow());
+    auto* box = new QMessageBox(noticeParent());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIcon(QMessageBox::Information);
     box->setTextFormat(Qt::PlainText);

@@ -252,14 +252,29 @@ void RailwayAPIClient::checkAPIContractHeader(const RailwayHTTPResponse& respons
             throw RailwayClientError::unsupportedAPIContract();
 }
 
+JsonValueRef RailwayAPIClient::parseAnswer(const QByteArray& data)
+{
+    try {
+        return JsonValueRef::parse(data);
+    } catch (const DecodingError&) {
+        // The connection closed inside the document: the answer came cut short, however the
+        // transfer itself ended.
+        if (json::endsInsideDocument(data))
+            throw TransportError(TransportError::Kind::networkConnectionLost, QStringLiteral("the answer ended inside its document"));
+        throw;
+    }
+}
+
 void RailwayAPIClient::checkEndpointContractHeader(const RailwayHTTPResponse& response, const QByteArray& data)
 {
     const auto value = response.header("X-Tovan-Endpoint-Contract-Version");
     if (!value)
         return;
+    // A body that is no JSON document is a damaged answer, not the contract of a newer server.
+    const JsonValueRef body = parseAnswer(data);
     requestbodies::EndpointContractHeader header;
     try {
-        header = decode<requestbodies::EndpointContractHeader>(data);
+        header = requestbodies::EndpointContractHeader::decode(body);
     } catch (const DecodingError&) {
         throw RailwayClientError::unsupportedAPIContract();
     }

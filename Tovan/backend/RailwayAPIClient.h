@@ -115,6 +115,11 @@ public:
 
     // The one decoder: strict JSON, ISO 8601 dates in whole seconds, keys exactly as declared.
     template <typename T> static T decode(const QByteArray& data) { return T::decode(JsonValueRef::parse(data)); }
+    // A successful answer's body as JSON. One that stops inside its document was cut short on its
+    // way (TransportError networkConnectionLost); any other text that is no JSON is DecodingError.
+    static JsonValueRef parseAnswer(const QByteArray& data);
+    // decode for a successful answer's body, with parseAnswer's reading of a cut one.
+    template <typename T> static T decodeAnswer(const QByteArray& data) { return T::decode(parseAnswer(data)); }
     // The one encoder: compact JSON; refuses non-finite numbers (EncodingError).
     template <typename V> static QByteArray encode(const V& value) { return encodeObject(value.encode()); }
     static QByteArray encodeObject(const OrderedJsonObject& object) { return object.toJson(); }
@@ -161,7 +166,7 @@ private:
         RailwayResponse r = co_await client.send(std::move(path), std::move(method), std::move(body), timeout, stop,
                                                  maximumAnswerBytes);
         validateResponse(r.response, r.data);
-        co_return decode<T>(r.data);
+        co_return decodeAnswer<T>(r.data);
     }
 
     QUrl m_baseURL;

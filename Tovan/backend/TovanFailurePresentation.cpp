@@ -86,14 +86,24 @@ TovanFailurePresentation present(const std::exception& error, const QString& sub
         return {TovanFailureKind::cancelled, QStringLiteral("Cancelled"), QStringLiteral("The operation was cancelled."),
                 false};
 
+    // The stored file is gone, whatever the link: asking again brings the same answer.
+    if (dynamic_cast<const FileUnavailableError*>(&error))
+        return {TovanFailureKind::deleted, QStringLiteral("File unavailable"),
+                QStringLiteral("The file of ") + subject + QStringLiteral(" isn’t available."), false};
+
     if (const auto* transport = dynamic_cast<const TransportError*>(&error)) {
         using K = TransportError::Kind;
         switch (transport->kind()) {
         case K::timedOut:
             return {TovanFailureKind::timeout, QStringLiteral("Request timed out"),
                     QStringLiteral("Tovan couldn’t finish loading ") + subject + QStringLiteral(" in time."), true};
-        case K::notConnectedToInternet:
         case K::networkConnectionLost:
+            // The service was reached and the answer started: the connection dropped on the way
+            // (a cut upload or answer), which is no sign of being offline.
+            return {TovanFailureKind::offline, QStringLiteral("Connection lost"),
+                    QStringLiteral("The connection dropped before ") + subject + QStringLiteral(" finished loading. Try again."),
+                    true};
+        case K::notConnectedToInternet:
         case K::dataNotAllowed:
         case K::internationalRoamingOff:
         // A host that cannot be found or refuses the connection is, to the learner, no network:

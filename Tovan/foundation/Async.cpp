@@ -95,6 +95,10 @@ std::optional<TransportError> transportErrorFor(const QNetworkReply* reply, bool
             return std::nullopt;
         return bodyTransportErrorFor(reply, cancelledByCaller);
     }
+    // Before any answer, Qt's catch-all socket error is a network that cannot be reached (no
+    // route, the interface down), not a connection that dropped.
+    if (code == E::UnknownNetworkError)
+        return TransportError(K::notConnectedToInternet);
     if (auto mapped = mappedError(code, cancelledByCaller))
         return mapped;
     // Proxy, content and server errors without a status line are unusual; treat as a bad answer.

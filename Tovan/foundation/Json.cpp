@@ -724,6 +724,41 @@ QJsonValue JsonWriterValue::toQJsonValue() const
 
 namespace json {
 
+bool endsInsideDocument(QByteArrayView text)
+{
+    qsizetype at = 0;
+    const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (at < text.size() && isSpace(text[at]))
+        ++at;
+    if (at == text.size())
+        return true; // not one byte of the document came
+    if (text[at] != '{' && text[at] != '[')
+        return false;
+    qsizetype depth = 0;
+    bool inString = false;
+    for (; at < text.size(); ++at) {
+        const char c = text[at];
+        if (inString) {
+            if (c == '\\')
+                ++at; // the escaped character, whatever it is
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            ++depth;
+        } else if (c == '}' || c == ']') {
+            if (--depth == 0) {
+                // Closed: only white space may follow, and then the document is whole, not cut.
+                return false;
+            }
+        }
+    }
+    return depth > 0 || inString;
+}
+
 void requireFinite(const QJsonValue& value, const QString& path)
 {
     if (value.isDouble() && !std::isfinite(value.toDouble()))

@@ -201,6 +201,10 @@ void requireFinite(const QJsonValue& value, const QString& path = {});
 void writeString(QByteArray& out, const QString& s);
 // The UUID that JsonValueRef::uuid() reads from these UTF-8 bytes (exactly 8-4-4-4-12 hex), or none.
 std::optional<QUuid> uuidFromUtf8(QByteArrayView text);
+// Whether `text` stops before its document does: nothing at all, or an object or array (or a
+// string in one) still open at its end, with no misplaced bracket before. A document cut short on
+// its way looks so; a document that is whole but wrong, or no JSON at all, does not.
+bool endsInsideDocument(QByteArrayView text);
 } // namespace json
 
 } // namespace tovan

@@ -59,6 +59,13 @@ public:
     TaskCancelledError() : TovanError(QStringLiteral("The operation was cancelled.")) {}
 };
 
+// The file a link names is not there: its store holds no such file (404, 410) or handed over an
+// empty one. A renewed link reaches the same nothing, so nothing is tried again.
+class FileUnavailableError : public TovanError {
+public:
+    FileUnavailableError() : TovanError(QStringLiteral("The file isn’t available.")) {}
+};
+
 // URL-loading failures, by the kinds the failure texts tell apart.
 class TransportError : public TovanError {
 public:

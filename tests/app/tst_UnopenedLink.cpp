@@ -7,6 +7,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QCursor>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScopeGuard>
@@ -55,6 +57,44 @@ private Q_SLOTS:
         QVERIFY(told);
         QVERIFY(told->informativeText().endsWith(url.toString(QUrl::FullyEncoded)));
         told->close();
+    }
+
+    // The notice stands over the window the learner works in even when no window is active (a
+    // desktop without a window manager, a window whose native window was just replaced): over
+    // the window under the pointer, else over Tovan's main window, never alone in the middle of
+    // the screen.
+    void theNoticeStandsOverTheWindowInUse_data()
+    {
+        QTest::addColumn<bool>("detachedActive");
+        QTest::addColumn<QString>("pointerOver"); // "main", "detached" or "nothing"
+        QTest::addColumn<QString>("parent");
+        QTest::newRow("the active window") << true << "main" << "detached";
+        QTest::newRow("none active: the window under the pointer") << false << "detached" << "detached";
+        QTest::newRow("none active, pointer elsewhere: the main window") << false << "nothing" << "main";
+    }
+    void theNoticeStandsOverTheWindowInUse()
+    {
+        QFETCH(bool, detachedActive);
+        QFETCH(QString, pointerOver);
+        QFETCH(QString, parent);
+        QMainWindow main;
+        main.setGeometry(10, 30, 380, 300);
+        QWidget detached;
+        detached.setGeometry(420, 30, 360, 300);
+        main.show();
+        detached.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main) && QTest::qWaitForWindowExposed(&detached));
+        QApplication::setActiveWindow(detachedActive ? &detached : nullptr);
+        const QPoint pointer = pointerOver == u"main"       ? main.geometry().center()
+                               : pointerOver == u"detached" ? detached.geometry().center()
+                                                            : QPoint(400, 500);
+        QCursor::setPos(pointer);
+        QPointer<QMessageBox> box = unopenedLink::tell(QUrl(QStringLiteral("https://www.youtube.com/watch?v=4Bs0qUB3BHQ")));
+        QVERIFY(box);
+        QCOMPARE(box->parentWidget(), parent == u"main" ? static_cast<QWidget*>(&main) : &detached);
+        QCOMPARE(box->windowModality(), Qt::WindowModal);
+        box->close();
+        QTRY_VERIFY(!box);
     }
 
     void theNoticeShowsTheLinkAsTextAndCopiesIt()

@@ -353,6 +353,47 @@ private Q_SLOTS:
         QCOMPARE(transport->kind(), TransportError::Kind::networkConnectionLost);
     }
 
+    // A Home answer the server closed inside its document, with no length announced to show the
+    // cut: a lost connection, never "Update required"; a page that is no JSON is no newer contract
+    // either, only an answer that could not be read.
+    void anAnswerClosedInsideItsDocument_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("contractHeader");
+        QTest::addColumn<QString>("expected");
+        const QByteArray half = "{\"schemaVersion\":1,\"contractVersion\":\"home-projection-v1\",\"timeZone\":"
+                                "\"America/Los_Angeles\",\"dashboard\":{\"greeting\":\"Good mor";
+        QTest::newRow("cut, with its contract header") << half << true << "transport:networkConnectionLost";
+        QTest::newRow("cut, without a contract header") << half << false << "transport:networkConnectionLost";
+        QTest::newRow("a page that is no JSON") << QByteArray("<html><body>Gateway</body></html>") << true << "decoding";
+    }
+    void anAnswerClosedInsideItsDocument()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, contractHeader);
+        QFETCH(QString, expected);
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        // Written and then closed: the end of the connection is the end of the body.
+        FakeReply reply = FakeReply::eventStream({{body, 0}});
+        reply.headers.clear();
+        reply.header("Content-Type", "application/json");
+        if (contractHeader)
+            reply.header("X-Tovan-Endpoint-Contract-Version", "home-projection-v1");
+        server.route("GET", "/v1/projections/home", reply);
+        const RailwayAPIClient client = makeTestClient(server.baseUrl(), std::make_shared<FakeTokens>());
+        const auto result = runTask(fetchHomeProjection(client, {}));
+        QVERIFY(result.done);
+        QString ended = QStringLiteral("value");
+        if (const auto transport = result.errorAs<TransportError>())
+            ended = QStringLiteral("transport:") + TransportError::kindName(transport->kind());
+        else if (result.errorAs<DecodingError>())
+            ended = QStringLiteral("decoding");
+        else if (const auto railway = result.errorAs<RailwayClientError>())
+            ended = RailwayClientError::caseName(railway->errorCase());
+        QCOMPARE(ended, expected);
+    }
+
     void aBodyAboveTheMaximumEndsTheCall()
     {
         FakeHttpServer server;

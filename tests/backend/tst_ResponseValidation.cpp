@@ -4,6 +4,7 @@
 #include "backend/APIErrorEnvelope.h"
 #include "backend/RailwayAPIClient.h"
 #include "backend/RailwayClientError.h"
+#include "foundation/TovanError.h"
 
 #include <QTest>
 
@@ -29,6 +30,10 @@ QString outcome(const RailwayHTTPResponse& response, const QByteArray& data)
         return QStringLiteral("ok");
     } catch (const RailwayClientError& e) {
         return describe(e);
+    } catch (const TransportError& e) {
+        return QStringLiteral("transport:") + TransportError::kindName(e.kind());
+    } catch (const DecodingError&) {
+        return QStringLiteral("decoding");
     }
 }
 
@@ -158,7 +163,15 @@ private Q_SLOTS:
         QTest::newRow("endpoint header, schema as string")
             << 200 << endpoint << jq("{'schemaVersion':'1','contractVersion':'learning-records-v1'}")
             << "unsupportedAPIContract";
-        QTest::newRow("endpoint header, body not JSON") << 200 << endpoint << QByteArray("nope") << "unsupportedAPIContract";
+        // A body that is no JSON is a damaged answer, not a newer contract; one that stops inside
+        // its document was cut on its way.
+        QTest::newRow("endpoint header, body not JSON") << 200 << endpoint << QByteArray("nope") << "decoding";
+        QTest::newRow("endpoint header, body cut inside its document")
+            << 200 << endpoint << jq("{'schemaVersion':1,'contractVersion':'learning-records-v1','blocks':[{'id':")
+            << "transport:networkConnectionLost";
+        QTest::newRow("endpoint header, body cut inside a string")
+            << 200 << endpoint << jq("{'schemaVersion':1,'contractVersion':'learning-rec") << "transport:networkConnectionLost";
+        QTest::newRow("endpoint header, no body at all") << 200 << endpoint << QByteArray() << "transport:networkConnectionLost";
 
         // Status alone when the body is no envelope.
         QTest::newRow("401 empty") << 401 << QByteArray() << QByteArray() << "unauthorized";

@@ -28,6 +28,23 @@ QCoro::Task<QByteArray> fetch(QNetworkAccessManager* nam, QUrl url, std::stop_to
 class Owner : public QObject {
 };
 
+// A reply that ended with `code`, with the status line of an answer before it or none.
+class EndedReply : public QNetworkReply {
+public:
+    EndedReply(QNetworkReply::NetworkError code, std::optional<int> status)
+    {
+        setError(code, QStringLiteral("ended"));
+        if (status)
+            setAttribute(QNetworkRequest::HttpStatusCodeAttribute, *status);
+        setOpenMode(QIODevice::ReadOnly);
+        setFinished(true);
+    }
+    void abort() override {}
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+};
+
 // Waits for a reply it does not own (its network manager does) and tells how the wait ended.
 QCoro::Task<void> waitOn(QPointer<QNetworkReply> reply, std::optional<qint64> maximum, std::optional<TransportError::Kind>* kind,
                         bool* ended)
@@ -220,6 +237,32 @@ private Q_SLOTS:
                      });
         QTRY_VERIFY(kind.has_value());
         QCOMPARE(*kind, expected);
+    }
+
+    // What a failed transfer was, from Qt's code and whether an answer had begun: a network that
+    // cannot be reached is not a connection that dropped on the way.
+    void whatAFailedTransferWas_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<int>("status"); // 0: no answer began
+        QTest::addColumn<TransportError::Kind>("expected");
+        using E = QNetworkReply::NetworkError;
+        using K = TransportError::Kind;
+        QTest::newRow("no route to the network") << int(E::UnknownNetworkError) << 0 << K::notConnectedToInternet;
+        QTest::newRow("dropped after the answer began") << int(E::UnknownNetworkError) << 200 << K::networkConnectionLost;
+        QTest::newRow("closed by the server before answering") << int(E::RemoteHostClosedError) << 0 << K::networkConnectionLost;
+        QTest::newRow("closed inside the answer") << int(E::RemoteHostClosedError) << 200 << K::networkConnectionLost;
+        QTest::newRow("refused") << int(E::ConnectionRefusedError) << 0 << K::cannotConnectToHost;
+    }
+    void whatAFailedTransferWas()
+    {
+        QFETCH(int, code);
+        QFETCH(int, status);
+        QFETCH(TransportError::Kind, expected);
+        const EndedReply reply(QNetworkReply::NetworkError(code), status ? std::optional<int>(status) : std::nullopt);
+        const std::optional<TransportError> error = async::transportErrorFor(&reply, false);
+        QVERIFY(error);
+        QCOMPARE(error->kind(), expected);
     }
 
     void aSignalTwiceInOneTurnResumesTheWaitOnce()

@@ -344,6 +344,31 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(EncodingError, json::encode(nested));
     }
 
+    // A document that stops before its end, as one cut on its way does, against one that is whole
+    // but wrong or no JSON at all.
+    void aDocumentThatEndsInsideItself_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("endsInside");
+        QTest::newRow("nothing") << QByteArray() << true;
+        QTest::newRow("only white space") << QByteArray(" \n") << true;
+        QTest::newRow("an open object") << QByteArray("{\"a\":1,\"b\":[1,2") << true;
+        QTest::newRow("inside a string") << QByteArray("{\"a\":\"half") << true;
+        QTest::newRow("inside an escape") << QByteArray("{\"a\":\"x\\") << true;
+        QTest::newRow("a closing bracket in a string") << QByteArray("{\"a\":\"}]\",") << true;
+        QTest::newRow("whole") << QByteArray("{\"a\":[1,{\"b\":2}]}") << false;
+        QTest::newRow("whole, then more") << QByteArray("{\"a\":1}x") << false;
+        QTest::newRow("not JSON") << QByteArray("<html>Bad gateway</html>") << false;
+        QTest::newRow("a bare word") << QByteArray("nope") << false;
+        QTest::newRow("too many closings") << QByteArray("{\"a\":1}}") << false;
+    }
+    void aDocumentThatEndsInsideItself()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, endsInside);
+        QCOMPARE(json::endsInsideDocument(text), endsInside);
+    }
+
     void writerRoundTripsThroughParser()
     {
         OrderedJsonObject o;

@@ -106,8 +106,14 @@ private Q_SLOTS:
         QTest::newRow("unauthorized") << rc(RailwayClientError::unauthorized()) << O::forbidden << QString() << false;
         QTest::newRow("forbidden") << rc(RailwayClientError::forbidden()) << O::forbidden << QString() << false;
         QTest::newRow("timed out") << tr(K::timedOut) << O::notice << "Home timed out. Try again." << true;
-        for (K k : {K::notConnectedToInternet, K::networkConnectionLost, K::cannotFindHost, K::cannotConnectToHost,
-                    K::internationalRoamingOff, K::dataNotAllowed})
+        // An answer cut on its way, or refused for its size, says so; the saved dashboard still shows
+        // for a cut one.
+        QTest::newRow("an answer cut on its way") << tr(K::networkConnectionLost) << O::notice
+                                                  << "The connection dropped before Home finished loading. Try again." << true;
+        QTest::newRow("an answer refused as too large") << tr(K::dataLengthExceedsMaximum) << O::notice
+                                                        << QString::fromUtf8("Home’s answer was larger than Tovan accepts.") << false;
+        for (K k : {K::notConnectedToInternet, K::cannotFindHost, K::cannotConnectToHost, K::internationalRoamingOff,
+                    K::dataNotAllowed})
             QTest::newRow(qPrintable(QStringLiteral("offline: ") + TransportError::kindName(k))) << tr(k) << O::notice << offline
                                                                                                  << true;
         for (K k : {K::badServerResponse, K::secureConnectionFailed, K::unknown, K::badURL})

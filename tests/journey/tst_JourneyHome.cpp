@@ -1,3 +1,4 @@
+#include "JourneyPictures.h"
 #include "JourneyRig.h"
 
 #include "canvas/model/NotebookCanvasModel.h"
@@ -120,6 +121,30 @@ private Q_SLOTS:
         const auto* opened = navigator->current().destination->as<HomeDestination::Workspace>();
         QVERIFY(opened);
         QCOMPARE(opened->name, QStringLiteral("Cell Biology"));
+    }
+
+    // A Home answer the stand-in cuts half way says the connection dropped, over the dashboard
+    // already shown; it is no longer called offline (the service was reached), nor, for an answer
+    // closed inside its document, "Update required".
+    void aCutAnswerSaysTheConnectionDropped()
+    {
+        using namespace journeyhome;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("cut-answer")));
+        HomeDashboardView* home = loadedHome(j);
+        QVERIFY(home);
+        standin::RouteFault cut;
+        cut.cutAfterBytes = 200;
+        QVERIFY(j.server.failNext(QStringLiteral("GET /v1/projections/home"), cut));
+        home->routeHeader()->globalHeader()->findChild<TovanHistoryControls*>()->refreshButton()->click();
+        QTRY_VERIFY_WITH_TIMEOUT(home->banner(), 10000);
+        QCOMPARE(home->shownState(), QStringLiteral("loaded"));
+        const QString message = home->banner()->message();
+        QVERIFY2(message.startsWith(QStringLiteral("The connection dropped before Home finished loading. Try again. "
+                                                   "Showing saved content from ")),
+                 qPrintable(message));
+        QVERIFY(j.routeSettled());
+        shotEverywhere(j, QStringLiteral("cut"), [&] { QVERIFY(home->banner() && home->banner()->isVisible()); });
     }
 
     // Escape closes the search and nothing is opened.

@@ -1,3 +1,4 @@
+#include "JourneyPictures.h"
 #include "JourneyRig.h"
 
 #include "canvas/model/NotebookCanvasModel.h"
@@ -11,12 +12,14 @@
 #include "canvas/view/question/QuestionAnswerContent.h"
 #include "canvas/view/question/QuestionExpandedContent.h"
 #include "sources/view/PDFSourceReader.h"
+#include "sources/view/PowerPointSourceReader.h"
 #include "sources/view/SourceSelectionToolbar.h"
 #include "sources/view/SourceTextReader.h"
 #include "sources/view/TovanPDFView.h"
 #include "sources/view/reader/SourceFileSwitcher.h"
 #include "sources/view/reader/SourceReaderBar.h"
 #include "sources/view/reader/SourceReaderContentArea.h"
+#include "sources/view/reader/SourceReaderErrorBanner.h"
 #include "sources/view/reader/SourceHighlightsPanel.h"
 #include "sources/view/reader/SourceQuestionsPanels.h"
 #include "sources/view/reader/SourceReaderHeader.h"
@@ -113,6 +116,18 @@ struct PrimerOpened {
     SourceReaderView* reader = nullptr;
     PDFSourceReader* pdf = nullptr;
 };
+
+// The Week 1 deck of the sources table, linked to the journey's notebook
+// (tools/standin/seed/README.md).
+const QUuid kLinkedDeck = QUuid::fromString(QStringLiteral("5eed0023-0000-4000-8000-000000000002"));
+
+// Storage no longer holds the file of `source`: its signed link answers "Object not found".
+void dropStoredFile(Journey& j, const QUuid& source)
+{
+    for (standin::Source& s : j.server.store().sources)
+        if (s.id == source)
+            s.bytes.clear();
+}
 
 // Signs in as run `run` at 1600 × 1000 and opens the primer in the notebook's companion.
 void openPrimer(Journey& j, const QString& run, PrimerOpened& opened)
@@ -297,6 +312,54 @@ private Q_SLOTS:
         QVERIFY(barControlsApart(out->readerBar()));
         QTRY_VERIFY_WITH_TIMEOUT(outView->pendingTiles() == 0, 10000);
         j.shot(QStringLiteral("popped-out-narrow"), window);
+    }
+
+    // A PDF and a slide deck whose files storage no longer holds: each says, in its banner and in
+    // the words of the failure texts, that the file isn't available. The PDF asks for no new link
+    // (none would reach the file) and opened again says the same, never "Try reopening the file";
+    // the deck shows its outline under the slide notice instead of a blank white slide. Before,
+    // the PDF said the link had expired and the deck showed a blank slide without a word.
+    void aFileThatIsNotStoredSaysSo()
+    {
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("not-stored")));
+        const QUuid primer = seeded(QStringLiteral("source:primer"));
+        dropStoredFile(j, primer);
+        dropStoredFile(j, kLinkedDeck);
+        j.openLink(notebookLink());
+        NotebookCanvasView* canvas = j.waitForScreen<NotebookCanvasView>(
+            [](NotebookCanvasView* view) { return view->content() == NotebookCanvasView::Content::loaded; });
+        QVERIFY(canvas);
+        const QString unavailable = QString::fromUtf8("File unavailable. The file of this source isn’t available.");
+        SourceReaderView* reader = nullptr;
+        const auto open = [&](const QUuid& source) {
+            canvas->model().setSelectedCompanionSourceID(source);
+            QTRY_VERIFY_WITH_TIMEOUT((reader = shownReader(canvas, source)) && reader->face() == SourceReaderView::Face::loaded,
+                                     10000);
+        };
+
+        open(primer);
+        QTRY_COMPARE_WITH_TIMEOUT(reader->model().readerError(), std::optional<QString>(unavailable), 10000);
+        QCOMPARE(reader->model().signedURLRetryCount(), 0); // no forced renewal
+        QVERIFY(reader->banner()->isVisible());
+        QCOMPARE(reader->banner()->message(), unavailable);
+        QVERIFY(j.routeSettled());
+        shotEverywhere(j, QStringLiteral("pdf"), [&] { QVERIFY(reader->banner()->isVisible()); });
+
+        // Opened again (another file, then back): the same words, and still no new link.
+        open(kLinkedDeck);
+        const QString outline = QString::fromUtf8("Showing the outline because the slide preview could not be loaded: ") + unavailable;
+        QTRY_COMPARE_WITH_TIMEOUT(reader->model().readerError(), std::optional<QString>(outline), 10000);
+        SourceReaderContentArea* area = reader->contentArea();
+        QVERIFY(!area->slidesReader() || !area->slidesReader()->isVisible());
+        QVERIFY(area->slideNotice() && area->slideNotice()->isVisible());
+        QCOMPARE(reader->banner()->message(), outline);
+        shotEverywhere(j, QStringLiteral("deck"), [&] { QVERIFY(area->slideNotice()->isVisible()); });
+
+        open(primer);
+        QTRY_COMPARE_WITH_TIMEOUT(reader->model().readerError(), std::optional<QString>(unavailable), 10000);
+        QCOMPARE(reader->model().signedURLRetryCount(), 0);
+        j.shot(QStringLiteral("pdf-again"));
     }
 
     // In the companion's reader the learner highlights a passage through the selection toolbar,

@@ -22,6 +22,22 @@ namespace journeysources {
 
 const QString kArea = QStringLiteral("sources");
 
+// A fresh run `run` on the journey's notebook with its "Add sources" sheet open; null when the
+// canvas or the sheet does not come.
+SourceUploadView* addSourcesSheet(Journey& j, const QString& run, NotebookCanvasView** canvasOut)
+{
+    if (!journeySignedIn(j, run))
+        return nullptr;
+    j.openLink(notebookLink());
+    NotebookCanvasView* canvas = j.waitForScreen<NotebookCanvasView>(
+        [](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded; });
+    if (!canvas)
+        return nullptr;
+    *canvasOut = canvas;
+    canvas->setSourceUploadPresented(true);
+    return qobject_cast<SourceUploadView*>(canvas->sourceUploadSheet());
+}
+
 const CanvasSourceSummary* sourceNamed(const NotebookCanvasModel& model, const QString& title)
 {
     for (const CanvasSourceSummary& s : model.sources())
@@ -96,13 +112,8 @@ private slots:
     {
         using namespace journeysources;
         Journey j(kArea);
-        QVERIFY(journeySignedIn(j, QStringLiteral("refused")));
-        j.openLink(notebookLink());
-        NotebookCanvasView* canvas = j.waitForScreen<NotebookCanvasView>(
-            [](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded; });
-        QVERIFY(canvas);
-        canvas->setSourceUploadPresented(true);
-        auto* sheet = qobject_cast<SourceUploadView*>(canvas->sourceUploadSheet());
+        NotebookCanvasView* canvas = nullptr;
+        SourceUploadView* sheet = addSourcesSheet(j, QStringLiteral("refused"), &canvas);
         QVERIFY(sheet);
         QFile big(j.dir.filePath(QStringLiteral("refuse-413 scans.pdf")));
         QVERIFY(big.open(QIODevice::WriteOnly));
@@ -121,6 +132,47 @@ private slots:
         QCOMPARE(sheet->validationLabel()->text(), QStringLiteral("Accepted files: PDF, PowerPoint, TXT, and Markdown."));
         QVERIFY(sheet->rows().first()->retryButton()->isVisible());
         journeyShotWithSheet(j, sheet, QStringLiteral("refused"));
+        QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
+        QTRY_VERIFY(!canvas->sourceUploadSheet());
+    }
+
+    // What went wrong is what the sheet says: a file gone before it could be read says so (not
+    // "Accepted files…"), and an upload whose answer the stand-in cuts says the connection was
+    // lost (not that the learner is offline).
+    void aVanishedFileAndACutUploadSayWhatHappened()
+    {
+        using namespace journeysources;
+        Journey j(kArea);
+        NotebookCanvasView* canvas = nullptr;
+        SourceUploadView* sheet = addSourcesSheet(j, QStringLiteral("what-happened"), &canvas);
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->isVisible());
+
+        const QString gone = j.dir.filePath(QStringLiteral("Chapter 3.pdf")); // dropped, then moved away
+        journeyDropFiles(sheet, {QUrl::fromLocalFile(gone)});
+        QTRY_COMPARE(sheet->validationLabel()->text(),
+                     QString::fromUtf8("The file “Chapter 3.pdf” couldn’t be opened because there is no such file."));
+        QVERIFY(sheet->rows().isEmpty());
+        journeyShotWithSheet(j, sheet, QStringLiteral("vanished"));
+
+        QFile notes(j.dir.filePath(QStringLiteral("Cut notes.md")));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("# Cut\n\nThe answer to this upload is cut short.\n");
+        notes.close();
+        standin::RouteFault cut;
+        cut.cutAfterBytes = 20;
+        QVERIFY(j.server.failNext(QStringLiteral("POST /v1/workspaces/{id}/sources"), cut));
+        journeyDropFiles(sheet, {QUrl::fromLocalFile(notes.fileName())});
+        QTRY_VERIFY_WITH_TIMEOUT(!sheet->rows().isEmpty()
+                                     && sheet->rows().first()->candidate().state == SourceUploadState::error,
+                                 10000);
+        QCOMPARE(sheet->rows().first()->statusText(), QStringLiteral("The network connection was lost."));
+        QVERIFY(sheet->rows().first()->retryButton()->isVisible());
+        QVERIFY(sheet->validationLabel()->text().isEmpty() || !sheet->validationLabel()->isVisible());
+        journeyShotWithSheet(j, sheet, QStringLiteral("cut-upload"));
+        // Retry sends the same operation again; the stand-in made the source the first time.
+        QTest::mouseClick(sheet->rows().first()->retryButton(), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->rows().first()->candidate().state, SourceUploadState::uploaded, 10000);
         QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
         QTRY_VERIFY(!canvas->sourceUploadSheet());
     }

@@ -1,3 +1,4 @@
+#include "JourneyPictures.h"
 #include "JourneyRig.h"
 
 #include "app/TovanAppearance.h"
@@ -48,6 +49,30 @@ bool listShown(WorkspaceExperienceView* screen)
     WorkspaceSourcesView* view = viewOf(screen);
     return view && view->face() == WorkspaceSourcesView::Face::loadedList && view->table()
            && !view->table()->rows().isEmpty();
+}
+
+// The Sources table → a search for the primer → its detail, loaded with "Read source" shown; null
+// when it does not come.
+SourceDetailView* primerDetail(Journey& j)
+{
+    j.openLink(sourcesLink());
+    WorkspaceExperienceView* screen = j.waitForScreen<WorkspaceExperienceView>(listShown);
+    WorkspaceSourcesView* view = viewOf(screen);
+    if (!view)
+        return nullptr;
+    QTest::keyClicks(view->searchField(), QStringLiteral("primer"));
+    if (!QTest::qWaitFor([view] { return view->table()->rows().size() == 1; }))
+        return nullptr;
+    WorkspaceSourceRow* row = view->table()->rows().first();
+    if (row->sourceID() != seeded(QStringLiteral("source:primer")))
+        return nullptr;
+    QTest::mouseClick(row->openButton(), Qt::LeftButton, {}, QPoint(60, row->openButton()->height() / 2));
+    SourceDetailView* detail = view->presenter()->detailView();
+    const bool ready = detail && QTest::qWaitFor([detail] {
+        auto* read = detail->findChild<QPushButton*>(QStringLiteral("readSourceButton"));
+        return detail->face() == SourceDetailView::Face::loaded && read && read->isVisible();
+    }, 10000);
+    return ready ? detail : nullptr;
 }
 
 QString countLine(int count)
@@ -175,21 +200,9 @@ private Q_SLOTS:
         Journey j{kArea};
         QVERIFY(journeySignedIn(j, dark ? QStringLiteral("reader-dark") : QStringLiteral("reader")));
         j.app->window()->resize(size);
-        j.openLink(sourcesLink());
-        WorkspaceExperienceView* screen = j.waitForScreen<WorkspaceExperienceView>(listShown);
-        QVERIFY(screen);
-        WorkspaceSourcesView* view = viewOf(screen);
-        QTest::keyClicks(view->searchField(), QStringLiteral("primer"));
-        QTRY_COMPARE(view->table()->rows().size(), 1);
-        WorkspaceSourceRow* row = view->table()->rows().first();
-        QCOMPARE(row->sourceID(), seeded(QStringLiteral("source:primer")));
-        QTest::mouseClick(row->openButton(), Qt::LeftButton, {}, QPoint(60, row->openButton()->height() / 2));
-        SourceDetailView* detail = view->presenter()->detailView();
+        SourceDetailView* detail = primerDetail(j);
         QVERIFY(detail);
-        QTRY_COMPARE_WITH_TIMEOUT(detail->face(), SourceDetailView::Face::loaded, 10000);
         auto* read = detail->findChild<QPushButton*>(QStringLiteral("readSourceButton"));
-        QVERIFY(read);
-        QTRY_VERIFY(read->isVisible());
         QVERIFY(j.routeSettled());
         j.shot(QStringLiteral("primer-detail"));
 
@@ -200,6 +213,32 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(reader->pdfPageCount(), 3, 15000);
         QVERIFY(j.routeSettled());
         j.shot(QStringLiteral("primer-reader"));
+        reader->close();
+        QTRY_VERIFY(!detail->preview());
+    }
+
+    // The primer, its file gone from storage, read from its detail: the preview says so in its
+    // notice bar, without asking for new links, instead of "The source link expired".
+    void aFileThatIsNotStoredSaysSoInThePreview()
+    {
+        using namespace journeysourcestable;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("not-stored")));
+        for (standin::Source& s : j.server.store().sources)
+            if (s.id == seeded(QStringLiteral("source:primer")))
+                s.bytes.clear();
+        j.app->window()->resize(980, 680);
+        SourceDetailView* detail = primerDetail(j);
+        QVERIFY(detail);
+        QTest::mouseClick(detail->findChild<QPushButton*>(QStringLiteral("readSourceButton")), Qt::LeftButton);
+        QTRY_VERIFY(detail->preview() && detail->preview()->isVisible());
+        WorkspaceSourcePreview* reader = detail->preview();
+        QTRY_COMPARE_WITH_TIMEOUT(reader->body(), WorkspaceSourcePreview::Body::pdf, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(reader->noticeBar()->isVisible(), 15000);
+        QCOMPARE(reader->noticeLabel()->text(), QString::fromUtf8("File unavailable. The file of this source isn’t available."));
+        QCOMPARE(reader->model()->signedURLRetryCount(), 0);
+        QVERIFY(j.routeSettled());
+        shotEverywhere(j, QStringLiteral("preview"), [&] { QVERIFY(reader->noticeBar()->isVisible()); });
         reader->close();
         QTRY_VERIFY(!detail->preview());
     }

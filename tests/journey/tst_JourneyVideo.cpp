@@ -1,4 +1,9 @@
+#include "JourneyPictures.h"
 #include "JourneyRig.h"
+
+#include "app/UnopenedLinkNotice.h"
+#include "platform/desktop/ExternalLinks.h"
+#include "ui-kit/NotesMarkdownView.h"
 
 #include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/NotebookCanvasView.h"
@@ -7,7 +12,13 @@
 #include "sources/view/YouTubeTranscriptList.h"
 #include "sources/view/YouTubeTranscriptPanel.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QScopeGuard>
 
 using namespace tovan;
 using namespace tovan::journey;
@@ -17,6 +28,29 @@ namespace journeyvideo {
 const QString kArea = QStringLiteral("video");
 // The video seed's lecture (tools/standin/seed/README.md).
 const QUuid kLecture = QUuid::fromString(QStringLiteral("5eed0004-0000-4000-8000-000000000004"));
+
+// A fresh run `run` at `size` with the seeded lecture in the notebook's companion; null when the
+// reader does not come.
+YouTubeSourceReader* lectureInTheCompanion(Journey& j, const QString& run, QSize size)
+{
+    if (!journeySignedIn(j, run))
+        return nullptr;
+    j.app->window()->resize(size);
+    j.openLink(notebookLink());
+    NotebookCanvasView* canvas = j.waitForScreen<NotebookCanvasView>(
+        [](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded; });
+    if (!canvas)
+        return nullptr;
+    canvas->model().setSelectedCompanionSourceID(kLecture);
+    YouTubeSourceReader* reader = nullptr;
+    QTest::qWaitFor([&] {
+        reader = canvas->shownSourceCompanion() && canvas->shownSourceCompanion()->isVisible()
+                     ? canvas->shownSourceCompanion()->findChild<YouTubeSourceReader*>()
+                     : nullptr;
+        return reader && reader->isVisible();
+    }, 10000);
+    return reader && reader->isVisible() ? reader : nullptr;
+}
 
 class JourneyVideoTest : public QObject {
     Q_OBJECT
@@ -81,22 +115,58 @@ private slots:
         j.shot(QStringLiteral("video-hidden"));
     }
 
+    // Where no web browser takes the video's page, its YouTube button shows the "No web browser"
+    // notice with "Copy Link" over the window, as every other link does, also when the window is
+    // not the active one (without a window manager, the player's web view replacing the window's
+    // native window leaves it so). Before, the notice stood alone in the middle of the screen, away
+    // from the window, or behind it: the button seemed to do nothing.
+    void theSiteButtonWithoutABrowser()
+    {
+        unopenedLink::install();
+        const auto reset = qScopeGuard([] {
+            externalLinks::setUnopenedLinkHandler({});
+            NotesMarkdownView::setLinkOpener({});
+        });
+        Journey j(kArea);
+        YouTubeSourceReader* reader = lectureInTheCompanion(j, QStringLiteral("no-browser"), QSize(980, 680));
+        QVERIFY(reader);
+        auto* open = reader->findChild<QAbstractButton*>(QStringLiteral("openOnYouTubeButton"));
+        QVERIFY(open && open->isVisible());
+        QVERIFY(j.routeSettled());
+
+        QApplication::setActiveWindow(nullptr);
+        QCursor::setPos(open->mapToGlobal(open->rect().center()));
+        QTest::mouseClick(open, Qt::LeftButton);
+        QMessageBox* notice = nullptr;
+        QTRY_VERIFY([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()
+                                                               && box->windowTitle() == QStringLiteral("No web browser"))
+                    notice = box;
+            return notice != nullptr;
+        }());
+        QCOMPARE(notice->parentWidget(), static_cast<QWidget*>(j.app->window()));
+        const QString watchPage = QStringLiteral("https://www.youtube.com/watch?v=4Bs0qUB3BHQ");
+        QVERIFY2(notice->informativeText().endsWith(watchPage), qPrintable(notice->informativeText()));
+        shotEverywhere(j, QStringLiteral("no-browser"));
+        QAbstractButton* copy = nullptr;
+        for (QAbstractButton* button : notice->buttons())
+            if (button->text() == QStringLiteral("Copy Link"))
+                copy = button;
+        QVERIFY(copy);
+        QApplication::clipboard()->clear();
+        QPointer<QMessageBox> closing(notice);
+        copy->click();
+        QCOMPARE(QApplication::clipboard()->text(), watchPage);
+        QTRY_VERIFY(!closing);
+    }
+
     // In the narrow window the companion's facts and its Hide and YouTube buttons stay whole.
     void theCompanionInANarrowWindow()
     {
         Journey j(kArea);
-        QVERIFY(journeySignedIn(j, QStringLiteral("narrow")));
-        j.app->window()->resize(800, 600);
-        j.openLink(notebookLink());
-        NotebookCanvasView* canvas = j.waitForScreen<NotebookCanvasView>(
-            [](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded; });
-        QVERIFY(canvas);
-        canvas->model().setSelectedCompanionSourceID(kLecture);
-        QTRY_VERIFY_WITH_TIMEOUT(canvas->shownSourceCompanion() && canvas->shownSourceCompanion()->isVisible(), 10000);
-        YouTubeSourceReader* reader = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((reader = canvas->shownSourceCompanion()->findChild<YouTubeSourceReader*>()) &&
-                                     reader->isVisible(),
-                                 10000);
+        YouTubeSourceReader* reader = lectureInTheCompanion(j, QStringLiteral("narrow"), QSize(800, 600));
+        QVERIFY(reader);
         QVERIFY(j.routeSettled());
         Journey::settleLayout();
         const QRect inside(reader->mapTo(j.app->window(), QPoint()), reader->size());

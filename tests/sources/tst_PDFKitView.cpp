@@ -90,6 +90,7 @@ struct Rig {
     int pageCountCalls = 0;
     qint64 reportedPageCount = 0;
     int loadFailures = 0;
+    std::exception_ptr lastLoadFailure;
     QList<qint64> writtenPages;
     QList<QList<SourceReaderSearchResult>> searchReports;
     QList<QMap<qint64, QString>> searchPageTexts;
@@ -113,7 +114,10 @@ struct Rig {
             ++pageCountCalls;
             reportedPageCount = count;
         };
-        value.loadFailed = [this] { ++loadFailures; };
+        value.loadFailed = [this](std::exception_ptr why) {
+            ++loadFailures;
+            lastLoadFailure = why;
+        };
         value.searchResultsChanged = [this](const QList<SourceReaderSearchResult>& results, const QMap<qint64, QString>& texts) {
             searchReports.append(results);
             searchPageTexts.append(texts);
@@ -249,19 +253,27 @@ private Q_SLOTS:
     void loadFailsOncePerAddress_data()
     {
         QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
         QTest::addColumn<bool>("stall");
-        QTest::newRow("not a PDF") << 200 << false;
-        QTest::newRow("404") << 404 << false;
-        QTest::newRow("stalled transfer") << 200 << true;
+        QTest::addColumn<bool>("fileUnavailable"); // the store holds no such file: no new link helps
+        QTest::newRow("not a PDF") << 200 << QByteArray("this is no PDF") << false << false;
+        QTest::newRow("404") << 404 << QByteArray("Object not found") << false << true;
+        QTest::newRow("410") << 410 << QByteArray("gone") << false << true;
+        QTest::newRow("no bytes at all") << 200 << QByteArray() << false << true;
+        QTest::newRow("expired signature") << 400 << QByteArray("InvalidJWT") << false << false;
+        QTest::newRow("stalled transfer") << 200 << QByteArray() << true << false;
     }
+    // A load that fails is reported once per address, with its cause.
     void loadFailsOncePerAddress()
     {
         using namespace pdfkitviewtest;
         QFETCH(int, status);
+        QFETCH(QByteArray, body);
         QFETCH(bool, stall);
+        QFETCH(bool, fileUnavailable);
         Rig rig;
         SourceReaderModel::setDownloadInactivityTimeout(std::chrono::milliseconds(300));
-        FakeReply reply = FakeReply::text(status, "this is no PDF");
+        FakeReply reply = FakeReply::text(status, body);
         if (stall) {
             reply = FakeReply::eventStream({{"%PDF-1.4\n", 0}});
             reply.holdOpen = true;
@@ -276,6 +288,8 @@ private Q_SLOTS:
         rig.update();
         QTest::qWait(50);
         QCOMPARE(rig.loadFailures, 1);
+        QVERIFY(rig.lastLoadFailure);
+        QCOMPARE(SourceReaderModel::isFileUnavailable(rig.lastLoadFailure), fileUnavailable);
         QCOMPARE(rig.server.requestCount(), 1);
         QCOMPARE(rig.pageCountCalls, 0);
         QVERIFY(rig.bridge->pageText().isEmpty());

@@ -164,6 +164,48 @@ private Q_SLOTS:
                  qPrintable(rig.model->readerError().value_or("none")));
     }
 
+    // A deck its store does not hold (or an empty answer) leaves no copy to draw a blank slide
+    // from, and the outline notice says that the file is not there.
+    void aDeckThatIsNotStoredSaysSo_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("404") << 404 << QByteArray("{\"statusCode\":\"404\",\"error\":\"not_found\"}");
+        QTest::newRow("410") << 410 << QByteArray("gone");
+        QTest::newRow("no bytes") << 200 << QByteArray();
+    }
+    void aDeckThatIsNotStoredSaysSo()
+    {
+        using namespace readerpreviewstest;
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.server.route("GET", "/deck.pptx", FakeReply::text(status, body, "application/octet-stream"));
+        QVERIFY(runTask(rig.model->load()).done);
+        QVERIFY(!rig.model->powerPointPreviewURL());
+        QVERIFY(!QFileInfo::exists(rig.destination()));
+        QCOMPARE(rig.model->readerError(),
+                 std::optional<QString>(QString::fromUtf8("Showing the outline because the slide preview could not be loaded: "
+                                                          "File unavailable. The file of this source isn’t available.")));
+    }
+
+    // An empty copy left in the folder is no deck: it is fetched again instead of shown blank.
+    void anEmptyCopyIsFetchedAgain()
+    {
+        using namespace readerpreviewstest;
+        Rig rig;
+        QVERIFY(rig.start());
+        QVERIFY(QDir().mkpath(rig.cache.previewDirectory()));
+        files::writeAtomically(rig.destination(), QByteArray());
+        rig.server.route("GET", "/deck.pptx", FakeReply::text(200, "PK-deck-bytes", "application/octet-stream"));
+        QVERIFY(runTask(rig.model->load()).done);
+        QCOMPARE(rig.downloads(), 1);
+        QFile file(rig.destination());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("PK-deck-bytes"));
+    }
+
     // A server that sends more than any source file can be must not grow the reader's memory
     // without bound: the download ends with its own error and the outline is shown.
     void aDownloadAboveTheMaximumEnds_data()

@@ -659,6 +659,26 @@ private Q_SLOTS:
         QCOMPARE(rig.model->readerError(), std::optional(QString::fromUtf8("You’re offline. Reconnect to load this source.")));
     }
 
+    // A file its store does not hold is reported at once in words that fit: no new link is asked
+    // for (none would reach it), and the count of forced renewals is left for a real expiry.
+    void aFileThatIsNotStoredIsReportedWithoutANewLink()
+    {
+        using namespace sourcereadermodeltest;
+        Rig rig(false);
+        QVERIFY(rig.load());
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            auto outcome = runTask(rig.model->recoverFromSignedURLFailure(std::make_exception_ptr(FileUnavailableError())));
+            QVERIFY(outcome.value && !*outcome.value);
+            QCOMPARE(rig.repo.signedURL.calls, 1);
+            QCOMPARE(rig.model->signedURLRetryCount(), 0);
+            QCOMPARE(rig.model->readerError(), std::optional<QString>(QString::fromUtf8("File unavailable. The file of this source isn’t available.")));
+        }
+        // Another cause still renews the link once.
+        auto expired = runTask(rig.model->recoverFromSignedURLFailure(std::make_exception_ptr(TovanError(QStringLiteral("not a PDF")))));
+        QVERIFY(expired.value && *expired.value);
+        QCOMPARE(rig.repo.signedURL.calls, 2);
+    }
+
     // ---- Highlights --------------------------------------------------------------------------
 
     void createIsOptimistic()

@@ -139,7 +139,14 @@ private slots:
         QTest::newRow("unsupported wins over too large")
             << QStringList{"big.pdf:limit+1", "a.pdf:5", "slides.key:5"} << unsupportedText << 1;
         QTest::newRow("a folder is unsupported") << QStringList{"e.pdf:0", "chapter.pdf:dir"} << unsupportedText << 0;
-        QTest::newRow("a vanished file is unsupported") << QStringList{"e.pdf:0", "gone.pdf:missing"} << unsupportedText << 0;
+        // A file that is gone says so; its type was never the matter.
+        QTest::newRow("a vanished file says it is gone")
+            << QStringList{"gone.pdf:missing", "e.pdf:0"}
+            << QString::fromUtf8("The file “gone.pdf” couldn’t be opened because there is no such file.") << 0;
+        QTest::newRow("a vanished file after a valid one") << QStringList{"a.pdf:5", "gone.pdf:missing"}
+                                                           << QString::fromUtf8("The file “gone.pdf” couldn’t be opened because there is no such file.") << 1;
+        QTest::newRow("unsupported still wins over a vanished file")
+            << QStringList{"gone.pdf:missing", "slides.key:5"} << unsupportedText << 0;
     }
     void validationMessage()
     {
@@ -172,7 +179,8 @@ private slots:
     {
         sourceuploadtest::Fixture f;
         tovan::test::awaitTask(f.model->addFiles({QUrl(QStringLiteral("https://example.com/a.pdf"))}));
-        QCOMPARE(f.model->validationMessage(), std::optional(sourceuploadtest::unsupportedText));
+        QCOMPARE(f.model->validationMessage(),
+                 std::optional(QString::fromUtf8("The file “a.pdf” couldn’t be opened because it isn’t on this computer.")));
         QVERIFY(f.repository->uploadCalls.isEmpty());
     }
 

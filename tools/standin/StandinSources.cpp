@@ -617,7 +617,8 @@ HttpResponse changeAnnotation(RouteContext& c)
     return backend::ok(sourceContract({{QStringLiteral("annotation"), encodeAnnotation(*found)}}));
 }
 
-// A signed file link: storage's own error form; it carries no bearer token and needs none.
+// A signed file link: storage's own error form; it carries no bearer token and needs none. A source
+// without bytes has no object in storage, which answers that as a missing object.
 HttpResponse signedFile(RouteContext& c)
 {
     const auto storageError = [](int status, const char* error, const char* message) {
@@ -634,7 +635,7 @@ HttpResponse signedFile(RouteContext& c)
     if (it->expiresAt <= QDateTime::currentDateTimeUtc())
         return storageError(400, "InvalidJWT", "\"exp\" claim timestamp check failed");
     for (const Source& s : c.server.store().sources)
-        if (s.id == it->sourceId) {
+        if (s.id == it->sourceId && !s.bytes.isEmpty()) {
             HttpResponse r;
             r.body = s.bytes;
             r.header("Content-Type", s.mimeType.toUtf8());

@@ -173,6 +173,11 @@ HomeDashboardModel::Failure HomeDashboardModel::failureFor(const std::exception_
             return {};
         if (e.kind() == K::timedOut)
             return {Outcome::notice, QStringLiteral("Home timed out. Try again.")};
+        // The service answered, and the answer was cut on its way or refused for its size.
+        if (e.kind() == K::networkConnectionLost)
+            return {Outcome::notice, QStringLiteral("The connection dropped before Home finished loading. Try again.")};
+        if (e.kind() == K::dataLengthExceedsMaximum)
+            return {Outcome::notice, QStringLiteral("Home’s answer was larger than Tovan accepts.")};
         if (isOffline(e.kind()))
             return {Outcome::notice, QStringLiteral("Offline — Home will refresh when your connection returns.")};
         return {Outcome::notice, QStringLiteral("Home couldn’t reach the service. Try again.")};

@@ -560,8 +560,13 @@ QCoro::Task<void> SourceReaderModel::runSignedURLRefreshLoop(std::stop_token sto
     }
 }
 
-QCoro::Task<bool> SourceReaderModel::recoverFromSignedURLFailure()
+QCoro::Task<bool> SourceReaderModel::recoverFromSignedURLFailure(std::exception_ptr cause)
 {
+    // A file that is not stored is not brought back by a new link: say so, once, and send nothing.
+    if (isFileUnavailable(cause)) {
+        setReaderError(failureLine(cause));
+        co_return false;
+    }
     if (m_signedURLRetryCount != 0) {
         setReaderError(QStringLiteral("The source link expired and could not be refreshed. Try reopening the file."));
         co_return false;
@@ -639,15 +644,47 @@ QCoro::Task<QByteArray> SourceReaderModel::downloadFile(QUrl url, std::stop_toke
         throw;
     }
     const QVariant status = raw->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    // Storage answers a link to a file it does not hold with 404 (410 once purged): no new link
+    // reaches it either.
+    if (status.isValid() && (status.toInt() == 404 || status.toInt() == 410))
+        throw FileUnavailableError();
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
         throw SourceReaderPreviewError(status.toInt());
-    co_return raw->readAll();
+    QByteArray bytes = raw->readAll();
+    // Every uploaded file has bytes: an empty answer is no file.
+    if (bytes.isEmpty())
+        throw FileUnavailableError();
+    co_return bytes;
 }
+
+bool SourceReaderModel::isFileUnavailable(const std::exception_ptr& error)
+{
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const FileUnavailableError&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
+namespace {
+namespace sourcereadermodel_detail {
+// A copy that is there and holds something: an empty one is no deck to show.
+bool isDeckCopy(const QString& path)
+{
+    const QFileInfo file(path);
+    return file.exists() && file.size() > 0;
+}
+} // namespace sourcereadermodel_detail
+} // namespace
 
 QCoro::Task<void> SourceReaderModel::preparePowerPointPreview(SourceReaderContent content, std::stop_token stop)
 {
     const SourceReaderSessionCache::Entry entry = m_cache.entry(m_sourceID);
-    if (entry.powerPointPreviewURL && QFileInfo::exists(entry.powerPointPreviewURL->toLocalFile())) {
+    if (entry.powerPointPreviewURL && sourcereadermodel_detail::isDeckCopy(entry.powerPointPreviewURL->toLocalFile())) {
         assign(m_powerPointPreviewURL, entry.powerPointPreviewURL, &SourceReaderModel::powerPointPreviewURLChanged);
         co_return;
     }
@@ -658,7 +695,7 @@ QCoro::Task<void> SourceReaderModel::preparePowerPointPreview(SourceReaderConten
         assign(m_powerPointPreviewURL, std::optional<QUrl>(destinationURL), &SourceReaderModel::powerPointPreviewURLChanged);
         editEntry([&](auto& e) { e.powerPointPreviewURL = destinationURL; });
     };
-    if (QFileInfo::exists(destination)) {
+    if (sourcereadermodel_detail::isDeckCopy(destination)) {
         publish();
         co_return;
     }

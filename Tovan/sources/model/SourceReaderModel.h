@@ -144,7 +144,10 @@ public:
     // ---- Signed links -----------------------------------------------------------------------
     QCoro::Task<QUrl> refreshSignedURL(bool force, QDateTime now);
     QCoro::Task<void> runSignedURLRefreshLoop(std::stop_token stop);
-    QCoro::Task<bool> recoverFromSignedURLFailure();
+    // `cause`: why the viewer could not open the file. A file its store does not hold
+    // (FileUnavailableError) is reported at once, without a new link.
+    QCoro::Task<bool> recoverFromSignedURLFailure(std::exception_ptr cause = {});
+    static bool isFileUnavailable(const std::exception_ptr& error);
 
     // ---- Slide preview ----------------------------------------------------------------------
     QCoro::Task<void> preparePowerPointPreview(SourceReaderContent content, std::stop_token stop = {});
@@ -154,7 +157,8 @@ public:
     // header, redirects followed only to https.
     static QNetworkAccessManager& downloadSession();
     // The bytes of a source file fetched with that session. Throws a TransportError (a stall past
-    // the inactivity time-out and a body above maximumDownloadBytes included) or, for an HTTP status
+    // the inactivity time-out and a body above maximumDownloadBytes included), FileUnavailableError
+    // for a file the store does not hold (404, 410) or an empty body, or, for another HTTP status
     // outside 2xx, SourceReaderPreviewError.
     static QCoro::Task<QByteArray> downloadFile(QUrl url, std::stop_token stop = {});
 

@@ -106,21 +106,23 @@ QCoro::Task<void> SourceUploadModel::addFiles(QList<QUrl> urls)
 {
     const auto self = shared_from_this();
     QList<ValidatedSourceFile> valid;
-    QList<SourceFileValidationError::Kind> failures;
+    QStringList failures;
+    bool unsupported = false;
     for (const QUrl& url : urls) {
         try {
             valid.append(ValidatedSourceFile::validate(url));
         } catch (const SourceFileValidationError& e) {
-            failures.append(e.kind());
+            unsupported |= e.kind() == SourceFileValidationError::Kind::unsupported;
+            failures.append(e.message());
         } catch (...) {
-            // A file that is gone or not on this computer cannot be uploaded either.
-            failures.append(SourceFileValidationError::Kind::unsupported);
+            // A file that is gone (or not on this computer) says so: its type was never the matter.
+            failures.append(errorDescription(std::current_exception()));
         }
     }
-    if (failures.contains(SourceFileValidationError::Kind::unsupported))
+    if (unsupported)
         setValidationMessage(SourceFileValidationError::description(SourceFileValidationError::Kind::unsupported));
     else if (!failures.isEmpty())
-        setValidationMessage(SourceFileValidationError::description(failures.first()));
+        setValidationMessage(failures.first());
     else
         setValidationMessage(std::nullopt);
     co_await uploadFiles(std::move(valid));

@@ -117,13 +117,13 @@ void PDFKitView::loadDocument(const QUrl& url)
     setPageText({});
     m_loading.cancel();
     const async::TaskSlot::Ticket ticket = m_loading.begin();
-    const auto failed = [this, token = ticket.token](std::exception_ptr) {
+    const auto failed = [this, token = ticket.token](std::exception_ptr error) {
         if (!m_loading.isCurrent(token))
             return;
         m_loading.finish(token);
         // The view keeps whatever document it had; this address is not tried again.
         if (m_parent.loadFailed)
-            m_parent.loadFailed();
+            m_parent.loadFailed(error);
     };
     if (m_parent.session && m_parent.session->document) {
         adoptDocument(m_parent.session->document, ticket);

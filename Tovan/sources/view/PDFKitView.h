@@ -58,7 +58,9 @@ public:
     // What the reader hands over on every change: the reader's own inputs, plus the three reports
     // it takes back.
     struct Value : PDFDocumentInputs {
-        std::function<void()> loadFailed;
+        // No document came from the address; the error says why (a file its store does not hold,
+        // a failed transfer, bytes that are not a PDF).
+        std::function<void(std::exception_ptr)> loadFailed;
         std::function<void(const std::optional<SourceReaderSelection>&, QPointF)> selectionChanged;
         std::function<void(PDFReaderMarkKind, QUuid)> markSelected;
     };

@@ -27,7 +27,7 @@ public:
     // applies itself.
     struct Value : PDFDocumentInputs, SourceSelectionActions {
         bool allowsHighlighting = true;
-        std::function<void()> signedURLLoadFailed;
+        std::function<void(std::exception_ptr)> signedURLLoadFailed; // with why the file did not open
         std::function<void(QUuid)> selectAnnotation;
         std::function<void(QUuid)> selectQuestion;
         std::function<void(QUuid)> selectCitation;

@@ -96,9 +96,9 @@ QCoro::Task<void> previewRenewal(std::shared_ptr<SourceReaderModel> model, std::
     co_await model->runSignedURLRefreshLoop(stop);
 }
 
-QCoro::Task<void> previewRecovery(std::shared_ptr<SourceReaderModel> model)
+QCoro::Task<void> previewRecovery(std::shared_ptr<SourceReaderModel> model, std::exception_ptr cause)
 {
-    co_await model->recoverFromSignedURLFailure();
+    co_await model->recoverFromSignedURLFailure(std::move(cause));
 }
 
 } // namespace workspacesourcepreview_detail
@@ -531,9 +531,9 @@ PDFSourceReader::Value WorkspaceSourcePreviewPDFBinding::value(WorkspaceSourcePr
         self->refreshPDFBar();
     };
     // The recovery holds the model, so it ends even when the sheet has closed meanwhile.
-    value.signedURLLoadFailed = [weak] {
+    value.signedURLLoadFailed = [weak](std::exception_ptr cause) {
         if (const auto shared = weak.lock())
-            async::detach(workspacesourcepreview_detail::previewRecovery(shared));
+            async::detach(workspacesourcepreview_detail::previewRecovery(shared, std::move(cause)));
     };
     return value;
 }

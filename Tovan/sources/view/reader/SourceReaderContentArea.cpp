@@ -66,6 +66,7 @@ void SourceReaderContentArea::resetReaders()
     m_readable = nullptr;
     m_text = nullptr;
     m_slideNotice = nullptr;
+    m_slideNoticeText = nullptr;
     m_contentNotice = nullptr;
     m_contentNoticeText = nullptr;
     m_readableHeader = nullptr;
@@ -138,9 +139,9 @@ void SourceReaderContentArea::showPDF()
         if (auto mm = model.lock())
             mm->applySearchResults(results, texts);
     };
-    v.signedURLLoadFailed = [self] {
+    v.signedURLLoadFailed = [self](std::exception_ptr cause) {
         if (self)
-            self->handleSignedURLLoadFailure();
+            self->handleSignedURLLoadFailure(std::move(cause));
     };
     v.saveHighlight = [self](const SourceReaderSelection& s, SourceAnnotationColor c) {
         // Next turn: the reader is still inside its toolbar's click, and what follows redraws it.
@@ -275,9 +276,8 @@ void SourceReaderContentArea::showReadable(SourceKind kind)
         auto* column = new QVBoxLayout(m_readable);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
-        QLabel* slideText = nullptr;
-        m_slideNotice = makeNotice(QStringLiteral("rectangle.on.rectangle.slash"), &slideText);
-        slideText->setText(QStringLiteral("The slide preview is unavailable. Showing the extracted outline."));
+        m_slideNotice = makeNotice(QStringLiteral("rectangle.on.rectangle.slash"), &m_slideNoticeText);
+        m_slideNoticeText->setText(QStringLiteral("The slide preview is unavailable. Showing the extracted outline."));
         m_contentNotice = makeNotice(QStringLiteral("info.circle"), &m_contentNoticeText);
 
         m_readableHeader = new QWidget(m_readable);
@@ -327,8 +327,8 @@ void SourceReaderContentArea::showReadable(SourceKind kind)
     m_contentNotice->setVisible(content.notice.has_value());
     m_contentNoticeText->setText(content.notice.value_or(QString()));
     // One centred line while it fits; a longer notice wraps across the area.
-    m_contentNoticeText->setWordWrap(QFontMetrics(m_contentNoticeText->font()).horizontalAdvance(m_contentNoticeText->text()) >
-                                     std::max(0, width() - 60));
+    for (QLabel* notice : {m_slideNoticeText, m_contentNoticeText})
+        notice->setWordWrap(QFontMetrics(notice->font()).horizontalAdvance(notice->text()) > std::max(0, width() - 60));
     m_readableHeader->setVisible(content.originalURL.has_value());
     // An address the desktop would hand to some other program is not offered.
     m_openOriginal->setVisible(rules::canOpenOriginal(content.originalURL));
@@ -491,11 +491,11 @@ void SourceReaderContentArea::updatePDFPageCount(qint64 count)
     m_view.updatePresentation([count](SourceReaderPresentation& s) { s.pdfPageCount = std::max<qint64>(count, 1); });
 }
 
-void SourceReaderContentArea::handleSignedURLLoadFailure()
+void SourceReaderContentArea::handleSignedURLLoadFailure(std::exception_ptr cause)
 {
-    async::detach([](std::shared_ptr<SourceReaderModel> model) -> QCoro::Task<void> {
-        co_await model->recoverFromSignedURLFailure();
-    }(m_view.sharedModel()));
+    async::detach([](std::shared_ptr<SourceReaderModel> model, std::exception_ptr why) -> QCoro::Task<void> {
+        co_await model->recoverFromSignedURLFailure(std::move(why));
+    }(m_view.sharedModel(), std::move(cause)));
 }
 
 void SourceReaderContentArea::openOriginal(const QUrl& url)

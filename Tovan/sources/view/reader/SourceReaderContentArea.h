@@ -7,6 +7,8 @@
 #include <QUuid>
 #include <QWidget>
 
+#include <exception>
+
 class QLabel;
 class QPushButton;
 class QStackedLayout;
@@ -54,7 +56,7 @@ public:
     void readerSelectQuestion(const QUuid& id);
     void readerSelectCitation(const QUuid& id);
     void updatePDFPageCount(qint64 count);
-    void handleSignedURLLoadFailure();
+    void handleSignedURLLoadFailure(std::exception_ptr cause);
     void openAnnotationMenu(const SourceAnnotation& annotation);
     void openOriginal(const QUrl& url);
 
@@ -81,6 +83,7 @@ private:
     YouTubeSourceReader* m_video = nullptr;
     QWidget* m_readable = nullptr;
     QWidget* m_slideNotice = nullptr;
+    QLabel* m_slideNoticeText = nullptr;
     QWidget* m_contentNotice = nullptr;
     QLabel* m_contentNoticeText = nullptr;
     QList<QLabel*> m_noticeSymbols;

@@ -52,8 +52,14 @@ QString SourceReaderErrorBanner::shownText() const { return m_text->text(); }
 
 void SourceReaderErrorBanner::relayoutText()
 {
-    m_text->setText(m_text->width() > 0 ? kit::wrappedTextLines(m_full, m_text->font(), m_text->width(), 2).join(QLatin1Char('\n'))
-                                          : m_full);
+    const QString shown = m_text->width() > 0
+                              ? kit::wrappedTextLines(m_full, m_text->font(), m_text->width(), 2).join(QLatin1Char('\n'))
+                              : m_full;
+    m_text->setText(shown);
+    // A message cut at its second line is still there whole: in the tooltip and for screen readers.
+    const bool cut = QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')).simplified() != m_full.simplified();
+    m_text->setToolTip(cut ? m_full : QString());
+    m_text->setAccessibleName(m_full);
 }
 
 void SourceReaderErrorBanner::resizeEvent(QResizeEvent* event)

@@ -465,7 +465,8 @@ void SourceReaderView::applyLook()
 void SourceReaderView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    // The screen sets its own window colour, so a scheme switch reaches it as a palette change.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
         applyLook();
 }
 
