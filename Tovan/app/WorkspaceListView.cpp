@@ -50,7 +50,9 @@ WorkspaceListView::WorkspaceListView(WorkspaceListNavigator::Services services, 
       m_navigator(new WorkspaceListNavigator(services, workspacelistview_detail::accountOf(session), this)),
       m_stack(new QStackedWidget(this))
 {
-    m_loading = makeProgressPage(loadingText(), m_stack);
+    // A silent service: after a few seconds the page says Tovan is still waiting, with Try Again.
+    m_loading = new ServiceWaitPage(loadingText(), [this] { async::detach(m_navigator->retryLoad()); },
+                                    ContinuousClock::system(), m_stack);
     m_failure = new ContentUnavailableView(failureTitle(), QStringLiteral("wifi.exclamationmark"), QString(), m_stack);
     m_failure->setAction(QStringLiteral("Try Again"), [this] { async::detach(m_navigator->retryLoad()); });
     m_loadedHost = new QWidget(m_stack);
