@@ -240,6 +240,9 @@ ContentUnavailableView* WorkspaceExperienceView::failureView() const
 {
     if (m_layout != Layout::failed || !m_content)
         return nullptr;
+    // Under the window's header when the owner gives one, else alone.
+    if (auto* alone = qobject_cast<ContentUnavailableView*>(m_content.data()))
+        return alone;
     return m_content->findChild<ContentUnavailableView*>(QStringLiteral("workspaceFailure"));
 }
 
