@@ -111,7 +111,8 @@ ServiceWaitPage::ServiceWaitPage(const QString& label, std::function<void()> try
     m_note->setAlignment(Qt::AlignHCenter);
     m_note->setFont(TovanFonts::font(TextStyle::body));
     layout->addSpacing(4);
-    layout->addWidget(m_note, 0, Qt::AlignHCenter);
+    // The page's whole width: a wrapped label given only its hint's width cuts its last line.
+    layout->addWidget(m_note);
     m_tryAgain->setObjectName(QStringLiteral("tryAgain"));
     m_tryAgain->setAutoDefault(false);
     layout->addWidget(m_tryAgain, 0, Qt::AlignHCenter);

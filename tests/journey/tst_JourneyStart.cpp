@@ -136,6 +136,9 @@ void everyWayOn(Journey& j, TovanGlobalHeader* header, const QString& homeNotice
     QTRY_VERIFY(j.workspaces()->settingsDialog() && j.workspaces()->settingsDialog()->view()->isVisible());
     QTest::keyClick(j.workspaces()->settingsDialog(), Qt::Key_Escape);
     QTRY_VERIFY(!j.workspaces()->settingsDialog());
+    // Faded out and gone, so the pictures after show no trace of it.
+    QTRY_VERIFY(j.workspaces()->findChildren<TovanSettingsDialog*>().isEmpty());
+    QTRY_VERIFY(!j.workspaces()->isContentBlurred());
     QVERIFY(j.app->quitAction()->isEnabled());
 
     QTest::mouseClick(header->homeButton(), Qt::LeftButton);
@@ -208,6 +211,7 @@ private Q_SLOTS:
     {
         using journeystart::Place;
         QTest::addColumn<Place>("place");
+        QTest::newRow("home") << Place::home;
         QTest::newRow("workspace") << Place::workspace;
         QTest::newRow("notebook") << Place::notebook;
     }
@@ -219,6 +223,15 @@ private Q_SLOTS:
         QVERIFY(journeySignedIn(j, QStringLiteral("offline-") + QString::fromLatin1(QTest::currentDataTag())));
         QVERIFY(goTo(j, place));
         QVERIFY(j.restart([&] { j.server.setReachability(standin::StandinServer::Reachability::refusing); }));
+        const QString offlineNotice = QStringLiteral("Offline — Home will refresh when your connection returns.");
+        if (place == Place::home) {
+            // As before: the saved Home under its offline notice.
+            QVERIFY(savedHomeShown(j, offlineNotice));
+            QVERIFY(shownHeader(j));
+            QVERIFY(j.routeSettled());
+            j.shot(QStringLiteral("saved-home"));
+            return;
+        }
 
         QWidget* screen = screenOf(j, place, failed);
         QVERIFY(screen);
@@ -232,7 +245,7 @@ private Q_SLOTS:
         QVERIFY2(header, "the failed screen has no header");
         QVERIFY(j.routeSettled(6000));
         pictureEverySize(j, QStringLiteral("failed"));
-        everyWayOn(j, header, QStringLiteral("Offline — Home will refresh when your connection returns."));
+        everyWayOn(j, header, offlineNotice);
     }
 
     // The services stop answering (they hang) before the start: within a few seconds of silence
