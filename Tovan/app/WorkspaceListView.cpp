@@ -18,6 +18,7 @@
 #include "sources/view/PDFReaderPositionCapture.h"
 #include "ui-kit/BlurredBackdrop.h"
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/ModalFocusScope.h"
 #include "ui-kit/ProgressPage.h"
 #include "ui-kit/RouteLoadingOverlay.h"
 #include "ui-kit/TovanCreationPopup.h"
@@ -224,13 +225,7 @@ bool WorkspaceListView::eventFilter(QObject* watched, QEvent* event)
 
 QWidget* WorkspaceListView::firstFocusableIn(QWidget* screen)
 {
-    for (QWidget* w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain()) {
-        if (!screen->isAncestorOf(w))
-            continue;
-        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
-            return w;
-    }
-    return nullptr;
+    return firstTabStopIn(screen);
 }
 
 void WorkspaceListView::setScreenServices(DestinationScreenServices services)

@@ -14,6 +14,7 @@
 #include "sources/model/SourceReaderSessionCache.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/FadingPicture.h"
+#include "ui-kit/ModalFocusScope.h"
 #include "ui-kit/ProgressPage.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
@@ -234,6 +235,13 @@ NotebookCanvasView::Content NotebookCanvasView::content() const
 
 void NotebookCanvasView::refreshContent()
 {
+    // The header or a page going away held the keyboard: it goes on from the page now shown.
+    if (content() == Content::loaded && m_stack->currentWidget() != m_loadedPage) {
+        QPointer<NotebookCanvasView> self(this);
+        const auto loaded = [self]() -> QWidget* { return self ? self->m_loadedPage : nullptr; };
+        passFocusOn(m_windowHeader, loaded, this);
+        passFocusOn(m_stack->currentWidget(), loaded, this);
+    }
     switch (content()) {
     case Content::loading:
         m_stack->setCurrentWidget(m_loadingPage);

@@ -71,8 +71,8 @@ void HomeDashboardModel::load(std::optional<HomeDashboard> cached)
     const quint64 token = ++m_token;
     m_running = true;
     m_patienceTimer.cancel();
-    // Nothing on screen yet and the service silent: the saved dashboard meanwhile (a departure from
-    // showing it only once the load has failed, so a stopped service never holds Home).
+    // Nothing on screen yet and the service silent: the saved dashboard meanwhile. Otherwise it waits
+    // for the load to fail, which a stopped service makes take minutes.
     if (!shown && cached) {
         ContinuousClock& clock = m_clock ? *m_clock : ContinuousClock::system();
         m_patienceTimer = clock.schedule(m_patience, [this, token, saved = *cached] { showSavedWhileWaiting(token, saved); });

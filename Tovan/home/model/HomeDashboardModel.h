@@ -21,8 +21,8 @@
 namespace tovan {
 
 // What the home screen shows of the account's dashboard, loaded through the repository. The
-// account's saved dashboard is offered only when a load fails in a way that allows saved content and
-// nothing is on screen yet. Only the newest load may write the state or the cache, so an older
+// account's saved dashboard is offered when a load fails in a way that allows saved content and
+// nothing is on screen yet, or while a first load waits on a silent service. Only the newest load may write the state or the cache, so an older
 // Refresh that ends late cannot put its older dashboard back, and nothing is written once the
 // model is gone (after sign-out).
 class HomeDashboardModel : public QObject {

@@ -6,6 +6,7 @@
 #include "review/model/WorkspaceReviewModel.h"
 #include "ui-kit/BlurredBackdrop.h"
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/ModalFocusScope.h"
 #include "ui-kit/OpenTovanSettingsAction.h"
 #include "ui-kit/ProgressPage.h"
 #include "ui-kit/TovanActivitySpinner.h"
@@ -317,6 +318,11 @@ void WorkspaceExperienceView::rebuildContent(Layout layout)
         m_headerBlock->setParent(this);
     if (m_headerBlock)
         m_headerBlock->hide();
+    // The loading or failure page the keyboard was on: it goes on from the new content.
+    if (m_layout == Layout::loading || m_layout == Layout::failed) {
+        QPointer<WorkspaceExperienceView> self(this);
+        passFocusOn(m_content, [self]() -> QWidget* { return self ? self->m_content.data() : nullptr; }, this);
+    }
     // The old screen may be inside its own event (a tab of its own changed the section): it goes
     // once that has returned.
     if (m_content) {
