@@ -119,7 +119,9 @@ QCoro::Task<void> RootModel::handle(AuthState state)
     QPointer<RootModel> self(this);
     if (state.event == AuthChangeEvent::passwordRecovery || state.event == AuthChangeEvent::mfaChallengeVerified)
         co_return;
-    const std::optional<QUuid> previous = accountID();
+    // A stored session the service refused at start ends as one refused later: its account's data
+    // goes, and Welcome says why.
+    const std::optional<QUuid> previous = m_session ? accountID() : state.refusedAccount;
     const std::optional<QUuid> next = rootmodel_detail::accountOf(state.session);
     if (state.event == AuthChangeEvent::initialSession)
         m_sessionWasRestored = state.session.has_value();
@@ -177,8 +179,9 @@ QCoro::Task<void> RootModel::changeAccount(std::optional<QUuid> previous, std::o
     if (m_services.backgroundActivities)
         m_services.backgroundActivities->reset();
     // A link that started the application reaches the coordinator before the first state; it waits for
-    // the account that signs in. Only what belonged to a previous account is cleared.
-    if (previous && m_services.routeCoordinator) {
+    // the account that signs in (also after a stored session refused at start). Only what belonged to
+    // an account signed in during this run is cleared.
+    if (previous && m_receivedInitialSession && m_services.routeCoordinator) {
         m_services.routeCoordinator->setPending(std::nullopt);
         m_services.routeCoordinator->setNotice(std::nullopt);
     }

@@ -106,10 +106,12 @@ void RootView::refresh()
             m_signedOut->deleteLater();
             m_signedOut = m_screens.makeSignedOut(m_stack);
             m_stack->addWidget(m_signedOut);
-            // Signed out by the service, not by the learner: the welcome screen says so.
+        }
+        // Signed out by the service, not by the learner (also a stored session it refused at
+        // start): the welcome screen says so.
+        if (before != RootModel::Content::signedOut)
             if (auto* authentication = qobject_cast<AuthenticationView*>(m_signedOut))
                 authentication->setNotice(m_model->signedOutNotice());
-        }
         m_stack->setCurrentWidget(m_signedOut);
         // Focus went with the signed-in screens: it lands on the welcome screen's first control.
         if (before == RootModel::Content::signedIn)

@@ -2,6 +2,8 @@
 
 #include "backend/TovanFailurePresentation.h"
 #include "backend/repositories/WorkspaceRepository.h"
+#include "foundation/Async.h"
+#include "foundation/ContinuousClock.h"
 #include "foundation/TextFolding.h"
 #include "foundation/UuidText.h"
 
@@ -58,9 +60,23 @@ QCoro::Task<void> WorkspaceListModel::load()
     QPointer<WorkspaceListModel> self(this);
     const QUuid requestID = uuid::make();
     setLoadRequestID(requestID);
+    // A load started again (Try Again while one waits) ends the one it supersedes.
+    m_loadStop.request_stop();
     m_loadStop = std::stop_source();
     const std::stop_token stop = m_loadStop.get_token();
     setState(Loading{});
+    // A silent service: the saved rows meanwhile, the request going on.
+    ClockTimer patience;
+    if (m_savedWorkspaces) {
+        ContinuousClock& clock = m_clock ? *m_clock : ContinuousClock::system();
+        patience = clock.schedule(async::silentServicePatience, [self, requestID] {
+            if (!self || self->m_loadRequestID != requestID || !std::holds_alternative<Loading>(self->m_state)
+                || !self->m_savedWorkspaces)
+                return;
+            if (std::optional<QList<Workspace>> saved = self->m_savedWorkspaces())
+                self->setState(Loaded{std::move(*saved), true});
+        });
+    }
     std::exception_ptr failure;
     QList<Workspace> rows;
     try {
@@ -68,8 +84,11 @@ QCoro::Task<void> WorkspaceListModel::load()
     } catch (...) {
         failure = std::current_exception();
     }
+    patience.cancel();
     if (!self || self->m_loadRequestID != requestID)
         co_return;
+    if (failure && self->isShowingSavedWorkspaces())
+        co_return; // shown while the service was silent: they stay
     if (failure) {
         const TovanFailurePresentation presentation(failure, loadSubject());
         const bool unreachable =

@@ -16,6 +16,7 @@
 
 namespace tovan {
 
+class ContinuousClock;
 class WorkspaceRepository;
 
 // The signed-in account's workspaces: one instance per process, reset by the root whenever the
@@ -57,9 +58,12 @@ public:
     void setMutationError(std::optional<QString> error);
 
     // Loads only from idle; a result whose request token is no longer current is dropped. When the
-    // service cannot be reached (offline, timed out) and saved rows exist, they are loaded instead,
-    // marked saved, so the cached screens can be shown.
+    // service cannot be reached (offline, timed out), or stays silent for a few seconds, and saved
+    // rows exist, they are loaded instead, marked saved, so the cached screens can be shown; the
+    // answer of a silent service replaces them when it comes, a failure leaves them.
     QCoro::Task<void> load();
+    // The clock of that patience; the system's unless set.
+    void setClock(ContinuousClock& clock) { m_clock = &clock; }
     // Where the saved rows come from (the account's cached home dashboard); reset() drops it.
     using SavedWorkspaces = std::function<std::optional<QList<Workspace>>()>;
     void setSavedWorkspaces(SavedWorkspaces saved) { m_savedWorkspaces = std::move(saved); }
@@ -100,6 +104,7 @@ private:
     // Counts resets, so a creation that ends after one does not merge into another account's list.
     quint64 m_resets = 0;
     SavedWorkspaces m_savedWorkspaces;
+    ContinuousClock* m_clock = nullptr;
 };
 
 namespace workspaceListState {

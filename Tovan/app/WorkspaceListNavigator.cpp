@@ -39,6 +39,10 @@ WorkspaceListNavigator::WorkspaceListNavigator(Services services, Account accoun
     // Every new request (each has a fresh id) is tried at once; one that waits for the list stays.
     connect(m_services.routeCoordinator, &TovanRouteCoordinator::pendingChanged, this,
             &WorkspaceListNavigator::consumePendingRoute);
+    // The list can stand (saved rows while the service is silent) long before its request ends:
+    // the account task's route steps run as soon as there is one.
+    if (m_services.model)
+        connect(m_services.model, &WorkspaceListModel::stateChanged, this, &WorkspaceListNavigator::runDueRouteSteps);
     // An offline start shows this account's saved home under its offline notice instead of a dead end.
     if (m_services.model && m_services.homeCache)
         m_services.model->setSavedWorkspaces([cache = m_services.homeCache, userID = m_account.userID] {
@@ -344,23 +348,33 @@ void WorkspaceListNavigator::persistNavigation()
 QCoro::Task<void> WorkspaceListNavigator::resumeNavigation()
 {
     QPointer<WorkspaceListNavigator> self(this);
+    m_routeStepsDue = true;
     co_await m_services.model->load();
-    if (!self)
-        co_return;
-    self->restoreNavigationIfNeeded();
-    self->consumePendingRoute();
+    if (self)
+        self->runDueRouteSteps();
 }
 
 QCoro::Task<void> WorkspaceListNavigator::retryLoad()
 {
     QPointer<WorkspaceListNavigator> self(this);
+    // A link that waited through the failure, and the restoration the failure skipped, run once
+    // the list stands.
+    m_routeStepsDue = true;
     m_services.model->setState(WorkspaceListModel::Idle{});
     co_await m_services.model->load();
-    // A link that waited through the failure, and the restoration the failure skipped, run now.
-    if (!self || !self->m_services.model->workspaces())
-        co_return;
-    self->restoreNavigationIfNeeded();
-    self->consumePendingRoute();
+    if (self)
+        self->runDueRouteSteps();
+}
+
+void WorkspaceListNavigator::runDueRouteSteps()
+{
+    // The list can stand (saved rows while the service is silent) long before its request ends:
+    // the steps run as soon as there is one, once.
+    if (!m_routeStepsDue || !m_services.model->workspaces())
+        return;
+    m_routeStepsDue = false;
+    restoreNavigationIfNeeded();
+    consumePendingRoute();
 }
 
 void WorkspaceListNavigator::restoreNavigationIfNeeded()

@@ -135,6 +135,8 @@ public:
     bool applyRoute(const TovanRouteDescriptor& route);
     // "Try Again" of the failed list: idle, load, and once loaded the route steps the failure skipped.
     QCoro::Task<void> retryLoad();
+    // Those steps, once the list stands after the account task or Try Again asked for them.
+    void runDueRouteSteps();
 
     // The directory.
     // True when it stored a fresh dashboard; false when superseded or its list was reset meanwhile,
@@ -179,6 +181,8 @@ private:
     bool m_showingSettings = false;
     bool m_showingDiagnostics = false;
     bool m_restoredContinuity = false;
+    // The account task (or Try Again) waits for the list to run the restoration and a waiting link.
+    bool m_routeStepsDue = false;
     // Each directory refresh takes a fresh token; only the newest may write.
     QUuid m_refreshToken;
 };

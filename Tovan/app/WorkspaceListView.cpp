@@ -18,6 +18,7 @@
 #include "sources/view/PDFReaderPositionCapture.h"
 #include "ui-kit/BlurredBackdrop.h"
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/ModalFocusScope.h"
 #include "ui-kit/ProgressPage.h"
 #include "ui-kit/RouteLoadingOverlay.h"
 #include "ui-kit/TovanCreationPopup.h"
@@ -50,7 +51,9 @@ WorkspaceListView::WorkspaceListView(WorkspaceListNavigator::Services services, 
       m_navigator(new WorkspaceListNavigator(services, workspacelistview_detail::accountOf(session), this)),
       m_stack(new QStackedWidget(this))
 {
-    m_loading = makeProgressPage(loadingText(), m_stack);
+    // A silent service: after a few seconds the page says Tovan is still waiting, with Try Again.
+    m_loading = new ServiceWaitPage(loadingText(), [this] { async::detach(m_navigator->retryLoad()); },
+                                    ContinuousClock::system(), m_stack);
     m_failure = new ContentUnavailableView(failureTitle(), QStringLiteral("wifi.exclamationmark"), QString(), m_stack);
     m_failure->setAction(QStringLiteral("Try Again"), [this] { async::detach(m_navigator->retryLoad()); });
     m_loadedHost = new QWidget(m_stack);
@@ -222,13 +225,7 @@ bool WorkspaceListView::eventFilter(QObject* watched, QEvent* event)
 
 QWidget* WorkspaceListView::firstFocusableIn(QWidget* screen)
 {
-    for (QWidget* w = screen->nextInFocusChain(); w && w != screen; w = w->nextInFocusChain()) {
-        if (!screen->isAncestorOf(w))
-            continue;
-        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
-            return w;
-    }
-    return nullptr;
+    return firstTabStopIn(screen);
 }
 
 void WorkspaceListView::setScreenServices(DestinationScreenServices services)

@@ -119,6 +119,10 @@ std::optional<TransportError> transportErrorFor(const QNetworkReply* reply, bool
 // connection, a transfer time-out), or nullopt when the body arrived whole.
 std::optional<TransportError> bodyTransportErrorFor(const QNetworkReply* reply, bool cancelledByCaller);
 
+// How long a screen waits on a service that has not answered before it shows what it has: saved
+// content, or word that Tovan is still waiting with a way to try again. The request goes on.
+inline constexpr std::chrono::milliseconds silentServicePatience{4000};
+
 // Sleeps, ending early with TaskCancelledError when `stop` fires.
 QCoro::Task<void> sleep(std::chrono::milliseconds duration, std::stop_token stop = {});
 // The same, measured on `clock` (which keeps counting while the computer sleeps).

@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace tovan {
 
@@ -29,6 +30,26 @@ bool keepsItsTab(const QWidget* w)
 
 } // namespace modalfocusscope
 } // namespace
+
+QWidget* firstTabStopIn(QWidget* root)
+{
+    for (QWidget* w = root->nextInFocusChain(); w && w != root; w = w->nextInFocusChain())
+        if (root->isAncestorOf(w) && modalfocusscope::takesTabFocus(w))
+            return w;
+    return nullptr;
+}
+
+void passFocusOn(QWidget* page, std::function<QWidget*()> next, QObject* context)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!page || !focus || (focus != page && !page->isAncestorOf(focus)))
+        return;
+    QTimer::singleShot(0, context, [next = std::move(next)] {
+        QWidget* to = next ? next() : nullptr;
+        if (QWidget* first = to ? firstTabStopIn(to) : nullptr)
+            first->setFocus(Qt::OtherFocusReason);
+    });
+}
 
 ModalFocusScope::ModalFocusScope(QWidget* layer) : QObject(layer), m_layer(layer)
 {

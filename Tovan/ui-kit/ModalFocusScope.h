@@ -4,7 +4,15 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
+
 namespace tovan {
+
+// The first control under `root` that Tab reaches (shown, enabled, taking Tab focus); null when none.
+QWidget* firstTabStopIn(QWidget* root);
+// When `page` is about to be replaced and holds the focus: once `next` (asked for it after this
+// turn) has a control Tab reaches, that control gets it, so the keyboard goes on from the new page.
+void passFocusOn(QWidget* page, std::function<QWidget*()> next, QObject* context);
 
 // Keeps keyboard focus inside a layer drawn over the window (a sheet, a search panel, a
 // confirmation) while it shows: Tab and Shift+Tab go round its own controls instead of reaching the

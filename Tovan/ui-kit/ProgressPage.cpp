@@ -1,10 +1,14 @@
 #include "ui-kit/ProgressPage.h"
 
+#include "foundation/Async.h"
 #include "ui-kit/TovanAnimationClock.h"
+#include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
 
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
+#include <QShowEvent>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -80,6 +84,80 @@ QWidget* makeProgressPage(const QString& label, QWidget* parent)
     layout->addWidget(text, 0, Qt::AlignHCenter);
     layout->addStretch(1);
     return page;
+}
+
+ServiceWaitPage::ServiceWaitPage(const QString& label, std::function<void()> tryAgain, ContinuousClock& clock,
+                                 QWidget* parent)
+    : QWidget(parent), m_clock(clock), m_labelled(!label.isEmpty()),
+      m_spinner(new progresspage_detail::Spinner(this)), m_note(new QLabel(this)),
+      m_tryAgain(new QPushButton(QStringLiteral("Try Again"), this))
+{
+    setObjectName(QStringLiteral("serviceWaitPage"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(10);
+    layout->addStretch(1);
+    layout->addWidget(m_spinner, 0, Qt::AlignHCenter);
+    if (m_labelled) {
+        auto* text = new QLabel(this);
+        text->setObjectName(QStringLiteral("progressLabel"));
+        text->setTextFormat(Qt::PlainText);
+        text->setText(label);
+        layout->addWidget(text, 0, Qt::AlignHCenter);
+    }
+    m_note->setObjectName(QStringLiteral("stillWaiting"));
+    m_note->setTextFormat(Qt::PlainText);
+    m_note->setText(stillWaitingText());
+    m_note->setWordWrap(true);
+    m_note->setAlignment(Qt::AlignHCenter);
+    m_note->setFont(TovanFonts::font(TextStyle::body));
+    layout->addSpacing(4);
+    // The page's whole width: a wrapped label given only its hint's width cuts its last line.
+    layout->addWidget(m_note);
+    m_tryAgain->setObjectName(QStringLiteral("tryAgain"));
+    m_tryAgain->setAutoDefault(false);
+    layout->addWidget(m_tryAgain, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    connect(m_tryAgain, &QPushButton::clicked, this, [this, tryAgain = std::move(tryAgain)] {
+        wait();
+        if (tryAgain)
+            tryAgain();
+    });
+    setStillWaiting(false);
+}
+
+void ServiceWaitPage::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A window brought back from the task bar keeps what it said; a page shown anew waits afresh.
+    if (!event->spontaneous())
+        wait();
+}
+
+void ServiceWaitPage::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) {
+        m_patience.cancel();
+        setStillWaiting(false);
+    }
+}
+
+void ServiceWaitPage::wait()
+{
+    setStillWaiting(false);
+    m_patience = m_clock.schedule(async::silentServicePatience, [this] { setStillWaiting(true); });
+}
+
+void ServiceWaitPage::setStillWaiting(bool waiting)
+{
+    const bool changed = waiting != m_stillWaiting;
+    m_stillWaiting = waiting;
+    // Unlabelled, the page is empty until then: the route capsule speaks for the first seconds.
+    m_spinner->setVisible(m_labelled || waiting);
+    m_note->setVisible(waiting);
+    m_tryAgain->setVisible(waiting);
+    if (changed)
+        Q_EMIT stillWaitingChanged();
 }
 
 } // namespace tovan

@@ -565,6 +565,28 @@ private Q_SLOTS:
         QVERIFY(!auth->welcomeScreen()->notice()->isHidden());
         QCOMPARE(auth->welcomeScreen()->notice()->text(), QStringLiteral("You were signed out. Sign in again."));
     }
+
+    // The service refusing the stored session at start (the renewal of a token about to lapse)
+    // ends as a refusal later does: Welcome says why, and the account's saved data is gone.
+    void aStoredSessionTheServiceRefusedAtStartSaysWhy()
+    {
+        TestEnvironment t;
+        t.server.route("POST", "/auth/v1/token",
+                       FakeReply::json(400, R"({"error_code":"refresh_token_not_found","msg":"Invalid Refresh Token"})"));
+        QVERIFY(t.start(sessionJson("a0", "r0", QDateTime::currentDateTimeUtc().addSecs(20))));
+        const QString saved = key(accountCache::homeProjectionPrefix(), accountA);
+        t.defaults->setValue(saved, QStringLiteral("x"));
+        std::unique_ptr<QWidget> root(t.environment->makeRootView(nullptr));
+        auto* view = qobject_cast<RootView*>(root.get());
+        QVERIFY(view);
+        QTRY_COMPARE(view->shownContent(), RootModel::Content::signedOut);
+        QVERIFY(!view->model().sessionWasRestored());
+        QCOMPARE(view->model().signedOutNotice(), std::optional(QStringLiteral("You were signed out. Sign in again.")));
+        auto* auth = qobject_cast<AuthenticationView*>(view->signedOutScreen());
+        QVERIFY(auth && auth->welcomeScreen());
+        QCOMPARE(auth->welcomeScreen()->notice()->text(), QStringLiteral("You were signed out. Sign in again."));
+        QTRY_VERIFY(!t.defaults->contains(saved));
+    }
 };
 
 TOVAN_TEST(RootViewTest)

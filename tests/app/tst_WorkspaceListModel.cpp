@@ -1,3 +1,4 @@
+#include "ManualClock.h"
 #include "TestRegistry.h"
 #include "WorkspaceFakes.h"
 
@@ -6,6 +7,7 @@
 #include "backend/RailwayClientError.h"
 #include "backend/repositories/WorkspaceRepository.h"
 #include "contracts/workspaces/DeletionResponses.h"
+#include "foundation/Async.h"
 #include "foundation/TextFolding.h"
 #include "foundation/TovanError.h"
 #include "foundation/UuidText.h"
@@ -135,6 +137,60 @@ private Q_SLOTS:
         repo.fetchAnswers = {[]() -> QList<Workspace> { throw TransportError(TransportError::Kind::cannotConnectToHost); }};
         test::awaitTask(model.load());
         QVERIFY(std::holds_alternative<WorkspaceListModel::Failed>(model.state()));
+    }
+
+    // A service silent for a few seconds: the saved rows stand in while the request goes on; its
+    // answer replaces them, its failure leaves them. Nothing saved: the list keeps loading.
+    void savedRowsWhileTheServiceIsSilent_data()
+    {
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<bool>("answers"); // else the request fails (timed out) in the end
+        QTest::addColumn<bool>("inTime");  // the answer comes before the patience ends
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("answers later") << true << true << false << "loaded(1, saved)" << "loaded(2)";
+        QTest::newRow("fails later") << true << false << false << "loaded(1, saved)" << "loaded(1, saved)";
+        QTest::newRow("nothing saved") << false << true << false << "loading" << "loaded(2)";
+        QTest::newRow("nothing saved, fails") << false << false << false << "loading"
+                                              << "failed(Request timed out. Tovan couldn’t finish loading your workspaces in time.)";
+        QTest::newRow("answers in time") << true << true << true << "loaded(2)" << "loaded(2)";
+    }
+    void savedRowsWhileTheServiceIsSilent()
+    {
+        using namespace workspacelistmodeltest;
+        QFETCH(bool, saved);
+        QFETCH(bool, answers);
+        QFETCH(bool, inTime);
+        QFETCH(QString, meanwhile);
+        QFETCH(QString, after);
+        FakeWorkspaceRepository repo;
+        Gate gate;
+        repo.fetchGate = &gate;
+        repo.fetchAnswers = {[answers]() -> QList<Workspace> {
+            if (!answers)
+                throw TransportError(TransportError::Kind::timedOut);
+            return {ws(kA, QStringLiteral("Fresh A"), 1), ws(kB, QStringLiteral("Fresh B"), 2)};
+        }};
+        test::ManualClock clock;
+        WorkspaceListModel model(repo);
+        model.setClock(clock);
+        if (saved)
+            model.setSavedWorkspaces([] { return std::optional(QList{ws(kA, QStringLiteral("Saved"), 1)}); });
+        auto done = begin(model.load());
+        QCOMPARE(workspaceListState::describe(model.state()), QStringLiteral("loading"));
+        if (inTime) {
+            gate.release();
+            QTRY_VERIFY(*done);
+        }
+        clock.advance(async::silentServicePatience - std::chrono::milliseconds(1));
+        if (!inTime)
+            QCOMPARE(workspaceListState::describe(model.state()), QStringLiteral("loading"));
+        clock.advance(std::chrono::milliseconds(1));
+        QCOMPARE(workspaceListState::describe(model.state()), meanwhile);
+        gate.release();
+        QTRY_VERIFY(*done);
+        QCOMPARE(workspaceListState::describe(model.state()), after);
+        QCOMPARE(repo.fetchCalls, 1);
     }
 
     void resetDropsTheLoadInFlight_data()

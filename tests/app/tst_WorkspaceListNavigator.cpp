@@ -9,6 +9,7 @@
 #include "app/routing/TovanNavigationRestorationStore.h"
 #include "app/routing/TovanRouteCoordinator.h"
 #include "backend/caches/HomeDashboardCache.h"
+#include "foundation/Async.h"
 #include "foundation/UserDefaults.h"
 
 #include <QSignalSpy>
@@ -67,6 +68,31 @@ private Q_SLOTS:
         QCOMPARE(rig.coordinator.pending(), std::nullopt);
         QVERIFY(!rig.navigator->restoredContinuity());
         QCOMPARE(rig.routeLoading->label(), QStringLiteral("Loading workspace"));
+    }
+
+    // A silent service at start: the saved rows stand in after a few seconds, and the saved place
+    // is restored then, not when the request finally ends; the answer keeps that place.
+    void restoresOnceTheSavedRowsStandIn()
+    {
+        using namespace workspacelistnavigatortest;
+        Rig rig;
+        Gate gate;
+        rig.workspaces.fetchGate = &gate;
+        rig.cache->save(dashboardWith({wA}), kUser);
+        rig.store->save(routeTo(TovanRouteDescriptor::Kind::review, wA), kUser, fixedNow.addSecs(-60));
+        auto resumed = begin(rig.navigator->resumeNavigation());
+        QCOMPARE(rig.navigator->current(), TovanNavigationLocation::home());
+        rig.clock.advance(async::silentServicePatience);
+        QVERIFY(rig.model->isShowingSavedWorkspaces());
+        QVERIFY(rig.navigator->restoredContinuity());
+        const auto review = at(D::workspace(wA, uuid::lower(wA).left(4), WorkspaceSection::review));
+        QCOMPARE(rig.navigator->current(), review);
+        QVERIFY(!*resumed);
+        gate.release();
+        QTRY_VERIFY(*resumed);
+        QVERIFY(!rig.model->isShowingSavedWorkspaces());
+        QCOMPARE(rig.navigator->history().entries.size(), 2);
+        QCOMPARE(rig.navigator->current().destination->workspaceID(), wA);
     }
 
     void restoresOnce()

@@ -9,8 +9,10 @@
 #include "canvas/view/hub/NotebookCanvasHubItem.h"
 #include "canvas/view/layer/NotebookCanvasLayer.h"
 #include "canvas/view/NotebookCanvasView.h"
+#include "foundation/Async.h"
 #include "foundation/UserDefaults.h"
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/ProgressPage.h"
 #include "ui-kit/FadingPicture.h"
 #include "ui-kit/TovanMotionPreference.h"
 
@@ -42,6 +44,7 @@ struct Fixture {
     QPointer<NotebookCanvasView> view;
     std::function<QWidget*(const NotebookCanvasView::MindMapScreenRequest&)> makeMindMapScreen;
     std::function<void(const QString&, WorkspaceSection)> openWorkspaceSection;
+    std::function<QWidget*(std::function<void()>, QWidget*)> makeHeader;
 
     ~Fixture() { delete view.data(); }
 
@@ -58,6 +61,7 @@ struct Fixture {
         setup.defaults = &defaults;
         setup.makeMindMapScreen = makeMindMapScreen;
         setup.openWorkspaceSection = openWorkspaceSection;
+        setup.makeHeader = makeHeader;
         view = new NotebookCanvasView(std::move(setup));
         view->resize(1000, 700);
         return view;
@@ -143,6 +147,59 @@ private slots:
         // Restoring reconciles, and reconciling writes.
         QVERIFY(f.written());
         QCOMPARE(f.stored(), MindMapPresentationState{});
+    }
+
+    // Until the notebook stands the window's header is over the page, on failure too; a silent
+    // service brings word that Tovan still waits, and Try Again asks again. The newest load decides:
+    // the first one, ending late in failure, leaves the loaded canvas alone.
+    void theWindowHeaderAndWordOfASilenceUntilLoaded()
+    {
+        using namespace tst_notebookcanvasview;
+        Fixture f;
+        int refreshes = 0;
+        f.makeHeader = [&refreshes](std::function<void()> refresh, QWidget* parent) -> QWidget* {
+            auto* header = new QPushButton(QStringLiteral("header"), parent);
+            QObject::connect(header, &QPushButton::clicked, header, [&refreshes, refresh] {
+                ++refreshes;
+                refresh();
+            });
+            return header;
+        };
+        auto first = f.repository->snapshots.hold();
+        auto second = f.repository->snapshots.hold();
+        f.repository->followups.setFallback(waiting(0));
+        NotebookCanvasView* view = f.show();
+        Fixture::settle();
+        QVERIFY(view->windowHeader() && view->windowHeader()->isVisible());
+        QVERIFY(view->windowHeader()->geometry().bottom() < view->loadingPage()->mapTo(view, QPoint(0, 0)).y());
+        auto* wait = view->loadingPage()->findChild<ServiceWaitPage*>();
+        QVERIFY(wait);
+        QVERIFY(!wait->showsStillWaiting());
+        f.advance(async::silentServicePatience);
+        QVERIFY(wait->showsStillWaiting());
+        QVERIFY(wait->tryAgainButton()->isVisible());
+        QTest::mouseClick(wait->tryAgainButton(), Qt::LeftButton);
+        QTRY_COMPARE(f.snapshots(), 2);
+        QVERIFY(!wait->showsStillWaiting());
+        second.resolve(threeRoots());
+        QTRY_COMPARE(view->content(), NotebookCanvasView::Content::loaded);
+        QVERIFY(!view->windowHeader()->isVisible());
+        first.fail(TransportError(TransportError::Kind::timedOut));
+        Fixture::settle();
+        QCOMPARE(view->content(), NotebookCanvasView::Content::loaded);
+
+        // A failure shows the header again; its Refresh asks again.
+        Fixture failing;
+        failing.makeHeader = f.makeHeader;
+        failing.repository->snapshots.pushError(TransportError(TransportError::Kind::cannotConnectToHost));
+        failing.repository->followups.setFallback(waiting(0));
+        NotebookCanvasView* failed = failing.show();
+        QTRY_COMPARE(failed->content(), NotebookCanvasView::Content::failed);
+        QVERIFY(failed->windowHeader()->isVisible());
+        failing.repository->snapshots.push(threeRoots());
+        QTest::mouseClick(qobject_cast<QPushButton*>(failed->windowHeader()), Qt::LeftButton);
+        QCOMPARE(refreshes, 1);
+        QTRY_COMPARE(failed->content(), NotebookCanvasView::Content::loaded);
     }
 
     void failedLoadWritesNothing()

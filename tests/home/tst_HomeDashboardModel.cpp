@@ -1,8 +1,10 @@
 #include "ErrorPrinting.h"
 #include "FakeHomeRepository.h"
+#include "ManualClock.h"
 #include "TestRegistry.h"
 
 #include "backend/RailwayClientError.h"
+#include "foundation/Async.h"
 #include "foundation/UserDefaults.h"
 #include "home/model/HomeDashboardModel.h"
 
@@ -252,6 +254,65 @@ private Q_SLOTS:
         QVERIFY(rig.repository->answer(fresh));
         QCOMPARE(rig.state(), State::loaded(fresh));
         QCOMPARE(rig.cache.load(account), std::optional<HomeDashboard>(fresh));
+    }
+
+    // A service silent for a few seconds on the first load: the saved dashboard meanwhile, still
+    // refreshing, under the slow notice and its date; what the load brings in the end decides, the
+    // saved dashboard staying under a failure's text. Nothing saved: loading goes on.
+    void aSilentServiceShowsTheSavedDashboardMeanwhile_data()
+    {
+        using namespace homedashboardmodeltest;
+        QTest::addColumn<bool>("saved");
+        QTest::addColumn<Failure>("end"); // no error: the fresh dashboard comes
+        QTest::addColumn<QString>("after"); // the notice in the end; empty: none, "forbidden", "failed: …"
+        QTest::newRow("answers later") << true << Failure{} << QString();
+        QTest::newRow("times out later") << true << Failure{std::make_exception_ptr(TransportError(K::timedOut))}
+                                         << QStringLiteral("Home timed out. Try again.");
+        QTest::newRow("undecodable later") << true
+                                           << Failure{std::make_exception_ptr(
+                                                  DecodingError(DecodingError::Kind::dataCorrupted, QString(), QStringLiteral("cut")))}
+                                           << QStringLiteral("Home couldn’t be loaded. Try again.");
+        QTest::newRow("forbidden later") << true << Failure{std::make_exception_ptr(RailwayClientError::forbidden())}
+                                         << QStringLiteral("forbidden");
+        QTest::newRow("nothing saved") << false << Failure{std::make_exception_ptr(TransportError(K::timedOut))}
+                                       << QStringLiteral("failed: Home timed out. Try again.");
+    }
+    void aSilentServiceShowsTheSavedDashboardMeanwhile()
+    {
+        using namespace homedashboardmodeltest;
+        QFETCH(bool, saved);
+        QFETCH(Failure, end);
+        QFETCH(QString, after);
+        Rig rig;
+        ManualClock clock;
+        rig.model->setPatience(std::chrono::milliseconds(async::silentServicePatience), &clock);
+        const HomeDashboard old = dashboard(QStringLiteral("saved"));
+        if (saved)
+            rig.cache.save(old, account);
+        rig.model->start();
+        clock.advance(async::silentServicePatience - std::chrono::milliseconds(1));
+        QCOMPARE(rig.state(), State::loading());
+        clock.advance(std::chrono::milliseconds(1));
+        if (saved)
+            QCOMPARE(rig.state(), State::loaded(old, true, HomeDashboardModel::savedContentNotice(HomeDashboardModel::slowText(), old.fetchedAt)));
+        else
+            QCOMPARE(rig.state(), State::loading());
+        const HomeDashboard fresh = dashboard(QStringLiteral("fresh"));
+        QVERIFY(end.error ? rig.repository->fail(end.error) : rig.repository->answer(fresh));
+        if (after.isEmpty()) {
+            QCOMPARE(rig.state(), State::loaded(fresh));
+            QCOMPARE(rig.cache.load(account), std::optional<HomeDashboard>(fresh));
+        } else if (after == QLatin1String("forbidden")) {
+            QCOMPARE(rig.state(), State::forbidden());
+            QCOMPARE(rig.cache.load(account), std::nullopt);
+        } else if (after.startsWith(QLatin1String("failed: "))) {
+            QCOMPARE(rig.state(), State::failed(after.mid(8)));
+        } else {
+            QCOMPARE(rig.state(), State::loaded(old, false, HomeDashboardModel::savedContentNotice(after, old.fetchedAt)));
+        }
+        // The patience was for that load only.
+        clock.advance(std::chrono::minutes(1));
+        QVERIFY(rig.state().kind != State::Kind::loading);
     }
 
     // A second start, also one made while the first still loads, fetches nothing.

@@ -57,16 +57,21 @@ public:
 // and its callback handed to the application's own URL handling. A private keyring entry and
 // private user defaults keep runs apart.
 struct Journey {
-    // `area` names the pictures: <area>-<run>-<step>.png.
-    explicit Journey(QString area) : area(std::move(area)) {}
+    // `area` names the pictures: <area>-<run>-<step>.png; `adjust` changes the stand-in's options.
+    explicit Journey(QString area, const std::function<void(standin::StandinServer::Options&)>& adjust = {})
+        : area(std::move(area)), server([&adjust] {
+              standin::StandinServer::Options options;
+              options.seedFolder = QStringLiteral(TOVAN_STANDIN_SEED_DIR);
+              options.streamDeltaIntervalMs = 5;
+              if (adjust)
+                  adjust(options);
+              return options;
+          }())
+    {
+    }
 
     QString area;
-    standin::StandinServer server{[] {
-        standin::StandinServer::Options options;
-        options.seedFolder = QStringLiteral(TOVAN_STANDIN_SEED_DIR);
-        options.streamDeltaIntervalMs = 5;
-        return options;
-    }()};
+    standin::StandinServer server;
     QTemporaryDir dir;
     std::unique_ptr<UserDefaults> defaults;
     QString keyringService = QStringLiteral("tovan-journey-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -93,6 +98,29 @@ struct Journey {
         QDir folder(shots);
         for (const QString& old : folder.entryList({QStringLiteral("%1-%2-*.png").arg(area, run)}, QDir::Files))
             folder.remove(old);
+        return launch();
+    }
+
+    // Quits Tovan as the learner does (the session's last writes reach the keyring) and starts it
+    // again on the same keyring and defaults, against the same stand-in; `beforeStart` runs between.
+    bool restart(const std::function<void()>& beforeStart = {})
+    {
+        const QSize size = app->window() ? app->window()->size() : QSize();
+        app->finishPendingWork();
+        environment = nullptr;
+        app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        if (beforeStart)
+            beforeStart();
+        if (!launch())
+            return false;
+        if (size.isValid())
+            app->window()->resize(size);
+        return true;
+    }
+
+    bool launch()
+    {
         app = std::make_unique<TovanApp>();
         const QString base = server.baseURL();
         app->setConfigurationLoader([base] {

@@ -581,6 +581,49 @@ private Q_SLOTS:
                  QStringLiteral("third@tovan.test"));
     }
 
+    // The three switches the start-up journeys need, each as a test and over HTTP: refusing closes
+    // every connection unanswered, hanging holds every request (and answers it once resumed), and
+    // forgotten sessions refuse the tokens handed out before; the controls answer throughout.
+    void reachabilityAndForgottenSessions()
+    {
+        const auto tokens = signedIn();
+        Wire wire(m_server->baseURL());
+        const auto home = [&] { return wire.send("GET", QStringLiteral("/v1/projections/home"), {}, Wire::backend(tokens->access)); };
+
+        QCOMPARE(wire.send("POST", QStringLiteral("/standin/faults"), "{\"reachability\":\"refusing\"}").status, 204);
+        QCOMPARE(m_server->reachability(), standin::StandinServer::Reachability::refusing);
+        const Reply refused = home();
+        QCOMPARE(refused.status, 0);
+        QCOMPARE(refused.error, QNetworkReply::RemoteHostClosedError);
+        QCOMPARE(wire.send("GET", QStringLiteral("/rest/v1/workspaces?select=id"), {}, Wire::apikey(tokens->access)).status, 0);
+
+        QCOMPARE(wire.send("POST", QStringLiteral("/standin/faults"), "{\"reachability\":\"hanging\"}").status, 204);
+        QNetworkAccessManager network;
+        QNetworkRequest request(QUrl(m_server->baseURL() + QStringLiteral("/v1/projections/home")));
+        for (const auto& [name, value] : Wire::backend(tokens->access))
+            request.setRawHeader(name, value);
+        QNetworkReply* held = network.get(request);
+        QTRY_COMPARE(m_server->heldRequestCount(), 1);
+        QTest::qWait(100);
+        QVERIFY(!held->isFinished());
+        QCOMPARE(wire.send("POST", QStringLiteral("/standin/faults"), "{\"reachability\":\"sleeping\"}").status, 400);
+        m_server->setReachability(standin::StandinServer::Reachability::answering);
+        QTRY_VERIFY(held->isFinished());
+        QCOMPARE(held->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        delete held;
+        QCOMPARE(m_server->heldRequestCount(), 0);
+
+        QCOMPARE(wire.send("POST", QStringLiteral("/standin/faults"), "{\"forgetSessions\":true}").status, 204);
+        QCOMPARE(home().status, 401);
+        QCOMPARE(wire.send("GET", QStringLiteral("/rest/v1/workspaces?select=id"), {}, Wire::apikey(tokens->access)).status, 401);
+        const Reply refresh = wire.refresh(tokens->refresh);
+        QCOMPARE(refresh.status, 400);
+        QCOMPARE(refresh.json().value(QStringLiteral("error_code")).toString(), QStringLiteral("refresh_token_not_found"));
+        // A new sign-in is a new session.
+        const QString fresh = wire.signIn(kGoodVerifier).json().value(QStringLiteral("access_token")).toString();
+        QCOMPARE(wire.send("GET", QStringLiteral("/v1/projections/home"), {}, Wire::backend(fresh)).status, 200);
+    }
+
     void requestContractHeaderMustMatchTheBody()
     {
         const auto tokens = signedIn();

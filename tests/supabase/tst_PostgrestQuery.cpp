@@ -170,6 +170,56 @@ private Q_SLOTS:
         }
     }
 
+    // A token the tables no longer take (a service that forgot the session) is renewed once and the
+    // request sent again with the new one; a refusal after that is the caller's; a refresh the
+    // service refuses ends the session, so the window goes back to sign-in instead of a dead end.
+    void aRefusedTokenIsRenewedOnce_data()
+    {
+        QTest::addColumn<int>("secondStatus");
+        QTest::addColumn<int>("refreshStatus");
+        QTest::addColumn<QString>("thrown"); // empty: the rows come back
+        QTest::newRow("renewed") << 200 << 200 << QString();
+        QTest::newRow("refused again") << 401 << 200 << QStringLiteral("PostgrestError");
+        QTest::newRow("refresh refused") << 200 << 400 << QStringLiteral("SupabaseAuthError");
+    }
+    void aRefusedTokenIsRenewedOnce()
+    {
+        QFETCH(int, secondStatus);
+        QFETCH(int, refreshStatus);
+        QFETCH(QString, thrown);
+        TestSupabase t;
+        QVERIFY(t.start(sessionJson("stale", "r0", inAnHour())));
+        t.server.route("POST", "/auth/v1/token",
+                       refreshStatus == 200
+                           ? FakeReply::json(200, sessionJson("renewed", "r1", inAnHour()))
+                           : FakeReply::json(400, R"({"error_code":"refresh_token_not_found","msg":"Invalid Refresh Token"})"));
+        QList<QByteArray> tokens;
+        t.server.route("GET", "/rest/v1/workspaces", [&](const RecordedRequest& r) {
+            tokens.append(r.header("Authorization"));
+            if (tokens.size() == 1)
+                return FakeReply::json(401, R"({"code":"PGRST301","message":"JWT expired"})");
+            return FakeReply::json(secondStatus, secondStatus == 200 ? "[]" : R"({"code":"PGRST301","message":"JWT expired"})");
+        });
+        QString caught;
+        try {
+            QCOMPARE(awaitTask(t.client->from("workspaces").select("id").execute()), QByteArray("[]"));
+        } catch (const PostgrestError& error) {
+            caught = QStringLiteral("PostgrestError");
+            QCOMPARE(error.status(), 401);
+        } catch (const SupabaseAuthError&) {
+            caught = QStringLiteral("SupabaseAuthError");
+        }
+        QCOMPARE(caught, thrown);
+        QCOMPARE(tokens.first(), QByteArray("Bearer stale"));
+        if (refreshStatus == 200) {
+            QCOMPARE(tokens, (QList<QByteArray>{"Bearer stale", "Bearer renewed"}));
+            QVERIFY(t.auth()->currentSession());
+        } else {
+            QCOMPARE(tokens.size(), 1);
+            QVERIFY(!t.auth()->currentSession());
+        }
+    }
+
     void noSessionNoRequest()
     {
         TestSupabase t;

@@ -373,6 +373,50 @@ private Q_SLOTS:
         QCOMPARE(stream->pendingCount(), 0);
     }
 
+    // A stored token about to lapse is renewed before it is announced, but a silent service holds
+    // the start only so long: the stored session is announced, and the renewal's answer follows as
+    // a refresh, or as a sign-out when refused. Refused before the announcement, the initial state
+    // names the account whose session ended.
+    void theStartWaitsOnASilentRenewalOnlySoLong_data()
+    {
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QList<AuthChangeEvent>>("states");
+        QTest::addColumn<QString>("firstToken"); // empty: no session
+        QTest::newRow("silent, then renewed") << 600 << 200
+                                              << QList{AuthChangeEvent::initialSession, AuthChangeEvent::tokenRefreshed}
+                                              << QStringLiteral("old");
+        QTest::newRow("silent, then refused") << 600 << 400
+                                              << QList{AuthChangeEvent::initialSession, AuthChangeEvent::signedOut}
+                                              << QStringLiteral("old");
+        QTest::newRow("refused at once") << 0 << 400 << QList{AuthChangeEvent::initialSession} << QString();
+    }
+    void theStartWaitsOnASilentRenewalOnlySoLong()
+    {
+        QFETCH(int, delayMs);
+        QFETCH(int, status);
+        QFETCH(QList<AuthChangeEvent>, states);
+        QFETCH(QString, firstToken);
+        TestSupabase t;
+        t.adjust = [](SupabaseClient::Options& o) { o.auth.startRefreshPatience = std::chrono::milliseconds(100); };
+        QVERIFY(t.start(sessionJson("old", "refresh-old", QDateTime::currentDateTimeUtc().addSecs(20))));
+        FakeReply reply = status == 200 ? FakeReply::json(200, sessionJson("fresh", "refresh-new", inAnHour()))
+                                        : FakeReply::json(400, jq("{'error_code':'refresh_token_not_found','msg':'Invalid Refresh Token'}"));
+        reply.delayMs = delayMs;
+        t.server.route("POST", "/auth/v1/token", reply);
+        auto stream = t.auth()->authStateChanges();
+        const auto first = awaitTask(stream->next());
+        QCOMPARE(first->event, AuthChangeEvent::initialSession);
+        QCOMPARE(first->session ? first->session->accessToken : QString(), firstToken);
+        QCOMPARE(first->refusedAccount, firstToken.isEmpty() ? std::optional(accountA) : std::nullopt);
+        QCOMPARE(stream->pendingCount(), 0); // announced before the renewal's answer
+        std::vector<AuthState> all{*first};
+        while (int(all.size()) < int(states.size()))
+            all.push_back(*awaitTask(stream->next()));
+        QCOMPARE(events(all), states);
+        QCOMPARE(t.auth()->currentSession().has_value(), status == 200);
+    }
+
     void tokenNearExpiryIsRefreshedOnDemand()
     {
         TestSupabase t;

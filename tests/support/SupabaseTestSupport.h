@@ -49,6 +49,7 @@ struct TestSupabase {
     QList<QUrl> opened;
     std::unique_ptr<SupabaseClient> client;
     std::shared_ptr<QDateTime> clock; // when set, the client's clock
+    std::function<void(SupabaseClient::Options&)> adjust; // last changes to the client's options
 
     bool start(std::optional<QByteArray> stored = std::nullopt, bool loopbackAllowed = true)
     {
@@ -67,6 +68,8 @@ struct TestSupabase {
             auto c = clock;
             options.auth.now = [c] { return *c; };
         }
+        if (adjust)
+            adjust(options);
         client = std::make_unique<SupabaseClient>(server.baseUrl(), QStringLiteral("sb_publishable_test"), options);
         return true;
     }

@@ -167,6 +167,7 @@ struct NavigatorRig {
         store = std::make_unique<TovanNavigationRestorationStore>(*defaults, TovanNavigationRestorationStore::defaultPrefix(),
                                                                   TovanNavigationRestorationStore::defaultMaximumAge);
         model = std::make_unique<WorkspaceListModel>(workspaces);
+        model->setClock(clock);
         routeLoading = std::make_unique<RouteLoadingCoordinator>(RouteLoadingCoordinator::defaultSafetyTimeout,
                                                                  RouteLoadingCoordinator::defaultCompletionDelay,
                                                                  &RouteLoadingCoordinator::randomHue, clock);

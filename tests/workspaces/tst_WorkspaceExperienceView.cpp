@@ -6,10 +6,12 @@
 #include "TestAwait.h"
 
 #include "backend/TovanFailurePresentation.h"
+#include "foundation/Async.h"
 #include "ui-kit/BackgroundActivityManager.h"
 #include "ui-kit/BlurredBackdrop.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/OpenTovanSettingsAction.h"
+#include "ui-kit/ProgressPage.h"
 #include "ui-kit/RouteLoadingCoordinator.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "workspaces/model/WorkspaceExperienceModel.h"
@@ -57,7 +59,9 @@ struct ScreenRig {
     QList<qsizetype> updatedTo; // the notebook counts the sections' updates were given
 
     // `updateTakes`: every section has an update that answers this; none when empty.
-    explicit ScreenRig(S section = S::overview, bool routeToken = false, std::optional<bool> updateTakes = std::nullopt)
+    // `windowHeader`: the owner hands the screen a window header.
+    explicit ScreenRig(S section = S::overview, bool routeToken = false, std::optional<bool> updateTakes = std::nullopt,
+                       bool windowHeader = true)
     {
         // The router begins the token before it builds the screen.
         std::optional<LoadingToken> token;
@@ -96,12 +100,13 @@ struct ScreenRig {
                     updatedTo << p.notebooks.size();
                     return takes;
                 };
-        parts.makeHeader = [](std::function<void()> refresh, QWidget* parent) -> QWidget* {
-            auto* header = new QPushButton(QStringLiteral("refresh"), parent);
-            header->setObjectName(QStringLiteral("fakeGlobalHeader"));
-            QObject::connect(header, &QPushButton::clicked, header, [refresh] { refresh(); });
-            return header;
-        };
+        if (windowHeader)
+            parts.makeHeader = [](std::function<void()> refresh, QWidget* parent) -> QWidget* {
+                auto* header = new QPushButton(QStringLiteral("refresh"), parent);
+                header->setObjectName(QStringLiteral("fakeGlobalHeader"));
+                QObject::connect(header, &QPushButton::clicked, header, [refresh] { refresh(); });
+                return header;
+            };
         view = new WorkspaceExperienceView(model, std::move(setup), std::move(parts), &window);
         window.resize(1200, 800);
     }
@@ -158,27 +163,50 @@ private Q_SLOTS:
         QCOMPARE(WorkspaceExperienceView::failureSymbol(kind), symbol);
     }
 
-    void loadingShowsTheBackgroundAreaOnly()
+    // Loading shows the window's header over the background (the route capsule says it loads);
+    // a service silent for a few seconds brings word that Tovan still waits, and Try Again asks
+    // again; the answer shows the workspace.
+    void loadingShowsTheHeaderThenThatTovanWaits()
     {
         ScreenRig rig;
         Gate gate;
+        Gate again;
         rig.repository->fetchGates.insert(0, &gate);
+        rig.repository->fetchGates.insert(1, &again);
+        rig.repository->fetchAnswers = {answering(experienceProjection(QStringLiteral("Biology"), 1))};
         rig.show();
         QCOMPARE(rig.view->layout(), WorkspaceExperienceView::Layout::loading);
         QCOMPARE(rig.view->content()->accessibleName(), QStringLiteral("Loading workspace"));
         QVERIFY(!rig.view->headerBlock());
+        auto* header = rig.view->content()->findChild<QWidget*>(QStringLiteral("fakeGlobalHeader"));
+        QVERIFY(header && header->isVisible());
         QCOMPARE(rig.view->popupWorkspaceName(), QStringLiteral("this workspace"));
         QVERIFY(rig.view->notebooksAwaitingDeletion().isEmpty());
+        auto* wait = rig.view->content()->findChild<ServiceWaitPage*>();
+        QVERIFY(wait);
+        QVERIFY(!wait->showsStillWaiting());
+        QVERIFY(!wait->tryAgainButton()->isVisible());
+        rig.clock.advance(async::silentServicePatience - std::chrono::milliseconds(1));
+        QVERIFY(!wait->showsStillWaiting());
+        rig.clock.advance(std::chrono::milliseconds(1));
+        QVERIFY(wait->showsStillWaiting());
+        QVERIFY(wait->stillWaitingLabel()->isVisible());
+        QTest::mouseClick(wait->tryAgainButton(), Qt::LeftButton);
+        QTRY_COMPARE(rig.repository->fetchCalls, 2);
+        QVERIFY(!wait->showsStillWaiting());
+        again.release();
+        QTRY_COMPARE(rig.view->layout(), WorkspaceExperienceView::Layout::section);
         gate.release();
         // The load runs to its end before the gate and the screen go, or its frame is never resumed.
-        QTRY_VERIFY(rig.repository->log.contains(QStringLiteral("fetched")));
+        QTRY_COMPARE(rig.repository->log.count(QStringLiteral("fetched")), 2);
+        QCOMPARE(rig.view->layout(), WorkspaceExperienceView::Layout::section);
     }
 
     // Where no header (so no gear) is shown, Ctrl+, still opens settings; beside a header only the
     // gear's own shortcut answers, or the two would cancel each other.
     void theSettingsShortcutWorksWithoutAHeader()
     {
-        ScreenRig rig;
+        ScreenRig rig(S::overview, false, std::nullopt, false);
         Gate gate;
         rig.repository->fetchGates.insert(0, &gate);
         rig.show();
@@ -201,6 +229,10 @@ private Q_SLOTS:
         const TovanFailurePresentation expected(TransportError(TransportError::Kind::notConnectedToInternet),
                                                 QStringLiteral("this workspace"));
         ContentUnavailableView* failure = rig.view->failureView();
+        // Over it the window's header still leads Home and to settings.
+        auto* header = rig.view->content()->findChild<QWidget*>(QStringLiteral("fakeGlobalHeader"));
+        QVERIFY(header && header->isVisible());
+        QVERIFY(header->geometry().bottom() < failure->geometry().top());
         QCOMPARE(failure->title(), expected.title);
         QCOMPARE(failure->description(), expected.message);
         QCOMPARE(failure->symbolName(), QStringLiteral("wifi.exclamationmark"));

@@ -142,9 +142,42 @@ std::optional<QUuid> StandinServer::userOf(const HttpRequest& request) const
     return it->userId;
 }
 
+void StandinServer::setReachability(Reachability reachability)
+{
+    m_reachability = reachability;
+    if (reachability != Reachability::answering)
+        return;
+    // Resumed: what waited is answered now, in the order it came (a client may have given up on it).
+    const QList<QPointer<HttpExchange>> held = std::exchange(m_held, {});
+    for (const QPointer<HttpExchange>& exchange : held)
+        if (exchange && exchange->isOpen())
+            handle(exchange);
+}
+
+int StandinServer::heldRequestCount() const
+{
+    return int(std::count_if(m_held.cbegin(), m_held.cend(),
+                             [](const QPointer<HttpExchange>& e) { return e && e->isOpen(); }));
+}
+
+void StandinServer::forgetSessions()
+{
+    m_tokens.clear();
+    m_refreshTokens.clear();
+}
+
 void StandinServer::handle(HttpExchange* exchange)
 {
     const HttpRequest& request = exchange->request();
+    // The controls stay reachable, so a run over HTTP can be put right again.
+    if (!request.path.startsWith(QLatin1String("/standin/"))) {
+        if (m_reachability == Reachability::refusing)
+            return exchange->cut();
+        if (m_reachability == Reachability::hanging) {
+            m_held.append(exchange);
+            return;
+        }
+    }
     const bool service = request.path.startsWith(QLatin1String("/v1/")) || request.path.startsWith(QLatin1String("/rest/v1/"));
     if (service && m_faults.delayNextMs > 0) {
         const int delay = std::exchange(m_faults.delayNextMs, 0);
@@ -274,6 +307,18 @@ HttpResponse StandinServer::control(const HttpRequest& request)
         m_faults.unauthorizedNext = body.value(QStringLiteral("unauthorizedNext")).toBool(m_faults.unauthorizedNext);
         m_faults.delayNextMs = body.value(QStringLiteral("delayNextMs")).toInt(m_faults.delayNextMs);
         m_faults.serverErrorNext = body.value(QStringLiteral("serverErrorNext")).toInt(m_faults.serverErrorNext);
+        if (body.contains(QStringLiteral("reachability"))) {
+            static const QHash<QString, Reachability> names{{QStringLiteral("answering"), Reachability::answering},
+                                                           {QStringLiteral("refusing"), Reachability::refusing},
+                                                           {QStringLiteral("hanging"), Reachability::hanging}};
+            const QString name = body.value(QStringLiteral("reachability")).toString();
+            if (!names.contains(name))
+                return backend::error(400, QStringLiteral("invalid_request"),
+                                      QStringLiteral("Reachability is \"answering\", \"refusing\" or \"hanging\"."));
+            setReachability(names.value(name));
+        }
+        if (body.value(QStringLiteral("forgetSessions")).toBool())
+            forgetSessions();
         return HttpResponse::empty(204);
     }
     if (request.path == QLatin1String("/standin/next-account")) {

@@ -31,6 +31,14 @@ struct Faults {
 class StandinServer : public QObject {
     Q_OBJECT
 public:
+    // How the stand-in meets every new request but its own controls (/standin/…), until changed.
+    enum class Reachability {
+        answering, // as usual
+        refusing,  // the connection is closed unanswered as soon as the request is in: services that are down
+        hanging,   // the request is held unanswered, the stand-in itself running on: services that stopped;
+                   // answering again answers what is still held
+    };
+
     struct Options {
         QString seedFolder;               // the seed; empty starts with no data
         qint64 tokenLifetimeSeconds = 3600;
@@ -66,6 +74,14 @@ public:
     void setNextAccount(const QString& email, const QString& fullName);
     // How many refresh grants were asked for, for tests.
     int refreshCount() const { return m_refreshCount; }
+
+    void setReachability(Reachability reachability);
+    Reachability reachability() const { return m_reachability; }
+    // Requests held while hanging whose clients still wait.
+    int heldRequestCount() const;
+    // Every session ends on the service's side: the access and refresh tokens handed out so far are
+    // refused from now on, as by a service that never issued them. Sign-in works as before.
+    void forgetSessions();
 
     // The Continue step without a browser: the callback link for an authorize page address.
     static QString callbackLinkFor(const QString& authorizeURL, const QByteArray& page, const QByteArray& location);
@@ -135,6 +151,8 @@ private:
     RouteTable m_routes;
     QHash<QString, QList<RouteFault>> m_routeFaults;
     std::map<std::type_index, std::any> m_areaStates;
+    Reachability m_reachability = Reachability::answering;
+    QList<QPointer<HttpExchange>> m_held; // requests met while hanging
 };
 
 // Backend answers: the error envelope and the contract headers.

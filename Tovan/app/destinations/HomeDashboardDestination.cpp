@@ -22,6 +22,10 @@ QWidget* homeDashboardScreen(const DestinationScreenRequest& request)
     std::shared_ptr<const HomeDashboardRepository> repository(request.services.homeRepository,
                                                               [](const HomeDashboardRepository*) {});
     auto* model = new HomeDashboardModel(repository, *request.services.homeCache, navigator.account().userID);
+    // The list already came from the saved Home (the service is down or silent): Home's own saved
+    // content needs no further wait.
+    if (request.services.workspaces && request.services.workspaces->isShowingSavedWorkspaces())
+        model->setPatience(std::chrono::milliseconds(0));
     QPointer<WorkspaceListNavigator> weak(&navigator);
     HomeDashboardView::Actions actions;
     actions.navigate = [weak](const HomeDestination& destination) {

@@ -1,6 +1,8 @@
 #include "app/destinations/NotebookCanvasDestination.h"
 
 #include "app/CanvasSourceReaders.h"
+#include "app/RouteHeaderWiring.h"
+#include "app/WorkspaceListModel.h"
 #include "app/destinations/DestinationScreens.h"
 #include "app/TovanAppearance.h"
 #include "app/WorkspaceListNavigator.h"
@@ -8,6 +10,7 @@
 #include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/NotebookCanvasView.h"
 #include "foundation/UserDefaults.h"
+#include "home/view/TovanGlobalHeader.h"
 #include "home/view/TovanRouteChrome.h"
 #include "mindmap/view/FirstPrinciplesMindMapScreen.h"
 #include "sources/model/SourceUploadModel.h"
@@ -76,6 +79,22 @@ NotebookCanvasView* notebookCanvasDestination(const NotebookCanvasArguments& arg
                                      std::function<void(const QList<SourceProcessingInput>&)> finish,
                                      QWidget* parent) -> QDialog* {
         return new SourceUploadView(std::move(model), std::move(finish), parent);
+    };
+    // Until the notebook stands (or when it cannot load), the window's header over its pages.
+    QString workspaceName;
+    if (const QList<Workspace>* list = navigator.model() ? navigator.model()->workspaces() : nullptr)
+        for (const Workspace& w : *list)
+            if (w.id == arguments.workspaceID)
+                workspaceName = w.name;
+    setup.makeHeader = [weak, workspaceName](std::function<void()> refresh, QWidget* parent) -> QWidget* {
+        auto* header = new TovanGlobalHeader(parent);
+        header->setObjectName(QStringLiteral("notebookGlobalHeader"));
+        const std::optional<QString> context =
+            workspaceName.isEmpty() ? std::nullopt : std::optional(QStringLiteral("workspaces / ") + workspaceName);
+        if (weak)
+            wireGlobalHeader(header, weak, context, std::move(refresh));
+        header->setEdgeToEdgeInset(0);
+        return header;
     };
     auto* view = new NotebookCanvasView(std::move(setup), parent);
     QObject::connect(&TovanAppearanceSetting::shared(), &TovanAppearanceSetting::changed, view,

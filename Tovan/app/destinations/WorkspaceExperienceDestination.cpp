@@ -369,11 +369,13 @@ QWidget* workspaceExperienceScreen(const DestinationScreenRequest& request)
     auto screenRef = std::make_shared<QPointer<WorkspaceExperienceView>>();
     WorkspaceExperienceView::Parts parts;
     QPointer<WorkspaceExperienceModel> weakModel(model);
-    parts.makeHeader = [weakNavigator, weakModel](std::function<void()> refresh, QWidget* parent) -> QWidget* {
+    parts.makeHeader = [weakNavigator, weakModel, workspaceName](std::function<void()> refresh,
+                                                                 QWidget* parent) -> QWidget* {
         auto* header = new TovanGlobalHeader(parent);
         header->setObjectName(QStringLiteral("workspaceGlobalHeader"));
         const WorkspaceProjection* projection = weakModel ? weakModel->projection() : nullptr;
-        const QString context = QStringLiteral("workspaces / ") + (projection ? projection->workspace.name : QString());
+        // Before the workspace has loaded (or when it cannot), the name the route gave.
+        const QString context = QStringLiteral("workspaces / ") + (projection ? projection->workspace.name : workspaceName);
         if (weakNavigator)
             wireGlobalHeader(header, weakNavigator, context, std::move(refresh));
         header->setEdgeToEdgeInset(0);

@@ -224,16 +224,18 @@ QCoro::Task<void> NotebookCanvasModel::load()
     const Alive alive = m_alive;
     setState(Loading{});
     const SnapshotTicket ticket = beginSnapshot();
+    // Try Again while a load still waits starts another: only the newest one decides.
+    const quint64 generation = ++m_loads;
     std::exception_ptr failure;
     try {
         const NotebookCanvasSnapshot snapshot = co_await m_repository.fetchSnapshot(m_notebookID, lifetime());
-        if (!*alive)
+        if (!*alive || generation != m_loads)
             co_return;
         applySnapshotReply(snapshot, ticket);
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!*alive)
+    if (!*alive || generation != m_loads)
         co_return;
     if (failure) {
         setState(Failed{canvasmodelcore_detail::snapshotFailureText(failure)});

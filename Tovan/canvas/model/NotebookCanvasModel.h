@@ -459,6 +459,7 @@ private:
 
     // Ordering of replies (never observed).
     quint64 m_snapshotRequests = 0;
+    quint64 m_loads = 0; // the newest load decides the state
     quint64 m_lastAppliedSnapshot = 0;
     quint64 m_localSequence = 0;
     QHash<QUuid, quint64> m_localChanges;

@@ -14,6 +14,7 @@
 #include "sources/model/SourceReaderSessionCache.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/FadingPicture.h"
+#include "ui-kit/ModalFocusScope.h"
 #include "ui-kit/ProgressPage.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
@@ -115,6 +116,7 @@ NotebookCanvasView::NotebookCanvasView(Setup setup, QWidget* parent)
 {
     m_makeMindMapScreen = std::move(setup.makeMindMapScreen);
     m_makeSourceUploadSheet = std::move(setup.makeSourceUploadSheet);
+    m_makeHeader = std::move(setup.makeHeader);
     Q_ASSERT(m_model);
     setWindowTitle(navigationTitle());
     m_composerState = std::make_unique<NotebookCanvasComposerState>(*m_model);
@@ -174,13 +176,24 @@ void NotebookCanvasView::buildPages()
     using namespace notebookCanvasViewDetail;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    QPointer<NotebookCanvasView> self(this);
+    const auto retry = [self] {
+        if (self)
+            self->retryLoad();
+    };
+    // Until the notebook stands the window's header leads Home, to settings and back.
+    if (m_makeHeader) {
+        m_windowHeader = m_makeHeader(retry, this);
+        layout->addWidget(m_windowHeader);
+    }
     m_stack = new QStackedWidget(this);
-    layout->addWidget(m_stack);
+    layout->addWidget(m_stack, 1);
 
     m_loadingPage = new FilledPage(SemanticColor::windowBackground, m_stack);
     auto* loadingLayout = new QVBoxLayout(m_loadingPage);
     loadingLayout->setContentsMargins(0, 0, 0, 0);
-    loadingLayout->addWidget(makeProgressPage(loadingText(), m_loadingPage));
+    loadingLayout->addWidget(new ServiceWaitPage(loadingText(), retry, m_clock, m_loadingPage));
     m_stack->addWidget(m_loadingPage);
 
     m_failureView = new ContentUnavailableView(failureTitle(), failureSymbol(), QString());
@@ -222,6 +235,13 @@ NotebookCanvasView::Content NotebookCanvasView::content() const
 
 void NotebookCanvasView::refreshContent()
 {
+    // The header or a page going away held the keyboard: it goes on from the page now shown.
+    if (content() == Content::loaded && m_stack->currentWidget() != m_loadedPage) {
+        QPointer<NotebookCanvasView> self(this);
+        const auto loaded = [self]() -> QWidget* { return self ? self->m_loadedPage : nullptr; };
+        passFocusOn(m_windowHeader, loaded, this);
+        passFocusOn(m_stack->currentWidget(), loaded, this);
+    }
     switch (content()) {
     case Content::loading:
         m_stack->setCurrentWidget(m_loadingPage);
@@ -234,6 +254,8 @@ void NotebookCanvasView::refreshContent()
         m_stack->setCurrentWidget(m_loadedPage);
         break;
     }
+    if (m_windowHeader)
+        m_windowHeader->setVisible(content() != Content::loaded);
     placeOverlays();
     refreshOverlays();
     Q_EMIT contentChanged();
@@ -261,7 +283,11 @@ void NotebookCanvasView::resizeEvent(QResizeEvent* event)
 
 void NotebookCanvasView::paintEvent(QPaintEvent*)
 {
-    QPainter(this).fillRect(rect(), TovanPalette::textBackground());
+    QPainter painter(this);
+    painter.fillRect(rect(), TovanPalette::textBackground());
+    // The header stands on the window's background, as the pages under it do.
+    if (m_windowHeader && m_windowHeader->isVisible())
+        painter.fillRect(m_windowHeader->geometry(), TovanPalette::windowBackground());
 }
 
 // The hub stands in the overview only: in focus the canvas shows the opened question alone.

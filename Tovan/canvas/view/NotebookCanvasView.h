@@ -118,6 +118,9 @@ public:
         std::function<QDialog*(std::shared_ptr<SourceUploadModel> model,
                                std::function<void(const QList<SourceProcessingInput>&)> finish, QWidget* parent)>
             makeSourceUploadSheet;
+        // The window's global header over the loading and failure pages (the loaded canvas has its
+        // own toolbar); `refresh` loads the notebook again. None: those pages show no header.
+        std::function<QWidget*(std::function<void()> refresh, QWidget* parent)> makeHeader;
     };
 
     enum class Content { loading, failed, loaded };
@@ -142,6 +145,8 @@ public:
     // --- what is shown
     Content content() const;
     QWidget* loadingPage() const { return m_loadingPage; }
+    // The window's header while the notebook is not loaded; null without one.
+    QWidget* windowHeader() const { return m_windowHeader; }
     ContentUnavailableView* failureView() const { return m_failureView; }
     QPushButton* tryAgainButton() const { return m_tryAgain; }
     QWidget* loadedPage() const { return m_loadedPage; }
@@ -446,6 +451,8 @@ private:
 
     QStackedWidget* m_stack = nullptr;
     QWidget* m_loadingPage = nullptr;
+    QWidget* m_windowHeader = nullptr;
+    std::function<QWidget*(std::function<void()> refresh, QWidget* parent)> m_makeHeader;
     QWidget* m_failurePage = nullptr;
     ContentUnavailableView* m_failureView = nullptr;
     QPushButton* m_tryAgain = nullptr;

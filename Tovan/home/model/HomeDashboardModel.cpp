@@ -31,8 +31,15 @@ bool isOffline(TransportError::Kind kind)
 
 HomeDashboardModel::HomeDashboardModel(std::shared_ptr<const HomeDashboardRepository> repository, HomeDashboardCache cache,
                                        QUuid userID, QObject* parent)
-    : QObject(parent), m_repository(std::move(repository)), m_cache(cache), m_userID(userID)
+    : QObject(parent), m_repository(std::move(repository)), m_cache(cache), m_userID(userID),
+      m_patience(async::silentServicePatience)
 {
+}
+
+void HomeDashboardModel::setPatience(std::chrono::milliseconds patience, ContinuousClock* clock)
+{
+    m_patience = patience;
+    m_clock = clock;
 }
 
 HomeDashboardModel::~HomeDashboardModel()
@@ -63,6 +70,13 @@ void HomeDashboardModel::load(std::optional<HomeDashboard> cached)
     }
     const quint64 token = ++m_token;
     m_running = true;
+    m_patienceTimer.cancel();
+    // Nothing on screen yet and the service silent: the saved dashboard meanwhile. Otherwise it waits
+    // for the load to fail, which a stopped service makes take minutes.
+    if (!shown && cached) {
+        ContinuousClock& clock = m_clock ? *m_clock : ContinuousClock::system();
+        m_patienceTimer = clock.schedule(m_patience, [this, token, saved = *cached] { showSavedWhileWaiting(token, saved); });
+    }
     async::detach(run(QPointer<HomeDashboardModel>(this), m_repository, token, std::move(shown), std::move(cached),
                       m_stop.get_token()));
 }
@@ -85,11 +99,19 @@ QCoro::Task<void> HomeDashboardModel::run(QPointer<HomeDashboardModel> self,
         self->fail(token, error, shown, cached);
 }
 
+void HomeDashboardModel::showSavedWhileWaiting(quint64 token, const HomeDashboard& saved)
+{
+    if (token != m_token || !m_running || m_state.kind != State::Kind::loading)
+        return;
+    setState(State::loaded(saved, true, savedContentNotice(slowText(), saved.fetchedAt)));
+}
+
 void HomeDashboardModel::finish(quint64 token, const HomeDashboard& dashboard)
 {
     if (token != m_token)
         return;
     m_running = false;
+    m_patienceTimer.cancel();
     m_cache.save(dashboard, m_userID);
     setState(State::loaded(dashboard));
 }
@@ -100,6 +122,7 @@ void HomeDashboardModel::fail(quint64 token, std::exception_ptr error, const std
     if (token != m_token)
         return;
     m_running = false;
+    m_patienceTimer.cancel();
     const Failure failure = failureFor(error);
     switch (failure.outcome) {
     case Outcome::ignored: return;
@@ -110,7 +133,10 @@ void HomeDashboardModel::fail(quint64 token, std::exception_ptr error, const std
         return;
     case Outcome::notice: break;
     }
+    // What is on screen stays: the dashboard the load began over, or the saved one shown meanwhile.
     std::optional<HomeDashboard> fallback = shown;
+    if (!fallback && m_state.kind == State::Kind::loaded)
+        fallback = m_state.dashboard;
     if (!fallback && canShowSavedContent(error))
         fallback = cached;
     if (fallback)

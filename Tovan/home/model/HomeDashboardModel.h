@@ -3,6 +3,7 @@
 #include "backend/caches/HomeDashboardCache.h"
 #include "backend/repositories/HomeDashboardRepository.h"
 #include "contracts/home/HomeDashboard.h"
+#include "foundation/ContinuousClock.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -11,6 +12,7 @@
 #include <QTimeZone>
 #include <QUuid>
 
+#include <chrono>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -19,8 +21,8 @@
 namespace tovan {
 
 // What the home screen shows of the account's dashboard, loaded through the repository. The
-// account's saved dashboard is offered only when a load fails in a way that allows saved content and
-// nothing is on screen yet. Only the newest load may write the state or the cache, so an older
+// account's saved dashboard is offered when a load fails in a way that allows saved content and
+// nothing is on screen yet, or while a first load waits on a silent service. Only the newest load may write the state or the cache, so an older
 // Refresh that ends late cannot put its older dashboard back, and nothing is written once the
 // model is gone (after sign-out).
 class HomeDashboardModel : public QObject {
@@ -61,6 +63,11 @@ public:
     void load(std::optional<HomeDashboard> cached);
     // Whether a load is still running that may decide the state.
     bool isLoading() const { return m_running; }
+    // How long a first load waits on a silent service before the account's saved dashboard is shown
+    // (refreshing, under slowText() and its date) while the load goes on; on `clock`, the
+    // system's when null.
+    void setPatience(std::chrono::milliseconds patience, ContinuousClock* clock = nullptr);
+    static QString slowText() { return QStringLiteral("Home is taking longer than usual to load."); }
 
     // The failure texts; none for a cancellation, which changes nothing.
     enum class Outcome { ignored, notice, noLongerAvailable, forbidden };
@@ -87,6 +94,8 @@ private:
               const std::optional<HomeDashboard>& cached);
     void setState(State state);
 
+    void showSavedWhileWaiting(quint64 token, const HomeDashboard& saved);
+
     std::shared_ptr<const HomeDashboardRepository> m_repository;
     HomeDashboardCache m_cache;
     QUuid m_userID;
@@ -95,6 +104,9 @@ private:
     bool m_running = false;
     quint64 m_token = 0;
     std::stop_source m_stop;
+    std::chrono::milliseconds m_patience;
+    ContinuousClock* m_clock = nullptr;
+    ClockTimer m_patienceTimer;
 };
 
 } // namespace tovan

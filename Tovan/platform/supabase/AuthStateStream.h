@@ -26,6 +26,9 @@ enum class AuthChangeEvent {
 struct AuthState {
     AuthChangeEvent event;
     std::optional<SupabaseSession> session;
+    // The initial state without a session, when the service refused the stored one at start: the
+    // account it belonged to, so a listener ends it as it ends one refused later.
+    std::optional<QUuid> refusedAccount = std::nullopt;
 };
 
 // One listener's view of the authentication-state stream: the initial session first, then every

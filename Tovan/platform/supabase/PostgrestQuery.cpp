@@ -135,7 +135,8 @@ QCoro::Task<QByteArray> PostgrestQuery::execute(std::stop_token stop) const
         throw TransportError(TransportError::Kind::badURL);
     if (!query.m_auth)
         throw TaskCancelledError();
-    const SupabaseSession session = co_await query.m_auth->session();
+    QPointer<SupabaseAuthClient> auth = query.m_auth;
+    const SupabaseSession session = co_await auth->session();
     QByteArray verb;
     switch (query.m_method) {
     case Method::select: verb = "GET"; break;
@@ -143,8 +144,16 @@ QCoro::Task<QByteArray> PostgrestQuery::execute(std::stop_token stop) const
     case Method::update: verb = "PATCH"; break;
     case Method::remove: verb = "DELETE"; break;
     }
-    const supabase::HttpResponse response =
+    supabase::HttpResponse response =
         co_await supabase::send(query.m_network, query.request(session.accessToken), verb, query.m_body, stop);
+    // A token the service no longer takes: one refresh, one resend, as the backend's client does. A
+    // refresh the service refuses ends the session there, and its error reaches the caller.
+    if (response.status == 401) {
+        if (!auth)
+            throw TaskCancelledError();
+        const SupabaseSession renewed = co_await auth->refreshSession();
+        response = co_await supabase::send(query.m_network, query.request(renewed.accessToken), verb, query.m_body, stop);
+    }
     if (response.status < 200 || response.status >= 300) {
         QString code;
         QString message;

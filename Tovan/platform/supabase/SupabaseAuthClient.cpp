@@ -144,7 +144,7 @@ std::shared_ptr<AuthStateSubscription> SupabaseAuthClient::authStateChanges()
 {
     auto subscription = std::make_shared<AuthStateSubscription>();
     if (m_initialized)
-        subscription->push(AuthState{AuthChangeEvent::initialSession, m_session});
+        subscription->push(initialState());
     m_subscriptions.push_back(subscription);
     return subscription;
 }
@@ -167,6 +167,8 @@ void SupabaseAuthClient::setSession(std::optional<SupabaseSession> session, std:
     const bool sameAccount = m_session && session && m_session->user.id == session->user.id;
     if (!sameAccount || !session)
         ++m_generation;
+    if (session)
+        m_refusedAtStart.reset();
     m_session = std::move(session);
     persist();
     scheduleRefresh();
@@ -204,25 +206,53 @@ QCoro::Task<void> SupabaseAuthClient::initialize()
             persist();
         }
     }
-    // A stored session whose token is about to lapse is renewed before anyone sees it.
+    // A stored session whose token is about to lapse is renewed before anyone sees it, unless the
+    // service stays silent: then the stored session goes on after a short wait, and the renewal's
+    // outcome reaches the listeners later as a refresh or a sign-out.
     if (m_session && m_session->expiresWithin(refreshMarginSeconds, now())) {
-        try {
-            co_await joinRefresh();
-        } catch (...) {
-            // Offline: keep the stored session; it is refreshed on demand later. A refused refresh
-            // has already ended it.
-        }
+        const QUuid account = m_session->user.id;
+        co_await renewStoredSession();
         if (!self)
             co_return;
+        // Offline or silent: the stored session stays; it is renewed on demand later. A refused
+        // renewal has ended it.
+        if (!m_session)
+            m_refusedAtStart = account;
     }
     m_initialized = true;
     std::erase_if(m_subscriptions, [](const auto& weak) { return weak.expired(); });
     for (const auto& weak : m_subscriptions)
         if (auto subscription = weak.lock())
-            subscription->push(AuthState{AuthChangeEvent::initialSession, m_session});
+            subscription->push(initialState());
     scheduleRefresh();
     Q_EMIT m_initializedWakeup->fire();
     Q_EMIT initialized();
+}
+
+AuthState SupabaseAuthClient::initialState() const
+{
+    return AuthState{AuthChangeEvent::initialSession, m_session, m_session ? std::nullopt : m_refusedAtStart};
+}
+
+QCoro::Task<void> SupabaseAuthClient::renewStoredSession()
+{
+    // Ends with the renewal or with the patience, whichever comes first; the renewal goes on.
+    auto gate = std::make_shared<async::Wakeup>();
+    auto ended = std::make_shared<bool>(false);
+    async::detach([](QPointer<SupabaseAuthClient> client, std::shared_ptr<async::Wakeup> gate,
+                     std::shared_ptr<bool> ended) -> QCoro::Task<void> {
+        try {
+            if (client)
+                co_await client->joinRefresh();
+        } catch (...) {
+        }
+        *ended = true;
+        Q_EMIT gate->fire();
+    }(QPointer<SupabaseAuthClient>(this), gate, ended));
+    if (*ended)
+        co_return;
+    QTimer::singleShot(m_options.startRefreshPatience, gate.get(), [wakeup = gate.get()] { Q_EMIT wakeup->fire(); });
+    co_await async::signalled(gate.get(), &async::Wakeup::fire);
 }
 
 QCoro::Task<void> SupabaseAuthClient::ensureInitialized()

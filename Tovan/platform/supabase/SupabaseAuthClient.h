@@ -38,6 +38,9 @@ public:
         // Where a sign-out that has not yet reached the session store is remembered between runs;
         // the standard defaults when empty.
         UserDefaults* defaults = nullptr;
+        // How long the start waits for the renewal of a stored token about to lapse before it goes
+        // on with the stored session (a silent service must not hold the window).
+        std::chrono::milliseconds startRefreshPatience = async::silentServicePatience;
     };
 
     // A session expiring within this many seconds is refreshed (by the timer, or on demand).
@@ -117,6 +120,8 @@ private:
     QDateTime now() const;
     QCoro::Task<void> initialize();
     QCoro::Task<void> ensureInitialized();
+    QCoro::Task<void> renewStoredSession();
+    AuthState initialState() const;
     QCoro::Task<SupabaseSession> joinRefresh();
     QCoro::Task<void> runRefresh(std::shared_ptr<RefreshFlight> flight, QString refreshToken, quint64 generation);
     QCoro::Task<void> exchangeCode(std::shared_ptr<OAuthAttempt> attempt, QString code);
@@ -142,6 +147,8 @@ private:
     // every wait for it, so a wait outlives the client and still ends.
     std::shared_ptr<async::Wakeup> m_initializedWakeup = std::make_shared<async::Wakeup>();
     std::optional<SupabaseSession> m_session;
+    // The account whose stored session the service refused at start, until a session is held.
+    std::optional<QUuid> m_refusedAtStart;
     quint64 m_generation = 0; // bumped whenever the signed-in session is replaced or ended
     std::vector<std::weak_ptr<AuthStateSubscription>> m_subscriptions;
     std::shared_ptr<OAuthAttempt> m_pendingAttempt;

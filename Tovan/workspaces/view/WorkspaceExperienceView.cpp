@@ -2,10 +2,13 @@
 
 #include "assessments/model/WorkspaceQuizzesModel.h"
 #include "foundation/Async.h"
+#include "foundation/ContinuousClock.h"
 #include "review/model/WorkspaceReviewModel.h"
 #include "ui-kit/BlurredBackdrop.h"
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/ModalFocusScope.h"
 #include "ui-kit/OpenTovanSettingsAction.h"
+#include "ui-kit/ProgressPage.h"
 #include "ui-kit/TovanActivitySpinner.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
@@ -93,13 +96,17 @@ private:
     QPushButton* m_retry;
 };
 
-// The area shown before anything has loaded: the window's background, no indicator of its own.
+// The area shown before anything has loaded: the window's background (the route capsule says it is
+// loading), where after a silence of the service Tovan says it is still waiting.
 class LoadingArea : public QWidget {
 public:
-    explicit LoadingArea(QWidget* parent) : QWidget(parent)
+    LoadingArea(std::function<void()> retry, ContinuousClock& clock, QWidget* parent) : QWidget(parent)
     {
         setObjectName(QStringLiteral("workspaceLoading"));
         setAccessibleName(WorkspaceExperienceView::loadingLabel());
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new ServiceWaitPage(QString(), std::move(retry), clock, this));
     }
 
 protected:
@@ -232,7 +239,12 @@ int WorkspaceExperienceView::pendingReviewCount() const
 
 ContentUnavailableView* WorkspaceExperienceView::failureView() const
 {
-    return m_layout == Layout::failed ? qobject_cast<ContentUnavailableView*>(m_content.data()) : nullptr;
+    if (m_layout != Layout::failed || !m_content)
+        return nullptr;
+    // Under the window's header when the owner gives one, else alone.
+    if (auto* alone = qobject_cast<ContentUnavailableView*>(m_content.data()))
+        return alone;
+    return m_content->findChild<ContentUnavailableView*>(QStringLiteral("workspaceFailure"));
 }
 
 bool WorkspaceExperienceView::isContentBlurred() const
@@ -291,8 +303,10 @@ void WorkspaceExperienceView::refreshContent()
         rebuild = rebuild || m_shownRoute != m_model->quizzes()->route();
     if (rebuild)
         rebuildContent(wanted);
-    // While the header shows, its gear owns the shortcut; two live ones would cancel each other.
-    m_settingsShortcut->setEnabled(m_layout != Layout::section);
+    // While a header shows, its gear owns the shortcut; two live ones would cancel each other.
+    const bool headed = m_layout == Layout::section
+                        || ((m_layout == Layout::loading || m_layout == Layout::failed) && m_parts.makeHeader);
+    m_settingsShortcut->setEnabled(!headed);
     refreshHeaderBlock();
 }
 
@@ -304,6 +318,11 @@ void WorkspaceExperienceView::rebuildContent(Layout layout)
         m_headerBlock->setParent(this);
     if (m_headerBlock)
         m_headerBlock->hide();
+    // The loading or failure page the keyboard was on: it goes on from the new content.
+    if (m_layout == Layout::loading || m_layout == Layout::failed) {
+        QPointer<WorkspaceExperienceView> self(this);
+        passFocusOn(m_content, [self]() -> QWidget* { return self ? self->m_content.data() : nullptr; }, this);
+    }
     // The old screen may be inside its own event (a tab of its own changed the section): it goes
     // once that has returned.
     if (m_content) {
@@ -320,16 +339,24 @@ void WorkspaceExperienceView::rebuildContent(Layout layout)
     m_shownProjection = projection ? std::optional<WorkspaceProjection>(*projection) : std::nullopt;
 
     QWidget* content = nullptr;
+    QPointer<WorkspaceExperienceView> self(this);
+    const auto retryHere = [self] {
+        if (self)
+            self->retry();
+    };
     switch (layout) {
-    case Layout::loading: content = new LoadingArea(m_host); break;
+    case Layout::loading:
+        content = withWindowHeader(
+            new LoadingArea(retryHere, m_setup.clock ? *m_setup.clock : ContinuousClock::system(), m_host));
+        break;
     case Layout::failed: {
         const auto& failed = std::get<WorkspaceExperienceModel::Failed>(m_model->state());
         auto* view = new ContentUnavailableView(failed.presentation.title, failureSymbol(failed.presentation.kind),
                                                 failed.presentation.message, m_host);
         view->setObjectName(QStringLiteral("workspaceFailure"));
         if (failed.presentation.retryable)
-            view->setAction(QStringLiteral("Try Again"), [this] { retry(); });
-        content = view;
+            view->setAction(QStringLiteral("Try Again"), retryHere);
+        content = withWindowHeader(view);
         break;
     }
     case Layout::studySession:
@@ -362,6 +389,30 @@ void WorkspaceExperienceView::rebuildContent(Layout layout)
     content->show();
     m_backdrop->sourceChanged();
     placeOverlays();
+}
+
+QWidget* WorkspaceExperienceView::withWindowHeader(QWidget* body)
+{
+    // Before a workspace stands, or when it cannot load, the window's header still leads Home, to
+    // settings and back; its Refresh asks again.
+    if (!m_parts.makeHeader)
+        return body;
+    auto* page = new QWidget(m_host);
+    page->setObjectName(body->objectName() + QStringLiteral("Page"));
+    page->setAccessibleName(body->accessibleName());
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    QPointer<WorkspaceExperienceView> self(this);
+    layout->addWidget(m_parts.makeHeader(
+        [self] {
+            if (self)
+                self->retry();
+        },
+        page));
+    body->setParent(page);
+    layout->addWidget(body, 1);
+    return page;
 }
 
 void WorkspaceExperienceView::ensureHeaderBlock()

@@ -141,6 +141,7 @@ private:
     void refreshContent();
     void rebuildContent(Layout layout);
     void ensureHeaderBlock();
+    QWidget* withWindowHeader(QWidget* body);
     void refreshHeaderBlock();
     void refreshPresentations();
     void placeOverlays();
@@ -156,7 +157,7 @@ private:
     Setup m_setup;
     Parts m_parts;
     Layout m_layout = Layout::loading;
-    // Ctrl+, where no header (and so no gear button) is shown: a review session, a quiz, loading.
+    // Ctrl+, where no header (and so no gear button) is shown: a review session, a quiz.
     QShortcut* m_settingsShortcut = nullptr;
     std::optional<WorkspaceSection> m_shownSection;
     std::optional<WorkspaceQuizRoute> m_shownRoute;

@@ -1,0 +1,344 @@
+#include "JourneyRig.h"
+
+#include "app/TovanAppearance.h"
+#include "canvas/view/NotebookCanvasView.h"
+#include "home/view/HeaderSymbolButton.h"
+#include "home/view/HomeDashboardSections.h"
+#include "home/view/HomeDashboardView.h"
+#include "home/view/TovanGlobalHeader.h"
+#include "settings/view/TovanSettingsAccountSection.h"
+#include "settings/view/TovanSettingsDialog.h"
+#include "settings/view/TovanSettingsView.h"
+#include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/ProgressPage.h"
+#include "ui-kit/TovanTextBlock.h"
+#include "workspaces/model/WorkspaceExperienceModel.h"
+#include "workspaces/view/WorkspaceExperienceView.h"
+
+#include <QPushButton>
+
+using namespace tovan;
+using namespace tovan::journey;
+
+// Starting Tovan again against services that have changed since it quit: a backend that forgot the
+// session, one that refuses connections, one that hangs. Whatever the place it quit on, the learner
+// is never left without a way on.
+namespace journeystart {
+const QString kArea = QStringLiteral("start");
+
+enum class Place { home, workspace, notebook };
+
+HomeDashboardView* loadedHome(Journey& j)
+{
+    return j.waitForScreen<HomeDashboardView>([](HomeDashboardView* v) { return v->shownState() == QLatin1String("loaded"); });
+}
+
+// Leaves the signed-in window on `place` (fully loaded), which is saved for the next start.
+bool goTo(Journey& j, Place place)
+{
+    WorkspaceListNavigator* navigator = j.workspaces()->navigator();
+    switch (place) {
+    case Place::home: return loadedHome(j) != nullptr;
+    case Place::workspace:
+        if (!loadedHome(j))
+            return false;
+        navigator->openWorkspace(seeded(kJourneyWorkspace), QStringLiteral("Cell Biology"), WorkspaceSection::sources);
+        return j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
+            return v->model()->loaded() && !v->model()->loaded()->refreshing;
+        }) != nullptr;
+    case Place::notebook:
+        if (!loadedHome(j))
+            return false;
+        j.openLink(notebookLink());
+        return j.waitForScreen<NotebookCanvasView>(
+                   [](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded; })
+               != nullptr;
+    }
+    return false;
+}
+
+// The global header of the screen shown, when one is on screen.
+TovanGlobalHeader* shownHeader(Journey& j)
+{
+    QWidget* screen = j.workspaces() ? j.workspaces()->currentScreen() : nullptr;
+    if (!screen)
+        return nullptr;
+    for (TovanGlobalHeader* header : screen->findChildren<TovanGlobalHeader*>())
+        if (header->isVisible())
+            return header;
+    return nullptr;
+}
+
+// The screen as it stands at the three window sizes, light and dark; the window keeps its size.
+void pictureEverySize(Journey& j, const QString& name)
+{
+    const QSize before = j.app->window()->size();
+    const QString scheme = TovanAppearanceSetting::shared().rawValue();
+    for (const QString& look : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        TovanAppearanceSetting::shared().setRawValue(look);
+        for (const QSize size : {QSize(980, 680), QSize(800, 600), QSize(1600, 1000)}) {
+            j.app->window()->resize(size);
+            j.shot(QStringLiteral("%1-%2x%3-%4").arg(name).arg(size.width()).arg(size.height()).arg(look));
+        }
+    }
+    TovanAppearanceSetting::shared().setRawValue(scheme);
+    j.app->window()->resize(before);
+}
+
+// The failed or waiting screen of `place` once it shows; null otherwise.
+QWidget* screenOf(Journey& j, Place place, const std::function<bool(QWidget*)>& ready)
+{
+    switch (place) {
+    case Place::home: return j.waitForScreen<HomeDashboardView>([&](HomeDashboardView* v) { return ready(v); }, 20000);
+    case Place::workspace:
+        return j.waitForScreen<WorkspaceExperienceView>([&](WorkspaceExperienceView* v) { return ready(v); }, 20000);
+    case Place::notebook:
+        return j.waitForScreen<NotebookCanvasView>([&](NotebookCanvasView* v) { return ready(v); }, 20000);
+    }
+    return nullptr;
+}
+
+bool failed(QWidget* screen)
+{
+    if (auto* w = qobject_cast<WorkspaceExperienceView*>(screen))
+        return w->layout() == WorkspaceExperienceView::Layout::failed;
+    if (auto* c = qobject_cast<NotebookCanvasView*>(screen))
+        return c->content() == NotebookCanvasView::Content::failed;
+    return false;
+}
+
+// The screen's page that says Tovan is still waiting, once it says so.
+ServiceWaitPage* stillWaiting(QWidget* screen)
+{
+    for (ServiceWaitPage* page : screen->findChildren<ServiceWaitPage*>())
+        if (page->isVisible() && page->showsStillWaiting())
+            return page;
+    return nullptr;
+}
+
+// Home shows the account's saved dashboard under a notice that ends with its date.
+bool savedHomeShown(Journey& j, const QString& noticeStart)
+{
+    return QTest::qWaitFor(
+        [&] {
+            auto* home = j.workspaces() ? qobject_cast<HomeDashboardView*>(j.workspaces()->currentScreen()) : nullptr;
+            return home && home->shownState() == QLatin1String("loaded") && home->banner()
+                   && home->banner()->message().startsWith(noticeStart)
+                   && home->banner()->message().contains(QStringLiteral(" Showing saved content from "));
+        },
+        20000);
+}
+
+// From the header: Settings opens and closes; Home shows the saved Home; Settings there signs out.
+void everyWayOn(Journey& j, TovanGlobalHeader* header, const QString& homeNotice)
+{
+    QTest::mouseClick(header->settingsButton(), Qt::LeftButton);
+    QTRY_VERIFY(j.workspaces()->settingsDialog() && j.workspaces()->settingsDialog()->view()->isVisible());
+    QTest::keyClick(j.workspaces()->settingsDialog(), Qt::Key_Escape);
+    QTRY_VERIFY(!j.workspaces()->settingsDialog());
+    // Faded out and gone, so the pictures after show no trace of it.
+    QTRY_VERIFY(j.workspaces()->findChildren<TovanSettingsDialog*>().isEmpty());
+    QTRY_VERIFY(!j.workspaces()->isContentBlurred());
+    QVERIFY(j.app->quitAction()->isEnabled());
+
+    QTest::mouseClick(header->homeButton(), Qt::LeftButton);
+    QVERIFY(savedHomeShown(j, homeNotice));
+    QVERIFY(j.routeSettled());
+    j.shot(QStringLiteral("saved-home"));
+
+    TovanGlobalHeader* homeHeader = shownHeader(j);
+    QVERIFY(homeHeader);
+    QTest::mouseClick(homeHeader->settingsButton(), Qt::LeftButton);
+    QTRY_VERIFY(j.workspaces()->settingsDialog() && j.workspaces()->settingsDialog()->view()->isVisible());
+    QTest::mouseClick(j.workspaces()->settingsDialog()->view()->accountSection()->signOutButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), 10000);
+}
+
+} // namespace journeystart
+
+Q_DECLARE_METATYPE(journeystart::Place)
+
+class JourneyStartTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { TovanMotionPreference::shared().setOverride(true); }
+    void cleanup() { TovanMotionPreference::shared().setOverride(std::nullopt); }
+
+    // Quit on some place, the service forgets every session, start: whichever call meets the
+    // refusal first (the tables for the workspace list, the refresh of a token about to lapse),
+    // the learner lands on Welcome told "You were signed out. Sign in again.", the account's
+    // saved data gone as after a refusal while running, and can sign in again.
+    void aForgottenSessionSignsOutAtStart_data()
+    {
+        using journeystart::Place;
+        QTest::addColumn<Place>("place");
+        QTest::addColumn<qint64>("tokenLifetime");
+        QTest::newRow("home") << Place::home << qint64(3600);
+        QTest::newRow("workspace") << Place::workspace << qint64(3600);
+        QTest::newRow("notebook") << Place::notebook << qint64(3600);
+        // Renewed before anything is shown.
+        QTest::newRow("token about to lapse") << Place::home << qint64(30);
+    }
+    void aForgottenSessionSignsOutAtStart()
+    {
+        using namespace journeystart;
+        QFETCH(Place, place);
+        QFETCH(qint64, tokenLifetime);
+        Journey j{kArea, [&](standin::StandinServer::Options& o) { o.tokenLifetimeSeconds = tokenLifetime; }};
+        QVERIFY(journeySignedIn(j, QStringLiteral("forgotten-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-')));
+        QVERIFY(goTo(j, place));
+        const QUuid account = *j.account();
+        QVERIFY(!j.accountKeys(account).isEmpty());
+
+        QVERIFY(j.restart([&] { j.server.forgetSessions(); }));
+        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), 15000);
+        TovanTextBlock* notice = j.authentication()->welcomeScreen()->notice();
+        QTRY_VERIFY(!notice->isHidden());
+        QCOMPARE(notice->text(), QStringLiteral("You were signed out. Sign in again."));
+        QVERIFY(!j.workspaces());
+        QTRY_COMPARE(j.accountKeys(account), QStringList());
+        j.shot(QStringLiteral("signed-out"));
+
+        signIn(j, false);
+        QVERIFY(j.account());
+    }
+
+    // Quit on a workspace section or a notebook, the services refuse connections, start: the list
+    // comes from the saved Home, and the place that cannot load fails as offline under the
+    // window's header, from which Settings, Home (the saved Home, under its offline notice) and
+    // sign-out are reached; Quit stays in the File menu.
+    void anOfflineStartLeavesAWayOn_data()
+    {
+        using journeystart::Place;
+        QTest::addColumn<Place>("place");
+        QTest::newRow("home") << Place::home;
+        QTest::newRow("workspace") << Place::workspace;
+        QTest::newRow("notebook") << Place::notebook;
+    }
+    void anOfflineStartLeavesAWayOn()
+    {
+        using namespace journeystart;
+        QFETCH(Place, place);
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("offline-") + QString::fromLatin1(QTest::currentDataTag())));
+        QVERIFY(goTo(j, place));
+        QVERIFY(j.restart([&] { j.server.setReachability(standin::StandinServer::Reachability::refusing); }));
+        const QString offlineNotice = QStringLiteral("Offline — Home will refresh when your connection returns.");
+        if (place == Place::home) {
+            // As before: the saved Home under its offline notice.
+            QVERIFY(savedHomeShown(j, offlineNotice));
+            QVERIFY(shownHeader(j));
+            QVERIFY(j.routeSettled());
+            j.shot(QStringLiteral("saved-home"));
+            return;
+        }
+
+        QWidget* screen = screenOf(j, place, failed);
+        QVERIFY(screen);
+        auto* failure = screen->findChild<ContentUnavailableView*>();
+        QVERIFY(failure && failure->isVisible());
+        // The workspace's own title; the canvas keeps its title over the offline text.
+        QVERIFY2(failure->title() == QStringLiteral("You’re offline")
+                     || failure->description().startsWith(QStringLiteral("You’re offline.")),
+                 qPrintable(failure->title() + u'\n' + failure->description()));
+        TovanGlobalHeader* header = shownHeader(j);
+        QVERIFY2(header, "the failed screen has no header");
+        QVERIFY(j.routeSettled(6000));
+        pictureEverySize(j, QStringLiteral("failed"));
+        everyWayOn(j, header, offlineNotice);
+    }
+
+    // The services stop answering (they hang) before the start: within a few seconds of silence
+    // the learner sees the saved Home, or the place they left with the header and word that Tovan
+    // is still waiting with Try Again; from there Home shows the saved content. Once the services
+    // answer again the place loads.
+    void aSilentStartLeavesAWayOn_data()
+    {
+        using journeystart::Place;
+        QTest::addColumn<Place>("place");
+        QTest::newRow("home") << Place::home;
+        QTest::newRow("workspace") << Place::workspace;
+        QTest::newRow("notebook") << Place::notebook;
+    }
+    void aSilentStartLeavesAWayOn()
+    {
+        using namespace journeystart;
+        QFETCH(Place, place);
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("silent-") + QString::fromLatin1(QTest::currentDataTag())));
+        QVERIFY(goTo(j, place));
+        QVERIFY(j.restart([&] { j.server.setReachability(standin::StandinServer::Reachability::hanging); }));
+        const QString waitingNotice = QStringLiteral("Home is taking longer than usual to load.");
+
+        if (place == Place::home) {
+            QVERIFY2(savedHomeShown(j, waitingNotice), "no saved Home while the service is silent");
+            QVERIFY(shownHeader(j));
+            pictureEverySize(j, QStringLiteral("waiting"));
+            j.server.setReachability(standin::StandinServer::Reachability::answering);
+            QVERIFY(j.waitForScreen<HomeDashboardView>(
+                [](HomeDashboardView* v) { return v->shownState() == QLatin1String("loaded") && !v->banner(); }, 15000));
+            return;
+        }
+        QWidget* screen = screenOf(j, place, [](QWidget* s) { return stillWaiting(s) != nullptr; });
+        QVERIFY2(screen, "the place does not say Tovan is waiting");
+        QVERIFY(j.workspaces()->navigator()->model()->isShowingSavedWorkspaces());
+        TovanGlobalHeader* header = shownHeader(j);
+        QVERIFY2(header, "the waiting screen has no header");
+        QVERIFY(stillWaiting(screen)->tryAgainButton()->isVisible());
+        QVERIFY(j.routeSettled(6000));
+        pictureEverySize(j, QStringLiteral("waiting"));
+
+        // Try Again asks again and waits afresh; the answer, once it comes, shows the place.
+        QTest::mouseClick(stillWaiting(screen)->tryAgainButton(), Qt::LeftButton);
+        QVERIFY(!stillWaiting(screen));
+        j.server.setReachability(standin::StandinServer::Reachability::answering);
+        QVERIFY(screenOf(j, place, [](QWidget* s) {
+            if (auto* w = qobject_cast<WorkspaceExperienceView*>(s))
+                return w->model()->loaded() != nullptr;
+            return qobject_cast<NotebookCanvasView*>(s)->content() == NotebookCanvasView::Content::loaded;
+        }));
+        QTRY_VERIFY_WITH_TIMEOUT(!j.workspaces()->navigator()->model()->isShowingSavedWorkspaces(), 15000);
+
+        // Silent again: Home from the header shows the saved Home while it waits.
+        j.server.setReachability(standin::StandinServer::Reachability::hanging);
+        QVERIFY(j.restart());
+        screen = screenOf(j, place, [](QWidget* s) { return stillWaiting(s) != nullptr; });
+        QVERIFY(screen);
+        header = shownHeader(j);
+        QVERIFY(header);
+        everyWayOn(j, header, waitingNotice);
+    }
+
+    // Nothing saved (the first start after signing in elsewhere) and silent services: the list
+    // says Tovan is still waiting, with Try Again; the answer, once it comes, shows Home.
+    void aSilentStartWithNothingSavedSaysItWaits()
+    {
+        using namespace journeystart;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("silent-unsaved")));
+        QVERIFY(loadedHome(j));
+        const QUuid account = *j.account();
+        QVERIFY(j.restart([&] {
+            for (const QString& key : j.accountKeys(account))
+                j.defaults->remove(key);
+            j.server.setReachability(standin::StandinServer::Reachability::hanging);
+        }));
+        ServiceWaitPage* page = nullptr;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                page = j.workspaces() ? j.workspaces()->findChild<ServiceWaitPage*>() : nullptr;
+                return page && page->isVisible() && page->showsStillWaiting();
+            },
+            15000));
+        QCOMPARE(j.workspaces()->content(), WorkspaceListView::Content::loading);
+        QVERIFY(page->tryAgainButton()->isVisible());
+        pictureEverySize(j, QStringLiteral("waiting"));
+        QTest::mouseClick(page->tryAgainButton(), Qt::LeftButton);
+        QVERIFY(!page->showsStillWaiting());
+        j.server.setReachability(standin::StandinServer::Reachability::answering);
+        QVERIFY(loadedHome(j));
+    }
+};
+
+TOVAN_TEST(JourneyStartTest)
+#include "tst_JourneyStart.moc"
