@@ -581,9 +581,11 @@ private Q_SLOTS:
                  QStringLiteral("third@tovan.test"));
     }
 
-    // The three switches the start-up journeys need, each as a test and over HTTP: refusing closes
-    // every connection unanswered, hanging holds every request (and answers it once resumed), and
-    // forgotten sessions refuse the tokens handed out before; the controls answer throughout.
+    // The three switches the start-up journeys need, each as a test and over HTTP: refusing stops
+    // listening, so every connection is refused as by a host whose service is down (and nothing,
+    // the controls included, is reached until it answers again); hanging holds every request (and
+    // answers it once resumed), the controls answering; forgotten sessions refuse the tokens
+    // handed out before.
     void reachabilityAndForgottenSessions()
     {
         const auto tokens = signedIn();
@@ -594,8 +596,13 @@ private Q_SLOTS:
         QCOMPARE(m_server->reachability(), standin::StandinServer::Reachability::refusing);
         const Reply refused = home();
         QCOMPARE(refused.status, 0);
-        QCOMPARE(refused.error, QNetworkReply::RemoteHostClosedError);
-        QCOMPARE(wire.send("GET", QStringLiteral("/rest/v1/workspaces?select=id"), {}, Wire::apikey(tokens->access)).status, 0);
+        QCOMPARE(refused.error, QNetworkReply::ConnectionRefusedError);
+        QCOMPARE(wire.send("GET", QStringLiteral("/rest/v1/workspaces?select=id"), {}, Wire::apikey(tokens->access)).error,
+                 QNetworkReply::ConnectionRefusedError);
+        QCOMPARE(wire.send("POST", QStringLiteral("/standin/faults"), "{\"reachability\":\"answering\"}").error,
+                 QNetworkReply::ConnectionRefusedError);
+        m_server->setReachability(standin::StandinServer::Reachability::answering);
+        QCOMPARE(home().status, 200); // listening again on the same port
 
         QCOMPARE(wire.send("POST", QStringLiteral("/standin/faults"), "{\"reachability\":\"hanging\"}").status, 204);
         QNetworkAccessManager network;

@@ -195,7 +195,19 @@ HttpServer::~HttpServer()
 
 bool HttpServer::listen(quint16 port)
 {
-    return m_server.listen(QHostAddress::LocalHost, port);
+    if (!m_server.listen(QHostAddress::LocalHost, port))
+        return false;
+    m_port = m_server.serverPort();
+    return true;
+}
+
+bool HttpServer::setAccepting(bool accepting)
+{
+    if (!accepting) {
+        m_server.close();
+        return true;
+    }
+    return m_server.isListening() || (m_port != 0 && m_server.listen(QHostAddress::LocalHost, m_port));
 }
 
 void HttpServer::accept()

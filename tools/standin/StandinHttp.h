@@ -90,7 +90,10 @@ public:
     explicit HttpServer(Handler handler, QObject* parent = nullptr);
     ~HttpServer() override;
     bool listen(quint16 port);
-    quint16 port() const { return m_server.serverPort(); }
+    quint16 port() const { return m_port; }
+    // Stops listening (a connection is then refused, as by a host whose service is down) or
+    // listens again on the same port; connections already open go on.
+    bool setAccepting(bool accepting);
     void setLimits(const Limits& limits) { m_limits = limits; }
     const Limits& limits() const { return m_limits; }
     // Connections open now, and the bytes of requests not yet whole.
@@ -106,6 +109,7 @@ private:
     };
     void accept();
     void readFrom(QTcpSocket* socket);
+    quint16 m_port = 0;
     void drop(QTcpSocket* socket);
     void forget(QTcpSocket* socket);
 

@@ -145,6 +145,8 @@ std::optional<QUuid> StandinServer::userOf(const HttpRequest& request) const
 void StandinServer::setReachability(Reachability reachability)
 {
     m_reachability = reachability;
+    // Refusing is the host's own refusal: nothing listens, so a connection fails at once.
+    m_http.setAccepting(reachability != Reachability::refusing);
     if (reachability != Reachability::answering)
         return;
     // Resumed: what waited is answered now, in the order it came (a client may have given up on it).

@@ -34,7 +34,7 @@ public:
     // How the stand-in meets every new request but its own controls (/standin/…), until changed.
     enum class Reachability {
         answering, // as usual
-        refusing,  // the connection is closed unanswered as soon as the request is in: services that are down
+        refusing,  // nothing listens, so every connection is refused: services that are down
         hanging,   // the request is held unanswered, the stand-in itself running on: services that stopped;
                    // answering again answers what is still held
     };
