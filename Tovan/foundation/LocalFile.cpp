@@ -88,6 +88,32 @@ QByteArray readAll(int fd, const struct stat& info, qint64 limit, const QString&
     return bytes;
 }
 
+// The file reads now as `bytes` did, chunk by chunk. A write that had already begun when the
+// file looked still (a writer held up inside one long write) changes no status after the read
+// that saw part of it, but the bytes it puts down after that read show here.
+// With `prefix`, the read stopped at its limit and only those bytes are compared.
+bool readsAgainAs(int fd, const QByteArray& bytes, bool prefix)
+{
+    QByteArray chunk(qsizetype(std::min<qint64>(largeRead, std::max<qint64>(bytes.size(), 1)) + 1), Qt::Uninitialized);
+    qint64 at = 0;
+    for (;;) {
+        if (prefix && at == bytes.size())
+            return true;
+        const qint64 wanted = prefix ? std::min<qint64>(chunk.size(), bytes.size() - at) : chunk.size();
+        const ssize_t got = ::pread(fd, chunk.data(), size_t(wanted), off_t(at));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (got == 0)
+            return at == bytes.size();
+        if (at + got > bytes.size() || std::memcmp(chunk.constData(), bytes.constData() + at, size_t(got)) != 0)
+            return false;
+        at += got;
+    }
+}
+
 } // namespace localFileDetail
 
 QByteArray nativePath(const QUrl& url)
@@ -159,7 +185,8 @@ Contents readRegular(const QByteArray& path, qint64 limit)
         Contents contents{Contents::Outcome::read, localFileDetail::readAll(file.fd, info, limit, shownPath)};
         struct stat after {};
         look(after);
-        if (localFileDetail::sameVersion(info, after))
+        const bool prefix = qint64(contents.bytes.size()) >= limit;
+        if (localFileDetail::sameVersion(info, after) && localFileDetail::readsAgainAs(file.fd, contents.bytes, prefix))
             return contents;
         // Written while it was read: the bytes may be part one version, part the other.
         if (read >= localFileDetail::reads)

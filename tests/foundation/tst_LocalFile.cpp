@@ -9,7 +9,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <cstring>
+#include <thread>
+
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,6 +113,42 @@ private Q_SLOTS:
         }
         QCOMPARE(localfiletest::outcomeName(contents.outcome), QStringLiteral("read"));
         QVERIFY2(whole, qPrintable(QStringLiteral("%1 bytes, %2 of them 'a'").arg(contents.bytes.size()).arg(contents.bytes.count('a'))));
+    }
+
+    // A writer whose bytes land without changing the file's status (through a shared mapping, as
+    // one held up inside a single long write does): the read is checked against a second read of
+    // the file, so it is still never handed over mixed.
+    void aFileWrittenThroughAMappingIsNeverReadMixed()
+    {
+        QTemporaryDir dir;
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("mapped.pdf")));
+        constexpr qsizetype size = 4 << 20;
+        localfiletest::writeRaw(path, QByteArray(size, 'a'));
+        const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        void* mapped = ::mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        QVERIFY(mapped != MAP_FAILED);
+        auto* bytes = static_cast<char*>(mapped);
+        std::memset(bytes, 'a', size_t(size)); // every page dirty now: later writes change no time
+        std::this_thread::sleep_for(std::chrono::milliseconds(80));
+        std::atomic<bool> stop{false};
+        std::thread writer([&] {
+            for (char letter = 'b'; !stop; letter = letter == 'a' ? 'b' : 'a')
+                for (qsizetype at = 0; at < size && !stop; at += 256 << 10) {
+                    std::memset(bytes + at, letter, size_t(256 << 10));
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                }
+        });
+        const localFile::Contents contents = localFile::readRegular(path, 8 << 20);
+        stop = true;
+        writer.join();
+        ::munmap(mapped, size_t(size));
+        ::close(fd);
+        if (contents.outcome == localFile::Contents::Outcome::changing)
+            return;
+        QCOMPARE(localfiletest::outcomeName(contents.outcome), QStringLiteral("read"));
+        QVERIFY2(contents.bytes == QByteArray(size, 'a') || contents.bytes == QByteArray(size, 'b'),
+                 qPrintable(QStringLiteral("%1 of %2 bytes 'a'").arg(contents.bytes.count('a')).arg(contents.bytes.size())));
     }
 
     void anUnreadableFileThrows()
