@@ -6,6 +6,7 @@
 #include "canvas/view/layer/NotebookCanvasLayer.h"
 #include "ui-kit/TovanPalette.h"
 
+#include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -146,33 +147,36 @@ QImage edgeLayerCachePaint(int threads, const QList<CanvasEdgeStroke>& strokes, 
     return image;
 }
 
-// A kept drawing whose new zooms are drawn off this thread (at any cost, or never), painted as the
-// view paints it.
+// The edge item on a canvas scene whose new zooms are drawn off this thread (at any cost, or never),
+// painted as the view paints it.
 struct EdgeLayerOffThread {
     QList<CanvasEdgeStroke> strokes;
-    QList<CanvasEdgePath> paths;
-    CanvasEdgeLayerCache cache;
+    QGraphicsScene scene;
+    CanvasEdgeItem* item = new CanvasEdgeItem;
+    CanvasEdgeLayerCache& cache = item->cache();
     QSize size{900, 700};
     double ratio = 1;
 
     EdgeLayerOffThread(const QList<CanvasEdgeStroke>& s, bool offThread, double r = 1) : ratio(r)
     {
+        scene.setSceneRect(-1e6, -1e6, 2e6, 2e6);
+        scene.addItem(item);
         cache.setOffThreadAboveMs(offThread ? 0 : -1);
         setStrokes(s);
     }
     void setStrokes(const QList<CanvasEdgeStroke>& s)
     {
-        QList<CanvasEdgePath> p;
-        for (const CanvasEdgeStroke& stroke : s)
-            p.append(canvasEdgeDrawing::path(stroke, 1));
-        cache.curvesChanged(strokes, paths, s, p);
         strokes = s;
-        paths = p;
+        item->setStrokes(s, 1);
     }
     QImage paint(EdgeLayerView v)
     {
         return edgeLayerPainted(v, size, ratio, [&](QPainter& painter, const QRectF& exposed) {
-            cache.paint(&painter, exposed, strokes, paths);
+            // As the view paints its items: one is painted only where it meets the exposed area.
+            QStyleOptionGraphicsItem option;
+            option.exposedRect = exposed & item->boundingRect();
+            if (!option.exposedRect.isEmpty())
+                item->paint(&painter, &option, nullptr);
         });
     }
     // What the view shows once every drawing off this thread is done and taken.
@@ -376,6 +380,9 @@ private Q_SLOTS:
         QTest::newRow("a fraction of a point off") << QList<EdgeLayerView>{here, EdgeLayerView{10.5, 3.25, 0.8}} << false << 1.0;
         QTest::newRow("a curve moved while it draws") << QList<EdgeLayerView>{here, edgeLayerZoomed(here, 0.7)} << true << 1.0;
         QTest::newRow("two pixels a point") << QList<EdgeLayerView>{here, edgeLayerZoomed(here, 1.2)} << false << 2.0;
+        // The last step leaves every curve: the view is to the right of them all.
+        QTest::newRow("the view leaves every curve")
+            << QList<EdgeLayerView>{here, edgeLayerZoomed(here, 1.15), EdgeLayerView{-2000, 0, 1.3}} << false << 1.0;
     }
     void aZoomDrawnOffThisThreadSettlesOnTheFullDrawing()
     {
@@ -393,11 +400,16 @@ private Q_SLOTS:
             const bool back = views[i].zoom == views.first().zoom;
             // A zoom not drawn yet shows the last picture scaled; the zoom of the picture shows it.
             QCOMPARE(canvas.cache.lastPaintScaled(), !back);
+            const QImage drawn = EdgeLayerOffThread(star, false, ratio).paint(views[i]);
+            if (edgeLayerInk(drawn) == 0) {
+                QCOMPARE(edgeLayerInk(shown), 0.0);
+                continue;
+            }
             QVERIFY(edgeLayerInk(shown) > 0);
             if (!back) {
                 // The scaled picture lies where the curves are at the new zoom, its lines only
                 // thicker or thinner by the scale.
-                const double there = edgeLayerOverlap(shown, EdgeLayerOffThread(star, false, ratio).paint(views[i]));
+                const double there = edgeLayerOverlap(shown, drawn);
                 QVERIFY2(there > 0.45 && there > edgeLayerOverlap(shown, first), qPrintable(QString::number(there)));
             }
             if (back)
@@ -422,7 +434,6 @@ private Q_SLOTS:
         QVERIFY(canvas.cache.settled());
         EdgeLayerOffThread reference(star, false, ratio);
         const QImage full = reference.paint(last);
-        QVERIFY(edgeLayerInk(full) > 0);
         const auto [largest, pixels] = edgeLayerDifference(settled, full);
         if (!moveACurve) {
             QVERIFY2(pixels == 0, qPrintable(QStringLiteral("%1 pixels differ, by up to %2").arg(pixels).arg(largest)));
