@@ -22,10 +22,14 @@ CanvasEdgePath path(const CanvasEdgeStroke& s, double scale)
 {
     // The widest pen, in scene units at this zoom, so a stroke's edge is never cut off.
     const double margin = 4 * scale;
-    QPainterPath curve(s.start * scale);
-    curve.cubicTo(s.firstControl() * scale, s.secondControl() * scale, s.end * scale);
-    const QRectF bounds = curve.controlPointRect().adjusted(-margin, -margin, margin, margin);
-    return {curve, bounds, s.start * scale, s.end * scale};
+    const QPointF start = s.start * scale, first = s.firstControl() * scale, second = s.secondControl() * scale,
+                  end = s.end * scale;
+    const double left = std::min({start.x(), first.x(), second.x(), end.x()});
+    const double right = std::max({start.x(), first.x(), second.x(), end.x()});
+    const double top = std::min({start.y(), first.y(), second.y(), end.y()});
+    const double bottom = std::max({start.y(), first.y(), second.y(), end.y()});
+    const QRectF bounds = QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-margin, -margin, margin, margin);
+    return {bounds, start, first, second, end};
 }
 
 int strokeEdges(QPainter* painter, const QList<CanvasEdgeStroke>& strokes, const QList<CanvasEdgePath>& paths,
@@ -65,11 +69,9 @@ int strokeEdges(QPainter* painter, const QList<CanvasEdgeStroke>& strokes, const
         painter->setPen(pen);
         ++stroked;
         if (!span) {
-            // A path of its own: painters on other threads draw the same curve at once, and a
-            // painter writes its converted form into the path it is given.
-            Q_ASSERT(p.path.elementCount() == 4);
-            QPainterPath whole(p.path.elementAt(0));
-            whole.cubicTo(p.path.elementAt(1), p.path.elementAt(2), p.path.elementAt(3));
+            // A path of its own: painters on other threads draw the same curve at once.
+            QPainterPath whole(p.start);
+            whole.cubicTo(p.firstControl, p.secondControl, p.end);
             painter->drawPath(whole);
             continue;
         }
@@ -583,14 +585,13 @@ std::optional<QList<QRectF>> CanvasEdgeLayerCache::curvesChanged(const QList<Can
         };
         const std::optional<QPoint> whole = wholePixels(m_frame);
         rigid = rigid && whole;
-        for (qsizetype i = 0; i < afterStrokes.size(); ++i) {
-            if (afterStrokes[i] == beforeStrokes[i]) {
-                rigid = false;
+        // Told first, so that a whole tree dragged by its root lists no curve.
+        for (qsizetype i = 0; rigid && i < afterStrokes.size(); ++i)
+            rigid = afterStrokes[i] != beforeStrokes[i] && sameStyle(afterStrokes[i], beforeStrokes[i]) &&
+                    near(after[i].start - before[i].start, delta) && near(after[i].end - before[i].end, delta);
+        for (qsizetype i = 0; !rigid && i < afterStrokes.size(); ++i) {
+            if (afterStrokes[i] == beforeStrokes[i])
                 continue;
-            }
-            if (rigid && (!sameStyle(afterStrokes[i], beforeStrokes[i]) || !near(after[i].start - before[i].start, delta) ||
-                          !near(after[i].end - before[i].end, delta)))
-                rigid = false;
             give(before[i].bounds);
             give(after[i].bounds);
         }

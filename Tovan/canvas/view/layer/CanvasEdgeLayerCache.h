@@ -17,11 +17,13 @@ class QPainter;
 
 namespace tovan {
 
-// One curve in scene units, as the edge layer strokes it.
+// One curve in scene units, as the edge layer strokes it: a cubic from start to end. Points, not a
+// path: a drag step makes thousands of these, and a path costs an allocation each.
 struct CanvasEdgePath {
-    QPainterPath path;
     QRectF bounds; // the curve with its widest pen around it
     QPointF start;
+    QPointF firstControl;
+    QPointF secondControl;
     QPointF end;
 };
 
