@@ -94,7 +94,8 @@ constexpr int aheadPoints = 192;
 constexpr int bandRows = 128;
 // The image is copied to the view in tiles of this many pixels a side, only those with ink.
 constexpr int tileSide = 64;
-// More changed curves than this are drawn again whole.
+// More changed curves than this are drawn again as the one area they all lie in (a tree dragged
+// by a card deep in it), not curve by curve.
 constexpr qsizetype partialLimit = 256;
 
 double threadCpuMs()
@@ -635,8 +636,10 @@ std::optional<QList<QRectF>> CanvasEdgeLayerCache::curvesChanged(const QList<Can
                 give(after[i].bounds);
     }
     if (changed.size() > 2 * partialLimit) {
-        invalidate();
-        return std::nullopt;
+        QRectF all;
+        for (const QRectF& r : std::as_const(changed))
+            all |= r;
+        changed = {all};
     }
     const QRect whole = m_image.rect();
     for (const QRectF& r : std::as_const(changed)) {
