@@ -23,6 +23,18 @@ inline double peakResidentMB()
     return 0;
 }
 
+// The resident set of this process now, in MB.
+inline double residentMB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
 // From its making until finish(), how late a 5 ms timer fires: the longest stretch in which the
 // window could not have answered input.
 class GapTimer {

@@ -308,7 +308,7 @@ std::pair<int, double> CanvasEdgeLayerCache::render(QImage& image, const Frame& 
     return {stroked, double(cpuNs) / 1e6};
 }
 
-void CanvasEdgeLayerCache::markInk(const QImage& image, std::vector<bool>& ink, const QRect& area)
+void CanvasEdgeLayerCache::markInk(const QImage& image, std::vector<bool>& ink, const QRect& area, bool areaBlank)
 {
     using canvasEdgeLayerCacheDetail::tileSide;
     const int columns = (image.width() + tileSide - 1) / tileSide;
@@ -322,6 +322,11 @@ void CanvasEdgeLayerCache::markInk(const QImage& image, std::vector<bool>& ink, 
         for (int column = within.left() / tileSide; column <= within.right() / tileSide; ++column) {
             const QRect tile = QRect(column * tileSide, row * tileSide, tileSide, tileSide) & image.rect();
             bool inked = false;
+            // A view without curves (a zoom beside them) reads no pixel.
+            if (areaBlank && within.contains(tile)) {
+                ink[qsizetype(row) * columns + column] = false;
+                continue;
+            }
             for (int y = tile.top(); y <= tile.bottom() && !inked; ++y) {
                 const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(y)) + tile.left();
                 for (int x = 0; x < tile.width(); ++x)
@@ -517,7 +522,7 @@ void CanvasEdgeLayerCache::paint(QPainter* painter, const QRectF& exposed, const
     const QRegion now = sameFrame && !offThread ? m_dirty : (m_dirty & view.translated(-m_origin));
     const auto [stroked, cpu] = render(m_image, m_frame, m_origin, now, strokes, paths, m_threads);
     if (!now.isEmpty())
-        markInk(now.boundingRect());
+        markInk(m_image, m_ink, now.boundingRect(), stroked == 0 && now.rectCount() == 1);
     m_lastStroked = stroked;
     if (!sameFrame)
         m_viewCostMs = cpu;
