@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <cstdio>
 
@@ -246,10 +247,11 @@ Frames runCanvasViewBench(bool star, int frames, int slowFrames, const QByteArra
     const double settled = double(sharp.nsecsElapsed()) / 1e6;
     settle(layer);
 
-    // A zoom that leaves the view nearly empty of curves: from a view full of them (every curve
-    // leaves the first card), steps in about a point far along the column of children, where few
-    // curves pass, to the largest zoom; each step painted once, then the time until the view shows
-    // its own zoom's picture and nothing is drawn off the interface thread (20 s at most).
+    // A zoom that leaves the view empty of curves: from a view full of them (every curve of the
+    // star leaves the first card), 24 steps, each painted once, zooming in to 2.2 towards a point
+    // 600 units past the near edge of a card far down the column of children, where the curves have
+    // all ended; then the time until the view shows its own zoom's picture and nothing is drawn off
+    // the interface thread (20 s at most).
     const auto viewOn = [&](CanvasWorldPoint at, double zoom) {
         CanvasViewport on;
         on.zoom = zoom;
@@ -259,16 +261,14 @@ Frames runCanvasViewBench(bool star, int frames, int slowFrames, const QByteArra
     const CanvasNodeLayout first = layer.visibleNodes().value(snapshot.questions.first().id);
     viewOn(first.center, 1.0);
     settle(layer);
-    const CanvasNodeLayout far = layer.visibleNodes().value(snapshot.questions.at(questions * 4 / 5).id);
-    const CanvasWorldPoint sparse{(first.center.x + far.center.x) / 2, far.center.y / 2};
+    const CanvasNodeLayout far = layer.visibleNodes().value(snapshot.questions.at(questions * 2 / 5).id);
+    const CanvasWorldPoint sparse{far.center.x - far.size.width() / 2 + 600, far.center.y};
     std::vector<double> sparseWalls;
     for (int step = 0; step < 24; ++step) {
         takeFinishedPictures();
-        const CanvasViewport from = state.viewport();
-        const double zoom = std::min(2.2, from.zoom * 1.12);
-        // Each step a part of the way towards the sparse point, zooming in.
         const double t = double(step + 1) / 24;
-        viewOn({first.center.x + (sparse.x - first.center.x) * t, first.center.y + (sparse.y - first.center.y) * t}, zoom);
+        viewOn({first.center.x + (sparse.x - first.center.x) * t, first.center.y + (sparse.y - first.center.y) * t},
+               std::pow(2.2, t));
         QElapsedTimer frame;
         frame.start();
         layer.viewport()->repaint();
@@ -300,12 +300,12 @@ Frames runCanvasViewBench(bool star, int frames, int slowFrames, const QByteArra
     std::printf("%-44s %9.3f ms  (%d of %d frames scaled, %d drawings off the interface thread)\n",
                 "zoom: after the last frame, its own picture", settled, scaled, zoomCount, drawnOff);
     printFrames("drag step (move, relayout, repaint)", drag, yardstick.median.wall);
-    std::printf("%-44s %9.3f ms wall median, slowest %9.3f ms\n", "zoom towards few curves: step",
+    std::printf("%-44s %9.3f ms wall median, slowest %9.3f ms\n", "zoom past every curve: step",
                 sparseWalls[sparseWalls.size() / 2], sparseWalls.back());
     if (sparseDone)
-        std::printf("%-44s %9.3f ms\n", "zoom towards few curves: then its own picture", sparseSettled);
+        std::printf("%-44s %9.3f ms\n", "zoom past every curve: then its own picture", sparseSettled);
     else
-        std::printf("%-44s never (%.0f ms waited)\n", "zoom towards few curves: then its own picture", sparseSettled);
+        std::printf("%-44s never (%.0f ms waited)\n", "zoom past every curve: then its own picture", sparseSettled);
     return drag;
 }
 
