@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <optional>
 #include <vector>
 
 using namespace tovan;
@@ -138,18 +137,14 @@ BigOpen openBig(const NotebookCanvasSnapshot& shape, UserDefaults& defaults)
     view->show();
     view->grab();
     BigOpen r;
-    std::optional<hostileprobe::GapTimer> gaps;
-    while (view->content() != NotebookCanvasView::Content::loaded) {
-        if (!gaps && arrivedAt)
-            gaps.emplace();
+    // From before the snapshot arrives (a turn of its own) to the first frame.
+    hostileprobe::GapTimer gaps;
+    while (view->content() != NotebookCanvasView::Content::loaded)
         QCoreApplication::processEvents();
-    }
-    if (!gaps)
-        gaps.emplace();
     view->grab();
     r.openMs = (clock.nsecsElapsed() - arrivedAt) / 1e6;
     QCoreApplication::processEvents();
-    r.worstGapMs = gaps->finish();
+    r.worstGapMs = gaps.finish();
     r.residentMB = hostileprobe::residentMB();
     QElapsedTimer step;
     step.start();
