@@ -287,6 +287,43 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("ink %1 against %2").arg(edgeLayerInk(kept)).arg(edgeLayerInk(fresh))));
     }
 
+    // A zoom step beside every curve keeps no picture, only where the view is; a pan back onto the
+    // curves (or a change of them meanwhile) shows them as drawn afresh.
+    void aZoomBesideTheCurvesKeepsNoPicture_data()
+    {
+        QTest::addColumn<bool>("moveACurve");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("pan back") << false << 1.0;
+        QTest::newRow("a curve moved while beside them, then pan back") << true << 1.0;
+        QTest::newRow("two pixels a point") << false << 2.0;
+    }
+    void aZoomBesideTheCurvesKeepsNoPicture()
+    {
+        QFETCH(bool, moveACurve);
+        QFETCH(double, ratio);
+        CanvasEdgeItem item;
+        QList<CanvasEdgeStroke> strokes = edgeLayerFan();
+        item.setStrokes(strokes, 1);
+        edgeLayerPaint(item, {0, 0, 1}, {640, 480}, ratio);
+        edgeLayerPaint(item, {0, 0, 1}, {640, 480}, ratio);
+        // Zoomed to 0.8 with every curve far to the left of the view.
+        const EdgeLayerView beside{-3000, 0, 0.8};
+        QCOMPARE(edgeLayerInk(edgeLayerPaint(item, beside, {640, 480}, ratio)), 0.0);
+        QCOMPARE(item.cache().lastStrokedPieces(), 0);
+        QVERIFY(item.cache().settled());
+        if (moveACurve) {
+            strokes[4].end += QPointF(30, -55);
+            item.setStrokes(strokes, 1);
+        }
+        const EdgeLayerView back{-10, 20, 0.8};
+        const QImage kept = edgeLayerPaint(item, back, {640, 480}, ratio);
+        const QImage fresh = edgeLayerDirect(strokes, 1, back, {640, 480}, ratio);
+        QVERIFY(edgeLayerInk(fresh) > 0);
+        const auto [largest, pixels] = edgeLayerDifference(kept, fresh);
+        QVERIFY2(largest <= 64, qPrintable(QStringLiteral("%1 pixels differ, by up to %2").arg(pixels).arg(largest)));
+        QVERIFY(std::abs(edgeLayerInk(kept) - edgeLayerInk(fresh)) < 0.02 * edgeLayerInk(fresh));
+    }
+
     // Two device pixels a point: a pan by half a point is a whole pixel and copies the drawing.
     void keptDrawingOnADoubleDensityScreen()
     {

@@ -495,7 +495,21 @@ void CanvasEdgeLayerCache::paint(QPainter* painter, const QRectF& exposed, const
         drop();
         m_frame = frame;
         m_origin = view.topLeft() - QPoint(ahead, ahead);
-        m_image = clearImage(view.size() + QSize(2 * ahead, 2 * ahead), frame.ratio);
+        m_valid = true;
+        // No curve near the view (a zoom beside them): nothing to draw or keep but where the view
+        // is. A pan towards the curves draws them as a pan past what was drawn ahead does.
+        const QSize size = view.size() + QSize(2 * ahead, 2 * ahead);
+        const double s = frame.zoom * frame.ratio;
+        const double margin = 6 / frame.zoom;
+        const QRectF around = QRectF((QPointF(m_origin) - frame.phase) / s, QSizeF(size) / s).adjusted(-margin, -margin, margin, margin);
+        if (std::none_of(paths.cbegin(), paths.cend(), [&around](const CanvasEdgePath& p) { return around.intersects(p.bounds); })) {
+            m_image = QImage();
+            m_ink.clear();
+            m_dirty = QRegion();
+            m_viewCostMs = 0;
+            return;
+        }
+        m_image = clearImage(size, frame.ratio);
         m_valid = true;
         m_ink.assign(qsizetype((m_image.width() + tileSide - 1) / tileSide) * ((m_image.height() + tileSide - 1) / tileSide), false);
         m_dirty = QRegion(m_image.rect());
