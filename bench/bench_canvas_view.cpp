@@ -175,33 +175,47 @@ void printFrames(const char* what, const Frames& f, double yardstick)
                 f.median.cpu, f.slowest, f.median.wall / yardstick);
 }
 
+// The canvas layer of the bench, shown at 1440 x 900, and the notebook's questions arriving in it.
+struct BenchCanvas {
+    pictures::OfflineCanvasRepository repo;
+    QUuid canvas = QUuid::createUuid();
+    NotebookCanvasModel model{canvas, std::nullopt, std::nullopt, repo};
+    NotebookCanvasLayerState state;
+    NotebookCanvasLayer layer{model, state};
+    NotebookCanvasSnapshot snapshot;
+    double firstFrame = 0; // milliseconds from the questions' arrival to the first painted frame
+
+    BenchCanvas(int questions, bool star)
+    {
+        state.setReduceMotion(true);
+        // TOVAN_BENCH_CURVES_ON_THREAD=1 draws every zoom's curves on the interface thread, as
+        // before they were drawn off it: the same binary's figures to pair with.
+        if (qEnvironmentVariableIntValue("TOVAN_BENCH_CURVES_ON_THREAD") == 1)
+            layer.edgeItem()->cache().setOffThreadAboveMs(-1);
+        layer.resize(1440, 900);
+        layer.show();
+        if (!QTest::qWaitForWindowExposed(&layer))
+            std::printf("the window was never exposed: figures are not painted frames\n");
+        layer.viewport()->repaint();
+        snapshot = benchCanvasNotebook(questions, canvas, star);
+        QElapsedTimer arrival;
+        arrival.start();
+        model.applySnapshot(snapshot);
+        layer.viewport()->repaint();
+        firstFrame = double(arrival.nsecsElapsed()) / 1e6;
+    }
+};
+
 // Returns the drag step's frames.
 Frames runCanvasViewBench(bool star, int frames, int slowFrames, const QByteArray& only)
 {
     constexpr int questions = 2000;
 
-    pictures::OfflineCanvasRepository repo;
-    const QUuid canvas = QUuid::createUuid();
-    NotebookCanvasModel model(canvas, std::nullopt, std::nullopt, repo);
-    NotebookCanvasLayerState state;
-    state.setReduceMotion(true);
-    NotebookCanvasLayer layer(model, state);
-    // TOVAN_BENCH_CURVES_ON_THREAD=1 draws every zoom's curves on the interface thread, as before
-    // they were drawn off it: the same binary's figures to pair with.
-    if (qEnvironmentVariableIntValue("TOVAN_BENCH_CURVES_ON_THREAD") == 1)
-        layer.edgeItem()->cache().setOffThreadAboveMs(-1);
-    layer.resize(1440, 900);
-    layer.show();
-    if (!QTest::qWaitForWindowExposed(&layer))
-        std::printf("the window was never exposed: figures are not painted frames\n");
-    layer.viewport()->repaint();
-
-    const NotebookCanvasSnapshot snapshot = benchCanvasNotebook(questions, canvas, star);
-    QElapsedTimer arrival;
-    arrival.start();
-    model.applySnapshot(snapshot);
-    layer.viewport()->repaint();
-    const double firstFrame = double(arrival.nsecsElapsed()) / 1e6;
+    BenchCanvas bench(questions, star);
+    NotebookCanvasLayerState& state = bench.state;
+    NotebookCanvasLayer& layer = bench.layer;
+    const NotebookCanvasSnapshot& snapshot = bench.snapshot;
+    const double firstFrame = bench.firstFrame;
 
     const bool all = only.isEmpty();
     const auto panAt = [&](double zoom) {
@@ -313,24 +327,9 @@ Frames runCanvasViewBench(bool star, int frames, int slowFrames, const QByteArra
 // in the same run: a step should cost the same whatever the notebook's size.
 void runLargeDragBench(bool star, int questions, int frames, const Frames& yardstick)
 {
-    pictures::OfflineCanvasRepository repo;
-    const QUuid canvas = QUuid::createUuid();
-    NotebookCanvasModel model(canvas, std::nullopt, std::nullopt, repo);
-    NotebookCanvasLayerState state;
-    state.setReduceMotion(true);
-    NotebookCanvasLayer layer(model, state);
-    layer.resize(1440, 900);
-    layer.show();
-    if (!QTest::qWaitForWindowExposed(&layer))
-        std::printf("the window was never exposed: figures are not painted frames\n");
-    layer.viewport()->repaint();
-    const NotebookCanvasSnapshot snapshot = benchCanvasNotebook(questions, canvas, star);
-    QElapsedTimer arrival;
-    arrival.start();
-    model.applySnapshot(snapshot);
-    layer.viewport()->repaint();
-    const double firstFrame = double(arrival.nsecsElapsed()) / 1e6;
-    const Frames drag = dragFrames(layer, state, snapshot, frames);
+    BenchCanvas bench(questions, star);
+    const double firstFrame = bench.firstFrame;
+    const Frames drag = dragFrames(bench.layer, bench.state, bench.snapshot, frames);
     std::printf("\ncanvas layer, %d question cards (%s), 1440 x 900 points, offscreen\n", questions,
                 star ? "one question with every other as its child" : "twenty trees a few columns deep");
     std::printf("%-44s %9.3f ms\n", "questions arrive -> first painted frame", firstFrame);

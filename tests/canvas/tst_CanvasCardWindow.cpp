@@ -1,7 +1,7 @@
 #include "TestRegistry.h"
 
+#include "CanvasLayerWindowRig.h"
 #include "CanvasModelFixtures.h"
-#include "FakeCanvasRepository.h"
 #include "canvas/view/card/CanvasNodeCard.h"
 #include "canvas/view/layer/CanvasBranchJunctionItem.h"
 #include "canvas/view/layer/CanvasEdgeItem.h"
@@ -44,37 +44,21 @@ QList<int> allQuestions()
     return all;
 }
 
-// The canvas in a window after a button, so Tab can come into it as a learner's does.
-struct WideCanvas {
-    FakeCanvasRepository repo;
-    NotebookCanvasModel model{notebookUuid(), std::nullopt, std::nullopt, repo, [] { return fixedNow(); }};
-    NotebookCanvasLayerState state;
-    QWidget window;
-    QPushButton* before = new QPushButton(QStringLiteral("Before"), &window);
-    NotebookCanvasLayer* layer = nullptr;
-
-    explicit WideCanvas(QList<CanvasQuestion> list = wideNotebook())
-    {
-        KeyboardFocusRing::install();
-        state.setReduceMotion(true);
-        // Every answer cites a passage, so every card has a pill to tell.
-        NotebookCanvasSnapshot snapshot = makeSnapshot(list);
-        for (qsizetype i = 0; i < list.size(); ++i) {
-            CanvasCitation c = makeCitation(int(i), 0);
-            c.id = QUuid::createUuidV5(uuidN(7), QString::number(i));
-            c.questionId = list[i].id;
-            snapshot.citations.append(c);
-        }
-        model.applySnapshot(snapshot);
-        layer = new NotebookCanvasLayer(model, state, &window);
-        window.resize(1000, 640);
-        before->setGeometry(0, 0, 80, 30);
-        layer->setGeometry(0, 40, 1000, 600);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        before->setFocus(Qt::OtherFocusReason);
+// Every answer cites a passage, so every card has a pill to tell.
+NotebookCanvasSnapshot citedSnapshot(const QList<CanvasQuestion>& list)
+{
+    NotebookCanvasSnapshot snapshot = makeSnapshot(list);
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        CanvasCitation c = makeCitation(int(i), 0);
+        c.id = QUuid::createUuidV5(uuidN(7), QString::number(i));
+        c.questionId = list[i].id;
+        snapshot.citations.append(c);
     }
-    CanvasCardKeyboard& keys() const { return layer->cards().keyboard(); }
+    return snapshot;
+}
+
+struct WideCanvas : CanvasLayerWindowRig {
+    explicit WideCanvas(const QList<CanvasQuestion>& list = wideNotebook()) : CanvasLayerWindowRig(citedSnapshot(list)) {}
     QRectF view() const { return QRectF(layer->viewport()->rect()); }
     // Where a question's card is drawn, made or not, in view points.
     QRectF shown(int n) const { return layer->cards().cardViewRect(uuidN(n)); }
@@ -90,7 +74,6 @@ struct WideCanvas {
     // junction); none lies past the release band but the kept ones; far fewer are made than shown.
     bool itemsFollowTheView(const QSet<int>& kept = {}) const
     {
-        const double zoom = state.viewport().zoom;
         const double far = NotebookCanvasLayer::releaseMargin + 1;
         const QRectF around = view().adjusted(-far, -far, far, far);
         int made = 0;
@@ -117,7 +100,6 @@ struct WideCanvas {
                 return false;
             }
         }
-        Q_UNUSED(zoom);
         return made < int(allQuestions().size()) / 3;
     }
     void mouse(QEvent::Type type, QPointF at)
