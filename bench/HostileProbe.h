@@ -11,16 +11,28 @@
 
 namespace tovan::hostileprobe {
 
-// The peak resident set of this process, in MB.
-inline double peakResidentMB()
+// A size in this process's status (VmHWM, VmRSS), in MB.
+inline double statusMB(const QByteArray& field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return 0;
+}
+
+// The peak resident set of this process, in MB.
+inline double peakResidentMB()
+{
+    return statusMB("VmHWM");
+}
+
+// The resident set of this process now, in MB.
+inline double residentMB()
+{
+    return statusMB("VmRSS");
 }
 
 // From its making until finish(), how late a 5 ms timer fires: the longest stretch in which the

@@ -1,4 +1,4 @@
-// The notebook canvas layer over 2,000 question cards, offscreen: milliseconds per painted frame
+// The notebook canvas layer over 2,000 question cards (and a drag over 20,000), offscreen: milliseconds per painted frame
 // while panning (at zoom 1 and zoomed out to 0.3) and while zooming, one card-drag step (the move,
 // the relayout, the re-placing of what moved and the repaint), and the time from the questions'
 // arrival to the first painted frame; medians of wall and processor time per frame (the processor
@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <cstdio>
 
@@ -124,17 +125,48 @@ void takeFinishedPictures()
 }
 
 // Frames until the curves show their own zoom's picture and nothing is drawn off the interface
-// thread; returns the wall milliseconds that took.
+// thread; returns the wall milliseconds that took. One frame at least: the view may have moved
+// since the last one, which the curves learn from being painted.
 double settle(NotebookCanvasLayer& layer)
 {
     QElapsedTimer timer;
     timer.start();
     const CanvasEdgeLayerCache& cache = layer.edgeItem()->cache();
+    layer.viewport()->repaint();
     while (!cache.settled() && timer.elapsed() < 20000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
         layer.viewport()->repaint();
     }
     return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// Drags a root's card by hand at zoom 0.6: a press on its centre, then steps of 4 points, each
+// step a frame.
+Frames dragFrames(NotebookCanvasLayer& layer, NotebookCanvasLayerState& state, const NotebookCanvasSnapshot& snapshot,
+                  int frames)
+{
+    CanvasViewport v = state.viewport();
+    v.zoom = 0.6;
+    state.setViewport(v);
+    const QUuid dragged = snapshot.questions.first().id;
+    const QPointF centre = state.viewport().viewPoint(layer.visibleNodes().value(dragged).center);
+    CanvasViewport centred = state.viewport();
+    centred.offset.x += 720 - centre.x();
+    centred.offset.y += 450 - centre.y();
+    state.setViewport(centred);
+    settle(layer);
+    const QPointF press(720, 450);
+    QWidget* surface = layer.viewport();
+    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, surface->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(surface, &e);
+    };
+    send(QEvent::MouseButtonPress, press, Qt::LeftButton);
+    const Frames drag = timeFrames(layer, frames, [&](int i) {
+        send(QEvent::MouseMove, press + QPointF(4 + 4 * (i % 60), 2 * (i % 30)), Qt::LeftButton);
+    });
+    send(QEvent::MouseButtonRelease, press, Qt::NoButton);
+    return drag;
 }
 
 void printFrames(const char* what, const Frames& f, double yardstick)
@@ -143,32 +175,47 @@ void printFrames(const char* what, const Frames& f, double yardstick)
                 f.median.cpu, f.slowest, f.median.wall / yardstick);
 }
 
-void runCanvasViewBench(bool star, int frames, int slowFrames, const QByteArray& only)
+// The canvas layer of the bench, shown at 1440 x 900, and the notebook's questions arriving in it.
+struct BenchCanvas {
+    pictures::OfflineCanvasRepository repo;
+    QUuid canvas = QUuid::createUuid();
+    NotebookCanvasModel model{canvas, std::nullopt, std::nullopt, repo};
+    NotebookCanvasLayerState state;
+    NotebookCanvasLayer layer{model, state};
+    NotebookCanvasSnapshot snapshot;
+    double firstFrame = 0; // milliseconds from the questions' arrival to the first painted frame
+
+    BenchCanvas(int questions, bool star)
+    {
+        state.setReduceMotion(true);
+        // TOVAN_BENCH_CURVES_ON_THREAD=1 draws every zoom's curves on the interface thread, as
+        // before they were drawn off it: the same binary's figures to pair with.
+        if (qEnvironmentVariableIntValue("TOVAN_BENCH_CURVES_ON_THREAD") == 1)
+            layer.edgeItem()->cache().setOffThreadAboveMs(-1);
+        layer.resize(1440, 900);
+        layer.show();
+        if (!QTest::qWaitForWindowExposed(&layer))
+            std::printf("the window was never exposed: figures are not painted frames\n");
+        layer.viewport()->repaint();
+        snapshot = benchCanvasNotebook(questions, canvas, star);
+        QElapsedTimer arrival;
+        arrival.start();
+        model.applySnapshot(snapshot);
+        layer.viewport()->repaint();
+        firstFrame = double(arrival.nsecsElapsed()) / 1e6;
+    }
+};
+
+// Returns the drag step's frames.
+Frames runCanvasViewBench(bool star, int frames, int slowFrames, const QByteArray& only)
 {
     constexpr int questions = 2000;
 
-    pictures::OfflineCanvasRepository repo;
-    const QUuid canvas = QUuid::createUuid();
-    NotebookCanvasModel model(canvas, std::nullopt, std::nullopt, repo);
-    NotebookCanvasLayerState state;
-    state.setReduceMotion(true);
-    NotebookCanvasLayer layer(model, state);
-    // TOVAN_BENCH_CURVES_ON_THREAD=1 draws every zoom's curves on the interface thread, as before
-    // they were drawn off it: the same binary's figures to pair with.
-    if (qEnvironmentVariableIntValue("TOVAN_BENCH_CURVES_ON_THREAD") == 1)
-        layer.edgeItem()->cache().setOffThreadAboveMs(-1);
-    layer.resize(1440, 900);
-    layer.show();
-    if (!QTest::qWaitForWindowExposed(&layer))
-        std::printf("the window was never exposed: figures are not painted frames\n");
-    layer.viewport()->repaint();
-
-    const NotebookCanvasSnapshot snapshot = benchCanvasNotebook(questions, canvas, star);
-    QElapsedTimer arrival;
-    arrival.start();
-    model.applySnapshot(snapshot);
-    layer.viewport()->repaint();
-    const double firstFrame = double(arrival.nsecsElapsed()) / 1e6;
+    BenchCanvas bench(questions, star);
+    NotebookCanvasLayerState& state = bench.state;
+    NotebookCanvasLayer& layer = bench.layer;
+    const NotebookCanvasSnapshot& snapshot = bench.snapshot;
+    const double firstFrame = bench.firstFrame;
 
     const bool all = only.isEmpty();
     const auto panAt = [&](double zoom) {
@@ -214,28 +261,45 @@ void runCanvasViewBench(bool star, int frames, int slowFrames, const QByteArray&
     const double settled = double(sharp.nsecsElapsed()) / 1e6;
     settle(layer);
 
-    // Drag a root's card by hand at zoom 0.6: press on its centre, then steps of 4 points.
-    CanvasViewport v = state.viewport();
-    v.zoom = 0.6;
-    state.setViewport(v);
-    const QUuid dragged = snapshot.questions.first().id;
-    const QPointF centre = state.viewport().viewPoint(layer.visibleNodes().value(dragged).center);
-    CanvasViewport centred = state.viewport();
-    centred.offset.x += 720 - centre.x();
-    centred.offset.y += 450 - centre.y();
-    state.setViewport(centred);
-    settle(layer);
-    const QPointF press(720, 450);
-    QWidget* surface = layer.viewport();
-    const auto send = [&](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
-        QMouseEvent e(type, at, surface->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
-        QApplication::sendEvent(surface, &e);
+    // A zoom that leaves the view empty of curves: from a view full of them (every curve of the
+    // star leaves the first card), 24 steps, each painted once, zooming in to 2.2 towards a point
+    // 600 units past the near edge of a card far down the column of children, where the curves have
+    // all ended; then the time until the view shows its own zoom's picture and nothing is drawn off
+    // the interface thread (20 s at most).
+    const auto viewOn = [&](CanvasWorldPoint at, double zoom) {
+        CanvasViewport on;
+        on.zoom = zoom;
+        on.offset = {720 - at.x * zoom, 450 - at.y * zoom};
+        state.setViewport(on);
     };
-    send(QEvent::MouseButtonPress, press, Qt::LeftButton);
-    const Frames drag = timeFrames(layer, all || only == "drag" ? frames : 1, [&](int i) {
-        send(QEvent::MouseMove, press + QPointF(4 + 4 * (i % 60), 2 * (i % 30)), Qt::LeftButton);
-    });
-    send(QEvent::MouseButtonRelease, press, Qt::NoButton);
+    const CanvasNodeLayout first = layer.visibleNodes().value(snapshot.questions.first().id);
+    viewOn(first.center, 1.0);
+    settle(layer);
+    const CanvasNodeLayout far = layer.visibleNodes().value(snapshot.questions.at(questions * 2 / 5).id);
+    const CanvasWorldPoint sparse{far.center.x - far.size.width() / 2 + 600, far.center.y};
+    std::vector<double> sparseWalls;
+    for (int step = 0; step < 24; ++step) {
+        takeFinishedPictures();
+        const double t = double(step + 1) / 24;
+        viewOn({first.center.x + (sparse.x - first.center.x) * t, first.center.y + (sparse.y - first.center.y) * t},
+               std::pow(2.2, t));
+        QElapsedTimer frame;
+        frame.start();
+        layer.viewport()->repaint();
+        sparseWalls.push_back(double(frame.nsecsElapsed()) / 1e6);
+    }
+    std::sort(sparseWalls.begin(), sparseWalls.end());
+    QElapsedTimer sparseSharp;
+    sparseSharp.start();
+    while (!edges.settled() && sparseSharp.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        layer.viewport()->repaint();
+    }
+    const double sparseSettled = double(sparseSharp.nsecsElapsed()) / 1e6;
+    const bool sparseDone = edges.settled();
+    settle(layer);
+
+    const Frames drag = dragFrames(layer, state, snapshot, all || only == "drag" ? frames : 1);
 
     const Frames yardstick = bareQPainterFrames(viewStrokes, QSize(1440, 900), all ? slowFrames : 1);
 
@@ -250,6 +314,28 @@ void runCanvasViewBench(bool star, int frames, int slowFrames, const QByteArray&
     std::printf("%-44s %9.3f ms  (%d of %d frames scaled, %d drawings off the interface thread)\n",
                 "zoom: after the last frame, its own picture", settled, scaled, zoomCount, drawnOff);
     printFrames("drag step (move, relayout, repaint)", drag, yardstick.median.wall);
+    std::printf("%-44s %9.3f ms wall median, slowest %9.3f ms\n", "zoom past every curve: step",
+                sparseWalls[sparseWalls.size() / 2], sparseWalls.back());
+    if (sparseDone)
+        std::printf("%-44s %9.3f ms\n", "zoom past every curve: then its own picture", sparseSettled);
+    else
+        std::printf("%-44s never (%.0f ms waited)\n", "zoom past every curve: then its own picture", sparseSettled);
+    return drag;
+}
+
+// The drag step on a notebook ten times as large, against the 2,000-question one of the same shape
+// in the same run: a step should cost the same whatever the notebook's size.
+void runLargeDragBench(bool star, int questions, int frames, const Frames& yardstick)
+{
+    BenchCanvas bench(questions, star);
+    const double firstFrame = bench.firstFrame;
+    const Frames drag = dragFrames(bench.layer, bench.state, bench.snapshot, frames);
+    std::printf("\ncanvas layer, %d question cards (%s), 1440 x 900 points, offscreen\n", questions,
+                star ? "one question with every other as its child" : "twenty trees a few columns deep");
+    std::printf("%-44s %9.3f ms\n", "questions arrive -> first painted frame", firstFrame);
+    std::printf("%-44s %9.3f ms wall %9.3f ms cpu  slowest %9.3f ms  %7.4fx the 2,000-question step\n",
+                "drag step (move, relayout, repaint)", drag.median.wall, drag.median.cpu, drag.slowest,
+                drag.median.wall / yardstick.median.wall);
 }
 
 } // namespace benchcanvasview_detail
@@ -267,7 +353,11 @@ int main(int argc, char** argv)
     // The star's yardstick strokes every curve afresh: it runs fewer times.
     // TOVAN_BENCH_ONLY=zoom or =drag times that row alone (the others once), for profiling.
     const QByteArray only = qgetenv("TOVAN_BENCH_ONLY");
-    runCanvasViewBench(false, frames, frames, only);
-    runCanvasViewBench(true, frames, std::max(3, frames / 20), only);
+    // TOVAN_BENCH_ONLY=large runs the drags over 20,000 questions alone (no yardstick), for profiling.
+    const bool large = only == "large";
+    const Frames trees = large ? Frames{{1, 1}, 0} : runCanvasViewBench(false, frames, frames, only);
+    const Frames star = large ? Frames{{1, 1}, 0} : runCanvasViewBench(true, frames, std::max(3, frames / 20), only);
+    runLargeDragBench(false, 20000, frames, trees);
+    runLargeDragBench(true, 20000, frames, star);
     return 0;
 }

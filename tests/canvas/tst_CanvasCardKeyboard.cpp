@@ -1,5 +1,6 @@
 #include "TestRegistry.h"
 
+#include "CanvasLayerWindowRig.h"
 #include "CanvasModelFixtures.h"
 #include "FakeCanvasRepository.h"
 #include "canvas/view/card/CanvasNodeCard.h"
@@ -32,29 +33,8 @@ QList<CanvasQuestion> questions()
             makeQuestion(5, CanvasAnswerStatus::pending)};
 }
 
-// The canvas in a window after a button, so Tab can come into it as a learner's does.
-struct Canvas {
-    FakeCanvasRepository repo;
-    NotebookCanvasModel model{notebookUuid(), std::nullopt, std::nullopt, repo, [] { return fixedNow(); }};
-    NotebookCanvasLayerState state;
-    QWidget window;
-    QPushButton* before = new QPushButton(QStringLiteral("Before"), &window);
-    NotebookCanvasLayer* layer = nullptr;
-
-    explicit Canvas(QList<CanvasQuestion> list = questions())
-    {
-        KeyboardFocusRing::install();
-        state.setReduceMotion(true);
-        model.applySnapshot(makeSnapshot(std::move(list)));
-        layer = new NotebookCanvasLayer(model, state, &window);
-        window.resize(1000, 640);
-        before->setGeometry(0, 0, 80, 30);
-        layer->setGeometry(0, 40, 1000, 600);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        before->setFocus(Qt::OtherFocusReason);
-    }
-    CanvasCardKeyboard& keys() const { return layer->cards().keyboard(); }
+struct Canvas : CanvasLayerWindowRig {
+    explicit Canvas(QList<CanvasQuestion> list = questions()) : CanvasLayerWindowRig(makeSnapshot(std::move(list))) {}
     QAccessibleInterface* face() const { return QAccessible::queryAccessibleInterface(layer); }
     QAccessibleInterface* card(int n) const { return keys().cardInterface(uuidN(n)); }
     void tabIn() const { QTest::keyClick(before, Qt::Key_Tab); }

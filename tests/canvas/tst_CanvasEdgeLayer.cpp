@@ -6,6 +6,7 @@
 #include "canvas/view/layer/NotebookCanvasLayer.h"
 #include "ui-kit/TovanPalette.h"
 
+#include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
@@ -146,33 +147,36 @@ QImage edgeLayerCachePaint(int threads, const QList<CanvasEdgeStroke>& strokes, 
     return image;
 }
 
-// A kept drawing whose new zooms are drawn off this thread (at any cost, or never), painted as the
-// view paints it.
+// The edge item on a canvas scene whose new zooms are drawn off this thread (at any cost, or never),
+// painted as the view paints it.
 struct EdgeLayerOffThread {
     QList<CanvasEdgeStroke> strokes;
-    QList<CanvasEdgePath> paths;
-    CanvasEdgeLayerCache cache;
+    QGraphicsScene scene;
+    CanvasEdgeItem* item = new CanvasEdgeItem;
+    CanvasEdgeLayerCache& cache = item->cache();
     QSize size{900, 700};
     double ratio = 1;
 
     EdgeLayerOffThread(const QList<CanvasEdgeStroke>& s, bool offThread, double r = 1) : ratio(r)
     {
+        scene.setSceneRect(-1e6, -1e6, 2e6, 2e6);
+        scene.addItem(item);
         cache.setOffThreadAboveMs(offThread ? 0 : -1);
         setStrokes(s);
     }
     void setStrokes(const QList<CanvasEdgeStroke>& s)
     {
-        QList<CanvasEdgePath> p;
-        for (const CanvasEdgeStroke& stroke : s)
-            p.append(canvasEdgeDrawing::path(stroke, 1));
-        cache.curvesChanged(strokes, paths, s, p);
         strokes = s;
-        paths = p;
+        item->setStrokes(s, 1);
     }
     QImage paint(EdgeLayerView v)
     {
         return edgeLayerPainted(v, size, ratio, [&](QPainter& painter, const QRectF& exposed) {
-            cache.paint(&painter, exposed, strokes, paths);
+            // As the view paints its items: one is painted only where it meets the exposed area.
+            QStyleOptionGraphicsItem option;
+            option.exposedRect = exposed & item->boundingRect();
+            if (!option.exposedRect.isEmpty())
+                item->paint(&painter, &option, nullptr);
         });
     }
     // What the view shows once every drawing off this thread is done and taken.
@@ -283,6 +287,43 @@ private Q_SLOTS:
                  qPrintable(QStringLiteral("ink %1 against %2").arg(edgeLayerInk(kept)).arg(edgeLayerInk(fresh))));
     }
 
+    // A zoom step beside every curve keeps no picture, only where the view is; a pan back onto the
+    // curves (or a change of them meanwhile) shows them as drawn afresh.
+    void aZoomBesideTheCurvesKeepsNoPicture_data()
+    {
+        QTest::addColumn<bool>("moveACurve");
+        QTest::addColumn<double>("ratio");
+        QTest::newRow("pan back") << false << 1.0;
+        QTest::newRow("a curve moved while beside them, then pan back") << true << 1.0;
+        QTest::newRow("two pixels a point") << false << 2.0;
+    }
+    void aZoomBesideTheCurvesKeepsNoPicture()
+    {
+        QFETCH(bool, moveACurve);
+        QFETCH(double, ratio);
+        CanvasEdgeItem item;
+        QList<CanvasEdgeStroke> strokes = edgeLayerFan();
+        item.setStrokes(strokes, 1);
+        edgeLayerPaint(item, {0, 0, 1}, {640, 480}, ratio);
+        edgeLayerPaint(item, {0, 0, 1}, {640, 480}, ratio);
+        // Zoomed to 0.8 with every curve far to the left of the view.
+        const EdgeLayerView beside{-3000, 0, 0.8};
+        QCOMPARE(edgeLayerInk(edgeLayerPaint(item, beside, {640, 480}, ratio)), 0.0);
+        QCOMPARE(item.cache().lastStrokedPieces(), 0);
+        QVERIFY(item.cache().settled());
+        if (moveACurve) {
+            strokes[4].end += QPointF(30, -55);
+            item.setStrokes(strokes, 1);
+        }
+        const EdgeLayerView back{-10, 20, 0.8};
+        const QImage kept = edgeLayerPaint(item, back, {640, 480}, ratio);
+        const QImage fresh = edgeLayerDirect(strokes, 1, back, {640, 480}, ratio);
+        QVERIFY(edgeLayerInk(fresh) > 0);
+        const auto [largest, pixels] = edgeLayerDifference(kept, fresh);
+        QVERIFY2(largest <= 64, qPrintable(QStringLiteral("%1 pixels differ, by up to %2").arg(pixels).arg(largest)));
+        QVERIFY(std::abs(edgeLayerInk(kept) - edgeLayerInk(fresh)) < 0.02 * edgeLayerInk(fresh));
+    }
+
     // Two device pixels a point: a pan by half a point is a whole pixel and copies the drawing.
     void keptDrawingOnADoubleDensityScreen()
     {
@@ -376,6 +417,9 @@ private Q_SLOTS:
         QTest::newRow("a fraction of a point off") << QList<EdgeLayerView>{here, EdgeLayerView{10.5, 3.25, 0.8}} << false << 1.0;
         QTest::newRow("a curve moved while it draws") << QList<EdgeLayerView>{here, edgeLayerZoomed(here, 0.7)} << true << 1.0;
         QTest::newRow("two pixels a point") << QList<EdgeLayerView>{here, edgeLayerZoomed(here, 1.2)} << false << 2.0;
+        // The last step leaves every curve: the view is to the right of them all.
+        QTest::newRow("the view leaves every curve")
+            << QList<EdgeLayerView>{here, edgeLayerZoomed(here, 1.15), EdgeLayerView{-2000, 0, 1.3}} << false << 1.0;
     }
     void aZoomDrawnOffThisThreadSettlesOnTheFullDrawing()
     {
@@ -393,11 +437,16 @@ private Q_SLOTS:
             const bool back = views[i].zoom == views.first().zoom;
             // A zoom not drawn yet shows the last picture scaled; the zoom of the picture shows it.
             QCOMPARE(canvas.cache.lastPaintScaled(), !back);
+            const QImage drawn = EdgeLayerOffThread(star, false, ratio).paint(views[i]);
+            if (edgeLayerInk(drawn) == 0) {
+                QCOMPARE(edgeLayerInk(shown), 0.0);
+                continue;
+            }
             QVERIFY(edgeLayerInk(shown) > 0);
             if (!back) {
                 // The scaled picture lies where the curves are at the new zoom, its lines only
                 // thicker or thinner by the scale.
-                const double there = edgeLayerOverlap(shown, EdgeLayerOffThread(star, false, ratio).paint(views[i]));
+                const double there = edgeLayerOverlap(shown, drawn);
                 QVERIFY2(there > 0.45 && there > edgeLayerOverlap(shown, first), qPrintable(QString::number(there)));
             }
             if (back)
@@ -422,7 +471,6 @@ private Q_SLOTS:
         QVERIFY(canvas.cache.settled());
         EdgeLayerOffThread reference(star, false, ratio);
         const QImage full = reference.paint(last);
-        QVERIFY(edgeLayerInk(full) > 0);
         const auto [largest, pixels] = edgeLayerDifference(settled, full);
         if (!moveACurve) {
             QVERIFY2(pixels == 0, qPrintable(QStringLiteral("%1 pixels differ, by up to %2").arg(pixels).arg(largest)));

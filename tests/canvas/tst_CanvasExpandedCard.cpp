@@ -159,7 +159,7 @@ private Q_SLOTS:
         QCOMPARE(content->headerHeight(), int(std::round(68 * content->interfaceScale() * zoom)));
         // The card under it draws only its frame; no other card has a tree.
         QVERIFY(f.layer->cardItem(uuidN(2))->expandedContentShown());
-        QVERIFY(!f.layer->cardItem(uuidN(1))->expandedContentShown());
+        QVERIFY(!f.layer->cardItem(uuidN(1)) || !f.layer->cardItem(uuidN(1))->expandedContentShown());
         QCOMPARE(f.surface()->findChildren<QuestionExpandedContent*>().size(), 1);
         // On the canvas surface (a text-background area) the card's texts keep their own colours.
         f.model.setFollowupsByQuestion({{uuidN(2), {QStringLiteral("Why not violet?")}}});
@@ -232,7 +232,7 @@ private Q_SLOTS:
         f.model.focusQuestion(uuidN(3));
         QVERIFY(f.content());
         QCOMPARE(f.content()->values().question.id, uuidN(3));
-        QVERIFY(!f.layer->cardItem(uuidN(2))->expandedContentShown());
+        QVERIFY(!f.layer->cardItem(uuidN(2)) || !f.layer->cardItem(uuidN(2))->expandedContentShown());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!first);
         // Collapse from the tree's own toolbar: the tree goes once the click is over.
@@ -240,7 +240,7 @@ private Q_SLOTS:
         second->toolbarButton(QStringLiteral("Collapse"))->click();
         QCOMPARE(f.model.expandedQuestionID(), std::nullopt);
         QVERIFY(!f.content());
-        QVERIFY(!f.layer->cardItem(uuidN(3))->expandedContentShown());
+        QVERIFY(!f.layer->cardItem(uuidN(3)) || !f.layer->cardItem(uuidN(3))->expandedContentShown());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!second);
     }

@@ -24,6 +24,13 @@ using namespace tovan::test;
 
 namespace tst_canvaslayerscene {
 
+// A card is made and shown for the question (a question not shown has no card, or a hidden one).
+bool shownCard(const NotebookCanvasLayer& layer, int n)
+{
+    const CanvasNodeCard* card = layer.cardItem(uuidN(n));
+    return card && card->isVisible();
+}
+
 // 1 ─ 2 ─ 3 and 1 ─ 4 on one root; 5 a second root.
 QList<CanvasQuestion> layerSceneQuestions()
 {
@@ -87,6 +94,7 @@ struct LayerSceneFixture {
 
 using tst_canvaslayerscene::LayerSceneFixture;
 using tst_canvaslayerscene::layerSceneQuestions;
+using tst_canvaslayerscene::shownCard;
 
 class CanvasLayerSceneTest : public QObject {
     Q_OBJECT
@@ -139,11 +147,12 @@ private Q_SLOTS:
         const CanvasNodeLayout selected = f.layer->arrangement().nodes.value(uuidN(4));
         QCOMPARE(f.state.viewport().offset.x, 500 - selected.center.x);
         QCOMPARE(f.state.viewport().offset.y, 300 - selected.center.y);
-        QCOMPARE(f.layer->cardItem(uuidN(4))->isVisible(), true);
-        // A later change of the count does not move it.
-        f.setViewport(1, 2, 1);
+        QCOMPARE(shownCard(*f.layer, 4), true);
+        // A later change of the count does not move it. (The hub in the middle: the new root's
+        // card is in view.)
+        f.setViewport(501, 302, 1);
         f.model.upsertQuestion(makeQuestion(6));
-        QCOMPARE(f.state.viewport().offset.x, 1.0);
+        QCOMPARE(f.state.viewport().offset.x, 501.0);
         QVERIFY(f.layer->cardItem(uuidN(6)));
     }
 
@@ -152,6 +161,7 @@ private Q_SLOTS:
         // As a sent question appears before the backend answers: its card must show it, not wait
         // for the next change of the question.
         LayerSceneFixture f;
+        f.setViewport(500, 300, 1); // both sides of the hub in view
         f.model.upsertQuestion(makeQuestion(6, CanvasAnswerStatus::streaming, 5));
         CanvasNodeCard* card = f.layer->cardItem(uuidN(6));
         QVERIFY(card);
@@ -232,9 +242,9 @@ private Q_SLOTS:
         // A click on the junction collapses 2's branch: 3 goes, everything else stays put.
         f.click(f.layer->viewportTransform().map(junction->pos()));
         QCOMPARE(f.state.collapsedBranchIDs(), QSet<QUuid>{uuidN(2)});
-        QVERIFY(!f.layer->cardItem(uuidN(3))->isVisible());
+        QVERIFY(!shownCard(*f.layer, 3));
         for (int n : {1, 2, 4, 5}) {
-            QVERIFY(f.layer->cardItem(uuidN(n))->isVisible());
+            QVERIFY(shownCard(*f.layer, n));
             QCOMPARE(f.layer->cardItem(uuidN(n))->pos(), before.value(uuidN(n)));
         }
         QVERIFY(f.layer->junctionItem(uuidN(2))->isCollapsed());
@@ -247,12 +257,12 @@ private Q_SLOTS:
         QCOMPARE(children, (QList<QUuid>{uuidN(2), uuidN(4)}));
         // Collapsing the root too hides 2 and 4; opening the root shows 2 still collapsed.
         f.state.toggleBranchCollapse(uuidN(1), false);
-        QVERIFY(!f.layer->cardItem(uuidN(2))->isVisible());
+        QVERIFY(!shownCard(*f.layer, 2));
         QVERIFY(!f.layer->junctionItem(uuidN(2)));
         QCOMPARE(f.layer->focusLayout(), std::nullopt);
         f.state.toggleBranchCollapse(uuidN(1), true);
         QVERIFY(f.layer->junctionItem(uuidN(2))->isCollapsed());
-        QVERIFY(!f.layer->cardItem(uuidN(3))->isVisible());
+        QVERIFY(!shownCard(*f.layer, 3));
     }
 
     void expansionClearsAncestorsCollapse()
@@ -263,7 +273,7 @@ private Q_SLOTS:
         QCOMPARE(f.state.collapsedBranchIDs(), (QSet<QUuid>{uuidN(3), uuidN(5)}));
         // Focus: only the expanded card, at the focused viewport, no junctions.
         for (int n = 1; n <= 5; ++n)
-            QCOMPARE(f.layer->cardItem(uuidN(n))->isVisible(), n == 3);
+            QCOMPARE(shownCard(*f.layer, n), n == 3);
         QVERIFY(!f.layer->junctionItem(uuidN(1)));
         QCOMPARE(f.layer->cardItem(uuidN(3))->zValue(), canvasLayerZ::expandedCard);
         const CanvasNodeLayout node = f.model.arrangement(uuidN(3)).nodes.value(uuidN(3));

@@ -350,6 +350,97 @@ private Q_SLOTS:
         QCOMPARE(L::subtreeIDs(twins, {uuidN(1)}), L::subtreeIDs(twinsReversed, {uuidN(1)}));
     }
 
+    // A drag gives one card saved places many times a second: the kept arrangement moves that card
+    // and what it carries, and comes out exactly as a new layout of the changed questions.
+    void aMovedCardLandsWhereANewLayoutPutsIt_data()
+    {
+        QTest::addColumn<QList<CanvasQuestion>>("questions");
+        QTest::addColumn<QUuid>("focused");
+        QTest::addColumn<QList<int>>("movedCards");  // in turn
+        QTest::addColumn<QList<QPointF>>("corners"); // the saved top-left corner each move gives
+        // 1 ─ 2 ─ 3 ─ 4 with 1 ─ 5; 6 a root of its own.
+        const QList<CanvasQuestion> tree{q(1, 0),
+                                         q(2, 1, 1, Edge::followup),
+                                         q(3, 2, 2, Edge::followup),
+                                         q(4, 3, 3, Edge::tangent),
+                                         q(5, 4, 1, Edge::followup),
+                                         q(6, 5)};
+        QList<CanvasQuestion> savedBelow = tree;
+        savedBelow[2] = saved(savedBelow[2], 900, -300);
+        QList<CanvasQuestion> savedBefore = tree;
+        savedBefore[1] = saved(savedBefore[1], 100.25, 40.5);
+        QList<CanvasQuestion> halfSaved = tree;
+        halfSaved[1] = saved(halfSaved[1], 100, std::nullopt);
+        const QList<QPointF> steps{{410.1, 33.7}, {415.7, 37.3}, {-2000.3, 5000.9}};
+        QTest::newRow("a root carries its tree") << tree << QUuid() << QList<int>{1, 1, 1} << steps;
+        QTest::newRow("a child carries its branch") << tree << QUuid() << QList<int>{2, 2, 2} << steps;
+        QTest::newRow("a leaf moves alone") << tree << QUuid() << QList<int>{4, 4} << steps.first(2);
+        QTest::newRow("a saved card below stays, and what it carries") << savedBelow << QUuid() << QList<int>{1, 2}
+                                                                        << steps.first(2);
+        QTest::newRow("a card saved before") << savedBefore << QUuid() << QList<int>{2, 1} << steps.first(2);
+        QTest::newRow("a card saved on one axis only") << halfSaved << QUuid() << QList<int>{2, 2} << steps.first(2);
+        QTest::newRow("to where it is") << savedBefore << QUuid() << QList<int>{2} << QList<QPointF>{{100.25, 40.5}};
+        QTest::newRow("the opened card's arrangement") << tree << uuidN(2) << QList<int>{1, 3} << steps.first(2);
+        const QList<CanvasQuestion> forest = randomForest(300, 5, 10);
+        QList<int> movedCards;
+        QList<QPointF> corners;
+        QRandomGenerator rng(9);
+        for (int i = 0; i < 12; ++i) {
+            movedCards << 1 + int(rng.bounded(300));
+            corners << QPointF(rng.bounded(4000) - 2000.0 + 0.37, rng.bounded(4000) - 2000.0 - 0.61);
+        }
+        QTest::newRow("a random forest with saved places and cycles") << forest << QUuid() << movedCards << corners;
+        QTest::newRow("the same, a card opened") << forest << uuidN(7) << movedCards << corners;
+    }
+    void aMovedCardLandsWhereANewLayoutPutsIt()
+    {
+        QFETCH(QList<CanvasQuestion>, questions);
+        QFETCH(QUuid, focused);
+        QFETCH(QList<int>, movedCards);
+        QFETCH(QList<QPointF>, corners);
+        const std::optional<QUuid> focus = focused.isNull() ? std::nullopt : std::optional(focused);
+        L::Arrangement kept = L::arrange(questions, focus, true);
+        const L::Arrangement copy = kept; // another holder of the same arrangement
+        const L::Arrangement first = L::arrange(questions, focus);
+        for (qsizetype step = 0; step < movedCards.size(); ++step) {
+            const QUuid id = uuidN(movedCards[step]);
+            const auto at = std::find_if(questions.begin(), questions.end(), [&](const CanvasQuestion& x) { return x.id == id; });
+            QVERIFY(at != questions.end());
+            at->layoutX = corners[step].x();
+            at->layoutY = corners[step].y();
+            const L::Arrangement before = kept;
+            QList<QUuid> moved;
+            QVERIFY(L::moveCard(kept, id, {corners[step].x(), corners[step].y()}, &moved));
+            const L::Arrangement fresh = L::arrange(questions, focus);
+            verifySame(kept, fresh);
+            // Exactly the cards whose centre changed are told.
+            QSet<QUuid> changed;
+            for (auto it = fresh.nodes.cbegin(); it != fresh.nodes.cend(); ++it)
+                if (!(before.nodes.value(it.key()).center == it.value().center))
+                    changed.insert(it.key());
+            QCOMPARE(QSet<QUuid>(moved.cbegin(), moved.cend()), changed);
+            QCOMPARE(moved.size(), changed.size());
+        }
+        // A copy taken before the moves keeps the places it had.
+        verifySame(copy, first);
+    }
+
+    void aMoveItCannotTellIsRefused()
+    {
+        const QList<CanvasQuestion> list{q(1, 0), q(2, 1, 1, Edge::followup)};
+        L::Arrangement notKept = L::arrange(list);
+        QVERIFY(!L::moveCard(notKept, uuidN(2), {0, 0}));
+        L::Arrangement kept = L::arrange(list, std::nullopt, true);
+        QVERIFY(!L::moveCard(kept, uuidN(9), {0, 0}));
+        verifySame(kept, L::arrange(list));
+        // Where an id stands for two questions, which one moved is not known.
+        const QList<CanvasQuestion> twins{q(1, 0), q(2, 1, 1, Edge::followup), q(2, 5)};
+        L::Arrangement repeated = L::arrange(twins, std::nullopt, true);
+        QVERIFY(!L::moveCard(repeated, uuidN(2), {0, 0}));
+        QVERIFY(!L::moveCard(repeated, uuidN(1), {0, 0}));
+        verifySame(repeated, L::arrange(twins));
+    }
+
     void deepChainIsIterative()
     {
         // Random ids as the backend makes them (QUuid's hash folds the bytes with XOR, so ids that

@@ -240,9 +240,15 @@ private Q_SLOTS:
 
         f.model->setQuestions(f.model->questions()); // equal: kept
         QCOMPARE(f.model->cachedArrangementCount(), 2);
+        // A card dragged: the kept arrangements follow it, as a new layout would have them.
         f.model->moveQuestion(uuidN(1), QPointF(500, 500));
-        QCOMPARE(f.model->cachedArrangementCount(), 0);
+        QCOMPARE(f.model->cachedArrangementCount(), 2);
         QCOMPARE(f.model->arrangement(std::nullopt).nodes.value(uuidN(1)).center.x, 500.0);
+        QCOMPARE(f.model->arrangement(std::nullopt).nodes, CanvasLayoutAlgorithm::arrange(f.model->questions()).nodes);
+        QCOMPARE(f.model->arrangement(uuidN(2)).nodes, CanvasLayoutAlgorithm::arrange(f.model->questions(), uuidN(2)).nodes);
+        // Any other change of a question lays out again.
+        f.model->markAnswerStale(uuidN(2));
+        QCOMPARE(f.model->cachedArrangementCount(), 0);
     }
 
     void refreshFailureKeepsCanvas()

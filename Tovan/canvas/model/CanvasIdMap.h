@@ -147,6 +147,8 @@ public:
         m_index->reserve(count);
         m_values.reserve(count);
     }
+    // Replaces the value at a position (0 to size() - 1).
+    void replaceAt(qsizetype i, const T& value) { m_values[i] = value; }
     // Adds the id or replaces its value.
     void insert(const QUuid& id, const T& value)
     {

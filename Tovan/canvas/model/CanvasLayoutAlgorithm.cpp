@@ -35,6 +35,7 @@ struct Forest {
     std::vector<quint8> flags;    // a parent link is set (matching or not), a tangent, a saved position
     std::vector<CanvasWorldPoint> saved; // the saved top-left corners, in list order
     std::vector<int> savedOf;     // by rank: the position in `saved`, where the flag says so; empty without any
+    bool repeats = false;         // some id stands for more than one question
     int size() const { return int(key.size()); }
     bool has(int rank, Flag flag) const { return flags[size_t(rank)] & flag; }
     const CanvasWorldPoint& savedCorner(int rank) const { return saved[size_t(savedOf[size_t(rank)])]; }
@@ -204,6 +205,7 @@ Forest buildForest(const QList<CanvasQuestion>& questions)
     created = {};
     const size_t n = size_t(f.index->size());
     const bool repeats = !keyAt.empty();
+    f.repeats = repeats;
     f.rankOfKey = bigArray<int>(n, -1);
     f.key = bigArray<int>(n);
     std::vector<int> standing; // by key: the list position of the question that stands for it
@@ -510,9 +512,11 @@ struct Pending {
 // slot and its children's column centred on it. A card with both saved coordinates takes its place
 // (given as its top-left corner) and moves its subtree along; a card without them moves by its
 // parent's displacement. Writes each node and direction in breadth-first order, whose ids `ids` lists.
+// With `computedOut` and `savedOut`, also each card's computed centre and whether it has a saved place.
 void placeCards(const Forest& f, const BreadthFirst& order, const Slots& heights,
                 const std::vector<RootPlace>& rootPlaces, double notebookWidth, const std::vector<quint8>& branch,
-                const QList<QUuid>& ids, QList<CanvasNodeLayout>& nodes, QList<double>& directions)
+                const QList<QUuid>& ids, QList<CanvasNodeLayout>& nodes, QList<double>& directions,
+                std::vector<CanvasWorldPoint>* computedOut = nullptr, std::vector<quint8>* savedOut = nullptr)
 {
     const size_t n = order.rank.size();
     nodes.reserve(qsizetype(n));
@@ -550,9 +554,14 @@ void placeCards(const Forest& f, const BreadthFirst& order, const Slots& heights
                                                           L::notebookClearance + L::halfCardWidth),
                                         p.top + h / 2};
         CanvasWorldPoint target{computed.x + p.dx, computed.y + p.dy};
-        if (f.has(r, Forest::hasSaved)) {
+        const bool saved = f.has(r, Forest::hasSaved);
+        if (saved) {
             const CanvasWorldPoint& corner = f.savedCorner(r);
             target = {corner.x + L::halfCardWidth, corner.y + L::halfCardHeight};
+        }
+        if (computedOut) {
+            (*computedOut)[j] = computed;
+            (*savedOut)[j] = saved;
         }
         node[j] = CanvasNodeLayout{ids[qsizetype(j)], target, QSizeF(L::cardWidth, L::cardHeight), branch[size_t(r)]};
         directions[qsizetype(j)] = root.direction;
@@ -565,6 +574,12 @@ void placeCards(const Forest& f, const BreadthFirst& order, const Slots& heights
 }
 
 } // namespace
+
+struct CanvasLayoutAlgorithm::Carrying {
+    std::vector<int> first;                 // by node: where its children start; they run to first[j + 1]
+    std::vector<CanvasWorldPoint> computed; // by node: the centre before saved places moved it
+    std::vector<quint8> saved;              // by node: the card has a saved place
+};
 
 QHash<QUuid, QUuid> CanvasLayoutAlgorithm::parentMap(const QList<CanvasQuestion>& questions)
 {
@@ -589,7 +604,8 @@ QHash<QUuid, int> CanvasLayoutAlgorithm::branchIndexes(const QList<CanvasQuestio
 }
 
 CanvasLayoutAlgorithm::Arrangement CanvasLayoutAlgorithm::arrange(const QList<CanvasQuestion>& questions,
-                                                                  std::optional<QUuid> focusedQuestionID)
+                                                                  std::optional<QUuid> focusedQuestionID,
+                                                                  bool keepsCarrying)
 {
     Arrangement result;
     result.notebookSize = QSizeF(notebookBaseSize, notebookBaseSize);
@@ -600,7 +616,7 @@ CanvasLayoutAlgorithm::Arrangement CanvasLayoutAlgorithm::arrange(const QList<Ca
     const std::vector<quint8> branch = branchIndexesOf(f);
     const ChildLists children = childListsOf(f.parent, f.parent.size());
     const std::vector<int> roots = rootsOf(f);
-    const BreadthFirst order = breadthFirst(roots, children, size_t(n));
+    BreadthFirst order = breadthFirst(roots, children, size_t(n));
     const Slots heights = slotHeights(order);
     // Roots come first in breadth-first order, so a root's position there is its position in `roots`.
     const auto [right, left] = splitRoots(int(roots.size()), heights.slot);
@@ -624,8 +640,19 @@ CanvasLayoutAlgorithm::Arrangement CanvasLayoutAlgorithm::arrange(const QList<Ca
     result.roots = index.constData()->ids().first(qsizetype(roots.size()));
     QList<CanvasNodeLayout> nodes;
     QList<double> directions;
+    // Where an id stands for more than one question, which one moved is not known here.
+    std::shared_ptr<Carrying> carrying;
+    if (keepsCarrying && !f.repeats) {
+        carrying = std::make_shared<Carrying>();
+        carrying->computed.resize(size_t(n));
+        carrying->saved.resize(size_t(n));
+    }
     placeCards(f, order, heights, rootPlaces, result.notebookSize.width(), branch, index.constData()->ids(), nodes,
-               directions);
+               directions, carrying ? &carrying->computed : nullptr, carrying ? &carrying->saved : nullptr);
+    if (carrying) {
+        carrying->first = std::move(order.first);
+        result.carrying = std::move(carrying);
+    }
     if (focusedQuestionID)
         if (const qsizetype k = index.constData()->find(*focusedQuestionID); k >= 0)
             nodes[k].size = QSizeF(focusedCardWidth, focusedCardHeight);
@@ -633,6 +660,54 @@ CanvasLayoutAlgorithm::Arrangement CanvasLayoutAlgorithm::arrange(const QList<Ca
     result.nodes = CanvasIdMap<CanvasNodeLayout>(index, std::move(nodes));
     result.directions = CanvasIdMap<double>(std::move(index), std::move(directions));
     return result;
+}
+
+bool CanvasLayoutAlgorithm::moveCard(Arrangement& a, const QUuid& id, CanvasWorldPoint corner, QList<QUuid>* moved)
+{
+    const qsizetype at = a.nodes.indexOf(id);
+    if (!a.carrying || at < 0 || size_t(a.nodes.size()) != a.carrying->computed.size())
+        return false;
+    if (!a.carrying->saved[size_t(at)]) {
+        // From now on the card stands where it is saved; copies of the arrangement keep their own.
+        auto own = std::make_shared<Carrying>(*a.carrying);
+        own->saved[size_t(at)] = 1;
+        a.carrying = std::move(own);
+    }
+    const Carrying& c = *a.carrying;
+    // The same steps as placing the cards: a saved card stands at its corner plus half a card, the
+    // others at their computed centre plus their parent's displacement, worked out again at each
+    // level, so that the result is the new layout's to the bit.
+    const auto displacement = [&c, &a](qsizetype j) {
+        const CanvasWorldPoint& target = a.nodes.valueAt(j).center;
+        return CanvasWorldPoint{target.x - c.computed[size_t(j)].x, target.y - c.computed[size_t(j)].y};
+    };
+    const auto place = [&a, moved](qsizetype j, CanvasWorldPoint target) {
+        CanvasNodeLayout node = a.nodes.valueAt(j);
+        if (node.center == target)
+            return false;
+        node.center = target;
+        a.nodes.replaceAt(j, node);
+        if (moved)
+            moved->append(node.questionID);
+        return true;
+    };
+    if (!place(at, {corner.x + halfCardWidth, corner.y + halfCardHeight}))
+        return true;
+    std::vector<qsizetype> pending{at};
+    while (!pending.empty()) {
+        const qsizetype j = pending.back();
+        pending.pop_back();
+        const CanvasWorldPoint d = displacement(j);
+        for (int child = c.first[size_t(j)]; child < c.first[size_t(j) + 1]; ++child) {
+            // A card with a saved place of its own stays, and so does what it carries.
+            if (c.saved[size_t(child)])
+                continue;
+            const CanvasWorldPoint& computed = c.computed[size_t(child)];
+            if (place(child, {computed.x + d.x, computed.y + d.y}))
+                pending.push_back(child);
+        }
+    }
+    return true;
 }
 
 // ---- tree queries ------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <QSizeF>
 #include <QUuid>
 
+#include <memory>
 #include <optional>
 
 namespace tovan {
@@ -41,12 +42,17 @@ class CanvasLayoutAlgorithm {
 public:
     CanvasLayoutAlgorithm() = delete;
 
+    // What moving one card by a saved place needs to move the cards it carries and no others: by
+    // node, its children and the centre it had before saved places moved it. Kept only when asked.
+    struct Carrying;
+
     struct Arrangement {
         CanvasIdMap<CanvasNodeLayout> nodes;       // one per question id, roots first, then breadth first
         QList<QUuid> roots;                        // in creation order
         QSizeF notebookSize;                       // centred on the origin
         CanvasIdMap<double> directions;            // 1.0 right, -1.0 left
         CanvasIdMap<CanvasWorldPoint> rootAnchors; // where each root's edge leaves the notebook card
+        std::shared_ptr<const Carrying> carrying;  // shared by copies; null unless kept
     };
 
     static constexpr double cardWidth = 335;
@@ -69,7 +75,17 @@ public:
     static constexpr double anchorInset = 64;
     static constexpr int branchPaletteSize = 8;
 
-    static Arrangement arrange(const QList<CanvasQuestion>& questions, std::optional<QUuid> focusedQuestionID = {});
+    // `keepsCarrying`: the arrangement can follow a card dragged to saved places (moveCard).
+    static Arrangement arrange(const QList<CanvasQuestion>& questions, std::optional<QUuid> focusedQuestionID = {},
+                               bool keepsCarrying = false);
+    // The arrangement of the same questions after the one of `id` took the saved place whose top-left
+    // corner is `corner`, nothing else changed: that card and the cards it carries move as a new
+    // layout would place them, to the bit, and no other card moves. Cost: the cards that move. Only
+    // for an arrangement kept carrying, of questions whose ids are unique; false (the arrangement
+    // untouched) where it cannot tell, which asks for a new layout. `moved` receives the ids whose
+    // centre changed.
+    static bool moveCard(Arrangement& arrangement, const QUuid& id, CanvasWorldPoint corner,
+                         QList<QUuid>* moved = nullptr);
 
     // Question id to its effective parent: dangling and self parents dropped, each cycle broken
     // at its earliest-created member.

@@ -482,7 +482,7 @@ CanvasLayoutAlgorithm::Arrangement NotebookCanvasModel::arrangement(std::optiona
     const QString key = canvasmodelcore_detail::arrangementKey(focusedOn);
     if (const auto it = m_cachedArrangements.constFind(key); it != m_cachedArrangements.cend())
         return *it;
-    CanvasLayoutAlgorithm::Arrangement result = CanvasLayoutAlgorithm::arrange(m_questions, focusedOn);
+    CanvasLayoutAlgorithm::Arrangement result = CanvasLayoutAlgorithm::arrange(m_questions, focusedOn, true);
     if (m_cachedArrangements.size() >= 2)
         m_cachedArrangements.clear();
     m_cachedArrangements.insert(key, result);

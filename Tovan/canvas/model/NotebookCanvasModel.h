@@ -46,7 +46,8 @@ namespace tovan {
 // Observation: every property has one change signal, emitted only when an assignment stores a
 // different value (`stateChanged` on every write). Changing one entry of a per-question map in place
 // emits that map's entry signal with the question id instead; replacing one question in place emits
-// `questionChanged(id)`. A change of `questions` empties the arrangement cache.
+// `questionChanged(id)`. A change of `questions` empties the arrangement cache, except a move of one
+// card (`moveQuestion`), which the kept arrangements follow.
 //
 // Lifetime: the model owns its work. Destroying it aborts every request and stream it started, and
 // no operation touches it after that; callers may drop the returned tasks.

@@ -47,7 +47,19 @@ void NotebookCanvasModel::moveQuestion(const QUuid& id, QPointF center)
     CanvasQuestion q = m_questions.at(i);
     q.layoutX = center.x() - CanvasLayoutAlgorithm::halfCardWidth;
     q.layoutY = center.y() - CanvasLayoutAlgorithm::halfCardHeight;
-    replaceQuestionAt(i, q);
+    if (m_questions.at(i) == q)
+        return;
+    m_questions[i] = q;
+    // A drag moves one card many times a second: the kept arrangements move it and what it carries
+    // instead of being laid out again, and come out as a new layout would.
+    const CanvasWorldPoint corner{*q.layoutX, *q.layoutY};
+    for (auto it = m_cachedArrangements.begin(); it != m_cachedArrangements.end();) {
+        if (CanvasLayoutAlgorithm::moveCard(it.value(), id, corner))
+            ++it;
+        else
+            it = m_cachedArrangements.erase(it);
+    }
+    Q_EMIT questionChanged(id);
 }
 
 QCoro::Task<void> NotebookCanvasModel::saveQuestionPosition(QUuid id)

@@ -15,7 +15,17 @@ CanvasCardQuestionIndex::CanvasCardQuestionIndex(NotebookCanvasModel& model) : Q
 {
     const auto markStale = [this] { m_stale = true; };
     connect(&model, &NotebookCanvasModel::questionsChanged, this, markStale);
-    connect(&model, &NotebookCanvasModel::questionChanged, this, markStale);
+    connect(&model, &NotebookCanvasModel::questionChanged, this, &CanvasCardQuestionIndex::questionReplaced);
+}
+
+void CanvasCardQuestionIndex::questionReplaced(const QUuid& id)
+{
+    if (m_stale)
+        return;
+    const QList<CanvasQuestion>& questions = m_model.questions();
+    const qsizetype at = m_positions.value(id, -1);
+    m_stale = at < 0 || at >= questions.size() || questions.size() != m_parentAt.size() || questions[at].id != id ||
+              questions[at].parentId != m_parentAt[at];
 }
 
 void CanvasCardQuestionIndex::rebuildIfStale()
@@ -26,15 +36,24 @@ void CanvasCardQuestionIndex::rebuildIfStale()
     ++m_rebuilds;
     m_positions.clear();
     m_childCounts.clear();
+    m_parentAt.clear();
     const QList<CanvasQuestion>& questions = m_model.questions();
     m_positions.reserve(questions.size());
+    m_parentAt.reserve(questions.size());
     for (qsizetype i = 0; i < questions.size(); ++i) {
         const CanvasQuestion& q = questions[i];
         if (!m_positions.contains(q.id)) // the first of a repeated id, as the model's own lookup
             m_positions.insert(q.id, i);
         if (q.parentId)
             ++m_childCounts[*q.parentId];
+        m_parentAt.append(q.parentId);
     }
+}
+
+qsizetype CanvasCardQuestionIndex::position(const QUuid& id)
+{
+    rebuildIfStale();
+    return m_positions.value(id, -1);
 }
 
 const CanvasQuestion* CanvasCardQuestionIndex::question(const QUuid& id)

@@ -272,22 +272,31 @@ CanvasCardState CanvasNodeCard::cardState() const
     return m_states.state(m_questionID);
 }
 
+std::optional<CanvasNodeCardContent> CanvasNodeCard::contentOf(NotebookCanvasModel& model, const QUuid& questionID)
+{
+    CanvasCardQuestionIndex& index = CanvasCardQuestionIndex::of(model);
+    const CanvasQuestion* question = index.question(questionID);
+    if (!question)
+        return std::nullopt;
+    CanvasNodeCardContent content;
+    content.question = *question;
+    const CanvasNodeCardPresentation::SourceInfo source = CanvasNodeCardPresentation::source(*question, model.sources());
+    content.sourceTitle = source.title;
+    content.sourceAvailable = source.available;
+    const auto gap = model.questionGapContextsByQuestion().constFind(questionID);
+    if (gap != model.questionGapContextsByQuestion().cend())
+        content.gapContext = *gap;
+    content.citations = model.citationsByQuestion().value(questionID);
+    content.childCount = index.childCount(questionID);
+    return content;
+}
+
 void CanvasNodeCard::refreshContent()
 {
-    CanvasCardQuestionIndex& index = CanvasCardQuestionIndex::of(m_model);
-    const CanvasQuestion* question = index.question(m_questionID);
-    if (!question)
+    std::optional<CanvasNodeCardContent> made = contentOf(m_model, m_questionID);
+    if (!made)
         return; // removed: the scene takes the card away; until then it shows what it last had
-    CanvasNodeCardContent next;
-    next.question = *question;
-    const CanvasNodeCardPresentation::SourceInfo source = CanvasNodeCardPresentation::source(*question, m_model.sources());
-    next.sourceTitle = source.title;
-    next.sourceAvailable = source.available;
-    const auto gap = m_model.questionGapContextsByQuestion().constFind(m_questionID);
-    if (gap != m_model.questionGapContextsByQuestion().cend())
-        next.gapContext = *gap;
-    next.citations = m_model.citationsByQuestion().value(m_questionID);
-    next.childCount = index.childCount(m_questionID);
+    CanvasNodeCardContent next = std::move(*made);
     if (next == m_content)
         return;
     // A card being dragged changes only its saved place, which nothing drawn reads: its measures stay.

@@ -9,6 +9,7 @@
 #include <QUuid>
 
 #include <memory>
+#include <optional>
 
 namespace tovan {
 
@@ -42,6 +43,8 @@ public:
     QUuid questionID() const { return m_questionID; }
     // What the card draws, as last read from the model (kept when the question disappears).
     const CanvasNodeCardContent& content() const { return m_content; }
+    // What a card of the question reads from the model, made or not; none when it is not there.
+    static std::optional<CanvasNodeCardContent> contentOf(NotebookCanvasModel& model, const QUuid& questionID);
     CanvasCardState cardState() const;
     // The model's selected question is this one.
     bool isQuestionSelected() const { return m_selected; }

@@ -6,6 +6,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QTextLayout>
 
 namespace tovan {
@@ -46,7 +47,8 @@ QStringList wrappedLines(const QString& text, const QFont& font, double width, i
 
 NotebookCanvasHubItem::NotebookCanvasHubItem(QGraphicsItem* parent) : QGraphicsObject(parent)
 {
-    setFlag(ItemUsesExtendedStyleOption, false);
+    // The exposed area: a notebook of thousands of roots strokes only the curves that cross it.
+    setFlag(ItemUsesExtendedStyleOption, true);
     setZValue(-1);
     setAcceptedMouseButtons(Qt::NoButton);
     m_title = canvashub::hubTitle(std::nullopt);
@@ -61,6 +63,9 @@ QRectF NotebookCanvasHubItem::hubRect() const
 void NotebookCanvasHubItem::setArrangement(const CanvasLayoutAlgorithm::Arrangement& arrangement)
 {
     const bool sizeChanged = arrangement.notebookSize != m_hubSize;
+    // A card dragged below the roots moves no curve of the hub.
+    if (!sizeChanged && canvashub::rootCurves(arrangement) == m_curves)
+        return;
     m_arrangement = arrangement;
     prepareGeometryChange();
     m_hubSize = arrangement.notebookSize;
@@ -113,7 +118,7 @@ QRectF NotebookCanvasHubItem::boundingRect() const
     return m_bounds.isNull() ? hubRect().adjusted(-4, -4, 4, 4) : m_bounds;
 }
 
-void NotebookCanvasHubItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+void NotebookCanvasHubItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget*)
 {
     using namespace notebookCanvasHubItemDetail;
     painter->setRenderHint(QPainter::Antialiasing);
@@ -122,7 +127,25 @@ void NotebookCanvasHubItem::paint(QPainter* painter, const QStyleOptionGraphicsI
         pen.setCosmetic(true);
         painter->setPen(pen);
         painter->setBrush(Qt::NoBrush);
-        painter->drawPath(m_curvePath);
+        const QRectF exposed = option ? option->exposedRect : QRectF();
+        if (exposed.isEmpty() || exposed.contains(m_bounds)) {
+            painter->drawPath(m_curvePath);
+        } else {
+            // Only the curves that cross the exposed area (with room for the pen).
+            const double zoom = QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform());
+            const double margin = zoom > 0 ? 2 / zoom : 2;
+            const QRectF area = exposed.adjusted(-margin, -margin, margin, margin);
+            QPainterPath crossing;
+            for (const canvashub::RootCurve& curve : std::as_const(m_curves)) {
+                const QRectF box = QRectF(curve.start, curve.end).normalized();
+                if (!area.intersects(box.adjusted(0, 0, 1e-9, 1e-9)))
+                    continue;
+                crossing.moveTo(curve.start);
+                crossing.cubicTo(curve.control1, curve.control2, curve.end);
+            }
+            if (!crossing.isEmpty())
+                painter->drawPath(crossing);
+        }
     }
     if (m_hubSize.isEmpty())
         return;

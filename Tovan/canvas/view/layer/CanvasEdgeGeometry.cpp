@@ -101,42 +101,56 @@ QList<CanvasEdgeStroke> strokes(const Inputs& in)
     if (!in.questions || !in.parentMap || !in.nodes || !in.directions)
         return result;
     for (const CanvasQuestion& q : *in.questions) {
-        const auto parentIt = in.parentMap->constFind(q.id);
-        if (parentIt == in.parentMap->cend())
-            continue;
-        const QUuid parentID = *parentIt;
-        const CanvasNodeLayout* parentNode = in.nodes.find(parentID);
-        const CanvasNodeLayout* childNode = in.nodes.find(q.id);
-        if (!parentNode || !childNode)
-            continue;
-        if (in.expandedID && *in.expandedID != parentID && *in.expandedID != q.id)
-            continue;
-        bool right = true;
-        if (!in.directions.isEmpty()) {
-            const double* d = in.directions.find(parentID);
-            right = !d || *d > 0;
-        }
-        QRectF p = canvasLayerPlacement::screenFrame(*parentNode, in.viewport);
-        QRectF c = canvasLayerPlacement::screenFrame(*childNode, in.viewport);
-        if (in.expandedID && *in.expandedID == parentID) {
-            const double x = right ? std::max(c.left(), p.right() + focusClearance)
-                                   : std::min(c.left(), p.left() - focusClearance - c.width());
-            c.moveLeft(x);
-        } else if (in.expandedID && *in.expandedID == q.id) {
-            const double x = right ? std::min(p.left(), c.left() - focusClearance - p.width())
-                                   : std::max(p.left(), c.right() + focusClearance);
-            p.moveLeft(x);
-        }
-        CanvasEdgeStroke stroke;
-        stroke.parentID = parentID;
-        stroke.childID = q.id;
-        stroke.start = right ? QPointF(p.right(), p.center().y()) : QPointF(p.left(), p.center().y());
-        stroke.end = right ? QPointF(c.left(), c.center().y()) : QPointF(c.right(), c.center().y());
-        stroke.tangent = q.edgeType == CanvasEdgeType::tangent;
-        stroke.highlighted = in.selectedID && (*in.selectedID == q.id || *in.selectedID == parentID);
-        result.append(stroke);
+        if (const std::optional<CanvasEdgeStroke> s = stroke(in, q))
+            result.append(*s);
     }
     return result;
+}
+
+std::optional<CanvasEdgeStroke> stroke(const Inputs& in, const CanvasQuestion& q)
+{
+    if (!in.parentMap || !in.nodes || !in.directions)
+        return std::nullopt;
+    const auto parentIt = in.parentMap->constFind(q.id);
+    if (parentIt == in.parentMap->cend())
+        return std::nullopt;
+    const QUuid parentID = *parentIt;
+    const CanvasNodeLayout* parentNode = in.nodes.find(parentID);
+    const CanvasNodeLayout* childNode = in.nodes.find(q.id);
+    if (!parentNode || !childNode)
+        return std::nullopt;
+    if (in.expandedID && *in.expandedID != parentID && *in.expandedID != q.id)
+        return std::nullopt;
+    return stroke(in, parentID, *parentNode, q.id, *childNode, q.edgeType == CanvasEdgeType::tangent);
+}
+
+CanvasEdgeStroke stroke(const Inputs& in, const QUuid& parentID, const CanvasNodeLayout& parentNode, const QUuid& childID,
+                        const CanvasNodeLayout& childNode, bool tangent)
+{
+    bool right = true;
+    if (!in.directions.isEmpty()) {
+        const double* d = in.directions.find(parentID);
+        right = !d || *d > 0;
+    }
+    QRectF p = canvasLayerPlacement::screenFrame(parentNode, in.viewport);
+    QRectF c = canvasLayerPlacement::screenFrame(childNode, in.viewport);
+    if (in.expandedID && *in.expandedID == parentID) {
+        const double x = right ? std::max(c.left(), p.right() + focusClearance)
+                               : std::min(c.left(), p.left() - focusClearance - c.width());
+        c.moveLeft(x);
+    } else if (in.expandedID && *in.expandedID == childID) {
+        const double x = right ? std::min(p.left(), c.left() - focusClearance - p.width())
+                               : std::max(p.left(), c.right() + focusClearance);
+        p.moveLeft(x);
+    }
+    CanvasEdgeStroke edge;
+    edge.parentID = parentID;
+    edge.childID = childID;
+    edge.start = right ? QPointF(p.right(), p.center().y()) : QPointF(p.left(), p.center().y());
+    edge.end = right ? QPointF(c.left(), c.center().y()) : QPointF(c.right(), c.center().y());
+    edge.tangent = tangent;
+    edge.highlighted = in.selectedID && (*in.selectedID == childID || *in.selectedID == parentID);
+    return edge;
 }
 
 } // namespace canvasEdgeGeometry

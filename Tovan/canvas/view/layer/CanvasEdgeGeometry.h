@@ -68,6 +68,11 @@ double curveLength(QPointF start, QPointF end, double t);
 // Every edge between two visible cards, in the questions' order (later ones lie on top); in focus only
 // those touching the expanded question.
 QList<CanvasEdgeStroke> strokes(const Inputs& inputs);
+// The edge into one question's card, when `strokes` draws one.
+std::optional<CanvasEdgeStroke> stroke(const Inputs& inputs, const CanvasQuestion& question);
+// The same between two cards already found: the parent's and the child's node.
+CanvasEdgeStroke stroke(const Inputs& inputs, const QUuid& parentID, const CanvasNodeLayout& parent, const QUuid& childID,
+                        const CanvasNodeLayout& child, bool tangent);
 
 } // namespace canvasEdgeGeometry
 

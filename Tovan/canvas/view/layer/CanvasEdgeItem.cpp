@@ -2,6 +2,7 @@
 
 #include "canvas/view/layer/NotebookCanvasLayerState.h"
 
+#include <QGraphicsScene>
 #include <QStyleOptionGraphicsItem>
 
 namespace tovan {
@@ -14,6 +15,11 @@ CanvasEdgeItem::CanvasEdgeItem()
     setFlag(ItemUsesExtendedStyleOption);
     // A picture drawn off the interface thread is shown at the next paint.
     m_cache.setPictureReady([this] { update(); });
+}
+
+QRectF CanvasEdgeItem::boundingRect() const
+{
+    return scene() ? scene()->sceneRect() | m_bounds : m_bounds;
 }
 
 void CanvasEdgeItem::setStrokes(QList<CanvasEdgeStroke> strokes, double zoom)
@@ -33,8 +39,8 @@ void CanvasEdgeItem::setStrokes(QList<CanvasEdgeStroke> strokes, double zoom)
             paths.append(canvasEdgeDrawing::path(strokes[i], scale));
         bounds |= paths.last().bounds;
     }
-    // The old bounds are shown again when they change, which is the whole layer.
-    const bool moved = bounds != m_bounds;
+    // Curves past the scene's rectangle change the item's: then the whole layer is shown again.
+    const bool moved = bounds != m_bounds && (!scene() || !scene()->sceneRect().contains(bounds | m_bounds));
     if (moved)
         prepareGeometryChange();
     m_bounds = bounds;

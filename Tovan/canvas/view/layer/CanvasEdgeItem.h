@@ -11,6 +11,10 @@ namespace tovan {
 // pens so widths and dashes stay in screen points at every zoom. It takes no hits. The strokes are
 // kept drawn for the zoom in view (CanvasEdgeLayerCache): a pan copies them, a change redraws the
 // curves that changed.
+//
+// The item covers its whole scene, not only its curves: the kept drawing learns where the view is
+// from being painted, and a view that no curve meets must reach it too, or it would go on taking
+// the scaled picture of the last view it was painted in for the one shown, and never settle.
 class CanvasEdgeItem final : public QGraphicsItem {
 public:
     CanvasEdgeItem();
@@ -24,7 +28,9 @@ public:
     const CanvasEdgeLayerCache& cache() const { return m_cache; }
     CanvasEdgeLayerCache& cache() { return m_cache; }
 
-    QRectF boundingRect() const override { return m_bounds; }
+    QRectF boundingRect() const override;
+    // Where the curves lie.
+    QRectF curveBounds() const { return m_bounds; }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:

@@ -22,10 +22,14 @@ CanvasEdgePath path(const CanvasEdgeStroke& s, double scale)
 {
     // The widest pen, in scene units at this zoom, so a stroke's edge is never cut off.
     const double margin = 4 * scale;
-    QPainterPath curve(s.start * scale);
-    curve.cubicTo(s.firstControl() * scale, s.secondControl() * scale, s.end * scale);
-    const QRectF bounds = curve.controlPointRect().adjusted(-margin, -margin, margin, margin);
-    return {curve, bounds, s.start * scale, s.end * scale};
+    const QPointF start = s.start * scale, first = s.firstControl() * scale, second = s.secondControl() * scale,
+                  end = s.end * scale;
+    const double left = std::min({start.x(), first.x(), second.x(), end.x()});
+    const double right = std::max({start.x(), first.x(), second.x(), end.x()});
+    const double top = std::min({start.y(), first.y(), second.y(), end.y()});
+    const double bottom = std::max({start.y(), first.y(), second.y(), end.y()});
+    const QRectF bounds = QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-margin, -margin, margin, margin);
+    return {bounds, start, first, second, end};
 }
 
 int strokeEdges(QPainter* painter, const QList<CanvasEdgeStroke>& strokes, const QList<CanvasEdgePath>& paths,
@@ -65,11 +69,9 @@ int strokeEdges(QPainter* painter, const QList<CanvasEdgeStroke>& strokes, const
         painter->setPen(pen);
         ++stroked;
         if (!span) {
-            // A path of its own: painters on other threads draw the same curve at once, and a
-            // painter writes its converted form into the path it is given.
-            Q_ASSERT(p.path.elementCount() == 4);
-            QPainterPath whole(p.path.elementAt(0));
-            whole.cubicTo(p.path.elementAt(1), p.path.elementAt(2), p.path.elementAt(3));
+            // A path of its own: painters on other threads draw the same curve at once.
+            QPainterPath whole(p.start);
+            whole.cubicTo(p.firstControl, p.secondControl, p.end);
             painter->drawPath(whole);
             continue;
         }
@@ -92,7 +94,8 @@ constexpr int aheadPoints = 192;
 constexpr int bandRows = 128;
 // The image is copied to the view in tiles of this many pixels a side, only those with ink.
 constexpr int tileSide = 64;
-// More changed curves than this are drawn again whole.
+// More changed curves than this are drawn again as the one area they all lie in (a tree dragged
+// by a card deep in it), not curve by curve.
 constexpr qsizetype partialLimit = 256;
 
 double threadCpuMs()
@@ -305,7 +308,7 @@ std::pair<int, double> CanvasEdgeLayerCache::render(QImage& image, const Frame& 
     return {stroked, double(cpuNs) / 1e6};
 }
 
-void CanvasEdgeLayerCache::markInk(const QImage& image, std::vector<bool>& ink, const QRect& area)
+void CanvasEdgeLayerCache::markInk(const QImage& image, std::vector<bool>& ink, const QRect& area, bool areaBlank)
 {
     using canvasEdgeLayerCacheDetail::tileSide;
     const int columns = (image.width() + tileSide - 1) / tileSide;
@@ -319,6 +322,11 @@ void CanvasEdgeLayerCache::markInk(const QImage& image, std::vector<bool>& ink, 
         for (int column = within.left() / tileSide; column <= within.right() / tileSide; ++column) {
             const QRect tile = QRect(column * tileSide, row * tileSide, tileSide, tileSide) & image.rect();
             bool inked = false;
+            // A view without curves (a zoom beside them) reads no pixel.
+            if (areaBlank && within.contains(tile)) {
+                ink[qsizetype(row) * columns + column] = false;
+                continue;
+            }
             for (int y = tile.top(); y <= tile.bottom() && !inked; ++y) {
                 const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(y)) + tile.left();
                 for (int x = 0; x < tile.width(); ++x)
@@ -487,7 +495,21 @@ void CanvasEdgeLayerCache::paint(QPainter* painter, const QRectF& exposed, const
         drop();
         m_frame = frame;
         m_origin = view.topLeft() - QPoint(ahead, ahead);
-        m_image = clearImage(view.size() + QSize(2 * ahead, 2 * ahead), frame.ratio);
+        m_valid = true;
+        // No curve near the view (a zoom beside them): nothing to draw or keep but where the view
+        // is. A pan towards the curves draws them as a pan past what was drawn ahead does.
+        const QSize size = view.size() + QSize(2 * ahead, 2 * ahead);
+        const double s = frame.zoom * frame.ratio;
+        const double margin = 6 / frame.zoom;
+        const QRectF around = QRectF((QPointF(m_origin) - frame.phase) / s, QSizeF(size) / s).adjusted(-margin, -margin, margin, margin);
+        if (std::none_of(paths.cbegin(), paths.cend(), [&around](const CanvasEdgePath& p) { return around.intersects(p.bounds); })) {
+            m_image = QImage();
+            m_ink.clear();
+            m_dirty = QRegion();
+            m_viewCostMs = 0;
+            return;
+        }
+        m_image = clearImage(size, frame.ratio);
         m_valid = true;
         m_ink.assign(qsizetype((m_image.width() + tileSide - 1) / tileSide) * ((m_image.height() + tileSide - 1) / tileSide), false);
         m_dirty = QRegion(m_image.rect());
@@ -514,7 +536,7 @@ void CanvasEdgeLayerCache::paint(QPainter* painter, const QRectF& exposed, const
     const QRegion now = sameFrame && !offThread ? m_dirty : (m_dirty & view.translated(-m_origin));
     const auto [stroked, cpu] = render(m_image, m_frame, m_origin, now, strokes, paths, m_threads);
     if (!now.isEmpty())
-        markInk(now.boundingRect());
+        markInk(m_image, m_ink, now.boundingRect(), stroked == 0 && now.rectCount() == 1);
     m_lastStroked = stroked;
     if (!sameFrame)
         m_viewCostMs = cpu;
@@ -583,14 +605,13 @@ std::optional<QList<QRectF>> CanvasEdgeLayerCache::curvesChanged(const QList<Can
         };
         const std::optional<QPoint> whole = wholePixels(m_frame);
         rigid = rigid && whole;
-        for (qsizetype i = 0; i < afterStrokes.size(); ++i) {
-            if (afterStrokes[i] == beforeStrokes[i]) {
-                rigid = false;
+        // Told first, so that a whole tree dragged by its root lists no curve.
+        for (qsizetype i = 0; rigid && i < afterStrokes.size(); ++i)
+            rigid = afterStrokes[i] != beforeStrokes[i] && sameStyle(afterStrokes[i], beforeStrokes[i]) &&
+                    near(after[i].start - before[i].start, delta) && near(after[i].end - before[i].end, delta);
+        for (qsizetype i = 0; !rigid && i < afterStrokes.size(); ++i) {
+            if (afterStrokes[i] == beforeStrokes[i])
                 continue;
-            }
-            if (rigid && (!sameStyle(afterStrokes[i], beforeStrokes[i]) || !near(after[i].start - before[i].start, delta) ||
-                          !near(after[i].end - before[i].end, delta)))
-                rigid = false;
             give(before[i].bounds);
             give(after[i].bounds);
         }
@@ -634,8 +655,10 @@ std::optional<QList<QRectF>> CanvasEdgeLayerCache::curvesChanged(const QList<Can
                 give(after[i].bounds);
     }
     if (changed.size() > 2 * partialLimit) {
-        invalidate();
-        return std::nullopt;
+        QRectF all;
+        for (const QRectF& r : std::as_const(changed))
+            all |= r;
+        changed = {all};
     }
     const QRect whole = m_image.rect();
     for (const QRectF& r : std::as_const(changed)) {

@@ -17,11 +17,13 @@ class QPainter;
 
 namespace tovan {
 
-// One curve in scene units, as the edge layer strokes it.
+// One curve in scene units, as the edge layer strokes it: a cubic from start to end. Points, not a
+// path: a drag step makes thousands of these, and a path costs an allocation each.
 struct CanvasEdgePath {
-    QPainterPath path;
     QRectF bounds; // the curve with its widest pen around it
     QPointF start;
+    QPointF firstControl;
+    QPointF secondControl;
     QPointF end;
 };
 
@@ -104,8 +106,9 @@ private:
     static std::pair<int, double> render(QImage& image, const Frame& frame, QPoint origin, const QRegion& area,
                                          const QList<CanvasEdgeStroke>& strokes, const QList<CanvasEdgePath>& paths,
                                          int threads, const std::atomic<bool>* stop = nullptr);
-    // Which tiles of `area` hold any ink, read from the image.
-    static void markInk(const QImage& image, std::vector<bool>& ink, const QRect& area);
+    // Which tiles of `area` hold any ink, read from the image; `areaBlank`: what lies inside `area`
+    // is known to hold none (it was cleared and nothing was stroked there).
+    static void markInk(const QImage& image, std::vector<bool>& ink, const QRect& area, bool areaBlank = false);
     void markInk(const QRect& area) { markInk(m_image, m_ink, area); }
     // The picture of another zoom, scaled to the painter's.
     void paintScaled(QPainter* painter, const QRectF& exposed, const Frame& frame);

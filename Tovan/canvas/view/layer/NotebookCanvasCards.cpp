@@ -73,20 +73,25 @@ QRectF NotebookCanvasCards::cardViewRect(const QUuid& id) const
 
 QGraphicsItem* NotebookCanvasCards::cardItem(const QUuid& id) const
 {
-    return m_layer.cardItem(id);
+    // Far from the view a question has no card yet: the keyboard coming onto it makes it.
+    return m_layer.ensureCard(id);
 }
 
 QRectF NotebookCanvasCards::cardItemFrame(const QUuid& id) const
 {
-    const CanvasNodeCard* card = m_layer.cardItem(id);
-    return card ? card->frameRect() : QRectF();
+    if (const CanvasNodeCard* card = m_layer.cardItem(id))
+        return card->frameRect();
+    const auto node = m_layer.visibleNodes().constFind(id);
+    if (node == m_layer.visibleNodes().cend())
+        return {};
+    return QRectF(-node->size.width() / 2, -node->size.height() / 2, node->size.width(), node->size.height());
 }
 
 double NotebookCanvasCards::cardCornerRadius(const QUuid& id) const
 {
     const CanvasNodeCard* card = m_layer.cardItem(id);
-    return card && card->isExpanded() ? CanvasNodeCardPresentation::expandedCornerRadius
-                                      : CanvasNodeCardPresentation::collapsedCornerRadius;
+    const bool expanded = card ? card->isExpanded() : m_layer.model().expandedQuestionID() == id;
+    return expanded ? CanvasNodeCardPresentation::expandedCornerRadius : CanvasNodeCardPresentation::collapsedCornerRadius;
 }
 
 QString NotebookCanvasCards::cardName(const QUuid& id) const
@@ -103,8 +108,12 @@ QString NotebookCanvasCards::cardDescription(const QUuid& id) const
     QStringList parts;
     const CanvasCardStatusBadge status = CanvasNodeCardPresentation::statusBadge(question->answerStatus);
     parts << (!status.spokenLabel.isEmpty() ? status.spokenLabel : !status.toolTip.isEmpty() ? status.toolTip : status.text);
-    if (const CanvasNodeCard* card = m_layer.cardItem(id)) {
-        for (const CanvasCardPill& pill : CanvasNodeCardPresentation::pills(card->content()))
+    // What the pills say, also of a card not made now.
+    const CanvasNodeCard* card = m_layer.cardItem(id);
+    const std::optional<CanvasNodeCardContent> content =
+        card ? std::optional(card->content()) : CanvasNodeCard::contentOf(m_layer.model(), id);
+    if (content) {
+        for (const CanvasCardPill& pill : CanvasNodeCardPresentation::pills(*content))
             parts << (pill.spokenLabel.isEmpty() ? pill.label : pill.spokenLabel);
     }
     parts.removeAll(QString());

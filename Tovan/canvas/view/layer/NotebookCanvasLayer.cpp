@@ -100,7 +100,7 @@ NotebookCanvasLayer::NotebookCanvasLayer(NotebookCanvasModel& model, NotebookCan
     // made for a new question finds it.
     CanvasCardQuestionIndex::of(m_model);
     connect(&m_model, &NotebookCanvasModel::questionsChanged, this, &NotebookCanvasLayer::questionsChanged);
-    connect(&m_model, &NotebookCanvasModel::questionChanged, this, &NotebookCanvasLayer::relayout);
+    connect(&m_model, &NotebookCanvasModel::questionChanged, this, &NotebookCanvasLayer::questionReplaced);
     // Cards follow their own content and selection; the layer only restrokes the highlight.
     connect(&m_model, &NotebookCanvasModel::selectedQuestionIDChanged, this, &NotebookCanvasLayer::refreshEdges);
     connect(&m_model, &NotebookCanvasModel::expandedQuestionIDChanged, this, &NotebookCanvasLayer::expandedChanged);
@@ -161,6 +161,7 @@ void NotebookCanvasLayer::applyViewportToView()
         if (CanvasNodeCard* card = m_cards.value(*m_expandedID))
             card->setDisplayScale(zoom);
     }
+    followView();
     refreshNavigation();
     refreshExpandedContent();
     refreshCardEditors();
@@ -175,29 +176,30 @@ void NotebookCanvasLayer::scrollContentsBy(int, int)
 void NotebookCanvasLayer::takeArrangement()
 {
     m_arrangement = m_model.arrangement(m_model.expandedQuestionID());
-    m_visible =
-        canvasLayerPlacement::visibleNodes(m_arrangement.nodes, m_model.questions(), m_state.collapsedBranchIDs());
+    const QSet<QUuid>& collapsed = m_state.collapsedBranchIDs();
+    m_hidden = collapsed.isEmpty() ? QSet<QUuid>() : CanvasLayoutAlgorithm::subtreeIDs(m_model.questions(), collapsed);
+    if (m_hidden.isEmpty()) {
+        m_visible = m_arrangement.nodes;
+    } else {
+        m_visible = {};
+        m_visible.reserve(m_arrangement.nodes.size());
+        for (auto it = m_arrangement.nodes.cbegin(); it != m_arrangement.nodes.cend(); ++it)
+            if (!m_hidden.contains(it.key()))
+                m_visible.insert(it.key(), it.value());
+    }
 }
 
 void NotebookCanvasLayer::rebuild()
 {
     m_expandedID = m_model.expandedQuestionID();
-    takeArrangement();
-    syncCards();
-    refreshEdges();
-    refreshJunctions();
-    refreshNavigation();
-    refreshExpandedContent();
-    refreshCardEditors();
-    Q_EMIT arrangementChanged();
+    relayout();
 }
 
 void NotebookCanvasLayer::relayout()
 {
     takeArrangement();
-    syncCards();
+    syncItems();
     refreshEdges();
-    refreshJunctions();
     refreshNavigation();
     refreshExpandedContent();
     refreshCardEditors();
@@ -209,80 +211,305 @@ void NotebookCanvasLayer::refreshVisibility()
     relayout();
 }
 
-void NotebookCanvasLayer::placeCard(CanvasNodeCard* card, const CanvasNodeLayout& node)
+void NotebookCanvasLayer::questionReplaced(const QUuid& id)
 {
-    // A card stands on its centre. setPos ignores an unchanged point, so a drag step re-places only
-    // the cards the move carried along.
-    card->setPos(node.center.x, node.center.y);
+    // Only this question's link can have changed: the others' are still those the parent map was
+    // made from.
+    if (m_linksChecked) {
+        const QList<CanvasQuestion>& questions = m_model.questions();
+        const qsizetype at = CanvasCardQuestionIndex::of(m_model).position(id);
+        m_linksChecked = at >= 0 && size_t(questions.size()) == m_parentLinks.size() &&
+                         sameLink(questions[at], m_parentLinks[size_t(at)]);
+    }
+    // A card dragged, an answer arriving: the links and the cards' order usually hold, and then
+    // only the cards whose place changed are placed again (and the question's own curve and
+    // junction, whose look may have changed).
+    const std::optional<QUuid> expanded = m_model.expandedQuestionID();
+    CanvasLayoutAlgorithm::Arrangement next = m_model.arrangement(expanded);
+    const CanvasIdMap<CanvasNodeLayout>& before = m_arrangement.nodes;
+    const bool sameCards = expanded == m_expandedID && parentsHold() && next.nodes.size() == before.size() &&
+                           (next.nodes.index() == before.index() || next.nodes.keys() == before.keys());
+    if (!sameCards) {
+        relayout();
+        return;
+    }
+    QList<QUuid> moved;
+    for (qsizetype i = 0; i < next.nodes.size(); ++i)
+        if (!(next.nodes.valueAt(i) == before.valueAt(i)))
+            moved.append(next.nodes.keyAt(i));
+    m_arrangement = std::move(next);
+    if (m_hidden.isEmpty()) {
+        m_visible = m_arrangement.nodes;
+    } else {
+        for (const QUuid& m : std::as_const(moved))
+            if (const qsizetype at = m_visible.indexOf(m); at >= 0)
+                m_visible.replaceAt(at, m_arrangement.nodes.value(m));
+    }
+    syncMoved(moved, id);
+    refreshEdgesOf(moved, id);
+    refreshNavigation();
+    refreshExpandedContent();
+    refreshCardEditors();
+    Q_EMIT arrangementChanged();
 }
 
-void NotebookCanvasLayer::syncCards()
+// --- cards and junctions near the view
+
+QRectF NotebookCanvasLayer::worldAround(double margin) const
 {
-    const QList<CanvasQuestion>& questions = m_model.questions();
-    const bool sameQuestions =
-        m_cards.size() == questions.size() &&
-        std::all_of(questions.cbegin(), questions.cend(), [this](const CanvasQuestion& q) { return m_cards.contains(q.id); });
-    if (!sameQuestions) {
-        QSet<QUuid> present;
-        present.reserve(questions.size());
-        for (const CanvasQuestion& q : questions)
-            present.insert(q.id);
-        for (auto it = m_cards.begin(); it != m_cards.end();) {
-            if (present.contains(it.key())) {
-                ++it;
-                continue;
-            }
-            CanvasNodeCard* card = it.value();
-            if (m_drag && m_drag->questionID == it.key())
-                m_drag.reset();
-            m_cardIDs.remove(card);
-            card->removeSceneEventFilter(m_dragFilter);
-            m_scene->removeItem(card);
-            card->deleteLater();
-            it = m_cards.erase(it);
-        }
-        m_cardStates.retainOnly(present);
-        for (const CanvasQuestion& q : questions) {
-            if (m_cards.contains(q.id))
-                continue;
-            auto* card = new CanvasNodeCard(q.id, m_model, m_cardStates);
-            card->setZValue(canvasLayerZ::card);
-            m_scene->addItem(card);
-            card->installSceneEventFilter(m_dragFilter);
-            connect(card, &CanvasNodeCard::contextMenuRequested, this,
-                    [this](const QUuid& id, const QPoint& at) { m_actions->openContextMenu(id, at); });
-            m_cards.insert(q.id, card);
-            m_cardIDs.insert(card, q.id);
-        }
-    }
+    const CanvasViewport& v = m_state.viewport();
+    const double zoom = std::isfinite(v.zoom) && v.zoom > 0 ? v.zoom : 1;
+    const double ox = std::isfinite(v.offset.x) ? v.offset.x : 0;
+    const double oy = std::isfinite(v.offset.y) ? v.offset.y : 0;
+    // The widget's own size: before it is first shown its viewport has not been laid out yet.
+    const QRectF shown = QRectF(QPointF(), QSizeF(size())).adjusted(-margin, -margin, margin, margin);
+    return QRectF((shown.left() - ox) / zoom, (shown.top() - oy) / zoom, shown.width() / zoom, shown.height() / zoom);
+}
+
+namespace {
+namespace notebookCanvasLayerWindow {
+bool meets(const QRectF& area, const CanvasNodeLayout& node)
+{
+    return area.intersects(QRectF(node.center.x - node.size.width() / 2, node.center.y - node.size.height() / 2,
+                                  node.size.width(), node.size.height()));
+}
+} // namespace notebookCanvasLayerWindow
+} // namespace
+
+bool NotebookCanvasLayer::shows(const QUuid& id) const
+{
+    const std::optional<QUuid>& expanded = m_model.expandedQuestionID();
+    return (!expanded || *expanded == id) && m_visible.contains(id);
+}
+
+bool NotebookCanvasLayer::keepsCard(const QUuid& id, const CanvasNodeCard* card) const
+{
+    // What the learner is working with stays made wherever the view goes: the opened and the
+    // selected card, the one dragged or pressed, the keyboard's (its ring hangs on it), an open editor.
+    if (m_model.expandedQuestionID() == id || m_model.selectedQuestionID() == id)
+        return true;
+    if ((m_drag && m_drag->questionID == id) || (m_cardKeys && m_cardKeys->keyboard().currentCard() == id))
+        return true;
+    if (card && (m_scene->mouseGrabberItem() == card || m_scene->focusItem() == card))
+        return true;
+    return m_cardStates.state(id).editing;
+}
+
+void NotebookCanvasLayer::styleCard(CanvasNodeCard* card, const CanvasNodeLayout* node)
+{
+    const QUuid id = card->questionID();
     const std::optional<QUuid> expanded = m_model.expandedQuestionID();
-    for (const CanvasQuestion& q : questions) {
-        CanvasNodeCard* card = m_cards.value(q.id);
-        const auto node = m_visible.constFind(q.id);
-        const bool isExpanded = expanded == q.id;
-        const bool shown = node != m_visible.cend() && (!expanded || isExpanded);
-        if (isExpanded)
-            card->setDisplayScale(m_state.viewport().zoom);
-        card->setExpanded(isExpanded);
-        if (node != m_visible.cend())
-            placeCard(card, *node);
-        card->setZValue(isExpanded ? canvasLayerZ::expandedCard : canvasLayerZ::card);
-        card->setVisible(shown);
+    const bool isExpanded = expanded == id;
+    if (isExpanded)
+        card->setDisplayScale(m_state.viewport().zoom);
+    card->setExpanded(isExpanded);
+    // A card stands on its centre. setPos ignores an unchanged point.
+    if (node)
+        card->setPos(node->center.x, node->center.y);
+    // Where cards overlap, the later question lies on top, whichever card was made first.
+    const qsizetype count = std::max<qsizetype>(1, m_model.questions().size());
+    const qsizetype at = std::max<qsizetype>(0, CanvasCardQuestionIndex::of(m_model).position(id));
+    card->setZValue(isExpanded ? canvasLayerZ::expandedCard : canvasLayerZ::card + 0.5 * double(at) / double(count));
+    card->setVisible(node && (!expanded || isExpanded));
+}
+
+CanvasNodeCard* NotebookCanvasLayer::makeCard(const QUuid& id)
+{
+    auto* card = new CanvasNodeCard(id, m_model, m_cardStates);
+    m_scene->addItem(card);
+    card->installSceneEventFilter(m_dragFilter);
+    connect(card, &CanvasNodeCard::contextMenuRequested, this,
+            [this](const QUuid& question, const QPoint& at) { m_actions->openContextMenu(question, at); });
+    m_cards.insert(id, card);
+    m_cardIDs.insert(card, id);
+    const auto node = m_visible.constFind(id);
+    styleCard(card, node != m_visible.cend() ? &*node : nullptr);
+    return card;
+}
+
+CanvasNodeCard* NotebookCanvasLayer::ensureCard(const QUuid& id)
+{
+    if (CanvasNodeCard* card = m_cards.value(id))
+        return card;
+    return shows(id) ? makeCard(id) : nullptr;
+}
+
+void NotebookCanvasLayer::releaseCard(QHash<QUuid, CanvasNodeCard*>::iterator& it)
+{
+    CanvasNodeCard* card = it.value();
+    if (m_drag && m_drag->questionID == it.key())
+        m_drag.reset();
+    m_cardIDs.remove(card);
+    card->removeSceneEventFilter(m_dragFilter);
+    m_scene->removeItem(card);
+    // It may be the card whose own event is being handled.
+    card->deleteLater();
+    it = m_cards.erase(it);
+}
+
+void NotebookCanvasLayer::placeJunction(const QUuid& id, const CanvasNodeLayout& node)
+{
+    CanvasBranchJunctionItem* item = m_junctions.value(id);
+    if (!item) {
+        item = new CanvasBranchJunctionItem(id, [this](QUuid question, bool collapsed) {
+            m_state.toggleBranchCollapse(question, collapsed);
+        });
+        m_scene->addItem(item);
+        m_junctions.insert(id, item);
     }
+    const double side = canvasLayerPlacement::sideOf(m_arrangement.directions, id);
+    const CanvasQuestion* q = CanvasCardQuestionIndex::of(m_model).question(id);
+    item->setCollapsed(m_state.collapsedBranchIDs().contains(id), q ? q->questionText : QString());
+    item->setPos(node.center.x + side * node.size.width() * 0.5, node.center.y);
+    item->setVisible(true);
+}
+
+void NotebookCanvasLayer::releaseJunction(QHash<QUuid, CanvasBranchJunctionItem*>::iterator& it)
+{
+    // The click that collapsed a branch may come from a junction going away now.
+    it.value()->hide();
+    m_scene->removeItem(it.value());
+    it.value()->deleteLater();
+    it = m_junctions.erase(it);
+}
+
+void NotebookCanvasLayer::syncItems()
+{
+    using notebookCanvasLayerWindow::meets;
+    const bool overview = !m_model.expandedQuestionID();
+    const QRectF far = worldAround(releaseMargin);
+    CanvasCardQuestionIndex& index = CanvasCardQuestionIndex::of(m_model);
+    for (auto it = m_cards.begin(); it != m_cards.end();) {
+        const auto node = m_visible.constFind(it.key());
+        const bool shown = node != m_visible.cend() && shows(it.key());
+        // A card of a question gone goes; one not shown or far from the view goes unless kept
+        // (hidden then).
+        if (!index.question(it.key()) || ((!shown || !meets(far, *node)) && !keepsCard(it.key(), it.value()))) {
+            releaseCard(it);
+            continue;
+        }
+        styleCard(it.value(), node != m_visible.cend() ? &*node : nullptr);
+        ++it;
+    }
+    for (auto it = m_junctions.begin(); it != m_junctions.end();) {
+        const auto node = m_visible.constFind(it.key());
+        if (!overview || node == m_visible.cend() || !parentIDs().contains(it.key()) || !meets(far, *node)) {
+            releaseJunction(it);
+            continue;
+        }
+        placeJunction(it.key(), *node);
+        ++it;
+    }
+    followView();
+}
+
+void NotebookCanvasLayer::followView()
+{
+    using notebookCanvasLayerWindow::meets;
+    const std::optional<QUuid> expanded = m_model.expandedQuestionID();
+    if (expanded) {
+        // In focus the opened card alone is shown.
+        if (!m_cards.contains(*expanded) && m_visible.contains(*expanded))
+            makeCard(*expanded);
+    } else {
+        const QRectF near = worldAround(cardMargin);
+        const QSet<QUuid>& parents = parentIDs();
+        const QList<CanvasNodeLayout>& nodes = m_visible.values();
+        for (const CanvasNodeLayout& node : nodes) {
+            if (!meets(near, node))
+                continue;
+            if (!m_cards.contains(node.questionID))
+                makeCard(node.questionID);
+            if (!m_junctions.contains(node.questionID) && parents.contains(node.questionID))
+                placeJunction(node.questionID, node);
+        }
+    }
+    const QRectF far = worldAround(releaseMargin);
+    for (auto it = m_cards.begin(); it != m_cards.end();) {
+        const auto node = m_visible.constFind(it.key());
+        if (node != m_visible.cend() && !meets(far, *node) && !keepsCard(it.key(), it.value()))
+            releaseCard(it);
+        else
+            ++it;
+    }
+    for (auto it = m_junctions.begin(); it != m_junctions.end();) {
+        const auto node = m_visible.constFind(it.key());
+        if (node != m_visible.cend() && !meets(far, *node))
+            releaseJunction(it);
+        else
+            ++it;
+    }
+}
+
+void NotebookCanvasLayer::syncMoved(const QList<QUuid>& ids, const QUuid& replaced)
+{
+    using notebookCanvasLayerWindow::meets;
+    const bool overview = !m_model.expandedQuestionID();
+    const QRectF near = worldAround(cardMargin);
+    const QRectF far = worldAround(releaseMargin);
+    // The made ones (a few dozen) follow their nodes; of the questions that moved (maybe the whole
+    // notebook), only those that came near the view are looked at further.
+    for (auto it = m_cards.begin(); it != m_cards.end();) {
+        const auto node = m_visible.constFind(it.key());
+        if (node == m_visible.cend() || it.value()->pos() == QPointF(node->center.x, node->center.y)) {
+            ++it;
+        } else if (!meets(far, *node) && !keepsCard(it.key(), it.value())) {
+            releaseCard(it);
+        } else {
+            styleCard(it.value(), &*node);
+            ++it;
+        }
+    }
+    for (auto it = m_junctions.begin(); it != m_junctions.end();) {
+        const auto node = m_visible.constFind(it.key());
+        if (node != m_visible.cend() && !meets(far, *node)) {
+            releaseJunction(it);
+            continue;
+        }
+        // Its place, and its label, which says the question's text.
+        if (node != m_visible.cend())
+            placeJunction(it.key(), *node);
+        ++it;
+    }
+    if (!overview)
+        return;
+    const QSet<QUuid>& parents = parentIDs();
+    const auto arrive = [&](const QUuid& id) {
+        const auto node = m_visible.constFind(id);
+        if (node == m_visible.cend() || !meets(near, *node))
+            return;
+        if (!m_cards.contains(id))
+            makeCard(id);
+        if (!m_junctions.contains(id) && parents.contains(id))
+            placeJunction(id, *node);
+    };
+    for (const QUuid& id : ids)
+        arrive(id);
+    arrive(replaced);
+}
+
+bool NotebookCanvasLayer::sameLink(const CanvasQuestion& q, const std::pair<QUuid, QUuid>& link)
+{
+    return q.id == link.first && q.parentId.value_or(QUuid()) == link.second &&
+           q.parentId.has_value() == !link.second.isNull();
+}
+
+bool NotebookCanvasLayer::parentsHold()
+{
+    if (!m_linksChecked) {
+        const QList<CanvasQuestion>& questions = m_model.questions();
+        m_linksChecked = m_parentLinks.size() == size_t(questions.size()) &&
+                         std::equal(questions.cbegin(), questions.cend(), m_parentLinks.cbegin(), &sameLink);
+    }
+    return m_linksChecked && m_parentsValid;
 }
 
 const QHash<QUuid, QUuid>& NotebookCanvasLayer::parents()
 {
     // A drag step moves a question and links none: the map of the last relayout still holds.
-    const QList<CanvasQuestion>& questions = m_model.questions();
-    const bool same = m_parentsValid && m_parentLinks.size() == size_t(questions.size()) &&
-                      std::equal(questions.cbegin(), questions.cend(), m_parentLinks.cbegin(),
-                                 [](const CanvasQuestion& q, const std::pair<QUuid, QUuid>& link) {
-                                     return q.id == link.first && q.parentId.value_or(QUuid()) == link.second &&
-                                            q.parentId.has_value() == !link.second.isNull();
-                                 });
-    if (same)
+    if (parentsHold())
         return m_parents;
+    const QList<CanvasQuestion>& questions = m_model.questions();
     m_parentLinks.clear();
     m_parentLinks.reserve(size_t(questions.size()));
     bool linksRoundTrip = true;
@@ -293,10 +520,36 @@ const QHash<QUuid, QUuid>& NotebookCanvasLayer::parents()
     }
     m_parents = CanvasLayoutAlgorithm::parentMap(questions);
     m_parentsValid = linksRoundTrip;
+    m_linksChecked = true;
+    m_parentIDs.reset();
+    m_childrenOf.reset();
     return m_parents;
 }
 
-void NotebookCanvasLayer::refreshEdges()
+const QSet<QUuid>& NotebookCanvasLayer::parentIDs()
+{
+    const QHash<QUuid, QUuid>& links = parents();
+    if (!m_parentIDs) {
+        m_parentIDs.emplace();
+        m_parentIDs->reserve(links.size());
+        for (const QUuid& parent : links)
+            m_parentIDs->insert(parent);
+    }
+    return *m_parentIDs;
+}
+
+const QHash<QUuid, QList<QUuid>>& NotebookCanvasLayer::childrenOf()
+{
+    const QHash<QUuid, QUuid>& links = parents();
+    if (!m_childrenOf) {
+        m_childrenOf.emplace();
+        for (auto it = links.cbegin(); it != links.cend(); ++it)
+            (*m_childrenOf)[it.value()].append(it.key());
+    }
+    return *m_childrenOf;
+}
+
+canvasEdgeGeometry::Inputs NotebookCanvasLayer::edgeInputs()
 {
     canvasEdgeGeometry::Inputs in;
     in.questions = &m_model.questions();
@@ -305,10 +558,18 @@ void NotebookCanvasLayer::refreshEdges()
     in.directions = &m_arrangement.directions;
     // Screen points with no pan: divided by the zoom they are scene units for every pan. Only the
     // focus clearance depends on the zoom.
-    m_edgeZoom = m_expandedID ? m_state.viewport().zoom : 1;
-    in.viewport.zoom = m_edgeZoom;
+    in.viewport.zoom = m_expandedID ? m_state.viewport().zoom : 1;
     in.selectedID = m_model.selectedQuestionID();
     in.expandedID = m_model.expandedQuestionID();
+    return in;
+}
+
+void NotebookCanvasLayer::refreshEdges()
+{
+    const canvasEdgeGeometry::Inputs in = edgeInputs();
+    m_edgeZoom = in.viewport.zoom;
+    m_strokeAt.reset();
+    m_strokeEnds.clear();
     m_edges->setStrokes(canvasEdgeGeometry::strokes(in), m_edgeZoom);
 }
 
@@ -326,40 +587,60 @@ QList<CanvasEdgeStroke> NotebookCanvasLayer::edgeStrokes() const
     return canvasEdgeGeometry::strokes(in);
 }
 
-void NotebookCanvasLayer::refreshJunctions()
+void NotebookCanvasLayer::refreshEdgesOf(const QList<QUuid>& moved, const QUuid& replaced)
 {
-    QList<canvasControlPlacement::Junction> wanted;
-    if (!m_model.expandedQuestionID())
-        wanted = canvasControlPlacement::junctions(m_model.questions(), parents(), m_visible, m_arrangement.directions,
-                                                   m_state.collapsedBranchIDs());
-    QSet<QUuid> keep;
-    keep.reserve(wanted.size());
-    CanvasCardQuestionIndex& byID = CanvasCardQuestionIndex::of(m_model);
-    for (const canvasControlPlacement::Junction& j : std::as_const(wanted)) {
-        keep.insert(j.questionID);
-        CanvasBranchJunctionItem* item = m_junctions.value(j.questionID);
-        if (!item) {
-            item = new CanvasBranchJunctionItem(
-                j.questionID, [this](QUuid id, bool collapsed) { m_state.toggleBranchCollapse(id, collapsed); });
-            m_scene->addItem(item);
-            m_junctions.insert(j.questionID, item);
-        }
-        const CanvasQuestion* q = byID.question(j.questionID);
-        item->setCollapsed(j.collapsed, q ? q->questionText : QString());
-        item->setPos(j.anchor.x, j.anchor.y);
-        item->setVisible(true);
+    // In focus the few curves of the opened card depend on both ends' places: all are drawn again.
+    if (m_expandedID) {
+        refreshEdges();
+        return;
     }
-    for (auto it = m_junctions.begin(); it != m_junctions.end();) {
-        if (keep.contains(it.key())) {
-            ++it;
-            continue;
+    const QList<CanvasEdgeStroke>& current = m_edges->strokes();
+    if (!m_strokeAt) {
+        // Each curve's ends among the visible nodes, which keep their order while only places change.
+        m_strokeAt.emplace();
+        m_strokeAt->reserve(current.size());
+        m_strokeEnds.resize(size_t(current.size()));
+        for (qsizetype i = 0; i < current.size(); ++i) {
+            m_strokeAt->insert(current[i].childID, i);
+            m_strokeEnds[size_t(i)] = {m_visible.indexOf(current[i].parentID), m_visible.indexOf(current[i].childID)};
         }
-        // The click that collapsed a branch may come from a junction going away now.
-        it.value()->hide();
-        m_scene->removeItem(it.value());
-        it.value()->deleteLater();
-        it = m_junctions.erase(it);
     }
+    const canvasEdgeGeometry::Inputs in = edgeInputs();
+    QList<CanvasEdgeStroke> next = current;
+    const auto redoAt = [&](qsizetype i) {
+        const auto [parent, child] = m_strokeEnds[size_t(i)];
+        CanvasEdgeStroke& s = next[i];
+        s = canvasEdgeGeometry::stroke(in, s.parentID, m_visible.valueAt(parent), s.childID, m_visible.valueAt(child),
+                                       s.tangent);
+    };
+    if (moved.size() > current.size() / 8) {
+        // A tree dragged by its root moves most curves: all are worked out again, in order.
+        for (qsizetype i = 0; i < next.size(); ++i)
+            redoAt(i);
+    } else {
+        // A moved card's curve in and its curves out; a move makes and takes away no curve.
+        std::vector<bool> done(size_t(next.size()), false);
+        const auto redo = [&](const QUuid& child) {
+            const auto at = m_strokeAt->constFind(child);
+            if (at != m_strokeAt->cend() && !done[size_t(*at)]) {
+                done[size_t(*at)] = true;
+                redoAt(*at);
+            }
+        };
+        const QHash<QUuid, QList<QUuid>>& children = childrenOf();
+        for (const QUuid& id : moved) {
+            redo(id);
+            if (const auto it = children.constFind(id); it != children.cend())
+                for (const QUuid& child : *it)
+                    redo(child);
+        }
+    }
+    // The replaced question's own curve may have changed its look (a tangent).
+    if (const auto at = m_strokeAt->constFind(replaced); at != m_strokeAt->cend())
+        if (const CanvasQuestion* q = CanvasCardQuestionIndex::of(m_model).question(replaced))
+            if (const std::optional<CanvasEdgeStroke> s = canvasEdgeGeometry::stroke(in, *q))
+                next[*at] = *s;
+    m_edges->setStrokes(std::move(next), m_edgeZoom);
 }
 
 void NotebookCanvasLayer::refreshNavigation()
@@ -410,8 +691,15 @@ void NotebookCanvasLayer::refreshCardEditors()
 
 void NotebookCanvasLayer::questionsChanged()
 {
+    m_linksChecked = false;
     const qsizetype before = m_questionCount;
     m_questionCount = m_model.questions().size();
+    // The states of questions gone go with them.
+    QSet<QUuid> present;
+    present.reserve(m_model.questions().size());
+    for (const CanvasQuestion& q : m_model.questions())
+        present.insert(q.id);
+    m_cardStates.retainOnly(present);
     rebuild();
     if (before == 0 && m_questionCount != 0) {
         // The notebook's questions have just arrived: place the viewport afresh over every node.

@@ -12,6 +12,7 @@
 #include <QGraphicsView>
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 
 #include <memory>
 #include <optional>
@@ -35,9 +36,14 @@ class NotebookCanvasCards;
 
 // The zoomable, pannable surface of a notebook canvas: one scene in canvas units whose view
 // transform is the viewport's mapping, so panning and zooming move no item. It shows the question
-// cards (all of the overview's, or the expanded one in focus), the curves between them, the branch
+// cards (the overview's, or the expanded one in focus), the curves between them, the branch
 // junctions of the overview and the parent and child navigation of the focus, over a dot grid.
 // Empty-canvas gestures pan, zoom and deselect; cards of the overview can be dragged.
+//
+// Card and junction items are made only for the questions near the view, as it pans or zooms onto
+// them, and released once it has gone far from them; a card made again reads its question from
+// the model and its own state from the card state store, so it comes back as it was. The keyboard's
+// order and the accessible cards cover every shown question, made or not.
 //
 // The screen hosts it, adds its own layers to `canvasScene()` (ordered by `canvasLayerZ`) and its
 // overlays above it, and moves the viewport through `showViewport`.
@@ -48,6 +54,10 @@ public:
     // Opening a card eases over 0.24 s; browsing the roots and the overview over 0.25 s.
     static constexpr int focusAnimationMilliseconds = 240;
     static constexpr int browseAnimationMilliseconds = 250;
+    // Cards (and junctions) are made within this many view points of the view and released past
+    // `releaseMargin`: a notebook of fifty thousand questions makes the few dozen in sight.
+    static constexpr double cardMargin = 240;
+    static constexpr double releaseMargin = 1200;
 
     NotebookCanvasLayer(NotebookCanvasModel& model, NotebookCanvasLayerState& state, QWidget* parent = nullptr);
     ~NotebookCanvasLayer() override;
@@ -74,10 +84,16 @@ public:
     const CanvasIdMap<CanvasNodeLayout>& visibleNodes() const { return m_visible; }
     QList<CanvasEdgeStroke> edgeStrokes() const; // in screen points under the current viewport
     CanvasEdgeItem* edgeItem() const { return m_edges; }
+    // The card of a question, when one is made now.
     CanvasNodeCard* cardItem(const QUuid& id) const { return m_cards.value(id); }
+    const QHash<QUuid, CanvasNodeCard*>& cardItems() const { return m_cards; }
+    // The card of a shown question, made now wherever it lies (the keyboard moving onto it); null
+    // when the question is not shown.
+    CanvasNodeCard* ensureCard(const QUuid& id);
     // The cards' own states (editor, delete mode, answer lens), by question id.
     CanvasCardStateStore& cardStates() { return m_cardStates; }
     CanvasBranchJunctionItem* junctionItem(const QUuid& id) const { return m_junctions.value(id); }
+    const QHash<QUuid, CanvasBranchJunctionItem*>& junctionItems() const { return m_junctions; }
     CanvasChildNavigation& childNavigation() const { return *m_navigation; }
     // The cards' actions, context menu and delete sheet.
     CanvasCardActions& cardActions() const { return *m_actions; }
@@ -105,16 +121,38 @@ private:
     void rebuild();              // everything from the model and the state
     void relayout();             // positions after the questions moved, items kept
     void refreshVisibility();    // after a collapse: nothing is laid out again
+    // One question replaced in place: when its links and the cards' order held, only what moved
+    // is placed again.
+    void questionReplaced(const QUuid& id);
+    canvasEdgeGeometry::Inputs edgeInputs();
     void refreshEdges();
-    void refreshJunctions();
+    // Only the curves into and out of the cards that moved, and the replaced question's own.
+    void refreshEdgesOf(const QList<QUuid>& moved, const QUuid& replaced);
     void refreshNavigation();
     void refreshExpandedContent();
     void refreshCardEditors();
-    void placeCard(CanvasNodeCard* card, const CanvasNodeLayout& node);
-    void syncCards();
     void takeArrangement();
     // The effective parent map of the model's questions, made again only when their links change.
     const QHash<QUuid, QUuid>& parents();
+    bool parentsHold();
+    static bool sameLink(const CanvasQuestion& q, const std::pair<QUuid, QUuid>& link);
+    // The questions that are somebody's parent, and each parent's children (in no order).
+    const QSet<QUuid>& parentIDs();
+    const QHash<QUuid, QList<QUuid>>& childrenOf();
+
+    // The made cards and junctions: those of shown questions near the view, and the kept ones.
+    void syncItems();             // every made one brought up to date, then followView
+    void followView();            // after the view moved: near ones made, far ones released
+    // These questions' places changed, and `replaced` was replaced in place; nothing else.
+    void syncMoved(const QList<QUuid>& ids, const QUuid& replaced);
+    QRectF worldAround(double margin) const;
+    bool shows(const QUuid& id) const;
+    bool keepsCard(const QUuid& id, const CanvasNodeCard* card) const;
+    CanvasNodeCard* makeCard(const QUuid& id);
+    void releaseCard(QHash<QUuid, CanvasNodeCard*>::iterator& it);
+    void styleCard(CanvasNodeCard* card, const CanvasNodeLayout* node);
+    void placeJunction(const QUuid& id, const CanvasNodeLayout& node);
+    void releaseJunction(QHash<QUuid, CanvasBranchJunctionItem*>::iterator& it);
 
     // Change handlers.
     void questionsChanged();
@@ -153,7 +191,13 @@ private:
     QHash<QUuid, QUuid> m_parents;
     std::vector<std::pair<QUuid, QUuid>> m_parentLinks; // what m_parents was made from: id and raw parent
     bool m_parentsValid = false;
+    bool m_linksChecked = false; // m_parentLinks are known to be the questions' links
+    std::optional<QSet<QUuid>> m_parentIDs;               // made from m_parents when first asked
+    std::optional<QHash<QUuid, QList<QUuid>>> m_childrenOf; // likewise
+    QSet<QUuid> m_hidden;               // below a collapsed branch
     CanvasIdMap<CanvasNodeLayout> m_visible;
+    std::optional<QHash<QUuid, qsizetype>> m_strokeAt; // a child's curve among the edge item's strokes
+    std::vector<std::pair<qsizetype, qsizetype>> m_strokeEnds; // by curve: its parent's and child's visible node
     std::optional<QUuid> m_expandedID; // the one the items were built for
     qsizetype m_questionCount = 0;
     CanvasDottedBackground m_dots;
