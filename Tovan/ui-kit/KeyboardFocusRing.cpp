@@ -1,5 +1,6 @@
 #include "ui-kit/KeyboardFocusRing.h"
 
+#include "ui-kit/SchemeCrossFade.h"
 #include "ui-kit/TovanPalette.h"
 
 #include <QAbstractButton>
@@ -8,13 +9,13 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QHash>
+#include <QImage>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
-#include <QPlainTextEdit>
-#include <QTextEdit>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -43,6 +44,8 @@ public:
         setFocusPolicy(Qt::NoFocus);
     }
     double innerRadius = defaultRadius;
+    // What the ring is drawn in: read again from what lies under it each time it moves on.
+    QColor color = KeyboardFocusRing::ringColor();
 
     QPainterPath ringPath() const
     {
@@ -59,7 +62,7 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(KeyboardFocusRing::ringColor(), KeyboardFocusRing::width));
+        p.setPen(QPen(color, KeyboardFocusRing::width));
         p.setBrush(Qt::NoBrush);
         p.drawPath(ringPath());
     }
@@ -68,7 +71,11 @@ protected:
 } // namespace keyboardfocusring
 } // namespace
 
-KeyboardFocusRing::KeyboardFocusRing() = default;
+KeyboardFocusRing::KeyboardFocusRing()
+{
+    // A new scheme repaints what lies under the ring.
+    connect(TovanPalette::notifier(), &TovanPaletteNotifier::schemeChanged, this, [this] { scheduleSample(); });
+}
 
 KeyboardFocusRing& KeyboardFocusRing::install()
 {
@@ -123,6 +130,51 @@ QColor KeyboardFocusRing::ringColor()
     return TovanPalette::liftedForContrast(TovanPalette::accent(), TovanPalette::windowBackground(), 3.0);
 }
 
+QColor KeyboardFocusRing::ringColorOver(const QList<QColor>& backdrops)
+{
+    // A little over 3:1: what lies under the ring is read as the mean of near colours.
+    return backdrops.isEmpty() ? ringColor() : TovanPalette::liftedForContrast(TovanPalette::accent(), backdrops, 3.1);
+}
+
+QList<QColor> KeyboardFocusRing::backdropColors(const QImage& picture, const QRegion& where)
+{
+    // Near colours count as one (a gradient, antialiased edges); each kept one is their mean.
+    struct Share {
+        qint64 red = 0, green = 0, blue = 0;
+        int pixels = 0;
+    };
+    QHash<QRgb, Share> shares;
+    int total = 0;
+    for (const QRect& rect : where & QRegion(picture.rect())) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                const QColor pixel = QColor::fromRgba(line[x]).toRgb();
+                const QRgb key = qRgb(pixel.red() & 0xf0, pixel.green() & 0xf0, pixel.blue() & 0xf0);
+                Share& share = shares[key];
+                share.red += pixel.red();
+                share.green += pixel.green();
+                share.blue += pixel.blue();
+                ++share.pixels;
+                ++total;
+            }
+        }
+    }
+    QList<Share> kept;
+    for (const Share& share : std::as_const(shares))
+        if (share.pixels * 25 >= total) // four in a hundred
+            kept.append(share);
+    if (kept.isEmpty() && !shares.isEmpty()) {
+        // Nothing covers a fair share (a busy picture): the commonest colour stands for it.
+        kept.append(*std::max_element(shares.cbegin(), shares.cend(),
+                                      [](const Share& a, const Share& b) { return a.pixels < b.pixels; }));
+    }
+    QList<QColor> colors;
+    for (const Share& share : std::as_const(kept))
+        colors.append(QColor(int(share.red / share.pixels), int(share.green / share.pixels), int(share.blue / share.pixels)));
+    return colors;
+}
+
 bool KeyboardFocusRing::showsRingFor(Qt::FocusReason reason)
 {
     return reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
@@ -134,10 +186,8 @@ bool KeyboardFocusRing::wantsRing(const QWidget* widget)
         return false;
     if (widget->property(ownFocusProperty).toBool())
         return false;
-    // These show focus through their caret, frame or current item.
-    return !qobject_cast<const QLineEdit*>(widget) && !qobject_cast<const QTextEdit*>(widget)
-           && !qobject_cast<const QPlainTextEdit*>(widget) && !qobject_cast<const QAbstractSpinBox*>(widget)
-           && !qobject_cast<const QAbstractItemView*>(widget)
+    // These show focus through their current item, caret and frame.
+    return !qobject_cast<const QAbstractSpinBox*>(widget) && !qobject_cast<const QAbstractItemView*>(widget)
            && !(qobject_cast<const QComboBox*>(widget) && static_cast<const QComboBox*>(widget)->isEditable());
 }
 
@@ -263,6 +313,7 @@ void KeyboardFocusRing::place()
             clip &= QRect(w->mapTo(window, QPoint(0, 0)), w->size());
     }
     ring->innerRadius = keyboardfocusring::radiusOf(m_target);
+    const bool moved = ring->geometry() != frame || !ring->isVisible();
     ring->setGeometry(frame);
     // Only the band of the ring is the widget's: the control inside is never covered.
     QPainterPathStroker stroker;
@@ -280,6 +331,52 @@ void KeyboardFocusRing::place()
     ring->raise();
     ring->show();
     ring->update();
+    if (moved)
+        scheduleSample();
+}
+
+void KeyboardFocusRing::scheduleSample()
+{
+    // After the events of the move have run, once what lies under the ring is painted as it now is.
+    if (m_sampleQueued)
+        return;
+    m_sampleQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_sampleQueued = false;
+        sampleBackdrop();
+    });
+}
+
+void KeyboardFocusRing::sampleBackdrop()
+{
+    auto* ring = static_cast<keyboardfocusring::Ring*>(m_ring.data());
+    if (!ring || !ring->isVisible() || !m_target)
+        return;
+    QWidget* window = ring->parentWidget();
+    const QRect frame = ring->geometry();
+    // The window as it is drawn under the ring: its own painting, then the widgets in it, without
+    // the ring and without the picture of the old scheme that fades over a scheme change.
+    QImage picture(frame.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(window->palette().color(window->backgroundRole()));
+    {
+        // render() puts the top-left corner of the part asked for at the offset given.
+        QPainter painter(&picture);
+        window->render(&painter, QPoint(), QRegion(frame), QWidget::DrawWindowBackground);
+        const QWidget* fading = schemeCrossFade::overlayOf(window);
+        for (QObject* child : window->children()) {
+            auto* w = qobject_cast<QWidget*>(child);
+            if (!w || w == ring || w == fading || w->isWindow() || !w->isVisible() || !w->geometry().intersects(frame))
+                continue;
+            const QRect part = frame.translated(-w->pos()) & w->rect();
+            w->render(&painter, part.topLeft() + w->pos() - frame.topLeft(), QRegion(part),
+                      QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        }
+    }
+    const QColor color = ringColorOver(backdropColors(picture, ring->mask()));
+    if (color != ring->color) {
+        ring->color = color;
+        ring->update();
+    }
 }
 
 } // namespace tovan

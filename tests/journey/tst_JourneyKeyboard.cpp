@@ -1,3 +1,4 @@
+#include "FocusIndicatorContrast.h"
 #include "JourneyRig.h"
 
 #include "app/TovanAppearance.h"
@@ -6,6 +7,7 @@
 #include "assessments/view/QuizButton.h"
 #include "assessments/view/QuizFeedbackPanel.h"
 #include "assessments/view/QuizItemCard.h"
+#include "assessments/view/PracticeTestSessionView.h"
 #include "assessments/view/QuizSessionView.h"
 #include "assessments/view/SavedAssessmentRow.h"
 #include "assessments/view/SavedAssessmentsPanel.h"
@@ -22,6 +24,9 @@
 #include "home/view/CommandSearchDialog.h"
 #include "home/view/HomeDashboardView.h"
 #include "home/view/HomeRecentWorkspaceRowView.h"
+#include "mindmap/model/FirstPrinciplesMindMapViewModel.h"
+#include "mindmap/view/FirstPrinciplesMindMapScreen.h"
+#include "sources/view/SourceUploadView.h"
 #include "workspaces/view/WorkspaceContextBar.h"
 #include "review/model/WorkspaceReviewModel.h"
 #include "review/model/WorkspaceReviewSessionModel.h"
@@ -242,6 +247,121 @@ bool focusLandedOnScreen(Journey& j)
     return ok;
 }
 
+// ---- Focus that stands out ----------------------------------------------------------------------
+
+// A screen reached for the focus walk, true when it came.
+using FocusScreen = bool (*)(Journey&);
+
+bool canvasForFocus(Journey& j)
+{
+    j.openLink(notebookLink());
+    return j.waitForScreen<NotebookCanvasView>(
+               [](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded; })
+           && j.routeSettled();
+}
+
+bool mindMapForFocus(Journey& j)
+{
+    if (!canvasForFocus(j))
+        return false;
+    auto* canvas = qobject_cast<NotebookCanvasView*>(j.workspaces()->currentScreen());
+    for (QAction* action : canvas->workspaceModeCommands())
+        if (action->text() == QStringLiteral("Open mind map"))
+            action->trigger();
+    return QTest::qWaitFor(
+        [canvas] {
+            auto* map = qobject_cast<FirstPrinciplesMindMapScreen*>(canvas->mindMapOverlay());
+            return map && map->model().topics().size() == 12 && !map->model().isRefreshing();
+        },
+        10000);
+}
+
+WorkspaceExperienceView* quizzesForFocus(Journey& j)
+{
+    j.openLink(QStringLiteral("tovan://quizzes/%1").arg(uuid::lower(seeded(kJourneyWorkspace))));
+    auto* screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
+        auto* tab = qobject_cast<WorkspaceQuizzesView*>(v->content());
+        return tab && tab->screen() == quizzesTab::Screen::list && tab->panel() && !tab->panel()->rows().isEmpty()
+               && !tab->isBusyIndicatorShown();
+    });
+    return screen && j.routeSettled() ? screen : nullptr;
+}
+
+bool quizBuilderForFocus(Journey& j) { return quizzesForFocus(j) != nullptr; }
+
+// The mind map with a concept chosen: its card outlined as chosen, the ring drawn over that.
+bool chosenConceptForFocus(Journey& j)
+{
+    if (!mindMapForFocus(j))
+        return false;
+    auto* canvas = qobject_cast<NotebookCanvasView*>(j.workspaces()->currentScreen());
+    auto* map = qobject_cast<FirstPrinciplesMindMapScreen*>(canvas->mindMapOverlay());
+    map->model().select(map->model().topics().first().id);
+    return true;
+}
+
+bool practiceTestForFocus(Journey& j)
+{
+    // The seeded practice test, its first question one of choices (tools/standin/seed/README.md).
+    const QUuid practiceTest(QStringLiteral("5eed0006-0000-4000-8000-000000000002"));
+    WorkspaceExperienceView* screen = quizzesForFocus(j);
+    if (!screen)
+        return false;
+    SavedAssessmentsPanel* panel = qobject_cast<WorkspaceQuizzesView*>(screen->content())->panel();
+    SavedAssessmentRow* row = panel->row(practiceTest);
+    if (!row)
+        return false;
+    QTest::mouseClick(panel->list(), Qt::LeftButton, {},
+                      panel->rowGeometry(practiceTest).topLeft() + row->actionRect().center().toPoint());
+    return QTest::qWaitFor(
+               [screen] {
+                   auto* test = qobject_cast<PracticeTestSessionView*>(screen->content());
+                   return test && !test->choiceRows().isEmpty() && test->choiceRows().first()->isVisible();
+               },
+               10000)
+           && j.routeSettled();
+}
+
+// The practice test with its first choice chosen: the row green, the ring drawn around that.
+bool chosenAnswerForFocus(Journey& j)
+{
+    if (!practiceTestForFocus(j))
+        return false;
+    auto* screen = qobject_cast<WorkspaceExperienceView*>(j.workspaces()->currentScreen());
+    auto* test = qobject_cast<PracticeTestSessionView*>(screen->content());
+    QAbstractButton* first = test->choiceRows().first();
+    QTest::mouseClick(first, Qt::LeftButton);
+    return QTest::qWaitFor([test] { return test->choiceRows().first()->isSelected(); });
+}
+
+bool deleteSheetForFocus(Journey& j)
+{
+    j.workspaces()->navigator()->navigate(HomeDestination::workspaces());
+    auto* directory = j.waitForScreen<WorkspaceDirectoryView>([](WorkspaceDirectoryView* v) { return !v->rows().isEmpty(); });
+    if (!directory || !j.routeSettled())
+        return false;
+    DestructiveActionMenuButton* actions = directory->rows().first()->actionsButton();
+    if (!tabTo(actions, 120) || !chooseFromMenu(j, actions, QStringLiteral("Delete workspace"), QStringLiteral("delete-menu")))
+        return false;
+    return QTest::qWaitFor([directory] {
+        return directory->confirmation() && directory->confirmation()->isVisible()
+               && directory->confirmation()->confirmationField()->hasFocus();
+    });
+}
+
+bool uploadSheetForFocus(Journey& j)
+{
+    WorkspaceSourcesView* sources = sourcesSection(j);
+    auto* screen = sources ? qobject_cast<WorkspaceExperienceView*>(j.workspaces()->currentScreen()) : nullptr;
+    if (!screen)
+        return false;
+    QTest::mouseClick(screen->contextBar()->primaryButton(), Qt::LeftButton);
+    if (!QTest::qWaitFor([screen] { return screen->uploadSheet() && screen->uploadSheet()->isVisible(); }))
+        return false;
+    screen->uploadSheet()->window()->activateWindow();
+    return QTest::qWaitForWindowActive(screen->uploadSheet()->window());
+}
+
 class JourneyKeyboardTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -256,6 +376,58 @@ private Q_SLOTS:
     {
         TovanMotionPreference::shared().setOverride(std::nullopt);
         TovanDropdownMenuButton::setPanelHostingOverride(std::nullopt);
+    }
+
+    void everyFocusStandsOutFromWhatItIsOn_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<void*>("screen");
+        const QList<QPair<const char*, FocusScreen>> screens{
+            {"canvas", canvasForFocus},
+            {"mind map", mindMapForFocus},
+            {"mind map, a concept chosen", chosenConceptForFocus},
+            {"practice test", practiceTestForFocus},
+            {"practice test, an answer chosen", chosenAnswerForFocus},
+            {"quiz builder", quizBuilderForFocus},
+            {"typed deletion", deleteSheetForFocus},
+            {"upload sheet", uploadSheetForFocus},
+        };
+        for (const char* scheme : {"light", "dark"})
+            for (const auto& [name, reach] : screens)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(name), QLatin1String(scheme))))
+                    << QString::fromLatin1(scheme) << reinterpret_cast<void*>(reach);
+    }
+    // Tab round the screen in the default window: at every stop the focus shows, and at 3:1 against
+    // what it is drawn over (the window, a toolbar, a card, a sheet), read from the picture.
+    void everyFocusStandsOutFromWhatItIsOn()
+    {
+        QFETCH(QString, scheme);
+        QFETCH(void*, screen);
+        const auto restore = appearance(scheme);
+        Journey j{kArea};
+        QVERIFY(signedInAndActive(j, QStringLiteral("focus-") + scheme, QSize(980, 680)));
+        QVERIFY(reinterpret_cast<FocusScreen>(screen)(j));
+        QStringList faint;
+        QList<QWidget*> seen;
+        for (int press = 0; press < 60; ++press) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : j.app->window(), Qt::Key_Tab);
+            Journey::settleLayout();
+            focus = QApplication::focusWidget();
+            if (!focus || seen.contains(focus))
+                break;
+            // Where a sheet or a screen put focus as it opened, before any Tab took it on.
+            if (!(focus->focusPolicy() & Qt::TabFocus))
+                continue;
+            seen.append(focus);
+            const test::FocusContrast contrast = test::focusIndicatorContrast(focus);
+            if (!contrast.standsOut())
+                faint << QStringLiteral("%1 \"%2\": %3").arg(QString::fromLatin1(focus->metaObject()->className()),
+                                                             focus->accessibleName(), contrast.describe());
+        }
+        j.shot(QStringLiteral("focus-walked-") + scheme);
+        QVERIFY2(seen.size() > 2, "too few stops");
+        QVERIFY2(faint.isEmpty(), qPrintable(faint.join(u'\n')));
     }
 
     // Welcome → Tab to "Continue", Return → Tab to "Sign in with Google", Return → the workspace

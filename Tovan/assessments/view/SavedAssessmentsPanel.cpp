@@ -11,6 +11,7 @@
 #include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
+#include "ui-kit/TovanPalette.h"
 #include "ui-kit/WidgetColorScheme.h"
 
 #include <QAccessible>
@@ -544,7 +545,12 @@ void SavedAssessmentList::paintEvent(QPaintEvent* event)
     }
     if (showsFocusRing()) {
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(KeyboardFocusRing::ringColor(), KeyboardFocusRing::width));
+        // The ring lies on the current row's own surface and border: it stands out from those.
+        const SavedAssessmentRow* row = m_rows.at(currentIndex());
+        const QColor window = quizWindowBackground(colorSchemeOf(this));
+        const QColor surface = TovanPalette::composited(row->surfaceFill(), window);
+        const QColor ink = KeyboardFocusRing::ringColorOver({window, surface, TovanPalette::composited(row->surfaceBorder(), surface)});
+        p.setPen(QPen(ink, KeyboardFocusRing::width));
         p.setBrush(Qt::NoBrush);
         const QRectF ring = focusRingRect();
         p.drawPath(kit::continuousRoundedRect(ring, isResultsCurrent() ? 9 : SavedAssessmentRow::kRadius - 1));
