@@ -7,6 +7,7 @@
 #include "assessments/view/SavedAssessmentRow.h"
 #include "ui-kit/AccessibleFocusNews.h"
 #include "ui-kit/AccessiblePaintedItems.h"
+#include "ui-kit/AccessibleSelection.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/PointingHandCursor.h"
@@ -151,6 +152,9 @@ SavedAssessmentFilterChip::SavedAssessmentFilterChip(SavedAssessmentFilter filte
     setFocusPolicy(Qt::TabFocus);
     applyPointingHandCursor(this);
     setAccessibleName(text());
+    // One filter of three: each is read out alike, the chosen one as checked.
+    accessibleSelection::mark(this, QAccessible::RadioButton);
+    accessibleSelection::setChosen(this, false);
 }
 
 void SavedAssessmentFilterChip::setCount(qint64 count)
@@ -167,9 +171,7 @@ void SavedAssessmentFilterChip::setSelected(bool selected)
     if (selected == m_selected)
         return;
     m_selected = selected;
-    // Read out as the chosen element while selected, as a plain button otherwise.
-    setCheckable(selected);
-    setChecked(selected);
+    accessibleSelection::setChosen(this, selected);
     update();
 }
 

@@ -103,6 +103,8 @@ HomeDashboardView::HomeDashboardView(HomeDashboardModel* model, const QString& a
     m_body->addWidget(m_loading);
 
     m_scroll = new QScrollArea(bodyHolder);
+    // A stop of the keyboard (its arrows scroll it): named for a screen reader.
+    m_scroll->setAccessibleName(QStringLiteral("Home"));
     m_scroll->setObjectName(QStringLiteral("homeScroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);

@@ -243,6 +243,8 @@ void WorkspaceReviewSessionView::build()
     pageColumn->setContentsMargins(0, 0, 0, 0);
     pageColumn->setSpacing(0);
     m_studyScroll = new CardScrollArea(studyPage);
+    // A stop of the keyboard (its arrows scroll it): named for a screen reader.
+    m_studyScroll->setAccessibleName(QStringLiteral("Review session"));
     m_studyScroll->setFrameShape(QFrame::NoFrame);
     m_studyScroll->setWidgetResizable(true);
     m_studyScroll->setFocusPolicy(Qt::NoFocus);
