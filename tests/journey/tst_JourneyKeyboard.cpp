@@ -55,6 +55,7 @@
 #include "workspaces/model/WorkspaceExperienceModel.h"
 #include "workspaces/view/NotebookDeleteConfirmationView.h"
 #include "workspaces/view/OverviewNotebookRow.h"
+#include "workspaces/view/RecentNotebookCard.h"
 #include "workspaces/view/WorkspaceDeleteConfirmationView.h"
 #include "workspaces/view/WorkspaceDirectoryTable.h"
 #include "workspaces/view/WorkspaceDirectoryView.h"
@@ -362,6 +363,92 @@ bool uploadSheetForFocus(Journey& j)
     return QTest::qWaitForWindowActive(screen->uploadSheet()->window());
 }
 
+// ---- Tab that follows the layout -------------------------------------------------------------------
+
+// A screen reached for the order walk, and its controls in the order they are laid out (reading
+// order: top to bottom, a main column before the column beside it); empty when it did not come.
+using OrderedScreen = QList<QWidget*> (*)(Journey&);
+
+QAbstractButton* buttonNamed(QWidget* within, const QString& name)
+{
+    for (QAbstractButton* b : within->findChildren<QAbstractButton*>())
+        if (b->isVisible() && (b->accessibleName() == name || b->text() == name))
+            return b;
+    return nullptr;
+}
+
+QList<QWidget*> overviewInOrder(Journey& j)
+{
+    j.openLink(QStringLiteral("tovan://workspace/%1").arg(uuid::lower(seeded(kJourneyWorkspace))));
+    auto* screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
+        return v->model()->loaded() && !v->model()->loaded()->refreshing && qobject_cast<WorkspaceOverview*>(v->content())
+               && !qobject_cast<WorkspaceOverview*>(v->content())->rows().isEmpty();
+    });
+    if (!screen || !j.routeSettled())
+        return {};
+    auto* overview = qobject_cast<WorkspaceOverview*>(screen->content());
+    // The recent cards, the notebook rows and their "Show all", then the review card beside them.
+    const QList<RecentNotebookCard*> cards = overview->findChildren<RecentNotebookCard*>();
+    return {cards.isEmpty() ? nullptr : cards.first(), overview->rows().first()->mainButton(), overview->rows().last()->actionsButton(),
+            buttonNamed(overview, QStringLiteral("Show all notebooks")), buttonNamed(overview, QStringLiteral("Open Review"))};
+}
+
+QList<QWidget*> sourcesInOrder(Journey& j)
+{
+    WorkspaceSourcesView* sources = sourcesSection(j);
+    if (!sources)
+        return {};
+    // The filter chips, "Retry failed" beside them, the page's box, the rows, then the pager.
+    return {buttonNamed(sources, QStringLiteral("All")), sources->findChild<QWidget*>(QStringLiteral("sourcesRetryFailed")),
+            sources->table()->pageCheckbox(), sources->table()->rows().first()->checkbox(),
+            sources->table()->rows().last()->openButton(), sources->table()->nextButton()};
+}
+
+QList<QWidget*> quizInOrder(Journey& j)
+{
+    j.openLink(QStringLiteral("tovan://quizzes/%1").arg(uuid::lower(seeded(kJourneyWorkspace))));
+    auto* screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
+        auto* tab = qobject_cast<WorkspaceQuizzesView*>(v->content());
+        return tab && tab->screen() == quizzesTab::Screen::list && tab->panel() && !tab->panel()->rows().isEmpty()
+               && !tab->isBusyIndicatorShown();
+    });
+    if (!screen || !j.routeSettled())
+        return {};
+    // The seeded immediate-feedback quiz (tools/standin/seed/README.md).
+    const QUuid seededQuiz(QStringLiteral("5eed0006-0000-4000-8000-000000000001"));
+    SavedAssessmentsPanel* panel = qobject_cast<WorkspaceQuizzesView*>(screen->content())->panel();
+    QTest::mouseClick(panel->list(), Qt::LeftButton, {},
+                      panel->rowGeometry(seededQuiz).topLeft() + panel->row(seededQuiz)->actionRect().center().toPoint());
+    QuizSessionView* quiz = nullptr;
+    if (!QTest::qWaitFor([&] {
+            return (quiz = qobject_cast<QuizSessionView*>(screen->content())) && quiz->itemCard()->choiceRows().size() == 4;
+        }, 10000) || !j.routeSettled())
+        return {};
+    // The choices, then the buttons under them.
+    return {quiz->itemCard()->choiceRows().first(), quiz->itemCard()->choiceRows().last(), quiz->skipButton()};
+}
+
+QList<QWidget*> offlineHomeInOrder(Journey& j)
+{
+    auto* home = j.waitForScreen<HomeDashboardView>([](HomeDashboardView* v) { return v->shownState() == QLatin1String("loaded"); });
+    if (!home || !j.routeSettled())
+        return {};
+    // A refresh that fails keeps the dashboard and lays its notice over the header.
+    j.server.failNext(QStringLiteral("GET /v1/projections/home"), {.status = 503});
+    QAbstractButton* refresh = buttonNamed(home, QStringLiteral("Refresh"));
+    if (!refresh)
+        return {};
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QAbstractButton* retry = nullptr;
+    if (!QTest::qWaitFor([&] { return (retry = home->findChild<QAbstractButton*>(QStringLiteral("retry"))) && retry->isVisible(); }, 10000))
+        return {};
+    QAbstractButton* firstRow = nullptr;
+    for (HomeRecentWorkspaceRowView* row : home->findChildren<HomeRecentWorkspaceRowView*>())
+        if (!firstRow && row->button() && row->button()->isVisible())
+            firstRow = row->button();
+    return {retry, buttonNamed(home, QStringLiteral("Refresh")), firstRow};
+}
+
 class JourneyKeyboardTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -428,6 +515,112 @@ private Q_SLOTS:
         j.shot(QStringLiteral("focus-walked-") + scheme);
         QVERIFY2(seen.size() > 2, "too few stops");
         QVERIFY2(faint.isEmpty(), qPrintable(faint.join(u'\n')));
+    }
+
+    void tabFollowsTheLayout_data()
+    {
+        QTest::addColumn<void*>("screen");
+        QTest::newRow("overview: the notebooks before the card beside them") << reinterpret_cast<void*>(overviewInOrder);
+        QTest::newRow("sources: chips, buttons, rows, then the pager") << reinterpret_cast<void*>(sourcesInOrder);
+        QTest::newRow("quiz: the choices before Skip") << reinterpret_cast<void*>(quizInOrder);
+        QTest::newRow("Home offline: its Retry first, as drawn") << reinterpret_cast<void*>(offlineHomeInOrder);
+    }
+    // Once round the screen by Tab: the controls come in the order they are laid out, whatever was
+    // made first (rows and chips are made again on each refresh).
+    void tabFollowsTheLayout()
+    {
+        QFETCH(void*, screen);
+        Journey j{kArea};
+        QVERIFY(signedInAndActive(j, QStringLiteral("order")));
+        const QList<QWidget*> laidOut = reinterpret_cast<OrderedScreen>(screen)(j);
+        QVERIFY(!laidOut.isEmpty());
+        QVERIFY(!laidOut.contains(nullptr));
+        QList<QWidget*> stops;
+        for (int press = 0; press < 150; ++press) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : j.app->window(), Qt::Key_Tab);
+            focus = QApplication::focusWidget();
+            if (!focus || stops.contains(focus))
+                break;
+            stops.append(focus);
+        }
+        j.shot(QStringLiteral("order-walked"));
+        // The chain is a ring: read it from the first control laid out.
+        const qsizetype start = stops.indexOf(laidOut.first());
+        QVERIFY2(start >= 0, qPrintable(QStringLiteral("never reached: ") + laidOut.first()->accessibleName()));
+        stops = stops.mid(start) + stops.mid(0, start);
+        qsizetype before = -1;
+        for (QWidget* control : laidOut) {
+            const qsizetype at = stops.indexOf(control);
+            QVERIFY2(at >= 0, qPrintable(QStringLiteral("never reached: ") + control->accessibleName()));
+            QVERIFY2(at > before, qPrintable(QStringLiteral("reached before the control laid out ahead of it: ")
+                                             + control->accessibleName()));
+            before = at;
+        }
+    }
+
+    // Closing the mind map gives focus back where it was as the map opened (the cards), not to the
+    // first control under the map.
+    void closingTheMindMapGivesFocusBack()
+    {
+        Journey j{kArea};
+        QVERIFY(signedInAndActive(j, QStringLiteral("mind-map-back")));
+        QVERIFY(canvasForFocus(j));
+        auto* canvas = qobject_cast<NotebookCanvasView*>(j.workspaces()->currentScreen());
+        NotebookCanvasLayer* layer = canvas->canvasLayer();
+        // The canvas holds focus as it opens; Tab round to it, so it shows its ring.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(tabTo(layer));
+        CanvasCardKeyboard& cards = layer->cards().keyboard();
+        QTRY_VERIFY(cards.showsRing());
+        const std::optional<QUuid> card = cards.currentCard();
+        for (QAction* action : canvas->workspaceModeCommands())
+            if (action->text() == QStringLiteral("Open mind map"))
+                action->trigger();
+        QPointer<QWidget> map;
+        QTRY_VERIFY((map = canvas->mindMapOverlay()) && map->isVisible() && QApplication::focusWidget()
+                    && (map == QApplication::focusWidget() || map->isAncestorOf(QApplication::focusWidget())));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTRY_VERIFY(!canvas->mindMapOverlay());
+        QTRY_VERIFY(layer->hasFocus() && cards.showsRing());
+        QCOMPARE(cards.currentCard(), card);
+        j.shot(QStringLiteral("map-closed"));
+    }
+
+    // A canvas opened on a question (its card opened): Escape closes the card and focus stays on it;
+    // opened again, an arrow closes it and goes on to the card that way.
+    void anOpenedQuestionIsLeftByEscapeAndTheArrows()
+    {
+        const QUuid root(QStringLiteral("5eed0005-0000-4000-8000-000000000001"));
+        Journey j{kArea};
+        QVERIFY(signedInAndActive(j, QStringLiteral("opened-question")));
+        j.openLink(QStringLiteral("tovan://question/%1?workspace=%2&notebook=%3")
+                       .arg(uuid::lower(root), uuid::lower(seeded(kJourneyWorkspace)), uuid::lower(seeded(kJourneyNotebook))));
+        NotebookCanvasView* canvas = j.waitForScreen<NotebookCanvasView>(
+            [](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded; });
+        QVERIFY(canvas);
+        QVERIFY(j.routeSettled());
+        NotebookCanvasModel& model = canvas->model();
+        QTRY_COMPARE(model.expandedQuestionID(), std::optional(root));
+        NotebookCanvasLayer* layer = canvas->canvasLayer();
+        CanvasCardKeyboard& cards = layer->cards().keyboard();
+        QVERIFY(tabTo(layer));
+        QTRY_COMPARE(cards.currentCard(), std::optional(root));
+        j.shot(QStringLiteral("opened"));
+        QTest::keyClick(layer, Qt::Key_Escape);
+        QTRY_COMPARE(model.expandedQuestionID(), std::nullopt);
+        QVERIFY(layer->hasFocus());
+        QCOMPARE(cards.currentCard(), std::optional(root));
+        QTRY_VERIFY(cards.showsRing());
+        j.shot(QStringLiteral("closed-by-escape"));
+
+        QTest::keyClick(layer, Qt::Key_Return);
+        QTRY_COMPARE(model.expandedQuestionID(), std::optional(root));
+        QTest::keyClick(layer, Qt::Key_Right);
+        QTRY_COMPARE(model.expandedQuestionID(), std::nullopt);
+        QTRY_VERIFY(cards.currentCard() && *cards.currentCard() != root);
+        QVERIFY(layer->hasFocus() && cards.showsRing());
+        j.shot(QStringLiteral("left-by-an-arrow"));
     }
 
     // Welcome → Tab to "Continue", Return → Tab to "Sign in with Google", Return → the workspace
@@ -707,6 +900,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!screen->model()->review()->session(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<WorkspaceReviewView*>(screen->content()), 10000);
         QCOMPARE(screen->model()->section(), WorkspaceSection::review);
+        // Focus is back where the session was started, with its ring.
+        auto* back = qobject_cast<WorkspaceReviewView*>(screen->content());
+        QTRY_VERIFY(back->studyPanel() && ringedFocus(back->studyPanel()->startButton()));
         j.shot(QStringLiteral("session-left"));
     }
 
@@ -772,6 +968,8 @@ private Q_SLOTS:
         QTest::keyClick(quiz->checkButton(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(quiz->itemCard()->feedbackPanel() != nullptr, 10000);
         QCOMPARE(quiz->itemCard()->feedbackPanel()->verdictTitle(), QStringLiteral("Supported"));
+        // Graded, the choices are disabled: focus goes on to "Next", with its ring.
+        QTRY_VERIFY(ringedFocus(quiz->nextButton()));
 
         QTRY_VERIFY(quiz->nextButton()->isVisible());
         QVERIFY(tabTo(quiz->nextButton()));

@@ -16,6 +16,7 @@
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
+#include "ui-kit/TabOrder.h"
 #include "ui-kit/TovanActivitySpinner.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanShadow.h"
@@ -806,6 +807,8 @@ void PracticeTestSessionView::refreshItem()
                 cuts.append(quizSession::choiceTextCutNotice());
             m_choiceFill->fill(m_choices, item->choices, shownChoices);
         }
+        // The choices are made again for each item: Tab reaches them before the buttons under them.
+        tabOrder::arrange({m_card, m_navigation});
         m_cutNotice->setText(cuts.join(u'\n'));
         m_cutNotice->setVisible(!cuts.isEmpty());
         m_editorFrame->setFixedHeight(item->type == QuizItemType::explain ? kExplainEditorHeight : kShortAnswerEditorHeight);

@@ -40,8 +40,6 @@ MindMapCanvas::MindMapCanvas(FirstPrinciplesMindMapViewModel& model, std::functi
     : CanvasGestureView(parent), m_model(model), m_dismissHover(std::move(dismissHover)),
       m_now(now ? std::move(now) : [] { return QDateTime::currentDateTimeUtc(); })
 {
-    // The tree of concepts a screen reader walks.
-    setAccessibleName(QStringLiteral("Concepts"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -56,8 +56,6 @@ constexpr double dragMinimumDistance = 2;
 NotebookCanvasLayer::NotebookCanvasLayer(NotebookCanvasModel& model, NotebookCanvasLayerState& state, QWidget* parent)
     : CanvasGestureView(parent), m_model(model), m_state(state)
 {
-    // The list of question cards a screen reader walks.
-    setAccessibleName(QStringLiteral("Questions"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -13,6 +13,7 @@
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/ProgressPage.h"
+#include "ui-kit/TabOrder.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanSymbols.h"
@@ -537,6 +538,8 @@ void WorkspaceSourcesView::refreshLoaded()
     m_tablePanel->setVisible(!filtered.isEmpty());
     if (!filtered.isEmpty())
         m_table->refresh(*snapshot, filtered);
+    // Chips made again after the table: Tab still goes search, chips, buttons, then the table.
+    tabOrder::arrange({m_search, m_chipsHost, m_retry, m_delete, m_table});
 }
 
 void WorkspaceSourcesView::refreshConfirmation()
