@@ -580,7 +580,9 @@ void WorkspaceReviewSessionView::restyle()
     for (QLabel* l : std::as_const(m_tertiary))
         setSessionTextColor(l, tertiary);
     setSessionTextColor(m_ratingCaption, secondary);
-    setSessionTextColor(m_error, ReviewPalette::red());
+    // The review red, lifted where it would not read on the dark window (caption text: 4.5:1).
+    setSessionTextColor(m_error, TovanPalette::liftedForContrast(ReviewPalette::red(),
+                                                                 TovanPalette::color(SemanticColor::windowBackground, scheme)));
     setSessionTextColor(m_doneTitle, label);
     setSessionTextColor(m_summary, secondary);
     setSessionTextColor(m_note, secondary);
