@@ -132,14 +132,17 @@ protected:
     }
 
 private:
-    // The red of the focused outline, made to stand 3:1 against the sheet and the field it parts.
+    // The red of the focused outline, made to stand 3:1 against the sheet and the field it parts,
+    // and against the grey line it takes the place of.
     static QColor focusOutline(ColorScheme scheme)
     {
         const QColor sheet = TovanPalette::color(SemanticColor::windowBackground, scheme);
+        const QColor field = TovanPalette::color(SemanticColor::textBackground, scheme);
         const QColor red = TovanPalette::composited(
             TovanPalette::withAlpha(DestructiveDeleteConfirmationView::destructiveRed(), 0.82), sheet);
-        return TovanPalette::liftedForContrast(
-            red, {sheet, TovanPalette::color(SemanticColor::textBackground, scheme)}, 3.0);
+        const QColor unfocused = TovanPalette::composited(
+            TovanPalette::withAlphaScaled(TovanPalette::color(SemanticColor::secondaryLabel, scheme), 0.20), sheet);
+        return TovanPalette::liftedForContrast(red, {sheet, field, unfocused}, 3.1);
     }
 
     QLineEdit* m_field;

@@ -46,6 +46,9 @@ public:
     double innerRadius = defaultRadius;
     // What the ring is drawn in: read again from what lies under it each time it moves on.
     QColor color = KeyboardFocusRing::ringColor();
+    // Over a picture no one colour reads on (dark leaves and a light sky under one ring): a point
+    // of the far end on each side of it, so it stands out wherever it crosses.
+    QColor halo;
 
     QPainterPath ringPath() const
     {
@@ -62,8 +65,12 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(color, KeyboardFocusRing::width));
         p.setBrush(Qt::NoBrush);
+        if (halo.isValid()) {
+            p.setPen(QPen(halo, KeyboardFocusRing::width + 2));
+            p.drawPath(ringPath());
+        }
+        p.setPen(QPen(color, KeyboardFocusRing::width));
         p.drawPath(ringPath());
     }
 };
@@ -145,11 +152,15 @@ QList<QColor> KeyboardFocusRing::backdropColors(const QImage& picture, const QRe
     };
     QHash<QRgb, Share> shares;
     int total = 0;
+    // Over a busy picture (an illustration) no colour covers much: its darkest and lightest tenth
+    // count too, so the ring reads against what is under most of it.
+    QList<std::pair<double, QRgb>> byLuminance;
     for (const QRect& rect : where & QRegion(picture.rect())) {
         for (int y = rect.top(); y <= rect.bottom(); ++y) {
             const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
             for (int x = rect.left(); x <= rect.right(); ++x) {
                 const QColor pixel = QColor::fromRgba(line[x]).toRgb();
+                byLuminance.append({TovanPalette::contrastRatio(pixel, Qt::black), line[x]});
                 const QRgb key = qRgb(pixel.red() & 0xf0, pixel.green() & 0xf0, pixel.blue() & 0xf0);
                 Share& share = shares[key];
                 share.red += pixel.red();
@@ -172,6 +183,14 @@ QList<QColor> KeyboardFocusRing::backdropColors(const QImage& picture, const QRe
     QList<QColor> colors;
     for (const Share& share : std::as_const(kept))
         colors.append(QColor(int(share.red / share.pixels), int(share.green / share.pixels), int(share.blue / share.pixels)));
+    if (byLuminance.size() >= 10) {
+        std::sort(byLuminance.begin(), byLuminance.end());
+        for (const qsizetype at : {byLuminance.size() / 10, byLuminance.size() - 1 - byLuminance.size() / 10}) {
+            const QColor extreme = QColor::fromRgba(byLuminance.at(at).second).toRgb();
+            if (!colors.contains(extreme))
+                colors.append(extreme);
+        }
+    }
     return colors;
 }
 
@@ -372,9 +391,17 @@ void KeyboardFocusRing::sampleBackdrop()
                       QWidget::DrawWindowBackground | QWidget::DrawChildren);
         }
     }
-    const QColor color = ringColorOver(backdropColors(picture, ring->mask()));
-    if (color != ring->color) {
+    const QList<QColor> backdrops = backdropColors(picture, ring->mask());
+    const QColor color = ringColorOver(backdrops);
+    const bool reads = std::all_of(backdrops.cbegin(), backdrops.cend(),
+                                   [&](const QColor& b) { return TovanPalette::contrastRatio(color, b) >= 3.0; });
+    const QColor halo = reads ? QColor()
+                        : TovanPalette::contrastRatio(color, Qt::black) > TovanPalette::contrastRatio(color, Qt::white)
+                            ? QColor(Qt::black)
+                            : QColor(Qt::white);
+    if (color != ring->color || halo != ring->halo) {
         ring->color = color;
+        ring->halo = halo;
         ring->update();
     }
 }

@@ -6,6 +6,7 @@
 #include "assessments/view/SavedAssessmentRow.h"
 #include "assessments/view/SavedAssessmentsPanel.h"
 #include "assessments/view/WorkspaceQuizzesView.h"
+#include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/NotebookCanvasView.h"
 #include "exports/view/AnkiExportSheet.h"
 #include "exports/view/StudyGuideExportSheet.h"
@@ -193,6 +194,18 @@ void reachCanvas(Journey& j)
     QVERIFY(canvasShown(j));
 }
 
+// A canvas opened on its first question: the card opened with its answer and citations.
+void reachOpenedQuestion(Journey& j)
+{
+    const QUuid root(QStringLiteral("5eed0005-0000-4000-8000-000000000001"));
+    signedInAt(j, QStringLiteral("opened-question"));
+    j.openLink(QStringLiteral("tovan://question/%1?workspace=%2&notebook=%3")
+                   .arg(uuid::lower(root), uuid::lower(seeded(kJourneyWorkspace)), uuid::lower(seeded(kJourneyNotebook))));
+    auto* canvas = j.waitForScreen<NotebookCanvasView>(
+        [root](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded && c->model().expandedQuestionID() == root; });
+    QVERIFY(canvas);
+}
+
 void reachMindMap(Journey& j)
 {
     signedInAt(j, QStringLiteral("mind-map"));
@@ -347,6 +360,7 @@ const QList<ScreenState>& screenStates()
         {"workspace-review", reachReview, {QStringLiteral("Review")}, {}, {}},
         {"media-menu", reachMediaMenu, {}, {QStringLiteral("Export study guide"), QStringLiteral("Export flashcards to Anki")}, {}},
         {"notebook-canvas", reachCanvas, {}, {}, {}},
+        {"opened-question", reachOpenedQuestion, {}, {}, {}},
         {"mind-map", reachMindMap, {}, {}, {}},
         {"review-session", reachReviewSession, {}, {}, {}},
         {"quiz-session", reachQuizSession, {QStringLiteral("A. ")}, {}, {},
@@ -453,8 +467,10 @@ struct Walk {
                                                   QRegularExpression::CaseInsensitiveOption);
         const QString name = face->text(QAccessible::Name);
         const QString description = face->text(QAccessible::Description);
-        if (name.contains(QStringLiteral("  ")))
-            problems << QStringLiteral("a doubled space in the name (an ampersand taken for a mnemonic?): ") + describe(face);
+        // An ampersand of a button's title read out as a mnemonic is dropped ("Save  exit").
+        if (auto* button = qobject_cast<QAbstractButton*>(widget); button && button->accessibleName().isEmpty()
+            && button->text().contains(u'&') && !button->text().contains(QStringLiteral("&&")) && !name.contains(u'&'))
+            problems << QStringLiteral("an ampersand dropped from the name: ") + describe(face);
         if (markup.match(name).hasMatch() || markup.match(description).hasMatch())
             problems << QStringLiteral("markup read out: \"%1\" in ").arg(description) + describe(face);
         // (Words beside a state the tree carries, as a value the design asks for, are left be.)

@@ -350,6 +350,16 @@ bool deleteSheetForFocus(Journey& j)
     });
 }
 
+// Signed out again, on the sign-in screen with its garden of question circles.
+bool signInForFocus(Journey& j)
+{
+    j.root().signOut();
+    if (!QTest::qWaitFor([&j] { return j.authentication() && j.authentication()->welcomeScreen(); }, 10000))
+        return false;
+    QTest::mouseClick(j.authentication()->welcomeScreen()->continueButton(), Qt::LeftButton);
+    return QTest::qWaitFor([&j] { return j.authentication()->signInScreen() && !j.authentication()->isSwitching(); });
+}
+
 bool uploadSheetForFocus(Journey& j)
 {
     WorkspaceSourcesView* sources = sourcesSection(j);
@@ -478,6 +488,7 @@ private Q_SLOTS:
             {"quiz builder", quizBuilderForFocus},
             {"typed deletion", deleteSheetForFocus},
             {"upload sheet", uploadSheetForFocus},
+            {"sign-in", signInForFocus},
         };
         for (const char* scheme : {"light", "dark"})
             for (const auto& [name, reach] : screens)

@@ -7,7 +7,6 @@
 
 #include <QApplication>
 #include <QGraphicsView>
-#include <QHash>
 #include <QImage>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -25,41 +24,45 @@ QImage pictureOf(QWidget* window)
     return window->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-FocusContrast summarise(QList<double> ratios)
+// Every pixel of `where` that the indicator changes, by how much.
+QList<double> changes(const QImage& with, const QImage& without, const QRegion& where)
+{
+    QList<double> ratios;
+    for (const QRect& r : where & QRegion(with.rect()))
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (with.pixel(x, y) != without.pixel(x, y))
+                    ratios.append(TovanPalette::contrastRatio(QColor(with.pixel(x, y)), QColor(without.pixel(x, y))));
+    return ratios;
+}
+
+FocusContrast summarise(QList<double> ratios, int needed)
 {
     FocusContrast c;
     if (ratios.isEmpty())
         return c;
     std::sort(ratios.begin(), ratios.end());
     c.found = true;
-    c.pixels = int(ratios.size());
-    c.least = ratios.first();
-    c.tenth = ratios.at(ratios.size() / 10);
+    c.needed = needed;
+    c.strong = int(std::count_if(ratios.cbegin(), ratios.cend(), [](double r) { return r >= 3.0; }));
     c.median = ratios.at(ratios.size() / 2);
     return c;
 }
 
-// A ring: the pixels inside `where` drawn wholly in its colour (the commonest colour that differs
-// from the picture without it), each against the pixel under it.
-FocusContrast ringContrast(const QImage& with, const QImage& without, const QRegion& where)
+int area(const QRegion& region)
 {
-    QHash<QRgb, int> counts;
-    const QRegion inside = where & QRegion(with.rect());
-    for (const QRect& r : inside)
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x)
-                if (with.pixel(x, y) != without.pixel(x, y))
-                    ++counts[with.pixel(x, y)];
-    if (counts.isEmpty())
-        return {};
-    const QRgb ring = std::max_element(counts.cbegin(), counts.cend()).key();
-    QList<double> ratios;
-    for (const QRect& r : inside)
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x)
-                if (with.pixel(x, y) == ring)
-                    ratios.append(TovanPalette::contrastRatio(QColor(ring), QColor(without.pixel(x, y))));
-    return summarise(ratios);
+    int pixels = 0;
+    for (const QRect& r : region)
+        pixels += r.width() * r.height();
+    return pixels;
+}
+
+// A ring drawn inside `band`, where it takes about `ringPixels`: four in five of those must change
+// by 3:1 (in its own colour, or in its halo where the colour alone would not); its rounded,
+// smoothed corners make up the rest.
+FocusContrast ringContrast(const QImage& with, const QImage& without, const QRegion& band, int ringPixels)
+{
+    return summarise(changes(with, without, band & QRegion(with.rect())), int(0.8 * ringPixels));
 }
 
 bool isTextField(const QWidget* widget)
@@ -74,24 +77,13 @@ bool isTextField(const QWidget* widget)
 }
 
 // A control's own look: of the pixels on and around it that focus changes (a text field's inside,
-// where the caret blinks, left out), as many as go once round it, the ones that change most.
+// where the caret blinks, left out), at least a one-point line's worth round it by 3:1.
 FocusContrast ownLookContrast(const QImage& with, const QImage& without, const QRect& control, bool textField)
 {
     QRegion around = QRegion(control.adjusted(-16, -16, 16, 16)) & QRegion(with.rect());
     if (textField)
         around -= QRegion(control.adjusted(2, 2, -2, -2));
-    QList<double> ratios;
-    for (const QRect& r : around)
-        for (int y = r.top(); y <= r.bottom(); ++y)
-            for (int x = r.left(); x <= r.right(); ++x)
-                if (with.pixel(x, y) != without.pixel(x, y))
-                    ratios.append(TovanPalette::contrastRatio(QColor(with.pixel(x, y)), QColor(without.pixel(x, y))));
-    std::sort(ratios.begin(), ratios.end(), std::greater<>());
-    const qsizetype once = 2 * (control.width() + control.height());
-    if (ratios.size() < once)
-        return {};
-    ratios.resize(once);
-    return summarise(ratios);
+    return summarise(changes(with, without, around), 2 * (control.width() + control.height()));
 }
 
 } // namespace
@@ -100,11 +92,7 @@ QString FocusContrast::describe() const
 {
     if (!found)
         return QStringLiteral("no focus shown");
-    return QStringLiteral("%1:1 (least %2:1, median %3:1, %4 pixels)")
-        .arg(tenth, 0, 'f', 2)
-        .arg(least, 0, 'f', 2)
-        .arg(median, 0, 'f', 2)
-        .arg(pixels);
+    return QStringLiteral("%1 pixels at 3:1 of the %2 needed (median %3:1)").arg(strong).arg(needed).arg(median, 0, 'f', 2);
 }
 
 FocusContrast focusIndicatorContrast(QWidget* focus)
@@ -120,7 +108,9 @@ FocusContrast focusIndicatorContrast(QWidget* focus)
         ring->hide();
         const QImage without = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
         ring->show();
-        return ringContrast(with, without, ring->mask().translated(ring->pos()));
+        // The mask is the band of the ring and a point beside it on each side: half of it is the ring.
+        const QRegion band = ring->mask().translated(ring->pos()) & QRegion(with.rect());
+        return ringContrast(with, without, band, area(band) / 2);
     }
     if (CanvasCardKeyboard* cards = CanvasCardKeyboard::of(focus); cards && cards->showsRing()) {
         CanvasCardFocusRing* ring = cards->ring();
@@ -129,12 +119,12 @@ FocusContrast focusIndicatorContrast(QWidget* focus)
         ring->setVisible(false);
         const QImage without = pictureOf(window);
         ring->setVisible(true);
-        const QRect card = view->mapFromScene(ring->mapToScene(ring->frame())).boundingRect();
-        const int outset = KeyboardFocusRing::gap + KeyboardFocusRing::width;
-        const QRegion band = QRegion(card.adjusted(-outset, -outset, outset, outset))
-                             - QRegion(card.adjusted(-KeyboardFocusRing::gap, -KeyboardFocusRing::gap,
-                                                     KeyboardFocusRing::gap, KeyboardFocusRing::gap));
-        return ringContrast(with, without, band.translated(view->viewport()->mapTo(window, QPoint(0, 0))));
+        // Round the card's frame, a little wider than the ring (its corners, its rounding to pixels).
+        const QRect card = view->mapFromScene(ring->mapToScene(ring->frame())).boundingRect() & view->viewport()->rect();
+        const int reach = KeyboardFocusRing::gap + KeyboardFocusRing::width + 3;
+        const QRegion band = (QRegion(card.adjusted(-reach, -reach, reach, reach)) - QRegion(card.adjusted(1, 1, -1, -1)))
+                                 .translated(view->viewport()->mapTo(window, QPoint(0, 0)));
+        return ringContrast(with, without, band, KeyboardFocusRing::width * 2 * (card.width() + card.height()));
     }
     if (KeyboardFocusRing::wantsRing(focus))
         return {}; // it wants the ring, and has none

@@ -1,8 +1,9 @@
 #pragma once
 
 // How the keyboard's focus stands out from what it is drawn over, read from the window's picture
-// with the indicator and without it: the ring over the window, a canvas card's ring, or the look of
-// a control that draws its own focus against its look without focus.
+// with the indicator and without it, pixel by pixel (as the focus-appearance rule reads it): the
+// ring over the window, a canvas card's ring, or the look of a control that draws its own focus
+// against its look without focus.
 
 #include <QString>
 
@@ -12,16 +13,14 @@ namespace tovan::test {
 
 struct FocusContrast {
     bool found = false;
-    // The pixels of the indicator compared.
-    int pixels = 0;
-    // The contrast of those pixels against what lies under them: the least, the tenth percentile
-    // from below, the median.
-    double least = 0;
-    double tenth = 0;
+    // The pixels the indicator must change by 3:1: four in five of a ring's, or a one-point line
+    // once round a control that draws its own focus.
+    int needed = 0;
+    // The pixels it changes by 3:1 or more, and the median change of all it changes.
+    int strong = 0;
     double median = 0;
 
-    // Seen, and nine in ten of its pixels stand at least `ratio` against what is under them.
-    bool standsOut(double ratio = 3.0) const { return found && tenth >= ratio; }
+    bool standsOut() const { return found && strong >= needed; }
     QString describe() const;
 };
 
