@@ -132,6 +132,16 @@ void KeyboardFocusRing::giveKeyboardFocus(QWidget* widget)
         ring.awaitReturn(widget);
 }
 
+void KeyboardFocusRing::giveFocusAsLastPressed(QWidget* widget)
+{
+    if (!widget)
+        return;
+    if (install().isKeyboardInUse())
+        giveKeyboardFocus(widget);
+    else
+        widget->setFocus(Qt::OtherFocusReason);
+}
+
 QColor KeyboardFocusRing::ringColor()
 {
     return TovanPalette::liftedForContrast(TovanPalette::accent(), TovanPalette::windowBackground(), 3.0);

@@ -42,6 +42,9 @@ public:
     // Gives `widget` focus as the keyboard does, with the ring; in a window that is not active now,
     // the ring shows when the window comes back.
     static void giveKeyboardFocus(QWidget* widget);
+    // Focus that a screen moves on its own (the page it stood on went): given as the learner's last
+    // press would, with the ring after a key, plainly after a click.
+    static void giveFocusAsLastPressed(QWidget* widget);
     // The ring's colour in the current scheme: the accent, lifted to 3:1 against the window.
     static QColor ringColor();
     // The ring's colour over these backdrops: the accent, lifted to 3:1 against each of them.

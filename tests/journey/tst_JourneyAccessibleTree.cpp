@@ -1,3 +1,4 @@
+#include "FocusIndicatorContrast.h"
 #include "JourneyRig.h"
 
 #include "assessments/view/PracticeTestSessionView.h"
@@ -411,17 +412,6 @@ bool isActionableRole(QAccessible::Role role)
     }
 }
 
-bool isTextField(const QObject* object)
-{
-    if (auto* line = qobject_cast<const QLineEdit*>(object))
-        return !line->isReadOnly();
-    if (auto* plain = qobject_cast<const QPlainTextEdit*>(object))
-        return !plain->isReadOnly();
-    if (auto* rich = qobject_cast<const QTextEdit*>(object))
-        return !rich->isReadOnly();
-    return false;
-}
-
 bool hasPressAction(QAccessibleInterface* face)
 {
     QAccessibleActionInterface* actions = face->actionInterface();
@@ -507,7 +497,7 @@ struct Walk {
         QObject* object = face->object();
         auto* widget = qobject_cast<QWidget*>(object);
         const QAccessible::Role role = face->role();
-        const bool textField = isTextField(object);
+        const bool textField = test::isTextField(object);
         const bool button = qobject_cast<QAbstractButton*>(object) != nullptr;
         checkWords(face, widget);
         if (!isActionableRole(role) && !button && !textField && !hasPressAction(face))

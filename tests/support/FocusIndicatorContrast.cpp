@@ -65,17 +65,6 @@ FocusContrast ringContrast(const QImage& with, const QImage& without, const QReg
     return summarise(changes(with, without, band & QRegion(with.rect())), int(0.8 * ringPixels));
 }
 
-bool isTextField(const QWidget* widget)
-{
-    if (auto* line = qobject_cast<const QLineEdit*>(widget))
-        return !line->isReadOnly();
-    if (auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
-        return !plain->isReadOnly();
-    if (auto* rich = qobject_cast<const QTextEdit*>(widget))
-        return !rich->isReadOnly();
-    return false;
-}
-
 // A control's own look: of the pixels on and around it that focus changes (a text field's inside,
 // where the caret blinks, left out), at least a one-point line's worth round it by 3:1.
 FocusContrast ownLookContrast(const QImage& with, const QImage& without, const QRect& control, bool textField)
@@ -87,6 +76,17 @@ FocusContrast ownLookContrast(const QImage& with, const QImage& without, const Q
 }
 
 } // namespace
+
+bool isTextField(const QObject* object)
+{
+    if (auto* line = qobject_cast<const QLineEdit*>(object))
+        return !line->isReadOnly();
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(object))
+        return !plain->isReadOnly();
+    if (auto* rich = qobject_cast<const QTextEdit*>(object))
+        return !rich->isReadOnly();
+    return false;
+}
 
 QString FocusContrast::describe() const
 {

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+class QObject;
 class QWidget;
 
 namespace tovan::test {
@@ -26,5 +27,8 @@ struct FocusContrast {
 
 // The focus indicator of `focus`, in its window as it is drawn now.
 FocusContrast focusIndicatorContrast(QWidget* focus);
+
+// Whether `object` is a text field the learner types in (not one that is read only).
+bool isTextField(const QObject* object);
 
 } // namespace tovan::test

@@ -288,11 +288,7 @@ void QuizSessionView::refresh()
                 layout->activate();
     // Graded, the choices are disabled and "Check answer" is gone: focus goes on to what comes next.
     if (verdictArrived && focusHere && isVisible()) {
-        QWidget* next = m_next->isVisible() ? static_cast<QWidget*>(m_next) : m_finish;
-        if (KeyboardFocusRing::install().isKeyboardInUse())
-            KeyboardFocusRing::giveKeyboardFocus(next);
-        else
-            next->setFocus(Qt::OtherFocusReason);
+        KeyboardFocusRing::giveFocusAsLastPressed(m_next->isVisible() ? static_cast<QWidget*>(m_next) : m_finish);
     }
 }
 

@@ -605,12 +605,7 @@ void NotebookCanvasView::giveFocusBackFromMindMap()
     QWidget* target = opener && opener->isVisible() && opener->isEnabled() && opener->window() == window()
                           ? opener
                           : static_cast<QWidget*>(canvasLayer());
-    if (!target)
-        return;
-    if (KeyboardFocusRing::install().isKeyboardInUse())
-        KeyboardFocusRing::giveKeyboardFocus(target);
-    else
-        target->setFocus(Qt::OtherFocusReason);
+    KeyboardFocusRing::giveFocusAsLastPressed(target);
 }
 
 void NotebookCanvasView::mindMapHome()

@@ -395,12 +395,7 @@ void WorkspaceExperienceView::landFocus(QWidget* content)
             }
         }
     }
-    if (!target)
-        return;
-    if (KeyboardFocusRing::install().isKeyboardInUse())
-        KeyboardFocusRing::giveKeyboardFocus(target);
-    else
-        target->setFocus(Qt::OtherFocusReason);
+    KeyboardFocusRing::giveFocusAsLastPressed(target);
 }
 
 void WorkspaceExperienceView::ensureHeaderBlock()
