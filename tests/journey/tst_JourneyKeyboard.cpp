@@ -546,6 +546,9 @@ private Q_SLOTS:
         const QList<QWidget*> laidOut = reinterpret_cast<OrderedScreen>(screen)(j);
         QVERIFY(!laidOut.isEmpty());
         QVERIFY(!laidOut.contains(nullptr));
+        // From the top of the window, as a learner who starts tabbing on a page meets them.
+        if (QWidget* focus = QApplication::focusWidget())
+            focus->clearFocus();
         QList<QWidget*> stops;
         for (int press = 0; press < 150; ++press) {
             QWidget* focus = QApplication::focusWidget();
@@ -556,10 +559,6 @@ private Q_SLOTS:
             stops.append(focus);
         }
         j.shot(QStringLiteral("order-walked"));
-        // The chain is a ring: read it from the first control laid out.
-        const qsizetype start = stops.indexOf(laidOut.first());
-        QVERIFY2(start >= 0, qPrintable(QStringLiteral("never reached: ") + laidOut.first()->accessibleName()));
-        stops = stops.mid(start) + stops.mid(0, start);
         qsizetype before = -1;
         for (QWidget* control : laidOut) {
             const qsizetype at = stops.indexOf(control);
