@@ -388,16 +388,20 @@ void KeyboardFocusRing::sampleBackdrop()
     QImage picture(frame.size(), QImage::Format_ARGB32_Premultiplied);
     picture.fill(window->palette().color(window->backgroundRole()));
     {
+        // Only the band is painted (a ring round a whole page would paint the page again), and
         // render() puts the top-left corner of the part asked for at the offset given.
+        const QRegion band = ring->mask().translated(frame.topLeft());
         QPainter painter(&picture);
-        window->render(&painter, QPoint(), QRegion(frame), QWidget::DrawWindowBackground);
+        window->render(&painter, band.boundingRect().topLeft() - frame.topLeft(), band, QWidget::DrawWindowBackground);
         const QWidget* fading = schemeCrossFade::overlayOf(window);
         for (QObject* child : window->children()) {
             auto* w = qobject_cast<QWidget*>(child);
             if (!w || w == ring || w == fading || w->isWindow() || !w->isVisible() || !w->geometry().intersects(frame))
                 continue;
-            const QRect part = frame.translated(-w->pos()) & w->rect();
-            w->render(&painter, part.topLeft() + w->pos() - frame.topLeft(), QRegion(part),
+            const QRegion part = band.translated(-w->pos()) & QRegion(w->rect());
+            if (part.isEmpty())
+                continue;
+            w->render(&painter, part.boundingRect().topLeft() + w->pos() - frame.topLeft(), part,
                       QWidget::DrawWindowBackground | QWidget::DrawChildren);
         }
     }
