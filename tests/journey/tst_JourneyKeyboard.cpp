@@ -569,30 +569,38 @@ private Q_SLOTS:
         }
     }
 
-    // Closing the mind map gives focus back where it was as the map opened (the cards), not to the
-    // first control under the map.
+    void closingTheMindMapGivesFocusBack_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::newRow("from the cards") << QStringLiteral("cards");
+        QTest::newRow("from a toolbar button") << QStringLiteral("Zoom in");
+    }
+    // The mind map opened by its key (Ctrl+Alt+4) and closed by Escape gives focus back where it was
+    // as the map opened, with its ring, not to the first control under the map.
     void closingTheMindMapGivesFocusBack()
     {
+        QFETCH(QString, opener);
         Journey j{kArea};
         QVERIFY(signedInAndActive(j, QStringLiteral("mind-map-back")));
         QVERIFY(canvasForFocus(j));
         auto* canvas = qobject_cast<NotebookCanvasView*>(j.workspaces()->currentScreen());
         NotebookCanvasLayer* layer = canvas->canvasLayer();
-        // The canvas holds focus as it opens; Tab round to it, so it shows its ring.
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        QVERIFY(tabTo(layer));
         CanvasCardKeyboard& cards = layer->cards().keyboard();
-        QTRY_VERIFY(cards.showsRing());
+        QWidget* from = opener == QLatin1String("cards") ? static_cast<QWidget*>(layer) : buttonNamed(canvas, opener);
+        QVERIFY(from);
+        // The canvas holds focus as it opens; Tab round to the opener, so it shows its ring.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(tabTo(from));
+        const auto shownBack = [&] { return from == layer ? layer->hasFocus() && cards.showsRing() : ringedFocus(from); };
+        QTRY_VERIFY(shownBack());
         const std::optional<QUuid> card = cards.currentCard();
-        for (QAction* action : canvas->workspaceModeCommands())
-            if (action->text() == QStringLiteral("Open mind map"))
-                action->trigger();
+        QTest::keyClick(from, Qt::Key_4, Qt::ControlModifier | Qt::AltModifier);
         QPointer<QWidget> map;
         QTRY_VERIFY((map = canvas->mindMapOverlay()) && map->isVisible() && QApplication::focusWidget()
                     && (map == QApplication::focusWidget() || map->isAncestorOf(QApplication::focusWidget())));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!canvas->mindMapOverlay());
-        QTRY_VERIFY(layer->hasFocus() && cards.showsRing());
+        QTRY_VERIFY(shownBack());
         QCOMPARE(cards.currentCard(), card);
         j.shot(QStringLiteral("map-closed"));
     }
