@@ -574,9 +574,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("opener");
         QTest::newRow("from the cards") << QStringLiteral("cards");
         QTest::newRow("from a toolbar button") << QStringLiteral("Zoom in");
+        QTest::newRow("from the notebook modes, folded away meanwhile") << QStringLiteral("Open notebook modes");
     }
-    // The mind map opened by its key (Ctrl+Alt+4) and closed by Escape gives focus back where it was
-    // as the map opened, with its ring, not to the first control under the map.
+    // The mind map opened by its key (Ctrl+Alt+4) or from the notebook modes, and closed by Escape,
+    // gives focus back where it was as the map opened (the cards when that has gone), with its
+    // ring, not to the first control under the map.
     void closingTheMindMapGivesFocusBack()
     {
         QFETCH(QString, opener);
@@ -591,10 +593,27 @@ private Q_SLOTS:
         // The canvas holds focus as it opens; Tab round to the opener, so it shows its ring.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QVERIFY(tabTo(from));
-        const auto shownBack = [&] { return from == layer ? layer->hasFocus() && cards.showsRing() : ringedFocus(from); };
+        QWidget* back = from; // where focus is as the map opens
+        const auto shownBack = [&] { return back == layer ? layer->hasFocus() && cards.showsRing() : ringedFocus(back); };
         QTRY_VERIFY(shownBack());
         const std::optional<QUuid> card = cards.currentCard();
-        QTest::keyClick(from, Qt::Key_4, Qt::ControlModifier | Qt::AltModifier);
+        if (opener == QLatin1String("Open notebook modes")) {
+            // The modes open; Tab to the mind map's, Return.
+            QTest::keyClick(from, Qt::Key_Return);
+            QAbstractButton* mode = nullptr;
+            QTRY_VERIFY([&] {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (top->isVisible() && (mode = buttonNamed(top, QStringLiteral("Mind Map"))))
+                        return true;
+                return false;
+            }());
+            QVERIFY(tabTo(mode, 40));
+            // The modes fold away as one is chosen: focus comes back to the cards.
+            back = layer;
+            QTest::keyClick(mode, Qt::Key_Return);
+        } else {
+            QTest::keyClick(from, Qt::Key_4, Qt::ControlModifier | Qt::AltModifier);
+        }
         QPointer<QWidget> map;
         QTRY_VERIFY((map = canvas->mindMapOverlay()) && map->isVisible() && QApplication::focusWidget()
                     && (map == QApplication::focusWidget() || map->isAncestorOf(QApplication::focusWidget())));
