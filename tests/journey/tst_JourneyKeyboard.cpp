@@ -572,16 +572,19 @@ private Q_SLOTS:
     void closingTheMindMapGivesFocusBack_data()
     {
         QTest::addColumn<QString>("opener");
-        QTest::newRow("from the cards") << QStringLiteral("cards");
-        QTest::newRow("from a toolbar button") << QStringLiteral("Zoom in");
-        QTest::newRow("from the notebook modes, folded away meanwhile") << QStringLiteral("Open notebook modes");
+        QTest::addColumn<bool>("byItsButton"); // closed by its "Close mind map" button, else by Escape
+        QTest::newRow("from the cards") << QStringLiteral("cards") << false;
+        QTest::newRow("from the cards, closed by its button") << QStringLiteral("cards") << true;
+        QTest::newRow("from a toolbar button, closed by its button") << QStringLiteral("Zoom in") << true;
+        QTest::newRow("from the notebook modes, folded away meanwhile") << QStringLiteral("Open notebook modes") << false;
     }
-    // The mind map opened by its key (Ctrl+Alt+4) or from the notebook modes, and closed by Escape,
-    // gives focus back where it was as the map opened (the cards when that has gone), with its
-    // ring, not to the first control under the map.
+    // The mind map opened by its key (Ctrl+Alt+4) or from the notebook modes, and closed by Escape
+    // or by its own button, gives focus back where it was as the map opened (the cards when that
+    // has gone), with its ring, not to the first control under the map.
     void closingTheMindMapGivesFocusBack()
     {
         QFETCH(QString, opener);
+        QFETCH(bool, byItsButton);
         Journey j{kArea};
         QVERIFY(signedInAndActive(j, QStringLiteral("mind-map-back")));
         QVERIFY(canvasForFocus(j));
@@ -617,7 +620,14 @@ private Q_SLOTS:
         QPointer<QWidget> map;
         QTRY_VERIFY((map = canvas->mindMapOverlay()) && map->isVisible() && QApplication::focusWidget()
                     && (map == QApplication::focusWidget() || map->isAncestorOf(QApplication::focusWidget())));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        if (byItsButton) {
+            QAbstractButton* close = buttonNamed(map, QStringLiteral("Close mind map"));
+            QVERIFY(close);
+            QVERIFY(tabTo(close, 30));
+            QTest::keyClick(close, Qt::Key_Return);
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        }
         QTRY_VERIFY(!canvas->mindMapOverlay());
         QTRY_VERIFY(shownBack());
         QCOMPARE(cards.currentCard(), card);
