@@ -332,6 +332,7 @@ void WorkspaceListView::refreshNotice()
         if (m_notice)
             m_notice->deleteLater();
         m_notice.clear();
+        placeOverlays();
         return;
     }
     if (!m_notice) {
@@ -351,10 +352,17 @@ void WorkspaceListView::refreshNotice()
 
 void WorkspaceListView::placeOverlays()
 {
+    // The notice stays until it is dismissed (a settings file that cannot be written): it takes a
+    // band of its own over the screen, which moves down, rather than lie over the header and the
+    // section tabs.
+    auto* column = static_cast<QVBoxLayout*>(layout());
     if (m_notice) {
         const int width = std::max(0, std::min(TovanRouteNotice::maximumWidth, this->width() - 48));
         const int height = std::max(TovanRouteNotice::minimumHeight, m_notice->heightForWidth(width));
-        m_notice->setGeometry((this->width() - width) / 2, 42, width, height);
+        m_notice->setGeometry((this->width() - width) / 2, noticeMargin, width, height);
+        column->setContentsMargins(0, noticeMargin + height + noticeMargin, 0, 0);
+    } else {
+        column->setContentsMargins(0, 0, 0, 0);
     }
     if (m_searchDialog)
         m_searchDialog->place();

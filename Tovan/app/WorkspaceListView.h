@@ -79,6 +79,8 @@ public:
     static QString loadingText() { return QStringLiteral("Loading your workspaces…"); }
     static QString failureTitle() { return QStringLiteral("Couldn’t load workspaces"); }
     static constexpr double blurRadius = 7;
+    // Room above and below the navigation notice, in its band at the top of the window.
+    static constexpr int noticeMargin = 8;
 
     // The first control of `screen` that Tab reaches; null when it has none.
     static QWidget* firstFocusableIn(QWidget* screen);

@@ -40,6 +40,15 @@ void AccessibleCanvasCards::installFactory()
     Q_UNUSED(installed);
 }
 
+QString AccessibleCanvasCards::text(QAccessible::Text t) const
+{
+    QString text = QAccessibleWidget::text(t);
+    if (t == QAccessible::Name && text.isEmpty())
+        if (const CanvasCardKeyboard* keys = keyboard())
+            text = keys->source().viewName();
+    return text;
+}
+
 CanvasCardKeyboard* AccessibleCanvasCards::keyboard() const
 {
     return CanvasCardKeyboard::of(widget());

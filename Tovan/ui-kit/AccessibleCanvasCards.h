@@ -29,6 +29,8 @@ public:
     int indexOfChild(const QAccessibleInterface* child) const override;
     QAccessibleInterface* childAt(int x, int y) const override;
     QAccessibleInterface* focusChild() const override;
+    // The view's own name, else the one its source gives the cards as a whole.
+    QString text(QAccessible::Text t) const override;
 
     CanvasCardKeyboard* keyboard() const;
     QAccessibleInterface* card(const QUuid& id) const;

@@ -10,6 +10,7 @@ namespace accessibleselection {
 
 const char* const kRole = "tovanAccessibleChoiceRole";
 const char* const kChosen = "tovanAccessibleChosen";
+const char* const kMixed = "tovanAccessibleMixed";
 
 class ChoiceInterface : public QAccessibleWidget {
 public:
@@ -37,6 +38,7 @@ public:
         } else {
             s.checkable = true;
             s.checked = chosen;
+            s.checkStateMixed = button()->property(kMixed).toBool();
         }
         return s;
     }
@@ -99,6 +101,20 @@ void setChosen(QAbstractButton* button, bool chosen)
 bool isChosen(const QAbstractButton* button)
 {
     return button->property(accessibleselection::kChosen).toBool();
+}
+
+void setCheckState(QAbstractButton* button, Qt::CheckState state)
+{
+    const bool mixed = state == Qt::PartiallyChecked;
+    const bool mixedChanged = button->property(accessibleselection::kMixed).toBool() != mixed;
+    button->setProperty(accessibleselection::kMixed, mixed);
+    setChosen(button, state == Qt::Checked);
+    if (!mixedChanged || !QAccessible::isActive())
+        return;
+    QAccessible::State changed;
+    changed.checkStateMixed = true;
+    QAccessibleStateChangeEvent event(button, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 } // namespace tovan::accessibleSelection

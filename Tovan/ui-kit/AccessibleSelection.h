@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAccessible>
+#include <Qt>
 
 class QAbstractButton;
 
@@ -15,5 +16,7 @@ void mark(QAbstractButton* button, QAccessible::Role role);
 // Whether the marked button is the chosen one; tells assistive technology when that changes.
 void setChosen(QAbstractButton* button, bool chosen);
 bool isChosen(const QAbstractButton* button);
+// A check box that stands for several (a page of rows) may be partly chosen: read out as mixed.
+void setCheckState(QAbstractButton* button, Qt::CheckState state);
 
 } // namespace tovan::accessibleSelection

@@ -3,19 +3,28 @@
 #include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/TovanPalette.h"
 
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QImage>
 #include <QPainter>
+#include <QTimer>
 
 #include <cmath>
 
 namespace tovan {
 
-CanvasCardFocusRing::CanvasCardFocusRing(QGraphicsItem* card) : QGraphicsObject(card)
+CanvasCardFocusRing::CanvasCardFocusRing(QGraphicsItem* card)
+    : QGraphicsObject(card),
+      // Until it is read from the view: the cards lie on the text background, not on the window's.
+      m_color(KeyboardFocusRing::ringColorOver({TovanPalette::textBackground()}))
 {
     setAcceptedMouseButtons(Qt::NoButton);
     setAcceptHoverEvents(false);
     // Over the card's own drawing, under nothing it holds.
     setFlag(ItemStacksBehindParent, false);
     setZValue(1e6);
+    connect(TovanPalette::notifier(), &TovanPaletteNotifier::schemeChanged, this, [this] { scheduleSample(); });
+    scheduleSample();
 }
 
 void CanvasCardFocusRing::setFrame(const QRectF& frame, double cornerRadius)
@@ -26,12 +35,7 @@ void CanvasCardFocusRing::setFrame(const QRectF& frame, double cornerRadius)
     m_frame = frame;
     m_radius = cornerRadius;
     update();
-}
-
-QColor CanvasCardFocusRing::color()
-{
-    // The cards lie on the text background, not on the window's.
-    return TovanPalette::liftedForContrast(KeyboardFocusRing::ringColor(), TovanPalette::textBackground(), 3.0);
+    scheduleSample();
 }
 
 QRectF CanvasCardFocusRing::boundingRect() const
@@ -40,19 +44,76 @@ QRectF CanvasCardFocusRing::boundingRect() const
     return m_frame.adjusted(-reach, -reach, reach, reach);
 }
 
+QVariant CanvasCardFocusRing::itemChange(GraphicsItemChange change, const QVariant& value)
+{
+    if (change == ItemVisibleHasChanged && value.toBool())
+        scheduleSample();
+    return QGraphicsObject::itemChange(change, value);
+}
+
+void CanvasCardFocusRing::scheduleSample()
+{
+    if (m_sampleQueued)
+        return;
+    m_sampleQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_sampleQueued = false;
+        sampleBackdrop();
+    });
+}
+
+void CanvasCardFocusRing::sampleBackdrop()
+{
+    if (!scene() || !isVisible() || m_frame.isEmpty())
+        return;
+    const int outset = KeyboardFocusRing::gap + KeyboardFocusRing::width;
+    for (QGraphicsView* view : scene()->views()) {
+        QWidget* port = view->viewport();
+        if (!view->isVisible() || !port)
+            continue;
+        const QRect card = view->mapFromScene(mapToScene(m_frame)).boundingRect();
+        const QRect outer = card.adjusted(-outset, -outset, outset, outset);
+        const QRect shown = outer & port->rect();
+        if (shown.isEmpty())
+            continue;
+        // The view's picture under the ring's band, the ring left out.
+        QImage picture(shown.size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(view->palette().color(QPalette::Base));
+        m_sampling = true;
+        {
+            QPainter painter(&picture);
+            // render() puts the top-left corner of the part asked for at the offset given.
+            port->render(&painter, QPoint(), QRegion(shown), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        }
+        m_sampling = false;
+        const int gap = KeyboardFocusRing::gap;
+        const QRegion band = (QRegion(outer) - QRegion(card.adjusted(-gap, -gap, gap, gap))).translated(-shown.topLeft());
+        const QColor color = KeyboardFocusRing::ringColorOver(KeyboardFocusRing::backdropColors(picture, band));
+        if (color != m_color) {
+            m_color = color;
+            update();
+        }
+        return;
+    }
+}
+
 void CanvasCardFocusRing::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    if (m_frame.isEmpty())
+    if (m_frame.isEmpty() || m_sampling)
         return;
     // In device points, so the ring keeps its width and gap whatever the zoom.
     const QTransform toDevice = painter->worldTransform();
     const double scale = std::sqrt(std::abs(toDevice.determinant()));
-    const QRectF device = toDevice.mapRect(m_frame);
+    // On whole pixels, so the ring is drawn sharp in its own colour rather than half-blended with
+    // what is under it.
+    const QRectF mapped = toDevice.mapRect(m_frame);
+    const QRectF device(QPointF(std::round(mapped.left()), std::round(mapped.top())),
+                        QPointF(std::round(mapped.right()), std::round(mapped.bottom())));
     const double outset = KeyboardFocusRing::gap + KeyboardFocusRing::width / 2.0;
     painter->save();
     painter->resetTransform();
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(color(), KeyboardFocusRing::width));
+    painter->setPen(QPen(m_color, KeyboardFocusRing::width));
     painter->setBrush(Qt::NoBrush);
     const double radius = m_radius * scale + outset;
     painter->drawRoundedRect(device.adjusted(-outset, -outset, outset, outset), radius, radius);

@@ -207,7 +207,7 @@ bool CanvasCardKeyboard::eventFilter(QObject* watched, QEvent* event)
             break;
         }
         case QEvent::ShortcutOverride:
-            if (!order().isEmpty() && canvascardkeyboard::isCardKey(*static_cast<QKeyEvent*>(event))) {
+            if (!order().isEmpty() && takesKey(*static_cast<QKeyEvent*>(event))) {
                 event->accept();
                 return true;
             }
@@ -251,7 +251,7 @@ void CanvasCardKeyboard::focusEntered(Qt::FocusReason reason)
 bool CanvasCardKeyboard::keyPressed(QKeyEvent& key)
 {
     using namespace canvascardkeyboard;
-    if (order().isEmpty() || !isCardKey(key))
+    if (order().isEmpty() || !takesKey(key))
         return false;
     if (!m_current || indexOf(*m_current) < 0) {
         // The first key after the cards changed: it lands on the card focus starts on.
@@ -298,6 +298,12 @@ bool CanvasCardKeyboard::keyPressed(QKeyEvent& key)
     else
         placeRing(); // nothing that way: the ring shows where focus stays
     return true;
+}
+
+bool CanvasCardKeyboard::takesKey(const QKeyEvent& key) const
+{
+    const std::optional<QUuid> card = m_current && indexOf(*m_current) >= 0 ? m_current : startingCard();
+    return canvascardkeyboard::isCardKey(key) || (card && m_source.takesCardKey(*card, key));
 }
 
 void CanvasCardKeyboard::bringIntoView(const QUuid& id)

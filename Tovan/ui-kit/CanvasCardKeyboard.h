@@ -38,6 +38,8 @@ public:
     virtual double cardCornerRadius(const QUuid& id) const = 0;
 
     virtual QAccessible::Role viewRole() const = 0;
+    // What the cards are, as a whole ("Questions"), for a screen reader.
+    virtual QString viewName() const = 0;
     virtual QAccessible::Role cardRole() const = 0;
     virtual QString cardName(const QUuid& id) const = 0;
     virtual QString cardDescription(const QUuid&) const { return {}; }
@@ -52,6 +54,9 @@ public:
     virtual std::optional<QUuid> cardNeighbour(const QUuid&, int /*key*/) const { return std::nullopt; }
     // A key of the source's own on the focused card (true when it took it).
     virtual bool handleCardKey(const QUuid&, const QKeyEvent&) { return false; }
+    // A key beyond the cards' own that the focused card takes now, before the window's shortcuts
+    // (Escape on an opened card); handed to handleCardKey.
+    virtual bool takesCardKey(const QUuid&, const QKeyEvent&) const { return false; }
 
     // Return, Space and the screen reader's press: what a click on the card does.
     virtual void activateCard(const QUuid& id) = 0;
@@ -117,6 +122,8 @@ protected:
 private:
     void moveTo(const QUuid& id, bool byKeyboard); // focusCard without moving the view
     bool keyPressed(QKeyEvent& key);
+    // A card key, or one the focused card takes.
+    bool takesKey(const QKeyEvent& key) const;
     void focusEntered(Qt::FocusReason reason);
     std::optional<QUuid> startingCard() const;
     std::optional<QUuid> cardAt(QPointF viewportPoint) const;

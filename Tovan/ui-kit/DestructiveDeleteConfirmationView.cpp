@@ -1,6 +1,7 @@
 #include "ui-kit/DestructiveDeleteConfirmationView.h"
 
 #include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
@@ -122,7 +123,8 @@ protected:
         const QPainterPath shape = kit::continuousRoundedRect(box, 9);
         painter.fillPath(shape, TovanPalette::color(SemanticColor::textBackground, scheme));
         if (focused)
-            painter.strokePath(shape, QPen(TovanPalette::withAlpha(red, 0.82), 1.5));
+            // Two whole points wide on the pixel grid: a thinner line smears into the colours beside it.
+            painter.strokePath(shape, QPen(focusOutline(scheme), 2));
         else
             painter.strokePath(shape, QPen(TovanPalette::withAlphaScaled(
                                                TovanPalette::color(SemanticColor::secondaryLabel, scheme), 0.20),
@@ -130,6 +132,19 @@ protected:
     }
 
 private:
+    // The red of the focused outline, made to stand 3:1 against the sheet and the field it parts,
+    // and against the grey line it takes the place of.
+    static QColor focusOutline(ColorScheme scheme)
+    {
+        const QColor sheet = TovanPalette::color(SemanticColor::windowBackground, scheme);
+        const QColor field = TovanPalette::color(SemanticColor::textBackground, scheme);
+        const QColor red = TovanPalette::composited(
+            TovanPalette::withAlpha(DestructiveDeleteConfirmationView::destructiveRed(), 0.82), sheet);
+        const QColor unfocused = TovanPalette::composited(
+            TovanPalette::withAlphaScaled(TovanPalette::color(SemanticColor::secondaryLabel, scheme), 0.20), sheet);
+        return TovanPalette::liftedForContrast(red, {sheet, field, unfocused}, 3.1);
+    }
+
     QLineEdit* m_field;
 };
 
@@ -263,6 +278,8 @@ void DestructiveDeleteConfirmationView::build(const QList<DestructiveDeleteMessa
         m_field->setFrame(false);
         m_field->setFont(TovanFonts::font(14));
         m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
+        // Its frame's red outline shows its focus.
+        m_field->setProperty(KeyboardFocusRing::ownFocusProperty, true);
         QPalette fp = m_field->palette();
         fp.setColor(QPalette::Base, Qt::transparent);
         m_field->setPalette(fp);

@@ -1,5 +1,6 @@
 #include "ui-kit/KeyboardFocusRing.h"
 
+#include "ui-kit/SchemeCrossFade.h"
 #include "ui-kit/TovanPalette.h"
 
 #include <QAbstractButton>
@@ -8,13 +9,13 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QHash>
+#include <QImage>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
-#include <QPlainTextEdit>
-#include <QTextEdit>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -43,6 +44,11 @@ public:
         setFocusPolicy(Qt::NoFocus);
     }
     double innerRadius = defaultRadius;
+    // What the ring is drawn in: read again from what lies under it each time it moves on.
+    QColor color = KeyboardFocusRing::ringColor();
+    // Over a picture no one colour reads on (dark leaves and a light sky under one ring): a point
+    // of the far end on each side of it, so it stands out wherever it crosses.
+    QColor halo;
 
     QPainterPath ringPath() const
     {
@@ -59,8 +65,12 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(KeyboardFocusRing::ringColor(), KeyboardFocusRing::width));
         p.setBrush(Qt::NoBrush);
+        if (halo.isValid()) {
+            p.setPen(QPen(halo, KeyboardFocusRing::width + 2));
+            p.drawPath(ringPath());
+        }
+        p.setPen(QPen(color, KeyboardFocusRing::width));
         p.drawPath(ringPath());
     }
 };
@@ -68,7 +78,11 @@ protected:
 } // namespace keyboardfocusring
 } // namespace
 
-KeyboardFocusRing::KeyboardFocusRing() = default;
+KeyboardFocusRing::KeyboardFocusRing()
+{
+    // A new scheme repaints what lies under the ring.
+    connect(TovanPalette::notifier(), &TovanPaletteNotifier::schemeChanged, this, [this] { scheduleSample(); });
+}
 
 KeyboardFocusRing& KeyboardFocusRing::install()
 {
@@ -118,9 +132,76 @@ void KeyboardFocusRing::giveKeyboardFocus(QWidget* widget)
         ring.awaitReturn(widget);
 }
 
+void KeyboardFocusRing::giveFocusAsLastPressed(QWidget* widget)
+{
+    if (!widget)
+        return;
+    if (install().isKeyboardInUse())
+        giveKeyboardFocus(widget);
+    else
+        widget->setFocus(Qt::OtherFocusReason);
+}
+
 QColor KeyboardFocusRing::ringColor()
 {
     return TovanPalette::liftedForContrast(TovanPalette::accent(), TovanPalette::windowBackground(), 3.0);
+}
+
+QColor KeyboardFocusRing::ringColorOver(const QList<QColor>& backdrops)
+{
+    // A little over 3:1: what lies under the ring is read as the mean of near colours.
+    return backdrops.isEmpty() ? ringColor() : TovanPalette::liftedForContrast(TovanPalette::accent(), backdrops, 3.1);
+}
+
+QList<QColor> KeyboardFocusRing::backdropColors(const QImage& picture, const QRegion& where)
+{
+    // Near colours count as one (a gradient, antialiased edges); each kept one is their mean.
+    struct Share {
+        qint64 red = 0, green = 0, blue = 0;
+        int pixels = 0;
+    };
+    QHash<QRgb, Share> shares;
+    int total = 0;
+    // Over a busy picture (an illustration) no colour covers much: its darkest and lightest tenth
+    // count too, so the ring reads against what is under most of it.
+    QList<std::pair<double, QRgb>> byLuminance;
+    for (const QRect& rect : where & QRegion(picture.rect())) {
+        for (int y = rect.top(); y <= rect.bottom(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                const QColor pixel = QColor::fromRgba(line[x]).toRgb();
+                byLuminance.append({TovanPalette::contrastRatio(pixel, Qt::black), line[x]});
+                const QRgb key = qRgb(pixel.red() & 0xf0, pixel.green() & 0xf0, pixel.blue() & 0xf0);
+                Share& share = shares[key];
+                share.red += pixel.red();
+                share.green += pixel.green();
+                share.blue += pixel.blue();
+                ++share.pixels;
+                ++total;
+            }
+        }
+    }
+    QList<Share> kept;
+    for (const Share& share : std::as_const(shares))
+        if (share.pixels * 25 >= total) // four in a hundred
+            kept.append(share);
+    if (kept.isEmpty() && !shares.isEmpty()) {
+        // Nothing covers a fair share (a busy picture): the commonest colour stands for it.
+        kept.append(*std::max_element(shares.cbegin(), shares.cend(),
+                                      [](const Share& a, const Share& b) { return a.pixels < b.pixels; }));
+    }
+    QList<QColor> colors;
+    for (const Share& share : std::as_const(kept))
+        colors.append(QColor(int(share.red / share.pixels), int(share.green / share.pixels), int(share.blue / share.pixels)));
+    if (byLuminance.size() >= 10) {
+        std::sort(byLuminance.begin(), byLuminance.end());
+        for (const qsizetype at : {byLuminance.size() / 10, byLuminance.size() - 1 - byLuminance.size() / 10}) {
+            const QColor extreme = QColor::fromRgba(byLuminance.at(at).second).toRgb();
+            if (!colors.contains(extreme))
+                colors.append(extreme);
+        }
+    }
+    return colors;
 }
 
 bool KeyboardFocusRing::showsRingFor(Qt::FocusReason reason)
@@ -134,10 +215,8 @@ bool KeyboardFocusRing::wantsRing(const QWidget* widget)
         return false;
     if (widget->property(ownFocusProperty).toBool())
         return false;
-    // These show focus through their caret, frame or current item.
-    return !qobject_cast<const QLineEdit*>(widget) && !qobject_cast<const QTextEdit*>(widget)
-           && !qobject_cast<const QPlainTextEdit*>(widget) && !qobject_cast<const QAbstractSpinBox*>(widget)
-           && !qobject_cast<const QAbstractItemView*>(widget)
+    // These show focus through their current item, caret and frame.
+    return !qobject_cast<const QAbstractSpinBox*>(widget) && !qobject_cast<const QAbstractItemView*>(widget)
            && !(qobject_cast<const QComboBox*>(widget) && static_cast<const QComboBox*>(widget)->isEditable());
 }
 
@@ -263,6 +342,7 @@ void KeyboardFocusRing::place()
             clip &= QRect(w->mapTo(window, QPoint(0, 0)), w->size());
     }
     ring->innerRadius = keyboardfocusring::radiusOf(m_target);
+    const bool moved = ring->geometry() != frame || !ring->isVisible();
     ring->setGeometry(frame);
     // Only the band of the ring is the widget's: the control inside is never covered.
     QPainterPathStroker stroker;
@@ -280,6 +360,64 @@ void KeyboardFocusRing::place()
     ring->raise();
     ring->show();
     ring->update();
+    if (moved)
+        scheduleSample();
+}
+
+void KeyboardFocusRing::scheduleSample()
+{
+    // After the events of the move have run, once what lies under the ring is painted as it now is.
+    if (m_sampleQueued)
+        return;
+    m_sampleQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_sampleQueued = false;
+        sampleBackdrop();
+    });
+}
+
+void KeyboardFocusRing::sampleBackdrop()
+{
+    auto* ring = static_cast<keyboardfocusring::Ring*>(m_ring.data());
+    if (!ring || !ring->isVisible() || !m_target)
+        return;
+    QWidget* window = ring->parentWidget();
+    const QRect frame = ring->geometry();
+    // The window as it is drawn under the ring: its own painting, then the widgets in it, without
+    // the ring and without the picture of the old scheme that fades over a scheme change.
+    QImage picture(frame.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(window->palette().color(window->backgroundRole()));
+    {
+        // Only the band is painted (a ring round a whole page would paint the page again), and
+        // render() puts the top-left corner of the part asked for at the offset given.
+        const QRegion band = ring->mask().translated(frame.topLeft());
+        QPainter painter(&picture);
+        window->render(&painter, band.boundingRect().topLeft() - frame.topLeft(), band, QWidget::DrawWindowBackground);
+        const QWidget* fading = schemeCrossFade::overlayOf(window);
+        for (QObject* child : window->children()) {
+            auto* w = qobject_cast<QWidget*>(child);
+            if (!w || w == ring || w == fading || w->isWindow() || !w->isVisible() || !w->geometry().intersects(frame))
+                continue;
+            const QRegion part = band.translated(-w->pos()) & QRegion(w->rect());
+            if (part.isEmpty())
+                continue;
+            w->render(&painter, part.boundingRect().topLeft() + w->pos() - frame.topLeft(), part,
+                      QWidget::DrawWindowBackground | QWidget::DrawChildren);
+        }
+    }
+    const QList<QColor> backdrops = backdropColors(picture, ring->mask());
+    const QColor color = ringColorOver(backdrops);
+    const bool reads = std::all_of(backdrops.cbegin(), backdrops.cend(),
+                                   [&](const QColor& b) { return TovanPalette::contrastRatio(color, b) >= 3.0; });
+    const QColor halo = reads ? QColor()
+                        : TovanPalette::contrastRatio(color, Qt::black) > TovanPalette::contrastRatio(color, Qt::white)
+                            ? QColor(Qt::black)
+                            : QColor(Qt::white);
+    if (color != ring->color || halo != ring->halo) {
+        ring->color = color;
+        ring->halo = halo;
+        ring->update();
+    }
 }
 
 } // namespace tovan

@@ -5,19 +5,22 @@
 #include <QWidget>
 
 class QAbstractButton;
+class QImage;
 class QKeyEvent;
 
 namespace tovan {
 
 // Keyboard focus made visible across the application, for controls that paint themselves: a ring
 // around the widget that took focus by Tab, Shift+Tab or a shortcut (never after a click), drawn
-// over the window by one masked widget, so it takes no clicks and covers nothing inside. A widget
-// whose own look shows its focus opts out with the property `drawsOwnFocus` set to true; text
-// fields show theirs with the caret and their frame. Return and Enter press a focused button as
-// Space does. Focus that comes back to the ringed widget after its window was left for a while (a
-// sheet, a menu, another window) shows the ring again; each window keeps its own such widget, so a
-// sheet opened by keyboard rings its first control and the window under it still rings its own
-// when the sheet goes.
+// over the window by one masked widget, so it takes no clicks and covers nothing inside. Its colour
+// is the accent, lifted to 3:1 against what the ring is drawn over (the window, a toolbar, a card),
+// read from the window's own picture under the ring. Text fields are ringed too (the caret alone is
+// hard to find). A widget whose own look shows its focus opts out with the property
+// `drawsOwnFocus` set to true. Return and Enter press a focused button as Space does. Focus that
+// comes back to the ringed widget after its window was left for a while (a sheet, a menu, another
+// window) shows the ring again; each window keeps its own such widget, so a sheet opened by
+// keyboard rings its first control and the window under it still rings its own when the sheet
+// goes.
 class KeyboardFocusRing : public QObject {
     Q_OBJECT
 public:
@@ -39,8 +42,16 @@ public:
     // Gives `widget` focus as the keyboard does, with the ring; in a window that is not active now,
     // the ring shows when the window comes back.
     static void giveKeyboardFocus(QWidget* widget);
+    // Focus that a screen moves on its own (the page it stood on went): given as the learner's last
+    // press would, with the ring after a key, plainly after a click.
+    static void giveFocusAsLastPressed(QWidget* widget);
     // The ring's colour in the current scheme: the accent, lifted to 3:1 against the window.
     static QColor ringColor();
+    // The ring's colour over these backdrops: the accent, lifted to 3:1 against each of them.
+    static QColor ringColorOver(const QList<QColor>& backdrops);
+    // The colours that cover a fair share of `where` in `picture`: what a ring drawn there sits on
+    // (a glyph or a hairline that crosses it is left out).
+    static QList<QColor> backdropColors(const QImage& picture, const QRegion& where);
     // Whether focus that arrives for this reason shows the ring.
     static bool showsRingFor(Qt::FocusReason reason);
     // Whether `widget` gets the ring when it has keyboard focus.
@@ -56,6 +67,8 @@ private:
     void follow(QWidget* widget);
     void drop();
     void place();
+    void scheduleSample();
+    void sampleBackdrop();
     bool pressFocusedButton(QObject* target, const QKeyEvent& key);
     // The widget each window rings when focus comes back to it.
     void awaitReturn(QWidget* widget);
@@ -66,6 +79,7 @@ private:
     QList<QPointer<QWidget>> m_resume; // one a window: ringed when that window lost focus
     QPointer<QWidget> m_ring;
     bool m_keyboardInUse = false;
+    bool m_sampleQueued = false;
     QList<QPointer<QWidget>> m_watched; // the target and its ancestors up to its window
 };
 

@@ -23,6 +23,9 @@ NotesMarkdownTextView::NotesMarkdownTextView(const QList<NotesInlineRun>& runs, 
     setOpenExternalLinks(false);
     setUndoRedoEnabled(false);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    // Text to read and select with the pointer, not a stop of the keyboard: a click gives it focus
+    // (to copy), Tab passes it by; a screen reader reads it from the tree.
+    setFocusPolicy(Qt::ClickFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     setContextMenuPolicy(Qt::DefaultContextMenu);
     viewport()->setAutoFillBackground(false);

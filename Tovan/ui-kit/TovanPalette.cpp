@@ -207,6 +207,53 @@ QColor TovanPalette::liftedForContrast(const QColor& ink, const QColor& backgrou
     return lifted;
 }
 
+QColor TovanPalette::liftedForContrast(const QColor& ink, const QList<QColor>& backgrounds, double ratio)
+{
+    if (backgrounds.isEmpty())
+        return ink;
+    const auto worst = [&backgrounds](const QColor& c) {
+        double least = 21;
+        for (const QColor& background : backgrounds)
+            least = std::min(least, contrastRatio(c, background));
+        return least;
+    };
+    QColor opaque = ink;
+    opaque.setAlphaF(1);
+    if (worst(opaque) >= ratio)
+        return ink;
+    // Against several backgrounds the contrast need not grow with each step: walk both ways.
+    constexpr int steps = 64;
+    std::optional<QColor> found;
+    int foundStep = steps + 1;
+    QColor fallback = opaque;
+    double fallbackWorst = 0;
+    for (const QColor& target : {QColor(Qt::white), QColor(Qt::black)}) {
+        for (int step = 1; step <= steps && step < foundStep; ++step) {
+            const double t = double(step) / steps;
+            // Measured as it is drawn, in whole steps of 255: a colour that reads only before the
+            // rounding does not read.
+            const QColor mixed = QColor::fromRgbF(float(opaque.redF() + (target.redF() - opaque.redF()) * t),
+                                                  float(opaque.greenF() + (target.greenF() - opaque.greenF()) * t),
+                                                  float(opaque.blueF() + (target.blueF() - opaque.blueF()) * t))
+                                     .toRgb();
+            const QColor drawn(mixed.red(), mixed.green(), mixed.blue());
+            const double least = worst(drawn);
+            if (least >= ratio) {
+                found = drawn;
+                foundStep = step;
+                break;
+            }
+            if (step == steps && least > fallbackWorst) {
+                fallback = drawn;
+                fallbackWorst = least;
+            }
+        }
+    }
+    QColor lifted = found.value_or(fallback);
+    lifted.setAlphaF(ink.alphaF());
+    return lifted;
+}
+
 QColor TovanPalette::readableAccent(const QColor& accent, ColorScheme scheme)
 {
     if (scheme == ColorScheme::light)

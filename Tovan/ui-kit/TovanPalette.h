@@ -81,6 +81,11 @@ public:
     // `ink` moved toward white (on a dark `background`) or black (on a light one) just far enough to
     // read at `ratio`, its alpha kept; unchanged when it already does.
     static QColor liftedForContrast(const QColor& ink, const QColor& background, double ratio = 4.5);
+    // `ink` moved the shorter way toward white or black just far enough to read at `ratio` against
+    // every one of `backgrounds` (a ring that crosses a card and the window), as drawn in 8-bit
+    // colour; where no step reads against all, the end that reads best. Unchanged when it already
+    // reads.
+    static QColor liftedForContrast(const QColor& ink, const QList<QColor>& backgrounds, double ratio);
     // Fixed accents that were chosen for light surfaces, made readable on the dark window; unchanged
     // in the light scheme.
     static QColor readableAccent(const QColor& accent, ColorScheme scheme);

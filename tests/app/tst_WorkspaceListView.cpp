@@ -231,8 +231,10 @@ private Q_SLOTS:
         QVERIFY(view.routeNotice());
         QCOMPARE(view.routeNotice()->message(), TovanRouteCoordinator::unavailableNotice());
         QCOMPARE(view.routeNotice()->accessibleName(), "Navigation notice: " + TovanRouteCoordinator::unavailableNotice());
-        QCOMPARE(view.routeNotice()->geometry().top(), 42);
         QVERIFY(view.routeNotice()->width() <= TovanRouteNotice::maximumWidth);
+        // In a band of its own at the top: the screen (its header, its tabs) begins under it.
+        QTRY_VERIFY(view.currentScreen()->mapTo(&view, QPoint(0, 0)).y() >= view.routeNotice()->geometry().bottom());
+        QCOMPARE(view.routeNotice()->geometry().top(), WorkspaceListView::noticeMargin);
         QTest::keyClick(&view, Qt::Key_Escape);
         QCOMPARE(rig.coordinator.notice(), std::nullopt);
         QTRY_VERIFY(!view.routeNotice());

@@ -96,8 +96,12 @@ private Q_SLOTS:
         QCOMPARE(rig.panel->chip(SavedAssessmentFilter::practiceTests)->count(), 2);
         for (SavedAssessmentFilterChip* chip : rig.panel->chips()) {
             QCOMPARE(chip->isSelected(), int(chip->filter()) == filter);
-            // The chosen chip is drawn in the label colour and read out as checked.
-            QCOMPARE(chip->isChecked(), chip->isSelected());
+            // The chosen chip is drawn in the label colour; every chip is read out as one choice of
+            // three, the chosen one checked.
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(chip);
+            QCOMPARE(face->role(), QAccessible::RadioButton);
+            QVERIFY(face->state().checkable);
+            QCOMPARE(bool(face->state().checked), chip->isSelected());
             QCOMPARE(chip->fill() == quizLook::role(SemanticColor::label, chip), chip->isSelected());
         }
         QVERIFY(!rig.panel->footnote()->isHidden());

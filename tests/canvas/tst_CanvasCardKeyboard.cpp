@@ -3,6 +3,7 @@
 #include "CanvasLayerWindowRig.h"
 #include "CanvasModelFixtures.h"
 #include "FakeCanvasRepository.h"
+#include "FocusIndicatorContrast.h"
 #include "canvas/view/card/CanvasNodeCard.h"
 #include "canvas/view/layer/CanvasCardActions.h"
 #include "canvas/view/layer/NotebookCanvasCards.h"
@@ -11,12 +12,14 @@
 #include "ui-kit/CanvasCardFocusRing.h"
 #include "ui-kit/CanvasCardKeyboard.h"
 #include "ui-kit/KeyboardFocusRing.h"
+#include "ui-kit/TovanPalette.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -298,20 +301,31 @@ private Q_SLOTS:
         QVERIFY(canvas.keys().showsRing());
     }
 
-    // The ring keeps 3:1 against the canvas in both schemes.
+    // The ring keeps 3:1 against what it is drawn over, read from the canvas's picture, in both
+    // schemes: around a card alone on the canvas, and around the selected card, whose own outline
+    // it crosses.
     void theRingStandsOutInBothSchemes_data()
     {
         QTest::addColumn<bool>("dark");
-        QTest::newRow("light") << false;
-        QTest::newRow("dark") << true;
+        QTest::addColumn<bool>("selected");
+        QTest::newRow("light") << false << false;
+        QTest::newRow("dark") << true << false;
+        QTest::newRow("light, the selected card") << false << true;
+        QTest::newRow("dark, the selected card") << true << true;
     }
     void theRingStandsOutInBothSchemes()
     {
         QFETCH(bool, dark);
+        QFETCH(bool, selected);
         TovanPalette::apply(dark ? ColorScheme::dark : ColorScheme::light);
-        const double ratio = TovanPalette::contrastRatio(CanvasCardFocusRing::color(), TovanPalette::textBackground());
-        TovanPalette::apply(ColorScheme::light);
-        QVERIFY2(ratio >= 3.0, qPrintable(QString::number(ratio)));
+        const auto light = qScopeGuard([] { TovanPalette::apply(ColorScheme::light); });
+        Canvas canvas;
+        canvas.model.setSelectedQuestionID(selected ? std::optional(uuidN(1)) : std::nullopt);
+        canvas.tabIn();
+        QVERIFY(canvas.keys().showsRing());
+        QCOMPARE(canvas.focused().has_value(), true);
+        const FocusContrast contrast = focusIndicatorContrast(canvas.layer);
+        QVERIFY2(contrast.standsOut(), qPrintable(contrast.describe()));
     }
 };
 

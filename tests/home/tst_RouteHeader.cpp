@@ -18,6 +18,7 @@
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanWindowChromeMetrics.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLocale>
 #include <QTest>
@@ -211,13 +212,19 @@ private Q_SLOTS:
         // Reduce motion: the marker jumps.
         QVERIFY(!capsule.isSliding());
         QCOMPARE(capsule.indicatorRect().left(), capsule.tabButton(T::workspaces)->geometry().left());
-        QVERIFY(capsule.tabButton(T::home)->isChecked());
-        QVERIFY(!capsule.tabButton(T::workspaces)->isChecked());
+        // A screen reader hears two tabs, the one of the screen shown selected (not a check box).
+        const auto selectedTab = [&capsule](T tab) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(capsule.tabButton(tab));
+            return face && face->role() == QAccessible::PageTab && face->state().selectable && face->state().selected
+                   && !face->state().checkable;
+        };
+        QVERIFY(selectedTab(T::home));
+        QVERIFY(!selectedTab(T::workspaces));
         capsule.setSelectedTab(T::workspaces);
         QVERIFY(!capsule.pendingTab());
         QVERIFY(capsule.indicatorTab() == T::workspaces);
-        QVERIFY(capsule.tabButton(T::workspaces)->isChecked());
-        QVERIFY(!capsule.tabButton(T::home)->isChecked());
+        QVERIFY(selectedTab(T::workspaces));
+        QVERIFY(!selectedTab(T::home));
     }
 
     // With motion on, a change of the marked tab slides the marker there; it comes to rest on the tab

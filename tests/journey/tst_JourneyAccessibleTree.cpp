@@ -1,10 +1,13 @@
+#include "FocusIndicatorContrast.h"
 #include "JourneyRig.h"
 
+#include "assessments/view/PracticeTestSessionView.h"
 #include "assessments/view/QuizItemCard.h"
 #include "assessments/view/QuizSessionView.h"
 #include "assessments/view/SavedAssessmentRow.h"
 #include "assessments/view/SavedAssessmentsPanel.h"
 #include "assessments/view/WorkspaceQuizzesView.h"
+#include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/NotebookCanvasView.h"
 #include "exports/view/AnkiExportSheet.h"
 #include "exports/view/StudyGuideExportSheet.h"
@@ -19,6 +22,7 @@
 #include "sources/view/SourceDetailView.h"
 #include "sources/view/WorkspaceSourcePreview.h"
 #include "sources/view/WorkspaceSourceDetailPresenter.h"
+#include "sources/view/list/TriStateCheckbox.h"
 #include "sources/view/list/WorkspaceSourcesTable.h"
 #include "sources/view/list/WorkspaceSourcesView.h"
 #include "ui-kit/OpenTovanSettingsAction.h"
@@ -34,6 +38,8 @@
 #include <QMetaEnum>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTextEdit>
 
 #include <functional>
@@ -120,6 +126,17 @@ void reachSources(Journey& j)
     });
 }
 
+// The Sources section with its first row chosen: that row's box checked, the page's mixed.
+void reachSourcesWithARowChosen(Journey& j)
+{
+    reachSources(j);
+    if (QTest::currentTestFailed())
+        return;
+    auto* sources = qobject_cast<WorkspaceSourcesView*>(qobject_cast<WorkspaceExperienceView*>(j.workspaces()->currentScreen())->content());
+    QTest::mouseClick(sources->table()->rows().first()->checkbox(), Qt::LeftButton);
+    QTRY_COMPARE(sources->table()->rows().first()->checkbox()->state(), SourcePageSelectionState::checked);
+}
+
 void reachNotes(Journey& j)
 {
     reachSection(j, QStringLiteral("Notes"), [](QWidget* content) { return content->isVisible(); });
@@ -178,6 +195,18 @@ void reachCanvas(Journey& j)
     QVERIFY(canvasShown(j));
 }
 
+// A canvas opened on its first question: the card opened with its answer and citations.
+void reachOpenedQuestion(Journey& j)
+{
+    const QUuid root(QStringLiteral("5eed0005-0000-4000-8000-000000000001"));
+    signedInAt(j, QStringLiteral("opened-question"));
+    j.openLink(QStringLiteral("tovan://question/%1?workspace=%2&notebook=%3")
+                   .arg(uuid::lower(root), uuid::lower(seeded(kJourneyWorkspace)), uuid::lower(seeded(kJourneyNotebook))));
+    auto* canvas = j.waitForScreen<NotebookCanvasView>(
+        [root](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded && c->model().expandedQuestionID() == root; });
+    QVERIFY(canvas);
+}
+
 void reachMindMap(Journey& j)
 {
     signedInAt(j, QStringLiteral("mind-map"));
@@ -218,6 +247,32 @@ void reachQuizSession(Journey& j)
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QuizSessionView*>(screen->content())
                                  && qobject_cast<QuizSessionView*>(screen->content())->itemCard()->choiceRows().size() == 4,
                              10000);
+    // An answer chosen, not yet checked.
+    QuizChoiceRow* first = qobject_cast<QuizSessionView*>(screen->content())->itemCard()->choiceRows().first();
+    first->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(first, Qt::Key_Space);
+    QTRY_VERIFY(first->isSelected());
+}
+
+// The seeded practice test (tools/standin/seed/README.md), its first choice chosen.
+void reachPracticeTest(Journey& j)
+{
+    const QUuid practiceTest(QStringLiteral("5eed0006-0000-4000-8000-000000000002"));
+    reachQuizzes(j);
+    if (QTest::currentTestFailed())
+        return;
+    auto* screen = qobject_cast<WorkspaceExperienceView*>(j.workspaces()->currentScreen());
+    SavedAssessmentsPanel* panel = qobject_cast<WorkspaceQuizzesView*>(screen->content())->panel();
+    SavedAssessmentRow* row = panel->row(practiceTest);
+    QVERIFY(row);
+    QTest::mouseClick(panel->list(), Qt::LeftButton, {},
+                      panel->rowGeometry(practiceTest).topLeft() + row->actionRect().center().toPoint());
+    PracticeTestSessionView* test = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((test = qobject_cast<PracticeTestSessionView*>(screen->content()))
+                                 && !test->choiceRows().isEmpty() && test->choiceRows().first()->isVisible(),
+                             10000);
+    QTest::mouseClick(test->choiceRows().first(), Qt::LeftButton);
+    QTRY_VERIFY(test->choiceRows().first()->isSelected());
 }
 
 void reachSettings(Journey& j)
@@ -283,6 +338,8 @@ struct ScreenState {
     QStringList chosen;
     QStringList present;
     QStringList keyOperated;
+    // Names that must be read in a role (a tab as a tab, one choice of several as a radio button).
+    QList<QPair<QString, QAccessible::Role>> roles = {};
 };
 
 const QList<ScreenState>& screenStates()
@@ -290,19 +347,29 @@ const QList<ScreenState>& screenStates()
     static const QList<ScreenState> states{
         {"welcome", reachWelcome, {}, {}, {}},
         {"sign-in", reachSignIn, {}, {}, {}},
-        {"home", reachHome, {}, {}, {}},
-        {"workspace-directory", reachDirectory, {}, {}, {}},
+        {"home", reachHome, {QStringLiteral("Home")}, {}, {},
+         {{QStringLiteral("Home"), QAccessible::PageTab}, {QStringLiteral("Workspaces"), QAccessible::PageTab}}},
+        {"workspace-directory", reachDirectory, {QStringLiteral("Workspaces")}, {}, {},
+         {{QStringLiteral("Home"), QAccessible::PageTab}, {QStringLiteral("Workspaces"), QAccessible::PageTab}}},
         {"workspace-overview", reachOverview, {QStringLiteral("Overview")}, {}, {}},
-        {"workspace-sources", reachSources, {QStringLiteral("Sources")}, {}, {}},
+        {"workspace-sources", reachSourcesWithARowChosen,
+         {QStringLiteral("Sources"), QStringLiteral("All"), QStringLiteral("Select ")}, {}, {},
+         {{QStringLiteral("Select "), QAccessible::CheckBox}, {QStringLiteral("PDF"), QAccessible::RadioButton}}},
         {"workspace-notes", reachNotes, {QStringLiteral("Notes")}, {}, {}},
-        {"workspace-quizzes", reachQuizzes, {QStringLiteral("Quizzes")}, {}, {}},
+        {"workspace-quizzes", reachQuizzes, {QStringLiteral("Quizzes"), QStringLiteral("All")}, {}, {},
+         {{QStringLiteral("All"), QAccessible::RadioButton}, {QStringLiteral("Practice tests"), QAccessible::RadioButton}}},
         {"workspace-review", reachReview, {QStringLiteral("Review")}, {}, {}},
         {"media-menu", reachMediaMenu, {}, {QStringLiteral("Export study guide"), QStringLiteral("Export flashcards to Anki")}, {}},
         {"notebook-canvas", reachCanvas, {}, {}, {}},
+        {"opened-question", reachOpenedQuestion, {}, {}, {}},
         {"mind-map", reachMindMap, {}, {}, {}},
         {"review-session", reachReviewSession, {}, {}, {}},
-        {"quiz-session", reachQuizSession, {}, {}, {}},
-        {"settings", reachSettings, {}, {}, {}},
+        {"quiz-session", reachQuizSession, {QStringLiteral("A. ")}, {}, {},
+         {{QStringLiteral("B. "), QAccessible::RadioButton}}},
+        {"practice-test", reachPracticeTest, {QStringLiteral("A. ")},
+         {QStringLiteral("Save & exit"), QStringLiteral("B. ")}, {}, {{QStringLiteral("B. "), QAccessible::RadioButton}}},
+        {"settings", reachSettings, {QStringLiteral("Account")}, {}, {},
+         {{QStringLiteral("Account"), QAccessible::PageTab}, {QStringLiteral("Data & Privacy"), QAccessible::PageTab}}},
         {"command-search", reachCommandSearch, {QStringLiteral("Show all search results")}, {},
          {QStringLiteral("Close search"), QStringLiteral("Question: ")}},
         {"anki-sheet", reachAnkiSheet, {QStringLiteral("Entire workspace")}, {}, {}},
@@ -345,17 +412,6 @@ bool isActionableRole(QAccessible::Role role)
     }
 }
 
-bool isTextField(const QObject* object)
-{
-    if (auto* line = qobject_cast<const QLineEdit*>(object))
-        return !line->isReadOnly();
-    if (auto* plain = qobject_cast<const QPlainTextEdit*>(object))
-        return !plain->isReadOnly();
-    if (auto* rich = qobject_cast<const QTextEdit*>(object))
-        return !rich->isReadOnly();
-    return false;
-}
-
 bool hasPressAction(QAccessibleInterface* face)
 {
     QAccessibleActionInterface* actions = face->actionInterface();
@@ -375,6 +431,7 @@ struct Walk {
     QStringList problems;
     QStringList chosenNames;
     QStringList names;
+    QList<QPair<QString, QAccessible::Role>> roles;
     int actionable = 0;
     QStringList keyOperated;
 
@@ -391,20 +448,65 @@ struct Walk {
         return std::any_of(keyOperated.cbegin(), keyOperated.cend(), [&](const QString& n) { return name.startsWith(n); });
     }
 
+    // What is said of every element: words, not markup or a swallowed mnemonic, and its state in
+    // the tree rather than only in its description; a stop the keyboard lands on says what it is.
+    void checkWords(QAccessibleInterface* face, QWidget* widget)
+    {
+        static const QRegularExpression markup(QStringLiteral("<\\s*/?\\s*[A-Za-z][^>]*>|&[a-z]+;"));
+        static const QRegularExpression stateWord(QStringLiteral("^(checked|unchecked|mixed|selected|not selected)$"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+        const QString name = face->text(QAccessible::Name);
+        const QString description = face->text(QAccessible::Description);
+        // An ampersand of a button's title read out as a mnemonic is dropped ("Save  exit").
+        if (auto* button = qobject_cast<QAbstractButton*>(widget); button && button->accessibleName().isEmpty()
+            && button->text().contains(u'&') && !button->text().contains(QStringLiteral("&&")) && !name.contains(u'&'))
+            problems << QStringLiteral("an ampersand dropped from the name: ") + describe(face);
+        if (markup.match(name).hasMatch() || markup.match(description).hasMatch())
+            problems << QStringLiteral("markup read out: \"%1\" in ").arg(description) + describe(face);
+        // (Words beside a state the tree carries, as a value the design asks for, are left be.)
+        const QAccessible::State state = face->state();
+        if (stateWord.match(description.trimmed()).hasMatch() && !state.checkable && !state.selectable)
+            problems << QStringLiteral("a state told only in words (\"%1\"): ").arg(description) + describe(face);
+        if (widget && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy()
+            && !widget->isWindow() && name.trimmed().isEmpty())
+            problems << QStringLiteral("a focus stop without a name: ") + describe(face);
+    }
+
+    // Controls of one kind side by side (chips of one filter) are read out in one role.
+    void checkSiblingRoles(QAccessibleInterface* face)
+    {
+        QHash<QString, QSet<int>> roles;
+        for (int i = 0; i < face->childCount(); ++i) {
+            QAccessibleInterface* child = face->child(i);
+            QObject* object = child ? child->object() : nullptr;
+            auto* widget = qobject_cast<QWidget*>(object);
+            // The application's own controls (Qt's plain buttons stand for many kinds).
+            if (!qobject_cast<QAbstractButton*>(object) || !widget->isVisible() || child->state().invisible
+                || !QByteArray(object->metaObject()->className()).startsWith("tovan::"))
+                continue;
+            roles[QString::fromLatin1(object->metaObject()->className())].insert(child->role());
+        }
+        for (auto it = roles.cbegin(); it != roles.cend(); ++it)
+            if (it.value().size() > 1)
+                problems << QStringLiteral("%1 read in %2 roles under ").arg(it.key()).arg(it.value().size()) + describe(face);
+    }
+
     void check(QAccessibleInterface* face)
     {
         const QAccessible::State state = face->state();
         QObject* object = face->object();
         auto* widget = qobject_cast<QWidget*>(object);
         const QAccessible::Role role = face->role();
-        const bool textField = isTextField(object);
+        const bool textField = test::isTextField(object);
         const bool button = qobject_cast<QAbstractButton*>(object) != nullptr;
+        checkWords(face, widget);
         if (!isActionableRole(role) && !button && !textField && !hasPressAction(face))
             return;
         ++actionable;
         const QString name = face->text(QAccessible::Name).trimmed();
         const QString where = describe(face);
         names << name;
+        roles.append({name, role});
         if (name.isEmpty())
             problems << QStringLiteral("no name: ") + where;
         if (button && !isButtonRole(role))
@@ -444,6 +546,7 @@ struct Walk {
         if (auto* widget = qobject_cast<QWidget*>(face->object()); widget && !widget->isVisible())
             return;
         check(face);
+        checkSiblingRoles(face);
         const int count = face->childCount();
         for (int i = 0; i < count; ++i) {
             QAccessibleInterface* child = face->child(i);
@@ -504,6 +607,10 @@ private Q_SLOTS:
         for (const QString& name : state.present)
             QVERIFY2(std::any_of(walk.names.cbegin(), walk.names.cend(), [&](const QString& n) { return n.startsWith(name); }),
                      qPrintable(QStringLiteral("not in the tree: ") + name));
+        for (const auto& [name, role] : state.roles)
+            QVERIFY2(std::any_of(walk.roles.cbegin(), walk.roles.cend(),
+                                 [&](const auto& r) { return r.first.startsWith(name) && r.second == role; }),
+                     qPrintable(QStringLiteral("not read as %1: ").arg(roleName(role)) + name));
         walk.problems.removeDuplicates();
         QVERIFY2(walk.problems.isEmpty(), qPrintable(walk.problems.join(u'\n')));
     }

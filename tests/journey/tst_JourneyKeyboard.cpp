@@ -1,3 +1,4 @@
+#include "FocusIndicatorContrast.h"
 #include "JourneyRig.h"
 
 #include "app/TovanAppearance.h"
@@ -6,6 +7,7 @@
 #include "assessments/view/QuizButton.h"
 #include "assessments/view/QuizFeedbackPanel.h"
 #include "assessments/view/QuizItemCard.h"
+#include "assessments/view/PracticeTestSessionView.h"
 #include "assessments/view/QuizSessionView.h"
 #include "assessments/view/SavedAssessmentRow.h"
 #include "assessments/view/SavedAssessmentsPanel.h"
@@ -22,6 +24,9 @@
 #include "home/view/CommandSearchDialog.h"
 #include "home/view/HomeDashboardView.h"
 #include "home/view/HomeRecentWorkspaceRowView.h"
+#include "mindmap/model/FirstPrinciplesMindMapViewModel.h"
+#include "mindmap/view/FirstPrinciplesMindMapScreen.h"
+#include "sources/view/SourceUploadView.h"
 #include "workspaces/view/WorkspaceContextBar.h"
 #include "review/model/WorkspaceReviewModel.h"
 #include "review/model/WorkspaceReviewSessionModel.h"
@@ -50,6 +55,7 @@
 #include "workspaces/model/WorkspaceExperienceModel.h"
 #include "workspaces/view/NotebookDeleteConfirmationView.h"
 #include "workspaces/view/OverviewNotebookRow.h"
+#include "workspaces/view/RecentNotebookCard.h"
 #include "workspaces/view/WorkspaceDeleteConfirmationView.h"
 #include "workspaces/view/WorkspaceDirectoryTable.h"
 #include "workspaces/view/WorkspaceDirectoryView.h"
@@ -242,6 +248,217 @@ bool focusLandedOnScreen(Journey& j)
     return ok;
 }
 
+// ---- Focus that stands out ----------------------------------------------------------------------
+
+// A screen reached for the focus walk, true when it came.
+using FocusScreen = bool (*)(Journey&);
+
+bool canvasForFocus(Journey& j)
+{
+    j.openLink(notebookLink());
+    return j.waitForScreen<NotebookCanvasView>(
+               [](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded; })
+           && j.routeSettled();
+}
+
+bool mindMapForFocus(Journey& j)
+{
+    if (!canvasForFocus(j))
+        return false;
+    auto* canvas = qobject_cast<NotebookCanvasView*>(j.workspaces()->currentScreen());
+    for (QAction* action : canvas->workspaceModeCommands())
+        if (action->text() == QStringLiteral("Open mind map"))
+            action->trigger();
+    return QTest::qWaitFor(
+        [canvas] {
+            auto* map = qobject_cast<FirstPrinciplesMindMapScreen*>(canvas->mindMapOverlay());
+            return map && map->model().topics().size() == 12 && !map->model().isRefreshing();
+        },
+        10000);
+}
+
+WorkspaceExperienceView* quizzesForFocus(Journey& j)
+{
+    j.openLink(QStringLiteral("tovan://quizzes/%1").arg(uuid::lower(seeded(kJourneyWorkspace))));
+    auto* screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
+        auto* tab = qobject_cast<WorkspaceQuizzesView*>(v->content());
+        return tab && tab->screen() == quizzesTab::Screen::list && tab->panel() && !tab->panel()->rows().isEmpty()
+               && !tab->isBusyIndicatorShown();
+    });
+    return screen && j.routeSettled() ? screen : nullptr;
+}
+
+bool quizBuilderForFocus(Journey& j) { return quizzesForFocus(j) != nullptr; }
+
+// The mind map with a concept chosen: its card outlined as chosen, the ring drawn over that.
+bool chosenConceptForFocus(Journey& j)
+{
+    if (!mindMapForFocus(j))
+        return false;
+    auto* canvas = qobject_cast<NotebookCanvasView*>(j.workspaces()->currentScreen());
+    auto* map = qobject_cast<FirstPrinciplesMindMapScreen*>(canvas->mindMapOverlay());
+    map->model().select(map->model().topics().first().id);
+    return true;
+}
+
+bool practiceTestForFocus(Journey& j)
+{
+    // The seeded practice test, its first question one of choices (tools/standin/seed/README.md).
+    const QUuid practiceTest(QStringLiteral("5eed0006-0000-4000-8000-000000000002"));
+    WorkspaceExperienceView* screen = quizzesForFocus(j);
+    if (!screen)
+        return false;
+    SavedAssessmentsPanel* panel = qobject_cast<WorkspaceQuizzesView*>(screen->content())->panel();
+    SavedAssessmentRow* row = panel->row(practiceTest);
+    if (!row)
+        return false;
+    QTest::mouseClick(panel->list(), Qt::LeftButton, {},
+                      panel->rowGeometry(practiceTest).topLeft() + row->actionRect().center().toPoint());
+    return QTest::qWaitFor(
+               [screen] {
+                   auto* test = qobject_cast<PracticeTestSessionView*>(screen->content());
+                   return test && !test->choiceRows().isEmpty() && test->choiceRows().first()->isVisible();
+               },
+               10000)
+           && j.routeSettled();
+}
+
+// The practice test with its first choice chosen: the row green, the ring drawn around that.
+bool chosenAnswerForFocus(Journey& j)
+{
+    if (!practiceTestForFocus(j))
+        return false;
+    auto* screen = qobject_cast<WorkspaceExperienceView*>(j.workspaces()->currentScreen());
+    auto* test = qobject_cast<PracticeTestSessionView*>(screen->content());
+    QAbstractButton* first = test->choiceRows().first();
+    QTest::mouseClick(first, Qt::LeftButton);
+    return QTest::qWaitFor([test] { return test->choiceRows().first()->isSelected(); });
+}
+
+bool deleteSheetForFocus(Journey& j)
+{
+    j.workspaces()->navigator()->navigate(HomeDestination::workspaces());
+    auto* directory = j.waitForScreen<WorkspaceDirectoryView>([](WorkspaceDirectoryView* v) { return !v->rows().isEmpty(); });
+    if (!directory || !j.routeSettled())
+        return false;
+    DestructiveActionMenuButton* actions = directory->rows().first()->actionsButton();
+    if (!tabTo(actions, 120) || !chooseFromMenu(j, actions, QStringLiteral("Delete workspace"), QStringLiteral("delete-menu")))
+        return false;
+    return QTest::qWaitFor([directory] {
+        return directory->confirmation() && directory->confirmation()->isVisible()
+               && directory->confirmation()->confirmationField()->hasFocus();
+    });
+}
+
+// Signed out again, on the sign-in screen with its garden of question circles.
+bool signInForFocus(Journey& j)
+{
+    j.root().signOut();
+    if (!QTest::qWaitFor([&j] { return j.authentication() && j.authentication()->welcomeScreen(); }, 10000))
+        return false;
+    QTest::mouseClick(j.authentication()->welcomeScreen()->continueButton(), Qt::LeftButton);
+    return QTest::qWaitFor([&j] { return j.authentication()->signInScreen() && !j.authentication()->isSwitching(); });
+}
+
+bool uploadSheetForFocus(Journey& j)
+{
+    WorkspaceSourcesView* sources = sourcesSection(j);
+    auto* screen = sources ? qobject_cast<WorkspaceExperienceView*>(j.workspaces()->currentScreen()) : nullptr;
+    if (!screen)
+        return false;
+    QTest::mouseClick(screen->contextBar()->primaryButton(), Qt::LeftButton);
+    if (!QTest::qWaitFor([screen] { return screen->uploadSheet() && screen->uploadSheet()->isVisible(); }))
+        return false;
+    screen->uploadSheet()->window()->activateWindow();
+    return QTest::qWaitForWindowActive(screen->uploadSheet()->window());
+}
+
+// ---- Tab that follows the layout -------------------------------------------------------------------
+
+// A screen reached for the order walk, and its controls in the order they are laid out (reading
+// order: top to bottom, a main column before the column beside it); empty when it did not come.
+using OrderedScreen = QList<QWidget*> (*)(Journey&);
+
+QAbstractButton* buttonNamed(QWidget* within, const QString& name)
+{
+    for (QAbstractButton* b : within->findChildren<QAbstractButton*>())
+        if (b->isVisible() && (b->accessibleName() == name || b->text() == name))
+            return b;
+    return nullptr;
+}
+
+QList<QWidget*> overviewInOrder(Journey& j)
+{
+    j.openLink(QStringLiteral("tovan://workspace/%1").arg(uuid::lower(seeded(kJourneyWorkspace))));
+    auto* screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
+        return v->model()->loaded() && !v->model()->loaded()->refreshing && qobject_cast<WorkspaceOverview*>(v->content())
+               && !qobject_cast<WorkspaceOverview*>(v->content())->rows().isEmpty();
+    });
+    if (!screen || !j.routeSettled())
+        return {};
+    auto* overview = qobject_cast<WorkspaceOverview*>(screen->content());
+    // The recent cards, the notebook rows and their "Show all", then the review card beside them.
+    const QList<RecentNotebookCard*> cards = overview->findChildren<RecentNotebookCard*>();
+    return {cards.isEmpty() ? nullptr : cards.first(), overview->rows().first()->mainButton(), overview->rows().last()->actionsButton(),
+            buttonNamed(overview, QStringLiteral("Show all notebooks")), buttonNamed(overview, QStringLiteral("Open Review"))};
+}
+
+QList<QWidget*> sourcesInOrder(Journey& j)
+{
+    WorkspaceSourcesView* sources = sourcesSection(j);
+    if (!sources)
+        return {};
+    // The filter chips, "Retry failed" beside them, the page's box, the rows, then the pager.
+    return {buttonNamed(sources, QStringLiteral("All")), sources->findChild<QWidget*>(QStringLiteral("sourcesRetryFailed")),
+            sources->table()->pageCheckbox(), sources->table()->rows().first()->checkbox(),
+            sources->table()->rows().last()->openButton(), sources->table()->nextButton()};
+}
+
+QList<QWidget*> quizInOrder(Journey& j)
+{
+    j.openLink(QStringLiteral("tovan://quizzes/%1").arg(uuid::lower(seeded(kJourneyWorkspace))));
+    auto* screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
+        auto* tab = qobject_cast<WorkspaceQuizzesView*>(v->content());
+        return tab && tab->screen() == quizzesTab::Screen::list && tab->panel() && !tab->panel()->rows().isEmpty()
+               && !tab->isBusyIndicatorShown();
+    });
+    if (!screen || !j.routeSettled())
+        return {};
+    // The seeded immediate-feedback quiz (tools/standin/seed/README.md).
+    const QUuid seededQuiz(QStringLiteral("5eed0006-0000-4000-8000-000000000001"));
+    SavedAssessmentsPanel* panel = qobject_cast<WorkspaceQuizzesView*>(screen->content())->panel();
+    QTest::mouseClick(panel->list(), Qt::LeftButton, {},
+                      panel->rowGeometry(seededQuiz).topLeft() + panel->row(seededQuiz)->actionRect().center().toPoint());
+    QuizSessionView* quiz = nullptr;
+    if (!QTest::qWaitFor([&] {
+            return (quiz = qobject_cast<QuizSessionView*>(screen->content())) && quiz->itemCard()->choiceRows().size() == 4;
+        }, 10000) || !j.routeSettled())
+        return {};
+    // The choices, then the buttons under them.
+    return {quiz->itemCard()->choiceRows().first(), quiz->itemCard()->choiceRows().last(), quiz->skipButton()};
+}
+
+QList<QWidget*> offlineHomeInOrder(Journey& j)
+{
+    auto* home = j.waitForScreen<HomeDashboardView>([](HomeDashboardView* v) { return v->shownState() == QLatin1String("loaded"); });
+    if (!home || !j.routeSettled())
+        return {};
+    // A refresh that fails keeps the dashboard and lays its notice over the header.
+    j.server.failNext(QStringLiteral("GET /v1/projections/home"), {.status = 503});
+    QAbstractButton* refresh = buttonNamed(home, QStringLiteral("Refresh"));
+    if (!refresh)
+        return {};
+    QTest::mouseClick(refresh, Qt::LeftButton);
+    QAbstractButton* retry = nullptr;
+    if (!QTest::qWaitFor([&] { return (retry = home->findChild<QAbstractButton*>(QStringLiteral("retry"))) && retry->isVisible(); }, 10000))
+        return {};
+    QAbstractButton* firstRow = nullptr;
+    for (HomeRecentWorkspaceRowView* row : home->findChildren<HomeRecentWorkspaceRowView*>())
+        if (!firstRow && row->button() && row->button()->isVisible())
+            firstRow = row->button();
+    return {retry, buttonNamed(home, QStringLiteral("Refresh")), firstRow};
+}
+
 class JourneyKeyboardTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -256,6 +473,201 @@ private Q_SLOTS:
     {
         TovanMotionPreference::shared().setOverride(std::nullopt);
         TovanDropdownMenuButton::setPanelHostingOverride(std::nullopt);
+    }
+
+    void everyFocusStandsOutFromWhatItIsOn_data()
+    {
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<void*>("screen");
+        const QList<QPair<const char*, FocusScreen>> screens{
+            {"canvas", canvasForFocus},
+            {"mind map", mindMapForFocus},
+            {"mind map, a concept chosen", chosenConceptForFocus},
+            {"practice test", practiceTestForFocus},
+            {"practice test, an answer chosen", chosenAnswerForFocus},
+            {"quiz builder", quizBuilderForFocus},
+            {"typed deletion", deleteSheetForFocus},
+            {"upload sheet", uploadSheetForFocus},
+            {"sign-in", signInForFocus},
+        };
+        for (const char* scheme : {"light", "dark"})
+            for (const auto& [name, reach] : screens)
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(name), QLatin1String(scheme))))
+                    << QString::fromLatin1(scheme) << reinterpret_cast<void*>(reach);
+    }
+    // Tab round the screen in the default window: at every stop the focus shows, and at 3:1 against
+    // what it is drawn over (the window, a toolbar, a card, a sheet), read from the picture.
+    void everyFocusStandsOutFromWhatItIsOn()
+    {
+        QFETCH(QString, scheme);
+        QFETCH(void*, screen);
+        const auto restore = appearance(scheme);
+        Journey j{kArea};
+        QVERIFY(signedInAndActive(j, QStringLiteral("focus-") + scheme, QSize(980, 680)));
+        QVERIFY(reinterpret_cast<FocusScreen>(screen)(j));
+        QStringList faint;
+        QList<QWidget*> seen;
+        for (int press = 0; press < 60; ++press) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : j.app->window(), Qt::Key_Tab);
+            Journey::settleLayout();
+            focus = QApplication::focusWidget();
+            if (!focus || seen.contains(focus))
+                break;
+            // Where a sheet or a screen put focus as it opened, before any Tab took it on.
+            if (!(focus->focusPolicy() & Qt::TabFocus))
+                continue;
+            seen.append(focus);
+            const test::FocusContrast contrast = test::focusIndicatorContrast(focus);
+            if (!contrast.standsOut())
+                faint << QStringLiteral("%1 \"%2\": %3").arg(QString::fromLatin1(focus->metaObject()->className()),
+                                                             focus->accessibleName(), contrast.describe());
+        }
+        j.shot(QStringLiteral("focus-walked-") + scheme);
+        QVERIFY2(seen.size() > 2, "too few stops");
+        QVERIFY2(faint.isEmpty(), qPrintable(faint.join(u'\n')));
+    }
+
+    void tabFollowsTheLayout_data()
+    {
+        QTest::addColumn<void*>("screen");
+        QTest::newRow("overview: the notebooks before the card beside them") << reinterpret_cast<void*>(overviewInOrder);
+        QTest::newRow("sources: chips, buttons, rows, then the pager") << reinterpret_cast<void*>(sourcesInOrder);
+        QTest::newRow("quiz: the choices before Skip") << reinterpret_cast<void*>(quizInOrder);
+        QTest::newRow("Home offline: its Retry first, as drawn") << reinterpret_cast<void*>(offlineHomeInOrder);
+    }
+    // Once round the screen by Tab: the controls come in the order they are laid out, whatever was
+    // made first (rows and chips are made again on each refresh).
+    void tabFollowsTheLayout()
+    {
+        QFETCH(void*, screen);
+        Journey j{kArea};
+        QVERIFY(signedInAndActive(j, QStringLiteral("order")));
+        const QList<QWidget*> laidOut = reinterpret_cast<OrderedScreen>(screen)(j);
+        QVERIFY(!laidOut.isEmpty());
+        QVERIFY(!laidOut.contains(nullptr));
+        // From the top of the window, as a learner who starts tabbing on a page meets them.
+        if (QWidget* focus = QApplication::focusWidget())
+            focus->clearFocus();
+        QList<QWidget*> stops;
+        for (int press = 0; press < 150; ++press) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : j.app->window(), Qt::Key_Tab);
+            focus = QApplication::focusWidget();
+            if (!focus || stops.contains(focus))
+                break;
+            stops.append(focus);
+        }
+        j.shot(QStringLiteral("order-walked"));
+        qsizetype before = -1;
+        for (QWidget* control : laidOut) {
+            const qsizetype at = stops.indexOf(control);
+            QVERIFY2(at >= 0, qPrintable(QStringLiteral("never reached: ") + control->accessibleName()));
+            QVERIFY2(at > before, qPrintable(QStringLiteral("reached before the control laid out ahead of it: ")
+                                             + control->accessibleName()));
+            before = at;
+        }
+    }
+
+    void closingTheMindMapGivesFocusBack_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<bool>("byItsButton"); // closed by its "Close mind map" button, else by Escape
+        QTest::newRow("from the cards") << QStringLiteral("cards") << false;
+        QTest::newRow("from the cards, closed by its button") << QStringLiteral("cards") << true;
+        QTest::newRow("from a toolbar button, closed by its button") << QStringLiteral("Zoom in") << true;
+        QTest::newRow("from the notebook modes, folded away meanwhile") << QStringLiteral("Open notebook modes") << false;
+    }
+    // The mind map opened by its key (Ctrl+Alt+4) or from the notebook modes, and closed by Escape
+    // or by its own button, gives focus back where it was as the map opened (the cards when that
+    // has gone), with its ring, not to the first control under the map.
+    void closingTheMindMapGivesFocusBack()
+    {
+        QFETCH(QString, opener);
+        QFETCH(bool, byItsButton);
+        Journey j{kArea};
+        QVERIFY(signedInAndActive(j, QStringLiteral("mind-map-back")));
+        QVERIFY(canvasForFocus(j));
+        auto* canvas = qobject_cast<NotebookCanvasView*>(j.workspaces()->currentScreen());
+        NotebookCanvasLayer* layer = canvas->canvasLayer();
+        CanvasCardKeyboard& cards = layer->cards().keyboard();
+        QWidget* from = opener == QLatin1String("cards") ? static_cast<QWidget*>(layer) : buttonNamed(canvas, opener);
+        QVERIFY(from);
+        // The canvas holds focus as it opens; Tab round to the opener, so it shows its ring.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QVERIFY(tabTo(from));
+        QWidget* back = from; // where focus is as the map opens
+        const auto shownBack = [&] { return back == layer ? layer->hasFocus() && cards.showsRing() : ringedFocus(back); };
+        QTRY_VERIFY(shownBack());
+        const std::optional<QUuid> card = cards.currentCard();
+        if (opener == QLatin1String("Open notebook modes")) {
+            // The modes open; Tab to the mind map's, Return.
+            QTest::keyClick(from, Qt::Key_Return);
+            QAbstractButton* mode = nullptr;
+            QTRY_VERIFY([&] {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (top->isVisible() && (mode = buttonNamed(top, QStringLiteral("Mind Map"))))
+                        return true;
+                return false;
+            }());
+            QVERIFY(tabTo(mode, 40));
+            // The modes fold away as one is chosen: focus comes back to the cards.
+            back = layer;
+            QTest::keyClick(mode, Qt::Key_Return);
+        } else {
+            QTest::keyClick(from, Qt::Key_4, Qt::ControlModifier | Qt::AltModifier);
+        }
+        QPointer<QWidget> map;
+        QTRY_VERIFY((map = canvas->mindMapOverlay()) && map->isVisible() && QApplication::focusWidget()
+                    && (map == QApplication::focusWidget() || map->isAncestorOf(QApplication::focusWidget())));
+        if (byItsButton) {
+            QAbstractButton* close = buttonNamed(map, QStringLiteral("Close mind map"));
+            QVERIFY(close);
+            QVERIFY(tabTo(close, 30));
+            QTest::keyClick(close, Qt::Key_Return);
+        } else {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        }
+        QTRY_VERIFY(!canvas->mindMapOverlay());
+        QTRY_VERIFY(shownBack());
+        QCOMPARE(cards.currentCard(), card);
+        j.shot(QStringLiteral("map-closed"));
+    }
+
+    // A canvas opened on a question (its card opened): Escape closes the card and focus stays on it;
+    // opened again, an arrow closes it and goes on to the card that way.
+    void anOpenedQuestionIsLeftByEscapeAndTheArrows()
+    {
+        const QUuid root(QStringLiteral("5eed0005-0000-4000-8000-000000000001"));
+        Journey j{kArea};
+        QVERIFY(signedInAndActive(j, QStringLiteral("opened-question")));
+        j.openLink(QStringLiteral("tovan://question/%1?workspace=%2&notebook=%3")
+                       .arg(uuid::lower(root), uuid::lower(seeded(kJourneyWorkspace)), uuid::lower(seeded(kJourneyNotebook))));
+        NotebookCanvasView* canvas = j.waitForScreen<NotebookCanvasView>(
+            [](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded; });
+        QVERIFY(canvas);
+        QVERIFY(j.routeSettled());
+        NotebookCanvasModel& model = canvas->model();
+        QTRY_COMPARE(model.expandedQuestionID(), std::optional(root));
+        NotebookCanvasLayer* layer = canvas->canvasLayer();
+        CanvasCardKeyboard& cards = layer->cards().keyboard();
+        QVERIFY(tabTo(layer));
+        QTRY_COMPARE(cards.currentCard(), std::optional(root));
+        j.shot(QStringLiteral("opened"));
+        QTest::keyClick(layer, Qt::Key_Escape);
+        QTRY_COMPARE(model.expandedQuestionID(), std::nullopt);
+        QVERIFY(layer->hasFocus());
+        QCOMPARE(cards.currentCard(), std::optional(root));
+        QTRY_VERIFY(cards.showsRing());
+        j.shot(QStringLiteral("closed-by-escape"));
+
+        QTest::keyClick(layer, Qt::Key_Return);
+        QTRY_COMPARE(model.expandedQuestionID(), std::optional(root));
+        QTest::keyClick(layer, Qt::Key_Right);
+        QTRY_COMPARE(model.expandedQuestionID(), std::nullopt);
+        QTRY_VERIFY(cards.currentCard() && *cards.currentCard() != root);
+        QVERIFY(layer->hasFocus() && cards.showsRing());
+        j.shot(QStringLiteral("left-by-an-arrow"));
     }
 
     // Welcome → Tab to "Continue", Return → Tab to "Sign in with Google", Return → the workspace
@@ -530,6 +942,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!screen->model()->review()->session(), 10000);
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<WorkspaceReviewView*>(screen->content()), 10000);
         QCOMPARE(screen->model()->section(), WorkspaceSection::review);
+        // Focus is back where the session was started, with its ring.
+        auto* back = qobject_cast<WorkspaceReviewView*>(screen->content());
+        QTRY_VERIFY(back->studyPanel() && ringedFocus(back->studyPanel()->startButton()));
         j.shot(QStringLiteral("session-left"));
     }
 
@@ -595,6 +1010,8 @@ private Q_SLOTS:
         QTest::keyClick(quiz->checkButton(), Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(quiz->itemCard()->feedbackPanel() != nullptr, 10000);
         QCOMPARE(quiz->itemCard()->feedbackPanel()->verdictTitle(), QStringLiteral("Supported"));
+        // Graded, the choices are disabled: focus goes on to "Next", with its ring.
+        QTRY_VERIFY(ringedFocus(quiz->nextButton()));
 
         QTRY_VERIFY(quiz->nextButton()->isVisible());
         QVERIFY(tabTo(quiz->nextButton()));

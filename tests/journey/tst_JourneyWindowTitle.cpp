@@ -43,8 +43,8 @@ D destinationNamed(const QString& name)
 } // namespace journeywindowtitle
 
 // The main window's own title follows the place it shows: the title a screen gives while it is
-// shown, the window's own title ("Workspaces") where a screen gives none, and never the title of
-// the screen before.
+// shown (a canvas its notebook's), the window's own title ("Workspaces") where a screen gives none,
+// and never the title of the screen before.
 class JourneyWindowTitleTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -73,9 +73,9 @@ private Q_SLOTS:
         QTest::newRow("workspace quizzes") << "quizzes" << "Workspaces";
         QTest::newRow("a source") << "source" << "Workspaces";
         QTest::newRow("an assessment") << "assessment" << "Workspaces";
-        QTest::newRow("notebook canvas") << "notebook" << "Notebook";
-        QTest::newRow("a question") << "question" << "Notebook";
-        QTest::newRow("a principle") << "principle" << "Notebook";
+        QTest::newRow("notebook canvas: the notebook's title") << "notebook" << "Energy in the Cell";
+        QTest::newRow("a question") << "question" << "Energy in the Cell";
+        QTest::newRow("a principle") << "principle" << "Energy in the Cell";
         QTest::newRow("quiz gap: the window's own title") << "gap" << "Workspaces";
     }
     void everyDestinationTitlesTheWindow()
@@ -85,23 +85,39 @@ private Q_SLOTS:
         WorkspaceListNavigator* navigator = m_journey->workspaces()->navigator();
         navigator->navigate(journeywindowtitle::destinationNamed(place));
         QVERIFY(m_journey->workspaces()->currentScreen()->isVisible());
-        QCOMPARE(window()->windowTitle(), title);
+        // A canvas learns its notebook's title as it loads.
+        QTRY_COMPARE(window()->windowTitle(), title);
         // Home again titles the window Home, whatever came before.
         navigator->goHome();
         QVERIFY(m_journey->workspaces()->currentScreen()->isVisible());
         QCOMPARE(window()->windowTitle(), QStringLiteral("Home"));
         // And back: the screen built again titles the window again.
         navigator->goBack();
-        QCOMPARE(window()->windowTitle(), title);
+        QTRY_COMPARE(window()->windowTitle(), title);
         navigator->goHome();
     }
 
-    // Signing out shows the welcome screen under the window's own title.
-    void signingOutLeavesTheWindowsOwnTitle()
+    // Signing out shows the welcome screen under its own title, never the last screen's.
+    void signingOutTitlesTheWelcome()
     {
         m_journey->root().signOut();
         QTRY_VERIFY_WITH_TIMEOUT(m_journey->authentication() && m_journey->authentication()->welcomeScreen(), 10000);
-        QCOMPARE(window()->windowTitle(), QStringLiteral("Workspaces"));
+        QCOMPARE(window()->windowTitle(), QStringLiteral("Welcome to Tovan"));
+    }
+
+    // Before signing in the window says where the learner is: welcome, then sign-in, then Home.
+    void theFirstScreensTitleTheWindow()
+    {
+        Journey j{journeywindowtitle::kArea};
+        QVERIFY(j.start(QStringLiteral("first-screens")));
+        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), 10000);
+        QCOMPARE(j.app->window()->windowTitle(), QStringLiteral("Welcome to Tovan"));
+        QTest::mouseClick(j.authentication()->welcomeScreen()->continueButton(), Qt::LeftButton);
+        QTRY_VERIFY(j.authentication()->signInScreen() && j.authentication()->showingSignIn());
+        QTRY_COMPARE(j.app->window()->windowTitle(), QStringLiteral("Sign in to Tovan"));
+        QTest::mouseClick(j.authentication()->signInScreen()->googleButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(j.workspaces() != nullptr, 10000);
+        QTRY_COMPARE(j.app->window()->windowTitle(), QStringLiteral("Home"));
     }
 
 private:

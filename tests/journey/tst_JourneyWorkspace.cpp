@@ -1,6 +1,8 @@
 #include "JourneyRig.h"
 
 #include "StandinReview.h"
+#include "app/TovanRouteNotice.h"
+#include "app/routing/TovanRouteCoordinator.h"
 #include "home/view/AppearanceToggle.h"
 #include "home/view/SlidingNavigationCapsule.h"
 #include "home/view/HeaderSymbolButton.h"
@@ -291,6 +293,38 @@ private Q_SLOTS:
 
     // The header's toggle turns the workspace dark: the overview at the default and the narrow
     // window, the Sources table, and a revealed card's rating buttons.
+    // A settings file that cannot be written is told by a notice that stays until dismissed: it
+    // takes a band of its own, and the header and the section tabs under it stay whole, in every
+    // window size.
+    void theSettingsNoticeCoversNothing()
+    {
+        using namespace journeyworkspace;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("settings-notice")));
+        WorkspaceExperienceView* screen = openSeededWorkspace(j);
+        QVERIFY(screen);
+        j.environment->routeCoordinator()->addNotice(AppEnvironment::settingsNotSavedText());
+        TovanRouteNotice* notice = nullptr;
+        QTRY_VERIFY((notice = j.workspaces()->routeNotice()) && notice->isVisible());
+        settle(j);
+        for (const QSize& size : {QSize(980, 680), QSize(800, 600), QSize(1600, 1000)}) {
+            j.app->window()->resize(size);
+            Journey::settleLayout();
+            const QRect band(notice->mapTo(j.app->window(), QPoint()), notice->size());
+            QStringList covered;
+            for (QAbstractButton* control : screen->findChildren<QAbstractButton*>())
+                if (control->isVisible() && QRect(control->mapTo(j.app->window(), QPoint()), control->size()).intersects(band))
+                    covered << control->accessibleName();
+            QVERIFY2(covered.isEmpty(), qPrintable(QStringLiteral("under the notice: ") + covered.join(QStringLiteral(", "))));
+            QVERIFY(QRect(QPoint(), j.app->window()->size()).contains(band));
+            j.shot(QStringLiteral("settings-notice-%1x%2").arg(size.width()).arg(size.height()));
+        }
+        QTest::mouseClick(notice->dismissButton(), Qt::LeftButton);
+        QTRY_VERIFY(!j.workspaces()->routeNotice());
+        // Gone, the screen takes the band back.
+        QTRY_COMPARE(screen->mapTo(j.app->window(), QPoint()).y(), j.workspaces()->mapTo(j.app->window(), QPoint()).y());
+    }
+
     void theWorkspaceInTheDarkScheme()
     {
         using namespace journeyworkspace;

@@ -250,6 +250,30 @@ private Q_SLOTS:
         QCOMPARE(rig.storedIDs().size(), 22);
     }
 
+    // A rating the full disk would not take, delivered from memory by a flush the session did not
+    // start (the review tab's): it has reached the service, and is no longer said to be only in
+    // memory.
+    void aRatingDeliveredFromMemoryIsNoLongerOnlyInMemory()
+    {
+        SessionRig rig;
+        auto s = rig.make(3);
+        failingdisk::DiskScope scope;
+        failingdisk::Disk::toDevFull = true;
+        reveal(*s);
+        s->rate(ReviewRating::good);
+        QCOMPARE(s->persistenceError(), std::optional(WorkspaceReviewSessionModel::memoryOnlyMessage));
+        const auto flushed = runTask(rig.coordinator->flush(account(1), workspace(1)));
+        QVERIFY(flushed.done && !flushed.error);
+        QCOMPARE(rig.api->state->sent.size(), 1);
+        QVERIFY(!s->persistenceError());
+        QVERIFY(s->unsavedEvents().isEmpty());
+        // Nothing is written twice at the next rating or the finish.
+        reveal(*s);
+        s->rate(ReviewRating::easy);
+        QVERIFY(finishOf(*s));
+        QCOMPARE(rig.api->state->sent.size(), 2);
+    }
+
     // Rating and closing at once loses nothing: the queue holds it when rate returns.
     void closingRightAfterARatingLosesNothing()
     {

@@ -484,6 +484,24 @@ private Q_SLOTS:
         }
     }
 
+    // The line that says the review is only in memory reads on the window in both schemes (a
+    // caption: 4.5:1), and follows a switch while it shows.
+    void theMemoryOnlyLineReads()
+    {
+        ViewRig rig(3);
+        rig.breakQueue();
+        rig.flipThrough();
+        rig.key(Qt::Key_3);
+        rig.clock.advance(100ms);
+        QCOMPARE(rig.session->persistenceError(), std::optional(WorkspaceReviewSessionModel::memoryOnlyMessage));
+        for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light, ColorScheme::dark}) {
+            TovanPalette::apply(scheme);
+            const double ratio = TovanPalette::contrastRatio(rig.view->errorLine()->palette().color(QPalette::WindowText),
+                                                             TovanPalette::color(SemanticColor::windowBackground, scheme));
+            QVERIFY2(ratio >= 4.5, qPrintable(QStringLiteral("%1:1").arg(ratio, 0, 'f', 2)));
+        }
+    }
+
     // A scheme switched while the session is open (the desktop's, at dusk) redraws it in the new one.
     void followsASchemeSwitch()
     {

@@ -12,6 +12,7 @@
 #include "settings/view/TovanSettingsUsageSection.h"
 #include "ui-kit/TovanMotionPreference.h"
 
+#include <QAccessible>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -254,6 +255,26 @@ private Q_SLOTS:
         QCOMPARE(bar->value(), 0);
         QTRY_VERIFY(bar->maximum() > 0); // Data & Privacy is long enough to scroll too
         QCOMPARE(bar->value(), 0);
+    }
+
+    // The sidebar's rows are tabs: the section shown is read out as the selected one, by its
+    // state, not in words; "Data & Privacy" keeps its ampersand.
+    void theShownSectionIsTheSelectedTab()
+    {
+        DialogRig rig;
+        QVERIFY(rig.open());
+        const auto selected = [&rig](TovanSettingsSection section) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(rig.view()->sidebar()->row(section));
+            return face->role() == QAccessible::PageTab && face->state().selectable && face->state().selected;
+        };
+        QVERIFY(selected(TovanSettingsSection::account));
+        QVERIFY(!selected(TovanSettingsSection::data));
+        rig.choose(TovanSettingsSection::data);
+        QVERIFY(selected(TovanSettingsSection::data));
+        QVERIFY(!selected(TovanSettingsSection::account));
+        QAccessibleInterface* data = QAccessible::queryAccessibleInterface(rig.view()->sidebar()->row(TovanSettingsSection::data));
+        QCOMPARE(data->text(QAccessible::Name), QStringLiteral("Data & Privacy"));
+        QVERIFY(data->text(QAccessible::Description).isEmpty());
     }
 
     void messageClearedOnSectionChange()

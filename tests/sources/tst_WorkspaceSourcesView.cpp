@@ -14,6 +14,7 @@
 #include "ui-kit/DestructiveActionMenuButton.h"
 #include "ui-kit/TovanMotionPreference.h"
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -379,7 +380,10 @@ private slots:
         QCOMPARE(s.row(0)->addedText(), WorkspaceSourcesTable::addedDate(item(1).createdAt));
         QVERIFY(s.row(0)->addedText().contains(QStringLiteral("2025")));
         QCOMPARE(s.row(0)->checkbox()->accessibleName(), QStringLiteral("Select Week 3 slides.pdf"));
-        QCOMPARE(s.row(0)->checkbox()->accessibleDescription(), QStringLiteral("Unchecked"));
+        QAccessibleInterface* box = QAccessible::queryAccessibleInterface(s.row(0)->checkbox());
+        QCOMPARE(box->role(), QAccessible::CheckBox);
+        QVERIFY(box->state().checkable && !box->state().checked);
+        QVERIFY(box->text(QAccessible::Description).isEmpty());
         s.row(0)->openButton()->click();
         QCOMPARE(s.model->presentedSourceID(), std::make_optional(idOf(1)));
         QCOMPARE(s.view->face(), WorkspaceSourcesView::Face::detail);
@@ -475,11 +479,18 @@ private slots:
         s.show(items(20));
         auto* box = s.view->table()->pageCheckbox();
         QCOMPARE(box->accessibleName(), QStringLiteral("Select all sources on this page"));
+        // Read out as a check box with its state: mixed for a page partly chosen, then checked.
+        const auto state = [&s] {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(s.view->table()->pageCheckbox());
+            return face->role() == QAccessible::CheckBox ? face->state() : QAccessible::State();
+        };
+        QVERIFY(state().checkable && !state().checked && !state().checkStateMixed);
         s.row(0)->checkbox()->click();
         QCOMPARE(s.view->table()->pageCheckbox()->state(), SourcePageSelectionState::mixed);
+        QVERIFY(state().checkable && !state().checked && state().checkStateMixed);
         s.view->table()->pageCheckbox()->click();
         QCOMPARE(s.view->table()->pageCheckbox()->state(), SourcePageSelectionState::checked);
-        QCOMPARE(s.view->table()->pageCheckbox()->accessibleDescription(), QStringLiteral("Checked"));
+        QVERIFY(state().checked && !state().checkStateMixed);
         QCOMPARE(s.model->selectedIDs().size(), 15);
         s.view->table()->pageCheckbox()->click();
         QCOMPARE(s.model->selectedIDs().size(), 0);

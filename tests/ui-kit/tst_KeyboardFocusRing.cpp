@@ -1,3 +1,4 @@
+#include "FocusIndicatorContrast.h"
 #include "TestRegistry.h"
 
 #include "ui-kit/KeyboardFocusRing.h"
@@ -6,6 +7,8 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -80,8 +83,8 @@ private Q_SLOTS:
         QCOMPARE(KeyboardFocusRing::install().ringedWidget() == stage.first, ring);
     }
 
-    // Tab walks the ring from control to control around each one, never over it; a text field
-    // shows its own focus; a click takes the ring away.
+    // Tab walks the ring from control to control around each one, never over it, a text field
+    // too; a click takes the ring away.
     void tabMovesTheRingAroundEachControl()
     {
         focusringtest::Stage stage;
@@ -108,7 +111,8 @@ private Q_SLOTS:
 
         QTest::keyClick(stage.second, Qt::Key_Tab);
         QTRY_VERIFY(stage.field->hasFocus());
-        QCOMPARE(ring.ringedWidget(), nullptr);
+        QCOMPARE(ring.ringedWidget(), stage.field);
+        QCOMPARE(drawn->geometry(), stage.field->geometry().adjusted(-outset, -outset, outset, outset));
 
         QTest::keyClick(stage.field, Qt::Key_Tab);
         QTRY_VERIFY(stage.first->hasFocus());
@@ -195,9 +199,11 @@ private Q_SLOTS:
         QVERIFY(drawn);
         stage.second->move(200, 40);
         QCOMPARE(drawn->pos(), QPoint(200, 40) - QPoint(3, 3));
+        // Hidden, it leaves the ring; focus, and a ring with it, may go on to the next control.
         stage.second->hide();
-        QVERIFY(!drawn->isVisible());
-        QCOMPARE(KeyboardFocusRing::install().ringedWidget(), nullptr);
+        QWidget* ringed = KeyboardFocusRing::install().ringedWidget();
+        QVERIFY(ringed != stage.second);
+        QVERIFY(!drawn->isVisible() || (ringed && ringed->hasFocus()));
     }
 
     // A control scrolled half out of its scroll area has its ring only where it shows.
@@ -228,7 +234,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ring");
         QTest::newRow("a painted button") << "painted" << true;
         QTest::newRow("one that draws its own focus") << "own" << false;
-        QTest::newRow("a text field") << "field" << false;
+        QTest::newRow("a text field: its caret alone is hard to find") << "field" << true;
+        QTest::newRow("a text to select") << "reading" << true;
         QTest::newRow("a check box") << "check" << true;
     }
     void optingOut()
@@ -239,6 +246,11 @@ private Q_SLOTS:
         QWidget* control = nullptr;
         if (kind == QLatin1String("field")) {
             control = new QLineEdit(&window);
+        } else if (kind == QLatin1String("reading")) {
+            auto* text = new QPlainTextEdit(QStringLiteral("An answer"), &window);
+            text->setReadOnly(true);
+            text->setTextInteractionFlags(Qt::TextSelectableByKeyboard);
+            control = text;
         } else if (kind == QLatin1String("check")) {
             control = new QCheckBox(QStringLiteral("Include"), &window);
         } else {
@@ -264,6 +276,54 @@ private Q_SLOTS:
         QVERIFY2(ratio >= 3.0, qPrintable(QString::number(ratio)));
         QVERIFY2(TovanPalette::contrastRatio(KeyboardFocusRing::ringColor(), TovanPalette::controlBackground()) >= 3.0,
                  "against a control's surface too");
+    }
+
+    // Drawn over a surface of its own (a toolbar, a card), the ring is lifted against that surface,
+    // read from what is painted under it: 3:1 on it in both schemes, whatever its colour.
+    void theRingStandsOutFromTheSurfaceUnderIt_data()
+    {
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::addColumn<QColor>("surface");
+        for (const auto& [name, scheme] : {std::pair{"light", ColorScheme::light}, std::pair{"dark", ColorScheme::dark}}) {
+            QTest::newRow(qPrintable(QStringLiteral("%1, the window").arg(QLatin1String(name))))
+                << scheme << TovanPalette::color(SemanticColor::windowBackground, scheme);
+            QTest::newRow(qPrintable(QStringLiteral("%1, a toolbar of the accent's lightness").arg(QLatin1String(name))))
+                << scheme << QColor(110, 110, 110);
+            QTest::newRow(qPrintable(QStringLiteral("%1, a surface in the accent").arg(QLatin1String(name))))
+                << scheme << TovanPalette::color(SemanticColor::accent, scheme);
+            QTest::newRow(qPrintable(QStringLiteral("%1, a light card").arg(QLatin1String(name)))) << scheme << QColor(236, 236, 240);
+        }
+    }
+    void theRingStandsOutFromTheSurfaceUnderIt()
+    {
+        QFETCH(ColorScheme, scheme);
+        QFETCH(QColor, surface);
+        TovanPalette::apply(scheme);
+        focusringtest::Stage stage;
+        class Surface : public QWidget {
+        public:
+            Surface(QColor fill, QWidget* parent) : QWidget(parent), m_fill(fill) {}
+
+        protected:
+            void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), m_fill); }
+
+        private:
+            QColor m_fill;
+        };
+        // The surface only just larger than the ring, far from the window's corner.
+        auto* bar = new Surface(surface, &stage.window);
+        bar->setGeometry(230, 120, 136, 52);
+        bar->show();
+        stage.first->setParent(bar);
+        stage.first->move(6, 6);
+        stage.first->resize(124, 40);
+        stage.first->show();
+        QVERIFY(QTest::qWaitForWindowActive(&stage.window));
+        stage.field->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(stage.field, Qt::Key_Tab);
+        QCOMPARE(KeyboardFocusRing::install().ringedWidget(), stage.first);
+        const test::FocusContrast contrast = test::focusIndicatorContrast(stage.first);
+        QVERIFY2(contrast.standsOut(), qPrintable(contrast.describe()));
     }
 
     // Return and Enter press the focused button as Space does; with a modifier, or on a text

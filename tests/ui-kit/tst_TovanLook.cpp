@@ -159,6 +159,41 @@ private Q_SLOTS:
         QVERIFY(TovanPalette::contrastRatio(lifted, QColor(236, 236, 236)) >= 4.5);
     }
 
+    // Against several grounds at once (a ring over a card's blue outline and the dark canvas) the
+    // ink reads 3:1 on each; where no step does, it ends where it reads best.
+    void liftingAgainstSeveralGrounds_data()
+    {
+        QTest::addColumn<QColor>("ink");
+        QTest::addColumn<QList<QColor>>("grounds");
+        QTest::addColumn<bool>("reachable");
+        const QColor blue(10, 132, 255);
+        QTest::newRow("reads already: unchanged") << blue << QList<QColor>{QColor(Qt::white), QColor(240, 240, 240)} << true;
+        QTest::newRow("blue outline on a dark canvas") << blue << QList<QColor>{QColor(30, 30, 30), QColor(0, 110, 230)} << true;
+        QTest::newRow("light toolbar on a white window") << blue << QList<QColor>{QColor(Qt::white), QColor(90, 150, 230)} << true;
+        QTest::newRow("white, black and a dark grey") << blue << QList<QColor>{QColor(Qt::white), QColor(Qt::black), QColor(90, 90, 90)} << false;
+    }
+    void liftingAgainstSeveralGrounds()
+    {
+        QFETCH(QColor, ink);
+        QFETCH(QList<QColor>, grounds);
+        QFETCH(bool, reachable);
+        const QColor lifted = TovanPalette::liftedForContrast(ink, grounds, 3.0);
+        double least = 21;
+        for (const QColor& ground : grounds)
+            least = std::min(least, TovanPalette::contrastRatio(lifted, ground));
+        if (reachable) {
+            QVERIFY2(least >= 3.0, qPrintable(QString::number(least)));
+        } else {
+            // No colour stands 3:1 against all of them: it goes all the way to white or black.
+            QVERIFY2(lifted.rgb() == qRgb(255, 255, 255) || lifted.rgb() == qRgb(0, 0, 0), qPrintable(lifted.name()));
+        }
+        bool readsAlready = true;
+        for (const QColor& ground : grounds)
+            readsAlready = readsAlready && TovanPalette::contrastRatio(ink, ground) >= 3.0;
+        if (readsAlready)
+            QCOMPARE(lifted, ink);
+    }
+
     void applyingAnotherSchemeNotifiesOnce()
     {
         TovanPalette::apply(ColorScheme::light);

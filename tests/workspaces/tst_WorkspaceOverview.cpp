@@ -16,6 +16,7 @@
 #include "workspaces/view/WorkspaceReviewPreview.h"
 #include "workspaces/view/WorkspaceTopics.h"
 
+#include <QAccessible>
 #include <QAbstractButton>
 #include <QEnterEvent>
 #include <QPushButton>
@@ -261,6 +262,9 @@ private slots:
         QCOMPARE(row->mainButton()->accessibleName(), QStringLiteral("Open <b>Energy</b> canvas"));
         // The tooltip shows the title as written, not as markup.
         QVERIFY(row->mainButton()->toolTip().contains(QStringLiteral("Open &lt;b&gt;Energy&lt;/b&gt; canvas")));
+        // A screen reader hears the words of the tooltip, not its markup.
+        QCOMPARE(QAccessible::queryAccessibleInterface(row->mainButton())->text(QAccessible::Description),
+                 QStringLiteral("Open <b>Energy</b> canvas"));
         QCOMPARE(row->actionsButton()->accessibleName(), QStringLiteral("Actions for <b>Energy</b>"));
         QCOMPARE(row->actionsButton()->size(), QSize(28, 28));
         OverviewNotebookRow* empty = rig.overview->rows().at(1);

@@ -4,6 +4,7 @@
 
 #include "workspaces/view/WorkspaceTopics.h"
 
+#include <QAccessible>
 #include <QAbstractButton>
 #include <QTest>
 
@@ -83,6 +84,9 @@ private slots:
         auto card = shownTopicsCard(projection(list));
         QVERIFY(card->rows().at(0)->toolTip().contains(QStringLiteral("Asked &lt;twice&gt; &amp; missed")));
         QVERIFY(card->rows().at(1)->toolTip().contains(QStringLiteral("Based on current learning evidence")));
+        // Read out as words, not markup.
+        QCOMPARE(QAccessible::queryAccessibleInterface(card->rows().at(0))->text(QAccessible::Description),
+                 QStringLiteral("Asked <twice> & missed"));
     }
 
     void rowsTakeNoClicks()

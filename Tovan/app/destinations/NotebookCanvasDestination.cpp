@@ -100,6 +100,16 @@ NotebookCanvasView* notebookCanvasDestination(const NotebookCanvasArguments& arg
     QObject::connect(&TovanAppearanceSetting::shared(), &TovanAppearanceSetting::changed, view,
                      [view] { view->setAppearanceRawValue(TovanAppearanceSetting::shared().rawValue()); });
     tovanRouteChrome(view, NotebookCanvasView::navigationTitle());
+    // The window is titled by the notebook it shows, once its title is known: every canvas the
+    // same "Notebook" tells a screen reader nothing.
+    const auto titleByNotebook = [view] {
+        const auto& notebook = view->model().notebook();
+        if (TovanRouteChrome* chrome = TovanRouteChrome::of(view))
+            chrome->setTitle(notebook && !notebook->title.trimmed().isEmpty() ? notebook->title.trimmed()
+                                                                               : NotebookCanvasView::navigationTitle());
+    };
+    QObject::connect(&view->model(), &NotebookCanvasModel::notebookChanged, view, titleByNotebook);
+    titleByNotebook();
     return view;
 }
 

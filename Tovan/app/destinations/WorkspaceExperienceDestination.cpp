@@ -19,6 +19,7 @@
 #include "notes/view/WorkspaceNotesView.h"
 #include "review/model/ReviewConnectivityObserver.h"
 #include "review/model/ReviewScheduler.h"
+#include "review/view/ReviewStudyPanel.h"
 #include "review/view/WorkspaceReviewSessionView.h"
 #include "review/view/WorkspaceReviewView.h"
 #include "sources/model/PDFRemoteDocument.h"
@@ -397,6 +398,13 @@ QWidget* workspaceExperienceScreen(const DestinationScreenRequest& request)
     }
     parts.makeStudySession = [screenRef](QWidget* parent) -> QWidget* {
         return *screenRef ? studySession(**screenRef, parent) : new QWidget(parent);
+    };
+    // Back from a study session, the keyboard is where the session was started.
+    parts.landing = [](QWidget* content) -> QWidget* {
+        auto* review = qobject_cast<WorkspaceReviewView*>(content);
+        if (!review)
+            review = content->findChild<WorkspaceReviewView*>();
+        return review && review->studyPanel() ? review->studyPanel()->startButton() : nullptr;
     };
     ContinuousClock* quizClock = services.clock;
     parts.makeQuizRoute = [screenRef, quizClock](WorkspaceQuizRoute route, QWidget* parent) -> QWidget* {

@@ -5,6 +5,7 @@
 #include "app/signin/TovanWelcomeScreen.h"
 #include "platform/supabase/SupabaseClient.h"
 #include "app/WorkspaceListView.h"
+#include "home/view/TovanRouteChrome.h"
 #include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/TovanMotionPreference.h"
 
@@ -62,6 +63,7 @@ void AuthenticationView::showSignIn()
     auto* screen = new TovanSignInScreen(bundleImage(signInArtworkName()), m_isSigningIn, m_errorMessage,
                                          [this] { showWelcome(); }, [this] { startSignIn(); }, first,
                                          [this] { cancelSignIn(); }, this);
+    tovanRouteChrome(screen, signInTitle());
     switchTo(screen);
 }
 
@@ -79,6 +81,7 @@ TovanWelcomeScreen* AuthenticationView::makeWelcomeScreen()
     // The welcome artwork is handed over but not drawn.
     auto* screen = new TovanWelcomeScreen(bundleImage(welcomeArtworkName()), [this] { showSignIn(); }, false, this);
     screen->setNotice(m_notice);
+    tovanRouteChrome(screen, welcomeTitle());
     return screen;
 }
 

@@ -34,6 +34,9 @@ public:
     static QString redirectURL() { return QStringLiteral("tovan://auth-callback"); }
     static QString welcomeArtworkName() { return QStringLiteral("TovanWelcomeBotanicals"); }
     static QString signInArtworkName() { return QStringLiteral("TovanSignInGarden"); }
+    // The window's titles while each screen shows.
+    static QString welcomeTitle() { return QStringLiteral("Welcome to Tovan"); }
+    static QString signInTitle() { return QStringLiteral("Sign in to Tovan"); }
 
     bool isSigningIn() const { return m_isSigningIn; }
     std::optional<QString> errorMessage() const { return m_errorMessage; }

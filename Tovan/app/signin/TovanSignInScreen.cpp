@@ -238,6 +238,8 @@ TovanSignInScreen::TovanSignInScreen(QImage artwork, bool isSigningIn, std::opti
     setBackgroundRole(QPalette::Window);
 
     m_scroll = new QScrollArea(this);
+    // A stop of the keyboard (its arrows scroll it): named for a screen reader.
+    m_scroll->setAccessibleName(QStringLiteral("Sign in"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(false);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -346,6 +346,8 @@ void PracticeTestResultsView::build()
                                                QStringLiteral("Reopen this practice test in a moment."), this);
     column->addWidget(m_placeholder, 1);
     m_page = new QScrollArea(this);
+    // A stop of the keyboard (its arrows scroll it): named for a screen reader.
+    m_page->setAccessibleName(QStringLiteral("Practice test results"));
     m_page->setFrameShape(QFrame::NoFrame);
     m_page->setWidgetResizable(true);
     m_page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -12,9 +12,11 @@
 #include "foundation/Async.h"
 #include "foundation/CountedNoun.h"
 #include "foundation/ShownText.h"
+#include "ui-kit/AccessibleSelection.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
+#include "ui-kit/TabOrder.h"
 #include "ui-kit/TovanActivitySpinner.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanShadow.h"
@@ -195,6 +197,10 @@ PracticeTestChoiceRow::PracticeTestChoiceRow(qint64 position, const QString& cho
     // A choice too long for the screen shows its first part; it is answered whole.
     const QString shown = shownText(choice, quizSession::shownChoiceLength).text;
     setText(shown);
+    // Read out with its letter, as one of the choices, chosen or not.
+    setAccessibleName(QStringLiteral("%1. %2").arg(m_letterText, shown));
+    accessibleSelection::mark(this, QAccessible::RadioButton);
+    accessibleSelection::setChosen(this, false);
     setFocusPolicy(Qt::TabFocus);
     setMinimumHeight(54);
     applyPointingHandCursor(this);
@@ -222,6 +228,7 @@ void PracticeTestChoiceRow::setSelected(bool selected)
     if (selected == m_selected)
         return;
     m_selected = selected;
+    accessibleSelection::setChosen(this, selected);
     static_cast<practicetestsessionview_detail::LetterCircle*>(m_letter)->setSelected(selected);
     m_check->setVisible(selected);
     update();
@@ -349,6 +356,8 @@ void PracticeTestSessionView::build()
     column->addWidget(m_empty, 1);
 
     m_page = new QScrollArea(this);
+    // A stop of the keyboard (its arrows scroll it): named for a screen reader.
+    m_page->setAccessibleName(QStringLiteral("Practice test"));
     m_page->setFrameShape(QFrame::NoFrame);
     m_page->setWidgetResizable(true);
     m_page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -798,6 +807,8 @@ void PracticeTestSessionView::refreshItem()
                 cuts.append(quizSession::choiceTextCutNotice());
             m_choiceFill->fill(m_choices, item->choices, shownChoices);
         }
+        // The choices are made again for each item: Tab reaches them before the buttons under them.
+        tabOrder::arrange({m_card, m_navigation});
         m_cutNotice->setText(cuts.join(u'\n'));
         m_cutNotice->setVisible(!cuts.isEmpty());
         m_editorFrame->setFixedHeight(item->type == QuizItemType::explain ? kExplainEditorHeight : kShortAnswerEditorHeight);

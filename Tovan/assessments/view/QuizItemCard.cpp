@@ -8,6 +8,7 @@
 #include "assessments/view/QuizLabel.h"
 #include "assessments/view/QuizScreenParts.h"
 #include "foundation/ShownText.h"
+#include "ui-kit/AccessibleSelection.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
@@ -88,6 +89,9 @@ QuizChoiceRow::QuizChoiceRow(qint64 position, const QString& choice, QWidget* pa
     m_cut = shown.cut;
     setText(m_shown);
     setAccessibleName(QStringLiteral("%1. %2").arg(m_letter, m_shown));
+    // One of the choices, read out as chosen while it is the answer.
+    accessibleSelection::mark(this, QAccessible::RadioButton);
+    accessibleSelection::setChosen(this, false);
     setFocusPolicy(Qt::TabFocus);
     QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
@@ -100,6 +104,7 @@ void QuizChoiceRow::setSelected(bool selected)
     if (selected == m_selected)
         return;
     m_selected = selected;
+    accessibleSelection::setChosen(this, selected);
     update();
 }
 

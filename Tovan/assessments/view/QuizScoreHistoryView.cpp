@@ -228,6 +228,7 @@ QuizScoreHistoryView::QuizScoreHistoryView(QList<QuizAttemptHistoryEntry> histor
     column->addWidget(m_chart);
 
     m_strip = new QScrollArea(card);
+    m_strip->setFocusPolicy(Qt::NoFocus); // its attempts take focus, not the strip
     m_strip->setFrameShape(QFrame::NoFrame);
     m_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

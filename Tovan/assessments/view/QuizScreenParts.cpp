@@ -57,9 +57,11 @@ QuizDivider::QuizDivider(Qt::Orientation orientation, int length, QWidget* paren
 void QuizDivider::paintEvent(QPaintEvent*) { QPainter(this).fillRect(rect(), quizLook::role(SemanticColor::separator, this)); }
 
 QuizPlainSymbolButton::QuizPlainSymbolButton(const QString& text, QString symbolName, QWidget* parent)
-    : QAbstractButton(parent), m_symbol(std::move(symbolName))
+    : QAbstractButton(parent), m_label(text), m_symbol(std::move(symbolName))
 {
-    setText(text);
+    // An ampersand is a character of the label ("Save & exit"), never a mnemonic: doubled, it is
+    // read out as itself and grabs no Alt shortcut.
+    setText(QString(text).replace(u'&', QStringLiteral("&&")));
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     applyPointingHandCursor(this);
@@ -70,7 +72,7 @@ QFont QuizPlainSymbolButton::labelFont() const { return TovanFonts::font(TextSty
 QSize QuizPlainSymbolButton::sizeHint() const
 {
     const QFontMetricsF m(labelFont());
-    return {int(std::ceil(12 + 6 + m.horizontalAdvance(text()))) + 2, 28};
+    return {int(std::ceil(12 + 6 + m.horizontalAdvance(m_label))) + 2, 28};
 }
 
 void QuizPlainSymbolButton::paintEvent(QPaintEvent*)
@@ -83,7 +85,7 @@ void QuizPlainSymbolButton::paintEvent(QPaintEvent*)
     TovanSymbols::paint(&painter, QRectF(0, (height() - 12) / 2.0, 12, 12), m_symbol, ink);
     painter.setFont(labelFont());
     painter.setPen(ink);
-    painter.drawText(QRectF(18, 0, width() - 18, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    painter.drawText(QRectF(18, 0, width() - 18, height()), Qt::AlignVCenter | Qt::AlignLeft, m_label);
     if (hasFocus())
         painter.fillRect(QRectF(18, height() - 4, width() - 18, 1.5), quizLook::role(SemanticColor::accent, this, 0.6));
 }

@@ -47,6 +47,8 @@ class QuizPlainSymbolButton : public QAbstractButton {
     Q_OBJECT
 public:
     QuizPlainSymbolButton(const QString& text, QString symbolName, QWidget* parent = nullptr);
+    // The label as shown and read out.
+    const QString& label() const { return m_label; }
     QFont labelFont() const;
     QSize sizeHint() const override;
 
@@ -54,6 +56,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QString m_label;
     QString m_symbol;
 };
 

@@ -10,12 +10,15 @@
 #include "foundation/Async.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/PointingHandCursor.h"
+#include "ui-kit/TabOrder.h"
 #include "ui-kit/TovanAnnouncer.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanSymbols.h"
 #include "ui-kit/WidgetColorScheme.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QEvent>
 #include <QLabel>
@@ -120,6 +123,8 @@ QuizSessionView::QuizSessionView(WorkspaceQuizzesModel* model, QWidget* parent) 
     screen->addWidget(m_unavailable, 1);
 
     m_scroll = new QScrollArea(this);
+    // A stop of the keyboard (its arrows scroll it): named for a screen reader.
+    m_scroll->setAccessibleName(QStringLiteral("Quiz"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -254,9 +259,14 @@ void QuizSessionView::refresh()
     const std::optional<QuizResponseResult> result = m_model->currentFeedback();
     const Shown shown{true, item->id, m_model->currentIndex(), result.has_value()};
     const bool rebuilt = m_shown != shown;
+    // Where the keyboard was as the verdict came: on "Check answer", on the card it rebuilds, or
+    // (the button hidden) nowhere.
+    QWidget* focus = QApplication::focusWidget();
+    const bool focusHere = !focus || !focus->isVisible() || isAncestorOf(focus);
+    bool verdictArrived = false;
     if (rebuilt) {
         // A verdict that arrives on the item shown is read out; an item opened already graded is not.
-        const bool verdictArrived = result && m_shown && m_shown->itemID == item->id && !m_shown->graded;
+        verdictArrived = result && m_shown && m_shown->itemID == item->id && !m_shown->graded;
         m_card->showItem(*item, result);
         m_shown = shown;
         if (verdictArrived)
@@ -267,12 +277,19 @@ void QuizSessionView::refresh()
     // A failed finish is told on the graded last item, where the learner pressed it.
     m_card->showError(m_model->sessionError(), m_model->lastFinishFailure().has_value());
     refreshFooter();
+    // The card's rows are made again for each item: Tab reaches them before the buttons under them.
+    if (rebuilt)
+        tabOrder::arrange({m_card, m_footer});
     // Laid out now, so the new item and its footer are where they are drawn before the next turn of
     // the loop.
     if (rebuilt && isVisible())
         for (QWidget* level : {m_scroll->widget(), m_column, static_cast<QWidget*>(m_card), m_footer})
             if (QLayout* layout = level->layout())
                 layout->activate();
+    // Graded, the choices are disabled and "Check answer" is gone: focus goes on to what comes next.
+    if (verdictArrived && focusHere && isVisible()) {
+        KeyboardFocusRing::giveFocusAsLastPressed(m_next->isVisible() ? static_cast<QWidget*>(m_next) : m_finish);
+    }
 }
 
 void QuizSessionView::refreshFooter()

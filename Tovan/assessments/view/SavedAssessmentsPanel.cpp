@@ -7,10 +7,12 @@
 #include "assessments/view/SavedAssessmentRow.h"
 #include "ui-kit/AccessibleFocusNews.h"
 #include "ui-kit/AccessiblePaintedItems.h"
+#include "ui-kit/AccessibleSelection.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
+#include "ui-kit/TovanPalette.h"
 #include "ui-kit/WidgetColorScheme.h"
 
 #include <QAccessible>
@@ -150,6 +152,9 @@ SavedAssessmentFilterChip::SavedAssessmentFilterChip(SavedAssessmentFilter filte
     setFocusPolicy(Qt::TabFocus);
     applyPointingHandCursor(this);
     setAccessibleName(text());
+    // One filter of three: each is read out alike, the chosen one as checked.
+    accessibleSelection::mark(this, QAccessible::RadioButton);
+    accessibleSelection::setChosen(this, false);
 }
 
 void SavedAssessmentFilterChip::setCount(qint64 count)
@@ -166,9 +171,7 @@ void SavedAssessmentFilterChip::setSelected(bool selected)
     if (selected == m_selected)
         return;
     m_selected = selected;
-    // Read out as the chosen element while selected, as a plain button otherwise.
-    setCheckable(selected);
-    setChecked(selected);
+    accessibleSelection::setChosen(this, selected);
     update();
 }
 
@@ -544,7 +547,12 @@ void SavedAssessmentList::paintEvent(QPaintEvent* event)
     }
     if (showsFocusRing()) {
         p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(KeyboardFocusRing::ringColor(), KeyboardFocusRing::width));
+        // The ring lies on the current row's own surface and border: it stands out from those.
+        const SavedAssessmentRow* row = m_rows.at(currentIndex());
+        const QColor window = quizWindowBackground(colorSchemeOf(this));
+        const QColor surface = TovanPalette::composited(row->surfaceFill(), window);
+        const QColor ink = KeyboardFocusRing::ringColorOver({window, surface, TovanPalette::composited(row->surfaceBorder(), surface)});
+        p.setPen(QPen(ink, KeyboardFocusRing::width));
         p.setBrush(Qt::NoBrush);
         const QRectF ring = focusRingRect();
         p.drawPath(kit::continuousRoundedRect(ring, isResultsCurrent() ? 9 : SavedAssessmentRow::kRadius - 1));

@@ -317,6 +317,8 @@ QWidget* WorkspaceQuizzesView::makeBuilder(QWidget* parent)
 QWidget* WorkspaceQuizzesView::buildListScreen()
 {
     m_scroll = new QScrollArea(this);
+    // A stop of the keyboard (its arrows scroll it): named for a screen reader.
+    m_scroll->setAccessibleName(QStringLiteral("Quizzes"));
     m_scroll->setObjectName(QStringLiteral("quizzesScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);

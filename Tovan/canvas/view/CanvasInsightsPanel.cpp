@@ -272,6 +272,8 @@ void CanvasInsightsPanel::rebuild()
                                                QStringLiteral("Notes appear as answered questions are organized."), this);
     } else {
         m_scroll = new QScrollArea(this);
+        // A stop of the keyboard (its arrows scroll it): named for a screen reader.
+        m_scroll->setAccessibleName(QStringLiteral("Learning record"));
         m_scroll->setObjectName(QStringLiteral("learningRecordScroll"));
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setWidgetResizable(true);

@@ -14,11 +14,13 @@
 #include "sources/model/SourceReaderSessionCache.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/FadingPicture.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/ModalFocusScope.h"
 #include "ui-kit/ProgressPage.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
 
+#include <QApplication>
 #include <QEasingCurve>
 #include <QPainter>
 #include <QPushButton>
@@ -28,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <utility>
 
 namespace tovan {
 
@@ -589,6 +592,7 @@ void NotebookCanvasView::refreshMindMapScreen()
         // fades out above it.
         const bool fades = isVisible() && !reduceMotion() && !size().isEmpty();
         QPixmap canvas = fades ? grab() : QPixmap();
+        m_mindMapOpener = QApplication::focusWidget();
         m_mindMapScreen = m_makeMindMapScreen(request);
         if (m_mindMapScreen) {
             m_mindMapScreen->setGeometry(rect());
@@ -605,6 +609,8 @@ void NotebookCanvasView::refreshMindMapScreen()
     } else if (!wanted && m_mindMapScreen) {
         QWidget* screen = m_mindMapScreen.data();
         m_mindMapScreen = nullptr;
+        QWidget* focus = QApplication::focusWidget();
+        const bool focusLeaves = focus && (screen == focus || screen->isAncestorOf(focus));
         if (isVisible() && !reduceMotion() && !screen->size().isEmpty()) {
             auto* picture = new FadingPicture(screen->grab(), mindMapFadeMilliseconds, this);
             picture->setGeometry(screen->geometry());
@@ -613,7 +619,19 @@ void NotebookCanvasView::refreshMindMapScreen()
         }
         screen->hide();
         screen->deleteLater();
+        if (focusLeaves)
+            giveFocusBackFromMindMap();
     }
+}
+
+void NotebookCanvasView::giveFocusBackFromMindMap()
+{
+    // Back where the map was opened from (the mode it was chosen in, a card); else the cards.
+    QWidget* opener = std::exchange(m_mindMapOpener, nullptr);
+    QWidget* target = opener && opener->isVisible() && opener->isEnabled() && opener->window() == window()
+                          ? opener
+                          : static_cast<QWidget*>(canvasLayer());
+    KeyboardFocusRing::giveFocusAsLastPressed(target);
 }
 
 void NotebookCanvasView::mindMapHome()

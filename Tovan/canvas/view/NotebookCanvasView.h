@@ -350,6 +350,7 @@ private:
     void refreshContent();
     void refreshOverlays();
     void refreshMindMapScreen();
+    void giveFocusBackFromMindMap();
     void placeOverlays();
     void followQuestionIDs();
     void startBackgroundWork();
@@ -463,6 +464,8 @@ private:
     NotebookCanvasComposer* m_composer = nullptr;
     std::function<QWidget*(const MindMapScreenRequest&)> m_makeMindMapScreen;
     QPointer<QWidget> m_mindMapScreen;
+    // What had focus as the map opened: it has it back when the map closes.
+    QPointer<QWidget> m_mindMapOpener;
     QPointer<QDialog> m_sourceUploadSheet;
     std::function<QDialog*(std::shared_ptr<SourceUploadModel>, std::function<void(const QList<SourceProcessingInput>&)>,
                            QWidget*)>

@@ -135,6 +135,8 @@ ExportSheet::ExportSheet(Chrome chrome, QWidget* parent)
 
     // Body.
     auto* scroll = new QScrollArea(this);
+    // A stop of the keyboard (its arrows scroll it): named for a screen reader.
+    scroll->setAccessibleName(m_chrome.title);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -263,6 +263,7 @@ ActivityGrid::ActivityGrid(QList<ActivityDay> days, QWidget* parent)
     }();
     Q_UNUSED(factoryInstalled);
     setObjectName(QStringLiteral("activityGrid"));
+    setAccessibleName(QStringLiteral("Activity calendar"));
     setMouseTracking(true);
     setFocusPolicy(m_days.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -355,6 +355,8 @@ CommandSearchDialog::CommandSearchDialog(const HomeDashboard& dashboard, std::sh
     column->addWidget(new Divider(m_card));
 
     m_results = new QScrollArea(m_card);
+    // A stop of the keyboard (its arrows scroll it): named for a screen reader.
+    m_results->setAccessibleName(QStringLiteral("Search results"));
     m_results->setFrameShape(QFrame::NoFrame);
     m_results->setWidgetResizable(true);
     m_results->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

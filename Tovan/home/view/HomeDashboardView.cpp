@@ -9,6 +9,7 @@
 #include "home/view/StatTile.h"
 #include "home/view/TovanRouteHeader.h"
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/TabOrder.h"
 #include "ui-kit/TovanActivitySpinner.h"
 #include "ui-kit/WidgetColorScheme.h"
 
@@ -103,6 +104,8 @@ HomeDashboardView::HomeDashboardView(HomeDashboardModel* model, const QString& a
     m_body->addWidget(m_loading);
 
     m_scroll = new QScrollArea(bodyHolder);
+    // A stop of the keyboard (its arrows scroll it): named for a screen reader.
+    m_scroll->setAccessibleName(QStringLiteral("Home"));
     m_scroll->setObjectName(QStringLiteral("homeScroll"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -233,6 +236,9 @@ void HomeDashboardView::applyState()
     m_header->setWorkspaceCount(static_cast<int>(state.dashboard->workspaces.size()));
     buildLoaded(*state.dashboard, state.refreshing);
     m_body->setCurrentWidget(m_scroll);
+    // The notice is drawn over the header: its Retry comes first for Tab too, then the header and
+    // the page (made after it).
+    tabOrder::arrange({m_bannerHolder, m_header, m_scroll});
 }
 
 void HomeDashboardView::buildLoaded(const HomeDashboard& dashboard, bool refreshing)

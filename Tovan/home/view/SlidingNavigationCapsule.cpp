@@ -1,5 +1,6 @@
 #include "home/view/SlidingNavigationCapsule.h"
 
+#include "ui-kit/AccessibleSelection.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
@@ -20,16 +21,16 @@ namespace tovan {
 
 namespace {
 
-// One tab: its label over the capsule's marker, focusable, checked exactly when it is the tab of
-// the screen shown (that is what is announced as selected).
+// One tab: its label over the capsule's marker, focusable, read out as a tab that is selected
+// exactly when it is the tab of the screen shown.
 class CapsuleTab : public QAbstractButton {
 public:
     CapsuleTab(HomeNavigationTab tab, SlidingNavigationCapsule* capsule)
         : QAbstractButton(capsule), m_tab(tab), m_capsule(capsule)
     {
-        setCheckable(true);
         setFocusPolicy(Qt::StrongFocus);
         setAccessibleName(title());
+        accessibleSelection::mark(this, QAccessible::PageTab);
         applyPointingHandCursor(this);
         connect(this, &QAbstractButton::clicked, this, [this] {
             if (m_capsule)
@@ -42,8 +43,6 @@ public:
     QString symbol() const { return m_tab == HomeNavigationTab::home ? QStringLiteral("house") : QStringLiteral("folder"); }
 
 protected:
-    // Checked follows the owner's selected tab, never a click.
-    void nextCheckState() override {}
     void enterEvent(QEnterEvent* event) override
     {
         QAbstractButton::enterEvent(event);
@@ -107,8 +106,8 @@ SlidingNavigationCapsule::SlidingNavigationCapsule(HomeNavigationTab selectedTab
     setFixedSize(sizeHint());
     m_home->setGeometry(tabFrame(HomeNavigationTab::home).toRect());
     m_workspaces->setGeometry(tabFrame(HomeNavigationTab::workspaces).toRect());
-    m_home->setChecked(selectedTab == HomeNavigationTab::home);
-    m_workspaces->setChecked(selectedTab == HomeNavigationTab::workspaces);
+    accessibleSelection::setChosen(m_home, selectedTab == HomeNavigationTab::home);
+    accessibleSelection::setChosen(m_workspaces, selectedTab == HomeNavigationTab::workspaces);
     m_indicator = tabFrame(indicatorTab());
     QEasingCurve curve(QEasingCurve::BezierSpline);
     curve.addCubicBezierSegment(QPointF(0.22, 1.0), QPointF(0.36, 1.0), QPointF(1.0, 1.0));
@@ -161,8 +160,8 @@ void SlidingNavigationCapsule::setSelectedTab(HomeNavigationTab tab)
         return;
     m_selected = tab;
     m_pending.reset();
-    m_home->setChecked(tab == HomeNavigationTab::home);
-    m_workspaces->setChecked(tab == HomeNavigationTab::workspaces);
+    accessibleSelection::setChosen(m_home, tab == HomeNavigationTab::home);
+    accessibleSelection::setChosen(m_workspaces, tab == HomeNavigationTab::workspaces);
     follow(false);
 }
 

@@ -13,6 +13,22 @@ TovanRouteChrome::TovanRouteChrome(QWidget* screen, QString title)
         apply();
 }
 
+void TovanRouteChrome::setTitle(const QString& title)
+{
+    if (title == m_title)
+        return;
+    const bool shown = m_screen && m_screen->isVisible() && m_screen->window()
+                       && m_screen->window()->windowTitle() == m_title;
+    m_title = title;
+    if (shown)
+        apply();
+}
+
+TovanRouteChrome* TovanRouteChrome::of(const QWidget* screen)
+{
+    return screen ? screen->findChild<TovanRouteChrome*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
 void TovanRouteChrome::apply()
 {
     if (m_screen && m_screen->window())

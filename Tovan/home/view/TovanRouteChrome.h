@@ -15,6 +15,10 @@ class TovanRouteChrome : public QObject {
 public:
     TovanRouteChrome(QWidget* screen, QString title);
     const QString& title() const { return m_title; }
+    // A title learnt later (the notebook's, once it is loaded): the window takes it while shown.
+    void setTitle(const QString& title);
+    // The chrome a screen wears, or null.
+    static TovanRouteChrome* of(const QWidget* screen);
     // The main window's title while no screen gives one.
     static QString windowGroupTitle() { return QStringLiteral("Workspaces"); }
 

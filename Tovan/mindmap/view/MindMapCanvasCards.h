@@ -34,6 +34,7 @@ public:
     QRectF cardItemFrame(const QUuid& id) const override;
     double cardCornerRadius(const QUuid& id) const override;
     QAccessible::Role viewRole() const override { return QAccessible::Tree; }
+    QString viewName() const override { return QStringLiteral("Concepts"); }
     QAccessible::Role cardRole() const override { return QAccessible::TreeItem; }
     QString cardName(const QUuid& id) const override;
     QString cardDescription(const QUuid& id) const override;

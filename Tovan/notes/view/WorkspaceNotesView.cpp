@@ -191,6 +191,8 @@ void WorkspaceNotesView::buildLoaded()
     m_content = Content::loaded;
 
     m_scroll = new QScrollArea(this);
+    // A stop of the keyboard (its arrows scroll it): named for a screen reader.
+    m_scroll->setAccessibleName(QStringLiteral("Notes"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

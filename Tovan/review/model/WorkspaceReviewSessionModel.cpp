@@ -34,6 +34,24 @@ WorkspaceReviewSessionModel::WorkspaceReviewSessionModel(QList<WorkspaceReviewCa
         m_services.now = [] { return QDateTime::currentDateTimeUtc(); };
     if (!m_services.clock)
         m_services.clock = &ContinuousClock::system();
+    // A rating the disk would not take may still reach the service (the review tab's delivery, a
+    // flush of the root view's): from then on it is not only in memory, and the notice goes.
+    if (m_services.syncCoordinator)
+        connect(m_services.syncCoordinator.data(), &ReviewSyncCoordinator::ratingsDelivered, this,
+                [this](const QUuid& accountID, const QUuid& workspaceID, const QList<PendingReviewEvent>& events) {
+                    if (accountID == m_accountID && workspaceID == m_workspaceID)
+                        forgetDelivered(events);
+                });
+}
+
+void WorkspaceReviewSessionModel::forgetDelivered(const QList<PendingReviewEvent>& events)
+{
+    if (m_unsaved.isEmpty())
+        return;
+    for (const PendingReviewEvent& delivered : events)
+        m_unsaved.removeIf([&](const PendingReviewEvent& e) { return e.id == delivered.id; });
+    if (m_unsaved.isEmpty() && m_persistenceError == memoryOnlyMessage)
+        setPersistenceError(std::nullopt);
 }
 
 WorkspaceReviewSessionModel::~WorkspaceReviewSessionModel()
@@ -274,8 +292,7 @@ bool WorkspaceReviewSessionModel::settle(const ReviewSyncResult& result)
 {
     // A rating the disk would not take is held by the queue and goes out with the flush; what is
     // still waiting is counted once.
-    for (const PendingReviewEvent& delivered : std::as_const(result.deliveredEvents))
-        m_unsaved.removeIf([&](const PendingReviewEvent& e) { return e.id == delivered.id; });
+    forgetDelivered(result.deliveredEvents);
     const QList<PendingReviewEvent> held = m_services.pendingQueue->heldEvents(m_accountID, m_workspaceID);
     const qsizetype notHeld = std::count_if(m_unsaved.cbegin(), m_unsaved.cend(), [&](const PendingReviewEvent& e) {
         return std::none_of(held.cbegin(), held.cend(), [&](const PendingReviewEvent& h) { return h.id == e.id; });

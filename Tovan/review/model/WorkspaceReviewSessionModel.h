@@ -122,6 +122,8 @@ private:
     void setActiveShortcut(std::optional<QString> identifier);
     void setFinishState(FinishState state);
     void setPersistenceError(std::optional<QString> message);
+    // Ratings that reached the service are no longer waiting to be written.
+    void forgetDelivered(const QList<PendingReviewEvent>& events);
     // Writes every unsaved rating, oldest first; false (with the message set) at the first failure.
     bool saveUnsaved();
     struct Delivery;

@@ -243,6 +243,8 @@ void WorkspaceReviewSessionView::build()
     pageColumn->setContentsMargins(0, 0, 0, 0);
     pageColumn->setSpacing(0);
     m_studyScroll = new CardScrollArea(studyPage);
+    // A stop of the keyboard (its arrows scroll it): named for a screen reader.
+    m_studyScroll->setAccessibleName(QStringLiteral("Review session"));
     m_studyScroll->setFrameShape(QFrame::NoFrame);
     m_studyScroll->setWidgetResizable(true);
     m_studyScroll->setFocusPolicy(Qt::NoFocus);
@@ -578,7 +580,9 @@ void WorkspaceReviewSessionView::restyle()
     for (QLabel* l : std::as_const(m_tertiary))
         setSessionTextColor(l, tertiary);
     setSessionTextColor(m_ratingCaption, secondary);
-    setSessionTextColor(m_error, ReviewPalette::red());
+    // The review red, lifted where it would not read on the dark window (caption text: 4.5:1).
+    setSessionTextColor(m_error, TovanPalette::liftedForContrast(ReviewPalette::red(),
+                                                                 TovanPalette::color(SemanticColor::windowBackground, scheme)));
     setSessionTextColor(m_doneTitle, label);
     setSessionTextColor(m_summary, secondary);
     setSessionTextColor(m_note, secondary);

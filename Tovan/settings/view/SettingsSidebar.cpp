@@ -4,6 +4,7 @@
 #include "settings/view/SettingsCard.h"
 #include "settings/view/SettingsPalette.h"
 #include "settings/view/SettingsSectionHeader.h"
+#include "ui-kit/AccessibleSelection.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
@@ -245,6 +246,9 @@ SettingsSidebarRow::SettingsSidebarRow(TovanSettingsSection section, SettingsSid
     setText(settingsSection::rawValue(section));
     setAccessibleName(settingsSection::rawValue(section));
     setCheckable(false);
+    // The sections are tabs: the one shown is read out as selected.
+    accessibleSelection::mark(this, QAccessible::PageTab);
+    accessibleSelection::setChosen(this, false);
     applyPointingHandCursor(this);
 }
 
@@ -253,8 +257,7 @@ void SettingsSidebarRow::setSelectedLook(bool selected)
     if (selected == m_selected)
         return;
     m_selected = selected;
-    // The platform's is-selected trait, as far as Qt's accessibility carries it.
-    setAccessibleDescription(selected ? QStringLiteral("selected") : QString());
+    accessibleSelection::setChosen(this, selected);
     update();
 }
 

@@ -13,6 +13,7 @@ QColor PDFSourceReader::highlightTint() { return SourceSelectionToolbar::readerH
 PDFSourceReader::PDFSourceReader(Value value, QWidget* parent) : QWidget(parent), m_value(std::move(value))
 {
     m_view = new TovanPDFView(this);
+    m_view->setAccessibleName(QStringLiteral("Pages"));
     m_view->setGeometry(rect());
     m_selectionBar = new SourceSelectionToolbarHost(this, &m_value);
     setValue(m_value);

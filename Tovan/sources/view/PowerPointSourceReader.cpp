@@ -22,6 +22,7 @@ PowerPointSourceReader::PowerPointSourceReader(const QUrl& url, QWidget* parent,
     m_progress = makeProgressPage(convertingText(), this);
     m_progress->setObjectName(QStringLiteral("powerPointConverting"));
     m_view = new TovanPDFView(this);
+    m_view->setAccessibleName(QStringLiteral("Slides"));
     m_view->layoutChanged = [this] { fitToWidth(); };
     m_label = new QLabel(unavailableText(), this);
     m_label->setObjectName(QStringLiteral("powerPointUnavailable"));

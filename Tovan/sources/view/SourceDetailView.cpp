@@ -66,6 +66,8 @@ SourceDetailView::SourceDetailView(QWidget* header, std::shared_ptr<SourceDetail
     m_failedLayout->addWidget(m_failure, 1);
 
     m_scroll = new QScrollArea(m_stack);
+    // A stop of the keyboard (its arrows scroll it): named for a screen reader.
+    m_scroll->setAccessibleName(QStringLiteral("Source details"));
     m_scroll->setObjectName(QStringLiteral("detailScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);

@@ -216,6 +216,8 @@ void SourceUploadView::build()
 
     // Candidates.
     m_list = new QScrollArea(this);
+    // A stop of the keyboard (its arrows scroll it): named for a screen reader.
+    m_list->setAccessibleName(QStringLiteral("Sources to add"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setWidgetResizable(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

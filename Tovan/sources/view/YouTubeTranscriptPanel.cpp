@@ -204,6 +204,8 @@ YouTubeTranscriptPanel::YouTubeTranscriptPanel(QWidget* parent) : QWidget(parent
 
     // Rows.
     m_scroll = new QScrollArea(this);
+    // A stop of the keyboard (its arrows scroll it): named for a screen reader.
+    m_scroll->setAccessibleName(QStringLiteral("Transcript"));
     m_scroll->setObjectName(QStringLiteral("transcriptScroll"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     // The list's height follows its width (rows wrap), so it is sized here rather than by the area.

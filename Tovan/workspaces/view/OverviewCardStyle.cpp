@@ -135,9 +135,10 @@ TextBlockStyle overviewTextStyle(QFont font, SemanticColor role, bool wraps, Qt:
     return style;
 }
 
-QString overviewPlainToolTip(const QString& text)
+void setOverviewToolTip(QWidget* widget, const QString& text)
 {
-    return QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(text.toHtmlEscaped());
+    widget->setToolTip(QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(text.toHtmlEscaped()));
+    widget->setAccessibleDescription(text);
 }
 
 } // namespace tovan

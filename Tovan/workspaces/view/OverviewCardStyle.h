@@ -94,7 +94,8 @@ TextBlockStyle overviewTextStyle(QFont font, SemanticColor role = SemanticColor:
                                  Qt::Alignment alignment = Qt::AlignLeft);
 
 // Tooltips read rich text: backend and learner texts go in escaped, inside a tag so that they are
-// read as rich text and the escapes resolve.
-QString overviewPlainToolTip(const QString& text);
+// read as rich text and the escapes resolve. A screen reader is given the plain words as the
+// description (it would read the tooltip's markup otherwise).
+void setOverviewToolTip(QWidget* widget, const QString& text);
 
 } // namespace tovan

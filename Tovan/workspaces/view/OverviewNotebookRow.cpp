@@ -39,7 +39,7 @@ OverviewNotebookRow::OverviewNotebookRow(WorkspaceNotebook notebook, QString act
     m_main = new overviewnotebookrow_detail::RowMainButton(this);
     const QString open = QStringLiteral("Open %1 canvas").arg(m_notebook.title);
     m_main->setAccessibleName(open);
-    m_main->setToolTip(overviewPlainToolTip(open));
+    setOverviewToolTip(m_main, open);
     m_main->setFocusPolicy(Qt::TabFocus);
     m_main->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     applyPointingHandCursor(m_main);

@@ -210,6 +210,7 @@ WorkspaceContextBar::WorkspaceContextBar(WorkspaceExperienceModel* model, Worksp
     m_divider->setObjectName(QStringLiteral("contextBarDivider"));
 
     m_scroller->setObjectName(QStringLiteral("contextTabScroller"));
+    m_scroller->setFocusPolicy(Qt::NoFocus); // the tabs take focus, not their strip
     m_scroller->setFrameShape(QFrame::NoFrame);
     m_scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

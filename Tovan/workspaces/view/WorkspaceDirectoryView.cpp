@@ -99,6 +99,8 @@ WorkspaceDirectoryView::WorkspaceDirectoryView(WorkspaceDirectoryModel* model, A
     setAutoFillBackground(false);
 
     m_scroll = new QScrollArea(this);
+    // A stop of the keyboard (its arrows scroll it): named for a screen reader.
+    m_scroll->setAccessibleName(QStringLiteral("Workspaces"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -6,6 +6,7 @@
 #include "review/model/WorkspaceReviewModel.h"
 #include "ui-kit/BlurredBackdrop.h"
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/ModalFocusScope.h"
 #include "ui-kit/OpenTovanSettingsAction.h"
 #include "ui-kit/ProgressPage.h"
@@ -19,10 +20,12 @@
 #include "workspaces/view/NotebookDeleteConfirmationView.h"
 
 #include <QAbstractScrollArea>
+#include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
@@ -319,10 +322,14 @@ void WorkspaceExperienceView::rebuildContent(Layout layout)
     if (m_headerBlock)
         m_headerBlock->hide();
     // The loading or failure page the keyboard was on: it goes on from the new content.
-    if (m_layout == Layout::loading || m_layout == Layout::failed) {
+    const bool fromWaitingPage = m_layout == Layout::loading || m_layout == Layout::failed;
+    if (fromWaitingPage) {
         QPointer<WorkspaceExperienceView> self(this);
         passFocusOn(m_content, [self]() -> QWidget* { return self ? self->m_content.data() : nullptr; }, this);
     }
+    // Focus on any other page going away (a study session left with Escape) lands on the one coming.
+    QWidget* focus = QApplication::focusWidget();
+    const bool focusLeaves = !fromWaitingPage && m_content && focus && m_content->isAncestorOf(focus);
     // The old screen may be inside its own event (a tab of its own changed the section): it goes
     // once that has returned.
     if (m_content) {
@@ -389,6 +396,34 @@ void WorkspaceExperienceView::rebuildContent(Layout layout)
     content->show();
     m_backdrop->sourceChanged();
     placeOverlays();
+    if (focusLeaves) {
+        // Once the page has put focus where it keeps it, if it does (a study session on its card).
+        QTimer::singleShot(0, this, [this, page = QPointer<QWidget>(content)] {
+            if (page && page == m_content)
+                landFocus(page);
+        });
+    }
+}
+
+void WorkspaceExperienceView::landFocus(QWidget* content)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && focus->isVisible() && (content->isAncestorOf(focus) || focus->window() != window()))
+        return;
+    QWidget* target = m_parts.landing ? m_parts.landing(content) : nullptr;
+    if (!target || !target->isVisible() || !target->isEnabled()) {
+        target = nullptr;
+        // Else the page's first stop after the header that stays over every section.
+        for (QWidget* w = content->nextInFocusChain(); w && w != content; w = w->nextInFocusChain()) {
+            const bool header = m_headerBlock && m_headerBlock->isAncestorOf(w);
+            if (content->isAncestorOf(w) && !header && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)
+                && !w->focusProxy()) {
+                target = w;
+                break;
+            }
+        }
+    }
+    KeyboardFocusRing::giveFocusAsLastPressed(target);
 }
 
 QWidget* WorkspaceExperienceView::withWindowHeader(QWidget* body)

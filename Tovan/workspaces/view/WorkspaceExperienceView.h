@@ -57,6 +57,9 @@ public:
         // Optional, one per section, in section order.
         std::array<SectionUpdater, 6> updateSections;
         std::function<QWidget*(QWidget* parent)> makeStudySession;
+        // Where focus lands in a page made while focus was on the one before (the Review page's
+        // start button after a study session); none: the page's first stop.
+        std::function<QWidget*(QWidget* content)> landing;
         std::function<QWidget*(WorkspaceQuizRoute route, QWidget* parent)> makeQuizRoute;
         // The add-sources sheet over `parent`; `finish` receives what it uploaded.
         std::function<QWidget*(std::function<void(QList<SourceProcessingInput>)> finish, QWidget* parent)> makeUploadSheet;
@@ -140,6 +143,7 @@ private:
     Layout wantedLayout() const;
     void refreshContent();
     void rebuildContent(Layout layout);
+    void landFocus(QWidget* content);
     void ensureHeaderBlock();
     QWidget* withWindowHeader(QWidget* body);
     void refreshHeaderBlock();

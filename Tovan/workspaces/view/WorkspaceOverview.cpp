@@ -5,6 +5,7 @@
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/SubtleHoverButton.h"
 #include "ui-kit/RowFocusPlace.h"
+#include "ui-kit/TabOrder.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanTextBlock.h"
 #include "ui-kit/WorkspaceOrbitArtwork.h"
@@ -137,6 +138,8 @@ void WorkspaceOverview::build()
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_scroll = new QScrollArea(this);
+    // A stop of the keyboard (its arrows scroll it): named for a screen reader.
+    m_scroll->setAccessibleName(QStringLiteral("Overview"));
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -326,6 +329,13 @@ void WorkspaceOverview::rebuildContent()
     m_listFooter->setText(workspaceOverview::listFooterText(shown, notebooks.size()));
     m_showAll->setVisible(shown < notebooks.size());
     m_topics->setValue(m_value);
+    // Cards and rows are made again on each refresh: Tab reads the page as it is laid out, the
+    // notebooks first, then the side column.
+    QList<QWidget*> blocks{m_grid};
+    for (OverviewNotebookRow* row : std::as_const(m_rows))
+        blocks.append(row);
+    blocks << m_showAll << m_sideColumn;
+    tabOrder::arrange(blocks);
 }
 
 void WorkspaceOverview::showAllNotebooks()

@@ -129,7 +129,7 @@ void WorkspaceTopics::rebuild()
     m_rows.clear();
     for (const WorkspaceTopic& topic : std::as_const(m_shown)) {
         auto* row = new workspacetopics_detail::TopicRow(topic.title, workspaceTopics::statusLabel(topic.status), this);
-        row->setToolTip(overviewPlainToolTip(workspaceTopics::reasonText(topic)));
+        setOverviewToolTip(row, workspaceTopics::reasonText(topic));
         m_rowsLayout->addWidget(row);
         m_rows << row;
     }

@@ -236,6 +236,7 @@ void NotebookCanvasComposerContextRow::rebuild()
     const auto& attachments = state->model().composerAttachments();
     if (!attachments.isEmpty()) {
         m_strip = new QScrollArea(this);
+        m_strip->setAccessibleName(QStringLiteral("Attachments")); // a stop of the keyboard: named
         m_strip->setFrameShape(QFrame::NoFrame);
         m_strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -7,7 +7,11 @@
 #include "canvas/view/layer/CanvasCardActions.h"
 #include "canvas/view/layer/NotebookCanvasLayer.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMenu>
+#include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -137,6 +141,36 @@ void NotebookCanvasCards::activateCard(const QUuid& id)
         card->activate();
     else
         CanvasNodeCard::selectQuestion(m_layer.model(), id);
+}
+
+bool NotebookCanvasCards::takesCardKey(const QUuid& id, const QKeyEvent& key) const
+{
+    return key.key() == Qt::Key_Escape && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+           && m_layer.model().expandedQuestionID() == id;
+}
+
+bool NotebookCanvasCards::handleCardKey(const QUuid& id, const QKeyEvent& key)
+{
+    NotebookCanvasModel& model = m_layer.model();
+    if (model.expandedQuestionID() != id || (key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    const int pressed = key.key();
+    const bool arrow = pressed == Qt::Key_Left || pressed == Qt::Key_Right || pressed == Qt::Key_Up || pressed == Qt::Key_Down;
+    if (pressed != Qt::Key_Escape && !arrow)
+        return false;
+    // Closed as a click beside it closes it: the card stays the chosen one and keeps the focus.
+    model.setExpandedQuestionID(std::nullopt);
+    if (arrow) {
+        // The other cards are in reach once the canvas is laid out again: the arrow goes on then.
+        QPointer<NotebookCanvasLayer> layer(&m_layer);
+        QTimer::singleShot(0, &m_layer, [layer, pressed] {
+            if (!layer || !layer->hasFocus())
+                return;
+            QKeyEvent again(QEvent::KeyPress, pressed, Qt::NoModifier);
+            QCoreApplication::sendEvent(layer.data(), &again);
+        });
+    }
+    return true;
 }
 
 void NotebookCanvasCards::openCardMenu(const QUuid& id, const QPoint& globalPos)

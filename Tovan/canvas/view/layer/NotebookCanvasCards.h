@@ -10,8 +10,8 @@ class NotebookCanvasLayer;
 
 // The canvas's question cards for the keyboard and a screen reader: the cards shown, read top to
 // bottom and left to right (the opened card alone while one is open). Arrows go to the nearest
-// card that way, Return and Space select and open a card as a click does, the menu key or
-// Shift+F10 opens its menu.
+// card that way, Return and Space select and open a card as a click does, Escape closes the opened
+// one, the menu key or Shift+F10 opens its menu.
 class NotebookCanvasCards final : public CanvasCardSource {
 public:
     explicit NotebookCanvasCards(NotebookCanvasLayer& layer);
@@ -27,6 +27,7 @@ public:
     QRectF cardItemFrame(const QUuid& id) const override;
     double cardCornerRadius(const QUuid& id) const override;
     QAccessible::Role viewRole() const override { return QAccessible::List; }
+    QString viewName() const override { return QStringLiteral("Questions"); }
     QAccessible::Role cardRole() const override { return QAccessible::ListItem; }
     QString cardName(const QUuid& id) const override;
     // The answer's state as the status mark says it, then what the card's pills say.
@@ -34,6 +35,10 @@ public:
     bool isCardSelected(const QUuid& id) const override;
     std::optional<QUuid> preferredCard() const override;
     void activateCard(const QUuid& id) override;
+    // Escape on the opened card closes it, focus staying on it; an arrow closes it and goes on to
+    // the card that way (while a card is open it is the only one in reach).
+    bool takesCardKey(const QUuid& id, const QKeyEvent& key) const override;
+    bool handleCardKey(const QUuid& id, const QKeyEvent& key) override;
     bool hasCardMenu() const override { return true; }
     void openCardMenu(const QUuid& id, const QPoint& globalPos) override;
     void panViewBy(QPointF delta) override;

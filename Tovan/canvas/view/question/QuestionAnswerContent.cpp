@@ -266,6 +266,7 @@ QWidget* QuestionAnswerContent::makeClaimRow(const QuestionClaimSegment& segment
         column->addWidget(view);
     }
     auto* scroll = new QScrollArea(row);
+    scroll->setAccessibleName(QStringLiteral("Citations")); // a stop of the keyboard: named
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

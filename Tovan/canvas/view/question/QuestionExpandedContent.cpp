@@ -116,6 +116,7 @@ void QuestionExpandedContent::buildTree()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     m_readingScroll = questionSection::quietScroll(m_body, true);
+    m_readingScroll->setAccessibleName(QStringLiteral("Question")); // a stop of the keyboard: named
     m_readingScroll->setFixedWidth(zoomed(460));
     row->addWidget(m_readingScroll);
     row->addWidget(new questionSection::Divider(Qt::Vertical, m_body));
@@ -334,6 +335,7 @@ void QuestionExpandedContent::buildAnswerColumn()
         questionSection::citationAmber(), column);
     stack->addWidget(m_tabs);
     auto* scroll = questionSection::quietScroll(column, true);
+    scroll->setAccessibleName(QStringLiteral("Answer")); // a stop of the keyboard: named
     auto* holder = new QWidget;
     holder->setAutoFillBackground(false);
     auto* inner = new QVBoxLayout(holder);

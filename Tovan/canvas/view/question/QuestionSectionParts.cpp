@@ -44,6 +44,7 @@ QScrollArea* attachmentStrip(const QList<CanvasQuestionAttachment>& attachments,
 {
     QScrollArea* scroll = quietScroll(parent);
     scroll->setObjectName(QStringLiteral("attachments"));
+    scroll->setAccessibleName(QStringLiteral("Attachments")); // a stop of the keyboard: named
     auto* strip = new QWidget;
     auto* row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 0, 0, 0);

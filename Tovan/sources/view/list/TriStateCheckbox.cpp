@@ -1,5 +1,6 @@
 #include "sources/view/list/TriStateCheckbox.h"
 
+#include "ui-kit/AccessibleSelection.h"
 #include "ui-kit/TovanSymbols.h"
 #include "ui-kit/WidgetColorScheme.h"
 
@@ -16,7 +17,9 @@ TriStateCheckbox::TriStateCheckbox(SourcePageSelectionState state, const QString
     setFixedSize(24, 24);
     setFocusPolicy(Qt::TabFocus);
     setAccessibleName(label);
-    setAccessibleDescription(accessibilityValue(state));
+    // A check box in the tree, with its state there (mixed for a page partly chosen).
+    accessibleSelection::mark(this, QAccessible::CheckBox);
+    accessibleSelection::setCheckState(this, checkStateOf(state));
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (m_action)
             m_action();
@@ -28,7 +31,7 @@ void TriStateCheckbox::setState(SourcePageSelectionState state)
     if (state == m_state)
         return;
     m_state = state;
-    setAccessibleDescription(accessibilityValue(state));
+    accessibleSelection::setCheckState(this, checkStateOf(state));
     update();
 }
 
@@ -54,14 +57,14 @@ QColor TriStateCheckbox::symbolColor(SourcePageSelectionState state, ColorScheme
     return TovanPalette::color(SemanticColor::accent, scheme);
 }
 
-QString TriStateCheckbox::accessibilityValue(SourcePageSelectionState state)
+Qt::CheckState TriStateCheckbox::checkStateOf(SourcePageSelectionState state)
 {
     switch (state) {
-    case SourcePageSelectionState::unchecked: return QStringLiteral("Unchecked");
-    case SourcePageSelectionState::mixed: return QStringLiteral("Mixed");
-    case SourcePageSelectionState::checked: return QStringLiteral("Checked");
+    case SourcePageSelectionState::unchecked: return Qt::Unchecked;
+    case SourcePageSelectionState::mixed: return Qt::PartiallyChecked;
+    case SourcePageSelectionState::checked: return Qt::Checked;
     }
-    return QStringLiteral("Unchecked");
+    return Qt::Unchecked;
 }
 
 void TriStateCheckbox::paintEvent(QPaintEvent*)

@@ -25,7 +25,8 @@ public:
     static QString symbolName(SourcePageSelectionState state);
     // The unchecked box is the secondary colour at 62 %; the others are the accent colour.
     static QColor symbolColor(SourcePageSelectionState state, ColorScheme scheme);
-    static QString accessibilityValue(SourcePageSelectionState state);
+    // How assistive technology reads the state.
+    static Qt::CheckState checkStateOf(SourcePageSelectionState state);
 
     QSize sizeHint() const override { return {24, 24}; }
 

@@ -10,6 +10,7 @@
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/DestructiveActionMenuButton.h"
 #include "ui-kit/PointingHandCursor.h"
+#include "ui-kit/TabOrder.h"
 #include "ui-kit/WidgetColorScheme.h"
 
 #include <QFontMetricsF>
@@ -454,6 +455,8 @@ void WorkspaceSourcesTable::refresh(const SourceDirectorySnapshot& snapshot, con
     m_pageText->setText(pageText(current, pages));
     m_previous->setEnabled(page >= 2);
     m_next->setEnabled(page < pages);
+    // Rows made after the pager still come before it for Tab, as they are laid out.
+    tabOrder::arrange({m_pageCheckbox, m_rowsHost, m_previous, m_next});
 }
 
 std::optional<SourceRowSecondaryAction> WorkspaceSourcesTable::secondaryAction(const SourceDirectoryItem& item)

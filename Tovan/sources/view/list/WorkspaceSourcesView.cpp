@@ -13,6 +13,7 @@
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/ProgressPage.h"
+#include "ui-kit/TabOrder.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanSymbols.h"
@@ -116,10 +117,10 @@ SourceFilterChip::SourceFilterChip(const QString& title, int count, bool selecte
     setObjectName(QStringLiteral("sourceFilterChip"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAccessibleName(title);
-    setAccessibleDescription(selected ? QStringLiteral("Selected") : QString());
     setFocusPolicy(Qt::TabFocus);
     applyPointingHandCursor(this);
-    accessibleSelection::mark(this, QAccessible::CheckBox);
+    // One kind among the chips: the chosen one is read out as checked.
+    accessibleSelection::mark(this, QAccessible::RadioButton);
     accessibleSelection::setChosen(this, selected);
 }
 
@@ -328,6 +329,8 @@ QWidget* WorkspaceSourcesView::buildLoadedFace()
 {
     using namespace sourcesview_detail;
     m_scroll = new QScrollArea(m_faces);
+    // A stop of the keyboard (its arrows scroll it): named for a screen reader.
+    m_scroll->setAccessibleName(QStringLiteral("Sources"));
     m_scroll->setObjectName(QStringLiteral("sourcesLoadedFace"));
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -408,6 +411,7 @@ QWidget* WorkspaceSourcesView::buildLoadedFace()
     // The chips give way on a narrow window (they scroll sideways) so that the buttons stay in view.
     m_chipsScroll = new QScrollArea(m_filterBar);
     m_chipsScroll->setObjectName(QStringLiteral("sourcesChips"));
+    m_chipsScroll->setFocusPolicy(Qt::NoFocus); // the chips take focus, not their strip
     m_chipsScroll->setFrameShape(QFrame::NoFrame);
     m_chipsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_chipsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -534,6 +538,8 @@ void WorkspaceSourcesView::refreshLoaded()
     m_tablePanel->setVisible(!filtered.isEmpty());
     if (!filtered.isEmpty())
         m_table->refresh(*snapshot, filtered);
+    // Chips made again after the table: Tab still goes search, chips, buttons, then the table.
+    tabOrder::arrange({m_search, m_chipsHost, m_retry, m_delete, m_table});
 }
 
 void WorkspaceSourcesView::refreshConfirmation()
