@@ -8,9 +8,13 @@
 // view at the top; at once and eased. The goal is 100 ms. With every row made, the rows above the
 // viewport then follow a few a turn: the time until the last has is printed beside it, with the
 // frames meanwhile (each turn with the window's own repaint; the goal is 16 ms).
-//   bench_notes [runs]
+// Then a record whose first section is titled with 100 KB of text, shown, beside the same record
+// with ordinary titles (the yardstick): the longest the event loop went without answering from the
+// show until the Notes section is painted (goal 100 ms).
+//   bench_notes [runs] [title]   (`title`: the title rows alone)
 
 #include "BenchTiming.h"
+#include "HostileProbe.h"
 #include "foundation/UuidText.h"
 #include "notes/model/WorkspaceNotesModel.h"
 #include "notes/view/NotesDocumentView.h"
@@ -26,6 +30,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -192,6 +197,59 @@ void printExpandAll(int runs, bool everyRowMade, bool eased)
     std::printf("\n");
 }
 
+// The Notes section over `record` shown at 1600 × 1000, from its making until it is painted: the
+// worst gap of the event loop meanwhile (how late a 5 ms timer fired).
+double showGap(const WorkspaceLearningRecord& record)
+{
+    auto repository = std::make_shared<MemoryRepository>();
+    repository->records = {record};
+    WorkspaceNotebook notebook;
+    notebook.id = kCanvas;
+    notebook.workspaceID = kWorkspace;
+    notebook.title = QStringLiteral("Large");
+    std::unique_ptr<WorkspaceNotesModel> model;
+    std::unique_ptr<WorkspaceNotesView> view;
+    hostileprobe::GapTimer gaps;
+    bool started = false;
+    QTimer::singleShot(0, [&] {
+        started = true;
+        model = std::make_unique<WorkspaceNotesModel>(kWorkspace, repository);
+        view = std::make_unique<WorkspaceNotesView>(nullptr, *model, QList<WorkspaceNotebook>{notebook}, OpenNoteQuestion{});
+        view->resize(1600, 1000);
+        view->show();
+    });
+    QTest::qWaitFor([&] {
+        if (!started || !view || view->content() != WorkspaceNotesView::Content::loaded)
+            return false;
+        view->repaint();
+        return true;
+    }, 60000);
+    const double worst = gaps.finish();
+    view.reset();
+    model.reset();
+    return worst;
+}
+
+void printTitleRows(int runs)
+{
+    WorkspaceLearningRecord ordinary = bigRecord(10);
+    WorkspaceLearningRecord long100 = ordinary;
+    QString title;
+    while (title.size() < 100 * 1024)
+        title += QStringLiteral("The membrane and its pumps, said once more at length ");
+    long100.blocks[0].title = title;
+    std::vector<double> yardstick, longTitle;
+    for (int r = 0; r < runs; ++r) {
+        yardstick.push_back(showGap(ordinary));
+        longTitle.push_back(showGap(long100));
+    }
+    std::sort(yardstick.begin(), yardstick.end());
+    std::sort(longTitle.begin(), longTitle.end());
+    std::printf("shown, ordinary titles (yardstick): worst gap %.1f ms; a 100 KB note title: worst gap %.1f ms "
+                "(goal 100 ms; medians of %d, slowest %.1f / %.1f ms)\n",
+                yardstick[yardstick.size() / 2], longTitle[longTitle.size() / 2], runs, yardstick.back(), longTitle.back());
+}
+
 } // namespace notesbench
 } // namespace
 
@@ -203,6 +261,10 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     TovanMotionPreference::shared().setOverride(true);
+    if (argc > 2 && QByteArray(argv[2]) == "title") {
+        printTitleRows(runs);
+        return 0;
+    }
     auto repository = std::make_shared<MemoryRepository>();
     repository->records = {bigRecord()};
     WorkspaceNotebook notebook;
@@ -286,5 +348,6 @@ int main(int argc, char** argv)
     for (const bool everyRowMade : {true, false})
         for (const bool eased : {false, true})
             printExpandAll(runs, everyRowMade, eased);
+    printTitleRows(runs);
     return 0;
 }

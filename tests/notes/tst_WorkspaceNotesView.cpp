@@ -881,6 +881,28 @@ private Q_SLOTS:
         QCOMPARE(rig.model->focusedBlockID(), std::nullopt); // keyboard focus leaves the model alone
     }
 
+    // A title of a hundred kilobytes: the header draws and names its first part, ending in "…", at
+    // a header's height; the block keeps it whole.
+    void aVeryLongTitleShowsItsFirstPart()
+    {
+        using namespace workspacenotesviewtest;
+        QString title;
+        while (title.size() < 100 * 1024)
+            title += QStringLiteral("The membrane and its pumps ");
+        auto blocks = QList<NoteBlock>{section(1, {}, 0), section(2, {}, 1)};
+        blocks[0].title = title;
+        Rig rig({record(blocks, kCanvasA)});
+        QVERIFY(rig.show());
+        NoteDisclosureHeader* header = rig.row(1)->header();
+        QCOMPARE(header->title(), title);
+        QCOMPARE(header->shownTitle(), title.left(NoteDisclosureHeader::shownTitleLength) + QChar(0x2026));
+        QCOMPARE(header->accessibleName(),
+                 (header->isExpanded() ? QStringLiteral("Collapse ") : QStringLiteral("Expand ")) + header->shownTitle());
+        QVERIFY2(header->height() < 600, qPrintable(QString::number(header->height())));
+        // An ordinary title is shown as it is.
+        QCOMPARE(rig.row(2)->header()->shownTitle(), rig.row(2)->block().title);
+    }
+
     // A route's block deep in a long document: its notebook shown, the rows made up to it, and it
     // scrolled to the middle one turn later.
     void focusScrollsToTheBlock()
