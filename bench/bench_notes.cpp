@@ -11,7 +11,9 @@
 // Then a record whose first section is titled with 100 KB of text, shown, beside the same record
 // with ordinary titles (the yardstick): the longest the event loop went without answering from the
 // show until the Notes section is painted (goal 100 ms).
-//   bench_notes [runs] [title]   (`title`: the title rows alone)
+// "Expand all" with every row made also runs over 10,000 blocks (1,000 sections).
+//   bench_notes [runs] [title | expand]   (`title`: the title rows alone; `expand`: the expand-all
+//   rows with every row made alone, at once and eased, over 1,000, 3,000 and 10,000 blocks)
 
 #include "BenchTiming.h"
 #include "HostileProbe.h"
@@ -161,10 +163,10 @@ ExpandAllRun expandAllOnce(int sections, bool everyRowMade, bool eased)
     return run;
 }
 
-void printExpandAll(int runs, bool everyRowMade, bool eased)
+void printExpandAll(int runs, bool everyRowMade, bool eased, const QList<int>& sizes = {100, 300})
 {
     std::printf("expand-all %s, %s:", everyRowMade ? "every row made" : "from the top", eased ? "eased" : "at once");
-    for (int sections : {100, 300}) {
+    for (int sections : sizes) {
         std::vector<double> clicks, painted, paintedCpu, followed, frameMedians, frameSlowest;
         qsizetype open = 0;
         int turns = 0;
@@ -265,6 +267,12 @@ int main(int argc, char** argv)
         printTitleRows(runs);
         return 0;
     }
+    const QList<int> everyRowMadeSizes{100, 300, 1000};
+    if (argc > 2 && QByteArray(argv[2]) == "expand") {
+        for (const bool eased : {false, true})
+            printExpandAll(runs, true, eased, everyRowMadeSizes);
+        return 0;
+    }
     auto repository = std::make_shared<MemoryRepository>();
     repository->records = {bigRecord()};
     WorkspaceNotebook notebook;
@@ -347,7 +355,7 @@ int main(int argc, char** argv)
                 cpus.empty() ? 0.0 : cpus[cpus.size() / 2], walls.empty() ? 0.0 : walls.back());
     for (const bool everyRowMade : {true, false})
         for (const bool eased : {false, true})
-            printExpandAll(runs, everyRowMade, eased);
+            printExpandAll(runs, everyRowMade, eased, everyRowMade ? everyRowMadeSizes : QList<int>{100, 300});
     printTitleRows(runs);
     return 0;
 }
