@@ -320,6 +320,15 @@ void SourceTextDocumentFill::appendBodyPiece(QTextCursor& cursor, qsizetype end)
     for (const qsizetype at : shown.breaks)
         m_breaks->append(bodyStart + from + at);
     insertRuns(cursor, shown.text, m_baseFormat, runs, m_merged, shown.breaks);
+    // The paragraphs of marks shown as nothing are kept out of sight (and of the layout).
+    for (const auto& hidden : shown.hidden) {
+        const qsizetype start = m_breaks->toDocument(bodyStart + from + hidden.location);
+        const qsizetype end = m_breaks->toDocumentEnd(bodyStart + from + hidden.location + hidden.length);
+        for (QTextBlock block = m_doc->findBlock(int(start)); block.isValid() && block.position() + block.length() - 1 <= end;
+             block = block.next())
+            if (block.position() >= start)
+                block.setVisible(false);
+    }
 }
 
 } // namespace tovan
