@@ -12,8 +12,9 @@
 // with ordinary titles (the yardstick): the longest the event loop went without answering from the
 // show until the Notes section is painted (goal 100 ms).
 // "Expand all" with every row made also runs over 10,000 blocks (1,000 sections).
-//   bench_notes [runs] [title | expand]   (`title`: the title rows alone; `expand`: the expand-all
-//   rows with every row made alone, at once and eased, over 1,000, 3,000 and 10,000 blocks)
+//   bench_notes [runs] [title | expand | top]   (`title`: the title rows alone; `expand`: the
+//   expand-all rows with every row made alone, at once and eased, over 1,000, 3,000 and 10,000
+//   blocks; `top`: the expand-all rows from the top alone)
 
 #include "BenchTiming.h"
 #include "HostileProbe.h"
@@ -271,6 +272,11 @@ int main(int argc, char** argv)
     if (argc > 2 && QByteArray(argv[2]) == "expand") {
         for (const bool eased : {false, true})
             printExpandAll(runs, true, eased, everyRowMadeSizes);
+        return 0;
+    }
+    if (argc > 2 && QByteArray(argv[2]) == "top") {
+        for (const bool eased : {false, true})
+            printExpandAll(runs, false, eased);
         return 0;
     }
     auto repository = std::make_shared<MemoryRepository>();

@@ -77,9 +77,20 @@ int NotesDocumentView::heightForWidth(int width) const
 {
     if (width == m_placedWidth && !m_pageChanged.contains(true))
         return m_height;
+    // At the width placed, a page that did not change is as tall as it stands.
     int height = topMargin;
-    for (qsizetype i = 0; i < m_rows.size(); ++i)
-        height += m_rows[i]->heightForWidth(width) + (i > 0 ? rowSpacing : 0);
+    for (qsizetype p = 0; p < m_pages.size(); ++p) {
+        if (p > 0)
+            height += rowSpacing;
+        if (width == m_placedWidth && !m_pageChanged[p]) {
+            height += m_pages[p]->height();
+            continue;
+        }
+        const qsizetype from = p * pageSize;
+        const qsizetype to = std::min<qsizetype>(m_rows.size(), from + pageSize);
+        for (qsizetype i = from; i < to; ++i)
+            height += m_rows[i]->heightForWidth(width) + (i > from ? rowSpacing : 0);
+    }
     return height;
 }
 
