@@ -26,6 +26,8 @@
 #include "ui-kit/TovanPalette.h"
 
 #include <QApplication>
+#include <QFile>
+#include <malloc.h>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -89,13 +91,26 @@ struct Run {
     double gaps[steps] = {};
     double allInSeconds = 0;
     double residentBeforeSearch = 0;
+    double residentAfterSearch = 0;
     bool finished = false;
 };
 
 QByteArray jsonOf(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
 
+// Each run's peak memory is its own: what the runs before freed goes back to the system and the
+// high-water mark starts again from what is resident now.
+void startMemoryAnew()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
 Run runOnce(const Text& text)
 {
+    startMemoryAnew();
     // The backend's answers: the text as JSON, a file link, and no marks.
     SourceReaderContent content;
     content.contractVersion = QStringLiteral("source-ingestion-v1");
@@ -163,6 +178,7 @@ Run runOnce(const Text& text)
             return model->searchState().phase == SourceReaderSearchState::Phase::ready && !reader()->isSearching()
                 && painted();
         }));
+    run.residentAfterSearch = hostileprobe::peakResidentMB();
     return run;
 }
 
@@ -210,6 +226,7 @@ int main(int argc, char** argv)
         std::vector<double> gaps[steps];
         std::vector<double> allInSeconds;
         double residentBeforeSearch = 0;
+        double residentAfterSearch = 0;
         bool finished = true;
         for (int r = 0; r < runs; ++r) {
             const Run run = runOnce(text);
@@ -217,6 +234,7 @@ int main(int argc, char** argv)
                 gaps[s].push_back(run.gaps[s]);
             allInSeconds.push_back(run.allInSeconds);
             residentBeforeSearch = std::max(residentBeforeSearch, run.residentBeforeSearch);
+            residentAfterSearch = std::max(residentAfterSearch, run.residentAfterSearch);
             finished = finished && run.finished;
         }
         std::printf("%-38s", text.name);
@@ -224,7 +242,7 @@ int main(int argc, char** argv)
             std::printf(" %s %.0f (%.0f)%s", stepNames[s], median(gaps[s]), *std::max_element(gaps[s].begin(), gaps[s].end()),
                         s + 1 < steps ? "," : "");
         std::printf(" ms; all in after %.1f s; peak RSS %.0f MB before the search, %.0f MB after%s\n",
-                    median(allInSeconds), residentBeforeSearch, hostileprobe::peakResidentMB(), finished ? "" : "; did not end");
+                    median(allInSeconds), residentBeforeSearch, residentAfterSearch, finished ? "" : "; did not end");
         std::fflush(stdout);
     }
     return 0;

@@ -65,11 +65,17 @@ qint64 SourceTextDocumentLayout::contentWidth() const
 
 void SourceTextDocumentLayout::readBlock(const QTextBlock& block, Block& info)
 {
-    const QTextBlockFormat format = block.blockFormat();
+    // Read once per format: a long text has a hundred thousand paragraphs and a handful of formats.
+    auto measure = m_blockFormats.constFind(block.blockFormatIndex());
+    if (measure == m_blockFormats.cend()) {
+        const QTextBlockFormat format = block.blockFormat();
+        measure = m_blockFormats.insert(block.blockFormatIndex(),
+                                        {format.topMargin(), format.bottomMargin(), format.lineHeight(0, 1)});
+    }
     info.length = std::max(0, block.length() - 1);
-    info.topMargin = format.topMargin();
-    info.bottomMargin = format.bottomMargin();
-    info.lineSpacing = format.lineHeight(0, 1);
+    info.topMargin = measure->topMargin;
+    info.bottomMargin = measure->bottomMargin;
+    info.lineSpacing = measure->lineSpacing;
     info.visible = block.isVisible();
     // The paragraph's font is its first piece's (an empty one has its own format's).
     const QTextBlock::iterator first = block.begin();

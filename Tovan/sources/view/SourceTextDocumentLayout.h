@@ -89,6 +89,12 @@ private:
     qsizetype m_scanFrom = 0; // every paragraph before it is laid out
     QHash<int, int> m_fontKeys; // char format index → m_fonts
     QList<FontMeasure> m_fonts;
+    struct BlockFormatMeasure {
+        qreal topMargin = 0;
+        qreal bottomMargin = 0;
+        qreal lineSpacing = 0;
+    };
+    QHash<int, BlockFormatMeasure> m_blockFormats; // block format index → its margins
     qreal m_width = -1;
     int m_cursorWidth = 1;
     mutable QSizeF m_reportedSize;
