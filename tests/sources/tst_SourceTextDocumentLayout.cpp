@@ -42,15 +42,7 @@ QList<SourceReaderSection> mixedSections()
 std::unique_ptr<QTextDocument> readerDocument(const QList<SourceReaderSection>& sections, bool readersLayout,
                                               sourcetext::LayoutBreaks& breaks)
 {
-    auto doc = std::make_unique<QTextDocument>();
-    doc->setUndoRedoEnabled(false);
-    doc->setDocumentMargin(0);
-    QTextFrameFormat frame = doc->rootFrame()->frameFormat();
-    frame.setLeftMargin(38);
-    frame.setRightMargin(38);
-    frame.setTopMargin(30);
-    frame.setBottomMargin(30);
-    doc->rootFrame()->setFrameFormat(frame);
+    std::unique_ptr<QTextDocument> doc(makeReaderDocument(nullptr));
     if (readersLayout)
         doc->setDocumentLayout(new SourceTextDocumentLayout(doc.get()));
     const auto spans = sourcetext::sectionSpans(sections);

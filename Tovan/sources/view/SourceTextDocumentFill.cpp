@@ -4,6 +4,7 @@
 #include "ui-kit/TovanPalette.h"
 
 #include <QTextBlock>
+#include <QTextFrame>
 #include <QTextCursor>
 #include <QUrl>
 
@@ -174,6 +175,20 @@ qsizetype pieceEnd(const QString& text, qsizetype from, qsizetype budget)
 }
 
 } // namespace
+
+QTextDocument* makeReaderDocument(QObject* parent)
+{
+    auto* doc = new QTextDocument(parent);
+    doc->setUndoRedoEnabled(false);
+    doc->setDocumentMargin(0);
+    QTextFrameFormat frame = doc->rootFrame()->frameFormat();
+    frame.setLeftMargin(38);
+    frame.setRightMargin(38);
+    frame.setTopMargin(30);
+    frame.setBottomMargin(30);
+    doc->rootFrame()->setFrameFormat(frame);
+    return doc;
+}
 
 SourceTextDocumentFill::SourceTextDocumentFill(QTextDocument* doc, const QList<SourceReaderSection>& sections,
                                                const QList<SourceTextSectionSpan>& spans,

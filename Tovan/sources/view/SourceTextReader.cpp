@@ -225,17 +225,9 @@ void SourceTextReader::render(bool scrollAfter)
     // Built apart from the view, which takes it at the end: the view then lays out only what it
     // shows and the rest in the background, rather than the whole text on every edit. A long text
     // goes in with its first screen, and the rest follows a piece a turn.
-    auto* doc = new QTextDocument(m_view);
-    doc->setUndoRedoEnabled(false);
+    QTextDocument* doc = makeReaderDocument(m_view);
     // Lays out what is shown, not everything before it.
     doc->setDocumentLayout(new SourceTextDocumentLayout(doc));
-    doc->setDocumentMargin(0);
-    QTextFrameFormat frame = doc->rootFrame()->frameFormat();
-    frame.setLeftMargin(38);
-    frame.setRightMargin(38);
-    frame.setTopMargin(30);
-    frame.setBottomMargin(30);
-    doc->rootFrame()->setFrameFormat(frame);
 
     m_spans = sourcetext::sectionSpans(in.content.sections);
     const auto marks = sourcetext::drawnMarks(m_spans, in.content.sections, in.annotations, in.questions,
