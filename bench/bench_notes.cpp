@@ -8,9 +8,16 @@
 // view at the top; at once and eased. The goal is 100 ms. With every row made, the rows above the
 // viewport then follow a few a turn: the time until the last has is printed beside it, with the
 // frames meanwhile (each turn with the window's own repaint; the goal is 16 ms).
-//   bench_notes [runs]
+// Then a record whose first section is titled with 100 KB of text, shown, beside the same record
+// with ordinary titles (the yardstick): the longest the event loop went without answering from the
+// show until the Notes section is painted (goal 100 ms).
+// "Expand all" with every row made also runs over 10,000 blocks (1,000 sections).
+//   bench_notes [runs] [title | expand | top]   (`title`: the title rows alone; `expand`: the
+//   expand-all rows with every row made alone, at once and eased, over 1,000, 3,000 and 10,000
+//   blocks; `top`: the expand-all rows from the top alone)
 
 #include "BenchTiming.h"
+#include "HostileProbe.h"
 #include "foundation/UuidText.h"
 #include "notes/model/WorkspaceNotesModel.h"
 #include "notes/view/NotesDocumentView.h"
@@ -26,6 +33,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -156,10 +164,10 @@ ExpandAllRun expandAllOnce(int sections, bool everyRowMade, bool eased)
     return run;
 }
 
-void printExpandAll(int runs, bool everyRowMade, bool eased)
+void printExpandAll(int runs, bool everyRowMade, bool eased, const QList<int>& sizes = {100, 300})
 {
     std::printf("expand-all %s, %s:", everyRowMade ? "every row made" : "from the top", eased ? "eased" : "at once");
-    for (int sections : {100, 300}) {
+    for (int sections : sizes) {
         std::vector<double> clicks, painted, paintedCpu, followed, frameMedians, frameSlowest;
         qsizetype open = 0;
         int turns = 0;
@@ -192,6 +200,59 @@ void printExpandAll(int runs, bool everyRowMade, bool eased)
     std::printf("\n");
 }
 
+// The Notes section over `record` shown at 1600 × 1000, from its making until it is painted: the
+// worst gap of the event loop meanwhile (how late a 5 ms timer fired).
+double showGap(const WorkspaceLearningRecord& record)
+{
+    auto repository = std::make_shared<MemoryRepository>();
+    repository->records = {record};
+    WorkspaceNotebook notebook;
+    notebook.id = kCanvas;
+    notebook.workspaceID = kWorkspace;
+    notebook.title = QStringLiteral("Large");
+    std::unique_ptr<WorkspaceNotesModel> model;
+    std::unique_ptr<WorkspaceNotesView> view;
+    hostileprobe::GapTimer gaps;
+    bool started = false;
+    QTimer::singleShot(0, [&] {
+        started = true;
+        model = std::make_unique<WorkspaceNotesModel>(kWorkspace, repository);
+        view = std::make_unique<WorkspaceNotesView>(nullptr, *model, QList<WorkspaceNotebook>{notebook}, OpenNoteQuestion{});
+        view->resize(1600, 1000);
+        view->show();
+    });
+    QTest::qWaitFor([&] {
+        if (!started || !view || view->content() != WorkspaceNotesView::Content::loaded)
+            return false;
+        view->repaint();
+        return true;
+    }, 60000);
+    const double worst = gaps.finish();
+    view.reset();
+    model.reset();
+    return worst;
+}
+
+void printTitleRows(int runs)
+{
+    WorkspaceLearningRecord ordinary = bigRecord(10);
+    WorkspaceLearningRecord long100 = ordinary;
+    QString title;
+    while (title.size() < 100 * 1024)
+        title += QStringLiteral("The membrane and its pumps, said once more at length ");
+    long100.blocks[0].title = title;
+    std::vector<double> yardstick, longTitle;
+    for (int r = 0; r < runs; ++r) {
+        yardstick.push_back(showGap(ordinary));
+        longTitle.push_back(showGap(long100));
+    }
+    std::sort(yardstick.begin(), yardstick.end());
+    std::sort(longTitle.begin(), longTitle.end());
+    std::printf("shown, ordinary titles (yardstick): worst gap %.1f ms; a 100 KB note title: worst gap %.1f ms "
+                "(goal 100 ms; medians of %d, slowest %.1f / %.1f ms)\n",
+                yardstick[yardstick.size() / 2], longTitle[longTitle.size() / 2], runs, yardstick.back(), longTitle.back());
+}
+
 } // namespace notesbench
 } // namespace
 
@@ -203,6 +264,21 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 5;
     TovanMotionPreference::shared().setOverride(true);
+    if (argc > 2 && QByteArray(argv[2]) == "title") {
+        printTitleRows(runs);
+        return 0;
+    }
+    const QList<int> everyRowMadeSizes{100, 300, 1000};
+    if (argc > 2 && QByteArray(argv[2]) == "expand") {
+        for (const bool eased : {false, true})
+            printExpandAll(runs, true, eased, everyRowMadeSizes);
+        return 0;
+    }
+    if (argc > 2 && QByteArray(argv[2]) == "top") {
+        for (const bool eased : {false, true})
+            printExpandAll(runs, false, eased);
+        return 0;
+    }
     auto repository = std::make_shared<MemoryRepository>();
     repository->records = {bigRecord()};
     WorkspaceNotebook notebook;
@@ -285,6 +361,7 @@ int main(int argc, char** argv)
                 cpus.empty() ? 0.0 : cpus[cpus.size() / 2], walls.empty() ? 0.0 : walls.back());
     for (const bool everyRowMade : {true, false})
         for (const bool eased : {false, true})
-            printExpandAll(runs, everyRowMade, eased);
+            printExpandAll(runs, everyRowMade, eased, everyRowMade ? everyRowMadeSizes : QList<int>{100, 300});
+    printTitleRows(runs);
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "ui-kit/NoteDisclosureHeader.h"
 
+#include "foundation/ShownText.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanPalette.h"
@@ -13,7 +14,8 @@
 namespace tovan {
 
 NoteDisclosureHeader::NoteDisclosureHeader(const QString& title, Metrics metrics, QWidget* parent)
-    : QAbstractButton(parent), m_title(title), m_metrics(std::move(metrics))
+    : QAbstractButton(parent), m_title(title), m_shownTitle(shownText(title, shownTitleLength).text),
+      m_metrics(std::move(metrics))
 {
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -24,9 +26,9 @@ NoteDisclosureHeader::NoteDisclosureHeader(const QString& title, Metrics metrics
 void NoteDisclosureHeader::refreshAccessibleName()
 {
     if (m_metrics.actionInAccessibleName)
-        setAccessibleName((m_expanded ? QStringLiteral("Collapse ") : QStringLiteral("Expand ")) + m_title);
+        setAccessibleName((m_expanded ? QStringLiteral("Collapse ") : QStringLiteral("Expand ")) + m_shownTitle);
     else
-        setAccessibleName(m_title);
+        setAccessibleName(m_shownTitle);
 }
 
 void NoteDisclosureHeader::setExpanded(bool expanded, bool animated)
@@ -73,7 +75,7 @@ QRect NoteDisclosureHeader::titleRect(int width) const
     auto cached = m_titleHeights.constFind(available);
     if (cached == m_titleHeights.cend()) {
         const QFontMetrics fm(m_metrics.titleFont);
-        const QRect bound = fm.boundingRect(QRect(0, 0, available, 100000), Qt::TextWordWrap | Qt::AlignLeft, m_title);
+        const QRect bound = fm.boundingRect(QRect(0, 0, available, 100000), Qt::TextWordWrap | Qt::AlignLeft, m_shownTitle);
         if (m_titleHeights.size() >= 8)
             m_titleHeights.clear();
         cached = m_titleHeights.insert(available, std::max(bound.height(), fm.height()));
@@ -126,7 +128,7 @@ void NoteDisclosureHeader::paintEvent(QPaintEvent*)
     p.restore();
     p.setFont(m_metrics.titleFont);
     p.setPen(TovanPalette::color(SemanticColor::label, scheme));
-    p.drawText(title, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, m_title);
+    p.drawText(title, Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, m_shownTitle);
 }
 
 void NoteDisclosureHeader::enterEvent(QEnterEvent* event)

@@ -12,6 +12,7 @@ namespace tovan {
 // The header of a collapsible note block: a chevron that turns down while open and the block's
 // title as plain, wrapping text, over a rounded hover shading; outlined in green while it holds the
 // keyboard focus or its owner marks it focused (one outline for both). The whole rectangle clicks.
+// A title too long for a header shows its first part, ending in "…" (for the screen reader too).
 class NoteDisclosureHeader : public QAbstractButton {
     Q_OBJECT
 public:
@@ -30,6 +31,11 @@ public:
     NoteDisclosureHeader(const QString& title, Metrics metrics, QWidget* parent = nullptr);
 
     QString title() const { return m_title; }
+    // What the header draws of its title.
+    const QString& shownTitle() const { return m_shownTitle; }
+    // Units of a title a header draws at most: some ten lines at the widest; a title of a hundred
+    // kilobytes took a third of a second to measure and draw on every show.
+    static constexpr qsizetype shownTitleLength = 1000;
     const Metrics& metrics() const { return m_metrics; }
     bool isExpanded() const { return m_expanded; }
     // Turns the chevron, eased unless `animated` is false.
@@ -62,6 +68,7 @@ private:
     void refreshAccessibleName();
 
     QString m_title;
+    QString m_shownTitle;
     Metrics m_metrics;
     bool m_expanded = false;
     bool m_markedFocused = false;

@@ -542,11 +542,14 @@ private Q_SLOTS:
         QVERIFY(followRowsAbove(document));
 
         int below = 0;
-        for (NoteDisclosureRow* row : document->topLevelRows()) {
+        for (qsizetype i = 0; i < document->topLevelRows().size(); ++i) {
+            NoteDisclosureRow* row = document->topLevelRows()[i];
             QVERIFY2(row->isOpen(), qPrintable(row->block().title));
             QCOMPARE(row->childRows().size(), 3);
-            QVERIFY2(row->y() >= below, qPrintable(row->block().title));
-            below = row->geometry().bottom();
+            // In order down the document, each where the document says it stands.
+            QCOMPARE(document->rowGeometry(i).topLeft(), row->mapTo(document, QPoint(0, 0)));
+            QVERIFY2(document->rowGeometry(i).top() >= below, qPrintable(row->block().title));
+            below = document->rowGeometry(i).bottom();
             QCOMPARE(row->height(), row->layout()->totalHeightForWidth(row->width()));
             for (NoteDisclosureRow* child : row->childRows()) {
                 QVERIFY(child->isOpen());
@@ -643,6 +646,57 @@ private Q_SLOTS:
         QTRY_VERIFY2(qAbs(centre() - viewport->height() / 2) < 40, qPrintable(QString::number(centre())));
         QVERIFY(rig.row(202)->header()->isHighlighted());
         QVERIFY(rig.row(200)->isOpen());
+    }
+
+    // A row above the viewport that grows as it follows an expand-all moves only the rows after it
+    // in its page and the pages after that: no row of another page is moved or resized, so a turn
+    // does not cost every made row's geometry (nor squeeze the open rows and stretch them again).
+    void aRowThatGrowsMovesOnlyItsPagesRows()
+    {
+        using namespace workspacenotesviewtest;
+        constexpr int sections = 120; // five pages of rows
+        const std::unique_ptr<Rig> made = closedWithEveryRowMade(sections);
+        QVERIFY(made);
+        Rig& rig = *made;
+        NotesDocumentView* document = rig.view->document();
+        QScrollArea* scroll = rig.view->scrollArea();
+        QScrollBar* bar = scroll->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        layOutNow();
+        QTest::mouseClick(rig.view->expandAllButton(), Qt::LeftButton);
+        layOutNow();
+        QVERIFY(document->waitingCount() > NotesDocumentView::pageSize * 3);
+        struct Touches : QObject {
+            QSet<QObject*> touched;
+            bool eventFilter(QObject* watched, QEvent* event) override
+            {
+                if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+                    touched.insert(watched);
+                return false;
+            }
+        } touches;
+        for (NoteDisclosureRow* row : document->topLevelRows())
+            row->installEventFilter(&touches);
+        const auto indexOf = [&](QObject* row) { return document->topLevelRows().indexOf(static_cast<NoteDisclosureRow*>(row)); };
+        // Turns until one has grown a row of the second page (the nearest ones open first).
+        const qsizetype secondPage = NotesDocumentView::pageSize;
+        for (int turn = 0; turn < 2000 && !document->topLevelRows()[secondPage + 5]->isOpen(); ++turn) {
+            touches.touched.clear();
+            const int top = bar->value() - document->mapTo(scroll->widget(), QPoint(0, 0)).y();
+            document->refreshWaiting(top, top + scroll->viewport()->height(), [] { return true; });
+            layOutNow();
+            qsizetype grown = -1;
+            for (QObject* row : std::as_const(touches.touched))
+                grown = grown < 0 ? indexOf(row) : std::min(grown, indexOf(row));
+            if (grown < 0)
+                continue;
+            for (QObject* row : std::as_const(touches.touched))
+                QVERIFY2(indexOf(row) / NotesDocumentView::pageSize == grown / NotesDocumentView::pageSize,
+                         qPrintable(QStringLiteral("row %1 moved when row %2 grew").arg(indexOf(row)).arg(grown)));
+        }
+        QVERIFY(document->topLevelRows()[secondPage + 5]->isOpen());
+        QVERIFY(followRowsAbove(document));
+        expectLaidOutAsOpenedAtOnce(rig, sections);
     }
 
     // The rows above wait while the learner holds the scroll bar: opening them would move what is
@@ -786,7 +840,7 @@ private Q_SLOTS:
         QVERIFY2(document->builtCount() < sections / 2, qPrintable(QString::number(document->builtCount())));
         const QWidget* viewport = rig.view->scrollArea()->viewport();
         const auto bottomInViewport = [&] {
-            return document->mapTo(viewport, QPoint(0, document->topLevelRows().last()->geometry().bottom())).y();
+            return document->mapTo(viewport, QPoint(0, document->rowGeometry(document->builtCount() - 1).bottom())).y();
         };
         QVERIFY(bottomInViewport() >= viewport->height()); // the viewport stays filled
         for (NoteDisclosureRow* row : document->topLevelRows())
@@ -879,6 +933,28 @@ private Q_SLOTS:
         rig.row(3)->header()->setFocus(Qt::TabFocusReason);
         QTRY_VERIFY(rig.row(3)->header()->isHighlighted());
         QCOMPARE(rig.model->focusedBlockID(), std::nullopt); // keyboard focus leaves the model alone
+    }
+
+    // A title of a hundred kilobytes: the header draws and names its first part, ending in "…", at
+    // a header's height; the block keeps it whole.
+    void aVeryLongTitleShowsItsFirstPart()
+    {
+        using namespace workspacenotesviewtest;
+        QString title;
+        while (title.size() < 100 * 1024)
+            title += QStringLiteral("The membrane and its pumps ");
+        auto blocks = QList<NoteBlock>{section(1, {}, 0), section(2, {}, 1)};
+        blocks[0].title = title;
+        Rig rig({record(blocks, kCanvasA)});
+        QVERIFY(rig.show());
+        NoteDisclosureHeader* header = rig.row(1)->header();
+        QCOMPARE(header->title(), title);
+        QCOMPARE(header->shownTitle(), title.left(NoteDisclosureHeader::shownTitleLength) + QChar(0x2026));
+        QCOMPARE(header->accessibleName(),
+                 (header->isExpanded() ? QStringLiteral("Collapse ") : QStringLiteral("Expand ")) + header->shownTitle());
+        QVERIFY2(header->height() < 600, qPrintable(QString::number(header->height())));
+        // An ordinary title is shown as it is.
+        QCOMPARE(rig.row(2)->header()->shownTitle(), rig.row(2)->block().title);
     }
 
     // A route's block deep in a long document: its notebook shown, the rows made up to it, and it

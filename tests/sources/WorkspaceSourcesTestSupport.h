@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FakeSourceRepository.h"
+#include "KitPrinting.h"
 #include "ManualClock.h"
 #include "TestAwait.h"
 
@@ -14,7 +15,6 @@
 #include <QUuid>
 
 Q_DECLARE_METATYPE(tovan::SourcePageSelectionState)
-Q_DECLARE_METATYPE(tovan::BackgroundActivityState)
 
 // Sources of one workspace for the sources list's tests: ready PDFs unless a test edits them.
 namespace tovan::test::sourcestable {

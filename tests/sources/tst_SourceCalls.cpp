@@ -240,6 +240,39 @@ private Q_SLOTS:
         QCOMPARE(rig.server.requestCount(), 4);
     }
 
+    // A source's whole text of many megabytes is decoded away from the interface thread: the same
+    // content comes back, and an answer that does not decode still fails as one that does not decode.
+    void aLongContentDecodesOnAWorker_data()
+    {
+        QTest::addColumn<bool>("valid");
+        QTest::addColumn<Ending>("expected");
+        QTest::newRow("decodes") << true << sourcecallstest::kSuccess;
+        QTest::newRow("does not decode") << false << sourcecallstest::kDecoding;
+    }
+    void aLongContentDecodesOnAWorker()
+    {
+        using namespace sourcecallstest;
+        QFETCH(bool, valid);
+        QFETCH(Ending, expected);
+        CallRig rig;
+        QVERIFY(rig.start());
+        const QString text = QStringLiteral("A line of a long book, \u00e9 and \U0001F4D6 in it.\n").repeated(120000);
+        QJsonObject o = object(fx::content());
+        o["sections"] = QJsonArray{QJsonObject{{"label", "Book"}, {"text", text}}};
+        if (!valid)
+            o["title"] = 42;
+        const QByteArray body = compactJson(o);
+        QVERIFY(body.size() > 4 * 1024 * 1024);
+        rig.server.route("GET", kSourcePath + "/content", FakeReply::json(200, body));
+        const auto content = runTask(tovan::fetchSourceContent(rig.client(), kSource));
+        QCOMPARE(ending(content), expected);
+        if (valid) {
+            QCOMPARE(content.value->sections.size(), 1);
+            QCOMPARE(content.value->sections.at(0).text, text);
+            QCOMPARE(content.value->title, QStringLiteral("Lecture"));
+        }
+    }
+
     void signedURL_data()
     {
         using namespace sourcecallstest;

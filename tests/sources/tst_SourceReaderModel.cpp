@@ -216,6 +216,29 @@ private Q_SLOTS:
         QCOMPARE(rig.model->searchState().phase, SourceReaderSearchState::Phase::ready);
     }
 
+    // A long text is searched on a worker: the state stays "searching" until its results come, they
+    // are the same as searching it at once, and a query typed meanwhile wins over the one before.
+    void aLongTextIsSearchedOnAWorker()
+    {
+        using namespace sourcereadermodeltest;
+        using Phase = SourceReaderSearchState::Phase;
+        Rig rig(false);
+        const QString line = QStringLiteral("A line about mirrors and lenses.\n");
+        const QString text = line.repeated(SourceReaderModel::workerSearchLength / line.size() + 10) + QStringLiteral("A prism.");
+        rig.repo.content.answer = content(QStringLiteral("text/plain"), {{"Book", text}});
+        QVERIFY(rig.load());
+        rig.model->setSearchQuery("lenses");
+        rig.clock.advance(1s);
+        QCOMPARE(rig.model->searchState().phase, Phase::searching);
+        rig.model->setSearchQuery("prism");
+        rig.clock.advance(1s);
+        QTRY_COMPARE(rig.model->searchState().phase, Phase::ready);
+        QCoreApplication::processEvents(); // the first query's answer, on its way, is dropped
+        QCOMPARE(rig.model->searchResults(), readertext::searchSections({{"Book", text}}, "prism"));
+        QCOMPARE(rig.model->searchResults().size(), 1);
+        QCOMPARE(rig.model->selectedSearchResultIndex(), std::optional<qsizetype>(0));
+    }
+
     void pdfSearchAndReports()
     {
         using namespace sourcereadermodeltest;

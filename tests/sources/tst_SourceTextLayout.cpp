@@ -179,6 +179,10 @@ private Q_SLOTS:
         QTest::newRow("long paragraph") << longLine << broken;
         const QString solid(sourcetext::longParagraphLength + 5, u'x');
         QTest::newRow("long paragraph without a blank") << solid << solid;
+        // Past 32 marks on a letter the rest show as nothing (the units stay).
+        const QString marks(40, QChar(0x0301));
+        QTest::newRow("marks past the few kept")
+            << QString("a") + marks + "b" << QString("a") + marks.left(32) + QString(8, QChar(0x200B)) + "b";
         QTest::newRow("frame markers") << QString("x") + QChar(0xFDD0) + QChar(0xFDD1)
                                        << QString("x") + QChar(QChar::ReplacementCharacter) +
                                               QChar(QChar::ReplacementCharacter);
@@ -214,6 +218,37 @@ private Q_SLOTS:
         QString joined = QString(L - 1, u'x') + QChar(0x200D) + QStringLiteral("yyy");
         QTest::newRow("never beside a joiner") << joined << QList<qsizetype>{L - 2};
     }
+    // The marks shown as nothing stand in paragraphs of their own: a break before them and after
+    // them (none where a line ends anyway), their units said to be hidden.
+    void marksShownAsNothingStandApart_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<qsizetype>>("breaks");
+        QTest::addColumn<QList<Utf16Range>>("hidden");
+        const QString marks(40, QChar(0x0301));
+        QTest::newRow("inside a line") << QString("a") + marks + "b" << QList<qsizetype>{33, 41}
+                                       << QList<Utf16Range>{{33, 8}};
+        QTest::newRow("before a line end") << QString("xa") + marks + "\nb" << QList<qsizetype>{34}
+                                           << QList<Utf16Range>{{34, 8}};
+        QTest::newRow("at the text's end") << QString("a") + marks << QList<qsizetype>{33} << QList<Utf16Range>{{33, 8}};
+        QTest::newRow("thirty-two kept whole") << QString("a") + marks.left(32) + "b" << QList<qsizetype>{}
+                                               << QList<Utf16Range>{};
+        QTest::newRow("a long run breaks where it is long")
+            << QString("a") + QString(20000, QChar(0x0301))
+            << QList<qsizetype>{33, 33 + sourcetext::longParagraphLength, 33 + 2 * sourcetext::longParagraphLength}
+            << QList<Utf16Range>{{33, 20000 - 32}};
+    }
+    void marksShownAsNothingStandApart()
+    {
+        QFETCH(QString, text);
+        QFETCH(QList<qsizetype>, breaks);
+        QFETCH(QList<Utf16Range>, hidden);
+        const sourcetext::ShownBody shown = sourcetext::shownBody(text);
+        QCOMPARE(shown.breaks, breaks);
+        QCOMPARE(shown.hidden, hidden);
+        QCOMPARE(shown.text.size(), text.size());
+    }
+
     void solidParagraphsBreakBeforeWholeCharacters()
     {
         QFETCH(QString, text);
@@ -659,6 +694,30 @@ private Q_SLOTS:
         QCOMPARE(documentText(list).mid(d.range->location, d.range->length), QStringLiteral("au"));
         QCOMPARE(sourcetext::utf16Offset(QString::fromUtf8("e\u0301x"), 1), 2);
         QCOMPARE(sourcetext::utf16Offset("abc", 10), 3);
+    }
+
+    // A search hit's characters in UTF-16 units, looked up without walking the whole text: the same
+    // units as counting characters from the start, for every range of texts with characters of
+    // one unit, of marks, of surrogate pairs, CR LF and jamo, and none past the last character.
+    void characterRangesInUnits()
+    {
+        const QStringList texts{QStringLiteral("plain text"), QString::fromUtf8("Cafe\u0301 au lait"),
+                                QString::fromUtf8("ae\u0301\u0302x"), QStringLiteral("a\r\nb\rc"),
+                                QString::fromUtf8("x\U0001F469\u200D\U0001F52Cy"), QString::fromUtf8("\u1100\u1161\u11A8k"),
+                                QString(), QString::fromUtf8("\u00e9t\u00e9 \u00c0")};
+        for (const QString& text : texts) {
+            const qint64 characters = tovan::text::graphemeCount(text);
+            for (qint64 start = -1; start <= characters + 1; ++start) {
+                for (qint64 end = start - 1; end <= characters + 2; ++end) {
+                    const auto units = sourcetext::utf16Range(text, start, end);
+                    const bool valid = start >= 0 && start <= end && end <= characters;
+                    QVERIFY2(units.has_value() == valid, qPrintable(QStringLiteral("%1 [%2, %3)").arg(text).arg(start).arg(end)));
+                    if (valid)
+                        QCOMPARE(*units, (std::pair<qsizetype, qsizetype>{sourcetext::utf16Offset(text, start),
+                                                                           sourcetext::utf16Offset(text, end)}));
+                }
+            }
+        }
     }
 
     void transcriptTimes_data()

@@ -183,6 +183,45 @@ private slots:
         QCOMPARE(list.rows().at(0).paragraph.text().size(), caption.text.size());
     }
 
+    // A transcript too long to build in a frame is built on a worker: the reader says it is loading,
+    // then shows the transcript with the inputs it was given meanwhile; content that changes while it
+    // is built wins over the build for the content before.
+    void aLongTranscriptIsBuiltOnAWorker()
+    {
+        SourceReaderContent longLecture = lecture();
+        QString text;
+        for (int i = 0; text.size() <= YouTubeSourceReader::workerBuildLength; ++i)
+            text += line(i * 3, i * 3 + 3, QStringLiteral("energy and entropy in closed systems, line %1").arg(i));
+        longLecture.sections = {{QStringLiteral("Captions"), text}};
+        Rig rig(longLecture);
+        QVERIFY(rig.reader->isBuildingTranscript());
+        QVERIFY(!rig.reader->isUnavailable());
+        QVERIFY(!rig.panel());
+        QVERIFY(rig.reader->findChild<QWidget*>(QStringLiteral("transcriptBuilding")));
+        rig.in.selectedSegment = 3;
+        rig.apply();
+        QTRY_VERIFY(!rig.reader->isBuildingTranscript());
+        QVERIFY(rig.panel());
+        QCOMPARE(rig.reader->transcript().captions().size(), text.count(u'\n'));
+        QCOMPARE(rig.reader->shownSegmentID(), 3);
+        QCOMPARE(rig.panel()->segmentLabel()->text(), QStringLiteral("SEGMENT 3"));
+        QCOMPARE(rig.reader->factsLabel()->text(), QStringLiteral("%1 caption lines").arg(text.count(u'\n')));
+
+        // Another long content, then a short one before the first is built: the short one stays.
+        longLecture.sections = {{QStringLiteral("Captions"), text + line(9000, 9003, QStringLiteral("the end"))}};
+        rig.in.content = longLecture;
+        rig.apply();
+        QVERIFY(rig.reader->isBuildingTranscript());
+        rig.in.content = lecture();
+        rig.in.selectedSegment = 1;
+        rig.apply();
+        QVERIFY(!rig.reader->isBuildingTranscript());
+        QCOMPARE(rig.reader->transcript().captions().size(), 5);
+        QTest::qWait(200); // the long build's answer comes and is dropped
+        QCOMPARE(rig.reader->transcript().captions().size(), 5);
+        QCOMPARE(rig.panel()->list()->rows().size(), 2);
+    }
+
     void headerAndSegmentTexts()
     {
         Rig rig;

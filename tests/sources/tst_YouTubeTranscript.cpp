@@ -2,6 +2,8 @@
 
 #include "sources/model/YouTubeTranscript.h"
 
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 
 namespace youtubetranscripttest {
@@ -83,6 +85,80 @@ private slots:
         QCOMPARE(c.end, end);
         QCOMPARE(c.text, cleaned);
         QCOMPARE(c.sectionLabel, QStringLiteral("S"));
+    }
+
+    // The caption line is read by hand; it must take exactly the lines, times and text the
+    // expression of the caption-line format takes: the rows above, lines near them, and many lines
+    // made of the format's own pieces in random order.
+    void captionLineReadAsTheExpressionReadsIt()
+    {
+        const QRegularExpression expression(
+            QStringLiteral("^\\s*[-\u2022]\\s+\\[([0-9:]+)\\]\\(([^)]+)\\)\\s*[\u2013\u2014-]\\s*([0-9:]+)\\s+(.+?)\\s*$"),
+            QRegularExpression::UseUnicodePropertiesOption);
+        QStringList lines{line("0:05", "0:09", "Hello there"), QStringLiteral("• [1:00](l) — 1:04 Dot bullet"),
+                          QStringLiteral("- [0:01](l)-0:02 x y"), QStringLiteral("   - [0:01](l) – 0:02   padded   "),
+                          QStringLiteral("-\u00a0[0:01](l) – 0:02 nbsp"), QStringLiteral("-\u180e[0:01](l)\u180e–0:02\u180ex\u180e"),
+                          QStringLiteral("- [0:01](l) – 0:02"), QStringLiteral("- [0:01](l) – 0:02 \u3000"),
+                          QStringLiteral("- [0:01]() – 0:02 x"), QStringLiteral("- [](l) – 0:02 x"),
+                          QStringLiteral("- [0:01](a(b)c) – 0:02 x"), QStringLiteral("- [0:01](l) – -0:02 x"),
+                          QStringLiteral("-- [0:01](l) – 0:02 x"), QStringLiteral("- [0:01](l) –0:02x"),
+                          QStringLiteral("- [0:01](l) – 0:02 \U0001F3AC film \U0001F3AC")};
+        // The format's pieces, shuffled: most lines fail somewhere, many only near the end.
+        const QStringList pieces{QStringLiteral("- "), QStringLiteral("\u2022"), QStringLiteral(" "), QStringLiteral("\u00a0"),
+                                 QStringLiteral("\t"), QStringLiteral("["), QStringLiteral("]"), QStringLiteral("("),
+                                 QStringLiteral(")"), QStringLiteral("0"), QStringLiteral("1:2"), QStringLiteral(":"),
+                                 QStringLiteral("\u2013"), QStringLiteral("\u2014"), QStringLiteral("-"), QStringLiteral("x"),
+                                 QStringLiteral("&amp;"), QStringLiteral("\u180e"), QStringLiteral("- [0:01](l) – 0:02 ")};
+        QRandomGenerator random(84);
+        for (int n = 0; n < 20000; ++n) {
+            QString made = n % 3 == 0 ? QStringLiteral("- [") : QString();
+            const int count = 1 + int(random.bounded(14));
+            for (int k = 0; k < count; ++k)
+                made += pieces.at(random.bounded(int(pieces.size())));
+            lines.append(made);
+        }
+        int matched = 0;
+        for (const QString& text : std::as_const(lines)) {
+            const QRegularExpressionMatch expected = expression.match(text);
+            // A text of blanks only matches the expression, and cleans to nothing: no caption either way.
+            const bool visible = expected.hasMatch()
+                && std::any_of(expected.capturedView(4).begin(), expected.capturedView(4).end(),
+                               [](QChar c) { return !c.isSpace() && c != u'\u180e'; });
+            const auto read = YouTubeTranscript::matchCaptionLine(text);
+            QVERIFY2(read.has_value() == visible, qPrintable(text));
+            if (!read)
+                continue;
+            ++matched;
+            QCOMPARE(read->start, expected.capturedView(1));
+            QCOMPARE(read->end, expected.capturedView(3));
+            QCOMPARE(read->textStart, expected.capturedStart(4));
+            QCOMPARE(read->textLength, expected.capturedLength(4));
+        }
+        QVERIFY(matched > 100); // the random lines reach the end of the format often enough
+    }
+
+    // The reader bar and the preview count segments without building the transcript.
+    void segmentCountAsBuilt_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("window");
+        QTest::newRow("none") << QStringLiteral("## Notes only\nno captions") << 180.0;
+        QTest::newRow("three windows, one empty between")
+            << line("0:05", "0:09", "a") + u'\n' + line("3:10", "3:12", "b") + u'\n' + line("9:00", "9:01", "c") << 180.0;
+        QTest::newRow("blank texts are no captions") << line("0:05", "0:09", "a") + u'\n' + line("4:00", "4:01", "\u3000")
+                                                     << 180.0;
+        QTest::newRow("short window counts as 60") << line("0:05", "0:09", "a") + u'\n' + line("1:05", "1:09", "b")
+                                                   << 10.0;
+        QTest::newRow("out of order") << line("9:00", "9:01", "c") + u'\n' + line("0:05", "0:09", "a") + u'\n'
+                                             + line("9:10", "9:12", "d")
+                                      << 180.0;
+    }
+    void segmentCountAsBuilt()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, window);
+        const SourceReaderContent content = video({{QStringLiteral("S"), text}, {QStringLiteral("T"), line("20:00", "20:01", "t")}});
+        QCOMPARE(YouTubeTranscript::segmentCount(content, window), YouTubeTranscript(content, window).segments().size());
     }
 
     // Offsets are UTF-16 positions of the raw text (entities included) inside the section text,

@@ -1,11 +1,13 @@
 #pragma once
 
-// Failing comparisons print the kit's schemes and activity states by name.
+// Failing comparisons print the kit's schemes and activity states by name; activity states are
+// declared for table columns here, once, before any test file's use of them.
 
 #include "ui-kit/BackgroundActivity.h"
 #include "ui-kit/TovanPalette.h"
 
 #include <QByteArray>
+#include <QMetaType>
 
 namespace tovan {
 
@@ -26,3 +28,5 @@ inline char* toString(BackgroundActivityState state)
 }
 
 } // namespace tovan
+
+Q_DECLARE_METATYPE(tovan::BackgroundActivityState)

@@ -26,7 +26,6 @@ BackgroundActivityAction action(const QString& label, int* counter)
 }
 } // namespace
 
-Q_DECLARE_METATYPE(tovan::BackgroundActivityState)
 
 class BackgroundActivityManagerTest : public QObject {
     Q_OBJECT

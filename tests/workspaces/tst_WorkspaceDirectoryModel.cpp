@@ -16,7 +16,6 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(std::optional<QString>)
-Q_DECLARE_METATYPE(tovan::BackgroundActivityState)
 
 using namespace tovan;
 using namespace tovan::test;

@@ -3,10 +3,12 @@
 #include "foundation/Async.h"
 #include "foundation/UuidText.h"
 
+#include <QCoro/QCoroFuture>
 #include <QHostAddress>
 #include <QIODevice>
 #include <QNetworkReply>
 #include <QSet>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <array>
 #include <cstring>
@@ -15,6 +17,9 @@ namespace tovan {
 
 namespace {
 namespace sourcecalls_detail {
+
+// A source's content past this many bytes of JSON is decoded on a worker: about 8 ms of decoding.
+constexpr qsizetype workerDecodeBytes = 4 * 1024 * 1024;
 
 QString sourcePath(const QUuid& sourceID, const char* tail)
 {
@@ -392,7 +397,31 @@ QCoro::Task<SourceDetail> fetchSourceDetail(RailwayAPIClient client, QUuid sourc
 
 QCoro::Task<SourceReaderContent> fetchSourceContent(RailwayAPIClient client, QUuid sourceID, std::stop_token stop)
 {
-    co_return co_await perform<SourceReaderContent>(client, railwayRequests::sourceContent(sourceID), std::move(stop));
+    const RailwayRequest request = railwayRequests::sourceContent(sourceID);
+    RailwayResponse reply = co_await client.send(request.path, request.method, request.body, request.timeout, stop,
+                                                 request.maximumAnswerBytes);
+    RailwayAPIClient::validateResponse(reply.response, reply.data);
+    if (reply.data.size() <= sourcecalls_detail::workerDecodeBytes)
+        co_return RailwayAPIClient::decode<SourceReaderContent>(reply.data);
+    // A whole source's text decodes in a tenth of a second and more past a few megabytes: on a
+    // worker, its failure carried back to be thrown here.
+    using Decoded = std::variant<SourceReaderContent, std::exception_ptr>;
+    // The bytes are shared with the worker, not moved inside the awaited expression (which GCC 12
+    // destroys twice in a coroutine).
+    QFuture<Decoded> decoding = QtConcurrent::run([data = reply.data]() -> Decoded {
+        try {
+            return RailwayAPIClient::decode<SourceReaderContent>(data);
+        } catch (...) {
+            return std::current_exception();
+        }
+    });
+    reply.data = QByteArray();
+    const Decoded decoded = co_await decoding;
+    if (const auto* error = std::get_if<std::exception_ptr>(&decoded))
+        std::rethrow_exception(*error);
+    if (stop.stop_requested())
+        throw TaskCancelledError();
+    co_return std::get<SourceReaderContent>(decoded);
 }
 
 QCoro::Task<QUrl> fetchSignedSourceURL(RailwayAPIClient client, QUuid sourceID, bool allowLoopbackHttp,

@@ -3,25 +3,42 @@
 #include "ui-kit/TovanMotionPreference.h"
 
 #include <QCoreApplication>
-#include <QVBoxLayout>
+#include <QEvent>
 
 #include <algorithm>
 #include <limits>
 
 namespace tovan {
 
+// A run of consecutive top-level rows, placed by the document; a row whose own layout changed
+// tells its page, which tells the document.
+class NoteRowPage : public QWidget {
+public:
+    NoteRowPage(NotesDocumentView* document) : QWidget(document), m_document(document) {}
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            m_document->pageChanged(this);
+        return QWidget::event(event);
+    }
+
+private:
+    NotesDocumentView* m_document;
+};
+
 NotesDocumentView::NotesDocumentView(QList<WorkspaceLearningRecord> records, std::optional<QUuid> focusedBlockID,
                                      std::function<bool(const QUuid&)> isExpanded,
                                      std::function<void(const QUuid&)> toggle, OpenNoteQuestion openQuestion,
                                      QWidget* parent)
-    : QWidget(parent), m_context{focusedBlockID, std::move(isExpanded), {}, std::move(openQuestion)},
-      m_layout(new QVBoxLayout(this))
+    : QWidget(parent), m_context{focusedBlockID, std::move(isExpanded), {}, std::move(openQuestion)}
 {
     if (toggle)
         m_context.toggle = [this, toggle = std::move(toggle)](const QUuid& id) { performEased([&] { toggle(id); }); };
-    m_layout->setContentsMargins(0, 2, 0, 0);
-    m_layout->setSpacing(2);
-    m_layout->addStretch(1);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     for (WorkspaceLearningRecord& record : records) {
         auto shared = std::make_shared<const WorkspaceLearningRecord>(std::move(record));
         auto forest = std::make_shared<const NoteDocumentForest>(NoteDocumentNode::tree(shared->blocks));
@@ -42,27 +59,117 @@ NotesDocumentView::NotesDocumentView(QList<WorkspaceLearningRecord> records, std
     buildMore(batchSize);
 }
 
+QRect NotesDocumentView::rowGeometry(qsizetype index) const
+{
+    if (index < 0 || index >= m_rows.size())
+        return {};
+    return m_rows[index]->geometry().translated(m_pages[index / pageSize]->pos());
+}
+
 QSize NotesDocumentView::sizeHint() const
 {
     // As wide as the document stands once laid out: the layouts around ask for the height at the
     // hint's width, and any other width would lay out every row's text again.
-    const QSize rows = m_layout->sizeHint();
-    return {std::max(rows.width(), width()), rows.height()};
+    return {width(), heightForWidth(width())};
+}
+
+int NotesDocumentView::heightForWidth(int width) const
+{
+    if (width == m_placedWidth && !m_pageChanged.contains(true))
+        return m_height;
+    // At the width placed, a page that did not change is as tall as it stands.
+    int height = topMargin;
+    for (qsizetype p = 0; p < m_pages.size(); ++p) {
+        if (p > 0)
+            height += rowSpacing;
+        if (width == m_placedWidth && !m_pageChanged[p]) {
+            height += m_pages[p]->height();
+            continue;
+        }
+        const qsizetype from = p * pageSize;
+        const qsizetype to = std::min<qsizetype>(m_rows.size(), from + pageSize);
+        for (qsizetype i = from; i < to; ++i)
+            height += m_rows[i]->heightForWidth(width) + (i > from ? rowSpacing : 0);
+    }
+    return height;
+}
+
+void NotesDocumentView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (width() != m_placedWidth) {
+        m_pageChanged.fill(true);
+        place();
+    }
 }
 
 void NotesDocumentView::withLayoutHeld(const std::function<void()>& change)
 {
-    // Every row shown or opened lays out its own row and the rows above it in the tree, and the
-    // document after them; held, the document is laid out once for the whole change instead of
-    // once for each row (which also moved every row below it each time).
-    if (!m_layout->isEnabled()) {
-        change();
-        return;
-    }
-    m_layout->setEnabled(false);
+    // Every row shown or opened would be measured and placed on its own; held, the rows are
+    // placed once for the whole change.
+    ++m_holding;
     change();
-    m_layout->setEnabled(true);
-    m_layout->activate();
+    --m_holding;
+    if (m_holding == 0)
+        place();
+}
+
+void NotesDocumentView::markRowChanged(qsizetype index)
+{
+    m_pageChanged[index / pageSize] = true;
+}
+
+void NotesDocumentView::pageChanged(NoteRowPage* page)
+{
+    const qsizetype index = m_pages.indexOf(page);
+    if (index < 0)
+        return;
+    m_pageChanged[index] = true;
+    if (m_holding == 0)
+        place();
+}
+
+void NotesDocumentView::place()
+{
+    if (m_placing)
+        return;
+    m_placing = true;
+    const int w = width();
+    const qsizetype firstChanged = m_pageChanged.indexOf(true);
+    if (firstChanged >= 0 || w != m_placedWidth) {
+        int y = topMargin;
+        for (qsizetype p = 0; p < m_pages.size(); ++p) {
+            const qsizetype from = p * pageSize;
+            const qsizetype to = std::min<qsizetype>(m_rows.size(), from + pageSize);
+            NoteRowPage* page = m_pages[p];
+            if (m_pageChanged[p] || w != m_placedWidth) {
+                int rowY = 0;
+                for (qsizetype i = from; i < to; ++i) {
+                    NoteDisclosureRow* row = m_rows[i];
+                    const int h = row->heightForWidth(w);
+                    m_rowHeights[i] = h;
+                    const QRect target(0, rowY, w, h);
+                    if (row->geometry() != target)
+                        row->setGeometry(target);
+                    rowY += h + rowSpacing;
+                }
+                m_pageChanged[p] = false;
+                const QRect target(0, y, w, std::max(0, rowY - rowSpacing));
+                if (page->geometry() != target)
+                    page->setGeometry(target);
+            } else if (page->y() != y) {
+                page->move(0, y); // only the pages after one that changed move, their rows with them
+            }
+            y += page->height() + rowSpacing;
+        }
+        const int height = m_pages.isEmpty() ? topMargin : y - rowSpacing;
+        m_placedWidth = w;
+        if (height != m_height) {
+            m_height = height;
+            updateGeometry();
+        }
+    }
+    m_placing = false;
 }
 
 bool NotesDocumentView::buildMore(qsizetype count)
@@ -75,14 +182,24 @@ void NotesDocumentView::buildRows(qsizetype count)
 {
     const qsizetype end = std::min(m_entries.size(), m_rows.size() + count);
     for (qsizetype i = m_rows.size(); i < end; ++i) {
+        if (i / pageSize >= m_pages.size()) {
+            auto* page = new NoteRowPage(this);
+            page->resize(width(), 0);
+            m_pages.append(page);
+            m_pageChanged.append(true);
+            if (isVisible())
+                page->show();
+        }
         const Entry& entry = m_entries[i];
-        auto* row = new NoteDisclosureRow(entry.forest, entry.node, entry.record, 0, m_context, false, this);
-        m_layout->insertWidget(m_layout->count() - 1, row);
-        // Shown now rather than on the layout's later turn, so it is measured at once.
+        auto* row = new NoteDisclosureRow(entry.forest, entry.node, entry.record, 0, m_context, false,
+                                          m_pages[i / pageSize]);
+        // Shown now rather than later, so it is measured at once.
         if (isVisible())
             row->show();
         m_rows.append(row);
+        m_rowHeights.append(0);
         m_stale.append(false);
+        markRowChanged(i);
         deliverPostedRequests();
     }
 }
@@ -144,7 +261,7 @@ void NotesDocumentView::refreshExpansion(int madeUntil, int viewTop)
     const bool measured = madeUntil < std::numeric_limits<int>::max() || viewTop > std::numeric_limits<int>::min();
     withLayoutHeld([&] {
         // Where each row will stand once laid out; the layout is held, so it is summed here.
-        int top = m_layout->contentsMargins().top();
+        int top = topMargin;
         bool above = true;
         for (qsizetype i = 0; i < m_rows.size(); ++i) {
             if (top > madeUntil) {
@@ -164,12 +281,12 @@ void NotesDocumentView::refreshExpansion(int madeUntil, int viewTop)
                 } else {
                     row->restartRefresh();
                 }
-                top += height + m_layout->spacing();
+                top += height + rowSpacing;
                 continue;
             }
             refreshRow(i);
             if (measured)
-                top += row->heightForWidth(row->width()) + m_layout->spacing();
+                top += row->heightForWidth(row->width()) + rowSpacing;
         }
     });
 }
@@ -181,6 +298,7 @@ void NotesDocumentView::refreshRow(qsizetype index)
         --m_waiting;
     }
     m_rows[index]->refresh(isEasing());
+    markRowChanged(index);
     deliverPostedRequests();
 }
 
@@ -193,7 +311,7 @@ void NotesDocumentView::refreshWaiting(int viewTop, int viewBottom, const std::f
     for (qsizetype i = 0; i < m_rows.size(); ++i) {
         if (!m_stale[i])
             continue;
-        const QRect g = m_rows[i]->geometry();
+        const QRect g = rowGeometry(i);
         const qint64 distance = g.bottom() < viewTop ? qint64(viewTop) - g.bottom()
                                 : g.top() >= viewBottom ? qint64(g.top()) - viewBottom + 1
                                                         : 0;
@@ -212,6 +330,7 @@ void NotesDocumentView::refreshWaiting(int viewTop, int viewBottom, const std::f
             if (over || !spent)
                 break;
             const bool whole = m_rows[index]->refreshPart(isEasing(), [&] { return over = spent(); });
+            markRowChanged(index);
             if (whole) {
                 m_stale[index] = false;
                 --m_waiting;
@@ -226,12 +345,18 @@ void NotesDocumentView::dropRowsFrom(qsizetype first)
 {
     while (m_rows.size() > first) {
         NoteDisclosureRow* row = m_rows.takeLast();
+        m_rowHeights.removeLast();
         if (m_stale.takeLast())
             --m_waiting;
-        // A held layout does not hear its widgets go: the row is taken out of it first.
-        m_layout->removeWidget(row);
         delete row;
     }
+    const qsizetype pages = (m_rows.size() + pageSize - 1) / pageSize;
+    while (m_pages.size() > pages) {
+        delete m_pages.takeLast();
+        m_pageChanged.removeLast();
+    }
+    if (!m_rows.isEmpty())
+        markRowChanged(m_rows.size() - 1);
 }
 
 } // namespace tovan

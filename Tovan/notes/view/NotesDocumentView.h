@@ -8,13 +8,18 @@
 
 #include <limits>
 
-class QVBoxLayout;
-
 namespace tovan {
+
+class NoteRowPage;
 
 // The records' notes as one continuous document of collapsible rows, record after record without
 // a divider. Owns no document state: expansion, focus and what a click does come from its owner.
 // Top-level rows are made in order as the owner asks for more (as they near the viewport).
+//
+// The rows are placed by hand, in pages of consecutive rows: a row that grows moves only the rows
+// after it in its page and the pages after that, so the rows above the viewport can follow an
+// expansion a part a turn without every turn setting the geometry of every made row (a box layout
+// also squeezed and stretched every open row again whenever one grew before the document did).
 class NotesDocumentView : public QWidget {
     Q_OBJECT
 public:
@@ -26,6 +31,8 @@ public:
     qsizetype topLevelCount() const { return m_entries.size(); }
     qsizetype builtCount() const { return m_rows.size(); }
     const QList<NoteDisclosureRow*>& topLevelRows() const { return m_rows; }
+    // Where a made top-level row stands, in this view's coordinates (the rows sit in pages).
+    QRect rowGeometry(qsizetype index) const;
     // Makes up to `count` more top-level rows; false when all are made.
     bool buildMore(qsizetype count);
     // The row of `id` once it is shown, making top-level rows up to its own (and letting every
@@ -47,17 +54,28 @@ public:
     // How many top-level rows still wait to follow the last expansion change.
     qsizetype waitingCount() const { return m_waiting; }
     // Waiting rows follow the expansion: every one standing between `viewTop` and `viewBottom`
-    // (this view's coordinates, as last laid out) wholly, then the nearest to them a part at a time
+    // (this view's coordinates, as last placed) wholly, then the nearest to them a part at a time
     // (a row's own opening, or one child row) until `spent` says the turn is over; it is asked
     // after each part, so one part at least follows. With no `spent`, only the rows on screen do.
     void refreshWaiting(int viewTop, int viewBottom, const std::function<bool()>& spent);
 
-    // Its rows' hints, without laying them out again at the hint's width.
+    // As wide as it stands, as tall as its rows at that width; measuring at another width lays
+    // every made row's text out at it.
     QSize sizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
 
     static constexpr qsizetype batchSize = 8;
+    static constexpr int topMargin = 2;
+    static constexpr int rowSpacing = 2;
+    // Top-level rows a page holds.
+    static constexpr qsizetype pageSize = 24;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    friend class NoteRowPage;
     struct Entry {
         std::shared_ptr<const NoteDocumentForest> forest;
         std::shared_ptr<const WorkspaceLearningRecord> record;
@@ -68,13 +86,24 @@ private:
     void buildRows(qsizetype count);
     void dropRowsFrom(qsizetype first);
     void refreshRow(qsizetype index);
+    void markRowChanged(qsizetype index);
+    void pageChanged(NoteRowPage* page);
+    // Measures the rows of the pages marked changed and places them and every page after the
+    // first of them; tells the layouts around when the height changed.
+    void place();
     static void deliverPostedRequests();
 
     NotesDocumentContext m_context;
-    QVBoxLayout* m_layout;
     QList<Entry> m_entries;
     QHash<QUuid, qsizetype> m_topLevelOf; // block id → its top-level entry
     QList<NoteDisclosureRow*> m_rows;
+    QList<NoteRowPage*> m_pages;
+    QList<int> m_rowHeights; // by top-level row, as placed
+    QList<bool> m_pageChanged;
+    int m_placedWidth = -1;
+    int m_height = topMargin;
+    int m_holding = 0;
+    bool m_placing = false;
     QList<bool> m_stale;      // by top-level row: it waits to follow the last expansion change
     qsizetype m_waiting = 0;  // how many do
     int m_easing = 0;

@@ -419,16 +419,24 @@ void WorkspaceNotesView::followWaitingRows(int budgetMilliseconds)
     const int viewTop = bar->value() - documentTop;
     // The first row on screen keeps its place while rows above it open (or close) and move it.
     const QList<NoteDisclosureRow*>& rows = m_document->topLevelRows();
-    const auto first = std::find_if(rows.cbegin(), rows.cend(),
-                                    [&](const NoteDisclosureRow* row) { return row->geometry().bottom() >= viewTop; });
-    const QPointer<NoteDisclosureRow> anchor = first != rows.cend() ? *first : nullptr;
-    const int onScreen = anchor ? anchor->y() - viewTop : 0;
+    qsizetype first = 0; // rows stand in order: the first whose bottom reaches the view's top
+    for (qsizetype count = rows.size(); count > 0;) {
+        const qsizetype half = count / 2;
+        if (m_document->rowGeometry(first + half).bottom() < viewTop) {
+            first += half + 1;
+            count -= half + 1;
+        } else {
+            count = half;
+        }
+    }
+    const QPointer<NoteDisclosureRow> anchor = first < rows.size() ? rows[first] : nullptr;
+    const int onScreen = anchor ? anchor->mapTo(m_document, QPoint(0, 0)).y() - viewTop : 0;
     const auto spent = [&] { return clock.nsecsElapsed() >= budgetMilliseconds * qint64(1000000); };
     m_document->refreshWaiting(viewTop, viewTop + m_scroll->viewport()->height(),
                                budgetMilliseconds > 0 ? std::function<bool()>(spent) : std::function<bool()>());
     settleLayouts();
     if (anchor)
-        bar->setValue(m_document->mapTo(m_scroll->widget(), QPoint(0, anchor->y())).y() - onScreen);
+        bar->setValue(anchor->mapTo(m_scroll->widget(), QPoint(0, 0)).y() - onScreen);
     m_following = false;
 }
 

@@ -8,8 +8,10 @@
 #include "foundation/UuidText.h"
 
 #include <QDir>
+#include <QFutureWatcher>
 #include <QFileInfo>
 #include <QNetworkReply>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace tovan {
 
@@ -122,6 +124,7 @@ QDateTime SourceReaderModel::now() const { return m_wallClock ? m_wallClock() : 
 void SourceReaderModel::setState(State state)
 {
     m_state = std::move(state);
+    ++m_searchGeneration; // a search still running on a worker was over other content
     Q_EMIT stateChanged();
     Q_EMIT changed();
 }
@@ -984,6 +987,7 @@ QCoro::Task<void> SourceReaderModel::removeDraftQuestionContext(SourceReaderSele
 void SourceReaderModel::restartSearch()
 {
     m_searchTimer.cancel();
+    ++m_searchGeneration;
     const QString trimmed = text::trimmed(m_searchQuery);
     if (text::graphemeCount(trimmed) < 2) {
         setSearchResults({}, std::nullopt, SourceReaderSearchState::idle());
@@ -1027,9 +1031,28 @@ void SourceReaderModel::runSearch(const QString& trimmedQuery)
     if (!content)
         return; // stays searching until a load restarts it
     if (contentKind() != SourceKind::pdf) {
-        const auto results = readertext::searchSections(content->sections, trimmedQuery);
-        setSearchResults(results, results.isEmpty() ? std::nullopt : std::optional<qsizetype>(0),
-                         SourceReaderSearchState::ready());
+        const auto apply = [this](const QList<SourceReaderSearchResult>& results) {
+            setSearchResults(results, results.isEmpty() ? std::nullopt : std::optional<qsizetype>(0),
+                             SourceReaderSearchState::ready());
+        };
+        qsizetype length = 0;
+        for (const SourceReaderSection& section : content->sections)
+            length += section.text.size();
+        if (length <= workerSearchLength) {
+            apply(readertext::searchSections(content->sections, trimmedQuery));
+            return;
+        }
+        // A long text with a common word takes seconds to search: on a worker, which gets copies
+        // (the texts share their storage with the content). Only the search last started counts.
+        auto* watcher = new QFutureWatcher<QList<SourceReaderSearchResult>>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, apply, generation = m_searchGeneration] {
+            watcher->deleteLater();
+            if (generation == m_searchGeneration && watcher->isFinished())
+                apply(watcher->result());
+        });
+        watcher->setFuture(QtConcurrent::run([sections = content->sections, query = trimmedQuery] {
+            return readertext::searchSections(sections, query);
+        }));
         return;
     }
     const QMap<qint64, QString> pages = m_cache.entry(m_sourceID).pdfPageText;

@@ -109,6 +109,8 @@ public:
     QUuid sourceID() const { return m_sourceID; }
     bool loadsLearningLayers() const { return m_loadsLearningLayers; }
     bool isSearchPending() const { return m_searchTimer.isPending(); }
+    // Section texts longer than this are searched on a worker.
+    static constexpr qsizetype workerSearchLength = 512 * 1024;
     const QSet<QUuid>& draftQuestionContextAnnotationIDs() const { return m_draftContextIDs; }
     const QSet<QUuid>& pendingDraftQuestionContextAnnotationIDs() const { return m_pendingContextIDs; }
     const QSet<QUuid>& cancelledPendingDraftQuestionContextAnnotationIDs() const { return m_cancelledPendingContextIDs; }
@@ -258,6 +260,7 @@ private:
     std::optional<SourceAnswerCitation> m_focusedCitation;
     std::optional<QString> m_readerError;
     ClockTimer m_searchTimer; // the running debounced search
+    int m_searchGeneration = 0; // of the search last started; a worker's older answer is dropped
 
     QSet<QUuid> m_draftContextIDs;
     QSet<QUuid> m_pendingContextIDs;

@@ -176,8 +176,40 @@ ShownBody shownBody(const QString& text)
     QString& out = shown.text;
     qsizetype lineStart = 0;
     qsizetype lastBlank = -1;
+    qsizetype marks = 0;       // combining marks on the character so far
+    qsizetype hiddenFrom = -1; // where the marks shown as nothing began
     for (qsizetype i = 0; i < out.size(); ++i) {
         const QChar c = out.at(i);
+        const bool pair = c.isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate();
+        if (pair ? QChar::isMark(QChar::surrogateToUcs4(c, out.at(i + 1))) : c.isMark()) {
+            if (++marks > keptMarksPerCharacter) {
+                // A stack of thousands of marks on one letter shows as a smear and costs a glyph
+                // each at every paint: the rest are nothing, in paragraphs of their own that the
+                // document keeps out of sight.
+                if (hiddenFrom < 0) {
+                    hiddenFrom = i;
+                    if (i > lineStart) {
+                        shown.breaks.append(i);
+                        lineStart = i;
+                        lastBlank = -1;
+                    }
+                }
+                out[i] = QChar(0x200B);
+                if (pair)
+                    out[++i] = QChar(0x200B);
+            }
+        } else if (!c.isLowSurrogate()) {
+            marks = 0;
+            if (hiddenFrom >= 0) {
+                shown.hidden.append({hiddenFrom, i - hiddenFrom});
+                hiddenFrom = -1;
+                if (c != u'\n' && c != u'\r') {
+                    shown.breaks.append(i);
+                    lineStart = i;
+                    lastBlank = -1;
+                }
+            }
+        }
         if (c == u'\r') {
             const bool beforeFeed = i + 1 < out.size() && out.at(i + 1) == u'\n';
             out[i] = beforeFeed ? QChar(0x200B) : QChar(u'\n');
@@ -212,6 +244,8 @@ ShownBody shownBody(const QString& text)
             lastBlank = -1;
         }
     }
+    if (hiddenFrom >= 0)
+        shown.hidden.append({hiddenFrom, out.size() - hiddenFrom});
     return shown;
 }
 
@@ -604,6 +638,35 @@ qsizetype utf16Offset(const QString& text, qint64 characterOffset)
     return at;
 }
 
+std::optional<std::pair<qsizetype, qsizetype>> utf16Range(const QString& text, qint64 startCharacter, qint64 endCharacter)
+{
+    if (startCharacter < 0 || startCharacter > endCharacter)
+        return std::nullopt;
+    // Up to the end, and the unit after it (which could join the last character), every unit a
+    // character of its own: no mark, joiner, surrogate or Hangul jamo (all from U+0300 on), no CR
+    // before LF. So a hit deep in a long text costs a scan up to it, not a walk of its characters.
+    const qsizetype checked = std::min<qsizetype>(text.size(), endCharacter + 1);
+    bool single = endCharacter <= text.size();
+    for (qsizetype i = 0; i < checked && single; ++i) {
+        const char16_t u = text.at(i).unicode();
+        single = u < 0x0300 && !(u == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n');
+    }
+    if (single)
+        return std::pair<qsizetype, qsizetype>{startCharacter, endCharacter};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype start = 0;
+    qint64 count = 0;
+    qsizetype at = 0;
+    while (count < endCharacter) {
+        at = finder.toNextBoundary();
+        if (at < 0)
+            return std::nullopt; // past the text's last character
+        if (++count == startCharacter)
+            start = at;
+    }
+    return std::pair<qsizetype, qsizetype>{startCharacter == 0 ? 0 : start, at};
+}
+
 ScrollDecision scrollDecision(const QList<SourceTextSectionSpan>& spans, const QList<SourceReaderSection>& sections,
                               qint64 selectedPage, qint64 lastPage, bool force,
                               const std::optional<Utf16Range>& focusedMark,
@@ -625,12 +688,8 @@ ScrollDecision scrollDecision(const QList<SourceTextSectionSpan>& spans, const Q
     const auto& r = focusedSearchResult;
     if (r && r->pageNumber == span->pageNumber && r->startOffset && r->endOffset && index < sections.size()) {
         // Search offsets count characters; the body counts UTF-16 units.
-        const QString& text = sections.at(index).text;
-        const qint64 characters = text::graphemeCount(text);
-        if (*r->startOffset >= 0 && *r->startOffset <= *r->endOffset && *r->endOffset <= characters) {
-            const qsizetype start = utf16Offset(text, *r->startOffset);
-            const qsizetype end = utf16Offset(text, *r->endOffset);
-            d.range = Utf16Range{span->bodyRange.location + start, end - start};
+        if (const auto units = utf16Range(sections.at(index).text, *r->startOffset, *r->endOffset)) {
+            d.range = Utf16Range{span->bodyRange.location + units->first, units->second - units->first};
             return d;
         }
     }

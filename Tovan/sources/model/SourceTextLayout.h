@@ -90,10 +90,16 @@ QString displayText(const QString& text);
 // runs longParagraphLength units without a blank (minified data, Base64) has no unit to give up,
 // so it is broken there by an added break, before a whole character (never inside a surrogate
 // pair, never before a combining mark); Qt's line breaking of a paragraph without any break
-// opportunity takes time that grows with the square of its length.
+// opportunity takes time that grows with the square of its length. A character's combining marks
+// past keptMarksPerCharacter show as zero-width spaces in paragraphs of their own (`hidden`, with
+// breaks before and after them), which the document does not show.
+// Past this many combining marks on one character the rest are shown as nothing (the text keeps
+// them: selections and hits read the text).
+inline constexpr qsizetype keptMarksPerCharacter = 32;
 struct ShownBody {
     QString text;
-    QList<qsizetype> breaks; // ascending
+    QList<qsizetype> breaks;  // ascending
+    QList<Utf16Range> hidden; // ascending; each starts and ends at a break or a line's end
 };
 ShownBody shownBody(const QString& text);
 
@@ -202,6 +208,9 @@ std::optional<Utf16Range> focusedMarkRange(const QList<SourceTextSectionSpan>& s
 
 // The UTF-16 offset of a character offset (user-perceived characters) of `text`, clamped to it.
 qsizetype utf16Offset(const QString& text, qint64 characterOffset);
+// The UTF-16 units of characters [start, end) of `text`; none unless 0 <= start <= end <= its
+// characters. Costs a look at the text up to the end only.
+std::optional<std::pair<qsizetype, qsizetype>> utf16Range(const QString& text, qint64 startCharacter, qint64 endCharacter);
 
 struct ScrollDecision {
     std::optional<Utf16Range> range; // none: no scrolling

@@ -4,9 +4,11 @@
 #include "sources/model/YouTubeHosts.h"
 
 #include <QHash>
+#include <QSet>
 #include <QRegularExpression>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -14,69 +16,141 @@ namespace tovan {
 
 namespace youtubetranscript_detail {
 
-// `\s` follows Unicode (a no-break space between bullet and time still counts as a blank). The text
-// group is written `(\S(?:.*\S)?)\s*$`: it captures exactly what the lazy `(.+?)\s*$` would (from
-// the first non-blank to the last), but without trying the tail at every character, which made the
-// expression half of a long transcript's build. A text of blanks only, which the lazy form would
-// capture and cleanup would empty, is no match here: skipped either way.
-const QRegularExpression& captionLineExpression()
+// "\s" as the caption-line expression reads it with Unicode properties: the separators, tab to
+// carriage return, next line, and the Mongolian vowel separator.
+inline bool isBlank(QChar c) { return c.isSpace() || c.unicode() == 0x180E; }
+inline bool isTimeUnit(QChar c) { return (c >= u'0' && c <= u'9') || c == u':'; }
+
+} // namespace youtubetranscript_detail
+
+using namespace youtubetranscript_detail;
+
+// The caption-line expression, "^\s*[-•]\s+\[([0-9:]+)\]\(([^)]+)\)\s*[–—-]\s*([0-9:]+)\s+(.+?)\s*$",
+// read by hand: every part of it can match in one way only (each run stops at the first unit it
+// cannot take, and what follows cannot take that unit either), so one pass decides. The text group
+// runs from the first non-blank after the end time to the last non-blank of the line; a text of
+// blanks only is no match. The expression engine cost more than the rest of a long transcript's
+// build together.
+std::optional<YouTubeTranscript::CaptionLine> YouTubeTranscript::matchCaptionLine(QStringView line)
 {
-    static const QRegularExpression expression(
-        QStringLiteral("^\\s*[-\u2022]\\s+\\[([0-9:]+)\\]\\(([^)]+)\\)\\s*[\u2013\u2014-]\\s*([0-9:]+)\\s+(\\S(?:.*\\S)?)\\s*$"),
-        QRegularExpression::UseUnicodePropertiesOption);
-    return expression;
+    const qsizetype n = line.size();
+    qsizetype i = 0;
+    const auto skipBlanks = [&] {
+        while (i < n && isBlank(line[i]))
+            ++i;
+    };
+    const auto take = [&](auto accepts) {
+        const qsizetype from = i;
+        while (i < n && accepts(line[i]))
+            ++i;
+        return line.mid(from, i - from);
+    };
+    skipBlanks();
+    if (i >= n || (line[i] != u'-' && line[i] != u'\u2022'))
+        return std::nullopt;
+    ++i;
+    if (i >= n || !isBlank(line[i]))
+        return std::nullopt;
+    skipBlanks();
+    if (i >= n || line[i] != u'[')
+        return std::nullopt;
+    ++i;
+    CaptionLine found;
+    found.start = take(isTimeUnit);
+    if (found.start.isEmpty() || i >= n || line[i] != u']')
+        return std::nullopt;
+    ++i;
+    if (i >= n || line[i] != u'(')
+        return std::nullopt;
+    ++i;
+    if (take([](QChar c) { return c != u')'; }).isEmpty() || i >= n)
+        return std::nullopt;
+    ++i; // past ")"
+    skipBlanks();
+    if (i >= n || (line[i] != u'\u2013' && line[i] != u'\u2014' && line[i] != u'-'))
+        return std::nullopt;
+    ++i;
+    skipBlanks();
+    found.end = take(isTimeUnit);
+    if (found.end.isEmpty() || i >= n || !isBlank(line[i]))
+        return std::nullopt;
+    skipBlanks();
+    qsizetype last = n;
+    while (last > i && isBlank(line[last - 1]))
+        --last;
+    if (last <= i)
+        return std::nullopt;
+    found.textStart = i;
+    found.textLength = last - i;
+    return found;
 }
 
-// A caption line starts, after blanks, with a bullet and a blank; most other lines end here without
-// running the expression.
+namespace youtubetranscript_detail {
+
+// A caption line starts, after blanks, with a bullet and a blank; most other lines end here.
 bool mayBeCaptionLine(QStringView line)
 {
     qsizetype i = 0;
-    while (i < line.size() && line[i].isSpace())
+    while (i < line.size() && isBlank(line[i]))
         ++i;
-    return i + 1 < line.size() && (line[i] == u'-' || line[i] == u'\u2022') && line[i + 1].isSpace();
+    return i + 1 < line.size() && (line[i] == u'-' || line[i] == u'\u2022') && isBlank(line[i + 1]);
 }
 
-struct Entity {
-    QLatin1String text;
-    char16_t character;
-};
-
-// One pass over `s` that replaces each of the entities by its character (QString::replace builds
-// a matcher per call, which cost more than the rest of a caption's cleanup).
-QString decodeEntities(const QString& s, std::initializer_list<Entity> entities)
-{
-    QString out;
-    out.reserve(s.size());
-    qsizetype i = 0;
-    const qsizetype size = s.size();
-    while (i < size) {
-        const QChar c = s.at(i);
-        if (c == u'&') {
-            bool replaced = false;
-            for (const Entity& e : entities) {
-                if (QStringView(s).mid(i).startsWith(e.text)) {
-                    out += QChar(e.character);
-                    i += e.text.size();
-                    replaced = true;
-                    break;
-                }
-            }
-            if (replaced)
-                continue;
-        }
-        out += c;
-        ++i;
-    }
-    return out;
-}
-
-inline bool isLineBreak(QChar c)
+inline bool isLineBreakUnit(QChar c)
 {
     const char16_t u = c.unicode();
     if (u > u'\r' && u != 0x0085 && u != 0x2028 && u != 0x2029)
         return false;
     return u == u'\n' || u == u'\r' || u == 0x0085 || u == 0x2028 || u == 0x2029;
+}
+
+// The entity at `at` of `s` among the four read after "&amp;", by the length of its name after
+// the "&"; 0 when none stands there.
+qsizetype secondEntityAt(QStringView s, qsizetype at, char16_t* character)
+{
+    static constexpr std::pair<QLatin1StringView, char16_t> names[] = {
+        {QLatin1StringView("quot;"), u'"'}, {QLatin1StringView("#39;"), u'\''},
+        {QLatin1StringView("lt;"), u'<'}, {QLatin1StringView("gt;"), u'>'}};
+    const QStringView rest = s.mid(at);
+    for (const auto& [name, decoded] : names) {
+        if (rest.startsWith(name)) {
+            *character = decoded;
+            return name.size();
+        }
+    }
+    return 0;
+}
+
+// Every caption line of `content` whose times read, in order: its section, the line's offset in the
+// section's text, its start and end, the raw caption text and where it starts in the line.
+template <typename Take> void forEachCaptionLine(const SourceReaderContent& content, Take&& take)
+{
+    for (const SourceReaderSection& section : content.sections) {
+        const QString& text = section.text;
+        qsizetype lineStart = 0;
+        const qsizetype size = text.size();
+        while (lineStart <= size) {
+            qsizetype lineEnd = lineStart;
+            while (lineEnd < size && !isLineBreakUnit(text.at(lineEnd)))
+                ++lineEnd;
+            const QStringView line = QStringView(text).mid(lineStart, lineEnd - lineStart);
+            if (!line.isEmpty() && mayBeCaptionLine(line)) {
+                if (const auto match = YouTubeTranscript::matchCaptionLine(line)) {
+                    const std::optional<double> start = YouTubeTranscript::seconds(match->start);
+                    const std::optional<double> end = YouTubeTranscript::seconds(match->end);
+                    if (start && end)
+                        take(section, lineStart, *start, *end, line.mid(match->textStart, match->textLength),
+                             match->textStart);
+                }
+            }
+            if (lineEnd >= size)
+                break;
+            // CR LF ends one line.
+            lineStart = lineEnd + 1;
+            if (text.at(lineEnd) == u'\r' && lineStart < size && text.at(lineStart) == u'\n')
+                ++lineStart;
+        }
+    }
 }
 
 // Length in user-perceived characters; plain ASCII text (the usual caption) is counted directly.
@@ -115,52 +189,28 @@ QString YouTubeTranscript::Paragraph::text() const
 
 YouTubeTranscript::YouTubeTranscript(const SourceReaderContent& content, double windowSeconds)
 {
-    const QRegularExpression& expression = captionLineExpression();
     qsizetype lines = 0;
     for (const SourceReaderSection& section : content.sections)
         lines += section.text.count(u'\n') + 1;
     m_captions.reserve(lines);
-    for (const SourceReaderSection& section : content.sections) {
-        const QString& text = section.text;
-        qsizetype lineStart = 0;
-        const qsizetype size = text.size();
-        while (lineStart <= size) {
-            qsizetype lineEnd = lineStart;
-            while (lineEnd < size && !isLineBreak(text.at(lineEnd)))
-                ++lineEnd;
-            const QStringView line = QStringView(text).mid(lineStart, lineEnd - lineStart);
-            if (!line.isEmpty() && mayBeCaptionLine(line)) {
-                const QRegularExpressionMatch match = expression.match(line);
-                if (match.hasMatch()) {
-                    const std::optional<double> start = secondsOf(match.capturedView(1));
-                    const std::optional<double> end = secondsOf(match.capturedView(3));
-                    if (start && end) {
-                        QString cleaned = cleanCaptionText(match.captured(4));
-                        if (!cleaned.isEmpty()) {
-                            Caption caption;
-                            caption.id = m_captions.size();
-                            caption.start = *start;
-                            caption.end = std::max(*start, *end);
-                            caption.text = std::move(cleaned);
-                            caption.sectionLabel = section.label;
-                            caption.startOffset = lineStart + match.capturedStart(4);
-                            caption.endOffset = caption.startOffset + match.capturedLength(4);
-                            m_captions.append(std::move(caption));
-                        }
-                    }
-                }
-            }
-            if (lineEnd >= size)
-                break;
-            // CR LF ends one line.
-            lineStart = lineEnd + 1;
-            if (text.at(lineEnd) == u'\r' && lineStart < size && text.at(lineStart) == u'\n')
-                ++lineStart;
-        }
-    }
+    forEachCaptionLine(content, [this](const SourceReaderSection& section, qsizetype lineStart, double start,
+                                       double end, QStringView raw, qsizetype rawStart) {
+        QString cleaned = cleanCaption(raw);
+        if (cleaned.isEmpty())
+            return;
+        Caption caption;
+        caption.id = m_captions.size();
+        caption.start = start;
+        caption.end = std::max(start, end);
+        caption.text = std::move(cleaned);
+        caption.sectionLabel = section.label;
+        caption.startOffset = lineStart + rawStart;
+        caption.endOffset = caption.startOffset + raw.size();
+        m_captions.append(std::move(caption));
+    });
     m_videoID = videoIdentifier(content);
 
-    const double window = (std::isnan(windowSeconds) || windowSeconds < 60) ? 60 : windowSeconds;
+    const double window = effectiveWindow(windowSeconds);
     QHash<qint64, qsizetype> segmentOfKey;
     for (const Caption& caption : std::as_const(m_captions)) {
         const qint64 key = windowKey(caption.start, window);
@@ -171,6 +221,24 @@ YouTubeTranscript::YouTubeTranscript(const SourceReaderContent& content, double 
         }
         m_segments[*found].captions.append(caption);
     }
+}
+
+qsizetype YouTubeTranscript::segmentCount(const SourceReaderContent& content, double windowSeconds)
+{
+    const double window = effectiveWindow(windowSeconds);
+    QSet<qint64> keys;
+    forEachCaptionLine(content, [&](const SourceReaderSection&, qsizetype, double start, double, QStringView raw,
+                                     qsizetype) {
+        // A caption whose text cleans to nothing is no caption (entities never decode to blanks).
+        if (std::any_of(raw.begin(), raw.end(), [](QChar c) { return !c.isSpace(); }))
+            keys.insert(windowKey(start, window));
+    });
+    return keys.size();
+}
+
+double YouTubeTranscript::effectiveWindow(double windowSeconds)
+{
+    return (std::isnan(windowSeconds) || windowSeconds < 60) ? 60 : windowSeconds;
 }
 
 QList<YouTubeTranscript::Paragraph> YouTubeTranscript::paragraphs(const QList<Caption>& captions)
@@ -292,12 +360,7 @@ std::optional<QString> YouTubeTranscript::videoIdentifier(const SourceReaderCont
     return std::nullopt;
 }
 
-std::optional<double> YouTubeTranscript::seconds(const QString& timestamp)
-{
-    return secondsOf(timestamp);
-}
-
-std::optional<double> YouTubeTranscript::secondsOf(QStringView timestamp)
+std::optional<double> YouTubeTranscript::seconds(QStringView timestamp)
 {
     // Pieces between colons, empty ones dropped; a caption line's pieces are digits only, read here
     // directly (QString::toDouble costs more than the whole line's expression).
@@ -344,33 +407,41 @@ std::optional<double> YouTubeTranscript::secondsOf(QStringView timestamp)
     return value;
 }
 
-QString YouTubeTranscript::cleanCaptionText(const QString& text)
+QString YouTubeTranscript::cleanCaptionText(const QString& text) { return cleanCaption(text); }
+
+QString YouTubeTranscript::cleanCaption(QStringView text)
 {
-    QString s = text;
-    if (s.contains(u'&')) {
-        // "&amp;" first, so "&amp;lt;" ends as "<"; then the other four on what that left.
-        s = decodeEntities(s, {{QLatin1String("&amp;"), u'&'}});
-        if (s.contains(u'&'))
-            s = decodeEntities(s, {{QLatin1String("&quot;"), u'"'},
-                                   {QLatin1String("&#39;"), u'\''},
-                                   {QLatin1String("&lt;"), u'<'},
-                                   {QLatin1String("&gt;"), u'>'}});
-    }
-    // Runs of white space (as "\s" reads it with Unicode properties) become one space, and the ends
-    // are trimmed: one pass instead of an expression per caption.
-    QString out(s.size(), Qt::Uninitialized);
+    // One pass: "&amp;" becomes "&" first, and the other four entities are read on what that
+    // leaves, so "&amp;lt;" ends as "<" (only the "&" can come from a decoded entity; the name after
+    // it is the text's own). Runs of white space (as "\s" reads it with Unicode properties) become
+    // one space and the ends are trimmed; no entity decodes to white space.
+    QString out(text.size(), Qt::Uninitialized);
     QChar* write = out.data();
     QChar* const begin = write;
     bool pendingSpace = false;
-    for (const QChar c : std::as_const(s)) {
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size;) {
+        QChar c = text.at(i);
         if (c.isSpace()) {
             pendingSpace = true;
+            ++i;
             continue;
+        }
+        qsizetype next = i + 1;
+        if (c == u'&') {
+            if (text.mid(i + 1).startsWith(QLatin1StringView("amp;")))
+                next = i + 5;
+            char16_t decoded = 0;
+            if (const qsizetype name = secondEntityAt(text, next, &decoded); name > 0) {
+                c = QChar(decoded);
+                next += name;
+            }
         }
         if (pendingSpace && write != begin)
             *write++ = u' ';
         pendingSpace = false;
         *write++ = c;
+        i = next;
     }
     out.truncate(write - begin);
     return out;

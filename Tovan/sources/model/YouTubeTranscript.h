@@ -56,13 +56,26 @@ public:
     static std::optional<QString> videoIdentifier(const SourceReaderContent& content);
     static std::optional<QString> videoIdentifier(const QUrl& url);
     static bool isVideoIdentifier(const QString& candidate);
-    static std::optional<double> seconds(const QString& timestamp);
+    static std::optional<double> seconds(QStringView timestamp);
     static QString cleanCaptionText(const QString& text);
+    // How many segments a transcript of `content` has, without building it: the reader bar and the
+    // preview count them on every refresh.
+    // The parts of a caption line ("- [0:05](link) – 0:09 text"), or none when it is not one; views
+    // into the line.
+    struct CaptionLine {
+        QStringView start;
+        QStringView end;
+        qsizetype textStart = 0; // the raw caption text, from the first non-blank to the last
+        qsizetype textLength = 0;
+    };
+    static std::optional<CaptionLine> matchCaptionLine(QStringView line);
+    static qsizetype segmentCount(const SourceReaderContent& content, double windowSeconds = standardWindow);
 
     bool operator==(const YouTubeTranscript&) const = default;
 
 private:
-    static std::optional<double> secondsOf(QStringView timestamp);
+    static QString cleanCaption(QStringView text);
+    static double effectiveWindow(double windowSeconds);
 
     QList<Caption> m_captions;
     QList<Segment> m_segments;

@@ -4,6 +4,7 @@
 #include "ui-kit/TovanPalette.h"
 
 #include <QTextBlock>
+#include <QTextFrame>
 #include <QTextCursor>
 #include <QUrl>
 
@@ -175,6 +176,20 @@ qsizetype pieceEnd(const QString& text, qsizetype from, qsizetype budget)
 
 } // namespace
 
+QTextDocument* makeReaderDocument(QObject* parent)
+{
+    auto* doc = new QTextDocument(parent);
+    doc->setUndoRedoEnabled(false);
+    doc->setDocumentMargin(0);
+    QTextFrameFormat frame = doc->rootFrame()->frameFormat();
+    frame.setLeftMargin(38);
+    frame.setRightMargin(38);
+    frame.setTopMargin(30);
+    frame.setBottomMargin(30);
+    doc->rootFrame()->setFrameFormat(frame);
+    return doc;
+}
+
 SourceTextDocumentFill::SourceTextDocumentFill(QTextDocument* doc, const QList<SourceReaderSection>& sections,
                                                const QList<SourceTextSectionSpan>& spans,
                                                const QList<sourcetext::DrawnMark>& marks, SourceKind kind,
@@ -320,6 +335,15 @@ void SourceTextDocumentFill::appendBodyPiece(QTextCursor& cursor, qsizetype end)
     for (const qsizetype at : shown.breaks)
         m_breaks->append(bodyStart + from + at);
     insertRuns(cursor, shown.text, m_baseFormat, runs, m_merged, shown.breaks);
+    // The paragraphs of marks shown as nothing are kept out of sight (and of the layout).
+    for (const auto& hidden : shown.hidden) {
+        const qsizetype start = m_breaks->toDocument(bodyStart + from + hidden.location);
+        const qsizetype end = m_breaks->toDocumentEnd(bodyStart + from + hidden.location + hidden.length);
+        for (QTextBlock block = m_doc->findBlock(int(start)); block.isValid() && block.position() + block.length() - 1 <= end;
+             block = block.next())
+            if (block.position() >= start)
+                block.setVisible(false);
+    }
 }
 
 } // namespace tovan

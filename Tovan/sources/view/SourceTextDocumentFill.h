@@ -15,6 +15,9 @@
 
 namespace tovan {
 
+// An empty document as the text reader shows one: its margins, no undo.
+QTextDocument* makeReaderDocument(QObject* parent);
+
 // Builds the text reader's document from its sections a bounded piece at a time: labels, bodies
 // with their line styles, web addresses and marks, and the separators, in the order the document
 // holds them. A body goes in by whole lines (a line longer than what is left of the piece goes in

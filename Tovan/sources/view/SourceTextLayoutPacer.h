@@ -1,20 +1,17 @@
 #pragma once
 
 #include <QObject>
-#include <QPointer>
 #include <QTimer>
 
-class QTextDocument;
 class QTextEdit;
 
 namespace tovan {
 
-// Lays out the text of a text view a few milliseconds a turn. Qt lays a long document out in the
-// background in steps that double up to 200,000 characters: on short lines such a step holds the
-// window for 100 ms and more, after the first paint and after every resize. The pacer takes that
-// background step's timer from the document's layout (its other timers pass) and lays the text out
-// from the first block without lines instead, telling the view after each slice so that its scroll
-// bar grows as before. What the view needs at once (the lines in sight) it still lays out itself.
+// Lays out the text of the reader's view a few milliseconds a turn, from the first paragraph not
+// laid out yet (the view lays out what it shows itself; paragraphs it has not reached stand at
+// estimated heights). A paragraph above what is shown that turns out taller or shorter than its
+// estimate would move the text on screen: the view is scrolled by as much, so the paragraph at its
+// top stays where it was. While the learner holds the scroll bar the layout waits.
 class SourceTextLayoutPacer : public QObject {
     Q_OBJECT
 public:
@@ -22,24 +19,28 @@ public:
 
     // After the view took a new document.
     void watchDocument();
-    // True when every block of the document has its lines.
+    // Goes on laying out when something is left (after a resize, or shown again).
+    void resume();
+    // True when every paragraph of the document is laid out (or the document lays out otherwise).
     bool isLaidOut() const;
-    // Lays out for about `budgetMs` (at least one slice) from where the layout stands.
+    // Lays out for about `budgetMs` (at least one paragraph) from where the layout stands.
     void layOut(int budgetMs);
 
 signals:
     // After each turn of background layout; `done` once the whole text is laid out.
     void laidOut(bool done);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void turn();
 
     QTextEdit* m_view = nullptr;
-    QPointer<QObject> m_layout;
     QTimer m_timer;
+    QMetaObject::Connection m_sizeWatch;
+    // The paragraph kept in place and how far the view's top stands below its top; taken again
+    // whenever the view was scrolled since.
+    int m_anchorBlock = -1;
+    qreal m_anchorOffset = 0;
+    int m_anchorValue = -1;
 };
 
 } // namespace tovan

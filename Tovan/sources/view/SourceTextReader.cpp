@@ -2,6 +2,7 @@
 
 #include "platform/desktop/ExternalLinks.h"
 #include "sources/view/SourceTextDocumentFill.h"
+#include "sources/view/SourceTextDocumentLayout.h"
 #include "sources/view/SourceTextLayoutPacer.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
@@ -57,6 +58,27 @@ QString cutNoticeText(qsizetype shown, qsizetype length)
         .arg(QLocale().toString(shown), QLocale().toString(length));
 }
 
+// The reader's text view: when its width changes, the text at its top stays at its top (Qt keeps
+// the scroll position in pixels, which in a long text lands somewhere else once it flows anew).
+class SourceTextView : public QTextBrowser {
+public:
+    using QTextBrowser::QTextBrowser;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QScrollBar* bar = verticalScrollBar();
+        if (event->oldSize().width() == event->size().width() || bar->value() == 0) {
+            QTextBrowser::resizeEvent(event);
+            return;
+        }
+        const QTextCursor top = cursorForPosition(QPoint(0, 0));
+        const int before = cursorRect(top).top();
+        QTextBrowser::resizeEvent(event);
+        bar->setValue(bar->value() + cursorRect(top).top() - before);
+    }
+};
+
 } // namespace
 using namespace sourcetextreader_detail;
 
@@ -65,7 +87,7 @@ SourceTextReader::SourceTextReader(QWidget* parent, LinkOpener opener) : QWidget
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_view = new QTextBrowser(this);
+    m_view = new SourceTextView(this);
     // Links are ours to judge: the browser never follows or opens one itself.
     m_view->setOpenLinks(false);
     m_view->setOpenExternalLinks(false);
@@ -117,12 +139,6 @@ void SourceTextReader::fillMore()
     // Hidden, the rest waits: what goes in is laid out at the view's width, which is none yet.
     if (!m_fill || !m_view->isVisible()) {
         m_fillTimer.stop();
-        return;
-    }
-    // Text added while the view is still laying out what it holds would be laid out at once, with
-    // everything before it: the layout catches up first, a slice a turn.
-    if (m_view->document()->pageSize().width() > 0 && !m_pacer->isLaidOut()) {
-        m_pacer->layOut(8);
         return;
     }
     if (m_fill->append(fillPieceLength)) {
@@ -209,15 +225,9 @@ void SourceTextReader::render(bool scrollAfter)
     // Built apart from the view, which takes it at the end: the view then lays out only what it
     // shows and the rest in the background, rather than the whole text on every edit. A long text
     // goes in with its first screen, and the rest follows a piece a turn.
-    auto* doc = new QTextDocument(m_view);
-    doc->setUndoRedoEnabled(false);
-    doc->setDocumentMargin(0);
-    QTextFrameFormat frame = doc->rootFrame()->frameFormat();
-    frame.setLeftMargin(38);
-    frame.setRightMargin(38);
-    frame.setTopMargin(30);
-    frame.setBottomMargin(30);
-    doc->rootFrame()->setFrameFormat(frame);
+    QTextDocument* doc = makeReaderDocument(m_view);
+    // Lays out what is shown, not everything before it.
+    doc->setDocumentLayout(new SourceTextDocumentLayout(doc));
 
     m_spans = sourcetext::sectionSpans(in.content.sections);
     const auto marks = sourcetext::drawnMarks(m_spans, in.content.sections, in.annotations, in.questions,
@@ -390,9 +400,19 @@ void SourceTextReader::scrollRangeIntoView(const sourcetext::Utf16Range& range)
     const int end = std::clamp(int(shown.location + shown.length), 0, last);
     QTextCursor c(doc);
     c.setPosition(start);
-    const QRect top = m_view->cursorRect(c);
     QScrollBar* bar = m_view->verticalScrollBar();
     const int height = m_view->viewport()->height();
+    // What will show above the range stands where it stays once drawn, and the scroll bar reaches
+    // as far as the paragraphs laid out for it take.
+    auto* layout = qobject_cast<SourceTextDocumentLayout*>(doc->documentLayout());
+    if (layout)
+        layout->layOutAbove(c.blockNumber(), height);
+    const QRect top = m_view->cursorRect(c);
+    QTextCursor endCursor(doc);
+    endCursor.setPosition(end);
+    m_view->cursorRect(endCursor);
+    if (layout)
+        layout->reportSize();
     // As little movement as shows the range; its start when it is taller than the view.
     if (top.top() < 0) {
         bar->setValue(bar->value() + top.top());
@@ -404,11 +424,10 @@ void SourceTextReader::scrollRangeIntoView(const sourcetext::Utf16Range& range)
     // distance from the top, wherever that end is: a block before the end's that already reaches
     // so far tells, without laying out the rest of a long range (a whole section).
     const int reach = height + top.top();
-    QAbstractTextDocumentLayout* layout = doc->documentLayout();
     const int endBlock = doc->findBlock(end).position();
     for (QTextBlock b = doc->findBlock(start); b.isValid() && b.position() < endBlock; b = b.next()) {
         // Two pixels spare for the rounding of cursor rectangles.
-        if (layout->blockBoundingRect(b).bottom() - bar->value() >= reach + 2) {
+        if (doc->documentLayout()->blockBoundingRect(b).bottom() - bar->value() >= reach + 2) {
             bar->setValue(bar->value() + top.top());
             return;
         }
@@ -464,6 +483,7 @@ void SourceTextReader::resizeEvent(QResizeEvent* event)
 void SourceTextReader::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    m_pacer->resume();
     if (m_fill)
         m_fillTimer.start();
     if (m_keptInView)

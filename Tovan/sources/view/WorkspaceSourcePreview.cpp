@@ -340,7 +340,7 @@ qint64 WorkspaceSourcePreview::transcriptSegmentCount() const
     if (!content)
         return 1;
     // Counted afresh from the content, as the video reader builds it.
-    const qsizetype count = YouTubeTranscript(*content, YouTubeTranscript::standardWindow).segments().size();
+    const qsizetype count = YouTubeTranscript::segmentCount(*content, YouTubeTranscript::standardWindow);
     return std::max<qint64>(count, 1);
 }
 

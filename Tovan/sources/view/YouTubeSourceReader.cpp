@@ -9,6 +9,7 @@
 #include "ui-kit/EasedValue.h"
 #include "ui-kit/HoverProgress.h"
 #include "ui-kit/PointingHandCursor.h"
+#include "ui-kit/ProgressPage.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
@@ -29,6 +30,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace tovan {
 
@@ -490,18 +492,71 @@ YouTubeSourceReader::~YouTubeSourceReader() { destroyPlayer(); }
 
 double YouTubeSourceReader::videoReveal() const { return m_videoMotion->value(); }
 
+YouTubeSourceReader::Built YouTubeSourceReader::build(const SourceReaderContent& content)
+{
+    Built built;
+    built.transcript = YouTubeTranscript(content, YouTubeTranscript::standardWindow);
+    built.allParagraphs = built.transcript.allParagraphs();
+    return built;
+}
+
 void YouTubeSourceReader::setInputs(const Inputs& inputs)
 {
     const bool contentChanged = !m_hasContent || !(inputs.content == m_in.content);
     m_in = inputs;
     m_hasContent = true;
     if (contentChanged) {
-        m_transcript = YouTubeTranscript(m_in.content, YouTubeTranscript::standardWindow);
-        m_allParagraphs = m_transcript.allParagraphs();
         m_activeCaption.reset();
         m_currentParagraph.reset();
+        qsizetype length = 0;
+        for (const SourceReaderSection& section : m_in.content.sections)
+            length += section.text.size();
+        if (length > workerBuildLength) {
+            startBuild();
+            return;
+        }
+        ++m_buildGeneration; // a build still running is for other content
+        Built built = build(m_in.content);
+        m_transcript = std::move(built.transcript);
+        m_allParagraphs = std::move(built.allParagraphs);
         rebuild();
     }
+    // Inputs that come while the transcript is built are applied with it.
+    if (m_building)
+        return;
+    applyInputs(contentChanged);
+}
+
+void YouTubeSourceReader::startBuild()
+{
+    tearDown();
+    m_transcript = YouTubeTranscript();
+    m_allParagraphs.clear();
+    m_building = makeProgressPage(buildingLabel(), this);
+    m_building->setObjectName(QStringLiteral("transcriptBuilding"));
+    m_building->setGeometry(rect());
+    m_building->show();
+    const int generation = ++m_buildGeneration;
+    if (!m_buildWatcher.property("connected").toBool()) {
+        m_buildWatcher.setProperty("connected", true);
+        connect(&m_buildWatcher, &QFutureWatcherBase::finished, this, [this] {
+            // Only the build for the content shown counts.
+            if (m_buildWatcher.property("generation").toInt() != m_buildGeneration || !m_buildWatcher.isFinished())
+                return;
+            Built built = m_buildWatcher.result();
+            m_transcript = std::move(built.transcript);
+            m_allParagraphs = std::move(built.allParagraphs);
+            rebuild();
+            applyInputs(true);
+        });
+    }
+    m_buildWatcher.setProperty("generation", generation);
+    // The worker gets a copy; the texts share their storage with the inputs.
+    m_buildWatcher.setFuture(QtConcurrent::run([content = m_in.content] { return build(content); }));
+}
+
+void YouTubeSourceReader::applyInputs(bool contentChanged)
+{
     if (isUnavailable())
         return;
     clampSelectedSegment();
@@ -531,12 +586,12 @@ QRect YouTubeSourceReader::playerRect() const { return m_frame && m_frame->isVis
 void YouTubeSourceReader::tearDown()
 {
     destroyPlayer();
-    for (QWidget* w : {m_unavailable, m_main})
+    for (QWidget* w : {m_building, m_unavailable, m_main})
         if (w) {
             w->hide();
             w->deleteLater();
         }
-    m_unavailable = m_main = nullptr;
+    m_building = m_unavailable = m_main = nullptr;
     m_unavailableContent = nullptr;
     m_unavailableOpen = nullptr;
     m_frame = nullptr;
@@ -960,6 +1015,8 @@ void YouTubeSourceReader::layoutMain()
 void YouTubeSourceReader::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    if (m_building)
+        m_building->setGeometry(rect());
     layoutMain();
 }
 

@@ -7,6 +7,7 @@
 #include "sources/model/YouTubeTranscript.h"
 #include "sources/view/YouTubePlayerModule.h"
 
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QWidget>
 
@@ -51,7 +52,8 @@ struct YouTubeSourceReaderServices {
 // trades height between video and transcript, and the timed transcript of one segment. The player
 // reports its position; the reader derives the playing caption and paragraph, keeps the segment on
 // it while following playback, and sends a seek for each paragraph clicked. Without caption lines
-// it shows only the unavailable state. The transcript is built once per content change.
+// it shows only the unavailable state. The transcript is built once per content change; a long one
+// on a worker, with "Loading transcript…" shown meanwhile.
 class YouTubeSourceReader : public QWidget {
     Q_OBJECT
 public:
@@ -90,6 +92,12 @@ public:
 
     // The pieces, for tests and pictures.
     bool isUnavailable() const { return m_unavailable != nullptr; }
+    // A long transcript is being built on a worker: the reader shows that it is loading.
+    bool isBuildingTranscript() const { return m_building != nullptr; }
+    static QString buildingLabel() { return QStringLiteral("Loading transcript\u2026"); }
+    // Section text past this many UTF-16 units is built on a worker (about 12,000 caption lines;
+    // built here, 100,000 took a tenth of a second and more).
+    static constexpr qsizetype workerBuildLength = 1024 * 1024;
     QWidget* unavailableView() const { return m_unavailable; }
     ContentUnavailableView* unavailableContent() const { return m_unavailableContent; }
     QAbstractButton* unavailableOpenButton() const { return m_unavailableOpen; }
@@ -127,6 +135,13 @@ protected:
 
 private:
     friend class YouTubeResizeHandle;
+    struct Built {
+        YouTubeTranscript transcript;
+        QList<YouTubeTranscript::Paragraph> allParagraphs;
+    };
+    static Built build(const SourceReaderContent& content);
+    void startBuild();
+    void applyInputs(bool contentChanged);
     void rebuild();
     void buildUnavailable();
     void buildMain();
@@ -172,6 +187,9 @@ private:
     QList<SourceAnnotation> m_displayedAnnotations;
     bool m_applyingLook = false;
 
+    QWidget* m_building = nullptr; // the loading page while a worker builds the transcript
+    QFutureWatcher<Built> m_buildWatcher;
+    int m_buildGeneration = 0;
     QWidget* m_unavailable = nullptr;
     ContentUnavailableView* m_unavailableContent = nullptr;
     QAbstractButton* m_unavailableOpen = nullptr;

@@ -218,7 +218,7 @@ qsizetype SourceReaderBar::segmentCount() const
                         QLatin1Char(':') + QString::number(length);
     if (key != m_segmentsKey) {
         m_segmentsKey = key;
-        m_segments = YouTubeTranscript(*content, rules::videoSegmentWindow).segments().size();
+        m_segments = YouTubeTranscript::segmentCount(*content, rules::videoSegmentWindow);
     }
     return m_segments;
 }

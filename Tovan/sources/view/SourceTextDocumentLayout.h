@@ -1,0 +1,104 @@
+#pragma once
+
+#include "sources/model/SourceTextBlockHeights.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QHash>
+#include <QTimer>
+
+namespace tovan {
+
+// The text reader's document layout: paragraphs placed as Qt's own document layout places them
+// (its frame margins, block margins, line heights and wrapping), but a paragraph is laid out only
+// when it is drawn, hit, measured or reached by the background layout, and one not laid out yet
+// stands at an estimated height (its length in the font's average character at the page width).
+// So the first screen, a resize and a jump deep into a long text each lay out what is in sight,
+// where Qt's layout lays out every paragraph before it first (hundreds of milliseconds in a
+// megabyte). The reader's documents hold paragraphs in the root frame only: no tables, frames,
+// lists or floats.
+class SourceTextDocumentLayout : public QAbstractTextDocumentLayout {
+    Q_OBJECT
+    Q_PROPERTY(int cursorWidth READ cursorWidth WRITE setCursorWidth)
+public:
+    explicit SourceTextDocumentLayout(QTextDocument* document);
+
+    void draw(QPainter* painter, const PaintContext& context) override;
+    int hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const override;
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override;
+    QRectF frameBoundingRect(QTextFrame* frame) const override;
+    QRectF blockBoundingRect(const QTextBlock& block) const override;
+
+    int cursorWidth() const { return m_cursorWidth; }
+    void setCursorWidth(int width) { m_cursorWidth = width; }
+
+    // Paragraphs laid out at the page width, and whether all are.
+    qsizetype laidOutCount() const { return m_laidOut; }
+    bool isLaidOut() const { return m_laidOut == m_blocks.size(); }
+    // Lays out paragraphs not laid out yet, from the first, for about `budgetMs` (one at least).
+    void layOutAhead(int budgetMs);
+    // Lays out the paragraph of `blockNumber` and those above it for `height` pixels, so that a view
+    // scrolled to it shows them where they stay (the paragraphs it shows are laid out as it draws
+    // them, which would move one below a paragraph that was only estimated).
+    void layOutAbove(int blockNumber, qreal height);
+    // Tells the view the document's size now, when paragraphs laid out since changed it (otherwise
+    // it hears at the next turn): before a scroll that the old size would cut short.
+    void reportSize();
+    // The number of the paragraph at `y` and where its top stands, without laying anything out.
+    int blockNumberAt(qreal y) const;
+    qreal blockTop(int blockNumber) const;
+
+    // A document this long or shorter is laid out whole whenever its width changes, as Qt's
+    // layout lays out its first step at once: such a text never stands at estimated heights.
+    static constexpr int wholeLayoutLength = 32 * 1024;
+
+protected:
+    void documentChanged(int from, int charsRemoved, int charsAdded) override;
+
+private:
+    struct Block {
+        int length = 0;      // units of its text
+        int fontKey = 0;     // into m_fonts
+        qreal topMargin = 0;
+        qreal bottomMargin = 0;
+        qreal lineSpacing = 0; // what a LineDistanceHeight format adds to every line
+        bool visible = true;
+        bool laidOut = false;
+    };
+    struct FontMeasure {
+        qreal averageCharWidth = 0;
+        qint64 lineAdvance = 0; // fixed units
+    };
+
+    void readBlock(const QTextBlock& block, Block& info);
+    qint64 estimatedHeight(const Block& info) const;
+    qint64 gapBefore(qsizetype index) const;
+    // Lays the paragraph out when it is not; true when its height changed.
+    bool ensureLaidOut(const QTextBlock& block) const;
+    qint64 layOutBlock(const QTextBlock& block) const;
+    void placeLayout(const QTextBlock& block) const;
+    void reestimateAll();
+    void scheduleSizeReport() const;
+    qreal pageWidth() const;
+    qint64 contentWidth() const;
+
+    QTextDocument* m_document;
+    mutable QList<Block> m_blocks;
+    mutable SourceTextBlockHeights m_heights;
+    mutable qsizetype m_laidOut = 0;
+    qsizetype m_scanFrom = 0; // every paragraph before it is laid out
+    QHash<int, int> m_fontKeys; // char format index → m_fonts
+    QList<FontMeasure> m_fonts;
+    struct BlockFormatMeasure {
+        qreal topMargin = 0;
+        qreal bottomMargin = 0;
+        qreal lineSpacing = 0;
+    };
+    QHash<int, BlockFormatMeasure> m_blockFormats; // block format index → its margins
+    qreal m_width = -1;
+    int m_cursorWidth = 1;
+    mutable QSizeF m_reportedSize;
+    mutable QTimer m_sizeReport;
+};
+
+} // namespace tovan

@@ -1,0 +1,249 @@
+// Long texts in the reading screen, as a learner opens them: the screen over a fresh reader model
+// whose repository is the backend client's, served by a local HTTP server (so the whole text comes
+// as JSON over a socket and is decoded as the backend's answer is), the text reader made by the
+// screen. The texts: an ordinary 20 KB text file (the yardstick), one 512 KB line without a blank,
+// one 1 MB line, 800 KB with carriage-return line ends, one letter with 200,000 combining marks,
+// and 50 MB (unless LONG_TEXTS_SKIP_LARGE is set). For each, the longest the event loop went
+// without answering (a 5 ms timer's lateness; goal 100 ms) in each step: the first paint (from the
+// screen's making), the 1.5 s after it, a narrowing of the window, a scroll to the middle, a
+// widening there and a scroll to the end, each with the half second after it; then until the
+// whole text is in and laid out; last a search in the sidebar for a word on every line (until its
+// results and the reader's hits are in). Medians of the runs, each run taking every text in turn;
+// peak RSS is this process's high-water mark (goal 500 MB), before the search and after it.
+//   bench_long_texts [runs] [part of a text's name]   (that text alone)
+#include "BackendTestSupport.h"
+#include "FakeHttpServer.h"
+#include "HostileProbe.h"
+
+#include "backend/repositories/RailwaySourceRepository.h"
+#include "sources/model/SourceReaderModel.h"
+#include "sources/model/SourceReaderSessionCache.h"
+#include "sources/view/SourceTextDocumentLayout.h"
+#include "sources/view/SourceTextReader.h"
+#include "sources/view/reader/SourceReaderContentArea.h"
+#include "sources/view/reader/SourceReaderView.h"
+#include "ui-kit/TovanMotionPreference.h"
+#include "ui-kit/TovanPalette.h"
+
+#include <QApplication>
+#include <QFile>
+#include <malloc.h>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace tovan;
+
+namespace {
+namespace longtextsbench {
+
+const QUuid kSource = QUuid(QStringLiteral("bbbbbbbb-0000-4000-8000-000000000002"));
+
+// Runs `start` from the event loop, then turns it until `done` (or 120 s): the worst lateness of
+// a 5 ms timer meanwhile.
+double probe(const std::function<void()>& start, const std::function<bool()>& done)
+{
+    hostileprobe::GapTimer gaps;
+    bool started = false;
+    QTimer::singleShot(0, [&] {
+        started = true;
+        start();
+    });
+    QTest::qWaitFor([&] { return started && done(); }, 120000);
+    return gaps.finish();
+}
+
+double settle(int ms)
+{
+    QElapsedTimer since;
+    return probe([&] { since.start(); }, [&] { return since.isValid() && since.elapsed() >= ms; });
+}
+
+QString repeated(const QString& piece, qsizetype length)
+{
+    QString out;
+    out.reserve(length + piece.size());
+    while (out.size() < length)
+        out += piece;
+    return out;
+}
+
+struct Text {
+    const char* name;
+    std::function<QString()> body; // made for each run: the server is the only one to keep it
+    QString query;
+};
+
+enum Step { firstPaint, after, narrowed, middle, widened, end, allIn, searched, steps };
+const char* const stepNames[] = {"first paint", "after it", "resize", "to the middle", "resize there",
+                                 "to the end", "all in", "search"};
+
+struct Run {
+    double gaps[steps] = {};
+    double allInSeconds = 0;
+    double residentBeforeSearch = 0;
+    double residentAfterSearch = 0;
+    bool finished = false;
+};
+
+QByteArray jsonOf(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
+
+// Each run's peak memory is its own: what the runs before freed goes back to the system and the
+// high-water mark starts again from what is resident now.
+void startMemoryAnew()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+Run runOnce(const Text& text)
+{
+    startMemoryAnew();
+    // The backend's answers: the text as JSON, a file link, and no marks.
+    SourceReaderContent content;
+    content.contractVersion = QStringLiteral("source-ingestion-v1");
+    content.sourceID = kSource;
+    content.title = QStringLiteral("Long");
+    content.mimeType = QStringLiteral("text/plain");
+    content.storagePath = QStringLiteral("ws/long.txt");
+    content.sections.append({QStringLiteral("File"), text.body()});
+    test::FakeHttpServer server;
+    server.listen();
+    const QByteArray path = "/v1/sources/" + kSource.toString(QUuid::WithoutBraces).toLatin1();
+    server.route("GET", path + "/content", test::FakeReply::json(200, content.encode().toJson()));
+    server.route("GET", path + "/signed-url",
+                 test::FakeReply::json(200, jsonOf({{"schemaVersion", 1}, {"signedUrl", "https://files.example/long"}})));
+    for (const char* list : {"annotations", "questions", "citations"})
+        server.route("GET", path + "/" + list,
+                     test::FakeReply::json(200, jsonOf({{"schemaVersion", 1}, {QLatin1String(list), QJsonArray{}}})));
+    const RailwaySourceRepository repository(test::makeTestClient(server.baseUrl(), std::make_shared<test::FakeTokens>()));
+    content = SourceReaderContent(); // only the server holds the text now
+    SourceReaderSessionCache cache;
+    auto model = std::make_shared<SourceReaderModel>(kSource, repository, true, cache);
+
+    std::unique_ptr<SourceReaderView> view;
+    const auto reader = [&]() -> SourceTextReader* {
+        return view && view->contentArea() ? view->contentArea()->textReader() : nullptr;
+    };
+    const auto painted = [&] {
+        if (!reader())
+            return false;
+        view->repaint();
+        return true;
+    };
+    const auto withRest = [](double gap) { return std::max(gap, settle(500)); };
+    Run run;
+    run.gaps[firstPaint] = probe(
+        [&] {
+            view = std::make_unique<SourceReaderView>(model, SourceReaderViewInputs{});
+            view->resize(1400, 900);
+            view->show();
+        },
+        painted);
+    if (!reader())
+        return run;
+    run.gaps[after] = settle(1500);
+    run.gaps[narrowed] = withRest(probe([&] { view->resize(1000, 900); }, painted));
+    QScrollBar* bar = reader()->textView()->verticalScrollBar();
+    run.gaps[middle] = withRest(probe([&] { bar->setValue(bar->maximum() / 2); }, painted));
+    run.gaps[widened] = withRest(probe([&] { view->resize(1300, 900); }, painted));
+    run.gaps[end] = withRest(probe([&] { bar->setValue(bar->maximum()); }, painted));
+    server.reset(); // the answer is in: the server's copy goes
+    QElapsedTimer filling;
+    filling.start();
+    const auto* layout = qobject_cast<const SourceTextDocumentLayout*>(reader()->textView()->document()->documentLayout());
+    run.gaps[allIn] = probe([] {}, [&] { return !reader()->isFilling() && (!layout || layout->isLaidOut()); });
+    run.allInSeconds = filling.nsecsElapsed() / 1e9;
+    run.finished = !reader()->isFilling();
+    run.residentBeforeSearch = hostileprobe::peakResidentMB();
+    // The learner opens the search and types the query: the sidebar's results and the reader's hits.
+    run.gaps[searched] = withRest(probe(
+        [&] {
+            model->setActiveSidebar(SourceReaderSidebarMode::search);
+            model->setSearchQuery(text.query);
+        },
+        [&] {
+            return model->searchState().phase == SourceReaderSearchState::Phase::ready && !reader()->isSearching()
+                && painted();
+        }));
+    run.residentAfterSearch = hostileprobe::peakResidentMB();
+    return run;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+} // namespace longtextsbench
+} // namespace
+
+int main(int argc, char** argv)
+{
+    using namespace longtextsbench;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TovanPalette::apply(ColorScheme::light);
+    TovanMotionPreference::shared().setOverride(true);
+    const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+    const auto made = [](QString piece, qsizetype length) { return [=] { return repeated(piece, length); }; };
+    std::vector<Text> texts{
+        {"yardstick, an ordinary 20 KB text",
+         made(QStringLiteral("An ordinary line of a text file, with nothing odd about it at all.\n"), 20 * 1024),
+         QStringLiteral("odd")},
+        {"one 512 KB line, no blank", made(QStringLiteral("Zm9vYmFyYmF6cXV4"), 512 * 1024), QStringLiteral("bar")},
+        {"one 1 MB line", made(QStringLiteral("light bends "), 1024 * 1024), QStringLiteral("bends")},
+        {"800 KB with CR line ends",
+         made(QStringLiteral("An old-style line of text ends with a carriage return.\r"), 800 * 1024),
+         QStringLiteral("carriage")},
+        {"200,000 combining marks on one letter", [] { return QStringLiteral("a") + QString(200000, QChar(0x0301)); },
+         QStringLiteral("aa")},
+    };
+    // Last, as its peak memory would stand over every row after it.
+    if (!qEnvironmentVariableIsSet("LONG_TEXTS_SKIP_LARGE"))
+        texts.push_back({"50 MB",
+                         made(QStringLiteral("A line of an ordinary book, with nothing in it to look at twice.\n"),
+                              50 * 1000 * 1000),
+                         QStringLiteral("twice")});
+    const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    for (const Text& text : texts) {
+        if (!only.isEmpty() && !QString::fromLatin1(text.name).contains(only))
+            continue;
+        std::vector<double> gaps[steps];
+        std::vector<double> allInSeconds;
+        double residentBeforeSearch = 0;
+        double residentAfterSearch = 0;
+        bool finished = true;
+        for (int r = 0; r < runs; ++r) {
+            const Run run = runOnce(text);
+            for (int s = 0; s < steps; ++s)
+                gaps[s].push_back(run.gaps[s]);
+            allInSeconds.push_back(run.allInSeconds);
+            residentBeforeSearch = std::max(residentBeforeSearch, run.residentBeforeSearch);
+            residentAfterSearch = std::max(residentAfterSearch, run.residentAfterSearch);
+            finished = finished && run.finished;
+        }
+        std::printf("%-38s", text.name);
+        for (int s = 0; s < steps; ++s)
+            std::printf(" %s %.0f (%.0f)%s", stepNames[s], median(gaps[s]), *std::max_element(gaps[s].begin(), gaps[s].end()),
+                        s + 1 < steps ? "," : "");
+        std::printf(" ms; all in after %.1f s; peak RSS %.0f MB before the search, %.0f MB after%s\n",
+                    median(allInSeconds), residentBeforeSearch, residentAfterSearch, finished ? "" : "; did not end");
+        std::fflush(stdout);
+    }
+    return 0;
+}
