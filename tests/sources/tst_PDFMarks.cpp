@@ -137,6 +137,30 @@ private Q_SLOTS:
         QCOMPARE(tovan::pdfmarks::toolbarCenter(anchor, host), center);
     }
 
+    // Given the bar's width, the bar stays wholly inside the host, 8 points from its sides.
+    void toolbarPlacementKeepsTheBarInside_data()
+    {
+        QTest::addColumn<QPointF>("anchor");
+        QTest::addColumn<double>("hostWidth");
+        QTest::addColumn<double>("barWidth");
+        QTest::addColumn<double>("x");
+        QTest::newRow("wide host: the rule alone") << QPointF(400, 200) << 800.0 << 302.0 << 400.0;
+        QTest::newRow("wide host, right edge: the rule alone") << QPointF(790, 200) << 800.0 << 302.0 << 590.0;
+        QTest::newRow("narrow host, left anchor") << QPointF(20, 200) << 335.0 << 302.0 << 335 - 8 - 151.0;
+        QTest::newRow("narrow host, right anchor") << QPointF(330, 200) << 335.0 << 302.0 << 335 - 8 - 151.0;
+        QTest::newRow("host narrower than the bar: its leading end") << QPointF(100, 200) << 250.0 << 302.0 << 8 + 151.0;
+    }
+    void toolbarPlacementKeepsTheBarInside()
+    {
+        QFETCH(QPointF, anchor);
+        QFETCH(double, hostWidth);
+        QFETCH(double, barWidth);
+        QFETCH(double, x);
+        const QPointF centre = tovan::pdfmarks::toolbarCenter(anchor, QSizeF(hostWidth, 600), barWidth);
+        QCOMPARE(centre.x(), x);
+        QCOMPARE(centre.y(), 200.0);
+    }
+
     void contentLinks_data()
     {
         QTest::addColumn<QString>("url");

@@ -71,8 +71,10 @@ QString markSignature(const QList<SourceAnnotation>& annotations, const QList<So
                       const std::optional<QUuid>& focusedQuestion, const std::optional<QUuid>& focusedCitation);
 
 // Where the selection toolbar's centre stands: 210 points from the sides and 28 from the top and
-// bottom, whatever the anchor; at x 210 / y 28 in hosts too small for that.
-QPointF toolbarCenter(const QPointF& anchor, const QSizeF& host);
+// bottom, whatever the anchor; at x 210 / y 28 in hosts too small for that. Given the bar's width,
+// the bar is then kept wholly inside the host, 8 points from its sides (its leading end where the
+// host is narrower still): in a narrow reader the rule alone pushed "Ask a question" past the edge.
+QPointF toolbarCenter(const QPointF& anchor, const QSizeF& host, double barWidth = 0);
 
 } // namespace pdfmarks
 } // namespace tovan
