@@ -85,6 +85,27 @@ private Q_SLOTS:
         QCOMPARE(tovan::pdfmarks::scaleFor(fit, percent, 0.25, 5.0), scale);
     }
 
+    // A PDF's 100 % is the fit, but no smaller than a readable 0.75: the source pane of an
+    // 800-point window fitted a letter page at about 0.45.
+    void aPDFFitStaysReadable_data()
+    {
+        QTest::addColumn<double>("viewWidth");
+        QTest::addColumn<double>("pageWidth");
+        QTest::addColumn<double>("fit");
+        QTest::newRow("wide view: the fit") << 852.0 << 800.0 << 1.0;
+        QTest::newRow("source pane at 980") << 520.0 << 612.0 << 468 / 612.0;
+        QTest::newRow("source pane at 800") << 320.0 << 612.0 << 0.75;
+        QTest::newRow("a sliver") << 60.0 << 800.0 << 0.75;
+    }
+    void aPDFFitStaysReadable()
+    {
+        QFETCH(double, viewWidth);
+        QFETCH(double, pageWidth);
+        QFETCH(double, fit);
+        QCOMPARE(tovan::pdfmarks::readableFitScale(viewWidth, pageWidth), fit);
+        QVERIFY(tovan::pdfmarks::readableFitScale(viewWidth, pageWidth) >= tovan::pdfmarks::fitScale(viewWidth, pageWidth));
+    }
+
     void zoomReapplies()
     {
         using tovan::pdfmarks::zoomNeedsApplying;

@@ -67,6 +67,7 @@ std::optional<MarkID> hitTest(const QList<DrawnMark>& marks, const QPointF& poin
 }
 
 double fitScale(double viewWidth, double pageWidth) { return pdfworker::fitScale(viewWidth, pageWidth); }
+double readableFitScale(double viewWidth, double pageWidth) { return pdfworker::readableFitScale(viewWidth, pageWidth); }
 
 double scaleFor(double fit, qint64 zoomPercent, double minimumScale, double maximumScale)
 {

@@ -59,6 +59,8 @@ std::optional<MarkID> hitTest(const QList<DrawnMark>& marks, const QPointF& poin
 
 // The scale at which the first page fills the view's width less 52 points, never below 0.1.
 double fitScale(double viewWidth, double pageWidth);
+// A PDF's fit: that scale, but never below the scale at which its text stays readable.
+double readableFitScale(double viewWidth, double pageWidth);
 // The view's scale for a zoom percent of the fit scale, within the view's bounds.
 double scaleFor(double fit, qint64 zoomPercent, double minimumScale, double maximumScale);
 // Whether the scale must be applied again: forced, another percent, or a width change above 0.5.
