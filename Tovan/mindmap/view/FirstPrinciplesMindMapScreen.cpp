@@ -822,7 +822,10 @@ std::optional<QRectF> FirstPrinciplesMindMapScreen::hoverCardFrame() const
     const auto found = m_model->layout().points.constFind(*m_hoveredNodeID);
     if (found == m_model->layout().points.cend())
         return std::nullopt;
-    return mindMapHover::hoverCardFrame(*found, m_model->viewport(), QSizeF(size()));
+    std::optional<QRectF> legend;
+    if (m_legend->isVisibleTo(this))
+        legend = QRectF(m_legend->geometry());
+    return mindMapHover::hoverCardFrame(*found, m_model->viewport(), QSizeF(size()), legend);
 }
 
 void FirstPrinciplesMindMapScreen::openEvidence(const CanvasPrincipleEvent& event)
