@@ -540,6 +540,52 @@ private Q_SLOTS:
         QVERIFY(screen.legend()->isVisible());
     }
 
+    // A reveal moves the map under the title block: its text reads on a patch of the map's ground,
+    // the same whether concepts lie beneath it or not.
+    void theHeaderReadsOverConceptsAfterAReveal_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        for (const QSize size : {QSize(980, 680), QSize(800, 600)})
+            for (const bool dark : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1 x %2 %3").arg(size.width()).arg(size.height()).arg(dark ? u"dark" : u"light")))
+                    << size << dark;
+    }
+    void theHeaderReadsOverConceptsAfterAReveal()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        const auto restore = qScopeGuard([] { TovanPalette::apply(ColorScheme::light); });
+        TovanPalette::apply(dark ? ColorScheme::dark : ColorScheme::light);
+        MindMapScreenRig rig;
+        rig.repository.principles.push(reply(fourLevels));
+        FirstPrinciplesMindMapScreen& screen = rig.show(size);
+        screen.selectSearchResult(pid(9));
+        QTRY_VERIFY(!screen.model().isLayoutPending());
+        rig.settle();
+        const MindMapArtifactHeader* header = screen.header();
+        const QRect text = header->backdropRect().toAlignedRect().translated(header->pos()).intersected(screen.rect());
+        QVERIFY(text.width() > 200);
+        bool beneath = false;
+        for (const MindMapLayoutPoint& point : screen.model().layout().points)
+            beneath = beneath || mindMapHover::nodeScreenFrame(point, screen.model().viewport()).intersects(QRectF(text));
+        QVERIFY2(beneath, "the reveal leaves no concept under the title block");
+        const QImage over = screen.grab(text).toImage();
+
+        // The same block with the map moved far away.
+        CanvasViewport away = screen.model().viewport();
+        away.offset.x += 20000;
+        screen.model().setViewport(away);
+        rig.settle();
+        const QImage bare = screen.grab(text).toImage();
+        QCOMPARE(over.size(), bare.size());
+        int differing = 0;
+        for (int y = 0; y < over.height(); ++y)
+            for (int x = 0; x < over.width(); ++x)
+                differing += over.pixel(x, y) != bare.pixel(x, y);
+        QCOMPARE(differing, 0);
+    }
+
     // The counts line is read, over the canvas, in either scheme.
     void headerCountsRead()
     {
