@@ -52,6 +52,21 @@ const CanvasCardPill* pillOf(const QList<CanvasCardPill>& pills, CanvasCardPillK
     return nullptr;
 }
 
+// One pill of a card's row, as the card builds it.
+inline CanvasCardPill pill(CanvasCardPillKind kind, const QString& label, int layoutPriority,
+                           std::optional<double> maximumLabelWidth = std::nullopt, std::optional<double> dotOpacity = std::nullopt)
+{
+    CanvasCardPill p;
+    p.kind = kind;
+    p.label = label;
+    p.layoutPriority = layoutPriority;
+    if (maximumLabelWidth)
+        p.maximumLabelWidth = *maximumLabelWidth;
+    if (dotOpacity)
+        p.dotOpacity = *dotOpacity;
+    return p;
+}
+
 } // namespace tovan::canvasnodecardpresentation_test
 
 
@@ -606,17 +621,10 @@ private slots:
         gap.label = QStringLiteral("gap · Conservation of angular momentum");
         gap.maximumLabelWidth = 150;
         gap.layoutPriority = 3;
-        tovan::CanvasCardPill source;
-        source.kind = tovan::CanvasCardPillKind::source;
-        source.label = QStringLiteral("Feynman Lectures on Physics, Volume I");
-        source.maximumLabelWidth = 160;
-        source.dotOpacity = 1.0;
-        source.layoutPriority = 2;
-        tovan::CanvasCardPill citation;
-        citation.kind = tovan::CanvasCardPillKind::citation;
-        citation.label = QStringLiteral("12 citations");
-        citation.dotOpacity = 1.0;
-        citation.layoutPriority = 1;
+        const tovan::CanvasCardPill source = tovan::canvasnodecardpresentation_test::pill(
+            tovan::CanvasCardPillKind::source, QStringLiteral("Feynman Lectures on Physics, Volume I"), 2, 160, 1.0);
+        const tovan::CanvasCardPill citation = tovan::canvasnodecardpresentation_test::pill(
+            tovan::CanvasCardPillKind::citation, QStringLiteral("12 citations"), 1, std::nullopt, 1.0);
         tovan::CanvasCardPill image;
         image.kind = tovan::CanvasCardPillKind::image;
         image.label = QStringLiteral("3 images");
@@ -656,17 +664,10 @@ private slots:
         QFETCH(bool, countShown);
         using tovan::CanvasCardPillRow;
         const QFont font = CanvasCardPillRow::font();
-        tovan::CanvasCardPill source;
-        source.kind = tovan::CanvasCardPillKind::source;
-        source.label = QString::fromUtf8("Cell Biology Primer  ·  p. 2");
-        source.maximumLabelWidth = 160;
-        source.dotOpacity = 1.0;
-        source.layoutPriority = 2;
-        tovan::CanvasCardPill citation;
-        citation.kind = tovan::CanvasCardPillKind::citation;
-        citation.label = QStringLiteral("2 citations");
-        citation.dotOpacity = 1.0;
-        citation.layoutPriority = 1;
+        const tovan::CanvasCardPill source = tovan::canvasnodecardpresentation_test::pill(
+            tovan::CanvasCardPillKind::source, QString::fromUtf8("Cell Biology Primer  ·  p. 2"), 2, 160, 1.0);
+        const tovan::CanvasCardPill citation = tovan::canvasnodecardpresentation_test::pill(
+            tovan::CanvasCardPillKind::citation, QStringLiteral("2 citations"), 1, std::nullopt, 1.0);
         const auto layout = CanvasCardPillRow::arrange({source, citation}, children, width, font);
 
         const auto shown = std::find_if(layout.pills.cbegin(), layout.pills.cend(),
