@@ -113,7 +113,7 @@ FirstPage firstPagePairs(const QString& path, int runs)
         async::start(&owner, pdfdocument::load(QUrl::fromLocalFile(path), {}, first), [&](std::shared_ptr<PDFRemoteDocument> document) {
             opened.append(timer.nsecsElapsed() / 1e6);
             view.setDocument(document);
-            view.setScaleFactor(pdfmarks::scaleFor(pdfmarks::fitScale(view.fitWidth(), document->pagePointSize(0).width()),
+            view.setScaleFactor(pdfmarks::scaleFor(pdfmarks::readableFitScale(view.fitWidth(), document->pagePointSize(0).width()),
                                                    100, TovanPDFView::minScaleFactor, TovanPDFView::maxScaleFactor));
             view.grab(); // asks for the tiles in view
             done = true;

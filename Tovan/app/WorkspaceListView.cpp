@@ -13,6 +13,9 @@
 #include "foundation/Async.h"
 #include "foundation/ContinuousClock.h"
 #include "home/view/CommandSearchDialog.h"
+#include "home/view/TovanBreadcrumb.h"
+#include "home/view/SearchLauncher.h"
+#include "home/view/TovanGlobalHeader.h"
 #include "home/model/AccountName.h"
 #include "settings/view/TovanSettingsDialog.h"
 #include "sources/view/PDFReaderPositionCapture.h"
@@ -69,6 +72,25 @@ WorkspaceListView::WorkspaceListView(WorkspaceListNavigator::Services services, 
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_stack);
     m_routeOverlay = new RouteLoadingOverlay(m_services.routeLoading, this);
+    // In a narrow window the breadcrumb runs under the middle of the top, where the capsule sits:
+    // the capsule keeps clear of where the learner is going, and of the search beside it.
+    m_routeOverlay->setKeepClear([this] {
+        QList<QRectF> clear;
+        if (!m_screen)
+            return clear;
+        for (const TovanGlobalHeader* header : m_screen->findChildren<TovanGlobalHeader*>()) {
+            if (!header->isVisibleTo(this))
+                continue;
+            const TovanBreadcrumb* crumb = header->breadcrumb();
+            const QSize ink(std::min(crumb->width(), crumb->sizeHint().width()), crumb->height());
+            clear << QRectF(QRect(m_routeOverlay->mapFrom(this, crumb->mapTo(this, QPoint())), ink));
+            for (const QWidget* search : {static_cast<const QWidget*>(header->searchLauncher()),
+                                          static_cast<const QWidget*>(header->compactSearchLauncher())})
+                if (search->isVisibleTo(header))
+                    clear << QRectF(QRect(m_routeOverlay->mapFrom(this, search->mapTo(this, QPoint())), search->size()));
+        }
+        return clear;
+    });
     m_detachedSource = new DetachedSourceWindow(capturePDFReaderPosition, this);
 
     connect(m_services.model, &WorkspaceListModel::stateChanged, this, &WorkspaceListView::refreshState);

@@ -11,7 +11,9 @@
 #include <QEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace tovan {
 
@@ -55,7 +57,49 @@ QRectF RouteLoadingOverlay::capsuleRect() const
 {
     const QString label = m_coordinator ? m_coordinator->label() : QString();
     const QSizeF size = TovanLoadingCapsule::pillSize(label, false);
-    return QRectF(QPointF((width() - size.width()) / 2, topInset), size);
+    return placeCapsule(width(), size, m_keepClear ? m_keepClear() : QList<QRectF>{});
+}
+
+void RouteLoadingOverlay::setKeepClear(std::function<QList<QRectF>()> keepClear)
+{
+    m_keepClear = std::move(keepClear);
+    updateCapsuleArea();
+}
+
+QRectF RouteLoadingOverlay::placeCapsule(double width, QSizeF pill, const QList<QRectF>& keepClear)
+{
+    QList<QRectF> grown;
+    for (const QRectF& r : keepClear)
+        if (r.isValid())
+            grown << r.adjusted(-clearGap, -clearGap, clearGap, clearGap);
+    const auto clear = [&grown](const QRectF& place) {
+        return std::none_of(grown.cbegin(), grown.cend(), [&place](const QRectF& r) { return r.intersects(place); });
+    };
+    const double centred = (width - pill.width()) / 2;
+    const QRectF rest(QPointF(centred, topInset), pill);
+    if (clear(rest))
+        return rest;
+    // Along the top: just beside each piece, as near the middle as it can be.
+    const double low = edgeInset;
+    const double high = width - edgeInset - pill.width();
+    std::optional<QRectF> best;
+    for (const QRectF& r : grown) {
+        for (const double x : {r.left() - pill.width(), r.right()}) {
+            if (x < low || x > high)
+                continue;
+            const QRectF place(QPointF(x, topInset), pill);
+            if (clear(place) && (!best || std::abs(x - centred) < std::abs(best->left() - centred)))
+                best = place;
+        }
+    }
+    if (best)
+        return *best;
+    // Below what shares the top with it.
+    double below = topInset;
+    for (const QRectF& r : grown)
+        if (r.intersects(QRectF(0, topInset, width, pill.height())))
+            below = std::max(below, r.bottom());
+    return QRectF(QPointF(centred, below), pill);
 }
 
 void RouteLoadingOverlay::sync()

@@ -13,6 +13,10 @@
 #include "app/WorkspaceListNavigator.h"
 #include "app/WorkspaceListView.h"
 #include "app/destinations/WorkspaceExperienceDestination.h"
+#include "home/view/TovanBreadcrumb.h"
+#include "home/view/TovanGlobalHeader.h"
+#include "ui-kit/RouteLoadingCoordinator.h"
+#include "ui-kit/RouteLoadingOverlay.h"
 #include "assessments/model/WorkspaceQuizzesModel.h"
 #include "contracts/home/HomeDashboardProjectionEnvelope.h"
 #include "notes/model/WorkspaceNotesModel.h"
@@ -129,6 +133,47 @@ private Q_SLOTS:
         QCOMPARE(model->loaded()->projection.workspace.name, QStringLiteral("Biology"));
         QTRY_VERIFY(!view->navigator()->loadingToken(destination));
         QVERIFY(rig.t.environment->routeLoading()->hasPendingCompletion());
+    }
+
+    // In a small window the breadcrumb reaches the middle of the top: the capsule leaves it readable
+    // while the workspace opens and while it goes.
+    void theCapsuleLeavesTheBreadcrumbReadable_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("980") << 980;
+        QTest::newRow("800") << 800;
+        QTest::newRow("1600") << 1600;
+    }
+    void theCapsuleLeavesTheBreadcrumbReadable()
+    {
+        QFETCH(int, width);
+        Rig rig;
+        *rig.projection = QByteArray(projectionEnvelopeJson())
+                              .replace("\"name\":\"Biology\"", "\"name\":\"Cell Biology and Physiology\"");
+        WorkspaceListView* view = rig.showLoaded();
+        QVERIFY(view);
+        rig.root->resize(width, 680);
+        auto* overlay = view->findChild<RouteLoadingOverlay*>();
+        QVERIFY(overlay);
+        RouteLoadingCoordinator& capsule = *rig.t.environment->routeLoading();
+        const auto covered = [&]() -> QString {
+            auto* header = view->currentScreen() ? view->currentScreen()->findChild<TovanGlobalHeader*>() : nullptr;
+            if (!header || !header->isVisible())
+                return QStringLiteral("no header");
+            const TovanBreadcrumb* crumb = header->breadcrumb();
+            const QRect ink(crumb->mapTo(view, QPoint()),
+                            QSize(std::min(crumb->width(), crumb->sizeHint().width()), crumb->height()));
+            const QRectF pill = overlay->capsuleRect().translated(overlay->mapTo(view, QPoint()));
+            return pill.intersects(QRectF(ink)) ? QStringLiteral("the pill from %1 over the crumb to %2")
+                                                      .arg(QString::number(pill.left()), QString::number(ink.right()))
+                                                : QString();
+        };
+        view->navigator()->navigate(D::workspace(kWorkspace, "Cell Biology and Physiology"));
+        QVERIFY(capsule.isVisible());
+        QTRY_COMPARE(covered(), QString());
+        QVERIFY(capsule.isVisible());
+        QTRY_VERIFY(capsule.hasPendingCompletion());
+        QCOMPARE(covered(), QString());
     }
 
     void theNotesModelFocusesTheRoutesNote()

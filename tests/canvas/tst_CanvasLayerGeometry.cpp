@@ -147,6 +147,50 @@ private Q_SLOTS:
             QCOMPARE(placement.browsedRootID, toID(browsedAfter));
     }
 
+    // The first root centred at zoom 1 left the hub, with the notebook's title, cut at the canvas's
+    // left edge in the small and the default window. The view moves toward the hub as far as the
+    // root stays whole; where both fit they show whole, and a wide canvas keeps the root centred.
+    void initialPlacementKeepsTheHubInView_data()
+    {
+        QTest::addColumn<QSizeF>("canvas");
+        QTest::addColumn<int>("side");
+        QTest::addColumn<bool>("bothFit");
+        QTest::addColumn<bool>("centred");
+        QTest::newRow("800 window, root right") << QSizeF(800, 578) << 1 << true << false;
+        QTest::newRow("980 window, root right") << QSizeF(980, 659) << 1 << true << false;
+        QTest::newRow("800 window, root left") << QSizeF(800, 578) << -1 << true << false;
+        QTest::newRow("1600 window") << QSizeF(1600, 979) << 1 << true << true;
+        QTest::newRow("too narrow for both: the root whole") << QSizeF(520, 578) << 1 << false << false;
+    }
+    void initialPlacementKeepsTheHubInView()
+    {
+        QFETCH(QSizeF, canvas);
+        QFETCH(int, side);
+        QFETCH(bool, bothFit);
+        QFETCH(bool, centred);
+        const QSizeF hub(260, 260);
+        const CanvasNodeLayout root = layerGeometryNode(1, side * (130 + 70 + 335 / 2.0), 0);
+        canvasLayerPlacement::NodeMap nodes{{root.questionID, root}};
+        const auto placement = canvasLayerPlacement::initialPlacement(nodes, std::nullopt, {root.questionID},
+                                                                      std::nullopt, canvas, hub);
+        const CanvasViewport& v = placement.viewport;
+        QCOMPARE(v.zoom, 1.0);
+        QCOMPARE(v.offset.y, canvas.height() / 2);
+        const QRectF card = canvasLayerPlacement::screenFrame(root, v);
+        const QRectF hubFrame(v.offset.x - 130, v.offset.y - 130, 260, 260);
+        const double m = canvasLayerPlacement::hubRootMargin;
+        // The root always whole, the hub whole where both fit.
+        QVERIFY2(card.left() >= m - 1e-9 && card.right() <= canvas.width() - m + 1e-9,
+                 qPrintable(QStringLiteral("root %1 to %2").arg(card.left()).arg(card.right())));
+        if (bothFit)
+            QVERIFY2(hubFrame.left() >= m - 1e-9 && hubFrame.right() <= canvas.width() - m + 1e-9,
+                     qPrintable(QStringLiteral("hub %1 to %2").arg(hubFrame.left()).arg(hubFrame.right())));
+        QCOMPARE(qFuzzyCompare(card.center().x(), canvas.width() / 2), centred);
+        // Without a hub size, the plain centring.
+        const auto plain = canvasLayerPlacement::initialPlacement(nodes, std::nullopt, {root.questionID}, std::nullopt, canvas);
+        QCOMPARE(canvasLayerPlacement::screenFrame(root, plain.viewport).center().x(), canvas.width() / 2);
+    }
+
     void visibleNodesDropDescendantsOfCollapsed()
     {
         // 1 ─ 2 ─ 3, 1 ─ 4; 5 alone.

@@ -126,8 +126,13 @@ private Q_SLOTS:
         QVERIFY(f.state.viewportInitialized());
         QCOMPARE(f.state.browsedRootID(), std::optional(uuidN(1)));
         QCOMPARE(f.state.viewport().zoom, 1.0);
-        QCOMPARE(f.state.viewport().offset.x, 500 - root.center.x);
         QCOMPARE(f.state.viewport().offset.y, 300 - root.center.y);
+        // The root centred would leave the hub cut at the left edge: the view moves right until the
+        // hub stands at the margin, the root still whole.
+        const double hubWidth = f.layer->arrangement().notebookSize.width();
+        QVERIFY(500 - root.center.x - hubWidth / 2 < canvasLayerPlacement::hubRootMargin);
+        QCOMPARE(f.state.viewport().offset.x - hubWidth / 2, canvasLayerPlacement::hubRootMargin);
+        QVERIFY(canvasLayerPlacement::screenFrame(root, f.state.viewport()).right() <= 1000 - canvasLayerPlacement::hubRootMargin);
         // Coming on screen again keeps the overview where it is.
         f.setViewport(5, 6, 1.5);
         f.layer->hide();
@@ -436,7 +441,8 @@ private Q_SLOTS:
     void shortPressIsNoDrag()
     {
         LayerSceneFixture f;
-        const QPointF press = f.screenCentre(5);
+        // A whole point, so that the 1.7-point move is not rounded into a larger one.
+        const QPointF press = f.screenCentre(5).toPoint();
         f.mouse(QEvent::MouseButtonPress, press);
         f.mouse(QEvent::MouseMove, press + QPointF(1.2, 1.2)); // 1.7 points
         f.mouse(QEvent::MouseButtonRelease, press + QPointF(1.2, 1.2));

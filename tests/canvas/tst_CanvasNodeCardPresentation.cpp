@@ -52,6 +52,21 @@ const CanvasCardPill* pillOf(const QList<CanvasCardPill>& pills, CanvasCardPillK
     return nullptr;
 }
 
+// One pill of a card's row, as the card builds it.
+inline CanvasCardPill pill(CanvasCardPillKind kind, const QString& label, int layoutPriority,
+                           std::optional<double> maximumLabelWidth = std::nullopt, std::optional<double> dotOpacity = std::nullopt)
+{
+    CanvasCardPill p;
+    p.kind = kind;
+    p.label = label;
+    p.layoutPriority = layoutPriority;
+    if (maximumLabelWidth)
+        p.maximumLabelWidth = *maximumLabelWidth;
+    if (dotOpacity)
+        p.dotOpacity = *dotOpacity;
+    return p;
+}
+
 } // namespace tovan::canvasnodecardpresentation_test
 
 
@@ -606,17 +621,10 @@ private slots:
         gap.label = QStringLiteral("gap · Conservation of angular momentum");
         gap.maximumLabelWidth = 150;
         gap.layoutPriority = 3;
-        tovan::CanvasCardPill source;
-        source.kind = tovan::CanvasCardPillKind::source;
-        source.label = QStringLiteral("Feynman Lectures on Physics, Volume I");
-        source.maximumLabelWidth = 160;
-        source.dotOpacity = 1.0;
-        source.layoutPriority = 2;
-        tovan::CanvasCardPill citation;
-        citation.kind = tovan::CanvasCardPillKind::citation;
-        citation.label = QStringLiteral("12 citations");
-        citation.dotOpacity = 1.0;
-        citation.layoutPriority = 1;
+        const tovan::CanvasCardPill source = tovan::canvasnodecardpresentation_test::pill(
+            tovan::CanvasCardPillKind::source, QStringLiteral("Feynman Lectures on Physics, Volume I"), 2, 160, 1.0);
+        const tovan::CanvasCardPill citation = tovan::canvasnodecardpresentation_test::pill(
+            tovan::CanvasCardPillKind::citation, QStringLiteral("12 citations"), 1, std::nullopt, 1.0);
         tovan::CanvasCardPill image;
         image.kind = tovan::CanvasCardPillKind::image;
         image.label = QStringLiteral("3 images");
@@ -635,6 +643,47 @@ private slots:
         QVERIFY(layout.pills.size() < 4);
         QCOMPARE(layout.pills.last().index, 1); // the source pill, cut to what is left
         QVERIFY(layout.pills.last().shownLabel.contains(QChar(0x2026)));
+    }
+
+    // A count reads nothing when cut ("2 ci…ions"): it shows whole, the titles before it giving way
+    // down to half their width, or not at all.
+    void countPillIsWholeOrLeftOut_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<int>("children");
+        QTest::addColumn<bool>("countShown");
+        // A collapsed card's row: 335 less its margins.
+        QTest::newRow("card row with a child") << 307.0 << 1 << true;
+        QTest::newRow("card row with many children") << 307.0 << 128 << true;
+        QTest::newRow("titles would have to go below half") << 200.0 << 1 << false;
+    }
+    void countPillIsWholeOrLeftOut()
+    {
+        QFETCH(double, width);
+        QFETCH(int, children);
+        QFETCH(bool, countShown);
+        using tovan::CanvasCardPillRow;
+        const QFont font = CanvasCardPillRow::font();
+        const tovan::CanvasCardPill source = tovan::canvasnodecardpresentation_test::pill(
+            tovan::CanvasCardPillKind::source, QString::fromUtf8("Cell Biology Primer  ·  p. 2"), 2, 160, 1.0);
+        const tovan::CanvasCardPill citation = tovan::canvasnodecardpresentation_test::pill(
+            tovan::CanvasCardPillKind::citation, QStringLiteral("2 citations"), 1, std::nullopt, 1.0);
+        const auto layout = CanvasCardPillRow::arrange({source, citation}, children, width, font);
+
+        const auto shown = std::find_if(layout.pills.cbegin(), layout.pills.cend(),
+                                        [](const CanvasCardPillRow::PlacedPill& p) { return p.index == 1; });
+        QCOMPARE(shown != layout.pills.cend(), countShown);
+        if (shown != layout.pills.cend()) {
+            QCOMPARE(shown->shownLabel, citation.label);
+            QVERIFY(shown->labelRect.width() >= CanvasCardPillRow::idealLabelWidth(citation, font));
+        }
+        // The source stays, cut in the middle, never below half its width; nothing leaves the row.
+        QCOMPARE(layout.pills.first().index, 0);
+        QVERIFY(layout.pills.first().labelRect.width() >= 80 - 0.01);
+        for (const auto& placed : layout.pills)
+            QVERIFY(placed.rect.right() <= layout.childCount->rect.left() - 6 + 0.01);
+        for (qsizetype i = 1; i < layout.pills.size(); ++i)
+            QVERIFY(layout.pills[i].rect.left() >= layout.pills[i - 1].rect.right() + 6 - 0.01);
     }
 
     void pillRowLeavesOutWhatCannotShowAnEllipsis()

@@ -3,6 +3,7 @@
 #include "FakeMediaRepository.h"
 #include "ManualClock.h"
 #include "TestRegistry.h"
+#include "TileColors.h"
 
 #include "exports/model/WorkspaceMediaModel.h"
 #include "exports/view/AnkiExportSheet.h"
@@ -14,6 +15,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -223,6 +225,31 @@ private slots:
         QCOMPARE(sheet->scopeRows()[2]->accessibleName(), QStringLiteral("Empty, 0 cards"));
         QCOMPARE(sheet->exportButton()->accessibleName(), QStringLiteral("Export selected flashcards to Anki"));
         QCOMPARE(sheet->deckNameField()->accessibleName(), QString::fromUtf8("Deck name, Biology 101 · All review cards"));
+    }
+
+    // The whole workspace's tile takes the primary colour: light in dark, where its white mark
+    // vanished into it.
+    void ankiWorkspaceTileStandsOut_data()
+    {
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::newRow("light") << ColorScheme::light;
+        QTest::newRow("dark") << ColorScheme::dark;
+    }
+    void ankiWorkspaceTileStandsOut()
+    {
+        QFETCH(ColorScheme, scheme);
+        TovanPalette::apply(scheme);
+        const auto light = qScopeGuard([] { TovanPalette::apply(ColorScheme::light); });
+        SheetFixture f;
+        auto sheet = f.open<AnkiExportSheet>();
+        ExportSheetButton* row = sheet->scopeRows().first();
+        const double s = sheet->scale();
+        const QRect tile = QRectF((15 + 20 + 13) * s, row->height() / 2.0 - 14 * s, 28 * s, 28 * s).toAlignedRect();
+        const TileColors colors = tileColors(row->grab().toImage(), tile);
+        const double tileRatio = TovanPalette::contrastRatio(colors.fill, colors.behind);
+        const double markRatio = TovanPalette::contrastRatio(colors.mark, colors.fill);
+        QVERIFY2(tileRatio >= 3, qPrintable(QStringLiteral("tile %1:1").arg(tileRatio, 0, 'f', 2)));
+        QVERIFY2(markRatio >= 4.5, qPrintable(QStringLiteral("mark %1:1").arg(markRatio, 0, 'f', 2)));
     }
 
     void ankiChoosingANotebook()

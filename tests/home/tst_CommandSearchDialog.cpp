@@ -4,18 +4,22 @@
 #include "ToldFocus.h"
 
 #include "home/view/CommandSearchDialog.h"
+#include "ui-kit/ScrollEdgeFades.h"
 #include "ui-kit/TovanMotionPreference.h"
+#include "ui-kit/TovanPalette.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QPointer>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace tovan;
 using namespace tovan::test;
@@ -288,6 +292,50 @@ private Q_SLOTS:
         QVERIFY(rig.dialog->rows().isEmpty());
         QTest::mouseClick(chips[1], Qt::LeftButton);
         QCOMPARE(rig.dialog->rows().size(), 3);
+    }
+
+    // The card is at most 620 wide and the chips do not fit: the strip fades out at the end that has
+    // more past it, and the mouse wheel moves it there.
+    void chipStripSaysMoreFollow_data()
+    {
+        QTest::addColumn<int>("window");
+        QTest::newRow("980") << 980;
+        QTest::newRow("800") << 800;
+    }
+    void chipStripSaysMoreFollow()
+    {
+        QFETCH(int, window);
+        commandsearchdialogtest::Rig rig({window, 680});
+        QTRY_COMPARE(rig.dialog->presence(), 1.0);
+        const auto chips = rig.dialog->chips();
+        auto* strip = qobject_cast<QScrollArea*>(chips.first()->parentWidget()->parentWidget()->parentWidget());
+        QVERIFY(strip);
+        QTRY_VERIFY(strip->viewport()->width() > 0);
+        const auto cutAtTheEnd = [&] {
+            return chips.last()->mapTo(strip->viewport(), QPoint(chips.last()->width(), 0)).x() > strip->viewport()->width();
+        };
+        QVERIFY(cutAtTheEnd());
+        kit::ScrollEdgeFades* fades = rig.dialog->chipFades();
+        QVERIFY(fades);
+        QVERIFY(fades->fadesTrailingEdge());
+        QVERIFY(!fades->fadesLeadingEdge());
+        // Next to the strip's end the card's colour: what is cut there has faded out.
+        const QImage picture = rig.dialog->grab().toImage();
+        const QPoint lastColumn = strip->viewport()->mapTo(rig.dialog, QPoint(strip->viewport()->width() - 3,
+                                                                            chips.last()->geometry().center().y()));
+        const QColor shown = picture.pixelColor(lastColumn);
+        const QColor card = TovanPalette::windowBackground();
+        QVERIFY2(std::abs(shown.red() - card.red()) <= 3 && std::abs(shown.green() - card.green()) <= 3
+                     && std::abs(shown.blue() - card.blue()) <= 3,
+                 qPrintable(shown.name()));
+
+        // A wheel turned down goes to the end: the last chip is whole, the fade is at the start.
+        QWheelEvent wheel(QPointF(20, 10), strip->viewport()->mapToGlobal(QPointF(20, 10)), QPoint(), QPoint(0, -1200),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(strip->viewport(), &wheel);
+        QVERIFY(!cutAtTheEnd());
+        QVERIFY(fades->fadesLeadingEdge());
+        QVERIFY(!fades->fadesTrailingEdge());
     }
 
     // Tab goes from the field through the chips in order; Space picks the focused one; a click

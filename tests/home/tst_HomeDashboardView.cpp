@@ -316,6 +316,43 @@ private Q_SLOTS:
             QCOMPARE(recent->height(), questions->height());
     }
 
+    // In the default and the small window a question or saved item too long for its row ends in an
+    // ellipsis inside the row; the row's text and its spoken name stay whole.
+    void longRowTextsEndInAnEllipsis_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("980") << 980;
+        QTest::newRow("800") << 800;
+    }
+    void longRowTextsEndInAnEllipsis()
+    {
+        using namespace homedashboardviewtest;
+        QFETCH(int, width);
+        const QString longText = QStringLiteral("What happens to the chromosomes during mitosis and meiosis, and why "
+                                                "do the daughter cells of the one differ from those of the other, "
+                                                "when both begin from the same cell?");
+        HomeDashboard d = dashboard();
+        d.questions.prepend(question(longText, "answered"));
+        d.savedLater.prepend(saved(longText, false, w1, n1));
+        Rig rig(width);
+        rig.showLoaded(d);
+        QCoreApplication::processEvents();
+        for (const char* rowName : {"questionRow", "savedRow"}) {
+            TovanTableRowButton* row = rig.all<TovanTableRowButton>(rowName).first();
+            QTRY_VERIFY(row->width() > 0);
+            QVERIFY2(row->accessibleName().startsWith(longText), rowName);
+            ToneLabel* text = nullptr;
+            for (ToneLabel* label : row->findChildren<ToneLabel*>())
+                if (label->text() == longText)
+                    text = label;
+            QVERIFY2(text, rowName);
+            QVERIFY2(QRect(QPoint(), row->size()).contains(QRect(text->mapTo(row, QPoint()), text->size())), rowName);
+            const QString shown = text->shownText();
+            QVERIFY2(shown.endsWith(QChar(0x2026)) && longText.startsWith(shown.chopped(1)), qPrintable(shown));
+            QVERIFY(text->fontMetrics().horizontalAdvance(shown) <= text->contentsRect().width());
+        }
+    }
+
     void calendarHoverBeforeFocusAndTheLeaveRule()
     {
         using namespace homedashboardviewtest;

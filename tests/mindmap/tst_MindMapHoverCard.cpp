@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 
 using namespace tovan;
@@ -517,6 +518,54 @@ private Q_SLOTS:
         QCOMPARE(title->height(), 2 * title->fontMetrics().lineSpacing());
         QCOMPARE(title->text(), in.topic.title);
         QVERIFY(card.texts().contains(QStringLiteral("· under ") + *in.parentTitle));
+    }
+
+    // The card of a 980- or 800-point window with a description, a reason and evidence rows: all of
+    // it stands inside the card's scrolling area, whose width it takes; nothing runs past the right.
+    void theCardsContentKeepsToItsWidth_data()
+    {
+        QTest::addColumn<int>("cardWidth");
+        QTest::newRow("a 980-point window's card") << 333;
+        QTest::newRow("an 800-point window's card") << 300;
+    }
+    void theCardsContentKeepsToItsWidth()
+    {
+        QFETCH(int, cardWidth);
+        TovanPalette::apply(ColorScheme::light);
+        MindMapInspector card;
+        MindMapInspector::Inputs in;
+        in.topic.id = pid(3);
+        in.topic.title = QStringLiteral("Mitochondria make most of the cell's ATP");
+        in.topic.reason = QStringLiteral("Where the energy of food is turned into a form the cell can spend.");
+        in.topic.parentId = pid(1);
+        in.parentTitle = QStringLiteral("Cells run on chemical energy");
+        in.canFocusBranch = true;
+        in.questions = {question(1), question(2)};
+        in.questions[0].questionText = QStringLiteral("What does the mitochondrion do?");
+        in.questions[1].questionText = QStringLiteral("How does the cell make ATP from glucose?");
+        for (int n : {1, 2}) {
+            CanvasPrincipleEvent e = evidenceEvent(n);
+            e.eventType = QStringLiteral("open_response_demonstrated");
+            in.projection.activeEvents << e;
+        }
+        in.projection.state = PrincipleEvidenceState::demonstrated;
+        card.setInputs(in);
+        card.resize(cardWidth, 460);
+        card.show();
+        QCoreApplication::processEvents();
+        auto* area = card.findChild<QScrollArea*>();
+        QVERIFY(area);
+        QWidget* content = area->widget();
+        QCOMPARE(content->width(), area->viewport()->width());
+        QStringList past;
+        for (QWidget* w : content->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(&card))
+                continue;
+            const QRect inArea(w->mapTo(area->viewport(), QPoint()), w->size());
+            if (inArea.right() >= area->viewport()->width())
+                past << QStringLiteral("%1 (%2) to %3").arg(w->metaObject()->className(), w->objectName()).arg(inArea.right());
+        }
+        QVERIFY2(past.isEmpty(), qPrintable(past.join(QStringLiteral(", "))));
     }
 
     // A 1 MB concept title: the hover card and a map card each show the first part of it in their

@@ -136,6 +136,42 @@ private Q_SLOTS:
                  expected);
     }
 
+    // A card over the legend of a small window ends 12 points above it: shortened where its top may
+    // stay, lifted to keep 240 points, left where the window has no room for that.
+    void cardFrameKeepsTheLegendClear_data()
+    {
+        QTest::addColumn<QPointF>("anchor");
+        QTest::addColumn<QSizeF>("size");
+        QTest::addColumn<QRectF>("legend");
+        QTest::addColumn<QRectF>("expected");
+        // 980 × 680: the card 333 wide (34 %), 460 high; the legend 192 × 198 in the corner.
+        const QRectF legend980(766, 462, 192, 198);
+        QTest::newRow("beside the legend: shortened")
+            << QPointF(400, 122) << QSizeF(980, 680) << legend980 << QRectF(630, 58, 333.2, 462 - 12 - 58);
+        QTest::newRow("low node: shortened to what is left")
+            << QPointF(400, 400) << QSizeF(980, 680) << legend980 << QRectF(630, 204, 333.2, 462 - 12 - 204);
+        QTest::newRow("a taller legend: lifted to keep 240")
+            << QPointF(400, 400) << QSizeF(980, 680) << QRectF(766, 400, 192, 260) << QRectF(630, 400 - 12 - 240, 333.2, 240);
+        QTest::newRow("clear of the legend: as it was")
+            << QPointF(84, 122) << QSizeF(980, 680) << legend980 << QRectF(314, 58, 333.2, 460);
+        // 800 × 600 (legend 192 × 198 at 586, 382): its top leaves 354 above.
+        QTest::newRow("800 window: shortened")
+            << QPointF(300, 122) << QSizeF(800, 600) << QRectF(586, 382, 192, 198) << QRectF(484, 58, 300, 382 - 12 - 58);
+        QTest::newRow("no room for 240 above it: as it was")
+            << QPointF(400, 122) << QSizeF(980, 300) << QRectF(766, 150, 192, 130) << QRectF(630, 16, 333.2, 268);
+    }
+    void cardFrameKeepsTheLegendClear()
+    {
+        QFETCH(QPointF, anchor);
+        QFETCH(QSizeF, size);
+        QFETCH(QRectF, legend);
+        QFETCH(QRectF, expected);
+        const QRectF frame = mindMapHover::hoverCardFrame(placed(1, anchor.x(), anchor.y()), viewport(0, 0, 1), size, legend);
+        QCOMPARE(frame, expected);
+        if (frame.height() < std::min(460.0, size.height() - 32))
+            QVERIFY(!frame.intersects(legend));
+    }
+
     void corridor_data()
     {
         QTest::addColumn<QRectF>("node");

@@ -32,6 +32,11 @@ namespace tst_mindmapscreen {
 const QStringList threeBranches{"1:0 Energy", "2<1:0 Work", "3<1:1 Heat", "4<1:2 Power", "5<2:0 Force",
                                 "6<2:1 Distance"};
 
+// A root, three children, seven grandchildren and one concept a level further: four columns.
+const QStringList fourLevels{"1:0 Cells", "2<1:0 Mitochondria", "3<1:1 ATP", "4<1:2 Glucose",
+                             "5<2:0 Transport", "6<2:1 Synthase", "7<3:0 Bond", "8<3:1 Recycle",
+                             "9<4:0 Glycolysis", "10<4:1 Krebs", "11<4:2 Oxygen", "12<11:0 Ferments"};
+
 MindMapPresentationState withViewport(double x, double y, double zoom)
 {
     MindMapPresentationState s;
@@ -109,6 +114,42 @@ private Q_SLOTS:
         screen.resize(900, 700);
         rig.settle();
         QCOMPARE(model.viewport(), moved);
+    }
+
+    // The first view of a map that would run under the legend in a small window is fitted beside
+    // what floats over it: no concept under the header, the legend, the toolbar or home.
+    void theFirstFitKeepsConceptsClearOfTheFloatingPieces_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("980 x 680") << QSize(980, 680);
+        QTest::newRow("800 x 600") << QSize(800, 600);
+        QTest::newRow("1600 x 1000") << QSize(1600, 1000);
+    }
+    void theFirstFitKeepsConceptsClearOfTheFloatingPieces()
+    {
+        QFETCH(QSize, size);
+        MindMapScreenRig rig;
+        rig.repository.principles.push(reply(fourLevels));
+        FirstPrinciplesMindMapScreen& screen = rig.show(size);
+        QVERIFY(screen.fittedInitialViewport());
+        QVERIFY(screen.legend()->isVisible());
+        QList<QPair<QString, QRect>> pieces{{QStringLiteral("header"), screen.header()->geometry()},
+                                            {QStringLiteral("legend"), screen.legend()->geometry()},
+                                            {QStringLiteral("home"), screen.homeButton()->geometry()}};
+        for (const QWidget* surface : screen.toolbar()->surfaces())
+            if (surface->isVisibleTo(&screen))
+                pieces.append({QStringLiteral("toolbar"), QRect(surface->mapTo(&screen, QPoint()), surface->size())});
+        const MindMapLayout& layout = screen.model().layout();
+        QCOMPARE(layout.points.size(), fourLevels.size());
+        for (const MindMapLayoutPoint& point : layout.points) {
+            const QRectF card = mindMapHover::nodeScreenFrame(point, screen.model().viewport());
+            QVERIFY2(QRectF(screen.rect()).contains(card), qPrintable(QStringLiteral("concept %1 leaves the screen").arg(point.id.toString())));
+            for (const auto& [name, rect] : pieces)
+                QVERIFY2(!card.intersects(QRectF(rect)),
+                         qPrintable(QStringLiteral("concept %1 under the %2").arg(point.id.toString(), name)));
+        }
+        // Still the whole map, and no smaller than it need be.
+        QVERIFY(screen.model().viewport().zoom >= 0.35);
     }
 
     void anEmptyLoadLeavesTheFitForTheFirstConcepts()
@@ -497,6 +538,52 @@ private Q_SLOTS:
         QVERIFY(!screen.legend()->isVisible());
         screen.resize(900, 700);
         QVERIFY(screen.legend()->isVisible());
+    }
+
+    // A reveal moves the map under the title block: its text reads on a patch of the map's ground,
+    // the same whether concepts lie beneath it or not.
+    void theHeaderReadsOverConceptsAfterAReveal_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("dark");
+        for (const QSize size : {QSize(980, 680), QSize(800, 600)})
+            for (const bool dark : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1 x %2 %3").arg(size.width()).arg(size.height()).arg(dark ? u"dark" : u"light")))
+                    << size << dark;
+    }
+    void theHeaderReadsOverConceptsAfterAReveal()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, dark);
+        const auto restore = qScopeGuard([] { TovanPalette::apply(ColorScheme::light); });
+        TovanPalette::apply(dark ? ColorScheme::dark : ColorScheme::light);
+        MindMapScreenRig rig;
+        rig.repository.principles.push(reply(fourLevels));
+        FirstPrinciplesMindMapScreen& screen = rig.show(size);
+        screen.selectSearchResult(pid(9));
+        QTRY_VERIFY(!screen.model().isLayoutPending());
+        rig.settle();
+        const MindMapArtifactHeader* header = screen.header();
+        const QRect text = header->backdropRect().toAlignedRect().translated(header->pos()).intersected(screen.rect());
+        QVERIFY(text.width() > 200);
+        bool beneath = false;
+        for (const MindMapLayoutPoint& point : screen.model().layout().points)
+            beneath = beneath || mindMapHover::nodeScreenFrame(point, screen.model().viewport()).intersects(QRectF(text));
+        QVERIFY2(beneath, "the reveal leaves no concept under the title block");
+        const QImage over = screen.grab(text).toImage();
+
+        // The same block with the map moved far away.
+        CanvasViewport away = screen.model().viewport();
+        away.offset.x += 20000;
+        screen.model().setViewport(away);
+        rig.settle();
+        const QImage bare = screen.grab(text).toImage();
+        QCOMPARE(over.size(), bare.size());
+        int differing = 0;
+        for (int y = 0; y < over.height(); ++y)
+            for (int x = 0; x < over.width(); ++x)
+                differing += over.pixel(x, y) != bare.pixel(x, y);
+        QCOMPARE(differing, 0);
     }
 
     // The counts line is read, over the canvas, in either scheme.

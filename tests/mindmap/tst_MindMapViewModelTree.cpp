@@ -1,6 +1,9 @@
 #include "MindMapViewModelRig.h"
 #include "TestRegistry.h"
 
+#include "mindmap/model/MindMapFit.h"
+#include "mindmap/model/MindMapHoverGeometry.h"
+
 #include <QSignalSpy>
 #include <QTest>
 
@@ -303,6 +306,58 @@ private Q_SLOTS:
         QCOMPARE(model.viewport().viewPoint({content.center().x(), content.center().y()}),
                  QPointF(view.width() / 2, view.height() / 2));
         QVERIFY(model.isPresentationSavePending());
+    }
+
+    // What floats over the map: where the plain fit puts a concept under a piece, the map moves, and
+    // shrinks only as far as it must, to lie inside the view with every concept clear of them all;
+    // otherwise the plain fit stands.
+    void fitClearOfFloatingPieces_data()
+    {
+        QTest::addColumn<QStringList>("topics");
+        QTest::addColumn<QList<QRectF>>("pieces");
+        QTest::addColumn<bool>("plain");
+        QTest::addColumn<double>("lowestZoom");
+        QTest::addColumn<double>("highestZoom");
+        const double plainZoom = 456.0 / 580.0;
+        QTest::newRow("no pieces") << roots(3) << QList<QRectF>{} << true << plainZoom << plainZoom;
+        QTest::newRow("a piece in an empty corner")
+            << roots(3) << QList<QRectF>{{0, 0, 40, 40}} << true << plainZoom << plainZoom;
+        // The lowest root's card runs under it: moved aside, the map keeps its zoom.
+        QTest::newRow("a legend over the lowest concept")
+            << roots(3) << QList<QRectF>{{440, 400, 360, 200}} << false << plainZoom << plainZoom;
+        QTest::newRow("a header and a legend")
+            << roots(3) << QList<QRectF>{{16, 9, 390, 90}, {440, 400, 360, 200}} << false << plainZoom << plainZoom;
+        // Only 272 points of height stay clear below it: the map shrinks to fit them, no further.
+        QTest::newRow("a bar over the upper half")
+            << roots(3) << QList<QRectF>{{0, 0, 800, 300}} << false << 0.6 << 0.67;
+        QTest::newRow("a map past the smallest zoom stays as it is")
+            << roots(40) << QList<QRectF>{{440, 400, 360, 200}} << true << 0.35 << 0.35;
+        QTest::newRow("no part of the view is clear")
+            << roots(3) << QList<QRectF>{{0, 0, 800, 600}} << true << plainZoom << plainZoom;
+    }
+    void fitClearOfFloatingPieces()
+    {
+        QFETCH(QStringList, topics);
+        QFETCH(QList<QRectF>, pieces);
+        QFETCH(bool, plain);
+        QFETCH(double, lowestZoom);
+        QFETCH(double, highestZoom);
+        MindMapRig rig;
+        auto& model = rig.make(topics);
+        const QSizeF view(800, 600);
+        model.fit(view);
+        const CanvasViewport plainFit = model.viewport();
+        model.fit(view, pieces);
+        const double zoom = model.viewport().zoom;
+        QVERIFY2(zoom >= lowestZoom - 1e-9 && zoom <= highestZoom + 1e-9, qPrintable(QString::number(zoom)));
+        if (plain) {
+            QCOMPARE(model.viewport(), plainFit);
+            return;
+        }
+        QVERIFY(mindMapFit::covers(model.layout(), plainFit, pieces));
+        QVERIFY(!mindMapFit::covers(model.layout(), model.viewport(), pieces));
+        for (const MindMapLayoutPoint& point : model.layout().points)
+            QVERIFY(QRectF(QPointF(), view).contains(mindMapHover::nodeScreenFrame(point, model.viewport())));
     }
 
     void fittingAnEmptyMap()

@@ -18,6 +18,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <limits>
+
 using namespace tovan;
 using namespace tovan::test;
 using namespace tovan::test::pendingevents;
@@ -482,6 +484,29 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("%1 at y %2 to %3").arg(name).arg(inView.top()).arg(inView.bottom())));
             QCOMPARE(control->visibleRegion(), QRegion(control->rect()));
         }
+        // The card gives way by its faces' height, not by being cut: its rounded frame shows whole.
+        ReviewFlashCardView* card = rig.view->card();
+        QVERIFY2((QRegion(card->frameRect()) - card->visibleRegion()).isEmpty(),
+                 qPrintable(QStringLiteral("frame %1 high, %2 shown").arg(card->frameRect().height()).arg(card->visibleRegion().boundingRect().height())));
+    }
+
+    // The card's faces keep their height where the room allows and give way to a short room, down
+    // to a floor below which the card scrolls.
+    void facesGiveWayToAShortRoom_data()
+    {
+        QTest::addColumn<double>("room");
+        QTest::addColumn<double>("faces");
+        // A 680-wide card: faces 353.6 high, the whole card 48 + 1 + 353.6 + 12 + 22.
+        QTest::newRow("room for all of it") << 436.6 << 353.6;
+        QTest::newRow("unbounded") << std::numeric_limits<double>::infinity() << 353.6;
+        QTest::newRow("a short room") << 383.0 << 300.0;
+        QTest::newRow("below the floor") << 150.0 << ReviewFlashCardView::minimumFaceHeight;
+    }
+    void facesGiveWayToAShortRoom()
+    {
+        QFETCH(double, room);
+        QFETCH(double, faces);
+        QCOMPARE(ReviewFlashCardView::faceHeight(680, room), faces);
     }
 
     // The line that says the review is only in memory reads on the window in both schemes (a

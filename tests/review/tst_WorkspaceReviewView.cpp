@@ -2,6 +2,7 @@
 #include "FakeReviewRepository.h"
 #include "ReviewSessionRig.h"
 #include "TestRegistry.h"
+#include "TileColors.h"
 
 #include "review/model/WorkspaceReviewModel.h"
 #include "review/view/ReviewPreviewDeck.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -295,6 +297,36 @@ private Q_SLOTS:
         for (ReviewPreviewCard* shown : rig.view->previewDeck()->cards())
             QVERIFY(!shown->isFlipped());
         QCOMPARE(study->estimateLine()->text(), QStringLiteral("About 2 min · from Notebook 1"));
+    }
+
+    // The all-notebooks tile and its mark stand out in both schemes: a black tile vanished into
+    // the dark panel.
+    void allNotebooksTileStandsOut_data()
+    {
+        QTest::addColumn<ColorScheme>("scheme");
+        QTest::newRow("light") << ColorScheme::light;
+        QTest::newRow("dark") << ColorScheme::dark;
+    }
+    void allNotebooksTileStandsOut()
+    {
+        QFETCH(ColorScheme, scheme);
+        TovanPalette::apply(scheme);
+        const auto light = qScopeGuard([] { TovanPalette::apply(ColorScheme::light); });
+        TabRig rig;
+        QVERIFY(rig.showLoaded());
+        ReviewScopeRow* all = rig.view->studyPanel()->scopeRows().first();
+        QWidget* tile = nullptr;
+        for (QWidget* child : all->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (child->size() == QSize(34, 34))
+                tile = child;
+        QVERIFY(tile);
+        const TileColors colors = tileColors(all->grab().toImage(), tile->geometry());
+        const double tileRatio = TovanPalette::contrastRatio(colors.fill, colors.behind);
+        const double markRatio = TovanPalette::contrastRatio(colors.mark, colors.fill);
+        QVERIFY2(tileRatio >= 3, qPrintable(QStringLiteral("tile %1:1").arg(tileRatio, 0, 'f', 2)));
+        QVERIFY2(markRatio >= 4.5, qPrintable(QStringLiteral("mark %1:1").arg(markRatio, 0, 'f', 2)));
+        if (scheme == ColorScheme::light)
+            QCOMPARE(colors.fill, QColor(Qt::black));
     }
 
     void startDisabledAtZero()

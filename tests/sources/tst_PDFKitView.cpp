@@ -343,6 +343,23 @@ private Q_SLOTS:
         QCOMPARE(rig.view.scaleFactor(), TovanPDFView::maxScaleFactor);
     }
 
+    // In a view as narrow as the source pane of an 800-point window the page keeps a readable
+    // scale at 100 % and scrolls sideways; the zoom still counts from there.
+    void aNarrowViewKeepsThePageReadable()
+    {
+        using namespace pdfkitviewtest;
+        Rig rig;
+        rig.make();
+        QVERIFY(rig.loaded());
+        rig.view.resize(330, 600);
+        QTRY_VERIFY(qAbs(rig.view.scaleFactor() - 0.75) < 1e-6);
+        QVERIFY((rig.view.fitWidth() - 52) / 612.0 < 0.75);
+        QTRY_VERIFY(rig.view.horizontalScrollBar()->maximum() > 0);
+        rig.value.zoomPercent = 150;
+        rig.update();
+        QVERIFY(qAbs(rig.view.scaleFactor() - 0.75 * 1.5) < 1e-6);
+    }
+
     void marksArePlacedByOffsetsLookupOrFallback()
     {
         using namespace pdfkitviewtest;

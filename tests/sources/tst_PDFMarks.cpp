@@ -85,6 +85,27 @@ private Q_SLOTS:
         QCOMPARE(tovan::pdfmarks::scaleFor(fit, percent, 0.25, 5.0), scale);
     }
 
+    // A PDF's 100 % is the fit, but no smaller than a readable 0.75: the source pane of an
+    // 800-point window fitted a letter page at about 0.45.
+    void aPDFFitStaysReadable_data()
+    {
+        QTest::addColumn<double>("viewWidth");
+        QTest::addColumn<double>("pageWidth");
+        QTest::addColumn<double>("fit");
+        QTest::newRow("wide view: the fit") << 852.0 << 800.0 << 1.0;
+        QTest::newRow("source pane at 980") << 520.0 << 612.0 << 468 / 612.0;
+        QTest::newRow("source pane at 800") << 320.0 << 612.0 << 0.75;
+        QTest::newRow("a sliver") << 60.0 << 800.0 << 0.75;
+    }
+    void aPDFFitStaysReadable()
+    {
+        QFETCH(double, viewWidth);
+        QFETCH(double, pageWidth);
+        QFETCH(double, fit);
+        QCOMPARE(tovan::pdfmarks::readableFitScale(viewWidth, pageWidth), fit);
+        QVERIFY(tovan::pdfmarks::readableFitScale(viewWidth, pageWidth) >= tovan::pdfmarks::fitScale(viewWidth, pageWidth));
+    }
+
     void zoomReapplies()
     {
         using tovan::pdfmarks::zoomNeedsApplying;
@@ -135,6 +156,30 @@ private Q_SLOTS:
         QFETCH(QSizeF, host);
         QFETCH(QPointF, center);
         QCOMPARE(tovan::pdfmarks::toolbarCenter(anchor, host), center);
+    }
+
+    // Given the bar's width, the bar stays wholly inside the host, 8 points from its sides.
+    void toolbarPlacementKeepsTheBarInside_data()
+    {
+        QTest::addColumn<QPointF>("anchor");
+        QTest::addColumn<double>("hostWidth");
+        QTest::addColumn<double>("barWidth");
+        QTest::addColumn<double>("x");
+        QTest::newRow("wide host: the rule alone") << QPointF(400, 200) << 800.0 << 302.0 << 400.0;
+        QTest::newRow("wide host, right edge: the rule alone") << QPointF(790, 200) << 800.0 << 302.0 << 590.0;
+        QTest::newRow("narrow host, left anchor") << QPointF(20, 200) << 335.0 << 302.0 << 335 - 8 - 151.0;
+        QTest::newRow("narrow host, right anchor") << QPointF(330, 200) << 335.0 << 302.0 << 335 - 8 - 151.0;
+        QTest::newRow("host narrower than the bar: its leading end") << QPointF(100, 200) << 250.0 << 302.0 << 8 + 151.0;
+    }
+    void toolbarPlacementKeepsTheBarInside()
+    {
+        QFETCH(QPointF, anchor);
+        QFETCH(double, hostWidth);
+        QFETCH(double, barWidth);
+        QFETCH(double, x);
+        const QPointF centre = tovan::pdfmarks::toolbarCenter(anchor, QSizeF(hostWidth, 600), barWidth);
+        QCOMPARE(centre.x(), x);
+        QCOMPARE(centre.y(), 200.0);
     }
 
     void contentLinks_data()

@@ -414,6 +414,47 @@ private Q_SLOTS:
         QCOMPARE(pdf.model->zoomPercent(), 50);
     }
 
+    // In the source pane of a small window a PDF's bar keeps its zoom buttons: the zoom's value and
+    // divider give way, then the room between the controls, never the buttons; nothing overlaps.
+    void aNarrowPaneKeepsTheZoomButtons_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("zoomValue");
+        QTest::newRow("source pane at 800") << 360 << false;
+        QTest::newRow("source pane at 980") << 520 << true;
+        QTest::newRow("wide") << 900 << true;
+    }
+    void aNarrowPaneKeepsTheZoomButtons()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, zoomValue);
+        Rig pdf;
+        pdf.inputs.showsStudyTools = true; // as the canvas's companion shows it
+        pdf.repo.content.answer = pdfContent();
+        pdf.repo.signedURL.answer = pdf.writePDF(3);
+        SourceReaderView& view = pdf.make(QSize(width, 600));
+        QTRY_COMPARE(view.face(), Face::loaded);
+        SourceReaderBar* bar = view.readerBar();
+        QTRY_VERIFY(bar->positionLabel()->isVisible());
+        QVERIFY(bar->zoomOutButton()->isVisible());
+        QVERIFY(bar->zoomInButton()->isVisible());
+        QList<QWidget*> shown;
+        for (QWidget* w : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (w->isVisible())
+                shown << w;
+        QCOMPARE(std::any_of(shown.cbegin(), shown.cend(),
+                             [](QWidget* w) { return qobject_cast<QLabel*>(w) && static_cast<QLabel*>(w)->text().endsWith(u'%'); }),
+                 zoomValue);
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            QVERIFY(bar->rect().contains(shown[i]->geometry()));
+            for (qsizetype k = i + 1; k < shown.size(); ++k)
+                QVERIFY2(!shown[i]->geometry().intersects(shown[k]->geometry()),
+                         qPrintable(shown[i]->objectName() + QStringLiteral(" and ") + shown[k]->objectName()));
+        }
+        QTest::mouseClick(bar->zoomInButton(), Qt::LeftButton);
+        QCOMPARE(pdf.model->zoomPercent(), 110);
+    }
+
     void searchKeepsItsQueryAndAsksForFocus()
     {
         Rig rig;

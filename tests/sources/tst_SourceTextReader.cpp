@@ -854,6 +854,63 @@ private Q_SLOTS:
         QCOMPARE(reader.textView()->textCursor().selectedText(), QStringLiteral("measured"));
     }
 
+    // The highlight saved, the host redraws the text with it and the selection, left standing, is
+    // reported again: the bar stays away for that passage and comes back for another one.
+    void theBarStaysAwayWhenTheTextIsRedrawnAfterAnAction()
+    {
+        SourceTextReader reader;
+        reader.resize(700, 500);
+        reader.show();
+        auto in = inputs();
+        SourceTextReaderCalls host;
+        host.wire(in, true);
+        reader.setInputs(in);
+        const qsizetype from = bodyPosition(reader, 1, "measured");
+        select(reader, from, from + 8);
+        QVERIFY(reader.isToolbarShown());
+        clickToolbar(reader, SourceSelectionToolbar::Action::highlight);
+        QCOMPARE(host.calls, QStringList{"highlight:yellow"});
+        const int rendered = reader.renderCount();
+        in.annotations = {highlight(kA, 2, "measured")};
+        reader.setInputs(in);
+        QCOMPARE(reader.renderCount(), rendered + 1);
+        QCOMPARE(reader.textView()->textCursor().selectedText(), QStringLiteral("measured"));
+        QVERIFY(!reader.selection());
+        QVERIFY(!reader.isToolbarShown());
+        // Another passage brings the bar back.
+        select(reader, from, from + 5);
+        QVERIFY(reader.isToolbarShown());
+        QCOMPARE(reader.selection()->text, QStringLiteral("measu"));
+    }
+
+    // In a reader narrower than the placement rule's 420 points (the source pane of an 800-point
+    // window) the bar stands wholly inside the reader, whatever the anchor.
+    void theBarStaysInsideANarrowReader_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("source pane at 800") << 335;
+        QTest::newRow("420") << 420;
+        QTest::newRow("700") << 700;
+    }
+    void theBarStaysInsideANarrowReader()
+    {
+        QFETCH(int, width);
+        SourceTextReader reader;
+        reader.resize(width, 500);
+        reader.show();
+        auto in = inputs();
+        SourceTextReaderCalls host;
+        host.wire(in, true);
+        reader.setInputs(in);
+        for (const QString& word : {QStringLiteral("measured"), QStringLiteral("cell")}) {
+            const qsizetype from = bodyPosition(reader, 1, word);
+            select(reader, from, from + word.size());
+            QVERIFY(reader.isToolbarShown());
+            const QRectF bar = reader.toolbar()->barRect().translated(reader.toolbar()->pos());
+            QVERIFY2(QRectF(reader.rect()).contains(bar), qPrintable(QStringLiteral("%1 at %2").arg(bar.left()).arg(bar.right())));
+        }
+    }
+
     // The bar follows the host's inputs while a passage is held: a draft opened meanwhile makes the
     // question button add to it.
     void aDraftOpenedWhileHeldTurnsTheQuestionButton()

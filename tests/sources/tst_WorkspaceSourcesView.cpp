@@ -12,6 +12,8 @@
 #include "sources/view/list/WorkspaceSourcesView.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/DestructiveActionMenuButton.h"
+#include "ui-kit/ScrollEdgeFades.h"
+#include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanMotionPreference.h"
 
 #include <QAccessible>
@@ -22,6 +24,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 using tovan::SemanticColor;
 using tovan::SourceFilterChip;
@@ -166,6 +169,66 @@ private slots:
         QCOMPARE(s.model->kindFilter(), std::make_optional(SourceKind::pdf));
         s.chip(QStringLiteral("All"))->click();
         QCOMPARE(s.model->kindFilter(), std::nullopt);
+    }
+
+    // All six kinds and a failure to retry: in the small window the chips past the row's end fade
+    // out before "Retry failed" (the YouTube chip ran under it), and the wheel brings them in.
+    void chipsPastTheEndFadeBeforeTheButtons_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("overflows");
+        QTest::newRow("800") << 800 << true;
+        QTest::newRow("1200") << 1200 << false;
+    }
+    void chipsPastTheEndFadeBeforeTheButtons()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, overflows);
+        Screen s;
+        // Ten of each kind, as in the seeded workspace: the counts take two digits.
+        QList<SourceDirectoryItem> sources{staged(1, SourceIngestionStatus::uploaded, SourceProcessingStage::failed)};
+        for (int n = 0; n < 10; ++n) {
+            sources << item(10 + n, QStringLiteral("n%1.md").arg(n), QStringLiteral("text/markdown"))
+                    << item(20 + n) << item(30 + n, QStringLiteral("d%1.pptx").arg(n), QStringLiteral("application/vnd.ms-powerpoint"))
+                    << item(40 + n, QStringLiteral("t%1.txt").arg(n), QStringLiteral("text/plain"));
+            auto web = item(50 + n, QStringLiteral("Page %1").arg(n), QStringLiteral("text/html"));
+            web.storagePath = QStringLiteral("ws/x-web-%1").arg(n);
+            auto talk = item(60 + n, QStringLiteral("Talk %1").arg(n), QStringLiteral("text/html"));
+            talk.storagePath = QStringLiteral("ws/x-youtube-%1").arg(n);
+            sources << web << talk;
+        }
+        s.show(sources);
+        QCOMPARE(s.chipTexts(), (QStringList{"All 61*", "Markdown 10", "PDF 11", "PowerPoint 10", "Text 10", "Website 10",
+                                             "YouTube 10"}));
+        s.view->resize(width, 900);
+        QTRY_VERIFY(s.view->retryButton()->isVisible());
+        QScrollArea* area = s.view->chipsArea();
+        QWidget* viewport = area->viewport();
+        QTRY_VERIFY(viewport->width() > 0);
+        SourceFilterChip* last = s.view->chips().last();
+        const auto cutAtTheEnd = [&] { return last->mapTo(viewport, QPoint(last->width(), 0)).x() > viewport->width(); };
+        QCOMPARE(cutAtTheEnd(), overflows);
+        // The chips' row ends before the button, whatever it holds.
+        QWidget* bar = s.view->retryButton()->parentWidget();
+        QVERIFY(QRect(viewport->mapTo(bar, QPoint()), viewport->size()).right() < s.view->retryButton()->geometry().left());
+        tovan::kit::ScrollEdgeFades* fades = s.view->chipFades();
+        QVERIFY(fades);
+        QCOMPARE(fades->fadesTrailingEdge(), overflows);
+        QVERIFY(!fades->fadesLeadingEdge());
+        if (!overflows)
+            return;
+        // What is cut at the row's end has faded into the page.
+        const QImage picture = s.view->grab().toImage();
+        const QColor shown = picture.pixelColor(viewport->mapTo(s.view.get(), QPoint(viewport->width() - 3, last->height() / 2)));
+        const QColor page = tovan::TovanPalette::color(SemanticColor::textBackground, tovan::ColorScheme::light);
+        QVERIFY2(std::abs(shown.red() - page.red()) <= 3 && std::abs(shown.green() - page.green()) <= 3
+                     && std::abs(shown.blue() - page.blue()) <= 3,
+                 qPrintable(shown.name()));
+        QWheelEvent wheel(QPointF(20, 10), viewport->mapToGlobal(QPointF(20, 10)), QPoint(), QPoint(0, -1200), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &wheel);
+        QVERIFY(!cutAtTheEnd());
+        QVERIFY(fades->fadesLeadingEdge());
     }
 
     void aFilterWithoutItsKindShowsNoMatch()

@@ -232,6 +232,34 @@ private Q_SLOTS:
         Q_UNUSED(token);
     }
 
+    // A 170 x 44 pill: centred at the top unless that covers what it must leave readable; then
+    // beside it along the top, else just below it.
+    void capsuleKeepsClearOfTheBreadcrumb_data()
+    {
+        QTest::addColumn<double>("width");
+        QTest::addColumn<QList<QRectF>>("keepClear");
+        QTest::addColumn<QRectF>("expected");
+        QTest::newRow("nothing to keep clear") << 800.0 << QList<QRectF>{} << QRectF(315, 14, 170, 44);
+        QTest::newRow("a short breadcrumb at the left")
+            << 800.0 << QList<QRectF>{{150, 14, 120, 20}, {600, 8, 180, 32}} << QRectF(315, 14, 170, 44);
+        // 980 wide: the crumb ends at 424, the search begins at 650.
+        QTest::newRow("a breadcrumb into the middle, room before the search")
+            << 980.0 << QList<QRectF>{{150, 14, 274, 20}, {650, 8, 240, 32}} << QRectF(432, 14, 170, 44);
+        // 800 wide: the crumb ends at 424, the search begins at 470.
+        QTest::newRow("no room along the top")
+            << 800.0 << QList<QRectF>{{150, 14, 274, 20}, {470, 8, 240, 32}} << QRectF(315, 48, 170, 44);
+    }
+    void capsuleKeepsClearOfTheBreadcrumb()
+    {
+        QFETCH(double, width);
+        QFETCH(QList<QRectF>, keepClear);
+        QFETCH(QRectF, expected);
+        const QRectF placed = RouteLoadingOverlay::placeCapsule(width, QSizeF(170, 44), keepClear);
+        QCOMPARE(placed, expected);
+        for (const QRectF& r : keepClear)
+            QVERIFY(!placed.intersects(r));
+    }
+
     void overlayUnderReducedMotionFadesQuicker()
     {
         TovanMotionPreference::shared().setOverride(true);

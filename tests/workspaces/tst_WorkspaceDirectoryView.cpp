@@ -15,6 +15,8 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -134,6 +136,31 @@ private Q_SLOTS:
         QCOMPARE(rig.view->countsText(), QStringLiteral("17 workspaces · 17 active this week"));
         QVERIFY(!rig.view->showsPaging());
         QCOMPARE(rig.view->cards().first()->item().name, QStringLiteral("Workspace 1"));
+    }
+
+    // The route header lies in the scrolling page: whenever the scroll bar comes or goes, it is told
+    // the width left beside the bar, so its trailing buttons never lie under it.
+    void headerEndsWhereTheScrollBarBegins_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("980") << 980;
+        QTest::newRow("800") << 800;
+    }
+    void headerEndsWhereTheScrollBarBegins()
+    {
+        QFETCH(int, width);
+        directoryviewtest::Rig rig(directoryDashboard(17), width);
+        rig.view->setGeometry(0, 0, width, 600);
+        int told = 0;
+        rig.view->setHeader(new QWidget, {[&told](int w, int) { told = w; }, {}});
+        const QScrollBar* bar = rig.view->findChild<QScrollArea*>()->verticalScrollBar();
+        const auto besideTheBar = [&] { return bar->isVisible() ? width - bar->width() : width; };
+        // The whole list scrolls; one match does not; all of them again.
+        for (const QString& query : {QStringLiteral("Workspace"), QStringLiteral("Workspace 17"), QStringLiteral("Workspace")}) {
+            rig.type(query);
+            QTRY_VERIFY2(bar->isVisible() == (query == QLatin1String("Workspace")), qPrintable(query));
+            QTRY_COMPARE(told, besideTheBar());
+        }
     }
 
     void emptyStateBeatsSearch()

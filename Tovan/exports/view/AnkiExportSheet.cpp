@@ -108,8 +108,11 @@ ExportSheetButton* AnkiExportSheet::makeRow(const AnkiExportScope& scope, const 
             const QRectF tile(x, mid - px(14), px(28), px(28));
             p.fillPath(kit::continuousRoundedRect(tile, px(7)), primary);
             const double glyph = 11 * scale();
+            // The tile takes the primary colour, so in dark it is light: the mark takes the text
+            // background's colour, white in light and dark in dark.
             TovanSymbols::paint(&p, QRectF(tile.center() - QPointF(glyph, glyph) / 2, QSizeF(glyph, glyph)),
-                                QStringLiteral("square.grid.2x2"), Qt::white);
+                                QStringLiteral("square.grid.2x2"),
+                                TovanPalette::color(SemanticColor::textBackground, scheme));
         }
         x += px(28) + px(13);
         const QString countText = exportSheet::cardCountText(count);

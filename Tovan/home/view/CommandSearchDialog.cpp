@@ -3,6 +3,7 @@
 #include "ui-kit/AccessibleFocusNews.h"
 #include "ui-kit/AccessibleSelection.h"
 #include "ui-kit/ModalFocusScope.h"
+#include "ui-kit/ScrollEdgeFades.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/ScaleFadeEffect.h"
 #include "ui-kit/TovanFonts.h"
@@ -129,7 +130,7 @@ protected:
         // On a narrow card the strip scrolls: the chip Tab reached comes into view.
         for (QWidget* up = parentWidget(); up; up = up->parentWidget())
             if (auto* area = qobject_cast<QScrollArea*>(up)) {
-                area->ensureWidgetVisible(this, 14, 0);
+                area->ensureWidgetVisible(this, kit::ScrollEdgeFades::fadeWidth, 0);
                 break;
             }
         QAbstractButton::focusInEvent(event);
@@ -459,6 +460,8 @@ QWidget* CommandSearchDialog::makeFilterChips()
     row->addStretch(1);
     scroller->setWidget(strip);
     scroller->setFixedHeight(strip->sizeHint().height());
+    // On a narrow card the chips past an edge fade out there, so the strip says that more follow.
+    m_chipFades = new kit::ScrollEdgeFades(scroller, [] { return TovanPalette::windowBackground(); });
     return scroller;
 }
 

@@ -12,6 +12,10 @@ class QScrollArea;
 class QVariantAnimation;
 class QVBoxLayout;
 
+namespace tovan::kit {
+class ScrollEdgeFades;
+}
+
 namespace tovan {
 
 // One result row: the kind's icon on its tint, title over metadata, the kind's badge; highlighted
@@ -63,6 +67,8 @@ public:
     QAbstractButton* backdrop() const { return m_backdrop; }
     QLineEdit* queryField() const { return m_field; }
     QList<QAbstractButton*> chips() const { return m_chips; }
+    // The fades at the ends of the chip strip, where chips lie past an edge.
+    kit::ScrollEdgeFades* chipFades() const { return m_chipFades; }
     QList<CommandSearchRow*> rows() const { return m_rows; }
     QLabel* emptyLabel() const { return m_empty; }
     QLabel* countLabel() const { return m_count; }
@@ -111,6 +117,7 @@ private:
     QWidget* m_card;
     QLineEdit* m_field = nullptr;
     QList<QAbstractButton*> m_chips;
+    kit::ScrollEdgeFades* m_chipFades = nullptr;
     QScrollArea* m_results = nullptr;
     QWidget* m_resultsContent = nullptr;
     QVBoxLayout* m_resultsLayout = nullptr;

@@ -118,6 +118,31 @@ void ToneLabel::setRole(SemanticColor role, double alpha)
     recolor();
 }
 
+void ToneLabel::setElidesText(bool elides)
+{
+    if (m_elides == elides)
+        return;
+    m_elides = elides;
+    update();
+}
+
+QString ToneLabel::shownText() const
+{
+    return m_elides ? fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()) : text();
+}
+
+void ToneLabel::paintEvent(QPaintEvent* event)
+{
+    if (!m_elides) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(contentsRect(), int(alignment()) | Qt::TextSingleLine, shownText());
+}
+
 void ToneLabel::changeEvent(QEvent* event)
 {
     QLabel::changeEvent(event);
@@ -264,6 +289,8 @@ RecentQuestionsCard::RecentQuestionsCard(const QList<HomeQuestion>& questions, H
         row->setContentsMargins(14, 11, 14, 11);
         row->setSpacing(8);
         auto* text = new ToneLabel(q.text, SemanticColor::label, TovanFonts::font(TextStyle::body, FontWeight::medium), button);
+        text->setObjectName(QStringLiteral("questionText"));
+        text->setElidesText(true);
         text->setMinimumWidth(40);
         text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         row->addWidget(text, 1);
@@ -323,8 +350,12 @@ SavedForLaterCard::SavedForLaterCard(const QList<SavedLaterItem>& items, HomeNav
                                       item.done ? SemanticColor::green : SemanticColor::secondaryLabel, 15, button));
         auto* text = new QVBoxLayout;
         text->setSpacing(3);
-        text->addWidget(new ToneLabel(item.text, SemanticColor::label, TovanFonts::font(13, FontWeight::semibold), button));
-        text->addWidget(new ToneLabel(item.metadata, SemanticColor::tertiaryLabel, TovanFonts::font(11), button));
+        for (auto* line : {new ToneLabel(item.text, SemanticColor::label, TovanFonts::font(13, FontWeight::semibold), button),
+                           new ToneLabel(item.metadata, SemanticColor::tertiaryLabel, TovanFonts::font(11), button)}) {
+            line->setElidesText(true);
+            line->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            text->addWidget(line);
+        }
         row->addLayout(text, 1);
         for (QWidget* child : button->findChildren<QWidget*>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -27,14 +27,20 @@ public:
     ToneLabel(const QString& text, SemanticColor role, QFont font, QWidget* parent = nullptr, double alpha = 1.0);
     void setRole(SemanticColor role, double alpha = 1.0);
     SemanticColor role() const { return m_role; }
+    // One line that ends in an ellipsis when it does not fit; text() stays whole.
+    void setElidesText(bool elides);
+    // What the label draws now.
+    QString shownText() const;
 
 protected:
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void recolor();
     SemanticColor m_role;
     double m_alpha;
+    bool m_elides = false;
 };
 
 // The card look of the dashboard: a 15-point rounded window-coloured card, a faint outline and a

@@ -8,6 +8,7 @@
 #include "foundation/LocalizedOrder.h"
 #include "foundation/TextFolding.h"
 #include "foundation/TovanError.h"
+#include "mindmap/model/MindMapFit.h"
 
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -620,7 +621,7 @@ void FirstPrinciplesMindMapViewModel::reveal(const QUuid& id, QSizeF viewSize)
 
 // --- viewport
 
-void FirstPrinciplesMindMapViewModel::fit(QSizeF viewSize)
+void FirstPrinciplesMindMapViewModel::fit(QSizeF viewSize, const QList<QRectF>& keepClear)
 {
     const double w = viewSize.width();
     const double h = viewSize.height();
@@ -634,14 +635,7 @@ void FirstPrinciplesMindMapViewModel::fit(QSizeF viewSize)
             Q_EMIT viewportChanged();
         }
     } else {
-        const QRectF& b = m_layout.contentBounds;
-        const double mx = std::clamp(0.12 * w, 60.0, 150.0);
-        const double my = std::clamp(0.12 * h, 54.0, 130.0);
-        const double zx = std::max(w - 2 * mx, 1.0) / std::max(b.width(), 1.0);
-        const double zy = std::max(h - 2 * my, 1.0) / std::max(b.height(), 1.0);
-        next.zoom = std::clamp(std::min(zx, zy), 0.35, 1.0);
-        next.offset = {w / 2 - b.center().x() * next.zoom, h / 2 - b.center().y() * next.zoom};
-        setViewport(next);
+        setViewport(mindMapFit::clearOf(m_layout, viewSize, keepClear));
     }
     schedulePresentationSave();
 }

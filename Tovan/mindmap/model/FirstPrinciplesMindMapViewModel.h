@@ -148,7 +148,10 @@ public:
     void reveal(const QUuid& id, QSizeF viewSize);
 
     // --- viewport
-    void fit(QSizeF viewSize);
+    // The whole layout in view. `keepClear` lists what floats over the map (its header, legend,
+    // toolbar, home button): where the plain fit puts a concept under one, the map is moved, and
+    // shrunk only as far as it takes, to show every concept clear of them.
+    void fit(QSizeF viewSize, const QList<QRectF>& keepClear = {});
     void resetView(QSizeF viewSize);
 
     // --- persistence

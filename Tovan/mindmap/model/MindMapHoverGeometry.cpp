@@ -27,7 +27,8 @@ std::optional<QUuid> nodeID(QPointF point, const MindMapLayout& layout, const Ca
     return std::nullopt;
 }
 
-QRectF hoverCardFrame(const MindMapLayoutPoint& point, const CanvasViewport& viewport, QSizeF size)
+QRectF hoverCardFrame(const MindMapLayoutPoint& point, const CanvasViewport& viewport, QSizeF size,
+                      const std::optional<QRectF>& keepClear)
 {
     const double w = size.width();
     const double h = size.height();
@@ -47,7 +48,15 @@ QRectF hoverCardFrame(const MindMapLayoutPoint& point, const CanvasViewport& vie
     double y = node.top() + nodeHeight / 2 * viewport.zoom - cardRiseAboveMiddle;
     y = std::max(y, windowMargin);
     y = std::min(y, std::max(h - height - windowMargin, windowMargin));
-    return QRectF(x, y, width, height);
+    const QRectF card(x, y, width, height);
+    if (!keepClear || !card.intersects(*keepClear))
+        return card;
+    const double bottom = keepClear->top() - clearGap;
+    const double least = std::min(height, minimumClearedHeight);
+    const double top = bottom - y >= least ? y : std::max(windowMargin, bottom - least);
+    if (bottom - top < least)
+        return card;
+    return QRectF(x, top, width, std::min(height, bottom - top));
 }
 
 std::optional<QRectF> corridor(const QRectF& node, const QRectF& card)

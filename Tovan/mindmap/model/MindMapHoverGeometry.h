@@ -34,8 +34,14 @@ bool frameContains(const QRectF& frame, QPointF point);
 std::optional<QUuid> nodeID(QPointF point, const MindMapLayout& layout, const CanvasViewport& viewport);
 
 // Where the hover card of a placed concept goes in an area of `size`: beside the node on the right
-// when it fits, else on the left, else kept inside the window.
-QRectF hoverCardFrame(const MindMapLayoutPoint& point, const CanvasViewport& viewport, QSizeF size);
+// when it fits, else on the left, else kept inside the window. A card that would cover `keepClear`
+// (the legend in a small window) ends `clearGap` above it: shortened (its content scrolls), and
+// lifted only as far as it takes to keep `minimumClearedHeight`; where even that finds no room it
+// stays where it was.
+inline constexpr double clearGap = 12;
+inline constexpr double minimumClearedHeight = 240;
+QRectF hoverCardFrame(const MindMapLayoutPoint& point, const CanvasViewport& viewport, QSizeF size,
+                      const std::optional<QRectF>& keepClear = std::nullopt);
 
 // The strip between a node and its card that keeps the card while the pointer crosses it; none when
 // the two overlap horizontally.

@@ -539,7 +539,7 @@ void FirstPrinciplesMindMapScreen::topicsChanged()
         if (m_model->layout().points.isEmpty()) {
             m_fitWhenLaidOut = true;
         } else {
-            m_model->fit(size());
+            fitMap();
             m_fittedInitialViewport = true;
         }
     }
@@ -553,7 +553,7 @@ void FirstPrinciplesMindMapScreen::layoutChanged()
     if (m_fitWhenLaidOut && !m_model->layout().points.isEmpty()) {
         m_fitWhenLaidOut = false;
         if (!m_model->presentation().viewport) {
-            m_model->fit(size());
+            fitMap();
             m_fittedInitialViewport = true;
         }
     }
@@ -576,8 +576,28 @@ void FirstPrinciplesMindMapScreen::fitInitialViewportIfNeeded(QSizeF size)
     }
     if (m_model->layout().points.isEmpty())
         return;
-    m_model->fit(size);
+    m_model->fit(size, size == QSizeF(this->size()) ? floatingPieces() : QList<QRectF>{});
     m_fittedInitialViewport = true;
+}
+
+void FirstPrinciplesMindMapScreen::fitMap()
+{
+    m_model->fit(QSizeF(size()), floatingPieces());
+}
+
+QList<QRectF> FirstPrinciplesMindMapScreen::floatingPieces()
+{
+    // Laid out for the size the screen has now: a fit may come before the first resize event, and
+    // before the header and legend are shown for the concepts that have just come.
+    refreshHeader();
+    QList<QRectF> pieces{QRectF(m_header->geometry()), QRectF(m_homeButton->geometry())};
+    if (showsLegend(size()))
+        pieces << QRectF(m_legend->geometry());
+    if (const MindMapToolbar* bar = toolbar())
+        for (const MindMapFloatingSurface* surface : bar->surfaces())
+            if (surface->isVisibleTo(this))
+                pieces << QRectF(QRect(surface->mapTo(this, QPoint()), surface->size()));
+    return pieces;
 }
 
 // --- the task while shown
@@ -822,7 +842,10 @@ std::optional<QRectF> FirstPrinciplesMindMapScreen::hoverCardFrame() const
     const auto found = m_model->layout().points.constFind(*m_hoveredNodeID);
     if (found == m_model->layout().points.cend())
         return std::nullopt;
-    return mindMapHover::hoverCardFrame(*found, m_model->viewport(), QSizeF(size()));
+    std::optional<QRectF> legend;
+    if (m_legend->isVisibleTo(this))
+        legend = QRectF(m_legend->geometry());
+    return mindMapHover::hoverCardFrame(*found, m_model->viewport(), QSizeF(size()), legend);
 }
 
 void FirstPrinciplesMindMapScreen::openEvidence(const CanvasPrincipleEvent& event)

@@ -124,6 +124,11 @@ public:
     // --- operations
     // Once per screen: the stored viewport, else one fit when the layout places a concept.
     void fitInitialViewportIfNeeded(QSizeF size);
+    // The whole map in view, clear of the pieces floating over it where it can be.
+    void fitMap();
+    // What floats over the map: the header, the legend, the toolbar's rows and the home button, as
+    // they stand now (screen coordinates).
+    QList<QRectF> floatingPieces();
     // Escape: closes the search, else clears the selection, else saves and closes the map.
     void closeInspectorOrMap();
     // Ctrl+F: shows and focuses the search.

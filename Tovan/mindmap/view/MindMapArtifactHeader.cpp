@@ -4,6 +4,7 @@
 #include "ui-kit/TovanPalette.h"
 
 #include <QFontMetricsF>
+#include <QLinearGradient>
 #include <QPainter>
 
 namespace tovan {
@@ -65,7 +66,54 @@ QSize MindMapArtifactHeader::sizeHint() const
     const double height = MindMapArtifactHeader::sourceLift + QFontMetricsF(sourceFont()).height() + rowSpacing
                           + QFontMetricsF(titleFont(titlePixelSize(m_compact))).height() + rowSpacing
                           + QFontMetricsF(countsFont()).height();
-    return QSize(int(maximumWidth(m_compact)), int(std::ceil(height)) + 2);
+    return QSize(int(maximumWidth(m_compact)), int(std::ceil(height + backdropFade)) + 2);
+}
+
+double MindMapArtifactHeader::inkRight() const
+{
+    using namespace mindmapheader_detail;
+    const double w = width();
+    const QFontMetricsF source(sourceFont());
+    const double sourceRow = sourceIndent + 2 * 8 + source.horizontalAdvance(m_values.notebookTitle)
+                             + source.horizontalAdvance(QStringLiteral("/"))
+                             + source.horizontalAdvance(QStringLiteral("First principles"));
+    const TitleFit fit = fitTitle(m_values.mapTitle, m_compact, std::max(0.0, w - indent));
+    const double title = indent + QFontMetricsF(titleFont(fit.pixelSize)).horizontalAdvance(fit.text);
+    const double counts = indent + QFontMetricsF(countsFont()).horizontalAdvance(m_values.countsLine());
+    return std::min(w, std::max({sourceRow, title, counts}));
+}
+
+QRectF MindMapArtifactHeader::backdropRect() const
+{
+    // It fades in over the indent, before the text begins.
+    const double left = mindmapheader_detail::indent;
+    const double right = std::max(left, std::min(inkRight() + 6, width() - backdropFade));
+    return QRectF(left, 0, right - left, std::max(0.0, height() - backdropFade));
+}
+
+void MindMapArtifactHeader::paintBackdrop(QPainter& p) const
+{
+    const QRectF solid = backdropRect();
+    if (solid.isEmpty())
+        return;
+    const QColor ground = TovanPalette::textBackground();
+    QColor clear = ground;
+    clear.setAlphaF(0);
+    // Across: in from the left, solid, then out past the text.
+    const double full = solid.right() + backdropFade;
+    QLinearGradient across(0, 0, full, 0);
+    across.setColorAt(0, clear);
+    across.setColorAt(solid.left() / full, ground);
+    across.setColorAt(solid.right() / full, ground);
+    across.setColorAt(1, clear);
+    p.fillRect(QRectF(0, 0, full, solid.bottom()), across);
+    // Down: the same band, a row at a time, thinning out below the counts.
+    const int rows = int(backdropFade);
+    for (int i = 0; i < rows; ++i) {
+        p.setOpacity(1.0 - (i + 0.5) / rows);
+        p.fillRect(QRectF(0, solid.bottom() + i, full, 1), across);
+    }
+    p.setOpacity(1);
 }
 
 QColor MindMapArtifactHeader::countsColor() { return TovanPalette::secondaryLabel(); }
@@ -77,6 +125,7 @@ void MindMapArtifactHeader::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
     const double w = width();
+    paintBackdrop(p);
 
     // Source row, lifted into the space above the title.
     const QFont source = sourceFont();

@@ -34,12 +34,21 @@ public:
     // The ink of the counts line, under the scheme applied now.
     static QColor countsColor();
 
+    // Concepts pass under the header when the map moves: its text stands on a patch of the map's
+    // background, solid over the text and fading out this far past it to the right and below.
+    static constexpr double backdropFade = 12;
+    // The solid part of that patch, in the header's coordinates.
+    QRectF backdropRect() const;
+
     QSize sizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    double inkRight() const;
+    void paintBackdrop(QPainter& painter) const;
+
     MindMapHeaderValues m_values;
     bool m_compact = false;
 };

@@ -191,8 +191,10 @@ public:
                                    TovanPalette::label(), this);
         m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(m_title);
+        // Wrapped: on one line it held the card wider than a small window's card, whose right
+        // side was then cut off.
         m_meta = textLabel(QString(), TovanFonts::font(9, FontWeight::regular, FontDesign::monospaced),
-                           TovanPalette::tertiaryLabel(), this, false);
+                           TovanPalette::tertiaryLabel(), this);
         m_meta->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(m_meta);
         row->addLayout(column, 1);

@@ -216,7 +216,7 @@ MindMapToolbar::MindMapToolbar(FirstPrinciplesMindMapScreen& screen, UserDefault
     tile(zoomInControl)->setSymbol(QStringLiteral("plus"));
     connect(tile(branchesControl), &QAbstractButton::clicked, this, &MindMapToolbar::toggleAllBranches);
     connect(tile(fitControl), &QAbstractButton::clicked, this,
-            [this] { m_screen.model().fit(QSizeF(m_screen.size())); });
+            [this] { m_screen.fitMap(); });
     connect(tile(resetControl), &QAbstractButton::clicked, this,
             [this] { m_screen.model().resetView(QSizeF(m_screen.size())); });
     connect(tile(searchControl), &QAbstractButton::clicked, this, &MindMapToolbar::toggleSearch);

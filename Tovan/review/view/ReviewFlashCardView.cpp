@@ -307,10 +307,21 @@ void ReviewFlashCardView::setAnswerVisible(bool visible)
     m_side->setText(visible ? QStringLiteral("Answer") : QStringLiteral("Question"));
 }
 
-void ReviewFlashCardView::setCardWidth(double width)
+double ReviewFlashCardView::faceHeight(double cardWidth, double roomHeight)
+{
+    const double room = roomHeight - topBarHeight - 1 - topMargin - bottomMargin;
+    return std::min(faceHeight(cardWidth), std::max(room, minimumFaceHeight));
+}
+
+QRect ReviewFlashCardView::frameRect() const
+{
+    return QRect(QPoint(sideMargin, topMargin), m_content->size());
+}
+
+void ReviewFlashCardView::setCardWidth(double width, double roomHeight)
 {
     const int w = int(width);
-    const int faces = int(faceHeight(width));
+    const int faces = int(faceHeight(width, roomHeight));
     m_faces->setFixedSize(w, faces);
     m_questionFace->setGeometry(0, 0, w, faces);
     m_answerFace->setGeometry(0, 0, w, faces);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <limits>
+
 #include "contracts/review/WorkspaceReviewDashboard.h"
 
 #include <QPixmap>
@@ -50,13 +52,21 @@ public:
     // The card's width for a study area `areaWidth` wide, and its faces' height for a card width.
     static double cardWidth(double areaWidth);
     static double faceHeight(double cardWidth);
+    // The faces' height when the whole card, shadow room included, has `roomHeight` points: the
+    // height above, or less where the room is shorter, down to minimumFaceHeight (then the card
+    // scrolls). A card cut flat at the edge of a small window read as broken.
+    static constexpr double minimumFaceHeight = 200;
+    static double faceHeight(double cardWidth, double roomHeight);
+    // The card's rounded frame, in its own coordinates (inside its shadow room).
+    QRect frameRect() const;
     // "New", "Learning" or "Review".
     static QString badgeText(const WorkspaceReviewCard& card);
 
     void setCard(const WorkspaceReviewCard& card);
     void setAnswerVisible(bool visible);
     bool isAnswerVisible() const { return m_answerVisible; }
-    void setCardWidth(double width);
+    // `roomHeight`: the height the whole card may take; unbounded by default.
+    void setCardWidth(double width, double roomHeight = std::numeric_limits<double>::infinity());
     double flipRotation() const { return m_rotation; }
     // A non-zero angle shows the turning picture, taken now; zero brings the live card back.
     void setFlipRotation(double degrees);

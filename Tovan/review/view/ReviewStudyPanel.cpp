@@ -115,12 +115,16 @@ private:
     double m_indent;
 };
 
-void paintAllNotebooksTile(QPainter& painter, const QRectF& rect, ColorScheme)
+// Black with a white mark in light; inverted in dark, where a black tile vanished into the panel.
+void paintAllNotebooksTile(QPainter& painter, const QRectF& rect, ColorScheme scheme)
 {
-    painter.fillPath(kit::continuousRoundedRect(rect, 9), Qt::black);
+    const bool dark = scheme == ColorScheme::dark;
+    painter.fillPath(kit::continuousRoundedRect(rect, 9),
+                     dark ? TovanPalette::color(SemanticColor::label, scheme) : QColor(Qt::black));
     const double glyph = 14;
     TovanSymbols::paint(&painter, QRectF(rect.center() - QPointF(glyph / 2, glyph / 2), QSizeF(glyph, glyph)),
-                        QStringLiteral("square.grid.2x2"), Qt::white);
+                        QStringLiteral("square.grid.2x2"),
+                        dark ? TovanPalette::color(SemanticColor::textBackground, scheme) : QColor(Qt::white));
 }
 
 QFont scopeLabelFont()

@@ -252,7 +252,7 @@ void WorkspaceReviewSessionView::build()
     m_studyScroll->viewport()->installEventFilter(this);
     auto* cardColumnWidget = new QWidget;
     auto* cardColumn = new QVBoxLayout(cardColumnWidget);
-    cardColumn->setContentsMargins(24, 28 - 12, 24, 0);
+    cardColumn->setContentsMargins(24, cardColumnTop, 24, 0);
     cardColumn->setSpacing(0);
     m_card = new ReviewFlashCardView(cardColumnWidget);
     cardColumn->addWidget(m_card, 0, Qt::AlignHCenter);
@@ -260,6 +260,11 @@ void WorkspaceReviewSessionView::build()
 
     auto* study = new QWidget(studyPage);
     study->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // The card takes the page's height less this block's: both are watched.
+    m_studyPage = studyPage;
+    m_studyBlock = study;
+    studyPage->installEventFilter(this);
+    study->installEventFilter(this);
     auto* studyColumn = new QVBoxLayout(study);
     studyColumn->setContentsMargins(24, 18 - 22 + 18, 24, 28); // the card's shadow room is part of the gap
     studyColumn->setSpacing(18);
@@ -617,9 +622,18 @@ void WorkspaceReviewSessionView::showEvent(QShowEvent* event)
 
 bool WorkspaceReviewSessionView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_studyScroll->viewport() && event->type() == QEvent::Resize)
-        m_card->setCardWidth(ReviewFlashCardView::cardWidth(m_studyScroll->viewport()->width()));
+    if ((watched == m_studyScroll->viewport() || watched == m_studyPage || watched == m_studyBlock)
+        && event->type() == QEvent::Resize)
+        fitCard();
     return QWidget::eventFilter(watched, event);
+}
+
+void WorkspaceReviewSessionView::fitCard()
+{
+    // The room is the page's less the block below the card, not the scroll area's, which the
+    // card's own height decides and would never let it grow back.
+    const double room = m_studyPage->height() - m_studyBlock->sizeHint().height() - cardColumnTop;
+    m_card->setCardWidth(ReviewFlashCardView::cardWidth(m_studyScroll->viewport()->width()), room);
 }
 
 // MARK: - Actions

@@ -92,6 +92,9 @@ private:
     void animateRotation(double from, double to, QEasingCurve curve);
     // Runs `fire` after `delay` on the clock, even if this screen closes first.
     void later(std::chrono::milliseconds delay, std::function<void()> fire);
+    // The card as wide as the study area allows and, in a short window, as high as the page
+    // leaves it above the rating row and the bar.
+    void fitCard();
     // Moves focus off controls this refresh locks or hides, before Qt sends it down the chain.
     void keepFocusThrough(bool revealed, bool flipping, bool hasCard, bool complete, qsizetype queued);
     void restoreFocusAfterFlip(bool flipping);
@@ -120,6 +123,10 @@ private:
     QWidget* m_divider = nullptr;
     QStackedWidget* m_pages = nullptr;
     QScrollArea* m_studyScroll = nullptr;
+    QWidget* m_studyPage = nullptr;
+    QWidget* m_studyBlock = nullptr;
+    // The card column's margin above the card (its shadow room is part of the 28-point gap).
+    static constexpr int cardColumnTop = 28 - 12;
     ReviewFlashCardView* m_card = nullptr;
     QWidget* m_ratingBlock = nullptr;
     QGraphicsOpacityEffect* m_ratingOpacity = nullptr;

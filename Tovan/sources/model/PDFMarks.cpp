@@ -67,6 +67,7 @@ std::optional<MarkID> hitTest(const QList<DrawnMark>& marks, const QPointF& poin
 }
 
 double fitScale(double viewWidth, double pageWidth) { return pdfworker::fitScale(viewWidth, pageWidth); }
+double readableFitScale(double viewWidth, double pageWidth) { return pdfworker::readableFitScale(viewWidth, pageWidth); }
 
 double scaleFor(double fit, qint64 zoomPercent, double minimumScale, double maximumScale)
 {
@@ -106,10 +107,14 @@ QString markSignature(const QList<SourceAnnotation>& annotations, const QList<So
            + idText(focusedAnnotation) + u':' + idText(focusedQuestion) + u':' + idText(focusedCitation);
 }
 
-QPointF toolbarCenter(const QPointF& anchor, const QSizeF& host)
+QPointF toolbarCenter(const QPointF& anchor, const QSizeF& host, double barWidth)
 {
-    const double x = std::min(std::max(anchor.x(), 210.0), std::max(host.width() - 210.0, 210.0));
+    double x = std::min(std::max(anchor.x(), 210.0), std::max(host.width() - 210.0, 210.0));
     const double y = std::min(std::max(anchor.y(), 28.0), std::max(host.height() - 28.0, 28.0));
+    if (barWidth > 0) {
+        constexpr double margin = 8;
+        x = std::max(std::min(x, host.width() - margin - barWidth / 2), margin + barWidth / 2);
+    }
     return {x, y};
 }
 

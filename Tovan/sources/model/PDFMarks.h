@@ -59,6 +59,8 @@ std::optional<MarkID> hitTest(const QList<DrawnMark>& marks, const QPointF& poin
 
 // The scale at which the first page fills the view's width less 52 points, never below 0.1.
 double fitScale(double viewWidth, double pageWidth);
+// A PDF's fit: that scale, but never below the scale at which its text stays readable.
+double readableFitScale(double viewWidth, double pageWidth);
 // The view's scale for a zoom percent of the fit scale, within the view's bounds.
 double scaleFor(double fit, qint64 zoomPercent, double minimumScale, double maximumScale);
 // Whether the scale must be applied again: forced, another percent, or a width change above 0.5.
@@ -71,8 +73,10 @@ QString markSignature(const QList<SourceAnnotation>& annotations, const QList<So
                       const std::optional<QUuid>& focusedQuestion, const std::optional<QUuid>& focusedCitation);
 
 // Where the selection toolbar's centre stands: 210 points from the sides and 28 from the top and
-// bottom, whatever the anchor; at x 210 / y 28 in hosts too small for that.
-QPointF toolbarCenter(const QPointF& anchor, const QSizeF& host);
+// bottom, whatever the anchor; at x 210 / y 28 in hosts too small for that. Given the bar's width,
+// the bar is then kept wholly inside the host, 8 points from its sides (its leading end where the
+// host is narrower still): in a narrow reader the rule alone pushed "Ask a question" past the edge.
+QPointF toolbarCenter(const QPointF& anchor, const QSizeF& host, double barWidth = 0);
 
 } // namespace pdfmarks
 } // namespace tovan

@@ -68,6 +68,14 @@ enum class RequestKind : quint8 {
 // How the view scales a page: fitted to the view's width less its margins, at a zoom, within the
 // view's limits. The helper uses the same to draw the first page at the size the view will ask.
 inline double fitScale(double viewWidth, double pageWidth) { return std::max((viewWidth - 52.0) / pageWidth, 0.1); }
+// What a PDF's 100 % stands for: the fit, but never below 0.75. In the source pane beside the canvas
+// of a small window the fit is about 0.45 and a page's body text a few pixels high; the page then
+// runs past the view's width and scrolls sideways.
+inline constexpr double readableFitFloor = 0.75;
+inline double readableFitScale(double viewWidth, double pageWidth)
+{
+    return std::max(fitScale(viewWidth, pageWidth), readableFitFloor);
+}
 inline double scaleFor(double fit, qint64 zoomPercent, double minimumScale, double maximumScale)
 {
     return std::min(std::max(fit * double(zoomPercent) / 100.0, minimumScale), maximumScale);

@@ -198,7 +198,7 @@ std::optional<QByteArray> Server::followUp()
     if (!pageExists(first.page) || !(first.viewWidth > 0) || !(first.devicePixelRatio > 0)
         || !(first.minimumScale > 0) || !(first.maximumScale >= first.minimumScale))
         return doneAnswer(open->drawnID);
-    const double scale = scaleFor(fitScale(first.viewWidth, m_document->pagePointSize(0).width()), first.zoomPercent,
+    const double scale = scaleFor(readableFitScale(first.viewWidth, m_document->pagePointSize(0).width()), first.zoomPercent,
                                   first.minimumScale, first.maximumScale);
     const QSizeF points = m_document->pagePointSize(first.page);
     const QSize scaled = scaledPageSize(points, heldPixelScale(points, scale * first.devicePixelRatio));

@@ -233,7 +233,7 @@ void PDFKitView::applyZoom(bool force)
     const double pageWidth = m_view->pageSize(0).width();
     if (pageWidth <= 0)
         return;
-    const double fit = pdfmarks::fitScale(width, pageWidth);
+    const double fit = pdfmarks::readableFitScale(width, pageWidth);
     m_view->setScaleFactor(pdfmarks::scaleFor(fit, m_parent.zoomPercent, TovanPDFView::minScaleFactor, TovanPDFView::maxScaleFactor));
 }
 

@@ -19,6 +19,9 @@ void SourceSelectionToolbarHost::report(const std::optional<SourceReaderSelectio
                                         bool allowsHighlighting)
 {
     m_point = point;
+    if (m_actedOn && selection == m_actedOn)
+        return;
+    m_actedOn.reset();
     setSelection(allowsHighlighting ? selection : std::nullopt);
 }
 
@@ -48,7 +51,7 @@ void SourceSelectionToolbarHost::refresh()
         if (const auto handler = self->m_actions->saveHighlight)
             handler(passage, color);
         if (self)
-            self->setSelection(std::nullopt);
+            self->letGo();
     };
     if (m_actions->explainSelection) {
         c.explainAction = [self, passage] {
@@ -68,7 +71,7 @@ void SourceSelectionToolbarHost::refresh()
         if (handler)
             handler(passage);
         if (self)
-            self->setSelection(std::nullopt);
+            self->letGo();
     };
     m_toolbar->setConfiguration(std::move(c));
     place();
@@ -76,11 +79,18 @@ void SourceSelectionToolbarHost::refresh()
     m_toolbar->present();
 }
 
+void SourceSelectionToolbarHost::letGo()
+{
+    m_actedOn = m_selection;
+    setSelection(std::nullopt);
+}
+
 void SourceSelectionToolbarHost::place()
 {
     if (!m_selection)
         return;
-    const QPointF centre = pdfmarks::toolbarCenter(m_point, QSizeF(m_reader->size()));
+    const QPointF centre =
+        pdfmarks::toolbarCenter(m_point, QSizeF(m_reader->size()), m_toolbar->barRect().width());
     const QRectF bar = m_toolbar->barRect();
     m_toolbar->setGeometry(QRect((centre - bar.center()).toPoint(), m_toolbar->sizeHint()));
 }

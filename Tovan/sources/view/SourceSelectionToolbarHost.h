@@ -27,9 +27,11 @@ struct SourceSelectionActions {
 };
 
 // The selection toolbar of a document reader: the passage the reader holds, its anchor in the
-// reader's coordinates, and the bar floating there exactly while a passage is held. Each action
-// runs the host's closure as the reader holds it at the click, then lets the passage go; the
-// reader's own text selection is left alone. Both readers host the bar through this one piece.
+// reader's coordinates, and the bar floating there, wholly inside the reader, exactly while a
+// passage is held. Each action runs the host's closure as the reader holds it at the click, then
+// lets the passage go; the reader's own text selection is left alone, and the same passage reported
+// again while it stands (the text redrawn with the new highlight) does not bring the bar back.
+// Both readers host the bar through this one piece.
 class SourceSelectionToolbarHost : public QObject {
 public:
     // `actions` belongs to `reader`, which keeps it current; the bar becomes its child.
@@ -50,10 +52,14 @@ public:
     SourceSelectionToolbar* toolbar() const { return m_toolbar; }
 
 private:
+    // After an action: the passage goes, and stays gone while the reader reports it unchanged.
+    void letGo();
+
     QWidget* m_reader = nullptr;
     const SourceSelectionActions* m_actions = nullptr;
     SourceSelectionToolbar* m_toolbar = nullptr;
     std::optional<SourceReaderSelection> m_selection;
+    std::optional<SourceReaderSelection> m_actedOn;
     QPointF m_point;
 };
 

@@ -105,6 +105,9 @@ WorkspaceDirectoryView::WorkspaceDirectoryView(WorkspaceDirectoryModel* model, A
     m_scroll->setWidgetResizable(true);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->viewport()->setAutoFillBackground(false);
+    // The bar comes and goes as the list grows and shrinks, after the last resize: the header
+    // beside it is told each time.
+    m_scroll->verticalScrollBar()->installEventFilter(this);
     m_page = new QWidget;
     m_page->setAutoFillBackground(false);
     auto* page = new QVBoxLayout(m_page);
@@ -464,6 +467,13 @@ void WorkspaceDirectoryView::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     relayoutForWidth();
     placeOverlay();
+}
+
+bool WorkspaceDirectoryView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_scroll->verticalScrollBar() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        relayoutForWidth();
+    return QWidget::eventFilter(watched, event);
 }
 
 void WorkspaceDirectoryView::paintEvent(QPaintEvent*)

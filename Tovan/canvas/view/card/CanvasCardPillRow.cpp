@@ -8,6 +8,13 @@
 
 namespace tovan {
 
+namespace canvasCardPillRowDetail {
+bool isCount(const CanvasCardPill& pill)
+{
+    return pill.kind == CanvasCardPillKind::citation || pill.kind == CanvasCardPillKind::image;
+}
+} // namespace canvasCardPillRowDetail
+
 QFont CanvasCardPillRow::font()
 {
     return TovanFonts::font(9.5, FontWeight::medium, FontDesign::monospaced);
@@ -54,13 +61,39 @@ CanvasCardPillRow::Layout CanvasCardPillRow::arrange(const QList<CanvasCardPill>
     double remaining = std::max(0.0, right);
     // A cut label keeps a few letters beside its ellipsis; a pill that cannot is left out.
     const double shortest = std::ceil(metrics.horizontalAdvance(QStringLiteral("abc…")));
+    bool leftOutOne = false;
     for (int i : order) {
         const double spacingCost = std::any_of(shown.cbegin(), shown.cend(), [](bool s) { return s; }) ? spacing : 0;
         const double ideal = idealLabelWidth(pills[i], font);
-        const double available = remaining - spacingCost - pillWidth(pills[i], 0);
+        double available = remaining - spacingCost - pillWidth(pills[i], 0);
+        // A count ("2 citations") reads nothing when cut: it shows whole, the titles already placed
+        // giving way down to half their width (the lowest first), or not at all. Once a pill was
+        // left out, the ones after it take nothing back.
+        if (canvasCardPillRowDetail::isCount(pills[i]) && available < ideal) {
+            double yielded = 0;
+            for (int k : order)
+                if (shown[k] && !canvasCardPillRowDetail::isCount(pills[k]))
+                    yielded += std::max(0.0, labelWidths[k] - idealLabelWidth(pills[k], font) / 2);
+            if (leftOutOne || available + yielded < ideal) {
+                leftOutOne = true;
+                continue;
+            }
+            double needed = ideal - available;
+            for (auto k = order.crbegin(); k != order.crend() && needed > 0; ++k) {
+                if (!shown[*k] || canvasCardPillRowDetail::isCount(pills[*k]))
+                    continue;
+                const double give = std::min(needed, std::max(0.0, labelWidths[*k] - idealLabelWidth(pills[*k], font) / 2));
+                labelWidths[*k] -= give;
+                remaining += give;
+                needed -= give;
+            }
+            available = ideal;
+        }
         const double label = std::min(ideal, available);
-        if (label < std::min(ideal, shortest))
+        if (label < std::min(ideal, shortest)) {
+            leftOutOne = true;
             continue;
+        }
         labelWidths[i] = label;
         shown[i] = true;
         remaining -= spacingCost + pillWidth(pills[i], label);

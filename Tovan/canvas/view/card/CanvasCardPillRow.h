@@ -15,7 +15,9 @@ namespace tovan {
 // child count at the right. A pill takes its ideal width (its label cut in the middle at its
 // maximum width); when the row is too short, pills are given room in order of layout priority and
 // a lower one's label is cut in the middle to what is left, or the pill is left out when that
-// would leave fewer than a few letters beside the ellipsis. The child count always keeps its size.
+// would leave fewer than a few letters beside the ellipsis. A count ("2 citations") is never cut: the
+// titles before it give way down to half their width, or it is left out. The child count always
+// keeps its size.
 class CanvasCardPillRow {
 public:
     CanvasCardPillRow() = delete;

@@ -1,5 +1,7 @@
 #include "canvas/view/layer/CanvasLayerPlacement.h"
 
+#include <algorithm>
+
 namespace tovan::canvasLayerPlacement {
 
 QRectF screenFrame(const CanvasNodeLayout& node, const CanvasViewport& viewport)
@@ -43,9 +45,31 @@ CanvasViewport centeredViewport(CanvasWorldPoint center, QSizeF viewportSize)
     return viewport;
 }
 
+namespace {
+// Moves `viewport` sideways toward the hub where it is cut, keeping `root` whole; no farther than
+// the hub needs.
+CanvasViewport keepingTheHub(CanvasViewport viewport, const CanvasNodeLayout& root, QSizeF notebookSize,
+                             QSizeF viewportSize)
+{
+    if (notebookSize.isEmpty())
+        return viewport;
+    const double w = viewportSize.width();
+    const QRectF hub(viewport.offset.x - notebookSize.width() / 2, viewport.offset.y - notebookSize.height() / 2,
+                     notebookSize.width(), notebookSize.height());
+    const QRectF card = screenFrame(root, viewport);
+    double shift = 0;
+    if (hub.left() < hubRootMargin && card.left() > hub.left()) // the root hangs right of the hub
+        shift = std::min(hubRootMargin - hub.left(), std::max(0.0, w - hubRootMargin - card.right()));
+    else if (hub.right() > w - hubRootMargin && card.right() < hub.right()) // left of it
+        shift = -std::min(hub.right() - (w - hubRootMargin), std::max(0.0, card.left() - hubRootMargin));
+    viewport.offset.x += shift;
+    return viewport;
+}
+} // namespace
+
 InitialPlacement initialPlacement(const NodeMap& nodes, const std::optional<QUuid>& selectedID,
                                   const QList<QUuid>& overviewRoots, const std::optional<QUuid>& browsedRootID,
-                                  QSizeF viewportSize)
+                                  QSizeF viewportSize, QSizeF notebookSize)
 {
     InitialPlacement placement;
     if (selectedID) {
@@ -62,11 +86,16 @@ InitialPlacement initialPlacement(const NodeMap& nodes, const std::optional<QUui
     placement.writesBrowsedRoot = true;
     placement.browsedRootID = candidate;
     CanvasWorldPoint center;
+    const CanvasNodeLayout* root = nullptr;
     if (candidate) {
-        if (const auto it = nodes.constFind(*candidate); it != nodes.cend())
+        if (const auto it = nodes.constFind(*candidate); it != nodes.cend()) {
             center = it->center;
+            root = &*it;
+        }
     }
     placement.viewport = centeredViewport(center, viewportSize);
+    if (root)
+        placement.viewport = keepingTheHub(placement.viewport, *root, notebookSize, viewportSize);
     return placement;
 }
 

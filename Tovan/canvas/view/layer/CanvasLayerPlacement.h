@@ -42,10 +42,15 @@ struct InitialPlacement {
 
 // The first placement for loaded questions: the selected question when it has a node; else the
 // browsed root when it still is a root, else the first root (stored as the browsed root), else the
-// hub at the origin.
+// hub at the origin. A root is centred at zoom 1; where that leaves the hub (`notebookSize`,
+// centred on the origin) cut at the canvas's edge, the view moves toward the hub as far as the root
+// stays whole, so that in a small window the notebook's title shows beside its root.
 InitialPlacement initialPlacement(const NodeMap& nodes, const std::optional<QUuid>& selectedID,
                                   const QList<QUuid>& overviewRoots, const std::optional<QUuid>& browsedRootID,
-                                  QSizeF viewportSize);
+                                  QSizeF viewportSize, QSizeF notebookSize = {});
+
+// How far the placement keeps the hub and its root from the canvas's sides.
+inline constexpr double hubRootMargin = 22;
 
 // The side a tree hangs from: +1 when the map is empty or has no entry, else the entry's sign.
 double sideOf(const CanvasIdMap<double>& directions, const QUuid& id);

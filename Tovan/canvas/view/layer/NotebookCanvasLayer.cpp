@@ -761,9 +761,10 @@ void NotebookCanvasLayer::initializeViewport(const CanvasIdMap<CanvasNodeLayout>
 {
     if (m_state.viewportInitialized() || !hasItsSize())
         return;
-    const canvasLayerPlacement::InitialPlacement placement = canvasLayerPlacement::initialPlacement(
-        nodes, m_model.selectedQuestionID(), m_model.arrangement(std::nullopt).roots, m_state.browsedRootID(),
-        canvasSize());
+    const CanvasLayoutAlgorithm::Arrangement overview = m_model.arrangement(std::nullopt);
+    const canvasLayerPlacement::InitialPlacement placement =
+        canvasLayerPlacement::initialPlacement(nodes, m_model.selectedQuestionID(), overview.roots,
+                                               m_state.browsedRootID(), canvasSize(), overview.notebookSize);
     if (placement.writesBrowsedRoot)
         m_state.setBrowsedRootID(placement.browsedRootID);
     showViewport(placement.viewport, false);

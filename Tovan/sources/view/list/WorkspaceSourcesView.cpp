@@ -13,6 +13,7 @@
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/ProgressPage.h"
+#include "ui-kit/ScrollEdgeFades.h"
 #include "ui-kit/TabOrder.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
@@ -272,6 +273,7 @@ void WorkspaceSourcesView::showFace(Face face)
     m_listBlock = nullptr;
     m_filterBar = nullptr;
     m_chipsScroll = nullptr;
+    m_chipFades = nullptr;
     m_chipsHost = nullptr;
     m_chips.clear();
     m_chipSignature.clear();
@@ -425,6 +427,11 @@ QWidget* WorkspaceSourcesView::buildLoadedFace()
     chipsRow->setSpacing(8);
     chipsRow->addStretch(1);
     m_chipsScroll->setWidget(m_chipsHost);
+    // Chips past an edge fade out there into the page (the scroll area's text background), so the
+    // row says that more follow instead of running under the buttons.
+    m_chipFades = new kit::ScrollEdgeFades(m_chipsScroll, [this] {
+        return TovanPalette::color(SemanticColor::textBackground, colorSchemeOf(this));
+    });
     bar->addWidget(m_chipsScroll, 1);
     bar->addSpacing(12);
     // Drawn as the delete button beside it is, in a neutral tone.

@@ -18,6 +18,10 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
+namespace tovan::kit {
+class ScrollEdgeFades;
+}
+
 namespace tovan {
 
 class ContentUnavailableView;
@@ -72,6 +76,9 @@ public:
     QLabel* countLabel() const { return m_count; }
     QLineEdit* searchField() const { return m_search; }
     QList<SourceFilterChip*> chips() const { return m_chips; }
+    QScrollArea* chipsArea() const { return m_chipsScroll; }
+    // The fades at the ends of the chip row, where chips lie past an edge.
+    kit::ScrollEdgeFades* chipFades() const { return m_chipFades; }
     QPushButton* retryButton() const { return m_retry; }
     TonalDestructiveButton* deleteButton() const { return m_delete; }
     WorkspaceSourcesTable* table() const { return m_table; }
@@ -116,6 +123,7 @@ private:
     QWidget* m_listBlock = nullptr;
     QWidget* m_filterBar = nullptr;
     QScrollArea* m_chipsScroll = nullptr;
+    kit::ScrollEdgeFades* m_chipFades = nullptr;
     QWidget* m_chipsHost = nullptr;
     QList<SourceFilterChip*> m_chips;
     QStringList m_chipSignature;

@@ -287,38 +287,53 @@ void SourceReaderBar::relayout()
     }
     // Trailing items, placed from the trailing end with the navigation's 7-point spacing.
     const QList<QWidget*> trailing{m_zoomIn, m_zoom, m_zoomOut, m_zoomDivider, m_next, m_position, m_previous};
-    const auto sizeOf = [this](QWidget* w) {
-        return w == m_position ? QSize(std::max(w->minimumWidth(), w->sizeHint().width()), 28) : w->size();
+    int gap = 7;
+    bool natural = false; // the position at its text's width, below its 86-point minimum
+    const auto sizeOf = [&](QWidget* w) {
+        if (w != m_position)
+            return w->size();
+        const int text = w->sizeHint().width();
+        return QSize(natural ? text : std::max(w->minimumWidth(), text), 28);
     };
     const auto trailingWidth = [&] {
         int sum = m_powerPoint->isHidden() ? 0 : m_powerPoint->width() + spacing;
         for (QWidget* w : trailing)
             if (!w->isHidden())
-                sum += sizeOf(w).width() + 7;
+                sum += sizeOf(w).width() + gap;
         return sum;
     };
-    // In a narrow pane the zoom's value, then its divider, then its buttons give way before the
-    // position runs into the tabs.
+    // In a narrow pane the zoom's value and its divider give way, then the room between the
+    // controls and the position's spare width; the zoom buttons go last, since without them a
+    // page fitted to a narrow pane cannot be made readable.
     const int room = width() - padding - x;
-    for (const QList<QWidget*>& spare : QList<QList<QWidget*>>{{m_zoom}, {m_zoomDivider}, {m_zoomOut, m_zoomIn}}) {
+    const QList<std::function<void()>> givingWay{
+        [&] { m_zoom->hide(); },
+        [&] { m_zoomDivider->hide(); },
+        [&] { gap = 2; }, // the step and zoom buttons' frames are wider than their marks
+        [&] { natural = true; },
+        [&] {
+            m_zoomOut->hide();
+            m_zoomIn->hide();
+        },
+    };
+    for (const auto& giveWay : givingWay) {
         if (trailingWidth() <= room)
             break;
-        for (QWidget* w : spare)
-            w->hide();
+        giveWay();
     }
     int r = width() - padding;
-    const auto placeTrailing = [&](QWidget* w, int gap) {
+    const auto placeTrailing = [&](QWidget* w, int after) {
         if (w->isHidden())
             return;
         const QSize s = sizeOf(w);
         r -= s.width();
         w->setGeometry(r, (h - s.height()) / 2, s.width(), s.height());
-        r -= gap;
+        r -= after;
     };
     for (QWidget* w : trailing)
-        placeTrailing(w, 7);
+        placeTrailing(w, gap);
     if (!m_previous->isHidden() || !m_position->isHidden())
-        r += 7 - spacing;
+        r += gap - spacing;
     placeTrailing(m_powerPoint, spacing);
     movePill(m_pillAnimation->state() == QAbstractAnimation::Running || !m_pill.isNull());
 }
