@@ -12,12 +12,9 @@
 // the paired ratios (active) or differences (background); each measurement goes to stderr. Goal: at
 // most 0.5 % of one core.
 
-#include "StandinBrowser.h"
-#include "StandinServer.h"
-
 #include "IdleShare.h"
-#include "app/AppConfiguration.h"
-#include "app/AppEnvironment.h"
+#include "StandinWindow.h"
+
 #include "app/RootModel.h"
 #include "app/RootView.h"
 #include "app/TovanApp.h"
@@ -50,49 +47,8 @@ using namespace tovan;
 namespace {
 namespace screensidle {
 
-class SatisfiedPath : public NetworkPathMonitor {
-public:
-    void start(Handler handler) override { handler(NetworkPathStatus::satisfied); }
-    void cancel() override {}
-};
-
-// Copies one picture of the beam button's size on every tick of the beam's pace.
-class CopyingWidget : public QWidget {
-public:
-    explicit CopyingWidget(QWidget* parent) : QWidget(parent), m_picture(130, 52, QImage::Format_ARGB32_Premultiplied)
-    {
-        m_picture.fill(QColor(30, 30, 32));
-        resize(130, 52);
-        TovanAnimationClock::shared().subscribe(this, 1.0 / BorderBeamButton::kFramesPerSecond);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, m_picture); }
-
-private:
-    QImage m_picture;
-};
-
-template <typename T> T* visible(QWidget* window)
-{
-    auto* widget = window ? window->findChild<T*>() : nullptr;
-    return widget && widget->isVisible() ? widget : nullptr;
-}
-
-bool waitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer deadline;
-    deadline.start();
-    QTimer wake;
-    wake.start(100);
-    while (!done()) {
-        if (deadline.hasExpired(15000))
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
+using benchwindow::visible;
+using benchwindow::waitFor;
 
 // The process's share of one core over `seconds` of idling, in per cent.
 double idleShare(double seconds)
@@ -146,45 +102,17 @@ int main(int argc, char** argv)
     TovanMotionPreference::shared().setOverride(false);
     const int settleMs = int(BorderBeamButton::kDuration * 1000) + 300;
 
-    standin::StandinServer::Options options;
-    options.seedFolder = QStringLiteral(TOVAN_STANDIN_SEED_DIR);
-    standin::StandinServer server(options);
-    if (!server.listen())
+    benchwindow::StandinWindow rig;
+    if (!rig.server.listen())
         return 1;
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.ini")));
-
-    TovanApp app;
-    const QString base = server.baseURL();
-    app.setConfigurationLoader([base] {
-        return AppConfiguration::load(AppBundle{QString(), {}},
-                                      {{QStringLiteral("SUPABASE_URL"), base},
-                                       {QStringLiteral("SUPABASE_PUBLISHABLE_KEY"), QStringLiteral("standin-publishable-key")},
-                                       {QStringLiteral("RAILWAY_BASE_URL"), base},
-                                       {AppConfiguration::kAllowLoopbackHttpKey, QStringLiteral("1")}});
-    });
-    app.setEnvironmentFactory([&](const AppConfiguration& configuration) -> std::unique_ptr<LaunchedEnvironment> {
-        AppEnvironment::Seams seams;
-        seams.sessionStore = std::make_shared<InMemorySessionStore>();
-        seams.defaults = &defaults;
-        seams.networkPathMonitor = [] { return std::make_unique<SatisfiedPath>(); };
-        seams.openURL = [&](const QUrl& url) {
-            return test::continueOnStandinPage(url, [&](const QUrl& callback) { app.handleOpenURL(callback); });
-        };
-        return std::make_unique<AppEnvironment>(configuration, seams);
-    });
+    TovanApp& app = rig.app;
     app.showWindow();
     QMainWindow* window = app.window();
     window->move(0, 0);
     window->resize(980, 680);
 
-    if (!waitFor([&] { return visible<AuthenticationView>(window) != nullptr; }))
+    if (!benchwindow::pressSignIn(window))
         return 2;
-    AuthenticationView* auth = visible<AuthenticationView>(window);
-    QTest::mouseClick(auth->welcomeScreen()->continueButton(), Qt::LeftButton);
-    if (!waitFor([&] { return auth->signInScreen() && auth->showingSignIn(); }))
-        return 3;
-    QTest::mouseClick(auth->signInScreen()->googleButton(), Qt::LeftButton);
     if (!waitFor([&] {
             auto* list = visible<WorkspaceListView>(window);
             return list && list->content() == WorkspaceListView::Content::loaded;
@@ -215,7 +143,9 @@ int main(int argc, char** argv)
     QWidget copying;
     copying.setWindowTitle(QStringLiteral("yardstick"));
     copying.setGeometry(window->geometry());
-    (new CopyingWidget(&copying))->move(24, 50);
+    auto* copier = new benchtiming::CopyingWidget(&copying);
+    copier->move(24, 50);
+    copier->start(BorderBeamButton::kFramesPerSecond);
     QWidget bare;
     bare.setWindowTitle(QStringLiteral("yardstick at rest"));
     bare.setGeometry(window->geometry());
