@@ -5,8 +5,12 @@
 
 #include "BenchTiming.h"
 
+#include "ui-kit/TovanAnimationClock.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QImage>
+#include <QPainter>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -39,5 +43,23 @@ inline double idleShare(QWidget& window, double seconds, int settleMs)
     window.hide();
     return used / elapsed * 100;
 }
+
+// The yardstick of an animation at a pace: a widget of the beam button's size that copies one kept
+// picture on every tick, the least any animation at that pace can cost.
+class CopyingWidget : public QWidget {
+public:
+    explicit CopyingWidget(QWidget* parent) : QWidget(parent), m_picture(130, 52, QImage::Format_ARGB32_Premultiplied)
+    {
+        m_picture.fill(QColor(30, 30, 32));
+        resize(130, 52);
+    }
+    void start(int perSecond) { TovanAnimationClock::shared().subscribe(this, 1.0 / perSecond); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, m_picture); }
+
+private:
+    QImage m_picture;
+};
 
 } // namespace tovan::benchtiming

@@ -23,22 +23,7 @@ using namespace tovan;
 namespace {
 namespace beamidle {
 
-// Copies one picture of the button's size on every tick.
-class CopyingWidget : public QWidget {
-public:
-    explicit CopyingWidget(QWidget* parent) : QWidget(parent), m_picture(130, 52, QImage::Format_ARGB32_Premultiplied)
-    {
-        m_picture.fill(QColor(30, 30, 32));
-        resize(130, 52);
-    }
-    void start(int perSecond) { TovanAnimationClock::shared().subscribe(this, 1.0 / perSecond); }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).drawImage(0, 0, m_picture); }
-
-private:
-    QImage m_picture;
-};
+using benchtiming::CopyingWidget;
 
 // The button drawn from scratch on every tick.
 class DirectBeam : public QWidget {

@@ -7,11 +7,8 @@
 // time the process spent on each (each round's figures go to stderr).
 // A route's figure ends with the first frame of the canvas painted with the notebook's cards.
 
-#include "StandinBrowser.h"
-#include "StandinServer.h"
+#include "StandinWindow.h"
 
-#include "app/AppConfiguration.h"
-#include "app/AppEnvironment.h"
 #include "app/RootModel.h"
 #include "app/RootView.h"
 #include "app/TovanApp.h"
@@ -41,13 +38,10 @@
 using namespace tovan;
 
 namespace {
-class SatisfiedPath : public NetworkPathMonitor {
-public:
-    void start(Handler handler) override { handler(NetworkPathStatus::satisfied); }
-    void cancel() override {}
-};
-
 namespace benchjourney_detail {
+
+using benchwindow::visible;
+using benchwindow::waitFor;
 
 // Notes when a widget has painted since it was armed.
 class PaintWatch : public QObject {
@@ -98,29 +92,6 @@ public:
     }
 };
 
-template <typename T> T* visible(QWidget* window)
-{
-    auto* widget = window ? window->findChild<T*>() : nullptr;
-    return widget && widget->isVisible() ? widget : nullptr;
-}
-
-// Runs the event loop until `done` holds, waking only for events (a fixed polling sleep would add
-// up to its period to every figure); false after ten seconds.
-bool waitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer deadline;
-    deadline.start();
-    QTimer wake;
-    wake.start(100);
-    while (!done()) {
-        if (deadline.hasExpired(10000))
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-    return true;
-}
-
 // The screen now shown has painted once.
 bool waitForPaint(WorkspaceListView* view)
 {
@@ -160,39 +131,15 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
     TovanMotionPreference::shared().setOverride(true);
 
-    standin::StandinServer::Options options;
-    options.seedFolder = QStringLiteral(TOVAN_STANDIN_SEED_DIR);
-    standin::StandinServer server(options);
-    if (!server.listen())
-        return 1;
-    QTemporaryDir dir;
-    UserDefaults defaults(dir.filePath(QStringLiteral("defaults.ini")));
-
-    TovanApp app;
-    const QString base = server.baseURL();
-    app.setConfigurationLoader([base] {
-        return AppConfiguration::load(AppBundle{QString(), {}},
-                                      {{QStringLiteral("SUPABASE_URL"), base},
-                                       {QStringLiteral("SUPABASE_PUBLISHABLE_KEY"), QStringLiteral("standin-publishable-key")},
-                                       {QStringLiteral("RAILWAY_BASE_URL"), base},
-                                       {AppConfiguration::kAllowLoopbackHttpKey, QStringLiteral("1")}});
-    });
     QElapsedTimer sinceCallback;
     double callbackCpu = 0;
-    app.setEnvironmentFactory([&](const AppConfiguration& configuration) -> std::unique_ptr<LaunchedEnvironment> {
-        AppEnvironment::Seams seams;
-        seams.sessionStore = std::make_shared<InMemorySessionStore>();
-        seams.defaults = &defaults;
-        seams.networkPathMonitor = [] { return std::make_unique<SatisfiedPath>(); };
-        seams.openURL = [&](const QUrl& url) {
-            return test::continueOnStandinPage(url, [&](const QUrl& callback) {
-                sinceCallback.start();
-                callbackCpu = processMs();
-                app.handleOpenURL(callback);
-            });
-        };
-        return std::make_unique<AppEnvironment>(configuration, seams);
+    benchwindow::StandinWindow rig([&] {
+        sinceCallback.start();
+        callbackCpu = processMs();
     });
+    if (!rig.server.listen())
+        return 1;
+    TovanApp& app = rig.app;
     app.showWindow();
     QMainWindow* window = app.window();
 
@@ -205,13 +152,8 @@ int main(int argc, char** argv)
     QList<double> workspaceRoutes;
     QList<double> workspaceCpu;
     for (int round = 0; round < rounds; ++round) {
-        if (!waitFor([&] { return visible<AuthenticationView>(window) != nullptr; }))
+        if (!benchwindow::pressSignIn(window))
             return 2;
-        AuthenticationView* auth = visible<AuthenticationView>(window);
-        QTest::mouseClick(auth->welcomeScreen()->continueButton(), Qt::LeftButton);
-        if (!waitFor([&] { return auth->signInScreen() && auth->showingSignIn(); }))
-            return 3;
-        QTest::mouseClick(auth->signInScreen()->googleButton(), Qt::LeftButton);
         WorkspaceListView* list = nullptr;
         if (!waitFor([&] {
                 list = visible<WorkspaceListView>(window);

@@ -67,9 +67,16 @@ bool BorderBeamButton::isBeamActive() const
     return !TovanMotionPreference::shared().reduceMotion();
 }
 
+bool BorderBeamButton::isTurning() const
+{
+    return TovanAnimationClock::shared().isSubscribed(this);
+}
+
 double BorderBeamButton::currentAngle() const
 {
-    return isBeamActive() ? beamAngle(TovanAnimationClock::shared().now(), kDuration) : 0.0;
+    if (!isBeamActive())
+        return 0.0;
+    return m_heldAngle ? *m_heldAngle : beamAngle(TovanAnimationClock::shared().now(), kDuration);
 }
 
 int BorderBeamButton::keptFrameCount() const
@@ -81,10 +88,17 @@ int BorderBeamButton::keptFrameCount() const
 void BorderBeamButton::followMotionPreference()
 {
     auto& clock = TovanAnimationClock::shared();
-    if (isBeamActive() && isVisible())
+    if (isBeamActive() && isVisible() && isActiveWindow()) {
+        m_heldAngle.reset();
         clock.subscribe(this, 1.0 / kFramesPerSecond, [this] { tick(); });
-    else
+    } else {
+        // A window going to the background keeps the frame it shows.
+        if (!isBeamActive() || !isVisible())
+            m_heldAngle.reset();
+        else if (!m_heldAngle)
+            m_heldAngle = currentAngle();
         clock.unsubscribe(this);
+    }
     update();
 }
 
@@ -106,8 +120,18 @@ void BorderBeamButton::showEvent(QShowEvent* event)
 void BorderBeamButton::hideEvent(QHideEvent* event)
 {
     TovanAnimationClock::shared().unsubscribe(this);
+    m_heldAngle.reset();
     releaseFrames();
     QAbstractButton::hideEvent(event);
+}
+
+bool BorderBeamButton::event(QEvent* event)
+{
+    // The widgets of a window hear of its activation through these.
+    const bool handled = QAbstractButton::event(event);
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        followMotionPreference();
+    return handled;
 }
 
 void BorderBeamButton::changeEvent(QEvent* event)

@@ -14,7 +14,10 @@ namespace tovan {
 // The prominent call to action: a filled capsule 126 × 48 inside a 2 px ring in which two bright
 // beams travel around continuously (one turn every 4.5 s, on the shared clock); a still ring with
 // the beams at their starting places under reduce motion. Each frame of a turn is drawn once and kept
-// while the button shows, and a tick copies the kept frame, so a button at rest costs a copy.
+// while the button shows, and a tick copies the kept frame, so a button at rest costs a copy. In a
+// window that is not the active one the beams stand where they are (nobody is about to press the
+// button there, and every frame costs the window a repaint), and go on from the clock's angle when
+// the window is active again.
 class BorderBeamButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -35,7 +38,9 @@ public:
     static QGradientStops beamStops(ColorScheme scheme);
 
     bool isBeamActive() const;
-    // The angle the ring is drawn at now (0 when still).
+    // Whether the beams move now: motion allowed, the button shown and its window the active one.
+    bool isTurning() const;
+    // The angle the ring is drawn at now (0 under reduce motion, the held angle while it stands).
     double currentAngle() const;
     // Frames kept for this button's look (released when it hides or its look changes).
     int keptFrameCount() const;
@@ -49,6 +54,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void followMotionPreference();
@@ -66,6 +72,8 @@ private:
     };
     Frames m_frames;
     int m_shownFrame = -1;
+    // The angle the beams stand at while the window is in the background.
+    std::optional<double> m_heldAngle;
 
     std::optional<QColor> m_fill;
     std::optional<QColor> m_foreground;

@@ -26,6 +26,15 @@ namespace keyboardfocusring {
 
 constexpr double defaultRadius = 6;
 
+// The filter is told of every object's events, the web engine's Quick items' among them, whose
+// classes are built without type information: UndefinedBehaviorSanitizer's vptr check cannot tell
+// such an object from a bad pointer. The one call that asks what the object is goes unchecked (Qt's
+// inline widget test would be checked inside Qt's header, so the meta-object answers instead).
+__attribute__((no_sanitize("vptr"))) QWidget* widgetOrNull(QObject* object)
+{
+    return object && object->metaObject()->inherits(&QWidget::staticMetaObject) ? static_cast<QWidget*>(object) : nullptr;
+}
+
 double radiusOf(const QWidget* widget)
 {
     const QVariant radius = widget->property("focusRingRadius");
@@ -231,7 +240,7 @@ bool KeyboardFocusRing::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::FocusIn: {
-        auto* widget = qobject_cast<QWidget*>(watched);
+        QWidget* widget = keyboardfocusring::widgetOrNull(watched);
         if (!widget)
             break;
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -265,7 +274,7 @@ bool KeyboardFocusRing::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::KeyPress:
         m_keyboardInUse = true;
-        if (pressFocusedButton(watched, *static_cast<QKeyEvent*>(event)))
+        if (pressFocusedButton(keyboardfocusring::widgetOrNull(watched), *static_cast<QKeyEvent*>(event)))
             return true;
         break;
     case QEvent::Move:

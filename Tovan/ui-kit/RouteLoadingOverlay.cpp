@@ -38,6 +38,9 @@ RouteLoadingOverlay::RouteLoadingOverlay(RouteLoadingCoordinator* coordinator, Q
     if (m_coordinator)
         connect(m_coordinator, &RouteLoadingCoordinator::changed, this, &RouteLoadingOverlay::sync);
     raise();
+    // Hidden while there is no capsule: spread over the whole route, it would otherwise take a paint
+    // event with every repaint beneath it (a turning beam's 36 a second).
+    setVisible(false);
     sync();
 }
 
@@ -126,10 +129,13 @@ void RouteLoadingOverlay::setPresence(double presence)
     m_presence = std::clamp(presence, 0.0, 1.0);
     const bool shown = m_presence > 0;
     if (shown && !wasShown) {
+        setVisible(true);
+        raise();
         // Repaint only the capsule's area: the overlay spans the whole route content.
         TovanAnimationClock::shared().subscribe(this, 1.0 / 60.0, [this] { updateCapsuleArea(); });
     } else if (!shown && wasShown) {
         TovanAnimationClock::shared().unsubscribe(this);
+        setVisible(false);
     }
     updateCapsuleArea();
 }

@@ -3,6 +3,7 @@
 #include "sources/model/YouTubeEmbedPlayerPage.h"
 #include "sources/view/YouTubePlayerModule.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QOpenGLContext>
@@ -253,11 +254,12 @@ private slots:
     // before the player is ready, posts positions, seeks once per request id and loads only its own page.
     void realPage()
     {
+        // The application starts without shared GL contexts; the module's loading makes the one the
+        // engine shares, without a word about the application attribute that comes too late by then.
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("AA_ShareOpenGLContexts|initialized from a plugin")));
         PlayerRig rig;
         if (!rig.make())
             QFAIL("the video player module did not load");
-        // The application starts without shared GL contexts; the module's loading makes them.
-        QVERIFY(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
         QVERIFY(qt_gl_global_share_context());
         QCOMPARE(youTubePlayerModule::prepareSharedGraphics(), qt_gl_global_share_context()->isValid());
         rig.player->update(kID, std::nullopt);
@@ -310,6 +312,26 @@ private slots:
     // is gone from the next account's player, while a player of the same account still sees it.
     // Here the video service is out of reach (the test mode refuses the network), as offline: the
     // player says its page failed once the page has loaded without the service's script.
+    // What the page draws reaches the window: the engine composites its frames into the player's
+    // widget with the context the module shares (software on the offscreen platform, GL on a display).
+    void pageComposites()
+    {
+        PlayerRig rig;
+        if (!rig.make())
+            QFAIL("the video player module did not load");
+        rig.player->update(kID, std::nullopt);
+        QVERIFY(rig.pageReady());
+        rig.eval(QStringLiteral("document.documentElement.style.background = 'rgb(255, 0, 0)';"
+                                "document.body.style.background = 'rgb(255, 0, 0)';"
+                                "document.body.style.visibility = 'hidden'; 1"));
+        QWidget* widget = rig.player->widget();
+        const auto centre = [widget] {
+            const QImage picture = widget->grab().toImage();
+            return picture.isNull() ? QColor() : picture.pixelColor(picture.width() / 2, picture.height() / 2);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(centre().red() > 230 && centre().green() < 30 && centre().blue() < 30, 10000);
+    }
+
     void aPageWithoutTheServicesScriptReportsFailure()
     {
         PlayerRig rig;

@@ -20,8 +20,21 @@ namespace accessibleeventrecorder {
 AccessibleEventRecorder* listening = nullptr;
 bool bridgeMade = false;
 
+class RecordingBridge;
+// Qt keeps the bridges it is given in a list that it never frees on this platform, so the bridge is
+// ours to delete: after main has returned, when no window is left to send it an event.
+RecordingBridge* bridge = nullptr;
+struct BridgeOwner {
+    ~BridgeOwner();
+} bridgeOwner;
+
 class RecordingBridge : public QAccessibleBridge {
 public:
+    ~RecordingBridge() override
+    {
+        if (bridge == this)
+            bridge = nullptr;
+    }
     void setRootObject(QAccessibleInterface*) override {}
     void notifyAccessibilityUpdate(QAccessibleEvent* event) override
     {
@@ -29,6 +42,11 @@ public:
             listening->record(event);
     }
 };
+
+BridgeOwner::~BridgeOwner()
+{
+    delete bridge; // forgotten already if Qt deleted it first
+}
 
 } // namespace accessibleeventrecorder
 } // namespace
@@ -39,8 +57,11 @@ class RecordingBridgePlugin : public QAccessibleBridgePlugin {
 public:
     QAccessibleBridge* create(const QString&) override
     {
-        accessibleeventrecorder::bridgeMade = true;
-        return new accessibleeventrecorder::RecordingBridge;
+        using namespace accessibleeventrecorder;
+        bridgeMade = true;
+        if (!bridge)
+            bridge = new RecordingBridge;
+        return bridge;
     }
 };
 

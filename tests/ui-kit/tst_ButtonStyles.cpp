@@ -73,7 +73,8 @@ private Q_SLOTS:
         QWidget window;
         auto* button = new BorderBeamButton(QStringLiteral("Create"), std::nullopt, std::nullopt, &window);
         window.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         QCOMPARE(button->size(), QSize(130, 52));
         QVERIFY(TovanAnimationClock::shared().isSubscribed(button));
         QCOMPARE(button->currentAngle(), 180.0);
@@ -84,6 +85,48 @@ private Q_SLOTS:
         QVERIFY(TovanAnimationClock::shared().isSubscribed(button));
         window.hide();
         QVERIFY(!TovanAnimationClock::shared().isSubscribed(button));
+    }
+
+    // In a window behind another the beams stand where they were and the clock does not wake for
+    // them; they go on from the clock's angle once the window is in front again, and stay still
+    // under reduce motion whatever the window.
+    void beamStandsInABackgroundWindow()
+    {
+        TovanMotionPreference::shared().setOverride(false);
+        auto& clock = TovanAnimationClock::shared();
+        clock.setTimeOverride(1.125); // a quarter turn
+        QWidget window;
+        auto* button = new BorderBeamButton(QStringLiteral("Create"), std::nullopt, std::nullopt, &window);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(button->isTurning());
+        QCOMPARE(button->currentAngle(), 90.0);
+
+        QWidget other;
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QTRY_VERIFY(!button->isTurning());
+        QVERIFY(!clock.isSubscribed(button));
+        clock.setTimeOverride(2.25);
+        QCOMPARE(button->currentAngle(), 90.0);
+        const QImage standing = button->grab().toImage();
+        clock.setTimeOverride(3.375);
+        QCOMPARE(button->grab().toImage(), standing);
+
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTRY_VERIFY(button->isTurning());
+        QCOMPARE(button->currentAngle(), 270.0);
+
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        TovanMotionPreference::shared().setOverride(true);
+        QCOMPARE(button->currentAngle(), 0.0);
+        TovanMotionPreference::shared().setOverride(false);
+        QVERIFY(!button->isTurning());
+        QCOMPARE(button->currentAngle(), 270.0);
     }
 
     void stillRingShowsTheBeamHeadsAtTheirStart()

@@ -199,6 +199,9 @@ private Q_SLOTS:
         QCOMPARE(overlay->geometry(), host.rect());
         QVERIFY(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
         QVERIFY(!overlay->isCapsuleShown());
+        // Without a capsule it is not shown at all: spread over the whole route, it would take a
+        // paint event with every repaint beneath it.
+        QVERIFY(!overlay->isVisible());
 
         QSignalSpy announced(&TovanAnnouncer::shared(), &TovanAnnouncer::announced);
         auto token = coordinator.begin(QStringLiteral("Loading workspace"));
@@ -206,6 +209,7 @@ private Q_SLOTS:
         QCOMPARE(announced.first().at(1).toString(), QStringLiteral("Loading workspace"));
         QCOMPARE(announced.first().at(2).toInt(), 50);
         QTRY_COMPARE(overlay->presence(), 1.0);
+        QVERIFY(overlay->isVisible());
         QVERIFY(TovanAnimationClock::shared().isSubscribed(overlay));
 
         const QRectF pill = overlay->capsuleRect();
@@ -226,6 +230,7 @@ private Q_SLOTS:
         QVERIFY(!coordinator.isVisible());
         QTRY_COMPARE(overlay->presence(), 0.0);
         QVERIFY(!TovanAnimationClock::shared().isSubscribed(overlay));
+        QVERIFY(!overlay->isVisible());
         coordinator.begin(QStringLiteral("Refreshing…"));
         QCOMPARE(announced.size(), 2);
         QCOMPARE(announced.last().at(1).toString(), QStringLiteral("Refreshing…"));

@@ -76,9 +76,11 @@ bool prepareSharedGraphics()
     if (!created)
         qCInfo(lcPlayer) << "no OpenGL context to share with the video player; it draws in software";
     ownShareContext() = context;
+    // The engine shares its contexts with this one whenever it is set. Qt::AA_ShareOpenGLContexts is
+    // not set: it takes effect only before the application object exists (where it makes every start
+    // pay for a context), and set now it only prints a warning.
     qt_gl_set_global_share_context(context);
     qAddPostRoutine(dropShareContext);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     return created;
 }
 

@@ -55,7 +55,8 @@ namespace youTubePlayerModule {
 // Loads the module on the first call; null when it is missing or does not load.
 YouTubePlayerFactory* factory();
 // Makes the GL context the web engine shares its own with, as the application would have at its
-// start had it been asked to; false when there is no GL to be had. Called by factory().
+// start had it been asked to, but only once a video is about to be shown; false when there is no GL
+// to be had. Called by factory().
 bool prepareSharedGraphics();
 bool isLoaded();
 // The account purge: only a loaded module has anything to clear.

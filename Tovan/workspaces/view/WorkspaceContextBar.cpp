@@ -23,6 +23,7 @@
 #include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMessageBox>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -320,14 +321,19 @@ bool WorkspaceContextBar::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void WorkspaceContextBar::paintEvent(QPaintEvent*)
+void WorkspaceContextBar::paintEvent(QPaintEvent* event)
 {
+    // The bottom line and the divider are all the bar draws: a beam button's frames repaint beside
+    // them and need no painter here.
+    const QRect bottom(0, int(kHeight) - 1, width(), 1);
+    const QRect divider(m_divider->mapTo(this, QPoint(0, 0)), QSize(1, 28));
+    if (!event->region().intersects(bottom) && !event->region().intersects(divider))
+        return;
     QPainter p(this);
     const ColorScheme scheme = colorSchemeOf(this);
     p.setPen(QPen(TovanPalette::color(SemanticColor::separator, scheme), 1));
     p.drawLine(QPointF(0, kHeight - 0.5), QPointF(width(), kHeight - 0.5));
-    p.fillRect(QRectF(m_divider->mapTo(this, QPoint(0, 0)), QSizeF(1, 28)),
-               TovanPalette::color(SemanticColor::separator, scheme));
+    p.fillRect(QRectF(divider), TovanPalette::color(SemanticColor::separator, scheme));
 }
 
 void WorkspaceContextBar::changeEvent(QEvent* event)
