@@ -46,6 +46,11 @@ void ScrollEdgeFades::place()
 
 bool ScrollEdgeFades::eventFilter(QObject* watched, QEvent* event)
 {
+    // The type first: while the area is taken down its viewport still sends events here, and the
+    // area is then no longer a scroll area to be looked at.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Resize && type != QEvent::LayoutRequest && type != QEvent::Wheel)
+        return false;
     if (!m_area)
         return false;
     if (watched == m_area && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))

@@ -111,6 +111,12 @@ private Q_SLOTS:
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(display));
         environment.insert(QString::fromLatin1(windowkeyboardfocus::kProbe), QStringLiteral("1"));
+        // Under the leak checker: on a real X display the web engine loads a GL driver that is
+        // unloaded before the check, so what it keeps reads as leaks of an unknown module, which no
+        // suppression can name. The other tests here check the same code for leaks offscreen.
+        if (environment.contains(QStringLiteral("ASAN_OPTIONS")))
+            environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                               environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
         probe.setProcessEnvironment(environment);
         probe.setProcessChannelMode(QProcess::MergedChannels);
         probe.start(QCoreApplication::applicationFilePath(), {QStringLiteral("WindowKeyboardFocusXcbProbe")});

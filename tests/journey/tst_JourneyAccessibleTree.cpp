@@ -607,10 +607,14 @@ private Q_SLOTS:
         for (const QString& name : state.present)
             QVERIFY2(std::any_of(walk.names.cbegin(), walk.names.cend(), [&](const QString& n) { return n.startsWith(name); }),
                      qPrintable(QStringLiteral("not in the tree: ") + name));
-        for (const auto& [name, role] : state.roles)
+        // Not a structured binding: clang does not let a lambda capture one.
+        for (const auto& wanted : state.roles) {
+            const QString& name = wanted.first;
+            const auto role = wanted.second;
             QVERIFY2(std::any_of(walk.roles.cbegin(), walk.roles.cend(),
                                  [&](const auto& r) { return r.first.startsWith(name) && r.second == role; }),
                      qPrintable(QStringLiteral("not read as %1: ").arg(roleName(role)) + name));
+        }
         walk.problems.removeDuplicates();
         QVERIFY2(walk.problems.isEmpty(), qPrintable(walk.problems.join(u'\n')));
     }

@@ -149,9 +149,10 @@ private Q_SLOTS:
     void headerEndsWhereTheScrollBarBegins()
     {
         QFETCH(int, width);
+        // Before the rig: the view still reports a width while the rig's window closes.
+        int told = 0;
         directoryviewtest::Rig rig(directoryDashboard(17), width);
         rig.view->setGeometry(0, 0, width, 600);
-        int told = 0;
         rig.view->setHeader(new QWidget, {[&told](int w, int) { told = w; }, {}});
         const QScrollBar* bar = rig.view->findChild<QScrollArea*>()->verticalScrollBar();
         const auto besideTheBar = [&] { return bar->isVisible() ? width - bar->width() : width; };
