@@ -73,7 +73,11 @@ void CanvasCardFocusRing::sampleBackdrop()
             continue;
         const QRect card = view->mapFromScene(mapToScene(m_frame)).boundingRect();
         const QRect outer = card.adjusted(-outset, -outset, outset, outset);
-        const QRect shown = outer & port->rect();
+        const int gap = KeyboardFocusRing::gap;
+        // Only the band is painted, as the window's ring does: the card inside it is of no interest
+        // and a focused card is sampled again at every step of a zoom.
+        const QRegion band = (QRegion(outer) - QRegion(card.adjusted(-gap, -gap, gap, gap))) & port->rect();
+        const QRect shown = band.boundingRect();
         if (shown.isEmpty())
             continue;
         // The view's picture under the ring's band, the ring left out.
@@ -83,12 +87,11 @@ void CanvasCardFocusRing::sampleBackdrop()
         {
             QPainter painter(&picture);
             // render() puts the top-left corner of the part asked for at the offset given.
-            port->render(&painter, QPoint(), QRegion(shown), QWidget::DrawWindowBackground | QWidget::DrawChildren);
+            port->render(&painter, QPoint(), band, QWidget::DrawWindowBackground | QWidget::DrawChildren);
         }
         m_sampling = false;
-        const int gap = KeyboardFocusRing::gap;
-        const QRegion band = (QRegion(outer) - QRegion(card.adjusted(-gap, -gap, gap, gap))).translated(-shown.topLeft());
-        const QColor color = KeyboardFocusRing::ringColorOver(KeyboardFocusRing::backdropColors(picture, band));
+        const QColor color =
+            KeyboardFocusRing::ringColorOver(KeyboardFocusRing::backdropColors(picture, band.translated(-shown.topLeft())));
         if (color != m_color) {
             m_color = color;
             update();
