@@ -136,11 +136,6 @@ void TovanRouteNotice::setWindowEscapeEnabled(bool enabled)
     m_escape->setEnabled(enabled);
 }
 
-bool TovanRouteNotice::isWindowEscapeEnabled() const
-{
-    return m_escape->isEnabled();
-}
-
 void TovanRouteNotice::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {

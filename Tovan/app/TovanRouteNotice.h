@@ -24,7 +24,6 @@ public:
     // Escape anywhere in the window dismisses the notice; off while a dialog that closes with
     // Escape is up, so the key reaches the dialog (focus inside the notice still dismisses it).
     void setWindowEscapeEnabled(bool enabled);
-    bool isWindowEscapeEnabled() const;
 
     static constexpr int maximumWidth = 720;
     static constexpr int minimumHeight = 44;

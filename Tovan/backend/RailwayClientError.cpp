@@ -24,22 +24,6 @@ RailwayClientError RailwayClientError::server(QString code, QString message, boo
     return RailwayClientError(Case::server, std::move(code), std::move(message), retryable);
 }
 
-bool RailwayClientError::isUnsupportedContract() const
-{
-    switch (m_case) {
-    case Case::unsupportedAPIContract:
-    case Case::unsupportedProjectionContract:
-    case Case::unsupportedWorkspaceDeletionContract:
-    case Case::unsupportedSourceIngestionContract:
-    case Case::unsupportedQuestionAnswerContract:
-    case Case::unsupportedLearningRecordContract:
-    case Case::unsupportedReviewContract:
-    case Case::unsupportedAssessmentContract:
-    case Case::unsupportedExportContract: return true;
-    default: return false;
-    }
-}
-
 QString RailwayClientError::describe(Case c, const QString& first, const QString& second)
 {
     switch (c) {

@@ -57,8 +57,6 @@ public:
     static RailwayClientError forbidden() { return RailwayClientError(Case::forbidden); }
 
     Case errorCase() const { return m_case; }
-    // True for the nine "this version does not support the server … contract" cases.
-    bool isUnsupportedContract() const;
 
     // Payloads; empty / false for cases that do not carry them.
     QString minimumSupportedVersion() const { return m_first; }   // upgradeRequired

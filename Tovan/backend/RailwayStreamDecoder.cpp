@@ -149,11 +149,6 @@ std::optional<CanvasStreamEvent> RailwayStreamDecoder::handleLine(QByteArrayView
     return std::nullopt; // blank, comment, id, retry and anything else; the name stays
 }
 
-QString RailwayStreamDecoder::currentEventName() const
-{
-    return QString::fromUtf8(m_eventName.data(), qsizetype(m_eventName.size()));
-}
-
 std::optional<CanvasStreamEvent> RailwayStreamDecoder::decodeStreamEvent(const QString& name, const QByteArray& data)
 {
     return decodeEvent(name.toUtf8(), data);

@@ -20,7 +20,6 @@ public:
     static constexpr const char* contractVersion = "claim-citations-v1";
 
     std::optional<CanvasStreamEvent> handleLine(QByteArrayView line);
-    QString currentEventName() const;
 
     // One event name and one data payload: the answer-contract header is checked for every payload
     // (unknown names included); a known name is decoded into its event (every payload key

@@ -138,8 +138,6 @@ QString temporaryNameFor(const QString& path)
 } // namespace durablefile_detail
 namespace df = durablefile_detail;
 
-const DurableFileCalls& durableFileCalls() { return df::calls(); }
-
 DurableFileCallsOverride::DurableFileCallsOverride(const DurableFileCalls& replacement) : m_previous(df::calls())
 {
     df::calls() = replacement;

@@ -18,7 +18,6 @@ struct DurableFileCalls {
     int (*unlink)(const char* path);
     int (*ftruncate)(int fd, off_t length);
 };
-const DurableFileCalls& durableFileCalls();
 
 // For tests: the calls in force while it lives.
 class DurableFileCallsOverride {

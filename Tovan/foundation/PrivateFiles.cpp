@@ -33,13 +33,6 @@ QString applicationSupportLocation()
                                     : rootOverride() + QStringLiteral("/support");
 }
 
-QString applicationSupport()
-{
-    const QString path = applicationSupportLocation();
-    ensurePrivateFolder(path);
-    return path;
-}
-
 QString temporaryFolder(const QString& purpose)
 {
     const QString base = rootOverride().isEmpty()

@@ -8,9 +8,7 @@ namespace tovan::files {
 
 inline constexpr QFileDevice::Permissions privateFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-// The application-support folder (created 0700).
-QString applicationSupport();
-// Where that folder is, without creating it.
+// Where the application-support folder is (not created here).
 QString applicationSupportLocation();
 // A folder private to this user for temporary files of one purpose ("previews", "exports"):
 // under the user's cache folder, created 0700, never a fixed shared path in /tmp.
@@ -24,7 +22,7 @@ void writeAtomically(const QString& path, const QByteArray& bytes, QFileDevice::
 // Removes a folder and everything in it; true when it is gone afterwards.
 bool removeFolder(const QString& path);
 
-// Test hook: relocates applicationSupport() and temporaryFolder() under `root`.
+// Test hook: relocates applicationSupportLocation() and temporaryFolder() under `root`.
 void setRootOverride(const QString& root);
 
 } // namespace tovan::files

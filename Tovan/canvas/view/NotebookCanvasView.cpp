@@ -531,12 +531,12 @@ void NotebookCanvasView::browseNextRoot(QSizeF viewportSize)
         return;
     setBrowsedRootID(next);
     m_model->setExpandedQuestionID(std::nullopt);
-    moveViewport(canvashub::centeredOnNode(arrangement.nodes.value(*next), viewportSize), true);
+    centerViewport(arrangement.nodes.value(*next), viewportSize, true);
 }
 
-void NotebookCanvasView::centerViewport(const CanvasNodeLayout& node, QSizeF viewportSize)
+void NotebookCanvasView::centerViewport(const CanvasNodeLayout& node, QSizeF viewportSize, bool animated)
 {
-    setViewport(canvashub::centeredOnNode(node, viewportSize));
+    moveViewport(canvashub::centeredOnNode(node, viewportSize), animated);
 }
 
 void NotebookCanvasView::showNotebookOverview(bool animated, QSizeF viewportSize)
@@ -544,12 +544,12 @@ void NotebookCanvasView::showNotebookOverview(bool animated, QSizeF viewportSize
     m_model->setExpandedQuestionID(std::nullopt);
     setBrowsedRootID(std::nullopt);
     const QSizeF hub = m_model->arrangement(std::nullopt).notebookSize;
-    moveViewport(canvashub::centeredOnNotebook(viewportSize, canvashub::overviewZoom(viewportSize, hub)), animated);
+    centerOnNotebook(viewportSize, canvashub::overviewZoom(viewportSize, hub), animated);
 }
 
-void NotebookCanvasView::centerOnNotebook(QSizeF viewportSize, double zoom)
+void NotebookCanvasView::centerOnNotebook(QSizeF viewportSize, double zoom, bool animated)
 {
-    setViewport(canvashub::centeredOnNotebook(viewportSize, zoom));
+    moveViewport(canvashub::centeredOnNotebook(viewportSize, zoom), animated);
 }
 
 void NotebookCanvasView::moveViewport(const CanvasViewport& target, bool animated)

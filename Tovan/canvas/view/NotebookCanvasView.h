@@ -207,10 +207,12 @@ public:
     // --- hub, root browsing and overview
     // The root browser's action: the next root is browsed and centred at zoom 1; an expanded card closes.
     void browseNextRoot(QSizeF viewportSize);
-    void centerViewport(const CanvasNodeLayout& node, QSizeF viewportSize);
+    // Centres the card at zoom 1.
+    void centerViewport(const CanvasNodeLayout& node, QSizeF viewportSize, bool animated);
     // Clears browsing and frames the hub at the overview zoom.
     void showNotebookOverview(bool animated, QSizeF viewportSize);
-    void centerOnNotebook(QSizeF viewportSize, double zoom);
+    // Centres the hub at `zoom`, held to the canvas's zoom range.
+    void centerOnNotebook(QSizeF viewportSize, double zoom, bool animated);
     // The root browser's label for the current state.
     QString rootBrowserTitle() const;
     bool rootBrowserEnabled() const;

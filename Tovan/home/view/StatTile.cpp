@@ -62,13 +62,13 @@ StatTile::StatTile(const homeDashboard::StatTileValues& v, QWidget* parent) : Da
     inner->addLayout(labelRow);
     auto* valueRow = new QHBoxLayout;
     valueRow->setSpacing(7);
-    m_value = new ToneLabel(QLocale().toString(v.value), SemanticColor::label, TovanFonts::font(29, FontWeight::bold,
-                                                                                             FontDesign::rounded), this);
-    m_value->setObjectName(QStringLiteral("statValue"));
+    auto* value = new ToneLabel(QLocale().toString(v.value), SemanticColor::label,
+                                TovanFonts::font(29, FontWeight::bold, FontDesign::rounded), this);
+    value->setObjectName(QStringLiteral("statValue"));
     m_weekly = new ToneLabel(homeDashboard::weeklyText(v.weekly), tint, TovanFonts::font(TextStyle::caption, FontWeight::bold),
                              this);
     m_weekly->setObjectName(QStringLiteral("statWeekly"));
-    valueRow->addWidget(m_value, 0, Qt::AlignBaseline);
+    valueRow->addWidget(value, 0, Qt::AlignBaseline);
     valueRow->addWidget(m_weekly, 0, Qt::AlignBaseline);
     valueRow->addStretch(1);
     inner->addLayout(valueRow);
@@ -78,11 +78,6 @@ StatTile::StatTile(const homeDashboard::StatTileValues& v, QWidget* parent) : Da
     content()->addStretch(1);
     setMinimumHeight(124 + kShadowMargin);
     setAccessibleName(homeDashboard::statTileAccessibleName(v));
-}
-
-QString StatTile::valueText() const
-{
-    return m_value->text();
 }
 
 QString StatTile::weeklyText() const

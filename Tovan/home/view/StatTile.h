@@ -26,11 +26,9 @@ class StatTile : public DashboardCardSurface {
     Q_OBJECT
 public:
     explicit StatTile(const homeDashboard::StatTileValues& values, QWidget* parent = nullptr);
-    QString valueText() const;
     QString weeklyText() const;
 
 private:
-    QLabel* m_value;
     QLabel* m_weekly;
 };
 

@@ -195,7 +195,7 @@ YouTubeTranscript::YouTubeTranscript(const SourceReaderContent& content, double 
     m_captions.reserve(lines);
     forEachCaptionLine(content, [this](const SourceReaderSection& section, qsizetype lineStart, double start,
                                        double end, QStringView raw, qsizetype rawStart) {
-        QString cleaned = cleanCaption(raw);
+        QString cleaned = cleanCaptionText(raw);
         if (cleaned.isEmpty())
             return;
         Caption caption;
@@ -407,9 +407,7 @@ std::optional<double> YouTubeTranscript::seconds(QStringView timestamp)
     return value;
 }
 
-QString YouTubeTranscript::cleanCaptionText(const QString& text) { return cleanCaption(text); }
-
-QString YouTubeTranscript::cleanCaption(QStringView text)
+QString YouTubeTranscript::cleanCaptionText(QStringView text)
 {
     // One pass: "&amp;" becomes "&" first, and the other four entities are read on what that
     // leaves, so "&amp;lt;" ends as "<" (only the "&" can come from a decoded entity; the name after

@@ -57,7 +57,7 @@ public:
     static std::optional<QString> videoIdentifier(const QUrl& url);
     static bool isVideoIdentifier(const QString& candidate);
     static std::optional<double> seconds(QStringView timestamp);
-    static QString cleanCaptionText(const QString& text);
+    static QString cleanCaptionText(QStringView text);
     // How many segments a transcript of `content` has, without building it: the reader bar and the
     // preview count them on every refresh.
     // The parts of a caption line ("- [0:05](link) – 0:09 text"), or none when it is not one; views
@@ -74,7 +74,6 @@ public:
     bool operator==(const YouTubeTranscript&) const = default;
 
 private:
-    static QString cleanCaption(QStringView text);
     static double effectiveWindow(double windowSeconds);
 
     QList<Caption> m_captions;

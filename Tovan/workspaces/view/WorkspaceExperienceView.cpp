@@ -751,13 +751,6 @@ void WorkspaceExperienceView::openQuestion(const QUuid& notebookID, const QUuid&
         m_setup.navigate(HomeDestination{HomeDestination::Question{projection->workspace.id, notebookID, questionID}});
 }
 
-QCoro::Task<void> WorkspaceExperienceView::syncPending()
-{
-    auto sync = m_setup.syncPendingReviews;
-    if (sync)
-        co_await sync();
-}
-
 void WorkspaceExperienceView::syncNow()
 {
     // Not tied to the screen: the delivery runs to its end.

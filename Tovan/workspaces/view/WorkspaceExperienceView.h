@@ -152,7 +152,6 @@ private:
     void startSyncLoop();
     void stopSyncLoop();
     void syncNow();
-    QCoro::Task<void> syncPending();
     static QCoro::Task<void> runStartUp(QPointer<WorkspaceExperienceView> self, std::stop_token stop);
     static QCoro::Task<void> runSyncLoop(QPointer<WorkspaceExperienceView> self, ContinuousClock* clock,
                                          std::stop_token stop);

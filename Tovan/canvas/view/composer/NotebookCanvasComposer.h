@@ -161,7 +161,6 @@ private:
     void watchAncestors();
     QWidget* modeControlHolder() const;
     void followImporter();
-    void followFocus();
     void refreshPointerMask();
 
     NotebookCanvasComposerState& m_state;
