@@ -2,6 +2,7 @@
 
 #include "app/TovanAppearance.h"
 #include "canvas/view/NotebookCanvasView.h"
+#include "platform/supabase/SupabaseAuthClient.h"
 #include "home/view/HeaderSymbolButton.h"
 #include "home/view/HomeDashboardSections.h"
 #include "home/view/HomeDashboardView.h"
@@ -10,11 +11,13 @@
 #include "settings/view/TovanSettingsDialog.h"
 #include "settings/view/TovanSettingsView.h"
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/OpenTovanSettingsAction.h"
 #include "ui-kit/ProgressPage.h"
 #include "ui-kit/TovanTextBlock.h"
 #include "workspaces/model/WorkspaceExperienceModel.h"
 #include "workspaces/view/WorkspaceExperienceView.h"
 
+#include <QLineEdit>
 #include <QPushButton>
 
 using namespace tovan;
@@ -164,10 +167,11 @@ private Q_SLOTS:
     void init() { TovanMotionPreference::shared().setOverride(true); }
     void cleanup() { TovanMotionPreference::shared().setOverride(std::nullopt); }
 
-    // Quit on some place, the service forgets every session, start: whichever call meets the
-    // refusal first (the tables for the workspace list, the refresh of a token about to lapse),
-    // the learner lands on Welcome told "You were signed out. Sign in again.", the account's
-    // saved data gone as after a refusal while running, and can sign in again.
+    // Quit on some place, the service forgets every session, start once the token has lapsed:
+    // whichever way the lapse is met (the backend refusing the token, the renewal of a token about
+    // to lapse), the refresh is refused and the learner lands on Welcome told "You were signed
+    // out. Sign in again.", the account's saved data gone as after a refusal while running, and
+    // can sign in again.
     void aForgottenSessionSignsOutAtStart_data()
     {
         using journeystart::Place;
@@ -190,7 +194,13 @@ private Q_SLOTS:
         const QUuid account = *j.account();
         QVERIFY(!j.accountKeys(account).isEmpty());
 
-        QVERIFY(j.restart([&] { j.server.forgetSessions(); }));
+        QVERIFY(j.restart([&] {
+            j.server.forgetSessions();
+            // The tables and the backend take an unexpired token of a forgotten session; the one
+            // the stored session holds has lapsed meanwhile on the service's clock.
+            if (tokenLifetime > SupabaseAuthClient::refreshMarginSeconds)
+                j.server.expireAccessTokens();
+        }));
         QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), 15000);
         TovanTextBlock* notice = j.authentication()->welcomeScreen()->notice();
         QTRY_VERIFY(!notice->isHidden());
@@ -199,6 +209,33 @@ private Q_SLOTS:
         QTRY_COMPARE(j.accountKeys(account), QStringList());
         j.shot(QStringLiteral("signed-out"));
 
+        signIn(j, false);
+        QVERIFY(j.account());
+    }
+
+    // The service forgets the session while its token is still good: the tables and the backend go
+    // on answering, and the first call to the auth service's user (a new name saved in Settings)
+    // meets 403 session_not_found, which signs the learner out as a refused refresh does.
+    void aForgottenSessionEndsAtTheUserCall()
+    {
+        using namespace journeystart;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("forgotten-user-call")));
+        QVERIFY(loadedHome(j));
+        j.server.forgetSessions();
+        QVERIFY(goTo(j, Place::notebook));
+        QVERIFY(j.workspaces());
+
+        QVERIFY(openTovanSettings::perform(j.workspaces()->currentScreen()));
+        QTRY_VERIFY(j.workspaces()->settingsDialog() && j.workspaces()->settingsDialog()->view()->isVisible());
+        TovanSettingsAccountSection* account = j.workspaces()->settingsDialog()->view()->accountSection();
+        account->nameField()->selectAll();
+        QTest::keyClicks(account->nameField(), QStringLiteral("Ada Byron"));
+        QTest::keyClick(account->nameField(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), 10000);
+        TovanTextBlock* notice = j.authentication()->welcomeScreen()->notice();
+        QTRY_VERIFY(!notice->isHidden());
+        QCOMPARE(notice->text(), QStringLiteral("You were signed out. Sign in again."));
         signIn(j, false);
         QVERIFY(j.account());
     }

@@ -584,8 +584,9 @@ private Q_SLOTS:
     // The three switches the start-up journeys need, each as a test and over HTTP: refusing stops
     // listening, so every connection is refused as by a host whose service is down (and nothing,
     // the controls included, is reached until it answers again); hanging holds every request (and
-    // answers it once resumed), the controls answering; forgotten sessions refuse the tokens
-    // handed out before.
+    // answers it once resumed), the controls answering; forgotten sessions end as Supabase Auth
+    // ends them: the refresh and the user are refused, while the tables and the backend, which
+    // verify the token alone, take it until it expires.
     void reachabilityAndForgottenSessions()
     {
         const auto tokens = signedIn();
@@ -621,11 +622,23 @@ private Q_SLOTS:
         QCOMPARE(m_server->heldRequestCount(), 0);
 
         QCOMPARE(wire.send("POST", QStringLiteral("/standin/faults"), "{\"forgetSessions\":true}").status, 204);
-        QCOMPARE(home().status, 401);
-        QCOMPARE(wire.send("GET", QStringLiteral("/rest/v1/workspaces?select=id"), {}, Wire::apikey(tokens->access)).status, 401);
+        QCOMPARE(home().status, 200);
+        QCOMPARE(wire.send("GET", QStringLiteral("/rest/v1/workspaces?select=id"), {}, Wire::apikey(tokens->access)).status, 200);
+        for (const QByteArray method : {QByteArray("GET"), QByteArray("PUT")}) {
+            const Reply user = wire.send(method, QStringLiteral("/auth/v1/user"), method == "PUT" ? "{\"data\":{}}" : QByteArray(),
+                                         Wire::apikey(tokens->access));
+            QCOMPARE(user.status, 403);
+            QCOMPARE(user.json().value(QStringLiteral("error_code")).toString(), QStringLiteral("session_not_found"));
+        }
+        QCOMPARE(wire.send("POST", QStringLiteral("/auth/v1/logout?scope=local"), {}, Wire::apikey(tokens->access)).status, 403);
         const Reply refresh = wire.refresh(tokens->refresh);
         QCOMPARE(refresh.status, 400);
         QCOMPARE(refresh.json().value(QStringLiteral("error_code")).toString(), QStringLiteral("refresh_token_not_found"));
+        // Once lapsed, the token is refused everywhere.
+        m_server->expireAccessTokens();
+        QCOMPARE(home().status, 401);
+        QCOMPARE(wire.send("GET", QStringLiteral("/rest/v1/workspaces?select=id"), {}, Wire::apikey(tokens->access)).status, 401);
+        QCOMPARE(wire.send("GET", QStringLiteral("/auth/v1/user"), {}, Wire::apikey(tokens->access)).status, 401);
         // A new sign-in is a new session.
         const QString fresh = wire.signIn(kGoodVerifier).json().value(QStringLiteral("access_token")).toString();
         QCOMPARE(wire.send("GET", QStringLiteral("/v1/projections/home"), {}, Wire::backend(fresh)).status, 200);

@@ -676,6 +676,44 @@ private Q_SLOTS:
         QCOMPARE(states[1].session->user.userMetadata.value("full_name").toString(), QStringLiteral("Ada Lovelace"));
     }
 
+    // The service answers a token whose session it has ended with 403 session_not_found: that is a
+    // sign-out. Any other refusal of the user call leaves the session as it was.
+    void userRefusals_data()
+    {
+        QTest::addColumn<QByteArray>("method");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("signsOut");
+        const QByteArray ended = jq("{'code':403,'error_code':'session_not_found','msg':'Session from session_id claim in JWT does not exist'}");
+        QTest::newRow("read, session ended") << QByteArray("GET") << 403 << ended << true;
+        QTest::newRow("update, session ended") << QByteArray("PUT") << 403 << ended << true;
+        QTest::newRow("other forbidden code")
+            << QByteArray("PUT") << 403 << jq("{'code':403,'error_code':'bad_jwt','msg':'invalid JWT'}") << false;
+        QTest::newRow("session_not_found with another status") << QByteArray("GET") << 400 << ended << false;
+        QTest::newRow("server error") << QByteArray("PUT") << 500 << jq("{'msg':'boom'}") << false;
+    }
+    void userRefusals()
+    {
+        QFETCH(QByteArray, method);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(bool, signsOut);
+        TestSupabase t;
+        QVERIFY(t.start(sessionJson("access-0", "r0", inAnHour())));
+        auto stream = t.auth()->authStateChanges();
+        t.server.route(method, "/auth/v1/user", FakeReply::json(status, body));
+        if (method == "GET")
+            QVERIFY_THROWS_EXCEPTION(SupabaseAuthError, awaitTask(t.auth()->fetchUser()));
+        else
+            QVERIFY_THROWS_EXCEPTION(SupabaseAuthError,
+                                     awaitTask(t.auth()->updateUserMetadata({{QStringLiteral("full_name"), QStringLiteral("A")}})));
+        QCOMPARE(!t.auth()->currentSession(), signsOut);
+        QCOMPARE(events(drain(stream)), signsOut ? (QList{AuthChangeEvent::initialSession, AuthChangeEvent::signedOut})
+                                                 : QList{AuthChangeEvent::initialSession});
+        if (signsOut)
+            QTRY_VERIFY(!t.store->bytes());
+    }
+
     void corruptStoredSessionStartsSignedOut()
     {
         TestSupabase t;

@@ -193,12 +193,22 @@ HttpResponse StandinServer::token(const HttpRequest& request)
                       QStringLiteral("validation_failed"));
 }
 
+std::optional<HttpResponse> StandinServer::authRefusal(const HttpRequest& request) const
+{
+    const auto token = m_tokens.constFind(request.bearerToken());
+    if (token == m_tokens.constEnd() || token->expiresAt <= QDateTime::currentDateTimeUtc())
+        return authError(401, QStringLiteral("bad_jwt"), QStringLiteral("invalid JWT: token is expired or unknown"));
+    if (m_endedSessions.contains(token->sessionId))
+        return authError(403, QStringLiteral("session_not_found"),
+                         QStringLiteral("Session from session_id claim in JWT does not exist"));
+    return std::nullopt;
+}
+
 HttpResponse StandinServer::userRoute(const HttpRequest& request)
 {
-    const auto userId = userOf(request);
-    if (!userId)
-        return authError(401, QStringLiteral("bad_jwt"), QStringLiteral("invalid JWT: token is expired or unknown"));
-    User* user = m_store.user(*userId);
+    if (std::optional<HttpResponse> refusal = authRefusal(request))
+        return *refusal;
+    User* user = m_store.user(m_tokens.value(request.bearerToken()).userId);
     if (request.method == "PUT") {
         const QJsonDocument document = QJsonDocument::fromJson(request.body);
         const QJsonValue data = document.object().value(QStringLiteral("data"));
@@ -216,6 +226,9 @@ HttpResponse StandinServer::logout(const HttpRequest& request)
     const auto it = m_tokens.constFind(request.bearerToken());
     if (it == m_tokens.constEnd())
         return authError(401, QStringLiteral("bad_jwt"), QStringLiteral("invalid JWT"));
+    if (m_endedSessions.contains(it->sessionId))
+        return authError(403, QStringLiteral("session_not_found"),
+                         QStringLiteral("Session from session_id claim in JWT does not exist"));
     // "local" ends this session: its access tokens and refresh tokens stop working.
     const QUuid session = it->sessionId;
     m_tokens.removeIf([&](const auto& entry) { return entry.value().sessionId == session; });

@@ -164,8 +164,16 @@ int StandinServer::heldRequestCount() const
 
 void StandinServer::forgetSessions()
 {
-    m_tokens.clear();
+    for (const Token& token : std::as_const(m_tokens))
+        m_endedSessions.insert(token.sessionId);
     m_refreshTokens.clear();
+}
+
+void StandinServer::expireAccessTokens()
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    for (Token& token : m_tokens)
+        token.expiresAt = std::min(token.expiresAt, now);
 }
 
 void StandinServer::handle(HttpExchange* exchange)

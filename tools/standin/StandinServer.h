@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
+#include <QSet>
 #include <QUuid>
 
 #include <any>
@@ -79,9 +80,14 @@ public:
     Reachability reachability() const { return m_reachability; }
     // Requests held while hanging whose clients still wait.
     int heldRequestCount() const;
-    // Every session ends on the service's side: the access and refresh tokens handed out so far are
-    // refused from now on, as by a service that never issued them. Sign-in works as before.
+    // Every session handed out so far ends on the service's side, as Supabase Auth ends one: its
+    // refresh tokens are refused (400 "refresh_token_not_found") and its access tokens, at
+    // "/auth/v1/user" and sign-out, with 403 "session_not_found"; the tables and the backend check
+    // only the token itself, so they keep taking it until it expires. Sign-in works as before.
     void forgetSessions();
+    // Every access token handed out so far has lapsed, as once its lifetime is over: every service
+    // refuses it, and a refresh is the way on.
+    void expireAccessTokens();
 
     // The Continue step without a browser: the callback link for an authorize page address.
     static QString callbackLinkFor(const QString& authorizeURL, const QByteArray& page, const QByteArray& location);
@@ -114,7 +120,11 @@ private:
     void handle(HttpExchange* exchange);
     void dispatch(HttpExchange* exchange);
     // The signed-in user of a request, or nullopt when its bearer token is missing, unknown or expired.
+    // A token of an ended session still counts: a JWT verifies on its own.
     std::optional<QUuid> userOf(const HttpRequest& request) const;
+    // What Supabase Auth answers a request whose bearer token it does not take at its own routes, or
+    // nullopt when the token and its session are good.
+    std::optional<HttpResponse> authRefusal(const HttpRequest& request) const;
 
     // Supabase Auth
     void addAuthRoutes();
@@ -147,6 +157,7 @@ private:
     QHash<QString, AuthCode> m_codes;
     QHash<QString, Token> m_tokens;
     QHash<QString, RefreshToken> m_refreshTokens;
+    QSet<QUuid> m_endedSessions; // forgotten by the service; their access tokens still verify
     int m_refreshCount = 0;
     RouteTable m_routes;
     QHash<QString, QList<RouteFault>> m_routeFaults;

@@ -675,11 +675,23 @@ QCoro::Task<SupabaseUser> SupabaseAuthClient::userRequest(QByteArray verb, QByte
     const SupabaseSession current = co_await session();
     if (!self)
         throw TaskCancelledError();
+    const quint64 generation = m_generation;
     QNetworkRequest request = m_endpoint.request(QStringLiteral("/auth/v1/user"));
     request.setRawHeader("Authorization", "Bearer " + current.accessToken.toUtf8());
     const HttpResponse response = co_await supabase::send(m_network, request, verb, body);
-    if (response.status != 200)
-        throw authErrorFrom(response, {current.accessToken});
+    if (!self)
+        throw TaskCancelledError();
+    if (response.status != 200) {
+        SupabaseAuthError error = authErrorFrom(response, {current.accessToken});
+        // The service no longer has the session behind a token it still finds valid: this device
+        // is signed out, as by a refused refresh.
+        if (response.status == 403 && error.code() == QLatin1String("session_not_found") && generation == m_generation
+            && m_session) {
+            qCInfo(lcAuth) << "The service no longer has this session; signed out";
+            setSession(std::nullopt, AuthChangeEvent::signedOut);
+        }
+        throw error;
+    }
     co_return SupabaseUser::decode(JsonValueRef::parse(response.body));
 }
 
