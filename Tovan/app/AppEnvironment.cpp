@@ -160,6 +160,7 @@ DestinationScreenServices AppEnvironment::makeScreenServices(std::function<void(
     canvas.backgroundActivities = m_backgroundActivities.get();
     canvas.signOut = std::move(signOut);
     canvas.defaults = m_defaults;
+    canvas.unsentText = m_unsentText.get();
     WorkspaceExperienceDestinationServices& workspace = services.workspace;
     workspace.repository = m_workspaceExperienceRepository;
     workspace.sourceRepository = std::make_shared<RailwaySourceRepository>(client, loopbackHttp);
@@ -177,6 +178,7 @@ DestinationScreenServices AppEnvironment::makeScreenServices(std::function<void(
         return makeWorkspaceMediaModel(workspaceID, dialogParent);
     };
     workspace.networkPathMonitor = m_networkPathMonitor;
+    workspace.unsentText = m_unsentText.get();
     return services;
 }
 
@@ -191,6 +193,7 @@ RootModel* AppEnvironment::makeRootModel()
     services.workspaceList = m_workspaceList.get();
     services.routeCoordinator = m_routeCoordinator.get();
     services.reviewSync = m_reviewSync.get();
+    services.unsentText = m_unsentText.get();
     return new RootModel(std::move(services));
 }
 

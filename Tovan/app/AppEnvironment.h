@@ -18,6 +18,7 @@
 #include "backend/repositories/WorkspaceNotesRepository.h"
 #include "backend/repositories/WorkspaceRepository.h"
 #include "backend/repositories/WorkspaceReviewRepository.h"
+#include "foundation/UnsentTextStore.h"
 #include "platform/supabase/SupabaseClient.h"
 #include "review/model/PendingReviewQueue.h"
 #include "review/model/ReviewSyncCoordinator.h"
@@ -91,6 +92,8 @@ public:
     const TovanNavigationRestorationStore& navigationRestoration() const { return *m_navigationRestoration; }
     WorkspaceListModel* workspaceList() const { return m_workspaceList.get(); }
     UserDefaults& defaults() const { return *m_defaults; }
+    // What the learner typed when the service ended the session, for the same account's next sign-in.
+    UnsentTextStore* unsentText() const { return m_unsentText.get(); }
 
     // Removes the account's local data: its user-defaults caches (home dashboard, navigation,
     // assessments, presentations), the reader previews and the temporary exports. Its running rating
@@ -154,6 +157,7 @@ private:
     std::unique_ptr<WorkspaceQuizSnapshotCache> m_quizSnapshotCache;
     std::unique_ptr<QuizRestorationStore> m_quizRestorationStore;
     std::shared_ptr<TovanSettingsUpdater> m_settingsUpdater;
+    std::unique_ptr<UnsentTextStore> m_unsentText = std::make_unique<UnsentTextStore>();
     bool m_allowLoopbackHttp = false;
     NetworkPathMonitorFactory m_networkPathMonitor;
 };

@@ -7,6 +7,7 @@
 #include "foundation/Async.h"
 #include "foundation/ErrorDescription.h"
 #include "foundation/TovanError.h"
+#include "foundation/UnsentTextStore.h"
 #include "platform/supabase/SupabaseAuthClient.h"
 #include "review/model/ReviewSyncCoordinator.h"
 #include "sources/model/SourceReaderSessionCache.h"
@@ -125,6 +126,15 @@ QCoro::Task<void> RootModel::handle(AuthState state)
     const std::optional<QUuid> next = rootmodel_detail::accountOf(state.session);
     if (state.event == AuthChangeEvent::initialSession)
         m_sessionWasRestored = state.session.has_value();
+    // Read before the account change takes the screens down.
+    if (UnsentTextStore* unsent = m_services.unsentText) {
+        if (next)
+            unsent->forgetAllBut(*next);
+        else if (previous && m_signOutRequested)
+            unsent->forget(*previous);
+        else if (previous)
+            unsent->hold(*previous);
+    }
     if (previous != next) {
         co_await changeAccount(previous, next);
         if (!self)

@@ -19,6 +19,7 @@ class RouteLoadingCoordinator;
 class SupabaseAuthClient;
 class TovanConnectivityObserver;
 class TovanRouteCoordinator;
+class UnsentTextStore;
 class WorkspaceListModel;
 
 // The root's state: follows the authentication-state stream for its whole life (one state at a
@@ -51,6 +52,9 @@ public:
         WorkspaceListModel* workspaceList = nullptr;
         TovanRouteCoordinator* routeCoordinator = nullptr;
         ReviewSyncCoordinator* reviewSync = nullptr;
+        // Held for the account when the service ends its session, dropped on its own sign-out and
+        // whenever another account signs in.
+        UnsentTextStore* unsentText = nullptr;
     };
 
     // Starts the connectivity observer and the observation at once.

@@ -566,6 +566,43 @@ private Q_SLOTS:
         QCOMPARE(auth->welcomeScreen()->notice()->text(), QStringLiteral("You were signed out. Sign in again."));
     }
 
+    // What the account's screens hold unsent is read when the service ends the session, and kept
+    // for that account alone; the learner's own sign-out drops it.
+    void unsentTextIsKeptOnlyThroughASessionTheServiceEnded_data()
+    {
+        QTest::addColumn<bool>("ownSignOut");
+        QTest::newRow("the service ended it") << false;
+        QTest::newRow("the learner signed out") << true;
+    }
+    void unsentTextIsKeptOnlyThroughASessionTheServiceEnded()
+    {
+        QFETCH(bool, ownSignOut);
+        TestEnvironment t;
+        QVERIFY(t.start(sessionJson("a0", "r0", inAnHour())));
+        t.server.route("POST", "/auth/v1/token",
+                       FakeReply::json(400, R"({"error_code":"refresh_token_not_found","msg":"Invalid Refresh Token"})"));
+        t.server.route("POST", "/auth/v1/logout", FakeReply::text(204, ""));
+        std::unique_ptr<QWidget> root(t.environment->makeRootView(nullptr));
+        auto* view = qobject_cast<RootView*>(root.get());
+        QVERIFY(view);
+        QTRY_COMPARE(view->shownContent(), RootModel::Content::signedIn);
+        UnsentTextStore& unsent = *t.environment->unsentText();
+        const UnsentTextStore::Key composer{UnsentTextStore::Place::composer, QUuid::createUuid()};
+        QObject screen;
+        unsent.watch(&screen, accountA, [&] { return QList<UnsentTextStore::Entry>{{composer, QStringLiteral("Why?")}}; });
+        if (ownSignOut) {
+            view->model().signOut();
+        } else {
+            try {
+                awaitTask(t.environment->supabase()->auth()->refreshSession());
+            } catch (const TovanError&) {
+            }
+        }
+        QTRY_COMPARE(view->shownContent(), RootModel::Content::signedOut);
+        QCOMPARE(unsent.holds(accountA), !ownSignOut);
+        QCOMPARE(unsent.take(accountA, composer), ownSignOut ? std::nullopt : std::optional(QStringLiteral("Why?")));
+    }
+
     // The service refusing the stored session at start (the renewal of a token about to lapse)
     // ends as a refusal later does: Welcome says why, and the account's saved data is gone.
     void aStoredSessionTheServiceRefusedAtStartSaysWhy()

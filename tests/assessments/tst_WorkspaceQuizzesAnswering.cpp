@@ -106,6 +106,55 @@ private Q_SLOTS:
         QCOMPARE(rig.repository.callsOf(kSubmit).size(), 1);
     }
 
+    // When the service ends the session, a quiz's written answers without a grade are kept for the
+    // account; its next quiz session of the same items gets them back in the answer field, once.
+    // A practice test keeps its drafts on the server and gives nothing.
+    void ungradedAnswersOutliveTheSession()
+    {
+        UnsentTextStore unsent;
+        const auto modelOn = [&](Rig& rig) {
+            rig.model = std::make_unique<WorkspaceQuizzesModel>(
+                kAccount, kWorkspace,
+                WorkspaceQuizzesModel::Dependencies{rig.repository, rig.cache, rig.store, rig.activities, rig.clock,
+                                                    [&rig] { return rig.wallNow; }, &unsent},
+                [](const QuizGapAction&) {});
+        };
+        {
+            Rig rig;
+            modelOn(rig);
+            rig.loadWith(snapshotOf());
+            rig.model->applySession(sessionOf(kQuiz, kAttempt, QuizDeliveryMode::quiz));
+            rig.model->updateQuizResponse(QStringLiteral("graded soon"));
+            rig.repository.answer(kSubmit, gradeOf(QuizResult::correct, QStringLiteral("Yes.")));
+            rig.run(rig.model->checkAnswer(false));
+            rig.model->goToQuizItem(1);
+            rig.model->updateQuizChoice(QStringLiteral("B")); // a choice is no written answer
+            rig.model->goToQuizItem(2);
+            rig.model->updateQuizResponse(QStringLiteral("oxygen"));
+            const QList<UnsentTextStore::Entry> entries = rig.model->ungradedAnswers();
+            QCOMPARE(entries.size(), 1);
+            QCOMPARE(entries.at(0).key, (UnsentTextStore::Key{UnsentTextStore::Place::quizAnswer, itemID(2)}));
+            QCOMPARE(entries.at(0).text, QStringLiteral("oxygen"));
+            unsent.hold(kAccount);
+
+            Rig practice;
+            modelOn(practice);
+            practice.loadWith(snapshotOf());
+            practice.model->applySession(sessionOf(kPractice, kAttempt, QuizDeliveryMode::practiceTest));
+            practice.model->updateDraftResponse(QStringLiteral("saved on the server"));
+            QVERIFY(practice.model->ungradedAnswers().isEmpty());
+        }
+        Rig again;
+        modelOn(again);
+        again.loadWith(snapshotOf());
+        again.model->applySession(sessionOf(kQuiz, QUuid::createUuid(), QuizDeliveryMode::quiz));
+        QCOMPARE(again.model->drafts().value(itemID(2)).responseText, QStringLiteral("oxygen"));
+        QVERIFY(!again.model->drafts().contains(itemID(0)));
+        QVERIFY(!unsent.holds(kAccount));
+        again.model->applySession(sessionOf(kQuiz, QUuid::createUuid(), QuizDeliveryMode::quiz));
+        QVERIFY(!again.model->drafts().contains(itemID(2)));
+    }
+
     void failedCheckKeepsTheAnswer_data()
     {
         QTest::addColumn<std::exception_ptr>("error");

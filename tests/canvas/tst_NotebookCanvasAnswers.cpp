@@ -230,6 +230,39 @@ private Q_SLOTS:
         awaitTask(std::move(task));
     }
 
+    // What the backend does not hold yet: the draft, or while the composer is empty the question
+    // on its way until a created event confirms it; a draft typed meanwhile comes first.
+    void unsentText()
+    {
+        NotebookCanvasAnswersFixture f;
+        QCOMPARE(f.model->unsentText(), QString());
+        f.model->setComposerText(QStringLiteral("  \n"));
+        QCOMPARE(f.model->unsentText(), QString());
+        f.model->setComposerText(QStringLiteral(" Why? "));
+        QCOMPARE(f.model->unsentText(), QStringLiteral(" Why? "));
+
+        StreamScript script;
+        QCoro::Task<void> task;
+        const QUuid id = f.submitOpen(script, task);
+        QCOMPARE(f.model->composerText(), QString());
+        QCOMPARE(f.model->unsentText(), QStringLiteral("Why?"));
+        f.model->setComposerText(QStringLiteral("And then?"));
+        QCOMPARE(f.model->unsentText(), QStringLiteral("And then?"));
+        f.model->setComposerText(QString());
+        script.feed->push(NotebookCanvasAnswersFixture::answered(id).at(0));
+        QVERIFY(spinUntil([&] { return f.model->confirmedQuestionIDs().contains(id); }));
+        QCOMPARE(f.model->unsentText(), QString());
+        script.feed->finish();
+        awaitTask(std::move(task));
+        QCOMPARE(f.model->unsentText(), QString());
+
+        // A failure before confirmation hands the draft back to the composer.
+        f.model->setComposerParentID(std::nullopt);
+        f.model->setComposerText(QStringLiteral("Lost?"));
+        f.submitFailingBeforeConfirmation();
+        QCOMPARE(f.model->unsentText(), QStringLiteral("Lost?"));
+    }
+
     void failureBeforeConfirmationRollsBack()
     {
         NotebookCanvasAnswersFixture f;

@@ -1,7 +1,15 @@
 #include "JourneyRig.h"
 
 #include "app/TovanAppearance.h"
+#include "assessments/view/QuizButton.h"
+#include "assessments/view/QuizItemCard.h"
+#include "assessments/view/QuizSessionView.h"
+#include "assessments/view/SavedAssessmentRow.h"
+#include "assessments/view/SavedAssessmentsPanel.h"
+#include "assessments/view/WorkspaceQuizzesView.h"
 #include "canvas/view/NotebookCanvasView.h"
+#include "canvas/view/composer/NotebookCanvasComposer.h"
+#include "foundation/UnsentTextStore.h"
 #include "platform/supabase/SupabaseAuthClient.h"
 #include "home/view/HeaderSymbolButton.h"
 #include "home/view/HomeDashboardSections.h"
@@ -18,6 +26,7 @@
 #include "workspaces/view/WorkspaceExperienceView.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 using namespace tovan;
@@ -157,6 +166,61 @@ void everyWayOn(Journey& j, TovanGlobalHeader* header, const QString& homeNotice
     QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), 10000);
 }
 
+// Settings, then "Sign out": the learner's own sign-out.
+void signOutInSettings(Journey& j)
+{
+    QWidget* from = j.workspaces()->currentScreen() ? j.workspaces()->currentScreen() : j.workspaces();
+    QVERIFY(openTovanSettings::perform(from));
+    QTRY_VERIFY(j.workspaces()->settingsDialog() && j.workspaces()->settingsDialog()->view()->isVisible());
+    QTest::mouseClick(j.workspaces()->settingsDialog()->view()->accountSection()->signOutButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), 10000);
+}
+
+// The seeded immediate-feedback quiz (tools/standin/seed/README.md) opened from its row, its first
+// item answered and checked, on its second item: a short answer. Null when a step does not come.
+QuizSessionView* openSeededQuizAtItem2(Journey& j)
+{
+    const QUuid quiz(QStringLiteral("5eed0006-0000-4000-8000-000000000001"));
+    j.openLink(QStringLiteral("tovan://quizzes/%1").arg(uuid::lower(seeded(kJourneyWorkspace))));
+    WorkspaceExperienceView* screen = j.waitForScreen<WorkspaceExperienceView>([&](WorkspaceExperienceView* s) {
+        auto* tab = qobject_cast<WorkspaceQuizzesView*>(s->content());
+        return tab && tab->screen() == quizzesTab::Screen::list && tab->panel() && tab->panel()->row(quiz)
+            && !tab->isBusyIndicatorShown();
+    });
+    if (!screen) {
+        qWarning("The quizzes list did not show the seeded quiz");
+        return nullptr;
+    }
+    auto* tab = qobject_cast<WorkspaceQuizzesView*>(screen->content());
+    QTest::mouseClick(tab->panel()->list(), Qt::LeftButton, {},
+                      tab->panel()->rowGeometry(quiz).topLeft() + QPoint(60, tab->panel()->row(quiz)->height() / 2));
+    const auto session = [screen] { return qobject_cast<QuizSessionView*>(screen->content()); };
+    const auto laidOut = [&] {
+        return session() && session()->itemCard()->choiceRows().size() == 4 && session()->itemCard()->choiceRows().at(0)->isVisible()
+            && !session()->itemCard()->choiceRows().at(0)->size().isEmpty();
+    };
+    if (!QTest::qWaitFor(laidOut, 10000)) {
+        qWarning("The seeded quiz did not open on its first item");
+        return nullptr;
+    }
+    QTest::mouseClick(session()->itemCard()->choiceRows().at(0), Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return session()->checkButton()->isEnabled(); }, 5000)) {
+        qWarning("Choosing the first choice did not enable Check answer");
+        return nullptr;
+    }
+    QTest::mouseClick(session()->checkButton(), Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return session()->nextButton()->isVisible(); }, 10000)) {
+        qWarning("The first item was not graded");
+        return nullptr;
+    }
+    QTest::mouseClick(session()->nextButton(), Qt::LeftButton);
+    if (!QTest::qWaitFor([&] { return session()->itemCard()->editor() && session()->itemCard()->editor()->isVisible(); }, 10000)) {
+        qWarning("The second item shows no answer field");
+        return nullptr;
+    }
+    return session();
+}
+
 } // namespace journeystart
 
 Q_DECLARE_METATYPE(journeystart::Place)
@@ -238,6 +302,82 @@ private Q_SLOTS:
         QCOMPARE(notice->text(), QStringLiteral("You were signed out. Sign in again."));
         signIn(j, false);
         QVERIFY(j.account());
+    }
+
+    // The service ends the session while the learner's words are on their way: a question sent
+    // from the composer, a short answer sent with "Check answer". Signed out, the learner signs in
+    // again and finds the words where they were typed; when another account signs in first, they
+    // are gone for good.
+    void typedTextOutlivesAForcedSignOut_data()
+    {
+        QTest::addColumn<bool>("quiz");
+        QTest::addColumn<bool>("anotherAccountFirst");
+        QTest::newRow("question, same account") << false << false;
+        QTest::newRow("question, another account first") << false << true;
+        QTest::newRow("answer, same account") << true << false;
+        QTest::newRow("answer, another account first") << true << true;
+    }
+    void typedTextOutlivesAForcedSignOut()
+    {
+        using namespace journeystart;
+        QFETCH(bool, quiz);
+        QFETCH(bool, anotherAccountFirst);
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("typed-") + QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'-').remove(u',')));
+        j.app->window()->resize(1600, 1000);
+        const QUuid account = *j.account();
+        const QString typed = quiz ? QStringLiteral("oxygen") : QStringLiteral("Where does glycolysis happen?");
+
+        // The service forgets the session; the call the words go out with meets the lapsed token,
+        // and the refresh is refused.
+        const auto endTheSession = [&] {
+            j.server.forgetSessions();
+            QVERIFY(j.server.failNext(quiz ? QStringLiteral("POST /v1/quizzes/{id}/responses") : QStringLiteral("POST /v1/questions"),
+                                      {.status = 401}));
+        };
+        if (quiz) {
+            QuizSessionView* session = openSeededQuizAtItem2(j);
+            QVERIFY(session);
+            QTest::keyClicks(session->itemCard()->editor(), typed);
+            endTheSession();
+            QTest::mouseClick(session->checkButton(), Qt::LeftButton);
+        } else {
+            QVERIFY(goTo(j, Place::notebook));
+            auto* canvas = qobject_cast<NotebookCanvasView*>(j.workspaces()->currentScreen());
+            QVERIFY(canvas);
+            NotebookCanvasComposerCard* composer = canvas->composer()->card();
+            composer->textField()->setFocus();
+            QTest::keyClicks(composer->textField(), typed);
+            endTheSession();
+            QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), 15000);
+        QCOMPARE(j.authentication()->welcomeScreen()->notice()->text(), QStringLiteral("You were signed out. Sign in again."));
+
+        if (anotherAccountFirst) {
+            j.server.setNextAccount(QStringLiteral("second@tovan.test"), QStringLiteral("Grace Second"));
+            signIn(j, false);
+            QVERIFY(j.account() && *j.account() != account);
+            QVERIFY(j.environment->unsentText() && !j.environment->unsentText()->holds(account));
+            QVERIFY(loadedHome(j));
+            signOutInSettings(j);
+            j.server.setNextAccount(QStringLiteral("learner@tovan.test"), QStringLiteral("Ada Learner"));
+        }
+        signIn(j, false);
+        QCOMPARE(j.account(), std::optional(account));
+        const QString expected = anotherAccountFirst ? QString() : typed;
+        if (quiz) {
+            QuizSessionView* session = openSeededQuizAtItem2(j);
+            QVERIFY(session);
+            QTRY_COMPARE(session->itemCard()->editor()->toPlainText(), expected);
+        } else {
+            QVERIFY(goTo(j, Place::notebook));
+            auto* canvas = qobject_cast<NotebookCanvasView*>(j.workspaces()->currentScreen());
+            QVERIFY(canvas);
+            QTRY_COMPARE(canvas->composer()->card()->textField()->toPlainText(), expected);
+            QCOMPARE(canvas->model().composerText(), expected);
+        }
+        j.shot(QStringLiteral("given-back"));
     }
 
     // Quit on a workspace section or a notebook, the services refuse connections, start: the list

@@ -19,6 +19,7 @@ class DetachedSourceWindow;
 class NotebookCanvasRepository;
 class NotebookCanvasView;
 class SourceRepository;
+class UnsentTextStore;
 class UserDefaults;
 class WorkspaceListNavigator;
 
@@ -33,6 +34,8 @@ struct NotebookCanvasDestinationServices {
     ContinuousClock* clock = nullptr;  // the process's clock when empty
     // The root's one controller of the detached source window, the same for every canvas it shows.
     DetachedSourceWindow* detachedSource = nullptr;
+    // The composer's unsent question, held across a sign-out the service forced.
+    UnsentTextStore* unsentText = nullptr;
 
     bool isComplete() const { return bool(makeCanvasRepository); }
 };

@@ -323,7 +323,7 @@ QWidget* workspaceExperienceScreen(const DestinationScreenRequest& request)
     auto* quizzes = new WorkspaceQuizzesModel(
         accountID, workspaceID,
         {*services.quizRepository, *services.quizSnapshotCache, *services.quizRestorationStore,
-         *services.backgroundActivities, clock, {}},
+         *services.backgroundActivities, clock, {}, services.unsentText},
         actions.exploreGap, arguments.assessmentID, arguments.attemptID);
     std::shared_ptr<WorkspaceMediaModel> media = services.makeMediaModel(workspaceID, request.parent ? request.parent->window() : nullptr);
     auto processing = std::make_shared<SourceProcessingCoordinator>(services.backgroundActivities);

@@ -19,6 +19,7 @@ class ContinuousClock;
 class PendingReviewQueue;
 class ReviewSyncCoordinator;
 class SourceRepository;
+class UnsentTextStore;
 class QuizRestorationStore;
 class WorkspaceExperienceModel;
 class WorkspaceExperienceRepository;
@@ -46,6 +47,7 @@ struct WorkspaceExperienceDestinationServices {
     std::function<std::shared_ptr<WorkspaceMediaModel>(QUuid workspaceID, QWidget* dialogParent)> makeMediaModel;
     NetworkPathMonitorFactory networkPathMonitor; // the system's when empty
     ContinuousClock* clock = nullptr;              // the system's when null
+    UnsentTextStore* unsentText = nullptr;         // a quiz's unchecked answers across a forced sign-out
 
     bool isComplete() const
     {

@@ -19,9 +19,11 @@ WorkspaceQuizzesModel::WorkspaceQuizzesModel(QUuid accountID, QUuid workspaceID,
     : QObject(parent), m_accountID(accountID), m_workspaceID(workspaceID), m_repository(dependencies.repository),
       m_snapshotCache(dependencies.snapshotCache), m_restorationStore(dependencies.restorationStore),
       m_backgroundActivities(dependencies.backgroundActivities), m_clock(dependencies.clock),
-      m_now(std::move(dependencies.now)), m_exploreGap(std::move(exploreGap)),
+      m_now(std::move(dependencies.now)), m_unsentText(dependencies.unsentText), m_exploreGap(std::move(exploreGap)),
       m_initialAssessmentID(initialAssessmentID), m_initialAttemptID(initialAttemptID)
 {
+    if (m_unsentText)
+        m_unsentText->watch(this, m_accountID, [this] { return ungradedAnswers(); });
 }
 
 WorkspaceQuizzesModel::~WorkspaceQuizzesModel()

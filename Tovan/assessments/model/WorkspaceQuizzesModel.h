@@ -10,6 +10,7 @@
 #include "contracts/assessments/WorkspaceQuizSnapshot.h"
 #include "foundation/Async.h"
 #include "foundation/ContinuousClock.h"
+#include "foundation/UnsentTextStore.h"
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
@@ -53,6 +54,9 @@ public:
         BackgroundActivityManager& backgroundActivities;
         ContinuousClock& clock;
         WallClock now = {}; // the current time; the system clock when empty
+        // Where a quiz's typed, ungraded answers wait when the service ends the session, and come
+        // back from when the account signs in again; none keeps nothing.
+        UnsentTextStore* unsentText = nullptr;
     };
 
     static const QString overviewFailureSubject; // "assessments"
@@ -156,6 +160,8 @@ public:
     void goToQuizItem(qint64 index);
     // Sends the shown item's answer (or its skip) for grading, once per item; never throws.
     QCoro::Task<void> checkAnswer(bool skip);
+    // The written answers of the quiz on screen that hold no grade yet.
+    QList<UnsentTextStore::Entry> ungradedAnswers() const;
     // A check of this item is out under the session on screen (its reply is still to come).
     bool isChecking(const QUuid& itemID) const
     {
@@ -338,6 +344,7 @@ private:
     BackgroundActivityManager& m_backgroundActivities;
     ContinuousClock& m_clock;
     WallClock m_now;
+    UnsentTextStore* m_unsentText;
     ExploreGap m_exploreGap;
     QUuid m_snapshotRequestID = QUuid::createUuid();
     QUuid m_sessionRequestID = QUuid::createUuid();

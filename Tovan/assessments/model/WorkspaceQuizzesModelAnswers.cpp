@@ -125,6 +125,19 @@ QCoro::Task<void> WorkspaceQuizzesModel::checkAnswer(bool skip)
     setPhase(WorkspaceQuizzesPhase::loaded());
 }
 
+QList<UnsentTextStore::Entry> WorkspaceQuizzesModel::ungradedAnswers() const
+{
+    QList<UnsentTextStore::Entry> entries;
+    if (!m_session || m_session->attempt.mode != QuizDeliveryMode::quiz)
+        return entries;
+    for (const QuizSessionItem& item : m_session->items) {
+        const auto draft = m_drafts.constFind(item.id);
+        if (draft != m_drafts.constEnd() && !draft->responseText.isEmpty() && !m_feedbackByItem.contains(item.id))
+            entries.append({{UnsentTextStore::Place::quizAnswer, item.id}, draft->responseText});
+    }
+    return entries;
+}
+
 // ---- Results ---------------------------------------------------------------------------------------
 
 QCoro::Task<void> WorkspaceQuizzesModel::openResult(QUuid attemptID)

@@ -110,6 +110,15 @@ void WorkspaceQuizzesModel::applySession(const QuizAttemptSessionResponse& sessi
             continue;
         drafts.insert(draft.itemId, LocalQuizDraft{draft.responseText, draft.selectedChoice, draft.revision, draft.savedAt});
     }
+    // A quiz answer typed before the service ended the last session comes back to its item.
+    if (m_unsentText && session.attempt.mode == QuizDeliveryMode::quiz)
+        for (const QuizSessionItem& item : session.items) {
+            const UnsentTextStore::Key key{UnsentTextStore::Place::quizAnswer, item.id};
+            if (drafts.contains(item.id))
+                continue;
+            if (std::optional<QString> text = m_unsentText->take(m_accountID, key))
+                drafts.insert(item.id, LocalQuizDraft{std::move(*text), QString(), 0, std::nullopt});
+        }
     setDrafts(std::move(drafts));
     setFeedbackByItem({});
     setFeedbackPhase(QuizFeedbackPhase::answering());

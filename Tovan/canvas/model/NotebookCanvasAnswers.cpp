@@ -104,6 +104,15 @@ void NotebookCanvasModel::rollBackSubmission(const CanvasQuestionCreateRequest& 
     setRetryRequest(sent);
 }
 
+QString NotebookCanvasModel::unsentText() const
+{
+    if (!text::trimmed(m_composerText).isEmpty())
+        return m_composerText;
+    if (m_inFlightQuestion && !*m_inFlightQuestion->created && !m_confirmedQuestionIDs.contains(m_inFlightQuestion->id))
+        return m_inFlightQuestion->text;
+    return {};
+}
+
 QCoro::Task<void> NotebookCanvasModel::submit()
 {
     const Alive alive = m_alive;
@@ -169,6 +178,7 @@ QCoro::Task<void> NotebookCanvasModel::submit()
     setComposerAnchor(std::nullopt);
 
     auto createdID = std::make_shared<std::optional<QUuid>>();
+    m_inFlightQuestion = InFlightQuestion{id, text, createdID};
     std::exception_ptr failure;
     try {
         co_await consumeAnswerStream(m_repository.streamQuestion(sent), id, createdID);
@@ -177,6 +187,7 @@ QCoro::Task<void> NotebookCanvasModel::submit()
     }
     if (!*alive)
         co_return;
+    m_inFlightQuestion.reset();
 
     if (!failure) {
         setRetryRequest(std::nullopt);

@@ -156,6 +156,9 @@ public:
 
     const QString& composerText() const { return m_composerText; }
     void setComposerText(QString value);
+    // What the learner typed that the backend does not hold: the composer's draft, or, while the
+    // composer is empty, the text of a question sent and not yet confirmed.
+    QString unsentText() const;
     const std::optional<QUuid>& composerParentID() const { return m_composerParentID; }
     void setComposerParentID(std::optional<QUuid> value);
     CanvasEdgeType composerEdgeType() const { return m_composerEdgeType; }
@@ -415,6 +418,13 @@ private:
     QHash<QUuid, QString> m_questionErrors;
     std::optional<QString> m_mutationError;
     bool m_submitting = false;
+    // The submission under way: its text and whether a created event has come for it.
+    struct InFlightQuestion {
+        QUuid id;
+        QString text;
+        std::shared_ptr<std::optional<QUuid>> created;
+    };
+    std::optional<InFlightQuestion> m_inFlightQuestion;
     QSet<QUuid> m_confirmedQuestionIDs;
     std::optional<CanvasQuestionCreateRequest> m_retryRequest;
     QSet<QUuid> m_answerRequests;
