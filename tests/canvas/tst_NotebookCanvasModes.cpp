@@ -547,7 +547,12 @@ void tst_NotebookCanvasModes::switchingMoves()
     QVERIFY(!control->isDockingMoving());
     QVERIFY(control->dockButton()->isVisible());
     QVERIFY(!menu->isVisible());
-    control->dockButton()->click();
+    // By the keyboard: the slot keeps the focus, on the ball that replaces the button.
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view));
+    control->dockButton()->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(control->dockButton()->hasFocus());
+    QTest::keyClick(control->dockButton(), Qt::Key_Space);
     QVERIFY(control->isDocked());
     QCOMPARE(control->isDockingMoving(), !reduceMotion);
     if (!reduceMotion) {
@@ -562,6 +567,7 @@ void tst_NotebookCanvasModes::switchingMoves()
     QVERIFY(!control->dockButton()->isVisible());
     QVERIFY(menu->isVisible());
     QCOMPARE(menu->presence(), 1.0);
+    QVERIFY(menu->ball()->hasFocus());
 
     // At rest: no spring runs and every picture is gone.
     QTRY_VERIFY(view->findChildren<FadingPicture*>().isEmpty());

@@ -36,9 +36,6 @@ void CanvasComposerModeControl::setInputs(Inputs inputs)
         else
             m_docking->jumpTo(target);
     }
-    // The slot keeps the keyboard: the dock button's focus passes to the ball that replaces it.
-    if (m_docked && m_dock->hasFocus())
-        m_menu->ball()->setFocus(Qt::OtherFocusReason);
     // The form going away may still show, but only the one coming takes the pointer.
     m_menu->setAttribute(Qt::WA_TransparentForMouseEvents, !m_docked);
     m_dock->setAttribute(Qt::WA_TransparentForMouseEvents, m_docked);
@@ -67,8 +64,11 @@ void CanvasComposerModeControl::presentForms()
     m_menu->setPresence(menu);
     m_dock->setPresentation(1 - menu, 1);
     m_menu->setVisible(menu > 0);
-    m_dock->setVisible(menu < 1);
     m_dock->setFocusPolicy(m_docked ? Qt::NoFocus : Qt::TabFocus);
+    // The slot keeps the keyboard: the dock button's focus passes to the ball that replaces it.
+    if (m_docked && m_dock->hasFocus() && m_menu->isVisible())
+        m_menu->ball()->setFocus(Qt::TabFocusReason);
+    m_dock->setVisible(menu < 1);
 }
 
 void CanvasComposerModeControl::placePivotAt(QPoint pointInParent)
