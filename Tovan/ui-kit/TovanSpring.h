@@ -36,6 +36,8 @@ public:
 
     double value() const { return m_value; }
     double target() const { return m_target; }
+    // The spring of the latest motion.
+    TovanSpring spring() const { return m_spring; }
     bool isRunning() const;
 
     void animateTo(double target, TovanSpring spring);

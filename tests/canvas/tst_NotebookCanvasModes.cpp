@@ -9,7 +9,11 @@
 #include "canvas/view/modes/CanvasMagneticModeSwitcher.h"
 #include "canvas/view/modes/CanvasMagneticSwitcherPanelHost.h"
 #include "canvas/view/modes/CanvasSwitcherPanel.h"
+#include "ui-kit/FadingPicture.h"
 #include "ui-kit/TovanMotionPreference.h"
+#include "ui-kit/TovanSpring.h"
+
+#include "AnimationDriving.h"
 
 #include <QAction>
 #include <QDialog>
@@ -95,6 +99,8 @@ private slots:
     void placementIsStored_data();
     void placementIsStored();
     void floatingPanelFollowsTheScreen();
+    void switchingMoves_data();
+    void switchingMoves();
 };
 
 void tst_NotebookCanvasModes::selectingAMode_data()
@@ -447,6 +453,126 @@ void tst_NotebookCanvasModes::floatingPanelFollowsTheScreen()
     // Docking again hides it.
     view->dockModeSwitcher();
     QVERIFY(!panel->isVisible());
+}
+
+void tst_NotebookCanvasModes::switchingMoves_data()
+{
+    QTest::addColumn<bool>("reduceMotion");
+    QTest::newRow("motion") << false;
+    QTest::newRow("reduce motion") << true;
+}
+
+// The docked menu opens on a spring of 0.34 s / 0.76 and closes on one of 0.3 s / 0.84; a chosen
+// mode eases in over 0.18 s (a picture of the screen before it fading out, ease-out) and a target
+// of the menu collapses it at once; docking the switcher fades the dock button into the menu on a
+// spring of 0.3 s / 0.84, floating it again is immediate. Under reduce motion all of it is at once,
+// and at rest nothing moves.
+void tst_NotebookCanvasModes::switchingMoves()
+{
+    using namespace tst_notebookcanvasmodes;
+    using namespace tovan::test;
+    QFETCH(bool, reduceMotion);
+    test::NotebookScreenRig rig;
+    NotebookCanvasView* view = rig.show(modesSnapshot());
+    applyStart(rig, ModeStart{});
+    TovanMotionPreference::shared().setOverride(reduceMotion);
+    CanvasComposerModeControl* control = view->composerModeControl();
+    CanvasComposerModeMenu* menu = control->menu();
+    const auto fades = [view] {
+        QList<FadingPicture*> pictures;
+        for (FadingPicture* picture : view->findChildren<FadingPicture*>(Qt::FindDirectChildrenOnly))
+            if (!picture->property("seen").toBool())
+                pictures << picture;
+        return pictures;
+    };
+    const auto markSeen = [view] {
+        for (FadingPicture* picture : view->findChildren<FadingPicture*>(Qt::FindDirectChildrenOnly))
+            picture->setProperty("seen", true);
+    };
+
+    menu->ball()->click();
+    QCOMPARE(menu->isExpansionMoving(), !reduceMotion);
+    if (!reduceMotion) {
+        QCOMPARE(menu->expansionSpring(), (TovanSpring{0.34, 0.76}));
+        QVERIFY(menu->expansion() < 0.5);
+        QTRY_VERIFY(!menu->isExpansionMoving());
+    }
+    QCOMPARE(menu->expansion(), 1.0);
+    menu->closeButton()->click();
+    QCOMPARE(menu->isExpansionMoving(), !reduceMotion);
+    if (!reduceMotion) {
+        QCOMPARE(menu->expansionSpring(), (TovanSpring{0.3, 0.84}));
+        QVERIFY(menu->expansion() > 0.5);
+        QTRY_VERIFY(!menu->isExpansionMoving());
+    }
+    QCOMPARE(menu->expansion(), 0.0);
+
+    // A mode chosen from the fan: the fan goes at once, the screen eases into the mode.
+    view->setCompactSwitcherExpanded(true);
+    QTRY_VERIFY(!menu->isExpansionMoving());
+    menu->modeTarget(CanvasWorkspaceMode::notes)->click();
+    QCOMPARE(view->currentWorkspaceMode(), CanvasWorkspaceMode::notes);
+    QVERIFY(!menu->isExpansionMoving());
+    QCOMPARE(menu->expansion(), 0.0);
+    QCOMPARE(fades().size(), reduceMotion ? 0 : 1);
+    if (!reduceMotion) {
+        FadingPicture* fade = fades().first();
+        QCOMPARE(fade->geometry(), view->rect());
+        QVERIFY(fade->testAttribute(Qt::WA_TransparentForMouseEvents));
+        const QList<QVariantAnimation*> easing = runningAnimations(fade);
+        QCOMPARE(easing.size(), 1);
+        QCOMPARE(easing.first()->duration(), 180);
+        QCOMPARE(easing.first()->easingCurve().type(), QEasingCurve::OutCubic);
+    }
+    markSeen();
+    // Principles over notes turn the page: that eases too. Choosing them again changes nothing,
+    // and nothing moves for it.
+    view->selectWorkspaceMode(CanvasWorkspaceMode::principles);
+    QCOMPARE(fades().size(), reduceMotion ? 0 : 1);
+    markSeen();
+    view->selectWorkspaceMode(CanvasWorkspaceMode::principles);
+    QCOMPARE(fades().size(), 0);
+    // The mind map comes in under the mode's one fade, not a second of its own.
+    view->selectWorkspaceMode(CanvasWorkspaceMode::mindMap);
+    QCOMPARE(fades().size(), reduceMotion ? 0 : 1);
+    markSeen();
+    view->selectWorkspaceMode(CanvasWorkspaceMode::mindMap);
+    QCOMPARE(view->currentWorkspaceMode(), CanvasWorkspaceMode::canvas);
+    QCOMPARE(fades().size(), reduceMotion ? 0 : 1);
+
+    // Floating again is immediate; docking fades one form into the other.
+    view->restoreExternalModeSwitcher();
+    view->setExternalSwitcherUnavailable(false);
+    QVERIFY(!control->isDocked());
+    QVERIFY(!control->isDockingMoving());
+    QVERIFY(control->dockButton()->isVisible());
+    QVERIFY(!menu->isVisible());
+    // By the keyboard: the slot keeps the focus, on the ball that replaces the button.
+    view->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(view));
+    control->dockButton()->setFocus(Qt::TabFocusReason);
+    QTRY_VERIFY(control->dockButton()->hasFocus());
+    QTest::keyClick(control->dockButton(), Qt::Key_Space);
+    QVERIFY(control->isDocked());
+    QCOMPARE(control->isDockingMoving(), !reduceMotion);
+    if (!reduceMotion) {
+        QCOMPARE(control->dockingSpring(), (TovanSpring{0.3, 0.84}));
+        QVERIFY(control->dockedPresence() < 0.5);
+        QVERIFY(control->dockButton()->isVisible()); // still fading out
+        QVERIFY(control->dockButton()->testAttribute(Qt::WA_TransparentForMouseEvents));
+        QTRY_VERIFY(menu->isVisible() && control->dockButton()->isVisible()); // crossing
+        QTRY_VERIFY(!control->isDockingMoving());
+    }
+    QCOMPARE(control->dockedPresence(), 1.0);
+    QVERIFY(!control->dockButton()->isVisible());
+    QVERIFY(menu->isVisible());
+    QCOMPARE(menu->presence(), 1.0);
+    QVERIFY(menu->ball()->hasFocus());
+
+    // At rest: no spring runs and every picture is gone.
+    QTRY_VERIFY(view->findChildren<FadingPicture*>().isEmpty());
+    QVERIFY(!menu->isExpansionMoving());
+    QVERIFY(!control->isDockingMoving());
 }
 
 TOVAN_TEST(tst_NotebookCanvasModes)

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include <cmath>
+
 using namespace tovan;
 namespace hd = tovan::homeDashboard;
 namespace ac = tovan::activityCalendar;
@@ -298,6 +300,47 @@ private Q_SLOTS:
         QCOMPARE(m[1], (ac::MonthMarker{QStringLiteral("Feb"), (3 + 18) / 7}));
         QCOMPARE(m.last().label, QStringLiteral("Dec"));
         QVERIFY(ac::monthMarkers({}, us).isEmpty());
+    }
+
+    // Month labels never run into one another: a first month of a few days gives way to the next,
+    // and any later label that would touch the one before it is left out. Labels are 20 points
+    // wide, as the caption-2 "Dec" is, and kept 4 points apart.
+    void monthLabelsNeverOverlap_data()
+    {
+        QTest::addColumn<QDate>("first");
+        QTest::addColumn<double>("width");
+        QTest::addColumn<QStringList>("leading"); // the first labels shown, with their weeks
+        QTest::newRow("a week of December, 980 window") << QDate(2025, 12, 25) << 860.0 << QStringList{"Jan@1", "Feb@6"};
+        QTest::newRow("a week of December, 800 window") << QDate(2025, 12, 25) << 690.0 << QStringList{"Jan@1", "Feb@6"};
+        QTest::newRow("a week of December, 1600 window") << QDate(2025, 12, 25) << 1450.0 << QStringList{"Dec@0", "Jan@1"};
+        QTest::newRow("one day of December") << QDate(2025, 12, 31) << 860.0 << QStringList{"Jan@0", "Feb@5"};
+        QTest::newRow("a whole first month") << QDate(2026, 1, 4) << 860.0 << QStringList{"Jan@0", "Feb@4"};
+        // At the floor of 4-point cells a month is about 24 points: every other label gives way.
+        QTest::newRow("narrowest grid") << QDate(2026, 1, 4) << 300.0 << QStringList{"Feb@4", "Apr@12"};
+    }
+    void monthLabelsNeverOverlap()
+    {
+        using namespace homedashboardlayouttest;
+        QFETCH(QDate, first);
+        QFETCH(double, width);
+        QFETCH(QStringList, leading);
+        const QList<ActivityDay> days = run(first, 365);
+        const QList<ac::MonthMarker> markers = ac::monthMarkers(days, us);
+        const ac::GridMetrics m = ac::gridMetrics(ac::leadingBlanks(days), int(days.size()), width);
+        constexpr double labelWidth = 20;
+        const QList<ac::PlacedMonthMarker> shown =
+            ac::placedMonthMarkers(markers, QList<double>(markers.size(), labelWidth), m.pitch());
+        QStringList got;
+        for (int i = 0; i < shown.size(); ++i) {
+            if (i > 0)
+                QVERIFY2(shown[i].x >= shown[i - 1].x + labelWidth + 4,
+                         qPrintable(shown[i - 1].label + u'/' + shown[i].label));
+            const int week = int(std::lround(shown[i].x / m.pitch()));
+            QCOMPARE(shown[i].x, m.pitch() * week); // each stays over its own column
+            if (i < leading.size())
+                got << QStringLiteral("%1@%2").arg(shown[i].label).arg(week);
+        }
+        QCOMPARE(got, leading);
     }
 
     // The headline names the window the grid shows, not the first day's year.

@@ -491,6 +491,50 @@ private slots:
         QVERIFY(!scroll->horizontalScrollBar()->isVisible());
     }
 
+    // A change of scheme reaches the table's headings, the count line and the footer at once,
+    // without opening the tab again: each reads in the new scheme's colour.
+    void aSchemeChangeReachesTheTable_data()
+    {
+        QTest::addColumn<bool>("toDark");
+        QTest::newRow("light to dark") << true;
+        QTest::newRow("dark to light") << false;
+    }
+    void aSchemeChangeReachesTheTable()
+    {
+        using tovan::ColorScheme;
+        using tovan::TovanPalette;
+        QFETCH(bool, toDark);
+        const ColorScheme from = toDark ? ColorScheme::light : ColorScheme::dark;
+        const ColorScheme to = toDark ? ColorScheme::dark : ColorScheme::light;
+        TovanPalette::apply(from);
+        const auto restore = qScopeGuard([] { TovanPalette::apply(ColorScheme::light); });
+        Screen s;
+        s.show(items(20));
+        QCoreApplication::processEvents();
+        TovanPalette::apply(to);
+        QCoreApplication::processEvents();
+
+        WorkspaceSourcesTable* table = s.view->table();
+        QStringList headings;
+        for (QLabel* label : table->findChild<QWidget*>(QStringLiteral("sourcesTableHeader"))->findChildren<QLabel*>()) {
+            headings << label->text();
+            QCOMPARE(label->palette().color(QPalette::WindowText), TovanPalette::color(SemanticColor::secondaryLabel, to));
+        }
+        QCOMPARE(headings, (QStringList{"Name", "Notebooks", "Questions", "Added"}));
+        QCOMPARE(s.view->countLabel()->palette().color(QPalette::WindowText),
+                 TovanPalette::color(SemanticColor::secondaryLabel, to));
+        for (QLabel* label : {table->summaryLabel(), table->pageLabel()})
+            QCOMPARE(label->palette().color(QPalette::WindowText), TovanPalette::color(SemanticColor::label, to));
+        // Every text of the page stands out from the panel it is drawn on.
+        const QColor panel = TovanPalette::color(SemanticColor::controlBackground, to);
+        for (QLabel* label : s.view->findChildren<QLabel*>()) {
+            if (!label->isVisible() || label->text().isEmpty())
+                continue;
+            const QColor ink = TovanPalette::composited(label->palette().color(QPalette::WindowText), panel);
+            QVERIFY2(TovanPalette::contrastRatio(ink, panel) > 2.5, qPrintable(label->text()));
+        }
+    }
+
     void detailBackShowsTheList()
     {
         Screen s;

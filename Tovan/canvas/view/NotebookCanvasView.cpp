@@ -590,7 +590,7 @@ void NotebookCanvasView::refreshMindMapScreen()
         request.parent = this;
         // The map fades in over the canvas: a picture of the canvas taken before the map shows
         // fades out above it.
-        const bool fades = isVisible() && !reduceMotion() && !size().isEmpty();
+        const bool fades = isVisible() && !reduceMotion() && !size().isEmpty() && !m_modeChangeFading;
         QPixmap canvas = fades ? grab() : QPixmap();
         m_mindMapOpener = QApplication::focusWidget();
         m_mindMapScreen = m_makeMindMapScreen(request);
@@ -611,7 +611,7 @@ void NotebookCanvasView::refreshMindMapScreen()
         m_mindMapScreen = nullptr;
         QWidget* focus = QApplication::focusWidget();
         const bool focusLeaves = focus && (screen == focus || screen->isAncestorOf(focus));
-        if (isVisible() && !reduceMotion() && !screen->size().isEmpty()) {
+        if (isVisible() && !reduceMotion() && !screen->size().isEmpty() && !m_modeChangeFading) {
             auto* picture = new FadingPicture(screen->grab(), mindMapFadeMilliseconds, this);
             picture->setGeometry(screen->geometry());
             picture->show();

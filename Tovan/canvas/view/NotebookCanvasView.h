@@ -8,6 +8,7 @@
 #include "canvas/view/layer/NotebookCanvasLayerState.h"
 #include "canvas/view/panels/CanvasSourceCompanion.h"
 #include "contracts/workspaces/WorkspaceProjection.h"
+#include "ui-kit/TovanSpring.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -183,7 +184,10 @@ public:
     const std::optional<QUuid>& hoveredCanvasSearchResultID() const { return m_hoveredCanvasSearchResultID; }
     void setHoveredCanvasSearchResultID(std::optional<QUuid> value) { m_hoveredCanvasSearchResultID = value; }
     bool compactSwitcherExpanded() const { return m_compactSwitcherExpanded; }
+    // Opens the docked menu on its opening spring and closes it on its closing one.
     void setCompactSwitcherExpanded(bool value);
+    // Along `animation`, or at once when none (under reduce motion always at once).
+    void setCompactSwitcherExpanded(bool value, std::optional<TovanSpring> animation);
     bool externalSwitcherUnavailable() const { return m_externalSwitcherUnavailable; }
     bool modeSwitcherManuallyDocked() const { return m_modeSwitcherManuallyDocked; }
     double sourcePaneFraction() const { return m_sourcePaneFraction; }
@@ -253,6 +257,13 @@ public:
     void mindMapClose();
     // The mind map comes and goes with a fade of this length (none under reduce motion).
     static constexpr int mindMapFadeMilliseconds = 180;
+    // A chosen mode eases in over this (a picture of what was shown fading out, ease-out); the
+    // docked menu opens and closes, and the switcher docks, on these springs; all at once under
+    // reduce motion.
+    static constexpr int modeChangeMilliseconds = 180;
+    static constexpr TovanSpring menuOpeningSpring{0.34, 0.76};
+    static constexpr TovanSpring menuClosingSpring{0.3, 0.84};
+    static constexpr TovanSpring dockingSpring{0.3, 0.84};
 
     // --- the canvas area's three layouts (NotebookCanvasViewWorkspace.cpp): the source split while a
     // companion source is selected and not detached, else the learning-record split while the
@@ -445,6 +456,11 @@ private:
     QList<QUuid> m_questionIDs;
     // The mode and docking the switcher last showed: a change of either closes the docked menu.
     std::optional<std::pair<CanvasWorkspaceMode, bool>> m_shownSwitcher;
+    // The motion of the menu's latest change, and of the docking change being made.
+    std::optional<TovanSpring> m_compactSwitcherAnimation = menuClosingSpring;
+    std::optional<TovanSpring> m_dockingAnimation;
+    // Set while a chosen mode is applied under its own fade, which stands for the map's.
+    bool m_modeChangeFading = false;
     // The notebook the detached source controller was bound to by this screen.
     std::optional<QUuid> m_boundNotebookID;
 

@@ -7,10 +7,14 @@
 #include "canvas/view/modes/CanvasMagneticSwitcherPanelHost.h"
 #include "canvas/view/panels/DetachedSourceWindow.h"
 #include "foundation/UserDefaults.h"
+#include "ui-kit/FadingPicture.h"
 #include "ui-kit/WidgetColorScheme.h"
 
 #include <QAction>
 #include <QKeySequence>
+#include <QPixmap>
+
+#include <tuple>
 
 namespace tovan {
 
@@ -29,6 +33,14 @@ constexpr ModeCommand modeCommands[] = {
     {"Open notes", Qt::Key_3, CanvasWorkspaceMode::notes},
     {"Open mind map", Qt::Key_4, CanvasWorkspaceMode::mindMap},
 };
+
+// What a chosen mode may change of the model: when none of it changed, there is nothing to ease.
+auto shownModeState(const NotebookCanvasModel& model)
+{
+    return std::tuple(model.selectedCompanionSourceID(), model.selectedCitation().has_value(), model.insightsVisible(),
+                      model.insightMode(), model.mindMapVisible(), model.composerSourceID(),
+                      model.selectedSourceQuestionID());
+}
 
 } // namespace notebookCanvasViewModesDetail
 
@@ -76,9 +88,31 @@ CanvasWorkspaceMode NotebookCanvasView::currentWorkspaceMode() const
                                           m_model->insightsVisible()});
 }
 
+// The chosen mode eases in: a picture of the screen as it stood fades out over it (ease-out), and
+// the mind map's own fade stands down for it. At once under reduce motion or off screen.
 void NotebookCanvasView::selectWorkspaceMode(CanvasWorkspaceMode mode)
 {
-    applyWorkspaceMode(canvasWorkspaceModes::selectionTarget(mode, currentWorkspaceMode()));
+    using namespace notebookCanvasViewModesDetail;
+    const CanvasWorkspaceMode target = canvasWorkspaceModes::selectionTarget(mode, currentWorkspaceMode());
+    if (!isVisible() || reduceMotion() || size().isEmpty()) {
+        applyWorkspaceMode(target);
+        return;
+    }
+    const auto before = shownModeState(*m_model);
+    QPixmap picture = grab();
+    QPointer<NotebookCanvasView> self(this);
+    m_modeChangeFading = true;
+    applyWorkspaceMode(target);
+    if (!self)
+        return;
+    m_modeChangeFading = false;
+    if (shownModeState(*m_model) == before)
+        return;
+    auto* fade = new FadingPicture(std::move(picture), modeChangeMilliseconds, this);
+    fade->setObjectName(QStringLiteral("modeChangeFade"));
+    fade->setGeometry(rect());
+    fade->show();
+    fade->raise();
 }
 
 // The model's setters keep a value they already hold without telling anybody, so only what really
@@ -158,22 +192,33 @@ CanvasModeRailPlacement NotebookCanvasView::modeRailPlacement() const
 
 void NotebookCanvasView::setCompactSwitcherExpanded(bool value)
 {
+    setCompactSwitcherExpanded(value, value ? menuOpeningSpring : menuClosingSpring);
+}
+
+void NotebookCanvasView::setCompactSwitcherExpanded(bool value, std::optional<TovanSpring> animation)
+{
     if (m_compactSwitcherExpanded == value)
         return;
     m_compactSwitcherExpanded = value;
+    m_compactSwitcherAnimation = animation;
     refreshModeControl();
 }
 
+// The dock button gives way to the docked menu along the docking spring.
 void NotebookCanvasView::dockModeSwitcher()
 {
     m_compactSwitcherExpanded = false;
+    m_compactSwitcherAnimation = dockingSpring;
     m_modeSwitcherManuallyDocked = true;
+    m_dockingAnimation = dockingSpring;
     refreshWorkspaceModes();
+    m_dockingAnimation.reset();
 }
 
 void NotebookCanvasView::restoreExternalModeSwitcher()
 {
     m_compactSwitcherExpanded = false;
+    m_compactSwitcherAnimation.reset();
     m_modeSwitcherManuallyDocked = false;
     refreshWorkspaceModes();
 }
@@ -198,8 +243,10 @@ void NotebookCanvasView::setExternalSwitcherUnavailable(bool value)
 void NotebookCanvasView::refreshWorkspaceModes()
 {
     const std::pair shown(currentWorkspaceMode(), modeSwitcherDocked());
-    if (m_shownSwitcher && *m_shownSwitcher != shown)
+    if (m_shownSwitcher && *m_shownSwitcher != shown && m_compactSwitcherExpanded) {
         m_compactSwitcherExpanded = false;
+        m_compactSwitcherAnimation = menuClosingSpring;
+    }
     m_shownSwitcher = shown;
     refreshModeControl();
     refreshSwitcherPanel();
@@ -214,11 +261,12 @@ void NotebookCanvasView::refreshModeControl()
     QPointer<NotebookCanvasView> self(this);
     CanvasComposerModeControl::Inputs inputs;
     inputs.docked = docking.docked();
+    inputs.dockingAnimation = m_dockingAnimation;
     inputs.menu.selectedMode = mode;
     inputs.menu.activeMode = mode;
     inputs.menu.notesCount = notesModeCount();
     inputs.menu.expanded = m_compactSwitcherExpanded;
-    // The menu springs open and closed by itself (at once under reduce motion).
+    inputs.menu.expansionAnimation = m_compactSwitcherAnimation;
     inputs.menu.expand = [self] {
         if (self)
             self->setCompactSwitcherExpanded(true);
@@ -232,7 +280,8 @@ void NotebookCanvasView::refreshModeControl()
         const QPointer<NotebookCanvasView> view = self;
         if (!view)
             return;
-        view->setCompactSwitcherExpanded(false);
+        // Collapsed at once; the mode change carries the motion.
+        view->setCompactSwitcherExpanded(false, std::nullopt);
         if (view)
             view->selectWorkspaceMode(chosen);
     };

@@ -118,6 +118,25 @@ QList<MonthMarker> monthMarkers(const QList<ActivityDay>& days, const QLocale& l
     return out;
 }
 
+QList<PlacedMonthMarker> placedMonthMarkers(const QList<MonthMarker>& markers, const QList<double>& widths,
+                                            double pitch, double gap)
+{
+    QList<PlacedMonthMarker> out;
+    double keptEnd = 0;
+    for (int i = 0; i < markers.size(); ++i) {
+        const double x = pitch * markers[i].week;
+        const double width = i < widths.size() ? widths[i] : 0;
+        if (!out.isEmpty() && x < keptEnd + gap) {
+            if (i != 1)
+                continue;
+            out.removeLast();
+        }
+        out.append({markers[i].label, x});
+        keptEnd = x + width;
+    }
+    return out;
+}
+
 int level(qint64 count)
 {
     if (count == 0)

@@ -48,6 +48,18 @@ struct MonthMarker {
 // One marker per month number, at its first day in the list.
 QList<MonthMarker> monthMarkers(const QList<ActivityDay>& days, const QLocale& locale = QLocale());
 
+// A marker's label as the month strip draws it: its leading edge `x` from the strip's left.
+struct PlacedMonthMarker {
+    QString label;
+    double x = 0;
+    friend bool operator==(const PlacedMonthMarker&, const PlacedMonthMarker&) = default;
+};
+// The labels that fit side by side at the grid's pitch, `widths` being each marker's drawn width:
+// one that would reach within `gap` of the label kept before it is left out, except that the
+// first marker (often a few days of a month) gives way to the second.
+QList<PlacedMonthMarker> placedMonthMarkers(const QList<MonthMarker>& markers, const QList<double>& widths,
+                                            double pitch, double gap = 4);
+
 // 0 (none) … 4 (10 or more); negative counts fall in level 1.
 int level(qint64 count);
 // The green opacity of each level above 0.

@@ -320,6 +320,15 @@ QString ActivityGrid::dayDescription(int dayIndex) const
     return dayIndex >= 0 && dayIndex < m_days.size() ? ac::dayDescription(m_days[dayIndex]) : QString();
 }
 
+QList<ac::PlacedMonthMarker> ActivityGrid::shownMonthMarkers() const
+{
+    const QFontMetricsF fm(font());
+    QList<double> widths;
+    for (const auto& marker : m_markers)
+        widths.append(fm.horizontalAdvance(marker.label));
+    return ac::placedMonthMarkers(m_markers, widths, metrics().pitch());
+}
+
 std::optional<int> ActivityGrid::cellAt(const QPointF& point) const
 {
     const auto m = metrics();
@@ -345,9 +354,8 @@ void ActivityGrid::paintEvent(QPaintEvent*)
     const QPointF origin = gridOrigin();
     p.setFont(font());
     p.setPen(TovanPalette::color(SemanticColor::tertiaryLabel, scheme));
-    for (const auto& marker : m_markers)
-        p.drawText(QRectF(origin.x() + m.pitch() * marker.week, 0, 60, kMonthStrip), Qt::AlignLeft | Qt::AlignVCenter,
-                   marker.label);
+    for (const auto& marker : shownMonthMarkers())
+        p.drawText(QRectF(origin.x() + marker.x, 0, 60, kMonthStrip), Qt::AlignLeft | Qt::AlignVCenter, marker.label);
     for (int r = 0; r < 7; ++r)
         p.drawText(QRectF(0, origin.y() + r * m.pitch(), m.labelWidth, m.cellSize), Qt::AlignCenter,
                    QString::fromLatin1(kWeekdays[r]));

@@ -86,6 +86,8 @@ public:
     // hears for it: the same text as its tooltip.
     QRectF cellRect(int dayIndex) const;
     QString dayDescription(int dayIndex) const;
+    // The month labels as drawn at the present width, none running into another.
+    QList<activityCalendar::PlacedMonthMarker> shownMonthMarkers() const;
     void setFocusedDay(const std::optional<QString>& id);
 
     bool hasHeightForWidth() const override { return true; }

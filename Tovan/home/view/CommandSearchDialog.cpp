@@ -6,6 +6,7 @@
 #include "ui-kit/ScrollEdgeFades.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/ScaleFadeEffect.h"
+#include "ui-kit/SchemeInk.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
@@ -214,11 +215,9 @@ QLabel* plainLabel(const QString& text, QWidget* parent)
     return label;
 }
 
-void setInk(QLabel* label, const QColor& color)
+void setInk(QLabel* label, SemanticColor color)
 {
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    schemeInk::follow(label, QPalette::WindowText, color);
 }
 
 } // namespace
@@ -432,7 +431,7 @@ QWidget* CommandSearchDialog::makeSearchHeader()
     escape->setAutoFillBackground(false);
     escape->setObjectName(QStringLiteral("escapeKeyCap"));
     escape->setStyleSheet(QString());
-    setInk(escape, TovanPalette::secondaryLabel());
+    setInk(escape, SemanticColor::secondaryLabel);
     escape->installEventFilter(this);
     row->addWidget(escape);
     return header;
@@ -474,13 +473,13 @@ QWidget* CommandSearchDialog::makeFooter()
     for (const QString& hint : {QStringLiteral("↑↓ navigate"), QStringLiteral("↵ open")}) {
         auto* label = plainLabel(hint, footer);
         label->setFont(TovanFonts::font(TextStyle::caption));
-        setInk(label, TovanPalette::secondaryLabel());
+        setInk(label, SemanticColor::secondaryLabel);
         row->addWidget(label);
     }
     row->addStretch(1);
     m_count = plainLabel(QString(), footer);
     m_count->setFont(TovanFonts::font(TextStyle::caption));
-    setInk(m_count, TovanPalette::secondaryLabel());
+    setInk(m_count, SemanticColor::secondaryLabel);
     row->addWidget(m_count);
     return footer;
 }
@@ -514,7 +513,7 @@ void CommandSearchDialog::rebuildResults()
         m_empty->setWordWrap(true);
         m_empty->setMinimumHeight(220);
         m_empty->setContentsMargins(28, 0, 28, 0);
-        setInk(m_empty, TovanPalette::secondaryLabel());
+        setInk(m_empty, SemanticColor::secondaryLabel);
         m_resultsLayout->addWidget(m_empty);
         m_resultsLayout->addStretch(1);
         return;
@@ -526,7 +525,7 @@ void CommandSearchDialog::rebuildResults()
         auto* header = plainLabel(homeSearchKind::groupTitle(kind).toUpper(), m_resultsContent);
         header->setFont(headerFont);
         header->setContentsMargins(14, 12, 14, 5);
-        setInk(header, TovanPalette::secondaryLabel());
+        setInk(header, SemanticColor::secondaryLabel);
         m_groupHeaders << header;
         m_resultsLayout->addWidget(header);
         for (const HomeSearchResult& r : members) {

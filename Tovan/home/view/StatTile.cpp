@@ -45,6 +45,32 @@ void SparkBars::paintEvent(QPaintEvent*)
     }
 }
 
+namespace {
+
+// The tile's symbol, drawn in its tint of the scheme it is shown in at every paint, so that a
+// change of scheme reaches it.
+class StatSymbol : public QWidget {
+public:
+    StatSymbol(QString name, SemanticColor tint, QWidget* parent) : QWidget(parent), m_name(std::move(name)), m_tint(tint)
+    {
+        setFixedSize(14, 14);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        TovanSymbols::paint(&p, QRectF(rect()), m_name, TovanPalette::color(m_tint, colorSchemeOf(this)));
+    }
+
+private:
+    QString m_name;
+    SemanticColor m_tint;
+};
+
+} // namespace
+
 StatTile::StatTile(const homeDashboard::StatTileValues& v, QWidget* parent) : DashboardCardSurface(parent)
 {
     setObjectName(QStringLiteral("statTile"));
@@ -54,9 +80,7 @@ StatTile::StatTile(const homeDashboard::StatTileValues& v, QWidget* parent) : Da
     inner->setSpacing(10);
     auto* labelRow = new QHBoxLayout;
     labelRow->setSpacing(5);
-    auto* symbol = new QLabel(this);
-    symbol->setPixmap(TovanSymbols::pixmap(v.symbol, TovanPalette::color(tint), 14, devicePixelRatioF()));
-    labelRow->addWidget(symbol);
+    labelRow->addWidget(new StatSymbol(v.symbol, tint, this), 0, Qt::AlignVCenter);
     labelRow->addWidget(new ToneLabel(v.label, tint, TovanFonts::font(TextStyle::subheadline), this));
     labelRow->addStretch(1);
     inner->addLayout(labelRow);

@@ -1,7 +1,9 @@
 #include "canvas/view/modes/CanvasComposerModeControl.h"
 
 #include "canvas/view/modes/CanvasCompactModeBall.h"
+#include "ui-kit/TovanSpring.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace tovan {
@@ -10,6 +12,7 @@ CanvasComposerModeControl::CanvasComposerModeControl(Inputs inputs, QWidget* par
     : QWidget(parent)
     , m_menu(new CanvasComposerModeMenu({}, this))
     , m_dock(new CanvasComposerDockButton({}, this))
+    , m_docking(new TovanSpringAnimation(inputs.docked ? 1 : 0, this))
 {
     setAttribute(Qt::WA_NoSystemBackground);
     setFocusPolicy(Qt::NoFocus);
@@ -17,6 +20,7 @@ CanvasComposerModeControl::CanvasComposerModeControl(Inputs inputs, QWidget* par
     m_menu->move(0, 0);
     m_dock->placeCentredAt(CanvasComposerModeMenu::pivotInWidget());
     connect(m_menu, &CanvasComposerModeMenu::interactiveRegionChanged, this, &CanvasComposerModeControl::refreshMask);
+    connect(m_docking, &TovanSpringAnimation::valueChanged, this, &CanvasComposerModeControl::presentForms);
     setInputs(std::move(inputs));
 }
 
@@ -25,9 +29,46 @@ void CanvasComposerModeControl::setInputs(Inputs inputs)
     m_docked = inputs.docked;
     m_menu->setInputs(std::move(inputs.menu));
     m_dock->setAction(std::move(inputs.dock));
-    m_menu->setVisible(m_docked);
-    m_dock->setVisible(!m_docked);
+    const double target = m_docked ? 1 : 0;
+    if (target != m_docking->target()) {
+        if (inputs.dockingAnimation)
+            m_docking->animateTo(target, *inputs.dockingAnimation);
+        else
+            m_docking->jumpTo(target);
+    }
+    // The form going away may still show, but only the one coming takes the pointer.
+    m_menu->setAttribute(Qt::WA_TransparentForMouseEvents, !m_docked);
+    m_dock->setAttribute(Qt::WA_TransparentForMouseEvents, m_docked);
+    presentForms();
     refreshMask();
+}
+
+double CanvasComposerModeControl::dockedPresence() const
+{
+    return m_docking->value();
+}
+
+bool CanvasComposerModeControl::isDockingMoving() const
+{
+    return m_docking->isRunning();
+}
+
+TovanSpring CanvasComposerModeControl::dockingSpring() const
+{
+    return m_docking->spring();
+}
+
+void CanvasComposerModeControl::presentForms()
+{
+    const double menu = std::clamp(m_docking->value(), 0.0, 1.0);
+    m_menu->setPresence(menu);
+    m_dock->setPresentation(1 - menu, 1);
+    m_menu->setVisible(menu > 0);
+    m_dock->setFocusPolicy(m_docked ? Qt::NoFocus : Qt::TabFocus);
+    // The slot keeps the keyboard: the dock button's focus passes to the ball that replaces it.
+    if (m_docked && m_dock->hasFocus() && m_menu->isVisible())
+        m_menu->ball()->setFocus(Qt::TabFocusReason);
+    m_dock->setVisible(menu < 1);
 }
 
 void CanvasComposerModeControl::placePivotAt(QPoint pointInParent)

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 namespace tovan {
 
@@ -14,11 +15,14 @@ class CanvasComposerDockButton;
 // while the switcher is docked, else the button that docks the floating switcher, centred on the
 // menu's pivot so that both forms take the same place. It keeps nothing: the owner passes its
 // values and actions on every change. Only the shown control (and its labels) takes the pointer.
+// A change of form that carries a spring fades one form out and the other in along it.
 class CanvasComposerModeControl : public QWidget {
     Q_OBJECT
 public:
     struct Inputs {
         bool docked = true;
+        // How a change of `docked` moves: along this spring, or at once when none.
+        std::optional<TovanSpring> dockingAnimation;
         CanvasComposerModeMenu::Inputs menu;
         std::function<void()> dock;
     };
@@ -27,6 +31,10 @@ public:
 
     void setInputs(Inputs inputs);
     bool isDocked() const { return m_docked; }
+    // 0 the dock button … 1 the menu, as drawn; the spring it moves on while it moves.
+    double dockedPresence() const;
+    bool isDockingMoving() const;
+    TovanSpring dockingSpring() const;
     CanvasComposerModeMenu* menu() const { return m_menu; }
     CanvasComposerDockButton* dockButton() const { return m_dock; }
 
@@ -43,10 +51,12 @@ Q_SIGNALS:
 
 private:
     void refreshMask();
+    void presentForms();
 
     bool m_docked = true;
     CanvasComposerModeMenu* m_menu;
     CanvasComposerDockButton* m_dock;
+    TovanSpringAnimation* m_docking;
 };
 
 } // namespace tovan

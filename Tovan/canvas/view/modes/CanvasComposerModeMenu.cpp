@@ -11,10 +11,6 @@
 
 namespace tovan {
 
-namespace canvasComposerModeMenuDetail {
-constexpr TovanSpring expansionSpring{0.34, 0.76};
-} // namespace canvasComposerModeMenuDetail
-
 CanvasComposerModeMenu::CanvasComposerModeMenu(Inputs inputs, QWidget* parent)
     : QWidget(parent)
     , m_inputs(std::move(inputs))
@@ -74,7 +70,14 @@ void CanvasComposerModeMenu::setInputs(Inputs inputs)
                                  ? std::optional(m_inputs.notesCount)
                                  : std::nullopt);
     }
-    m_expansion->animateTo(m_inputs.expanded ? 1 : 0, canvasComposerModeMenuDetail::expansionSpring);
+    // New inputs come with every change of the owner; only a new target starts a motion.
+    const double target = m_inputs.expanded ? 1 : 0;
+    if (target != m_expansion->target()) {
+        if (m_inputs.expansionAnimation)
+            m_expansion->animateTo(target, *m_inputs.expansionAnimation);
+        else
+            m_expansion->jumpTo(target);
+    }
     layoutControls();
 }
 
@@ -106,6 +109,25 @@ double CanvasComposerModeMenu::expansion() const
     return m_expansion->value();
 }
 
+bool CanvasComposerModeMenu::isExpansionMoving() const
+{
+    return m_expansion->isRunning();
+}
+
+TovanSpring CanvasComposerModeMenu::expansionSpring() const
+{
+    return m_expansion->spring();
+}
+
+void CanvasComposerModeMenu::setPresence(double presence)
+{
+    presence = std::clamp(presence, 0.0, 1.0);
+    if (presence == m_presence)
+        return;
+    m_presence = presence;
+    layoutControls();
+}
+
 void CanvasComposerModeMenu::layoutControls()
 {
     const double p = m_expansion->value();
@@ -116,7 +138,7 @@ void CanvasComposerModeMenu::layoutControls()
 
     // The ball fades out while shrinking toward 0.82.
     m_ball->placeCentredAt(pivot);
-    m_ball->setPresentation(1 - shown, 1 - 0.18 * shown);
+    m_ball->setPresentation((1 - shown) * m_presence, 1 - 0.18 * shown);
     m_ball->setVisible(shown < 1);
     m_ball->setEnabled(!expanded);
 
@@ -132,12 +154,12 @@ void CanvasComposerModeMenu::layoutControls()
         // Each item flies out of the pivot, growing from 0.45.
         const QPointF at = origin + positions[i];
         target->placeCentredAt(pivot + (at - pivot) * p);
-        target->setPresentation(shown, 0.45 + 0.55 * p);
+        target->setPresentation(shown * m_presence, 0.45 + 0.55 * p);
         target->setVisible(p > 0);
         target->setEnabled(expanded);
     }
     m_close->placeCentredAt(pivot);
-    m_close->setPresentation(shown, 0.72 + 0.28 * p);
+    m_close->setPresentation(shown * m_presence, 0.72 + 0.28 * p);
     m_close->setVisible(p > 0);
     m_close->setEnabled(expanded);
     // The close button lies over the fan; a hovered target rises above it by itself.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/model/CanvasComposerModeMenuItem.h"
+#include "ui-kit/TovanSpring.h"
 
 #include <QHash>
 #include <QWidget>
@@ -32,6 +33,9 @@ public:
         std::optional<CanvasWorkspaceMode> activeMode;
         int notesCount = 0;
         bool expanded = false;
+        // How a change of `expanded` moves: along this spring (the menu's own unless the owner's
+        // change carries another), or at once when none.
+        std::optional<TovanSpring> expansionAnimation = TovanSpring{0.34, 0.76};
         std::function<void()> expand;
         std::function<void()> close;
         std::function<void(CanvasWorkspaceMode)> selectMode;
@@ -58,8 +62,13 @@ public:
     CanvasComposerMenuCloseButton* closeButton() const { return m_close; }
     // The fan's targets that are shown, in item order (right to left).
     QList<CanvasModeCircleButton*> fanTargets() const;
-    // 0 collapsed … 1 expanded, as drawn.
+    // 0 collapsed … 1 expanded, as drawn; the spring it moves on while it moves.
     double expansion() const;
+    bool isExpansionMoving() const;
+    TovanSpring expansionSpring() const;
+    // How much of the whole menu shows (0 … 1), while it fades in or out of the composer's slot.
+    void setPresence(double presence);
+    double presence() const { return m_presence; }
 
 Q_SIGNALS:
     // The part that draws and takes the pointer changed (the fan moved, a label came or went).
@@ -78,6 +87,7 @@ private:
     CanvasComposerMenuActionTarget* m_restore;
     CanvasComposerMenuCloseButton* m_close;
     TovanSpringAnimation* m_expansion;
+    double m_presence = 1;
 };
 
 } // namespace tovan

@@ -10,6 +10,7 @@
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/DestructiveActionMenuButton.h"
 #include "ui-kit/PointingHandCursor.h"
+#include "ui-kit/SchemeInk.h"
 #include "ui-kit/TabOrder.h"
 #include "ui-kit/WidgetColorScheme.h"
 
@@ -76,9 +77,7 @@ QLabel* plainLabel(const QString& text, const QFont& font, SemanticColor color, 
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setFont(font);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, TovanPalette::color(color, colorSchemeOf(parent)));
-    label->setPalette(p);
+    schemeInk::follow(label, QPalette::WindowText, color);
     return label;
 }
 

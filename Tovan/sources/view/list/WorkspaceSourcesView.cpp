@@ -16,6 +16,7 @@
 #include "ui-kit/ScrollEdgeFades.h"
 #include "ui-kit/TabOrder.h"
 #include "ui-kit/TovanFonts.h"
+#include "ui-kit/SchemeInk.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanSymbols.h"
 #include "ui-kit/WidgetColorScheme.h"
@@ -363,9 +364,7 @@ QWidget* WorkspaceSourcesView::buildLoadedFace()
     m_count->setObjectName(QStringLiteral("sourcesCountLine"));
     m_count->setTextFormat(Qt::PlainText);
     m_count->setFont(TovanFonts::font(TextStyle::body));
-    QPalette countPalette = m_count->palette();
-    countPalette.setColor(QPalette::WindowText, TovanPalette::color(SemanticColor::secondaryLabel, colorSchemeOf(this)));
-    m_count->setPalette(countPalette);
+    schemeInk::follow(m_count, QPalette::WindowText, SemanticColor::secondaryLabel);
     titleBlock->addWidget(m_count);
     titleRow->addLayout(titleBlock);
     titleRow->addStretch(1);

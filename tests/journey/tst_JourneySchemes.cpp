@@ -1,0 +1,153 @@
+#include "JourneyPictures.h"
+#include "JourneyRig.h"
+#include "JourneySchemeInks.h"
+
+#include "app/TovanAppearance.h"
+#include "home/model/CommandSearchModel.h"
+#include "home/view/ActivityCalendar.h"
+#include "home/view/CommandSearchDialog.h"
+#include "home/view/HomeDashboardView.h"
+#include "canvas/view/modes/CanvasComposerModeControl.h"
+#include "settings/view/TovanSettingsDialog.h"
+#include "settings/view/TovanSettingsView.h"
+#include "sources/view/SourceDetailView.h"
+#include "sources/view/WorkspaceSourceDetailPresenter.h"
+#include "ui-kit/OpenTovanSettingsAction.h"
+#include "canvas/view/NotebookCanvasView.h"
+#include "sources/view/list/WorkspaceSourcesTable.h"
+#include "sources/view/list/WorkspaceSourcesView.h"
+#include "workspaces/view/WorkspaceContextBar.h"
+#include "workspaces/view/WorkspaceExperienceView.h"
+
+#include <QLineEdit>
+#include <QScopeGuard>
+#include <QScrollArea>
+
+using namespace tovan;
+using namespace tovan::journey;
+
+namespace journeyschemes {
+
+const QString kArea = QStringLiteral("schemes");
+
+// Switches to the other scheme and back as the learner does, and tells what did not follow.
+QStringList flipBothWays(Journey& j, const QString& where)
+{
+    QStringList left;
+    for (const ColorScheme to : {ColorScheme::dark, ColorScheme::light}) {
+        const ColorScheme from = to == ColorScheme::dark ? ColorScheme::light : ColorScheme::dark;
+        TovanAppearanceSetting::shared().setRawValue(to == ColorScheme::dark ? QStringLiteral("dark")
+                                                                             : QStringLiteral("light"));
+        if (!QTest::qWaitFor([to] { return TovanPalette::currentScheme() == to; }))
+            return {where + QStringLiteral(": the scheme did not change")};
+        Journey::settleLayout();
+        for (const QString& ink : staleInks(j.app->window(), from, to))
+            left << QStringLiteral("%1 (to %2): %3").arg(where, to == ColorScheme::dark ? "dark" : "light", ink);
+    }
+    return left;
+}
+
+} // namespace journeyschemes
+
+class JourneySchemesTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { TovanMotionPreference::shared().setOverride(true); }
+    void cleanup() { TovanMotionPreference::shared().setOverride(std::nullopt); }
+
+    // Every screen follows a change of scheme at once: nothing keeps a colour of the old scheme,
+    // on Home, in each section of a workspace (the Sources table first) and on a canvas.
+    void everyScreenFollowsASchemeChange()
+    {
+        using namespace journeyschemes;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("main")));
+        const QString appearance = TovanAppearanceSetting::shared().rawValue();
+        const auto restore = qScopeGuard([appearance] { TovanAppearanceSetting::shared().setRawValue(appearance); });
+        TovanAppearanceSetting::shared().setRawValue(QStringLiteral("light"));
+        j.app->window()->resize(980, 680);
+        QStringList left = flipBothWays(j, QStringLiteral("Home"));
+        // The activity calendar's month labels, at every size in both schemes.
+        HomeDashboardView* home = j.waitForScreen<HomeDashboardView>(
+            [](HomeDashboardView* v) { return v->shownState() == QLatin1String("loaded"); });
+        QVERIFY(home);
+        ActivityGrid* grid = home->findChild<ActivityGrid*>();
+        QVERIFY(grid);
+        shotEverywhere(j, QStringLiteral("home-calendar"), [&] {
+            home->scrollArea()->ensureWidgetVisible(grid);
+            const auto shown = grid->shownMonthMarkers();
+            QVERIFY(!shown.isEmpty());
+            const QFontMetricsF fm(grid->font());
+            for (int i = 1; i < shown.size(); ++i)
+                QVERIFY(shown[i].x >= shown[i - 1].x + fm.horizontalAdvance(shown[i - 1].label));
+        });
+
+        // The command search with its results, and settings, each over Home.
+        QTest::keyClick(j.app->window(), Qt::Key_K, Qt::ControlModifier);
+        QTRY_VERIFY(j.workspaces()->searchDialog());
+        CommandSearchDialog* search = j.workspaces()->searchDialog();
+        QTest::keyClicks(search->queryField(), QStringLiteral("mitochondrion"));
+        QTRY_VERIFY_WITH_TIMEOUT(!search->rows().isEmpty(), 10000);
+        left += flipBothWays(j, QStringLiteral("Command search"));
+        QTest::keyClick(search->queryField(), Qt::Key_Escape);
+        QTRY_VERIFY(!j.workspaces()->searchDialog() || !j.workspaces()->searchDialog()->isVisible());
+        QVERIFY(openTovanSettings::perform(j.workspaces()));
+        QTRY_VERIFY(j.workspaces()->settingsDialog() && j.workspaces()->settingsDialog()->view()->isVisible());
+        QTest::qWait(1000); // its usage figures
+        left += flipBothWays(j, QStringLiteral("Settings"));
+        QTest::keyClick(j.workspaces()->settingsDialog(), Qt::Key_Escape);
+        QTRY_VERIFY(!j.workspaces()->settingsDialog() || !j.workspaces()->settingsDialog()->isVisible());
+        QTRY_VERIFY(!j.workspaces()->isContentBlurred());
+
+        j.openLink(QStringLiteral("tovan://workspace/%1?section=Sources").arg(uuid::lower(seeded(kJourneyWorkspace))));
+        WorkspaceExperienceView* screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
+            auto* sources = qobject_cast<WorkspaceSourcesView*>(v->content());
+            return sources && sources->face() == WorkspaceSourcesView::Face::loadedList && sources->table()
+                   && !sources->table()->rows().isEmpty();
+        });
+        QVERIFY(screen);
+        QVERIFY(j.routeSettled());
+        left += flipBothWays(j, QStringLiteral("Sources"));
+        shotEverywhere(j, QStringLiteral("sources"));
+        // A source's detail, then back to the table.
+        {
+            auto* sources = qobject_cast<WorkspaceSourcesView*>(screen->content());
+            WorkspaceSourceRow* row = sources->table()->rows().first();
+            QTest::mouseClick(row->openButton(), Qt::LeftButton, {}, QPoint(60, row->openButton()->height() / 2));
+            QTRY_VERIFY_WITH_TIMEOUT(sources->presenter()->detailView()
+                                         && sources->presenter()->detailView()->face() == SourceDetailView::Face::loaded,
+                                     10000);
+            left += flipBothWays(j, QStringLiteral("Source detail"));
+            sources->presenter()->setPresentedSourceID(std::nullopt);
+        }
+        for (const WorkspaceSection section : {WorkspaceSection::overview, WorkspaceSection::notes,
+                                               WorkspaceSection::review, WorkspaceSection::quizzes,
+                                               WorkspaceSection::media}) {
+            QAbstractButton* tab = screen->contextBar()->tabButton(section);
+            if (!tab)
+                continue;
+            QTest::mouseClick(tab, Qt::LeftButton);
+            QTest::qWait(1500); // the section's first load; what it shows then is switched
+            Journey::settleLayout();
+            left += flipBothWays(j, tab->text().isEmpty() ? QString::number(int(section)) : tab->text());
+        }
+
+        j.openLink(notebookLink());
+        QVERIFY(j.waitForScreen<NotebookCanvasView>(
+            [](NotebookCanvasView* canvas) { return canvas->content() == NotebookCanvasView::Content::loaded; }));
+        left += flipBothWays(j, QStringLiteral("Canvas"));
+        auto* canvas = j.waitForScreen<NotebookCanvasView>(
+            [](NotebookCanvasView* v) { return v->content() == NotebookCanvasView::Content::loaded; });
+        QVERIFY(canvas);
+        canvas->setCompactSwitcherExpanded(true);
+        shotEverywhere(j, QStringLiteral("canvas-modes-open"), [&] { QVERIFY(canvas->composerModeControl()->menu()->isVisible()); });
+        canvas->setCompactSwitcherExpanded(false);
+        canvas->selectWorkspaceMode(CanvasWorkspaceMode::notes);
+        shotEverywhere(j, QStringLiteral("canvas-notes-mode"));
+        QVERIFY2(left.isEmpty(), qPrintable(left.join(u'\n')));
+    }
+};
+
+TOVAN_TEST(JourneySchemesTest)
+
+#include "tst_JourneySchemes.moc"
