@@ -15,6 +15,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 using namespace tovan;
 using namespace tovan::journey;
 
@@ -279,7 +281,12 @@ private Q_SLOTS:
         const QUuid rated = rateByKeys(*screen->model()->review(), *session);
         QTest::mouseClick(session->finishButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!screen->model()->review()->session(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(standin::reviewRatings(j.server).size(), 1, 10000);
+        // Delivered (with whatever an earlier run left in the account's queue).
+        QTRY_VERIFY_WITH_TIMEOUT(std::ranges::any_of(standin::reviewRatings(j.server),
+                                                      [&](const standin::ReviewRatingRecord& r) {
+                                                          return r.cardId == rated && r.applied;
+                                                      }),
+                                 10000);
 
         // What the tab says is what the next session holds; so it is after a restart.
         const auto countIsTheNextSession = [&](WorkspaceExperienceView* shown, qint64 expected) {
