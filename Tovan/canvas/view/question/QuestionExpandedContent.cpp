@@ -373,12 +373,14 @@ QWidget* QuestionExpandedContent::makeWaitNote(QWidget* parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(zoomed(10));
     auto* label = questionSection::plainLabel(ServiceWaitPage::stillWaitingText(),
-                                              TovanFonts::font(12 * m_zoom, FontWeight::regular),
+                                              TovanFonts::font(15 * m_zoom, FontWeight::regular),
                                               questionView::role(SemanticColor::secondaryLabel, this), note);
     label->setWordWrap(true);
     row->addWidget(label, 1);
     auto* tryAgain = new QPushButton(QStringLiteral("Try again"), note);
     tryAgain->setAccessibleName(QStringLiteral("Try again"));
+    // Sized with the card's text, as the canvas zooms it.
+    tryAgain->setFont(TovanFonts::font(15 * m_zoom, FontWeight::medium));
     connect(tryAgain, &QPushButton::clicked, this, [this] {
         if (m_callbacks.reanswer)
             m_callbacks.reanswer();
