@@ -11,7 +11,9 @@
 #include "ui-kit/WrappedTextLines.h"
 
 #include <QEvent>
+#include <QApplication>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -26,7 +28,7 @@ constexpr double kBadge = 40;
 constexpr double kBadgeRadius = 12;
 constexpr double kGap = 14;
 constexpr double kTextSpacing = 4;
-constexpr double kActionSpacing = 9;
+constexpr double kActionSpacing = 6;
 constexpr double kMessageExtraLineSpacing = 1.5;
 constexpr double kTrailing = 28;
 constexpr int kMaxLines = 2;
@@ -108,6 +110,16 @@ void BackgroundActivityCardButton::paintEvent(QPaintEvent*)
     }
 }
 
+void BackgroundActivityCardButton::keyPressEvent(QKeyEvent* event)
+{
+    // Return and Enter press the button as Space does, also where no focus ring is installed.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
+}
+
 // ---- card ----
 
 BackgroundActivityCard::BackgroundActivityCard(const BackgroundActivity& activity, BackgroundActivityManager* manager,
@@ -134,12 +146,53 @@ BackgroundActivityCard::BackgroundActivityCard(const BackgroundActivity& activit
         if (m_manager)
             m_manager->cancel(m_activity.id);
     });
+    for (QWidget* button : {static_cast<QWidget*>(m_actionButton), static_cast<QWidget*>(m_closeButton),
+                            static_cast<QWidget*>(m_cancelButton)})
+        button->installEventFilter(this);
     relayout();
 }
 
 BackgroundActivityCard::~BackgroundActivityCard()
 {
     TovanAnimationClock::shared().unsubscribe(this);
+    if (m_holding && m_manager)
+        m_manager->releaseAutoDismissal(m_activity.id);
+}
+
+bool BackgroundActivityCard::event(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Enter: m_pointerInside = true; followLearner(); break;
+    case QEvent::Leave: m_pointerInside = false; followLearner(); break;
+    default: break;
+    }
+    return QWidget::event(event);
+}
+
+bool BackgroundActivityCard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)
+        // Read after the event: focus moving between two buttons of the card keeps the hold.
+        QMetaObject::invokeMethod(this, &BackgroundActivityCard::followLearner, Qt::QueuedConnection);
+    return QWidget::eventFilter(watched, event);
+}
+
+void BackgroundActivityCard::followLearner()
+{
+    // A card with an action waits while the learner is on it, so the action can be reached and read.
+    const QWidget* focus = QApplication::focusWidget();
+    const bool focusInside = focus && isAncestorOf(focus);
+    const bool hold = m_activity.action.has_value() && (m_pointerInside || focusInside) &&
+                      !testAttribute(Qt::WA_TransparentForMouseEvents);
+    if (hold == m_holding)
+        return;
+    m_holding = hold;
+    if (!m_manager)
+        return;
+    if (hold)
+        m_manager->holdAutoDismissal(m_activity.id);
+    else
+        m_manager->releaseAutoDismissal(m_activity.id);
 }
 
 QString BackgroundActivityCard::announcementText(const BackgroundActivity& activity)
@@ -161,6 +214,7 @@ void BackgroundActivityCard::setActivity(const BackgroundActivity& activity)
     m_activity = activity;
     relayout();
     update();
+    followLearner();
     if (!m_lastAnnouncement.isNull() && announcementText(m_activity) != m_lastAnnouncement)
         postAnnouncement();
 }
@@ -209,15 +263,16 @@ void BackgroundActivityCard::relayout()
     const QFontMetricsF titleMetrics(titleFont());
     const QFontMetricsF messageMetrics(messageFont());
     const QSize actionSize = showsAction ? m_actionButton->sizeHint() : QSize();
-    const double messageWidth = std::max(1.0, textWidth - (showsAction ? kActionSpacing + actionSize.width() : 0));
 
     m_titleLines = kit::wrappedTextLines(m_activity.title, titleFont(), textWidth, kMaxLines);
-    m_messageLines = kit::wrappedTextLines(m_activity.message, messageFont(), messageWidth, kMaxLines);
+    m_messageLines = kit::wrappedTextLines(m_activity.message, messageFont(), textWidth, kMaxLines);
 
     const double titleHeight = linesHeight(int(m_titleLines.size()), titleMetrics, 0);
     const double messageHeight = linesHeight(int(m_messageLines.size()), messageMetrics, kMessageExtraLineSpacing);
-    const double rowHeight = std::max(messageHeight, showsAction ? double(actionSize.height()) : 0.0);
-    const double columnHeight = titleHeight + kTextSpacing + rowHeight;
+    // The action is a line of its own under the message: beside a wrapped message it would read as
+    // a word inside the sentence.
+    const double actionHeight = showsAction ? kActionSpacing + actionSize.height() : 0.0;
+    const double columnHeight = titleHeight + kTextSpacing + messageHeight + actionHeight;
     const double contentHeight = std::max({kBadge, columnHeight, trailing ? kTrailing : 0.0});
     m_height = int(std::ceil(contentHeight + 2 * padding));
 
@@ -227,13 +282,8 @@ void BackgroundActivityCard::relayout()
     m_messageOrigin = QPointF(textLeft, columnTop + titleHeight + kTextSpacing);
 
     if (showsAction) {
-        double used = 0;
-        for (const QString& line : m_messageLines)
-            used = std::max(used, messageMetrics.horizontalAdvance(line));
-        // First baselines line up: both texts are 12 points, so their tops do too.
-        const double x = textLeft + std::min(used, messageWidth) + kActionSpacing;
-        const double y = m_messageOrigin.y() + messageMetrics.ascent() - QFontMetricsF(BackgroundActivityCardButton::actionFont()).ascent();
-        m_actionButton->setGeometry(QRect(int(std::round(x)), int(std::round(y)), actionSize.width(), actionSize.height()));
+        const double y = m_messageOrigin.y() + messageHeight + kActionSpacing;
+        m_actionButton->setGeometry(QRect(int(std::round(textLeft)), int(std::round(y)), actionSize.width(), actionSize.height()));
     }
     const QRect trailingRect(int(trailingLeft), int(std::round(padding + (contentHeight - kTrailing) / 2)), int(kTrailing),
                              int(kTrailing));

@@ -23,6 +23,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     Kind m_kind;
@@ -70,14 +71,19 @@ public:
     // The card's height for its content at the fixed width.
     int heightForActivity() const { return m_height; }
     QSize sizeHint() const override;
+    // Whether the learner is on the card (pointer or keyboard focus), which holds its dismissal.
+    bool holdsDismissal() const { return m_holding; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void relayout();
+    void followLearner();
     void followSpinner();
     QColor tint() const;
     QString badgeSymbol() const;
@@ -88,6 +94,8 @@ private:
     BackgroundActivityCardButton* m_closeButton;
     BackgroundActivityCardButton* m_cancelButton;
     QString m_lastAnnouncement;
+    bool m_pointerInside = false;
+    bool m_holding = false;
 
     // Layout results.
     QStringList m_titleLines;

@@ -128,17 +128,39 @@ void BackgroundActivityManager::finish(const BackgroundActivityHandle& handle, B
     stored->isPresented = true;
     m_storage.insert(handle.id, *stored);
 
-    const auto delay =
-        state == BackgroundActivityState::success ? m_successAutoDismissDelay : m_attentionAutoDismissDelay;
-    if (delay) {
-        QPointer<BackgroundActivityManager> self(this);
-        cancelTask(m_autoDismissTasks, handle.id);
-        m_autoDismissTasks.insert(handle.id, std::make_shared<ClockTimer>(m_clock.schedule(*delay, [self, handle] {
-                                      if (self)
-                                          self->dismiss(handle);
-                                  })));
-    }
+    if (!m_dismissalHolds.contains(handle.id))
+        armAutoDismissal(*stored);
     emit changed();
+}
+
+void BackgroundActivityManager::armAutoDismissal(const BackgroundActivity& finished)
+{
+    const auto delay =
+        finished.state == BackgroundActivityState::success ? m_successAutoDismissDelay : m_attentionAutoDismissDelay;
+    cancelTask(m_autoDismissTasks, finished.id);
+    if (!delay)
+        return;
+    QPointer<BackgroundActivityManager> self(this);
+    const BackgroundActivityHandle handle{finished.id, finished.generation};
+    m_autoDismissTasks.insert(finished.id, std::make_shared<ClockTimer>(m_clock.schedule(*delay, [self, handle] {
+                                  if (self)
+                                      self->dismiss(handle);
+                              })));
+}
+
+void BackgroundActivityManager::holdAutoDismissal(const QString& id)
+{
+    m_dismissalHolds.insert(id);
+    cancelTask(m_autoDismissTasks, id);
+}
+
+void BackgroundActivityManager::releaseAutoDismissal(const QString& id)
+{
+    if (!m_dismissalHolds.remove(id))
+        return;
+    const auto it = m_storage.constFind(id);
+    if (it != m_storage.constEnd() && it->state != BackgroundActivityState::inProgress)
+        armAutoDismissal(*it);
 }
 
 std::optional<BackgroundActivity> BackgroundActivityManager::activity(const BackgroundActivityHandle& handle) const
@@ -155,6 +177,7 @@ void BackgroundActivityManager::dismiss(const BackgroundActivityHandle& handle)
     cancelTask(m_presentationTasks, handle.id);
     m_storage.remove(handle.id);
     m_order.removeAll(handle.id);
+    m_dismissalHolds.remove(handle.id);
     emit changed();
 }
 
@@ -211,6 +234,7 @@ void BackgroundActivityManager::reset()
         task->cancel();
     m_autoDismissTasks.clear();
     m_presentationTasks.clear();
+    m_dismissalHolds.clear();
     m_storage.clear();
     m_order.clear();
     ++m_nextGeneration;

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include <chrono>
@@ -50,6 +51,11 @@ public:
     bool dismissIfFinished(const QString& id);
     void performAction(const QString& id);
     void cancel(const QString& id);
+    // A finished card the learner is on (pointer or keyboard focus) is not dismissed automatically;
+    // once released, its full delay starts again.
+    void holdAutoDismissal(const QString& id);
+    void releaseAutoDismissal(const QString& id);
+    bool isAutoDismissalHeld(const QString& id) const { return m_dismissalHolds.contains(id); }
 
     QList<BackgroundActivity> visibleActivities() const;
     void reset();
@@ -71,6 +77,7 @@ private:
     void present(const BackgroundActivityHandle& handle);
     std::optional<BackgroundActivity> lookup(const BackgroundActivityHandle& handle) const;
     void cancelTask(QHash<QString, std::shared_ptr<ClockTimer>>& tasks, const QString& id);
+    void armAutoDismissal(const BackgroundActivity& finished);
 
     QHash<QString, BackgroundActivity> m_storage;
     QStringList m_order;
@@ -79,6 +86,7 @@ private:
     const std::optional<Delay> m_attentionAutoDismissDelay;
     QHash<QString, std::shared_ptr<ClockTimer>> m_autoDismissTasks;
     QHash<QString, std::shared_ptr<ClockTimer>> m_presentationTasks;
+    QSet<QString> m_dismissalHolds;
     ContinuousClock& m_clock;
 };
 

@@ -2,12 +2,15 @@
 
 #include "ui-kit/BackgroundActivityCard.h"
 #include "ui-kit/BackgroundActivityManager.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanShadow.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QPainter>
+#include <QShortcut>
 #include <QTimer>
 
 #include <cmath>
@@ -60,6 +63,17 @@ BackgroundActivityPanel::BackgroundActivityPanel(BackgroundActivityManager* mana
         host->installEventFilter(this);
     if (m_manager)
         connect(m_manager, &BackgroundActivityManager::changed, this, &BackgroundActivityPanel::sync);
+    if (host) {
+        m_focusShortcut = new QShortcut(focusKey(), host);
+        m_focusShortcut->setContext(Qt::WindowShortcut);
+        m_focusShortcut->setEnabled(false);
+        connect(m_focusShortcut, &QShortcut::activated, this, &BackgroundActivityPanel::toggleFocus);
+    }
+    // Focus that comes to the cards, by F6 or by Tab, goes back to where it came from.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        if (now && isAncestorOf(now) && old && old != this && !isAncestorOf(old))
+            m_returnFocus = old;
+    });
     hide();
     if (m_shadows)
         m_shadows->hide();
@@ -112,6 +126,52 @@ bool BackgroundActivityPanel::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+bool BackgroundActivityPanel::holdsFocus() const
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return focus && isAncestorOf(focus);
+}
+
+void BackgroundActivityPanel::toggleFocus()
+{
+    if (holdsFocus()) {
+        giveFocusBack();
+        return;
+    }
+    // The newest card sits next to the window corner: its action first, else its close or cancel.
+    for (auto id = m_order.crbegin(); id != m_order.crend(); ++id) {
+        const auto it = m_slots.constFind(*id);
+        if (it == m_slots.constEnd() || it->leaving || !it->card)
+            continue;
+        BackgroundActivityCard* card = it->card;
+        QWidget* target = card->actionButton() && !card->actionButton()->isHidden() ? card->actionButton()
+                                                                                     : card->trailingButton();
+        if (target) {
+            KeyboardFocusRing::giveKeyboardFocus(target);
+            return;
+        }
+    }
+}
+
+void BackgroundActivityPanel::giveFocusBack()
+{
+    QWidget* target = m_returnFocus;
+    const auto usable = [this](const QWidget* w) {
+        return w && w != this && !isAncestorOf(w) && w->isVisible() && w->isEnabled() && w->window() == window();
+    };
+    if (!usable(target)) {
+        // The place it came from went: the window's first stop.
+        target = nullptr;
+        for (QWidget* w = m_host ? m_host->nextInFocusChain() : nullptr; w && w != m_host; w = w->nextInFocusChain())
+            if (usable(w) && (w->focusPolicy() & Qt::TabFocus) && m_host->isAncestorOf(w)) {
+                target = w;
+                break;
+            }
+    }
+    if (target)
+        KeyboardFocusRing::giveFocusAsLastPressed(target);
+}
+
 void BackgroundActivityPanel::raiseLayers()
 {
     if (m_shadows)
@@ -149,9 +209,12 @@ void BackgroundActivityPanel::sync()
             it->card->setActivity(activity);
         }
     }
+    bool focusLeaves = false;
     for (auto it = m_slots.begin(); it != m_slots.end(); ++it) {
         if (order.contains(it.key()) || it->leaving)
             continue;
+        if (it->card && it->card->isAncestorOf(QApplication::focusWidget()))
+            focusLeaves = true;
         it->leaving = true;
         if (it->card)
             it->card->setAttribute(Qt::WA_TransparentForMouseEvents, true);
@@ -192,6 +255,11 @@ void BackgroundActivityPanel::sync()
     }
     for (auto* card : entering)
         card->postAnnouncement();
+    // Focus on a card that goes (its action pressed, closed, dismissed) is not left on nothing.
+    if (focusLeaves)
+        giveFocusBack();
+    if (m_focusShortcut)
+        m_focusShortcut->setEnabled(!m_order.isEmpty());
     if (m_slots.isEmpty()) {
         hide();
         if (m_shadows)

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QHash>
+#include <QKeySequence>
 #include <QPointer>
 #include <QVariantAnimation>
 #include <QWidget>
+
+class QShortcut;
 
 namespace tovan {
 
@@ -20,6 +23,8 @@ struct ActivityCardEntranceModifier {
 
 // The registry's presented activities as a column of cards in the bottom-trailing corner of `host`.
 // Only the cards take clicks; the margins and gaps around them pass clicks to what lies beneath.
+// F6 anywhere in the window moves focus to the newest card's button and, pressed again there,
+// back to where it was; focus on a card that goes returns there as well.
 class BackgroundActivityPanel : public QWidget {
     Q_OBJECT
 public:
@@ -37,6 +42,10 @@ public:
     bool isAnimating() const { return m_animation.state() == QAbstractAnimation::Running; }
     // Where a card rests, in host coordinates.
     QRect restingGeometry(const QString& id) const;
+    // The key that moves focus between the window and the cards.
+    static QKeySequence focusKey() { return QKeySequence(Qt::Key_F6); }
+    // Where focus goes back to from the cards, null when unknown.
+    QWidget* returnFocusTarget() const { return m_returnFocus; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -56,6 +65,9 @@ private:
     void finishLeaving();
     void raiseLayers();
     QList<QString> presentOrder() const;
+    void toggleFocus();
+    void giveFocusBack();
+    bool holdsFocus() const;
 
     QPointer<BackgroundActivityManager> m_manager;
     QPointer<QWidget> m_host;
@@ -63,6 +75,8 @@ private:
     QHash<QString, Slot> m_slots;
     QStringList m_order; // ids of cards that stay, top to bottom
     QVariantAnimation m_animation;
+    QPointer<QShortcut> m_focusShortcut;
+    QPointer<QWidget> m_returnFocus;
 };
 
 } // namespace tovan

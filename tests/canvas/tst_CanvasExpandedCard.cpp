@@ -1,5 +1,8 @@
 #include "TestRegistry.h"
 
+#include "ManualClock.h"
+#include "TestAwait.h"
+
 #include "CanvasModelFixtures.h"
 #include "FakeCanvasRepository.h"
 #include "QuestionViewFixtures.h"
@@ -20,6 +23,7 @@
 #include "canvas/view/question/QuestionSuggestionList.h"
 #include "ui-kit/DestructiveDeleteConfirmationView.h"
 #include "ui-kit/NotesMarkdownView.h"
+#include "ui-kit/ProgressPage.h"
 #include "ui-kit/TovanPalette.h"
 
 #include <QApplication>
@@ -29,6 +33,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <cmath>
@@ -515,6 +520,65 @@ private Q_SLOTS:
             QCOMPARE(f.content()->editor()->text(), QStringLiteral("Question 2"));
             QCOMPARE(f.layer->cardStates().state(id).editText, QStringLiteral("Question 2"));
         }
+    }
+
+    // An answer whose stream goes silent: after the patience the open card says that Tovan is still
+    // waiting, with Try again, while the answer may still come; an event that comes after all takes
+    // the note away and streaming goes on; Try again stops the stream and sends the same request,
+    // key and all, again.
+    void aSilentAnswerSaysTovanIsStillWaiting()
+    {
+        using namespace std::chrono_literals;
+        ExpandedCardFixture f;
+        ManualClock clock;
+        f.model.setAnswerPatience(4000ms, &clock);
+        f.model.setComposerText(QStringLiteral("Why?"));
+        StreamScript script = StreamScript::open();
+        f.repo.streams.push_back(script);
+        QCoro::Task<void> task = f.model.submit();
+        spin();
+        const QUuid id = f.repo.createRequests.last().idempotencyKey;
+        QTRY_VERIFY(f.content() && f.content()->values().question.id == id);
+        const auto note = [&] { return f.content()->stillWaitingNote(); };
+        QVERIFY(note()->isHidden());
+        QTRY_COMPARE(clock.pendingTimers(), 1);
+        clock.advance(3999ms);
+        spin();
+        QVERIFY(note()->isHidden());
+        clock.advance(1ms);
+        QTRY_VERIFY(!note()->isHidden());
+        auto* label = note()->findChild<QLabel*>();
+        QCOMPARE(label->text(), ServiceWaitPage::stillWaitingText());
+        QCOMPARE(f.content()->stillWaitingTryAgain()->text(), QStringLiteral("Try again"));
+
+        script.feed->push(CanvasStreamEvent::delta(id, QStringLiteral("Be")));
+        QTRY_VERIFY(note()->isHidden());
+        QCOMPARE(f.model.streamingText().value(id), QStringLiteral("Be"));
+        // The stream waits for its next event again (after a turn of the window, maybe).
+        QTRY_COMPARE(clock.pendingTimers(), 1);
+        clock.advance(4000ms);
+        QTRY_VERIFY(!note()->isHidden());
+
+        StreamScript again = StreamScript::open();
+        f.repo.streams.push_back(again);
+        QTest::mouseClick(f.content()->stillWaitingTryAgain(), Qt::LeftButton);
+        QTRY_COMPARE(f.repo.createRequests.size(), 2);
+        QCOMPARE(f.repo.createRequests.at(1), f.repo.createRequests.at(0));
+        QVERIFY(script.feed->isCancelled());
+        QTRY_VERIFY(note()->isHidden());
+        QCOMPARE(f.model.question(id)->answerStatus, CanvasAnswerStatus::streaming);
+        QVERIFY(!f.model.mutationError());
+
+        CanvasQuestion done = *f.model.question(id);
+        done.answerStatus = CanvasAnswerStatus::ready;
+        done.answerText = QStringLiteral("Because.");
+        again.feed->push(CanvasStreamEvent::delta(id, QStringLiteral("Because.")));
+        again.feed->push(CanvasStreamEvent::completed(done, {}, {}));
+        again.feed->finish();
+        awaitTask(std::move(task));
+        QCOMPARE(f.model.question(id)->answerStatus, CanvasAnswerStatus::ready);
+        QVERIFY(!f.model.isAnswerSilent(id));
+        QVERIFY(note()->isHidden());
     }
 
     void deleteSheetReachesTheModel_data()

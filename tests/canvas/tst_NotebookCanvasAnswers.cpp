@@ -1,5 +1,7 @@
 #include "TestRegistry.h"
 
+#include "ManualClock.h"
+
 #include "CanvasModelFixtures.h"
 #include "FakeCanvasRepository.h"
 #include "TestAwait.h"
@@ -378,6 +380,46 @@ private Q_SLOTS:
         QCOMPARE(f.model->question(uuidN(2))->answerRevision, 2);
         QVERIFY(f.model->citationsByQuestion().value(uuidN(2)).isEmpty());
         QVERIFY(f.model->citationsByQuestion().contains(uuidN(2)));
+    }
+
+    // A re-answer whose stream goes silent past the patience is marked so; a request then stops that
+    // stream and asks again (one that comes while the stream still talks does nothing), and the
+    // answer that comes on the new stream stands.
+    void aSilentReanswerIsAskedAgain()
+    {
+        using namespace std::chrono_literals;
+        NotebookCanvasAnswersFixture f;
+        ManualClock clock;
+        f.model->setAnswerPatience(4000ms, &clock);
+        StreamScript first = StreamScript::open();
+        f.repo.streams.push_back(first);
+        QCoro::Task<void> task = f.model->reanswer(uuidN(1));
+        QVERIFY(spinUntil([&] { return clock.pendingTimers() == 1; }));
+        awaitTask(f.model->reanswer(uuidN(1)));
+        QCOMPARE(f.repo.calls.size(), 1);
+        QSignalSpy silence(f.model.get(), &NotebookCanvasModel::answerSilenceChanged);
+        clock.advance(3999ms);
+        QVERIFY(!f.model->isAnswerSilent(uuidN(1)));
+        clock.advance(1ms);
+        QVERIFY(f.model->isAnswerSilent(uuidN(1)));
+        QCOMPARE(silence.size(), 1);
+
+        StreamScript second = StreamScript::open();
+        f.repo.streams.push_back(second);
+        awaitTask(f.model->reanswer(uuidN(1)));
+        const QString asked = "answer:" + uuidTextN(1) + ":0";
+        QVERIFY(spinUntil([&] { return f.repo.calls == QStringList{asked, asked}; }));
+        QVERIFY(first.feed->isCancelled());
+        QVERIFY(!f.model->isAnswerSilent(uuidN(1)));
+        QCOMPARE(f.model->question(uuidN(1))->answerStatus, CanvasAnswerStatus::streaming);
+        CanvasQuestion done = makeQuestion(1);
+        done.answerRevision = 2;
+        second.feed->push(CanvasStreamEvent::completed(done, {}, {}));
+        second.feed->finish();
+        awaitTask(std::move(task));
+        QCOMPARE(f.model->question(uuidN(1))->answerRevision, 2);
+        QVERIFY(!f.model->questionErrors().contains(uuidN(1)));
+        QVERIFY(f.model->answerRequests().isEmpty());
     }
 
     void reanswerReconciles_data()

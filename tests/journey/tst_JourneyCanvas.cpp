@@ -388,6 +388,43 @@ private Q_SLOTS:
         j.shot(QStringLiteral("answered-again"));
     }
 
+    // The backend takes the question and then says nothing: after the patience (made short here)
+    // the opened card says that Tovan is still waiting, with Try again, beside "Answering…"; Try
+    // again asks once more with the same request and key, and the answer comes into the same card.
+    void aSilentServiceMidAnswerSaysTovanIsStillWaiting()
+    {
+        using namespace std::chrono_literals;
+        Journey j{kArea};
+        NotebookCanvasView* canvas = journeyAtTheCanvas(j, QStringLiteral("still-waiting"));
+        QVERIFY(canvas);
+        NotebookCanvasModel& model = canvas->model();
+        model.setAnswerPatience(300ms);
+        QVERIFY(j.server.failNext(QStringLiteral("POST /v1/questions"), {.delayMs = 600000}));
+        JourneyStreamRecord silent;
+        const QUuid id = journeyAsk(canvas, QStringLiteral("Why does the cell need oxygen to make ATP?"), silent);
+        QVERIFY(!id.isNull());
+        QTRY_VERIFY(journeyOpenedCard(canvas, id));
+        QTRY_VERIFY_WITH_TIMEOUT(model.isAnswerSilent(id), 5000);
+        QuestionExpandedContent* opened = journeyOpenedCard(canvas, id);
+        QTRY_VERIFY(opened->stillWaitingNote()->isVisibleTo(opened));
+        QCOMPARE(model.question(id)->answerStatus, CanvasAnswerStatus::streaming);
+        QVERIFY(model.submitting());
+        j.shotsInEveryWindow(QStringLiteral("still-waiting"));
+
+        JourneyStreamRecord again;
+        journeyRecordStream(canvas, again);
+        // The window's last resize places the opened card again.
+        QTRY_VERIFY((opened = journeyOpenedCard(canvas, id)) && opened->stillWaitingTryAgain()->isVisible());
+        QAbstractButton* tryAgain = opened->stillWaitingTryAgain();
+        tryAgain->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(tryAgain, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isAnswerSilent(id), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.submitting(), 10000);
+        journeyVerifyAnswered(canvas, id, again);
+        QTRY_VERIFY(journeyOpenedCard(canvas, id) && journeyOpenedCard(canvas, id)->stillWaitingNote()->isHidden());
+        j.shot(QStringLiteral("answered"));
+    }
+
     void aStreamCutBeforeTheBackendConfirmedGivesTheDraftBack()
     {
         Journey j{kArea};

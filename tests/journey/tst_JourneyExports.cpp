@@ -6,6 +6,8 @@
 #include "exports/view/ExportSheetButton.h"
 #include "exports/view/StudyGuideExportSheet.h"
 #include "ui-kit/BackgroundActivityCard.h"
+#include "ui-kit/BackgroundActivityManager.h"
+#include "ui-kit/BackgroundActivityPanel.h"
 
 #include <QApplication>
 #include <QDir>
@@ -89,6 +91,61 @@ private Q_SLOTS:
         j.shot(kind + QStringLiteral("-2-written"));
         QTest::mouseClick(show, Qt::LeftButton);
         QCOMPARE(revealed, QStringList{chooser->chosen[0]});
+    }
+
+    // The backend refuses an Anki export: the failure card's "Retry export" is one key away (F6) and
+    // stays while it holds focus; Return, with the backend back, writes the file to the place chosen
+    // first (no second question) and focus goes back to the screen.
+    void retryAFailedExportByKeyboard()
+    {
+        using namespace journeyexports;
+        QTemporaryDir folder;
+        auto chooser = std::make_shared<JourneyFolderChooser>(folder.path());
+        Journey j{kArea};
+        j.adjustSeams = [&](AppEnvironment::Seams& seams) { seams.exportDestinationChooser = chooser; };
+        QVERIFY(journeySignedIn(j, QStringLiteral("retry")));
+        j.openLink(exportLink(QStringLiteral("anki")));
+        AnkiExportSheet* sheet = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((sheet = journeyShownTopLevel<AnkiExportSheet>()), 10000);
+        QTRY_VERIFY(sheet->isExportEnabled());
+        j.server.setReachability(standin::StandinServer::Reachability::refusing);
+        sheet->exportButton()->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(sheet->exportButton(), Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(chooser->chosen.size(), 1, 5000);
+        BackgroundActivityCardButton* retry = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((retry = showButton(j.app->window())), 10000);
+        QCOMPARE(retry->text(), QStringLiteral("Retry export"));
+        QVERIFY(!QFileInfo::exists(chooser->chosen[0]));
+        QTRY_VERIFY_WITH_TIMEOUT(!journeyShownTopLevel<ExportSheet>(), 5000);
+        j.app->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(j.app->window()));
+        QWidget* before = QApplication::focusWidget();
+        j.shot(QStringLiteral("retry-1-failed"));
+
+        QTest::keyClick(before ? before : j.app->window(), Qt::Key_F6);
+        // Held weakly: before the card waited for the learner, it went while the key was looked for.
+        const QPointer<QWidget> reached(retry);
+        QTRY_VERIFY(reached && QApplication::focusWidget() == reached);
+        auto* card = qobject_cast<BackgroundActivityCard*>(retry->parentWidget());
+        QVERIFY(card);
+        const QString id = card->activity().id;
+        QTRY_VERIFY(j.environment->backgroundActivities()->isAutoDismissalHeld(id));
+        j.shotsInEveryWindow(QStringLiteral("retry-2-focused"), [&] {
+            QVERIFY(j.app->window()->rect().contains(QRect(retry->mapTo(j.app->window(), QPoint(0, 0)), retry->size())));
+        });
+        QVERIFY(j.environment->backgroundActivities()->isAutoDismissalHeld(id));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(retry));
+
+        j.server.setReachability(standin::StandinServer::Reachability::answering);
+        QTest::keyClick(retry, Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(chooser->chosen[0]) && QFileInfo(chooser->chosen[0]).size() > 0, 10000);
+        QCOMPARE(chooser->chosen.size(), 1);
+        QWidget* after = QApplication::focusWidget();
+        QVERIFY(after);
+        QVERIFY(!j.find<BackgroundActivityPanel>()->isAncestorOf(after));
+        if (before)
+            QCOMPARE(after, before);
+        j.shot(QStringLiteral("retry-3-written"));
     }
 };
 

@@ -5,6 +5,7 @@
 #include "review/model/PendingReviewQueue.h"
 #include "review/model/ReviewScheduler.h"
 #include "review/model/ReviewSyncCoordinator.h"
+#include "review/model/ReviewTabRules.h"
 #include "review/model/WorkspaceReviewModel.h"
 #include "review/model/WorkspaceReviewSessionModel.h"
 #include "review/view/ReviewSessionButtons.h"
@@ -13,6 +14,8 @@
 #include "workspaces/view/WorkspaceContextBar.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
 
 using namespace tovan;
 using namespace tovan::journey;
@@ -254,6 +257,63 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(screen->contextBar() && screen->contextBar()->isVisible(), 2000);
         QCOMPARE(queue->pendingEvents(*j.account()).size(), 1);
         j.shot(QStringLiteral("left"));
+    }
+
+    // The first rating of a run, Good with the backend answering: once the session is finished the
+    // Review tab's "Study N cards" names as many cards as the next session shows, and the rated card
+    // is not among them; the same after Tovan starts again.
+    void theCountFollowsARating()
+    {
+        using namespace journeyreview;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("count-follows")));
+        WorkspaceExperienceView* screen = journeyOpenReviewSection(j);
+        QVERIFY(screen);
+        QVERIFY(j.routeSettled());
+        auto* tab = qobject_cast<WorkspaceReviewView*>(screen->content());
+        QVERIFY(tab);
+        QTRY_VERIFY(tab->studyPanel()->startButton()->isEnabled());
+        QTest::mouseClick(tab->studyPanel()->startButton(), Qt::LeftButton);
+        WorkspaceReviewSessionView* session = nullptr;
+        QTRY_VERIFY(session = qobject_cast<WorkspaceReviewSessionView*>(screen->content()));
+        QTRY_VERIFY(session->isVisible());
+        const qint64 first = session->model()->queue().size();
+        const QUuid rated = rateByKeys(*screen->model()->review(), *session);
+        QTest::mouseClick(session->finishButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->model()->review()->session(), 10000);
+        // Delivered (with whatever an earlier run left in the account's queue).
+        QTRY_VERIFY_WITH_TIMEOUT(std::ranges::any_of(standin::reviewRatings(j.server),
+                                                      [&](const standin::ReviewRatingRecord& r) {
+                                                          return r.cardId == rated && r.applied;
+                                                      }),
+                                 10000);
+
+        // What the tab says is what the next session holds; so it is after a restart.
+        const auto countIsTheNextSession = [&](WorkspaceExperienceView* shown, qint64 expected) {
+            auto* reviewTab = qobject_cast<WorkspaceReviewView*>(shown->content());
+            QVERIFY(reviewTab);
+            WorkspaceReviewModel* review = shown->model()->review();
+            QTRY_COMPARE_WITH_TIMEOUT(review->phase().kind, WorkspaceReviewModel::Phase::Case::loaded, 10000);
+            const qint64 count = review->scopedDueCards().size();
+            QCOMPARE(count, expected);
+            QCOMPARE(reviewTab->studyPanel()->startButton()->text(), ReviewTabRules::startLabel(count));
+            QTest::mouseClick(reviewTab->studyPanel()->startButton(), Qt::LeftButton);
+            WorkspaceReviewSessionView* next = nullptr;
+            QTRY_VERIFY(next = qobject_cast<WorkspaceReviewSessionView*>(shown->content()));
+            QCOMPARE(next->model()->queue().size(), count);
+            for (const WorkspaceReviewCard& card : next->model()->queue())
+                QVERIFY(card.id != rated);
+        };
+        // The seed's learning card comes due five minutes after the stand-in starts: a run that
+        // takes that long meets it as one card more.
+        countIsTheNextSession(screen, first - 1);
+        if (QTest::currentTestFailed())
+            return;
+        j.shot(QStringLiteral("next-session"));
+        QVERIFY(j.restart());
+        screen = journeyOpenReviewSection(j);
+        QVERIFY(screen);
+        countIsTheNextSession(screen, first - 1);
     }
 };
 

@@ -348,6 +348,70 @@ private Q_SLOTS:
         QCOMPARE(rig.model->phase().kind, Case::studySession);
     }
 
+    // The count the tab shows once a session is over and the tab derives its review again (as its
+    // half-minute tick does) is the number of cards the next session shows; a card just rated is
+    // among them only once its schedule brings it back (a learning or relearning step).
+    void theCountIsWhatTheNextSessionShows_data()
+    {
+        QTest::addColumn<qint64>("reps");         // of the card rated: 0 for a new card
+        QTest::addColumn<int>("rating");
+        QTest::addColumn<bool>("delivered");      // or left in the queue
+        QTest::addColumn<int>("laterMinutes");    // when the tab derives its review again
+        QTest::addColumn<int>("comingDue");       // minutes until a fifth card is due; 0: none
+        QTest::addColumn<int>("count");
+        QTest::addColumn<bool>("ratedBack");
+        const int good = int(ReviewRating::good), again = int(ReviewRating::again);
+        QTest::newRow("review card, Good, delivered") << qint64(2) << good << true << 0 << 0 << 3 << false;
+        QTest::newRow("review card, Good, in the queue") << qint64(2) << good << false << 0 << 0 << 3 << false;
+        QTest::newRow("new card, Good, within its step") << qint64(0) << good << true << 5 << 0 << 3 << false;
+        QTest::newRow("new card, Good, after its step") << qint64(0) << good << true << 11 << 0 << 4 << true;
+        QTest::newRow("review card, Again, after its step") << qint64(2) << again << true << 11 << 0 << 4 << true;
+        QTest::newRow("another card came due meanwhile") << qint64(2) << good << true << 6 << 5 << 4 << false;
+        QTest::newRow("another card not due yet") << qint64(2) << good << true << 4 << 5 << 3 << false;
+    }
+    void theCountIsWhatTheNextSessionShows()
+    {
+        QFETCH(qint64, reps);
+        QFETCH(int, rating);
+        QFETCH(bool, delivered);
+        QFETCH(int, laterMinutes);
+        QFETCH(int, comingDue);
+        QFETCH(int, count);
+        QFETCH(bool, ratedBack);
+        ModelRig rig;
+        WorkspaceReviewDashboard& dashboard = rig.repository->state->dashboard;
+        dashboard.cards[0] = dueCard(1, 1, 40, reps);
+        if (comingDue > 0) {
+            WorkspaceReviewCard later = dueCard(5, 2, -comingDue);
+            later.isDue = false;
+            dashboard.cards.append(later);
+        }
+        rig.load();
+        QCOMPARE(rig.model->dueCards().size(), 4);
+        rig.model->startStudySession();
+        const QUuid rated = rig.model->session()->queue().first().id;
+        QCOMPARE(rated, card(1));
+        revealAndRate(*rig.model->session(), ReviewRating(rating));
+        if (delivered) {
+            // The backend keeps what it was sent: the next dashboard holds the new schedule.
+            const PendingReviewEvent sent = rig.model->effective().pendingEvents.last();
+            dashboard.cards[0].schedule = sent.scheduleAfter;
+            dashboard.events.append({sent.id, sent.canvasID, sent.rating, sent.reviewedAt});
+        }
+        rig.run(rig.model->endStudySession(!delivered));
+        QVERIFY(!rig.model->session());
+        QCOMPARE(rig.storedIDs().size(), delivered ? 0 : 1);
+
+        rig.now = rig.now.addSecs(60 * laterMinutes);
+        rig.model->setEffective(rig.model->makeEffectiveReview(rig.model->dashboard(), rig.model->effective().pendingEvents,
+                                                               rig.model->currentTime(), rig.model->currentCalendar()));
+        QCOMPARE(rig.model->dueCards().size(), count);
+        QCOMPARE(cardIDs(rig.model->dueCards()).contains(rated), ratedBack);
+        rig.model->startStudySession();
+        QVERIFY(rig.model->session());
+        QCOMPARE(cardIDs(rig.model->session()->queue()), cardIDs(rig.model->dueCards()));
+    }
+
     // A rating shows at once, at the rating's time, and leaves the backend's dashboard alone; the
     // last one completes the session.
     void ratingsShowAtOnce()

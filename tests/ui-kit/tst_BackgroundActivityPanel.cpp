@@ -7,6 +7,8 @@
 #include "ui-kit/TovanAnnouncer.h"
 #include "ui-kit/TovanMotionPreference.h"
 
+#include <QApplication>
+#include <QEnterEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -48,6 +50,23 @@ struct Stage {
 BackgroundActivityAction action(const QString& label, const QString& spoken, int* counter)
 {
     return BackgroundActivityAction{label, spoken, [counter] { ++*counter; }};
+}
+
+// An export that failed offline, as the learner meets it.
+BackgroundActivityHandle failedExport(BackgroundActivityManager& manager, int* retries)
+{
+    auto handle = manager.begin("media-export.1", "Exporting flashcards", "Preparing…");
+    manager.finish(handle, BackgroundActivityState::failure, "Couldn’t export flashcards",
+                   "You’re offline. Reconnect to load this export.", std::nullopt,
+                   action("Retry export", "Retry export", retries));
+    return handle;
+}
+
+bool activated(QWidget& host)
+{
+    host.activateWindow();
+    QApplication::setActiveWindow(&host);
+    return QTest::qWaitForWindowActive(&host);
 }
 
 QStringList announcementsOf(const QSignalSpy& spy)
@@ -161,6 +180,92 @@ private Q_SLOTS:
         QCOMPARE(s.manager.storedCount(), 0);
         QVERIFY(s.panel->cards().isEmpty());
         QTRY_VERIFY(!s.panel->isVisible());
+    }
+
+    // The action is a line of its own under the message, at the text's leading edge, so a message
+    // that wraps never reads with the action inside its sentence.
+    void actionStandsOnItsOwnLineUnderTheMessage()
+    {
+        Stage s;
+        int retries = 0;
+        failedExport(s.manager, &retries);
+        auto* card = s.panel->cards().first();
+        QCOMPARE(card->messageLines().join(u' '), QStringLiteral("You’re offline. Reconnect to load this export."));
+        auto* button = card->actionButton();
+        QCOMPARE(button->x(), int(BackgroundActivityCard::padding + 40 + 14));
+        // Under the title and the message, inside the card's padding.
+        QVERIFY2(button->y() > card->height() / 2, qPrintable(QString::number(button->y())));
+        QVERIFY(button->geometry().bottom() <= card->height() - int(BackgroundActivityCard::padding) + 1);
+        QVERIFY(button->width() < int(BackgroundActivityCard::width) / 2);
+    }
+
+    // A card with an action stays while the pointer is on it or one of its buttons has focus; once
+    // both have left, its full delay starts again.
+    void aCardWithAnActionWaitsWhileTheLearnerIsOnIt_data()
+    {
+        QTest::addColumn<bool>("byPointer");
+        QTest::newRow("pointer") << true;
+        QTest::newRow("keyboard focus") << false;
+    }
+    void aCardWithAnActionWaitsWhileTheLearnerIsOnIt()
+    {
+        QFETCH(bool, byPointer);
+        Stage s;
+        QVERIFY(activated(s.host));
+        s.underneath->setFocus();
+        int retries = 0;
+        failedExport(s.manager, &retries);
+        auto* card = s.panel->card("media-export.1");
+        QVERIFY(card);
+        s.clock.advance(7s);
+        if (byPointer) {
+            QEnterEvent enter(QPointF(20, 20), QPointF(20, 20), card->mapToGlobal(QPointF(20, 20)));
+            QApplication::sendEvent(card, &enter);
+        } else {
+            card->actionButton()->setFocus(Qt::TabFocusReason);
+        }
+        QTRY_VERIFY(card->holdsDismissal());
+        QVERIFY(s.manager.isAutoDismissalHeld("media-export.1"));
+        s.clock.advance(60s);
+        QCOMPARE(s.panel->card("media-export.1"), card);
+        if (byPointer) {
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(card, &leave);
+        } else {
+            s.underneath->setFocus(Qt::TabFocusReason);
+        }
+        QTRY_VERIFY(!card->holdsDismissal());
+        s.clock.advance(7999ms);
+        QVERIFY(s.panel->card("media-export.1"));
+        s.clock.advance(1ms);
+        QVERIFY(!s.panel->card("media-export.1"));
+        QCOMPARE(retries, 0);
+    }
+
+    // F6 from the screen reaches the newest card's action at once; Return presses it, and focus
+    // goes back to where it was, not to nothing. F6 on a card goes back too.
+    void f6ReachesTheNewestCardAndFocusComesBack()
+    {
+        Stage s;
+        QVERIFY(activated(s.host));
+        s.underneath->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), s.underneath);
+        s.manager.begin("source-import.1", "Uploading", "Sending files.");
+        int retries = 0;
+        failedExport(s.manager, &retries);
+        auto* card = s.panel->card("media-export.1");
+
+        QTest::keyClick(s.underneath, Qt::Key_F6);
+        QTRY_COMPARE(QApplication::focusWidget(), card->actionButton());
+        QTest::keyClick(card->actionButton(), Qt::Key_F6);
+        QTRY_COMPARE(QApplication::focusWidget(), s.underneath);
+
+        QTest::keyClick(s.underneath, Qt::Key_F6);
+        QTRY_COMPARE(QApplication::focusWidget(), card->actionButton());
+        QTest::keyClick(card->actionButton(), Qt::Key_Return);
+        QCOMPARE(retries, 1);
+        QVERIFY(!s.panel->card("media-export.1"));
+        QTRY_COMPARE(QApplication::focusWidget(), s.underneath);
     }
 
     void closeAndCancelButtons()

@@ -8,6 +8,7 @@
 #include "foundation/TextFolding.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 
 namespace tovan {
 
@@ -180,13 +181,21 @@ QCoro::Task<void> NotebookCanvasModel::submit()
     auto createdID = std::make_shared<std::optional<QUuid>>();
     m_inFlightQuestion = InFlightQuestion{id, text, createdID};
     std::exception_ptr failure;
-    try {
-        co_await consumeAnswerStream(m_repository.streamQuestion(sent), id, createdID);
-    } catch (...) {
-        failure = std::current_exception();
+    for (;;) {
+        // A Try again on a silent answer sends the same request, key and all, as a retry does.
+        const auto attempt = std::make_shared<std::stop_source>();
+        failure = nullptr;
+        try {
+            co_await consumeAnswerStream(m_repository.streamQuestion(sent), id, createdID, attempt);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!*alive)
+            co_return;
+        if (!failure || !m_attemptsToRetry.remove(attempt.get()))
+            break;
+        setStreamingEntry(createdID->value_or(id), QString());
     }
-    if (!*alive)
-        co_return;
     m_inFlightQuestion.reset();
 
     if (!failure) {
@@ -240,12 +249,51 @@ private:
 } // namespace canvasanswers_detail
 } // namespace
 
+void NotebookCanvasModel::setAnswerPatience(std::chrono::milliseconds patience, ContinuousClock* clock)
+{
+    m_answerPatience = patience;
+    m_answerClock = clock;
+}
+
+void NotebookCanvasModel::setAnswerSilent(const QUuid& id, bool silent)
+{
+    if (silent ? !m_silentAnswers.contains(id) : m_silentAnswers.remove(id)) {
+        if (silent)
+            m_silentAnswers.insert(id);
+        Q_EMIT answerSilenceChanged(id);
+    }
+}
+
+bool NotebookCanvasModel::retrySilentAnswer(const QUuid& id)
+{
+    const std::shared_ptr<std::stop_source> attempt = m_answerAttempts.value(id);
+    if (!attempt || !m_silentAnswers.contains(id))
+        return false;
+    m_attemptsToRetry.insert(attempt.get());
+    attempt->request_stop();
+    return true;
+}
+
 QCoro::Task<void> NotebookCanvasModel::consumeAnswerStream(RailwayEventStream stream, QUuid questionID,
-                                                           std::shared_ptr<std::optional<QUuid>> createdID)
+                                                           std::shared_ptr<std::optional<QUuid>> createdID,
+                                                           std::shared_ptr<std::stop_source> attempt)
 {
     const Alive alive = m_alive;
     canvasanswers_detail::StreamInFlight inFlight(alive, m_streamsInFlight);
     inFlight.add(questionID);
+    if (!attempt)
+        attempt = std::make_shared<std::stop_source>();
+    const std::stop_callback relay(lifetime(), [attempt] { attempt->request_stop(); });
+    // The id the card shows now: the optimistic one until the backend names its own.
+    QUuid shown = questionID;
+    m_answerAttempts.insert(questionID, attempt);
+    const auto leave = qScopeGuard([this, alive, attempt, &shown] {
+        if (!*alive)
+            return;
+        setAnswerSilent(shown, false);
+        m_answerAttempts.removeIf([&](const auto& entry) { return entry.value() == attempt; });
+    });
+    ContinuousClock& clock = m_answerClock ? *m_answerClock : ContinuousClock::system();
     bool completed = false;
     // Events that came in together are taken one after another without a return to the event
     // loop; a peer that sends them faster than the cards follow would otherwise hold the window.
@@ -258,9 +306,15 @@ QCoro::Task<void> NotebookCanvasModel::consumeAnswerStream(RailwayEventStream st
                 throw TaskCancelledError();
             busy.restart();
         }
-        std::optional<CanvasStreamEvent> event = co_await stream.next(lifetime());
+        ClockTimer patience = clock.schedule(m_answerPatience, [this, alive, shown] {
+            if (*alive)
+                setAnswerSilent(shown, true);
+        });
+        std::optional<CanvasStreamEvent> event = co_await stream.next(attempt->get_token());
+        patience.cancel();
         if (!*alive)
             throw TaskCancelledError();
+        setAnswerSilent(shown, false);
         if (!event)
             break;
         if (const auto* created = event->as<CanvasStreamEvent::Created>()) {
@@ -268,6 +322,8 @@ QCoro::Task<void> NotebookCanvasModel::consumeAnswerStream(RailwayEventStream st
             inFlight.add(q.id);
             if (createdID)
                 *createdID = q.id;
+            shown = q.id;
+            m_answerAttempts.insert(q.id, attempt);
             insertConfirmed(q.id);
             touchLocal(q.id);
             if (q.id != questionID) {
@@ -329,6 +385,10 @@ QCoro::Task<void> NotebookCanvasModel::reanswer(QUuid id)
 {
     const Alive alive = m_alive;
     const std::optional<CanvasQuestion> local = question(id);
+    // While the answer streams a request does nothing, unless the stream has gone silent: then it
+    // is asked again.
+    if (local && local->answerStatus == CanvasAnswerStatus::streaming)
+        retrySilentAnswer(id);
     if (!local || local->answerStatus == CanvasAnswerStatus::streaming)
         co_return;
     if (m_answerRequests.contains(id)) {
@@ -366,14 +426,21 @@ QCoro::Task<void> NotebookCanvasModel::reanswer(QUuid id)
         markAnswerStreaming(id);
         setStreamingEntry(id, QString());
         setQuestionErrorEntry(id, std::nullopt);
-        try {
-            co_await consumeAnswerStream(m_repository.streamAnswer(id, false), id);
-            answered = true;
-        } catch (...) {
-            failure = std::current_exception();
+        for (;;) {
+            const auto attempt = std::make_shared<std::stop_source>();
+            failure = nullptr;
+            try {
+                co_await consumeAnswerStream(m_repository.streamAnswer(id, false), id, {}, attempt);
+                answered = true;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!*alive)
+                co_return;
+            if (!failure || !m_attemptsToRetry.remove(attempt.get()))
+                break;
+            setStreamingEntry(id, QString());
         }
-        if (!*alive)
-            co_return;
     }
     if (failure) {
         if (canvasmodel_detail::isCancellation(failure)) {

@@ -16,6 +16,8 @@
 #include "contracts/canvas/CanvasSourceAnchor.h"
 #include "contracts/canvas/NotebookCanvasSnapshot.h"
 #include "contracts/canvas/PrincipleEvidenceProjection.h"
+#include "foundation/Async.h"
+#include "foundation/ContinuousClock.h"
 #include "sources/model/SourceReaderSelection.h"
 
 #include <QCoro/QCoroTask>
@@ -218,8 +220,16 @@ public:
     std::optional<CanvasSourceSummary> composerSource() const;
     // Applies the stream's events; throws the stream's error, or invalidResponse when it ends
     // without a completed event. `createdID`, when given, receives the id of the last created event.
+    // `attempt` stops this stream alone (a Try again while it is silent); none: only the model's
+    // lifetime does.
     QCoro::Task<void> consumeAnswerStream(RailwayEventStream stream, QUuid questionID,
-                                          std::shared_ptr<std::optional<QUuid>> createdID = {});
+                                          std::shared_ptr<std::optional<QUuid>> createdID = {},
+                                          std::shared_ptr<std::stop_source> attempt = {});
+    // An answer whose stream has sent nothing for the patience (`async::silentServicePatience`): the
+    // card says that Tovan is still waiting, with Try again, while the answer may still come. The
+    // next event clears it.
+    bool isAnswerSilent(const QUuid& questionID) const { return m_silentAnswers.contains(questionID); }
+    void setAnswerPatience(std::chrono::milliseconds patience, ContinuousClock* clock = nullptr);
     // The streamed text shown while an answer arrives grows to this many characters and no further;
     // the completed answer brings the whole text. Every view of it lays it out again per delta.
     static constexpr qsizetype maximumStreamedPreviewCharacters = 200'000;
@@ -316,6 +326,7 @@ Q_SIGNALS:
     void streamingTextEntryChanged(const QUuid& questionID);
     void questionErrorsChanged();
     void questionErrorChanged(const QUuid& questionID);
+    void answerSilenceChanged(const QUuid& questionID);
     void mutationErrorChanged();
     void submittingChanged();
     void confirmedQuestionIDsChanged();
@@ -431,6 +442,16 @@ private:
     // Re-answers still asking the backend whether the answer finished, before any stream: a new
     // request for the question stops the check and starts over.
     QHash<QUuid, std::shared_ptr<std::stop_source>> m_answerChecks;
+    // The stream each streaming answer is read from, by the ids its question has had; a Try again
+    // on a silent answer stops it and marks it to be asked again.
+    QHash<QUuid, std::shared_ptr<std::stop_source>> m_answerAttempts;
+    QSet<const std::stop_source*> m_attemptsToRetry;
+    QSet<QUuid> m_silentAnswers;
+    std::chrono::milliseconds m_answerPatience = async::silentServicePatience;
+    ContinuousClock* m_answerClock = nullptr;
+    void setAnswerSilent(const QUuid& id, bool silent);
+    // Marks the silent answer's stream to be asked again and stops it; false when it is not silent.
+    bool retrySilentAnswer(const QUuid& id);
     std::optional<QUuid> m_selectedQuestionID;
     std::optional<QUuid> m_expandedQuestionID;
     QString m_searchText;

@@ -31,6 +31,7 @@ CanvasExpandedCardOverlay::CanvasExpandedCardOverlay(NotebookCanvasModel& model,
     connect(&model, &NotebookCanvasModel::streamingTextEntryChanged, this, one);
     connect(&model, &NotebookCanvasModel::questionErrorsChanged, this, all);
     connect(&model, &NotebookCanvasModel::questionErrorChanged, this, one);
+    connect(&model, &NotebookCanvasModel::answerSilenceChanged, this, one);
     connect(&states, &CanvasCardStateStore::stateChanged, this, &CanvasExpandedCardOverlay::stateChanged);
 }
 
@@ -62,6 +63,7 @@ std::optional<QuestionCardValues> CanvasExpandedCardOverlay::valuesFor(const Not
     const auto error = model.questionErrors().constFind(id);
     if (error != model.questionErrors().cend())
         v.error = *error;
+    v.answerSilent = model.isAnswerSilent(id);
     v.displayScale = zoom;
     v.contentZoom = zoom;
     return v;

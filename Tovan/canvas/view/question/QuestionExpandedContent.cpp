@@ -17,12 +17,16 @@
 #include "canvas/view/question/QuestionSuggestionList.h"
 #include "canvas/view/question/QuestionViewSupport.h"
 #include "foundation/TextFolding.h"
+#include "ui-kit/ProgressPage.h"
+#include "ui-kit/TovanAnnouncer.h"
+#include "ui-kit/TovanFonts.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -353,11 +357,52 @@ void QuestionExpandedContent::buildAnswerColumn()
         },
         holder, m_clock);
     inner->addWidget(m_content);
+    inner->addWidget(makeWaitNote(holder));
     inner->addStretch(1);
     scroll->setWidget(holder);
     holder->setAutoFillBackground(false);
     stack->addWidget(scroll, 1);
     static_cast<QHBoxLayout*>(m_body->layout())->addWidget(column, 1);
+}
+
+QWidget* QuestionExpandedContent::makeWaitNote(QWidget* parent)
+{
+    auto* note = new QWidget(parent);
+    note->setObjectName(QStringLiteral("stillWaiting"));
+    auto* row = new QHBoxLayout(note);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(zoomed(10));
+    auto* label = questionSection::plainLabel(ServiceWaitPage::stillWaitingText(),
+                                              TovanFonts::font(15 * m_zoom, FontWeight::regular),
+                                              questionView::role(SemanticColor::secondaryLabel, this), note);
+    label->setWordWrap(true);
+    row->addWidget(label, 1);
+    auto* tryAgain = new QPushButton(QStringLiteral("Try again"), note);
+    tryAgain->setAccessibleName(QStringLiteral("Try again"));
+    // Sized with the card's text, as the canvas zooms it.
+    tryAgain->setFont(TovanFonts::font(15 * m_zoom, FontWeight::medium));
+    connect(tryAgain, &QPushButton::clicked, this, [this] {
+        if (m_callbacks.reanswer)
+            m_callbacks.reanswer();
+    });
+    row->addWidget(tryAgain, 0, Qt::AlignVCenter);
+    m_waitNote = note;
+    m_waitTryAgain = tryAgain;
+    note->hide();
+    refreshWaitNote();
+    return note;
+}
+
+void QuestionExpandedContent::refreshWaitNote()
+{
+    if (!m_waitNote)
+        return;
+    const bool waiting = m_values.answerSilent && m_values.question.answerStatus == CanvasAnswerStatus::streaming;
+    if (waiting == !m_waitNote->isHidden())
+        return;
+    m_waitNote->setVisible(waiting);
+    if (waiting)
+        TovanAnnouncer::shared().announce(m_waitNote, ServiceWaitPage::stillWaitingText());
 }
 
 void QuestionExpandedContent::selectLens(QuestionAnswerLens lens)
@@ -465,6 +510,7 @@ void QuestionExpandedContent::setValues(QuestionCardValues values)
     m_tabs->setLens(m_state.answerLens);
     m_tabs->setCitationCount(m_values.citations.size());
     m_content->setValues(m_values.question, m_values.citations, m_values.streamedAnswer, m_values.error, m_state.answerLens);
+    refreshWaitNote();
     refreshToolbar();
 }
 

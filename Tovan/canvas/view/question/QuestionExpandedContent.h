@@ -38,6 +38,8 @@ struct QuestionCardValues {
     QList<QString> followups;
     std::optional<QString> streamedAnswer;
     std::optional<QString> error;
+    // The answer streams but its service has been silent past its patience.
+    bool answerSilent = false;
     double displayScale = 1;
     // Screen points per card point: the zoom the canvas draws the card at. Every length of the tree
     // is multiplied by it, so the tree covers the card's frame on screen.
@@ -99,6 +101,9 @@ public:
     ExpandedToolbarDeleteMenu* deleteMenu() const { return m_deleteMenu; }
     QuestionAnswerTabs* tabs() const { return m_tabs; }
     QuestionAnswerContent* answerContent() const { return m_content; }
+    // "Tovan is still waiting…" with Try again, shown while a streaming answer is silent.
+    QWidget* stillWaitingNote() const { return m_waitNote; }
+    QAbstractButton* stillWaitingTryAgain() const { return m_waitTryAgain; }
     QuestionInlineEditor* editor() const { return m_editor; }
     QuestionSuggestionList* suggestions() const;
     QWidget* readingColumn() const { return m_reading; }
@@ -120,6 +125,8 @@ private:
     void selectLens(QuestionAnswerLens lens);
     void publishState();
     bool readingInputsDiffer(const QuestionCardValues& before) const;
+    QWidget* makeWaitNote(QWidget* parent);
+    void refreshWaitNote();
 
     // None until the tree is made: palette changes while constructing rebuild nothing.
     std::optional<ColorScheme> m_builtScheme;
@@ -142,6 +149,8 @@ private:
     QPointer<QuestionInlineEditor> m_editor;
     QuestionAnswerTabs* m_tabs = nullptr;
     QuestionAnswerContent* m_content = nullptr;
+    QWidget* m_waitNote = nullptr;
+    QAbstractButton* m_waitTryAgain = nullptr;
     QuestionDeleteConfirmation* m_confirmation = nullptr;
     bool m_syncingDeleteMode = false;
     QWidget* m_body = nullptr;
