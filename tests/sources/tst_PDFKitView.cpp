@@ -132,9 +132,10 @@ struct Rig {
     // Marks, matches and a restored selection are read from the helper without waiting on it:
     // until they are in.
     void settle() { QTest::qWaitFor([this] { return !bridge || !bridge->isReadingRanges(); }, 10000); }
+    // The page count, then every page's text (they come after it).
     bool loaded()
     {
-        const bool done = QTest::qWaitFor([this] { return pageCountCalls > 0; }, 10000);
+        const bool done = QTest::qWaitFor([this] { return pageCountCalls > 0 && !bridge->isLoading(); }, 10000);
         settle();
         return done;
     }
