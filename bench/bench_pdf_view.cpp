@@ -1,5 +1,7 @@
 // Times the PDF page view on a 300-page document made on the spot:
 //   bench_pdf_view [long | short]   (the long documents alone, or all but them)
+//   bench_pdf_view texts [PAGES…]   (very long documents in the reader's bridge; 30,000, 100,000
+//                                    and 200,000 pages unless given)
 // - first page: from the bytes being on disk to the first page painted (a helper already running
 //   opens the file, draws the first page at the view's size as the reader asks it to, and answers
 //   the tiles in view from it), paired in each run with a bare in-process
@@ -8,9 +10,13 @@
 //   to each other: the helper's page tree check alone (goal: linear in the file's size), and the
 //   first page of the 10,000 and 30,000 pages as above;
 // - scroll frame: one scroll step and repaint with the pages already rendered, at most 16 ms;
-// - marks: removing and redrawing 1,000 marks through the bridge, at most 50 ms.
+// - marks: removing and redrawing 1,000 marks through the bridge, at most 50 ms;
+// - texts: a very long document opened in the reader's bridge: when its page count is published,
+//   when a search typed as its first page shows has its first results and all of them, when every
+//   page's text is in, how many helpers it took and the window's longest gap meanwhile.
 // Each figure is the median of several runs; compare runs on the same machine only.
 
+#include "HostileProbe.h"
 #include "TestPDF.h"
 
 #include "sources/model/PDFDocumentLoad.h"
@@ -24,6 +30,7 @@
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QPdfDocument>
@@ -145,6 +152,73 @@ FirstPage firstPagePairs(const QString& path, int runs)
     return {median(firstPage), median(bare), median(ratios), median(opened), failures};
 }
 
+// Pages of test::flatPDF whose text ("Page N") holds "page 1": those whose number starts with a 1.
+int pagesWithPageOne(int pages)
+{
+    int count = 0;
+    for (int page = 1; page <= pages; ++page)
+        count += QByteArray::number(page).startsWith('1') ? 1 : 0;
+    return count;
+}
+
+// A flat document of `pages` tiny pages opened through the reader's bridge, as a reader opens it,
+// with "page 1" searched for once its first page is shown. Milliseconds from the bridge's making;
+// negative when it did not happen within the patience.
+void longDocumentTexts(const QString& path, int pages, int patienceMs)
+{
+    TovanPDFView view;
+    view.resize(900, 700);
+    view.show();
+    PDFReaderSession session;
+    PDFKitView::Value value;
+    value.url = QUrl::fromLocalFile(path);
+    value.session = &session;
+    double countAt = -1;
+    qint64 count = 0;
+    double firstResultsAt = -1;
+    double allResultsAt = -1;
+    qsizetype results = 0;
+    int reports = 0;
+    const int expected = pagesWithPageOne(pages);
+    hostileprobe::GapTimer gaps;
+    value.pageCountChanged = [&](qint64 n) {
+        count = n;
+        if (countAt < 0)
+            countAt = gaps.elapsedMs();
+    };
+    value.searchResultsChanged = [&](const QList<SourceReaderSearchResult>& found, const QMap<qint64, QString>&) {
+        ++reports;
+        results = found.size();
+        if (!found.isEmpty() && firstResultsAt < 0)
+            firstResultsAt = gaps.elapsedMs();
+        if (found.size() == expected && allResultsAt < 0)
+            allResultsAt = gaps.elapsedMs();
+    };
+    PDFKitView bridge(value, &view);
+    double shownAt = -1;
+    const bool shown = runUntil([&] { return view.renderCount() > 0 && view.pendingTiles() == 0; }, patienceMs);
+    if (shown) {
+        shownAt = gaps.elapsedMs();
+        value.query = QStringLiteral("page 1");
+        bridge.update(value);
+    }
+    double textsAt = -1;
+    runUntil([&] {
+        if (textsAt < 0 && bridge.pageText().size() == pages)
+            textsAt = gaps.elapsedMs();
+        return textsAt >= 0 && allResultsAt >= 0;
+    }, std::max(1, patienceMs - int(gaps.elapsedMs())));
+    const double worst = gaps.finish();
+    const int starts = session.document ? session.document->helperStarts() : 0;
+    const auto at = [](double ms) { return ms < 0 ? QStringLiteral("not yet") : QStringLiteral("%1 s").arg(ms / 1000, 0, 'f', 2); };
+    std::printf("%d pages (%.1f MB): first page %s, page count %s (%lld), first results %s, all %d results %s "
+                "(%lld when stopped, %d reports), all texts %s (%lld pages); helpers started %d; worst gap %.0f ms\n",
+                pages, QFileInfo(path).size() / 1e6, qPrintable(at(shownAt)), qPrintable(at(countAt)), qlonglong(count),
+                qPrintable(at(firstResultsAt)), expected, qPrintable(at(allResultsAt)), qlonglong(results), reports,
+                qPrintable(at(textsAt)), qlonglong(bridge.pageText().size()), starts, worst);
+    std::fflush(stdout);
+}
+
 } // namespace pdfviewbench
 } // namespace
 
@@ -170,6 +244,20 @@ int main(int argc, char** argv)
         out.write(bytes);
         return at;
     };
+    if (argc > 1 && QByteArray(argv[1]) == "texts") {
+        QList<int> sizes;
+        for (int i = 2; i < argc; ++i)
+            sizes.append(QByteArray(argv[i]).toInt());
+        if (sizes.isEmpty())
+            sizes = {30000, 100000, 200000};
+        for (const int pages : sizes) {
+            const QString at = file(QStringLiteral("texts-%1.pdf").arg(pages), test::flatPDF(pages));
+            PDFRemoteDocument::prestartHelper();
+            runUntil([] { return false; }, 300);
+            longDocumentTexts(at, pages, 120000);
+        }
+        return 0;
+    }
     const bool longOnly = argc > 1 && QByteArray(argv[1]) == "long";
     const bool shortOnly = argc > 1 && QByteArray(argv[1]) == "short";
     if (!longOnly) {

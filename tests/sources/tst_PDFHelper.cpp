@@ -683,6 +683,147 @@ private Q_SLOTS:
         QCOMPARE(TovanPDFView::brokenPageText(), QStringLiteral("This page couldn't be shown."));
     }
 
+    // Page texts and page sizes are read in batches from one first page: a batch never holds more
+    // pages than asked, stops at the page that spends its bytes or its time, always holds at least
+    // one page, and the batches together give every page as it is read alone.
+    void batchesStayInsideTheirBudgets_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("batchPages");
+        QTest::addColumn<qint64>("batchBytes");
+        QTest::addColumn<int>("batchMs");
+        QList<QStringList> wordy;
+        for (int page = 0; page < 60; ++page)
+            wordy.append(QStringList(20, QStringLiteral("Page %1 holds a long line of words to read.").arg(page + 1)));
+        QTest::newRow("one page") << pdfhelpertest::pagesOfSizes({QSizeF(300, 400)}) << 1 << 50 << qint64(1) << 1000;
+        QTest::newRow("3,000 tiny pages, by pages") << test::flatPDF(3000) << 3000 << 128 << (qint64(1) << 30) << 10000;
+        QTest::newRow("3,000 tiny pages, by bytes") << test::flatPDF(3000) << 3000 << 100000 << qint64(4096) << 10000;
+        QTest::newRow("3,000 tiny pages, by time") << test::flatPDF(3000) << 3000 << 100000 << (qint64(1) << 30) << 1;
+        QTest::newRow("wordy pages, by bytes") << test::makePDF(wordy) << 60 << 1000 << qint64(8192) << 10000;
+        QTest::newRow("wordy pages, a page over the budget") << test::makePDF(wordy) << 60 << 1000 << qint64(64) << 10000;
+    }
+    void batchesStayInsideTheirBudgets()
+    {
+        using namespace tovan::pdfworker;
+        QFETCH(QByteArray, bytes);
+        QFETCH(int, pages);
+        QFETCH(int, batchPages);
+        QFETCH(qint64, batchBytes);
+        QFETCH(int, batchMs);
+        Server server;
+        Request open;
+        open.bytes = bytes;
+        QCOMPARE(decodeOpen(server.answer(encode(open)))->size(), pages);
+        const QSizeF size = pages == 1 ? QSizeF(300, 400) : QSizeF(612, 792);
+        const Batch batch{batchPages, batchBytes, batchMs};
+        for (const RequestKind kind : {RequestKind::pageTexts, RequestKind::pageSizes}) {
+            QList<QString> texts;
+            QList<QSizeF> sizes;
+            int batches = 0;
+            for (int first = 0; first < pages; ++batches) {
+                Request request;
+                request.id = quint32(100 + batches);
+                request.kind = kind;
+                request.page = first;
+                request.batch = batch;
+                const QByteArray frame = encode(request);
+                QCOMPARE(decodeRequest(frame)->batch, batch);
+                const QByteArray answer = server.answer(frame);
+                QCOMPARE(decodeAnswerHead(answer)->id, request.id);
+                int read = 0;
+                if (kind == RequestKind::pageTexts) {
+                    const std::optional<QList<QString>> got = decodeTexts(answer);
+                    QVERIFY(got);
+                    read = int(got->size());
+                    qint64 before = 0; // what the batch had before its last page
+                    for (qsizetype i = 0; i + 1 < got->size(); ++i)
+                        before += 4 + 2 * got->at(i).size();
+                    QVERIFY2(before < batchBytes, qPrintable(QString::number(before)));
+                    texts.append(*got);
+                } else {
+                    const std::optional<QList<QSizeF>> got = decodeOpen(answer);
+                    QVERIFY(got);
+                    read = int(got->size());
+                    QVERIFY((read - 1) * 16 < batchBytes);
+                    sizes.append(*got);
+                }
+                QVERIFY(read >= 1);
+                QVERIFY(read <= batchPages);
+                QVERIFY(first + read <= pages);
+                first += read;
+            }
+            // Where a budget binds, it takes more than one batch.
+            if (pages > 1
+                && (pages > batchPages || kind == RequestKind::pageTexts || qint64(pages) * 16 > batchBytes))
+                QVERIFY(batches > 1);
+            for (int page = 0; page < pages; page += std::max(1, pages / 50)) {
+                Request alone;
+                alone.kind = RequestKind::pageText;
+                alone.page = page;
+                if (kind == RequestKind::pageTexts)
+                    QCOMPARE(texts.at(page), *decodeText(server.answer(encode(alone))));
+                else
+                    QCOMPARE(sizes.at(page), size);
+            }
+            if (kind == RequestKind::pageTexts)
+                QCOMPARE(texts.size(), pages);
+            else
+                QCOMPARE(sizes.size(), pages);
+        }
+        // A batch with nothing to read, or from a page that does not exist, is refused.
+        Request none;
+        none.kind = RequestKind::pageTexts;
+        none.page = pages;
+        none.batch = batch;
+        QVERIFY(!decodeAnswerHead(server.answer(encode(none)))->ok);
+        none.page = 0;
+        none.batch.pages = 0;
+        QVERIFY(!decodeRequest(encode(none)));
+    }
+
+    // A long document's texts come in batches, in page order, through one helper; a batch that
+    // fails (its helper stopped here, so it runs out of time) is read again page by page by a new
+    // helper, and no page is lost.
+    void aLongDocumentsTextsComeInBatches()
+    {
+        using namespace pdfhelpertest;
+        PDFRemoteDocument::Limits limits = tight();
+        limits.request = 1500ms;
+        limits.textBatch = {300, qint64(1) << 20, 1000};
+        const int pages = 3000;
+        const auto document = PDFRemoteDocument::openNow(test::flatPDF(pages), limits);
+        QVERIFY(document);
+        QList<int> reads;
+        QList<qsizetype> sizes;
+        bool stopped = false;
+        const QMap<qint64, QString> texts = QCoro::waitFor(
+            pdfdocument::extractPageTexts(document, {}, [&](const pdfdocument::PageTextsRead& read) {
+                reads.append(read.pagesRead);
+                sizes.append(read.texts.size());
+                if (reads.size() == 2 && !std::exchange(stopped, true)) {
+                    // The next batch goes to a helper that never answers.
+                    auto* helper = document->findChild<QProcess*>();
+                    QVERIFY(helper);
+                    ::kill(pid_t(helper->processId()), SIGSTOP);
+                }
+            }));
+        QCOMPARE(texts.size(), pages);
+        for (int page = 1; page <= pages; ++page)
+            QCOMPARE(texts.value(page), QStringLiteral("Page %1").arg(page));
+        QVERIFY(std::is_sorted(reads.cbegin(), reads.cend()));
+        QCOMPARE(reads.last(), pages);
+        QVERIFY(std::all_of(sizes.cbegin(), sizes.cend(), [](qsizetype n) { return n >= 1 && n <= 300; }));
+        // One page at a time after the batch that failed, for as far as it could have gone.
+        const qsizetype singles = std::count(sizes.cbegin(), sizes.cend(), 1);
+        QVERIFY2(singles >= 300, qPrintable(QString::number(singles)));
+        QVERIFY(sizes.size() < 900);
+        QCOMPARE(document->helperStarts(), 2);
+        for (int page = 0; page < pages; ++page)
+            QVERIFY(!document->isPageTextless(page));
+        QVERIFY(!document->hasGivenUp());
+    }
+
     void malformedRequestsAndAnswersAreRefused_data()
     {
         QTest::addColumn<QByteArray>("frame");

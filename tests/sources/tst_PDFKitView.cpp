@@ -132,9 +132,10 @@ struct Rig {
     // Marks, matches and a restored selection are read from the helper without waiting on it:
     // until they are in.
     void settle() { QTest::qWaitFor([this] { return !bridge || !bridge->isReadingRanges(); }, 10000); }
+    // The page count, then every page's text (they come after it).
     bool loaded()
     {
-        const bool done = QTest::qWaitFor([this] { return pageCountCalls > 0; }, 10000);
+        const bool done = QTest::qWaitFor([this] { return pageCountCalls > 0 && !bridge->isLoading(); }, 10000);
         settle();
         return done;
     }
@@ -226,6 +227,64 @@ private Q_SLOTS:
         QCOMPARE(rig.server.requestCount(), 1);
         QCOMPARE(rig.pageCountCalls, 1);
         QCOMPARE(rig.loadFailures, 0);
+    }
+
+    // A long document's page count is reported as it opens, before its texts. A search typed then
+    // reports its results as the pages are read: each report the start of the final list, which
+    // is every result in page order. Marks on pages not read yet are drawn once their text is in,
+    // and a question placed by its quote alone once every page is read.
+    void aLongDocumentsCountComesFirstAndTheRestFollowsItsTexts()
+    {
+        using namespace pdfkitviewtest;
+        Rig rig;
+        const int pages = 10000;
+        rig.server.route("GET", "/long.pdf", FakeReply::text(200, flatPDF(pages), "application/pdf"));
+        rig.value.url = rig.server.url(QStringLiteral("/long.pdf"));
+        rig.value.page = pages; // opened at its last page
+        rig.value.annotations = {annotation(1, pages, QStringLiteral("Page %1").arg(pages))};
+        rig.value.questions = {question(2, QStringLiteral("Page %1").arg(pages - 1), std::nullopt)};
+        bool textsWereIn = true;
+        rig.value.pageCountChanged = [&](qint64 count) {
+            ++rig.pageCountCalls;
+            rig.reportedPageCount = count;
+            textsWereIn = !rig.bridge->isLoading() || rig.bridge->pagesRead() >= pages;
+        };
+        QList<qint64> progress;
+        rig.value.pageTextsRead = [&](qint64 read, qint64 count) {
+            QCOMPARE(count, qint64(pages));
+            progress.append(read);
+        };
+        rig.make();
+        QVERIFY(QTest::qWaitFor([&] { return rig.pageCountCalls > 0; }, 20000));
+        QCOMPARE(rig.reportedPageCount, qint64(pages));
+        QVERIFY(!textsWereIn);
+        QCOMPARE(rig.view.currentPage(), pages - 1);
+        QVERIFY(rig.view.overlays(pages - 1).isEmpty()); // its text is not in yet
+        rig.value.query = QStringLiteral("page 1");
+        rig.bridge->update(rig.value);
+        QVERIFY(QTest::qWaitFor([&] { return !rig.bridge->isLoading(); }, 120000));
+        QTRY_VERIFY(!rig.bridge->isSearchPending());
+        rig.settle();
+        QCOMPARE(rig.bridge->pageText().size(), pages);
+        const QList<SourceReaderSearchResult> all = readertext::searchPages(rig.bridge->pageText(), QStringLiteral("page 1"));
+        QCOMPARE(all.size(), 1112); // 1, 10 … 19, 100 … 199, 1000 … 1999, 10000
+        QVERIFY(!rig.searchReports.isEmpty());
+        QCOMPARE(rig.searchReports.last(), all);
+        bool partial = false;
+        for (const QList<SourceReaderSearchResult>& report : std::as_const(rig.searchReports)) {
+            QCOMPARE(report, all.mid(0, report.size()));
+            partial = partial || (!report.isEmpty() && report.size() < all.size());
+        }
+        QVERIFY(partial);
+        QVERIFY(progress.size() > 1);
+        QVERIFY(std::is_sorted(progress.cbegin(), progress.cend()));
+        QCOMPARE(progress.last(), qint64(pages));
+        QCOMPARE(rig.overlays(pages - 1).size(), 1);
+        QCOMPARE(rig.overlays(pages - 2).size(), 1);
+        QCOMPARE(rig.overlays(pages - 2).first().userName,
+                 QStringLiteral("Tovan|question|00000000-0000-4000-8000-000000000002"));
+        QCOMPARE(rig.pageCountCalls, 1);
+        QCOMPARE(rig.session.document->helperStarts(), 1);
     }
 
     void sessionDocumentIsReusedWithoutARequest()

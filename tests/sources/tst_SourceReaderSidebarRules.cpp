@@ -54,17 +54,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<qsizetype>("total");
         QTest::addColumn<qsizetype>("visible");
+        QTest::addColumn<qint64>("read");
+        QTest::addColumn<qint64>("count");
         QTest::addColumn<QString>("line");
-        QTest::newRow("one") << qsizetype(1) << qsizetype(1) << QStringLiteral("1 match · showing 1");
-        QTest::newRow("twelve of five") << qsizetype(12) << qsizetype(5) << QStringLiteral("12 matches · showing 5");
-        QTest::newRow("all shown") << qsizetype(23) << qsizetype(23) << QStringLiteral("23 matches · showing 23");
+        QTest::newRow("one") << qsizetype(1) << qsizetype(1) << qint64(0) << qint64(0) << QStringLiteral("1 match · showing 1");
+        QTest::newRow("twelve of five") << qsizetype(12) << qsizetype(5) << qint64(0) << qint64(0)
+                                        << QStringLiteral("12 matches · showing 5");
+        QTest::newRow("all shown") << qsizetype(23) << qsizetype(23) << qint64(0) << qint64(0)
+                                   << QStringLiteral("23 matches · showing 23");
+        QTest::newRow("a long PDF still read") << qsizetype(12) << qsizetype(5) << qint64(1200) << qint64(30000)
+                                               << QStringLiteral("12 matches · showing 5 · searched 1,200 of 30,000 pages");
+        QTest::newRow("a long PDF all read") << qsizetype(12) << qsizetype(5) << qint64(30000) << qint64(30000)
+                                             << QStringLiteral("12 matches · showing 5");
     }
     void countLine()
     {
         QFETCH(qsizetype, total);
         QFETCH(qsizetype, visible);
+        QFETCH(qint64, read);
+        QFETCH(qint64, count);
         QFETCH(QString, line);
-        QCOMPARE(side::searchCountLine(total, visible), line);
+        QCOMPARE(side::searchCountLine(total, visible, read, count), line);
+        // No result yet while the pages are read is not "No results".
+        const auto face = side::searchFace(QStringLiteral("alpha"), SourceReaderSearchState::ready(), 0, read < count);
+        QCOMPARE(face, read < count ? side::SearchFace::searching : side::SearchFace::noResults);
     }
 
     void revealSteps_data()

@@ -10,15 +10,46 @@
 
 namespace tovan::pdfdocument {
 
-QCoro::Task<QMap<qint64, QString>> extractPageTexts(std::shared_ptr<PDFRemoteDocument> document, std::stop_token stop)
+QCoro::Task<QMap<qint64, QString>> extractPageTexts(std::shared_ptr<PDFRemoteDocument> document, std::stop_token stop,
+                                                    std::function<void(const PageTextsRead&)> batchRead)
 {
     QMap<qint64, QString> texts;
-    for (int index = 0; index < document->pageCount() && !document->hasGivenUp(); ++index) {
+    int page = 0;
+    // After a batch that failed, its pages are read one by one, so that only the page that fails
+    // is given up (as textless) and the batches go on after it.
+    int singlyUntil = 0;
+    while (page < document->pageCount() && !document->hasGivenUp()) {
         if (stop.stop_requested())
             throw TaskCancelledError();
-        const std::optional<QString> text = co_await document->pageText(index);
-        if (text && !text->isEmpty())
-            texts.insert(index + 1, *text);
+        if (document->isPageTextless(page) || document->isPageBroken(page)) {
+            ++page;
+            continue;
+        }
+        PageTextsRead read;
+        if (page < singlyUntil) {
+            const std::optional<QString> text = co_await document->pageText(page);
+            if (stop.stop_requested())
+                throw TaskCancelledError();
+            if (text && !text->isEmpty())
+                read.texts.insert(page + 1, *text);
+            ++page;
+        } else {
+            const std::optional<QList<QString>> batch = co_await document->pageTexts(page);
+            if (stop.stop_requested())
+                throw TaskCancelledError();
+            if (!batch) {
+                singlyUntil = page + document->limits().textBatch.pages;
+                continue;
+            }
+            for (qsizetype i = 0; i < batch->size(); ++i)
+                if (!batch->at(i).isEmpty())
+                    read.texts.insert(page + 1 + i, batch->at(i));
+            page += int(batch->size());
+        }
+        read.pagesRead = page;
+        texts.insert(read.texts);
+        if (batchRead)
+            batchRead(read);
     }
     if (stop.stop_requested())
         throw TaskCancelledError();

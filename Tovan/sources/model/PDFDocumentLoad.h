@@ -9,6 +9,7 @@
 
 #include <QCoro/QCoroTask>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -23,10 +24,17 @@ struct LoadedPDF {
     QMap<qint64, QString> pageTexts; // 1-based page number to its text, only pages with text
 };
 
-// The text of every page that has some, read by the helper behind the pictures; keys are 1-based
-// page numbers. A page the helper cannot read within its limits has no text. Throws
-// TaskCancelledError when stopped.
-QCoro::Task<QMap<qint64, QString>> extractPageTexts(std::shared_ptr<PDFRemoteDocument> document, std::stop_token stop = {});
+// The texts of some pages read in one go, and how many of the document's pages are read now.
+struct PageTextsRead {
+    QMap<qint64, QString> texts; // 1-based page number to its text, only pages with text
+    int pagesRead = 0;            // pages 1 … pagesRead are read (or given up)
+};
+
+// The text of every page that has some, read by the helper behind the pictures in batches, in page
+// order; keys are 1-based page numbers. `batchRead`, when set, gets each batch as it comes. A page
+// the helper cannot read within its limits has no text. Throws TaskCancelledError when stopped.
+QCoro::Task<QMap<qint64, QString>> extractPageTexts(std::shared_ptr<PDFRemoteDocument> document, std::stop_token stop = {},
+                                                    std::function<void(const PageTextsRead&)> batchRead = {});
 
 // Opens `bytes` in a helper and waits for it (tests and tools). None when the bytes are not a PDF
 // the helper can open within its limits (or it has no pages). With `withTexts` the page texts come too.

@@ -146,7 +146,7 @@ constexpr int picturesInFlight = 4;
 
 bool isTextRequest(RequestKind kind)
 {
-    return kind == RequestKind::pageText || kind == RequestKind::selection || kind == RequestKind::selectionAt
+    return kind == RequestKind::pageText || kind == RequestKind::pageTexts || kind == RequestKind::selection || kind == RequestKind::selectionAt
            || kind == RequestKind::textExtent;
 }
 
@@ -267,11 +267,15 @@ std::shared_ptr<PDFRemoteDocument> PDFRemoteDocument::openNow(QByteArray bytes, 
     document->m_pageSizes = *sizes;
     document->m_openedOnce = true;
     document->m_helperHasDocument = true;
-    if (document->pageCount() > pdfworker::pagesSizedAtOpen) {
-        Request request;
-        request.kind = RequestKind::pageSizes;
-        document->takePageSizes(document->callNow(std::move(request)));
+    for (int first = pdfworker::pagesSizedAtOpen; first < document->pageCount();) {
+        const std::optional<QByteArray> sizes = document->callNow(document->pageSizesRequest(first));
+        const int before = first;
+        if (!document->takePageSizes(first, sizes))
+            break;
+        first = before + int(pdfworker::decodeOpen(*sizes)->size());
     }
+    if (std::exchange(document->m_sizesDiffer, false))
+        Q_EMIT document->pageSizesChanged();
     return document;
 }
 
@@ -494,19 +498,44 @@ void PDFRemoteDocument::askPageSizes()
     if (!std::exchange(m_sizesWanted, false))
         return;
     // After the pictures in view: the first page is drawn before the rest is measured.
+    askPageSizesFrom(pdfworker::pagesSizedAtOpen);
+}
+
+Request PDFRemoteDocument::pageSizesRequest(int first) const
+{
     Request request;
     request.kind = RequestKind::pageSizes;
-    enqueue({request, [this](std::optional<QByteArray> answer) { takePageSizes(answer); }, m_limits.request},
+    request.page = first;
+    request.batch = m_limits.sizeBatch;
+    request.batch.milliseconds = int(std::max<qint64>(1, std::min<qint64>(request.batch.milliseconds, m_limits.request.count() / 4)));
+    return request;
+}
+
+void PDFRemoteDocument::askPageSizesFrom(int first)
+{
+    enqueue({pageSizesRequest(first),
+             [this, first](std::optional<QByteArray> answer) {
+                 if (takePageSizes(first, answer)) {
+                     askPageSizesFrom(first + int(pdfworker::decodeOpen(*answer)->size()));
+                 } else if (std::exchange(m_sizesDiffer, false)) {
+                     Q_EMIT pageSizesChanged(); // once, when all are in: the column is laid out again once
+                 }
+             },
+             m_limits.request},
             Turn::firstInBackground);
 }
 
-void PDFRemoteDocument::takePageSizes(const std::optional<QByteArray>& answer)
+bool PDFRemoteDocument::takePageSizes(int first, const std::optional<QByteArray>& answer)
 {
     const std::optional<QList<QSizeF>> sizes = answer ? pdfworker::decodeOpen(*answer) : std::nullopt;
-    if (!sizes || sizes->size() != m_pageSizes.size() || *sizes == m_pageSizes)
-        return; // without them, the later pages keep the size they were given
-    m_pageSizes = *sizes;
-    Q_EMIT pageSizesChanged();
+    if (!sizes || sizes->isEmpty() || first < 0 || first + sizes->size() > m_pageSizes.size())
+        return false; // without them, the later pages keep the size they were given
+    for (qsizetype i = 0; i < sizes->size(); ++i)
+        if (m_pageSizes.at(first + i) != sizes->at(i)) {
+            m_pageSizes[first + i] = sizes->at(i);
+            m_sizesDiffer = true;
+        }
+    return first + sizes->size() < m_pageSizes.size();
 }
 
 void PDFRemoteDocument::readAnswers()
@@ -612,11 +641,13 @@ void PDFRemoteDocument::failInFlight()
     m_inFlight.reset();
     ++m_failures;
     const int page = failed.request.page;
-    if (isTextRequest(failed.request.kind) && page >= 0) {
+    const bool batch = failed.request.kind == RequestKind::pageSizes || failed.request.kind == RequestKind::pageTexts;
+    if (batch) {
+        // Which of its pages failed is not known: the reader of the texts asks them one by one.
+    } else if (isTextRequest(failed.request.kind) && page >= 0) {
         // Text that takes too long is given up; what is drawn of the page stays.
         m_textlessPages.insert(page);
-    } else if (failed.request.kind != RequestKind::open && failed.request.kind != RequestKind::pageSizes && page >= 0
-               && !m_brokenPages.contains(page)) {
+    } else if (failed.request.kind != RequestKind::open && page >= 0 && !m_brokenPages.contains(page)) {
         m_brokenPages.insert(page);
         QMetaObject::invokeMethod(this, [this, page] { Q_EMIT pageBroken(page); }, Qt::QueuedConnection);
     }
@@ -754,6 +785,25 @@ QCoro::Task<std::optional<QString>> PDFRemoteDocument::pageText(int page)
     request.page = page;
     const std::optional<QByteArray> answer = co_await ask(std::move(request), Turn::background);
     co_return answer ? pdfworker::decodeText(*answer) : std::nullopt;
+}
+
+QCoro::Task<std::optional<QList<QString>>> PDFRemoteDocument::pageTexts(int first)
+{
+    Request request;
+    request.kind = RequestKind::pageTexts;
+    request.page = first;
+    request.batch = m_limits.textBatch;
+    request.batch.milliseconds = int(std::max<qint64>(1, std::min<qint64>(request.batch.milliseconds, m_limits.request.count() / 4)));
+    // Never over a page that failed before: it would fail again and take the batch with it.
+    for (const QSet<int>* pages : {&m_textlessPages, &m_brokenPages})
+        for (const int page : *pages)
+            if (page > first)
+                request.batch.pages = std::min(request.batch.pages, page - first);
+    const std::optional<QByteArray> answer = co_await ask(std::move(request), Turn::background);
+    std::optional<QList<QString>> texts = answer ? pdfworker::decodeTexts(*answer) : std::nullopt;
+    if (texts && (texts->isEmpty() || first + texts->size() > pageCount()))
+        texts.reset();
+    co_return texts;
 }
 
 QCoro::Task<std::optional<pdfworker::FoundText>> PDFRemoteDocument::selectionLater(int page, QPointF from, QPointF to)

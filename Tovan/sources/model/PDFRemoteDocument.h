@@ -48,6 +48,11 @@ public:
         std::chrono::milliseconds request{5000};
         std::chrono::milliseconds immediate{1000};
         int failures = 8; // requests that may fail before the document gives up
+        // How far one request of page texts or page sizes goes: a long document's are asked in
+        // batches, each well inside the request's time limit (the helper stops a batch when its
+        // time or its bytes are spent) and short enough that a picture asked meanwhile waits little.
+        pdfworker::Batch textBatch{2048, qint64(1) << 20, 40};
+        pdfworker::Batch sizeBatch{8192, qint64(1) << 20, 40};
     };
     static Limits defaultLimits() { return {}; }
     // The helper's path: TOVAN_PDF_WORKER when set, else tovan-pdf-worker beside this program or
@@ -86,6 +91,10 @@ public:
     void links(int page, std::function<void(QList<PDFPageLink>)> done);
     // Waits behind the pictures; nullopt when the page is broken.
     QCoro::Task<std::optional<QString>> pageText(int page);
+    // The texts of the pages from `first` on, as many as one batch reads (at least one, never past a
+    // page whose text could not be read); nullopt when the batch could not be read.
+    QCoro::Task<std::optional<QList<QString>>> pageTexts(int first);
+    const Limits& limits() const { return m_limits; }
 
     // Ahead of the pictures (a drag waits on them); nullopt when the page's text cannot be read.
     QCoro::Task<std::optional<pdfworker::FoundText>> selectionLater(int page, QPointF from, QPointF to);
@@ -128,7 +137,10 @@ private:
     bool isDropped(const pdfworker::Request& request) const;
     std::optional<QByteArray> callNow(pdfworker::Request request);
     void askPageSizes();
-    void takePageSizes(const std::optional<QByteArray>& answer);
+    void askPageSizesFrom(int first);
+    // True when another batch is to be asked after this one.
+    bool takePageSizes(int first, const std::optional<QByteArray>& answer);
+    pdfworker::Request pageSizesRequest(int first) const;
     static void finish(Pending& pending, std::optional<QByteArray> answer);
     void takePicture(const pdfworker::Request& request, const QByteArray& frame);
 
@@ -147,6 +159,7 @@ private:
     bool m_onSpare = false;   // the helper is the spare taken for the first open
     bool m_retryOpen = false; // that spare died before answering: the open is tried once more
     bool m_sizesWanted = false; // a long document's later page sizes, asked once pictures are
+    bool m_sizesDiffer = false; // some measured so far differ from those given at the open
     int m_starts = 0;
     QByteArray m_readBuffer;
     qsizetype m_readOffset = 0;

@@ -79,10 +79,13 @@ QByteArray encode(const Request& request)
     case RequestKind::render: stream << request.scaledSize << request.clip << qint32(request.slot); break;
     case RequestKind::selection: stream << request.from << request.to; break;
     case RequestKind::selectionAt: stream << qint32(request.start) << qint32(request.length); break;
+    case RequestKind::pageSizes:
+    case RequestKind::pageTexts:
+        stream << qint32(request.batch.pages) << qint64(request.batch.bytes) << qint32(request.batch.milliseconds);
+        break;
     case RequestKind::pageText:
     case RequestKind::links:
-    case RequestKind::textExtent:
-    case RequestKind::pageSizes: break;
+    case RequestKind::textExtent: break;
     }
     return out;
 }
@@ -95,7 +98,7 @@ std::optional<Request> decodeRequest(const QByteArray& frame)
     quint8 kind = 0;
     qint32 page = 0;
     stream >> request.id >> kind >> page;
-    if (stream.status() != QDataStream::Ok || kind < quint8(RequestKind::open) || kind > quint8(RequestKind::pageSizes))
+    if (stream.status() != QDataStream::Ok || kind < quint8(RequestKind::open) || kind > quint8(RequestKind::pageTexts))
         return std::nullopt;
     request.kind = RequestKind(kind);
     request.page = page;
@@ -126,10 +129,19 @@ std::optional<Request> decodeRequest(const QByteArray& frame)
         request.length = length;
         break;
     }
+    case RequestKind::pageSizes:
+    case RequestKind::pageTexts: {
+        qint32 pages = 0, milliseconds = 0;
+        qint64 bytes = 0;
+        stream >> pages >> bytes >> milliseconds;
+        if (pages < 1 || bytes < 1 || milliseconds < 1)
+            return std::nullopt;
+        request.batch = {pages, bytes, milliseconds};
+        break;
+    }
     case RequestKind::pageText:
     case RequestKind::links:
-    case RequestKind::textExtent:
-    case RequestKind::pageSizes: break;
+    case RequestKind::textExtent: break;
     }
     if (stream.status() != QDataStream::Ok || !stream.atEnd())
         return std::nullopt;
@@ -220,6 +232,35 @@ QByteArray extentAnswer(quint32 id, const TextExtent& extent)
     QDataStream& stream = writer.stream;
     stream << extent.hull << extent.first << extent.last << qint32(extent.length);
     return out;
+}
+
+QByteArray textsAnswer(quint32 id, const QList<QString>& texts)
+{
+    QByteArray out = head(id, true);
+    Writer writer(out);
+    QDataStream& stream = writer.stream;
+    stream << qint32(texts.size());
+    for (const QString& text : texts)
+        stream << text;
+    return out;
+}
+
+std::optional<QList<QString>> decodeTexts(const QByteArray& frame)
+{
+    Reader reader(frame);
+    qint32 count = 0;
+    if (!reader.skipHead() || !readLength(reader.stream, count))
+        return std::nullopt;
+    QList<QString> texts;
+    texts.reserve(count);
+    for (qint32 i = 0; i < count && reader.good(); ++i) {
+        QString text;
+        reader.stream >> text;
+        texts.append(std::move(text));
+    }
+    if (!reader.finished())
+        return std::nullopt;
+    return texts;
 }
 
 std::optional<QList<QSizeF>> decodeOpen(const QByteArray& frame)

@@ -62,7 +62,18 @@ enum class RequestKind : quint8 {
     selection,     // page, two points -> the text between them
     selectionAt,   // page, start, length -> that range of the text
     textExtent,    // page -> its text's hull, length and first and last characters
-    pageSizes,     // -> every page's size
+    pageSizes,     // first page, a batch -> the sizes of the pages measured from it
+    pageTexts,     // first page, a batch -> the texts of the pages read from it
+};
+
+// A batch of pages read from one first page: at most `pages` of them, and the helper stops after
+// the page that brings its answer to `bytes` or its time to `milliseconds`, so that no answer comes
+// near the request's own limits however long the document is. Always at least one page.
+struct Batch {
+    int pages = 0;
+    qint64 bytes = 0;
+    int milliseconds = 0;
+    bool operator==(const Batch&) const = default;
 };
 
 // How the view scales a page: fitted to the view's width less its margins, at a zoom, within the
@@ -139,6 +150,7 @@ struct Request {
     QPointF from, to;  // selection
     int start = 0;     // selectionAt
     int length = 0;    // selectionAt
+    Batch batch;       // pageSizes, pageTexts (from `page`)
 };
 
 QByteArray encode(const Request& request);
@@ -162,6 +174,8 @@ QByteArray textAnswer(quint32 id, const QString& text);
 QByteArray linksAnswer(quint32 id, const QList<PDFPageLink>& links);
 QByteArray foundTextAnswer(quint32 id, const FoundText& found);
 QByteArray extentAnswer(quint32 id, const TextExtent& extent);
+// The texts of consecutive pages from the batch's first page.
+QByteArray textsAnswer(quint32 id, const QList<QString>& texts);
 
 // Each nullopt when the frame is malformed or is not a successful answer of that kind.
 std::optional<QList<QSizeF>> decodeOpen(const QByteArray& frame);
@@ -175,6 +189,7 @@ std::optional<QString> decodeText(const QByteArray& frame);
 std::optional<QList<PDFPageLink>> decodeLinks(const QByteArray& frame);
 std::optional<FoundText> decodeFoundText(const QByteArray& frame);
 std::optional<TextExtent> decodeExtent(const QByteArray& frame);
+std::optional<QList<QString>> decodeTexts(const QByteArray& frame);
 
 // Adds the frame's length in front.
 QByteArray framed(const QByteArray& payload);

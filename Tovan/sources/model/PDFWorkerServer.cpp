@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QDataStream>
+#include <QElapsedTimer>
 #include <QPdfDocument>
 #include <QPdfDocumentRenderOptions>
 #include <QPdfSelection>
@@ -142,10 +143,29 @@ QByteArray Server::answer(const Request& request)
     }
     case RequestKind::pageSizes: {
         QList<QSizeF> sizes;
-        sizes.reserve(m_document->pageCount());
-        for (int each = 0; each < m_document->pageCount(); ++each)
+        QElapsedTimer clock;
+        clock.start();
+        const int end = int(std::min<qint64>(m_document->pageCount(), qint64(page) + request.batch.pages));
+        for (int each = page; each < end; ++each) {
             sizes.append(m_document->pagePointSize(each));
+            if (clock.elapsed() >= request.batch.milliseconds || qint64(sizes.size()) * 16 >= request.batch.bytes)
+                break;
+        }
         return openAnswer(id, sizes);
+    }
+    case RequestKind::pageTexts: {
+        QList<QString> texts;
+        qint64 bytes = 0;
+        QElapsedTimer clock;
+        clock.start();
+        const int end = int(std::min<qint64>(m_document->pageCount(), qint64(page) + request.batch.pages));
+        for (int each = page; each < end; ++each) {
+            texts.append(m_document->getAllText(each).text());
+            bytes += 4 + 2 * texts.last().size(); // as it is written in the answer
+            if (clock.elapsed() >= request.batch.milliseconds || bytes >= request.batch.bytes)
+                break;
+        }
+        return textsAnswer(id, texts);
     }
     case RequestKind::pageText: return textAnswer(id, m_document->getAllText(page).text());
     case RequestKind::links: return linksAnswer(id, pdfPageLinks(m_document.get(), page));

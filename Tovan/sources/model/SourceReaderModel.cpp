@@ -164,6 +164,11 @@ void SourceReaderModel::setSearchResults(QList<SourceReaderSearchResult> results
     assign(m_searchState, std::move(state), &SourceReaderModel::searchChanged);
 }
 
+void SourceReaderModel::setPDFPagesRead(qint64 read, qint64 count)
+{
+    assign(m_pdfPagesRead, std::optional(std::pair(read, count)), &SourceReaderModel::searchChanged);
+}
+
 void SourceReaderModel::setSignedURL(std::optional<QUrl> url, std::optional<QDateTime> fetchedAt)
 {
     assign(m_signedURL, std::move(url), &SourceReaderModel::signedURLChanged);

@@ -109,6 +109,9 @@ public:
     QUuid sourceID() const { return m_sourceID; }
     bool loadsLearningLayers() const { return m_loadsLearningLayers; }
     bool isSearchPending() const { return m_searchTimer.isPending(); }
+    // How far the PDF view has read the page texts a PDF is searched in: pages 1 … first of
+    // second; absent before it reports. A long document's search results grow until they are all read.
+    const std::optional<std::pair<qint64, qint64>>& pdfPagesRead() const { return m_pdfPagesRead; }
     // Section texts longer than this are searched on a worker.
     static constexpr qsizetype workerSearchLength = 512 * 1024;
     const QSet<QUuid>& draftQuestionContextAnnotationIDs() const { return m_draftContextIDs; }
@@ -128,6 +131,7 @@ public:
     void setLastCompanionNavigationID(std::optional<QUuid> id);
     void setLastCompanionDraftContextRemovalID(std::optional<QUuid> id);
     void setReaderError(std::optional<QString> error);
+    void setPDFPagesRead(qint64 read, qint64 count);
 
     // ---- Navigation and focus ---------------------------------------------------------------
     void focusQuestion(const SourceQuestionAnchor& question);
@@ -243,6 +247,7 @@ private:
     QList<SourceQuestionAnchor> m_questions;
     QList<SourceAnswerCitation> m_citations;
     SourceReaderSearchState m_searchState;
+    std::optional<std::pair<qint64, qint64>> m_pdfPagesRead;
     QList<SourceReaderSearchResult> m_searchResults;
     std::optional<qsizetype> m_selectedSearchResultIndex;
     bool m_isRefreshing = false;

@@ -12,19 +12,24 @@ QString counted(qsizetype count, const char* one, const char* many, const QStrin
 }
 } // namespace
 
-SearchFace searchFace(const QString& query, const SourceReaderSearchState& state, qsizetype resultCount)
+SearchFace searchFace(const QString& query, const SourceReaderSearchState& state, qsizetype resultCount,
+                      bool stillReading)
 {
     if (readertext::trimmedCharacterCount(query) < 2)
         return SearchFace::typeMore;
-    if (state.phase == SourceReaderSearchState::Phase::searching)
+    if (state.phase == SourceReaderSearchState::Phase::searching || (stillReading && resultCount == 0))
         return SearchFace::searching;
     return resultCount > 0 ? SearchFace::results : SearchFace::noResults;
 }
 
-QString searchCountLine(qsizetype total, qsizetype visible)
+QString searchCountLine(qsizetype total, qsizetype visible, qint64 pagesRead, qint64 pageCount)
 {
-    return QStringLiteral("%1 · showing %2")
-        .arg(countedNoun(total, QStringLiteral("match"), QStringLiteral("matches")), QString::number(visible));
+    QString line = QStringLiteral("%1 · showing %2")
+                       .arg(countedNoun(total, QStringLiteral("match"), QStringLiteral("matches")), QString::number(visible));
+    if (pageCount > 0 && pagesRead < pageCount)
+        line += QStringLiteral(" · searched %1 of %2 pages")
+                    .arg(interfaceLanguage().toString(pagesRead), interfaceLanguage().toString(pageCount));
+    return line;
 }
 
 qsizetype revealedCount(qsizetype total, qsizetype visible) { return std::min(total, visible + searchPageSize); }

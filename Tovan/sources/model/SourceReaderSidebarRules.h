@@ -18,9 +18,12 @@ namespace tovan::sourcereadersidebar {
 inline constexpr qsizetype searchPageSize = 5;
 
 enum class SearchFace { typeMore, searching, results, noResults };
-SearchFace searchFace(const QString& query, const SourceReaderSearchState& state, qsizetype resultCount);
-// "12 matches · showing 5".
-QString searchCountLine(qsizetype total, qsizetype visible);
+// `stillReading`: a PDF's page texts are still coming in, so no result yet is not "No results".
+SearchFace searchFace(const QString& query, const SourceReaderSearchState& state, qsizetype resultCount,
+                      bool stillReading = false);
+// "12 matches · showing 5"; while a PDF's page texts come in, with how far they are searched:
+// "12 matches · showing 5 · searched 1,200 of 30,000 pages".
+QString searchCountLine(qsizetype total, qsizetype visible, qint64 pagesRead = 0, qint64 pageCount = 0);
 // How many rows show after the sentinel came on screen: five more, never past the results.
 qsizetype revealedCount(qsizetype total, qsizetype visible);
 // The sentinel's identity: a new one after every reveal.

@@ -54,6 +54,9 @@ PDFKitView::PDFKitView(Value value, TovanPDFView* view, QObject* parent)
     m_searchTimer.setSingleShot(true);
     m_searchTimer.setInterval(searchDelayMs);
     connect(&m_searchTimer, &QTimer::timeout, this, &PDFKitView::runDocumentSearch);
+    m_searchReportTimer.setSingleShot(true);
+    m_searchReportTimer.setInterval(searchReportMs);
+    connect(&m_searchReportTimer, &QTimer::timeout, this, &PDFKitView::reportSearch);
 
     m_view->markSelected = m_parent.markSelected;
     const QPointer<PDFKitView> self(this);
@@ -81,6 +84,7 @@ PDFKitView::PDFKitView(Value value, TovanPDFView* view, QObject* parent)
 PDFKitView::~PDFKitView()
 {
     m_searchTimer.stop();
+    m_searchReportTimer.stop();
     m_loading.cancel();
     if (m_view) {
         m_view->layoutChanged = {};
@@ -162,31 +166,107 @@ void PDFKitView::adoptDocument(std::shared_ptr<PDFRemoteDocument> document, cons
     m_adopting = false;
     applyZoom(true);
     showPage(m_parent.page);
-    // The page texts take a while on a long document: they are read off the main thread, and the
-    // steps that need them run when they are in.
+    // The page count, marks and search do not wait for the page texts: those take a while on a
+    // long document, and come in batches that the marks and the search follow.
+    QTimer::singleShot(0, this, [this, token = ticket.token, document] {
+        if (m_loading.isCurrent(token) && m_view && m_view->sharedDocument() == document)
+            finishDocumentLoad();
+    });
+    const QPointer<PDFKitView> self(this);
     async::start(
-        this, pdfdocument::extractPageTexts(document, ticket.stop),
-        [this, token = ticket.token, document](QMap<qint64, QString> texts) {
+        this,
+        pdfdocument::extractPageTexts(document, ticket.stop,
+                                      [self, token = ticket.token, document](const pdfdocument::PageTextsRead& read) {
+                                          if (self && self->m_loading.isCurrent(token) && self->m_view
+                                              && self->m_view->sharedDocument() == document)
+                                              self->takePageTexts(read);
+                                      }),
+        [this, token = ticket.token, document](QMap<qint64, QString>) {
             if (!m_loading.isCurrent(token) || !m_view || m_view->sharedDocument() != document)
                 return;
             m_loading.finish(token);
-            setPageText(std::move(texts));
-            // Passes that came while waiting saw no texts: start the marks and search afresh.
-            m_lastHighlightSignature.clear();
-            m_lastSearchSignature.clear();
-            finishDocumentLoad();
+            allPageTextsIn();
         },
         [this, token = ticket.token](std::exception_ptr) { m_loading.finish(token); });
+}
+
+void PDFKitView::takePageTexts(const pdfdocument::PageTextsRead& read)
+{
+    for (auto it = read.texts.cbegin(); it != read.texts.cend(); ++it)
+        m_pageText.insert(m_pageText.cend(), it.key(), it.value()); // in page order: at the end
+    m_pagesRead = std::max<qint64>(m_pagesRead, read.pagesRead);
+    if (m_parent.pageTextsRead)
+        m_parent.pageTextsRead(m_pagesRead, m_view->pageCount());
+    // Marks of pages drawn before their text was in.
+    const QList<int> waiting(m_pagesAwaitingText.cbegin(), m_pagesAwaitingText.cend());
+    for (const int page : waiting)
+        if (hasTextOf(page + 1)) {
+            m_pagesAwaitingText.remove(page);
+            placePendingMarks(page);
+        }
+    if (m_revealAwaitsPage && hasTextOf(*m_revealAwaitsPage)) {
+        // Unless the learner has moved on from the page it was brought to.
+        const bool stillThere = m_view->currentPage() == int(*m_revealAwaitsPage - 1);
+        m_revealAwaitsPage.reset();
+        if (stillThere)
+            revealFocusedMark();
+    }
+    if (m_searchRunning && !read.texts.isEmpty()) {
+        const QList<SourceReaderSearchResult> more = readertext::searchPages(read.texts, m_pendingQuery);
+        if (!more.isEmpty()) {
+            m_searchResults.append(more);
+            if (!m_searchReportTimer.isActive())
+                m_searchReportTimer.start();
+        }
+        if (!m_searchTargetShown)
+            showSearchTarget();
+    }
+}
+
+void PDFKitView::allPageTextsIn()
+{
+    m_textsComplete = true;
+    m_pagesRead = m_view->pageCount();
+    if (m_parent.pageTextsRead)
+        m_parent.pageTextsRead(m_pagesRead, m_view->pageCount());
+    for (const int page : std::exchange(m_pagesAwaitingText, {}))
+        placePendingMarks(page);
+    if (std::exchange(m_marksAwaitAllTexts, false)) {
+        // Marks placed by their quote alone: their pages are known now. Redrawn without scrolling.
+        m_lastHighlightSignature.clear();
+        const bool reveal = m_revealAwaitsAllTexts;
+        m_revealAwaitsAllTexts = false;
+        refreshMarks(reveal);
+    } else if (std::exchange(m_revealAwaitsAllTexts, false)) {
+        revealFocusedMark();
+    }
+    if (m_searchRunning) {
+        if (!m_searchTargetShown)
+            showSearchTarget();
+        reportSearch(); // the last report: every page searched
+    }
 }
 
 void PDFKitView::setPageText(QMap<qint64, QString> texts)
 {
     m_pageText = std::move(texts);
     m_foldedPageText.clear();
+    m_pagesRead = 0;
+    m_textsComplete = false;
+    m_pagesAwaitingText.clear();
+    m_marksAwaitAllTexts = false;
+    m_revealAwaitsPage.reset();
+    m_revealAwaitsAllTexts = false;
+    m_searchRunning = false;
+    m_searchReportTimer.stop();
+    m_searchResults.clear();
 }
 
 const readertext::FoldedMatchText& PDFKitView::foldedPageText(qint64 page) const
 {
+    static const readertext::FoldedMatchText none;
+    if (!hasTextOf(page))
+        return none; // not read yet: nothing kept for it
     auto it = m_foldedPageText.find(page);
     if (it == m_foldedPageText.end())
         it = m_foldedPageText.insert(page, readertext::foldedMatchText(m_pageText.value(page)));
@@ -259,7 +339,7 @@ void PDFKitView::pageChanged(int page)
 
 // ---- Marks ----------------------------------------------------------------------------------------
 
-void PDFKitView::refreshMarks()
+void PDFKitView::refreshMarks(bool reveal)
 {
     using namespace pdfkitview_detail;
     if (!m_view || m_view->pageCount() < 1)
@@ -280,7 +360,17 @@ void PDFKitView::refreshMarks()
     m_view->removeOverlays(QStringLiteral("Tovan|"));
     // Marks are only queued by page here; each page places its own when it is first drawn or hit.
     m_pendingMarks.clear();
+    m_pagesAwaitingText.clear();
+    m_marksAwaitAllTexts = false;
     ++m_markSerial;
+    // A quote without a page is looked for in the texts read so far (pages come in order, so the
+    // first page found is the first of all); one not found yet waits for the rest.
+    const auto pageOfQuote = [this](const QString& quote) {
+        const std::optional<qint64> found = pageNumberContaining(quote);
+        if (!found && !m_textsComplete && readertext::trimmedCharacterCount(quote) >= 2)
+            m_marksAwaitAllTexts = true;
+        return found;
+    };
     const auto queue = [this](const QUuid& id, PDFReaderMarkKind kind, const QString& text, qint64 page,
                               const std::optional<SourceAnnotationLocator>& locator, const QColor& color) {
         if (page >= 1 && page <= m_view->pageCount())
@@ -293,7 +383,11 @@ void PDFKitView::refreshMarks()
     }
     for (const SourceQuestionAnchor& q : v.questions) {
         const bool focused = v.focusedQuestionID == q.questionID;
-        const qint64 page = q.locator.pageNumber ? *q.locator.pageNumber : pageNumberContaining(q.quoteText).value_or(1);
+        const bool waits = !q.locator.pageNumber && !m_textsComplete;
+        const std::optional<qint64> found = q.locator.pageNumber ? q.locator.pageNumber : pageOfQuote(q.quoteText);
+        if (!found && waits && readertext::trimmedCharacterCount(q.quoteText) >= 2)
+            continue; // placed once every page is read
+        const qint64 page = found.value_or(1);
         queue(q.questionID, PDFReaderMarkKind::question, q.quoteText, page, q.locator,
               tint(SemanticColor::green, focused ? 0.48 : 0.28));
     }
@@ -303,7 +397,7 @@ void PDFKitView::refreshMarks()
         if (!page)
             page = c.pageNumber;
         if (!page)
-            page = pageNumberContaining(c.quoteText);
+            page = pageOfQuote(c.quoteText);
         if (!page)
             continue; // nowhere to put it
         queue(c.id, PDFReaderMarkKind::citation, c.quoteText, *page, c.locator,
@@ -316,7 +410,8 @@ void PDFKitView::refreshMarks()
         queue(QUuid::createUuid(), PDFReaderMarkKind::question, h.text, h.pageNumber, std::nullopt,
               tint(SemanticColor::green, 0.30));
     m_view->viewport()->update();
-    revealFocusedMark();
+    if (reveal)
+        revealFocusedMark();
 }
 
 void PDFKitView::placePendingMarks(int page)
@@ -324,6 +419,10 @@ void PDFKitView::placePendingMarks(int page)
     const auto it = m_pendingMarks.find(page);
     if (it == m_pendingMarks.end())
         return;
+    if (!hasTextOf(page + 1)) {
+        m_pagesAwaitingText.insert(page); // placed when its text comes in
+        return;
+    }
     QList<PendingMark> marks = std::move(*it);
     m_pendingMarks.erase(it);
     // A mark's passage is read where its locator or the page text puts it; one not found there is
@@ -473,10 +572,23 @@ void PDFKitView::revealFocusedMark()
     }
     if (!found)
         return;
-    const qint64 target = page ? *page : pageNumberContaining(text).value_or(1);
+    m_revealAwaitsPage.reset();
+    m_revealAwaitsAllTexts = false;
+    std::optional<qint64> known = page ? page : pageNumberContaining(text);
+    if (!known && !m_textsComplete && readertext::trimmedCharacterCount(text) >= 2) {
+        m_revealAwaitsAllTexts = true; // its page is known once every page is read
+        return;
+    }
+    const qint64 target = known.value_or(1);
     if (target < 1 || target > m_view->pageCount())
         return;
     const quint64 serial = ++m_revealSerial;
+    if (!hasTextOf(target)) {
+        // The page now, the passage on it once its text is in.
+        m_revealAwaitsPage = target;
+        m_view->goToPage(int(target - 1));
+        return;
+    }
     const std::optional<PageRange> range = rangeOfPassage(text, locator, target);
     if (!range) {
         m_view->goToPage(int(target - 1));
@@ -522,6 +634,8 @@ void PDFKitView::scheduleDocumentSearch(const QString& query, const std::optiona
     m_lastSearchSignature = signature;
     m_searchTimer.stop();
     ++m_searchSerial; // matches still being read are for the query before
+    m_searchRunning = false; // texts read from now on are not searched for the query before
+    m_searchReportTimer.stop();
     if (text::graphemeCount(trimmed) >= 2) {
         m_pendingQuery = trimmed;
         m_pendingFocus = focused;
@@ -538,16 +652,36 @@ void PDFKitView::runDocumentSearch()
 {
     if (!m_view)
         return;
-    const QList<SourceReaderSearchResult> results = readertext::searchPages(m_pageText, m_pendingQuery);
-    if (m_parent.searchResultsChanged)
-        m_parent.searchResultsChanged(results, m_pageText);
-    const std::optional<SourceReaderSearchResult> target =
-        m_pendingFocus ? m_pendingFocus : (results.isEmpty() ? std::nullopt : std::optional(results.first()));
-    if (!target) {
+    // The pages read so far now; the rest as their texts come in, reported as they are found.
+    m_searchResults = readertext::searchPages(m_pageText, m_pendingQuery);
+    m_searchRunning = true;
+    m_searchTargetShown = false;
+    reportSearch();
+    if (!m_pendingFocus && m_searchResults.isEmpty()) {
         // Matches of an earlier query would point at text this one does not have.
         m_view->setHighlightedSelections({});
-        return;
+        return; // the first match shown when one is read
     }
+    showSearchTarget();
+}
+
+void PDFKitView::reportSearch()
+{
+    m_searchReportTimer.stop();
+    if (m_parent.searchResultsChanged)
+        m_parent.searchResultsChanged(m_searchResults, m_pageText);
+}
+
+void PDFKitView::showSearchTarget()
+{
+    const std::optional<SourceReaderSearchResult> target =
+        m_pendingFocus ? m_pendingFocus
+                       : (m_searchResults.isEmpty() ? std::nullopt : std::optional(m_searchResults.first()));
+    if (!target)
+        return;
+    if (!hasTextOf(target->pageNumber))
+        return; // shown once its page's text is in
+    m_searchTargetShown = true;
     if (m_view->pageCount() < 1 || target->pageNumber < 1 || target->pageNumber > m_view->pageCount())
         return;
     const quint64 serial = ++m_searchSerial;

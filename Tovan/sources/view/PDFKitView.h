@@ -3,6 +3,7 @@
 #include "contracts/sources/SourceAnnotation.h"
 #include "contracts/sources/SourceReaderContent.h"
 #include "foundation/Async.h"
+#include "sources/model/PDFDocumentLoad.h"
 #include "sources/model/PDFMarks.h"
 #include "sources/model/PDFReaderSession.h"
 #include "sources/model/SourceReaderSelection.h"
@@ -10,6 +11,7 @@
 
 #include <QColor>
 #include <QHash>
+#include <QSet>
 #include <QMap>
 #include <QObject>
 #include <QPointer>
@@ -46,6 +48,9 @@ struct PDFDocumentInputs {
     std::optional<SourceReaderSearchResult> focusedSearchResult;
     std::function<void(qint64)> pageCountChanged;
     std::function<void(const QList<SourceReaderSearchResult>&, const QMap<qint64, QString>&)> searchResultsChanged;
+    // How far the page texts are read: pages 1 … read of the document's count (a long document's
+    // texts come in batches after its page count, and the search follows them).
+    std::function<void(qint64 read, qint64 count)> pageTextsRead;
 };
 
 // The controller between a PDF reader and its page view: loads the document (or takes the
@@ -66,6 +71,9 @@ public:
     };
 
     static constexpr int searchDelayMs = 250;
+    // While a long document's texts come in, the search's growing results are reported at most
+    // this often (each report hands the page texts over).
+    static constexpr int searchReportMs = 200;
     static constexpr int selectionTextLimit = 2000;
 
     // Configures `view`, wires it and starts loading `value.url`.
@@ -81,7 +89,10 @@ public:
     const QMap<qint64, QString>& pageText() const { return m_pageText; }
     const QString& lastHighlightSignature() const { return m_lastHighlightSignature; }
     const QString& lastSearchSignature() const { return m_lastSearchSignature; }
+    // Until every page's text is in.
     bool isLoading() const { return m_loading.isRunning(); }
+    // Pages 1 … pagesRead() have their texts in (or none to give).
+    qint64 pagesRead() const { return m_pagesRead; }
     bool isSearchPending() const { return m_searchTimer.isActive(); }
     // Ranges of marks, matches or a restored selection asked of the helper and not in yet.
     bool isReadingRanges() const { return m_readingRanges > 0; }
@@ -96,13 +107,17 @@ private:
     void loadDocument(const QUrl& url);
     void adoptDocument(std::shared_ptr<PDFRemoteDocument> document, const async::TaskSlot::Ticket& ticket);
     void setPageText(QMap<qint64, QString> texts);
+    void takePageTexts(const pdfdocument::PageTextsRead& read);
+    void allPageTextsIn();
+    bool hasTextOf(qint64 pageNumber) const { return m_textsComplete || pageNumber <= m_pagesRead; }
     const readertext::FoldedMatchText& foldedPageText(qint64 page) const;
     void placePendingMarks(int page);
     void finishDocumentLoad();
     void applyZoom(bool force);
     void showPage(qint64 page);
     void pageChanged(int page);
-    void refreshMarks();
+    // `reveal` off: a redraw that must not move the view (the learner may have moved on).
+    void refreshMarks(bool reveal = true);
     // A character range of one page (0-based), found in the page texts; its selection is read
     // through the view, from the helper when the view has not read it yet.
     struct PageRange {
@@ -120,6 +135,8 @@ private:
     void readRanges(QList<PageRange> ranges, std::function<void(QList<PDFTextSelection>)> done);
     void scheduleDocumentSearch(const QString& query, const std::optional<SourceReaderSearchResult>& focused);
     void runDocumentSearch();
+    void showSearchTarget();
+    void reportSearch();
     void selectionChangedNotification();
 
     Value m_parent;
@@ -134,6 +151,18 @@ private:
     QString m_pendingQuery;
     std::optional<SourceReaderSearchResult> m_pendingFocus;
     QMap<qint64, QString> m_pageText;
+    qint64 m_pagesRead = 0;
+    bool m_textsComplete = false;
+    // Marks whose page (or passage) waits for texts not read yet.
+    QSet<int> m_pagesAwaitingText;   // drawn pages with marks to place once their text is in
+    bool m_marksAwaitAllTexts = false; // a mark placed by its quote alone was not found yet
+    std::optional<qint64> m_revealAwaitsPage; // the focused passage, shown once its page's text is in
+    bool m_revealAwaitsAllTexts = false;
+    // The search under way: its results so far grow as the texts come in.
+    bool m_searchRunning = false;
+    bool m_searchTargetShown = false;
+    QList<SourceReaderSearchResult> m_searchResults;
+    QTimer m_searchReportTimer;
     mutable QHash<qint64, readertext::FoldedMatchText> m_foldedPageText;
     async::TaskSlot m_loading;
     bool m_adopting = false;

@@ -139,6 +139,10 @@ void SourceReaderContentArea::showPDF()
         if (auto mm = model.lock())
             mm->applySearchResults(results, texts);
     };
+    v.pageTextsRead = [model](qint64 read, qint64 count) {
+        if (auto mm = model.lock())
+            mm->setPDFPagesRead(read, count);
+    };
     v.signedURLLoadFailed = [self](std::exception_ptr cause) {
         if (self)
             self->handleSignedURLLoadFailure(std::move(cause));

@@ -215,7 +215,9 @@ void SourceSearchPanel::refresh()
     m_clear->setVisible(!query.isEmpty());
 
     const QList<SourceReaderSearchResult>& all = m.searchResults();
-    switch (side::searchFace(query, m.searchState(), all.size())) {
+    const auto read = m.contentKind() == SourceKind::pdf ? m.pdfPagesRead() : std::nullopt;
+    const bool stillReading = read && read->first < read->second;
+    switch (side::searchFace(query, m.searchState(), all.size(), stillReading)) {
     case side::SearchFace::typeMore: m_faces->setCurrentWidget(m_typeMore); break;
     case side::SearchFace::searching: m_faces->setCurrentWidget(m_searching); break;
     case side::SearchFace::noResults: m_faces->setCurrentWidget(m_noResults); break;
@@ -228,7 +230,8 @@ void SourceSearchPanel::refresh()
         return;
 
     const qsizetype visible = std::min<qsizetype>(all.size(), m_view.presentation().visibleSearchResultCount);
-    m_count->setText(side::searchCountLine(all.size(), visible));
+    m_count->setText(read ? side::searchCountLine(all.size(), visible, read->first, read->second)
+                          : side::searchCountLine(all.size(), visible));
     if (all == m_shownResults && query == m_shownQuery && visible == m_shownVisible)
         return;
     SidebarLazyColumn* column = m_list->column();
