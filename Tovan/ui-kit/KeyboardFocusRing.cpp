@@ -318,7 +318,12 @@ void KeyboardFocusRing::follow(QWidget* widget)
         m_watched.append(w);
     QWidget* window = widget->window();
     if (!m_ring || m_ring->parentWidget() != window) {
-        delete m_ring;
+        // The old ring goes from the event loop: focus moves on while Qt walks a window's children
+        // (a focused control hidden with the window, at quit), and that walk still holds the ring.
+        if (m_ring) {
+            m_ring->hide();
+            m_ring->deleteLater();
+        }
         m_ring = new keyboardfocusring::Ring(window);
     }
     place();

@@ -33,6 +33,9 @@
 #include <QMainWindow>
 #include <QScopeGuard>
 #include <QMenu>
+#include <QDialog>
+#include <QMenuBar>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -312,6 +315,68 @@ private Q_SLOTS:
         QVERIFY(barControlsApart(out->readerBar()));
         QTRY_VERIFY_WITH_TIMEOUT(outView->pendingTiles() == 0, 10000);
         j.shot(QStringLiteral("popped-out-narrow"), window);
+    }
+
+    // Tovan ends with every kind of window of its own open: the reader popped out with the keyboard
+    // in it, and besides it the upload sheet over the main window and the File menu open. Hiding
+    // the main window brings the reader back, and the reader's focused "show canvas" button goes:
+    // the keyboard's ring, still a child of the main window, followed the focus into the reader's
+    // window and was deleted under Qt's walk over the main window's children (a use of freed
+    // memory, a crash at quit now and then). Nothing of Tovan's windows outlives it.
+    void quittingWithEveryKindOfWindowOpenEndsCleanly_data()
+    {
+        QTest::addColumn<bool>("sheetAndMenu");
+        QTest::newRow("reader with the keyboard") << false;
+        QTest::newRow("reader, sheet and menu") << true;
+    }
+    void quittingWithEveryKindOfWindowOpenEndsCleanly()
+    {
+        QFETCH(bool, sheetAndMenu);
+        Journey j{kArea};
+        PrimerOpened opened;
+        openPrimer(j, sheetAndMenu ? QStringLiteral("quit-all") : QStringLiteral("quit-reader"), opened);
+        if (QTest::currentTestFailed())
+            return;
+        auto [canvas, reader, pdf] = opened;
+        const QUuid primer = seeded(QStringLiteral("source:primer"));
+        // The ring drawn in the main window once (a control reached with Tab), then the reader
+        // popped out by a click.
+        QToolButton* popOut = reader->header()->popOutButton();
+        popOut->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(j.app->window()->findChild<QWidget*>(QStringLiteral("keyboardFocusRing")));
+        QTest::mouseClick(popOut, Qt::LeftButton);
+        const QPointer<DetachedSourceWindow> detached = canvas->detachedSource();
+        QVERIFY(detached);
+        QTRY_VERIFY(detached->window() && detached->window()->isVisible() && detached->presentedSourceID() == primer);
+        const QPointer<QWidget> window = detached->window();
+        SourceReaderView* out = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((out = window->findChild<SourceReaderView*>()) && out->face() == SourceReaderView::Face::loaded,
+                                 10000);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QToolButton* showCanvas = out->header()->showCanvasButton();
+        QTRY_VERIFY(showCanvas->isVisible());
+        showCanvas->setFocus(Qt::MouseFocusReason);
+        QTRY_VERIFY(showCanvas->hasFocus());
+
+        QPointer<QDialog> sheet;
+        QPointer<QMenu> menu;
+        if (sheetAndMenu) {
+            canvas->setSourceUploadPresented(true);
+            QTRY_VERIFY((sheet = canvas->sourceUploadSheet()) && sheet->isVisible());
+            menu = j.app->window()->menuBar()->findChild<QMenu*>();
+            QVERIFY(menu);
+            menu->popup(j.app->window()->mapToGlobal(QPoint(40, 40)));
+            QTRY_VERIFY(menu->isVisible());
+        }
+        j.shot(sheetAndMenu ? QStringLiteral("all-open") : QStringLiteral("reader-open"));
+
+        j.environment = nullptr;
+        j.app.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!window);
+        QVERIFY(!sheet);
+        QVERIFY(!menu);
     }
 
     // A PDF and a slide deck whose files storage no longer holds: each says, in its banner and in
