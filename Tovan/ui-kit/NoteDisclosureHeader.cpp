@@ -1,6 +1,7 @@
 #include "ui-kit/NoteDisclosureHeader.h"
 
 #include "foundation/ShownText.h"
+#include "ui-kit/AccessibleExpansion.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanPalette.h"
@@ -20,6 +21,8 @@ NoteDisclosureHeader::NoteDisclosureHeader(const QString& title, Metrics metrics
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     applyPointingHandCursor(this);
+    accessibleExpansion::mark(this);
+    accessibleExpansion::setExpanded(this, false);
     refreshAccessibleName();
 }
 
@@ -37,6 +40,7 @@ void NoteDisclosureHeader::setExpanded(bool expanded, bool animated)
     if (m_expanded == expanded && (m_turn ? m_turn->endValue().toReal() == target : m_angle == target))
         return;
     m_expanded = expanded;
+    accessibleExpansion::setExpanded(this, expanded);
     refreshAccessibleName();
     if (m_turn)
         m_turn->stop();

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QAccessible>
 #include <QTest>
 
 using namespace std::chrono_literals;
@@ -605,6 +606,9 @@ private Q_SLOTS:
         QVERIFY(rig.view->answerEditorFrame()->isVisible());
         QCOMPARE(rig.view->answerEditorFrame()->height(), height);
         QVERIFY(rig.view->choiceRows().isEmpty());
+        // A screen reader names the field.
+        QCOMPARE(QAccessible::queryAccessibleInterface(rig.view->answerEditor())->text(QAccessible::Name),
+                 QStringLiteral("Your answer"));
     }
 
     void editorWritesTheDraft()

@@ -14,6 +14,7 @@
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanSpring.h"
 
+#include <QAccessible>
 #include <QTest>
 
 using namespace tovan;
@@ -106,6 +107,24 @@ private Q_SLOTS:
         QTest::mouseClick(rig.view->formatPicker()->card(QuizDeliveryMode::quiz), Qt::LeftButton);
         QVERIFY(!rig.view->dropdownRow(Row::timeLimit)->isVisible());
         QCOMPARE(rig.model->configuration().timeLimitSeconds, std::optional<qint64>(1200));
+    }
+
+    // The two format cards read as a pair of radio buttons, the chosen one checked, as the capsule
+    // under it shows.
+    void theFormatCardsTellWhichIsChosen()
+    {
+        BuilderRig rig;
+        QAccessibleInterface* quiz = QAccessible::queryAccessibleInterface(rig.view->formatPicker()->card(QuizDeliveryMode::quiz));
+        QAccessibleInterface* test =
+            QAccessible::queryAccessibleInterface(rig.view->formatPicker()->card(QuizDeliveryMode::practiceTest));
+        QCOMPARE(quiz->role(), QAccessible::RadioButton);
+        QCOMPARE(test->role(), QAccessible::RadioButton);
+        QCOMPARE(test->text(QAccessible::Name), QStringLiteral("Practice test"));
+        QVERIFY(quiz->state().checkable && quiz->state().checked);
+        QVERIFY(test->state().checkable && !test->state().checked);
+        QTest::mouseClick(rig.view->formatPicker()->card(QuizDeliveryMode::practiceTest), Qt::LeftButton);
+        QVERIFY(!quiz->state().checked);
+        QVERIFY(test->state().checked);
     }
 
     void capsuleSlidesWithMotion()

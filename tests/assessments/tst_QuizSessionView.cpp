@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QAccessible>
 #include <QTest>
 
 using namespace tovan;
@@ -266,6 +267,8 @@ private Q_SLOTS:
         rig.model->goToQuizItem(item);
         QCOMPARE(rig.card()->typeLabel(), label);
         QVERIFY(rig.card()->editor());
+        // A screen reader names the field.
+        QCOMPARE(QAccessible::queryAccessibleInterface(rig.card()->editor())->text(QAccessible::Name), QStringLiteral("Your answer"));
         QCOMPARE(rig.card()->editorFrame()->height(), height);
         rig.card()->editor()->insertPlainText(typed);
         // Each edit hands over the whole text.

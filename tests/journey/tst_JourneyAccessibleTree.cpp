@@ -2,6 +2,7 @@
 #include "JourneyRig.h"
 
 #include "assessments/view/PracticeTestSessionView.h"
+#include "assessments/view/QuizButton.h"
 #include "assessments/view/QuizItemCard.h"
 #include "assessments/view/QuizSessionView.h"
 #include "assessments/view/SavedAssessmentRow.h"
@@ -254,6 +255,20 @@ void reachQuizSession(Journey& j)
     QTRY_VERIFY(first->isSelected());
 }
 
+// The seeded quiz's second item, a short answer: the first checked, then "Next".
+void reachQuizShortAnswer(Journey& j)
+{
+    reachQuizSession(j);
+    if (QTest::currentTestFailed())
+        return;
+    auto* session = qobject_cast<QuizSessionView*>(qobject_cast<WorkspaceExperienceView*>(j.workspaces()->currentScreen())->content());
+    QTRY_VERIFY(session->checkButton()->isEnabled());
+    QTest::mouseClick(session->checkButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(session->nextButton() && session->nextButton()->isVisible(), 10000);
+    QTest::mouseClick(session->nextButton(), Qt::LeftButton);
+    QTRY_VERIFY(session->itemCard()->editor() && session->itemCard()->editor()->isVisible());
+}
+
 // The seeded practice test (tools/standin/seed/README.md), its first choice chosen.
 void reachPracticeTest(Journey& j)
 {
@@ -366,6 +381,7 @@ const QList<ScreenState>& screenStates()
         {"review-session", reachReviewSession, {}, {}, {}},
         {"quiz-session", reachQuizSession, {QStringLiteral("A. ")}, {}, {},
          {{QStringLiteral("B. "), QAccessible::RadioButton}}},
+        {"quiz-short-answer", reachQuizShortAnswer, {}, {QStringLiteral("Your answer")}, {}},
         {"practice-test", reachPracticeTest, {QStringLiteral("A. ")},
          {QStringLiteral("Save & exit"), QStringLiteral("B. ")}, {}, {{QStringLiteral("B. "), QAccessible::RadioButton}}},
         {"settings", reachSettings, {QStringLiteral("Account")}, {}, {},
@@ -455,6 +471,8 @@ struct Walk {
         static const QRegularExpression markup(QStringLiteral("<\\s*/?\\s*[A-Za-z][^>]*>|&[a-z]+;"));
         static const QRegularExpression stateWord(QStringLiteral("^(checked|unchecked|mixed|selected|not selected)$"),
                                                   QRegularExpression::CaseInsensitiveOption);
+        static const QRegularExpression expansionWord(QStringLiteral("^(expanded|collapsed)$"),
+                                                      QRegularExpression::CaseInsensitiveOption);
         const QString name = face->text(QAccessible::Name);
         const QString description = face->text(QAccessible::Description);
         // An ampersand of a button's title read out as a mnemonic is dropped ("Save  exit").
@@ -467,6 +485,11 @@ struct Walk {
         const QAccessible::State state = face->state();
         if (stateWord.match(description.trimmed()).hasMatch() && !state.checkable && !state.selectable)
             problems << QStringLiteral("a state told only in words (\"%1\"): ").arg(description) + describe(face);
+        // Open or closed is the state's own (expandable, expanded or collapsed), never a description.
+        if (expansionWord.match(description.trimmed()).hasMatch())
+            problems << QStringLiteral("open or closed told in words (\"%1\"): ").arg(description) + describe(face);
+        if (state.expandable && bool(state.expanded) == bool(state.collapsed))
+            problems << QStringLiteral("expandable, but neither open nor closed: ") + describe(face);
         if (widget && widget->isEnabled() && (widget->focusPolicy() & Qt::TabFocus) && !widget->focusProxy()
             && !widget->isWindow() && name.trimmed().isEmpty())
             problems << QStringLiteral("a focus stop without a name: ") + describe(face);

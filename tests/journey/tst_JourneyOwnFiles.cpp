@@ -4,14 +4,22 @@
 #include "StandinDocuments.h"
 #include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/NotebookCanvasView.h"
+#include "canvas/view/layer/CanvasExpandedCardOverlay.h"
+#include "canvas/view/layer/NotebookCanvasLayer.h"
+#include "canvas/view/panels/CanvasSourceCompanion.h"
+#include "canvas/view/question/CanvasCitationChip.h"
+#include "canvas/view/question/QuestionAnswerContent.h"
+#include "canvas/view/question/QuestionExpandedContent.h"
 #include "canvas/view/composer/NotebookCanvasComposer.h"
 #include "exports/view/ExportSheetButton.h"
 #include "exports/view/StudyGuideExportSheet.h"
 #include "platform/office/LibreOfficeConverter.h"
 #include "sources/model/SourceUploadModel.h"
 #include "sources/model/WorkspaceSourcesModel.h"
+#include "sources/model/PDFMarks.h"
 #include "sources/view/PowerPointSourceReader.h"
 #include "sources/view/SourceDetailView.h"
+#include "sources/view/TovanPDFView.h"
 #include "sources/view/WorkspaceSourceDetailPresenter.h"
 #include "sources/view/WorkspaceSourcePreview.h"
 #include "sources/view/list/WorkspaceSourcesTable.h"
@@ -78,8 +86,11 @@ private Q_SLOTS:
                                                              {QStringLiteral("Each nephron filters blood through its glomerulus."),
                                                               QStringLiteral("The loop of Henle takes water back.")}})},
               std::pair{deckPath, standin::writeDeck({{QStringLiteral("The kidney"), {QStringLiteral("Two kidneys hold a million nephrons.")}},
+                                                      {QStringLiteral("Urine"), {QStringLiteral("The bladder stores urine until it is released.")}},
                                                       {QStringLiteral("Filtration"),
-                                                       {QStringLiteral("The glomerulus of a nephron filters blood under pressure.")}}})}}) {
+                                                       {QStringLiteral("The glomerulus of a nephron filters blood under pressure.")}},
+                                                      {QStringLiteral("Hormones"),
+                                                       {QStringLiteral("The kidneys also release hormones that raise the pressure.")}}})}}) {
             QFile file(path);
             QVERIFY(file.open(QIODevice::WriteOnly));
             QCOMPARE(file.write(bytes), bytes.size());
@@ -121,6 +132,37 @@ private Q_SLOTS:
         QVERIFY(citedSources.contains(pdf));
         QVERIFY(citedSources.contains(deck));
         j.shot(QStringLiteral("answer-cites-both"));
+
+        // The deck's chip opens the companion on the cited third slide, in view and marked, as a PDF
+        // citation opens on its page. Before, the header said "Slide 3 of 4" over slides 1 and 2.
+        QuestionExpandedContent* opened = nullptr;
+        QTRY_VERIFY((opened = canvas->canvasLayer()->expandedOverlay().content()) && opened->isVisible()
+                    && opened->values().question.id == asked && !opened->answerContent()->chips().isEmpty());
+        CanvasCitationChip* chip = nullptr;
+        for (CanvasCitationChip* candidate : opened->answerContent()->chips())
+            if (!chip && candidate->citation().sourceId == deck)
+                chip = candidate;
+        QVERIFY2(chip, "no chip cites the deck");
+        const CanvasCitation cited = chip->citation();
+        QCOMPARE(cited.pageNumber, std::optional<qint64>(3));
+        QTest::mouseClick(chip, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->shownSourceCompanion() && canvas->shownSourceCompanion()->isVisible(), 10000);
+        PowerPointSourceReader* slides = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((slides = canvas->shownSourceCompanion()->findChild<PowerPointSourceReader*>())
+                                     && slides->isVisible() && slides->face() == PowerPointSourceReader::Face::slides,
+                                 120000);
+        TovanPDFView* shown = slides->pdfView();
+        QTRY_COMPARE_WITH_TIMEOUT(shown->pageCount(), 4, 10000);
+        const QString mark = pdfmarks::userName(PDFReaderMarkKind::citation, cited.id);
+        const auto markedOn = [shown, &mark](int page) {
+            const QList<PDFOverlay> overlays = shown->overlays(page);
+            return std::any_of(overlays.cbegin(), overlays.cend(), [&](const PDFOverlay& o) { return o.userName == mark; });
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(markedOn(2), 10000);
+        QTRY_COMPARE(shown->currentPage(), 2);
+        const QRectF slide = shown->viewRect(2, QRectF(QPointF(0, 0), shown->pageSize(2)));
+        QVERIFY2(QRectF(shown->viewport()->rect()).contains(slide.center()), "the cited slide is not in view");
+        j.shot(QStringLiteral("deck-citation"));
 
         // Each file through the Sources section, its detail and "Read source".
         j.openLink(QStringLiteral("tovan://workspace/%1?section=Sources").arg(uuid::lower(seeded(kJourneyWorkspace))));

@@ -36,9 +36,11 @@
 #include "mindmap/view/MindMapHomeButton.h"
 #include "mindmap/view/MindMapLearningLegend.h"
 #include "sources/view/reader/SourceReaderBar.h"
+#include "ui-kit/WrappedTextLines.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -121,6 +123,23 @@ QString hoverCardFault(FirstPrinciplesMindMapScreen* map)
         return QStringLiteral("the card leaves the map");
     if (map->legend()->isVisible() && card.intersects(map->legend()->geometry()))
         return QStringLiteral("the card covers the legend");
+    return {};
+}
+
+// The concept card's title: whole in its lines (two at most), and nothing else of the card over it.
+QString inspectorTitleFault(MindMapInspector* card)
+{
+    QCoreApplication::processEvents();
+    auto* title = card->findChild<QLabel*>(QStringLiteral("inspectorTitle"));
+    if (!title)
+        return QStringLiteral("no title");
+    const int lines = int(kit::wrappedTextLines(title->text(), title->font(), title->contentsRect().width(), 2).size());
+    if (title->height() < lines * title->fontMetrics().lineSpacing())
+        return QStringLiteral("\"%1\" in %2 px for %3 lines").arg(title->text()).arg(title->height()).arg(lines);
+    const QRect frame(title->mapTo(card, QPoint()), title->size());
+    for (QLabel* label : card->findChildren<QLabel*>())
+        if (label != title && label->isVisibleTo(card) && QRect(label->mapTo(card, QPoint()), label->size()).intersects(frame))
+            return QStringLiteral("\"%1\" over the title \"%2\"").arg(label->text(), title->text());
     return {};
 }
 
@@ -239,6 +258,13 @@ private Q_SLOTS:
         QTRY_VERIFY(map->hoverCard() && map->hoverCard()->isVisible());
         j.shot(QStringLiteral("mind-map-card"));
         QCOMPARE(hoverCardFault(map), QString());
+        // Every concept's card: its title stands above its state line.
+        for (const QUuid& id : map->model().layout().orderedIDs) {
+            map->pointerMoved(mindMapHover::nodeScreenFrame(map->model().layout().points.value(id), map->model().viewport()).center());
+            QTRY_VERIFY(map->hoverCard() && map->hoverCard()->isVisible());
+            QCOMPARE(inspectorTitleFault(map->hoverCard()), QString());
+        }
+        map->pointerMoved(mindMapHover::nodeScreenFrame(map->model().layout().points.value(mitochondria), map->model().viewport()).center());
         map->searchAction()->trigger();
         QLineEdit* field = map->toolbar()->searchField();
         QTRY_VERIFY(field->hasFocus());

@@ -3,6 +3,7 @@
 #include "TestRegistry.h"
 
 #include "platform/office/LibreOfficeConverter.h"
+#include "sources/model/PDFMarks.h"
 #include "sources/model/SourceReaderSelection.h"
 #include "sources/model/SourceSwitcherArrow.h"
 #include "sources/view/PowerPointSourceReader.h"
@@ -31,10 +32,10 @@ QUrl powerPointReaderDeck(const QString& folder, const QString& name)
 struct PowerPointReaderRig {
     QTemporaryDir dir;
     std::unique_ptr<LibreOfficeConverter> converter;
-    explicit PowerPointReaderRig(OfficeStandInBehaviour behaviour, std::chrono::milliseconds timeout = std::chrono::seconds(20))
+    explicit PowerPointReaderRig(OfficeStandInBehaviour behaviour, std::chrono::milliseconds timeout = std::chrono::seconds(20),
+                                 const QList<QStringList>& slides = {{QStringLiteral("Slide one")}, {QStringLiteral("Slide two")}})
     {
-        const QString program = test::writeOfficeStandIn(
-            dir.path(), behaviour, test::makePDF({{QStringLiteral("Slide one")}, {QStringLiteral("Slide two")}}, QSizeF(720, 405)));
+        const QString program = test::writeOfficeStandIn(dir.path(), behaviour, test::makePDF(slides, QSizeF(720, 405)));
         converter = std::make_unique<LibreOfficeConverter>(
             LibreOfficeConverter::Options{program, dir.filePath(QStringLiteral("profile")), timeout});
     }
@@ -105,6 +106,67 @@ private Q_SLOTS:
         PowerPointSourceReader third(deck, nullptr, rig.converter.get());
         QTRY_VERIFY_WITH_TIMEOUT(third.face() == Face::slides, 20000);
         QCOMPARE(rig.converter->startedCount(), 2);
+    }
+
+    // A citation into slide 3 of a four-slide deck brings slide 3 into view with the cited line
+    // marked, once per navigation request, as a PDF citation brings its page. Before, the slides
+    // stayed on slides 1 and 2 with nothing marked while the header said "Slide 3 of 4".
+    void aCitationBringsItsSlideIntoViewMarked()
+    {
+        const QString quote = QStringLiteral("The glomerulus filters blood under pressure.");
+        PowerPointReaderRig rig(OfficeStandInBehaviour::convert, std::chrono::seconds(20),
+                                {{QStringLiteral("The kidney")},
+                                 {QStringLiteral("Two kidneys hold a million nephrons.")},
+                                 {QStringLiteral("Filtration"), quote},
+                                 {QStringLiteral("The loop of Henle takes water back.")}});
+        PowerPointSourceReader reader(powerPointReaderDeck(rig.dir.path(), QStringLiteral("deck.pptx")), nullptr,
+                                      rig.converter.get());
+        reader.resize(640, 420);
+        reader.show();
+        QList<qint64> handedBack;
+        SourceAnswerCitation citation;
+        citation.id = QUuid::createUuid();
+        citation.pageNumber = 3;
+        citation.quoteText = quote;
+        PDFDocumentInputs in;
+        in.page = 3;
+        in.setPage = [&handedBack](qint64 page) { handedBack << page; };
+        in.citations = {citation};
+        in.focusedCitationID = citation.id;
+        in.passageNavigationRequestID = QUuid::createUuid();
+        reader.setInputs(in);
+        QTRY_VERIFY_WITH_TIMEOUT(reader.face() == Face::slides, 20000);
+        TovanPDFView* view = reader.pdfView();
+        QCOMPARE(view->pageCount(), 4);
+        const auto slideInView = [view](int page) {
+            const QRectF slide = view->viewRect(page, QRectF(QPointF(0, 0), view->pageSize(page)));
+            return QRectF(view->viewport()->rect()).contains(slide.center()) && slide.top() >= -1;
+        };
+        const auto marked = [view, &citation](int page) {
+            const QString name = pdfmarks::userName(PDFReaderMarkKind::citation, citation.id);
+            for (const PDFOverlay& overlay : view->overlays(page))
+                if (overlay.userName == name)
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(marked(2), 10000);
+        QTRY_COMPARE(view->currentPage(), 2);
+        QVERIFY(slideInView(2));
+        QVERIFY(!marked(0) && !marked(1) && !marked(3));
+        // Slides fill the width whatever the zoom.
+        QCOMPARE(view->scaleFactor(), pdfmarks::fitScale(view->fitWidth(), view->pageSize(0).width()));
+
+        // Scrolled back to the first slide, the slide is handed back; the same citation asked for
+        // again comes back into view.
+        view->goToPage(0);
+        QTRY_VERIFY(handedBack.contains(1));
+        in.page = 1;
+        reader.setInputs(in);
+        QCOMPARE(view->currentPage(), 0);
+        in.passageNavigationRequestID = QUuid::createUuid();
+        reader.setInputs(in);
+        QTRY_COMPARE(view->currentPage(), 2);
+        QVERIFY(slideInView(2));
     }
 
     void viewChoices()

@@ -16,6 +16,7 @@
 #include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QAccessible>
 #include <QTest>
 
 using tovan::SourceDetailModel;
@@ -448,6 +449,15 @@ private Q_SLOTS:
         QCOMPARE(all(rig.column(), "expandedPanel").size(), 1);
         QVERIFY(one(withProperty(rig.column(), "topicBlock", "topicID", a), "expandedPanel"));
         QCOMPARE(all(rig.column(), "symbol:chevron.up").size(), 1);
+        // Open or closed is each row's state in the tree, not words in its description.
+        const auto rowState = [&rig](const QUuid& id) {
+            auto* row = qobject_cast<QAbstractButton*>(withProperty(rig.column(), "topicRow", "topicID", id));
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(row);
+            return std::tuple{bool(face->state().expandable), bool(face->state().expanded), bool(face->state().collapsed),
+                              face->text(QAccessible::Description)};
+        };
+        QCOMPARE(rowState(a), std::tuple(true, true, false, QString()));
+        QCOMPARE(rowState(b), std::tuple(true, false, true, QString()));
         // Another row moves the panel; the expanded row collapses it.
         rig.click(qobject_cast<QAbstractButton*>(withProperty(rig.column(), "topicRow", "topicID", b)));
         QVERIFY(one(withProperty(rig.column(), "topicBlock", "topicID", b), "expandedPanel"));

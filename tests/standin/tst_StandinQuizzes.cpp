@@ -2,6 +2,7 @@
 #include "TestAwait.h"
 #include "TestRegistry.h"
 
+#include "StandinQuizzes.h"
 #include "StandinServer.h"
 
 #include "backend/client/RailwayCapabilitiesCall.h"
@@ -267,6 +268,99 @@ private Q_SLOTS:
         }
         request.types.clear();
         QCOMPARE(serverCode(quizzes().generateQuiz(request)), QStringLiteral("invalid_request"));
+    }
+
+    // A generated choice question asks which statement a source makes: exactly one of its choices
+    // is said by the source, and that one is graded right. Before, the other choices were the
+    // scope's other sentences, said by the same source too, and choosing one was graded wrong.
+    void generatedChoicesHoldOneStatementTheSourceMakes_data()
+    {
+        QTest::addColumn<QString>("scope");
+        QTest::newRow("whole workspace") << QString();
+        QTest::newRow("Energy in the Cell") << QStringLiteral("notebook:Energy in the Cell");
+        QTest::newRow("Membranes") << QStringLiteral("notebook:Membranes");
+    }
+    void generatedChoicesHoldOneStatementTheSourceMakes()
+    {
+        QFETCH(QString, scope);
+        QuizGenerationRequest request;
+        request.workspaceId = workspaceID();
+        request.deliveryMode = QuizDeliveryMode::quiz;
+        request.count = 12;
+        request.types = {QuizItemType::multipleChoice};
+        if (!scope.isEmpty())
+            request.canvasId = standin::StandinStore::seedId(scope);
+        const QuizGenerationResponse made = awaitTask(quizzes().generateQuiz(request));
+        const auto session = awaitTask(quizzes().startQuizAttempt(made.quizSetId, startOf(saved(made.quizSetId))));
+        QCOMPARE(session.items.size(), 12);
+        QHash<QUuid, QString> told;
+        for (const standin::Source* source : m_server->store().sourcesOf(workspaceID()))
+            for (const standin::Sentence& sentence : source->sentences)
+                told[source->id] += sentence.text.simplified().toCaseFolded() + u' ';
+        for (int i = 0; i < session.items.size(); ++i) {
+            const QuizSessionItem& item = session.items[i];
+            QCOMPARE(item.citations.size(), 1);
+            const QString text = told.value(item.citations.first().sourceId);
+            QVERIFY(!text.isEmpty());
+            QVERIFY2(item.choices.size() >= 2, qPrintable(item.question));
+            QStringList supported;
+            for (const QString& choice : item.choices)
+                if (text.contains(choice.simplified().toCaseFolded()))
+                    supported << choice;
+            QVERIFY2(supported.size() == 1, qPrintable(item.choices.join(QStringLiteral(" | "))));
+            const QuizResponseResult graded =
+                awaitTask(quizzes().submitQuizResponse(made.quizSetId, answerOf(session, i, {}, supported.first())));
+            QCOMPARE(graded.result, QuizResult::correct);
+        }
+    }
+
+    // A quoted answer closes its sentence once: a stop of its own is not followed by another.
+    void quotedSentenceEndsInOneStop_data()
+    {
+        QTest::addColumn<QString>("quote");
+        QTest::addColumn<QString>("sentence");
+        const QString lead = QStringLiteral("Not quite: the answer is ");
+        QTest::newRow("full stop") << QStringLiteral("The cell is the smallest unit of life.")
+                                   << lead + QStringLiteral("“The cell is the smallest unit of life.”");
+        QTest::newRow("question mark") << QStringLiteral("Why oxygen?") << lead + QStringLiteral("“Why oxygen?”");
+        QTest::newRow("exclamation mark") << QStringLiteral("Oxygen!") << lead + QStringLiteral("“Oxygen!”");
+        QTest::newRow("stop inside closing quote") << QStringLiteral("It is called “ATP.”")
+                                                   << lead + QStringLiteral("“It is called “ATP.””");
+        QTest::newRow("stop after closing quote") << QStringLiteral("It is called “ATP”.")
+                                                  << lead + QStringLiteral("“It is called “ATP”.”");
+        QTest::newRow("ellipsis") << QStringLiteral("Glucose, then…") << lead + QStringLiteral("“Glucose, then…”");
+        QTest::newRow("no stop") << QStringLiteral("ATP") << lead + QStringLiteral("“ATP”.");
+        QTest::newRow("no stop, trailing blank") << QStringLiteral("ATP ") << lead + QStringLiteral("“ATP”.");
+    }
+    void quotedSentenceEndsInOneStop()
+    {
+        QFETCH(QString, quote);
+        QFETCH(QString, sentence);
+        QCOMPARE(standin::quotedSentence(QStringLiteral("Not quite: the answer is "), quote), sentence);
+    }
+
+    // The verdict of a wrong choice quotes the answer and the source, each closed by one stop: an
+    // answer that is a whole sentence is not followed by a second full stop.
+    void aWrongChoiceIsToldInWholeSentences()
+    {
+        QuizGenerationRequest request;
+        request.workspaceId = workspaceID();
+        request.deliveryMode = QuizDeliveryMode::quiz;
+        request.count = 3;
+        request.types = {QuizItemType::multipleChoice};
+        const QuizGenerationResponse made = awaitTask(quizzes().generateQuiz(request));
+        const auto session = awaitTask(quizzes().startQuizAttempt(made.quizSetId, startOf(saved(made.quizSetId))));
+        const QuizSessionItem& item = session.items.first();
+        const QString quote = item.citations.first().quote;
+        QVERIFY(quote.endsWith(u'.'));
+        QString wrongChoice;
+        for (const QString& choice : item.choices)
+            if (choice != quote)
+                wrongChoice = choice;
+        const QuizResponseResult wrong =
+            awaitTask(quizzes().submitQuizResponse(made.quizSetId, answerOf(session, 0, {}, wrongChoice)));
+        QCOMPARE(wrong.result, QuizResult::incorrect);
+        QCOMPARE(wrong.feedback, QStringLiteral("Not quite: the answer is “%1” The source says: “%1”").arg(quote));
     }
 };
 

@@ -207,11 +207,15 @@ private Q_SLOTS:
         QCOMPARE(rig.model->section(), S::overview);
         QVERIFY(rig.bar->isMediaMenuPresented());
         QVERIFY(rig.bar->mediaMenu());
-        QCOMPARE(rig.bar->tabButton(S::media)->accessibleDescription(), QStringLiteral("Expanded"));
+        // Open or closed is the tab's state in the tree, not words in its description.
+        QAccessibleInterface* media = QAccessible::queryAccessibleInterface(rig.bar->tabButton(S::media));
+        QTRY_VERIFY(media->state().expandable && media->state().expanded && !media->state().collapsed);
+        QCOMPARE(rig.bar->tabButton(S::media)->accessibleDescription(), QString());
         QCOMPARE(rig.bar->tabButton(S::media)->accessibleName(), QStringLiteral("Media actions"));
         rig.bar->mediaClicked();
         QVERIFY(!rig.bar->isMediaMenuPresented());
-        QCOMPARE(rig.bar->tabButton(S::media)->accessibleDescription(), QStringLiteral("Collapsed"));
+        QTRY_VERIFY(media->state().collapsed && !media->state().expanded);
+        QCOMPARE(rig.bar->tabButton(S::media)->accessibleDescription(), QString());
     }
 
     // The Media menu is a popup window, which Qt keeps out of the application's accessible

@@ -410,6 +410,21 @@ QJsonObject sessionOf(const QuizState& state, const QuizSet& set, const Attempt&
 
 // ---- Grading -------------------------------------------------------------------------------------
 
+} // namespace
+
+QString quotedSentence(const QString& lead, const QString& quote)
+{
+    const QString text = quote.trimmed();
+    // A stop may already close the quote, inside its own closing quotation mark or after it.
+    QString bare = text;
+    while (!bare.isEmpty() && QStringLiteral("”’\"'»)").contains(bare.back()))
+        bare.chop(1);
+    const bool closed = !bare.isEmpty() && QStringLiteral(".?!…").contains(bare.back());
+    return lead + u'“' + text + u'”' + (closed ? QString() : QStringLiteral("."));
+}
+
+namespace {
+
 // A choice is right or wrong; a written answer is right when it names every concept, partly
 // there when it names some. The feedback quotes the cited passage.
 Grading grade(const Item& item, const QString& response, const QString& choice, bool skip)
@@ -421,7 +436,7 @@ Grading grade(const Item& item, const QString& response, const QString& choice, 
     g.gradedAt = StandinStore::now();
     const QString source = item.citations.isEmpty() ? QString()
                                                     : item.citations.first().toObject().value(QStringLiteral("quote")).toString();
-    const QString support = source.isEmpty() ? QString() : QStringLiteral(" The source says: “%1”").arg(source);
+    const QString support = source.isEmpty() ? QString() : u' ' + quotedSentence(QStringLiteral("The source says: "), source);
     if (skip || (response.trimmed().isEmpty() && choice.isEmpty())) {
         g.result = QStringLiteral("skipped");
         g.missingConcepts = item.concepts;
@@ -431,7 +446,7 @@ Grading grade(const Item& item, const QString& response, const QString& choice, 
     if (item.type == QLatin1String("multiple_choice")) {
         const bool right = choice == item.correctAnswer;
         g.result = right ? QStringLiteral("correct") : QStringLiteral("incorrect");
-        g.feedback = (right ? QStringLiteral("Right.") : QStringLiteral("Not quite: the answer is “%1”.").arg(item.correctAnswer))
+        g.feedback = (right ? QStringLiteral("Right.") : quotedSentence(QStringLiteral("Not quite: the answer is "), item.correctAnswer))
                      + support;
         return g;
     }
@@ -571,6 +586,38 @@ QStringList keyWords(const QString& sentence, int count)
     return words.mid(0, count);
 }
 
+// Text as compared for what a source says: runs of white space as one blank, case folded.
+QString foldedForMatch(const QString& text) { return text.simplified().toCaseFolded(); }
+
+// The sentence the source makes, then up to two it does not: the same sentence with its key word
+// given another sentence's, so a distractor reads like the source and says what it never does.
+QStringList choicesFor(const Source& source, const QString& sentence,
+                       const QList<QPair<const Source*, const Sentence*>>& scope, qint64 n)
+{
+    QString told;
+    for (const Sentence& s : source.sentences)
+        told += s.text + u' ';
+    told = foldedForMatch(told);
+    const QString word = keyWords(sentence, 1).value(0);
+    const qsizetype at = word.isEmpty() ? -1 : sentence.indexOf(word);
+    QStringList choices{sentence};
+    for (qsizetype k = 1; at >= 0 && choices.size() < 3 && k < scope.size(); ++k)
+        for (QString other : keyWords(scope[(n + k) % scope.size()].second->text, 3)) {
+            if (choices.size() >= 3 || other.compare(word, Qt::CaseInsensitive) == 0)
+                continue;
+            other[0] = word[0].isUpper() ? other[0].toUpper() : other[0].toLower();
+            const QString changed = QString(sentence).replace(at, word.size(), other);
+            const bool taken = std::any_of(choices.cbegin(), choices.cend(), [&](const QString& c) {
+                return foldedForMatch(c) == foldedForMatch(changed);
+            });
+            if (!taken && !told.contains(foldedForMatch(changed)))
+                choices.append(changed);
+        }
+    if (choices.size() < 2 && !word.isEmpty())
+        choices.append(QStringLiteral("None of the sources mention %1.").arg(word.toLower()));
+    return choices;
+}
+
 HttpResponse generate(RouteContext& c)
 {
     if (auto refused = refusesContract(c))
@@ -647,12 +694,7 @@ HttpResponse generate(RouteContext& c)
         const QStringList words = keyWords(sentence->text, 3);
         if (item.type == QLatin1String("multiple_choice")) {
             item.question = QStringLiteral("Which statement does “%1” make?").arg(source->title);
-            QStringList choices{sentence->text};
-            for (qsizetype k = 1; choices.size() < 3 && k < sentences.size(); ++k) {
-                const QString other = sentences[(n + k) % sentences.size()].second->text;
-                if (!choices.contains(other))
-                    choices.append(other);
-            }
+            QStringList choices = choicesFor(*source, sentence->text, sentences, n);
             std::rotate(choices.begin(), choices.begin() + (n % choices.size()), choices.end());
             item.choices = choices;
             item.correctAnswer = sentence->text;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <optional>
 
 namespace standin {
@@ -23,5 +25,10 @@ struct QuizFaults {
 };
 
 QuizFaults& quizFaults(StandinServer& server);
+
+// `lead` and `quote` in quotation marks, as one sentence: a full stop after the closing mark unless
+// the quote already ends in a stop, a question or an exclamation mark (inside its own closing
+// quotation marks or after them).
+QString quotedSentence(const QString& lead, const QString& quote);
 
 } // namespace standin

@@ -29,6 +29,8 @@ bool offersGap(const QuizResponseResult& result);
 
 // The editor's height for a written answer.
 int editorHeight(QuizItemType type);
+// What a screen reader calls the field of a written answer.
+inline QString answerFieldName() { return QStringLiteral("Your answer"); }
 
 // How much of an item the card shows (foundation's shownText); the item keeps the whole text, and
 // a choice is answered whole.

@@ -468,6 +468,7 @@ QWidget* PracticeTestSessionView::buildCard()
     auto* frameLayout = new QVBoxLayout(m_editorFrame);
     frameLayout->setContentsMargins(11, 11, 11, 11);
     m_editor = new QPlainTextEdit(m_editorFrame);
+    m_editor->setAccessibleName(quizSession::answerFieldName());
     m_editor->setFrameShape(QFrame::NoFrame);
     m_editor->setFont(TovanFonts::font(TextStyle::body));
     // Tab goes on to the next control instead of typing a tab into the answer.

@@ -55,9 +55,13 @@ public:
         setText(mode == QuizDeliveryMode::practiceTest ? QStringLiteral("Practice test") : QStringLiteral("Quiz"));
         setFocusPolicy(Qt::TabFocus);
         applyPointingHandCursor(this);
+        // One of two: read out as the chosen one of a pair, as the capsule shows it.
+        accessibleSelection::mark(this, QAccessible::RadioButton);
+        accessibleSelection::setChosen(this, false);
     }
     void setSelected(bool selected)
     {
+        accessibleSelection::setChosen(this, selected);
         if (selected != m_selected) {
             m_selected = selected;
             update();

@@ -287,6 +287,7 @@ void QuizItemCard::showItem(const QuizSessionItem& item, const std::optional<Qui
         frame->setContentsMargins(11, 11, 11, 11);
         m_editor = new QPlainTextEdit(m_editorFrame);
         m_editor->setObjectName(QStringLiteral("quizAnswerEditor"));
+        m_editor->setAccessibleName(quizSession::answerFieldName());
         m_editor->setFrameShape(QFrame::NoFrame);
         m_editor->setFont(TovanFonts::font(TextStyle::body));
         // Tab goes on to "Check answer" instead of typing a tab into the answer.

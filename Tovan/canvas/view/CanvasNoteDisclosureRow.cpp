@@ -74,7 +74,6 @@ void CanvasNoteDisclosureRow::refreshExpansion(bool animated)
 {
     const bool expanded = isExpanded();
     m_button->setExpanded(expanded, animated && !TovanMotionPreference::shared().reduceMotion());
-    m_button->setAccessibleDescription(expanded ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
 
     if (expanded && !m_open) {
         m_open = buildOpenContent();

@@ -313,6 +313,10 @@ void PDFKitView::applyZoom(bool force)
     const double pageWidth = m_view->pageSize(0).width();
     if (pageWidth <= 0)
         return;
+    if (m_parent.fitsWidth) {
+        m_view->setScaleFactor(pdfmarks::fitScale(width, pageWidth));
+        return;
+    }
     const double fit = pdfmarks::readableFitScale(width, pageWidth);
     m_view->setScaleFactor(pdfmarks::scaleFor(fit, m_parent.zoomPercent, TovanPDFView::minScaleFactor, TovanPDFView::maxScaleFactor));
 }

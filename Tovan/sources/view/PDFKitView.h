@@ -68,6 +68,8 @@ public:
         std::function<void(std::exception_ptr)> loadFailed;
         std::function<void(const std::optional<SourceReaderSelection>&, QPointF)> selectionChanged;
         std::function<void(PDFReaderMarkKind, QUuid)> markSelected;
+        // Slides: the pages always fill the view's width (less its margins), whatever the zoom.
+        bool fitsWidth = false;
     };
 
     static constexpr int searchDelayMs = 250;

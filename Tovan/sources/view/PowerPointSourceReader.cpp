@@ -2,7 +2,6 @@
 
 #include "platform/office/LibreOfficeConverter.h"
 #include "sources/model/PDFDocumentLoad.h"
-#include "sources/model/PDFMarks.h"
 #include "sources/view/TovanPDFView.h"
 #include "ui-kit/ProgressPage.h"
 #include "ui-kit/TovanFonts.h"
@@ -23,7 +22,6 @@ PowerPointSourceReader::PowerPointSourceReader(const QUrl& url, QWidget* parent,
     m_progress->setObjectName(QStringLiteral("powerPointConverting"));
     m_view = new TovanPDFView(this);
     m_view->setAccessibleName(QStringLiteral("Slides"));
-    m_view->layoutChanged = [this] { fitToWidth(); };
     m_label = new QLabel(unavailableText(), this);
     m_label->setObjectName(QStringLiteral("powerPointUnavailable"));
     m_label->setTextFormat(Qt::PlainText);
@@ -37,7 +35,7 @@ PowerPointSourceReader::PowerPointSourceReader(const QUrl& url, QWidget* parent,
     setURL(url);
 }
 
-PowerPointSourceReader::~PowerPointSourceReader() { m_view->layoutChanged = {}; }
+PowerPointSourceReader::~PowerPointSourceReader() { m_bridge.reset(); }
 
 void PowerPointSourceReader::setURL(const QUrl& url)
 {
@@ -55,6 +53,8 @@ void PowerPointSourceReader::start()
     if (m_conversion)
         m_conversion->disconnect(this);
     m_conversion.clear();
+    m_bridge.reset();
+    m_session = PDFReaderSession();
     m_view->setDocument(nullptr);
     if (!m_url.isLocalFile()) {
         setFace(Face::unavailable);
@@ -85,9 +85,13 @@ void PowerPointSourceReader::conversionEnded(OfficeConversion* conversion)
             if (!m_loading.isCurrent(token))
                 return;
             m_loading.finish(token);
-            m_view->setDocument(std::move(document));
+            // Shown and laid out at the reader's size first: the slide in focus is scrolled to in
+            // the viewport it will be seen in.
             setFace(Face::slides);
-            fitToWidth();
+            m_view->setGeometry(contentsRect());
+            m_session.document = std::move(document);
+            m_pdfURL = QUrl::fromLocalFile(m_conversion->pdfPath());
+            m_bridge = std::make_unique<PDFKitView>(bridgeValue(), m_view);
         },
         [this, token = ticket.token](std::exception_ptr) {
             if (!m_loading.isCurrent(token))
@@ -109,14 +113,29 @@ void PowerPointSourceReader::setFace(Face face)
     emit faceChanged();
 }
 
-void PowerPointSourceReader::fitToWidth()
+void PowerPointSourceReader::setInputs(PDFDocumentInputs inputs)
 {
-    if (m_view->pageCount() < 1)
-        return;
-    const double pageWidth = m_view->pageSize(0).width();
-    const double width = m_view->fitWidth();
-    if (pageWidth > 0 && width > 0)
-        m_view->setScaleFactor(pdfmarks::fitScale(width, pageWidth));
+    m_inputs = std::move(inputs);
+    if (m_bridge)
+        m_bridge->update(bridgeValue());
+}
+
+PDFKitView::Value PowerPointSourceReader::bridgeValue()
+{
+    PDFKitView::Value v;
+    static_cast<PDFDocumentInputs&>(v) = m_inputs;
+    v.url = m_pdfURL;
+    v.session = &m_session;
+    v.zoomPercent = 100;
+    v.query.clear();
+    v.searchResultsChanged = {};
+    v.fitsWidth = true;
+    QPointer<PowerPointSourceReader> self(this);
+    v.loadFailed = [self](std::exception_ptr) {
+        if (self)
+            self->setFace(Face::unavailable);
+    };
+    return v;
 }
 
 void PowerPointSourceReader::applyLook()

@@ -1,10 +1,14 @@
 #pragma once
 
 #include "foundation/Async.h"
+#include "sources/model/PDFReaderSession.h"
+#include "sources/view/PDFKitView.h"
 
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
+
+#include <memory>
 
 class QLabel;
 class QStackedLayout;
@@ -18,7 +22,9 @@ class TovanPDFView;
 // The slides of a downloaded deck: converted once to a PDF beside the local copy, then shown
 // read-only in the page view, fitted to the width. A progress indicator shows while converting;
 // where the deck cannot be converted (no LibreOffice, a failed or stalled conversion, an unreadable
-// result) a centred label says so.
+// result) a centred label says so. The host's slide and marks are shown as a PDF's page and marks
+// are: a focused citation, question or highlight brings its slide into view, marked, once per
+// navigation request, and a slide scrolled to is handed back through `setPage`.
 class PowerPointSourceReader : public QWidget {
     Q_OBJECT
 public:
@@ -35,6 +41,11 @@ public:
     void setURL(const QUrl& url);
     const QUrl& url() const { return m_url; }
 
+    // The slide (1-based), the marks and the focus; the file, the zoom and the search are the
+    // reader's own (the pages fill the width). Applied once the slides are shown.
+    void setInputs(PDFDocumentInputs inputs);
+    const PDFDocumentInputs& inputs() const { return m_inputs; }
+
     Face face() const { return m_face; }
     TovanPDFView* pdfView() const { return m_view; }
     QLabel* unavailableLabel() const { return m_label; }
@@ -49,7 +60,7 @@ private:
     void start();
     void conversionEnded(OfficeConversion* conversion);
     void setFace(Face face);
-    void fitToWidth();
+    PDFKitView::Value bridgeValue();
     void applyLook();
 
     QUrl m_url;
@@ -61,6 +72,10 @@ private:
     TovanPDFView* m_view = nullptr;
     QLabel* m_label = nullptr;
     async::TaskSlot m_loading;
+    PDFDocumentInputs m_inputs;
+    QUrl m_pdfURL;
+    PDFReaderSession m_session; // the converted document, handed to the bridge at once
+    std::unique_ptr<PDFKitView> m_bridge;
 };
 
 } // namespace tovan

@@ -6,6 +6,7 @@
 #include "sources/view/SourceDetailWidgets.h"
 #include "sources/view/SourceStatusBadgeForDetail.h"
 #include "sources/view/WorkspaceSourcePreview.h"
+#include "ui-kit/AccessibleExpansion.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/ProgressPage.h"
@@ -564,7 +565,8 @@ QWidget* SourceDetailView::makeTopicBlock(const SourceTopic& topic, QWidget* par
             spoken << part;
     spoken << QStringLiteral("Not started");
     row->setAccessibleName(spoken.join(QStringLiteral(", ")));
-    row->setAccessibleDescription(expanded ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
+    accessibleExpansion::mark(row);
+    accessibleExpansion::setExpanded(row, expanded);
     rowLayout->addWidget(titles, 1, Qt::AlignVCenter);
     auto* pages = textLabel(topic.pages, TovanFonts::font(TextStyle::caption), role(SemanticColor::secondaryLabel, parent), row);
     pages->setObjectName(QStringLiteral("pages"));

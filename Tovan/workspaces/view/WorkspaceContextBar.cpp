@@ -436,8 +436,6 @@ void WorkspaceContextBar::refreshHighlight(bool animated)
         for (QAbstractButton* tab : m_track->tabs())
             if (tab != m_track->tab(WorkspaceSection::media))
                 accessibleSelection::setChosen(tab, tab == m_track->tab(m_model->section()));
-    if (QAbstractButton* media = m_track->tab(WorkspaceSection::media))
-        media->setAccessibleDescription(m_mediaMenuPresented ? QStringLiteral("Expanded") : QStringLiteral("Collapsed"));
     Q_EMIT highlightChanged();
 }
 

@@ -237,7 +237,8 @@ void SourceReaderContentArea::showVideo()
 
 void SourceReaderContentArea::showSlides()
 {
-    const QUrl url = *m_view.model().powerPointPreviewURL();
+    SourceReaderModel& m = m_view.model();
+    const QUrl url = *m.powerPointPreviewURL();
     if (!m_slides) {
         m_slides = new PowerPointSourceReader(url, this);
         m_stack->addWidget(m_slides);
@@ -245,6 +246,25 @@ void SourceReaderContentArea::showSlides()
         m_slides->setURL(url);
     }
     m_stack->setCurrentWidget(m_slides);
+    // The slide is the model's page, and a citation or question in focus is brought into view and
+    // marked on its slide as on a PDF's page.
+    PDFDocumentInputs v;
+    v.page = m.selectedPage();
+    const std::weak_ptr<SourceReaderModel> model = m_view.sharedModel();
+    v.setPage = [model](qint64 page) {
+        if (auto mm = model.lock())
+            mm->setSelectedPage(page);
+    };
+    if (m_view.inputs().showsStudyTools) {
+        v.annotations = m.annotations();
+        v.questions = m.questions();
+        v.citations = m.citations();
+    }
+    v.focusedAnnotationID = m.focusedAnnotationID();
+    v.focusedQuestionID = m.focusedQuestionID();
+    v.focusedCitationID = m.focusedCitation() ? std::optional<QUuid>(m.focusedCitation()->id) : std::nullopt;
+    v.passageNavigationRequestID = m.passageNavigationRequestID();
+    m_slides->setInputs(std::move(v));
 }
 
 QWidget* SourceReaderContentArea::makeNotice(const QString& symbol, QLabel** text)
