@@ -188,8 +188,8 @@ private Q_SLOTS:
     }
 
     // Documents past the parser kept for small ones (256 KB) are parsed into buffers of their own,
-    // those past a few megabytes with a hint for large pages: they read as Qt's parser reads them,
-    // up to their last byte, and a cut one is still refused.
+    // those from 16 MB with a hint for large pages: they read as Qt's parser reads them, up to their
+    // last byte, and a cut one is still refused.
     void largeDocumentsReadWhole_data()
     {
         QTest::addColumn<QByteArray>("json");
@@ -203,7 +203,7 @@ private Q_SLOTS:
         }
         records += "]";
         QTest::newRow("records, 5 MB") << records << true;
-        QTest::newRow("one string, 6 MB") << "\"" + QByteArray(6 << 20, 'a') + "\"" << true;
+        QTest::newRow("one string, 17 MB") << "\"" + QByteArray(17 << 20, 'a') + "\"" << true;
         QTest::newRow("400 KB, above the shared parser") << records.left(records.indexOf("{\"id\":5000,") - 1) + "]" << true;
         QTest::newRow("records cut short") << records.chopped(2) << false;
     }
