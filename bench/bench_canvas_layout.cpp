@@ -12,6 +12,8 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <ctime>
 #include <cstdio>
@@ -153,13 +155,82 @@ double freshMemoryMsPerMB()
            32.0;
 }
 
+long minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// The strict decode against the bare parse at 5,000 and 50,000 questions, run in turn (`runs`
+// pairs each), with the median of the pairs' ratios and the page faults of one decode.
+void snapshotGrowth(int runs, bool decodeOnly, int onlySize)
+{
+    std::size_t sink = 0;
+    double previousDecode = 0;
+    double previousParse = 0;
+    for (const int n : {5000, 50000}) {
+        if (onlySize && n != onlySize)
+            continue;
+        const QByteArray bytes = snapshotBytes(n);
+        std::vector<double> decodes, parses, ratios;
+        long decodeFaults = 0;
+        long parseFaults = 0;
+        for (int r = 0; r < runs; ++r) {
+            QElapsedTimer t;
+            long faults = minorFaults();
+            t.start();
+            sink += NotebookCanvasSnapshot::decode(JsonValueRef::parse(bytes)).questions.size();
+            const double decode = double(t.nsecsElapsed()) / 1e6;
+            decodeFaults = minorFaults() - faults;
+            if (decodeOnly) {
+                decodes.push_back(decode);
+                continue;
+            }
+            faults = minorFaults();
+            t.start();
+            sink += QJsonDocument::fromJson(bytes).object().size();
+            const double parse = double(t.nsecsElapsed()) / 1e6;
+            parseFaults = minorFaults() - faults;
+            decodes.push_back(decode);
+            parses.push_back(parse);
+            ratios.push_back(decode / parse);
+        }
+        const auto mid = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return v.empty() ? 0.0 : v[v.size() / 2];
+        };
+        const double decode = mid(decodes);
+        const double parse = mid(parses);
+        std::printf("%6d questions, %5.1f MB: decode %8.2f ms (%ld faults), parse %8.2f ms (%ld faults), "
+                    "decode / parse %.2f (pairs %.2f to %.2f)",
+                    n, double(bytes.size()) / 1e6, decode, decodeFaults, parse, parseFaults, mid(ratios),
+                    ratios.empty() ? 0.0 : *std::min_element(ratios.begin(), ratios.end()),
+                    ratios.empty() ? 0.0 : *std::max_element(ratios.begin(), ratios.end()));
+        if (previousDecode > 0)
+            std::printf(", growth for 10x: decode %.1fx, parse %.1fx", decode / previousDecode,
+                        parse / std::max(previousParse, 1e-9));
+        std::printf("%s\n", sink ? "" : " ");
+        previousDecode = decode;
+        previousParse = parse;
+    }
+}
+
 } // namespace
 
 // Arguments: `arrange` times only `arrange` (with its processor time), for profiling; a number
-// gives the largest size.
+// gives the largest size. `snapshot [runs]` decodes snapshots of 5,000 and 50,000 questions
+// against the bare parse only; `snapshot-decode [runs [size]]` decodes them alone (for a profiler), or
+// only the snapshot of `size` questions.
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (app.arguments().size() > 1 && app.arguments().at(1).startsWith(QLatin1String("snapshot"))) {
+        const int runs = app.arguments().size() > 2 ? std::max(1, app.arguments().at(2).toInt()) : 9;
+        const int onlySize = app.arguments().size() > 3 ? app.arguments().at(3).toInt() : 0;
+        snapshotGrowth(runs, app.arguments().at(1) == QLatin1String("snapshot-decode"), onlySize);
+        return 0;
+    }
     bool arrangeOnly = false;
     int largest = 1000000;
     for (const QString& arg : app.arguments().mid(1)) {

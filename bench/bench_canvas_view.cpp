@@ -357,7 +357,9 @@ int main(int argc, char** argv)
     const bool large = only == "large";
     const Frames trees = large ? Frames{{1, 1}, 0} : runCanvasViewBench(false, frames, frames, only);
     const Frames star = large ? Frames{{1, 1}, 0} : runCanvasViewBench(true, frames, std::max(3, frames / 20), only);
-    runLargeDragBench(false, 20000, frames, trees);
-    runLargeDragBench(true, 20000, frames, star);
+    // TOVAN_BENCH_LARGE=N drags over N questions instead of 20,000.
+    const int largeSize = qEnvironmentVariableIntValue("TOVAN_BENCH_LARGE") > 0 ? qEnvironmentVariableIntValue("TOVAN_BENCH_LARGE") : 20000;
+    runLargeDragBench(false, largeSize, frames, trees);
+    runLargeDragBench(true, largeSize, frames, star);
     return 0;
 }

@@ -3,13 +3,17 @@
 // painted frame of the screen, offscreen at 1200 × 800. Prints the median of seven in milliseconds
 // with the slowest, and the median's ratio to the smallest notebook's; the goal is 100 ms. Then two
 // big notebooks, each in a process of its own (so that its peak memory is its own): 50,000
-// questions, and one chain 20,000 follow-ups deep: the open, the worst event-loop gap while it
-// opens, the memory it holds, a resize of the window and closing it. Asserts nothing.
+// questions, one chain 20,000 follow-ups deep, one question with 10,000 follow-ups and a star of
+// 50,000 (one root, every other question its follow-up): the open,
+// the frame that shows the curves, the worst event-loop gap until then, the memory it holds, a
+// resize of the window and closing it. Asserts nothing.
 
 #include "HostileProbe.h"
 #include "OfflineCanvasRepository.h"
 #include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/NotebookCanvasView.h"
+#include "canvas/view/layer/CanvasEdgeItem.h"
+#include "canvas/view/layer/NotebookCanvasLayer.h"
 #include "foundation/Async.h"
 #include "foundation/UserDefaults.h"
 #include "ui-kit/TovanMotionPreference.h"
@@ -53,6 +57,17 @@ NotebookCanvasSnapshot notebookOf(int n, const QUuid& canvas)
         q.updatedAt = q.createdAt;
         previous = q.id;
         s.questions.append(q);
+    }
+    return s;
+}
+
+// One question with every other as its follow-up.
+NotebookCanvasSnapshot followupsOf(int n, const QUuid& canvas)
+{
+    NotebookCanvasSnapshot s = notebookOf(n, canvas);
+    for (qsizetype i = 1; i < s.questions.size(); ++i) {
+        s.questions[i].parentId = s.questions[0].id;
+        s.questions[i].edgeType = CanvasEdgeType::followup;
     }
     return s;
 }
@@ -113,8 +128,21 @@ qint64 openOnce(int questions, UserDefaults& defaults)
     return clock.nsecsElapsed() - arrivedAt;
 }
 
+// The item that draws the canvas's curves.
+CanvasEdgeItem* edgeItemOf(NotebookCanvasView& view)
+{
+    auto* layer = view.findChild<NotebookCanvasLayer*>();
+    if (!layer)
+        return nullptr;
+    for (QGraphicsItem* item : layer->canvasScene()->items())
+        if (auto* edges = dynamic_cast<CanvasEdgeItem*>(item))
+            return edges;
+    return nullptr;
+}
+
 struct BigOpen {
     double openMs = 0;   // arrival -> first painted frame
+    double curvesMs = 0; // arrival -> the frame that shows the curves
     double worstGapMs = 0; // of the event loop, from the arrival to that frame
     double residentMB = 0; // the process's resident set while it is open
     double resizeMs = 0; // a resize of the window to its painted frame
@@ -144,6 +172,17 @@ BigOpen openBig(const NotebookCanvasSnapshot& shape, UserDefaults& defaults)
     view->grab();
     r.openMs = (clock.nsecsElapsed() - arrivedAt) / 1e6;
     QCoreApplication::processEvents();
+    // The curves, when they come after the first frame: painted as the window would.
+    if (CanvasEdgeItem* edges = edgeItemOf(*view)) {
+        QElapsedTimer wait;
+        wait.start();
+        while (!edges->cache().settled() && wait.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (!edges->cache().settled())
+                view->grab();
+        }
+    }
+    r.curvesMs = (clock.nsecsElapsed() - arrivedAt) / 1e6;
     r.worstGapMs = gaps.finish();
     r.residentMB = hostileprobe::residentMB();
     QElapsedTimer step;
@@ -165,8 +204,13 @@ int runBig(const QByteArray& which)
     UserDefaults defaults(dir.filePath(QStringLiteral("defaults.ini")));
     openOnce(20, defaults); // warm-up: fonts, icons
     const bool chain = which == "chain";
+    const bool followups = which == "followups";
+    const bool star = which == "star";
     const QUuid canvas = QUuid::createUuid();
-    const NotebookCanvasSnapshot shape = chain ? chainOf(20000, canvas) : notebookOf(50000, canvas);
+    const NotebookCanvasSnapshot shape = chain       ? chainOf(20000, canvas)
+                                         : followups ? followupsOf(10001, canvas)
+                                         : star      ? followupsOf(50000, canvas)
+                                                     : notebookOf(50000, canvas);
     // The yardstick: the model alone taking the same snapshot, no screen.
     std::vector<double> bare;
     for (int rep = 0; rep < 3; ++rep) {
@@ -189,10 +233,14 @@ int runBig(const QByteArray& which)
     };
     std::sort(bare.begin(), bare.end());
     std::printf("\n%s, medians of three opens\n",
-                chain ? "one chain 20,000 follow-ups deep" : "50,000 questions (a third roots, the others below the one before)");
+                chain       ? "one chain 20,000 follow-ups deep"
+                : followups ? "one question with 10,000 follow-ups"
+                : star      ? "a star of 50,000 questions (one root, every other its follow-up)"
+                            : "50,000 questions (a third roots, the others below the one before)");
     std::printf("%-44s %9.1f ms\n", "yardstick: the model takes the snapshot", bare[1]);
     std::printf("%-44s %9.1f ms  %6.2fx yardstick\n", "arrival -> first painted frame", median(&BigOpen::openMs),
                 median(&BigOpen::openMs) / bare[1]);
+    std::printf("%-44s %9.1f ms\n", "arrival -> the curves shown", median(&BigOpen::curvesMs));
     std::printf("%-44s %9.1f ms  (goal 100)\n", "worst event-loop gap meanwhile", median(&BigOpen::worstGapMs));
     std::printf("%-44s %9.1f MB  (peak %.1f MB; goal 250)\n", "resident while open", median(&BigOpen::residentMB),
                 hostileprobe::peakResidentMB());
@@ -211,7 +259,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     TovanMotionPreference::shared().setOverride(true);
-    // `big 50000` or `big chain`: one big notebook alone, as the whole run starts it.
+    // `big 50000`, `big chain`, `big followups` or `big star`: one big notebook alone, as the whole
+    // run starts it.
     if (argc >= 3 && QByteArray(argv[1]) == "big")
         return runBig(argv[2]);
     QTemporaryDir dir;
@@ -231,7 +280,7 @@ int main(int argc, char** argv)
                     median <= 100 ? "met" : "MISSED");
     }
     std::fflush(stdout);
-    for (const char* which : {"50000", "chain"}) {
+    for (const char* which : {"50000", "chain", "followups", "star"}) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedChannels);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("big"), QString::fromLatin1(which)});

@@ -1,5 +1,6 @@
 #include "foundation/Json.h"
 
+#include "foundation/HugePages.h"
 #include "foundation/Iso8601.h"
 #include "foundation/JsonEscapes.h"
 
@@ -69,6 +70,9 @@ constexpr size_t jsonMaximumDepth = 1023;
 // Documents above this are parsed with a parser of their own, so that no thread keeps the
 // buffers of its largest document for good.
 constexpr size_t jsonSharedParserLimit = 256 * 1024;
+// From this size on, the parser's buffers are asked for large pages (below it they cost more than
+// they save: a snapshot of a few megabytes parses faster without).
+constexpr size_t jsonLargePagesFrom = 16 * 1024 * 1024;
 
 char tapeType(const jsonDetail::Document& d, quint32 at) { return char(d.dom.tape[at] >> 56); }
 
@@ -270,11 +274,25 @@ std::shared_ptr<jsonDetail::Document> parseDocument(QByteArrayView bytes)
         error = parser.parse_into_document(document->dom, reinterpret_cast<const uint8_t*>(padded.get()), size, false)
                     .error();
     } else {
+        // Buffers of several times the document's size, all fresh: a document of tens of
+        // megabytes spent more on faulting in their 4 KB pages than on parsing.
         simdjson::dom::parser parser(size);
-        if (parser.allocate(size, jsonMaximumDepth) != simdjson::SUCCESS)
+        if (parser.allocate(size, jsonMaximumDepth) != simdjson::SUCCESS
+            || document->dom.allocate(size) != simdjson::SUCCESS)
             return nullptr;
-        const simdjson::padded_string padded(bytes.data(), size);
-        error = parser.parse_into_document(document->dom, padded).error();
+        const bool large = size >= jsonLargePagesFrom;
+        if (large) {
+            preferHugePages(parser.implementation->structural_indexes.get(), size * sizeof(uint32_t));
+            preferHugePages(document->dom.tape.get(), (size + 3) * sizeof(uint64_t));
+            preferHugePages(document->dom.string_buf.get(), 5 * size / 3);
+        }
+        const std::unique_ptr<char[]> padded(new char[size + simdjson::SIMDJSON_PADDING]);
+        if (large)
+            preferHugePages(padded.get(), size);
+        std::memcpy(padded.get(), bytes.data(), size);
+        std::memset(padded.get() + size, 0, simdjson::SIMDJSON_PADDING);
+        error = parser.parse_into_document(document->dom, reinterpret_cast<const uint8_t*>(padded.get()), size, false)
+                    .error();
     }
     if (error != simdjson::SUCCESS)
         return nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/HugePages.h"
 #include "foundation/TovanError.h"
 
 #include <QByteArray>
@@ -92,6 +93,7 @@ public:
         QList<T> out;
         const auto items = array();
         out.reserve(items.size());
+        preferHugePages(out.constData(), size_t(items.size()) * sizeof(T));
         for (const auto& item : items)
             out.push_back(each(item));
         return out;

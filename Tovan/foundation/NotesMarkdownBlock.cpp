@@ -141,6 +141,18 @@ struct BlockBuilder {
         flushQuote();
     }
 
+    // One line of the text, as split by splitLines.
+    void addRawLine(const QString& rawLine);
+    // The end of the text: what is still open becomes its block.
+    void finish()
+    {
+        if (!codeLines.isEmpty())
+            blocks.append(NotesMarkdownBlock::code(codeLines.join(QLatin1Char('\n'))));
+        codeLines.clear();
+        fenceOpen = false;
+        flushOpenBlocks();
+    }
+
     void addTextLine(const QString& trimmed)
     {
         if (trimmed.isEmpty()) {
@@ -277,33 +289,108 @@ std::optional<std::pair<qint64, QString>> parseOrderedItem(const QString& trimme
 
 QList<NotesMarkdownBlock> parseBlocks(const QString& markdown)
 {
-    using notesmarkdownblock_detail::isFence;
     notesmarkdownblock_detail::BlockBuilder builder;
-    for (const QString& rawLine : splitLines(markdown)) {
-        if (builder.fenceOpen) {
-            // Code keeps every character, angle brackets included.
-            if (isFence(rawLine.trimmed())) {
-                builder.blocks.append(NotesMarkdownBlock::code(builder.codeLines.join(QLatin1Char('\n'))));
-                builder.codeLines.clear();
-                builder.fenceOpen = false;
-            } else {
-                builder.codeLines.append(rawLine);
-            }
-            continue;
-        }
-        const QString trimmed = removeTags(rawLine).trimmed();
-        if (isFence(trimmed)) {
-            builder.flushOpenBlocks();
-            builder.fenceOpen = true;
-            continue;
-        }
-        builder.addTextLine(trimmed);
-    }
-    if (!builder.codeLines.isEmpty())
-        builder.blocks.append(NotesMarkdownBlock::code(builder.codeLines.join(QLatin1Char('\n'))));
-    builder.flushOpenBlocks();
+    for (const QString& rawLine : splitLines(markdown))
+        builder.addRawLine(rawLine);
+    builder.finish();
     return builder.blocks;
 }
+
+} // namespace notesMarkdown
+
+namespace {
+namespace notesmarkdownblock_detail {
+
+void BlockBuilder::addRawLine(const QString& rawLine)
+{
+    if (fenceOpen) {
+        // Code keeps every character, angle brackets included.
+        if (isFence(rawLine.trimmed())) {
+            blocks.append(NotesMarkdownBlock::code(codeLines.join(QLatin1Char('\n'))));
+            codeLines.clear();
+            fenceOpen = false;
+        } else {
+            codeLines.append(rawLine);
+        }
+        return;
+    }
+    const QString trimmed = notesMarkdown::removeTags(rawLine).trimmed();
+    if (isFence(trimmed)) {
+        flushOpenBlocks();
+        fenceOpen = true;
+        return;
+    }
+    addTextLine(trimmed);
+}
+
+} // namespace notesmarkdownblock_detail
+} // namespace
+
+struct NotesMarkdownIncrementalParser::State {
+    notesmarkdownblock_detail::BlockBuilder builder; // every line read for good; its blocks are final
+};
+
+NotesMarkdownIncrementalParser::NotesMarkdownIncrementalParser() : m_state(std::make_unique<State>()) { }
+
+NotesMarkdownIncrementalParser::~NotesMarkdownIncrementalParser() = default;
+
+void NotesMarkdownIncrementalParser::clear()
+{
+    m_state = std::make_unique<State>();
+    m_text = QString();
+    m_readTo = 0;
+    m_scannedTo = 0;
+    m_finalBlocks = 0;
+    m_blocks.clear();
+    m_unchanged = 0;
+}
+
+const QList<NotesMarkdownBlock>& NotesMarkdownIncrementalParser::parse(const QString& markdown)
+{
+    using notesmarkdownblock_detail::isLineBreak;
+    // Only a text that goes on from the last one keeps what was read of it.
+    if (!markdown.startsWith(m_text) || m_text.isNull())
+        clear();
+    m_unchanged = m_finalBlocks;
+    m_text = markdown;
+    notesmarkdownblock_detail::BlockBuilder& builder = m_state->builder;
+
+    // Lines whose break has arrived are read once, for good. A CR at the very end may be the first
+    // half of a CR LF: its line waits.
+    const qsizetype size = markdown.size();
+    qsizetype lineStart = m_readTo;
+    for (qsizetype i = std::max(m_readTo, m_scannedTo); i < size; ++i) {
+        const QChar c = markdown.at(i);
+        if (!isLineBreak(c))
+            continue;
+        if (c == QLatin1Char('\r') && i + 1 == size)
+            break;
+        builder.addRawLine(markdown.mid(lineStart, i - lineStart));
+        if (c == QLatin1Char('\r') && markdown.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        lineStart = i + 1;
+    }
+    m_readTo = lineStart;
+    m_scannedTo = size > 0 && markdown.at(size - 1) == QLatin1Char('\r') ? size - 1 : size;
+
+    // The blocks of the last result after its final ones go; the newly final ones follow.
+    m_blocks.resize(m_finalBlocks);
+    for (NotesMarkdownBlock& block : builder.blocks)
+        m_blocks.append(std::move(block));
+    builder.blocks.clear();
+    m_finalBlocks = m_blocks.size();
+
+    // The rest, and what is still open, as parseBlocks reads the end of a text: read on a copy.
+    notesmarkdownblock_detail::BlockBuilder rest = builder;
+    for (const QString& rawLine : notesMarkdown::splitLines(markdown.mid(m_readTo)))
+        rest.addRawLine(rawLine);
+    rest.finish();
+    for (NotesMarkdownBlock& block : rest.blocks)
+        m_blocks.append(std::move(block));
+    return m_blocks;
+}
+
+namespace notesMarkdown {
 
 QString orderedItemLabel(qint64 start, qsizetype index)
 {

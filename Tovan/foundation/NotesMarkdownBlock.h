@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -50,6 +51,34 @@ QString removeTags(const QString& line);
 QString orderedItemLabel(qint64 start, qsizetype index);
 
 } // namespace notesMarkdown
+
+// The blocks of a text that grows at its end, as a streamed answer does: each call gives what
+// parseBlocks gives for the whole text, but when the text goes on from the one before, only the
+// lines from the last one whose break had not arrived are read again, and the blocks that had been
+// closed before stay as they were. Any other text is read from its start.
+class NotesMarkdownIncrementalParser {
+public:
+    NotesMarkdownIncrementalParser();
+    ~NotesMarkdownIncrementalParser();
+    NotesMarkdownIncrementalParser(const NotesMarkdownIncrementalParser&) = delete;
+    NotesMarkdownIncrementalParser& operator=(const NotesMarkdownIncrementalParser&) = delete;
+
+    // Valid until the next call.
+    const QList<NotesMarkdownBlock>& parse(const QString& markdown);
+    // How many leading blocks of the last result are known to be those of the result before.
+    qsizetype unchangedBlocks() const { return m_unchanged; }
+    void clear();
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+    QString m_text;             // the text last read
+    qsizetype m_readTo = 0;     // where its first line not read for good starts
+    qsizetype m_scannedTo = 0;  // no line break between m_readTo and here
+    qsizetype m_finalBlocks = 0;
+    QList<NotesMarkdownBlock> m_blocks;
+    qsizetype m_unchanged = 0;
+};
 
 // One thing the Markdown renderer draws: a block, or a note saying what was cut for the screen
 // just before it.

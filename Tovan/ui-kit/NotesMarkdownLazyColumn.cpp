@@ -122,7 +122,8 @@ NotesMarkdownLazyColumn::~NotesMarkdownLazyColumn()
     }
 }
 
-void NotesMarkdownLazyColumn::setItems(const QList<NotesMarkdownShownItem>& items, const notesMarkdownViews::Look& look)
+void NotesMarkdownLazyColumn::setItems(const QList<NotesMarkdownShownItem>& items, const notesMarkdownViews::Look& look,
+                                       qsizetype unchanged)
 {
     if (!(look == m_look)) {
         // Another palette: every view is made again in it. The font is the same, so the heights hold.
@@ -133,8 +134,8 @@ void NotesMarkdownLazyColumn::setItems(const QList<NotesMarkdownShownItem>& item
     }
     // A streamed answer grows at its end: the parts of the leading items that stayed equal keep
     // their views and heights.
-    qsizetype kept = 0;
     const qsizetype common = std::min(items.size(), m_items.size());
+    qsizetype kept = std::clamp<qsizetype>(unchanged, 0, common);
     while (kept < common && items.at(kept) == m_items.at(kept))
         ++kept;
     m_items = items;

@@ -26,8 +26,9 @@ public:
     ~NotesMarkdownLazyColumn() override;
 
     // Takes another text: the leading parts equal to those shown keep their views, unless the look
-    // changed.
-    void setItems(const QList<NotesMarkdownShownItem>& items, const notesMarkdownViews::Look& look);
+    // changed. The first `unchanged` items are known to be those shown and are not compared.
+    void setItems(const QList<NotesMarkdownShownItem>& items, const notesMarkdownViews::Look& look,
+                  qsizetype unchanged = 0);
 
     // The whole text as drawn, every part made or not, parts apart by a blank line.
     QString plainText() const;

@@ -106,7 +106,8 @@ void NotesMarkdownView::rebuild()
 {
     using namespace notesmarkdownview_detail;
     m_rebuilding = true;
-    const QList<NotesMarkdownShownItem> items = notesMarkdown::shownItems(notesMarkdown::parseBlocks(m_markdown));
+    takeShownItems();
+    const QList<NotesMarkdownShownItem>& items = m_shown;
     const ColorScheme scheme = colorSchemeOf(this);
     const notesMarkdownViews::Look look = notesMarkdownViews::Look::of(scheme, m_usesPrimaryText, m_textFont);
 
@@ -116,7 +117,7 @@ void NotesMarkdownView::rebuild()
             m_column = new NotesMarkdownLazyColumn(items, look, this);
             m_layout->addWidget(m_column);
         } else {
-            m_column->setItems(items, look);
+            m_column->setItems(items, look, m_unchangedShown);
         }
         m_items.clear();
         m_builtScheme.reset();
@@ -147,6 +148,21 @@ void NotesMarkdownView::rebuild()
     }
     m_rebuilding = false;
     updateGeometry();
+}
+
+void NotesMarkdownView::takeShownItems()
+{
+    // A streamed answer grows at its end: only the blocks from the first one that may have changed
+    // are read and cut again.
+    const QList<NotesMarkdownBlock>& blocks = m_parser.parse(m_markdown);
+    const qsizetype unchanged = std::min({m_parser.unchangedBlocks(), m_shownStarts.size(), blocks.size()});
+    m_unchangedShown = unchanged < m_shownStarts.size() ? m_shownStarts.at(unchanged) : m_shown.size();
+    m_shown.resize(m_unchangedShown);
+    m_shownStarts.resize(unchanged);
+    for (qsizetype i = unchanged; i < blocks.size(); ++i) {
+        m_shownStarts.append(m_shown.size());
+        m_shown.append(notesMarkdown::shownItems({blocks.at(i)}));
+    }
 }
 
 void NotesMarkdownView::clearLayout(qsizetype kept)

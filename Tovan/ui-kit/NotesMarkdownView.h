@@ -59,6 +59,12 @@ private:
     QFont m_textFont;
     QVBoxLayout* m_layout;
     bool m_rebuilding = false;
+    void takeShownItems();
+
+    NotesMarkdownIncrementalParser m_parser;
+    QList<NotesMarkdownShownItem> m_shown; // every item drawn, of the whole text
+    QList<qsizetype> m_shownStarts;        // where each block's items start in m_shown
+    qsizetype m_unchangedShown = 0;        // leading items of m_shown known to be as before
     QList<NotesMarkdownShownItem> m_items; // what the layout shows, one view each (a short text)
     NotesMarkdownLazyColumn* m_column = nullptr;
     std::optional<ColorScheme> m_builtScheme;

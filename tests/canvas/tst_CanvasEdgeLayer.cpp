@@ -497,6 +497,44 @@ private Q_SLOTS:
         QVERIFY2(largest <= 64, qPrintable(QStringLiteral("%1 pixels differ, by up to %2").arg(pixels).arg(largest)));
     }
 
+    // The first picture of a view that many curves cross goes without them and is drawn off this
+    // thread; once taken it is the drawing made on this thread. Curves that change meanwhile are
+    // drawn as they are now, not as the drawing began with them.
+    void aFirstPictureOfManyCurvesFollowsTheFrame_data()
+    {
+        QTest::addColumn<bool>("moveACurve");
+        QTest::newRow("as it was") << false;
+        QTest::newRow("a curve moved while it draws") << true;
+    }
+    void aFirstPictureOfManyCurvesFollowsTheFrame()
+    {
+        QFETCH(bool, moveACurve);
+        QList<CanvasEdgeStroke> star = edgeLayerFan(120, {200, 500}) + edgeLayerFan(12, {700, 100}, 400);
+        EdgeLayerOffThread canvas(star, false);
+        canvas.cache.setFirstPictureOffThreadAbove(100);
+        const EdgeLayerView here{0, 0, 1};
+        const QImage first = canvas.paint(here);
+        QCOMPARE(edgeLayerInk(first), 0.0);
+        QCOMPARE(canvas.cache.lastStrokedPieces(), 0);
+        QVERIFY(!canvas.cache.settled());
+        QCOMPARE(canvas.cache.offThreadDrawings(), 1);
+        canvas.paint(here); // a paint while it draws waits on nothing and starts no other drawing
+        QCOMPARE(canvas.cache.offThreadDrawings(), 1);
+        if (moveACurve) {
+            star[40].end += QPointF(-140, 90);
+            canvas.setStrokes(star);
+        }
+        const QImage settled = canvas.settle(here);
+        QVERIFY(canvas.cache.settled());
+        const auto [largest, pixels] = edgeLayerDifference(settled, EdgeLayerOffThread(star, false).paint(here));
+        QVERIFY2(pixels == 0, qPrintable(QStringLiteral("%1 pixels differ, by up to %2").arg(pixels).arg(largest)));
+        // Fewer curves than that: drawn at once, as before.
+        EdgeLayerOffThread few(star, false);
+        few.cache.setFirstPictureOffThreadAbove(1000);
+        QVERIFY(edgeLayerInk(few.paint(here)) > 0);
+        QCOMPARE(few.cache.offThreadDrawings(), 0);
+    }
+
     // A kept drawing gone while a picture is drawn for it: the picture is let go unseen.
     void aDrawingOutlivesItsCache()
     {

@@ -187,6 +187,44 @@ private Q_SLOTS:
         QVERIFY(JsonValueRef::parse(deepest).isArray());
     }
 
+    // Documents past the parser kept for small ones (256 KB) are parsed into buffers of their own,
+    // those from 16 MB with a hint for large pages: they read as Qt's parser reads them, up to their
+    // last byte, and a cut one is still refused.
+    void largeDocumentsReadWhole_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<bool>("valid");
+        QByteArray records = "[";
+        for (int i = 0; i < 60000; ++i) {
+            if (i)
+                records += ',';
+            records += "{\"id\":" + QByteArray::number(i) + ",\"text\":\"caf\xc3\xa9 \\u2713 \\\"quoted\\\" line\\n" + QByteArray::number(i * 7)
+                       + "\",\"x\":" + QByteArray::number(i * 0.25) + ",\"ok\":" + (i % 2 ? "true" : "false") + ",\"n\":null}";
+        }
+        records += "]";
+        QTest::newRow("records, 5 MB") << records << true;
+        QTest::newRow("one string, 17 MB") << "\"" + QByteArray(17 << 20, 'a') + "\"" << true;
+        QTest::newRow("400 KB, above the shared parser") << records.left(records.indexOf("{\"id\":5000,") - 1) + "]" << true;
+        QTest::newRow("records cut short") << records.chopped(2) << false;
+    }
+    void largeDocumentsReadWhole()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(bool, valid);
+        if (!valid) {
+            QVERIFY_THROWS_EXCEPTION(DecodingError, JsonValueRef::parse(json));
+            return;
+        }
+        const JsonValueRef root = JsonValueRef::parse(json);
+        if (json.startsWith('"')) {
+            QVERIFY(root.utf8() == QByteArrayView(json).sliced(1, json.size() - 2));
+            return;
+        }
+        const QJsonDocument expected = QJsonDocument::fromJson(json);
+        QVERIFY(expected.isArray());
+        QCOMPARE(root.raw(), QJsonValue(expected.array()));
+    }
+
     void strictEnumerations()
     {
         enum class Status { pending, ready };

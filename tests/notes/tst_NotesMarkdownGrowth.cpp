@@ -46,6 +46,56 @@ private slots:
         QVERIFY(view.findChildren<NotesMarkdownTextView*>().isEmpty());
     }
 
+    // A text streamed in pieces, each cut wherever it falls (inside a fence, a list, a table, a word,
+    // a surrogate pair, a CR LF), is drawn as a view made with the text so far at once; a long text
+    // goes into the column that makes only the blocks near the screen, and reads the same too.
+    void aStreamedTextDrawsAsTheWholeText_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<int>("piece");
+        QTest::addColumn<bool>("inColumn");
+        const QString mixed = QString::fromUtf8(
+            "Light of **shorter** wavelength scatters more.\r\n\r\n- one point\r\n- another with `code <b>`\r\n"
+            "\r\n```cpp\r\nstd::vector<int> v;\r\n```\r\n| a | b |\r\n|---|---|\r\n| 1 | 2 |\r\n\r\n"
+            "> a quote \xf0\x9f\x98\x80 with an emoji\r\n\r\n3. three\r\n4. four");
+        QTest::newRow("short, pieces of 7") << mixed << 7 << false;
+        QTest::newRow("short, pieces of 3") << mixed << 3 << false;
+        QString longText;
+        for (int i = 0; i < 40; ++i)
+            longText += mixed + QStringLiteral(" %1\r\n\r\n").arg(i);
+        QTest::newRow("long, pieces of 61") << longText << 61 << true;
+    }
+    void aStreamedTextDrawsAsTheWholeText()
+    {
+        using namespace tovan;
+        QFETCH(QString, markdown);
+        QFETCH(int, piece);
+        QFETCH(bool, inColumn);
+        const QFont font = TovanFonts::font(15);
+        NotesMarkdownView streamed(QString(), true, font);
+        const auto drawn = [](NotesMarkdownView& view) {
+            // Views newly made take their style when first drawn, and may then ask for another height.
+            view.resize(560, view.heightForWidth(560));
+            view.grab(QRect(0, 0, 560, 900));
+            view.resize(560, view.heightForWidth(560));
+            return view.grab(QRect(0, 0, 560, 900)).toImage();
+        };
+        for (qsizetype end = piece; end < markdown.size() + piece; end += piece) {
+            const QString text = markdown.left(end);
+            streamed.setMarkdown(text);
+            if (inColumn && end < markdown.size() && (end / piece) % 5)
+                continue; // a long text is compared every fifth piece, and at its end
+            NotesMarkdownView whole(text, true, font);
+            QCOMPARE(streamed.plainText(), whole.plainText());
+            QCOMPARE(bool(streamed.column()), bool(whole.column()));
+            if (whole.column())
+                QCOMPARE(streamed.column()->partCount(), whole.column()->partCount());
+            QCOMPARE(drawn(streamed), drawn(whole));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        QCOMPARE(bool(streamed.column()), inColumn);
+    }
+
     void anotherSchemeRemakesEveryBlock()
     {
         using namespace tovan;

@@ -150,6 +150,64 @@ private slots:
         QVERIFY(actual == expected);
     }
 
+    // A text that grows at its end reads, after every piece, as the whole text read at once:
+    // grown a unit at a time (every place a piece can end) and in the row's own pieces.
+    void growingTextReadsAsTheWhole_data()
+    {
+        QTest::addColumn<QString>("markdown");
+        QTest::addColumn<QList<int>>("cuts");
+        QTest::newRow("inside a code fence")
+            << QStringLiteral("Before\n```cpp\nstd::vector<int> v;\n  x = a < b;\n```\nafter <b>x</b>") << QList<int>{9, 12, 20, 40, 43};
+        QTest::newRow("a list, bullets then numbers")
+            << QStringLiteral("- one\n- two\n* three\n\n3. three\n4) four\nplain") << QList<int>{2, 6, 7, 20, 26, 33};
+        QTest::newRow("a table") << QStringLiteral("| a | b |\n|---|---|\n| <i>1</i> | 2 |\n\nnext")
+                                 << QList<int>{5, 10, 11, 21, 30};
+        QTest::newRow("mid-word") << QStringLiteral("Light of **shorter** wavelength scatters") << QList<int>{3, 11, 15, 24};
+        QTest::newRow("mid surrogate pair")
+            << QString::fromUtf8("emoji \xf0\x9f\x98\x80 here\n\n> quote \xf0\x9f\x8c\x8d") << QList<int>{7, 8, 20, 28};
+        QTest::newRow("CRLF") << QStringLiteral("one\r\ntwo\r\n\r\n```\r\ncode\r\n```\r\n- a\r\n") << QList<int>{3, 4, 9, 10, 11, 19};
+        QTest::newRow("lone CR then LF") << QStringLiteral("a\rb\n\rc\r\r\nd") << QList<int>{2, 5, 6, 9};
+        QTest::newRow("quote and heading") << QStringLiteral("> a\n>\n> b\n## Title\nplain\n\n```") << QList<int>{1, 4, 12, 20};
+        QTest::newRow("tags and code spans") << QStringLiteral("use `<b>x</b>` not <i>y</i>\n``a ` <b>`` <b>c") << QList<int>{5, 9, 16, 22, 33};
+        QTest::newRow("unicode separators") << QString("a\u2028b\u2029\u2029c\u0085d\n1. x") << QList<int>{1, 2, 4, 7};
+    }
+    void growingTextReadsAsTheWhole()
+    {
+        using namespace tovan::notesmarkdownparsing_test;
+        QFETCH(QString, markdown);
+        QFETCH(QList<int>, cuts);
+        QList<QList<int>> growths;
+        QList<int> everyUnit;
+        for (int i = 0; i <= markdown.size(); ++i)
+            everyUnit << i;
+        growths << everyUnit << (cuts << int(markdown.size()));
+        for (const QList<int>& ends : std::as_const(growths)) {
+            tovan::NotesMarkdownIncrementalParser parser;
+            Blocks previous;
+            for (const int end : ends) {
+                const QString text = markdown.left(end);
+                const Blocks blocks = parser.parse(text);
+                QCOMPARE(describe(blocks), describe(tovan::notesMarkdown::parseBlocks(text)));
+                QVERIFY(blocks == tovan::notesMarkdown::parseBlocks(text));
+                QVERIFY(parser.unchangedBlocks() <= std::min(blocks.size(), previous.size()));
+                QVERIFY(blocks.mid(0, parser.unchangedBlocks()) == previous.mid(0, parser.unchangedBlocks()));
+                previous = blocks;
+            }
+        }
+    }
+
+    // A text that does not go on from the last one is read from its start.
+    void anotherTextIsReadAfresh()
+    {
+        using namespace tovan::notesmarkdownparsing_test;
+        tovan::NotesMarkdownIncrementalParser parser;
+        parser.parse(QStringLiteral("- one\n- two\n\nend\n"));
+        const QString edited = QStringLiteral("- one\n\n```\n- two");
+        QCOMPARE(describe(parser.parse(edited)), describe(tovan::notesMarkdown::parseBlocks(edited)));
+        QCOMPARE(parser.unchangedBlocks(), 0);
+        QCOMPARE(describe(parser.parse(QString())), QString());
+    }
+
     // Tags go as "<[^>]+>" takes them, leftmost first, in one pass over the line; code spans stay.
     void removeTags_data()
     {

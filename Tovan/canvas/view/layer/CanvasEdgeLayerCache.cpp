@@ -389,7 +389,7 @@ void CanvasEdgeLayerCache::finished(const std::shared_ptr<Job>& job)
     if (job != m_job)
         return; // dropped, or already taken
     m_job.reset();
-    if (!m_valid)
+    if (!m_valid && !job->replaces)
         return;
     if (job->replaces) {
         // The picture shown is its zoom's own: the finished one is of a zoom left since.
@@ -407,6 +407,7 @@ void CanvasEdgeLayerCache::finished(const std::shared_ptr<Job>& job)
         m_origin = job->origin;
         m_dirty = (QRegion(m_image.rect()) - job->area) + job->changedSince;
         m_viewCostMs = job->cpuMs;
+        m_valid = true; // the first picture, when there was none
         if (m_pictureReady)
             m_pictureReady();
         return;
@@ -492,16 +493,30 @@ void CanvasEdgeLayerCache::paint(QPainter* painter, const QRectF& exposed, const
         return;
     }
     if (!sameFrame) {
-        drop();
-        m_frame = frame;
-        m_origin = view.topLeft() - QPoint(ahead, ahead);
-        m_valid = true;
-        // No curve near the view (a zoom beside them): nothing to draw or keep but where the view
-        // is. A pan towards the curves draws them as a pan past what was drawn ahead does.
+        const bool hadPicture = m_valid;
+        const QPoint origin = view.topLeft() - QPoint(ahead, ahead);
         const QSize size = view.size() + QSize(2 * ahead, 2 * ahead);
         const double s = frame.zoom * frame.ratio;
         const double margin = 6 / frame.zoom;
-        const QRectF around = QRectF((QPointF(m_origin) - frame.phase) / s, QSizeF(size) / s).adjusted(-margin, -margin, margin, margin);
+        const QRectF around = QRectF((QPointF(origin) - frame.phase) / s, QSizeF(size) / s).adjusted(-margin, -margin, margin, margin);
+        // The first picture of a view that thousands of curves cross is not waited for: the frame
+        // goes without them, and they are shown once drawn off this thread.
+        if (!hadPicture && m_firstOffThreadCurves >= 0 && QCoreApplication::instance()
+            && std::count_if(paths.cbegin(), paths.cend(), [&around](const CanvasEdgePath& p) { return around.intersects(p.bounds); })
+                   >= m_firstOffThreadCurves) {
+            m_lastScaled = true;
+            if (!(m_job && m_job->replaces && m_job->frame.drawsAs(frame))) {
+                drop();
+                start(frame, origin, size, QRegion(QRect(QPoint(ahead, ahead), view.size())), true, strokes, paths);
+            }
+            return;
+        }
+        drop();
+        m_frame = frame;
+        m_origin = origin;
+        m_valid = true;
+        // No curve near the view (a zoom beside them): nothing to draw or keep but where the view
+        // is. A pan towards the curves draws them as a pan past what was drawn ahead does.
         if (std::none_of(paths.cbegin(), paths.cend(), [&around](const CanvasEdgePath& p) { return around.intersects(p.bounds); })) {
             m_image = QImage();
             m_ink.clear();
@@ -576,8 +591,10 @@ std::optional<QList<QRectF>> CanvasEdgeLayerCache::curvesChanged(const QList<Can
                                          const QList<CanvasEdgeStroke>& afterStrokes, const QList<CanvasEdgePath>& after)
 {
     using namespace canvasEdgeLayerCacheDetail;
-    if (!m_valid)
+    if (!m_valid) {
+        drop(); // a first picture of the old curves: the next paint starts one of these
         return std::nullopt;
+    }
     QList<QRectF> changed;
     const auto give = [&](const QRectF& r) { changed.append(r); };
     // A drawing off this thread drew the curves as they were: what changed is drawn again after it.

@@ -76,6 +76,10 @@ public:
     // A new zoom is drawn off this thread once drawing the view took at least this much processor
     // time (every thread's); a negative value never does.
     void setOffThreadAboveMs(double ms) { m_offThreadAboveMs = ms; }
+    // The first picture (none was drawn yet, or it was invalidated) is drawn off this thread, the
+    // paint showing no curves meanwhile, when at least this many curves cross the view; a negative
+    // value never does.
+    void setFirstPictureOffThreadAbove(int curves) { m_firstOffThreadCurves = curves; }
     // Called on this thread when a picture drawn off it is ready to be shown.
     void setPictureReady(std::function<void()> ready) { m_pictureReady = std::move(ready); }
     // The last paint showed the picture of another zoom, scaled.
@@ -136,6 +140,7 @@ private:
     std::function<void()> m_pictureReady;
     int m_jobsStarted = 0;
     int m_jobsDropped = 0;
+    int m_firstOffThreadCurves = 4000;
 };
 
 } // namespace tovan

@@ -9,6 +9,8 @@
 #include <QContextMenuEvent>
 #include <QPlainTextEdit>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace tovan {
@@ -28,7 +30,13 @@ CanvasExpandedCardOverlay::CanvasExpandedCardOverlay(NotebookCanvasModel& model,
     connect(&model, &NotebookCanvasModel::followupsByQuestionChanged, this, all);
     connect(&model, &NotebookCanvasModel::followupsChanged, this, one);
     connect(&model, &NotebookCanvasModel::streamingTextChanged, this, all);
-    connect(&model, &NotebookCanvasModel::streamingTextEntryChanged, this, one);
+    connect(&model, &NotebookCanvasModel::streamingTextEntryChanged, this, &CanvasExpandedCardOverlay::streamedTextChanged);
+    m_streamedTextTimer.setSingleShot(true);
+    m_streamedTextTimer.setTimerType(Qt::PreciseTimer);
+    connect(&m_streamedTextTimer, &QTimer::timeout, this, [this] {
+        m_sinceStreamedText.start();
+        refreshValues();
+    });
     connect(&model, &NotebookCanvasModel::questionErrorsChanged, this, all);
     connect(&model, &NotebookCanvasModel::questionErrorChanged, this, one);
     connect(&model, &NotebookCanvasModel::answerSilenceChanged, this, one);
@@ -151,6 +159,17 @@ void CanvasExpandedCardOverlay::refreshValuesFor(const QUuid& questionID)
         return;
     if (std::optional<QuestionCardValues> values = valuesFor(m_model, questionID, m_zoom))
         m_content->setValues(std::move(*values));
+}
+
+void CanvasExpandedCardOverlay::streamedTextChanged(const QUuid& questionID)
+{
+    if (!m_content || m_questionID != questionID || m_streamedTextTimer.isActive())
+        return;
+    // The first piece after a pause is shown on the next turn; later ones a frame (120 Hz) after the
+    // last showing.
+    constexpr qint64 frameMs = 8;
+    const qint64 since = m_sinceStreamedText.isValid() ? m_sinceStreamedText.elapsed() : frameMs;
+    m_streamedTextTimer.start(std::chrono::milliseconds(std::max<qint64>(0, frameMs - since)));
 }
 
 void CanvasExpandedCardOverlay::stateChanged(const QUuid& questionID)

@@ -2,9 +2,11 @@
 
 #include "canvas/view/question/QuestionExpandedContent.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QRectF>
+#include <QTimer>
 #include <QUuid>
 
 #include <optional>
@@ -55,6 +57,7 @@ protected:
 private:
     void refreshValues();
     void refreshValuesFor(const QUuid& questionID);
+    void streamedTextChanged(const QUuid& questionID);
     void stateChanged(const QUuid& questionID);
     void dropContent();
 
@@ -66,6 +69,9 @@ private:
     QPointer<CanvasNodeCard> m_card;
     std::optional<QUuid> m_questionID;
     double m_zoom = 1;
+    // The streamed text is taken at most once a frame, however many pieces arrive in it.
+    QTimer m_streamedTextTimer;
+    QElapsedTimer m_sinceStreamedText;
 };
 
 } // namespace tovan
