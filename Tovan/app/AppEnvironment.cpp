@@ -61,7 +61,7 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
     // (the local stand-in), or for a test.
     const bool loopbackHttp = seams.allowLoopbackHttpForTesting || m_configuration.allowsLoopbackHttp;
     m_homeDashboardCache = std::make_unique<HomeDashboardCache>(*m_defaults);
-    m_routeLoading = std::make_unique<RouteLoadingCoordinator>(RouteLoadingCoordinator::defaultSafetyTimeout,
+    m_routeLoading = std::make_unique<RouteLoadingCoordinator>(seams.routeLoadingSafetyTimeout,
                                                                RouteLoadingCoordinator::defaultCompletionDelay,
                                                                &RouteLoadingCoordinator::randomHue);
     m_backgroundActivities = std::make_unique<BackgroundActivityManager>();

@@ -59,6 +59,8 @@ public:
         // Where exports go and what shows a written one; the file dialog and the file manager when empty.
         std::shared_ptr<ExportDestinationChoosing> exportDestinationChooser;
         std::function<void(const QString&, std::function<void()>)> revealExportedFile;
+        // How long the route capsule stands over a route that never finishes (a silent service).
+        std::chrono::milliseconds routeLoadingSafetyTimeout = RouteLoadingCoordinator::defaultSafetyTimeout;
     };
 
     explicit AppEnvironment(AppConfiguration configuration);

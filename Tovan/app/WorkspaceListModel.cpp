@@ -69,7 +69,7 @@ QCoro::Task<void> WorkspaceListModel::load()
     ClockTimer patience;
     if (m_savedWorkspaces) {
         ContinuousClock& clock = m_clock ? *m_clock : ContinuousClock::system();
-        patience = clock.schedule(async::silentServicePatience, [self, requestID] {
+        patience = clock.schedule(async::servicePatience(), [self, requestID] {
             if (!self || self->m_loadRequestID != requestID || !std::holds_alternative<Loading>(self->m_state)
                 || !self->m_savedWorkspaces)
                 return;

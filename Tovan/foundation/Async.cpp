@@ -107,6 +107,18 @@ std::optional<TransportError> transportErrorFor(const QNetworkReply* reply, bool
     return std::nullopt;
 }
 
+namespace {
+std::optional<std::chrono::milliseconds>& patienceOverride()
+{
+    static std::optional<std::chrono::milliseconds> patience;
+    return patience;
+}
+} // namespace
+
+std::chrono::milliseconds servicePatience() { return patienceOverride().value_or(silentServicePatience); }
+
+void overrideServicePatience(std::optional<std::chrono::milliseconds> patience) { patienceOverride() = patience; }
+
 std::optional<TransportError> bodyTransportErrorFor(const QNetworkReply* reply, bool cancelledByCaller)
 {
     const QNetworkReply::NetworkError code = reply->error();

@@ -16,6 +16,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stop_token>
 
 namespace tovan::async {
@@ -122,6 +123,10 @@ std::optional<TransportError> bodyTransportErrorFor(const QNetworkReply* reply, 
 // How long a screen waits on a service that has not answered before it shows what it has: saved
 // content, or word that Tovan is still waiting with a way to try again. The request goes on.
 inline constexpr std::chrono::milliseconds silentServicePatience{4000};
+// The patience screens take when they start waiting: silentServicePatience, unless a test that
+// silences the services shortens it (so that it does not wait the seconds out) until it puts it back.
+std::chrono::milliseconds servicePatience();
+void overrideServicePatience(std::optional<std::chrono::milliseconds> patience);
 
 // Sleeps, ending early with TaskCancelledError when `stop` fires.
 QCoro::Task<void> sleep(std::chrono::milliseconds duration, std::stop_token stop = {});

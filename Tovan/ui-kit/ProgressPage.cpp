@@ -145,7 +145,7 @@ void ServiceWaitPage::hideEvent(QHideEvent* event)
 void ServiceWaitPage::wait()
 {
     setStillWaiting(false);
-    m_patience = m_clock.schedule(async::silentServicePatience, [this] { setStillWaiting(true); });
+    m_patience = m_clock.schedule(async::servicePatience(), [this] { setStillWaiting(true); });
 }
 
 void ServiceWaitPage::setStillWaiting(bool waiting)

@@ -268,6 +268,33 @@ struct Journey {
     }
 };
 
+// What Tovan waits out with a silent service, made short while it stands: the screens' patience
+// (after which they show what they have, or that Tovan is still waiting) and the route capsule's
+// safety timeout, a fraction of a second each instead of 4 and 5 s. The capsule's takes effect from
+// the journey's next start of the window.
+struct ShortSilentWaits {
+    explicit ShortSilentWaits(Journey& journey, std::chrono::milliseconds wait = std::chrono::milliseconds(300))
+        : journey(journey), adjustSeams(journey.adjustSeams)
+    {
+        async::overrideServicePatience(wait);
+        journey.adjustSeams = [before = adjustSeams, wait](AppEnvironment::Seams& seams) {
+            if (before)
+                before(seams);
+            seams.routeLoadingSafetyTimeout = wait;
+        };
+    }
+    ~ShortSilentWaits()
+    {
+        async::overrideServicePatience(std::nullopt);
+        journey.adjustSeams = adjustSeams;
+    }
+    ShortSilentWaits(const ShortSilentWaits&) = delete;
+    ShortSilentWaits& operator=(const ShortSilentWaits&) = delete;
+
+    Journey& journey;
+    std::function<void(AppEnvironment::Seams&)> adjustSeams;
+};
+
 // Welcome → Continue → Google → the stand-in's page → back in the app with the workspace list.
 inline void signIn(Journey& j, bool takeShots)
 {

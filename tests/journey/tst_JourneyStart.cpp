@@ -444,6 +444,7 @@ private Q_SLOTS:
         Journey j{kArea};
         QVERIFY(journeySignedIn(j, QStringLiteral("silent-") + QString::fromLatin1(QTest::currentDataTag())));
         QVERIFY(goTo(j, place));
+        const ShortSilentWaits shortWaits(j);
         QVERIFY(j.restart([&] { j.server.setReachability(standin::StandinServer::Reachability::hanging); }));
         const QString waitingNotice = QStringLiteral("Home is taking longer than usual to load.");
 
@@ -495,6 +496,7 @@ private Q_SLOTS:
         QVERIFY(journeySignedIn(j, QStringLiteral("silent-unsaved")));
         QVERIFY(loadedHome(j));
         const QUuid account = *j.account();
+        const ShortSilentWaits shortWaits(j);
         QVERIFY(j.restart([&] {
             for (const QString& key : j.accountKeys(account))
                 j.defaults->remove(key);

@@ -2,6 +2,9 @@
 
 #include <QStringList>
 #include <QTest>
+
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 
 namespace tovan::test {
@@ -12,20 +15,35 @@ std::vector<std::pair<const char*, std::function<QObject*()>>>& registeredTests(
     return tests;
 }
 
-// `tst_area ClassName [qtest args]` runs one class; without a class name every class runs.
+// `tst_area ClassName [qtest args]` runs one class, `tst_area A,B,C [qtest args]` those classes;
+// without a class name every class runs. `tst_area --list-classes` prints every class, one a line
+// (CTest's entries that share one executable are checked against it).
 int runRegisteredTests(int argc, char** argv)
 {
     QStringList args;
     for (int i = 0; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-    QString only;
-    if (args.size() > 1 && !args.at(1).startsWith(u'-')) {
-        only = args.takeAt(1);
+    if (args.size() == 2 && args.at(1) == QLatin1String("--list-classes")) {
+        for (const auto& entry : registeredTests())
+            std::printf("%s\n", entry.first);
+        return 0;
+    }
+    QStringList only;
+    if (args.size() > 1 && !args.at(1).startsWith(u'-'))
+        only = args.takeAt(1).split(u',', Qt::SkipEmptyParts);
+    // A name that matches no class is a mistake in the caller, not a pass.
+    for (const QString& name : only) {
+        const bool known = std::any_of(registeredTests().begin(), registeredTests().end(),
+                                       [&name](const auto& entry) { return name == QLatin1String(entry.first); });
+        if (!known) {
+            qWarning("no test class is named %s", qPrintable(name));
+            return 1;
+        }
     }
     int failures = 0;
     int ran = 0;
     for (const auto& [name, make] : registeredTests()) {
-        if (!only.isEmpty() && only != QLatin1String(name))
+        if (!only.isEmpty() && !only.contains(QLatin1String(name)))
             continue;
         std::unique_ptr<QObject> test(make());
         failures += QTest::qExec(test.get(), args);

@@ -32,7 +32,7 @@ bool isOffline(TransportError::Kind kind)
 HomeDashboardModel::HomeDashboardModel(std::shared_ptr<const HomeDashboardRepository> repository, HomeDashboardCache cache,
                                        QUuid userID, QObject* parent)
     : QObject(parent), m_repository(std::move(repository)), m_cache(cache), m_userID(userID),
-      m_patience(async::silentServicePatience)
+      m_patience(async::servicePatience())
 {
 }
 

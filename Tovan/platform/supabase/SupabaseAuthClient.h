@@ -40,7 +40,7 @@ public:
         UserDefaults* defaults = nullptr;
         // How long the start waits for the renewal of a stored token about to lapse before it goes
         // on with the stored session (a silent service must not hold the window).
-        std::chrono::milliseconds startRefreshPatience = async::silentServicePatience;
+        std::chrono::milliseconds startRefreshPatience = async::servicePatience();
     };
 
     // A session expiring within this many seconds is refreshed (by the timer, or on demand).
