@@ -4,7 +4,7 @@ set(TOVAN_TEST_ENTRIES
   "start:JourneyStartTest,JourneySignInTest,JourneyWindowTitleTest"
   "keyboard:JourneyKeyboardTest"
   "accessible_tree:JourneyAccessibleTreeTest"
-  "small_windows:JourneySmallWindowsTest,JourneySettingsTest"
+  "small_windows:JourneySmallWindowsTest,JourneySettingsTest,JourneySchemesTest"
   "reader:JourneyReaderTest,JourneyOwnFilesTest"
   "sources:JourneyVideoTest,JourneySourcesTest,JourneySourcesTableTest"
   "canvas:JourneyCanvasTest,JourneyMindMapTest,JourneyNotesTest,JourneyExportsTest"
