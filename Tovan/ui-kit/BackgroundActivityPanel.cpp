@@ -83,6 +83,7 @@ BackgroundActivityPanel::BackgroundActivityPanel(BackgroundActivityManager* mana
 BackgroundActivityPanel::~BackgroundActivityPanel()
 {
     delete m_shadows.data();
+    delete m_focusShortcut.data();
 }
 
 QList<BackgroundActivityCard*> BackgroundActivityPanel::cards() const

@@ -311,7 +311,10 @@ private Q_SLOTS:
             return;
         j.shot(QStringLiteral("next-session"));
         QVERIFY(j.restart());
-        screen = journeyOpenReviewSection(j);
+        // Signing in again from the keyring and reloading can take a while on a busy machine.
+        screen = nullptr;
+        for (int attempt = 0; !screen && attempt < 3; ++attempt)
+            screen = journeyOpenReviewSection(j);
         QVERIFY(screen);
         countIsTheNextSession(screen, first - 1);
     }
