@@ -3,6 +3,8 @@
 // ends (with an answer or a broken page) and this side neither crashes nor waits past the limits.
 #include "FuzzSupport.h"
 
+#include "ChildSanitizerReports.h"
+
 #include "sources/model/PDFRemoteDocument.h"
 
 #include <QCoreApplication>
@@ -59,6 +61,9 @@ QCoro::Task<void> readText(std::shared_ptr<PDFRemoteDocument> document, int page
     done = true;
 }
 
+// Asks a few pages' text, selections, links and a tile of an opened document, each answered in time.
+void readDocument(const std::shared_ptr<PDFRemoteDocument>& document, int patience);
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -72,9 +77,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Every request waits at most its limit, and a document gives up after a few failures.
     const int patience = 4 * 3000 + 4 * 3000 + 5000;
     requireAWorkingHelper(limits);
-    const std::shared_ptr<PDFRemoteDocument> document = PDFRemoteDocument::openNow(tovan::fuzz::bytesOf(data, size), limits);
+    std::shared_ptr<PDFRemoteDocument> document = PDFRemoteDocument::openNow(tovan::fuzz::bytesOf(data, size), limits);
+    readDocument(document, patience);
+    document.reset();
+    // Sanitized, a report of a helper that served this input fails this input, once its helpers
+    // have ended (and their leak checks have run).
+    if (tovan::test::ChildSanitizerReports* reports = tovan::test::ChildSanitizerReports::instance()) {
+        tovan::fuzz::check(waitUntil([] { return PDFRemoteDocument::helpersEnding() == 0; }, patience),
+                           "a stopped helper never ended");
+        const QStringList found = reports->take();
+        for (const QString& report : found)
+            std::fprintf(stderr, "%s\n", qPrintable(report));
+        tovan::fuzz::check(found.isEmpty(), "the PDF helper's sanitizer reported");
+    }
+    return 0;
+}
+
+namespace {
+
+void readDocument(const std::shared_ptr<PDFRemoteDocument>& document, int patience)
+{
     if (!document)
-        return 0;
+        return;
     tovan::fuzz::check(document->pageCount() > 0, "an opened document without pages");
     const int pages = std::min(document->pageCount(), 3);
     int answers = 0;
@@ -96,5 +120,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         tovan::fuzz::check(waitUntil([&] { return texted; }, patience), "a page text never answered");
     }
     tovan::fuzz::check(waitUntil([&] { return answers == 2 * pages; }, patience), "a tile or links never answered");
-    return 0;
 }
+
+} // namespace

@@ -1,3 +1,4 @@
+#include "ChildSanitizerReports.h"
 #include "TestAwait.h"
 #include "TestPDF.h"
 #include "TestRegistry.h"
@@ -114,6 +115,18 @@ QCoro::Task<QString> openFailure(QByteArray bytes, PDFRemoteDocument::Limits lim
 class PDFHelperTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    // Sanitized, a helper's report (a leak at its end, an error) fails the function that started
+    // it: the helpers it stopped are waited for first.
+    void cleanup()
+    {
+        tovan::test::ChildSanitizerReports* reports = tovan::test::ChildSanitizerReports::instance();
+        if (!reports)
+            return;
+        QTRY_COMPARE_WITH_TIMEOUT(tovan::PDFRemoteDocument::helpersEnding(), 0, 20000);
+        const QStringList found = reports->take();
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
+    }
+
     void aNormalDocumentIsReadThroughTheHelper()
     {
         using namespace pdfhelpertest;

@@ -1,4 +1,6 @@
 // Runs every QtTest class registered in this executable, one after another.
+#include "ChildSanitizerReports.h"
+#include "OwnLeakCheck.h"
 #include "TestRegistry.h"
 
 #include <QApplication>
@@ -6,6 +8,8 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <cstdio>
+#include <unistd.h>
 #include <pthread.h>
 
 #include "foundation/PrivateFiles.h"
@@ -23,12 +27,31 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &brokenPipe, nullptr);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A sanitized child's report fails this run as this process's own would; read once the
+    // application is gone, since the helpers still running end with it.
+    tovan::test::ChildSanitizerReports* childReports = tovan::test::ChildSanitizerReports::install();
     QStandardPaths::setTestModeEnabled(true);
-    QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("tovan-tests"));
-    // Nothing a test writes reaches the learner's real folders.
-    QTemporaryDir root;
-    tovan::files::setRootOverride(root.path());
-    tovan::UserDefaults::setStandardPath(root.path() + QStringLiteral("/defaults.ini"));
-    return tovan::test::runRegisteredTests(argc, argv);
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        app.setApplicationName(QStringLiteral("tovan-tests"));
+        // Nothing a test writes reaches the learner's real folders.
+        QTemporaryDir root;
+        tovan::files::setRootOverride(root.path());
+        tovan::UserDefaults::setStandardPath(root.path() + QStringLiteral("/defaults.ini"));
+        status = tovan::test::runRegisteredTests(argc, argv);
+    }
+    if (childReports) {
+        if (!childReports->reportAll())
+            status = 1;
+        childReports->removeFolder();
+    }
+    if constexpr (tovan::test::runsOwnLeakCheck()) {
+        if (!tovan::test::ownLeakCheckPasses())
+            status = 1;
+        std::fflush(nullptr);
+        // Checked already: the sanitizer's own check at exit would count the web engine's leaks.
+        ::_exit(status);
+    }
+    return status;
 }

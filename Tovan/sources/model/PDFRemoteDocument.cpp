@@ -118,6 +118,25 @@ QPointer<QProcess>& spareHelper()
     return spare;
 }
 
+// Under a sanitizer a helper is asked to end (its requests' pipe closed) and given this long to
+// leave on its own, so that its leak check runs and its reports reach the run that started it;
+// one still busy then is killed. Elsewhere a helper is killed at once.
+constexpr int sanitizerGraceMs = 10000;
+
+// Stops `helper` as above, without waiting for it.
+void endHelper(QProcess* helper)
+{
+    if (!pdfworker::underAddressSanitizer) {
+        helper->kill();
+        return;
+    }
+    helper->closeWriteChannel();
+    QTimer::singleShot(sanitizerGraceMs, helper, [helper] {
+        if (helper->state() != QProcess::NotRunning)
+            helper->kill();
+    });
+}
+
 // Holds the spare for the application and stops it as the application goes, before Qt would
 // complain of a process destroyed while running.
 class SpareHolder : public QObject {
@@ -125,7 +144,15 @@ public:
     using QObject::QObject;
     ~SpareHolder() override
     {
-        for (QProcess* helper : findChildren<QProcess*>()) {
+        const QList<QProcess*> helpers = findChildren<QProcess*>();
+        if (pdfworker::underAddressSanitizer) {
+            QDeadlineTimer grace(sanitizerGraceMs);
+            for (QProcess* helper : helpers)
+                helper->closeWriteChannel();
+            for (QProcess* helper : helpers)
+                helper->waitForFinished(int(std::max<qint64>(1, grace.remainingTime())));
+        }
+        for (QProcess* helper : helpers) {
             helper->kill();
             helper->waitForFinished(1000);
         }
@@ -160,8 +187,14 @@ void PDFRemoteDocument::prestartHelper(qint64 memoryBytes)
     QPointer<QProcess>& spare = spareHelper();
     if (spare && spare->state() != QProcess::NotRunning && runsUnder(spare, memoryBytes))
         return;
-    if (spare)
-        spare->deleteLater(); // its destructor stops it
+    if (QProcess* old = spare.data()) {
+        if (old->state() == QProcess::NotRunning) {
+            old->deleteLater();
+        } else {
+            QObject::connect(old, &QProcess::finished, old, &QObject::deleteLater);
+            endHelper(old);
+        }
+    }
     auto* helper = new QProcess(spareHolder());
     startHelperProcess(helper, memoryBytes);
     spare = helper;
@@ -171,6 +204,15 @@ qint64 PDFRemoteDocument::warmHelperProcessId()
 {
     const QPointer<QProcess>& spare = spareHelper();
     return spare && spare->state() == QProcess::Running ? spare->processId() : 0;
+}
+
+int PDFRemoteDocument::helpersEnding()
+{
+    int ending = 0;
+    for (const QProcess* helper : spareHolder()->findChildren<QProcess*>())
+        if (helper != spareHelper() && helper->state() != QProcess::NotRunning)
+            ++ending;
+    return ending;
 }
 
 QString PDFRemoteDocument::workerProgram()
@@ -336,7 +378,7 @@ void PDFRemoteDocument::stopHelper()
         helper->deleteLater();
     } else {
         connect(helper, &QProcess::finished, helper, &QObject::deleteLater);
-        helper->kill();
+        endHelper(helper);
     }
     m_helperHasDocument = false;
     m_readBuffer.clear();

@@ -64,6 +64,8 @@ public:
     static void prestartHelper(qint64 memoryBytes = defaultLimits().memoryBytes);
     // The spare's process id; 0 when there is none.
     static qint64 warmHelperProcessId();
+    // Helpers stopped but not yet gone (under a sanitizer each is given time to end on its own).
+    static int helpersEnding();
 
     // Opens `bytes` in a new helper. Throws TovanError "The file is not a readable PDF." when the
     // helper cannot open it within its limits, TaskCancelledError when stopped. With `firstPage`
