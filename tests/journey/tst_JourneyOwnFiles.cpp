@@ -160,9 +160,18 @@ private Q_SLOTS:
         };
         QTRY_VERIFY_WITH_TIMEOUT(markedOn(2), 10000);
         QTRY_COMPARE(shown->currentPage(), 2);
-        const QRectF slide = shown->viewRect(2, QRectF(QPointF(0, 0), shown->pageSize(2)));
-        QVERIFY2(QRectF(shown->viewport()->rect()).contains(slide.center()), "the cited slide is not in view");
-        j.shot(QStringLiteral("deck-citation"));
+        const auto slideInView = [shown](bool centred) {
+            const QRectF slide = shown->viewRect(2, QRectF(QPointF(0, 0), shown->pageSize(2)));
+            const QRectF view(shown->viewport()->rect());
+            return centred ? view.contains(slide.center()) : view.intersects(slide);
+        };
+        QVERIFY2(slideInView(true), "the cited slide is not in view");
+        // In every window and scheme the cited slide stays in view with its mark.
+        j.shotsInEveryWindow(QStringLiteral("deck-citation"), [&] {
+            QVERIFY(markedOn(2));
+            QVERIFY2(slideInView(false), "the cited slide left the view");
+        });
+        j.app->window()->resize(980, 680);
 
         // Each file through the Sources section, its detail and "Read source".
         j.openLink(QStringLiteral("tovan://workspace/%1?section=Sources").arg(uuid::lower(seeded(kJourneyWorkspace))));
