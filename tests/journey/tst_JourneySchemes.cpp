@@ -10,7 +10,12 @@
 #include "canvas/view/modes/CanvasComposerModeControl.h"
 #include "settings/view/TovanSettingsDialog.h"
 #include "settings/view/TovanSettingsView.h"
+#include "mindmap/model/FirstPrinciplesMindMapViewModel.h"
+#include "mindmap/view/FirstPrinciplesMindMapScreen.h"
+#include "review/view/WorkspaceReviewSessionView.h"
 #include "sources/view/SourceDetailView.h"
+#include "sources/view/WorkspaceSourcePreview.h"
+#include "canvas/view/panels/CanvasSourceCompanion.h"
 #include "sources/view/WorkspaceSourceDetailPresenter.h"
 #include "ui-kit/OpenTovanSettingsAction.h"
 #include "canvas/view/NotebookCanvasView.h"
@@ -20,6 +25,7 @@
 #include "workspaces/view/WorkspaceExperienceView.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
 
@@ -118,6 +124,15 @@ private slots:
                                          && sources->presenter()->detailView()->face() == SourceDetailView::Face::loaded,
                                      10000);
             left += flipBothWays(j, QStringLiteral("Source detail"));
+            SourceDetailView* detail = sources->presenter()->detailView();
+            if (auto* read = detail->findChild<QPushButton*>(QStringLiteral("readSourceButton")); read && read->isVisible()) {
+                QTest::mouseClick(read, Qt::LeftButton);
+                QTRY_VERIFY(detail->preview() && detail->preview()->isVisible());
+                QTest::qWait(1500); // its first page
+                left += flipBothWays(j, QStringLiteral("Source preview"));
+                detail->preview()->close();
+                QTRY_VERIFY(!detail->preview());
+            }
             sources->presenter()->setPresentedSourceID(std::nullopt);
         }
         for (const WorkspaceSection section : {WorkspaceSection::overview, WorkspaceSection::notes,
@@ -144,6 +159,25 @@ private slots:
         canvas->setCompactSwitcherExpanded(false);
         canvas->selectWorkspaceMode(CanvasWorkspaceMode::notes);
         shotEverywhere(j, QStringLiteral("canvas-notes-mode"));
+        // The source beside the canvas, then the mind map.
+        canvas->selectWorkspaceMode(CanvasWorkspaceMode::sources);
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->shownSourceCompanion() && canvas->shownSourceCompanion()->isVisible(), 10000);
+        QTest::qWait(1500);
+        left += flipBothWays(j, QStringLiteral("Canvas with its source"));
+        canvas->selectWorkspaceMode(CanvasWorkspaceMode::mindMap);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<FirstPrinciplesMindMapScreen*>(canvas->mindMapOverlay())
+                                     && !qobject_cast<FirstPrinciplesMindMapScreen*>(canvas->mindMapOverlay())->model().topics().isEmpty(),
+                                 10000);
+        left += flipBothWays(j, QStringLiteral("Mind map"));
+
+        // A review session.
+        WorkspaceExperienceView* review = journeyOpenReviewSection(j);
+        QVERIFY(review);
+        auto* tab = qobject_cast<WorkspaceReviewView*>(review->content());
+        QTest::mouseClick(tab->studyPanel()->startButton(), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<WorkspaceReviewSessionView*>(review->content()));
+        QTest::keyClick(review->content(), Qt::Key_Space);
+        left += flipBothWays(j, QStringLiteral("Review session"));
         QVERIFY2(left.isEmpty(), qPrintable(left.join(u'\n')));
     }
 };
