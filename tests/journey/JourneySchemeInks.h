@@ -79,15 +79,21 @@ inline QStringList staleInks(QWidget* window, ColorScheme from, ColorScheme to)
     for (QWidget* w : std::as_const(widgets)) {
         if (!w->isVisible())
             continue;
-        if (w->testAttribute(Qt::WA_SetPalette)) {
-            const QPalette p = w->palette();
+        const auto staleRoles = [&](const QPalette& p) {
+            QList<int> stale;
             for (QPalette::ColorRole role : roles) {
-                if (!p.isBrushSet(QPalette::Active, role))
-                    continue;
                 const QColor c = p.color(QPalette::Active, role);
-                if (c.alpha() > 0 && oldOnly.contains(rgb(c)))
-                    found << QStringLiteral("%1 role %2").arg(describedWidget(w)).arg(int(role));
+                if (p.isBrushSet(QPalette::Active, role) && c.alpha() > 0 && oldOnly.contains(rgb(c)))
+                    stale << int(role);
             }
+            return stale;
+        };
+        if (w->testAttribute(Qt::WA_SetPalette) && !staleRoles(w->palette()).isEmpty()) {
+            // A widget scrolled out of sight paints only once it shows: what counts is what it
+            // paints with, and some choose their colour as they paint.
+            (void)w->grab();
+            for (int role : staleRoles(w->palette()))
+                found << QStringLiteral("%1 role %2").arg(describedWidget(w)).arg(role);
         }
         std::optional<QRgb> ink;
         if (auto* label = qobject_cast<QLabel*>(w))

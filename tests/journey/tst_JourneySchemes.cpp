@@ -10,7 +10,14 @@
 #include "canvas/view/modes/CanvasComposerModeControl.h"
 #include "settings/view/TovanSettingsDialog.h"
 #include "settings/view/TovanSettingsView.h"
+#include "assessments/view/QuizButton.h"
+#include "assessments/view/QuizItemCard.h"
+#include "assessments/view/SavedAssessmentRow.h"
+#include "assessments/view/QuizSessionView.h"
+#include "assessments/view/SavedAssessmentsPanel.h"
+#include "assessments/view/WorkspaceQuizzesView.h"
 #include "mindmap/model/FirstPrinciplesMindMapViewModel.h"
+#include "settings/view/SettingsSidebar.h"
 #include "mindmap/view/FirstPrinciplesMindMapScreen.h"
 #include "review/view/WorkspaceReviewSessionView.h"
 #include "sources/view/SourceDetailView.h"
@@ -99,8 +106,12 @@ private slots:
         QTRY_VERIFY(!j.workspaces()->searchDialog() || !j.workspaces()->searchDialog()->isVisible());
         QVERIFY(openTovanSettings::perform(j.workspaces()));
         QTRY_VERIFY(j.workspaces()->settingsDialog() && j.workspaces()->settingsDialog()->view()->isVisible());
-        QTest::qWait(1000); // its usage figures
-        left += flipBothWays(j, QStringLiteral("Settings"));
+        for (const TovanSettingsSection section : {TovanSettingsSection::account, TovanSettingsSection::usage,
+                                                   TovanSettingsSection::data, TovanSettingsSection::about}) {
+            QTest::mouseClick(j.workspaces()->settingsDialog()->view()->sidebar()->row(section), Qt::LeftButton);
+            QTest::qWait(800); // what the section loads
+            left += flipBothWays(j, QStringLiteral("Settings %1").arg(int(section)));
+        }
         QTest::keyClick(j.workspaces()->settingsDialog(), Qt::Key_Escape);
         QTRY_VERIFY(!j.workspaces()->settingsDialog() || !j.workspaces()->settingsDialog()->isVisible());
         QTRY_VERIFY(!j.workspaces()->isContentBlurred());
@@ -145,6 +156,27 @@ private slots:
             QTest::qWait(1500); // the section's first load; what it shows then is switched
             Journey::settleLayout();
             left += flipBothWays(j, tab->text().isEmpty() ? QString::number(int(section)) : tab->text());
+        }
+
+        // A quiz under way, from the Quizzes section.
+        QTest::mouseClick(screen->contextBar()->tabButton(WorkspaceSection::quizzes), Qt::LeftButton);
+        const QUuid quizID(QStringLiteral("5eed0006-0000-4000-8000-000000000001")); // the seeded quiz
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<WorkspaceQuizzesView*>(screen->content())
+                                     && qobject_cast<WorkspaceQuizzesView*>(screen->content())->panel()->row(quizID),
+                                 10000);
+        {
+            auto* quizzes = qobject_cast<WorkspaceQuizzesView*>(screen->content());
+            QTest::mouseClick(quizzes->panel()->list(), Qt::LeftButton, {},
+                              quizzes->panel()->rowGeometry(quizID).topLeft()
+                                  + QPoint(60, quizzes->panel()->row(quizID)->height() / 2));
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QuizSessionView*>(screen->content())
+                                         && qobject_cast<QuizSessionView*>(screen->content())->itemCard()->choiceRows().size() == 4,
+                                     10000);
+            auto* quiz = qobject_cast<QuizSessionView*>(screen->content());
+            QTest::mouseClick(quiz->itemCard()->choiceRows().at(0), Qt::LeftButton);
+            QTest::mouseClick(quiz->checkButton(), Qt::LeftButton);
+            QTest::qWait(1500); // its verdict
+            left += flipBothWays(j, QStringLiteral("Quiz"));
         }
 
         j.openLink(notebookLink());
