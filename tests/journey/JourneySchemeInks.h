@@ -67,10 +67,11 @@ inline QStringList staleInks(QWidget* window, ColorScheme from, ColorScheme to)
         return std::any_of(oldOnly.cbegin(), oldOnly.cend(), near) && std::none_of(current.cbegin(), current.cend(), near);
     };
 
+    // The window and every window shown beside it (sheets, dialogs, popups).
     QList<QWidget*> widgets{window};
     widgets += window->findChildren<QWidget*>();
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (top != window && top->isVisible() && top->parentWidget() && top->parentWidget()->window() == window)
+        if (top != window && top->isVisible())
             widgets << top << top->findChildren<QWidget*>();
     QStringList found;
     const QPalette::ColorRole roles[] = {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,

@@ -1,10 +1,18 @@
 #include "JourneyPictures.h"
 #include "JourneyRig.h"
+#include "JourneySheets.h"
 #include "JourneySchemeInks.h"
 
 #include "app/TovanAppearance.h"
 #include "home/model/CommandSearchModel.h"
+#include "exports/view/AnkiExportSheet.h"
+#include "exports/view/ExportSheet.h"
+#include "exports/view/StudyGuideExportSheet.h"
+#include "app/WorkspaceListNavigator.h"
+#include "home/model/HomeDestination.h"
 #include "home/view/ActivityCalendar.h"
+#include "workspaces/view/WorkspaceDirectoryView.h"
+#include "sources/view/SourceUploadView.h"
 #include "home/view/CommandSearchDialog.h"
 #include "home/view/HomeDashboardView.h"
 #include "canvas/view/modes/CanvasComposerModeControl.h"
@@ -116,6 +124,23 @@ private slots:
         QTRY_VERIFY(!j.workspaces()->settingsDialog() || !j.workspaces()->settingsDialog()->isVisible());
         QTRY_VERIFY(!j.workspaces()->isContentBlurred());
 
+        // The workspace directory's table.
+        j.workspaces()->navigator()->navigate(HomeDestination::workspaces());
+        WorkspaceDirectoryView* directory = j.waitForScreen<WorkspaceDirectoryView>();
+        QVERIFY(directory);
+        QTRY_VERIFY_WITH_TIMEOUT(!directory->rows().isEmpty(), 10000);
+        left += flipBothWays(j, QStringLiteral("Directory"));
+
+        // Both export sheets.
+        for (const QString kind : {QStringLiteral("anki"), QStringLiteral("study-guide")}) {
+            j.openLink(QStringLiteral("tovan://export/%1?kind=%2").arg(uuid::lower(seeded(kJourneyWorkspace)), kind));
+            QTRY_VERIFY_WITH_TIMEOUT(journeyShownTopLevel<ExportSheet>(), 10000);
+            QTest::qWait(1000);
+            left += flipBothWays(j, QStringLiteral("Export sheet ") + kind);
+            journeyShownTopLevel<ExportSheet>()->close();
+            QTRY_VERIFY_WITH_TIMEOUT(!journeyShownTopLevel<ExportSheet>(), 5000);
+        }
+
         j.openLink(QStringLiteral("tovan://workspace/%1?section=Sources").arg(uuid::lower(seeded(kJourneyWorkspace))));
         WorkspaceExperienceView* screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
             auto* sources = qobject_cast<WorkspaceSourcesView*>(v->content());
@@ -201,6 +226,11 @@ private slots:
                                      && !qobject_cast<FirstPrinciplesMindMapScreen*>(canvas->mindMapOverlay())->model().topics().isEmpty(),
                                  10000);
         left += flipBothWays(j, QStringLiteral("Mind map"));
+        canvas->selectWorkspaceMode(CanvasWorkspaceMode::mindMap);
+        canvas->setSourceUploadPresented(true);
+        QTRY_VERIFY(canvas->sourceUploadSheet() && canvas->sourceUploadSheet()->isVisible());
+        left += flipBothWays(j, QStringLiteral("Add sources"));
+        canvas->setSourceUploadPresented(false);
 
         // A review session.
         WorkspaceExperienceView* review = journeyOpenReviewSection(j);
