@@ -67,10 +67,11 @@ inline QStringList staleInks(QWidget* window, ColorScheme from, ColorScheme to)
         return std::any_of(oldOnly.cbegin(), oldOnly.cend(), near) && std::none_of(current.cbegin(), current.cend(), near);
     };
 
+    // The window and every window shown beside it (sheets, dialogs, popups).
     QList<QWidget*> widgets{window};
     widgets += window->findChildren<QWidget*>();
     for (QWidget* top : QApplication::topLevelWidgets())
-        if (top != window && top->isVisible() && top->parentWidget() && top->parentWidget()->window() == window)
+        if (top != window && top->isVisible())
             widgets << top << top->findChildren<QWidget*>();
     QStringList found;
     const QPalette::ColorRole roles[] = {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
@@ -79,15 +80,21 @@ inline QStringList staleInks(QWidget* window, ColorScheme from, ColorScheme to)
     for (QWidget* w : std::as_const(widgets)) {
         if (!w->isVisible())
             continue;
-        if (w->testAttribute(Qt::WA_SetPalette)) {
-            const QPalette p = w->palette();
+        const auto staleRoles = [&](const QPalette& p) {
+            QList<int> stale;
             for (QPalette::ColorRole role : roles) {
-                if (!p.isBrushSet(QPalette::Active, role))
-                    continue;
                 const QColor c = p.color(QPalette::Active, role);
-                if (c.alpha() > 0 && oldOnly.contains(rgb(c)))
-                    found << QStringLiteral("%1 role %2").arg(describedWidget(w)).arg(int(role));
+                if (p.isBrushSet(QPalette::Active, role) && c.alpha() > 0 && oldOnly.contains(rgb(c)))
+                    stale << int(role);
             }
+            return stale;
+        };
+        if (w->testAttribute(Qt::WA_SetPalette) && !staleRoles(w->palette()).isEmpty()) {
+            // A widget scrolled out of sight paints only once it shows: what counts is what it
+            // paints with, and some choose their colour as they paint.
+            (void)w->grab();
+            for (int role : staleRoles(w->palette()))
+                found << QStringLiteral("%1 role %2").arg(describedWidget(w)).arg(role);
         }
         std::optional<QRgb> ink;
         if (auto* label = qobject_cast<QLabel*>(w))

@@ -1,16 +1,36 @@
 #include "JourneyPictures.h"
 #include "JourneyRig.h"
+#include "JourneySheets.h"
 #include "JourneySchemeInks.h"
 
 #include "app/TovanAppearance.h"
 #include "home/model/CommandSearchModel.h"
+#include "exports/view/AnkiExportSheet.h"
+#include "exports/view/ExportSheet.h"
+#include "exports/view/StudyGuideExportSheet.h"
+#include "app/WorkspaceListNavigator.h"
+#include "home/model/HomeDestination.h"
 #include "home/view/ActivityCalendar.h"
+#include "workspaces/view/WorkspaceDirectoryView.h"
+#include "sources/view/SourceUploadView.h"
 #include "home/view/CommandSearchDialog.h"
 #include "home/view/HomeDashboardView.h"
 #include "canvas/view/modes/CanvasComposerModeControl.h"
 #include "settings/view/TovanSettingsDialog.h"
 #include "settings/view/TovanSettingsView.h"
+#include "assessments/view/QuizButton.h"
+#include "assessments/view/QuizItemCard.h"
+#include "assessments/view/SavedAssessmentRow.h"
+#include "assessments/view/QuizSessionView.h"
+#include "assessments/view/SavedAssessmentsPanel.h"
+#include "assessments/view/WorkspaceQuizzesView.h"
+#include "mindmap/model/FirstPrinciplesMindMapViewModel.h"
+#include "settings/view/SettingsSidebar.h"
+#include "mindmap/view/FirstPrinciplesMindMapScreen.h"
+#include "review/view/WorkspaceReviewSessionView.h"
 #include "sources/view/SourceDetailView.h"
+#include "sources/view/WorkspaceSourcePreview.h"
+#include "canvas/view/panels/CanvasSourceCompanion.h"
 #include "sources/view/WorkspaceSourceDetailPresenter.h"
 #include "ui-kit/OpenTovanSettingsAction.h"
 #include "canvas/view/NotebookCanvasView.h"
@@ -20,6 +40,7 @@
 #include "workspaces/view/WorkspaceExperienceView.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollArea>
 
@@ -93,11 +114,32 @@ private slots:
         QTRY_VERIFY(!j.workspaces()->searchDialog() || !j.workspaces()->searchDialog()->isVisible());
         QVERIFY(openTovanSettings::perform(j.workspaces()));
         QTRY_VERIFY(j.workspaces()->settingsDialog() && j.workspaces()->settingsDialog()->view()->isVisible());
-        QTest::qWait(1000); // its usage figures
-        left += flipBothWays(j, QStringLiteral("Settings"));
+        for (const TovanSettingsSection section : {TovanSettingsSection::account, TovanSettingsSection::usage,
+                                                   TovanSettingsSection::data, TovanSettingsSection::about}) {
+            QTest::mouseClick(j.workspaces()->settingsDialog()->view()->sidebar()->row(section), Qt::LeftButton);
+            QTest::qWait(800); // what the section loads
+            left += flipBothWays(j, QStringLiteral("Settings %1").arg(int(section)));
+        }
         QTest::keyClick(j.workspaces()->settingsDialog(), Qt::Key_Escape);
         QTRY_VERIFY(!j.workspaces()->settingsDialog() || !j.workspaces()->settingsDialog()->isVisible());
         QTRY_VERIFY(!j.workspaces()->isContentBlurred());
+
+        // The workspace directory's table.
+        j.workspaces()->navigator()->navigate(HomeDestination::workspaces());
+        WorkspaceDirectoryView* directory = j.waitForScreen<WorkspaceDirectoryView>();
+        QVERIFY(directory);
+        QTRY_VERIFY_WITH_TIMEOUT(!directory->rows().isEmpty(), 10000);
+        left += flipBothWays(j, QStringLiteral("Directory"));
+
+        // Both export sheets.
+        for (const QString kind : {QStringLiteral("anki"), QStringLiteral("study-guide")}) {
+            j.openLink(QStringLiteral("tovan://export/%1?kind=%2").arg(uuid::lower(seeded(kJourneyWorkspace)), kind));
+            QTRY_VERIFY_WITH_TIMEOUT(journeyShownTopLevel<ExportSheet>(), 10000);
+            QTest::qWait(1000);
+            left += flipBothWays(j, QStringLiteral("Export sheet ") + kind);
+            journeyShownTopLevel<ExportSheet>()->close();
+            QTRY_VERIFY_WITH_TIMEOUT(!journeyShownTopLevel<ExportSheet>(), 5000);
+        }
 
         j.openLink(QStringLiteral("tovan://workspace/%1?section=Sources").arg(uuid::lower(seeded(kJourneyWorkspace))));
         WorkspaceExperienceView* screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* v) {
@@ -118,6 +160,15 @@ private slots:
                                          && sources->presenter()->detailView()->face() == SourceDetailView::Face::loaded,
                                      10000);
             left += flipBothWays(j, QStringLiteral("Source detail"));
+            SourceDetailView* detail = sources->presenter()->detailView();
+            if (auto* read = detail->findChild<QPushButton*>(QStringLiteral("readSourceButton")); read && read->isVisible()) {
+                QTest::mouseClick(read, Qt::LeftButton);
+                QTRY_VERIFY(detail->preview() && detail->preview()->isVisible());
+                QTest::qWait(1500); // its first page
+                left += flipBothWays(j, QStringLiteral("Source preview"));
+                detail->preview()->close();
+                QTRY_VERIFY(!detail->preview());
+            }
             sources->presenter()->setPresentedSourceID(std::nullopt);
         }
         for (const WorkspaceSection section : {WorkspaceSection::overview, WorkspaceSection::notes,
@@ -132,6 +183,27 @@ private slots:
             left += flipBothWays(j, tab->text().isEmpty() ? QString::number(int(section)) : tab->text());
         }
 
+        // A quiz under way, from the Quizzes section.
+        QTest::mouseClick(screen->contextBar()->tabButton(WorkspaceSection::quizzes), Qt::LeftButton);
+        const QUuid quizID(QStringLiteral("5eed0006-0000-4000-8000-000000000001")); // the seeded quiz
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<WorkspaceQuizzesView*>(screen->content())
+                                     && qobject_cast<WorkspaceQuizzesView*>(screen->content())->panel()->row(quizID),
+                                 10000);
+        {
+            auto* quizzes = qobject_cast<WorkspaceQuizzesView*>(screen->content());
+            QTest::mouseClick(quizzes->panel()->list(), Qt::LeftButton, {},
+                              quizzes->panel()->rowGeometry(quizID).topLeft()
+                                  + QPoint(60, quizzes->panel()->row(quizID)->height() / 2));
+            QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QuizSessionView*>(screen->content())
+                                         && qobject_cast<QuizSessionView*>(screen->content())->itemCard()->choiceRows().size() == 4,
+                                     10000);
+            auto* quiz = qobject_cast<QuizSessionView*>(screen->content());
+            QTest::mouseClick(quiz->itemCard()->choiceRows().at(0), Qt::LeftButton);
+            QTest::mouseClick(quiz->checkButton(), Qt::LeftButton);
+            QTest::qWait(1500); // its verdict
+            left += flipBothWays(j, QStringLiteral("Quiz"));
+        }
+
         j.openLink(notebookLink());
         QVERIFY(j.waitForScreen<NotebookCanvasView>(
             [](NotebookCanvasView* canvas) { return canvas->content() == NotebookCanvasView::Content::loaded; }));
@@ -144,6 +216,30 @@ private slots:
         canvas->setCompactSwitcherExpanded(false);
         canvas->selectWorkspaceMode(CanvasWorkspaceMode::notes);
         shotEverywhere(j, QStringLiteral("canvas-notes-mode"));
+        // The source beside the canvas, then the mind map.
+        canvas->selectWorkspaceMode(CanvasWorkspaceMode::sources);
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->shownSourceCompanion() && canvas->shownSourceCompanion()->isVisible(), 10000);
+        QTest::qWait(1500);
+        left += flipBothWays(j, QStringLiteral("Canvas with its source"));
+        canvas->selectWorkspaceMode(CanvasWorkspaceMode::mindMap);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<FirstPrinciplesMindMapScreen*>(canvas->mindMapOverlay())
+                                     && !qobject_cast<FirstPrinciplesMindMapScreen*>(canvas->mindMapOverlay())->model().topics().isEmpty(),
+                                 10000);
+        left += flipBothWays(j, QStringLiteral("Mind map"));
+        canvas->selectWorkspaceMode(CanvasWorkspaceMode::mindMap);
+        canvas->setSourceUploadPresented(true);
+        QTRY_VERIFY(canvas->sourceUploadSheet() && canvas->sourceUploadSheet()->isVisible());
+        left += flipBothWays(j, QStringLiteral("Add sources"));
+        canvas->setSourceUploadPresented(false);
+
+        // A review session.
+        WorkspaceExperienceView* review = journeyOpenReviewSection(j);
+        QVERIFY(review);
+        auto* tab = qobject_cast<WorkspaceReviewView*>(review->content());
+        QTest::mouseClick(tab->studyPanel()->startButton(), Qt::LeftButton);
+        QTRY_VERIFY(qobject_cast<WorkspaceReviewSessionView*>(review->content()));
+        QTest::keyClick(review->content(), Qt::Key_Space);
+        left += flipBothWays(j, QStringLiteral("Review session"));
         QVERIFY2(left.isEmpty(), qPrintable(left.join(u'\n')));
     }
 };

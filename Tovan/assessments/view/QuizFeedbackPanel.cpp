@@ -11,6 +11,7 @@
 #include "ui-kit/TovanSymbols.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -68,6 +69,7 @@ QuizMissingConceptLabel::QuizMissingConceptLabel(const QString& missingConcept, 
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     auto* dot = new QLabel(this);
+    m_dot = dot;
     dot->setPixmap(TovanSymbols::pixmap(QStringLiteral("circle.fill"), quizLook::role(SemanticColor::orange, this), 5));
     dot->setContentsMargins(0, 7, 0, 0);
     dot->setAlignment(Qt::AlignTop);
@@ -78,6 +80,13 @@ QuizMissingConceptLabel::QuizMissingConceptLabel(const QString& missingConcept, 
 }
 
 QString QuizMissingConceptLabel::text() const { return m_text->text(); }
+
+void QuizMissingConceptLabel::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        m_dot->setPixmap(TovanSymbols::pixmap(QStringLiteral("circle.fill"), quizLook::role(SemanticColor::orange, this), 5));
+}
 
 QuizFeedbackPanel::QuizFeedbackPanel(const QuizResponseResult& result, const QList<QuizCitation>& citations,
                                      std::function<void(const QuizGapAction&)> exploreGap, QWidget* parent)
@@ -93,7 +102,7 @@ QuizFeedbackPanel::QuizFeedbackPanel(const QuizResponseResult& result, const QLi
     auto* verdictRow = new QHBoxLayout;
     verdictRow->setSpacing(9);
     auto* symbol = new QLabel(this);
-    symbol->setPixmap(TovanSymbols::pixmap(verdict.symbol, tint(), 18));
+    m_symbol = symbol;
     m_verdict = new QuizLabel(verdict.title, TovanFonts::font(TextStyle::headline), SemanticColor::label, this);
     verdictRow->addWidget(symbol);
     verdictRow->addWidget(m_verdict);
@@ -125,8 +134,6 @@ QuizFeedbackPanel::QuizFeedbackPanel(const QuizResponseResult& result, const QLi
     m_disclosure->setFlat(true);
     m_disclosure->setAutoDefault(false);
     m_disclosure->setFont(TovanFonts::font(TextStyle::subheadline, FontWeight::bold));
-    m_disclosure->setIcon(TovanSymbols::icon(QStringLiteral("chevron.right"), quizLook::role(SemanticColor::secondaryLabel, this)));
-    quizfeedbackpanel_detail::setInk(m_disclosure, quizLook::role(SemanticColor::secondaryLabel, this));
     applyPointingHandCursor(m_disclosure);
     group->addWidget(m_disclosure, 0, Qt::AlignLeft);
     m_trail = new QWidget(this);
@@ -156,16 +163,36 @@ QuizFeedbackPanel::QuizFeedbackPanel(const QuizResponseResult& result, const QLi
         m_explore->setFlat(true);
         m_explore->setAutoDefault(false);
         m_explore->setFont(TovanFonts::font(TextStyle::subheadline, FontWeight::bold));
-        const QColor purple = quizLook::role(SemanticColor::purple, this);
-        m_explore->setIcon(TovanSymbols::icon(QStringLiteral("arrow.right"), purple));
         // The arrow follows the text.
         m_explore->setLayoutDirection(Qt::RightToLeft);
-        quizfeedbackpanel_detail::setInk(m_explore, purple);
         applyPointingHandCursor(m_explore);
         const QuizGapAction gap = *result.gap;
         connect(m_explore, &QPushButton::clicked, this, [exploreGap, gap] { exploreGap(gap); });
         column->addWidget(m_explore, 0, Qt::AlignLeft | Qt::AlignAbsolute);
     }
+    refreshLook();
+}
+
+void QuizFeedbackPanel::refreshLook()
+{
+    m_symbol->setPixmap(TovanSymbols::pixmap(quizSession::verdictOf(m_result.result).symbol, tint(), 18));
+    const QColor secondary = quizLook::role(SemanticColor::secondaryLabel, this);
+    m_disclosure->setIcon(TovanSymbols::icon(isTrailOpen() ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
+                                             secondary));
+    quizfeedbackpanel_detail::setInk(m_disclosure, secondary);
+    if (m_explore) {
+        const QColor purple = quizLook::role(SemanticColor::purple, this);
+        m_explore->setIcon(TovanSymbols::icon(QStringLiteral("arrow.right"), purple));
+        quizfeedbackpanel_detail::setInk(m_explore, purple);
+    }
+}
+
+void QuizFeedbackPanel::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The scheme reached the panel; its children's inks are given by hand, so they follow here.
+    if (event->type() == QEvent::PaletteChange)
+        refreshLook();
 }
 
 QString QuizFeedbackPanel::verdictTitle() const { return m_verdict->text(); }
@@ -175,8 +202,7 @@ bool QuizFeedbackPanel::isTrailOpen() const { return !m_trail->isHidden(); }
 void QuizFeedbackPanel::setTrailOpen(bool open)
 {
     m_trail->setVisible(open);
-    m_disclosure->setIcon(TovanSymbols::icon(open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
-                                             quizLook::role(SemanticColor::secondaryLabel, this)));
+    refreshLook();
 }
 
 QColor QuizFeedbackPanel::tint() const { return quizLook::role(quizfeedbackpanel_detail::tintRole(quizSession::verdictOf(m_result.result).tint), this); }

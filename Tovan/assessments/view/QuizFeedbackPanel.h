@@ -33,7 +33,11 @@ public:
     explicit QuizMissingConceptLabel(const QString& missingConcept, QWidget* parent = nullptr);
     QString text() const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    QLabel* m_dot;
     QLabel* m_text;
 };
 
@@ -60,9 +64,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    // The symbols and the two buttons' ink, in the scheme the panel is drawn in.
+    void refreshLook();
+
     QuizResponseResult m_result;
+    QLabel* m_symbol;
     QLabel* m_verdict;
     QLabel* m_feedback;
     QList<QuizMissingConceptLabel*> m_concepts;

@@ -3,6 +3,7 @@
 #include "exports/view/ExportSheetButton.h"
 #include "exports/view/MediaCancelButton.h"
 #include "exports/view/OutsideClickDismissal.h"
+#include "ui-kit/SchemeInk.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/NotebookArtwork.h"
 #include "ui-kit/PointingHandCursor.h"
@@ -252,9 +253,7 @@ QLabel* ExportSheet::captionLabel(const QString& caption) const
     QFont f = font(11, QFont::Bold);
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.4 * scale());
     label->setFont(f);
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, TovanPalette::withAlphaScaled(secondary(), 0.68));
-    label->setPalette(pal);
+    schemeInk::follow(label, QPalette::WindowText, SemanticColor::secondaryLabel, 0.68);
     return label;
 }
 

@@ -4,6 +4,7 @@
 #include "exports/view/ExportSheetButton.h"
 #include "exports/view/ExportSheetValues.h"
 #include "exports/view/SelectionMark.h"
+#include "ui-kit/SchemeInk.h"
 #include "ui-kit/AccessibleSelection.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/TovanPalette.h"
@@ -194,9 +195,7 @@ QWidget* StudyGuideExportSheet::makeCaptionLine()
     m_summary = new QLabel(line);
     m_summary->setTextFormat(Qt::PlainText);
     m_summary->setFont(font(12, QFont::Normal));
-    QPalette pal = m_summary->palette();
-    pal.setColor(QPalette::WindowText, secondary());
-    m_summary->setPalette(pal);
+    schemeInk::follow(m_summary, QPalette::WindowText, SemanticColor::secondaryLabel);
     row->addWidget(m_summary, 0, Qt::AlignBaseline);
     row->addStretch(1);
     m_selectAll = makeTextButton(tr("Select all"), false);

@@ -13,6 +13,7 @@
 #include "ui-kit/TovanAppearance.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanMotionPreference.h"
+#include "ui-kit/SchemeInk.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanSymbols.h"
 
@@ -50,9 +51,7 @@ QFrame* divider(Qt::Orientation orientation, QWidget* parent)
     line->setObjectName(QStringLiteral("mindMapToolbarDivider"));
     line->setFrameShape(orientation == Qt::Horizontal ? QFrame::HLine : QFrame::VLine);
     line->setFixedSize(orientation == Qt::Horizontal ? QSize(MindMapToolbar::searchPanelWidth, 1) : QSize(1, 22));
-    QPalette p = line->palette();
-    p.setColor(QPalette::WindowText, TovanPalette::separator());
-    line->setPalette(p);
+    schemeInk::follow(line, QPalette::WindowText, SemanticColor::separator);
     line->setFrameShadow(QFrame::Plain);
     return line;
 }
@@ -247,9 +246,8 @@ MindMapToolbar::MindMapToolbar(FirstPrinciplesMindMapScreen& screen, UserDefault
     auto* fieldLayout = new QHBoxLayout(fieldRow);
     fieldLayout->setContentsMargins(12, 0, 12, 0);
     fieldLayout->setSpacing(8);
-    auto* glass = new QLabel(fieldRow);
-    glass->setPixmap(TovanSymbols::pixmap(QStringLiteral("magnifyingglass"), TovanPalette::secondaryLabel(), 13));
-    fieldLayout->addWidget(glass);
+    m_glass = new QLabel(fieldRow);
+    fieldLayout->addWidget(m_glass);
     m_field = new QLineEdit(fieldRow);
     m_field->setObjectName(QStringLiteral("mindMapSearchField"));
     m_field->setPlaceholderText(QStringLiteral("Search concepts"));
@@ -262,7 +260,6 @@ MindMapToolbar::MindMapToolbar(FirstPrinciplesMindMapScreen& screen, UserDefault
     auto* clear = new QToolButton(fieldRow);
     clear->setAutoRaise(true);
     clear->setFocusPolicy(Qt::NoFocus);
-    clear->setIcon(TovanSymbols::icon(QStringLiteral("xmark.circle.fill"), TovanPalette::tertiaryLabel()));
     clear->setAccessibleName(QStringLiteral("Clear map search"));
     clear->setToolTip(QStringLiteral("Clear map search"));
     m_clear = clear;
@@ -307,7 +304,11 @@ MindMapToolbar::MindMapToolbar(FirstPrinciplesMindMapScreen& screen, UserDefault
         if (m_screen.searchFocused() && m_panel->isVisible())
             m_field->setFocus(Qt::OtherFocusReason);
     });
-    connect(TovanPalette::notifier(), &TovanPaletteNotifier::schemeChanged, this, [this] { update(); });
+    connect(TovanPalette::notifier(), &TovanPaletteNotifier::schemeChanged, this, [this] {
+        refreshSymbols();
+        update();
+    });
+    refreshSymbols();
     screen.installEventFilter(this);
     refresh();
 }
@@ -521,10 +522,14 @@ void MindMapToolbar::refreshFaces()
     tile(appearanceControl)->setAccessibleName(appearance.label);
     tile(appearanceControl)->setToolTip(appearance.label);
     m_zoomLabel->setText(zoomPercentage(m_screen.model().viewport().zoom));
-    QPalette p = m_zoomLabel->palette();
-    p.setColor(QPalette::WindowText, TovanPalette::secondaryLabel());
-    m_zoomLabel->setPalette(p);
+    schemeInk::follow(m_zoomLabel, QPalette::WindowText, SemanticColor::secondaryLabel);
     applyHover();
+}
+
+void MindMapToolbar::refreshSymbols()
+{
+    m_glass->setPixmap(TovanSymbols::pixmap(QStringLiteral("magnifyingglass"), TovanPalette::secondaryLabel(), 13));
+    m_clear->setIcon(TovanSymbols::icon(QStringLiteral("xmark.circle.fill"), TovanPalette::tertiaryLabel()));
 }
 
 void MindMapToolbar::refreshSearch()
@@ -561,9 +566,7 @@ void MindMapToolbar::rebuildResults()
     const QList<mindMapToolbar::ResultRow> rows = mindMapToolbar::resultRows(m_screen.model(), m_screen.now());
     if (m_screen.model().searchResultIDs().isEmpty()) {
         m_emptyRow->setVisible(true);
-        QPalette p = m_emptyRow->palette();
-        p.setColor(QPalette::WindowText, TovanPalette::secondaryLabel());
-        m_emptyRow->setPalette(p);
+        schemeInk::follow(m_emptyRow, QPalette::WindowText, SemanticColor::secondaryLabel);
         return;
     }
     for (qsizetype i = 0; i < rows.size(); ++i) {

@@ -124,6 +124,8 @@ private:
     void switchAppearance();
     void toggleSearch();
     void refreshFaces();
+    // The search panel's symbols, drawn in the scheme shown.
+    void refreshSymbols();
     void refreshSearch();
     void rebuildResults();
     void place();
@@ -146,6 +148,7 @@ private:
     MindMapFloatingSurface* m_panel = nullptr;
     QLineEdit* m_field = nullptr;
     QAbstractButton* m_clear = nullptr;
+    QLabel* m_glass = nullptr;
     QWidget* m_resultArea = nullptr;
     QVBoxLayout* m_resultLayout = nullptr;
     QLabel* m_emptyRow = nullptr;

@@ -2,6 +2,7 @@
 
 #include "foundation/VisibleControls.h"
 #include "sources/view/SourceKindBadge.h"
+#include "ui-kit/SchemeInk.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanActivitySpinner.h"
@@ -35,11 +36,9 @@ QLabel* plainLabel(const QString& text, const QFont& font, QWidget* parent)
     return label;
 }
 
-void setInk(QLabel* label, const QColor& color)
+void setInk(QLabel* label, SemanticColor color)
 {
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, color);
-    label->setPalette(p);
+    schemeInk::follow(label, QPalette::WindowText, color);
 }
 
 // One line of plain text that ends in an ellipsis when it does not fit; text() stays whole.
@@ -163,17 +162,17 @@ SourceUploadDropZone::SourceUploadDropZone(QWidget* parent) : QWidget(parent)
     m_browse->setAccessibleName(QStringLiteral("Browse files"));
     column->addWidget(m_browse, 0, Qt::AlignHCenter);
     auto* headline = plainLabel(QStringLiteral("Drop files here"), TovanFonts::font(TextStyle::headline), this);
-    setInk(headline, role(this, SemanticColor::label));
+    setInk(headline, SemanticColor::label);
     column->addWidget(headline, 0, Qt::AlignHCenter);
     auto* hint = plainLabel(QStringLiteral("Or click the upload icon to choose files."), TovanFonts::font(TextStyle::body), this);
-    setInk(hint, role(this, SemanticColor::secondaryLabel));
+    setInk(hint, SemanticColor::secondaryLabel);
     column->addWidget(hint, 0, Qt::AlignHCenter);
     auto* accepted = plainLabel(QStringLiteral("Accepted: PDF · PPT/PPTX · TXT · MD · up to 32 MB each. PDFs: up to "
                                                "750 pages. Text: up to 2 million characters."),
                                 TovanFonts::font(TextStyle::caption), this);
     accepted->setWordWrap(true);
     accepted->setAlignment(Qt::AlignHCenter);
-    setInk(accepted, role(this, SemanticColor::tertiaryLabel));
+    setInk(accepted, SemanticColor::tertiaryLabel);
     column->addWidget(accepted);
     // Never squeezed below its content (the accepted-files line takes two lines in the sheet).
     const int content = 14 + 64 + 9 + QFontMetrics(headline->font()).height() + 9 + QFontMetrics(hint->font()).height()
@@ -245,7 +244,7 @@ SourceUploadCandidateRow::SourceUploadCandidateRow(QWidget* parent) : QWidget(pa
     auto* column = new QVBoxLayout;
     column->setSpacing(3);
     m_title = oneLineLabel(TovanFonts::font(TextStyle::subheadline, FontWeight::medium), this);
-    setInk(m_title, role(this, SemanticColor::label));
+    setInk(m_title, SemanticColor::label);
     m_status = oneLineLabel(TovanFonts::font(TextStyle::caption), this);
     column->addWidget(m_title);
     column->addWidget(m_status);
@@ -289,7 +288,7 @@ void SourceUploadCandidateRow::setCandidate(const SourceUploadCandidate& candida
     m_title->setToolTip(shownTitle);
     m_status->setText(statusText(candidate));
     m_status->setToolTip(candidate.state == SourceUploadState::error ? statusText(candidate) : QString());
-    setInk(m_status, role(this, candidate.state == SourceUploadState::error ? SemanticColor::red : SemanticColor::secondaryLabel));
+    setInk(m_status, candidate.state == SourceUploadState::error ? SemanticColor::red : SemanticColor::secondaryLabel);
     m_spinner->setVisible(candidate.state == SourceUploadState::uploading);
     m_retry->setVisible(candidate.state == SourceUploadState::error);
     m_remove->setVisible(candidate.state != SourceUploadState::uploading);

@@ -3,6 +3,7 @@
 #include "foundation/Async.h"
 #include "sources/model/SourceUploadModel.h"
 #include "sources/view/SourceUploadParts.h"
+#include "ui-kit/SchemeInk.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/DestructiveDeleteConfirmationView.h"
 #include "ui-kit/FileDialogFolder.h"
@@ -28,15 +29,13 @@ namespace sourceUploadViewDetail {
 
 QColor role(const QWidget* w, SemanticColor r) { return TovanPalette::color(r, colorSchemeOf(w)); }
 
-QLabel* label(const QString& text, const QFont& font, const QColor& ink, QWidget* parent, bool wrap = false)
+QLabel* label(const QString& text, const QFont& font, SemanticColor ink, QWidget* parent, bool wrap = false)
 {
     auto* l = new QLabel(text, parent);
     l->setTextFormat(Qt::PlainText);
     l->setFont(font);
     l->setWordWrap(wrap);
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, ink);
-    l->setPalette(p);
+    schemeInk::follow(l, QPalette::WindowText, ink);
     return l;
 }
 
@@ -70,7 +69,7 @@ public:
         m_left = new QWidget(this);
         m_right = new QWidget(this);
         row->addWidget(m_left, 1);
-        row->addWidget(label(caption, TovanFonts::font(TextStyle::body), role(this, SemanticColor::secondaryLabel), this));
+        row->addWidget(label(caption, TovanFonts::font(TextStyle::body), SemanticColor::secondaryLabel, this));
         row->addWidget(m_right, 1);
     }
 
@@ -121,10 +120,9 @@ SourceUploadView::SourceUploadView(std::shared_ptr<SourceUploadModel> model, Fin
     setWindowTitle(QStringLiteral("Add sources"));
     setFixedWidth(kWidth);
     setMinimumHeight(kMinimumHeight);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, TovanPalette::color(SemanticColor::windowBackground,
-                                                     colorSchemeOf(parentWidget() ? parentWidget() : this)));
-    setPalette(p);
+    refreshLook();
+    // Also once the whole application has the new palette: the window it hangs from may get it later.
+    connect(TovanPalette::notifier(), &TovanPaletteNotifier::schemeChanged, this, &SourceUploadView::refreshLook);
     setAutoFillBackground(true);
     if (!m_model)
         return;
@@ -144,10 +142,33 @@ SourceUploadView::~SourceUploadView() = default;
 
 QAbstractButton* SourceUploadView::browseButton() const { return m_dropZone ? m_dropZone->browseButton() : nullptr; }
 
+// The sheet's fill is the window's background in the scheme of the window it hangs from, and its
+// link symbol is drawn in that scheme, again after every change of scheme.
+void SourceUploadView::refreshLook()
+{
+    const ColorScheme scheme = parentWidget() ? colorSchemeOf(parentWidget()) : TovanPalette::currentScheme();
+    if (m_linkSymbol)
+        m_linkSymbol->setPixmap(
+            TovanSymbols::pixmap(QStringLiteral("link"), TovanPalette::color(SemanticColor::secondaryLabel, scheme), 15));
+    const QColor fill = TovanPalette::color(SemanticColor::windowBackground, scheme);
+    if (palette().color(QPalette::Window) == fill && testAttribute(Qt::WA_SetPalette))
+        return;
+    QPalette p = palette();
+    p.setColor(QPalette::Window, fill);
+    setPalette(p);
+}
+
+void SourceUploadView::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        refreshLook();
+}
+
 void SourceUploadView::build()
 {
     using namespace sourceUploadViewDetail;
-    const QColor secondary = role(this, SemanticColor::secondaryLabel);
+    const SemanticColor secondary = SemanticColor::secondaryLabel;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(22, 22, 22, 22);
     column->setSpacing(18);
@@ -157,7 +178,7 @@ void SourceUploadView::build()
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
     titles->addWidget(label(QStringLiteral("Add sources"), TovanFonts::font(TextStyle::title2, FontWeight::bold),
-                            role(this, SemanticColor::label), this));
+                            SemanticColor::label, this));
     titles->addWidget(label(QStringLiteral("Anything you add becomes searchable and quizzable."),
                             TovanFonts::font(TextStyle::body), secondary, this));
     header->addLayout(titles, 1);
@@ -185,9 +206,9 @@ void SourceUploadView::build()
     auto* linkRow = new QHBoxLayout(linkPanel);
     linkRow->setContentsMargins(10, 10, 10, 10);
     linkRow->setSpacing(8);
-    auto* linkSymbol = new QLabel(linkPanel);
-    linkSymbol->setPixmap(TovanSymbols::pixmap(QStringLiteral("link"), secondary, 15));
-    linkRow->addWidget(linkSymbol);
+    m_linkSymbol = new QLabel(linkPanel);
+    linkRow->addWidget(m_linkSymbol);
+    refreshLook();
     m_linkField = new QLineEdit(linkPanel);
     m_linkField->setFrame(false);
     m_linkField->setPlaceholderText(QStringLiteral("Paste a webpage or YouTube URL"));
@@ -205,7 +226,7 @@ void SourceUploadView::build()
     connect(m_add, &QPushButton::clicked, this, &SourceUploadView::addLink);
     linkRow->addWidget(m_add);
     linkBlock->addWidget(linkPanel);
-    m_linkMessage = label(QString(), TovanFonts::font(TextStyle::caption), role(this, SemanticColor::red), this, true);
+    m_linkMessage = label(QString(), TovanFonts::font(TextStyle::caption), SemanticColor::red, this, true);
     m_linkMessage->setObjectName(QStringLiteral("linkMessage"));
     linkBlock->addWidget(m_linkMessage);
     column->addLayout(linkBlock);
@@ -232,7 +253,7 @@ void SourceUploadView::build()
     m_list->setWidget(rowsHolder);
     column->addWidget(m_list);
 
-    m_validation = label(QString(), TovanFonts::font(TextStyle::caption), role(this, SemanticColor::red), this, true);
+    m_validation = label(QString(), TovanFonts::font(TextStyle::caption), SemanticColor::red, this, true);
     m_validation->setObjectName(QStringLiteral("validationMessage"));
     column->addWidget(m_validation);
 

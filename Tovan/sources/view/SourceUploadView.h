@@ -72,8 +72,10 @@ protected:
     void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    void refreshLook();
     void build();
     void refresh();
     void refreshRows();
@@ -93,6 +95,7 @@ private:
     QLineEdit* m_linkField = nullptr;
     QPushButton* m_add = nullptr;
     QLabel* m_linkMessage = nullptr;
+    QLabel* m_linkSymbol = nullptr;
     QScrollArea* m_list = nullptr;
     QVBoxLayout* m_rowsLayout = nullptr;
     QList<SourceUploadCandidateRow*> m_rows;
