@@ -6,9 +6,13 @@
 #include "JourneyRig.h"
 
 #include "app/TovanAppearance.h"
+#include "ui-kit/SchemeCrossFade.h"
 
+#include <QApplication>
 #include <QScopeGuard>
 #include <QSize>
+
+#include <algorithm>
 
 namespace tovan::journey {
 
@@ -16,6 +20,13 @@ inline const QList<QSize>& pictureSizes()
 {
     static const QList<QSize> sizes{QSize(980, 680), QSize(800, 600), QSize(1600, 1000)};
     return sizes;
+}
+
+// No window shows the fading picture of a scheme switch.
+inline bool crossFadeEnded()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    return std::none_of(windows.cbegin(), windows.cend(), [](QWidget* w) { return schemeCrossFade::overlayOf(w) != nullptr; });
 }
 
 // Pictures `name` at every size, light and dark, as <step>-<name>-<width>x<height>-<scheme>; the
@@ -34,7 +45,8 @@ inline void shotEverywhere(Journey& j, const QString& name, const std::function<
         j.app->window()->resize(size);
         for (const char* scheme : {"light", "dark"}) {
             TovanAppearanceSetting::shared().setRawValue(QString::fromLatin1(scheme));
-            QTest::qWait(300);
+            // The switch's cross-fade has ended over every window.
+            QTRY_VERIFY(crossFadeEnded());
             Journey::settleLayout();
             if (check)
                 check();

@@ -38,6 +38,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -95,9 +96,14 @@ struct Journey {
         run = name;
         shots = QCoreApplication::applicationDirPath() + QStringLiteral("/journey");
         QDir().mkpath(shots);
+        // Only this run's own: another area's run may stand beside it with a name that starts alike
+        // ("sources" and "sources-table"), and entries run side by side.
         QDir folder(shots);
+        const QRegularExpression own(QStringLiteral("^%1-%2-\\d{2,}-").arg(QRegularExpression::escape(area),
+                                                                           QRegularExpression::escape(run)));
         for (const QString& old : folder.entryList({QStringLiteral("%1-%2-*.png").arg(area, run)}, QDir::Files))
-            folder.remove(old);
+            if (own.match(old).hasMatch())
+                folder.remove(old);
         return launch();
     }
 
