@@ -3,7 +3,7 @@
 // as JSON over a socket and is decoded as the backend's answer is), the text reader made by the
 // screen. The texts: an ordinary 20 KB text file (the yardstick), one 512 KB line without a blank,
 // one 1 MB line, 800 KB with carriage-return line ends, one letter with 200,000 combining marks,
-// and 50 MB (unless LONG_TEXTS_SKIP_LARGE is set). For each, the longest the event loop went
+// 5,000,000 empty lines, a Markdown file of 100,000 headings, and 50 MB (unless LONG_TEXTS_SKIP_LARGE is set). For each, the longest the event loop went
 // without answering (a 5 ms timer's lateness; goal 100 ms) in each step: the first paint (from the
 // screen's making), the 1.5 s after it, a narrowing of the window, a scroll to the middle, a
 // widening there and a scroll to the end, each with the half second after it; then until the
@@ -81,6 +81,7 @@ struct Text {
     const char* name;
     std::function<QString()> body; // made for each run: the server is the only one to keep it
     QString query;
+    bool markdown = false;
 };
 
 enum Step { firstPaint, after, narrowed, middle, widened, end, allIn, searched, steps };
@@ -116,8 +117,8 @@ Run runOnce(const Text& text)
     content.contractVersion = QStringLiteral("source-ingestion-v1");
     content.sourceID = kSource;
     content.title = QStringLiteral("Long");
-    content.mimeType = QStringLiteral("text/plain");
-    content.storagePath = QStringLiteral("ws/long.txt");
+    content.mimeType = text.markdown ? QStringLiteral("text/markdown") : QStringLiteral("text/plain");
+    content.storagePath = text.markdown ? QStringLiteral("ws/long.md") : QStringLiteral("ws/long.txt");
     content.sections.append({QStringLiteral("File"), text.body()});
     test::FakeHttpServer server;
     server.listen();
@@ -212,6 +213,15 @@ int main(int argc, char** argv)
          QStringLiteral("carriage")},
         {"200,000 combining marks on one letter", [] { return QStringLiteral("a") + QString(200000, QChar(0x0301)); },
          QStringLiteral("aa")},
+        {"5,000,000 empty lines", [] { return QString(5000000, u'\n'); }, QStringLiteral("aa")},
+        {"Markdown, 100,000 headings",
+         [] {
+             QString out;
+             for (int n = 1; n <= 100000; ++n)
+                 out += QStringLiteral("# Heading %1\n").arg(n);
+             return out;
+         },
+         QStringLiteral("heading 9999"), true},
     };
     // Last, as its peak memory would stand over every row after it.
     if (!qEnvironmentVariableIsSet("LONG_TEXTS_SKIP_LARGE"))

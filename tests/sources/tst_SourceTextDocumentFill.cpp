@@ -76,6 +76,60 @@ private Q_SLOTS:
         }
     }
 
+    // Texts of many short lines go in a bounded number of paragraphs a piece; piece by piece, the
+    // document is still the one made at once, for every kind of line end and none.
+    void fewLinesAPieceMakeTheWholeDocument_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<qsizetype>("lines");
+        QTest::newRow("empty lines") << QString(5000, u'\n') << qsizetype(64);
+        QTest::newRow("empty lines, one a piece") << QString(300, u'\n') << qsizetype(1);
+        QTest::newRow("empty CR LF lines") << QStringLiteral("\r\n").repeated(3000) << qsizetype(100);
+        QTest::newRow("lone carriage returns") << QString(3000, u'\r') + QStringLiteral("end") << qsizetype(100);
+        QTest::newRow("mixed line ends") << QStringLiteral("a\r\rb\n\r\n\n").repeated(700) << qsizetype(37);
+        QTest::newRow("headings") << QStringLiteral("# Heading\n## Sub\n").repeated(1500) << qsizetype(128);
+        QTest::newRow("one long line among empty ones")
+            << QString(200, u'\n') + QString(20000, u'x') + QString(200, u'\n') << qsizetype(50);
+    }
+    void fewLinesAPieceMakeTheWholeDocument()
+    {
+        QFETCH(QString, text);
+        QFETCH(qsizetype, lines);
+        const QList<SourceReaderSection> sections{{QStringLiteral("One"), text}, {QStringLiteral("Two"), text.left(40)}};
+        const auto spans = sourcetext::sectionSpans(sections);
+        QTextDocument whole;
+        QTextDocument pieces;
+        sourcetext::LayoutBreaks wholeBreaks;
+        sourcetext::LayoutBreaks pieceBreaks;
+        SourceTextDocumentFill all(&whole, sections, spans, {}, SourceKind::markdown, &wholeBreaks);
+        QVERIFY(all.append(1 << 30));
+        SourceTextDocumentFill fill(&pieces, sections, spans, {}, SourceKind::markdown, &pieceBreaks);
+        int turns = 0;
+        int blocks = pieces.blockCount();
+        for (qsizetype filled = 0; !fill.append(1 << 30, lines); filled = fill.filledTextLength()) {
+            ++turns;
+            QVERIFY(fill.filledTextLength() > filled);
+            // A piece holds its lines, and the label's blocks when a section begins in it.
+            QVERIFY2(pieces.blockCount() - blocks <= lines + 3, qPrintable(QString::number(pieces.blockCount() - blocks)));
+            blocks = pieces.blockCount();
+        }
+        QVERIFY(turns > 1);
+        QCOMPARE(pieceBreaks.positions(), wholeBreaks.positions());
+        QCOMPARE(pieces.toPlainText(), whole.toPlainText());
+        QCOMPARE(pieces.blockCount(), whole.blockCount());
+        for (QTextBlock a = whole.begin(), b = pieces.begin(); a.isValid(); a = a.next(), b = b.next()) {
+            QCOMPARE(b.blockFormat(), a.blockFormat());
+            QCOMPARE(b.charFormat(), a.charFormat());
+            if (a.length() > 1) {
+                QTextCursor ca(a);
+                ca.setPosition(a.position() + 1);
+                QTextCursor cb(b);
+                cb.setPosition(b.position() + 1);
+                QCOMPARE(cb.charFormat(), ca.charFormat());
+            }
+        }
+    }
+
     // Past the limit the text is cut where it falls, never inside a surrogate pair; what is in maps
     // as before.
     void cutAtTheLimit_data()

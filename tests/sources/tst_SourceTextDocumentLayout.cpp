@@ -187,7 +187,7 @@ private Q_SLOTS:
     void laysOutWhatIsShownFirst()
     {
         using namespace sourcetextdocumentlayouttest;
-        constexpr int lines = 24000; // just short of what goes in a piece a turn
+        constexpr int lines = 18000; // just short of what is built whole
         SourceTextReader reader;
         QVERIFY(shown(reader));
         reader.setInputs(numberedLines(lines));
@@ -366,6 +366,50 @@ private Q_SLOTS:
         QCOMPARE(h.top(3), 23);
         QCOMPARE(h.bottom(4), 58);
         QCOMPARE(h.total(), 58);
+    }
+
+    // A text filled piece by piece replaces the paragraphs near its end again and again (the
+    // document's last ones stay after them): every top, and the paragraph at every height, is what
+    // the same paragraphs give set all at once.
+    void blockHeightsGrownAtTheEnd_data()
+    {
+        QTest::addColumn<int>("kept"); // paragraphs after the replaced ones
+        QTest::newRow("at the very end") << 0;
+        QTest::newRow("before the last") << 1;
+        QTest::newRow("before the last three") << 3;
+    }
+    void blockHeightsGrownAtTheEnd()
+    {
+        QFETCH(int, kept);
+        tovan::SourceTextBlockHeights grown;
+        qint64 next = 0;
+        const auto setNew = [&](qsizetype i) {
+            grown.setHeight(i, 7 + (next * 13) % 29);
+            grown.setGap(i, i == 0 ? 0 : next % 3);
+            ++next;
+        };
+        grown.replace(0, 0, kept + 1);
+        for (qsizetype i = 0; i <= kept; ++i)
+            setNew(i);
+        for (const qsizetype piece : {1, 1, 5, 64, 3, 200, 1, 1000, 17, 2, 9, 1, 30, 4}) {
+            // The paragraph before the kept ones goes again, with `piece` more after it.
+            const qsizetype first = grown.count() - kept - 1;
+            grown.replace(first, 1, 1 + piece);
+            QVERIFY(grown.total() >= 0); // queried between pieces, as the layout does
+            for (qsizetype i = first; i <= first + piece; ++i)
+                setNew(i);
+        }
+        tovan::SourceTextBlockHeights whole;
+        whole.replace(0, 0, grown.count());
+        for (qsizetype i = 0; i < grown.count(); ++i) {
+            whole.setHeight(i, grown.height(i));
+            whole.setGap(i, grown.gap(i));
+        }
+        QCOMPARE(grown.total(), whole.total());
+        for (qsizetype i = 0; i < grown.count(); ++i)
+            QCOMPARE(grown.top(i), whole.top(i));
+        for (qint64 y = -5; y < whole.total() + 5; y += 11)
+            QCOMPARE(grown.indexAt(y), whole.indexAt(y));
     }
 };
 

@@ -12,7 +12,24 @@ void SourceTextBlockHeights::replace(qsizetype first, qsizetype removed, qsizety
     m_gaps.remove(first, removed);
     m_heights.insert(first, count, 0);
     m_gaps.insert(first, count, 0);
-    m_stale = true;
+    const qsizetype size = m_heights.size();
+    if (m_stale || m_tree.size() < first + 1 || (size - first) * 32 > size) {
+        m_stale = true;
+        return;
+    }
+    // A text filled in piece by piece changes only near its end: the tree's nodes up to `first`
+    // cover paragraphs before it and stay; the nodes after are made again from a prefix and the
+    // paragraphs after `first`, so each piece costs about its own paragraphs, not the whole text.
+    m_tree.resize(first + 1);
+    const qint64 before = prefix(first);
+    QList<qint64> after(size - first + 1, 0); // gap + height of the paragraphs after `first`, summed
+    for (qsizetype j = 1; j < after.size(); ++j)
+        after[j] = after[j - 1] + m_heights.at(first + j - 1) + m_gaps.at(first + j - 1);
+    m_tree.resize(size + 1);
+    for (qsizetype i = first + 1; i <= size; ++i) {
+        const qsizetype low = i - (i & -i);
+        m_tree[i] = (low < first ? before - prefix(low) : 0) + after.at(i - first) - after.at(std::max(low, first) - first);
+    }
 }
 
 void SourceTextBlockHeights::setHeight(qsizetype index, qint64 height)

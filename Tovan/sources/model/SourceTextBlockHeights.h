@@ -20,6 +20,12 @@ public:
     // are set afterwards.
     void replace(qsizetype first, qsizetype removed, qsizetype count);
     void setHeight(qsizetype index, qint64 height);
+    // The same for many paragraphs at once: the sums are made again once, when next asked.
+    void setHeightUnsummed(qsizetype index, qint64 height)
+    {
+        m_heights[index] = height;
+        m_stale = true;
+    }
     // The space before the paragraph (none before the first).
     void setGap(qsizetype index, qint64 gap);
 

@@ -161,17 +161,26 @@ void insertRuns(QTextCursor& cursor, const QString& text, const QTextCharFormat&
 }
 
 // The end of a piece of `text` from `from` of about `budget` units: after the line end at or past
-// that length, or the text's end. A lone carriage return ends a line as a line feed does.
-qsizetype pieceEnd(const QString& text, qsizetype from, qsizetype budget)
+// that length, or after the `lines`-th line end when that comes first, or the text's end. A lone
+// carriage return ends a line as a line feed does. `taken` is set to the line ends in the piece.
+qsizetype pieceEnd(const QString& text, qsizetype from, qsizetype budget, qsizetype lines, qsizetype& taken)
 {
-    if (text.size() - from <= budget)
-        return text.size();
-    for (qsizetype i = from + std::max<qsizetype>(budget, 1); i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == u'\n' || (c == u'\r' && (i + 1 >= text.size() || text.at(i + 1) != u'\n')))
+    taken = 0;
+    const qsizetype size = text.size();
+    const bool toTheEnd = size - from <= budget;
+    if (toTheEnd && lines == std::numeric_limits<qsizetype>::max())
+        return size;
+    const qsizetype reach = toTheEnd ? size : from + std::max<qsizetype>(budget, 1);
+    const QChar* data = text.constData();
+    for (qsizetype i = from; i < size; ++i) {
+        const QChar c = data[i];
+        if (c != u'\n' && (c != u'\r' || (i + 1 < size && data[i + 1] == u'\n')))
+            continue;
+        ++taken;
+        if (taken >= lines || i >= reach)
             return i + 1;
     }
-    return text.size();
+    return size;
 }
 
 } // namespace
@@ -236,7 +245,7 @@ qsizetype SourceTextDocumentFill::filledTextLength() const
     return m_labelIn ? span.bodyRange.location + m_offset : span.fullRange.location;
 }
 
-bool SourceTextDocumentFill::append(qsizetype budget)
+bool SourceTextDocumentFill::append(qsizetype budget, qsizetype lineBudget)
 {
     if (!m_doc || isDone())
         return true;
@@ -244,7 +253,8 @@ bool SourceTextDocumentFill::append(qsizetype budget)
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
     qsizetype spent = 0;
-    while (!isDone() && spent < budget) {
+    qsizetype linesSpent = 0;
+    while (!isDone() && spent < budget && linesSpent < lineBudget) {
         const SourceReaderSection& section = m_sections.at(m_section);
         if (!m_labelIn) {
             cursor.setBlockFormat(m_labelBlock);
@@ -252,8 +262,12 @@ bool SourceTextDocumentFill::append(qsizetype budget)
             cursor.insertBlock(m_bodyBlock, m_baseFormat);
             m_labelIn = true;
             m_offset = 0;
+            linesSpent += 3; // the label, its body's first block and the separator after it
         }
-        qsizetype end = pieceEnd(section.text, m_offset, budget - spent);
+        qsizetype taken = 0;
+        qsizetype end = pieceEnd(section.text, m_offset, budget - spent,
+                                 std::max<qsizetype>(1, lineBudget - linesSpent), taken);
+        linesSpent += taken;
         if (end - m_offset > m_bodyLimit - m_bodyIn) {
             // The last piece ends where the limit falls, never inside a surrogate pair.
             end = m_offset + std::max<qsizetype>(0, m_bodyLimit - m_bodyIn);

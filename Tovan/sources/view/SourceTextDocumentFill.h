@@ -32,8 +32,10 @@ public:
                            SourceKind kind, sourcetext::LayoutBreaks* breaks,
                            qsizetype bodyLimit = std::numeric_limits<qsizetype>::max());
 
-    // Appends about `budget` more units of text; true once everything is in.
-    bool append(qsizetype budget);
+    // Appends about `budget` more units of text, and at most about `lineBudget` paragraphs (each
+    // costs the document a block whatever its length: a text of empty lines is all blocks); true
+    // once everything is in.
+    bool append(qsizetype budget, qsizetype lineBudget = std::numeric_limits<qsizetype>::max());
     bool isDone() const { return m_cut || m_section >= m_sections.size(); }
     // The text position up to which the document holds the text (all of it once done).
     qsizetype filledTextLength() const;

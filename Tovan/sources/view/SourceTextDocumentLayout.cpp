@@ -94,10 +94,14 @@ void SourceTextDocumentLayout::readBlock(const QTextBlock& block, Block& info)
 
 qint64 SourceTextDocumentLayout::estimatedHeight(const Block& info) const
 {
+    return estimatedHeight(info, std::max<qreal>(1, real(contentWidth())));
+}
+
+qint64 SourceTextDocumentLayout::estimatedHeight(const Block& info, qreal width) const
+{
     if (!info.visible)
         return 0;
     const FontMeasure& font = m_fonts.at(info.fontKey);
-    const qreal width = std::max<qreal>(1, real(contentWidth()));
     const qint64 lines = std::max<qint64>(1, qint64(std::ceil(info.length * font.averageCharWidth / width)));
     return lines * (font.lineAdvance + fixed(info.lineSpacing));
 }
@@ -133,6 +137,7 @@ void SourceTextDocumentLayout::documentChanged(int from, int charsRemoved, int c
         m_heights.replace(firstNumber, removed, added);
         // The paragraph before may have changed its bottom margin (a piece joined to the next).
         const int from = std::max(0, firstNumber - 1);
+        const qreal width = std::max<qreal>(1, real(contentWidth()));
         QTextBlock block = m_document->findBlockByNumber(from);
         for (int i = from; i < firstNumber + added && block.isValid(); ++i, block = block.next()) {
             Block& info = m_blocks[i];
@@ -143,7 +148,7 @@ void SourceTextDocumentLayout::documentChanged(int from, int charsRemoved, int c
             }
             readBlock(block, info);
             if (changed)
-                m_heights.setHeight(i, estimatedHeight(info));
+                m_heights.setHeight(i, estimatedHeight(info, width));
         }
         for (int i = from; i <= std::min(count - 1, firstNumber + added); ++i)
             m_heights.setGap(i, gapBefore(i));
@@ -158,14 +163,14 @@ void SourceTextDocumentLayout::documentChanged(int from, int charsRemoved, int c
 
 void SourceTextDocumentLayout::reestimateAll()
 {
-    QTextBlock block = m_document->begin();
-    for (qsizetype i = 0; i < m_blocks.size() && block.isValid(); ++i, block = block.next()) {
+    // Millions of paragraphs in a text of empty lines: the width is read once, the heights are
+    // summed once after all are set, and a paragraph's lines at the old width stay until it is laid
+    // out again (which begins its layout afresh), instead of being freed one by one here.
+    const qreal width = std::max<qreal>(1, real(contentWidth()));
+    for (qsizetype i = 0; i < m_blocks.size(); ++i) {
         Block& info = m_blocks[i];
-        if (info.laidOut) {
-            block.clearLayout();
-            info.laidOut = false;
-        }
-        m_heights.setHeight(i, estimatedHeight(info));
+        info.laidOut = false;
+        m_heights.setHeightUnsummed(i, estimatedHeight(info, width));
     }
     m_laidOut = 0;
 }

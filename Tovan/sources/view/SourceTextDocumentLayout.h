@@ -72,6 +72,8 @@ private:
 
     void readBlock(const QTextBlock& block, Block& info);
     qint64 estimatedHeight(const Block& info) const;
+    // With the content width read once for many paragraphs.
+    qint64 estimatedHeight(const Block& info, qreal width) const;
     qint64 gapBefore(qsizetype index) const;
     // Lays the paragraph out when it is not; true when its height changed.
     bool ensureLaidOut(const QTextBlock& block) const;

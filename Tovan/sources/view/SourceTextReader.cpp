@@ -48,6 +48,24 @@ constexpr qsizetype screenLengthLimit = 40000;
 constexpr qsizetype wholeBuildLength = 1200000;
 constexpr qsizetype firstPieceLength = 64 * 1024;
 constexpr qsizetype fillPieceLength = 40 * 1024;
+// Paragraphs a piece holds at most, whatever their length: each is a block of the document, a few
+// microseconds to make, so 40,000 short or empty lines held the window for a quarter of a second.
+// Ordinary prose (about 600 lines in 40,000 units) stays under it.
+constexpr qsizetype wholeBuildLines = 20000;
+constexpr qsizetype firstPieceLines = 2048;
+constexpr qsizetype fillPieceLines = 4096;
+
+// Whether the sections' bodies hold fewer than `limit` line ends.
+bool fewerLines(const QList<SourceReaderSection>& sections, qsizetype limit)
+{
+    qsizetype lines = 0;
+    for (const SourceReaderSection& section : sections) {
+        lines += 3 + section.text.count(u'\n') + section.text.count(u'\r');
+        if (lines >= limit)
+            return false;
+    }
+    return true;
+}
 // Characters of the section texts the document holds at most: its layout keeps lines for every
 // paragraph, and a text of tens of megabytes would hold more memory than the rest of the program.
 constexpr qsizetype shownTextLimit = 8 * 1024 * 1024;
@@ -141,7 +159,7 @@ void SourceTextReader::fillMore()
         m_fillTimer.stop();
         return;
     }
-    if (m_fill->append(fillPieceLength)) {
+    if (m_fill->append(fillPieceLength, fillPieceLines)) {
         m_fill.reset();
         m_fillTimer.stop();
     }
@@ -244,7 +262,10 @@ void SourceTextReader::render(bool scrollAfter)
     m_cutNotice->setVisible(bodyLength > shownTextLimit);
     const qsizetype textLength =
         m_spans.isEmpty() ? 0 : m_spans.constLast().fullRange.location + m_spans.constLast().fullRange.length;
-    m_fill->append(textLength <= wholeBuildLength ? textLength : firstPieceLength);
+    if (textLength <= wholeBuildLength && fewerLines(in.content.sections, wholeBuildLines))
+        m_fill->append(textLength);
+    else
+        m_fill->append(firstPieceLength, firstPieceLines);
 
     // The view sets the page width and lays the first screen out; a null page size keeps the
     // layout made on attaching from laying it out once before that at no width at all.
