@@ -163,7 +163,16 @@ void CanvasExpandedCardOverlay::refreshValuesFor(const QUuid& questionID)
 
 void CanvasExpandedCardOverlay::streamedTextChanged(const QUuid& questionID)
 {
-    if (!m_content || m_questionID != questionID || m_streamedTextTimer.isActive())
+    if (!m_content || m_questionID != questionID)
+        return;
+    // The end of a stream (its text taken away) is shown at once, in order with the changes of the
+    // question that come with it; only the growing text waits for the frame.
+    if (!m_model.streamingText().contains(questionID)) {
+        m_streamedTextTimer.stop();
+        refreshValuesFor(questionID);
+        return;
+    }
+    if (m_streamedTextTimer.isActive())
         return;
     // The first piece after a pause is shown on the next turn; later ones a frame (120 Hz) after the
     // last showing.
