@@ -1,7 +1,6 @@
 #include "ui-kit/AccessibleExpansion.h"
 
-#include <QAbstractButton>
-#include <QAccessibleWidget>
+#include "ui-kit/AccessibleButtonFace.h"
 
 namespace tovan::accessibleExpansion {
 
@@ -11,22 +10,10 @@ namespace accessibleexpansion {
 const char* const kMarked = "tovanAccessibleDisclosure";
 const char* const kExpanded = "tovanAccessibleExpanded";
 
-class DisclosureInterface : public QAccessibleWidget {
+class DisclosureInterface : public AccessibleButtonFace {
 public:
-    explicit DisclosureInterface(QAbstractButton* button) : QAccessibleWidget(button, QAccessible::Button)
-    {
-        addControllingSignal(QStringLiteral("clicked(bool)"));
-    }
-    QAbstractButton* button() const { return static_cast<QAbstractButton*>(object()); }
+    explicit DisclosureInterface(QAbstractButton* button) : AccessibleButtonFace(button, QAccessible::Button) {}
 
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Name) {
-            const QString name = button()->accessibleName();
-            return name.isEmpty() ? button()->text() : name;
-        }
-        return QAccessibleWidget::text(t);
-    }
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
@@ -35,12 +22,6 @@ public:
         s.expanded = open;
         s.collapsed = !open;
         return s;
-    }
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& action) override
-    {
-        if (action == pressAction() && button()->isEnabled())
-            button()->click();
     }
 };
 
@@ -63,12 +44,7 @@ void mark(QAbstractButton* button)
     }();
     Q_UNUSED(installed);
     button->setProperty(accessibleexpansion::kMarked, true);
-    // With assistive technology listening, the plain presentation may already have been made.
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
-    if (face && !dynamic_cast<accessibleexpansion::DisclosureInterface*>(face)) {
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
-        QAccessible::queryAccessibleInterface(button);
-    }
+    remakeAccessibleFace<accessibleexpansion::DisclosureInterface>(button);
 }
 
 void setExpanded(QAbstractButton* button, bool expanded)

@@ -1,7 +1,6 @@
 #include "ui-kit/AccessibleSelection.h"
 
-#include <QAbstractButton>
-#include <QAccessibleWidget>
+#include "ui-kit/AccessibleButtonFace.h"
 
 namespace tovan::accessibleSelection {
 
@@ -12,22 +11,10 @@ const char* const kRole = "tovanAccessibleChoiceRole";
 const char* const kChosen = "tovanAccessibleChosen";
 const char* const kMixed = "tovanAccessibleMixed";
 
-class ChoiceInterface : public QAccessibleWidget {
+class ChoiceInterface : public AccessibleButtonFace {
 public:
-    ChoiceInterface(QAbstractButton* button, QAccessible::Role role) : QAccessibleWidget(button, role)
-    {
-        addControllingSignal(QStringLiteral("clicked(bool)"));
-    }
-    QAbstractButton* button() const { return static_cast<QAbstractButton*>(object()); }
+    ChoiceInterface(QAbstractButton* button, QAccessible::Role role) : AccessibleButtonFace(button, role) {}
 
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Name) {
-            const QString name = button()->accessibleName();
-            return name.isEmpty() ? button()->text() : name;
-        }
-        return QAccessibleWidget::text(t);
-    }
     QAccessible::State state() const override
     {
         QAccessible::State s = QAccessibleWidget::state();
@@ -41,12 +28,6 @@ public:
             s.checkStateMixed = button()->property(kMixed).toBool();
         }
         return s;
-    }
-    QStringList actionNames() const override { return {pressAction()}; }
-    void doAction(const QString& action) override
-    {
-        if (action == pressAction() && button()->isEnabled())
-            button()->click();
     }
 };
 
@@ -73,13 +54,7 @@ void mark(QAbstractButton* button, QAccessible::Role role)
     }();
     Q_UNUSED(installed);
     button->setProperty(accessibleselection::kRole, int(role));
-    // With assistive technology listening, the button's plain presentation may already have been
-    // made (its title was set first): it is made again as a choice.
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
-    if (face && !dynamic_cast<accessibleselection::ChoiceInterface*>(face)) {
-        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(face));
-        QAccessible::queryAccessibleInterface(button);
-    }
+    remakeAccessibleFace<accessibleselection::ChoiceInterface>(button);
 }
 
 void setChosen(QAbstractButton* button, bool chosen)

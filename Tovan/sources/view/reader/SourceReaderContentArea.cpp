@@ -27,6 +27,29 @@ namespace tovan {
 
 namespace rules = sourcereaderscreen;
 
+namespace {
+
+// A paged reader (a PDF, a deck's slides) follows the model's page, marks and focus alike.
+void fillPageMarks(PDFDocumentInputs& v, const SourceReaderModel& m, const std::weak_ptr<SourceReaderModel>& model,
+                   bool studyTools)
+{
+    v.setPage = [model](qint64 page) {
+        if (auto mm = model.lock())
+            mm->setSelectedPage(page);
+    };
+    if (studyTools) {
+        v.annotations = m.annotations();
+        v.questions = m.questions();
+        v.citations = m.citations();
+    }
+    v.focusedAnnotationID = m.focusedAnnotationID();
+    v.focusedQuestionID = m.focusedQuestionID();
+    v.focusedCitationID = m.focusedCitation() ? std::optional<QUuid>(m.focusedCitation()->id) : std::nullopt;
+    v.passageNavigationRequestID = m.passageNavigationRequestID();
+}
+
+} // namespace
+
 SourceReaderContentArea::SourceReaderContentArea(SourceReaderView& view, QWidget* parent) : QWidget(parent), m_view(view)
 {
     m_stack = new QStackedLayout(this);
@@ -113,21 +136,9 @@ void SourceReaderContentArea::showPDF()
     v.page = m.selectedPage();
     QPointer<SourceReaderContentArea> self(this);
     const std::weak_ptr<SourceReaderModel> model = m_view.sharedModel();
-    v.setPage = [model](qint64 page) {
-        if (auto mm = model.lock())
-            mm->setSelectedPage(page);
-    };
+    fillPageMarks(v, m, model, tools);
     v.zoomPercent = m.zoomPercent();
     v.query = m.searchQuery();
-    if (tools) {
-        v.annotations = m.annotations();
-        v.questions = m.questions();
-        v.citations = m.citations();
-    }
-    v.focusedAnnotationID = m.focusedAnnotationID();
-    v.focusedQuestionID = m.focusedQuestionID();
-    v.focusedCitationID = m.focusedCitation() ? std::optional<QUuid>(m.focusedCitation()->id) : std::nullopt;
-    v.passageNavigationRequestID = m.passageNavigationRequestID();
     v.focusedSearchResult = rules::focusedSearchResult(m.searchResults(), m.selectedSearchResultIndex());
     v.hasActiveQuestionDraft = in.hasActiveQuestionDraft;
     v.allowsHighlighting = tools;
@@ -250,20 +261,7 @@ void SourceReaderContentArea::showSlides()
     // marked on its slide as on a PDF's page.
     PDFDocumentInputs v;
     v.page = m.selectedPage();
-    const std::weak_ptr<SourceReaderModel> model = m_view.sharedModel();
-    v.setPage = [model](qint64 page) {
-        if (auto mm = model.lock())
-            mm->setSelectedPage(page);
-    };
-    if (m_view.inputs().showsStudyTools) {
-        v.annotations = m.annotations();
-        v.questions = m.questions();
-        v.citations = m.citations();
-    }
-    v.focusedAnnotationID = m.focusedAnnotationID();
-    v.focusedQuestionID = m.focusedQuestionID();
-    v.focusedCitationID = m.focusedCitation() ? std::optional<QUuid>(m.focusedCitation()->id) : std::nullopt;
-    v.passageNavigationRequestID = m.passageNavigationRequestID();
+    fillPageMarks(v, m, m_view.sharedModel(), m_view.inputs().showsStudyTools);
     m_slides->setInputs(std::move(v));
 }
 
