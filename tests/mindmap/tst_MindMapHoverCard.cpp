@@ -7,6 +7,8 @@
 #include "mindmap/view/MindMapNodeView.h"
 #include "mindmap/view/MindMapToolbar.h"
 #include "ui-kit/TovanPalette.h"
+#include "ui-kit/WrappedTextLines.h"
+#include "mindmap/model/MindMapInspectorContent.h"
 
 #include <QAbstractButton>
 #include <QImage>
@@ -566,6 +568,110 @@ private Q_SLOTS:
                 past << QStringLiteral("%1 (%2) to %3").arg(w->metaObject()->className(), w->objectName()).arg(inArea.right());
         }
         QVERIFY2(past.isEmpty(), qPrintable(past.join(QStringLiteral(", "))));
+    }
+
+    // The title's lines, as many as it paints, stay above the state row: for short and long titles,
+    // a narrow and a wide card, a card whose content scrolls, a concept shown after another, a card
+    // narrowed while shown and a change of scheme.
+    void theTitleStaysAboveTheStateRow_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("cardWidth");
+        QTest::addColumn<int>("cardHeight");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("rich");
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<int>("narrowTo");
+        QTest::addColumn<bool>("dark");
+        const QString shortTitle = QStringLiteral("Mitochondria");
+        const QString longTitle = QStringLiteral("The electron transport chain builds a proton gradient across the membrane");
+        const int demonstrated = int(PrincipleEvidenceState::demonstrated);
+        const int fading = int(PrincipleEvidenceState::fading);
+        const int none = int(PrincipleEvidenceState::notEncountered);
+        QTest::newRow("short, wide") << shortTitle << 380 << 460 << none << false << QString() << 0 << false;
+        QTest::newRow("long, wide") << longTitle << 380 << 460 << demonstrated << false << QString() << 0 << false;
+        QTest::newRow("long, narrow") << longTitle << 300 << 460 << fading << false << QString() << 0 << false;
+        QTest::newRow("long, scrolling") << longTitle << 333 << 460 << demonstrated << true << QString() << 0 << false;
+        QTest::newRow("long, scrolling, short card") << longTitle << 300 << 300 << fading << true << QString() << 0 << true;
+        QTest::newRow("long after short") << longTitle << 333 << 460 << demonstrated << false << shortTitle << 0 << false;
+        QTest::newRow("long after short, scrolling") << longTitle << 333 << 460 << fading << true << shortTitle << 0 << false;
+        QTest::newRow("long after short, scrolling, dark") << longTitle << 300 << 460 << demonstrated << true << shortTitle << 0 << true;
+        QTest::newRow("long after short, short card") << longTitle << 301 << 245 << none << false << shortTitle << 0 << false;
+        QTest::newRow("long after short, short card, scrolling") << longTitle << 301 << 245 << demonstrated << true << shortTitle << 0 << false;
+        QTest::newRow("narrowed while shown") << QStringLiteral("Oxidative phosphorylation makes ATP") << 380 << 460 << demonstrated << true << QString() << 300 << false;
+    }
+    void theTitleStaysAboveTheStateRow()
+    {
+        QFETCH(QString, title);
+        QFETCH(int, cardWidth);
+        QFETCH(int, cardHeight);
+        QFETCH(int, state);
+        QFETCH(bool, rich);
+        QFETCH(QString, before);
+        QFETCH(int, narrowTo);
+        QFETCH(bool, dark);
+        TovanPalette::apply(ColorScheme::light);
+        MindMapInspector card;
+        MindMapInspector::Inputs in;
+        in.topic.id = pid(3);
+        in.topic.parentId = pid(1);
+        in.parentTitle = QStringLiteral("Cells run on chemical energy");
+        in.canFocusBranch = true;
+        in.projection.state = PrincipleEvidenceState(state);
+        if (rich) {
+            in.topic.reason = QStringLiteral("Where the energy of food is turned into a form the cell can spend, ").repeated(3);
+            in.gap = gapOf(3, 1, 60);
+            for (int n = 1; n <= MindMapInspector::maximumEvidenceRows; ++n) {
+                in.questions << question(n, pid(400 + n));
+                in.questions.last().questionText = QStringLiteral("How does the cell make ATP from glucose, step %1?").arg(n);
+                in.projection.activeEvents << evidenceEvent(n);
+            }
+        }
+        in.topic.title = before.isEmpty() ? title : before;
+        card.setInputs(in);
+        card.resize(cardWidth, cardHeight);
+        card.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card));
+        if (!before.isEmpty()) {
+            in.topic.title = title;
+            card.setInputs(in);
+        }
+        if (narrowTo)
+            card.resize(narrowTo, cardHeight);
+        if (dark)
+            TovanPalette::apply(ColorScheme::dark);
+        QCoreApplication::processEvents();
+
+        auto* shownTitle = card.findChild<QLabel*>(QStringLiteral("inspectorTitle"));
+        QVERIFY(shownTitle);
+        QCOMPARE(shownTitle->text(), title);
+        const QString stateText = mindMapInspector::statePresentation(in.projection.state).label;
+        QLabel* stateLabel = nullptr;
+        for (QLabel* label : card.findChildren<QLabel*>())
+            if (label->text() == stateText)
+                stateLabel = label;
+        QVERIFY(stateLabel);
+        const int lines =
+            int(kit::wrappedTextLines(title, shownTitle->font(), shownTitle->contentsRect().width(), 2).size());
+        const QRect painted(shownTitle->mapTo(&card, QPoint()),
+                            QSize(shownTitle->width(), lines * shownTitle->fontMetrics().lineSpacing()));
+        const QRect status(stateLabel->mapTo(&card, QPoint()), stateLabel->size());
+        QVERIFY2(painted.bottom() < status.top(),
+                 qPrintable(QStringLiteral("%1 lines from %2 to %3, the state row at %4")
+                                .arg(lines)
+                                .arg(painted.top())
+                                .arg(painted.bottom())
+                                .arg(status.top())));
+        // Nor is any other text of the card squeezed over its neighbour.
+        QWidget* content = card.findChild<QScrollArea*>()->widget();
+        QList<QRect> frames;
+        for (QLabel* label : content->findChildren<QLabel*>())
+            if (label->isVisibleTo(content) && !label->text().isEmpty())
+                frames << QRect(label->mapTo(content, QPoint()), label->size());
+        for (qsizetype i = 0; i < frames.size(); ++i)
+            for (qsizetype j = i + 1; j < frames.size(); ++j)
+                QVERIFY(!frames[i].intersects(frames[j]));
+        TovanPalette::apply(ColorScheme::light);
     }
 
     // A 1 MB concept title: the hover card and a map card each show the first part of it in their

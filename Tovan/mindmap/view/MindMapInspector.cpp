@@ -528,6 +528,10 @@ void MindMapInspector::fill()
     static_cast<ActionButton*>(m_gapButton)->setProminent(true);
     m_askButton->setText(askButtonText(in.askAsFollowup));
     static_cast<ActionButton*>(m_askButton)->setProminent(askButtonIsProminent(gap));
+    // The area refits its content at once: a title that takes another line, or a section that comes
+    // or goes, leaves the content at its old height while the area's own size stays, and the rows
+    // below the title were squeezed over it.
+    m_scroll->setWidgetResizable(true);
     // A new concept starts at its top.
     m_scroll->verticalScrollBar()->setValue(0);
     update();
