@@ -58,6 +58,37 @@ void writeFound(QDataStream& stream, const FoundText& found)
     stream << found.bounds << found.text;
 }
 
+// A successful answer that carries a counted list, each element written as QDataStream writes it.
+template <class T>
+QByteArray listAnswer(quint32 id, const QList<T>& items)
+{
+    QByteArray out = head(id, true);
+    Writer writer(out);
+    writer.stream << qint32(items.size());
+    for (const T& item : items)
+        writer.stream << item;
+    return out;
+}
+
+template <class T>
+std::optional<QList<T>> decodeList(const QByteArray& frame)
+{
+    Reader reader(frame);
+    qint32 count = 0;
+    if (!reader.skipHead() || !readLength(reader.stream, count))
+        return std::nullopt;
+    QList<T> items;
+    items.reserve(count);
+    for (qint32 i = 0; i < count && reader.good(); ++i) {
+        T item;
+        reader.stream >> item;
+        items.append(std::move(item));
+    }
+    if (!reader.finished())
+        return std::nullopt;
+    return items;
+}
+
 } // namespace protocol_detail
 } // namespace
 
@@ -166,13 +197,7 @@ QByteArray doneAnswer(quint32 id) { return head(id, true); }
 
 QByteArray openAnswer(quint32 id, const QList<QSizeF>& pageSizes)
 {
-    QByteArray out = head(id, true);
-    Writer writer(out);
-    QDataStream& stream = writer.stream;
-    stream << qint32(pageSizes.size());
-    for (const QSizeF& size : pageSizes)
-        stream << size;
-    return out;
+    return listAnswer(id, pageSizes);
 }
 
 QByteArray imageAnswer(quint32 id, const QImage& source)
@@ -236,49 +261,17 @@ QByteArray extentAnswer(quint32 id, const TextExtent& extent)
 
 QByteArray textsAnswer(quint32 id, const QList<QString>& texts)
 {
-    QByteArray out = head(id, true);
-    Writer writer(out);
-    QDataStream& stream = writer.stream;
-    stream << qint32(texts.size());
-    for (const QString& text : texts)
-        stream << text;
-    return out;
+    return listAnswer(id, texts);
 }
 
 std::optional<QList<QString>> decodeTexts(const QByteArray& frame)
 {
-    Reader reader(frame);
-    qint32 count = 0;
-    if (!reader.skipHead() || !readLength(reader.stream, count))
-        return std::nullopt;
-    QList<QString> texts;
-    texts.reserve(count);
-    for (qint32 i = 0; i < count && reader.good(); ++i) {
-        QString text;
-        reader.stream >> text;
-        texts.append(std::move(text));
-    }
-    if (!reader.finished())
-        return std::nullopt;
-    return texts;
+    return decodeList<QString>(frame);
 }
 
 std::optional<QList<QSizeF>> decodeOpen(const QByteArray& frame)
 {
-    Reader reader(frame);
-    qint32 count = 0;
-    if (!reader.skipHead() || !readLength(reader.stream, count))
-        return std::nullopt;
-    QList<QSizeF> sizes;
-    sizes.reserve(count);
-    for (qint32 i = 0; i < count && reader.good(); ++i) {
-        QSizeF size;
-        reader.stream >> size;
-        sizes.append(size);
-    }
-    if (!reader.finished())
-        return std::nullopt;
-    return sizes;
+    return decodeList<QSizeF>(frame);
 }
 
 std::optional<QImage> decodeImage(const QByteArray& frame)
