@@ -96,6 +96,57 @@ private slots:
         QCOMPARE(rig.log.calls, QStringList{QStringLiteral("reanswer")});
     }
 
+    // Each step is set in order on one view; the failure card and the failed status line swap places,
+    // and whichever is shown must hand out its own Try again.
+    void tryAgainSurvivesTheOrderOfUpdates_data()
+    {
+        using tovan::test::questionWith;
+        QTest::addColumn<QList<tovan::CanvasQuestion>>("steps");
+        QTest::addColumn<QList<std::optional<QString>>>("streamed");
+        QTest::addColumn<QList<std::optional<QString>>>("errors");
+        QTest::addColumn<bool>("endsOnCard");
+        const std::optional<QString> none;
+        const std::optional<QString> down = QStringLiteral("Provider down");
+        // Streamed text under "Answering…", then the attempt fails with nothing saved.
+        QTest::newRow("streamed text, then failure")
+            << QList{questionWith(CanvasAnswerStatus::streaming), questionWith(CanvasAnswerStatus::error)}
+            << QList{std::optional<QString>(QStringLiteral("Partial")), none} << QList{none, down} << true;
+        // A saved answer with its failed line, then the saved answer goes away.
+        QTest::newRow("failed line, then failure card")
+            << QList{questionWith(CanvasAnswerStatus::ready, QStringLiteral("Saved")), questionWith(CanvasAnswerStatus::error)}
+            << QList{none, none} << QList{down, down} << true;
+        // The reverse: the card first, then a saved answer arrives with the failed line.
+        QTest::newRow("failure card, then failed line")
+            << QList{questionWith(CanvasAnswerStatus::error), questionWith(CanvasAnswerStatus::ready, QStringLiteral("Saved"))}
+            << QList{none, none} << QList{down, down} << false;
+        QTest::newRow("failure card, streamed text, failure card")
+            << QList{questionWith(CanvasAnswerStatus::error), questionWith(CanvasAnswerStatus::streaming),
+                     questionWith(CanvasAnswerStatus::error)}
+            << QList{none, std::optional<QString>(QStringLiteral("Partial")), none} << QList{down, none, down} << true;
+    }
+
+    void tryAgainSurvivesTheOrderOfUpdates()
+    {
+        QFETCH(QList<tovan::CanvasQuestion>, steps);
+        QFETCH(QList<std::optional<QString>>, streamed);
+        QFETCH(QList<std::optional<QString>>, errors);
+        QFETCH(bool, endsOnCard);
+        ContentRig rig;
+        rig.build(steps.first(), {}, streamed.first(), errors.first());
+        for (qsizetype i = 1; i < steps.size(); ++i)
+            rig.view->setValues(steps.at(i), {}, streamed.at(i), errors.at(i), QuestionAnswerLens::answer);
+        rig.view->show();
+        QCOMPARE(rig.view->failureCard() != nullptr, endsOnCard);
+        QCOMPARE(rig.view->shownStatusLine(), endsOnCard ? StatusLine::none : StatusLine::failed);
+        auto* button = qobject_cast<QAbstractButton*>(rig.view->tryAgainButton());
+        QVERIFY(button);
+        QVERIFY(button->isVisible());
+        if (endsOnCard)
+            QVERIFY(rig.view->failureCard()->isAncestorOf(button));
+        button->click();
+        QCOMPARE(rig.log.calls, QStringList{QStringLiteral("reanswer")});
+    }
+
     void staleNoticeReanswers()
     {
         ContentRig rig;

@@ -207,6 +207,7 @@ void QuestionAnswerContent::rebuildBody()
     m_textView.clear();
     m_thinking.clear();
     m_failureCard.clear();
+    m_cardTryAgain.clear();
     m_bodyError = m_error;
     switch (m_choice.kind) {
     case ContentKind::simplerText:
@@ -234,7 +235,7 @@ void QuestionAnswerContent::rebuildStatus()
     if (wanted == m_shownStatus && error == m_statusError && m_statusLayout->count() == (wanted == questionAnswer::StatusLine::none ? 0 : 1))
         return;
     clearLayout(m_statusLayout);
-    m_tryAgain.clear();
+    m_statusTryAgain.clear();
     m_shownStatus = wanted;
     m_statusError = error;
     if (wanted != questionAnswer::StatusLine::none)
@@ -354,7 +355,7 @@ QWidget* QuestionAnswerContent::makeFailureCard(QWidget* parent)
             m_reanswer();
     });
     column->addWidget(button, 0, Qt::AlignLeft);
-    m_tryAgain = button;
+    m_cardTryAgain = button;
     m_failureCard = card;
     return card;
 }
@@ -426,7 +427,7 @@ QWidget* QuestionAnswerContent::makeStatusLine(questionAnswer::StatusLine line, 
             m_reanswer();
     });
     column->addWidget(retry, 0, Qt::AlignLeft);
-    m_tryAgain = retry;
+    m_statusTryAgain = retry;
     row->addLayout(column, 1);
     return box;
 }

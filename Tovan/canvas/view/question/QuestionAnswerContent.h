@@ -45,7 +45,8 @@ public:
     // The Markdown views of the shown answer, claims included, in order.
     QList<NotesMarkdownView*> textViews() const;
     QuestionReanswerButton* noticeButton() const { return m_noticeButton; }
-    QWidget* tryAgainButton() const { return m_tryAgain; }
+    // The failure card's Try again, or else the failed status line's.
+    QWidget* tryAgainButton() const { return m_cardTryAgain ? m_cardTryAgain.data() : m_statusTryAgain.data(); }
     QWidget* failureCard() const { return m_failureCard; }
     QWidget* thinkingPlaceholder() const { return m_thinking; }
     // The visible texts of the notice, status line and failure card, for tests and accessibility.
@@ -93,7 +94,9 @@ private:
     QWidget* m_status;
     QVBoxLayout* m_statusLayout;
     QPointer<NotesMarkdownView> m_textView;
-    QPointer<QWidget> m_tryAgain;
+    // One each: the body and the status line are rebuilt apart, and each clears only its own.
+    QPointer<QWidget> m_cardTryAgain;
+    QPointer<QWidget> m_statusTryAgain;
     QPointer<QWidget> m_failureCard;
     QPointer<QWidget> m_thinking;
 };
