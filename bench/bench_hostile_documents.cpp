@@ -11,6 +11,8 @@
 // (one 1 MB paragraph, 10,000 short paragraphs, a 10,000-item list) in the notes document (first
 // paint, the stall after it, a resize), and a mind map with a 1 MB concept title (shown, then
 // hovered).
+// With HOSTILE_WAIT_LAYOUT set, a text's rows also wait until its background layout is through and
+// give the peak then.
 // For each: the longest the event loop went without answering (a 5 ms timer measures how late it
 // fires; goal under 100 ms), this process's peak resident memory (goal under 500 MB; the helper's
 // memory is its own) and how it ended (a page, a broken page, the text, a failure). Prints figures
@@ -36,6 +38,7 @@
 #include "notes/view/NotesDocumentView.h"
 #include "sources/model/PDFRemoteDocument.h"
 #include "sources/model/ValidatedSourceFile.h"
+#include "sources/view/SourceTextDocumentLayout.h"
 #include "sources/view/SourceTextReader.h"
 #include "sources/view/YouTubeTranscriptList.h"
 #include "sources/view/TovanPDFView.h"
@@ -268,6 +271,14 @@ void text(const char* name, const QString& body, const QString& query, SourceKin
     searched.worstLatencyMs = std::max(searched.worstLatencyMs, settle(500).worstLatencyMs);
     // A long text goes in a piece a turn: until all of it is in (the memory is the whole text's).
     const Probe filled = probe([] {}, [&] { return !reader->isFilling(); });
+    // The background layout goes on after that, and what it keeps counts as much.
+    if (qEnvironmentVariableIsSet("HOSTILE_WAIT_LAYOUT")) {
+        const double atFill = peakResidentMB();
+        auto* layout = qobject_cast<SourceTextDocumentLayout*>(reader->textView()->document()->documentLayout());
+        const Probe laid = probe([] {}, [&] { return layout->isLaidOut(); });
+        std::printf("%-34s peak RSS %6.1f MB when all in; laid out %6.1f s later (%5.1f ms)  peak RSS %6.1f MB%s\n", name,
+                    atFill, laid.elapsedMs / 1000, laid.worstLatencyMs, peakResidentMB(), laid.finished ? "" : "  did not end");
+    }
     std::printf("%-34s first paint %7.1f ms (took %7.1f ms), after it %7.1f ms, resize %7.1f ms, search %7.1f ms"
                 " (took %7.1f ms), all in after %6.1f s (%5.1f ms)  peak RSS %6.1f MB  %s\n",
                 name, first.worstLatencyMs, first.elapsedMs, after.worstLatencyMs, resized.worstLatencyMs,

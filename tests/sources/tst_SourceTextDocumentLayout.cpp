@@ -182,6 +182,43 @@ private Q_SLOTS:
         }
     }
 
+    // Empty lines of every kind the reader makes (prose, heading, code, quote, past the end of a
+    // section) stand where Qt's layout puts them once the background layout is through, though only
+    // the first of each kind is given lines: a text of millions of them holds none.
+    void emptyLinesStandWithoutLines()
+    {
+        using namespace sourcetextdocumentlayouttest;
+        QString text;
+        for (int i = 0; i < 700; ++i)
+            text += QStringLiteral("# Heading %1\n\n\nprose\n\n```\ncode\n\n\n```\n> quote\n>\n\n\n").arg(i);
+        const QList<SourceReaderSection> sections{{QStringLiteral("One"), text}, {QStringLiteral("Two"), QString(40, u'\n')}};
+        sourcetext::LayoutBreaks qtBreaks;
+        sourcetext::LayoutBreaks ourBreaks;
+        const auto qt = readerDocument(sections, false, qtBreaks);
+        const auto ours = readerDocument(sections, true, ourBreaks);
+        QVERIFY(ours->characterCount() > SourceTextDocumentLayout::wholeLayoutLength);
+        layOutWhole(*qt, 500);
+        layOutWhole(*ours, 500);
+        auto* layout = qobject_cast<SourceTextDocumentLayout*>(ours->documentLayout());
+        QCOMPARE(ours->documentLayout()->documentSize(), qt->documentLayout()->documentSize());
+        int emptyWithLines = 0;
+        QTextBlock a = qt->begin();
+        for (QTextBlock b = ours->begin(); b.isValid(); b = b.next(), a = a.next()) {
+            if (b.length() == 1 && b.layout()->lineCount() > 0)
+                ++emptyWithLines;
+            if (a.isVisible())
+                QCOMPARE(layout->blockTop(b.blockNumber()), qt->documentLayout()->blockBoundingRect(a).top());
+        }
+        QVERIFY2(emptyWithLines < 20, qPrintable(QString::number(emptyWithLines)));
+        // Shown again at another width, an empty line is laid out as any other is.
+        layOutWhole(*ours, 300);
+        layOutWhole(*qt, 300);
+        QCOMPARE(ours->documentLayout()->documentSize(), qt->documentLayout()->documentSize());
+        const QTextBlock last = ours->lastBlock();
+        QCOMPARE(ours->documentLayout()->blockBoundingRect(last), qt->documentLayout()->blockBoundingRect(qt->lastBlock()));
+        QCOMPARE(last.layout()->lineCount(), 1);
+    }
+
     // A long text is laid out as far as it is shown: its first screen, then wherever the learner
     // jumps, with the paragraphs between at estimated heights; the rest follows in the background.
     void laysOutWhatIsShownFirst()

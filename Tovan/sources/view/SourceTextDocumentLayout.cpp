@@ -131,7 +131,7 @@ void SourceTextDocumentLayout::documentChanged(int from, int charsRemoved, int c
         const int removed = std::clamp(added - (count - int(m_blocks.size())), 0, int(m_blocks.size()) - firstNumber);
         m_scanFrom = std::min<qsizetype>(m_scanFrom, firstNumber);
         for (int i = firstNumber; i < firstNumber + removed; ++i)
-            m_laidOut -= m_blocks.at(i).laidOut ? 1 : 0;
+            m_laidOut -= m_blocks.at(i).laidOut || m_blocks.at(i).measured ? 1 : 0;
         m_blocks.remove(firstNumber, removed);
         m_blocks.insert(firstNumber, added, Block{});
         m_heights.replace(firstNumber, removed, added);
@@ -170,6 +170,7 @@ void SourceTextDocumentLayout::reestimateAll()
     for (qsizetype i = 0; i < m_blocks.size(); ++i) {
         Block& info = m_blocks[i];
         info.laidOut = false;
+        info.measured = false;
         m_heights.setHeightUnsummed(i, estimatedHeight(info, width));
     }
     m_laidOut = 0;
@@ -252,8 +253,10 @@ bool SourceTextDocumentLayout::ensureLaidOut(const QTextBlock& block) const
         return false;
     // A paragraph out of sight takes no room and has no lines.
     const qint64 height = block.isVisible() ? layOutBlock(block) : 0;
-    m_blocks[number].laidOut = true;
-    ++m_laidOut;
+    Block& info = m_blocks[number];
+    if (!info.measured)
+        ++m_laidOut;
+    info.laidOut = true;
     const bool changed = height != m_heights.height(number);
     m_heights.setHeight(number, height);
     if (changed)
@@ -284,12 +287,30 @@ void SourceTextDocumentLayout::layOutAhead(int budgetMs)
     qsizetype i = std::min(m_scanFrom, m_blocks.size());
     QTextBlock block = m_document->findBlockByNumber(int(i));
     do {
-        for (; block.isValid() && i < m_blocks.size() && m_blocks.at(i).laidOut; block = block.next(), ++i) {
+        for (; block.isValid() && i < m_blocks.size() && (m_blocks.at(i).laidOut || m_blocks.at(i).measured);
+             block = block.next(), ++i) {
         }
         m_scanFrom = i;
         if (!block.isValid())
             break;
-        ensureLaidOut(block);
+        Block& info = m_blocks[i];
+        if (info.length > 0 || !info.visible) {
+            ensureLaidOut(block);
+            continue;
+        }
+        const quint64 key = quint64(uint(block.blockFormatIndex())) << 32 | uint(block.charFormatIndex());
+        const auto known = m_emptyHeights.constFind(key);
+        if (known == m_emptyHeights.cend()) {
+            ensureLaidOut(block);
+            m_emptyHeights.insert(key, m_heights.height(i));
+            continue;
+        }
+        info.measured = true;
+        ++m_laidOut;
+        if (*known != m_heights.height(i)) {
+            m_heights.setHeight(i, *known);
+            scheduleSizeReport();
+        }
     } while (spent.elapsed() < budgetMs);
     reportSize();
 }

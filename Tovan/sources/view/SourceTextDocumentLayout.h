@@ -32,7 +32,8 @@ public:
     int cursorWidth() const { return m_cursorWidth; }
     void setCursorWidth(int width) { m_cursorWidth = width; }
 
-    // Paragraphs laid out at the page width, and whether all are.
+    // Paragraphs whose height at the page width is known (laid out, or empty and measured by another
+    // of the same formats), and whether all are.
     qsizetype laidOutCount() const { return m_laidOut; }
     bool isLaidOut() const { return m_laidOut == m_blocks.size(); }
     // Lays out paragraphs not laid out yet, from the first, for about `budgetMs` (one at least).
@@ -63,7 +64,8 @@ private:
         qreal bottomMargin = 0;
         qreal lineSpacing = 0; // what a LineDistanceHeight format adds to every line
         bool visible = true;
-        bool laidOut = false;
+        bool laidOut = false; // its lines made at the page width
+        bool measured = false; // its height known without lines: an empty paragraph
     };
     struct FontMeasure {
         qreal averageCharWidth = 0;
@@ -97,6 +99,10 @@ private:
         qreal lineSpacing = 0;
     };
     QHash<int, BlockFormatMeasure> m_blockFormats; // block format index → its margins
+    // The height of an empty paragraph, by its block and character format indexes: the same at every
+    // width, so the background layout gives it to a text's millions of empty lines without making
+    // each its lines (a few hundred bytes a paragraph, kept until the document goes).
+    QHash<quint64, qint64> m_emptyHeights;
     qreal m_width = -1;
     int m_cursorWidth = 1;
     mutable QSizeF m_reportedSize;
