@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -329,10 +330,65 @@ void runLargeDragBench(bool star, int questions, int frames, const Frames& yards
 {
     BenchCanvas bench(questions, star);
     const double firstFrame = bench.firstFrame;
-    const Frames drag = dragFrames(bench.layer, bench.state, bench.snapshot, frames);
+    NotebookCanvasLayer& layer = bench.layer;
+    const CanvasEdgeLayerCache& edges = layer.edgeItem()->cache();
+    settle(layer);
+    // Zoom steps at the size, each painted once with the pictures finished meanwhile taken, then
+    // every frame until the view shows its own zoom's picture: the longest of all these gaps.
+    const Frames zoom = timeFrames(layer, 20, [&](int i) {
+        takeFinishedPictures();
+        CanvasViewport v = bench.state.viewport();
+        v.zoomBy(i < 10 ? 1.06 : 1 / 1.03, QPointF(720, 450));
+        bench.state.setViewport(v);
+    });
+    double longestGap = zoom.slowest;
+    QElapsedTimer sharp;
+    sharp.start();
+    while ((edges.lastPaintScaled() || !edges.settled()) && sharp.elapsed() < 30000) {
+        QElapsedTimer gap;
+        gap.start();
+        takeFinishedPictures();
+        layer.viewport()->repaint();
+        longestGap = std::max(longestGap, double(gap.nsecsElapsed()) / 1e6);
+        QThread::msleep(2);
+    }
+    const double sharpAfter = double(sharp.nsecsElapsed()) / 1e6;
+    // Zooming out from beside the curves (none in view, so none drawn) until they cross the view.
+    const CanvasNodeLayout root = layer.visibleNodes().value(bench.snapshot.questions.first().id);
+    CanvasViewport beside;
+    beside.zoom = 1.0;
+    beside.offset = {720 - (root.center.x - 4000), 450 - root.center.y};
+    bench.state.setViewport(beside);
+    settle(layer);
+    const Frames outward = timeFrames(layer, 20, [&](int) {
+        takeFinishedPictures();
+        CanvasViewport v = bench.state.viewport();
+        v.zoomBy(1 / 1.12, QPointF(0, 450));
+        bench.state.setViewport(v);
+    });
+    double outwardGap = outward.slowest;
+    QElapsedTimer outwardSharp;
+    outwardSharp.start();
+    while ((edges.lastPaintScaled() || !edges.settled()) && outwardSharp.elapsed() < 30000) {
+        QElapsedTimer gap;
+        gap.start();
+        takeFinishedPictures();
+        layer.viewport()->repaint();
+        outwardGap = std::max(outwardGap, double(gap.nsecsElapsed()) / 1e6);
+        QThread::msleep(2);
+    }
+    const double outwardAfter = double(outwardSharp.nsecsElapsed()) / 1e6;
+    const Frames drag = dragFrames(layer, bench.state, bench.snapshot, frames);
     std::printf("\ncanvas layer, %d question cards (%s), 1440 x 900 points, offscreen\n", questions,
                 star ? "one question with every other as its child" : "twenty trees a few columns deep");
     std::printf("%-44s %9.3f ms\n", "questions arrive -> first painted frame", firstFrame);
+    std::printf("%-44s %9.3f ms wall median, slowest %9.3f ms\n", "zoom frame (20 steps)", zoom.median.wall, zoom.slowest);
+    std::printf("%-44s %9.3f ms, longest gap until then %9.3f ms\n", "zoom: after the last frame, settled", sharpAfter,
+                longestGap);
+    std::printf("%-44s %9.3f ms wall median, slowest %9.3f ms\n", "zoom out from beside the curves (20 steps)",
+                outward.median.wall, outward.slowest);
+    std::printf("%-44s %9.3f ms, longest gap until then %9.3f ms\n", "zoom out: after the last frame, settled",
+                outwardAfter, outwardGap);
     std::printf("%-44s %9.3f ms wall %9.3f ms cpu  slowest %9.3f ms  %7.4fx the 2,000-question step\n",
                 "drag step (move, relayout, repaint)", drag.median.wall, drag.median.cpu, drag.slowest,
                 drag.median.wall / yardstick.median.wall);

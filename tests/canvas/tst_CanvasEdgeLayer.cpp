@@ -535,6 +535,49 @@ private Q_SLOTS:
         QCOMPARE(few.cache.offThreadDrawings(), 0);
     }
 
+    // A zoom onto a view that many curves cross, or that they pass just around, after a view beside
+    // them that drew none: nothing is stroked on this thread (the last picture is shown scaled),
+    // and once the drawings are done the view and what lies around it are the full drawing.
+    void aZoomOntoManyCurvesIsDrawnOffThisThread_data()
+    {
+        QTest::addColumn<EdgeLayerView>("onto");
+        QTest::newRow("curves cross the view") << EdgeLayerView{0, 0, 0.5};
+        QTest::newRow("curves only around the view") << EdgeLayerView{-700 * 0.98, 0, 0.98};
+    }
+    void aZoomOntoManyCurvesIsDrawnOffThisThread()
+    {
+        QFETCH(EdgeLayerView, onto);
+        const QList<CanvasEdgeStroke> star = edgeLayerFan(120, {200, 500});
+        EdgeLayerOffThread canvas(star, false); // the cost of a drawing never sends it off this thread
+        canvas.cache.setFirstPictureOffThreadAbove(100);
+        canvas.paint({-3000, 0, 1});
+        QCOMPARE(canvas.cache.offThreadDrawings(), 0);
+        canvas.paint(onto);
+        QCOMPARE(canvas.cache.lastStrokedPieces(), 0);
+        QVERIFY(canvas.cache.lastPaintScaled());
+        QCOMPARE(canvas.cache.offThreadDrawings(), 1);
+        for (int i = 0; i < 12 && !canvas.cache.settled(); ++i) {
+            canvas.cache.finishDrawing();
+            canvas.paint(onto);
+            QCOMPARE(canvas.cache.lastStrokedPieces(), 0);
+        }
+        canvas.cache.finishDrawing();
+        QVERIFY(canvas.cache.settled());
+        const QImage shown = canvas.paint(onto);
+        QCOMPARE(canvas.cache.lastStrokedPieces(), 0);
+        const auto [largest, pixels] = edgeLayerDifference(shown, EdgeLayerOffThread(star, false).paint(onto));
+        QVERIFY2(pixels == 0, qPrintable(QStringLiteral("%1 pixels differ, by up to %2").arg(pixels).arg(largest)));
+        // A pan into what lies around it shows the curves there, drawn as a whole (cut elsewhere).
+        const EdgeLayerView panned{onto.x + 150, onto.y - 120, onto.zoom};
+        const QImage around = canvas.paint(panned);
+        QCOMPARE(canvas.cache.lastStrokedPieces(), 0);
+        const QImage direct = edgeLayerDirect(star, 1, panned, canvas.size);
+        QVERIFY(edgeLayerInk(direct) > 0);
+        const auto [largestAround, pixelsAround] = edgeLayerDifference(around, direct);
+        QVERIFY2(largestAround <= 64, qPrintable(QStringLiteral("%1 pixels differ, by up to %2").arg(pixelsAround).arg(largestAround)));
+        QVERIFY(std::abs(edgeLayerInk(around) - edgeLayerInk(direct)) < 0.02 * edgeLayerInk(direct));
+    }
+
     // A kept drawing gone while a picture is drawn for it: the picture is let go unseen.
     void aDrawingOutlivesItsCache()
     {

@@ -174,6 +174,22 @@ QImage clearImage(QSize size, double ratio)
     return image;
 }
 
+// At least `limit` curves cross the image of `size` at `origin` (device pixels) under a zoom of
+// `scale` device pixels per unit and a sub-pixel `phase`, or pass within a pen of it.
+bool crossedByMany(const QList<CanvasEdgePath>& paths, double scale, double zoom, QPointF phase, QPoint origin, QSize size,
+                   int limit)
+{
+    if (limit < 0)
+        return false;
+    const double margin = 6 / zoom;
+    const QRectF around = QRectF((QPointF(origin) - phase) / scale, QSizeF(size) / scale).adjusted(-margin, -margin, margin, margin);
+    qsizetype crossing = 0;
+    for (const CanvasEdgePath& p : paths)
+        if (around.intersects(p.bounds) && ++crossing >= limit)
+            return true;
+    return false;
+}
+
 } // namespace canvasEdgeLayerCacheDetail
 } // namespace
 
@@ -185,6 +201,8 @@ struct CanvasEdgeLayerCache::Job {
     QSize size;
     QRegion area;
     bool replaces = false; // a picture of a new zoom, not what lies around the one shown
+    int manyCurvesAbove = -1;
+    bool manyCurves = false; // at least that many curves cross the picture: what lies around it is drawn off this thread too
     QList<CanvasEdgeStroke> strokes;
     QList<CanvasEdgePath> paths;
     int threads = 1;
@@ -352,6 +370,7 @@ void CanvasEdgeLayerCache::start(const Frame& frame, QPoint origin, QSize size, 
     job->strokes = strokes;
     job->paths = paths;
     job->threads = m_threads;
+    job->manyCurvesAbove = m_firstOffThreadCurves;
     m_job = job;
     ++m_jobsStarted;
     QThreadPool::globalInstance()->start([job, alive = std::weak_ptr<CanvasEdgeLayerCache*>(m_alive)] {
@@ -360,6 +379,10 @@ void CanvasEdgeLayerCache::start(const Frame& frame, QPoint origin, QSize size, 
             const auto [stroked, cpu] =
                 render(job->image, job->frame, job->drawnOrigin, job->area, job->strokes, job->paths, job->threads, &job->stop);
             job->stroked = stroked;
+            // The view alone may be cheap while thousands of curves lie just around it.
+            job->manyCurves = job->replaces && canvasEdgeLayerCacheDetail::crossedByMany(
+                job->paths, job->frame.zoom * job->frame.ratio, job->frame.zoom, job->frame.phase, job->drawnOrigin,
+                job->size, job->manyCurvesAbove);
             job->cpuMs = cpu;
             markInk(job->image, job->ink, job->image.rect());
         }
@@ -407,6 +430,7 @@ void CanvasEdgeLayerCache::finished(const std::shared_ptr<Job>& job)
         m_origin = job->origin;
         m_dirty = (QRegion(m_image.rect()) - job->area) + job->changedSince;
         m_viewCostMs = job->cpuMs;
+        m_manyCurves = job->manyCurves;
         m_valid = true; // the first picture, when there was none
         if (m_pictureReady)
             m_pictureReady();
@@ -479,8 +503,8 @@ void CanvasEdgeLayerCache::paint(QPainter* painter, const QRectF& exposed, const
     const int ahead = int(std::ceil(aheadPoints * frame.ratio));
     // Drawing the view costs more than a frame: a new zoom shows the last picture scaled while the
     // curves are drawn again off this thread, and what lies around the view is drawn there too.
-    const bool offThread =
-        m_valid && m_offThreadAboveMs >= 0 && m_viewCostMs >= m_offThreadAboveMs && QCoreApplication::instance();
+    const bool offThread = m_valid && QCoreApplication::instance() &&
+                           ((m_offThreadAboveMs >= 0 && m_viewCostMs >= m_offThreadAboveMs) || m_manyCurves);
     if (!sameFrame && offThread) {
         paintScaled(painter, exposed, frame);
         m_lastScaled = true;
@@ -499,15 +523,21 @@ void CanvasEdgeLayerCache::paint(QPainter* painter, const QRectF& exposed, const
         const double s = frame.zoom * frame.ratio;
         const double margin = 6 / frame.zoom;
         const QRectF around = QRectF((QPointF(origin) - frame.phase) / s, QSizeF(size) / s).adjusted(-margin, -margin, margin, margin);
-        // The first picture of a view that thousands of curves cross is not waited for: the frame
-        // goes without them, and they are shown once drawn off this thread.
-        if (!hadPicture && m_firstOffThreadCurves >= 0 && QCoreApplication::instance()
-            && std::count_if(paths.cbegin(), paths.cend(), [&around](const CanvasEdgePath& p) { return around.intersects(p.bounds); })
-                   >= m_firstOffThreadCurves) {
+        // A view that thousands of curves cross is not waited for, whatever the last drawing cost (a
+        // zoom from beside the curves drew none): the frame shows the last picture scaled, or no
+        // curves when there is none, and the curves are shown once drawn off this thread.
+        if (QCoreApplication::instance() && crossedByMany(paths, s, frame.zoom, frame.phase, origin, size, m_firstOffThreadCurves)) {
             m_lastScaled = true;
-            if (!(m_job && m_job->replaces && m_job->frame.drawsAs(frame))) {
+            const QRegion area(QRect(QPoint(ahead, ahead), view.size()));
+            if (hadPicture) {
+                paintScaled(painter, exposed, frame);
+                if (m_job && !m_job->replaces)
+                    drop();
+                if (!m_job)
+                    start(frame, origin, size, area, true, strokes, paths);
+            } else if (!(m_job && m_job->replaces && m_job->frame.drawsAs(frame))) {
                 drop();
-                start(frame, origin, size, QRegion(QRect(QPoint(ahead, ahead), view.size())), true, strokes, paths);
+                start(frame, origin, size, area, true, strokes, paths);
             }
             return;
         }
@@ -515,6 +545,7 @@ void CanvasEdgeLayerCache::paint(QPainter* painter, const QRectF& exposed, const
         m_frame = frame;
         m_origin = origin;
         m_valid = true;
+        m_manyCurves = false;
         // No curve near the view (a zoom beside them): nothing to draw or keep but where the view
         // is. A pan towards the curves draws them as a pan past what was drawn ahead does.
         if (std::none_of(paths.cbegin(), paths.cend(), [&around](const CanvasEdgePath& p) { return around.intersects(p.bounds); })) {

@@ -133,6 +133,7 @@ private:
 
     double m_offThreadAboveMs = 24;
     double m_viewCostMs = 0; // processor time of the last drawing of a whole view
+    bool m_manyCurves = false; // the picture in view was drawn off this thread for the curves around it
     std::optional<Frame> m_shown; // the frame of the last paint
     bool m_lastScaled = false;
     std::shared_ptr<Job> m_job; // the drawing off this thread, at most one
