@@ -861,6 +861,7 @@ private Q_SLOTS:
         QMap<qint64, QString> taken;
         int askedAhead = 0;
         int mostAsked = 0;
+        int drawn = 0;
         bool cancelled = false;
         try {
             test::awaitTask(pdfdocument::extractPageTexts(document, stopping.get_token(), [&](const pdfdocument::PageTextsRead& read) {
@@ -869,6 +870,11 @@ private Q_SLOTS:
                 const int asked = document->pageTextBatchesAsked();
                 mostAsked = std::max(mostAsked, asked);
                 askedAhead += asked;
+                if (stopAfter > 0 && reads.size() == stopAfter - 1) {
+                    // Pictures asked now go before the next batch, so the one after it waits in the queue.
+                    for (int tile = 0; tile < 12; ++tile)
+                        document->render(tile, QSize(4096, 4096), QRect(0, 0, 512, 512), [&](std::optional<QImage>) { ++drawn; });
+                }
                 if (reads.size() == stopAfter)
                     stopping.request_stop();
             }));
@@ -876,6 +882,8 @@ private Q_SLOTS:
             cancelled = true;
         }
         QCOMPARE(cancelled, stopAfter > 0);
+        if (stopAfter > 0)
+            QCOMPARE(document->pageTextBatchesAsked(), 0); // the batch ahead never goes out
         QVERIFY(std::is_sorted(reads.cbegin(), reads.cend()));
         QCOMPARE(mostAsked, 1);
         QCOMPARE(askedAhead, stopAfter > 0 ? stopAfter : int(reads.size()) - 1); // all but the last
@@ -887,6 +895,7 @@ private Q_SLOTS:
             QCOMPARE(taken.value(page), QStringLiteral("Page %1").arg(page));
         // What was ahead is dropped or answered unheard, and the same helper answers what comes next.
         QTRY_COMPARE(document->pageTextBatchesAsked(), 0);
+        QTRY_COMPARE(drawn, stopAfter > 0 ? 12 : 0);
         QCOMPARE(reads.size(), stopAfter > 0 ? stopAfter : pages / 40);
         QCOMPARE(QCoro::waitFor(document->pageText(pages - 1)), std::optional(QStringLiteral("Page %1").arg(pages)));
         QCOMPARE(document->helperStarts(), 1);
