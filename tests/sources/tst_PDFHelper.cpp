@@ -837,6 +837,71 @@ private Q_SLOTS:
         QVERIFY(!document->hasGivenUp());
     }
 
+    // The next batch is with the helper while the window takes the one before: the texts come
+    // whole and in order with one batch asked ahead, never two; a reading stopped midway asks
+    // nothing more, and the helper goes on answering.
+    void textBatchesAreAskedOneAhead_data()
+    {
+        QTest::addColumn<int>("stopAfter"); // batches taken before the reading stops; 0 for none
+        QTest::newRow("read through") << 0;
+        QTest::newRow("stopped midway") << 3;
+    }
+
+    void textBatchesAreAskedOneAhead()
+    {
+        using namespace pdfhelpertest;
+        QFETCH(int, stopAfter);
+        PDFRemoteDocument::Limits limits = tight();
+        limits.textBatch = {40, qint64(1) << 20, 1000};
+        const int pages = 600;
+        const auto document = PDFRemoteDocument::openNow(test::flatPDF(pages), limits);
+        QVERIFY(document);
+        std::stop_source stopping;
+        QList<int> reads;
+        QMap<qint64, QString> taken;
+        int askedAhead = 0;
+        int mostAsked = 0;
+        int drawn = 0;
+        bool cancelled = false;
+        try {
+            test::awaitTask(pdfdocument::extractPageTexts(document, stopping.get_token(), [&](const pdfdocument::PageTextsRead& read) {
+                reads.append(read.pagesRead);
+                taken.insert(read.texts);
+                const int asked = document->pageTextBatchesAsked();
+                mostAsked = std::max(mostAsked, asked);
+                askedAhead += asked;
+                if (stopAfter > 0 && reads.size() == stopAfter - 1) {
+                    // Pictures asked now go before the next batch, so the one after it waits in the queue.
+                    for (int tile = 0; tile < 12; ++tile)
+                        document->render(tile, QSize(4096, 4096), QRect(0, 0, 512, 512), [&](std::optional<QImage>) { ++drawn; });
+                }
+                if (reads.size() == stopAfter)
+                    stopping.request_stop();
+            }));
+        } catch (const TaskCancelledError&) {
+            cancelled = true;
+        }
+        QCOMPARE(cancelled, stopAfter > 0);
+        if (stopAfter > 0)
+            QCOMPARE(document->pageTextBatchesAsked(), 0); // the batch ahead never goes out
+        QVERIFY(std::is_sorted(reads.cbegin(), reads.cend()));
+        QCOMPARE(mostAsked, 1);
+        QCOMPARE(askedAhead, stopAfter > 0 ? stopAfter : int(reads.size()) - 1); // all but the last
+        QCOMPARE(reads.size(), stopAfter > 0 ? stopAfter : pages / 40);
+        const int read = reads.last();
+        QCOMPARE(read, stopAfter > 0 ? 40 * stopAfter : pages);
+        QCOMPARE(taken.size(), read);
+        for (int page = 1; page <= read; ++page)
+            QCOMPARE(taken.value(page), QStringLiteral("Page %1").arg(page));
+        // What was ahead is dropped or answered unheard, and the same helper answers what comes next.
+        QTRY_COMPARE(document->pageTextBatchesAsked(), 0);
+        QTRY_COMPARE(drawn, stopAfter > 0 ? 12 : 0);
+        QCOMPARE(reads.size(), stopAfter > 0 ? stopAfter : pages / 40);
+        QCOMPARE(QCoro::waitFor(document->pageText(pages - 1)), std::optional(QStringLiteral("Page %1").arg(pages)));
+        QCOMPARE(document->helperStarts(), 1);
+        QVERIFY(!document->hasGivenUp());
+    }
+
     void malformedRequestsAndAnswersAreRefused_data()
     {
         QTest::addColumn<QByteArray>("frame");

@@ -13,11 +13,32 @@ namespace tovan::pdfdocument {
 QCoro::Task<QMap<qint64, QString>> extractPageTexts(std::shared_ptr<PDFRemoteDocument> document, std::stop_token stop,
                                                     std::function<void(const PageTextsRead&)> batchRead)
 {
+    using Batch = QCoro::Task<std::optional<QList<QString>>>;
     QMap<qint64, QString> texts;
     int page = 0;
     // After a batch that failed, its pages are read one by one, so that only the page that fails
     // is given up (as textless) and the batches go on after it.
     int singlyUntil = 0;
+    const auto readable = [&](int from) {
+        while (from < document->pageCount() && (document->isPageTextless(from) || document->isPageBroken(from)))
+            ++from;
+        return from;
+    };
+    // The next batch is asked before the window takes the one just read, so the helper reads on
+    // meanwhile; never more than one ahead. A reading that ends early drops it.
+    std::optional<Batch> ahead;
+    int aheadFrom = -1;
+    struct DropAhead {
+        PDFRemoteDocument& document;
+        std::optional<Batch>& ahead;
+        ~DropAhead()
+        {
+            if (ahead) {
+                ahead.reset();
+                document.dropPageTextBatches();
+            }
+        }
+    } dropAhead{*document, ahead};
     while (page < document->pageCount() && !document->hasGivenUp()) {
         if (stop.stop_requested())
             throw TaskCancelledError();
@@ -34,7 +55,13 @@ QCoro::Task<QMap<qint64, QString>> extractPageTexts(std::shared_ptr<PDFRemoteDoc
                 read.texts.insert(page + 1, *text);
             ++page;
         } else {
-            const std::optional<QList<QString>> batch = co_await document->pageTexts(page);
+            if (ahead && aheadFrom != page) {
+                ahead.reset(); // a page between became textless: asked again from here
+                document->dropPageTextBatches();
+            }
+            Batch asking = ahead ? std::move(*ahead) : document->pageTexts(page);
+            ahead.reset();
+            const std::optional<QList<QString>> batch = co_await std::move(asking);
             if (stop.stop_requested())
                 throw TaskCancelledError();
             if (!batch) {
@@ -45,9 +72,16 @@ QCoro::Task<QMap<qint64, QString>> extractPageTexts(std::shared_ptr<PDFRemoteDoc
                 if (!batch->at(i).isEmpty())
                     read.texts.insert(page + 1 + i, batch->at(i));
             page += int(batch->size());
+            const int next = readable(page);
+            if (next < document->pageCount() && !document->hasGivenUp()) {
+                aheadFrom = next;
+                ahead = document->pageTexts(next);
+            }
         }
         read.pagesRead = page;
-        texts.insert(read.texts);
+        // One by one at the end: inserting a map copies it and merges every page read before into the copy.
+        for (auto it = read.texts.cbegin(); it != read.texts.cend(); ++it)
+            texts.insert(texts.cend(), it.key(), it.value());
         if (batchRead)
             batchRead(read);
     }

@@ -841,11 +841,39 @@ QCoro::Task<std::optional<QList<QString>>> PDFRemoteDocument::pageTexts(int firs
         for (const int page : *pages)
             if (page > first)
                 request.batch.pages = std::min(request.batch.pages, page - first);
-    const std::optional<QByteArray> answer = co_await ask(std::move(request), Turn::background);
+    QCoro::Task<std::optional<QByteArray>> asking = ask(std::move(request), Turn::background);
+    if (!m_holding)
+        pump(); // not a turn of the loop later: the window may be busy with the batch before
+    const std::optional<QByteArray> answer = co_await std::move(asking);
     std::optional<QList<QString>> texts = answer ? pdfworker::decodeTexts(*answer) : std::nullopt;
     if (texts && (texts->isEmpty() || first + texts->size() > pageCount()))
         texts.reset();
     co_return texts;
+}
+
+int PDFRemoteDocument::pageTextBatchesAsked() const
+{
+    const auto isBatch = [](const Pending& pending) { return pending.request.kind == RequestKind::pageTexts; };
+    return int(std::count_if(m_background.cbegin(), m_background.cend(), isBatch)
+               + std::count_if(m_queue.cbegin(), m_queue.cend(), isBatch)) + (m_inFlight && isBatch(*m_inFlight) ? 1 : 0);
+}
+
+void PDFRemoteDocument::dropPageTextBatches()
+{
+    std::deque<Pending> dropped;
+    for (auto it = m_background.begin(); it != m_background.end();) {
+        if (it->request.kind == RequestKind::pageTexts) {
+            dropped.push_back(std::move(*it));
+            it = m_background.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto shared = std::make_shared<std::deque<Pending>>(std::move(dropped));
+    QMetaObject::invokeMethod(this, [shared] {
+        for (Pending& pending : *shared)
+            finish(pending, std::nullopt);
+    }, Qt::QueuedConnection);
 }
 
 QCoro::Task<std::optional<pdfworker::FoundText>> PDFRemoteDocument::selectionLater(int page, QPointF from, QPointF to)

@@ -95,7 +95,14 @@ public:
     QCoro::Task<std::optional<QString>> pageText(int page);
     // The texts of the pages from `first` on, as many as one batch reads (at least one, never past a
     // page whose text could not be read); nullopt when the batch could not be read.
+    // Sent at once when the helper is free, so a batch asked ahead of the window's need goes out
+    // before the window turns to the one before it.
     QCoro::Task<std::optional<QList<QString>>> pageTexts(int first);
+    // Batches of page texts asked and not yet answered (queued or with the helper).
+    int pageTextBatchesAsked() const;
+    // Batches of page texts not yet sent end without going out (their askers get nullopt); one
+    // with the helper is left to finish (its asker may no longer listen).
+    void dropPageTextBatches();
     const Limits& limits() const { return m_limits; }
 
     // Ahead of the pictures (a drag waits on them); nullopt when the page's text cannot be read.
