@@ -341,18 +341,23 @@ void runLargeDragBench(bool star, int questions, int frames, const Frames& yards
         v.zoomBy(i < 10 ? 1.06 : 1 / 1.03, QPointF(720, 450));
         bench.state.setViewport(v);
     });
+    // Every frame until the view shows its own zoom's picture (30 s at most): how long that took,
+    // and the longest gap meanwhile is kept in `longest`.
+    const auto untilSharp = [&](double& longest) {
+        QElapsedTimer sharp;
+        sharp.start();
+        while ((edges.lastPaintScaled() || !edges.settled()) && sharp.elapsed() < 30000) {
+            QElapsedTimer gap;
+            gap.start();
+            takeFinishedPictures();
+            layer.viewport()->repaint();
+            longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
+            QThread::msleep(2);
+        }
+        return double(sharp.nsecsElapsed()) / 1e6;
+    };
     double longestGap = zoom.slowest;
-    QElapsedTimer sharp;
-    sharp.start();
-    while ((edges.lastPaintScaled() || !edges.settled()) && sharp.elapsed() < 30000) {
-        QElapsedTimer gap;
-        gap.start();
-        takeFinishedPictures();
-        layer.viewport()->repaint();
-        longestGap = std::max(longestGap, double(gap.nsecsElapsed()) / 1e6);
-        QThread::msleep(2);
-    }
-    const double sharpAfter = double(sharp.nsecsElapsed()) / 1e6;
+    const double sharpAfter = untilSharp(longestGap);
     // Zooming out from beside the curves (none in view, so none drawn) until they cross the view.
     const CanvasNodeLayout root = layer.visibleNodes().value(bench.snapshot.questions.first().id);
     CanvasViewport beside;
@@ -367,17 +372,7 @@ void runLargeDragBench(bool star, int questions, int frames, const Frames& yards
         bench.state.setViewport(v);
     });
     double outwardGap = outward.slowest;
-    QElapsedTimer outwardSharp;
-    outwardSharp.start();
-    while ((edges.lastPaintScaled() || !edges.settled()) && outwardSharp.elapsed() < 30000) {
-        QElapsedTimer gap;
-        gap.start();
-        takeFinishedPictures();
-        layer.viewport()->repaint();
-        outwardGap = std::max(outwardGap, double(gap.nsecsElapsed()) / 1e6);
-        QThread::msleep(2);
-    }
-    const double outwardAfter = double(outwardSharp.nsecsElapsed()) / 1e6;
+    const double outwardAfter = untilSharp(outwardGap);
     const Frames drag = dragFrames(layer, bench.state, bench.snapshot, frames);
     std::printf("\ncanvas layer, %d question cards (%s), 1440 x 900 points, offscreen\n", questions,
                 star ? "one question with every other as its child" : "twenty trees a few columns deep");
