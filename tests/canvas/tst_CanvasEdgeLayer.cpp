@@ -377,6 +377,51 @@ private Q_SLOTS:
         QCOMPARE(item.cache().lastStrokedPieces(), 0);
     }
 
+    // A drag step hands over only the curves it moved: the item ends as one given every curve
+    // afresh, in its curves, their bounds and the picture kept from before the step.
+    void replacedCurvesMatchAFullRecompute_data()
+    {
+        QTest::addColumn<QList<int>>("changed");
+        QTest::addColumn<QPointF>("shift");
+        QTest::addColumn<bool>("highlight");
+        QTest::newRow("an inner curve") << QList<int>{7} << QPointF(25, 10) << false;
+        QTest::newRow("the lowest curve, inwards") << QList<int>{11} << QPointF(-40, -300) << false;
+        QTest::newRow("the topmost and the lowest, outwards") << QList<int>{0, 11} << QPointF(90, 500) << false;
+        QTest::newRow("a curve highlighted where it lies") << QList<int>{4} << QPointF() << true;
+        QTest::newRow("a curve handed over unchanged") << QList<int>{5} << QPointF() << false;
+    }
+    void replacedCurvesMatchAFullRecompute()
+    {
+        QFETCH(QList<int>, changed);
+        QFETCH(QPointF, shift);
+        QFETCH(bool, highlight);
+        const QSize size(900, 600);
+        const EdgeLayerView view{10, 40, 0.5};
+        const QList<CanvasEdgeStroke> before = edgeLayerFan(12, {120, 300}, 100);
+        QList<CanvasEdgeStroke> after = before;
+        QList<std::pair<qsizetype, CanvasEdgeStroke>> changes;
+        for (int i : changed) {
+            after[i].end += shift;
+            after[i].highlighted = highlight;
+            changes.append({i, after[i]});
+        }
+        CanvasEdgeItem stepped;
+        stepped.setStrokes(before, 0.8);
+        edgeLayerPaint(stepped, view, size);
+        edgeLayerPaint(stepped, view, size);
+        stepped.replaceStrokes(changes);
+        CanvasEdgeItem fresh;
+        fresh.setStrokes(after, 0.8);
+        QCOMPARE(stepped.strokes(), after);
+        QCOMPARE(stepped.paths(), fresh.paths());
+        QCOMPARE(stepped.curveBounds(), fresh.curveBounds());
+        const QImage kept = edgeLayerPaint(stepped, view, size);
+        const QImage drawn = edgeLayerPaint(fresh, view, size);
+        const auto [largest, pixels] = edgeLayerDifference(kept, drawn);
+        QVERIFY2(largest <= 64, qPrintable(QStringLiteral("%1 pixels differ, by up to %2").arg(pixels).arg(largest)));
+        QVERIFY(std::abs(edgeLayerInk(kept) - edgeLayerInk(drawn)) < 0.02 * edgeLayerInk(drawn));
+    }
+
     // Bands drawn at once by several threads show exactly what one thread draws: a star whose
     // curves cross every band, panned by a fraction and zoomed.
     void bandsDrawnAtOnceShowTheSamePicture_data()

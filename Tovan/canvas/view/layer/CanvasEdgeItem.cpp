@@ -39,15 +39,49 @@ void CanvasEdgeItem::setStrokes(QList<CanvasEdgeStroke> strokes, double zoom)
             paths.append(canvasEdgeDrawing::path(strokes[i], scale));
         bounds |= paths.last().bounds;
     }
+    m_zoom = zoom;
+    const std::optional<QList<QRectF>> changed = m_cache.curvesChanged(m_strokes, m_paths, strokes, paths);
+    m_strokes = std::move(strokes);
+    m_paths = std::move(paths);
+    showChanged(bounds, changed);
+}
+
+void CanvasEdgeItem::replaceStrokes(const QList<std::pair<qsizetype, CanvasEdgeStroke>>& changes)
+{
+    const double scale = m_zoom > 0 ? 1 / m_zoom : 1;
+    QList<CanvasEdgeLayerCache::CurveChange> changed;
+    QRectF bounds = m_bounds;
+    // A curve that reached no edge of the whole leaves it as it was when it moves away.
+    bool boundsHold = true;
+    for (const auto& [i, stroke] : changes) {
+        if (stroke == m_strokes[i])
+            continue;
+        CanvasEdgePath path = canvasEdgeDrawing::path(stroke, scale);
+        const QRectF& was = m_paths[i].bounds;
+        boundsHold = boundsHold && was.left() > m_bounds.left() && was.top() > m_bounds.top() &&
+                     was.right() < m_bounds.right() && was.bottom() < m_bounds.bottom();
+        changed.append({was, path.bounds});
+        bounds |= path.bounds;
+        m_strokes[i] = stroke;
+        m_paths[i] = path;
+    }
+    if (changed.isEmpty())
+        return;
+    if (!boundsHold) {
+        bounds = QRectF();
+        for (const CanvasEdgePath& p : std::as_const(m_paths))
+            bounds |= p.bounds;
+    }
+    showChanged(bounds, m_cache.someCurvesChanged(changed));
+}
+
+void CanvasEdgeItem::showChanged(const QRectF& bounds, const std::optional<QList<QRectF>>& changed)
+{
     // Curves past the scene's rectangle change the item's: then the whole layer is shown again.
     const bool moved = bounds != m_bounds && (!scene() || !scene()->sceneRect().contains(bounds | m_bounds));
     if (moved)
         prepareGeometryChange();
     m_bounds = bounds;
-    m_zoom = zoom;
-    const std::optional<QList<QRectF>> changed = m_cache.curvesChanged(m_strokes, m_paths, strokes, paths);
-    m_strokes = std::move(strokes);
-    m_paths = std::move(paths);
     // Only the curves that changed are shown again, so a drag step repaints the cards around them.
     if (moved || !changed) {
         update();

@@ -22,7 +22,11 @@ public:
     // Strokes in screen points under a viewport of zero offset and the given zoom: divided by the
     // zoom they are scene units, valid for every pan.
     void setStrokes(QList<CanvasEdgeStroke> strokes, double zoom);
+    // Replaces the strokes at the given places, at the zoom last set, keeping the others and the
+    // order: a drag step works out only the curves of the cards it moved.
+    void replaceStrokes(const QList<std::pair<qsizetype, CanvasEdgeStroke>>& changes);
     const QList<CanvasEdgeStroke>& strokes() const { return m_strokes; }
+    const QList<CanvasEdgePath>& paths() const { return m_paths; }
     // Every curve is stroked again at the next paint.
     void redrawAll();
     const CanvasEdgeLayerCache& cache() const { return m_cache; }
@@ -34,6 +38,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
+    // Shows again what changed once the curves lie within `bounds`.
+    void showChanged(const QRectF& bounds, const std::optional<QList<QRectF>>& changed);
     QList<CanvasEdgeStroke> m_strokes;
     QList<CanvasEdgePath> m_paths;
     QRectF m_bounds;

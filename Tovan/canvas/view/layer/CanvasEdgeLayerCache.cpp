@@ -702,6 +702,27 @@ std::optional<QList<QRectF>> CanvasEdgeLayerCache::curvesChanged(const QList<Can
             if (!matched[i])
                 give(after[i].bounds);
     }
+    return markChanged(std::move(changed));
+}
+
+std::optional<QList<QRectF>> CanvasEdgeLayerCache::someCurvesChanged(const QList<CurveChange>& changes)
+{
+    if (!m_valid) {
+        drop();
+        return std::nullopt;
+    }
+    QList<QRectF> changed;
+    changed.reserve(2 * changes.size());
+    for (const CurveChange& c : changes) {
+        changed.append(c.before);
+        changed.append(c.after);
+    }
+    return markChanged(std::move(changed));
+}
+
+QList<QRectF> CanvasEdgeLayerCache::markChanged(QList<QRectF> changed)
+{
+    using namespace canvasEdgeLayerCacheDetail;
     if (changed.size() > 2 * partialLimit) {
         QRectF all;
         for (const QRectF& r : std::as_const(changed))
@@ -714,7 +735,12 @@ std::optional<QList<QRectF>> CanvasEdgeLayerCache::curvesChanged(const QList<Can
         if (!px.isEmpty())
             m_dirty += px;
     }
-    changedForJob();
+    // A drawing off this thread drew the curves as they were: what changed is drawn again after it.
+    if (m_job) {
+        const QRect jobWhole(QPoint(), m_job->size);
+        for (const QRectF& r : std::as_const(changed))
+            m_job->changedSince += imageRect(m_job->frame, m_job->origin, r).adjusted(-1, -1, 1, 1) & jobWhole;
+    }
     return changed;
 }
 

@@ -25,6 +25,7 @@ struct CanvasEdgePath {
     QPointF firstControl;
     QPointF secondControl;
     QPointF end;
+    bool operator==(const CanvasEdgePath&) const = default;
 };
 
 namespace canvasEdgeDrawing {
@@ -64,6 +65,13 @@ public:
     // the scene areas to show again, or nothing when the whole layer is to be shown again.
     std::optional<QList<QRectF>> curvesChanged(const QList<CanvasEdgeStroke>& beforeStrokes, const QList<CanvasEdgePath>& before,
                        const QList<CanvasEdgeStroke>& afterStrokes, const QList<CanvasEdgePath>& after);
+    // Some curves changed, each from the `before` bounds to the `after` ones, the others (and the
+    // order) kept: a drag step. Returns the scene areas to show again, as curvesChanged does.
+    struct CurveChange {
+        QRectF before;
+        QRectF after;
+    };
+    std::optional<QList<QRectF>> someCurvesChanged(const QList<CurveChange>& changes);
     // Everything is drawn again at the next paint (a change of colour scheme).
     void invalidate();
 
@@ -119,6 +127,8 @@ private:
     void start(const Frame& frame, QPoint origin, QSize size, const QRegion& area, bool replaces,
                const QList<CanvasEdgeStroke>& strokes, const QList<CanvasEdgePath>& paths);
     void finished(const std::shared_ptr<Job>& job);
+    // Marks the changed scene areas to be drawn again, here and in the drawing off this thread.
+    QList<QRectF> markChanged(QList<QRectF> changed);
     void drop();
 
     QImage m_image;

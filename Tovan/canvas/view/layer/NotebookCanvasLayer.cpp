@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tovan {
@@ -606,41 +607,58 @@ void NotebookCanvasLayer::refreshEdgesOf(const QList<QUuid>& moved, const QUuid&
         }
     }
     const canvasEdgeGeometry::Inputs in = edgeInputs();
-    QList<CanvasEdgeStroke> next = current;
-    const auto redoAt = [&](qsizetype i) {
+    const auto strokeAt = [&](qsizetype i) {
         const auto [parent, child] = m_strokeEnds[size_t(i)];
-        CanvasEdgeStroke& s = next[i];
-        s = canvasEdgeGeometry::stroke(in, s.parentID, m_visible.valueAt(parent), s.childID, m_visible.valueAt(child),
-                                       s.tangent);
+        const CanvasEdgeStroke& s = current[i];
+        return canvasEdgeGeometry::stroke(in, s.parentID, m_visible.valueAt(parent), s.childID, m_visible.valueAt(child),
+                                          s.tangent);
+    };
+    const auto replacedStroke = [&]() -> std::optional<std::pair<qsizetype, CanvasEdgeStroke>> {
+        if (const auto at = m_strokeAt->constFind(replaced); at != m_strokeAt->cend())
+            if (const CanvasQuestion* q = CanvasCardQuestionIndex::of(m_model).question(replaced))
+                if (const std::optional<CanvasEdgeStroke> s = canvasEdgeGeometry::stroke(in, *q))
+                    return std::pair{*at, *s};
+        return std::nullopt;
     };
     if (moved.size() > current.size() / 8) {
         // A tree dragged by its root moves most curves: all are worked out again, in order.
-        for (qsizetype i = 0; i < next.size(); ++i)
-            redoAt(i);
-    } else {
-        // A moved card's curve in and its curves out; a move makes and takes away no curve.
-        std::vector<bool> done(size_t(next.size()), false);
-        const auto redo = [&](const QUuid& child) {
-            const auto at = m_strokeAt->constFind(child);
-            if (at != m_strokeAt->cend() && !done[size_t(*at)]) {
-                done[size_t(*at)] = true;
-                redoAt(*at);
-            }
-        };
-        const QHash<QUuid, QList<QUuid>>& children = childrenOf();
-        for (const QUuid& id : moved) {
-            redo(id);
-            if (const auto it = children.constFind(id); it != children.cend())
-                for (const QUuid& child : *it)
-                    redo(child);
+        QList<CanvasEdgeStroke> next;
+        next.reserve(current.size());
+        for (qsizetype i = 0; i < current.size(); ++i)
+            next.append(strokeAt(i));
+        // The replaced question's own curve may have changed its look (a tangent).
+        if (const auto r = replacedStroke())
+            next[r->first] = r->second;
+        m_edges->setStrokes(std::move(next), m_edgeZoom);
+        return;
+    }
+    // A moved card's curve in and its curves out; a move makes and takes away no curve. Only these
+    // are worked out and handed over: a drag step costs what it moves, not the whole notebook.
+    QList<std::pair<qsizetype, CanvasEdgeStroke>> changes;
+    std::vector<bool> done(size_t(current.size()), false);
+    const auto redo = [&](const QUuid& child) {
+        const auto at = m_strokeAt->constFind(child);
+        if (at != m_strokeAt->cend() && !done[size_t(*at)]) {
+            done[size_t(*at)] = true;
+            changes.append({*at, strokeAt(*at)});
         }
+    };
+    const QHash<QUuid, QList<QUuid>>& children = childrenOf();
+    for (const QUuid& id : moved) {
+        redo(id);
+        if (const auto it = children.constFind(id); it != children.cend())
+            for (const QUuid& child : *it)
+                redo(child);
     }
     // The replaced question's own curve may have changed its look (a tangent).
-    if (const auto at = m_strokeAt->constFind(replaced); at != m_strokeAt->cend())
-        if (const CanvasQuestion* q = CanvasCardQuestionIndex::of(m_model).question(replaced))
-            if (const std::optional<CanvasEdgeStroke> s = canvasEdgeGeometry::stroke(in, *q))
-                next[*at] = *s;
-    m_edges->setStrokes(std::move(next), m_edgeZoom);
+    if (const auto r = replacedStroke()) {
+        const auto same = std::find_if(changes.begin(), changes.end(), [&](const auto& c) { return c.first == r->first; });
+        if (same != changes.end())
+            same->second = r->second;
+        else
+            changes.append(*r);
+    }
+    m_edges->replaceStrokes(changes);
 }
 
 void NotebookCanvasLayer::refreshNavigation()
