@@ -172,13 +172,12 @@ void CanvasCardKeyboard::refresh()
 
 std::optional<QUuid> CanvasCardKeyboard::startingCard() const
 {
-    if (const std::optional<QUuid> preferred = m_source.preferredCard(); preferred && indexOf(*preferred) >= 0)
+    // Asked when cards arrive: tens of thousands of them are not put in order for it.
+    if (const std::optional<QUuid> preferred = m_source.preferredCard(); preferred && m_source.containsCard(*preferred))
         return preferred;
-    if (m_current && indexOf(*m_current) >= 0)
+    if (m_current && m_source.containsCard(*m_current))
         return m_current;
-    if (order().isEmpty())
-        return std::nullopt;
-    return order().first();
+    return m_source.firstCard();
 }
 
 std::optional<QUuid> CanvasCardKeyboard::cardAt(QPointF viewportPoint) const

@@ -29,6 +29,12 @@ public:
     // Quicker answers than the whole order, asked after every change of the cards.
     virtual bool hasCards() const { return !cardOrder().isEmpty(); }
     virtual bool containsCard(const QUuid& id) const { return cardOrder().contains(id); }
+    // The first of cardOrder(), or none.
+    virtual std::optional<QUuid> firstCard() const
+    {
+        const QList<QUuid> order = cardOrder();
+        return order.isEmpty() ? std::nullopt : std::optional<QUuid>(order.first());
+    }
     // The card's frame in the view's viewport points; empty when it is not placed.
     virtual QRectF cardViewRect(const QUuid& id) const = 0;
     // The item that draws the card (null when none is drawn now), its frame in the item's own

@@ -280,6 +280,48 @@ private Q_SLOTS:
         QCOMPARE(canvasEdgeGeometry::strokes(in).size(), 3);
     }
 
+    // Large notebooks are worked out in runs side by side: the curves must come out as one pass
+    // would make them, in the questions' order, none lost or doubled at a run's edge.
+    void edgesOfManyQuestionsComeInTheirOrder_data()
+    {
+        QTest::addColumn<int>("questions");
+        QTest::newRow("one run") << 16383;
+        QTest::newRow("two runs") << 16384;
+        QTest::newRow("uneven runs") << 50001;
+    }
+    void edgesOfManyQuestionsComeInTheirOrder()
+    {
+        QFETCH(int, questions);
+        QList<CanvasQuestion> qs;
+        qs.reserve(questions);
+        for (int n = 1; n <= questions; ++n) {
+            // Trees of three children each; every 97th points at a question not loaded (no curve).
+            std::optional<int> parent;
+            if (n % 50 != 1)
+                parent = n % 97 == 0 ? questions + n : (n + 1) / 3;
+            qs.append(makeQuestion(n, CanvasAnswerStatus::ready, parent,
+                                   n % 5 == 0 ? CanvasEdgeType::tangent : CanvasEdgeType::followup));
+        }
+        const auto parents = CanvasLayoutAlgorithm::parentMap(qs);
+        const auto arrangement = CanvasLayoutAlgorithm::arrange(qs);
+        canvasEdgeGeometry::Inputs in{&qs, &parents, &arrangement.nodes, &arrangement.directions,
+                                      layerGeometryViewport(0, 0, 1), uuidN(3), {}};
+        QList<CanvasEdgeStroke> oneByOne;
+        for (const CanvasQuestion& q : std::as_const(qs))
+            if (const auto stroke = canvasEdgeGeometry::stroke(in, q))
+                oneByOne.append(*stroke);
+        QVERIFY(oneByOne.size() < questions - questions / 60);
+        const QList<CanvasEdgeStroke> all = canvasEdgeGeometry::strokes(in);
+        QCOMPARE(all.size(), oneByOne.size());
+        for (qsizetype i = 0; i < all.size(); ++i) {
+            QCOMPARE(all[i].childID, oneByOne[i].childID);
+            QCOMPARE(all[i].start, oneByOne[i].start);
+            QCOMPARE(all[i].end, oneByOne[i].end);
+            QCOMPARE(all[i].tangent, oneByOne[i].tangent);
+            QCOMPARE(all[i].highlighted, oneByOne[i].highlighted);
+        }
+    }
+
     void edgesInFocusKeepClear_data()
     {
         QTest::addColumn<int>("expanded");

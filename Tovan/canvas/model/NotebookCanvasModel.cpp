@@ -4,6 +4,8 @@
 #include "canvas/model/NotebookCanvasModelSupport.h"
 #include "contracts/canvas/CanvasFollowupBackfillResponse.h"
 
+#include <algorithm>
+
 namespace tovan {
 
 namespace {
@@ -324,26 +326,42 @@ void NotebookCanvasModel::applySnapshotAt(const NotebookCanvasSnapshot& snapshot
     setWorkspace(snapshot.workspace);
     setNotebook(snapshot.notebook);
 
+    const bool anyLocalNewer =
+        std::any_of(m_streamsInFlight.cbegin(), m_streamsInFlight.cend(), [](int streams) { return streams > 0; }) ||
+        (localSequence &&
+         std::any_of(m_localChanges.cbegin(), m_localChanges.cend(), [&](quint64 at) { return at > *localSequence; }));
+    const auto staleStream = [this](const CanvasQuestion& q) {
+        return q.answerStatus == CanvasAnswerStatus::streaming && q.updatedAt.msecsTo(now()) > canvasmodelcore_detail::staleStreamingMs;
+    };
     QList<CanvasQuestion> questions;
-    questions.reserve(snapshot.questions.size());
-    QSet<QUuid> inSnapshot;
-    for (CanvasQuestion q : snapshot.questions) {
-        inSnapshot.insert(q.id);
-        if (isLocalNewer(q.id)) {
-            if (const qsizetype i = indexOfQuestion(q.id); i >= 0) {
-                questions.append(m_questions.at(i));
-                continue;
+    if (!anyLocalNewer) {
+        // Nothing here is newer: the snapshot's list is shared, not copied (50,000 questions took
+        // a tenth of a second to copy), and only a stale stream's row is written.
+        questions = snapshot.questions;
+        for (qsizetype i = 0; i < questions.size(); ++i)
+            if (staleStream(std::as_const(questions).at(i)))
+                questions[i].answerStatus = CanvasAnswerStatus::error;
+    } else {
+        questions.reserve(snapshot.questions.size());
+        QSet<QUuid> inSnapshot;
+        for (CanvasQuestion q : snapshot.questions) {
+            inSnapshot.insert(q.id);
+            if (isLocalNewer(q.id)) {
+                if (const qsizetype i = indexOfQuestion(q.id); i >= 0) {
+                    questions.append(m_questions.at(i));
+                    continue;
+                }
             }
+            if (staleStream(q))
+                q.answerStatus = CanvasAnswerStatus::error;
+            questions.append(std::move(q));
         }
-        if (q.answerStatus == CanvasAnswerStatus::streaming && q.updatedAt.msecsTo(now()) > canvasmodelcore_detail::staleStreamingMs)
-            q.answerStatus = CanvasAnswerStatus::error;
-        questions.append(std::move(q));
+        for (const CanvasQuestion& local : std::as_const(m_questions))
+            if (!inSnapshot.contains(local.id) && isLocalNewer(local.id)) {
+                inSnapshot.insert(local.id);
+                questions.append(local);
+            }
     }
-    for (const CanvasQuestion& local : std::as_const(m_questions))
-        if (!inSnapshot.contains(local.id) && isLocalNewer(local.id)) {
-            inSnapshot.insert(local.id);
-            questions.append(local);
-        }
     setQuestions(std::move(questions));
 
     setSources(snapshot.workspaceSources);

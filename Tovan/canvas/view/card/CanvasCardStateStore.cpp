@@ -60,9 +60,14 @@ void CanvasCardStateStore::setAnswerLens(const QUuid& questionID, QuestionAnswer
 
 void CanvasCardStateStore::retainOnly(const QSet<QUuid>& questionIDs)
 {
+    retainOnly([&](const QUuid& id) { return questionIDs.contains(id); });
+}
+
+void CanvasCardStateStore::retainOnly(const std::function<bool(const QUuid&)>& isPresent)
+{
     QList<QUuid> dropped;
     for (auto it = m_states.cbegin(); it != m_states.cend(); ++it)
-        if (!questionIDs.contains(it.key()))
+        if (!isPresent(it.key()))
             dropped.append(it.key());
     for (const QUuid& id : dropped) {
         m_states.remove(id);

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 
 namespace tovan {
@@ -43,6 +44,7 @@ public:
 
     // Drops the states of questions no longer on the canvas (they start afresh if they return).
     void retainOnly(const QSet<QUuid>& questionIDs);
+    void retainOnly(const std::function<bool(const QUuid&)>& isPresent);
     qsizetype storedCount() const { return m_states.size(); }
     // The questions whose editor is open.
     QList<QUuid> editingIDs() const;

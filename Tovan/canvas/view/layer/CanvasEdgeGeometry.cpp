@@ -2,8 +2,12 @@
 
 #include "canvas/view/layer/CanvasLayerPlacement.h"
 
+#include <QSemaphore>
+#include <QThreadPool>
+
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace tovan {
 
@@ -100,10 +104,42 @@ QList<CanvasEdgeStroke> strokes(const Inputs& in)
     QList<CanvasEdgeStroke> result;
     if (!in.questions || !in.parentMap || !in.nodes || !in.directions)
         return result;
-    for (const CanvasQuestion& q : *in.questions) {
-        if (const std::optional<CanvasEdgeStroke> s = stroke(in, q))
-            result.append(*s);
+    const QList<CanvasQuestion>& questions = *in.questions;
+    const auto run = [&](qsizetype from, qsizetype to, QList<CanvasEdgeStroke>& out) {
+        out.reserve(to - from);
+        for (qsizetype i = from; i < to; ++i)
+            if (const std::optional<CanvasEdgeStroke> s = stroke(in, questions[i]))
+                out.append(*s);
+    };
+    // Each curve costs three id lookups: at tens of thousands of questions (a tenth of a notebook's
+    // open) they are worked out in runs side by side, this thread taking the first.
+    constexpr qsizetype shortestRun = 8192;
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const qsizetype runs = std::clamp<qsizetype>(questions.size() / shortestRun, 1, std::max(1, pool->maxThreadCount()));
+    if (runs <= 1) {
+        run(0, questions.size(), result);
+        return result;
     }
+    std::vector<QList<CanvasEdgeStroke>> parts(static_cast<size_t>(runs));
+    const auto bound = [&](qsizetype r) { return questions.size() * r / runs; };
+    QSemaphore done;
+    for (qsizetype r = 1; r < runs; ++r) {
+        // Reserved: each run starts at once even when the pool is busy, and this thread waits for it.
+        pool->reserveThread();
+        pool->startOnReservedThread([&, r] {
+            run(bound(r), bound(r + 1), parts[size_t(r)]);
+            done.release();
+        });
+    }
+    run(0, bound(1), parts[0]);
+    done.acquire(int(runs - 1));
+    result = std::move(parts[0]);
+    qsizetype total = 0;
+    for (const QList<CanvasEdgeStroke>& part : parts)
+        total += part.size();
+    result.reserve(total);
+    for (size_t r = 1; r < parts.size(); ++r)
+        result.append(parts[r]);
     return result;
 }
 

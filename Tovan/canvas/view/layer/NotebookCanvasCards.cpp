@@ -17,6 +17,14 @@
 
 namespace tovan {
 
+namespace {
+// Reading order: top to bottom, then left to right.
+bool readsBefore(const CanvasNodeLayout& a, const CanvasNodeLayout& b)
+{
+    return a.center.y != b.center.y ? a.center.y < b.center.y : a.center.x < b.center.x;
+}
+} // namespace
+
 NotebookCanvasCards::NotebookCanvasCards(NotebookCanvasLayer& layer) : m_layer(layer)
 {
     m_keyboard = new CanvasCardKeyboard(&layer, *this);
@@ -42,14 +50,21 @@ QList<QUuid> NotebookCanvasCards::cardOrder() const
     nodes.reserve(m_layer.visibleNodes().size());
     for (const CanvasNodeLayout& node : m_layer.visibleNodes())
         nodes.append(node);
-    std::sort(nodes.begin(), nodes.end(), [](const CanvasNodeLayout& a, const CanvasNodeLayout& b) {
-        return a.center.y != b.center.y ? a.center.y < b.center.y : a.center.x < b.center.x;
-    });
+    std::sort(nodes.begin(), nodes.end(), &readsBefore);
     QList<QUuid> order;
     order.reserve(nodes.size());
     for (const CanvasNodeLayout& node : std::as_const(nodes))
         order.append(node.questionID);
     return order;
+}
+
+std::optional<QUuid> NotebookCanvasCards::firstCard() const
+{
+    if (const std::optional<QUuid> expanded = m_layer.model().expandedQuestionID())
+        return m_layer.visibleNodes().contains(*expanded) ? expanded : std::nullopt;
+    const QList<CanvasNodeLayout>& nodes = m_layer.visibleNodes().values();
+    const auto first = std::min_element(nodes.cbegin(), nodes.cend(), &readsBefore);
+    return first == nodes.cend() ? std::nullopt : std::optional<QUuid>(first->questionID);
 }
 
 bool NotebookCanvasCards::hasCards() const

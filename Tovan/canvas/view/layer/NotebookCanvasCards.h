@@ -22,6 +22,7 @@ public:
     QList<QUuid> cardOrder() const override;
     bool hasCards() const override;
     bool containsCard(const QUuid& id) const override;
+    std::optional<QUuid> firstCard() const override;
     QRectF cardViewRect(const QUuid& id) const override;
     QGraphicsItem* cardItem(const QUuid& id) const override;
     QRectF cardItemFrame(const QUuid& id) const override;

@@ -712,12 +712,9 @@ void NotebookCanvasLayer::questionsChanged()
     m_linksChecked = false;
     const qsizetype before = m_questionCount;
     m_questionCount = m_model.questions().size();
-    // The states of questions gone go with them.
-    QSet<QUuid> present;
-    present.reserve(m_model.questions().size());
-    for (const CanvasQuestion& q : m_model.questions())
-        present.insert(q.id);
-    m_cardStates.retainOnly(present);
+    // The states of questions gone go with them (looked up in the index the cards use anyway).
+    CanvasCardQuestionIndex& index = CanvasCardQuestionIndex::of(m_model);
+    m_cardStates.retainOnly([&index](const QUuid& id) { return index.question(id) != nullptr; });
     rebuild();
     if (before == 0 && m_questionCount != 0) {
         // The notebook's questions have just arrived: place the viewport afresh over every node.
