@@ -373,6 +373,18 @@ void runLargeDragBench(bool star, int questions, int frames, const Frames& yards
     });
     double outwardGap = outward.slowest;
     const double outwardAfter = untilSharp(outwardGap);
+    // Panning at zoom 1 from beside the curves into them: each step exposes a strip the curves
+    // may cross by the thousand.
+    bench.state.setViewport(beside);
+    settle(layer);
+    const Frames pan = timeFrames(layer, 20, [&](int) {
+        takeFinishedPictures();
+        CanvasViewport v = bench.state.viewport();
+        v.offset.x -= 220;
+        bench.state.setViewport(v);
+    });
+    double panGap = pan.slowest;
+    const double panAfter = untilSharp(panGap);
     const Frames drag = dragFrames(layer, bench.state, bench.snapshot, frames);
     std::printf("\ncanvas layer, %d question cards (%s), 1440 x 900 points, offscreen\n", questions,
                 star ? "one question with every other as its child" : "twenty trees a few columns deep");
@@ -384,6 +396,10 @@ void runLargeDragBench(bool star, int questions, int frames, const Frames& yards
                 outward.median.wall, outward.slowest);
     std::printf("%-44s %9.3f ms, longest gap until then %9.3f ms\n", "zoom out: after the last frame, settled",
                 outwardAfter, outwardGap);
+    std::printf("%-44s %9.3f ms wall median, slowest %9.3f ms\n", "pan into the curves (20 steps)", pan.median.wall,
+                pan.slowest);
+    std::printf("%-44s %9.3f ms, longest gap until then %9.3f ms\n", "pan: after the last frame, settled", panAfter,
+                panGap);
     std::printf("%-44s %9.3f ms wall %9.3f ms cpu  slowest %9.3f ms  %7.4fx the 2,000-question step\n",
                 "drag step (move, relayout, repaint)", drag.median.wall, drag.median.cpu, drag.slowest,
                 drag.median.wall / yardstick.median.wall);

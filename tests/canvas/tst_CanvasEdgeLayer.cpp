@@ -623,6 +623,37 @@ private Q_SLOTS:
         QVERIFY(std::abs(edgeLayerInk(around) - edgeLayerInk(direct)) < 0.02 * edgeLayerInk(direct));
     }
 
+    // A pan at one zoom from beside many curves into them (a star's root): what each step brings is
+    // not stroked on this thread, and once the drawings are done the view is the full drawing.
+    void aPanIntoManyCurvesIsDrawnOffThisThread()
+    {
+        const QList<CanvasEdgeStroke> star = edgeLayerFan(120, {200, 500});
+        EdgeLayerOffThread canvas(star, false); // the cost of a drawing never sends it off this thread
+        canvas.cache.setFirstPictureOffThreadAbove(100);
+        canvas.paint({-3000, 0, 1});
+        QCOMPARE(canvas.cache.lastStrokedPieces(), 0);
+        const EdgeLayerView onto{0, 0, 1};
+        for (double x = -2600; x <= onto.x; x += 400) {
+            canvas.paint({x, 0, 1});
+            QCOMPARE(canvas.cache.lastStrokedPieces(), 0);
+        }
+        QVERIFY(canvas.cache.offThreadDrawings() >= 1);
+        QVERIFY(!canvas.cache.settled());
+        for (int i = 0; i < 12 && !canvas.cache.settled(); ++i) {
+            canvas.cache.finishDrawing();
+            canvas.paint(onto);
+            QCOMPARE(canvas.cache.lastStrokedPieces(), 0);
+        }
+        QVERIFY(canvas.cache.settled());
+        const QImage shown = canvas.paint(onto);
+        QCOMPARE(canvas.cache.lastStrokedPieces(), 0);
+        const QImage direct = edgeLayerDirect(star, 1, onto, canvas.size);
+        QVERIFY(edgeLayerInk(direct) > 0);
+        const auto [largest, pixels] = edgeLayerDifference(shown, direct);
+        QVERIFY2(largest <= 64, qPrintable(QStringLiteral("%1 pixels differ, by up to %2").arg(pixels).arg(largest)));
+        QVERIFY(std::abs(edgeLayerInk(shown) - edgeLayerInk(direct)) < 0.02 * edgeLayerInk(direct));
+    }
+
     // A kept drawing gone while a picture is drawn for it: the picture is let go unseen.
     void aDrawingOutlivesItsCache()
     {

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QHash>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QStyleOptionGraphicsItem>
 #include <QThreadPool>
@@ -436,6 +437,12 @@ void CanvasEdgeLayerCache::finished(const std::shared_ptr<Job>& job)
             m_pictureReady();
         return;
     }
+    // A view whose curves were left to this drawing is painted again (and what it did not cover
+    // is then drawn off this thread too).
+    const auto again = qScopeGuard([this, wanted = m_deferredView] {
+        if (wanted && m_pictureReady)
+            m_pictureReady();
+    });
     if (!job->frame.drawsAs(m_frame)) {
         ++m_jobsDropped;
         return;
@@ -501,6 +508,7 @@ void CanvasEdgeLayerCache::paint(QPainter* painter, const QRectF& exposed, const
     const double perUnit = device->devType() == QInternal::Widget ? frame.ratio : 1;
     const QRect view(-frame.whole, QSize(int(std::ceil(device->width() * perUnit)), int(std::ceil(device->height() * perUnit))));
     const int ahead = int(std::ceil(aheadPoints * frame.ratio));
+    bool deferred = false;
     // Drawing the view costs more than a frame: a new zoom shows the last picture scaled while the
     // curves are drawn again off this thread, and what lies around the view is drawn there too.
     const bool offThread = m_valid && QCoreApplication::instance() &&
@@ -559,7 +567,15 @@ void CanvasEdgeLayerCache::paint(QPainter* painter, const QRectF& exposed, const
         m_valid = true;
         m_ink.assign(qsizetype((m_image.width() + tileSide - 1) / tileSide) * ((m_image.height() + tileSide - 1) / tileSide), false);
         m_dirty = QRegion(m_image.rect());
-    } else if (!QRect(m_origin, m_image.size()).contains(view)) {
+    } else if (m_deferredView && !m_dirty.isEmpty()) {
+        // What a pan brought is still being drawn off this thread, or that drawing saw only part of
+        // it (the view panned on meanwhile): the rest goes there too when it is costly.
+        const QRect rest = m_dirty.boundingRect();
+        deferred = m_job || (QCoreApplication::instance() &&
+                             crossedByMany(paths, frame.zoom * frame.ratio, frame.zoom, frame.phase,
+                                           m_origin + rest.topLeft(), rest.size(), m_firstOffThreadCurves));
+    }
+    if (sameFrame && !QRect(m_origin, m_image.size()).contains(view)) {
         // Panned past what was drawn ahead: keep what overlaps, draw the rest.
         const QPoint origin = view.topLeft() - QPoint(ahead, ahead);
         QImage image = clearImage(view.size() + QSize(2 * ahead, 2 * ahead), frame.ratio);
@@ -576,10 +592,17 @@ void CanvasEdgeLayerCache::paint(QPainter* painter, const QRectF& exposed, const
         m_dirty = dirty & m_image.rect();
         m_ink.clear();
         markInk(m_image.rect());
+        // A pan into thousands of curves (into a star from beside it) is not waited for either:
+        // what it brings shows without them until they are drawn off this thread.
+        const QRect brought = m_dirty.boundingRect();
+        deferred = QCoreApplication::instance() && !brought.isEmpty() &&
+                   crossedByMany(paths, frame.zoom * frame.ratio, frame.zoom, frame.phase, m_origin + brought.topLeft(),
+                                 brought.size(), m_firstOffThreadCurves);
     }
+    m_deferredView = deferred || (m_deferredView && m_job);
     // A new zoom draws the view alone (a zoom gesture draws every frame anew); the next paint at the
     // same zoom draws what lies ahead of it, or has it drawn off this thread when that is costly.
-    const QRegion now = sameFrame && !offThread ? m_dirty : (m_dirty & view.translated(-m_origin));
+    const QRegion now = deferred ? QRegion() : sameFrame && !offThread ? m_dirty : (m_dirty & view.translated(-m_origin));
     const auto [stroked, cpu] = render(m_image, m_frame, m_origin, now, strokes, paths, m_threads);
     if (!now.isEmpty())
         markInk(m_image, m_ink, now.boundingRect(), stroked == 0 && now.rectCount() == 1);
@@ -587,7 +610,7 @@ void CanvasEdgeLayerCache::paint(QPainter* painter, const QRectF& exposed, const
     if (!sameFrame)
         m_viewCostMs = cpu;
     m_dirty -= now;
-    if (sameFrame && offThread && !m_dirty.isEmpty() && !m_job)
+    if (sameFrame && (offThread || deferred) && !m_dirty.isEmpty() && !m_job)
         start(m_frame, m_origin, m_image.size(), m_dirty, false, strokes, paths);
 
     QRect source = imageRect(exposed).adjusted(-1, -1, 1, 1) & m_image.rect();

@@ -48,7 +48,8 @@ int strokeEdges(QPainter* painter, const QList<CanvasEdgeStroke>& strokes, const
 // Where drawing the view costs more than a frame (thousands of curves crossing it), a new zoom is
 // not waited for: the last picture is shown scaled to it while the curves are drawn again on pool
 // threads, and the new picture is shown when it is done; what lies around the view is drawn there
-// too. A finished picture for a zoom no longer shown is never shown as it is.
+// too. A pan that brings thousands of curves into view shows that part without them until they are
+// drawn there as well. A finished picture for a zoom no longer shown is never shown as it is.
 class CanvasEdgeLayerCache {
 public:
     CanvasEdgeLayerCache();
@@ -144,6 +145,7 @@ private:
     double m_offThreadAboveMs = 24;
     double m_viewCostMs = 0; // processor time of the last drawing of a whole view
     bool m_manyCurves = false; // the picture in view was drawn off this thread for the curves around it
+    bool m_deferredView = false; // curves a pan brought into view are left to a drawing off this thread
     std::optional<Frame> m_shown; // the frame of the last paint
     bool m_lastScaled = false;
     std::shared_ptr<Job> m_job; // the drawing off this thread, at most one
