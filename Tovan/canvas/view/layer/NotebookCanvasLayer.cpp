@@ -523,7 +523,6 @@ const QHash<QUuid, QUuid>& NotebookCanvasLayer::parents()
     m_parentsValid = linksRoundTrip;
     m_linksChecked = true;
     m_parentIDs.reset();
-    m_childrenOf.reset();
     return m_parents;
 }
 
@@ -537,17 +536,6 @@ const QSet<QUuid>& NotebookCanvasLayer::parentIDs()
             m_parentIDs->insert(parent);
     }
     return *m_parentIDs;
-}
-
-const QHash<QUuid, QList<QUuid>>& NotebookCanvasLayer::childrenOf()
-{
-    const QHash<QUuid, QUuid>& links = parents();
-    if (!m_childrenOf) {
-        m_childrenOf.emplace();
-        for (auto it = links.cbegin(); it != links.cend(); ++it)
-            (*m_childrenOf)[it.value()].append(it.key());
-    }
-    return *m_childrenOf;
 }
 
 canvasEdgeGeometry::Inputs NotebookCanvasLayer::edgeInputs()
@@ -569,8 +557,7 @@ void NotebookCanvasLayer::refreshEdges()
 {
     const canvasEdgeGeometry::Inputs in = edgeInputs();
     m_edgeZoom = in.viewport.zoom;
-    m_strokeAt.reset();
-    m_strokeEnds.clear();
+    m_strokeIndex.reset();
     m_edges->setStrokes(canvasEdgeGeometry::strokes(in), m_edgeZoom);
 }
 
@@ -596,28 +583,46 @@ void NotebookCanvasLayer::refreshEdgesOf(const QList<QUuid>& moved, const QUuid&
         return;
     }
     const QList<CanvasEdgeStroke>& current = m_edges->strokes();
-    if (!m_strokeAt) {
+    if (!m_strokeIndex) {
         // Each curve's ends among the visible nodes, which keep their order while only places change.
-        m_strokeAt.emplace();
-        m_strokeAt->reserve(current.size());
-        m_strokeEnds.resize(size_t(current.size()));
+        StrokeIndex& index = m_strokeIndex.emplace();
+        const size_t nodes = size_t(m_visible.size());
+        index.ends.resize(size_t(current.size()));
+        index.into.assign(nodes, -1);
+        index.outStart.assign(nodes + 1, 0);
         for (qsizetype i = 0; i < current.size(); ++i) {
-            m_strokeAt->insert(current[i].childID, i);
-            m_strokeEnds[size_t(i)] = {m_visible.indexOf(current[i].parentID), m_visible.indexOf(current[i].childID)};
+            const qsizetype parent = m_visible.indexOf(current[i].parentID), child = m_visible.indexOf(current[i].childID);
+            index.ends[size_t(i)] = {parent, child};
+            if (child >= 0)
+                index.into[size_t(child)] = i;
+            if (parent >= 0)
+                ++index.outStart[size_t(parent) + 1];
         }
+        for (size_t n = 0; n < nodes; ++n)
+            index.outStart[n + 1] += index.outStart[n];
+        index.out.resize(size_t(index.outStart[nodes]));
+        std::vector<qsizetype> filled(index.outStart.cbegin(), index.outStart.cend() - 1);
+        for (qsizetype i = 0; i < current.size(); ++i)
+            if (const qsizetype parent = index.ends[size_t(i)].first; parent >= 0)
+                index.out[size_t(filled[size_t(parent)]++)] = i;
     }
+    const StrokeIndex& index = *m_strokeIndex;
+    const auto strokeInto = [&](const QUuid& id) -> qsizetype {
+        const qsizetype node = m_visible.indexOf(id);
+        return node >= 0 && size_t(node) < index.into.size() ? index.into[size_t(node)] : -1;
+    };
     const canvasEdgeGeometry::Inputs in = edgeInputs();
     const auto strokeAt = [&](qsizetype i) {
-        const auto [parent, child] = m_strokeEnds[size_t(i)];
+        const auto [parent, child] = index.ends[size_t(i)];
         const CanvasEdgeStroke& s = current[i];
         return canvasEdgeGeometry::stroke(in, s.parentID, m_visible.valueAt(parent), s.childID, m_visible.valueAt(child),
                                           s.tangent);
     };
     const auto replacedStroke = [&]() -> std::optional<std::pair<qsizetype, CanvasEdgeStroke>> {
-        if (const auto at = m_strokeAt->constFind(replaced); at != m_strokeAt->cend())
+        if (const qsizetype at = strokeInto(replaced); at >= 0)
             if (const CanvasQuestion* q = CanvasCardQuestionIndex::of(m_model).question(replaced))
                 if (const std::optional<CanvasEdgeStroke> s = canvasEdgeGeometry::stroke(in, *q))
-                    return std::pair{*at, *s};
+                    return std::pair{at, *s};
         return std::nullopt;
     };
     if (moved.size() > current.size() / 8) {
@@ -636,19 +641,17 @@ void NotebookCanvasLayer::refreshEdgesOf(const QList<QUuid>& moved, const QUuid&
     // are worked out and handed over: a drag step costs what it moves, not the whole notebook.
     QList<std::pair<qsizetype, CanvasEdgeStroke>> changes;
     std::vector<bool> done(size_t(current.size()), false);
-    const auto redo = [&](const QUuid& child) {
-        const auto at = m_strokeAt->constFind(child);
-        if (at != m_strokeAt->cend() && !done[size_t(*at)]) {
-            done[size_t(*at)] = true;
-            changes.append({*at, strokeAt(*at)});
+    const auto redo = [&](qsizetype at) {
+        if (at >= 0 && !done[size_t(at)]) {
+            done[size_t(at)] = true;
+            changes.append({at, strokeAt(at)});
         }
     };
-    const QHash<QUuid, QList<QUuid>>& children = childrenOf();
     for (const QUuid& id : moved) {
-        redo(id);
-        if (const auto it = children.constFind(id); it != children.cend())
-            for (const QUuid& child : *it)
-                redo(child);
+        redo(strokeInto(id));
+        if (const qsizetype node = m_visible.indexOf(id); node >= 0 && size_t(node) + 1 < index.outStart.size())
+            for (qsizetype k = index.outStart[size_t(node)]; k < index.outStart[size_t(node) + 1]; ++k)
+                redo(index.out[size_t(k)]);
     }
     // The replaced question's own curve may have changed its look (a tangent).
     if (const auto r = replacedStroke()) {

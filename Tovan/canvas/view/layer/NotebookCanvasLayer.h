@@ -136,9 +136,8 @@ private:
     const QHash<QUuid, QUuid>& parents();
     bool parentsHold();
     static bool sameLink(const CanvasQuestion& q, const std::pair<QUuid, QUuid>& link);
-    // The questions that are somebody's parent, and each parent's children (in no order).
+    // The questions that are somebody's parent.
     const QSet<QUuid>& parentIDs();
-    const QHash<QUuid, QList<QUuid>>& childrenOf();
 
     // The made cards and junctions: those of shown questions near the view, and the kept ones.
     void syncItems();             // every made one brought up to date, then followView
@@ -192,12 +191,18 @@ private:
     std::vector<std::pair<QUuid, QUuid>> m_parentLinks; // what m_parents was made from: id and raw parent
     bool m_parentsValid = false;
     bool m_linksChecked = false; // m_parentLinks are known to be the questions' links
-    std::optional<QSet<QUuid>> m_parentIDs;               // made from m_parents when first asked
-    std::optional<QHash<QUuid, QList<QUuid>>> m_childrenOf; // likewise
+    std::optional<QSet<QUuid>> m_parentIDs; // made from m_parents when first asked
     QSet<QUuid> m_hidden;               // below a collapsed branch
     CanvasIdMap<CanvasNodeLayout> m_visible;
-    std::optional<QHash<QUuid, qsizetype>> m_strokeAt; // a child's curve among the edge item's strokes
-    std::vector<std::pair<qsizetype, qsizetype>> m_strokeEnds; // by curve: its parent's and child's visible node
+    // Made at a drag's first step, by the visible nodes' positions: a drag step looks up the curves
+    // into and out of the cards it moved without a map of ids.
+    struct StrokeIndex {
+        std::vector<std::pair<qsizetype, qsizetype>> ends; // by curve: its parent's and child's visible node
+        std::vector<qsizetype> into;                        // by node: the curve into it, or -1
+        std::vector<qsizetype> outStart;                    // by node: where its curves out begin in `out`
+        std::vector<qsizetype> out;                         // curves, grouped by their parent node
+    };
+    std::optional<StrokeIndex> m_strokeIndex;
     std::optional<QUuid> m_expandedID; // the one the items were built for
     qsizetype m_questionCount = 0;
     CanvasDottedBackground m_dots;
