@@ -4,6 +4,7 @@
 #include "foundation/PrivateFiles.h"
 #include "foundation/TovanError.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -141,7 +142,8 @@ UserDefaults::UserDefaults(const QString& filePath) : m_path(filePath)
 
 UserDefaults::~UserDefaults()
 {
-    if (!m_unwritten.isEmpty())
+    // Past the application's end Qt's own settings machinery is gone, and QSettings would crash.
+    if (!m_unwritten.isEmpty() && QCoreApplication::instance())
         sync();
 }
 
@@ -152,6 +154,13 @@ UserDefaults& UserDefaults::standard()
             return standardPathOverride();
         return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/defaults.ini");
     }());
+    // This store outlives the application: what the disk refused gets its last try while the
+    // application still stands.
+    static const bool lastTry = [] {
+        qAddPostRoutine([] { defaults.sync(); });
+        return true;
+    }();
+    Q_UNUSED(lastTry);
     return defaults;
 }
 

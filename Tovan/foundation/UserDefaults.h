@@ -23,8 +23,9 @@ public:
     explicit UserDefaults(const QString& filePath);
     ~UserDefaults();
 
-    // The application's store under the user's config folder. Tests can point it elsewhere
-    // before first use with `setStandardPath`.
+    // The application's store under the user's config folder; what the disk refused gets a last
+    // try as the application ends. Tests can point it elsewhere before first use with
+    // `setStandardPath`.
     static UserDefaults& standard();
     static void setStandardPath(const QString& filePath);
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,6 +16,31 @@
 #include <sys/mount.h>
 
 using namespace tovan;
+
+namespace files_test {
+// The child's settings file, and the filler it removes before it quits when there is one.
+const char* const kQuitDefaults = "TOVAN_DEFAULTS_AT_QUIT";
+const char* const kQuitFiller = "TOVAN_DEFAULTS_AT_QUIT_FILLER";
+} // namespace files_test
+
+// The child side of userDefaultsRefusedAtQuit: the application's own store refuses a change on a
+// full disk, and the process quits. Runs only as that test's child.
+class UserDefaultsAtQuit : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void changeRefusedThenQuit()
+    {
+        using namespace files_test;
+        const QString path = qEnvironmentVariable(kQuitDefaults);
+        if (path.isEmpty())
+            QSKIP("runs only as the child of userDefaultsRefusedAtQuit");
+        UserDefaults::setStandardPath(path);
+        QCOMPARE(UserDefaults::standard().filePath(), path);
+        QVERIFY(!UserDefaults::standard().setValue(QStringLiteral("tovan.appearance"), QStringLiteral("dark")));
+        if (const QString filler = qEnvironmentVariable(kQuitFiller); !filler.isEmpty())
+            QVERIFY(QFile::remove(filler));
+    }
+};
 
 class FilesTest : public QObject {
     Q_OBJECT
@@ -149,6 +175,46 @@ private Q_SLOTS:
         QVERIFY(reread.value(QStringLiteral("tovan.update.automatic")).toBool());
     }
 
+    // Tovan quits with a change of its settings that a full disk refused (the file never written):
+    // it ends normally, and the change lands when the disk has room again by then.
+    void userDefaultsRefusedAtQuit_data()
+    {
+        QTest::addColumn<bool>("roomAtQuit");
+        QTest::newRow("disk still full") << false;
+        QTest::newRow("room again") << true;
+    }
+    void userDefaultsRefusedAtQuit()
+    {
+        using namespace files_test;
+        QFETCH(bool, roomAtQuit);
+        QTemporaryDir dir;
+        const QString disk = dir.filePath(QStringLiteral("disk"));
+        QVERIFY(QDir().mkpath(disk));
+        if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=256k") != 0)
+            QSKIP("mounting a small tmpfs needs root");
+        const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH); });
+        const QString filler = disk + QStringLiteral("/filler");
+        QFile fill(filler);
+        QVERIFY(fill.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        while (fill.write(QByteArray(4096, 'f')) == 4096) {
+        }
+        fill.close();
+
+        const QString path = disk + QStringLiteral("/defaults.ini");
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kQuitDefaults), path);
+        if (roomAtQuit)
+            environment.insert(QString::fromLatin1(kQuitFiller), filler);
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("UserDefaultsAtQuit")});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(child.exitCode(), 0);
+        QCOMPARE(UserDefaults(path).string(QStringLiteral("tovan.appearance")), roomAtQuit ? QStringLiteral("dark") : QString());
+    }
+
     void atomicWriteSetsPermissionsAndReplaces()
     {
         QTemporaryDir dir;
@@ -214,5 +280,6 @@ private Q_SLOTS:
     }
 };
 
+TOVAN_TEST(UserDefaultsAtQuit)
 TOVAN_TEST(FilesTest)
 #include "tst_Files.moc"
