@@ -125,6 +125,19 @@ double edgeLayerInk(const QImage& image)
     return ink;
 }
 
+// Why `kept` does not look like the whole drawing `drawn`, or nothing. A long curve cut into pieces
+// at other places is flattened at other points, so edge pixels may differ by a part of their
+// coverage; a curve missing, doubled or one pixel off differs by most of its opacity, or its ink.
+QString edgeLayerUnlike(const QImage& kept, const QImage& drawn)
+{
+    const auto [largest, pixels] = edgeLayerDifference(kept, drawn);
+    if (largest > 64)
+        return QStringLiteral("%1 pixels differ, by up to %2").arg(pixels).arg(largest);
+    if (!(std::abs(edgeLayerInk(kept) - edgeLayerInk(drawn)) < 0.02 * edgeLayerInk(drawn)))
+        return QStringLiteral("ink %1 against %2").arg(edgeLayerInk(kept)).arg(edgeLayerInk(drawn));
+    return {};
+}
+
 enum class EdgeLayerChange { none, moveOneEnd, moveAll, addCurve, removeCurve, highlight, reorder };
 
 // The cache drawn by a given number of threads, once at the view's zoom (the view) and once more
@@ -278,13 +291,8 @@ private Q_SLOTS:
         QCOMPARE(item.cache().lastStrokedPieces() == 0, drawsNothing);
         const QImage fresh = edgeLayerDirect(strokes, 1, second);
         QVERIFY(edgeLayerInk(fresh) > 0);
-        // A long curve cut into pieces at other places is flattened at other points, so edge pixels
-        // may differ by a part of their coverage (as they did between two exposures before); a curve
-        // missing, doubled or one pixel off differs by most of its opacity.
-        const auto [largest, pixels] = edgeLayerDifference(kept, fresh);
-        QVERIFY2(largest <= 64, qPrintable(QStringLiteral("%1 pixels differ, by up to %2").arg(pixels).arg(largest)));
-        QVERIFY2(std::abs(edgeLayerInk(kept) - edgeLayerInk(fresh)) < 0.02 * edgeLayerInk(fresh),
-                 qPrintable(QStringLiteral("ink %1 against %2").arg(edgeLayerInk(kept)).arg(edgeLayerInk(fresh))));
+        const QString unlike = edgeLayerUnlike(kept, fresh);
+        QVERIFY2(unlike.isEmpty(), qPrintable(unlike));
     }
 
     // A zoom step beside every curve keeps no picture, only where the view is; a pan back onto the
@@ -319,9 +327,8 @@ private Q_SLOTS:
         const QImage kept = edgeLayerPaint(item, back, {640, 480}, ratio);
         const QImage fresh = edgeLayerDirect(strokes, 1, back, {640, 480}, ratio);
         QVERIFY(edgeLayerInk(fresh) > 0);
-        const auto [largest, pixels] = edgeLayerDifference(kept, fresh);
-        QVERIFY2(largest <= 64, qPrintable(QStringLiteral("%1 pixels differ, by up to %2").arg(pixels).arg(largest)));
-        QVERIFY(std::abs(edgeLayerInk(kept) - edgeLayerInk(fresh)) < 0.02 * edgeLayerInk(fresh));
+        const QString unlike = edgeLayerUnlike(kept, fresh);
+        QVERIFY2(unlike.isEmpty(), qPrintable(unlike));
     }
 
     // Two device pixels a point: a pan by half a point is a whole pixel and copies the drawing.
@@ -339,9 +346,8 @@ private Q_SLOTS:
         const QImage kept = edgeLayerPaint(item, {20.5, -30.5, 1}, {640, 480}, 2);
         QCOMPARE(item.cache().lastStrokedPieces(), 0);
         const QImage fresh = edgeLayerDirect(strokes, 1, {20.5, -30.5, 1}, {640, 480}, 2);
-        const auto [largest, pixels] = edgeLayerDifference(kept, fresh);
-        QVERIFY2(largest <= 64, qPrintable(QStringLiteral("%1 pixels differ, by up to %2").arg(pixels).arg(largest)));
-        QVERIFY(std::abs(edgeLayerInk(kept) - edgeLayerInk(fresh)) < 0.02 * edgeLayerInk(fresh));
+        const QString unlike = edgeLayerUnlike(kept, fresh);
+        QVERIFY2(unlike.isEmpty(), qPrintable(unlike));
     }
 
     void aMovedCardRedrawsOnlyTheCurvesAroundIt()
@@ -417,9 +423,8 @@ private Q_SLOTS:
         QCOMPARE(stepped.curveBounds(), fresh.curveBounds());
         const QImage kept = edgeLayerPaint(stepped, view, size);
         const QImage drawn = edgeLayerPaint(fresh, view, size);
-        const auto [largest, pixels] = edgeLayerDifference(kept, drawn);
-        QVERIFY2(largest <= 64, qPrintable(QStringLiteral("%1 pixels differ, by up to %2").arg(pixels).arg(largest)));
-        QVERIFY(std::abs(edgeLayerInk(kept) - edgeLayerInk(drawn)) < 0.02 * edgeLayerInk(drawn));
+        const QString unlike = edgeLayerUnlike(kept, drawn);
+        QVERIFY2(unlike.isEmpty(), qPrintable(unlike));
     }
 
     // Bands drawn at once by several threads show exactly what one thread draws: a star whose
@@ -522,8 +527,8 @@ private Q_SLOTS:
             return;
         }
         // The moved curve is drawn again on its own area, cut where the full drawing is not.
-        QVERIFY2(largest <= 64, qPrintable(QStringLiteral("%1 pixels differ, by up to %2").arg(pixels).arg(largest)));
-        QVERIFY(std::abs(edgeLayerInk(settled) - edgeLayerInk(full)) < 0.02 * edgeLayerInk(full));
+        const QString unlike = edgeLayerUnlike(settled, full);
+        QVERIFY2(unlike.isEmpty(), qPrintable(unlike));
     }
 
     // What lies around the view is drawn off this thread too, and a pan into it shows the curves.
@@ -618,9 +623,8 @@ private Q_SLOTS:
         QCOMPARE(canvas.cache.lastStrokedPieces(), 0);
         const QImage direct = edgeLayerDirect(star, 1, panned, canvas.size);
         QVERIFY(edgeLayerInk(direct) > 0);
-        const auto [largestAround, pixelsAround] = edgeLayerDifference(around, direct);
-        QVERIFY2(largestAround <= 64, qPrintable(QStringLiteral("%1 pixels differ, by up to %2").arg(pixelsAround).arg(largestAround)));
-        QVERIFY(std::abs(edgeLayerInk(around) - edgeLayerInk(direct)) < 0.02 * edgeLayerInk(direct));
+        const QString unlike = edgeLayerUnlike(around, direct);
+        QVERIFY2(unlike.isEmpty(), qPrintable(unlike));
     }
 
     // A pan at one zoom from beside many curves into them (a star's root): what each step brings is
@@ -649,9 +653,8 @@ private Q_SLOTS:
         QCOMPARE(canvas.cache.lastStrokedPieces(), 0);
         const QImage direct = edgeLayerDirect(star, 1, onto, canvas.size);
         QVERIFY(edgeLayerInk(direct) > 0);
-        const auto [largest, pixels] = edgeLayerDifference(shown, direct);
-        QVERIFY2(largest <= 64, qPrintable(QStringLiteral("%1 pixels differ, by up to %2").arg(pixels).arg(largest)));
-        QVERIFY(std::abs(edgeLayerInk(shown) - edgeLayerInk(direct)) < 0.02 * edgeLayerInk(direct));
+        const QString unlike = edgeLayerUnlike(shown, direct);
+        QVERIFY2(unlike.isEmpty(), qPrintable(unlike));
     }
 
     // A kept drawing gone while a picture is drawn for it: the picture is let go unseen.
