@@ -193,13 +193,21 @@ struct EdgeLayerOffThread {
         });
     }
     // What the view shows once every drawing off this thread is done and taken.
-    QImage settle(EdgeLayerView v)
+    // Paints until the drawings off the interface thread are done; `stroked` adds up what these
+    // paints stroked on it.
+    QImage settle(EdgeLayerView v, int* stroked = nullptr)
     {
+        const auto painted = [&] {
+            QImage image = paint(v);
+            if (stroked)
+                *stroked += cache.lastStrokedPieces();
+            return image;
+        };
         for (int i = 0; i < 12 && !cache.settled(); ++i) {
             cache.finishDrawing();
-            paint(v);
+            painted();
         }
-        return paint(v);
+        return painted();
     }
 };
 
@@ -606,15 +614,10 @@ private Q_SLOTS:
         QCOMPARE(canvas.cache.lastStrokedPieces(), 0);
         QVERIFY(canvas.cache.lastPaintScaled());
         QCOMPARE(canvas.cache.offThreadDrawings(), 1);
-        for (int i = 0; i < 12 && !canvas.cache.settled(); ++i) {
-            canvas.cache.finishDrawing();
-            canvas.paint(onto);
-            QCOMPARE(canvas.cache.lastStrokedPieces(), 0);
-        }
-        canvas.cache.finishDrawing();
+        int stroked = 0;
+        const QImage shown = canvas.settle(onto, &stroked);
         QVERIFY(canvas.cache.settled());
-        const QImage shown = canvas.paint(onto);
-        QCOMPARE(canvas.cache.lastStrokedPieces(), 0);
+        QCOMPARE(stroked, 0);
         const auto [largest, pixels] = edgeLayerDifference(shown, EdgeLayerOffThread(star, false).paint(onto));
         QVERIFY2(pixels == 0, qPrintable(QStringLiteral("%1 pixels differ, by up to %2").arg(pixels).arg(largest)));
         // A pan into what lies around it shows the curves there, drawn as a whole (cut elsewhere).
@@ -643,14 +646,10 @@ private Q_SLOTS:
         }
         QVERIFY(canvas.cache.offThreadDrawings() >= 1);
         QVERIFY(!canvas.cache.settled());
-        for (int i = 0; i < 12 && !canvas.cache.settled(); ++i) {
-            canvas.cache.finishDrawing();
-            canvas.paint(onto);
-            QCOMPARE(canvas.cache.lastStrokedPieces(), 0);
-        }
+        int stroked = 0;
+        const QImage shown = canvas.settle(onto, &stroked);
         QVERIFY(canvas.cache.settled());
-        const QImage shown = canvas.paint(onto);
-        QCOMPARE(canvas.cache.lastStrokedPieces(), 0);
+        QCOMPARE(stroked, 0);
         const QImage direct = edgeLayerDirect(star, 1, onto, canvas.size);
         QVERIFY(edgeLayerInk(direct) > 0);
         const QString unlike = edgeLayerUnlike(shown, direct);
