@@ -9,7 +9,14 @@
 #include "mindmap/view/MindMapCanvas.h"
 #include "mindmap/view/MindMapInspector.h"
 #include "mindmap/view/MindMapNodeView.h"
+#include "mindmap/view/MindMapStateCard.h"
+#include "ui-kit/BorderBeamButton.h"
+#include "ui-kit/TovanActivitySpinner.h"
 #include "mindmap/view/MindMapToolbar.h"
+#include "workspaces/model/WorkspaceExperienceModel.h"
+#include "workspaces/view/NewNotebookPopup.h"
+#include "workspaces/view/WorkspaceContextBar.h"
+#include "workspaces/view/WorkspaceExperienceView.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -196,6 +203,57 @@ private Q_SLOTS:
         QVERIFY(map->hoverCard()->isVisible());
         QCOMPARE(map->model().presentation().selectedNodeID, std::optional(kGlycolysis));
         j.shot(QStringLiteral("search-revealed"));
+    }
+
+    // A new notebook's map: its first read refused → "Try again" starts the map's generation → the
+    // connection goes while Tovan waits for it: the card says so with "Try again", no spinner left
+    // turning; with the connection back, "Try again" waits the generation out and the map comes.
+    void aGenerationWhoseWaitFailsCanBeTriedAgain()
+    {
+        using namespace journeymindmap;
+        using Reach = standin::StandinServer::Reachability;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("generation-wait-fails")));
+        j.app->window()->resize(1600, 1000);
+        j.openLink(QStringLiteral("tovan://workspace/%1").arg(uuid::lower(seeded(kJourneyWorkspace))));
+        auto* workspace = j.waitForScreen<WorkspaceExperienceView>(
+            [](WorkspaceExperienceView* v) { return v->model()->loaded() && !v->model()->loaded()->refreshing; });
+        QVERIFY(workspace);
+        QTest::mouseClick(workspace->contextBar()->newNotebookButton(), Qt::LeftButton);
+        QVERIFY(workspace->newNotebookPopup());
+        QTest::keyClicks(workspace->newNotebookPopup()->nameField(), QStringLiteral("Ribosomes"));
+        QTest::keyClick(workspace->newNotebookPopup()->nameField(), Qt::Key_Return);
+        NotebookCanvasView* canvas = j.waitForScreen<NotebookCanvasView>(
+            [](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded; });
+        QVERIFY(canvas);
+        QVERIFY(j.routeSettled());
+
+        j.server.setReachability(Reach::refusing);
+        for (QAction* action : canvas->workspaceModeCommands())
+            if (action->text() == QStringLiteral("Open mind map"))
+                action->trigger();
+        QTRY_VERIFY(journeyMindMap(canvas));
+        FirstPrinciplesMindMapScreen* map = journeyMindMap(canvas);
+        MindMapStateCard* card = map->stateCard();
+        QTRY_VERIFY_WITH_TIMEOUT(card->tryAgainButton()->isVisible(), 10000);
+
+        j.server.setReachability(Reach::answering);
+        QTest::mouseClick(card->tryAgainButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(map->model().serverGenerationInProgress() && !map->model().isGenerating(), 10000);
+        QVERIFY(card->spinner()->isVisible());
+        j.server.setReachability(Reach::refusing);
+        QTRY_VERIFY_WITH_TIMEOUT(map->model().errorMessage().has_value(), 15000);
+        QTRY_VERIFY(card->tryAgainButton()->isVisible());
+        QVERIFY(!card->spinner()->isVisible());
+        QCOMPARE(card->bodyLabel()->text(), *map->model().errorMessage());
+        j.shot(QStringLiteral("wait-failed"));
+
+        j.server.setReachability(Reach::answering);
+        QTest::mouseClick(card->tryAgainButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!map->model().topics().isEmpty() && !map->model().serverGenerationInProgress(), 20000);
+        QTRY_VERIFY(!card->isVisible());
+        QCOMPARE(map->model().errorMessage(), std::nullopt);
+        j.shot(QStringLiteral("map-after-retry"));
     }
 };
 

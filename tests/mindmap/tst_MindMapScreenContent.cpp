@@ -172,6 +172,8 @@ private Q_SLOTS:
                                                      << "Mapping the foundations…" << working;
         QTest::newRow("busy with an error stays busy, warned")
             << true << false << false << failure << S::busy << true << "Loading your mind map…" << working;
+        QTest::newRow("the backend building, its wait failed, fails")
+            << false << false << true << failure << S::failed << true << "Couldn’t load your mind map" << *failure;
         QTest::newRow("an error alone fails") << false << false << false << failure << S::failed << true
                                               << "Couldn’t load your mind map" << *failure;
         QTest::newRow("nothing at all is empty")

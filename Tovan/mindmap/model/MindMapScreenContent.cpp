@@ -84,7 +84,8 @@ MindMapStateCardContent MindMapStateCardContent::of(bool isRefreshing, bool isGe
     MindMapStateCardContent c;
     c.showsWarning = errorMessage.has_value();
     const QString working = QStringLiteral("You can return to the notebook while Tovan works.");
-    if (isRefreshing || isGenerating || serverGenerationInProgress) {
+    // A generation under way whose wait failed is not waited on any more: the failure and its retry show.
+    if (isRefreshing || isGenerating || (serverGenerationInProgress && !errorMessage)) {
         c.state = State::busy;
         c.building = isGenerating || serverGenerationInProgress;
         c.title = c.building ? QStringLiteral("Mapping the foundations…") : QStringLiteral("Loading your mind map…");

@@ -729,6 +729,14 @@ void FirstPrinciplesMindMapScreen::retry()
 {
     // Not kept by the screen: it only changes the model, which ends its work when it goes.
     FirstPrinciplesMindMapViewModel* model = m_model.get();
+    if (model->serverGenerationInProgress()) {
+        // The wait for a generation under way failed: read where it stands and wait on, as while shown.
+        m_task.request_stop();
+        m_task = std::stop_source();
+        async::start(this, runWhileShown(QPointer<FirstPrinciplesMindMapScreen>(this), m_task.get_token()), [] {},
+                     [](std::exception_ptr) {});
+        return;
+    }
     QCoro::Task<void> task = model->topics().isEmpty() ? model->generateIfNeeded() : model->refresh(false);
     async::start(model, std::move(task), [] {}, [](std::exception_ptr) {});
 }
