@@ -635,7 +635,7 @@ private slots:
         QCOMPARE(f.card(2)->cardState(), CanvasCardState{});
 
         // A question that leaves the canvas forgets its state.
-        f.states.retainOnly({test::uuidN(2)});
+        f.states.retainOnly([](const QUuid& id) { return id == test::uuidN(2); });
         QCOMPARE(rebuilt->cardState(), CanvasCardState{});
         QCOMPARE(f.states.storedCount(), 0);
     }

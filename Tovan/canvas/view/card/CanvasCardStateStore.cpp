@@ -58,11 +58,6 @@ void CanvasCardStateStore::setAnswerLens(const QUuid& questionID, QuestionAnswer
     setState(questionID, next);
 }
 
-void CanvasCardStateStore::retainOnly(const QSet<QUuid>& questionIDs)
-{
-    retainOnly([&](const QUuid& id) { return questionIDs.contains(id); });
-}
-
 void CanvasCardStateStore::retainOnly(const std::function<bool(const QUuid&)>& isPresent)
 {
     QList<QUuid> dropped;

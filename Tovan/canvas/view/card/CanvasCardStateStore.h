@@ -5,7 +5,6 @@
 
 #include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -43,7 +42,6 @@ public:
     void setAnswerLens(const QUuid& questionID, QuestionAnswerLens lens);
 
     // Drops the states of questions no longer on the canvas (they start afresh if they return).
-    void retainOnly(const QSet<QUuid>& questionIDs);
     void retainOnly(const std::function<bool(const QUuid&)>& isPresent);
     qsizetype storedCount() const { return m_states.size(); }
     // The questions whose editor is open.
