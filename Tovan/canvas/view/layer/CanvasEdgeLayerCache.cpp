@@ -509,6 +509,11 @@ void CanvasEdgeLayerCache::paint(QPainter* painter, const QRectF& exposed, const
     const QRect view(-frame.whole, QSize(int(std::ceil(device->width() * perUnit)), int(std::ceil(device->height() * perUnit))));
     const int ahead = int(std::ceil(aheadPoints * frame.ratio));
     bool deferred = false;
+    // Thousands of curves cross these pixels of the image (at its origin then).
+    const auto manyCross = [&](const QRect& pixels) {
+        return QCoreApplication::instance() && crossedByMany(paths, frame.zoom * frame.ratio, frame.zoom, frame.phase,
+                                                             m_origin + pixels.topLeft(), pixels.size(), m_firstOffThreadCurves);
+    };
     // Drawing the view costs more than a frame: a new zoom shows the last picture scaled while the
     // curves are drawn again off this thread, and what lies around the view is drawn there too.
     const bool offThread = m_valid && QCoreApplication::instance() &&
@@ -570,10 +575,7 @@ void CanvasEdgeLayerCache::paint(QPainter* painter, const QRectF& exposed, const
     } else if (m_deferredView && !m_dirty.isEmpty()) {
         // What a pan brought is still being drawn off this thread, or that drawing saw only part of
         // it (the view panned on meanwhile): the rest goes there too when it is costly.
-        const QRect rest = m_dirty.boundingRect();
-        deferred = m_job || (QCoreApplication::instance() &&
-                             crossedByMany(paths, frame.zoom * frame.ratio, frame.zoom, frame.phase,
-                                           m_origin + rest.topLeft(), rest.size(), m_firstOffThreadCurves));
+        deferred = m_job || manyCross(m_dirty.boundingRect());
     }
     if (sameFrame && !QRect(m_origin, m_image.size()).contains(view)) {
         // Panned past what was drawn ahead: keep what overlaps, draw the rest.
@@ -594,10 +596,7 @@ void CanvasEdgeLayerCache::paint(QPainter* painter, const QRectF& exposed, const
         markInk(m_image.rect());
         // A pan into thousands of curves (into a star from beside it) is not waited for either:
         // what it brings shows without them until they are drawn off this thread.
-        const QRect brought = m_dirty.boundingRect();
-        deferred = QCoreApplication::instance() && !brought.isEmpty() &&
-                   crossedByMany(paths, frame.zoom * frame.ratio, frame.zoom, frame.phase, m_origin + brought.topLeft(),
-                                 brought.size(), m_firstOffThreadCurves);
+        deferred = !m_dirty.isEmpty() && manyCross(m_dirty.boundingRect());
     }
     m_deferredView = deferred || (m_deferredView && m_job);
     // A new zoom draws the view alone (a zoom gesture draws every frame anew); the next paint at the
