@@ -15,6 +15,22 @@
 
 namespace tovan::localFile {
 
+// Closes the descriptor however the read ends, or when the last holder of a read lets it go.
+class OpenFile {
+public:
+    explicit OpenFile(int fd) : fd(fd) {}
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    const int fd;
+    // The read stopped at its limit: only its bytes are compared, not what follows them.
+    bool cutAtLimit = false;
+};
+
 namespace localFileDetail {
 
 QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
@@ -50,16 +66,6 @@ bool sameVersion(const struct stat& a, const struct stat& b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && same(a.st_mtim, b.st_mtim)
            && same(a.st_ctim, b.st_ctim);
 }
-
-// Closes the descriptor however the read ends.
-struct Descriptor {
-    int fd;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 // Up to `limit` bytes of the open file from its start, in a buffer sized by what stat says and
 // one byte more to see growth.
@@ -143,29 +149,29 @@ std::optional<Status> status(const QByteArray& path)
     return Status{S_ISREG(info.st_mode), qint64(info.st_size)};
 }
 
-Contents readRegular(const QByteArray& path, qint64 limit)
+Contents readRegular(const QByteArray& path, qint64 limit, const AfterRead& afterRead)
 {
     using localFileDetail::systemText;
     const QString shownPath = nameText(path);
-    localFileDetail::Descriptor file{::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)};
-    if (file.fd < 0) {
+    auto file = std::make_shared<OpenFile>(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (file->fd < 0) {
         const int error = errno;
         if (localFileDetail::isAbsence(error))
-            return {Contents::Outcome::missing, {}};
+            return {Contents::Outcome::missing, {}, nullptr};
         throw FileSystemError(FileSystemError::Operation::read, shownPath, systemText(error));
     }
     struct stat info {};
     const auto look = [&](struct stat& into) {
-        if (::fstat(file.fd, &into) != 0)
+        if (::fstat(file->fd, &into) != 0)
             throw FileSystemError(FileSystemError::Operation::read, shownPath, systemText(errno));
     };
     look(info);
     if (!S_ISREG(info.st_mode))
-        return {Contents::Outcome::notRegular, {}};
+        return {Contents::Outcome::notRegular, {}, nullptr};
     // Regular files ignore the flag; reads below wait for the disk as usual.
-    const int flags = ::fcntl(file.fd, F_GETFL);
+    const int flags = ::fcntl(file->fd, F_GETFL);
     if (flags >= 0)
-        ::fcntl(file.fd, F_SETFL, flags & ~O_NONBLOCK);
+        ::fcntl(file->fd, F_SETFL, flags & ~O_NONBLOCK);
 
     using namespace std::chrono;
     milliseconds waited{0};
@@ -175,24 +181,36 @@ Contents readRegular(const QByteArray& path, qint64 limit)
         const milliseconds age = localFileDetail::sinceChange(info);
         if (age < localFileDetail::stillFor) {
             if (waited >= localFileDetail::patience)
-                return {Contents::Outcome::changing, {}};
+                return {Contents::Outcome::changing, {}, nullptr};
             std::this_thread::sleep_for(localFileDetail::stillFor - age);
             waited += localFileDetail::stillFor - age;
             look(info);
             --read;
             continue;
         }
-        Contents contents{Contents::Outcome::read, localFileDetail::readAll(file.fd, info, limit, shownPath)};
+        Contents contents{Contents::Outcome::read, localFileDetail::readAll(file->fd, info, limit, shownPath), nullptr};
+        if (afterRead)
+            afterRead(read);
         struct stat after {};
         look(after);
-        const bool prefix = qint64(contents.bytes.size()) >= limit;
-        if (localFileDetail::sameVersion(info, after) && localFileDetail::readsAgainAs(file.fd, contents.bytes, prefix))
+        file->cutAtLimit = qint64(contents.bytes.size()) >= limit;
+        if (localFileDetail::sameVersion(info, after)
+            && localFileDetail::readsAgainAs(file->fd, contents.bytes, file->cutAtLimit)) {
+            contents.file = std::move(file);
             return contents;
+        }
         // Written while it was read: the bytes may be part one version, part the other.
         if (read >= localFileDetail::reads)
-            return {Contents::Outcome::changing, {}};
+            return {Contents::Outcome::changing, {}, nullptr};
         info = after;
     }
+}
+
+bool stillHolds(const Contents& contents)
+{
+    if (contents.outcome != Contents::Outcome::read || !contents.file)
+        return false;
+    return localFileDetail::readsAgainAs(contents.file->fd, contents.bytes, contents.file->cutAtLimit);
 }
 
 } // namespace tovan::localFile

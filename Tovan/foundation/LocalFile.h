@@ -4,6 +4,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 namespace tovan::localFile {
@@ -23,17 +25,35 @@ struct Status {
 // FileSystemError for any other failure.
 std::optional<Status> status(const QByteArray& path);
 
+// A regular file as it was opened for a read: the same file however its name moves later.
+class OpenFile;
+
 struct Contents {
     enum class Outcome { read, missing, notRegular, changing };
     Outcome outcome = Outcome::read;
     QByteArray bytes; // at most `limit` bytes
+    // What was read, kept open while any copy of this holds it; none unless read.
+    std::shared_ptr<const OpenFile> file;
 };
+
+// Called after each read of the file and before that read is checked against it, with the count
+// of reads so far: a test changes the file at exactly that moment.
+using AfterRead = std::function<void(int read)>;
+
 // Opens without blocking (a FIFO or device put in the file's place since it was checked neither
 // hangs the reader nor is read), checks that what was opened is a regular file, and reads up to
-// `limit` bytes of one version of it: a file written while it is read is read again, and one
-// that goes on changing (three reads, or two seconds of waiting for it to be still) is
-// `changing`, never a mix of versions. Throws FileSystemError when the file cannot be opened or
-// read.
-Contents readRegular(const QByteArray& path, qint64 limit);
+// `limit` bytes of it. A read is checked against the file's status and a second read of its bytes:
+// a file written while it is read is read again, and one that goes on changing (three reads, or
+// two seconds of waiting for it to be still) is `changing`.
+// What no check here can see is a writer paused across both the read and its check: stopped part
+// way through its write, it leaves the file part one version, part the other, and that is what
+// the file holds and what is read. `stillHolds`, asked later, sees such a writer once it has gone on.
+// Throws FileSystemError when the file cannot be opened or read.
+Contents readRegular(const QByteArray& path, qint64 limit, const AfterRead& afterRead = {});
+
+// Whether the file that `contents` was read from holds just `contents.bytes` now (their first
+// `limit` bytes, for a read cut at its limit), read again from its start. False when it was not
+// read, or cannot be read now. Safe on any thread.
+bool stillHolds(const Contents& contents);
 
 } // namespace tovan::localFile

@@ -24,6 +24,8 @@ public:
         record();
     }
 
+    bool isReplacing() const { return m_replacing; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -91,9 +93,22 @@ void keepWindowState(QWidget* window)
     new webcontentsurface::Keeper(window);
 }
 
-bool keepsWindowState(const QWidget* window)
+namespace {
+// Only the keeper carries its name.
+const webcontentsurface::Keeper* keeperOf(const QWidget* window)
 {
-    return window && window->findChild<QObject*>(QLatin1String(webcontentsurface::kKeeperName), Qt::FindDirectChildrenOnly);
+    return window ? static_cast<const webcontentsurface::Keeper*>(window->findChild<QObject*>(
+                        QLatin1String(webcontentsurface::kKeeperName), Qt::FindDirectChildrenOnly))
+                  : nullptr;
+}
+} // namespace
+
+bool keepsWindowState(const QWidget* window) { return keeperOf(window) != nullptr; }
+
+bool isSettling(const QWidget* window)
+{
+    const webcontentsurface::Keeper* keeper = keeperOf(window);
+    return keeper && keeper->isReplacing();
 }
 
 } // namespace tovan::webContentSurface

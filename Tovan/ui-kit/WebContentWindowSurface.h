@@ -14,5 +14,8 @@ namespace tovan::webContentSurface {
 // window. Idempotent.
 void keepWindowState(QWidget* window);
 bool keepsWindowState(const QWidget* window);
+// While a new native window settles, what the window manager reports about it is not taken as
+// the learner's own choice.
+bool isSettling(const QWidget* window);
 
 } // namespace tovan::webContentSurface

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 using namespace tovan;
 using namespace tovan::test;
 
@@ -35,12 +37,18 @@ QString describeError(std::exception_ptr error)
 }
 
 // Every event until the end, then "end" or the error; what follows the end must be nothing.
-QCoro::Task<QStringList> collect(RailwayEventStream stream, std::stop_token stop = {})
+// The stream's events, its end or error; `afterEvent` runs after each event is taken, before the
+// next is waited for.
+QCoro::Task<QStringList> collect(RailwayEventStream stream, std::stop_token stop = {},
+                                 std::function<void()> afterEvent = {})
 {
     QStringList out;
     try {
-        while (auto event = co_await stream.next(stop))
+        while (auto event = co_await stream.next(stop)) {
             out.append(describeEvent(*event));
+            if (afterEvent)
+                afterEvent();
+        }
         out.append(QStringLiteral("end"));
     } catch (...) {
         out.append(describeError(std::current_exception()));
@@ -285,10 +293,10 @@ private Q_SLOTS:
         server.enqueue(reply);
         const RailwayAPIClient client = makeTestClient(server.baseUrl(), std::make_shared<FakeTokens>());
         std::stop_source stop;
-        server.connect(&server, &FakeHttpServer::requestReceived, [&stop] {
-            QTimer::singleShot(200, [&stop] { stop.request_stop(); });
-        });
-        const auto result = runTask(collect(client.startEventStream("/v1/questions", questionBody()), stop.get_token()));
+        // Asked once the first event is in and the next one is being waited for, which never comes.
+        const auto result = runTask(collect(client.startEventStream("/v1/questions", questionBody()), stop.get_token(), [&stop] {
+            QTimer::singleShot(0, [&stop] { stop.request_stop(); });
+        }));
         QCOMPARE(result.value->join(u'|'), QStringLiteral("delta:first|cancelled"));
         QVERIFY(server.waitForClientClose());
     }

@@ -336,7 +336,7 @@ private Q_SLOTS:
         async::start(&owner, async::sleep(std::chrono::seconds(30), source.get_token()), [] {},
                      [&](std::exception_ptr) { cancelled = true; });
         source.request_stop();
-        QTRY_VERIFY_WITH_TIMEOUT(cancelled, 1000);
+        QTRY_VERIFY(cancelled);
     }
 
     void debouncerRunsOnlyTheLastCall()

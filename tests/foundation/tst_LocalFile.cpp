@@ -1,4 +1,4 @@
-#include "FileRewriter.h"
+#include "MappedFile.h"
 #include "TestRegistry.h"
 
 #include "foundation/FileSystemError.h"
@@ -9,12 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <atomic>
-#include <cstring>
-#include <thread>
-
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,73 +77,95 @@ private Q_SLOTS:
         QCOMPARE(contents.bytes, bytes);
     }
 
-    // A file written while it is read gives one version of it whole, never part one and part the
-    // other: read again once it is still, or, while it goes on changing, given up as changing
-    // (unless the writer was held up long enough for one still, whole read).
-    void aFileWrittenWhileItIsRead_data()
+    // A read is checked against the file (its status, then its bytes read again), and read anew
+    // when the file changed in between: the test's writer changes it right after each read. Bytes
+    // written through a mapping change no status; only the second read sees them.
+    void aFileChangedBetweenAReadAndItsCheck_data()
     {
-        QTest::addColumn<int>("writesForMs"); // 0: for as long as it is read
-        QTest::addColumn<bool>("givenUp");
-        QTest::newRow("saved over and over for a moment") << 150 << false;
-        QTest::newRow("rewritten for as long as it is read") << 0 << true;
+        QTest::addColumn<QByteArray>("before");     // the file's halves at the first read
+        QTest::addColumn<QByteArrayList>("after");  // what each read, in turn, leaves it as
+        QTest::addColumn<bool>("withACall");        // written with a write call, else through the mapping
+        QTest::addColumn<QString>("outcome");
+        QTest::addColumn<QByteArray>("read");
+        QTest::addColumn<int>("reads");
+        QTest::newRow("rewritten through a mapping once read") << QByteArray("aa") << QByteArrayList{"bb"} << false << "read"
+                                                             << QByteArray("bb") << 2;
+        QTest::newRow("a writer stopped half way goes on once read")
+            << QByteArray("ba") << QByteArrayList{"bb"} << false << "read" << QByteArray("bb") << 2;
+        QTest::newRow("rewritten through a mapping after every read")
+            << QByteArray("aa") << QByteArrayList{"bb", "aa", "bb"} << false << "changing" << QByteArray() << 3;
+        QTest::newRow("saved once read") << QByteArray("aa") << QByteArrayList{"bb"} << true << "read" << QByteArray("bb") << 2;
+        QTest::newRow("saved after every read")
+            << QByteArray("aa") << QByteArrayList{"bb", "aa", "bb"} << true << "changing" << QByteArray() << 3;
+        // No check tells a writer stopped across the read and its check from one that is done: the
+        // file holds part of each version then, and that is what it reads as.
+        QTest::newRow("a writer stopped half way across the read and its check")
+            << QByteArray("ba") << QByteArrayList{} << false << "read" << QByteArray("ba") << 1;
     }
-    void aFileWrittenWhileItIsRead()
+    void aFileChangedBetweenAReadAndItsCheck()
     {
-        QFETCH(int, writesForMs);
-        QFETCH(bool, givenUp);
+        QFETCH(QByteArray, before);
+        QFETCH(QByteArrayList, after);
+        QFETCH(bool, withACall);
+        QFETCH(QString, outcome);
+        QFETCH(QByteArray, read);
+        QFETCH(int, reads);
         QTemporaryDir dir;
-        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("draft.pdf")));
-        const QByteArray first(4 << 20, 'a');
-        const QByteArray second(4 << 20, 'b');
-        localfiletest::writeRaw(path, first);
-        localFile::Contents contents;
-        {
-            test::FileRewriter writer({path}, first, second, std::chrono::milliseconds(writesForMs));
-            contents = localFile::readRegular(path, 8 << 20);
-        }
-        const bool whole = contents.bytes == first || contents.bytes == second;
-        if (givenUp && contents.outcome == localFile::Contents::Outcome::changing) {
-            QVERIFY(contents.bytes.isEmpty());
-            return;
-        }
-        QCOMPARE(localfiletest::outcomeName(contents.outcome), QStringLiteral("read"));
-        QVERIFY2(whole, qPrintable(QStringLiteral("%1 bytes, %2 of them 'a'").arg(contents.bytes.size()).arg(contents.bytes.count('a'))));
+        test::MappedFile file(QFile::encodeName(dir.filePath(QStringLiteral("draft.pdf"))), 4 << 20, before);
+        QVERIFY(file.isMapped());
+        int done = 0;
+        const localFile::Contents contents = localFile::readRegular(file.path(), 8 << 20, [&](int n) {
+            done = n;
+            if (n > after.size())
+                return;
+            if (withACall)
+                QVERIFY(file.writeWithACall(after.at(n - 1)));
+            else
+                file.writeThroughMapping(after.at(n - 1));
+        });
+        QCOMPARE(localfiletest::outcomeName(contents.outcome), outcome);
+        QCOMPARE(test::MappedFile::halvesOf(contents.bytes), read);
+        QCOMPARE(done, reads);
     }
 
-    // A writer whose bytes land without changing the file's status (through a shared mapping, as
-    // one held up inside a single long write does): the read is checked against a second read of
-    // the file, so it is still never handed over mixed.
-    void aFileWrittenThroughAMappingIsNeverReadMixed()
+    // A read can be checked again later, against the same file it came from (its name may have
+    // gone to another file since), and only as far as the read went.
+    void whatWasReadIsCheckedAgain_data()
     {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<bool>("holds");
+        QTest::newRow("left alone") << "none" << qint64(8 << 20) << true;
+        QTest::newRow("rewritten through a mapping") << "mapping" << qint64(8 << 20) << false;
+        QTest::newRow("grown") << "grown" << qint64(8 << 20) << false;
+        QTest::newRow("cut short") << "cut" << qint64(8 << 20) << false;
+        QTest::newRow("changed past a read cut at its limit") << "mapping" << qint64(1 << 20) << true;
+        QTest::newRow("another file saved under its name") << "replaced" << qint64(8 << 20) << true;
+    }
+    void whatWasReadIsCheckedAgain()
+    {
+        QFETCH(QString, change);
+        QFETCH(qint64, limit);
+        QFETCH(bool, holds);
         QTemporaryDir dir;
-        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("mapped.pdf")));
-        constexpr qsizetype size = 4 << 20;
-        localfiletest::writeRaw(path, QByteArray(size, 'a'));
-        const int fd = ::open(path.constData(), O_RDWR | O_CLOEXEC);
-        QVERIFY(fd >= 0);
-        void* mapped = ::mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        QVERIFY(mapped != MAP_FAILED);
-        auto* bytes = static_cast<char*>(mapped);
-        std::memset(bytes, 'a', size_t(size)); // every page dirty now: later writes change no time
-        std::this_thread::sleep_for(std::chrono::milliseconds(80));
-        std::atomic<bool> stop{false};
-        std::thread writer([&] {
-            for (char letter = 'b'; !stop; letter = letter == 'a' ? 'b' : 'a')
-                for (qsizetype at = 0; at < size && !stop; at += 256 << 10) {
-                    std::memset(bytes + at, letter, size_t(256 << 10));
-                    std::this_thread::sleep_for(std::chrono::microseconds(200));
-                }
-        });
-        const localFile::Contents contents = localFile::readRegular(path, 8 << 20);
-        stop = true;
-        writer.join();
-        ::munmap(mapped, size_t(size));
-        ::close(fd);
-        if (contents.outcome == localFile::Contents::Outcome::changing)
-            return;
+        const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("notes.md")));
+        test::MappedFile file(path, 4 << 20, "aa");
+        QVERIFY(file.isMapped());
+        const localFile::Contents contents = localFile::readRegular(path, limit);
         QCOMPARE(localfiletest::outcomeName(contents.outcome), QStringLiteral("read"));
-        QVERIFY2(contents.bytes == QByteArray(size, 'a') || contents.bytes == QByteArray(size, 'b'),
-                 qPrintable(QStringLiteral("%1 of %2 bytes 'a'").arg(contents.bytes.count('a')).arg(contents.bytes.size())));
+        QVERIFY(localFile::stillHolds(contents));
+        if (change == QLatin1String("mapping")) {
+            file.writeThroughMapping("ab");
+        } else if (change == QLatin1String("grown")) {
+            QCOMPARE(::truncate(path.constData(), off_t(5 << 20)), 0);
+        } else if (change == QLatin1String("cut")) {
+            QCOMPARE(::truncate(path.constData(), off_t(3 << 20)), 0);
+        } else if (change == QLatin1String("replaced")) {
+            const QByteArray saved = path + ".new";
+            localfiletest::writeRaw(saved, "bb");
+            QCOMPARE(::rename(saved.constData(), path.constData()), 0);
+        }
+        QCOMPARE(localFile::stillHolds(contents), holds);
     }
 
     void anUnreadableFileThrows()

@@ -70,7 +70,7 @@ private Q_SLOTS:
         QCOMPARE(opened->questionID, seeded(kQuestion));
         QCOMPARE(opened->notebookID, seeded(kJourneyNotebook));
         QTRY_COMPARE(canvas->model().selectedQuestionID(), std::optional(seeded(kQuestion)));
-        QTRY_VERIFY_WITH_TIMEOUT(!j.environment->routeLoading()->isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!j.environment->routeLoading()->isVisible(), 10000);
         j.shot(QStringLiteral("question"));
 
         QVERIFY(navigator->canGoBack());

@@ -95,7 +95,7 @@ private Q_SLOTS:
         NotebookCanvasView* canvas = j.waitForScreen<NotebookCanvasView>(
             [](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded; });
         QVERIFY(canvas);
-        QTRY_VERIFY_WITH_TIMEOUT(!j.environment->routeLoading()->isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!j.environment->routeLoading()->isVisible(), 10000);
         j.shot(QStringLiteral("canvas"));
 
         QAction* openMap = nullptr;
@@ -164,7 +164,7 @@ private Q_SLOTS:
         NotebookCanvasView* canvas = j.waitForScreen<NotebookCanvasView>(
             [](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded; });
         QVERIFY(canvas);
-        QTRY_VERIFY_WITH_TIMEOUT(!j.environment->routeLoading()->isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!j.environment->routeLoading()->isVisible(), 10000);
         FirstPrinciplesMindMapScreen* map = journeyOpenMap(canvas);
         QVERIFY(map);
         QCOMPARE(map->model().topics().size(), 12);

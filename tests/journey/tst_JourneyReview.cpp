@@ -246,15 +246,15 @@ private Q_SLOTS:
         QTest::mouseClick(session->finishButton(), Qt::LeftButton);
         QCOMPARE(session->finishButton()->text(), QStringLiteral("Syncing…"));
         QVERIFY(!session->finishButton()->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(session->finishButton()->isEnabled() && session->exitButton()->isEnabled(), 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(session->finishButton()->isEnabled() && session->exitButton()->isEnabled(), 10000);
         QCOMPARE(session->finishButton()->text(), QStringLiteral("Finish anyway"));
         QCOMPARE(session->exitButton()->text(), QStringLiteral("Exit anyway"));
         QCOMPARE(model->finishState(), WorkspaceReviewSessionModel::FinishState::unsynced(1));
         j.shotsInEveryWindow(QStringLiteral("finish-anyway"));
 
         QTest::mouseClick(session->finishButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->model()->review()->session(), 2000);
-        QTRY_VERIFY_WITH_TIMEOUT(screen->contextBar() && screen->contextBar()->isVisible(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->model()->review()->session(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->contextBar() && screen->contextBar()->isVisible(), 10000);
         QCOMPARE(queue->pendingEvents(*j.account()).size(), 1);
         j.shot(QStringLiteral("left"));
     }

@@ -1,6 +1,6 @@
 #include "FakeSourceRepository.h"
-#include "FileRewriter.h"
 #include "KitPrinting.h"
+#include "MappedFile.h"
 #include "ManualClock.h"
 #include "TestAwait.h"
 #include "TestRegistry.h"
@@ -203,37 +203,55 @@ private slots:
         QCOMPARE(f.model->processingInputs(), (QList<tovan::SourceProcessingInput>{{c.id, QStringLiteral("Notes.MD")}}));
     }
 
-    // A file rewritten in place while it is read is never sent half one version, half the other,
-    // and never reported uploaded so: the row fails saying the file changed while it was read
-    // (or, were the writer held up long enough for one still read, one version is sent whole).
-    void aFileRewrittenWhileItIsReadIsNeverSentMixed()
+    // A file rewritten in place while it is sent (through a mapping, or by a writer stopped half
+    // way while it was read that goes on) may have been sent part one version, part the other:
+    // read again once the backend has it, a file that holds something else has its source deleted
+    // and its row fails saying it changed while it was read. A refused deletion leaves the row
+    // failed all the same; its removal deletes again.
+    void aFileRewrittenWhileItIsSentIsWithdrawn_data()
     {
+        QTest::addColumn<QByteArray>("whenRead"); // the file's halves when it is read
+        QTest::addColumn<QByteArray>("whenSent"); // and while the backend takes it
+        QTest::addColumn<bool>("deletionRefused");
+        QTest::addColumn<bool>("uploaded");
+        QTest::newRow("left alone") << QByteArray("aa") << QByteArray("aa") << false << true;
+        QTest::newRow("rewritten while sent") << QByteArray("aa") << QByteArray("bb") << false << false;
+        QTest::newRow("a writer stopped half way while read goes on while sent")
+            << QByteArray("ba") << QByteArray("bb") << false << false;
+        QTest::newRow("its deletion refused") << QByteArray("ba") << QByteArray("bb") << true << false;
+    }
+    void aFileRewrittenWhileItIsSentIsWithdrawn()
+    {
+        QFETCH(QByteArray, whenRead);
+        QFETCH(QByteArray, whenSent);
+        QFETCH(bool, deletionRefused);
+        QFETCH(bool, uploaded);
         sourceuploadtest::Fixture f;
         const QString path = f.dir.filePath(QStringLiteral("draft.pdf"));
-        const QByteArray first(4 << 20, 'a');
-        const QByteArray second(4 << 20, 'b');
-        {
-            QFile out(path);
-            QVERIFY(out.open(QIODevice::WriteOnly));
-            out.write(first);
-        }
-        {
-            tovan::test::FileRewriter writer({QFile::encodeName(path)}, first, second);
-            tovan::test::awaitTask(f.model->addFiles({QUrl::fromLocalFile(path)}));
-        }
-        for (const tovan::test::UploadCall& call : std::as_const(f.repository->uploadCalls))
-            QVERIFY2(call.bytes == first || call.bytes == second,
-                     qPrintable(QStringLiteral("sent %1 bytes, %2 of them 'a'").arg(call.bytes.size()).arg(call.bytes.count('a'))));
-        QCOMPARE(f.model->candidates().size(), 1);
+        tovan::test::MappedFile file(QFile::encodeName(path), 4 << 20, whenRead);
+        QVERIFY(file.isMapped());
+        if (deletionRefused)
+            f.repository->deletions.failWith(TovanError(QStringLiteral("Could not delete")));
+        f.holdUploads(1);
+        tovan::async::detach(f.model->addFiles({QUrl::fromLocalFile(path)}));
+        QTRY_COMPARE_WITH_TIMEOUT(f.repository->uploadCalls.size(), 1, 20000);
+        QCOMPARE(tovan::test::MappedFile::halvesOf(f.repository->uploadCalls.first().bytes), whenRead);
+        file.writeThroughMapping(whenSent);
+        f.held.first()->succeed({});
+        QTRY_VERIFY_WITH_TIMEOUT(!f.model->isUploading(), 20000);
         const SourceUploadCandidate row = f.model->candidates().first();
-        if (row.state == SourceUploadState::error) {
-            QVERIFY(f.repository->uploadCalls.isEmpty());
-            QCOMPARE(row.error, std::optional(QStringLiteral(
-                                    "The file “draft.pdf” changed while it was read. Upload it again once it has been saved.")));
-        } else {
+        if (uploaded) {
             QCOMPARE(row.state, SourceUploadState::uploaded);
-            QCOMPARE(f.repository->uploadCalls.size(), 1);
+            QVERIFY(f.repository->deletionCalls.isEmpty());
+            return;
         }
+        QCOMPARE(row.state, SourceUploadState::error);
+        QCOMPARE(row.error, std::optional(QStringLiteral(
+                                "The file “draft.pdf” changed while it was read. Upload it again once it has been saved.")));
+        QCOMPARE(row.sourceID, std::optional(row.id));
+        QCOMPARE(f.repository->deletionCalls, (QList<QList<QUuid>>{{row.id}}));
+        QVERIFY(f.model->processingInputs().isEmpty());
+        QCOMPARE(f.card()->state, BackgroundActivityState::failure);
     }
 
     // The bytes of a Latin-1 name are no UTF-8: the file is still found, read and sent under the

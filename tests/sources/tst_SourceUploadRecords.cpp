@@ -53,7 +53,7 @@ QString outcome(const QUrl& url, std::optional<SourceFileResourceValues> values 
 QString readOutcome(const ValidatedSourceFile& file)
 {
     try {
-        return QString::number(file.readContents().size());
+        return QString::number(file.readContents().bytes.size());
     } catch (const SourceFileValidationError& e) {
         return e.message();
     } catch (const tovan::TovanError&) {

@@ -120,10 +120,11 @@ private Q_SLOTS:
         bool polled = false;
         QObject owner;
         async::start(&owner, model.pollWhileProcessing(), [&] { polled = true; }, [&](std::exception_ptr) { polled = true; });
-        // Each turn lets a sleeping poll read once; a turn that finds the read still under way passes.
+        // Each turn waits for the poll to sleep again (its read answered), then wakes it: one read a
+        // turn, however long a read takes.
         for (int turn = 0; turn < 20 && !polled; ++turn) {
-            clock.advance(std::chrono::seconds(2));
-            QTest::qWait(200);
+            QTRY_VERIFY_WITH_TIMEOUT(polled || clock.pendingTimers() > 0, 20000);
+            clock.advance(FirstPrinciplesMindMapViewModel::pollInterval);
         }
         QVERIFY(polled);
         QVERIFY(!model.serverGenerationInProgress());

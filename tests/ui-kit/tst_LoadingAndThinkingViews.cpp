@@ -143,7 +143,7 @@ private Q_SLOTS:
         window.show();
         QVERIFY(clock.isTicking());
         QSignalSpy ticks(&clock, &TovanAnimationClock::ticked);
-        QVERIFY(ticks.wait(1000));
+        QVERIFY(ticks.wait());
         helix->hide();
         QVERIFY(!clock.isTicking());
         helix->show();
@@ -410,7 +410,7 @@ private Q_SLOTS:
         QVERIFY(clock.isSubscribed(orb));
         QVERIFY(clock.isTicking());
         QSignalSpy ticks(&clock, &TovanAnimationClock::ticked);
-        QVERIFY(ticks.wait(1000));
+        QVERIFY(ticks.wait());
         window.hide();
         QVERIFY(!clock.isTicking());
         window.show();

@@ -37,20 +37,23 @@ private Q_SLOTS:
     {
         QWidget window;
         webContentSurface::keepWindowState(&window);
-        window.setGeometry(120, 90, 700, 500);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.setGeometry(120, 90, 700, 500); // where the learner puts it
+        QCoreApplication::processEvents();
         const QRect placed = window.geometry();
 
         QEvent replaced(QEvent::WinIdChange);
         QCoreApplication::sendEvent(&window, &replaced);
+        QVERIFY(webContentSurface::isSettling(&window));
         window.windowHandle()->setGeometry(QRect(0, 0, 640, 480));
+        QCoreApplication::processEvents(); // the window manager's word arrives
         QTRY_COMPARE(window.geometry(), placed);
 
         // Once the new window has settled, a move is the learner's again.
-        QTest::qWait(500);
+        QTRY_VERIFY(!webContentSurface::isSettling(&window));
         window.setGeometry(200, 150, 700, 500);
-        QTest::qWait(50);
+        QCoreApplication::processEvents();
         QCOMPARE(window.geometry(), QRect(200, 150, 700, 500));
     }
 };

@@ -3,6 +3,7 @@
 #include "backend/repositories/SourceRepository.h"
 #include "foundation/Async.h"
 #include "foundation/ErrorDescription.h"
+#include "foundation/LocalFile.h"
 #include "foundation/UuidText.h"
 #include "foundation/VisibleControls.h"
 #include "sources/model/YouTubeHosts.h"
@@ -23,9 +24,10 @@ QString trimmed(const QString& text) { return text.trimmed(); }
 
 BackgroundActivityProgress progressOf(qsizetype done, qsizetype total) { return {qint64(done), qint64(total)}; }
 
-// A file's bytes, or why they could not be had; nothing is thrown across the worker thread.
+// A file's bytes (with the file they came from, still open), or why they could not be had;
+// nothing is thrown across the worker thread.
 struct FileRead {
-    QByteArray bytes;
+    localFile::Contents contents;
     std::exception_ptr error;
 };
 
@@ -34,11 +36,24 @@ QFuture<FileRead> readOffTheMainThread(const ValidatedSourceFile& file)
     return QtConcurrent::run([file] {
         FileRead r;
         try {
-            r.bytes = file.readContents();
+            r.contents = file.readContents();
         } catch (...) {
             r.error = std::current_exception();
         }
         return r;
+    });
+}
+
+// Why the file read no longer holds what was sent, if it does not.
+QFuture<std::exception_ptr> checkOffTheMainThread(const ValidatedSourceFile& file, localFile::Contents contents)
+{
+    return QtConcurrent::run([file, contents = std::move(contents)] {
+        try {
+            file.checkUnchanged(contents);
+            return std::exception_ptr();
+        } catch (...) {
+            return std::current_exception();
+        }
     });
 }
 
@@ -207,8 +222,31 @@ QCoro::Task<SourceDirectoryItem> SourceUploadModel::readAndSend(ValidatedSourceF
     sourceUploadModelDetail::FileRead read = co_await sourceUploadModelDetail::readOffTheMainThread(file);
     if (read.error)
         std::rethrow_exception(read.error);
-    co_return co_await m_repository->uploadSourceFile(std::move(read.bytes), file.name, file.mimeType, m_workspaceID,
-                                                       operationID);
+    const SourceDirectoryItem source = co_await m_repository->uploadSourceFile(read.contents.bytes, file.name,
+                                                                               file.mimeType, m_workspaceID, operationID);
+    // The read was checked against the file, but a writer stopped across that check may have
+    // gone on since: then what was sent was part one version, part the other, and the file read
+    // again now holds something else. The source made of it is withdrawn and the upload fails as
+    // one of a file that changed while it was read. Only a writer stopped across every check,
+    // this last one too, goes unseen: what was sent is then what the file held at each of them.
+    const std::exception_ptr changed =
+        co_await sourceUploadModelDetail::checkOffTheMainThread(file, std::move(read.contents));
+    if (changed) {
+        co_await withdraw(source.id);
+        std::rethrow_exception(changed);
+    }
+    co_return source;
+}
+
+// A refused deletion leaves the source to the row's removal, which deletes under the same id.
+QCoro::Task<void> SourceUploadModel::withdraw(QUuid sourceID)
+{
+    QList<QUuid> ids;
+    ids.append(sourceID);
+    try {
+        co_await m_repository->deleteSources(std::move(ids));
+    } catch (...) {
+    }
 }
 
 QCoro::Task<void> SourceUploadModel::acquireUploadSlot()

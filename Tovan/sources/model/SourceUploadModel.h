@@ -94,8 +94,11 @@ private:
     struct Batch;
     QCoro::Task<void> uploadFiles(QList<ValidatedSourceFile> files);
     QCoro::Task<void> uploadOne(std::shared_ptr<Batch> batch, QUuid candidateID, ValidatedSourceFile file);
-    // Reads the file off the main thread and sends it, inside one of the model's upload slots.
+    // Reads the file off the main thread and sends it, inside one of the model's upload slots; a
+    // file that no longer holds what was sent once the backend has it is withdrawn.
     QCoro::Task<SourceDirectoryItem> readAndSend(ValidatedSourceFile file, QUuid operationID);
+    // Deletes a source just made from bytes the file may never have held.
+    QCoro::Task<void> withdraw(QUuid sourceID);
     QCoro::Task<void> acquireUploadSlot();
     void releaseUploadSlot();
     void finishUploadActivity(const BackgroundActivityHandle& handle, const QSet<QUuid>& batchIDs);

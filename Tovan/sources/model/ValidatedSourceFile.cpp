@@ -1,7 +1,6 @@
 #include "sources/model/ValidatedSourceFile.h"
 
 #include "foundation/FileSystemError.h"
-#include "foundation/LocalFile.h"
 
 namespace tovan {
 
@@ -95,7 +94,7 @@ ValidatedSourceFile ValidatedSourceFile::validate(const QUrl& url, std::optional
     return ValidatedSourceFile{url, name, type->mimeType, type->kind, size};
 }
 
-QByteArray ValidatedSourceFile::readContents() const
+localFile::Contents ValidatedSourceFile::readContents() const
 {
     using Kind = SourceFileValidationError::Kind;
     // What is opened is what is checked: the name may point at something else by now.
@@ -117,7 +116,13 @@ QByteArray ValidatedSourceFile::readContents() const
         throw SourceFileValidationError(Kind::tooLarge);
     if (contents.bytes.isEmpty())
         throw SourceFileValidationError(Kind::empty);
-    return std::move(contents.bytes);
+    return contents;
+}
+
+void ValidatedSourceFile::checkUnchanged(const localFile::Contents& read) const
+{
+    if (!localFile::stillHolds(read))
+        throw TovanError(validatedSourceFileDetail::changedWhileReadText(name));
 }
 
 } // namespace tovan

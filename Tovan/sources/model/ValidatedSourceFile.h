@@ -1,6 +1,7 @@
 #pragma once
 
 #include "contracts/sources/SourceKind.h"
+#include "foundation/LocalFile.h"
 #include "foundation/TovanError.h"
 
 #include <QByteArray>
@@ -64,12 +65,18 @@ struct ValidatedSourceFile {
     // The file's bytes for its upload, read again now: the file may have changed since it was
     // checked. Opens without blocking and checks what was opened, never the name: a FIFO or device
     // put in its place is refused as unsupported, never waited on. Reads at most one byte past the
-    // limit, and one version of the file: one written while it is read is read again, and one that
-    // goes on changing fails (TovanError, "… changed while it was read …"), never sent half old,
-    // half new. Throws SourceFileValidationError when the file is empty now or has grown past the
-    // limit, and TovanError when it cannot be opened or read. Safe on any thread; may wait up to
-    // two seconds for a file that is being written.
-    QByteArray readContents() const;
+    // limit, and checks the read against the file: one written while it is read is read again, and
+    // one that goes on changing fails (TovanError, "… changed while it was read …"). A writer
+    // paused across the read and its check is not seen here; `checkUnchanged` sees it once it
+    // goes on. Throws SourceFileValidationError when the file is empty now or has grown past the
+    // limit, and TovanError when it cannot be opened or read. The result keeps the file it read
+    // open. Safe on any thread; may wait up to two seconds for a file that is being written.
+    localFile::Contents readContents() const;
+
+    // Throws TovanError ("… changed while it was read …") unless the file that `read` came from
+    // (the same file, wherever its name has gone) holds just its bytes still. Reads it again whole;
+    // safe on any thread.
+    void checkUnchanged(const localFile::Contents& read) const;
 
     friend bool operator==(const ValidatedSourceFile&, const ValidatedSourceFile&) = default;
 };
