@@ -14,6 +14,7 @@
 #include "ui-kit/TovanSymbols.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDateTime>
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
@@ -49,7 +50,8 @@ public:
     {
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
-        setFocusPolicy(Qt::NoFocus);
+        // Reached by Tab (the ring shows it); a click leaves focus in the name field.
+        setFocusPolicy(Qt::TabFocus);
         switch (kind) {
         case Kind::close:
             setFixedSize(px(34), px(34));
@@ -69,6 +71,8 @@ public:
             setFixedSize(px(216), px(50));
             break;
         }
+        // A circle and three capsules: the ring follows their shape.
+        setProperty("focusRingRadius", height() / 2.0);
     }
     void setCreating(bool creating)
     {
@@ -658,9 +662,15 @@ void TovanCreationPopup::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        // The field has submitted already through returnPressed and passes the key on.
-        if (!m_field->hasFocus())
+        // A button Tab reached answers Return itself (Cancel cancels); the field has submitted
+        // already through returnPressed and passes the key on.
+        auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        if (button && isAncestorOf(button)) {
+            if (button->isEnabled())
+                button->click();
+        } else if (!m_field->hasFocus()) {
             submit();
+        }
         return;
     }
     QWidget::keyPressEvent(event);

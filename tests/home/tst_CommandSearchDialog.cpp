@@ -10,7 +10,9 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCursor>
 #include <QEnterEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -46,6 +48,14 @@ HomeDashboard dashboard()
     q.status = QStringLiteral("answered");
     d.searchQuestions << q;
     return d;
+}
+
+// A real move of the pointer to `at` in `row`, as the desktop reports it.
+void movePointer(QWidget* row, QPoint at)
+{
+    QMouseEvent move(QEvent::MouseMove, QPointF(at), row->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(row, &move);
 }
 
 struct Rig {
@@ -203,14 +213,65 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 4);
         QCOMPARE(rig.dialog->groupHeaders(), (QStringList{"WORKSPACES", "QUESTIONS YOU'VE ASKED"}));
         QVERIFY(rows[0]->isActive());
-        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
-        QApplication::sendEvent(rows[2], &enter);
+        commandsearchdialogtest::movePointer(rows[2], QPoint(40, 20));
         QVERIFY(rows[2]->isActive());
         QVERIFY(!rows[0]->isActive());
         const HomeDestination third = rows[2]->result().destination;
         QTest::keyClick(rig.dialog->queryField(), Qt::Key_Return);
         QCOMPARE(rig.presenter, (QStringList{"dismiss", "navigate"}));
         QVERIFY(*rig.opened == third);
+    }
+
+    // Results that come under a pointer at rest are not hovered (Qt tells a row that appears under
+    // the pointer that it entered, and some desktops add a move where the pointer stands): the
+    // first row stays the one Return opens, also as typing lists the rows anew. The pointer's next
+    // move hovers the row under it.
+    void rowsUnderARestingPointerAreNotHovered()
+    {
+        commandsearchdialogtest::Rig rig;
+        rig.type(QStringLiteral("cel"));
+        const QPoint rest = QCursor::pos();
+        const auto stillOver = [rest](CommandSearchRow* row) {
+            const QPointF local = row->mapFromGlobal(QPointF(rest));
+            QEnterEvent enter(local, row->window()->mapFromGlobal(QPointF(rest)), QPointF(rest));
+            QApplication::sendEvent(row, &enter);
+            QMouseEvent move(QEvent::MouseMove, local, QPointF(rest), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(row, &move);
+        };
+        stillOver(rig.dialog->rows()[2]);
+        QVERIFY(rig.dialog->rows()[0]->isActive());
+        QVERIFY(!rig.dialog->rows()[2]->isActive());
+        rig.type(QStringLiteral("l"));
+        QCOMPARE(rig.dialog->rows().size(), 4);
+        stillOver(rig.dialog->rows()[1]);
+        QCOMPARE(rig.dialog->model()->activeIndex(), 0);
+
+        const HomeDestination first = rig.dialog->rows()[0]->result().destination;
+        QTest::keyClick(rig.dialog->queryField(), Qt::Key_Return);
+        QCOMPARE(rig.presenter, (QStringList{"dismiss", "navigate"}));
+        QVERIFY(*rig.opened == first);
+    }
+
+    void thePointersMoveHoversTheRowUnderIt()
+    {
+        commandsearchdialogtest::Rig rig;
+        rig.type(QStringLiteral("cel"));
+        CommandSearchRow* third = rig.dialog->rows()[2];
+        const QPoint rest = QCursor::pos();
+        const QPointF local = third->mapFromGlobal(QPointF(rest));
+        QEnterEvent enter(local, third->window()->mapFromGlobal(QPointF(rest)), QPointF(rest));
+        QApplication::sendEvent(third, &enter);
+        QVERIFY(!third->isActive());
+        QMouseEvent move(QEvent::MouseMove, local + QPointF(3, 0), QPointF(rest) + QPointF(3, 0), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(third, &move);
+        QVERIFY(third->isActive());
+        // Down from there, the pointer resting on the third row: the fourth is the active one.
+        QTest::keyClick(rig.dialog->queryField(), Qt::Key_Down);
+        QMouseEvent again(QEvent::MouseMove, local + QPointF(3, 0), QPointF(rest) + QPointF(3, 0), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(third, &again);
+        QCOMPARE(rig.dialog->model()->activeIndex(), 3);
     }
 
     void arrowsMoveTheHighlight()

@@ -577,6 +577,7 @@ private Q_SLOTS:
         QTest::newRow("from the cards, closed by its button") << QStringLiteral("cards") << true;
         QTest::newRow("from a toolbar button, closed by its button") << QStringLiteral("Zoom in") << true;
         QTest::newRow("from the notebook modes, folded away meanwhile") << QStringLiteral("Open notebook modes") << false;
+        QTest::newRow("from the notebook modes, closed by its button") << QStringLiteral("Open notebook modes") << true;
     }
     // The mind map opened by its key (Ctrl+Alt+4) or from the notebook modes, and closed by Escape
     // or by its own button, gives focus back where it was as the map opened (the cards when that
@@ -601,7 +602,8 @@ private Q_SLOTS:
         QTRY_VERIFY(shownBack());
         const std::optional<QUuid> card = cards.currentCard();
         if (opener == QLatin1String("Open notebook modes")) {
-            // The modes open; Tab to the mind map's, Return.
+            // The modes open with the keyboard on the one shown, the canvas: three Tabs on, the
+            // mind map's; Return.
             QTest::keyClick(from, Qt::Key_Return);
             QAbstractButton* mode = nullptr;
             QTRY_VERIFY([&] {
@@ -610,8 +612,12 @@ private Q_SLOTS:
                         return true;
                 return false;
             }());
-            QVERIFY(tabTo(mode, 40));
-            // The modes fold away as one is chosen: focus comes back to the cards.
+            QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->accessibleName() == QLatin1String("Canvas")
+                        && mode->parentWidget()->isAncestorOf(QApplication::focusWidget()));
+            j.shot(QStringLiteral("modes-open"));
+            QVERIFY(tabTo(mode, 3));
+            // The modes fold away as one is chosen, and the ball is hidden under the map: focus
+            // comes back to the cards.
             back = layer;
             QTest::keyClick(mode, Qt::Key_Return);
         } else {

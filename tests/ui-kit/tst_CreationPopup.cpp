@@ -231,6 +231,44 @@ private Q_SLOTS:
         QVERIFY(h.popup->isHidden());
     }
 
+    // Tab goes round the card's controls after the field, in reading order: Shuffle look, Cancel,
+    // Create notebook (once a name makes it usable), Close; Shift+Tab goes back. Return or Space on
+    // a button Tab reached presses that button, never the create.
+    void tabReachesEveryControl()
+    {
+        Host h;
+        QTRY_VERIFY(h.popup->nameField()->hasFocus());
+        const auto tab = [](bool back = false) {
+            QTest::keyClick(QApplication::focusWidget(), back ? Qt::Key_Backtab : Qt::Key_Tab);
+            return QApplication::focusWidget();
+        };
+        QWidget* field = h.popup->nameField();
+        QCOMPARE(tab(), h.popup->shuffleButton());
+        QCOMPARE(tab(), h.popup->cancelButton());
+        QCOMPARE(tab(), h.popup->closeButton());
+        QCOMPARE(tab(), field);
+        h.popup->nameField()->setText(QStringLiteral("Genetics"));
+        for (QWidget* next : {static_cast<QWidget*>(h.popup->shuffleButton()), static_cast<QWidget*>(h.popup->cancelButton()),
+                              static_cast<QWidget*>(h.popup->createButton()), static_cast<QWidget*>(h.popup->closeButton()), field})
+            QCOMPARE(tab(), next);
+        QCOMPARE(tab(true), h.popup->closeButton());
+        QCOMPARE(tab(true), h.popup->createButton());
+
+        QCOMPARE(tab(true), h.popup->cancelButton());
+        QCOMPARE(tab(true), h.popup->shuffleButton());
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+            const QUuid before = h.popup->appearanceID();
+            QTest::keyClick(h.popup->shuffleButton(), key);
+            QVERIFY(h.popup->appearanceID() != before);
+            QCOMPARE(shownId(h.popup->lookArtwork()), h.popup->appearanceID());
+        }
+        QVERIFY(h.creations.isEmpty());
+        QCOMPARE(tab(), h.popup->cancelButton());
+        QTest::keyClick(h.popup->cancelButton(), Qt::Key_Return);
+        QVERIFY(h.creations.isEmpty());
+        QCOMPARE(h.presented, QList<bool>{false});
+    }
+
     void clickOnTheCardDoesNotClose()
     {
         Host h;
