@@ -7,6 +7,7 @@
 #include "ui-kit/NotebookArtwork.h"
 #include "ui-kit/TovanCreationPopup.h"
 #include "ui-kit/TovanMotionPreference.h"
+#include "ui-kit/TovanPalette.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -267,6 +268,34 @@ private Q_SLOTS:
         QTest::keyClick(h.popup->cancelButton(), Qt::Key_Return);
         QVERIFY(h.creations.isEmpty());
         QCOMPARE(h.presented, QList<bool>{false});
+    }
+
+    // The popup may stay open while the appearance changes: its texts and the typed name take the
+    // new scheme's ink.
+    void textsFollowTheScheme()
+    {
+        Host h;
+        h.popup->nameField()->setText(QStringLiteral("Genetics"));
+        const auto label = [&h](const QString& text) -> QLabel* {
+            for (QLabel* l : h.popup->findChildren<QLabel*>())
+                if (l->text() == text)
+                    return l;
+            return nullptr;
+        };
+        const QList<std::pair<QString, SemanticColor>> inks{
+            {QStringLiteral("New notebook"), SemanticColor::label},
+            {QStringLiteral("A color and icon, picked for you"), SemanticColor::label},
+            {QStringLiteral("Shuffle until this notebook feels right."), SemanticColor::secondaryLabel},
+            {QStringLiteral("You can add sources right after"), SemanticColor::tertiaryLabel}};
+        for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+            TovanPalette::apply(scheme);
+            for (const auto& [text, ink] : inks) {
+                QLabel* shown = label(text);
+                QVERIFY2(shown, qPrintable(text));
+                QTRY_COMPARE(shown->palette().color(QPalette::WindowText), TovanPalette::color(ink, scheme));
+            }
+            QTRY_COMPARE(h.popup->nameField()->palette().color(QPalette::Text), TovanPalette::color(SemanticColor::label, scheme));
+        }
     }
 
     void clickOnTheCardDoesNotClose()
