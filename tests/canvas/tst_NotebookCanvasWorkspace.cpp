@@ -128,6 +128,20 @@ struct Rig {
         settle();
         return view->shownSourceCompanion();
     }
+    // The learning record (or the source) beside the thread, settled: its split.
+    CanvasPaneSplit* showSplit(bool learning)
+    {
+        if (learning)
+            model().setInsightsVisible(true);
+        else
+            showSource();
+        settle();
+        return learning ? view->learningRecordSplit() : view->sourceWorkspaceSplit();
+    }
+    double paneFraction(bool learning) const
+    {
+        return learning ? view->learningPaneFraction() : view->sourcePaneFraction();
+    }
     CanvasThreadPane* shownThreadPane() const
     {
         switch (view->workspaceChoice().layout) {
@@ -332,13 +346,8 @@ private slots:
         QFETCH(bool, learning);
         Rig rig;
         NotebookCanvasView* view = rig.show(QSize(1200, 700));
-        if (learning)
-            rig.model().setInsightsVisible(true);
-        else
-            rig.showSource();
-        Rig::settle();
-        CanvasPaneSplit* split = learning ? view->learningRecordSplit() : view->sourceWorkspaceSplit();
-        const auto fraction = [&] { return learning ? view->learningPaneFraction() : view->sourcePaneFraction(); };
+        CanvasPaneSplit* split = rig.showSplit(learning);
+        const auto fraction = [&] { return rig.paneFraction(learning); };
         const auto active = [&] { return learning ? view->learningSplitHandleActive() : view->sourceSplitHandleActive(); };
         // A fraction beyond the bounds, as an earlier drag may leave it: the pane shows at 760.
         if (learning)
@@ -445,13 +454,8 @@ private slots:
         QFETCH(QString, prefix);
         Rig rig;
         NotebookCanvasView* view = rig.show(QSize(1000, 700));
-        if (learning)
-            rig.model().setInsightsVisible(true);
-        else
-            rig.showSource();
-        Rig::settle();
-        CanvasPaneSplit* split = learning ? view->learningRecordSplit() : view->sourceWorkspaceSplit();
-        const auto fraction = [&] { return learning ? view->learningPaneFraction() : view->sourcePaneFraction(); };
+        CanvasPaneSplit* split = rig.showSplit(learning);
+        const auto fraction = [&] { return rig.paneFraction(learning); };
         QAccessibleInterface* element = QAccessible::queryAccessibleInterface(split->handle());
         QVERIFY(element);
         QCOMPARE(element->text(QAccessible::Name), label);
@@ -502,13 +506,8 @@ private slots:
         QFETCH(bool, learning);
         Rig rig;
         NotebookCanvasView* view = rig.show(QSize(1000, 700));
-        if (learning)
-            rig.model().setInsightsVisible(true);
-        else
-            rig.showSource();
-        Rig::settle();
-        CanvasPaneSplit* split = learning ? view->learningRecordSplit() : view->sourceWorkspaceSplit();
-        const auto fraction = [&] { return learning ? view->learningPaneFraction() : view->sourcePaneFraction(); };
+        CanvasPaneSplit* split = rig.showSplit(learning);
+        const auto fraction = [&] { return rig.paneFraction(learning); };
         CanvasSplitHandle* handle = split->handle();
         QApplication::setActiveWindow(view->window());
         QVERIFY(QTest::qWaitForWindowActive(view->window()));

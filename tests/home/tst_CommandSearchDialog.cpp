@@ -50,11 +50,16 @@ HomeDashboard dashboard()
     return d;
 }
 
-// A real move of the pointer to `at` in `row`, as the desktop reports it.
-void movePointer(QWidget* row, QPoint at)
+// What the desktop tells `row` of the pointer at `global`: that it entered (the row came under it,
+// or it onto the row) when asked, and a move there.
+void pointerOver(QWidget* row, QPointF global, bool enters = false)
 {
-    QMouseEvent move(QEvent::MouseMove, QPointF(at), row->mapToGlobal(QPointF(at)), Qt::NoButton, Qt::NoButton,
-                     Qt::NoModifier);
+    const QPointF local = row->mapFromGlobal(global);
+    if (enters) {
+        QEnterEvent enter(local, row->window()->mapFromGlobal(global), global);
+        QApplication::sendEvent(row, &enter);
+    }
+    QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(row, &move);
 }
 
@@ -213,7 +218,7 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 4);
         QCOMPARE(rig.dialog->groupHeaders(), (QStringList{"WORKSPACES", "QUESTIONS YOU'VE ASKED"}));
         QVERIFY(rows[0]->isActive());
-        commandsearchdialogtest::movePointer(rows[2], QPoint(40, 20));
+        commandsearchdialogtest::pointerOver(rows[2], rows[2]->mapToGlobal(QPointF(40, 20)), true);
         QVERIFY(rows[2]->isActive());
         QVERIFY(!rows[0]->isActive());
         const HomeDestination third = rows[2]->result().destination;
@@ -228,22 +233,16 @@ private Q_SLOTS:
     // move hovers the row under it.
     void rowsUnderARestingPointerAreNotHovered()
     {
+        using commandsearchdialogtest::pointerOver;
         commandsearchdialogtest::Rig rig;
         rig.type(QStringLiteral("cel"));
-        const QPoint rest = QCursor::pos();
-        const auto stillOver = [rest](CommandSearchRow* row) {
-            const QPointF local = row->mapFromGlobal(QPointF(rest));
-            QEnterEvent enter(local, row->window()->mapFromGlobal(QPointF(rest)), QPointF(rest));
-            QApplication::sendEvent(row, &enter);
-            QMouseEvent move(QEvent::MouseMove, local, QPointF(rest), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(row, &move);
-        };
-        stillOver(rig.dialog->rows()[2]);
+        const QPointF rest(QCursor::pos());
+        pointerOver(rig.dialog->rows()[2], rest, true);
         QVERIFY(rig.dialog->rows()[0]->isActive());
         QVERIFY(!rig.dialog->rows()[2]->isActive());
         rig.type(QStringLiteral("l"));
         QCOMPARE(rig.dialog->rows().size(), 4);
-        stillOver(rig.dialog->rows()[1]);
+        pointerOver(rig.dialog->rows()[1], rest, true);
         QCOMPARE(rig.dialog->model()->activeIndex(), 0);
 
         const HomeDestination first = rig.dialog->rows()[0]->result().destination;
@@ -254,23 +253,18 @@ private Q_SLOTS:
 
     void thePointersMoveHoversTheRowUnderIt()
     {
+        using commandsearchdialogtest::pointerOver;
         commandsearchdialogtest::Rig rig;
         rig.type(QStringLiteral("cel"));
         CommandSearchRow* third = rig.dialog->rows()[2];
-        const QPoint rest = QCursor::pos();
-        const QPointF local = third->mapFromGlobal(QPointF(rest));
-        QEnterEvent enter(local, third->window()->mapFromGlobal(QPointF(rest)), QPointF(rest));
-        QApplication::sendEvent(third, &enter);
+        const QPointF rest(QCursor::pos());
+        pointerOver(third, rest, true);
         QVERIFY(!third->isActive());
-        QMouseEvent move(QEvent::MouseMove, local + QPointF(3, 0), QPointF(rest) + QPointF(3, 0), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(third, &move);
+        pointerOver(third, rest + QPointF(3, 0));
         QVERIFY(third->isActive());
         // Down from there, the pointer resting on the third row: the fourth is the active one.
         QTest::keyClick(rig.dialog->queryField(), Qt::Key_Down);
-        QMouseEvent again(QEvent::MouseMove, local + QPointF(3, 0), QPointF(rest) + QPointF(3, 0), Qt::NoButton,
-                          Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(third, &again);
+        pointerOver(third, rest + QPointF(3, 0));
         QCOMPARE(rig.dialog->model()->activeIndex(), 3);
     }
 
