@@ -63,7 +63,7 @@ inline QuizSessionView* openSeededQuizAtItem2(Journey& j)
         return nullptr;
     }
     QTest::mouseClick(session()->checkButton(), Qt::LeftButton);
-    if (!QTest::qWaitFor([&] { return session()->nextButton()->isVisible(); }, 10000)) {
+    if (!QTest::qWaitFor([&] { return session()->nextButton()->isVisible() && !session()->nextButton()->size().isEmpty(); }, 10000)) {
         qWarning("The first item was not graded");
         return nullptr;
     }

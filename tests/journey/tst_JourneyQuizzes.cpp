@@ -240,8 +240,10 @@ private Q_SLOTS:
             QTest::mouseClick(tab->panel()->list(), Qt::LeftButton, {},
                               tab->panel()->rowGeometry(kSeededQuiz).topLeft()
                                   + QPoint(60, tab->panel()->row(kSeededQuiz)->height() / 2));
+            // Laid out too: a click lands inside a row only once it has its size.
             QTRY_VERIFY_WITH_TIMEOUT(quizOf(screen) && !quizOf(screen)->itemCard()->choiceRows().isEmpty()
-                                         && quizOf(screen)->itemCard()->choiceRows().at(0)->isVisible(),
+                                         && quizOf(screen)->itemCard()->choiceRows().at(0)->isVisible()
+                                         && !quizOf(screen)->itemCard()->choiceRows().at(0)->size().isEmpty(),
                                      10000);
         };
         j.openLink(quizzesLink());
@@ -273,7 +275,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(listShown(screen), 10000);
         openQuiz(screen);
         quiz = quizOf(screen);
-        QTRY_VERIFY(quiz->nextButton()->isVisible());
+        QTRY_VERIFY(quiz->nextButton()->isVisible() && !quiz->nextButton()->size().isEmpty());
         QTest::mouseClick(quiz->nextButton(), Qt::LeftButton);
         QCOMPARE(quiz->positionText(), QStringLiteral("2 of 3"));
         QCOMPARE(quiz->itemCard()->editor()->toPlainText(), QStringLiteral("oxygen"));
@@ -315,8 +317,9 @@ private Q_SLOTS:
             j.openLink(quizzesLink());
             WorkspaceExperienceView* screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* s) {
                 QuizSessionView* q = quizOf(s);
-                return q && (q->positionText() == QLatin1String("2 of 3") || q->nextButton()->isVisible())
-                       && q->itemCard()->isVisible();
+                return q && q->itemCard()->isVisible()
+                       && (q->positionText() == QLatin1String("2 of 3")
+                           || (q->nextButton()->isVisible() && !q->nextButton()->size().isEmpty()));
             });
             if (!screen)
                 return nullptr;
@@ -403,7 +406,10 @@ private Q_SLOTS:
         // The test on screen, on its second question once it is there.
         const auto secondQuestion = [&j](WorkspaceExperienceView* screen) -> PracticeTestSessionView* {
             PracticeTestSessionView* test = nullptr;
-            if (!QTest::qWaitFor([&] { return (test = testOf(screen)) && !test->questionLabel()->text().isEmpty(); }, 10000))
+            if (!QTest::qWaitFor([&] {
+                    return (test = testOf(screen)) && !test->questionLabel()->text().isEmpty() && test->nextButton()->isVisible()
+                           && !test->nextButton()->size().isEmpty();
+                }, 10000))
                 return nullptr;
             QTest::mouseClick(test->nextButton(), Qt::LeftButton);
             if (!QTest::qWaitFor([&] { return test->answerEditor() && test->answerEditor()->isVisible(); }, 10000))
