@@ -17,6 +17,7 @@
 
 #include "BenchTiming.h"
 #include "HostileProbe.h"
+#include "ManualClock.h"
 #include "OfflineCanvasRepository.h"
 #include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/NotebookCanvasView.h"
@@ -536,6 +537,9 @@ struct PathFigures {
 struct LearnerScreen {
     QTemporaryDir dir;
     UserDefaults defaults{dir.filePath(QStringLiteral("defaults.ini"))};
+    // The screen's timers never come due: its refresh every 45 s would lay the notebook out again
+    // in the middle of a path (and find it gone: the snapshot is handed over once).
+    test::ManualClock timers;
     std::shared_ptr<SnapshotRepository> repository;
     std::unique_ptr<NotebookCanvasView> view;
     QUuid rootID;
@@ -560,6 +564,7 @@ struct LearnerScreen {
         setup.repository = repository;
         setup.accountID = QUuid::createUuid();
         setup.defaults = &defaults;
+        setup.clock = &timers;
         view = std::make_unique<NotebookCanvasView>(std::move(setup));
         view->resize(1440, 900);
         QElapsedTimer clock;

@@ -222,6 +222,18 @@ struct EdgeLayerOffThread {
     }
 };
 
+// Why `shown` does not look like the same curves drawn at once on this thread at that view (cut
+// into the same bands where the view was drawn whole), or nothing.
+QString edgeLayerUnlikeDrawnHere(const QImage& shown, const QList<CanvasEdgeStroke>& strokes, EdgeLayerView v, QSize size)
+{
+    EdgeLayerOffThread reference(strokes, false);
+    reference.size = size;
+    const QImage drawn = reference.paint(v);
+    if (edgeLayerInk(drawn) == 0)
+        return QStringLiteral("no curve in view");
+    return edgeLayerUnlike(shown, drawn);
+}
+
 // A zoom about the view's centre by a factor, from a view.
 EdgeLayerView edgeLayerZoomed(EdgeLayerView v, double factor, QSizeF size = {900, 700})
 {
@@ -739,14 +751,8 @@ private Q_SLOTS:
         }
         QVERIFY(canvas.cache.settled());
         QVERIFY(canvas.cache.offThreadDrawings() >= 1);
-        // Against the same curves drawn at once on this thread: cut into the same bands where the
-        // view was drawn whole, elsewhere (a pan's strips) cut at other rows.
-        const QImage shown = canvas.paint(onto);
-        EdgeLayerOffThread reference(star, false);
-        reference.size = canvas.size;
-        const QImage drawn = reference.paint(onto);
-        QVERIFY(edgeLayerInk(drawn) > 0);
-        const QString unlike = edgeLayerUnlike(shown, drawn);
+        // (Where a pan's strips were drawn, the curves are cut at other rows.)
+        const QString unlike = edgeLayerUnlikeDrawnHere(canvas.paint(onto), star, onto, canvas.size);
         QVERIFY2(unlike.isEmpty(), qPrintable(unlike));
     }
 
@@ -908,12 +914,7 @@ private Q_SLOTS:
         const EdgeLayerView view{shownAt.offset.x, shownAt.offset.y, shownAt.zoom};
         const QImage shown = edgeLayerPaint(*layer.edgeItem(), view, surface->size());
         QCOMPARE(cache.lastStrokedPieces(), 0); // the view's own picture, copied
-        // Against the same curves drawn at once on this thread, at that view.
-        EdgeLayerOffThread reference(layer.edgeItem()->strokes(), false);
-        reference.size = surface->size();
-        const QImage drawn = reference.paint(view);
-        QVERIFY(edgeLayerInk(drawn) > 0);
-        const QString unlike = edgeLayerUnlike(shown, drawn);
+        const QString unlike = edgeLayerUnlikeDrawnHere(shown, layer.edgeItem()->strokes(), view, surface->size());
         QVERIFY2(unlike.isEmpty(), qPrintable(unlike));
     }
 
