@@ -284,7 +284,8 @@ void reachPracticeTest(Journey& j)
                       panel->rowGeometry(practiceTest).topLeft() + row->actionRect().center().toPoint());
     PracticeTestSessionView* test = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((test = qobject_cast<PracticeTestSessionView*>(screen->content()))
-                                 && !test->choiceRows().isEmpty() && test->choiceRows().first()->isVisible(),
+                                 && !test->choiceRows().isEmpty() && test->choiceRows().first()->isVisible()
+                                 && !test->choiceRows().first()->size().isEmpty(), // laid out, so the click lands on it
                              10000);
     QTest::mouseClick(test->choiceRows().first(), Qt::LeftButton);
     QTRY_VERIFY(test->choiceRows().first()->isSelected());

@@ -554,7 +554,7 @@ private Q_SLOTS:
         for (qsizetype n = 0; n < items; ++n) {
             QuizItemCard* card = quiz->itemCard();
             if (!card->choiceRows().isEmpty()) {
-                QTRY_VERIFY(card->choiceRows().at(0)->isVisible());
+                QTRY_VERIFY(card->choiceRows().at(0)->isVisible() && !card->choiceRows().at(0)->size().isEmpty());
                 QTest::mouseClick(card->choiceRows().at(0), Qt::LeftButton);
             } else {
                 QTest::keyClicks(card->editor(), QStringLiteral("membrane"));
