@@ -377,6 +377,9 @@ private Q_SLOTS:
         QVERIFY(!window);
         QVERIFY(!sheet);
         QVERIFY(!menu);
+        // The readers' reads (their marks may be read as they go) end with them, each woken from
+        // the event loop: none is left for the application's end, which drops what would wake it.
+        QTRY_COMPARE(PDFRemoteDocument::waitingAskers(), 0);
     }
 
     // A PDF and a slide deck whose files storage no longer holds: each says, in its banner and in

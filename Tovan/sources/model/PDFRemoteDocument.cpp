@@ -206,6 +206,12 @@ qint64 PDFRemoteDocument::warmHelperProcessId()
     return spare && spare->state() == QProcess::Running ? spare->processId() : 0;
 }
 
+int& PDFRemoteDocument::waitingAskersCount()
+{
+    static int waiting = 0;
+    return waiting;
+}
+
 int PDFRemoteDocument::helpersEnding()
 {
     int ending = 0;
@@ -250,6 +256,12 @@ PDFRemoteDocument::~PDFRemoteDocument()
 {
     m_timer.stop();
     stopHelper();
+    // Every request still here goes with the document, the one with the helper too: their askers
+    // wake to a failure (ask); the callbacks of pictures and links are not called.
+    m_queue.clear();
+    m_background.clear();
+    m_inFlight.reset();
+    m_sentBehind.clear();
 }
 
 QSizeF PDFRemoteDocument::pagePointSize(int page) const
@@ -806,17 +818,26 @@ void PDFRemoteDocument::links(int page, std::function<void(QList<PDFPageLink>)> 
 
 QCoro::Task<std::optional<QByteArray>> PDFRemoteDocument::ask(Request request, Turn turn)
 {
+    // The request owns the wakeup and the asker only watches it: a request that goes unanswered
+    // (the document destroyed with it queued, with the helper, or its answer not yet handed out)
+    // takes the wakeup with it, and the asker wakes from the event loop to a failure instead of
+    // waiting for good.
     auto wakeup = std::make_shared<async::Wakeup>();
     auto answer = std::make_shared<std::optional<QByteArray>>();
-    auto wait = async::signalled(wakeup.get(), &async::Wakeup::fire);
+    auto wait = async::signalledOrGone(wakeup.get(), &async::Wakeup::fire);
+    const QPointer<PDFRemoteDocument> document(this);
+    ++waitingAskersCount();
     enqueue({std::move(request),
-             [wakeup, answer](std::optional<QByteArray> got) {
+             [wakeup = std::move(wakeup), answer](std::optional<QByteArray> got) {
                  *answer = std::move(got);
                  Q_EMIT wakeup->fire();
              },
              m_limits.request},
             turn);
     co_await std::move(wait);
+    --waitingAskersCount();
+    if (!document)
+        co_return std::nullopt; // nothing of the document is touched after it went
     co_return std::move(*answer);
 }
 
