@@ -178,7 +178,9 @@ private Q_SLOTS:
         QCOMPARE(document->helperStarts(), 2);
     }
 
-    // A page that takes longer than its limit is stopped with its helper.
+    // A page that takes longer than its limit is stopped with its helper, killed at once in every
+    // build: left to end on its own (as a sanitized build once did), it went on with the bomb for
+    // a page already given up, and only then ended.
     void aPageThatTakesTooLongIsStopped()
     {
         using namespace pdfhelpertest;
@@ -186,11 +188,16 @@ private Q_SLOTS:
         limits.request = 100ms; // the flate bomb takes over a second here
         const auto document = PDFRemoteDocument::openNow(fixture("flate-bomb.pdf"), limits);
         QVERIFY(document);
-        QElapsedTimer timer;
-        timer.start();
+        auto* helper = document->findChild<QProcess*>();
+        QVERIFY(helper);
+        QObject watch;
+        std::optional<QProcess::ExitStatus> ended;
+        QObject::connect(helper, &QProcess::finished, &watch, [&ended](int, QProcess::ExitStatus status) { ended = status; });
         QVERIFY(!drawTile(*document, 0));
         QVERIFY(document->isPageBroken(0));
         QVERIFY(!document->hasGivenUp());
+        QTRY_VERIFY(ended);
+        QCOMPARE(*ended, QProcess::CrashExit);
     }
 
     // A page tree that loops back on itself, or nests past the engine's depth, is refused by the

@@ -123,10 +123,13 @@ QPointer<QProcess>& spareHelper()
 // one still busy then is killed. Elsewhere a helper is killed at once.
 constexpr int sanitizerGraceMs = 10000;
 
-// Stops `helper` as above, without waiting for it.
-void endHelper(QProcess* helper)
+// Stops `helper` as above, without waiting for it. One stopped `late` (at work on a request that
+// ran out of time, or that sent more than any answer holds) is killed at once in every build: what
+// it would still do is the engine's work on a page already given up, which on a hostile page takes
+// seconds or never ends, and its check could run only after that work.
+void endHelper(QProcess* helper, bool late)
 {
-    if (!pdfworker::underAddressSanitizer) {
+    if (!pdfworker::underAddressSanitizer || late) {
         helper->kill();
         return;
     }
@@ -192,7 +195,7 @@ void PDFRemoteDocument::prestartHelper(qint64 memoryBytes)
             old->deleteLater();
         } else {
             QObject::connect(old, &QProcess::finished, old, &QObject::deleteLater);
-            endHelper(old);
+            endHelper(old, false); // a spare is never asked anything
         }
     }
     auto* helper = new QProcess(spareHolder());
@@ -247,7 +250,7 @@ PDFRemoteDocument::PDFRemoteDocument(QByteArray bytes, Limits limits) : m_bytes(
         }
         // The request in flight ran out of time: only stopping the helper ends it.
         failInFlight();
-        stopHelper();
+        stopHelper(Stop::late);
         schedulePump();
     });
 }
@@ -375,7 +378,7 @@ bool PDFRemoteDocument::startHelper()
     return true;
 }
 
-void PDFRemoteDocument::stopHelper()
+void PDFRemoteDocument::stopHelper(Stop how)
 {
     if (!m_helper)
         return;
@@ -390,7 +393,7 @@ void PDFRemoteDocument::stopHelper()
         helper->deleteLater();
     } else {
         connect(helper, &QProcess::finished, helper, &QObject::deleteLater);
-        endHelper(helper);
+        endHelper(helper, how == Stop::late);
     }
     m_helperHasDocument = false;
     m_readBuffer.clear();
@@ -605,7 +608,7 @@ void PDFRemoteDocument::readAnswers()
         const std::optional<QByteArray> frame = pdfworker::takeFrame(m_readBuffer, m_readOffset, tooLarge);
         if (tooLarge) {
             failInFlight();
-            stopHelper();
+            stopHelper(Stop::late);
             schedulePump();
             return;
         }
@@ -953,7 +956,7 @@ std::optional<QByteArray> PDFRemoteDocument::callNow(Request request)
             answer = std::exchange(m_immediateAnswer, std::nullopt);
         } else if (m_inFlight && m_inFlight->request.id == id) {
             failInFlight();
-            stopHelper();
+            stopHelper(Stop::late);
         } else if (!m_helper) {
             failInFlight();
         }

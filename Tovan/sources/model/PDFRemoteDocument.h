@@ -133,7 +133,8 @@ private:
 
     PDFRemoteDocument(QByteArray bytes, Limits limits);
     bool startHelper();
-    void stopHelper();
+    enum class Stop { whenDone, late };
+    void stopHelper(Stop how = Stop::whenDone);
     void send(Pending pending);
     void pump();
     void schedulePump();
