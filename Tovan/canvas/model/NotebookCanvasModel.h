@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/RailwayEventStream.h"
+#include "backend/TovanFailurePresentation.h"
 #include "backend/repositories/NotebookCanvasRepository.h"
 #include "canvas/model/CanvasLayoutAlgorithm.h"
 #include "contracts/canvas/CanvasCitation.h"
@@ -64,6 +65,8 @@ public:
     };
     struct Failed {
         QString message;
+        TovanFailureKind kind = TovanFailureKind::unknown;
+        bool retryable = true; // whether asking again may help
         bool operator==(const Failed&) const = default;
     };
     using State = std::variant<Loading, Loaded, Failed>;
@@ -92,6 +95,7 @@ public:
     bool isLoading() const { return std::holds_alternative<Loading>(m_state); }
     bool isLoaded() const { return std::holds_alternative<Loaded>(m_state); }
     std::optional<QString> failureText() const;
+    const Failed* failure() const { return std::get_if<Failed>(&m_state); }
     void setState(State state);
 
     const std::optional<CanvasWorkspaceSummary>& workspace() const { return m_workspace; }
