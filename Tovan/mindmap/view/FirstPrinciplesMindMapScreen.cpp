@@ -521,6 +521,10 @@ void FirstPrinciplesMindMapScreen::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     refreshHeader();
     m_legend->setVisible(hasConcepts() && showsLegend(size()));
+    // Left where the screen fitted it, the map fits the new size: the legend and the toolbar keep
+    // to the window's corners and would otherwise come to lie over the concepts.
+    if (m_fittedViewport && m_model->viewport() == *m_fittedViewport && !m_model->layout().points.isEmpty())
+        fitMap();
 }
 
 void FirstPrinciplesMindMapScreen::paintEvent(QPaintEvent*)
@@ -577,12 +581,14 @@ void FirstPrinciplesMindMapScreen::fitInitialViewportIfNeeded(QSizeF size)
     if (m_model->layout().points.isEmpty())
         return;
     m_model->fit(size, size == QSizeF(this->size()) ? floatingPieces() : QList<QRectF>{});
+    m_fittedViewport = m_model->viewport();
     m_fittedInitialViewport = true;
 }
 
 void FirstPrinciplesMindMapScreen::fitMap()
 {
     m_model->fit(QSizeF(size()), floatingPieces());
+    m_fittedViewport = m_model->viewport();
 }
 
 QList<QRectF> FirstPrinciplesMindMapScreen::floatingPieces()
