@@ -582,6 +582,36 @@ private Q_SLOTS:
 
     // A reveal moves the map under the title block: its text reads on a patch of the map's ground,
     // the same whether concepts lie beneath it or not.
+    // A title longer than the header's usual width takes the room before the toolbar: whole and at
+    // its size where that room holds it, shrunk and cut only where it does not.
+    void aLongTitleTakesTheRoomItHas_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("1600 x 1000") << QSize(1600, 1000) << true;
+        QTest::newRow("980 x 680") << QSize(980, 680) << true;
+        QTest::newRow("600 x 600") << QSize(600, 600) << false;
+    }
+    void aLongTitleTakesTheRoomItHas()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, whole);
+        MindMapScreenRig rig;
+        rig.repository.principles.push(reply({"1:0 Cells run on chemical energy", "2<1:0 Mitochondria"}));
+        FirstPrinciplesMindMapScreen& screen = rig.show(size);
+        rig.settle();
+        MindMapArtifactHeader* header = screen.header();
+        const QString title = header->values().mapTitle;
+        QCOMPARE(title, QStringLiteral("Cells run on chemical energy, from first principles"));
+        const MindMapArtifactHeader::TitleFit fit =
+            MindMapArtifactHeader::fitTitle(title, header->isCompact(), header->width() - 7);
+        QCOMPARE(fit.text == title, whole);
+        if (whole)
+            QCOMPARE(fit.pixelSize, MindMapArtifactHeader::titlePixelSize(header->isCompact()));
+        const QWidget* closeTile = screen.toolbar()->surfaces().first();
+        QVERIFY(header->geometry().right() < closeTile->mapTo(&screen, QPoint()).x());
+    }
+
     void theHeaderReadsOverConceptsAfterAReveal_data()
     {
         QTest::addColumn<QSize>("size");

@@ -486,8 +486,9 @@ void FirstPrinciplesMindMapScreen::placeLayers()
     m_shadows->setGeometry(rect());
 
     const bool compact = mindMapScreenGeometry::isCompact(w);
-    int headerWidth = std::max(0, std::min(int(MindMapArtifactHeader::maximumWidth(compact)),
-                                           w - int(MindMapArtifactHeader::leadingInset) - 16));
+    // A title longer than the usual width takes the room the window has before it is shrunk or cut.
+    const double wanted = std::max(MindMapArtifactHeader::maximumWidth(compact), m_header->naturalWidth());
+    int headerWidth = std::max(0, std::min(int(std::ceil(wanted)), w - int(MindMapArtifactHeader::leadingInset) - 16));
     // In a narrow window the title stops short of the toolbar's row instead of running under it.
     if (const MindMapToolbar* bar = toolbar())
         headerWidth = std::max(0, std::min(headerWidth, bar->rowLeftIn(size()) - int(MindMapArtifactHeader::leadingInset)
