@@ -422,6 +422,54 @@ private Q_SLOTS:
         QVERIFY(f.model->answerRequests().isEmpty());
     }
 
+    // Asked again while silent, the stream still ends well (its answer was already on the way): the
+    // request to ask again ends with that attempt. A later attempt that fails, wherever it lives in
+    // memory, is reported, never sent again unseen.
+    void aRetryThatEndedWellLeavesNoRetryBehind()
+    {
+        using namespace std::chrono_literals;
+        NotebookCanvasAnswersFixture f;
+        ManualClock clock;
+        f.model->setAnswerPatience(4000ms, &clock);
+        StreamScript first = StreamScript::open();
+        f.repo.streams.push_back(first);
+        QCoro::Task<void> task = f.model->reanswer(uuidN(1));
+        QVERIFY(spinUntil([&] { return clock.pendingTimers() == 1; }));
+        clock.advance(4000ms);
+        QVERIFY(f.model->isAnswerSilent(uuidN(1)));
+        awaitTask(f.model->reanswer(uuidN(1))); // ask again …
+        CanvasQuestion done = makeQuestion(1);
+        done.answerRevision = 2;
+        first.feed->push(CanvasStreamEvent::completed(done, {}, {})); // … as the answer arrives
+        first.feed->finish();
+        awaitTask(std::move(task));
+        const QString asked = "answer:" + uuidTextN(1) + ":0";
+        QCOMPARE(f.repo.calls, QStringList{asked});
+        QCOMPARE(f.model->question(uuidN(1))->answerRevision, 2);
+        QCOMPARE(f.model->pendingAnswerRetries(), 0);
+
+        // Later attempts fail: new questions before the backend confirms them, and the same
+        // question asked again. Each is sent once and reported.
+        CanvasQuestion blank = makeQuestion(1, CanvasAnswerStatus::error);
+        blank.answerText = QStringLiteral(" ");
+        f.repo.snapshots.setFallback(makeSnapshot({blank}));
+        for (int round = 1; round <= 8; ++round) {
+            const QString text = QStringLiteral("Why %1?").arg(round);
+            f.model->setComposerParentID(std::nullopt);
+            f.model->setComposerText(text);
+            f.submitFailingBeforeConfirmation();
+            QVERIFY2(f.repo.calls.count(QStringLiteral("ask:") + text) == 1, qPrintable(f.repo.calls.join(u' ')));
+            QCOMPARE(f.model->mutationError(), TransportError(TransportError::Kind::timedOut).message());
+
+            f.repo.streams.push_back(StreamScript::failing({}, RailwayClientError::server("x", "Stream broke.", true)));
+            awaitTask(f.model->reanswer(uuidN(1)));
+            QVERIFY2(f.repo.calls.count(asked) == 1 + round, qPrintable(f.repo.calls.join(u' ')));
+            QCOMPARE(f.model->questionErrors().value(uuidN(1)), QStringLiteral("Stream broke."));
+            QVERIFY(f.model->answerRequests().isEmpty());
+        }
+        QCOMPARE(f.model->pendingAnswerRetries(), 0);
+    }
+
     void reanswerReconciles_data()
     {
         QTest::addColumn<CanvasAnswerStatus>("status");

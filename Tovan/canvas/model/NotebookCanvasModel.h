@@ -152,6 +152,8 @@ public:
     void setRetryRequest(std::optional<CanvasQuestionCreateRequest> value);
     const QSet<QUuid>& answerRequests() const { return m_answerRequests; }
     void setAnswerRequests(QSet<QUuid> value);
+    // Streams marked to be asked again that have not ended yet.
+    qsizetype pendingAnswerRetries() const { return m_attemptsToRetry.size(); }
 
     const std::optional<QUuid>& selectedQuestionID() const { return m_selectedQuestionID; }
     void setSelectedQuestionID(std::optional<QUuid> value);
@@ -456,6 +458,9 @@ private:
     void setAnswerSilent(const QUuid& id, bool silent);
     // Marks the silent answer's stream to be asked again and stops it; false when it is not silent.
     bool retrySilentAnswer(const QUuid& id);
+    // Whether the attempt that just ended is to be asked again (marked, and stopped by the mark);
+    // the mark is gone afterwards.
+    bool takeAnswerRetry(const std::stop_source& attempt, const std::exception_ptr& failure);
     std::optional<QUuid> m_selectedQuestionID;
     std::optional<QUuid> m_expandedQuestionID;
     QString m_searchText;
