@@ -50,6 +50,15 @@ struct NotebookCanvasAnswersFixture {
         spin();
         return repo.createRequests.last().idempotencyKey;
     }
+    // A re-answer of question 1 over a stream the test feeds, the patience (4 s) running on `clock`.
+    bool reanswerWatched(ManualClock& clock, StreamScript& script, QCoro::Task<void>& task)
+    {
+        model->setAnswerPatience(std::chrono::milliseconds(4000), &clock);
+        script = StreamScript::open();
+        repo.streams.push_back(script);
+        task = model->reanswer(uuidN(1));
+        return spinUntil([&] { return clock.pendingTimers() == 1; });
+    }
     void submitFailingBeforeConfirmation()
     {
         repo.streams.push_back(StreamScript::failing({}, TransportError(TransportError::Kind::timedOut)));
@@ -390,11 +399,9 @@ private Q_SLOTS:
         using namespace std::chrono_literals;
         NotebookCanvasAnswersFixture f;
         ManualClock clock;
-        f.model->setAnswerPatience(4000ms, &clock);
-        StreamScript first = StreamScript::open();
-        f.repo.streams.push_back(first);
-        QCoro::Task<void> task = f.model->reanswer(uuidN(1));
-        QVERIFY(spinUntil([&] { return clock.pendingTimers() == 1; }));
+        StreamScript first;
+        QCoro::Task<void> task;
+        QVERIFY(f.reanswerWatched(clock, first, task));
         awaitTask(f.model->reanswer(uuidN(1)));
         QCOMPARE(f.repo.calls.size(), 1);
         QSignalSpy silence(f.model.get(), &NotebookCanvasModel::answerSilenceChanged);
@@ -430,11 +437,9 @@ private Q_SLOTS:
         using namespace std::chrono_literals;
         NotebookCanvasAnswersFixture f;
         ManualClock clock;
-        f.model->setAnswerPatience(4000ms, &clock);
-        StreamScript first = StreamScript::open();
-        f.repo.streams.push_back(first);
-        QCoro::Task<void> task = f.model->reanswer(uuidN(1));
-        QVERIFY(spinUntil([&] { return clock.pendingTimers() == 1; }));
+        StreamScript first;
+        QCoro::Task<void> task;
+        QVERIFY(f.reanswerWatched(clock, first, task));
         clock.advance(4000ms);
         QVERIFY(f.model->isAnswerSilent(uuidN(1)));
         awaitTask(f.model->reanswer(uuidN(1))); // ask again …
