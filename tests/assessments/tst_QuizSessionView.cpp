@@ -14,6 +14,7 @@
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/TovanAnnouncer.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -388,6 +389,45 @@ private Q_SLOTS:
         rig.click(rig.view->checkButton());
         QVERIFY(!rig.card()->errorLabel());
         rig.repository.cancelWaiting();
+    }
+
+    // The keyboard stays on the button that sent the answer while its check runs and after it
+    // failed: nothing else on the screen ("End session") takes the next key, and the same key sends
+    // the same answer again.
+    void aFailedCheckKeepsTheKeyboardOnItsButton_data()
+    {
+        QTest::addColumn<bool>("skip");
+        QTest::newRow("Check answer") << false;
+        QTest::newRow("Skip") << true;
+    }
+    void aFailedCheckKeepsTheKeyboardOnItsButton()
+    {
+        QFETCH(bool, skip);
+        SessionRig rig;
+        QApplication::setActiveWindow(rig.view.get());
+        QVERIFY(QTest::qWaitForWindowActive(rig.view.get()));
+        rig.model->goToQuizItem(1);
+        rig.card()->editor()->setPlainText(QStringLiteral("water"));
+        QAbstractButton* pressed = skip ? static_cast<QAbstractButton*>(rig.view->skipButton()) : rig.view->checkButton();
+        pressed->setFocus(Qt::TabFocusReason);
+        rig.repository.fail(kSubmit, RailwayClientError::server(QStringLiteral("internal"), QStringLiteral("Boom"), true), true);
+        QTest::keyClick(pressed, Qt::Key_Space);
+        FakeQuizRepository::settle();
+        QVERIFY(rig.model->isChecking(rig.model->currentItem()->id));
+        QCOMPARE(QApplication::focusWidget(), pressed);
+        rig.repository.release(kSubmit);
+        QVERIFY(rig.card()->errorLabel());
+        QCOMPARE(QApplication::focusWidget(), pressed);
+        QVERIFY(!rig.view->endSessionButton()->hasFocus());
+        QCOMPARE(rig.card()->editor()->toPlainText(), QStringLiteral("water"));
+
+        rig.repository.answer(kSubmit, gradeOf(QuizResult::correct, QStringLiteral("Yes.")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        FakeQuizRepository::settle();
+        const QList<FakeQuizRepository::Call> sent = rig.repository.callsOf(kSubmit);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(*sent.at(1).response, *sent.at(0).response);
+        QCOMPARE(rig.model->route(), WorkspaceQuizRoute::immediateQuiz);
     }
 
     void previousDuringACheck()
