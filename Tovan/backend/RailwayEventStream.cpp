@@ -247,19 +247,24 @@ QCoro::Task<void> produceEvents(RailwayAPIClient client, QString path, std::opti
     qint64 received = 0;
     for (;;) {
         if (reply->bytesAvailable() > 0) {
-            const QByteArray bytes = reply->readAll();
+            QByteArray bytes = reply->readAll();
             // A peer that never stops (deltas or keep-alive comments without end) is cut off
-            // rather than hold the card streaming for ever.
+            // rather than hold the card streaming for ever; the events before the limit still
+            // count, also those that came in the same read.
+            const qint64 room = maximumStreamBytes - received;
             received += bytes.size();
-            if (received > maximumStreamBytes)
-                throw TransportError(TransportError::Kind::dataLengthExceedsMaximum,
-                                     QStringLiteral("the answer stream ran past its limit"));
+            const bool pastLimit = bytes.size() > room;
+            if (pastLimit)
+                bytes.truncate(room);
             if (!reader.feed(bytes, onLine)) {
                 if (reader.overflowed())
                     throw TransportError(TransportError::Kind::dataLengthExceedsMaximum,
                                          QStringLiteral("a line of the answer stream has no end"));
                 throw TaskCancelledError();
             }
+            if (pastLimit)
+                throw TransportError(TransportError::Kind::dataLengthExceedsMaximum,
+                                     QStringLiteral("the answer stream ran past its limit"));
         }
         if (reply->isFinished() && reply->bytesAvailable() == 0)
             break;

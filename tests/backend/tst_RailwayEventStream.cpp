@@ -374,6 +374,31 @@ private Q_SLOTS:
             QVERIFY(server.waitForClientClose());
     }
 
+    // The events before the limit reach the consumer also when the bytes past it came in the same
+    // read: the answer is cut after them, never before.
+    void theEventsBeforeTheLimitArriveWhateverTheReads_data()
+    {
+        QTest::addColumn<int>("chunkSize"); // 0: one piece
+        QTest::newRow("one piece") << 0;
+        QTest::newRow("pieces of 7") << 7;
+    }
+    void theEventsBeforeTheLimitArriveWhateverTheReads()
+    {
+        QFETCH(int, chunkSize);
+        const QByteArray events = sseEvent("canvas.question.created", createdJson())
+                                  + sseEvent("canvas.answer.delta", deltaJson("Hel")) + sseEvent("canvas.answer.delta", deltaJson("lo"));
+        const QByteArray all = events + QByteArray(": ping\n").repeated(4096);
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        FakeReply reply = FakeReply::eventStream(chunkSize ? chunked(all, chunkSize) : QList<FakeReply::Chunk>{{all, 0}});
+        reply.holdOpen = true;
+        server.enqueue(reply);
+        const RailwayAPIClient client = makeTestClient(server.baseUrl(), std::make_shared<FakeTokens>());
+        const auto result = runTask(collect(client.startEventStream("/v1/questions", questionBody(), events.size() + 100)));
+        QVERIFY(result.done);
+        QCOMPARE(result.value->join(u'|'), QStringLiteral("created:fresh|delta:Hel|delta:lo|transport:dataLengthExceedsMaximum"));
+    }
+
     void droppingTheStreamBeforeTheAnswerAbortsIt()
     {
         FakeHttpServer server;
