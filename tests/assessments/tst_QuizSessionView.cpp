@@ -1,3 +1,4 @@
+#include "AnnouncementLog.h"
 #include "ChoiceRowsByKeyboard.h"
 #include "QuizModelRig.h"
 #include "TestRegistry.h"
@@ -371,9 +372,12 @@ private Q_SLOTS:
         rig.model->goToQuizItem(0);
         rig.clickChoice(1);
         rig.repository.fail(kSubmit, RailwayClientError::server(QStringLiteral("grader"), QStringLiteral("Down"), true));
+        test::AnnouncementLog said;
         rig.click(rig.view->checkButton());
         QVERIFY(rig.model->sessionError());
         QCOMPARE(rig.card()->errorText(), *rig.model->sessionError());
+        // The line says itself: focus stays where the learner was.
+        QVERIFY2(said.texts().contains(*rig.model->sessionError()), qPrintable(said.texts().join(u'|')));
         QVERIFY(!rig.card()->feedbackPanel());
         QVERIFY(rig.view->checkButton()->isEnabled());
         QCOMPARE(rig.view->checkButton()->text(), QStringLiteral("Check answer"));
