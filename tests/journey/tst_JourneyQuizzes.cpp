@@ -236,8 +236,11 @@ private Q_SLOTS:
             QTest::mouseClick(tab->panel()->list(), Qt::LeftButton, {},
                               tab->panel()->rowGeometry(kSeededQuiz).topLeft()
                                   + QPoint(60, tab->panel()->row(kSeededQuiz)->height() / 2));
+            // Laid out too: a row shown before its layout has run is a line of no height, and a
+            // click there lands on the card around it.
             QTRY_VERIFY_WITH_TIMEOUT(quizOf(screen) && !quizOf(screen)->itemCard()->choiceRows().isEmpty()
-                                         && quizOf(screen)->itemCard()->choiceRows().at(0)->isVisible(),
+                                         && quizOf(screen)->itemCard()->choiceRows().at(0)->isVisible()
+                                         && !quizOf(screen)->itemCard()->choiceRows().at(0)->rect().isEmpty(),
                                      10000);
         };
         j.openLink(quizzesLink());
