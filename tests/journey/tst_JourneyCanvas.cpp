@@ -374,7 +374,15 @@ private Q_SLOTS:
         QVERIFY2(messages.contains(QuestionAnswerContent::cutAnswerText()), qPrintable(messages.join(QLatin1Char('|'))));
         QVERIFY2(messages.contains(model.questionErrors().value(id)), qPrintable(messages.join(QLatin1Char('|'))));
         QVERIFY(answer->tryAgainButton() && answer->tryAgainButton()->isVisibleTo(opened));
-        j.shot(QStringLiteral("answer-cut-at-the-limit"));
+        j.shotsInEveryWindow(QStringLiteral("answer-cut-at-the-limit"), [&] {
+            QuestionExpandedContent* shown = journeyOpenedCard(canvas, id);
+            QVERIFY(shown);
+            QCOMPARE(journeyShownAnswer(canvas, id), cut.texts.last().trimmed());
+            QCOMPARE(shown->answerContent()->shownStatusLine(), questionAnswer::StatusLine::cut);
+        });
+        j.app->window()->resize(980, 680);
+        QTRY_VERIFY(journeyOpenedCard(canvas, id));
+        answer = journeyOpenedCard(canvas, id)->answerContent();
         journeyTryAgainAnswers(canvas, answer, id);
     }
 
