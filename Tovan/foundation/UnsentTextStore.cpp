@@ -26,6 +26,9 @@ void UnsentTextStore::hold(const QUuid& account)
 
 void UnsentTextStore::keep(const QUuid& account, const QList<Entry>& entries)
 {
+    // A screen of a signed-out account may go only after its texts were dropped.
+    if (!keepsFor(account))
+        return;
     for (const Entry& entry : entries) {
         if (text::trimmed(entry.text).isEmpty())
             continue;
@@ -37,27 +40,44 @@ void UnsentTextStore::keep(const QUuid& account, const QList<Entry>& entries)
 
 std::optional<QString> UnsentTextStore::take(const QUuid& account, const Key& key)
 {
+    std::optional<Entry> entry = takeEntry(account, key);
+    return entry ? std::optional(std::move(entry->text)) : std::nullopt;
+}
+
+std::optional<UnsentTextStore::Entry> UnsentTextStore::takeEntry(const QUuid& account, const Key& key)
+{
     const auto found = m_held.find(account);
     if (found == m_held.end())
         return std::nullopt;
     const auto entry = std::find_if(found->begin(), found->end(), [&](const Entry& e) { return e.key == key; });
     if (entry == found->end())
         return std::nullopt;
-    QString text = std::move(entry->text);
+    Entry taken = std::move(*entry);
     found->erase(entry);
     if (found->isEmpty())
         m_held.erase(found);
-    return text;
+    return taken;
 }
 
 void UnsentTextStore::forget(const QUuid& account)
 {
     m_held.remove(account);
+    if (m_keepsAny || m_keepingFor == account) {
+        m_keepsAny = false;
+        m_keepingFor.reset();
+    }
 }
 
 void UnsentTextStore::forgetAllBut(const QUuid& account)
 {
     m_held.removeIf([&](const auto& entry) { return entry.key() != account; });
+    m_keepsAny = false;
+    m_keepingFor = account;
+}
+
+bool UnsentTextStore::keepsFor(const QUuid& account) const
+{
+    return m_keepsAny || m_keepingFor == account;
 }
 
 bool UnsentTextStore::holds(const QUuid& account) const
