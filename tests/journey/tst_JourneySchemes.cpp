@@ -315,8 +315,11 @@ private slots:
             QTest::mouseClick(quizzes->panel()->list(), Qt::LeftButton, {},
                               quizzes->panel()->rowGeometry(quizID).topLeft()
                                   + QPoint(60, quizzes->panel()->row(quizID)->height() / 2));
+            // Laid out too: a click on a row not yet given its size lands outside it.
             QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QuizSessionView*>(screen->content())
-                                         && qobject_cast<QuizSessionView*>(screen->content())->itemCard()->choiceRows().size() == 4,
+                                         && qobject_cast<QuizSessionView*>(screen->content())->itemCard()->choiceRows().size() == 4
+                                         && !qobject_cast<QuizSessionView*>(screen->content())
+                                                 ->itemCard()->choiceRows().at(0)->size().isEmpty(),
                                      10000);
             auto* quiz = qobject_cast<QuizSessionView*>(screen->content());
             QTest::mouseClick(quiz->itemCard()->choiceRows().at(0), Qt::LeftButton);
