@@ -518,6 +518,8 @@ private slots:
         QTest::newRow("ready ignores streamed") << S::ready << "Saved" << "~" << "Streamed" << L::answer << "Saved";
         QTest::newRow("streaming shows streamed") << S::streaming << "Old" << "~" << "Partial" << L::answer << "Partial";
         QTest::newRow("streaming, nothing yet") << S::streaming << "Old" << "~" << "" << L::answer << "Old";
+        QTest::newRow("failed, text kept from a cut stream") << S::error << "~" << "~" << "Partial" << L::answer << "Partial";
+        QTest::newRow("stale, text kept from a cut stream") << S::stale << "Old" << "~" << "Partial" << L::answer << "Partial";
         QTest::newRow("blank answer") << S::ready << " \n " << "~" << "~" << L::answer << "~";
         QTest::newRow("not trimmed") << S::ready << " Saved\n" << "~" << "~" << L::answer << " Saved\n";
         QTest::newRow("simpler") << S::ready << "Saved" << "Easy" << "~" << L::simpler << "Easy";

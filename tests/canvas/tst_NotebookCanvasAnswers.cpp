@@ -475,6 +475,28 @@ private Q_SLOTS:
         QCOMPARE(f.model->pendingAnswerRetries(), 0);
     }
 
+    // Many small events set no timer each: the watch for silence is set once and moved on only when
+    // it comes due (set and cancelled per event, it cost two system calls an event).
+    void manyEventsSetTheSilenceWatchOnce()
+    {
+        using namespace std::chrono_literals;
+        NotebookCanvasAnswersFixture f;
+        ManualClock clock;
+        f.model->setAnswerPatience(4000ms, &clock);
+        QList<CanvasStreamEvent> events;
+        for (int i = 0; i < 500; ++i)
+            events << CanvasStreamEvent::delta(uuidN(1), QStringLiteral("ab"));
+        CanvasQuestion done = makeQuestion(1);
+        done.answerRevision = 2;
+        events << CanvasStreamEvent::completed(done, {}, {});
+        f.repo.streams.push_back(StreamScript::finishing(events));
+        const int before = clock.rearms();
+        awaitTask(f.model->reanswer(uuidN(1)));
+        QCOMPARE(f.model->question(uuidN(1))->answerRevision, 2);
+        QVERIFY2(clock.rearms() - before < 10, qPrintable(QString::number(clock.rearms() - before)));
+        QVERIFY(!f.model->isAnswerSilent(uuidN(1)));
+    }
+
     void reanswerReconciles_data()
     {
         QTest::addColumn<CanvasAnswerStatus>("status");
@@ -572,6 +594,61 @@ private Q_SLOTS:
         const QString answer = "answer:" + uuidTextN(1) + ":0";
         QCOMPARE(f.repo.calls, firstCheckFailed ? QStringList({"snapshot", "snapshot", "snapshot", answer})
                                                 : QStringList({"snapshot", "snapshot", answer}));
+    }
+
+    // What arrived before an answer was cut at Tovan's limit stays on the card with the failure; any
+    // other failure takes the streamed text away, as before.
+    void aCutAnswerKeepsItsStreamedText_data()
+    {
+        QTest::addColumn<bool>("submitted"); // else a re-answer of a ready card
+        QTest::addColumn<int>("failure");    // 0 cut at the limit, 1 connection lost
+        QTest::addColumn<QStringList>("deltas");
+        QTest::addColumn<QString>("kept"); // null: the text goes
+        QTest::addColumn<CanvasAnswerStatus>("status");
+        const QStringList some{QStringLiteral("Light is "), QStringLiteral("scattered.")};
+        const QString text = QStringLiteral("Light is scattered.");
+        QTest::newRow("re-answer cut") << false << 0 << some << text << CanvasAnswerStatus::stale;
+        QTest::newRow("new question cut") << true << 0 << some << text << CanvasAnswerStatus::error;
+        QTest::newRow("cut before any text") << false << 0 << QStringList{QStringLiteral("  ")} << QString()
+                                             << CanvasAnswerStatus::stale;
+        QTest::newRow("connection lost") << false << 1 << some << QString() << CanvasAnswerStatus::stale;
+    }
+    void aCutAnswerKeepsItsStreamedText()
+    {
+        QFETCH(bool, submitted);
+        QFETCH(int, failure);
+        QFETCH(QStringList, deltas);
+        QFETCH(QString, kept);
+        QFETCH(CanvasAnswerStatus, status);
+        const TransportError error = failure == 0
+            ? TransportError(TransportError::Kind::dataLengthExceedsMaximum, QStringLiteral("the answer stream ran past its limit"))
+            : TransportError(TransportError::Kind::networkConnectionLost);
+        NotebookCanvasAnswersFixture f({makeQuestion(1, CanvasAnswerStatus::ready)});
+        QUuid id = uuidN(1);
+        if (submitted) {
+            f.model->setComposerText(QStringLiteral("Why?"));
+            StreamScript script;
+            QCoro::Task<void> task;
+            id = f.submitOpen(script, task);
+            script.feed->push(NotebookCanvasAnswersFixture::answered(id).at(0));
+            for (const QString& d : deltas)
+                script.feed->push(CanvasStreamEvent::delta(id, d));
+            script.feed->fail(std::make_exception_ptr(error));
+            awaitTask(std::move(task));
+        } else {
+            QList<CanvasStreamEvent> events;
+            for (const QString& d : deltas)
+                events << CanvasStreamEvent::delta(id, d);
+            f.repo.streams.push_back(StreamScript::failing(events, error));
+            f.repo.snapshots.pushError(TransportError(TransportError::Kind::timedOut));
+            awaitTask(f.model->reanswer(id));
+        }
+        QCOMPARE(f.model->questionErrors().value(id), error.message());
+        QCOMPARE(f.model->question(id)->answerStatus, status);
+        QCOMPARE(f.model->streamingText().contains(id), !kept.isNull());
+        if (!kept.isNull())
+            QCOMPARE(f.model->streamingText().value(id), kept);
+        QVERIFY(f.model->answerRequests().isEmpty());
     }
 
     void reanswerOfflineKeepsFirstError()

@@ -137,6 +137,8 @@ public:
     void setCitationsByQuestion(QHash<QUuid, QList<CanvasCitation>> value);
     const QHash<QUuid, QStringList>& followupsByQuestion() const { return m_followupsByQuestion; }
     void setFollowupsByQuestion(QHash<QUuid, QStringList> value);
+    // The answer text received so far, while it streams; an answer whose stream was cut at Tovan's
+    // limit keeps its entry after the failure is recorded (cards show it with a line saying so).
     const QHash<QUuid, QString>& streamingText() const { return m_streamingText; }
     void setStreamingText(QHash<QUuid, QString> value);
     const QHash<QUuid, QString>& questionErrors() const { return m_questionErrors; }
@@ -241,6 +243,8 @@ public:
     static constexpr qsizetype maximumStreamedPreviewCharacters = 200'000;
     // How long the events of one stream are applied back to back before the window gets a turn.
     static constexpr std::chrono::milliseconds streamTurnLimit{8};
+    // Records `error` on the question and marks its answer failed; the streamed text goes, unless
+    // the stream was cut at Tovan's limit.
     void recordAnswerFailure(const QUuid& id, const std::exception_ptr& error);
     // Asks for the question's answer again. A request while an earlier one still waits for the
     // backend's snapshot (a service that went silent) stops that wait and starts over; one while the
