@@ -50,6 +50,15 @@ struct NotebookCanvasAnswersFixture {
         spin();
         return repo.createRequests.last().idempotencyKey;
     }
+    // A re-answer of question 1 over a stream the test feeds, the patience (4 s) running on `clock`.
+    bool reanswerWatched(ManualClock& clock, StreamScript& script, QCoro::Task<void>& task)
+    {
+        model->setAnswerPatience(std::chrono::milliseconds(4000), &clock);
+        script = StreamScript::open();
+        repo.streams.push_back(script);
+        task = model->reanswer(uuidN(1));
+        return spinUntil([&] { return clock.pendingTimers() == 1; });
+    }
     void submitFailingBeforeConfirmation()
     {
         repo.streams.push_back(StreamScript::failing({}, TransportError(TransportError::Kind::timedOut)));
@@ -390,11 +399,9 @@ private Q_SLOTS:
         using namespace std::chrono_literals;
         NotebookCanvasAnswersFixture f;
         ManualClock clock;
-        f.model->setAnswerPatience(4000ms, &clock);
-        StreamScript first = StreamScript::open();
-        f.repo.streams.push_back(first);
-        QCoro::Task<void> task = f.model->reanswer(uuidN(1));
-        QVERIFY(spinUntil([&] { return clock.pendingTimers() == 1; }));
+        StreamScript first;
+        QCoro::Task<void> task;
+        QVERIFY(f.reanswerWatched(clock, first, task));
         awaitTask(f.model->reanswer(uuidN(1)));
         QCOMPARE(f.repo.calls.size(), 1);
         QSignalSpy silence(f.model.get(), &NotebookCanvasModel::answerSilenceChanged);
@@ -420,6 +427,52 @@ private Q_SLOTS:
         QCOMPARE(f.model->question(uuidN(1))->answerRevision, 2);
         QVERIFY(!f.model->questionErrors().contains(uuidN(1)));
         QVERIFY(f.model->answerRequests().isEmpty());
+    }
+
+    // Asked again while silent, the stream still ends well (its answer was already on the way): the
+    // request to ask again ends with that attempt. A later attempt that fails, wherever it lives in
+    // memory, is reported, never sent again unseen.
+    void aRetryThatEndedWellLeavesNoRetryBehind()
+    {
+        using namespace std::chrono_literals;
+        NotebookCanvasAnswersFixture f;
+        ManualClock clock;
+        StreamScript first;
+        QCoro::Task<void> task;
+        QVERIFY(f.reanswerWatched(clock, first, task));
+        clock.advance(4000ms);
+        QVERIFY(f.model->isAnswerSilent(uuidN(1)));
+        awaitTask(f.model->reanswer(uuidN(1))); // ask again …
+        CanvasQuestion done = makeQuestion(1);
+        done.answerRevision = 2;
+        first.feed->push(CanvasStreamEvent::completed(done, {}, {})); // … as the answer arrives
+        first.feed->finish();
+        awaitTask(std::move(task));
+        const QString asked = "answer:" + uuidTextN(1) + ":0";
+        QCOMPARE(f.repo.calls, QStringList{asked});
+        QCOMPARE(f.model->question(uuidN(1))->answerRevision, 2);
+        QCOMPARE(f.model->pendingAnswerRetries(), 0);
+
+        // Later attempts fail: new questions before the backend confirms them, and the same
+        // question asked again. Each is sent once and reported.
+        CanvasQuestion blank = makeQuestion(1, CanvasAnswerStatus::error);
+        blank.answerText = QStringLiteral(" ");
+        f.repo.snapshots.setFallback(makeSnapshot({blank}));
+        for (int round = 1; round <= 8; ++round) {
+            const QString text = QStringLiteral("Why %1?").arg(round);
+            f.model->setComposerParentID(std::nullopt);
+            f.model->setComposerText(text);
+            f.submitFailingBeforeConfirmation();
+            QVERIFY2(f.repo.calls.count(QStringLiteral("ask:") + text) == 1, qPrintable(f.repo.calls.join(u' ')));
+            QCOMPARE(f.model->mutationError(), TransportError(TransportError::Kind::timedOut).message());
+
+            f.repo.streams.push_back(StreamScript::failing({}, RailwayClientError::server("x", "Stream broke.", true)));
+            awaitTask(f.model->reanswer(uuidN(1)));
+            QVERIFY2(f.repo.calls.count(asked) == 1 + round, qPrintable(f.repo.calls.join(u' ')));
+            QCOMPARE(f.model->questionErrors().value(uuidN(1)), QStringLiteral("Stream broke."));
+            QVERIFY(f.model->answerRequests().isEmpty());
+        }
+        QCOMPARE(f.model->pendingAnswerRetries(), 0);
     }
 
     void reanswerReconciles_data()

@@ -448,6 +448,31 @@ private Q_SLOTS:
         everyWayOn(j, header, offlineNotice);
     }
 
+    // Quit on a notebook that is deleted before the next start: the saved place says it no longer
+    // exists, alone, with no offline symbol and no Try Again; the header leads on.
+    void aDeletedNotebookSavedAsThePlaceSaysSoAlone()
+    {
+        using namespace journeystart;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("deleted-notebook")));
+        QVERIFY(goTo(j, Place::notebook));
+        QVERIFY(j.restart([&] {
+            QList<standin::Notebook>& notebooks = j.server.store().notebooks;
+            notebooks.removeIf([](const standin::Notebook& n) { return n.id == seeded(kJourneyNotebook); });
+        }));
+        auto* canvas = qobject_cast<NotebookCanvasView*>(screenOf(j, Place::notebook, failed));
+        QVERIFY(canvas);
+        ContentUnavailableView* failure = canvas->failureView();
+        QVERIFY(failure->isVisible());
+        QCOMPARE(failure->description(),
+                 QStringLiteral("No longer available. This Notebook was deleted or is no longer available."));
+        QCOMPARE(failure->symbolName(), QStringLiteral("trash.slash"));
+        QVERIFY(!canvas->tryAgainButton()->isVisible());
+        QVERIFY2(shownHeader(j), "the failed screen has no header");
+        QVERIFY(j.routeSettled(6000));
+        pictureEverySize(j, QStringLiteral("deleted"));
+    }
+
     // The services stop answering (they hang) before the start: within a few seconds of silence
     // the learner sees the saved Home, or the place they left with the header and word that Tovan
     // is still waiting with Try Again; from there Home shows the saved content. Once the services

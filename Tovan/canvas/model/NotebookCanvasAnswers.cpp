@@ -192,7 +192,7 @@ QCoro::Task<void> NotebookCanvasModel::submit()
         }
         if (!*alive)
             co_return;
-        if (!failure || !m_attemptsToRetry.remove(attempt.get()))
+        if (!takeAnswerRetry(*attempt, failure))
             break;
         setStreamingEntry(createdID->value_or(id), QString());
     }
@@ -262,6 +262,14 @@ void NotebookCanvasModel::setAnswerSilent(const QUuid& id, bool silent)
             m_silentAnswers.insert(id);
         Q_EMIT answerSilenceChanged(id);
     }
+}
+
+bool NotebookCanvasModel::takeAnswerRetry(const std::stop_source& attempt, const std::exception_ptr& failure)
+{
+    // The mark ends with its attempt however it ended: an attempt that ended well anyway would
+    // leave its address behind for a later one, and that one's failure would be sent again unseen.
+    const bool marked = m_attemptsToRetry.remove(&attempt);
+    return marked && failure;
 }
 
 bool NotebookCanvasModel::retrySilentAnswer(const QUuid& id)
@@ -437,7 +445,7 @@ QCoro::Task<void> NotebookCanvasModel::reanswer(QUuid id)
             }
             if (!*alive)
                 co_return;
-            if (!failure || !m_attemptsToRetry.remove(attempt.get()))
+            if (!takeAnswerRetry(*attempt, failure))
                 break;
             setStreamingEntry(id, QString());
         }

@@ -16,10 +16,14 @@ namespace canvasmodelcore_detail {
 // A streaming answer the backend has not touched for this long is held as failed.
 constexpr qint64 staleStreamingMs = 120'000;
 
+QString snapshotFailureText(const TovanFailurePresentation& presentation)
+{
+    return presentation.title + QStringLiteral(". ") + presentation.message;
+}
+
 QString snapshotFailureText(const std::exception_ptr& error)
 {
-    const TovanFailurePresentation presentation(error, QStringLiteral("this notebook"));
-    return presentation.title + QStringLiteral(". ") + presentation.message;
+    return snapshotFailureText(TovanFailurePresentation(error, QStringLiteral("this notebook")));
 }
 
 using GapContextMap = QHash<QUuid, CanvasQuestionGapContext>;
@@ -257,7 +261,9 @@ QCoro::Task<void> NotebookCanvasModel::load()
     if (!*alive || generation != m_loads)
         co_return;
     if (failure) {
-        setState(Failed{canvasmodelcore_detail::snapshotFailureText(failure)});
+        const TovanFailurePresentation presentation(failure, QStringLiteral("this notebook"));
+        setState(Failed{canvasmodelcore_detail::snapshotFailureText(presentation), presentation.kind,
+                        presentation.retryable});
         co_return;
     }
     setState(Loaded{});

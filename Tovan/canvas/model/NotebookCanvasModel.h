@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/RailwayEventStream.h"
+#include "backend/TovanFailurePresentation.h"
 #include "backend/repositories/NotebookCanvasRepository.h"
 #include "canvas/model/CanvasLayoutAlgorithm.h"
 #include "contracts/canvas/CanvasCitation.h"
@@ -66,6 +67,8 @@ public:
     };
     struct Failed {
         QString message;
+        TovanFailureKind kind = TovanFailureKind::unknown;
+        bool retryable = true; // whether asking again may help
         bool operator==(const Failed&) const = default;
     };
     using State = std::variant<Loading, Loaded, Failed>;
@@ -94,6 +97,7 @@ public:
     bool isLoading() const { return std::holds_alternative<Loading>(m_state); }
     bool isLoaded() const { return std::holds_alternative<Loaded>(m_state); }
     std::optional<QString> failureText() const;
+    const Failed* failure() const { return std::get_if<Failed>(&m_state); }
     void setState(State state);
 
     const std::optional<CanvasWorkspaceSummary>& workspace() const { return m_workspace; }
@@ -150,6 +154,8 @@ public:
     void setRetryRequest(std::optional<CanvasQuestionCreateRequest> value);
     const QSet<QUuid>& answerRequests() const { return m_answerRequests; }
     void setAnswerRequests(QSet<QUuid> value);
+    // Streams marked to be asked again that have not ended yet.
+    qsizetype pendingAnswerRetries() const { return m_attemptsToRetry.size(); }
 
     const std::optional<QUuid>& selectedQuestionID() const { return m_selectedQuestionID; }
     void setSelectedQuestionID(std::optional<QUuid> value);
@@ -460,6 +466,9 @@ private:
     void setAnswerSilent(const QUuid& id, bool silent);
     // Marks the silent answer's stream to be asked again and stops it; false when it is not silent.
     bool retrySilentAnswer(const QUuid& id);
+    // Whether the attempt that just ended is to be asked again (marked, and stopped by the mark);
+    // the mark is gone afterwards.
+    bool takeAnswerRetry(const std::stop_source& attempt, const std::exception_ptr& failure);
     std::optional<QUuid> m_selectedQuestionID;
     std::optional<QUuid> m_expandedQuestionID;
     QString m_searchText;
