@@ -3,6 +3,8 @@
 #include "backend/TovanFailurePresentation.h"
 #include "canvas/model/NotebookCanvasModelSupport.h"
 #include "contracts/canvas/CanvasFollowupBackfillResponse.h"
+#include "foundation/TextFolding.h"
+#include "foundation/UnsentTextStore.h"
 
 #include <algorithm>
 
@@ -58,9 +60,24 @@ NotebookCanvasModel::NotebookCanvasModel(QUuid notebookID, std::optional<QUuid> 
 
 NotebookCanvasModel::~NotebookCanvasModel()
 {
+    // Home, a link, another section or the closed window: the draft waits for the notebook's return.
+    if (m_unsentTextStore)
+        m_unsentTextStore->keep(m_unsentTextAccount, {{{UnsentTextStore::Place::composer, m_notebookID}, unsentText()}});
     // Operations resumed by the stop below find the model gone before they touch it.
     *m_alive = false;
     m_lifetime.request_stop();
+}
+
+void NotebookCanvasModel::keepUnsentTextIn(UnsentTextStore& store, const QUuid& account)
+{
+    m_unsentTextStore = &store;
+    m_unsentTextAccount = account;
+    const UnsentTextStore::Key key{UnsentTextStore::Place::composer, m_notebookID};
+    // Something typed since is newer; the held text stays held.
+    if (text::trimmed(m_composerText).isEmpty())
+        if (std::optional<QString> text = store.take(account, key))
+            setComposerText(std::move(*text));
+    store.watch(this, account, [this, key] { return QList<UnsentTextStore::Entry>{{key, unsentText()}}; });
 }
 
 QDateTime NotebookCanvasModel::now() const { return m_now ? m_now() : QDateTime::currentDateTimeUtc(); }

@@ -42,6 +42,8 @@
 
 namespace tovan {
 
+class UnsentTextStore;
+
 // The state of one open notebook canvas: its questions and answers, the workspace's sources, the
 // notebook's notes and learning record, the composer's draft, the selection, and the requests the
 // views watch. It is the only owner of the canvas's backend calls.
@@ -166,9 +168,15 @@ public:
 
     const QString& composerText() const { return m_composerText; }
     void setComposerText(QString value);
-    // What the learner typed that the backend does not hold: the composer's draft, or, while the
-    // composer is empty, the text of a question sent and not yet confirmed.
+    // What the learner typed that the backend does not hold: the composer's draft (also one rolled
+    // back after a failure the backend never confirmed), or, while the composer is empty, the text of
+    // a question sent and not yet confirmed.
     QString unsentText() const;
+    // Hands that text to `store` for `account` when this model goes (the learner left the notebook
+    // any way) and when the service ends the session; gives back what the store holds for this
+    // notebook now, unless the composer holds something typed already. Only the text comes back:
+    // its parent, relationship, passage and images may no longer stand.
+    void keepUnsentTextIn(UnsentTextStore& store, const QUuid& account);
     const std::optional<QUuid>& composerParentID() const { return m_composerParentID; }
     void setComposerParentID(std::optional<QUuid> value);
     CanvasEdgeType composerEdgeType() const { return m_composerEdgeType; }
@@ -515,6 +523,8 @@ private:
 
     Alive m_alive = std::make_shared<bool>(true);
     std::stop_source m_lifetime;
+    UnsentTextStore* m_unsentTextStore = nullptr; // outlives the model
+    QUuid m_unsentTextAccount;
 };
 
 } // namespace tovan
