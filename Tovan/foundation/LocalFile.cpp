@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -36,6 +37,46 @@ namespace localFileDetail {
 QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 bool isAbsence(int error) { return error == ENOENT || error == ENOTDIR; }
+
+Kind kindOf(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return Kind::regular;
+    if (S_ISDIR(mode))
+        return Kind::directory;
+    if (S_ISFIFO(mode))
+        return Kind::namedPipe;
+    if (S_ISSOCK(mode))
+        return Kind::socket;
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return Kind::device;
+    return Kind::other;
+}
+
+const QByteArray replacementCharacter = QByteArrayLiteral("\xEF\xBF\xBD");
+
+bool exists(const QByteArray& path)
+{
+    struct stat info {};
+    return ::lstat(path.isEmpty() ? "/" : path.constData(), &info) == 0;
+}
+
+// The names in `folder` that read as `part` once their bytes are read as UTF-8.
+QList<QByteArray> namesReadingAs(const QByteArray& folder, const QByteArray& part)
+{
+    QList<QByteArray> names;
+    DIR* dir = ::opendir(folder.isEmpty() ? "/" : folder.constData());
+    if (!dir)
+        return names;
+    const QString wanted = QString::fromUtf8(part);
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != ".." && QString::fromUtf8(name) == wanted)
+            names.append(name);
+    }
+    ::closedir(dir);
+    return names;
+}
 
 // glibc maps a block of more than 32 MiB (the most its mmap threshold ever rises to) of its own
 // and gives it back to the system when it is freed. Smaller large blocks, once one has been
@@ -128,6 +169,30 @@ QByteArray nativePath(const QUrl& url)
     return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
 }
 
+std::optional<QByteArray> foundPath(const QUrl& url)
+{
+    const QByteArray path = nativePath(url);
+    if (!path.contains(localFileDetail::replacementCharacter) || localFileDetail::exists(path))
+        return path;
+    QByteArray found;
+    for (const QByteArray& part : path.split('/')) {
+        if (part.isEmpty())
+            continue;
+        const QByteArray next = found + '/' + part;
+        if (!part.contains(localFileDetail::replacementCharacter) || localFileDetail::exists(next)) {
+            found = next;
+            continue;
+        }
+        const QList<QByteArray> names = localFileDetail::namesReadingAs(found, part);
+        if (names.isEmpty())
+            return path;
+        if (names.size() > 1)
+            return std::nullopt;
+        found += '/' + names.first();
+    }
+    return found;
+}
+
 QString nameText(const QByteArray& nativeName)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -146,7 +211,7 @@ std::optional<Status> status(const QByteArray& path)
             return std::nullopt;
         throw FileSystemError(FileSystemError::Operation::read, nameText(path), localFileDetail::systemText(error));
     }
-    return Status{S_ISREG(info.st_mode), qint64(info.st_size)};
+    return Status{S_ISREG(info.st_mode), qint64(info.st_size), localFileDetail::kindOf(info.st_mode)};
 }
 
 Contents readRegular(const QByteArray& path, qint64 limit, const AfterRead& afterRead)
@@ -157,7 +222,10 @@ Contents readRegular(const QByteArray& path, qint64 limit, const AfterRead& afte
     if (file->fd < 0) {
         const int error = errno;
         if (localFileDetail::isAbsence(error))
-            return {Contents::Outcome::missing, {}, nullptr};
+            return {Contents::Outcome::missing, {}};
+        // A socket cannot be opened at all: it says what it is instead.
+        if (const std::optional<Status> there = error == ENXIO ? status(path) : std::nullopt; there && !there->isRegular)
+            return {Contents::Outcome::notRegular, {}, there->kind};
         throw FileSystemError(FileSystemError::Operation::read, shownPath, systemText(error));
     }
     struct stat info {};
@@ -167,7 +235,7 @@ Contents readRegular(const QByteArray& path, qint64 limit, const AfterRead& afte
     };
     look(info);
     if (!S_ISREG(info.st_mode))
-        return {Contents::Outcome::notRegular, {}, nullptr};
+        return {Contents::Outcome::notRegular, {}, localFileDetail::kindOf(info.st_mode)};
     // Regular files ignore the flag; reads below wait for the disk as usual.
     const int flags = ::fcntl(file->fd, F_GETFL);
     if (flags >= 0)
@@ -181,14 +249,14 @@ Contents readRegular(const QByteArray& path, qint64 limit, const AfterRead& afte
         const milliseconds age = localFileDetail::sinceChange(info);
         if (age < localFileDetail::stillFor) {
             if (waited >= localFileDetail::patience)
-                return {Contents::Outcome::changing, {}, nullptr};
+                return {Contents::Outcome::changing, {}};
             std::this_thread::sleep_for(localFileDetail::stillFor - age);
             waited += localFileDetail::stillFor - age;
             look(info);
             --read;
             continue;
         }
-        Contents contents{Contents::Outcome::read, localFileDetail::readAll(file->fd, info, limit, shownPath), nullptr};
+        Contents contents{Contents::Outcome::read, localFileDetail::readAll(file->fd, info, limit, shownPath)};
         if (afterRead)
             afterRead(read);
         struct stat after {};
@@ -201,7 +269,7 @@ Contents readRegular(const QByteArray& path, qint64 limit, const AfterRead& afte
         }
         // Written while it was read: the bytes may be part one version, part the other.
         if (read >= localFileDetail::reads)
-            return {Contents::Outcome::changing, {}, nullptr};
+            return {Contents::Outcome::changing, {}};
         info = after;
     }
 }
