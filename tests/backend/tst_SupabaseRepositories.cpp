@@ -8,11 +8,14 @@
 #include "backend/repositories/SupabaseWorkspaceExperienceRepository.h"
 #include "backend/repositories/SupabaseWorkspaceRepository.h"
 #include "foundation/Async.h"
+#include "foundation/SignalAwait.h"
 #include "foundation/UuidText.h"
 #include "platform/supabase/SupabaseError.h"
 
 #include <QTest>
 #include <QTimer>
+
+#include <memory>
 
 using namespace tovan;
 using namespace tovan::test;
@@ -28,13 +31,16 @@ QByteArray workspaceRow(const char* id, const char* name, const char* updated)
            "\",\"gradient_index\":0,\"created_at\":\"2025-01-01T00:00:00+00:00\",\"updated_at\":\"" + updated + "\"}";
 }
 
-// A secret service that takes its time to hand back the stored session.
-struct SupabaseRepositoriesSlowStore : InMemorySessionStore {
+// A secret service that hands back the stored session only when the test lets it.
+struct SupabaseRepositoriesHeldStore : InMemorySessionStore {
     using InMemorySessionStore::InMemorySessionStore;
     bool loaded = false;
+    // The read ends only when the test fires this, however long the rest takes.
+    std::shared_ptr<async::Wakeup> release = std::make_shared<async::Wakeup>();
     QCoro::Task<std::optional<QByteArray>> load() override
     {
-        co_await async::sleep(std::chrono::milliseconds(1500));
+        const std::shared_ptr<async::Wakeup> held = release;
+        co_await async::signalled(held.get(), &async::Wakeup::fire);
         std::optional<QByteArray> stored = co_await InMemorySessionStore::load();
         loaded = true;
         co_return stored;
@@ -321,12 +327,14 @@ private Q_SLOTS:
         // when the client goes: the wait ends with the client rather than never.
         Rigs rigs;
         QVERIFY(rigs.start());
-        auto store = std::make_shared<SupabaseRepositoriesSlowStore>(sessionJson("table-token", "refresh", inAnHour()));
+        auto store = std::make_shared<SupabaseRepositoriesHeldStore>(sessionJson("table-token", "refresh", inAnHour()));
         SupabaseClient::Options options;
         options.sessionStore = store;
         options.allowLoopbackHttpForTesting = true;
         rigs.tables.client = std::make_unique<SupabaseClient>(rigs.tables.server.baseUrl(),
                                                               QStringLiteral("sb_publishable_test"), options);
+        // Gone after the handshake, while the read is held: a reset that comes before the table call
+        // waits (a slow handshake) ends the call the same way.
         QObject::connect(&rigs.railway.server, &FakeHttpServer::requestReceived, &rigs.railway.server, [&rigs] {
             QTimer::singleShot(300, &rigs.tables.server, [&rigs] { rigs.tables.client.reset(); });
         });
@@ -336,6 +344,7 @@ private Q_SLOTS:
         QVERIFY2(outcome.errorAs<TaskCancelledError>(), qPrintable(outcome.describe()));
         QCOMPARE(rigs.capabilityRequests(), 1);
         QCOMPARE(rigs.tableRequests(), 0);
+        Q_EMIT store->release->fire();
         QTRY_VERIFY(store->loaded); // the read goes on to its end, and nothing waits for it
     }
 
