@@ -84,7 +84,7 @@ std::optional<MarkLink> parseMarkLink(const QString& link)
 QString renderSignature(const QList<SourceReaderSection>& sections, const QList<SourceAnnotation>& annotations,
                         const QList<SourceQuestionAnchor>& questions, const QList<SourceAnswerCitation>& citations,
                         const QString& query, const FocusIDs& focus, const std::optional<QString>& focusedSearchResultID,
-                        SectionTextHashes* hashes)
+                        SectionTextHashes* hashes, qsizetype shownLength)
 {
     // Written straight into one string: an unchanged update does little more than this.
     QString out;
@@ -95,7 +95,14 @@ QString renderSignature(const QList<SourceReaderSection>& sections, const QList<
         out += sections.at(i).label;
         out += u':';
         const QString& text = sections.at(i).text;
-        out += QString::number(static_cast<qint64>(hashes ? hashes->hash(i, text) : qHash(text, size_t(0))));
+        const qsizetype hashed = std::min(text.size(), std::max<qsizetype>(0, shownLength));
+        shownLength -= hashed;
+        if (hashed < text.size()) {
+            out += QString::number(text.size());
+            out += u'/';
+        }
+        out += QString::number(static_cast<qint64>(hashes ? hashes->hash(i, text, hashed)
+                                                          : qHash(QStringView(text).left(hashed), size_t(0))));
     }
     if (hashes)
         hashes->keep(sections.size());
@@ -134,17 +141,17 @@ QString renderSignature(const QList<SourceReaderSection>& sections, const QList<
     return out;
 }
 
-size_t SectionTextHashes::hash(qsizetype index, const QString& text)
+size_t SectionTextHashes::hash(qsizetype index, const QString& text, qsizetype length)
 {
     if (index < m_known.size()) {
-        const auto& known = m_known.at(index);
-        if (known.first.constData() == text.constData() && known.first.size() == text.size())
-            return known.second;
+        const Known& known = m_known.at(index);
+        if (known.text.constData() == text.constData() && known.text.size() == text.size() && known.length == length)
+            return known.hash;
     } else {
         m_known.resize(index + 1);
     }
-    const size_t value = qHash(text, size_t(0));
-    m_known[index] = {text, value};
+    const size_t value = qHash(QStringView(text).left(length), size_t(0));
+    m_known[index] = {text, length, value};
     return value;
 }
 
