@@ -4,6 +4,7 @@
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanShadow.h"
+#include "ui-kit/TovanAnnouncer.h"
 #include "ui-kit/TovanSymbols.h"
 
 #include <QHBoxLayout>
@@ -83,6 +84,9 @@ TovanRouteNotice::TovanRouteNotice(const QString& message, std::function<void()>
 
 void TovanRouteNotice::setMessage(const QString& message)
 {
+    // The banner appears over a screen whose focus stays where it was: it says itself.
+    if (message != m_message)
+        TovanAnnouncer::shared().announce(this, message);
     m_message = message;
     setAccessibleName(accessiblePrefix() + message);
     fitMessage();

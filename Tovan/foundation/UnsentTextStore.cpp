@@ -19,15 +19,19 @@ void UnsentTextStore::hold(const QUuid& account)
     // A source may end its owner's work; the list is read from a copy.
     const QList<Watcher> watchers = m_watchers;
     for (const Watcher& watcher : watchers) {
-        if (!watcher.owner || watcher.account != account)
+        if (watcher.owner && watcher.account == account)
+            keep(account, watcher.source());
+    }
+}
+
+void UnsentTextStore::keep(const QUuid& account, const QList<Entry>& entries)
+{
+    for (const Entry& entry : entries) {
+        if (text::trimmed(entry.text).isEmpty())
             continue;
-        for (Entry entry : watcher.source()) {
-            if (text::trimmed(entry.text).isEmpty())
-                continue;
-            QList<Entry>& held = m_held[account];
-            held.removeIf([&](const Entry& e) { return e.key == entry.key; });
-            held.append(std::move(entry));
-        }
+        QList<Entry>& held = m_held[account];
+        held.removeIf([&](const Entry& e) { return e.key == entry.key; });
+        held.append(entry);
     }
 }
 

@@ -139,7 +139,8 @@ void ContentUnavailableView::keyPressEvent(QKeyEvent* event)
 
 void ContentUnavailableView::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    // Inside a window the application's palette arrives as a change of the inherited one.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
         refreshLook();
     QWidget::changeEvent(event);
 }

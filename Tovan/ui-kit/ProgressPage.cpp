@@ -2,6 +2,7 @@
 
 #include "foundation/Async.h"
 #include "ui-kit/TovanAnimationClock.h"
+#include "ui-kit/TovanAnnouncer.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
 
@@ -156,8 +157,12 @@ void ServiceWaitPage::setStillWaiting(bool waiting)
     m_spinner->setVisible(m_labelled || waiting);
     m_note->setVisible(waiting);
     m_tryAgain->setVisible(waiting);
-    if (changed)
-        Q_EMIT stillWaitingChanged();
+    if (!changed)
+        return;
+    // The note appears beside a spinner that has focus nowhere: it says itself.
+    if (waiting)
+        TovanAnnouncer::shared().announce(m_note, stillWaitingText());
+    Q_EMIT stillWaitingChanged();
 }
 
 } // namespace tovan

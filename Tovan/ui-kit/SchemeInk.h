@@ -3,7 +3,10 @@
 #include "ui-kit/TovanPalette.h"
 
 #include <QPalette>
+#include <QString>
 
+class QAbstractButton;
+class QLabel;
 class QWidget;
 
 namespace tovan::schemeInk {
@@ -13,5 +16,12 @@ namespace tovan::schemeInk {
 // by hand no longer follows the application's palette: without this it keeps the old scheme's
 // colour. Calling it again for the same role replaces the colour.
 void follow(QWidget* widget, QPalette::ColorRole role, SemanticColor color, double alphaFactor = 1);
+
+// Shows the symbol `name`, `pixelSize` across, in `label`, drawn in a semantic colour of the scheme
+// the label is drawn in, and draws it anew through every later change of scheme: a symbol drawn once
+// into a pixmap keeps the colour it was drawn in. Calling it again replaces the symbol.
+void followSymbol(QLabel* label, const QString& name, SemanticColor color, int pixelSize, double alphaFactor = 1);
+// The same for the icon of `button`.
+void followSymbol(QAbstractButton* button, const QString& name, SemanticColor color, double alphaFactor = 1);
 
 } // namespace tovan::schemeInk

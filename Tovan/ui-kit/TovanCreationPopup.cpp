@@ -8,12 +8,14 @@
 #include "ui-kit/IdentityArtworkView.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/ScaleFadeEffect.h"
+#include "ui-kit/SchemeInk.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanShadow.h"
 #include "ui-kit/TovanSymbols.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDateTime>
 #include <QGraphicsEffect>
 #include <QHBoxLayout>
@@ -49,7 +51,8 @@ public:
     {
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
-        setFocusPolicy(Qt::NoFocus);
+        // Reached by Tab (the ring shows it); a click leaves focus in the name field.
+        setFocusPolicy(Qt::TabFocus);
         switch (kind) {
         case Kind::close:
             setFixedSize(px(34), px(34));
@@ -69,6 +72,8 @@ public:
             setFixedSize(px(216), px(50));
             break;
         }
+        // A circle and three capsules: the ring follows their shape.
+        setProperty("focusRingRadius", height() / 2.0);
     }
     void setCreating(bool creating)
     {
@@ -251,20 +256,19 @@ protected:
     }
 };
 
-QLabel* textLabel(const QString& text, double size, FontWeight weight, const QColor& color, QWidget* parent)
+// Its ink follows the scheme: the popup may stay open while the appearance changes.
+QLabel* textLabel(const QString& text, double size, FontWeight weight, SemanticColor ink, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(TovanFonts::font(size * k, weight));
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, color);
-    label->setPalette(pal);
+    schemeInk::follow(label, QPalette::WindowText, ink);
     return label;
 }
 
 QLabel* sectionLabel(const QString& text, QWidget* parent)
 {
-    auto* label = textLabel(text.toUpper(), 11, FontWeight::semibold, secondary(), parent);
+    auto* label = textLabel(text.toUpper(), 11, FontWeight::semibold, SemanticColor::secondaryLabel, parent);
     QFont f = label->font();
     f.setLetterSpacing(QFont::AbsoluteSpacing, 1.25 * k);
     label->setFont(f);
@@ -308,8 +312,8 @@ void TovanCreationPopup::buildCard()
     m_headerRow->setSpacing(px(18));
     auto* titles = new QVBoxLayout;
     titles->setSpacing(px(4));
-    titles->addWidget(textLabel(m_configuration.title, 25, FontWeight::bold, TovanPalette::label(), header));
-    auto* subtitle = textLabel(m_configuration.subtitle, 15, FontWeight::regular, secondary(), header);
+    titles->addWidget(textLabel(m_configuration.title, 25, FontWeight::bold, SemanticColor::label, header));
+    auto* subtitle = textLabel(m_configuration.subtitle, 15, FontWeight::regular, SemanticColor::secondaryLabel, header);
     subtitle->setWordWrap(false);
     subtitle->setMinimumWidth(1);
     subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -347,7 +351,12 @@ void TovanCreationPopup::buildCard()
     m_field->setPlaceholderText(m_configuration.placeholder);
     m_field->setFont(TovanFonts::font(17 * k));
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
-    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
+    // The frame behind it draws the field; its text follows the scheme (a style sheet would keep
+    // the palette it was polished with).
+    QPalette fieldPalette = m_field->palette();
+    fieldPalette.setColor(QPalette::Base, Qt::transparent);
+    m_field->setPalette(fieldPalette);
+    schemeInk::follow(m_field, QPalette::Text, SemanticColor::label);
     m_field->installEventFilter(this);
     frameRow->addWidget(m_field);
     nameSection->addWidget(frame);
@@ -374,8 +383,8 @@ void TovanCreationPopup::buildCard()
     lookTexts->setSpacing(px(3));
     // Centred as a pair; the row's height is not theirs to share out.
     lookTexts->addStretch(1);
-    lookTexts->addWidget(textLabel(m_configuration.lookTitle, 14, FontWeight::semibold, TovanPalette::label(), lookRow));
-    lookTexts->addWidget(textLabel(m_configuration.lookSubtitle, 13, FontWeight::regular, secondary(), lookRow));
+    lookTexts->addWidget(textLabel(m_configuration.lookTitle, 14, FontWeight::semibold, SemanticColor::label, lookRow));
+    lookTexts->addWidget(textLabel(m_configuration.lookSubtitle, 13, FontWeight::regular, SemanticColor::secondaryLabel, lookRow));
     lookTexts->addStretch(1);
     m_lookRow->addLayout(lookTexts);
     m_lookRow->addStretch(1);
@@ -394,7 +403,7 @@ void TovanCreationPopup::buildCard()
     auto* errorIcon = new QLabel(m_errorLine);
     errorIcon->setPixmap(TovanSymbols::pixmap(QStringLiteral("exclamationmark.circle.fill"), red, px(12) + 1));
     errorRow->addWidget(errorIcon);
-    m_errorText = textLabel(QString(), 12, FontWeight::regular, red, m_errorLine);
+    m_errorText = textLabel(QString(), 12, FontWeight::regular, SemanticColor::red, m_errorLine);
     m_errorText->setWordWrap(true);
     errorRow->addWidget(m_errorText, 1);
     bodyColumn->addWidget(m_errorLine);
@@ -405,7 +414,7 @@ void TovanCreationPopup::buildCard()
     auto* footerRow = new QHBoxLayout(footer);
     footerRow->setContentsMargins(px(30), px(20), px(30), px(20));
     footerRow->setSpacing(px(14));
-    footerRow->addWidget(textLabel(m_configuration.footerNote, 14, FontWeight::regular, TovanPalette::tertiaryLabel(), footer));
+    footerRow->addWidget(textLabel(m_configuration.footerNote, 14, FontWeight::regular, SemanticColor::tertiaryLabel, footer));
     footerRow->addStretch(1);
     m_cancelButton = new CreationPopupButton(CreationPopupButton::Kind::cancel, footer);
     connect(m_cancelButton, &QAbstractButton::clicked, this, &TovanCreationPopup::dismiss);
@@ -658,9 +667,15 @@ void TovanCreationPopup::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        // The field has submitted already through returnPressed and passes the key on.
-        if (!m_field->hasFocus())
+        // A button Tab reached answers Return itself (Cancel cancels); the field has submitted
+        // already through returnPressed and passes the key on.
+        auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+        if (button && isAncestorOf(button)) {
+            if (button->isEnabled())
+                button->click();
+        } else if (!m_field->hasFocus()) {
             submit();
+        }
         return;
     }
     QWidget::keyPressEvent(event);

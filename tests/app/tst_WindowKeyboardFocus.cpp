@@ -1,3 +1,4 @@
+#include "HelperProcess.h"
 #include "TestRegistry.h"
 
 #include "app/AppConfiguration.h"
@@ -93,23 +94,13 @@ private Q_SLOTS:
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty())
             QSKIP("Xvfb is not installed");
-        QProcess server;
-        server.setProgram(xvfb);
-        // -displayfd: the server picks a free display and writes its number once it accepts clients.
-        server.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                             QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
-                             QStringLiteral("tcp"), QStringLiteral("-noreset")});
-        server.start();
-        QVERIFY(server.waitForStarted());
-        QByteArray display;
-        while (!display.contains('\n') && server.waitForReadyRead(10000))
-            display += server.readAllStandardOutput();
-        display = display.trimmed();
+        test::HelperProcess server;
+        const QString display = test::startXvfb(server);
         QVERIFY2(!display.isEmpty(), "Xvfb gave no display");
         QProcess probe;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":") + QString::fromLatin1(display));
+        environment.insert(QStringLiteral("DISPLAY"), display);
         environment.insert(QString::fromLatin1(windowkeyboardfocus::kProbe), QStringLiteral("1"));
         // Under the leak checker: on a real X display the web engine loads a GL driver that is
         // unloaded before the check, so what it keeps reads as leaks of an unknown module, which no
@@ -123,8 +114,6 @@ private Q_SLOTS:
         QVERIFY(probe.waitForStarted());
         const bool ended = probe.waitForFinished(120000);
         const QByteArray output = probe.readAll();
-        server.terminate();
-        server.waitForFinished(5000);
         QVERIFY2(ended, output.constData());
         QVERIFY2(probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0, output.constData());
         QVERIFY2(output.contains("Totals: ") && !output.contains(", 0 passed"), output.constData());

@@ -1,3 +1,4 @@
+#include "AnnouncementLog.h"
 #include "AnimationDriving.h"
 #include "ManualClock.h"
 #include "ScreenServicesRig.h"
@@ -227,8 +228,11 @@ private Q_SLOTS:
         ViewRig rig;
         auto& view = rig.show();
         QTRY_COMPARE(view.content(), WorkspaceListView::Content::loaded);
+        test::AnnouncementLog said;
         rig.coordinator.handle(QUrl(QStringLiteral("tovan://workspace/cccccccc-0000-4000-8000-000000000003")));
         QVERIFY(view.routeNotice());
+        // The notice says itself as it appears.
+        QVERIFY(said.texts().contains(TovanRouteCoordinator::unavailableNotice()));
         QCOMPARE(view.routeNotice()->message(), TovanRouteCoordinator::unavailableNotice());
         QCOMPARE(view.routeNotice()->accessibleName(), "Navigation notice: " + TovanRouteCoordinator::unavailableNotice());
         QVERIFY(view.routeNotice()->width() <= TovanRouteNotice::maximumWidth);

@@ -1,3 +1,4 @@
+#include "AnnouncementLog.h"
 #include "ChoiceRowsByKeyboard.h"
 #include "QuizModelRig.h"
 #include "TestRegistry.h"
@@ -14,6 +15,7 @@
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/TovanAnnouncer.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -370,9 +372,12 @@ private Q_SLOTS:
         rig.model->goToQuizItem(0);
         rig.clickChoice(1);
         rig.repository.fail(kSubmit, RailwayClientError::server(QStringLiteral("grader"), QStringLiteral("Down"), true));
+        test::AnnouncementLog said;
         rig.click(rig.view->checkButton());
         QVERIFY(rig.model->sessionError());
         QCOMPARE(rig.card()->errorText(), *rig.model->sessionError());
+        // The line says itself: focus stays where the learner was.
+        QVERIFY2(said.texts().contains(*rig.model->sessionError()), qPrintable(said.texts().join(u'|')));
         QVERIFY(!rig.card()->feedbackPanel());
         QVERIFY(rig.view->checkButton()->isEnabled());
         QCOMPARE(rig.view->checkButton()->text(), QStringLiteral("Check answer"));
@@ -388,6 +393,45 @@ private Q_SLOTS:
         rig.click(rig.view->checkButton());
         QVERIFY(!rig.card()->errorLabel());
         rig.repository.cancelWaiting();
+    }
+
+    // The keyboard stays on the button that sent the answer while its check runs and after it
+    // failed: nothing else on the screen ("End session") takes the next key, and the same key sends
+    // the same answer again.
+    void aFailedCheckKeepsTheKeyboardOnItsButton_data()
+    {
+        QTest::addColumn<bool>("skip");
+        QTest::newRow("Check answer") << false;
+        QTest::newRow("Skip") << true;
+    }
+    void aFailedCheckKeepsTheKeyboardOnItsButton()
+    {
+        QFETCH(bool, skip);
+        SessionRig rig;
+        QApplication::setActiveWindow(rig.view.get());
+        QVERIFY(QTest::qWaitForWindowActive(rig.view.get()));
+        rig.model->goToQuizItem(1);
+        rig.card()->editor()->setPlainText(QStringLiteral("water"));
+        QAbstractButton* pressed = skip ? static_cast<QAbstractButton*>(rig.view->skipButton()) : rig.view->checkButton();
+        pressed->setFocus(Qt::TabFocusReason);
+        rig.repository.fail(kSubmit, RailwayClientError::server(QStringLiteral("internal"), QStringLiteral("Boom"), true), true);
+        QTest::keyClick(pressed, Qt::Key_Space);
+        FakeQuizRepository::settle();
+        QVERIFY(rig.model->isChecking(rig.model->currentItem()->id));
+        QCOMPARE(QApplication::focusWidget(), pressed);
+        rig.repository.release(kSubmit);
+        QVERIFY(rig.card()->errorLabel());
+        QCOMPARE(QApplication::focusWidget(), pressed);
+        QVERIFY(!rig.view->endSessionButton()->hasFocus());
+        QCOMPARE(rig.card()->editor()->toPlainText(), QStringLiteral("water"));
+
+        rig.repository.answer(kSubmit, gradeOf(QuizResult::correct, QStringLiteral("Yes.")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        FakeQuizRepository::settle();
+        const QList<FakeQuizRepository::Call> sent = rig.repository.callsOf(kSubmit);
+        QCOMPARE(sent.size(), 2);
+        QCOMPARE(*sent.at(1).response, *sent.at(0).response);
+        QCOMPARE(rig.model->route(), WorkspaceQuizRoute::immediateQuiz);
     }
 
     void previousDuringACheck()

@@ -155,6 +155,46 @@ private Q_SLOTS:
         QVERIFY(!again.model->drafts().contains(itemID(2)));
     }
 
+    // "End session" with written answers not graded yet (a check that failed, an answer never sent)
+    // keeps them for the account: the quiz opened again shows each in its item's answer field, once.
+    // An item the reopened attempt holds graded keeps its own answer, and the text waits.
+    void endingTheSessionKeepsTheUngradedAnswers()
+    {
+        UnsentTextStore unsent;
+        Rig rig;
+        rig.model = std::make_unique<WorkspaceQuizzesModel>(
+            kAccount, kWorkspace,
+            WorkspaceQuizzesModel::Dependencies{rig.repository, rig.cache, rig.store, rig.activities, rig.clock,
+                                                [&rig] { return rig.wallNow; }, &unsent},
+            [](const QuizGapAction&) {});
+        rig.loadWith(snapshotOf());
+        rig.model->applySession(sessionOf(kQuiz, kAttempt, QuizDeliveryMode::quiz));
+        rig.model->goToQuizItem(1);
+        rig.model->updateQuizResponse(QStringLiteral("oxygen"));
+        rig.repository.fail(kSubmit, RailwayClientError::server(QStringLiteral("internal"), QStringLiteral("Boom"), true));
+        rig.run(rig.model->checkAnswer(false));
+        QCOMPARE(rig.model->feedbackPhase().kind, QuizFeedbackPhase::Case::failed);
+        rig.model->goToQuizItem(2);
+        rig.model->updateQuizResponse(QStringLiteral("never sent"));
+        rig.repository.answer(QStringLiteral("snapshot"), snapshotOf());
+        rig.model->returnToList();
+        QVERIFY(rig.model->drafts().isEmpty());
+        QVERIFY(unsent.holds(kAccount));
+
+        QuizAttemptSessionResponse reopened = sessionOf(kQuiz, kAttempt, QuizDeliveryMode::quiz);
+        QuizGradedResponse graded;
+        graded.itemId = itemID(2);
+        graded.result = QuizResult::correct;
+        reopened.gradedResponses.append(graded);
+        rig.model->applySession(reopened);
+        QCOMPARE(rig.model->drafts().value(itemID(1)).responseText, QStringLiteral("oxygen"));
+        QVERIFY(!rig.model->drafts().contains(itemID(2)));
+        rig.model->applySession(sessionOf(kQuiz, kOtherAttempt, QuizDeliveryMode::quiz));
+        QCOMPARE(rig.model->drafts().value(itemID(2)).responseText, QStringLiteral("never sent"));
+        QVERIFY(!rig.model->drafts().contains(itemID(1)));
+        QVERIFY(!unsent.holds(kAccount));
+    }
+
     void failedCheckKeepsTheAnswer_data()
     {
         QTest::addColumn<std::exception_ptr>("error");

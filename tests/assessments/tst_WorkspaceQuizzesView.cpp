@@ -1,3 +1,4 @@
+#include "AnnouncementLog.h"
 #include "QuizModelRig.h"
 #include "TestRegistry.h"
 
@@ -123,8 +124,11 @@ private Q_SLOTS:
         rig.show();
         const QString counts = rig.view->heading()->counts();
         rig.repository.scripts[kSnapshot].append({nullptr, error, false});
+        test::AnnouncementLog said;
         rig.run(rig.model->load(false));
         QVERIFY(rig.model->phase().is(WorkspaceQuizzesPhase::Case::stale));
+        // The notice says itself as it appears.
+        QCOMPARE(said.texts(), QStringList{rig.model->phase().text});
         QCOMPARE(rig.view->screen(), quizzesTab::Screen::list);
         QVERIFY(!rig.view->failureView());
         QVERIFY(!rig.view->staleNotice()->isHidden());

@@ -8,6 +8,8 @@
 #include "canvas/view/modes/CanvasModeHoverLabel.h"
 #include "ui-kit/TovanMotionPreference.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QTest>
 
 using namespace tovan;
@@ -77,6 +79,8 @@ private slots:
     void hoverLabelsSitAboveTheirTargets();
     void collapseBringsTheItemsBackToThePivot();
     void dockButtonBringsTheSwitcherInside();
+    void theKeyboardGoesWithTheFan_data();
+    void theKeyboardGoesWithTheFan();
 };
 
 void tst_CanvasModeMenu::dockingFlags_data()
@@ -142,7 +146,7 @@ void tst_CanvasModeMenu::expandedFansOutTheOfferedItems_data()
     QTest::addColumn<bool>("restore");
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QList<QPointF>>("centres");
-    QTest::newRow("restore offered") << true << QStringList{"Dock", "Mind Map", "Notes", "Sources", "Canvas"}
+    QTest::newRow("restore offered") << true << QStringList{"Undock", "Mind Map", "Notes", "Sources", "Canvas"}
                                      << QList<QPointF>{{181.6, 104.3}, {158.7, 59.9}, {112.0, 42.0}, {65.3, 59.9}, {42.4, 104.3}};
     QTest::newRow("floating available") << false << QStringList{"Mind Map", "Notes", "Sources", "Canvas"}
                                         << QList<QPointF>{{174.2, 80.0}, {137.0, 46.6}, {87.0, 46.6}, {49.8, 80.0}};
@@ -233,7 +237,7 @@ void tst_CanvasModeMenu::hoverLabelsSitAboveTheirTargets()
     rig.menu->closeButton()->setHovered(true);
     QCOMPARE(rig.menu->closeButton()->hoverLabel()->title(), QStringLiteral("Close"));
     rig.menu->restoreTarget()->setHovered(true);
-    QCOMPARE(rig.menu->restoreTarget()->hoverLabel()->title(), QStringLiteral("Dock"));
+    QCOMPARE(rig.menu->restoreTarget()->hoverLabel()->title(), QStringLiteral("Undock"));
     // The ball and the dock button carry tooltips instead.
     QVERIFY(!rig.menu->ball()->hoverLabel());
 }
@@ -275,6 +279,72 @@ void tst_CanvasModeMenu::dockButtonBringsTheSwitcherInside()
     QCOMPARE(pressed, 0);
     QTest::mouseClick(&button, Qt::LeftButton, {}, button.rect().center());
     QCOMPARE(pressed, 1);
+}
+
+void tst_CanvasModeMenu::theKeyboardGoesWithTheFan_data()
+{
+    QTest::addColumn<bool>("reduceMotion");
+    QTest::newRow("motion") << false;
+    QTest::newRow("reduce motion") << true;
+}
+
+// Opened from the ball by the keyboard, the fan takes the keyboard on the mode shown, which reads
+// as the checked one of the modes; Tab crosses the fan left to right, on to "Undock" and the close
+// button; Escape folds it, the keyboard back on the ball (so does a choice).
+void tst_CanvasModeMenu::theKeyboardGoesWithTheFan()
+{
+    QFETCH(bool, reduceMotion);
+    ModeMenuRig rig(false, true, MenuMode::notes);
+    TovanMotionPreference::shared().setOverride(reduceMotion);
+    QApplication::setActiveWindow(&rig.stage);
+    QVERIFY(QTest::qWaitForWindowActive(&rig.stage));
+    rig.menu->ball()->setFocus(Qt::TabFocusReason);
+    // The owner answers "expand" by passing the flag back.
+    QTest::keyClick(rig.menu->ball(), Qt::Key_Space);
+    QCOMPARE(rig.calls, QStringList{"expand"});
+    rig.menu->setInputs(rig.inputs(true, true, MenuMode::notes, 0));
+    QCOMPARE(QApplication::focusWidget(), rig.menu->modeTarget(MenuMode::notes));
+
+    for (MenuMode mode : {MenuMode::canvas, MenuMode::sources, MenuMode::notes, MenuMode::mindMap}) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(rig.menu->modeTarget(mode));
+        QVERIFY(face);
+        QCOMPARE(face->role(), QAccessible::RadioButton);
+        QVERIFY(face->state().checkable);
+        QCOMPARE(bool(face->state().checked), mode == MenuMode::notes);
+    }
+    QCOMPARE(QAccessible::queryAccessibleInterface(rig.menu->restoreTarget())->text(QAccessible::Name),
+             QStringLiteral("Undock"));
+
+    const auto tab = [](bool back = false) {
+        QTest::keyClick(QApplication::focusWidget(), back ? Qt::Key_Backtab : Qt::Key_Tab);
+        return QApplication::focusWidget();
+    };
+    QCOMPARE(tab(), rig.menu->modeTarget(MenuMode::mindMap));
+    QCOMPARE(tab(), rig.menu->restoreTarget());
+    QCOMPARE(tab(), rig.menu->closeButton());
+    QCOMPARE(tab(true), rig.menu->restoreTarget());
+    QCOMPARE(tab(true), rig.menu->modeTarget(MenuMode::mindMap));
+    QCOMPARE(tab(true), rig.menu->modeTarget(MenuMode::notes));
+    QCOMPARE(tab(true), rig.menu->modeTarget(MenuMode::sources));
+    QCOMPARE(tab(true), rig.menu->modeTarget(MenuMode::canvas));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QCOMPARE(rig.calls, (QStringList{"expand", "close"}));
+    rig.menu->setInputs(rig.inputs(false, true, MenuMode::notes, 0));
+    QCOMPARE(QApplication::focusWidget(), rig.menu->ball());
+    QTRY_VERIFY(rig.menu->fanTargets().isEmpty());
+    QCOMPARE(QApplication::focusWidget(), rig.menu->ball());
+
+    // Chosen by Space, a mode folds the fan too, and the keyboard is back on the ball.
+    QTest::keyClick(rig.menu->ball(), Qt::Key_Space);
+    rig.menu->setInputs(rig.inputs(true, true, MenuMode::notes, 0));
+    QCOMPARE(QApplication::focusWidget(), rig.menu->modeTarget(MenuMode::notes));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(rig.calls.last(), QStringLiteral("select mindMap"));
+    rig.menu->setInputs(rig.inputs(false, true, MenuMode::mindMap, 0));
+    QCOMPARE(QApplication::focusWidget(), rig.menu->ball());
+    QVERIFY(rig.menu->ball()->isEnabled());
 }
 
 TOVAN_TEST(tst_CanvasModeMenu)

@@ -7,15 +7,19 @@
 #include "canvas/view/modes/CanvasComposerMenuTargets.h"
 #include "canvas/view/modes/CanvasComposerModeControl.h"
 #include "canvas/view/modes/CanvasMagneticModeSwitcher.h"
+#include "canvas/view/modes/CanvasMagneticStopTarget.h"
 #include "canvas/view/modes/CanvasMagneticSwitcherPanelHost.h"
 #include "canvas/view/modes/CanvasSwitcherPanel.h"
 #include "ui-kit/FadingPicture.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanSpring.h"
 
 #include "AnimationDriving.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QSignalSpy>
 #include <QTest>
@@ -99,6 +103,7 @@ private slots:
     void placementIsStored_data();
     void placementIsStored();
     void floatingPanelFollowsTheScreen();
+    void theKeyboardReachesEitherSwitcher();
     void switchingMoves_data();
     void switchingMoves();
 };
@@ -453,6 +458,70 @@ void tst_NotebookCanvasModes::floatingPanelFollowsTheScreen()
     // Docking again hides it.
     view->dockModeSwitcher();
     QVERIFY(!panel->isVisible());
+}
+
+// By the keyboard alone: the ball opens the fan with the keyboard on the mode shown (not on the
+// first card); "Undock" floats the switcher with the keyboard on the button left in its place. Tab
+// from there goes on to the floating switcher's stops in their own window, on the shown mode, read
+// as checked; Tab goes along them, and past the last one back to the notebook window, on to the
+// stop after that button; Escape comes back to the button.
+void tst_NotebookCanvasModes::theKeyboardReachesEitherSwitcher()
+{
+    test::NotebookScreenRig rig;
+    NotebookCanvasView* view = rig.show(tst_notebookcanvasmodes::modesSnapshot());
+    // Room on the screen around the window's corners.
+    view->setGeometry(200, 150, 420, 320);
+    QApplication::setActiveWindow(view);
+    QVERIFY(QTest::qWaitForWindowActive(view));
+    CanvasComposerModeControl* control = view->composerModeControl();
+    CanvasCompactModeBall* ball = control->menu()->ball();
+    KeyboardFocusRing::giveKeyboardFocus(ball);
+    QTest::keyClick(ball, Qt::Key_Space);
+    QVERIFY(view->compactSwitcherExpanded());
+    QCOMPARE(QApplication::focusWidget(), control->menu()->modeTarget(CanvasWorkspaceMode::canvas));
+
+    // Tab along the fan to "Undock".
+    for (int press = 0; press < 4; ++press)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), control->menu()->restoreTarget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QTRY_VERIFY(!view->modeSwitcherDocked());
+    CanvasSwitcherPanel* panel = view->modeSwitcherPanelHost()->coordinator().panel();
+    QVERIFY(panel && panel->isVisible());
+    // The offscreen platform activates every window it shows; a desktop leaves this one inactive.
+    QApplication::setActiveWindow(view);
+    QVERIFY(QTest::qWaitForWindowActive(view));
+    QCOMPARE(QApplication::focusWidget(), control->dockButton());
+    QVERIFY(panel->switcher()->stopTarget(CanvasWorkspaceMode::canvas)->focusPolicy() == Qt::NoFocus);
+
+    QTest::keyClick(control->dockButton(), Qt::Key_Tab);
+    const QList<CanvasMagneticStopTarget*> stops = panel->switcher()->keyboardOrder();
+    QCOMPARE(stops.size(), 5);
+    QTRY_COMPARE(QApplication::focusWidget(), stops.first());
+    QVERIFY(panel->hasKeyboard());
+    for (CanvasMagneticStopTarget* stop : stops.mid(0, 4)) {
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(stop);
+        QCOMPARE(face->role(), QAccessible::RadioButton);
+        QCOMPARE(bool(face->state().checked), stop == stops.first());
+    }
+    QCOMPARE(QAccessible::queryAccessibleInterface(stops.last())->role(), QAccessible::Button);
+    for (int at = 1; at < stops.size(); ++at) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), stops.at(at));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTRY_VERIFY(view->isActiveWindow() && QApplication::focusWidget() && view->isAncestorOf(QApplication::focusWidget()));
+    QVERIFY(QApplication::focusWidget() != control->dockButton());
+    QVERIFY(!panel->hasKeyboard());
+    QVERIFY(panel->isVisible());
+
+    KeyboardFocusRing::giveKeyboardFocus(control->dockButton());
+    QTest::keyClick(control->dockButton(), Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), stops.first());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_COMPARE(QApplication::focusWidget(), control->dockButton());
+    QVERIFY(!panel->hasKeyboard());
+    QVERIFY(panel->isVisible());
 }
 
 void tst_NotebookCanvasModes::switchingMoves_data()

@@ -26,6 +26,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QApplication>
 #include <QTest>
 
 using namespace tovan;
@@ -126,6 +127,20 @@ struct Rig {
         model().setSelectedCompanionSourceID(id);
         settle();
         return view->shownSourceCompanion();
+    }
+    // The learning record (or the source) beside the thread, settled: its split.
+    CanvasPaneSplit* showSplit(bool learning)
+    {
+        if (learning)
+            model().setInsightsVisible(true);
+        else
+            showSource();
+        settle();
+        return learning ? view->learningRecordSplit() : view->sourceWorkspaceSplit();
+    }
+    double paneFraction(bool learning) const
+    {
+        return learning ? view->learningPaneFraction() : view->sourcePaneFraction();
     }
     CanvasThreadPane* shownThreadPane() const
     {
@@ -331,13 +346,8 @@ private slots:
         QFETCH(bool, learning);
         Rig rig;
         NotebookCanvasView* view = rig.show(QSize(1200, 700));
-        if (learning)
-            rig.model().setInsightsVisible(true);
-        else
-            rig.showSource();
-        Rig::settle();
-        CanvasPaneSplit* split = learning ? view->learningRecordSplit() : view->sourceWorkspaceSplit();
-        const auto fraction = [&] { return learning ? view->learningPaneFraction() : view->sourcePaneFraction(); };
+        CanvasPaneSplit* split = rig.showSplit(learning);
+        const auto fraction = [&] { return rig.paneFraction(learning); };
         const auto active = [&] { return learning ? view->learningSplitHandleActive() : view->sourceSplitHandleActive(); };
         // A fraction beyond the bounds, as an earlier drag may leave it: the pane shows at 760.
         if (learning)
@@ -444,13 +454,8 @@ private slots:
         QFETCH(QString, prefix);
         Rig rig;
         NotebookCanvasView* view = rig.show(QSize(1000, 700));
-        if (learning)
-            rig.model().setInsightsVisible(true);
-        else
-            rig.showSource();
-        Rig::settle();
-        CanvasPaneSplit* split = learning ? view->learningRecordSplit() : view->sourceWorkspaceSplit();
-        const auto fraction = [&] { return learning ? view->learningPaneFraction() : view->sourcePaneFraction(); };
+        CanvasPaneSplit* split = rig.showSplit(learning);
+        const auto fraction = [&] { return rig.paneFraction(learning); };
         QAccessibleInterface* element = QAccessible::queryAccessibleInterface(split->handle());
         QVERIFY(element);
         QCOMPARE(element->text(QAccessible::Name), label);
@@ -485,6 +490,39 @@ private slots:
         // W = 1000, L = 560 (held at W − 440): the value reads the displayed width.
         QCOMPARE(element->text(QAccessible::Value), prefix + QStringLiteral("56 percent"));
         QCOMPARE(element->valueInterface()->currentValue().toInt(), 56);
+    }
+
+    // The handle is a stop of the keyboard, as the slider it reads as: Tab takes it, and Right or
+    // Up, Left or Down move the divider a step.
+    void theHandleTakesTheKeyboard_data()
+    {
+        QTest::addColumn<bool>("learning");
+        QTest::newRow("learning record") << true;
+        QTest::newRow("source") << false;
+    }
+    void theHandleTakesTheKeyboard()
+    {
+        using namespace tst_notebookcanvasworkspace;
+        QFETCH(bool, learning);
+        Rig rig;
+        NotebookCanvasView* view = rig.show(QSize(1000, 700));
+        CanvasPaneSplit* split = rig.showSplit(learning);
+        const auto fraction = [&] { return rig.paneFraction(learning); };
+        CanvasSplitHandle* handle = split->handle();
+        QApplication::setActiveWindow(view->window());
+        QVERIFY(QTest::qWaitForWindowActive(view->window()));
+        QVERIFY(handle->focusPolicy() & Qt::TabFocus);
+        handle->setFocus(Qt::TabFocusReason);
+        QVERIFY(handle->hasFocus());
+        const double start = fraction();
+        QTest::keyClick(handle, Qt::Key_Right);
+        QVERIFY(qFuzzyCompare(fraction(), start + 0.04));
+        QTest::keyClick(handle, Qt::Key_Up);
+        QVERIFY(qFuzzyCompare(fraction(), start + 0.08));
+        QTest::keyClick(handle, Qt::Key_Left);
+        QTest::keyClick(handle, Qt::Key_Down);
+        QVERIFY(qFuzzyCompare(fraction(), start));
+        QVERIFY(handle->hasFocus());
     }
 
     void learningThreadEmptyState()

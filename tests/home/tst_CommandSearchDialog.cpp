@@ -10,7 +10,9 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCursor>
 #include <QEnterEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -46,6 +48,19 @@ HomeDashboard dashboard()
     q.status = QStringLiteral("answered");
     d.searchQuestions << q;
     return d;
+}
+
+// What the desktop tells `row` of the pointer at `global`: that it entered (the row came under it,
+// or it onto the row) when asked, and a move there.
+void pointerOver(QWidget* row, QPointF global, bool enters = false)
+{
+    const QPointF local = row->mapFromGlobal(global);
+    if (enters) {
+        QEnterEvent enter(local, row->window()->mapFromGlobal(global), global);
+        QApplication::sendEvent(row, &enter);
+    }
+    QMouseEvent move(QEvent::MouseMove, local, global, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(row, &move);
 }
 
 struct Rig {
@@ -203,14 +218,54 @@ private Q_SLOTS:
         QCOMPARE(rows.size(), 4);
         QCOMPARE(rig.dialog->groupHeaders(), (QStringList{"WORKSPACES", "QUESTIONS YOU'VE ASKED"}));
         QVERIFY(rows[0]->isActive());
-        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
-        QApplication::sendEvent(rows[2], &enter);
+        commandsearchdialogtest::pointerOver(rows[2], rows[2]->mapToGlobal(QPointF(40, 20)), true);
         QVERIFY(rows[2]->isActive());
         QVERIFY(!rows[0]->isActive());
         const HomeDestination third = rows[2]->result().destination;
         QTest::keyClick(rig.dialog->queryField(), Qt::Key_Return);
         QCOMPARE(rig.presenter, (QStringList{"dismiss", "navigate"}));
         QVERIFY(*rig.opened == third);
+    }
+
+    // Results that come under a pointer at rest are not hovered (Qt tells a row that appears under
+    // the pointer that it entered, and some desktops add a move where the pointer stands): the
+    // first row stays the one Return opens, also as typing lists the rows anew. The pointer's next
+    // move hovers the row under it.
+    void rowsUnderARestingPointerAreNotHovered()
+    {
+        using commandsearchdialogtest::pointerOver;
+        commandsearchdialogtest::Rig rig;
+        rig.type(QStringLiteral("cel"));
+        const QPointF rest(QCursor::pos());
+        pointerOver(rig.dialog->rows()[2], rest, true);
+        QVERIFY(rig.dialog->rows()[0]->isActive());
+        QVERIFY(!rig.dialog->rows()[2]->isActive());
+        rig.type(QStringLiteral("l"));
+        QCOMPARE(rig.dialog->rows().size(), 4);
+        pointerOver(rig.dialog->rows()[1], rest, true);
+        QCOMPARE(rig.dialog->model()->activeIndex(), 0);
+
+        const HomeDestination first = rig.dialog->rows()[0]->result().destination;
+        QTest::keyClick(rig.dialog->queryField(), Qt::Key_Return);
+        QCOMPARE(rig.presenter, (QStringList{"dismiss", "navigate"}));
+        QVERIFY(*rig.opened == first);
+    }
+
+    void thePointersMoveHoversTheRowUnderIt()
+    {
+        using commandsearchdialogtest::pointerOver;
+        commandsearchdialogtest::Rig rig;
+        rig.type(QStringLiteral("cel"));
+        CommandSearchRow* third = rig.dialog->rows()[2];
+        const QPointF rest(QCursor::pos());
+        pointerOver(third, rest, true);
+        QVERIFY(!third->isActive());
+        pointerOver(third, rest + QPointF(3, 0));
+        QVERIFY(third->isActive());
+        // Down from there, the pointer resting on the third row: the fourth is the active one.
+        QTest::keyClick(rig.dialog->queryField(), Qt::Key_Down);
+        pointerOver(third, rest + QPointF(3, 0));
+        QCOMPARE(rig.dialog->model()->activeIndex(), 3);
     }
 
     void arrowsMoveTheHighlight()

@@ -5,11 +5,12 @@
 // the colour it was drawn in; a colour of the old scheme that is no colour of the new one shows
 // where a screen did not follow the change.
 
+#include "SymbolInk.h"
+
 #include "ui-kit/TovanPalette.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QImage>
 #include <QLabel>
 #include <QStringList>
 #include <QWidget>
@@ -30,20 +31,6 @@ inline QString describedWidget(const QWidget* w)
     if (const QWidget* parent = w->parentWidget())
         what += QStringLiteral(" in %1").arg(QString::fromLatin1(parent->metaObject()->className()));
     return what;
-}
-
-// The most opaque pixel of a small picture: the colour a symbol was drawn in.
-inline std::optional<QRgb> symbolInk(const QPixmap& picture)
-{
-    if (picture.isNull() || picture.width() > 64 || picture.height() > 64)
-        return std::nullopt;
-    const QImage image = picture.toImage().convertToFormat(QImage::Format_ARGB32);
-    QRgb ink = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) > qAlpha(ink))
-                ink = image.pixel(x, y);
-    return qAlpha(ink) >= 60 ? std::optional(ink) : std::nullopt;
 }
 
 inline QStringList staleInks(QWidget* window, ColorScheme from, ColorScheme to)
@@ -98,9 +85,9 @@ inline QStringList staleInks(QWidget* window, ColorScheme from, ColorScheme to)
         }
         std::optional<QRgb> ink;
         if (auto* label = qobject_cast<QLabel*>(w))
-            ink = symbolInk(label->pixmap());
+            ink = test::symbolInk(label->pixmap());
         else if (auto* button = qobject_cast<QAbstractButton*>(w); button && !button->icon().isNull())
-            ink = symbolInk(button->icon().pixmap(button->iconSize()));
+            ink = test::symbolInk(button->icon().pixmap(button->iconSize()));
         if (ink && oldScheme(*ink))
             found << describedWidget(w) + QStringLiteral(" symbol");
     }

@@ -15,6 +15,14 @@
 #include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/NotebookCanvasView.h"
 #include "canvas/view/composer/NotebookCanvasComposer.h"
+#include "canvas/view/modes/CanvasComposerModeControl.h"
+#include "canvas/view/modes/CanvasCompactModeBall.h"
+#include "canvas/view/modes/CanvasMagneticModeSwitcher.h"
+#include "canvas/view/modes/CanvasMagneticStopTarget.h"
+#include "canvas/view/modes/CanvasMagneticSwitcherPanelHost.h"
+#include "canvas/view/modes/CanvasSwitcherPanel.h"
+#include "canvas/view/workspace/CanvasPaneSplit.h"
+#include "canvas/view/workspace/CanvasSplitHandle.h"
 #include "canvas/view/layer/NotebookCanvasCards.h"
 #include "canvas/view/layer/NotebookCanvasLayer.h"
 #include "exports/model/ExportDestinationChoosing.h"
@@ -62,6 +70,7 @@
 #include "workspaces/view/WorkspaceExperienceView.h"
 #include "workspaces/view/WorkspaceOverview.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -569,6 +578,59 @@ private Q_SLOTS:
         }
     }
 
+    // The notebook modes by the keyboard alone: the ball opens the fan with the keyboard on the mode
+    // shown, read as checked; "Undock" floats the switcher, the keyboard on the button left in its
+    // place; Tab from there reaches the floating stops in their window, Escape comes back. In the
+    // source split, the divider is a stop whose arrows move it.
+    void theNotebookModesByKeyboardAlone()
+    {
+        Journey j{kArea};
+        QVERIFY(signedInAndActive(j, QStringLiteral("modes")));
+        QVERIFY(canvasForFocus(j));
+        auto* canvas = qobject_cast<NotebookCanvasView*>(j.workspaces()->currentScreen());
+        QAbstractButton* ball = buttonNamed(canvas, QStringLiteral("Open notebook modes"));
+        QVERIFY(ball);
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : j.app->window(), Qt::Key_Tab);
+        QVERIFY(tabTo(ball));
+        QTest::keyClick(ball, Qt::Key_Return);
+        QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->accessibleName() == QLatin1String("Canvas"));
+        QVERIFY(QAccessible::queryAccessibleInterface(QApplication::focusWidget())->state().checked);
+        QTRY_VERIFY(ringedFocus(QApplication::focusWidget()));
+        j.shot(QStringLiteral("fan-open"));
+        QAbstractButton* undock = buttonNamed(canvas, QStringLiteral("Undock"));
+        QVERIFY(undock);
+        QVERIFY(tabTo(undock, 6));
+        QTest::keyClick(undock, Qt::Key_Return);
+        QTRY_VERIFY(!canvas->modeSwitcherDocked());
+        CanvasSwitcherPanel* panel = canvas->modeSwitcherPanelHost()->coordinator().panel();
+        QVERIFY(panel && panel->isVisible());
+        // The offscreen platform activates every window it shows; a desktop leaves this one inactive.
+        j.app->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(j.app->window()));
+        QAbstractButton* dock = canvas->composerModeControl()->dockButton();
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dock));
+
+        QTest::keyClick(dock, Qt::Key_Tab);
+        CanvasMagneticStopTarget* shown = panel->switcher()->stopTarget(CanvasWorkspaceMode::canvas);
+        QTRY_VERIFY(panel->hasKeyboard() && QApplication::focusWidget() == shown);
+        QVERIFY(QAccessible::queryAccessibleInterface(shown)->state().checked);
+        QTRY_VERIFY(KeyboardFocusRing::install().ringedWidget() == shown);
+        j.shot(QStringLiteral("floating-switcher"));
+        j.shot(QStringLiteral("floating-switcher-alone"), panel);
+        QTest::keyClick(shown, Qt::Key_Escape);
+        QTRY_VERIFY(!panel->hasKeyboard() && QApplication::focusWidget() == dock);
+
+        // The source beside the thread: Tab reaches the divider, Right gives the source more room.
+        QTest::keyClick(dock, Qt::Key_2, Qt::ControlModifier | Qt::AltModifier);
+        QTRY_VERIFY(canvas->sourceWorkspaceSplit()->isVisible());
+        QWidget* handle = canvas->sourceWorkspaceSplit()->handle();
+        QVERIFY(tabTo(handle, 120));
+        const double before = canvas->sourcePaneFraction();
+        QTest::keyClick(handle, Qt::Key_Right);
+        QVERIFY(canvas->sourcePaneFraction() > before);
+        j.shotsInEveryWindow(QStringLiteral("divider"), [handle] { QVERIFY(ringedFocus(handle)); });
+    }
+
     void closingTheMindMapGivesFocusBack_data()
     {
         QTest::addColumn<QString>("opener");
@@ -577,6 +639,7 @@ private Q_SLOTS:
         QTest::newRow("from the cards, closed by its button") << QStringLiteral("cards") << true;
         QTest::newRow("from a toolbar button, closed by its button") << QStringLiteral("Zoom in") << true;
         QTest::newRow("from the notebook modes, folded away meanwhile") << QStringLiteral("Open notebook modes") << false;
+        QTest::newRow("from the notebook modes, closed by its button") << QStringLiteral("Open notebook modes") << true;
     }
     // The mind map opened by its key (Ctrl+Alt+4) or from the notebook modes, and closed by Escape
     // or by its own button, gives focus back where it was as the map opened (the cards when that
@@ -601,7 +664,8 @@ private Q_SLOTS:
         QTRY_VERIFY(shownBack());
         const std::optional<QUuid> card = cards.currentCard();
         if (opener == QLatin1String("Open notebook modes")) {
-            // The modes open; Tab to the mind map's, Return.
+            // The modes open with the keyboard on the one shown, the canvas: three Tabs on, the
+            // mind map's; Return.
             QTest::keyClick(from, Qt::Key_Return);
             QAbstractButton* mode = nullptr;
             QTRY_VERIFY([&] {
@@ -610,8 +674,12 @@ private Q_SLOTS:
                         return true;
                 return false;
             }());
-            QVERIFY(tabTo(mode, 40));
-            // The modes fold away as one is chosen: focus comes back to the cards.
+            QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->accessibleName() == QLatin1String("Canvas")
+                        && mode->parentWidget()->isAncestorOf(QApplication::focusWidget()));
+            j.shot(QStringLiteral("modes-open"));
+            QVERIFY(tabTo(mode, 3));
+            // The modes fold away as one is chosen, and the ball is hidden under the map: focus
+            // comes back to the cards.
             back = layer;
             QTest::keyClick(mode, Qt::Key_Return);
         } else {

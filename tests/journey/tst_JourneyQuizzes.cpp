@@ -17,6 +17,7 @@
 #include "assessments/model/SavedAssessmentPresentation.h"
 #include "workspaces/model/WorkspaceExperienceModel.h"
 #include "home/view/HomeDashboardView.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "workspaces/view/WorkspaceContextBar.h"
 #include "workspaces/view/WorkspaceExperienceView.h"
 
@@ -216,6 +217,67 @@ private Q_SLOTS:
         QTest::mouseClick(quizOf(screen)->endSessionButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(listShown(screen), 10000);
         j.shot(QStringLiteral("assessments-again"));
+    }
+
+    // The seeded quiz by keyboard while the grader fails: the short answer's check meets a 500, the
+    // answer stays and the keyboard stays on "Check answer" (its Return is the retry, not "End
+    // session"); "End session" then, and the quiz opened again has the answer back in its field;
+    // Return on "Check answer" grades it.
+    void aFailedCheckKeepsTheAnswerAndTheKeyboard()
+    {
+        using namespace journeyquizzes;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("failed-check")));
+        j.app->window()->resize(1600, 1000);
+        QApplication::setActiveWindow(j.app->window());
+        QVERIFY(QTest::qWaitForWindowActive(j.app->window()));
+        const auto openQuiz = [&j](WorkspaceExperienceView* screen) {
+            WorkspaceQuizzesView* tab = tabOf(screen);
+            QTest::mouseClick(tab->panel()->list(), Qt::LeftButton, {},
+                              tab->panel()->rowGeometry(kSeededQuiz).topLeft()
+                                  + QPoint(60, tab->panel()->row(kSeededQuiz)->height() / 2));
+            QTRY_VERIFY_WITH_TIMEOUT(quizOf(screen) && !quizOf(screen)->itemCard()->choiceRows().isEmpty()
+                                         && quizOf(screen)->itemCard()->choiceRows().at(0)->isVisible(),
+                                     10000);
+        };
+        j.openLink(quizzesLink());
+        WorkspaceExperienceView* screen = j.waitForScreen<WorkspaceExperienceView>(listShown);
+        QVERIFY(screen);
+        openQuiz(screen);
+        QuizSessionView* quiz = quizOf(screen);
+        QTest::mouseClick(quiz->itemCard()->choiceRows().at(0), Qt::LeftButton);
+        check(quiz);
+        QTest::mouseClick(quiz->nextButton(), Qt::LeftButton);
+        QCOMPARE(quiz->positionText(), QStringLiteral("2 of 3"));
+        QTest::keyClicks(quiz->itemCard()->editor(), QStringLiteral("oxygen"));
+
+        QVERIFY(j.server.failNext(QStringLiteral("POST /v1/quizzes/{id}/responses"), {.status = 500}));
+        KeyboardFocusRing::giveKeyboardFocus(quiz->checkButton());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(quiz->itemCard()->errorLabel() && quiz->checkButton()->isEnabled(), 10000);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(quiz->checkButton()));
+        QCOMPARE(quiz->itemCard()->editor()->toPlainText(), QStringLiteral("oxygen"));
+        QVERIFY(j.routeSettled());
+        j.shotsInEveryWindow(QStringLiteral("check-failed"), [quiz] {
+            QVERIFY(!quiz->itemCard()->errorLabel()->visibleRegion().isEmpty());
+            QVERIFY(!quiz->checkButton()->visibleRegion().isEmpty());
+        });
+        j.app->window()->resize(1600, 1000);
+
+        // Ended with the answer unsent; opened again, it is back in its field.
+        QTest::mouseClick(quiz->endSessionButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(listShown(screen), 10000);
+        openQuiz(screen);
+        quiz = quizOf(screen);
+        QTRY_VERIFY(quiz->nextButton()->isVisible());
+        QTest::mouseClick(quiz->nextButton(), Qt::LeftButton);
+        QCOMPARE(quiz->positionText(), QStringLiteral("2 of 3"));
+        QCOMPARE(quiz->itemCard()->editor()->toPlainText(), QStringLiteral("oxygen"));
+        KeyboardFocusRing::giveKeyboardFocus(quiz->checkButton());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(quiz->itemCard()->feedbackPanel() != nullptr, 10000);
+        QCOMPARE(quiz->itemCard()->feedbackPanel()->verdictTitle(), QStringLiteral("Supported"));
+        j.shot(QStringLiteral("checked-again"));
     }
 
     // The tab → the seeded practice test → the second question answered → Next to the last

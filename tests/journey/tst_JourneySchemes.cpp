@@ -27,15 +27,29 @@
 #include "mindmap/model/FirstPrinciplesMindMapViewModel.h"
 #include "settings/view/SettingsSidebar.h"
 #include "mindmap/view/FirstPrinciplesMindMapScreen.h"
+#include "mindmap/view/MindMapErrorBanner.h"
 #include "review/view/WorkspaceReviewSessionView.h"
 #include "sources/view/SourceDetailView.h"
 #include "sources/view/WorkspaceSourcePreview.h"
 #include "canvas/view/panels/CanvasSourceCompanion.h"
 #include "sources/view/WorkspaceSourceDetailPresenter.h"
 #include "ui-kit/OpenTovanSettingsAction.h"
+#include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/NotebookCanvasView.h"
 #include "sources/view/list/WorkspaceSourcesTable.h"
 #include "sources/view/list/WorkspaceSourcesView.h"
+#include "sources/view/PDFSourceReader.h"
+#include "sources/view/TovanPDFView.h"
+#include "sources/view/reader/SourceFileSwitcher.h"
+#include "sources/view/reader/SourceHighlightsPanel.h"
+#include "sources/view/reader/SourceQuestionsPanels.h"
+#include "sources/view/reader/SourceReaderBar.h"
+#include "sources/view/reader/SourceReaderContentArea.h"
+#include "sources/view/reader/SourceReaderHeader.h"
+#include "sources/view/reader/SourceReaderSidebar.h"
+#include "sources/view/reader/SourceReaderView.h"
+#include "sources/view/reader/SourceSearchPanel.h"
+#include "sources/view/reader/SourceSidebarParts.h"
 #include "workspaces/view/WorkspaceContextBar.h"
 #include "workspaces/view/WorkspaceExperienceView.h"
 
@@ -68,6 +82,112 @@ QStringList flipBothWays(Journey& j, const QString& where)
     return left;
 }
 
+// What the step is about is on screen as it switches: a flip over hidden parts proves nothing.
+QStringList unshown(const QList<std::pair<const char*, const QWidget*>>& parts)
+{
+    QStringList missing;
+    for (const auto& [what, widget] : parts)
+        if (!widget || !widget->isVisible())
+            missing << QString::fromLatin1(what);
+    return missing;
+}
+
+// The companion's reader of `source`, once loaded.
+SourceReaderView* shownReader(NotebookCanvasView* canvas, const QUuid& source)
+{
+    CanvasSourceCompanion* companion = canvas->shownSourceCompanion();
+    if (!companion || !companion->isVisible() || companion->inputs().sourceID != source)
+        return nullptr;
+    auto* view = companion->findChild<SourceReaderView*>();
+    return view && view->isVisible() && view->face() == SourceReaderView::Face::loaded ? view : nullptr;
+}
+
+// The reader's study tools in each tab and its file switcher, each switched both ways: their
+// headers, counts, hints and symbols follow the scheme.
+QStringList readerStudyTools(Journey& j, NotebookCanvasView* canvas)
+{
+    QStringList left;
+    const QUuid primer = seeded(QStringLiteral("source:primer"));
+    canvas->model().setSelectedCompanionSourceID(primer);
+    SourceReaderView* reader = nullptr;
+    PDFSourceReader* pdf = nullptr;
+    if (!QTest::qWaitFor([&] {
+            return (reader = shownReader(canvas, primer)) && (pdf = reader->contentArea()->pdfReader())
+                   && pdf->pdfView()->pageCount() == 3;
+        }, 15000))
+        return {QStringLiteral("Reader: the primer did not open")};
+    auto* sidebar = qobject_cast<SourceReaderSidebar*>(reader->sidebar());
+    if (!sidebar)
+        return {QStringLiteral("Reader: no study tools")};
+    // A tab already open would close at a click.
+    const auto open = [&](SourceReaderSidebarMode mode) {
+        if (reader->model().activeSidebar() != mode)
+            QTest::mouseClick(reader->readerBar()->tab(mode), Qt::LeftButton);
+    };
+    const auto step = [&](const QString& where, const QList<std::pair<const char*, const QWidget*>>& parts) {
+        const QStringList missing = unshown(parts);
+        if (!missing.isEmpty())
+            left << QStringLiteral("%1: not on screen: %2").arg(where, missing.join(QStringLiteral(", ")));
+        left += flipBothWays(j, where);
+    };
+
+    // Search: the count line over the results and the field's symbol.
+    open(SourceReaderSidebarMode::search);
+    SourceSearchPanel* search = sidebar->searchPanel();
+    search->field()->setFocus();
+    QTest::keyClicks(search->field(), QStringLiteral("cell"));
+    QTest::qWaitFor([&] { return search->countLine()->isVisible() && !search->countLine()->text().isEmpty(); }, 15000);
+    step(QStringLiteral("Reader search"), {{"the count line", search->countLine()},
+                                           {"the field's symbol", search->findChild<QLabel*>(QStringLiteral("searchSymbol"))}});
+    shotEverywhere(j, QStringLiteral("reader-search"));
+
+    // Highlights: the header, and the hint under the last card.
+    open(SourceReaderSidebarMode::annotations);
+    SourceHighlightsPanel* highlights = sidebar->highlightsPanel();
+    QTest::qWaitFor([&] { return !highlights->headerText().isEmpty(); }, 10000);
+    SidebarLazyColumn* column = highlights->list()->column();
+    column->centreOn(QStringLiteral("footer"), 0);
+    QTest::qWaitFor([&] { return column->row(QStringLiteral("footer")) && column->row(QStringLiteral("footer"))->isVisible(); }, 5000);
+    step(QStringLiteral("Reader highlights"),
+         {{"the header", column->row(QStringLiteral("header"))},
+          {"the hint", footerHintLabel(column->row(QStringLiteral("footer")))},
+          {"the hint's symbol", column->row(QStringLiteral("footer")) ? column->row(QStringLiteral("footer"))->findChild<QLabel*>(QStringLiteral("hintSymbol")) : nullptr}});
+    shotEverywhere(j, QStringLiteral("reader-highlights"));
+
+    // Questions and citations: their headers, and the citations' hint.
+    for (const SourceReaderSidebarMode mode : {SourceReaderSidebarMode::questions, SourceReaderSidebarMode::citations}) {
+        open(mode);
+        SourceQuestionsPanel* panel = mode == SourceReaderSidebarMode::questions ? sidebar->questionsPanel() : sidebar->citationsPanel();
+        QTest::qWaitFor([&] { return !panel->headerText().isEmpty(); }, 10000);
+        SidebarLazyColumn* rows = panel->list()->column();
+        QList<std::pair<const char*, const QWidget*>> parts{{"the header", rows->row(QStringLiteral("header"))}};
+        if (mode == SourceReaderSidebarMode::citations) {
+            rows->centreOn(QStringLiteral("hint"), 0);
+            QTest::qWaitFor([&] { return rows->row(QStringLiteral("hint")) != nullptr; }, 5000);
+            parts.append({"the hint", footerHintLabel(rows->row(QStringLiteral("hint")))});
+        }
+        step(mode == SourceReaderSidebarMode::questions ? QStringLiteral("Reader questions") : QStringLiteral("Reader citations"), parts);
+    }
+    shotEverywhere(j, QStringLiteral("reader-citations"));
+
+    // The file switcher's section headers.
+    QTest::mouseClick(reader->header()->switchButton(), Qt::LeftButton);
+    QTest::qWaitFor([&] { return reader->fileSwitcher() && reader->fileSwitcher()->isVisible(); }, 5000);
+    QList<std::pair<const char*, const QWidget*>> headers;
+    if (reader->fileSwitcher())
+        for (const QLabel* label : reader->fileSwitcher()->panel()->findChildren<QLabel*>())
+            // A list made again hides the old rows until they go.
+            if (label->property("tovanFilesSection").toBool() && label->isVisible())
+                headers.append({"a section header", label});
+    if (headers.size() < 2)
+        left << QStringLiteral("File switcher: %1 section headers").arg(headers.size());
+    step(QStringLiteral("File switcher"), headers);
+    shotEverywhere(j, QStringLiteral("reader-switcher"), [&] { QVERIFY(reader->fileSwitcher()->isVisible()); });
+    QTest::mouseClick(reader->header()->switchButton(), Qt::LeftButton);
+    QTest::qWaitFor([&] { return !reader->fileSwitcher() || !reader->fileSwitcher()->isVisible(); }, 5000);
+    return left;
+}
+
 } // namespace journeyschemes
 
 class JourneySchemesTest : public QObject {
@@ -77,7 +197,8 @@ private slots:
     void cleanup() { TovanMotionPreference::shared().setOverride(std::nullopt); }
 
     // Every screen follows a change of scheme at once: nothing keeps a colour of the old scheme,
-    // on Home, in each section of a workspace (the Sources table first) and on a canvas.
+    // on Home, in each section of a workspace (the Sources table first), on a canvas, in the
+    // reader's study tools and file switcher, over a quiz item's error and a mind map's.
     void everyScreenFollowsASchemeChange()
     {
         using namespace journeyschemes;
@@ -199,6 +320,17 @@ private slots:
                                      10000);
             auto* quiz = qobject_cast<QuizSessionView*>(screen->content());
             QTest::mouseClick(quiz->itemCard()->choiceRows().at(0), Qt::LeftButton);
+            // The service fails the first check: the item's error line, with its symbol.
+            QVERIFY(j.server.failNext(QStringLiteral("POST /v1/quizzes/{id}/responses"), {.status = 500}));
+            QTest::mouseClick(quiz->checkButton(), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(quiz->itemCard()->errorLabel(), 10000);
+            QLabel* errorSymbol = nullptr;
+            for (QLabel* label : quiz->itemCard()->errorLabel()->findChildren<QLabel*>())
+                if (!label->pixmap().isNull())
+                    errorSymbol = label;
+            QVERIFY(errorSymbol && errorSymbol->isVisible());
+            left += flipBothWays(j, QStringLiteral("Quiz item error"));
+            shotEverywhere(j, QStringLiteral("quiz-item-error"), [&] { QVERIFY(quiz->itemCard()->errorLabel()); });
             QTest::mouseClick(quiz->checkButton(), Qt::LeftButton);
             QTest::qWait(1500); // its verdict
             left += flipBothWays(j, QStringLiteral("Quiz"));
@@ -221,11 +353,25 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(canvas->shownSourceCompanion() && canvas->shownSourceCompanion()->isVisible(), 10000);
         QTest::qWait(1500);
         left += flipBothWays(j, QStringLiteral("Canvas with its source"));
+        left += readerStudyTools(j, canvas);
         canvas->selectWorkspaceMode(CanvasWorkspaceMode::mindMap);
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<FirstPrinciplesMindMapScreen*>(canvas->mindMapOverlay())
                                      && !qobject_cast<FirstPrinciplesMindMapScreen*>(canvas->mindMapOverlay())->model().topics().isEmpty(),
                                  10000);
         left += flipBothWays(j, QStringLiteral("Mind map"));
+        {
+            // A refresh the service refuses: the banner over the concepts, with its dismiss symbol.
+            auto* map = qobject_cast<FirstPrinciplesMindMapScreen*>(canvas->mindMapOverlay());
+            j.server.setReachability(standin::StandinServer::Reachability::refusing);
+            map->retry();
+            QTRY_VERIFY_WITH_TIMEOUT(map->errorBanner()->isVisible(), 15000);
+            j.server.setReachability(standin::StandinServer::Reachability::answering);
+            QVERIFY(map->errorBanner()->dismissButton()->isVisible());
+            left += flipBothWays(j, QStringLiteral("Mind map error"));
+            shotEverywhere(j, QStringLiteral("mindmap-error"), [&] { QVERIFY(map->errorBanner()->isVisible()); });
+            QTest::mouseClick(map->errorBanner()->dismissButton(), Qt::LeftButton);
+            QTRY_VERIFY(!map->errorBanner()->isVisible());
+        }
         canvas->selectWorkspaceMode(CanvasWorkspaceMode::mindMap);
         canvas->setSourceUploadPresented(true);
         QTRY_VERIFY(canvas->sourceUploadSheet() && canvas->sourceUploadSheet()->isVisible());
@@ -240,6 +386,9 @@ private slots:
         QTRY_VERIFY(qobject_cast<WorkspaceReviewSessionView*>(review->content()));
         QTest::keyClick(review->content(), Qt::Key_Space);
         left += flipBothWays(j, QStringLiteral("Review session"));
+        // Each on a line of its own: the failure's message is cut at a thousand characters.
+        for (const QString& stale : std::as_const(left))
+            qWarning("%s", qPrintable(stale));
         QVERIFY2(left.isEmpty(), qPrintable(left.join(u'\n')));
     }
 };

@@ -1,5 +1,9 @@
 #include "JourneyRig.h"
 
+#include "ui-kit/KeyboardFocusRing.h"
+#include "ui-kit/ProgressPage.h"
+#include "ui-kit/TovanTextBlock.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -127,6 +131,52 @@ private Q_SLOTS:
         QCOMPARE(helper.exitCode(), 0);
         QCOMPARE(QString::fromUtf8(helper.readAllStandardOutput()), QStringLiteral("Open this link in a browser: ") + link + u'\n');
         QVERIFY2(!QFile::exists(ran), "the stand-in or Tovan was started for a foreign link");
+    }
+
+    // The learner's browser goes through the page and the service then holds the sign-in's last
+    // step: "Signing in…" says after the patience other waits have that Tovan is still waiting, and
+    // Cancel, reached by the keyboard, ends it by Return. The service answers again: the held step
+    // signs nobody in, and the next attempt does.
+    void aHangingSignInSaysSoAndCancelsByKeyboard()
+    {
+        Journey j{kArea};
+        ShortSilentWaits shortWaits(j);
+        bool hang = true;
+        j.opener = [&j, &hang](const QUrl& url) {
+            return test::continueOnStandinPage(url, [&j, &hang](const QUrl& callback) {
+                if (hang)
+                    j.server.setReachability(standin::StandinServer::Reachability::hanging);
+                j.app->handleOpenURL(callback);
+            });
+        };
+        QVERIFY(j.start(QStringLiteral("hanging")));
+        j.app->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(j.app->window()));
+        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), 10000);
+        QTest::mouseClick(j.authentication()->welcomeScreen()->continueButton(), Qt::LeftButton);
+        QTRY_VERIFY(j.authentication()->signInScreen() && j.authentication()->showingSignIn());
+        TovanSignInScreen* screen = j.authentication()->signInScreen();
+        QTest::mouseClick(screen->googleButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->showsStillWaiting() && screen->stillWaitingNote()->isVisible(), 10000);
+        QVERIFY(j.authentication()->isSigningIn());
+        QCOMPARE(screen->stillWaitingNote()->text(), ServiceWaitPage::stillWaitingText());
+        j.shotsInEveryWindow(QStringLiteral("still-waiting"), [screen] {
+            QVERIFY(!screen->stillWaitingNote()->visibleRegion().isEmpty());
+            QVERIFY(!screen->cancelButton()->visibleRegion().isEmpty());
+        });
+
+        KeyboardFocusRing::giveKeyboardFocus(screen->cancelButton());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(!j.authentication()->isSigningIn());
+        QVERIFY(!screen->stillWaitingNote()->isVisible());
+        QVERIFY(screen->googleButton()->isEnabled());
+        j.shot(QStringLiteral("cancelled"));
+
+        hang = false;
+        j.server.setReachability(standin::StandinServer::Reachability::answering);
+        QTest::mouseClick(screen->googleButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(j.workspaces() != nullptr, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(j.workspaces()->content(), WorkspaceListView::Content::loaded, 10000);
     }
 
     // The path scripts/run sets up where no browser is installed: the page goes to $BROWSER as the

@@ -138,9 +138,24 @@ private Q_SLOTS:
         QVERIFY(popup);
         QVERIFY(screen->isContentBlurred());
         QTest::keyClicks(popup->nameField(), QStringLiteral("Ribosomes"));
-        const QUuid look = popup->appearanceID();
+        QUuid look = popup->appearanceID();
         QTRY_COMPARE(popup->presence(), 1.0); // faded in
         j.shot(QStringLiteral("new-notebook"));
+        // Tab leaves the name for "Shuffle look": Space draws another look, Shift+Tab goes back.
+        j.app->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(j.app->window()));
+        QTRY_VERIFY(popup->nameField()->hasFocus());
+        QTest::keyClick(popup->nameField(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), popup->shuffleButton());
+        QTest::keyClick(popup->shuffleButton(), Qt::Key_Space);
+        QVERIFY(popup->appearanceID() != look);
+        look = popup->appearanceID();
+        j.shotsInEveryWindow(QStringLiteral("new-notebook-shuffled"), [popup] {
+            QVERIFY(!popup->shuffleButton()->visibleRegion().isEmpty());
+            QVERIFY(popup->shuffleButton()->hasFocus());
+        });
+        QTest::keyClick(popup->shuffleButton(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), popup->nameField());
         QTest::keyClick(popup->nameField(), Qt::Key_Return);
         // The new notebook opens at once, on its canvas.
         NotebookCanvasView* canvas = j.waitForScreen<NotebookCanvasView>([look](NotebookCanvasView* c) {

@@ -1,3 +1,4 @@
+#include "AnnouncementLog.h"
 #include "MindMapScreenRig.h"
 #include "TeardownWatch.h"
 #include "TestRegistry.h"
@@ -286,10 +287,13 @@ private Q_SLOTS:
         rig.repository.principles.push(reply(threeBranches));
         FirstPrinciplesMindMapScreen& screen = rig.show(QSize(1400, 900));
         const QString longMessage = QStringLiteral("Couldn’t load this principles map. ") + QString(300, u'x');
+        test::AnnouncementLog said;
         rig.repository.principles.pushError(RailwayClientError::invalidResponse());
         screen.retry();
         rig.settle();
         QVERIFY(screen.model().errorMessage().has_value());
+        // The banner says itself as it appears, once.
+        QCOMPARE(said.texts(), QStringList{*screen.model().errorMessage()});
         MindMapErrorBanner* banner = screen.errorBanner();
         QVERIFY(banner->isVisible());
         QVERIFY(!screen.stateCard()->isVisible());

@@ -1,9 +1,12 @@
+#include "ManualClock.h"
 #include "SupabaseTestSupport.h"
 #include "TestRegistry.h"
 
 #include "app/signin/AuthenticationView.h"
 #include "app/signin/TovanSignInScreen.h"
 #include "app/signin/TovanWelcomeScreen.h"
+#include "ui-kit/ProgressPage.h"
+#include "ui-kit/TovanAnnouncer.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanTextBlock.h"
 
@@ -36,6 +39,7 @@ struct Fixture {
     bool browserOpens = true;
     std::unique_ptr<tovan::SupabaseClient> client;
     QWidget window;
+    tovan::test::ManualClock clock;
     AuthenticationView* view = nullptr;
 
     bool start()
@@ -51,7 +55,7 @@ struct Fixture {
             return browserOpens;
         };
         client = std::make_unique<tovan::SupabaseClient>(server.baseUrl(), QStringLiteral("sb_publishable_test"), options);
-        view = new AuthenticationView(client.get(), &window);
+        view = new AuthenticationView(client.get(), &window, clock);
         window.resize(980, 680);
         view->setGeometry(window.rect());
         window.show();
@@ -218,6 +222,39 @@ private Q_SLOTS:
         // A new attempt can start.
         f.view->startSignIn();
         QTRY_COMPARE(f.opened.size(), 2);
+    }
+
+    // A sign-in that has not ended after the patience other waits have says, under Cancel, that
+    // Tovan is still waiting (told to a screen reader too); ending it takes the note away, and the
+    // next attempt waits afresh.
+    void aLongSignInSaysTovanIsStillWaiting()
+    {
+        authenticationviewtest::Fixture f;
+        QVERIFY(f.start());
+        QVERIFY(f.beginAttempt());
+        tovan::TovanSignInScreen* screen = f.signIn();
+        QVERIFY(!screen->stillWaitingNote()->isVisible());
+        f.clock.advance(tovan::async::servicePatience() - std::chrono::milliseconds(1));
+        QVERIFY(!f.view->isStillWaiting());
+        QSignalSpy said(&tovan::TovanAnnouncer::shared(), &tovan::TovanAnnouncer::announced);
+        f.clock.advance(std::chrono::milliseconds(1));
+        QVERIFY(f.view->isStillWaiting());
+        QVERIFY(screen->stillWaitingNote()->isVisible());
+        QCOMPARE(screen->stillWaitingNote()->text(), tovan::ServiceWaitPage::stillWaitingText());
+        QCOMPARE(said.size(), 1);
+        QCOMPARE(said.first().at(1).toString(), tovan::ServiceWaitPage::stillWaitingText());
+        // Under Cancel, apart from it.
+        QVERIFY(screen->stillWaitingNote()->geometry().top() >= screen->cancelButton()->geometry().bottom());
+
+        QTest::mouseClick(screen->cancelButton(), Qt::LeftButton);
+        QVERIFY(!f.view->isStillWaiting());
+        QVERIFY(!screen->stillWaitingNote()->isVisible());
+        f.view->startSignIn();
+        QTRY_COMPARE(f.opened.size(), 2);
+        f.clock.advance(tovan::async::servicePatience() - std::chrono::milliseconds(1));
+        QVERIFY(!screen->stillWaitingNote()->isVisible());
+        f.clock.advance(std::chrono::milliseconds(1));
+        QVERIFY(screen->stillWaitingNote()->isVisible());
     }
 
     void startDoesNothingWhileAnAttemptRuns()

@@ -261,6 +261,32 @@ private Q_SLOTS:
         QCOMPARE(f.google()->text(), QStringLiteral("Sign in with Google"));
     }
 
+    // Cancel reached by the keyboard while signing in answers Return and Enter as it answers Space,
+    // and so does Back at rest: the screen's default (the Google button) is for the other keys' places.
+    void aFocusedButtonAnswersReturnAndEnter_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("signingIn");
+        QTest::newRow("Return on Cancel") << int(Qt::Key_Return) << true;
+        QTest::newRow("Enter on Cancel") << int(Qt::Key_Enter) << true;
+        QTest::newRow("Space on Cancel") << int(Qt::Key_Space) << true;
+        QTest::newRow("Return on Back") << int(Qt::Key_Return) << false;
+    }
+    void aFocusedButtonAnswersReturnAndEnter()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, signingIn);
+        signinscreenstest::SignInFixture f({980, 680}, signingIn);
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        QAbstractButton* button = signingIn ? f.screen->cancelButton() : f.screen->backButton();
+        button->setFocus(Qt::TabFocusReason);
+        QVERIFY(button->hasFocus());
+        QTest::keyClick(button, Qt::Key(key));
+        QCOMPARE(f.cancels, signingIn ? 1 : 0);
+        QCOMPARE(f.backs, signingIn ? 0 : 1);
+        QCOMPARE(f.signIns, 0);
+    }
+
     void googleButtonHoverAndPointingHand()
     {
         signinscreenstest::SignInFixture f;

@@ -1,3 +1,4 @@
+#include "AnnouncementLog.h"
 #include "AnimationDriving.h"
 #include "FakeSourceRepository.h"
 #include "ManualClock.h"
@@ -277,9 +278,12 @@ private Q_SLOTS:
         SourceReaderView& view = rig.make();
         QTRY_COMPARE(int(view.face()), face);
         // Backend text is shown as typed, never as markup.
+        test::AnnouncementLog said;
         rig.model->setReaderError(QStringLiteral("<b>The source</b> could not be refreshed."));
         settle();
         QVERIFY(view.banner()->isVisible());
+        // The banner says itself as it appears.
+        QCOMPARE(said.texts(), QStringList{QStringLiteral("<b>The source</b> could not be refreshed.")});
         QCOMPARE(view.banner()->shownText(), QStringLiteral("<b>The source</b> could not be refreshed."));
         QTest::mouseClick(view.banner()->dismissButton(), Qt::LeftButton);
         QVERIFY(!rig.model->readerError());
@@ -287,6 +291,7 @@ private Q_SLOTS:
         rig.model->setReaderError(QStringLiteral("Another failure."));
         QVERIFY(view.banner()->isVisible());
         QCOMPARE(view.banner()->message(), QStringLiteral("Another failure."));
+        QCOMPARE(said.texts().last(), QStringLiteral("Another failure."));
     }
 
     void aLongBannerMessageTakesTwoLines()

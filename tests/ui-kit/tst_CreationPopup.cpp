@@ -7,6 +7,7 @@
 #include "ui-kit/NotebookArtwork.h"
 #include "ui-kit/TovanCreationPopup.h"
 #include "ui-kit/TovanMotionPreference.h"
+#include "ui-kit/TovanPalette.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -229,6 +230,72 @@ private Q_SLOTS:
         QCOMPARE(h.presented, QList<bool>{false});
         QVERIFY(h.creations.isEmpty());
         QVERIFY(h.popup->isHidden());
+    }
+
+    // Tab goes round the card's controls after the field, in reading order: Shuffle look, Cancel,
+    // Create notebook (once a name makes it usable), Close; Shift+Tab goes back. Return or Space on
+    // a button Tab reached presses that button, never the create.
+    void tabReachesEveryControl()
+    {
+        Host h;
+        QTRY_VERIFY(h.popup->nameField()->hasFocus());
+        const auto tab = [](bool back = false) {
+            QTest::keyClick(QApplication::focusWidget(), back ? Qt::Key_Backtab : Qt::Key_Tab);
+            return QApplication::focusWidget();
+        };
+        QWidget* field = h.popup->nameField();
+        QCOMPARE(tab(), h.popup->shuffleButton());
+        QCOMPARE(tab(), h.popup->cancelButton());
+        QCOMPARE(tab(), h.popup->closeButton());
+        QCOMPARE(tab(), field);
+        h.popup->nameField()->setText(QStringLiteral("Genetics"));
+        for (QWidget* next : {static_cast<QWidget*>(h.popup->shuffleButton()), static_cast<QWidget*>(h.popup->cancelButton()),
+                              static_cast<QWidget*>(h.popup->createButton()), static_cast<QWidget*>(h.popup->closeButton()), field})
+            QCOMPARE(tab(), next);
+        QCOMPARE(tab(true), h.popup->closeButton());
+        QCOMPARE(tab(true), h.popup->createButton());
+
+        QCOMPARE(tab(true), h.popup->cancelButton());
+        QCOMPARE(tab(true), h.popup->shuffleButton());
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+            const QUuid before = h.popup->appearanceID();
+            QTest::keyClick(h.popup->shuffleButton(), key);
+            QVERIFY(h.popup->appearanceID() != before);
+            QCOMPARE(shownId(h.popup->lookArtwork()), h.popup->appearanceID());
+        }
+        QVERIFY(h.creations.isEmpty());
+        QCOMPARE(tab(), h.popup->cancelButton());
+        QTest::keyClick(h.popup->cancelButton(), Qt::Key_Return);
+        QVERIFY(h.creations.isEmpty());
+        QCOMPARE(h.presented, QList<bool>{false});
+    }
+
+    // The popup may stay open while the appearance changes: its texts and the typed name take the
+    // new scheme's ink.
+    void textsFollowTheScheme()
+    {
+        Host h;
+        h.popup->nameField()->setText(QStringLiteral("Genetics"));
+        const auto label = [&h](const QString& text) -> QLabel* {
+            for (QLabel* l : h.popup->findChildren<QLabel*>())
+                if (l->text() == text)
+                    return l;
+            return nullptr;
+        };
+        const QList<std::pair<QString, SemanticColor>> inks{
+            {QStringLiteral("New notebook"), SemanticColor::label},
+            {QStringLiteral("A color and icon, picked for you"), SemanticColor::label},
+            {QStringLiteral("Shuffle until this notebook feels right."), SemanticColor::secondaryLabel},
+            {QStringLiteral("You can add sources right after"), SemanticColor::tertiaryLabel}};
+        for (const ColorScheme scheme : {ColorScheme::dark, ColorScheme::light}) {
+            TovanPalette::apply(scheme);
+            for (const auto& [text, ink] : inks) {
+                QLabel* shown = label(text);
+                QVERIFY2(shown, qPrintable(text));
+                QTRY_COMPARE(shown->palette().color(QPalette::WindowText), TovanPalette::color(ink, scheme));
+            }
+            QTRY_COMPARE(h.popup->nameField()->palette().color(QPalette::Text), TovanPalette::color(SemanticColor::label, scheme));
+        }
     }
 
     void clickOnTheCardDoesNotClose()

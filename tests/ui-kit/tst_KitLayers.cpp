@@ -1,3 +1,4 @@
+#include "AccessibleEventRecorder.h"
 #include "TestRegistry.h"
 
 #include "ui-kit/TovanAnimationClock.h"
@@ -6,9 +7,13 @@
 #include "ui-kit/TovanShadow.h"
 #include "ui-kit/WidgetColorScheme.h"
 
+#include <QAccessible>
 #include <QPainter>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
 
 using namespace tovan;
 
@@ -46,6 +51,44 @@ private Q_SLOTS:
         QCOMPARE(spy.size(), 1);
         QCOMPARE(spy.first().at(1).toString(), QStringLiteral("Loading"));
         QCOMPARE(spy.first().at(2).toInt(), TovanAnnouncer::mediumPriority);
+    }
+
+    // What the platform is told: a notification named by the text appears beside the source (the
+    // AT-SPI bridge drops the alert and sends the showing); the source's next text appears again on
+    // the same notification, renamed first; the notification goes with the source.
+    void anAnnouncementAppearsAsANotification()
+    {
+        test::AccessibleEventRecorder recorder;
+        QVERIFY(test::AccessibleEventRecorder::isListening());
+        auto source = std::make_unique<QWidget>();
+        source->setAccessibleName(QStringLiteral("Exports"));
+        const auto lastShown = [&recorder]() -> QObject* {
+            for (qsizetype i = recorder.told().size() - 1; i >= 0; --i)
+                if (recorder.told().at(i).type == QAccessible::ObjectShow)
+                    return recorder.told().at(i).object;
+            return nullptr;
+        };
+        TovanAnnouncer::shared().announce(source.get(), QStringLiteral("Exporting flashcards. Preparing…"));
+        QPointer<QObject> said = lastShown();
+        QVERIFY(said);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(said);
+        QVERIFY(face);
+        QCOMPARE(face->role(), QAccessible::Notification);
+        QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Exporting flashcards. Preparing…"));
+        QVERIFY(face->parent() && face->parent()->object() == source.get());
+        QCOMPARE(recorder.count(QAccessible::Alert, source.get()), 1);
+
+        recorder.clear();
+        TovanAnnouncer::shared().announce(source.get(), QStringLiteral("Couldn’t export flashcards."));
+        QCOMPARE(lastShown(), said.data());
+        QCOMPARE(face->text(QAccessible::Name), QStringLiteral("Couldn’t export flashcards."));
+        QList<QAccessible::Event> told;
+        for (const auto& t : recorder.told())
+            told << t.type;
+        QCOMPARE(told, (QList<QAccessible::Event>{QAccessible::Alert, QAccessible::NameChanged, QAccessible::ObjectShow}));
+
+        source.reset();
+        QVERIFY(!said);
     }
 
     void clockTicksOnlyForVisibleSubscribers()

@@ -1,3 +1,4 @@
+#include "AnnouncementLog.h"
 #include "AnimationDriving.h"
 #include "TestRegistry.h"
 
@@ -356,8 +357,11 @@ private Q_SLOTS:
         ScreenRig rig;
         rig.showLoaded();
         rig.repository->fetchAnswers = {failingOffline(), answering(experienceProjection("Biology", 2))};
+        test::AnnouncementLog said;
         awaitTask(rig.model().refresh());
         QVERIFY(rig.view->staleRow());
+        // The row says itself as it appears.
+        QVERIFY(said.texts().contains(rig.model().loaded()->staleMessage.value()));
         QCOMPARE(rig.view->staleLabel()->text(), rig.model().loaded()->staleMessage.value());
         QCOMPARE(rig.view->staleLabel()->textFormat(), Qt::PlainText);
         auto* retry = rig.view->staleRow()->findChild<QPushButton*>(QStringLiteral("staleRetry"));

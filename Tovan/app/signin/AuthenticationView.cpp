@@ -16,8 +16,8 @@
 
 namespace tovan {
 
-AuthenticationView::AuthenticationView(SupabaseClient* supabase, QWidget* parent)
-    : QWidget(parent), m_supabase(supabase)
+AuthenticationView::AuthenticationView(SupabaseClient* supabase, QWidget* parent, ContinuousClock& clock)
+    : QWidget(parent), m_supabase(supabase), m_clock(clock)
 {
     // A refused code does not end the attempt (a stray page may have sent it): its text is shown
     // while the sign-in goes on waiting for the real callback.
@@ -63,6 +63,7 @@ void AuthenticationView::showSignIn()
     auto* screen = new TovanSignInScreen(bundleImage(signInArtworkName()), m_isSigningIn, m_errorMessage,
                                          [this] { showWelcome(); }, [this] { startSignIn(); }, first,
                                          [this] { cancelSignIn(); }, this);
+    screen->setStillWaiting(m_stillWaiting);
     tovanRouteChrome(screen, signInTitle());
     switchTo(screen);
 }
@@ -152,8 +153,24 @@ void AuthenticationView::setSigningIn(bool signingIn)
     if (signingIn == m_isSigningIn)
         return;
     m_isSigningIn = signingIn;
+    // The page, the learner and the service may each take their time; after the patience other
+    // waits have, the screen says that Tovan is still waiting, beside Cancel.
+    m_patience.cancel();
+    m_stillWaiting = false;
+    if (signingIn)
+        m_patience = m_clock.schedule(async::servicePatience(), [this] { setStillWaiting(true); });
     if (auto* screen = qobject_cast<TovanSignInScreen*>(m_current.data()))
         screen->setSigningIn(signingIn);
+    Q_EMIT changed();
+}
+
+void AuthenticationView::setStillWaiting(bool waiting)
+{
+    if (waiting == m_stillWaiting)
+        return;
+    m_stillWaiting = waiting;
+    if (auto* screen = qobject_cast<TovanSignInScreen*>(m_current.data()))
+        screen->setStillWaiting(waiting);
     Q_EMIT changed();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/Async.h"
+#include "foundation/ContinuousClock.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -25,7 +26,9 @@ class TovanWelcomeScreen;
 class AuthenticationView : public QWidget {
     Q_OBJECT
 public:
-    explicit AuthenticationView(SupabaseClient* supabase, QWidget* parent = nullptr);
+    // `clock` measures the patience after which a sign-in still under way says Tovan is still waiting.
+    explicit AuthenticationView(SupabaseClient* supabase, QWidget* parent = nullptr,
+                                ContinuousClock& clock = ContinuousClock::system());
     ~AuthenticationView() override;
 
     static QSize minimumViewSize() { return {560, 440}; }
@@ -39,6 +42,8 @@ public:
     static QString signInTitle() { return QStringLiteral("Sign in to Tovan"); }
 
     bool isSigningIn() const { return m_isSigningIn; }
+    // The attempt has run for the services' patience without an answer.
+    bool isStillWaiting() const { return m_stillWaiting; }
     std::optional<QString> errorMessage() const { return m_errorMessage; }
     bool showingSignIn() const { return m_showingSignIn; }
     // Said on the welcome screen: why the learner was signed out when they did not ask to be.
@@ -75,11 +80,15 @@ private:
     void switchTo(QWidget* next);
     void finishSwitch();
     void setSigningIn(bool signingIn);
+    void setStillWaiting(bool waiting);
     void setErrorMessage(std::optional<QString> message);
     TovanWelcomeScreen* makeWelcomeScreen();
 
     QPointer<SupabaseClient> m_supabase;
+    ContinuousClock& m_clock;
+    ClockTimer m_patience;
     bool m_isSigningIn = false;
+    bool m_stillWaiting = false;
     std::optional<QString> m_errorMessage;
     bool m_showingSignIn = false;
     std::optional<QString> m_notice;

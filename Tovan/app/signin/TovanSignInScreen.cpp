@@ -4,8 +4,10 @@
 #include "app/signin/TovanQuestionGarden.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
+#include "ui-kit/ProgressPage.h"
 #include "ui-kit/SubtleHoverButton.h"
 #include "ui-kit/TovanAnimationClock.h"
+#include "ui-kit/TovanAnnouncer.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanSymbols.h"
@@ -13,6 +15,7 @@
 #include "ui-kit/WidgetColorScheme.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -290,6 +293,14 @@ TovanSignInScreen::TovanSignInScreen(QImage artwork, bool isSigningIn, std::opti
     error.role = SemanticColor::red;
     m_error = new TovanTextBlock(QString(), error, m_column);
 
+    // The same words as every other wait on a silent service.
+    TextBlockStyle waiting;
+    waiting.font = TovanFonts::font(12);
+    waiting.role = SemanticColor::secondaryLabel;
+    waiting.alignment = Qt::AlignHCenter;
+    m_stillWaitingNote = new TovanTextBlock(ServiceWaitPage::stillWaitingText(), waiting, m_column);
+    m_stillWaitingNote->setAccessibleName(ServiceWaitPage::stillWaitingText());
+
     for (QObject* child : m_column->children()) {
         if (child->isWidgetType())
             child->installEventFilter(this);
@@ -303,6 +314,14 @@ TovanSignInScreen::TovanSignInScreen(QImage artwork, bool isSigningIn, std::opti
         shortcut->setContext(Qt::WindowShortcut);
         shortcut->setAutoRepeat(false);
         connect(shortcut, &QShortcut::activated, this, [this] {
+            // A button the keyboard is on answers Return itself (Cancel while signing in, Back);
+            // the Google button is the default for the rest of the screen.
+            auto* focused = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+            if (focused && m_column->isAncestorOf(focused)) {
+                if (focused->isEnabled() && focused->isVisible())
+                    focused->click();
+                return;
+            }
             if (m_google->isEnabled() && m_google->isVisible())
                 m_google->click();
         });
@@ -323,7 +342,20 @@ void TovanSignInScreen::setSigningIn(bool signingIn)
     if (signingIn == m_isSigningIn)
         return;
     m_isSigningIn = signingIn;
+    if (!signingIn)
+        m_stillWaiting = false;
     refreshState();
+}
+
+void TovanSignInScreen::setStillWaiting(bool waiting)
+{
+    waiting = waiting && m_isSigningIn;
+    if (waiting == m_stillWaiting)
+        return;
+    m_stillWaiting = waiting;
+    refreshState();
+    if (waiting)
+        TovanAnnouncer::shared().announce(m_stillWaitingNote, ServiceWaitPage::stillWaitingText());
 }
 
 void TovanSignInScreen::setErrorMessage(const std::optional<QString>& message)
@@ -350,6 +382,7 @@ void TovanSignInScreen::refreshState()
     static_cast<GoogleSignInButtonStyle*>(m_google)->setSigningIn(m_isSigningIn);
     m_google->setAccessibleName(m_google->text());
     m_cancel->setVisible(m_isSigningIn && m_cancelAction);
+    m_stillWaitingNote->setVisible(m_stillWaiting);
     m_error->setText(m_errorMessage.value_or(QString()));
     m_error->setVisible(m_errorMessage.has_value());
     layoutScreen();
@@ -385,6 +418,8 @@ int TovanSignInScreen::columnHeight(int width) const
     y += 44;
     if (m_isSigningIn && m_cancelAction)
         y += 8 + m_cancel->sizeHint().height();
+    if (m_stillWaiting)
+        y += 8 + m_stillWaitingNote->heightForWidth(width);
     if (m_errorMessage)
         y += 14 + m_error->heightForWidth(width);
     return int(std::ceil(y + signinscreen_detail::columnPadding));
@@ -411,6 +446,10 @@ void TovanSignInScreen::layoutColumn(int width)
         const QSize cancel = m_cancel->sizeHint();
         m_cancel->setGeometry((width - cancel.width()) / 2, y, cancel.width(), cancel.height());
         y += cancel.height();
+    }
+    if (m_stillWaiting) {
+        y += 8;
+        place(m_stillWaitingNote, m_stillWaitingNote->heightForWidth(width));
     }
     if (m_errorMessage) {
         y += 14;

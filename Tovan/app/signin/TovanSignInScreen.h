@@ -40,6 +40,10 @@ public:
 
     bool isSigningIn() const { return m_isSigningIn; }
     void setSigningIn(bool signingIn);
+    // The owner's patience ran out while signing in: a note under Cancel says Tovan still waits.
+    // Cleared with the sign-in.
+    bool showsStillWaiting() const { return m_stillWaiting; }
+    void setStillWaiting(bool waiting);
     std::optional<QString> errorMessage() const { return m_errorMessage; }
     void setErrorMessage(const std::optional<QString>& message);
 
@@ -52,6 +56,7 @@ public:
     QAbstractButton* cancelButton() const { return m_cancel; }
     // The red line under the Google button (hidden when there is no message).
     TovanTextBlock* errorLine() const { return m_error; }
+    TovanTextBlock* stillWaitingNote() const { return m_stillWaitingNote; }
     TovanTextBlock* headlineLine(int index) const { return index == 0 ? m_headline1 : m_headline2; }
     TovanTextBlock* tagline() const { return m_tagline; }
     TovanQuestionGarden* garden() const { return m_garden; }
@@ -80,6 +85,7 @@ private:
 
     std::optional<QString> m_errorMessage;
     bool m_isSigningIn;
+    bool m_stillWaiting = false;
     std::function<void()> m_backAction;
     std::function<void()> m_signInAction;
     std::function<void()> m_cancelAction;
@@ -95,6 +101,7 @@ private:
     QAbstractButton* m_google;
     QAbstractButton* m_cancel;
     TovanTextBlock* m_error;
+    TovanTextBlock* m_stillWaitingNote;
     TovanQuestionGarden* m_garden;
     QList<QShortcut*> m_returnKeys;
 };

@@ -110,11 +110,13 @@ void WorkspaceQuizzesModel::applySession(const QuizAttemptSessionResponse& sessi
             continue;
         drafts.insert(draft.itemId, LocalQuizDraft{draft.responseText, draft.selectedChoice, draft.revision, draft.savedAt});
     }
-    // A quiz answer typed before the service ended the last session comes back to its item.
+    // A quiz answer typed in an earlier session (ended by the learner or by the service) and not
+    // graded comes back to its item; an item this attempt holds graded keeps its own answer.
     if (m_unsentText && session.attempt.mode == QuizDeliveryMode::quiz)
         for (const QuizSessionItem& item : session.items) {
             const UnsentTextStore::Key key{UnsentTextStore::Place::quizAnswer, item.id};
-            if (drafts.contains(item.id))
+            const auto graded = [&item](const QuizGradedResponse& r) { return r.itemId == item.id; };
+            if (drafts.contains(item.id) || std::any_of(session.gradedResponses.begin(), session.gradedResponses.end(), graded))
                 continue;
             if (std::optional<QString> text = m_unsentText->take(m_accountID, key))
                 drafts.insert(item.id, LocalQuizDraft{std::move(*text), QString(), 0, std::nullopt});

@@ -410,6 +410,9 @@ QCoro::Task<void> WorkspaceQuizzesModel::finishQuiz()
 
 void WorkspaceQuizzesModel::returnToList()
 {
+    // A written answer not graded yet outlives the session left: the quiz opened again shows it.
+    if (m_unsentText)
+        m_unsentText->keep(m_accountID, ungradedAnswers());
     cancelDraftDebounce();
     std::exchange(m_gradingPollStop, std::stop_source(std::nostopstate)).request_stop();
     // A finish stopped here ends at its next check; the same attempt may be finished again.

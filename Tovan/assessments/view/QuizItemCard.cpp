@@ -11,6 +11,8 @@
 #include "ui-kit/AccessibleSelection.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
+#include "ui-kit/SchemeInk.h"
+#include "ui-kit/TovanAnnouncer.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanShadow.h"
 #include "ui-kit/TovanSymbols.h"
@@ -315,8 +317,7 @@ void QuizItemCard::showItem(const QuizSessionItem& item, const std::optional<Qui
     errorRow->setContentsMargins(0, 0, 0, 0);
     errorRow->setSpacing(6);
     auto* errorIcon = new QLabel(m_error);
-    errorIcon->setPixmap(TovanSymbols::pixmap(QStringLiteral("exclamationmark.triangle.fill"),
-                                              quizLook::role(SemanticColor::red, this), 12));
+    schemeInk::followSymbol(errorIcon, QStringLiteral("exclamationmark.triangle.fill"), SemanticColor::red, 12);
     m_errorText = new QuizLabel(QString(), TovanFonts::font(TextStyle::caption), SemanticColor::red, m_error);
     m_errorText->setWordWrap(true);
     errorRow->addWidget(errorIcon, 0, Qt::AlignTop);
@@ -345,8 +346,11 @@ void QuizItemCard::showError(const std::optional<QString>& error, bool alsoWhenG
     if (!m_error)
         return;
     const bool shown = error.has_value() && (!m_graded || alsoWhenGraded);
+    const bool news = shown && (m_error->isHidden() || m_errorText->text() != *error);
     m_errorText->setText(shown ? *error : QString());
     m_error->setVisible(shown);
+    if (news)
+        TovanAnnouncer::shared().announce(m_error, *error);
 }
 
 QString QuizItemCard::typeLabel() const { return m_type ? m_type->text() : QString(); }

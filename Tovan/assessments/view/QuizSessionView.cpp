@@ -10,6 +10,7 @@
 #include "foundation/Async.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/FocusHoldingButton.h"
 #include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TabOrder.h"
@@ -162,11 +163,13 @@ QuizSessionView::QuizSessionView(WorkspaceQuizzesModel* model, QWidget* parent) 
     footer->setContentsMargins(0, 0, 0, 0);
     footer->setSpacing(10);
     m_previous = new QuizButton(QuizSecondaryButtonStyle{}, QStringLiteral("Previous"), m_footer);
-    m_skip = new QPushButton(QStringLiteral("Skip"), m_footer);
+    // Both wait out their check disabled, with the keyboard still on them: a failed check is sent
+    // again by the same key.
+    m_skip = new FocusHoldingButton<QPushButton>(QStringLiteral("Skip"), m_footer);
     m_skip->setFlat(true);
     m_skip->setAutoDefault(false);
     m_skip->setFont(TovanFonts::font(TextStyle::subheadline, FontWeight::semibold));
-    m_check = new QuizButton(QuizPrimaryButtonStyle{}, QStringLiteral("Check answer"), m_footer);
+    m_check = new FocusHoldingButton<QuizButton>(QuizPrimaryButtonStyle{}, QStringLiteral("Check answer"), m_footer);
     m_next = new QuizButton(QuizPrimaryButtonStyle{}, QStringLiteral("Next"), m_footer);
     m_finish = new QuizButton(QuizPrimaryButtonStyle{}, QString(), m_footer);
     for (QWidget* button : {static_cast<QWidget*>(m_previous), static_cast<QWidget*>(m_skip),

@@ -12,6 +12,7 @@
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/ProgressPage.h"
 #include "ui-kit/TovanActivitySpinner.h"
+#include "ui-kit/TovanAnnouncer.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanSymbols.h"
 #include "ui-kit/WidgetColorScheme.h"
@@ -371,6 +372,8 @@ void WorkspaceQuizzesView::refreshList()
     m_heading->setCounts(quizzesTab::countsText(quizzesTab::savedCount(m_model->snapshot()),
                                                 quizzesTab::completionTotal(m_model->snapshot())));
     const std::optional<QString> stale = quizzesTab::staleNotice(m_model->phase());
+    if (stale && (m_stale->isHidden() || m_stale->message() != *stale))
+        TovanAnnouncer::shared().announce(m_stale, *stale);
     if (stale)
         m_stale->setMessage(*stale);
     m_stale->setVisible(stale.has_value());

@@ -50,6 +50,9 @@ void NotebookCanvasView::buildWorkspaceModes()
     m_modeControl = new CanvasComposerModeControl({});
     m_composer->setModeControl(m_modeControl);
     m_switcherHost = new CanvasMagneticSwitcherPanelHost({}, this);
+    // The floating switcher's keyboard comes and goes through the button in its place.
+    connect(&m_switcherHost->coordinator(), &CanvasMagneticSwitcherPanelCoordinator::keyboardLeft, m_modeControl,
+            &CanvasComposerModeControl::takeKeyboardBack);
 
     // Window-wide, so they act whichever control of the screen has the focus (the composer too).
     for (const ModeCommand& command : modeCommands) {
@@ -294,6 +297,7 @@ void NotebookCanvasView::refreshModeControl()
         if (self)
             self->dockModeSwitcher();
     };
+    inputs.keyboardToFloating = [self] { return self && self->m_switcherHost && self->m_switcherHost->coordinator().giveKeyboard(); };
     m_modeControl->setInputs(std::move(inputs));
 }
 

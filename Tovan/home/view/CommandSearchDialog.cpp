@@ -15,7 +15,9 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QCursor>
 #include <QEnterEvent>
+#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -224,10 +226,13 @@ void setInk(QLabel* label, SemanticColor color)
 
 // ---- Row ---------------------------------------------------------------------------------------
 
-CommandSearchRow::CommandSearchRow(HomeSearchResult result, int index, CommandSearchModel* model, QWidget* parent)
-    : QAbstractButton(parent), m_result(std::move(result)), m_index(index), m_model(model)
+CommandSearchRow::CommandSearchRow(HomeSearchResult result, int index, CommandSearchModel* model,
+                                   CommandSearchPointer* pointer, QWidget* parent)
+    : QAbstractButton(parent), m_result(std::move(result)), m_index(index), m_model(model), m_pointer(pointer)
 {
     setFixedHeight(52);
+    // Hover is a move over the row, not its coming under the pointer.
+    setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(accessibleNameFor(m_result));
@@ -319,9 +324,15 @@ void CommandSearchRow::paintEvent(QPaintEvent*)
                metaMetrics.elidedText(m_result.metadata, Qt::ElideRight, textWidth));
 }
 
-void CommandSearchRow::enterEvent(QEnterEvent* event)
+void CommandSearchRow::mouseMoveEvent(QMouseEvent* event)
 {
-    QAbstractButton::enterEvent(event);
+    QAbstractButton::mouseMoveEvent(event);
+    // Rows made or scrolled under a still pointer get an enter, and from some desktops a move, at
+    // the place it stood.
+    const QPoint at = event->globalPosition().toPoint();
+    if (m_pointer->lastSeen == at)
+        return;
+    m_pointer->lastSeen = at;
     m_model->hoverRow(m_index, true);
 }
 
@@ -505,6 +516,8 @@ void CommandSearchDialog::rebuildResults()
     m_rows.clear();
     m_groupHeaders.clear();
     m_empty = nullptr;
+    // The rows come under the pointer where it stands now.
+    m_pointer.lastSeen = QCursor::pos();
 
     const QList<HomeSearchResult>& shown = m_model->displayedResults();
     if (shown.isEmpty()) {
@@ -529,7 +542,7 @@ void CommandSearchDialog::rebuildResults()
         m_groupHeaders << header;
         m_resultsLayout->addWidget(header);
         for (const HomeSearchResult& r : members) {
-            auto* row = new CommandSearchRow(r, index++, m_model, m_resultsContent);
+            auto* row = new CommandSearchRow(r, index++, m_model, &m_pointer, m_resultsContent);
             m_rows << row;
             m_resultsLayout->addWidget(row);
         }

@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -18,12 +20,21 @@ class ScrollEdgeFades;
 
 namespace tovan {
 
+// Where the pointer was last seen over the results, in global coordinates: where it stood when the
+// rows were made, then where each move over a row took it. A row that comes under a pointer at rest
+// (typed results, a scroll by the arrow keys) is not hovered; the pointer's next move hovers as usual.
+struct CommandSearchPointer {
+    std::optional<QPoint> lastSeen;
+};
+
 // One result row: the kind's icon on its tint, title over metadata, the kind's badge; highlighted
-// while it is the active row. Texts are drawn as plain text.
+// while it is the active row. Texts are drawn as plain text. The pointer makes it the active row
+// only by moving over it.
 class CommandSearchRow : public QAbstractButton {
     Q_OBJECT
 public:
-    CommandSearchRow(HomeSearchResult result, int index, CommandSearchModel* model, QWidget* parent = nullptr);
+    CommandSearchRow(HomeSearchResult result, int index, CommandSearchModel* model, CommandSearchPointer* pointer,
+                     QWidget* parent = nullptr);
 
     const HomeSearchResult& result() const { return m_result; }
     int index() const { return m_index; }
@@ -37,13 +48,14 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEnterEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:
     HomeSearchResult m_result;
     int m_index;
     CommandSearchModel* m_model;
+    CommandSearchPointer* m_pointer;
     bool m_active = false;
 };
 
@@ -124,6 +136,7 @@ private:
     QLabel* m_empty = nullptr;
     QList<QLabel*> m_groupHeaders;
     QList<CommandSearchRow*> m_rows;
+    CommandSearchPointer m_pointer;
     QLabel* m_count = nullptr;
     double m_presence = 1;
     bool m_scales = true;

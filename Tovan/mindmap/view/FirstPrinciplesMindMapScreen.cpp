@@ -21,6 +21,7 @@
 #include "mindmap/view/MindMapToolbar.h"
 #include "ui-kit/ModalFocusScope.h"
 #include "ui-kit/ScaleFadeEffect.h"
+#include "ui-kit/TovanAnnouncer.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
 
@@ -462,9 +463,12 @@ void FirstPrinciplesMindMapScreen::refreshStateLayers()
     if (!concepts)
         m_stateCard->setContent(MindMapStateCardContent::of(*m_model));
     const bool banner = concepts && m_model->errorMessage().has_value();
+    const bool news = banner && (m_errorBanner->isHidden() || m_errorBanner->message() != *m_model->errorMessage());
     if (banner)
         m_errorBanner->setMessage(*m_model->errorMessage());
     m_errorBanner->setVisible(banner);
+    if (news)
+        TovanAnnouncer::shared().announce(m_errorBanner, m_errorBanner->message());
     placeLayers();
 }
 

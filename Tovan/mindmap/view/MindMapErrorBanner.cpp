@@ -1,6 +1,7 @@
 #include "mindmap/view/MindMapErrorBanner.h"
 
 #include "ui-kit/PointingHandCursor.h"
+#include "ui-kit/SchemeInk.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanSymbols.h"
@@ -34,7 +35,7 @@ MindMapErrorBanner::MindMapErrorBanner(QWidget* parent) : QWidget(parent)
     connect(m_retry, &QPushButton::clicked, this, &MindMapErrorBanner::retryRequested);
     m_dismiss = new QPushButton(this);
     m_dismiss->setFlat(true);
-    m_dismiss->setIcon(TovanSymbols::icon(QStringLiteral("xmark"), TovanPalette::secondaryLabel()));
+    schemeInk::followSymbol(m_dismiss, QStringLiteral("xmark"), SemanticColor::secondaryLabel);
     m_dismiss->setIconSize(QSize(11, 11));
     m_dismiss->setFixedSize(22, 22);
     m_dismiss->setAutoDefault(false);

@@ -73,7 +73,8 @@ void MindMapFocusBanner::restyle()
 void MindMapFocusBanner::changeEvent(QEvent* event)
 {
     MindMapFloatingSurface::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    // Inside a window the application's palette arrives as a change of the inherited one.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
         restyle();
 }
 

@@ -11,6 +11,7 @@
 #include "ui-kit/OpenTovanSettingsAction.h"
 #include "ui-kit/ProgressPage.h"
 #include "ui-kit/TovanActivitySpinner.h"
+#include "ui-kit/TovanAnnouncer.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanSymbols.h"
@@ -511,8 +512,12 @@ void WorkspaceExperienceView::refreshHeaderBlock()
             m_staleRow = row;
             m_staleLabel = row->label();
             static_cast<QVBoxLayout*>(m_headerBlock->layout())->addWidget(row);
+            TovanAnnouncer::shared().announce(row, *loaded->staleMessage);
         } else {
+            const bool news = !m_staleLabel || m_staleLabel->text() != *loaded->staleMessage;
             static_cast<experienceview_detail::StaleRow*>(m_staleRow.data())->setMessage(*loaded->staleMessage);
+            if (news)
+                TovanAnnouncer::shared().announce(m_staleRow, *loaded->staleMessage);
         }
     } else if (m_staleRow) {
         delete m_staleRow.data();

@@ -2,6 +2,7 @@
 
 #include "canvas/view/modes/CanvasModeHoverLabel.h"
 #include "canvas/view/modes/MagneticBadge.h"
+#include "ui-kit/AccessibleSelection.h"
 #include "ui-kit/TovanSymbols.h"
 
 #include <QPainter>
@@ -50,6 +51,9 @@ CanvasComposerModeTarget::CanvasComposerModeTarget(CanvasWorkspaceMode mode, QWi
     , m_mode(mode)
 {
     setAccessibleName(canvasWorkspaceMode::title(mode));
+    // One of the modes, the shown one checked: a screen reader hears which, as the disc shows it.
+    accessibleSelection::mark(this, QAccessible::RadioButton);
+    accessibleSelection::setChosen(this, false);
 }
 
 void CanvasComposerModeTarget::setSelected(bool selected)
@@ -57,6 +61,7 @@ void CanvasComposerModeTarget::setSelected(bool selected)
     if (m_selected == selected)
         return;
     m_selected = selected;
+    accessibleSelection::setChosen(this, selected);
     refreshLook();
 }
 

@@ -1,7 +1,11 @@
 #include "canvas/view/modes/CanvasComposerModeControl.h"
 
 #include "canvas/view/modes/CanvasCompactModeBall.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/TovanSpring.h"
+
+#include <QApplication>
+#include <QKeyEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -21,12 +25,42 @@ CanvasComposerModeControl::CanvasComposerModeControl(Inputs inputs, QWidget* par
     m_dock->placeCentredAt(CanvasComposerModeMenu::pivotInWidget());
     connect(m_menu, &CanvasComposerModeMenu::interactiveRegionChanged, this, &CanvasComposerModeControl::refreshMask);
     connect(m_docking, &TovanSpringAnimation::valueChanged, this, &CanvasComposerModeControl::presentForms);
+    // While the switcher floats, Tab from the button in its place goes on to the switcher.
+    m_dock->installEventFilter(this);
     setInputs(std::move(inputs));
+}
+
+bool CanvasComposerModeControl::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_dock && event->type() == QEvent::KeyPress && !m_docked && !m_passingTabOn) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab && !(key->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))
+            && m_keyboardToFloating && m_keyboardToFloating())
+            return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CanvasComposerModeControl::takeKeyboardBack(bool forward)
+{
+    if (QWidget* top = window())
+        top->activateWindow();
+    if (!m_dock->isVisible() || !m_dock->isEnabled() || !(m_dock->focusPolicy() & Qt::TabFocus))
+        return;
+    KeyboardFocusRing::giveKeyboardFocus(m_dock);
+    if (!forward)
+        return;
+    // On from the dock button as its own Tab goes, once the switcher is behind.
+    m_passingTabOn = true;
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QCoreApplication::sendEvent(m_dock, &tab);
+    m_passingTabOn = false;
 }
 
 void CanvasComposerModeControl::setInputs(Inputs inputs)
 {
     m_docked = inputs.docked;
+    m_keyboardToFloating = std::move(inputs.keyboardToFloating);
     m_menu->setInputs(std::move(inputs.menu));
     m_dock->setAction(std::move(inputs.dock));
     const double target = m_docked ? 1 : 0;
@@ -63,12 +97,21 @@ void CanvasComposerModeControl::presentForms()
     const double menu = std::clamp(m_docking->value(), 0.0, 1.0);
     m_menu->setPresence(menu);
     m_dock->setPresentation(1 - menu, 1);
-    m_menu->setVisible(menu > 0);
     m_dock->setFocusPolicy(m_docked ? Qt::NoFocus : Qt::TabFocus);
-    // The slot keeps the keyboard: the dock button's focus passes to the ball that replaces it.
-    if (m_docked && m_dock->hasFocus() && m_menu->isVisible())
-        m_menu->ball()->setFocus(Qt::TabFocusReason);
-    m_dock->setVisible(menu < 1);
+    // The slot keeps the keyboard: focus on the form going passes to the one replacing it, before
+    // the first one hides.
+    if (m_docked) {
+        m_menu->setVisible(menu > 0);
+        if (m_dock->hasFocus() && m_menu->isVisible())
+            m_menu->ball()->setFocus(Qt::TabFocusReason);
+        m_dock->setVisible(menu < 1);
+    } else {
+        m_dock->setVisible(true);
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && m_menu->isAncestorOf(focus))
+            KeyboardFocusRing::giveFocusAsLastPressed(m_dock);
+        m_menu->setVisible(menu > 0);
+    }
 }
 
 void CanvasComposerModeControl::placePivotAt(QPoint pointInParent)

@@ -25,6 +25,8 @@ public:
         std::optional<TovanSpring> dockingAnimation;
         CanvasComposerModeMenu::Inputs menu;
         std::function<void()> dock;
+        // Tab on the dock button: the floating switcher takes the keyboard when it shows (true).
+        std::function<bool()> keyboardToFloating;
     };
 
     explicit CanvasComposerModeControl(Inputs inputs, QWidget* parent = nullptr);
@@ -45,6 +47,12 @@ public:
     // What the shown control covers once opened (the whole fan with its labels, or the dock
     // button), relative to the pivot: the owner keeps this inside the window.
     QRect openedReach() const;
+    // The keyboard comes back from the floating switcher: on to the window's stop after the dock
+    // button (forward), or onto the dock button.
+    void takeKeyboardBack(bool forward);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 Q_SIGNALS:
     void interactiveRegionChanged();
@@ -54,6 +62,8 @@ private:
     void presentForms();
 
     bool m_docked = true;
+    std::function<bool()> m_keyboardToFloating;
+    bool m_passingTabOn = false;
     CanvasComposerModeMenu* m_menu;
     CanvasComposerDockButton* m_dock;
     TovanSpringAnimation* m_docking;

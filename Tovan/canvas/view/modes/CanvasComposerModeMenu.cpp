@@ -3,8 +3,11 @@
 #include "canvas/view/modes/CanvasCompactModeBall.h"
 #include "canvas/view/modes/CanvasComposerMenuTargets.h"
 #include "canvas/view/modes/CanvasModeHoverLabel.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/TovanSpring.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include <cmath>
@@ -21,7 +24,10 @@ CanvasComposerModeMenu::CanvasComposerModeMenu(Inputs inputs, QWidget* parent)
     const QSizeF frame = canvasComposerModeMenu::frameSize;
     setFixedSize(int(frame.width()) + 2 * overflow, int(frame.height()) + 2 * overflow);
 
-    for (CanvasWorkspaceMode mode : canvasWorkspaceMode::dockedMenuModes) {
+    // Made in the order Tab crosses the open fan, as it reads: the modes left to right, the restore
+    // target, the close button under them (the ball, the only stop while collapsed, last).
+    for (auto it = canvasWorkspaceMode::dockedMenuModes.rbegin(); it != canvasWorkspaceMode::dockedMenuModes.rend(); ++it) {
+        const CanvasWorkspaceMode mode = *it;
         auto* target = new CanvasComposerModeTarget(mode, this);
         connect(target, &QAbstractButton::clicked, this, [this, mode] {
             // The owner may pass new inputs from inside its callback: call a copy.
@@ -30,8 +36,9 @@ CanvasComposerModeMenu::CanvasComposerModeMenu(Inputs inputs, QWidget* parent)
         });
         m_modes.insert(mode, target);
     }
+    // It takes the switcher out of the composer to its corner: it undocks.
     m_restore = new CanvasComposerMenuActionTarget(QStringLiteral("arrow.up.left.and.arrow.down.right"),
-                                                   QStringLiteral("Dock"), this);
+                                                   restoreTitle(), this);
     connect(m_restore, &QAbstractButton::clicked, this, [this] {
         if (const auto restore = m_inputs.restoreExternal)
             restore();
@@ -42,10 +49,21 @@ CanvasComposerModeMenu::CanvasComposerModeMenu(Inputs inputs, QWidget* parent)
             close();
     });
     m_ball = new CanvasCompactModeBall({}, this);
-    for (CanvasModeCircleButton* control : findChildren<CanvasModeCircleButton*>())
+    for (CanvasModeCircleButton* control : findChildren<CanvasModeCircleButton*>()) {
         connect(control, &CanvasModeCircleButton::hoverLabelChanged, this, [this] { refreshMask(); });
+        control->installEventFilter(this);
+    }
     connect(m_expansion, &TovanSpringAnimation::valueChanged, this, [this] { layoutControls(); });
     setInputs(m_inputs);
+}
+
+QList<QWidget*> CanvasComposerModeMenu::fanReadingOrder() const
+{
+    QList<QWidget*> order;
+    for (auto mode = canvasWorkspaceMode::dockedMenuModes.rbegin(); mode != canvasWorkspaceMode::dockedMenuModes.rend(); ++mode)
+        order << m_modes.value(*mode);
+    order << m_restore << m_close;
+    return order;
 }
 
 QPointF CanvasComposerModeMenu::pivotInWidget()
@@ -136,17 +154,28 @@ void CanvasComposerModeMenu::layoutControls()
     const QPointF origin(overflow, overflow);
     const QPointF pivot = pivotInWidget();
 
-    // The ball fades out while shrinking toward 0.82.
+    // The keyboard goes with the menu: into the fan as it opens, back to the ball as it folds. Each
+    // control takes it before the one it leaves is disabled (Qt would hand it on to the cards).
+    QWidget* focus = QApplication::focusWidget();
+    const bool fanHasFocus = focus && focus != m_ball && isAncestorOf(focus);
+
+    // The ball fades out while shrinking toward 0.82; collapsed, it is there for the keyboard from
+    // the first frame.
     m_ball->placeCentredAt(pivot);
     m_ball->setPresentation((1 - shown) * m_presence, 1 - 0.18 * shown);
-    m_ball->setVisible(shown < 1);
-    m_ball->setEnabled(!expanded);
+    if (!expanded) {
+        m_ball->setVisible(true);
+        m_ball->setEnabled(true);
+        if (fanHasFocus)
+            KeyboardFocusRing::giveFocusAsLastPressed(m_ball);
+    }
 
     const QList<CanvasComposerModeMenuItem> list = items();
     const QList<QPointF> positions = canvasComposerModeMenu::fanPositions(int(list.size()));
-    m_restore->setVisible(false);
-    for (CanvasComposerModeTarget* target : std::as_const(m_modes))
-        target->setVisible(false);
+    // A target no longer offered goes; the others stay shown (hiding the one with the keyboard
+    // would hand it on).
+    if (!m_inputs.restoreExternal)
+        m_restore->setVisible(false);
     for (int i = 0; i < list.size() && i < positions.size(); ++i) {
         CanvasModeCircleButton* target = list[i].kind == CanvasComposerModeMenuItem::Kind::restoreExternal
                                              ? static_cast<CanvasModeCircleButton*>(m_restore)
@@ -155,13 +184,24 @@ void CanvasComposerModeMenu::layoutControls()
         const QPointF at = origin + positions[i];
         target->placeCentredAt(pivot + (at - pivot) * p);
         target->setPresentation(shown * m_presence, 0.45 + 0.55 * p);
-        target->setVisible(p > 0);
+        target->setVisible(p > 0 || expanded);
         target->setEnabled(expanded);
     }
     m_close->placeCentredAt(pivot);
     m_close->setPresentation(shown * m_presence, 0.72 + 0.28 * p);
-    m_close->setVisible(p > 0);
+    m_close->setVisible(p > 0 || expanded);
     m_close->setEnabled(expanded);
+    if (expanded) {
+        if (focus == m_ball) {
+            CanvasComposerModeTarget* shownMode = m_modes.value(displayedMode());
+            QWidget* first = shownMode && shownMode->isVisibleTo(this) ? shownMode : fanReadingOrder().first();
+            KeyboardFocusRing::giveFocusAsLastPressed(first);
+        }
+        m_ball->setEnabled(false);
+        m_ball->setVisible(shown < 1);
+    } else {
+        m_ball->setVisible(true);
+    }
     // The close button lies over the fan; a hovered target rises above it by itself.
     m_close->raise();
     for (CanvasModeCircleButton* control : findChildren<CanvasModeCircleButton*>())
@@ -189,6 +229,18 @@ void CanvasComposerModeMenu::refreshMask()
         return;
     setMask(next);
     Q_EMIT interactiveRegionChanged();
+}
+
+bool CanvasComposerModeMenu::eventFilter(QObject* watched, QEvent* event)
+{
+    // Escape folds the open fan, as it closes any menu.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
+        && m_inputs.expanded && watched != m_ball) {
+        if (const auto close = m_inputs.close)
+            close();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void CanvasComposerModeMenu::paintEvent(QPaintEvent*)

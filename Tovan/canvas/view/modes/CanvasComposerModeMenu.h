@@ -44,6 +44,8 @@ public:
     };
 
     static constexpr int overflow = 28;
+    // The title of the target that takes the switcher out of the composer to its corner.
+    static QString restoreTitle() { return QStringLiteral("Undock"); }
 
     explicit CanvasComposerModeMenu(Inputs inputs, QWidget* parent = nullptr);
 
@@ -62,6 +64,9 @@ public:
     CanvasComposerMenuCloseButton* closeButton() const { return m_close; }
     // The fan's targets that are shown, in item order (right to left).
     QList<CanvasModeCircleButton*> fanTargets() const;
+    // Every control of the open fan in the order Tab takes them: the modes left to right, the
+    // restore target, the close button.
+    QList<QWidget*> fanReadingOrder() const;
     // 0 collapsed … 1 expanded, as drawn; the spring it moves on while it moves.
     double expansion() const;
     bool isExpansionMoving() const;
@@ -75,6 +80,7 @@ Q_SIGNALS:
     void interactiveRegionChanged();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:

@@ -70,10 +70,11 @@ CanvasMagneticModeSwitcher::CanvasMagneticModeSwitcher(CanvasMagneticSwitcherInp
     setAccessibleName(QStringLiteral("Notebook modes"));
     for (CanvasWorkspaceMode mode : canvasWorkspaceMode::ringModes) {
         auto* stop = new CanvasMagneticStopTarget(canvasWorkspaceMode::symbol(mode), canvasWorkspaceMode::title(mode), this);
+        stop->markAsMode();
         connect(stop, &QAbstractButton::clicked, this, [this, mode] { m_state->commitSelection(mode); });
         m_stops.insert(mode, stop);
     }
-    m_nextCorner = new CanvasMagneticStopTarget(QStringLiteral("arrow.clockwise"), QStringLiteral("Next Corner"), this);
+    m_nextCorner = new CanvasMagneticActionStop(QStringLiteral("arrow.clockwise"), QStringLiteral("Next Corner"), this);
     connect(m_nextCorner, &QAbstractButton::clicked, this, [this] { m_state->moveToNextCorner(); });
     for (CanvasMagneticStopTarget* stop : findChildren<CanvasMagneticStopTarget*>()) {
         stop->installEventFilter(this);
@@ -105,6 +106,15 @@ void CanvasMagneticModeSwitcher::setInputs(CanvasMagneticSwitcherInputs inputs)
 CanvasMagneticStopTarget* CanvasMagneticModeSwitcher::stopTarget(CanvasWorkspaceMode mode) const
 {
     return m_stops.value(mode);
+}
+
+QList<CanvasMagneticStopTarget*> CanvasMagneticModeSwitcher::keyboardOrder() const
+{
+    QList<CanvasMagneticStopTarget*> order;
+    for (CanvasWorkspaceMode mode : canvasWorkspaceMode::ringModes)
+        order << m_stops.value(mode);
+    order << m_nextCorner;
+    return order;
 }
 
 void CanvasMagneticModeSwitcher::relayout()

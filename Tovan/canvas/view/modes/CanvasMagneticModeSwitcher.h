@@ -28,6 +28,8 @@ public:
 
     CanvasMagneticStopTarget* stopTarget(CanvasWorkspaceMode mode) const;
     CanvasMagneticStopTarget* nextCornerTarget() const { return m_nextCorner; }
+    // The stops in the order Tab takes them: along the track, the modes first, "Next Corner" last.
+    QList<CanvasMagneticStopTarget*> keyboardOrder() const;
     // The menu of a secondary click: "Move switcher to next corner".
     QMenu* createContextMenu(QWidget* parent);
     // What the switcher draws or answers to: the track with its stops and any shown hover label.

@@ -1,6 +1,7 @@
 #include "canvas/view/modes/CanvasMagneticStopTarget.h"
 
 #include "canvas/view/modes/CanvasModeHoverLabel.h"
+#include "ui-kit/AccessibleSelection.h"
 #include "ui-kit/TovanSpring.h"
 #include "ui-kit/TovanSymbols.h"
 
@@ -24,11 +25,20 @@ CanvasMagneticStopTarget::CanvasMagneticStopTarget(const QString& symbol, const 
     connect(m_selection, &TovanSpringAnimation::valueChanged, this, [this] { refreshLook(); });
 }
 
+void CanvasMagneticStopTarget::markAsMode()
+{
+    m_isMode = true;
+    accessibleSelection::mark(this, QAccessible::RadioButton);
+    accessibleSelection::setChosen(this, m_selected);
+}
+
 void CanvasMagneticStopTarget::setSelected(bool selected, bool animated)
 {
     if (m_selected == selected)
         return;
     m_selected = selected;
+    if (m_isMode)
+        accessibleSelection::setChosen(this, selected);
     if (animated)
         m_selection->animateTo(selected ? 1 : 0, canvasMagneticStopDetail::selectionSpring);
     else

@@ -16,6 +16,8 @@ public:
 
     QString symbol() const { return m_symbol; }
     QString title() const { return m_title; }
+    // A mode's stop is one of the modes for a screen reader too: the one shown reads as checked.
+    void markAsMode();
     bool isSelected() const { return m_selected; }
     // Animates to the new look with the switcher's spring (at once under reduce motion, or when not
     // `animated`).
@@ -34,8 +36,16 @@ private:
     QString m_symbol;
     QString m_title;
     bool m_selected = false;
+    bool m_isMode = false;
     QSizeF m_tooltipOffset;
     TovanSpringAnimation* m_selection;
+};
+
+// The "Next Corner" stop: an action beside the modes, read as a plain button.
+class CanvasMagneticActionStop : public CanvasMagneticStopTarget {
+    Q_OBJECT
+public:
+    using CanvasMagneticStopTarget::CanvasMagneticStopTarget;
 };
 
 } // namespace tovan

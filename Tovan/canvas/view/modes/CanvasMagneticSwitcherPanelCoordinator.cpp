@@ -47,6 +47,11 @@ CanvasSwitcherPanel* CanvasMagneticSwitcherPanelCoordinator::panel() const
     return m_panel;
 }
 
+bool CanvasMagneticSwitcherPanelCoordinator::giveKeyboard()
+{
+    return m_panel && m_panel->takeKeyboard();
+}
+
 void CanvasMagneticSwitcherPanelCoordinator::apply(const CanvasSwitcherPanelHostInputs& inputs)
 {
     m_inputs = inputs;
@@ -187,6 +192,7 @@ void CanvasMagneticSwitcherPanelCoordinator::updatePanel()
                                            canvasModeRailPlacement::opposite(m_inputs.placement), m_inputs.selectMode,
                                            m_inputs.move},
                                           m_inputs.colorScheme, m_clock);
+        connect(m_panel, &CanvasSwitcherPanel::keyboardLeft, this, &CanvasMagneticSwitcherPanelCoordinator::keyboardLeft);
     }
     if (m_panel->parentWidget() != window)
         m_panel->attachTo(window);

@@ -69,6 +69,14 @@ public:
 
     QWidget* parentWindow() const { return m_parentWindow; }
     CanvasSwitcherPanel* panel() const;
+    // The keyboard goes to the shown panel's stops; false when no panel shows.
+    bool giveKeyboard();
+
+Q_SIGNALS:
+    // The keyboard left the panel (CanvasSwitcherPanel::keyboardLeft).
+    void keyboardLeft(bool forward);
+
+public:
     CanvasModeRailPlacement placement() const { return m_inputs.placement; }
     std::optional<bool> reportedUnavailable() const { return m_reportedUnavailable; }
 

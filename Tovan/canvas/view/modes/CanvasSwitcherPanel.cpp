@@ -2,6 +2,11 @@
 
 #include "canvas/model/CanvasSwitcherPanelGeometry.h"
 #include "canvas/view/modes/CanvasMagneticModeSwitcher.h"
+#include "canvas/view/modes/CanvasMagneticStopTarget.h"
+#include "ui-kit/KeyboardFocusRing.h"
+
+#include <QKeyEvent>
+#include <QTimer>
 
 namespace tovan {
 
@@ -26,6 +31,7 @@ CanvasSwitcherPanel::CanvasSwitcherPanel(CanvasMagneticSwitcherInputs inputs, Co
     setFixedSize(size);
     m_switcher->setGeometry(QRect(QPoint(0, 0), size));
     setPalette(TovanPalette::palette(scheme));
+    setTakesFocus(false);
     connect(m_switcher, &CanvasMagneticModeSwitcher::interactiveRegionChanged, this, &CanvasSwitcherPanel::refreshMask);
     refreshMask();
 }
@@ -42,9 +48,91 @@ void CanvasSwitcherPanel::setContent(CanvasMagneticSwitcherInputs inputs, ColorS
 
 void CanvasSwitcherPanel::attachTo(QWidget* window)
 {
+    // Hidden, it holds no keyboard.
+    m_keyboard = false;
     hide();
-    if (parentWidget() != window)
+    if (parentWidget() != window || (windowFlags() & Qt::WindowDoesNotAcceptFocus) == 0) {
+        setTakesFocus(false);
         setParent(window, canvasSwitcherPanelDetail::panelFlags);
+    }
+}
+
+void CanvasSwitcherPanel::setTakesFocus(bool takes)
+{
+    // Nothing in it is a stop of the keyboard unless the keyboard was brought here.
+    for (CanvasMagneticStopTarget* stop : m_switcher->keyboardOrder())
+        stop->setFocusPolicy(takes ? Qt::TabFocus : Qt::NoFocus);
+    setAttribute(Qt::WA_ShowWithoutActivating, !takes);
+    setAttribute(Qt::WA_X11DoNotAcceptFocus, !takes);
+    if (bool(windowFlags() & Qt::WindowDoesNotAcceptFocus) == !takes)
+        return;
+    // New flags make the native window again: it is shown again where it stood.
+    const QRect frame = geometry();
+    const bool shown = isVisible();
+    setWindowFlags(takes ? canvasSwitcherPanelDetail::panelFlags & ~Qt::WindowDoesNotAcceptFocus
+                         : canvasSwitcherPanelDetail::panelFlags);
+    setGeometry(frame);
+    if (shown)
+        show();
+}
+
+bool CanvasSwitcherPanel::takeKeyboard()
+{
+    if (!isVisible())
+        return false;
+    const QList<CanvasMagneticStopTarget*> stops = m_switcher->keyboardOrder();
+    CanvasMagneticStopTarget* first = m_switcher->stopTarget(m_switcher->state().displayedMode());
+    if (!first)
+        first = stops.first();
+    m_keyboard = true;
+    setTakesFocus(true);
+    raise();
+    activateWindow();
+    KeyboardFocusRing::giveKeyboardFocus(first);
+    return true;
+}
+
+void CanvasSwitcherPanel::giveKeyboardBack(std::optional<bool> forward)
+{
+    if (!m_keyboard)
+        return;
+    m_keyboard = false;
+    setTakesFocus(false);
+    if (forward)
+        Q_EMIT keyboardLeft(*forward);
+}
+
+bool CanvasSwitcherPanel::focusNextPrevChild(bool next)
+{
+    const QList<CanvasMagneticStopTarget*> stops = m_switcher->keyboardOrder();
+    const qsizetype at = stops.indexOf(qobject_cast<CanvasMagneticStopTarget*>(focusWidget()));
+    const qsizetype to = at + (next ? 1 : -1);
+    if (at < 0 || to < 0 || to >= stops.size()) {
+        giveKeyboardBack(next);
+        return true;
+    }
+    stops.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+void CanvasSwitcherPanel::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && m_keyboard) {
+        giveKeyboardBack(false);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool CanvasSwitcherPanel::event(QEvent* event)
+{
+    // The learner went elsewhere (a click in the notebook window): the panel takes no focus again.
+    if (event->type() == QEvent::WindowDeactivate && m_keyboard)
+        QTimer::singleShot(0, this, [this] {
+            if (m_keyboard && !isActiveWindow())
+                giveKeyboardBack(std::nullopt);
+        });
+    return QWidget::event(event);
 }
 
 void CanvasSwitcherPanel::refreshMask()

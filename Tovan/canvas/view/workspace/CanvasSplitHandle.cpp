@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include <cmath>
@@ -80,6 +81,9 @@ CanvasSplitHandle::CanvasSplitHandle(QString accessibleLabel, Behaviour behaviou
     setAccessibleDescription(accessibleHint());
     setAttribute(Qt::WA_Hover);
     setMouseTracking(true);
+    // A stop of the keyboard as a slider is: the arrows move the divider a step.
+    setFocusPolicy(Qt::TabFocus);
+    setProperty("focusRingRadius", TovanPaneDividerControl::capsuleWidth / 2);
     // It paints nothing, yet its whole rectangle takes the pointer.
     resize(TovanPaneDividerControl::frameWidth, TovanPaneDividerControl::frameHeight);
     applyHorizontalResizeCursor(this);
@@ -103,6 +107,23 @@ void CanvasSplitHandle::adjust(canvasPaneSplit::Adjustment adjustment)
         m_behaviour.adjust(adjustment);
     QAccessibleValueChangeEvent changed(this, percent());
     QAccessible::updateAccessibility(&changed);
+}
+
+void CanvasSplitHandle::keyPressEvent(QKeyEvent* event)
+{
+    // Right and Up give the left pane more, as a slider's value grows.
+    switch (event->key()) {
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+        adjust(canvasPaneSplit::Adjustment::increment);
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Down:
+        adjust(canvasPaneSplit::Adjustment::decrement);
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
 }
 
 void CanvasSplitHandle::setHovered(bool hovered)

@@ -12,8 +12,8 @@ class TovanPaneDividerControl;
 
 // The grip of a split's divider: a 24 by 72 hit area whose whole rectangle takes the pointer, with
 // the left-right resize cursor, hover tracking, a drag that starts at the press (no minimum
-// distance) and an adjustable accessibility element. It draws through the divider control laid
-// over it, which lets every event through to it.
+// distance), an adjustable accessibility element and a stop of the keyboard whose arrows move the
+// divider. It draws through the divider control laid over it, which lets every event through to it.
 class CanvasSplitHandle : public QWidget {
     Q_OBJECT
 public:
@@ -45,6 +45,7 @@ Q_SIGNALS:
 protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -8,6 +8,7 @@
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/HoverProgress.h"
 #include "ui-kit/PointingHandCursor.h"
+#include "ui-kit/SchemeInk.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanShadow.h"
@@ -119,9 +120,7 @@ void NotebookFilesPanel::addSectionHeader(const QString& title)
     label->setFont(f);
     label->setContentsMargins(10, 5, 10, 3);
     label->setProperty("tovanFilesSection", true);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, TovanPalette::label());
-    label->setPalette(p);
+    schemeInk::follow(label, QPalette::WindowText, SemanticColor::label);
     m_layout->addWidget(label);
 }
 
@@ -144,9 +143,7 @@ void NotebookFilesPanel::rebuild()
         empty->setFont(TovanFonts::font(TextStyle::caption));
         empty->setContentsMargins(12, 0, 12, 10);
         empty->setWordWrap(true);
-        QPalette p = empty->palette();
-        p.setColor(QPalette::WindowText, TovanPalette::label());
-        empty->setPalette(p);
+        schemeInk::follow(empty, QPalette::WindowText, SemanticColor::label);
         m_layout->addWidget(empty);
     }
     QPointer<SourceReaderView> view(&m_view);

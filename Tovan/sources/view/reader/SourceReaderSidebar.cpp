@@ -179,7 +179,9 @@ void SourceReaderSidebar::showEvent(QShowEvent* event)
 void SourceReaderSidebar::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange)
+    // The application's palette reaches a pane inside a window as a change of the palette it
+    // inherits, never as the application's own change.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
         applyLook();
 }
 

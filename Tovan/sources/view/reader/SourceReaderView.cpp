@@ -13,6 +13,7 @@
 #include "sources/view/reader/SourceStudyToolsSplit.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/TovanActivitySpinner.h"
+#include "ui-kit/TovanAnnouncer.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanWindowChromeMetrics.h"
@@ -224,8 +225,11 @@ void SourceReaderView::refresh()
     refreshFace();
     m_header->refresh();
     if (const auto& error = m_model->readerError()) {
+        const bool news = m_banner->isHidden() || m_banner->message() != *error;
         m_banner->setMessage(*error);
         m_banner->show();
+        if (news)
+            TovanAnnouncer::shared().announce(m_banner, *error);
     } else {
         m_banner->hide();
     }

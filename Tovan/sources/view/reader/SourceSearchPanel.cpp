@@ -5,6 +5,7 @@
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
+#include "ui-kit/SchemeInk.h"
 #include "ui-kit/TovanActivitySpinner.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
@@ -117,7 +118,7 @@ SourceSearchPanel::SourceSearchPanel(SourceReaderView& view, QWidget* parent) : 
     row->setSpacing(6);
     auto* glass = new QLabel(m_fieldRow);
     glass->setObjectName(QStringLiteral("searchSymbol"));
-    glass->setPixmap(TovanSymbols::pixmap(QStringLiteral("magnifyingglass"), TovanPalette::secondaryLabel(), 12));
+    schemeInk::followSymbol(glass, QStringLiteral("magnifyingglass"), SemanticColor::secondaryLabel, 12);
     row->addWidget(glass);
     m_field = new QLineEdit(m_fieldRow);
     m_field->setObjectName(QStringLiteral("searchField"));
@@ -160,6 +161,7 @@ SourceSearchPanel::SourceSearchPanel(SourceReaderView& view, QWidget* parent) : 
     m_count->setTextFormat(Qt::PlainText);
     m_count->setFont(TovanFonts::font(11));
     m_count->setContentsMargins(16, 0, 16, 9);
+    schemeInk::follow(m_count, QPalette::WindowText, SemanticColor::secondaryLabel);
     results->addWidget(m_count);
     m_list = new SidebarScrollArea(m_resultsFace);
     m_list->column()->setMargins(QMargins(12, 0, 12, 12));
@@ -223,9 +225,6 @@ void SourceSearchPanel::refresh()
     case side::SearchFace::noResults: m_faces->setCurrentWidget(m_noResults); break;
     case side::SearchFace::results: m_faces->setCurrentWidget(m_resultsFace); break;
     }
-    QPalette cp = m_count->palette();
-    cp.setColor(QPalette::WindowText, TovanPalette::secondaryLabel());
-    m_count->setPalette(cp);
     if (m_faces->currentWidget() != m_resultsFace)
         return;
 

@@ -3,6 +3,7 @@
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/HoverProgress.h"
 #include "ui-kit/PointingHandCursor.h"
+#include "ui-kit/SchemeInk.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanSymbols.h"
@@ -439,9 +440,7 @@ QLabel* makeSidebarHeader(QWidget* parent)
     label->setContentsMargins(16, 12, 48, 9);
     // A narrow pane wraps the line rather than cutting it.
     label->setWordWrap(true);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, TovanPalette::secondaryLabel());
-    label->setPalette(p);
+    schemeInk::follow(label, QPalette::WindowText, SemanticColor::secondaryLabel);
     return label;
 }
 
@@ -454,16 +453,14 @@ QWidget* makeSidebarFooterHint(const QString& text, QWidget* parent)
     auto* symbol = new QLabel(hint);
     symbol->setObjectName(QStringLiteral("hintSymbol"));
     symbol->setContentsMargins(0, 1, 0, 0);
-    symbol->setPixmap(TovanSymbols::pixmap(QStringLiteral("info.circle"), TovanPalette::tertiaryLabel(), 11));
+    schemeInk::followSymbol(symbol, QStringLiteral("info.circle"), SemanticColor::tertiaryLabel, 11);
     row->addWidget(symbol, 0, Qt::AlignTop);
     auto* label = new QLabel(text, hint);
     label->setObjectName(QStringLiteral("hintText"));
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(TovanFonts::font(11));
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, TovanPalette::tertiaryLabel());
-    label->setPalette(p);
+    schemeInk::follow(label, QPalette::WindowText, SemanticColor::tertiaryLabel);
     row->addWidget(label, 1);
     return hint;
 }

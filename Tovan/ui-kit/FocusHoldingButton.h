@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QWidget>
+
+namespace tovan {
+
+// A button that is disabled while the work it started runs, and keeps the keyboard meanwhile. Qt
+// hands a disabled widget's focus on to the next stop of the window, where the learner's next
+// Return presses something else (the retry of a failed check became "End session"). Held, the
+// button takes no keys (a disabled widget gets none, and Tab still leaves it through its parent);
+// enabled again, the same key presses it again. Hidden, it lets the focus go on as usual.
+template <class Button>
+class FocusHoldingButton : public Button {
+public:
+    using Button::Button;
+
+protected:
+    bool focusNextPrevChild(bool next) override
+    {
+        // Asked by Qt as the button is disabled under the focus.
+        if (!this->isEnabled() && !this->isHidden() && this->hasFocus())
+            return true;
+        return Button::focusNextPrevChild(next);
+    }
+};
+
+} // namespace tovan

@@ -1,0 +1,371 @@
+#include "HelperProcess.h"
+#include "ManualClock.h"
+#include "TestRegistry.h"
+
+#include "foundation/Async.h"
+#include "ui-kit/BackgroundActivityManager.h"
+#include "ui-kit/BackgroundActivityPanel.h"
+#include "ui-kit/ProgressPage.h"
+#include "ui-kit/TovanAnnouncer.h"
+#include "ui-kit/TovanMotionPreference.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QDBusVariant>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace std::chrono_literals;
+using namespace tovan;
+using tovan::test::ManualClock;
+
+namespace announcementsoveratspi {
+
+// Set in the environment of the run under an X server and an accessibility bus of its own.
+constexpr const char* kProbe = "TOVAN_ATSPI_PROBE";
+
+enum class Notice { sayingItself, stillWaiting, failedExport };
+
+// What a screen reader hears: every object the accessibility bus says has appeared, with its role
+// and name as the reader asks for them over the bus.
+class Ear : public QObject {
+    Q_OBJECT
+public:
+    struct Heard {
+        QString roleName;
+        QString name;
+        bool answered = false;
+    };
+
+    explicit Ear(const QString& address) : m_bus(QDBusConnection::connectToBus(address, QStringLiteral("tovan-ear")))
+    {
+        if (!m_bus.isConnected())
+            return;
+        m_bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"), QStringLiteral("StateChanged"),
+                      this, SLOT(stateChanged(QDBusMessage)));
+    }
+    ~Ear() override { QDBusConnection::disconnectFromBus(QStringLiteral("tovan-ear")); }
+
+    bool isConnected() const { return m_bus.isConnected(); }
+
+    // As a screen reader starts: it tells the registry what it listens to, and the applications
+    // send only what someone listens to.
+    QString listen()
+    {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry"),
+            QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"));
+        call << QStringLiteral("object:state-changed:showing");
+        const QDBusMessage reply = m_bus.call(call, QDBus::BlockWithGui, 20000);
+        return reply.type() == QDBusMessage::ErrorMessage ? reply.errorMessage() : QString();
+    }
+
+    bool heardPath(const QString& path) const { return m_paths.contains(path); }
+    // Whether a notification named `name` was heard appearing.
+    bool heardNotification(const QString& name) const
+    {
+        for (const Heard& h : m_heard)
+            if (h.answered && h.roleName == QLatin1String("notification") && h.name == name)
+                return true;
+        return false;
+    }
+    // What was heard, for a failure's message.
+    QString told() const
+    {
+        QStringList lines;
+        for (const Heard& h : m_heard)
+            lines << (h.answered ? QStringLiteral("%1 \"%2\"").arg(h.roleName, h.name) : QStringLiteral("(unanswered)"));
+        return lines.join(QStringLiteral("; "));
+    }
+    void forget()
+    {
+        m_heard.clear();
+        m_paths.clear();
+    }
+
+private Q_SLOTS:
+    void stateChanged(const QDBusMessage& signal)
+    {
+        const QList<QVariant> args = signal.arguments();
+        if (args.size() < 2 || args.at(0).toString() != QLatin1String("showing") || args.at(1).toInt() != 1)
+            return;
+        m_paths << signal.path();
+        const qsizetype index = m_heard.size();
+        m_heard.append(Heard{});
+        // Asked as a reader asks, without blocking: the application answers on its own thread of events.
+        auto ask = [&](const QString& interface, const QString& member, const QList<QVariant>& with) {
+            QDBusMessage call = QDBusMessage::createMethodCall(signal.service(), signal.path(), interface, member);
+            call.setArguments(with);
+            return new QDBusPendingCallWatcher(m_bus.asyncCall(call, 20000), this);
+        };
+        auto* role = ask(QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("GetRoleName"), {});
+        auto* name = ask(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                         {QStringLiteral("org.a11y.atspi.Accessible"), QStringLiteral("Name")});
+        auto answers = std::make_shared<int>(0);
+        connect(role, &QDBusPendingCallWatcher::finished, this, [this, index, answers](QDBusPendingCallWatcher* w) {
+            m_heard[index].roleName = QDBusPendingReply<QString>(*w).value();
+            m_heard[index].answered = ++*answers == 2;
+            w->deleteLater();
+        });
+        connect(name, &QDBusPendingCallWatcher::finished, this, [this, index, answers](QDBusPendingCallWatcher* w) {
+            m_heard[index].name = QDBusPendingReply<QDBusVariant>(*w).value().variant().toString();
+            m_heard[index].answered = ++*answers == 2;
+            w->deleteLater();
+        });
+    }
+
+private:
+    QDBusConnection m_bus;
+    QList<Heard> m_heard;
+    QStringList m_paths;
+};
+
+QString pathOf(QObject* object)
+{
+    return QStringLiteral("/org/a11y/atspi/accessible/")
+           + QString::number(QAccessible::uniqueId(QAccessible::queryAccessibleInterface(object)));
+}
+
+// Starts a bus of this run of `type` (session, accessibility) on a socket in `folder`, which starts
+// no service by itself: every service on it is one the run started (an activated one would outlive
+// the bus, unreaped). Returns its address, empty when it did not start.
+QString startBus(test::HelperProcess& bus, const QTemporaryDir& folder, const QString& type,
+                 const QProcessEnvironment& environment)
+{
+    const QString socket = folder.filePath(type);
+    QFile config(folder.filePath(type + QStringLiteral(".conf")));
+    if (!config.open(QIODevice::WriteOnly))
+        return {};
+    config.write(QStringLiteral(
+                     "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                     " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                     "<busconfig><type>%1</type><listen>unix:path=%2</listen><auth>EXTERNAL</auth>\n"
+                     "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
+                     .arg(type, socket)
+                     .toUtf8());
+    config.close();
+    if (!bus.start(QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")),
+                   {QStringLiteral("--config-file=") + config.fileName(), QStringLiteral("--nofork"),
+                    QStringLiteral("--print-address=1")},
+                   environment)
+        || bus.firstLine().isEmpty())
+        return {};
+    return QStringLiteral("unix:path=") + socket;
+}
+
+// Stands in for the desktop's launcher of the accessibility bus: it tells where that bus is.
+class BusLauncher : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.a11y.Bus")
+public:
+    explicit BusLauncher(QString address) : m_address(std::move(address)) {}
+
+public Q_SLOTS:
+    QString GetAddress() const { return m_address; }
+
+private:
+    QString m_address;
+};
+
+} // namespace announcementsoveratspi
+
+// A notice that appears without taking focus is read aloud by an AT-SPI screen reader: the probe
+// below, run under Xvfb with a session bus, an accessibility bus and its registry of this run only,
+// listens on that bus as a screen reader does.
+class AnnouncementsOverATSPITest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void eachNoticeIsHeard()
+    {
+        using namespace announcementsoveratspi;
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+            QSKIP("Xvfb is not installed (scripts/bootstrap installs it)");
+        const QString registry = QStringLiteral("/usr/libexec/at-spi2-registryd");
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty() && QFile::exists(registry),
+                 "the accessibility bus needs dbus-daemon and at-spi2-core (scripts/bootstrap installs both)");
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString runtime = folder.filePath(QStringLiteral("runtime"));
+        QVERIFY(QDir().mkdir(runtime));
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QProcessEnvironment plain = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "AT_SPI_BUS_ADDRESS", "DBUS_SESSION_BUS_ADDRESS"})
+            plain.remove(QString::fromLatin1(name));
+        plain.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+
+        test::HelperProcess server;
+        const QString display = test::startXvfb(server, plain);
+        QVERIFY2(!display.isEmpty(), "Xvfb gave no display");
+
+        // The accessibility bus and its registry.
+        test::HelperProcess a11yBus;
+        const QString a11y = startBus(a11yBus, folder, QStringLiteral("accessibility"), plain);
+        QVERIFY2(!a11y.isEmpty(), "the accessibility bus did not start");
+        QProcessEnvironment onA11y = plain;
+        onA11y.insert(QStringLiteral("AT_SPI_BUS_ADDRESS"), a11y);
+        test::HelperProcess registryd;
+        QVERIFY(registryd.start(registry, {}, onA11y));
+        {
+            QDBusConnection look = QDBusConnection::connectToBus(a11y, QStringLiteral("tovan-a11y-look"));
+            QTRY_VERIFY_WITH_TIMEOUT(look.interface()->isServiceRegistered(QStringLiteral("org.a11y.atspi.Registry")), 20000);
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("tovan-a11y-look"));
+
+        // A session bus on which the launcher says where the accessibility bus is: Qt 6.4 turns its
+        // bridge on through the launcher (an address given in AT_SPI_BUS_ADDRESS is taken before the
+        // bridge listens for it).
+        test::HelperProcess sessionBus;
+        const QString session = startBus(sessionBus, folder, QStringLiteral("session"), plain);
+        QVERIFY2(!session.isEmpty(), "the session bus did not start");
+        BusLauncher launcher(a11y);
+        const auto disconnect = qScopeGuard([] { QDBusConnection::disconnectFromBus(QStringLiteral("tovan-launcher")); });
+        {
+            QDBusConnection onSession = QDBusConnection::connectToBus(session, QStringLiteral("tovan-launcher"));
+            QVERIFY(onSession.registerObject(QStringLiteral("/org/a11y/bus"), &launcher, QDBusConnection::ExportAllSlots));
+            QVERIFY(onSession.registerService(QStringLiteral("org.a11y.Bus")));
+        }
+
+        test::HelperProcess probe;
+        QProcessEnvironment environment = plain;
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), session);
+        // No screen reader says it runs: the bridge is asked to start anyway.
+        environment.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+        environment.insert(QString::fromLatin1(kProbe), QStringLiteral("1"));
+        // On a real X display the web engine's GL driver is unloaded before the leak check (see
+        // WindowKeyboardFocusTest); the offscreen runs check this code for leaks.
+        if (environment.contains(QStringLiteral("ASAN_OPTIONS")))
+            environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                               environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+        probe.process.setProcessChannelMode(QProcess::MergedChannels);
+        QVERIFY(probe.start(QCoreApplication::applicationFilePath(), {QStringLiteral("AnnouncementsOverATSPIProbe")},
+                            environment));
+        // The launcher answers the probe from this thread's events.
+        const bool ended = QTest::qWaitFor([&] { return probe.process.state() == QProcess::NotRunning; }, 150000);
+        const QByteArray output = probe.process.readAll();
+        QVERIFY2(ended, output.constData());
+        QVERIFY2(probe.process.exitStatus() == QProcess::NormalExit && probe.process.exitCode() == 0, output.constData());
+        QVERIFY2(output.contains("Totals: ") && !output.contains(", 0 passed") && !output.contains("SKIP"),
+                 output.constData());
+    }
+};
+
+// Runs only where the test above starts it: Qt's AT-SPI bridge on a real X display, heard on the
+// bus by this process's own listener.
+class AnnouncementsOverATSPIProbe : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        using namespace announcementsoveratspi;
+        if (qEnvironmentVariableIsEmpty(kProbe))
+            QSKIP("run by AnnouncementsOverATSPITest under Xvfb");
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        TovanMotionPreference::shared().setOverride(true);
+        // As a screen reader finds the accessibility bus: the launcher on the session bus tells where.
+        QDBusMessage where = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+                                                            QStringLiteral("org.a11y.Bus"), QStringLiteral("GetAddress"));
+        const QDBusMessage address = QDBusConnection::sessionBus().call(where, QDBus::BlockWithGui, 20000);
+        QVERIFY2(address.type() == QDBusMessage::ReplyMessage && !address.arguments().isEmpty(),
+                 qPrintable(address.errorMessage()));
+        m_ear = std::make_unique<Ear>(address.arguments().first().toString());
+        QVERIFY(m_ear->isConnected());
+        const QString refused = m_ear->listen();
+        QVERIFY2(refused.isEmpty(), qPrintable(refused));
+        // The bridge starts with the first question about accessibility, and turns on once it is on
+        // the bus.
+        QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 20000);
+        // It sends what is listened to once it has heard that someone listens: a label in a window
+        // hidden and shown until its showing is heard.
+        QWidget window;
+        window.resize(200, 100);
+        auto* label = new QLabel(QStringLiteral("Ready"), &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto shownAndHeard = [&] {
+            label->hide();
+            label->show();
+            return m_ear->heardPath(pathOf(label));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(shownAndHeard(), 20000);
+    }
+    void init() { m_ear->forget(); }
+    void cleanupTestCase() { TovanMotionPreference::shared().setOverride(std::nullopt); }
+
+    void aNoticeIsReadAsANotification_data()
+    {
+        using announcementsoveratspi::Notice;
+        QTest::addColumn<Notice>("notice");
+        QTest::addColumn<QStringList>("heard");
+        QTest::newRow("said by any view") << Notice::sayingItself << QStringList{QStringLiteral("Loading workspace")};
+        QTest::newRow("the still waiting note")
+            << Notice::stillWaiting << QStringList{QStringLiteral("Tovan is still waiting for its service to answer.")};
+        // The card first says what runs, then, the same card, how it ended.
+        QTest::newRow("a failed export's card")
+            << Notice::failedExport
+            << QStringList{QStringLiteral("Exporting flashcards. Preparing…"),
+                           QStringLiteral("Couldn’t export flashcards. You’re offline. Reconnect to load this export.")};
+    }
+    void aNoticeIsReadAsANotification()
+    {
+        using announcementsoveratspi::Notice;
+        QFETCH(Notice, notice);
+        QFETCH(QStringList, heard);
+        ManualClock clock;
+        BackgroundActivityManager manager{3000ms, 8000ms, clock};
+        QWidget window;
+        window.resize(900, 700);
+        auto* column = new QVBoxLayout(&window);
+        auto* label = new QLabel(QStringLiteral("Home"), &window);
+        column->addWidget(label);
+        ServiceWaitPage* wait = nullptr;
+        if (notice == Notice::stillWaiting)
+            column->addWidget(wait = new ServiceWaitPage(QStringLiteral("Loading workspace"), {}, clock, &window));
+        if (notice == Notice::failedExport)
+            new BackgroundActivityPanel(&manager, &window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        switch (notice) {
+        case Notice::sayingItself: TovanAnnouncer::shared().announce(label, heard.first()); break;
+        case Notice::stillWaiting:
+            QVERIFY(!wait->showsStillWaiting());
+            clock.advance(async::servicePatience() + 1ms);
+            QVERIFY(wait->showsStillWaiting());
+            break;
+        case Notice::failedExport: {
+            auto handle = manager.begin(QStringLiteral("media-export.1"), QStringLiteral("Exporting flashcards"),
+                                        QStringLiteral("Preparing…"));
+            QTRY_VERIFY2_WITH_TIMEOUT(m_ear->heardNotification(heard.first()), qPrintable(m_ear->told()), 10000);
+            manager.finish(handle, BackgroundActivityState::failure, QStringLiteral("Couldn’t export flashcards"),
+                           QStringLiteral("You’re offline. Reconnect to load this export."), std::nullopt,
+                           BackgroundActivityAction{QStringLiteral("Retry export"), QStringLiteral("Retry export"), [] {}});
+            break;
+        }
+        }
+        QTRY_VERIFY2_WITH_TIMEOUT(m_ear->heardNotification(heard.last()), qPrintable(m_ear->told()), 10000);
+    }
+
+private:
+    std::unique_ptr<announcementsoveratspi::Ear> m_ear;
+};
+
+TOVAN_TEST(AnnouncementsOverATSPITest)
+TOVAN_TEST(AnnouncementsOverATSPIProbe)
+#include "tst_AnnouncementsOverATSPI.moc"
