@@ -236,8 +236,10 @@ private Q_SLOTS:
             QTest::mouseClick(tab->panel()->list(), Qt::LeftButton, {},
                               tab->panel()->rowGeometry(kSeededQuiz).topLeft()
                                   + QPoint(60, tab->panel()->row(kSeededQuiz)->height() / 2));
+            // Laid out too: a click on a row not yet given its size lands outside it.
             QTRY_VERIFY_WITH_TIMEOUT(quizOf(screen) && !quizOf(screen)->itemCard()->choiceRows().isEmpty()
-                                         && quizOf(screen)->itemCard()->choiceRows().at(0)->isVisible(),
+                                         && quizOf(screen)->itemCard()->choiceRows().at(0)->isVisible()
+                                         && !quizOf(screen)->itemCard()->choiceRows().at(0)->size().isEmpty(),
                                      10000);
         };
         j.openLink(quizzesLink());
