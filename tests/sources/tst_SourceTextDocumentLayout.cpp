@@ -267,6 +267,40 @@ private Q_SLOTS:
         COMPARE_LINE_PLACES(*ours, *qt);
     }
 
+    // A paragraph drawn keeps its shaped glyphs (painted again, it is not shaped anew); of all those
+    // drawn, only the last ones, up to a bound, keep them once the turns after have let the rest go.
+    void drawnParagraphsKeepTheirGlyphsWithinABound()
+    {
+        using namespace sourcetextdocumentlayouttest;
+        QList<SourceReaderSection> sections;
+        QString text;
+        for (int p = 0; p < 80; ++p)
+            text += QStringLiteral("word%1 ").arg(p).repeated(500) + u'\n';
+        sections.append({QStringLiteral("Long"), text});
+        sourcetext::LayoutBreaks breaks;
+        const auto doc = readerDocument(sections, true, breaks);
+        doc->setPageSize(QSizeF(640, -1));
+        auto* layout = qobject_cast<SourceTextDocumentLayout*>(doc->documentLayout());
+        QVERIFY(text.size() > 2 * SourceTextDocumentLayout::cachedGlyphsLength);
+        QTextBlock last;
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+            layout->blockBoundingRect(block); // as drawing it does
+            last = block;
+        }
+        QVERIFY(last.layout()->cacheEnabled());
+        const auto keptLength = [&] {
+            qsizetype kept = 0;
+            for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+                kept += block.layout()->cacheEnabled() ? block.length() : 0;
+            return kept;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(keptLength() <= SourceTextDocumentLayout::cachedGlyphsLength + 5000, 30000);
+        QVERIFY(last.layout()->cacheEnabled());
+        QVERIFY(!doc->begin().next().layout()->cacheEnabled());
+        // Still laid out where they were.
+        QCOMPARE(doc->begin().next().layout()->lineCount() > 0, true);
+    }
+
     // Empty lines held together in paragraphs (here up to four to one, so that runs of every length
     // meet the limit) are hit, and drawn under a selection, as Qt's layout does them one by one.
     void emptyLinesDrawAndHitAsQtsLayout_data()

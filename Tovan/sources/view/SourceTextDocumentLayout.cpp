@@ -53,6 +53,8 @@ SourceTextDocumentLayout::SourceTextDocumentLayout(QTextDocument* document)
     m_sizeReport.setSingleShot(true);
     m_sizeReport.setInterval(0);
     connect(&m_sizeReport, &QTimer::timeout, this, &SourceTextDocumentLayout::reportSize);
+    m_glyphRelease.setInterval(0);
+    connect(&m_glyphRelease, &QTimer::timeout, this, &SourceTextDocumentLayout::releaseGlyphs);
     documentChanged(0, 0, m_document->characterCount());
 }
 
@@ -265,7 +267,12 @@ bool SourceTextDocumentLayout::ensureLaidOut(const QTextBlock& block) const
     if (number < 0 || number >= m_blocks.size() || m_blocks.at(number).laidOut || m_document->pageSize().isNull())
         return false;
     // A paragraph out of sight takes no room and has no lines.
-    const qint64 height = block.isVisible() ? layOutBlock(block, block.layout()) : 0;
+    qint64 height = 0;
+    if (block.isVisible()) {
+        block.layout()->setCacheEnabled(true);
+        height = layOutBlock(block, block.layout());
+        keepGlyphs(number, block.length());
+    }
     Block& info = m_blocks[number];
     if (!info.measured)
         ++m_laidOut;
@@ -297,6 +304,41 @@ void SourceTextDocumentLayout::measure(const QTextBlock& block) const
         m_heights.setHeight(number, height);
         scheduleSizeReport();
     }
+}
+
+void SourceTextDocumentLayout::keepGlyphs(int blockNumber, qsizetype length) const
+{
+    m_glyphsKept.append({blockNumber, length});
+    m_glyphsKeptLength += length;
+    while (m_glyphsKeptLength > cachedGlyphsLength && m_glyphsKept.size() > 1) {
+        const auto [oldest, oldestLength] = m_glyphsKept.takeFirst();
+        m_glyphsKeptLength -= oldestLength;
+        m_glyphsToRelease.append(oldest);
+    }
+    if (!m_glyphsToRelease.isEmpty() && !m_glyphRelease.isActive())
+        m_glyphRelease.start();
+}
+
+void SourceTextDocumentLayout::releaseGlyphs()
+{
+    QElapsedTimer spent;
+    spent.start();
+    while (!m_glyphsToRelease.isEmpty() && spent.elapsed() < 4) {
+        const int number = m_glyphsToRelease.takeFirst();
+        // Kept again since (drawn once more), or laid out anew already: nothing to let go.
+        const bool keptAgain = std::any_of(m_glyphsKept.cbegin(), m_glyphsKept.cend(),
+                                           [number](const auto& kept) { return kept.first == number; });
+        const QTextBlock block = m_document->findBlockByNumber(number);
+        if (keptAgain || !block.isValid() || number >= m_blocks.size() || !m_blocks.at(number).laidOut
+            || !block.layout()->cacheEnabled())
+            continue;
+        // Laid out again without keeping them: the text layout lets its glyphs go at its end.
+        QTextLayout* layout = block.layout();
+        layout->setCacheEnabled(false);
+        layOutBlock(block, layout);
+    }
+    if (m_glyphsToRelease.isEmpty())
+        m_glyphRelease.stop();
 }
 
 void SourceTextDocumentLayout::placeLayout(const QTextBlock& block) const

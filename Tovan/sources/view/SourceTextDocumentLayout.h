@@ -60,6 +60,12 @@ public:
     // end of each), and measured without lines once one like it is known.
     static constexpr int emptyLinesProperty = QTextFormat::UserProperty + 0x5454;
 
+    // Paragraphs laid out to be drawn or hit keep their shaped glyphs, so that painting them again
+    // does not shape them anew (a paragraph of thousands of characters takes longer to shape than
+    // to draw); those drawn longest ago, past this many units in all, are laid out again without
+    // them a few a turn, which lets the glyphs go.
+    static constexpr qsizetype cachedGlyphsLength = 128 * 1024;
+
 protected:
     void documentChanged(int from, int charsRemoved, int charsAdded) override;
 
@@ -121,6 +127,12 @@ private:
     int m_cursorWidth = 1;
     mutable QSizeF m_reportedSize;
     mutable QTimer m_sizeReport;
+    void keepGlyphs(int blockNumber, qsizetype length) const;
+    void releaseGlyphs();
+    mutable QList<std::pair<int, qsizetype>> m_glyphsKept; // paragraph and its length, oldest first
+    mutable qsizetype m_glyphsKeptLength = 0;
+    mutable QList<int> m_glyphsToRelease;
+    mutable QTimer m_glyphRelease; // a few milliseconds a turn, while some are to go
 };
 
 } // namespace tovan
