@@ -53,8 +53,14 @@ SourceTextDocumentLayout::SourceTextDocumentLayout(QTextDocument* document)
     m_sizeReport.setSingleShot(true);
     m_sizeReport.setInterval(0);
     connect(&m_sizeReport, &QTimer::timeout, this, &SourceTextDocumentLayout::reportSize);
-    m_glyphRelease.setInterval(0);
-    connect(&m_glyphRelease, &QTimer::timeout, this, &SourceTextDocumentLayout::releaseGlyphs);
+    // Apart from the background layout's turns (which let glyphs go first, in their own budget),
+    // with room between for input: a paragraph laid out again may take a while.
+    m_glyphRelease.setInterval(20);
+    connect(&m_glyphRelease, &QTimer::timeout, this, [this] {
+        QElapsedTimer spent;
+        spent.start();
+        releaseGlyphs(spent, 4);
+    });
     documentChanged(0, 0, m_document->characterCount());
 }
 
@@ -319,11 +325,9 @@ void SourceTextDocumentLayout::keepGlyphs(int blockNumber, qsizetype length) con
         m_glyphRelease.start();
 }
 
-void SourceTextDocumentLayout::releaseGlyphs()
+void SourceTextDocumentLayout::releaseGlyphs(const QElapsedTimer& spent, int budgetMs)
 {
-    QElapsedTimer spent;
-    spent.start();
-    while (!m_glyphsToRelease.isEmpty() && spent.elapsed() < 4) {
+    while (!m_glyphsToRelease.isEmpty() && spent.elapsed() < budgetMs) {
         const int number = m_glyphsToRelease.takeFirst();
         // Kept again since (drawn once more), or laid out anew already: nothing to let go.
         const bool keptAgain = std::any_of(m_glyphsKept.cbegin(), m_glyphsKept.cend(),
@@ -360,6 +364,12 @@ void SourceTextDocumentLayout::layOutAhead(int budgetMs)
         return;
     QElapsedTimer spent;
     spent.start();
+    // Glyphs to let go first, within the same budget: a turn that spent it on them lays out nothing.
+    if (!m_glyphsToRelease.isEmpty()) {
+        releaseGlyphs(spent, budgetMs);
+        if (spent.elapsed() >= budgetMs)
+            return;
+    }
     // The paragraphs in order from the first not laid out: those above what the view shows first.
     qsizetype i = std::min(m_scanFrom, m_blocks.size());
     QTextBlock block = m_document->findBlockByNumber(int(i));

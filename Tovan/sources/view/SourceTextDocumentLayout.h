@@ -4,6 +4,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QHash>
+#include <QElapsedTimer>
 #include <QTimer>
 
 namespace tovan {
@@ -128,7 +129,7 @@ private:
     mutable QSizeF m_reportedSize;
     mutable QTimer m_sizeReport;
     void keepGlyphs(int blockNumber, qsizetype length) const;
-    void releaseGlyphs();
+    void releaseGlyphs(const QElapsedTimer& spent, int budgetMs);
     mutable QList<std::pair<int, qsizetype>> m_glyphsKept; // paragraph and its length, oldest first
     mutable qsizetype m_glyphsKeptLength = 0;
     mutable QList<int> m_glyphsToRelease;
