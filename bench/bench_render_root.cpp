@@ -1,15 +1,13 @@
 // Renders the signed-in root's own pieces offscreen into PNGs so their look can be checked by eye:
 //   bench_render_root <folder> [--scale N]
 // Each picture is written twice, <folder>/<name>-light.png and <name>-dark.png: the route notice, the
-// directory loading view refreshing and failed, a placeholder screen, the failed workspace list and
+// directory loading view refreshing and failed, the failed workspace list and
 // the new-workspace popup with its error line.
 
 #include "app/NewWorkspacePopup.h"
-#include "app/PlaceholderDestinationView.h"
 #include "app/TovanRouteNotice.h"
 #include "app/WorkspaceDirectoryLoadingView.h"
 #include "app/WorkspaceListModel.h"
-#include "app/DestinationArguments.h"
 #include "app/WorkspaceListView.h"
 #include "app/routing/TovanNavigationRestorationStore.h"
 #include "app/routing/TovanRouteCoordinator.h"
@@ -103,12 +101,6 @@ QList<pictures::Picture> rootPictures()
              fill(new WorkspaceDirectoryLoadingView(
                       QStringLiteral("Couldn’t load your Home dashboard. Check your connection and try again."), [] {}, stage),
                   stage);
-         }},
-        {QStringLiteral("placeholder"), {640, 420},
-         [](QWidget* stage, ColorScheme) {
-             // The one destination that names a placeholder, with its own texts.
-             const auto placeholder = std::get<PlaceholderArguments>(destinationArguments(HomeDestination::newWorkspace()));
-             fill(new PlaceholderDestinationView(placeholder.title, placeholder.detail, [] {}, stage), stage);
          }},
         {QStringLiteral("workspace-list-failed"), {980, 680},
          [](QWidget* stage, ColorScheme) {

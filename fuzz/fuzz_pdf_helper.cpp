@@ -77,6 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Every request waits at most its limit, and a document gives up after a few failures.
     const int patience = 4 * 3000 + 4 * 3000 + 5000;
     requireAWorkingHelper(limits);
+    // As a reader does while its file downloads: the document takes a helper started ahead, and the
+    // next one starts meanwhile, so an input does not wait for a helper to start.
+    PDFRemoteDocument::prestartHelper(limits.memoryBytes);
     std::shared_ptr<PDFRemoteDocument> document = PDFRemoteDocument::openNow(tovan::fuzz::bytesOf(data, size), limits);
     readDocument(document, patience);
     document.reset();

@@ -22,6 +22,7 @@
 #include "backend/caches/AccountCacheKeys.h"
 #include "backend/RailwayClientIdentity.h"
 #include "foundation/PrivateFiles.h"
+#include "foundation/UnsentTextFiles.h"
 #include "foundation/UserDefaults.h"
 #include "platform/supabase/SupabaseError.h"
 #include "sources/model/SourceReaderSessionCache.h"
@@ -104,6 +105,8 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
     m_quizSnapshotCache =
         std::make_unique<WorkspaceQuizSnapshotCache>(*m_defaults, WorkspaceQuizSnapshotCache::defaultPrefix());
     m_quizRestorationStore = std::make_unique<QuizRestorationStore>(*m_defaults, QuizRestorationStore::defaultPrefix());
+    m_unsentText = std::make_unique<UnsentTextStore>(seams.unsentTextFolder.isEmpty() ? UnsentTextFiles::defaultFolder()
+                                                                                      : seams.unsentTextFolder);
     m_allowLoopbackHttp = loopbackHttp;
 }
 
@@ -122,6 +125,8 @@ QCoro::Task<void> AppEnvironment::purgeLocalData(QUuid accountID)
     // Home dashboard, navigation key, assessment snapshots and routes, presentations.
     const TovanNavigationRestorationStore* navigation = m_navigationRestoration.get();
     purgeAccountDefaults(accountID, *m_defaults, [navigation, accountID] { navigation->clear(accountID); });
+    // Its unsent texts go with the sign-out or the other account's sign-in (RootModel asks the
+    // store), not here: after a session the service ended they wait for the account's return.
     // Its queued ratings stay on disk: they go out at the account's next sign-in.
     co_await m_reviewSync->cancelFlushes(accountID);
     // The reader states held in memory and the slide previews on disk.
@@ -244,6 +249,8 @@ void AppEnvironment::handleRouteURL(const QUrl& url)
 
 void AppEnvironment::finishPendingWork()
 {
+    // What the screens still on display hold, typed in the last moment too.
+    m_unsentText->finishPendingWork();
     m_supabase->auth()->finishPendingWrites(quitWriteLimit);
 }
 

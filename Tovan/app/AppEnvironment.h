@@ -61,6 +61,8 @@ public:
         std::function<void(const QString&, std::function<void()>)> revealExportedFile;
         // How long the route capsule stands over a route that never finishes (a silent service).
         std::chrono::milliseconds routeLoadingSafetyTimeout = RouteLoadingCoordinator::defaultSafetyTimeout;
+        // Where the unsent texts outlive a quit; the application-support folder's when empty.
+        QString unsentTextFolder;
     };
 
     explicit AppEnvironment(AppConfiguration configuration);
@@ -94,7 +96,8 @@ public:
     const TovanNavigationRestorationStore& navigationRestoration() const { return *m_navigationRestoration; }
     WorkspaceListModel* workspaceList() const { return m_workspaceList.get(); }
     UserDefaults& defaults() const { return *m_defaults; }
-    // What the learner typed when the service ended the session, for the same account's next sign-in.
+    // What the learner typed and did not send (left on a screen that went, or held when the service
+    // ended the session), for the same account's next visit or sign-in; it outlives a quit.
     UnsentTextStore* unsentText() const { return m_unsentText.get(); }
 
     // Removes the account's local data: its user-defaults caches (home dashboard, navigation,
@@ -159,7 +162,7 @@ private:
     std::unique_ptr<WorkspaceQuizSnapshotCache> m_quizSnapshotCache;
     std::unique_ptr<QuizRestorationStore> m_quizRestorationStore;
     std::shared_ptr<TovanSettingsUpdater> m_settingsUpdater;
-    std::unique_ptr<UnsentTextStore> m_unsentText = std::make_unique<UnsentTextStore>();
+    std::unique_ptr<UnsentTextStore> m_unsentText;
     bool m_allowLoopbackHttp = false;
     NetworkPathMonitorFactory m_networkPathMonitor;
 };

@@ -66,11 +66,9 @@ struct Dispatch {
         return QuizGapComposerArguments{d.workspaceID, d.workspaceName, d.canvasID, d.parentQuestionID,
                                         d.principleID, d.gapID, d.draft};
     }
-    DestinationArguments operator()(const HomeDestination::NewWorkspace&) const
-    {
-        return PlaceholderArguments{QStringLiteral("New workspace"),
-                                    QStringLiteral("Workspace creation is coming in a later slice.")};
-    }
+    // Never a place of its own: asking for it opens the creation popup over the place shown, and
+    // it is stored, like the directory, as the workspaces.
+    DestinationArguments operator()(const HomeDestination::NewWorkspace&) const { return DirectoryArguments{}; }
 };
 
 } // namespace destinationarguments_detail

@@ -59,16 +59,8 @@ struct DirectoryArguments {
     friend bool operator==(const DirectoryArguments&, const DirectoryArguments&) = default;
 };
 
-// A destination without a screen of its own (the creation request, which normally opens the popup).
-struct PlaceholderArguments {
-    QString title;
-    QString detail;
-
-    friend bool operator==(const PlaceholderArguments&, const PlaceholderArguments&) = default;
-};
-
 using DestinationArguments = std::variant<WorkspaceExperienceArguments, NotebookCanvasArguments,
-                                          QuizGapComposerArguments, DirectoryArguments, PlaceholderArguments>;
+                                          QuizGapComposerArguments, DirectoryArguments>;
 
 // Which builder a destination goes to, with what it takes from the destination.
 DestinationArguments destinationArguments(const HomeDestination& destination);

@@ -145,12 +145,20 @@ public:
     // POSTs `body` to `path` and reads the answer as server-sent events. Never throws: every
     // failure arrives through the stream. The request starts at once; destroying the stream or
     // calling cancel() before its end aborts the transfer. The stream's transfer time-out is 70 s.
+    // A stream that brings more than `maximumStreamBytes` in all (maximumAnswerStreamBytes unless
+    // given), or a line longer than the line reader's limit, ends with TransportError
+    // dataLengthExceedsMaximum after the events before it.
     RailwayEventStream startEventStream(QString path, std::optional<QByteArray> body) const;
+    RailwayEventStream startEventStream(QString path, std::optional<QByteArray> body, qint64 maximumStreamBytes) const;
 
     static constexpr std::chrono::milliseconds streamTimeout{70000};
-    // A buffered answer, or a whole answer stream, larger than this ends the call with TransportError
-    // dataLengthExceedsMaximum; the largest real answers are a fraction of it.
+    // A buffered answer larger than this ends the call with TransportError dataLengthExceedsMaximum;
+    // the largest real answers are a fraction of it.
     static constexpr qint64 maximumResponseBodyBytes = 64 * 1024 * 1024;
+    // A stream is never held whole (a line at a time is), so the body limit does not bound it; this
+    // only ends a peer that never stops (each byte resets the transfer time-out). A million small
+    // deltas are about 170 MB of events.
+    static constexpr qint64 maximumAnswerStreamBytes = qint64(1) << 30;
     // What a JSON answer may hold unless its call allows more: a dashboard of a thousand workspaces
     // is about 1 MB, and decoding 8 MB on the interface thread costs a frame or three.
     static constexpr qint64 standardAnswerBytes = 8 * 1024 * 1024;

@@ -193,7 +193,7 @@ void checkStreamContractHeaders(const RailwayHTTPResponse& response, const QStri
 }
 
 QCoro::Task<void> produceEvents(RailwayAPIClient client, QString path, std::optional<QByteArray> body,
-                                RailwayEventStream::State& state, std::stop_token stop)
+                                qint64 maximumStreamBytes, RailwayEventStream::State& state, std::stop_token stop)
 {
     if (!body)
         throw RailwayClientError::invalidResponse();
@@ -247,19 +247,24 @@ QCoro::Task<void> produceEvents(RailwayAPIClient client, QString path, std::opti
     qint64 received = 0;
     for (;;) {
         if (reply->bytesAvailable() > 0) {
-            const QByteArray bytes = reply->readAll();
+            QByteArray bytes = reply->readAll();
             // A peer that never stops (deltas or keep-alive comments without end) is cut off
-            // rather than let the answer grow without bound.
+            // rather than hold the card streaming for ever; the events before the limit still
+            // count, also those that came in the same read.
+            const qint64 room = maximumStreamBytes - received;
             received += bytes.size();
-            if (received > RailwayAPIClient::maximumResponseBodyBytes)
-                throw TransportError(TransportError::Kind::dataLengthExceedsMaximum,
-                                     QStringLiteral("the answer stream ran past its limit"));
+            const bool pastLimit = bytes.size() > room;
+            if (pastLimit)
+                bytes.truncate(room);
             if (!reader.feed(bytes, onLine)) {
                 if (reader.overflowed())
                     throw TransportError(TransportError::Kind::dataLengthExceedsMaximum,
                                          QStringLiteral("a line of the answer stream has no end"));
                 throw TaskCancelledError();
             }
+            if (pastLimit)
+                throw TransportError(TransportError::Kind::dataLengthExceedsMaximum,
+                                     QStringLiteral("the answer stream ran past its limit"));
         }
         if (reply->isFinished() && reply->bytesAvailable() == 0)
             break;
@@ -285,11 +290,11 @@ QCoro::Task<void> produceEvents(RailwayAPIClient client, QString path, std::opti
 }
 
 QCoro::Task<void> produce(RailwayAPIClient client, QString path, std::optional<QByteArray> body,
-                          std::shared_ptr<RailwayEventStream::State> state)
+                          qint64 maximumStreamBytes, std::shared_ptr<RailwayEventStream::State> state)
 {
     const std::stop_token stop = state->producerStop.get_token();
     try {
-        co_await produceEvents(std::move(client), std::move(path), std::move(body), *state, stop);
+        co_await produceEvents(std::move(client), std::move(path), std::move(body), maximumStreamBytes, *state, stop);
         state->finish(nullptr);
     } catch (const TaskCancelledError&) {
         state->finish(std::make_exception_ptr(TaskCancelledError()));
@@ -307,8 +312,14 @@ QCoro::Task<std::optional<CanvasStreamEvent>> RailwayEventStream::next(std::stop
 
 RailwayEventStream RailwayAPIClient::startEventStream(QString path, std::optional<QByteArray> body) const
 {
+    return startEventStream(std::move(path), std::move(body), maximumAnswerStreamBytes);
+}
+
+RailwayEventStream RailwayAPIClient::startEventStream(QString path, std::optional<QByteArray> body,
+                                                      qint64 maximumStreamBytes) const
+{
     auto state = std::make_shared<RailwayEventStream::State>();
-    async::detach(produce(*this, std::move(path), std::move(body), state));
+    async::detach(produce(*this, std::move(path), std::move(body), maximumStreamBytes, state));
     return RailwayEventStream(std::move(state));
 }
 

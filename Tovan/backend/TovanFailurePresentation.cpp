@@ -24,6 +24,15 @@ QString failureKind::rawValue(TovanFailureKind kind)
     return {};
 }
 
+QString failureKind::symbolName(TovanFailureKind kind)
+{
+    switch (kind) {
+    case TovanFailureKind::permission: return QStringLiteral("lock.shield");
+    case TovanFailureKind::deleted: return QStringLiteral("trash.slash");
+    default: return QStringLiteral("wifi.exclamationmark");
+    }
+}
+
 namespace {
 
 const QSet<QString>& deletedCodes()

@@ -12,6 +12,9 @@ enum class TovanFailureKind { offline, timeout, provider, permission, deleted, u
 
 namespace failureKind {
 QString rawValue(TovanFailureKind kind);
+// The symbol a failed screen shows for the kind: a lock for refused access, a crossed-out bin for
+// what no longer exists, the network sign for everything else.
+QString symbolName(TovanFailureKind kind);
 }
 inline size_t qHash(TovanFailureKind kind, size_t seed = 0) { return qHash(failureKind::rawValue(kind), seed); }
 

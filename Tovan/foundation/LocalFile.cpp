@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -20,6 +21,46 @@ namespace localFileDetail {
 QString systemText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 bool isAbsence(int error) { return error == ENOENT || error == ENOTDIR; }
+
+Kind kindOf(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return Kind::regular;
+    if (S_ISDIR(mode))
+        return Kind::directory;
+    if (S_ISFIFO(mode))
+        return Kind::namedPipe;
+    if (S_ISSOCK(mode))
+        return Kind::socket;
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return Kind::device;
+    return Kind::other;
+}
+
+const QByteArray replacementCharacter = QByteArrayLiteral("\xEF\xBF\xBD");
+
+bool exists(const QByteArray& path)
+{
+    struct stat info {};
+    return ::lstat(path.isEmpty() ? "/" : path.constData(), &info) == 0;
+}
+
+// The names in `folder` that read as `part` once their bytes are read as UTF-8.
+QList<QByteArray> namesReadingAs(const QByteArray& folder, const QByteArray& part)
+{
+    QList<QByteArray> names;
+    DIR* dir = ::opendir(folder.isEmpty() ? "/" : folder.constData());
+    if (!dir)
+        return names;
+    const QString wanted = QString::fromUtf8(part);
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != ".." && QString::fromUtf8(name) == wanted)
+            names.append(name);
+    }
+    ::closedir(dir);
+    return names;
+}
 
 // glibc maps a block of more than 32 MiB (the most its mmap threshold ever rises to) of its own
 // and gives it back to the system when it is freed. Smaller large blocks, once one has been
@@ -122,6 +163,30 @@ QByteArray nativePath(const QUrl& url)
     return QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
 }
 
+std::optional<QByteArray> foundPath(const QUrl& url)
+{
+    const QByteArray path = nativePath(url);
+    if (!path.contains(localFileDetail::replacementCharacter) || localFileDetail::exists(path))
+        return path;
+    QByteArray found;
+    for (const QByteArray& part : path.split('/')) {
+        if (part.isEmpty())
+            continue;
+        const QByteArray next = found + '/' + part;
+        if (!part.contains(localFileDetail::replacementCharacter) || localFileDetail::exists(next)) {
+            found = next;
+            continue;
+        }
+        const QList<QByteArray> names = localFileDetail::namesReadingAs(found, part);
+        if (names.isEmpty())
+            return path;
+        if (names.size() > 1)
+            return std::nullopt;
+        found += '/' + names.first();
+    }
+    return found;
+}
+
 QString nameText(const QByteArray& nativeName)
 {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -140,7 +205,7 @@ std::optional<Status> status(const QByteArray& path)
             return std::nullopt;
         throw FileSystemError(FileSystemError::Operation::read, nameText(path), localFileDetail::systemText(error));
     }
-    return Status{S_ISREG(info.st_mode), qint64(info.st_size)};
+    return Status{S_ISREG(info.st_mode), qint64(info.st_size), localFileDetail::kindOf(info.st_mode)};
 }
 
 Contents readRegular(const QByteArray& path, qint64 limit)
@@ -152,6 +217,9 @@ Contents readRegular(const QByteArray& path, qint64 limit)
         const int error = errno;
         if (localFileDetail::isAbsence(error))
             return {Contents::Outcome::missing, {}};
+        // A socket cannot be opened at all: it says what it is instead.
+        if (const std::optional<Status> there = error == ENXIO ? status(path) : std::nullopt; there && !there->isRegular)
+            return {Contents::Outcome::notRegular, {}, there->kind};
         throw FileSystemError(FileSystemError::Operation::read, shownPath, systemText(error));
     }
     struct stat info {};
@@ -161,7 +229,7 @@ Contents readRegular(const QByteArray& path, qint64 limit)
     };
     look(info);
     if (!S_ISREG(info.st_mode))
-        return {Contents::Outcome::notRegular, {}};
+        return {Contents::Outcome::notRegular, {}, localFileDetail::kindOf(info.st_mode)};
     // Regular files ignore the flag; reads below wait for the disk as usual.
     const int flags = ::fcntl(file.fd, F_GETFL);
     if (flags >= 0)

@@ -12,12 +12,24 @@ namespace tovan::localFile {
 // (Latin-1 bytes, say) survives here, where QUrl::toLocalFile would turn its bytes into U+FFFD.
 QByteArray nativePath(const QUrl& url);
 
+// The bytes of the file `url` names, as `nativePath` gives them, unless nothing is there and the
+// path holds U+FFFD: a file chooser that read a name that is not UTF-8 as UTF-8 (and QString
+// cannot hold such a name) hands over U+FFFD where its bytes were. Each such part of the path is
+// then the one name in its folder that reads the same way. None when several names do; the path
+// as given when none does.
+std::optional<QByteArray> foundPath(const QUrl& url);
+
 // A file name's bytes as text: UTF-8 when they are UTF-8, else each byte as its Latin-1 letter.
 QString nameText(const QByteArray& nativeName);
+
+// What a path names: only a regular file has bytes to read; a pipe, a socket or a device would
+// wait for a writer, refuse or never end.
+enum class Kind { regular, directory, namedPipe, socket, device, other };
 
 struct Status {
     bool isRegular = false;
     qint64 size = 0;
+    Kind kind = Kind::regular;
 };
 // What stat says of the path (links followed); none when nothing is there. Throws
 // FileSystemError for any other failure.
@@ -27,6 +39,7 @@ struct Contents {
     enum class Outcome { read, missing, notRegular, changing };
     Outcome outcome = Outcome::read;
     QByteArray bytes; // at most `limit` bytes
+    Kind found = Kind::regular; // what was there, for `notRegular`
 };
 // Opens without blocking (a FIFO or device put in the file's place since it was checked neither
 // hangs the reader nor is read), checks that what was opened is a regular file, and reads up to

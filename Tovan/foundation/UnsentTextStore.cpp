@@ -1,10 +1,21 @@
 #include "foundation/UnsentTextStore.h"
 
 #include "foundation/TextFolding.h"
+#include "foundation/UnsentTextFiles.h"
 
 #include <algorithm>
 
 namespace tovan {
+
+UnsentTextStore::UnsentTextStore() = default;
+
+UnsentTextStore::UnsentTextStore(const QString& folder)
+{
+    if (!folder.isEmpty())
+        m_files = std::make_unique<UnsentTextFiles>(folder);
+}
+
+UnsentTextStore::~UnsentTextStore() { writeChangesNow(); }
 
 void UnsentTextStore::watch(QObject* owner, const QUuid& account, Source source)
 {
@@ -26,16 +37,34 @@ void UnsentTextStore::hold(const QUuid& account)
 
 void UnsentTextStore::keep(const QUuid& account, const QList<Entry>& entries)
 {
+    // A screen of a signed-out account may go only after its texts were dropped.
+    if (!keepsFor(account))
+        return;
+    bool anyChange = false;
     for (const Entry& entry : entries) {
         if (text::trimmed(entry.text).isEmpty())
             continue;
         QList<Entry>& held = m_held[account];
-        held.removeIf([&](const Entry& e) { return e.key == entry.key; });
+        const auto same = std::find_if(held.begin(), held.end(), [&](const Entry& e) { return e.key == entry.key; });
+        // The same text handed over again (the screen going after a quit kept it) writes nothing.
+        if (same != held.end() && same->text == entry.text && same->revision == entry.revision)
+            continue;
+        if (same != held.end())
+            held.erase(same);
         held.append(entry);
+        anyChange = true;
     }
+    if (anyChange)
+        changed(account);
 }
 
 std::optional<QString> UnsentTextStore::take(const QUuid& account, const Key& key)
+{
+    std::optional<Entry> entry = takeEntry(account, key);
+    return entry ? std::optional(std::move(entry->text)) : std::nullopt;
+}
+
+std::optional<UnsentTextStore::Entry> UnsentTextStore::takeEntry(const QUuid& account, const Key& key)
 {
     const auto found = m_held.find(account);
     if (found == m_held.end())
@@ -43,21 +72,118 @@ std::optional<QString> UnsentTextStore::take(const QUuid& account, const Key& ke
     const auto entry = std::find_if(found->begin(), found->end(), [&](const Entry& e) { return e.key == key; });
     if (entry == found->end())
         return std::nullopt;
-    QString text = std::move(entry->text);
+    Entry taken = std::move(*entry);
     found->erase(entry);
     if (found->isEmpty())
         m_held.erase(found);
-    return text;
+    changed(account);
+    return taken;
 }
 
 void UnsentTextStore::forget(const QUuid& account)
 {
-    m_held.remove(account);
+    drop(account);
+    if (m_keepsAny || m_keepingFor == account) {
+        m_keepsAny = false;
+        m_keepingFor.reset();
+    }
 }
 
 void UnsentTextStore::forgetAllBut(const QUuid& account)
 {
+    const bool signedInAnew = m_keepsAny || m_keepingFor != account;
     m_held.removeIf([&](const auto& entry) { return entry.key() != account; });
+    m_keepsAny = false;
+    m_keepingFor = account;
+    // Token refreshes name the same account again; only a new sign-in reads the folder.
+    if (!signedInAnew || !m_files)
+        return;
+    m_unwritten.removeIf([&](const QUuid& other) { return other != account; });
+    m_files->removeAllBut(account);
+    readBack(account);
+}
+
+void UnsentTextStore::drop(const QUuid& account)
+{
+    m_held.remove(account);
+    changed(account);
+}
+
+void UnsentTextStore::readBack(const QUuid& account)
+{
+    // After the writes asked for before: a removal at its sign-out must land before the read.
+    writeChangesNow();
+    QList<Entry> read = m_files->read(account);
+    // Texts kept in this run before the sign-in are newer than the file's.
+    const QList<Entry> kept = m_held.value(account);
+    for (const Entry& entry : kept)
+        read.removeIf([&](const Entry& e) { return e.key == entry.key; });
+    read.append(kept);
+    if (read.isEmpty())
+        return;
+    m_held.insert(account, std::move(read));
+    if (!kept.isEmpty())
+        changed(account);
+}
+
+void UnsentTextStore::finishPendingWork()
+{
+    QList<QUuid> accounts;
+    for (const Watcher& watcher : std::as_const(m_watchers))
+        if (watcher.owner && !accounts.contains(watcher.account))
+            accounts.append(watcher.account);
+    for (const QUuid& account : accounts)
+        hold(account);
+    writeChangesNow();
+}
+
+QString UnsentTextStore::filePath(const QUuid& account) const
+{
+    return m_files ? m_files->filePath(account) : QString();
+}
+
+void UnsentTextStore::changed(const QUuid& account)
+{
+    if (!m_files)
+        return;
+    m_unwritten.insert(account);
+    // Every change of one turn of the event loop goes out in one write.
+    if (std::exchange(m_writeScheduled, true))
+        return;
+    QMetaObject::invokeMethod(
+        &m_writeContext,
+        [this] {
+            m_writeScheduled = false;
+            writeChanges();
+        },
+        Qt::QueuedConnection);
+}
+
+void UnsentTextStore::writeChanges()
+{
+    if (!m_files)
+        return;
+    // A write the disk refused is tried again with the next change.
+    m_unwritten.unite(m_files->takeRefused());
+    for (const QUuid& account : std::as_const(m_unwritten))
+        m_files->write(account, m_held.value(account));
+    m_unwritten.clear();
+}
+
+void UnsentTextStore::writeChangesNow()
+{
+    if (!m_files)
+        return;
+    m_files->wait();
+    m_unwritten.unite(m_files->takeRefused());
+    for (const QUuid& account : std::as_const(m_unwritten))
+        m_files->writeNow(account, m_held.value(account));
+    m_unwritten.clear();
+}
+
+bool UnsentTextStore::keepsFor(const QUuid& account) const
+{
+    return m_keepsAny || m_keepingFor == account;
 }
 
 bool UnsentTextStore::holds(const QUuid& account) const

@@ -4,34 +4,57 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tovan {
 
-// What the learner typed and the service has not taken yet (a question sent from the composer, an
-// answer sent for checking). When the service ends an account's session, the screens of that
-// account are asked for it before they go; the account gets it back when it signs in again in
-// this run. A screen the learner leaves with such a text hands it over itself (a quiz ended with an
-// answer not yet checked), and gets it back when it opens again. Held in memory only, never written
-// anywhere. Main thread only.
+class UnsentTextFiles;
+
+// What the learner typed and the service has not taken yet (a draft in the composer or a question
+// sent from it, an answer sent for checking, a practice-test answer not saved yet). When the service
+// ends an account's session, the screens of that account are asked for it before they go; the
+// account gets it back when it signs in again. A screen the learner leaves with such a text hands it
+// over itself (a quiz ended, or left for Home, a link or a closed window), and gets it back when it
+// opens again. The account's own sign-out drops its texts, and another account signing in drops
+// every other's; a screen of such an account that goes afterwards keeps nothing.
+//
+// With a folder, the texts also outlive a quit: each change is written to the account's file soon
+// after (coalesced, off the interface thread, see UnsentTextFiles), a quit writes what the screens
+// still on display hold, and the account's file is read back when it signs in. A disk that refuses
+// the write leaves the texts in memory for this run. Main thread only.
 class UnsentTextStore {
 public:
-    // Where a text belongs: the composer of a notebook, or the answer of one quiz item.
-    enum class Place { composer, quizAnswer };
+    // Where a text belongs: the composer of a notebook, the answer of one item of an
+    // immediate-feedback quiz or of a practice test.
+    enum class Place { composer, quizAnswer, practiceAnswer };
     struct Key {
         Place place = Place::composer;
-        QUuid id; // the notebook, the quiz item
+        QUuid id; // the notebook, the item
         bool operator==(const Key&) const = default;
     };
     struct Entry {
         Key key;
         QString text;
+        // The server's revision of the saved answer the text was typed over, where the place has
+        // one (a practice-test draft); 0 otherwise.
+        qint64 revision = 0;
     };
     using Source = std::function<QList<Entry>()>;
+
+    // Held in memory only.
+    UnsentTextStore();
+    // Kept on disk as well, one file per account in `folder`; in memory only when it is empty.
+    explicit UnsentTextStore(const QString& folder);
+    // Writes what is not on disk yet.
+    ~UnsentTextStore();
+    UnsentTextStore(const UnsentTextStore&) = delete;
+    UnsentTextStore& operator=(const UnsentTextStore&) = delete;
 
     // A screen's live texts for `account`, read by hold(); asked no more once `owner` is gone.
     void watch(QObject* owner, const QUuid& account, Source source);
@@ -39,15 +62,24 @@ public:
     // texts, a later text replacing one held at the same place.
     void hold(const QUuid& account);
     // Keeps these texts for `account` as hold() keeps a screen's: blank ones are passed over, and a
-    // later text replaces one held at the same place.
+    // later text replaces one held at the same place. Nothing is kept for an account forgotten.
     void keep(const QUuid& account, const QList<Entry>& entries);
     // The text held at `key` for `account`, handed out once.
     std::optional<QString> take(const QUuid& account, const Key& key);
-    // Drops what is held for `account` (its own sign-out).
+    std::optional<Entry> takeEntry(const QUuid& account, const Key& key);
+    // Drops what is held for `account` (its own sign-out), on disk too; keeps nothing more for it
+    // until it signs in again.
     void forget(const QUuid& account);
-    // Drops what is held for every other account (`account` signed in).
+    // Drops what is held for every other account (`account` signed in), on disk too; from now on
+    // keeps texts of `account` alone. When `account` was not the one kept for, its file is read back.
     void forgetAllBut(const QUuid& account);
     bool holds(const QUuid& account) const;
+
+    // At quit: keeps what the live screens hold, as hold() does for their accounts, and returns once
+    // every change is on disk or refused.
+    void finishPendingWork();
+    // The account's file; empty when held in memory only.
+    QString filePath(const QUuid& account) const;
 
 private:
     struct Watcher {
@@ -55,8 +87,25 @@ private:
         QUuid account;
         Source source;
     };
+    bool keepsFor(const QUuid& account) const;
+    void drop(const QUuid& account);
+    void readBack(const QUuid& account);
+    // The account's texts changed: its file is written on the event loop's next turn.
+    void changed(const QUuid& account);
+    void writeChanges();
+    void writeChangesNow();
+
     QList<Watcher> m_watchers;
     QHash<QUuid, QList<Entry>> m_held;
+    // Whose texts may be kept: every account's until the first sign-in, then the signed-in one's
+    // (also once the service ended its session), none after its own sign-out.
+    std::optional<QUuid> m_keepingFor;
+    bool m_keepsAny = true;
+
+    std::unique_ptr<UnsentTextFiles> m_files; // none: memory only
+    QSet<QUuid> m_unwritten;                  // accounts whose file is behind what is held
+    bool m_writeScheduled = false;
+    QObject m_writeContext; // the scheduled write goes with the store
 };
 
 } // namespace tovan

@@ -44,8 +44,6 @@ public:
     QRect restingGeometry(const QString& id) const;
     // The key that moves focus between the window and the cards.
     static QKeySequence focusKey() { return QKeySequence(Qt::Key_F6); }
-    // Where focus goes back to from the cards, null when unknown.
-    QWidget* returnFocusTarget() const { return m_returnFocus; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -64,7 +62,6 @@ private:
     void applyFrame(double progress);
     void finishLeaving();
     void raiseLayers();
-    QList<QString> presentOrder() const;
     void toggleFocus();
     void giveFocusBack();
     bool holdsFocus() const;

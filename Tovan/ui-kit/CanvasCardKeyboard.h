@@ -135,7 +135,6 @@ private:
     std::optional<QUuid> cardAt(QPointF viewportPoint) const;
     void bringIntoView(const QUuid& id);
     void placeRing();
-    void setRingShown(bool shown);
     void tell() const;
 
     QPointer<QGraphicsView> m_view;

@@ -126,7 +126,10 @@ void NotesMarkdownTextView::paintEvent(QPaintEvent* event)
 void NotesMarkdownTextView::resizeEvent(QResizeEvent* event)
 {
     QTextBrowser::resizeEvent(event);
-    document()->setTextWidth(viewport()->width());
+    // setTextWidth lays the whole paragraph out again even at the width it has: a resize that
+    // keeps the width (a column growing around the view) keeps the lines.
+    if (document()->textWidth() != viewport()->width())
+        document()->setTextWidth(viewport()->width());
     const int wanted = heightForWidth(event->size().width());
     if (wanted != event->size().height())
         updateGeometry();

@@ -30,6 +30,23 @@ std::function<void(const QUrl&)>& linkOpener()
 constexpr qsizetype wholeParts = 50;
 constexpr qsizetype wholeLength = 20000;
 
+// The blocks one under another, never given less than their height: until the widgets around
+// the view have taken in a taller text (Qt lays out a shown block's parents at their old heights
+// first), the blocks past its bottom are cut off instead of every block being squeezed, which laid
+// each paragraph out again and showed only its first lines. More room than the blocks need is
+// shared out as a box layout does.
+class BlockColumnLayout : public QVBoxLayout {
+public:
+    using QVBoxLayout::QVBoxLayout;
+    void setGeometry(const QRect& rect) override
+    {
+        QRect whole = rect;
+        if (hasHeightForWidth())
+            whole.setHeight(std::max(rect.height(), heightForWidth(rect.width())));
+        QVBoxLayout::setGeometry(whole);
+    }
+};
+
 bool isLong(const QList<NotesMarkdownShownItem>& items)
 {
     qsizetype parts = 0;
@@ -54,7 +71,7 @@ bool isLong(const QList<NotesMarkdownShownItem>& items)
 
 NotesMarkdownView::NotesMarkdownView(const QString& markdown, bool usesPrimaryText, const QFont& textFont, QWidget* parent)
     : QWidget(parent), m_markdown(markdown), m_usesPrimaryText(usesPrimaryText), m_textFont(textFont),
-      m_layout(new QVBoxLayout(this))
+      m_layout(new notesmarkdownview_detail::BlockColumnLayout(this))
 {
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(notesMarkdownViews::blockSpacing);
@@ -67,6 +84,15 @@ void NotesMarkdownView::setMarkdown(const QString& markdown)
     if (markdown == m_markdown)
         return;
     m_markdown = markdown;
+    rebuild();
+}
+
+void NotesMarkdownView::setAlwaysInColumn(bool always)
+{
+    if (always == m_alwaysInColumn)
+        return;
+    m_alwaysInColumn = always;
+    m_builtScheme.reset(); // the other kind of view: everything is made again
     rebuild();
 }
 
@@ -111,7 +137,7 @@ void NotesMarkdownView::rebuild()
     const ColorScheme scheme = colorSchemeOf(this);
     const notesMarkdownViews::Look look = notesMarkdownViews::Look::of(scheme, m_usesPrimaryText, m_textFont);
 
-    if (isLong(items)) {
+    if (m_alwaysInColumn || isLong(items)) {
         if (!m_column) {
             clearLayout(0);
             m_column = new NotesMarkdownLazyColumn(items, look, this);

@@ -35,6 +35,10 @@ public:
     QString plainText() const;
     // The column of a long text, which makes only the blocks near the screen; null for a short one.
     NotesMarkdownLazyColumn* column() const { return m_column; }
+    // Puts every text, short ones too, in that column: for a text that grows as it streams in, so
+    // that a burst of it never makes all its blocks at once, and the blocks are not all made again
+    // when it grows past a short text's size.
+    void setAlwaysInColumn(bool always);
 
     // Opens `url` when it is an http or https link; anything else stays inert. Returns whether it opened.
     static bool openLink(const QUrl& url);
@@ -59,6 +63,7 @@ private:
     QFont m_textFont;
     QVBoxLayout* m_layout;
     bool m_rebuilding = false;
+    bool m_alwaysInColumn = false;
     void takeShownItems();
 
     // Keeps of each block only what is shown of it.

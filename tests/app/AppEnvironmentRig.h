@@ -64,6 +64,7 @@ struct TestEnvironment {
         seams.openURL = [](const QUrl&) { return true; };
         seams.allowLoopbackHttpForTesting = true;
         seams.defaults = defaults.get();
+        seams.unsentTextFolder = dir.filePath(QStringLiteral("unsent-texts"));
         auto p = path;
         seams.networkPathMonitor = [p] { return std::make_unique<FakeMonitor>(p); };
         AppConfiguration configuration{server.baseUrl(), QStringLiteral("sb_publishable_test"),

@@ -49,10 +49,8 @@ QString describe(const DestinationArguments& a)
                          v.initialPrincipleID ? uuid::lower(*v.initialPrincipleID) : "-");
             else if constexpr (std::is_same_v<T, QuizGapComposerArguments>)
                 return QStringLiteral("quiz gap, draft %1").arg(v.initialDraft);
-            else if constexpr (std::is_same_v<T, DirectoryArguments>)
-                return QStringLiteral("directory");
             else
-                return QStringLiteral("placeholder %1: %2").arg(v.title, v.detail);
+                return QStringLiteral("directory");
         },
         a);
 }
@@ -118,10 +116,8 @@ private Q_SLOTS:
             << DestinationArguments(QuizGapComposerArguments{wA, name, nb, item, other, std::nullopt,
                                                              QStringLiteral("Why do cells divide?")});
         QTest::newRow("directory") << D::workspaces() << DestinationArguments(DirectoryArguments{});
-        QTest::newRow("new workspace") << D::newWorkspace()
-                                       << DestinationArguments(PlaceholderArguments{
-                                              QStringLiteral("New workspace"),
-                                              QStringLiteral("Workspace creation is coming in a later slice.")});
+        // Never shown as a place: it opens the popup, and is stored as the directory.
+        QTest::newRow("new workspace") << D::newWorkspace() << DestinationArguments(DirectoryArguments{});
     }
     void eachDestinationGoesToItsBuilder()
     {

@@ -2,7 +2,6 @@
 #include "TestRegistry.h"
 #include "WorkspaceFakes.h"
 
-#include "app/PlaceholderDestinationView.h"
 #include "app/WorkspaceListNavigator.h"
 #include "app/destinations/DestinationScreens.h"
 
@@ -66,7 +65,7 @@ private Q_SLOTS:
         QTest::newRow("export") << at(D::WorkspaceExport{kW, QStringLiteral("Biology")}) << int(K::workspaceOverview);
         QTest::newRow("quiz gap") << at(D::QuizGap{kW, QStringLiteral("Biology"), kN, std::nullopt, kQ, std::nullopt, QString()})
                                   << int(K::quizGapComposer);
-        QTest::newRow("new workspace") << at(D::newWorkspace()) << int(K::placeholder);
+        QTest::newRow("new workspace") << at(D::newWorkspace()) << int(K::directory);
     }
 
     void everyPlaceHasARow()
@@ -113,11 +112,6 @@ private Q_SLOTS:
         std::unique_ptr<QWidget> empty(makeDestinationScreen({location, arguments, navigator, partial, nullptr}));
         QVERIFY(empty);
         QVERIFY(empty->children().isEmpty());
-        // A placeholder place is built whole from the same services.
-        const auto newWorkspace = TovanNavigationLocation::to(D::newWorkspace());
-        std::unique_ptr<QWidget> placeholder(makeDestinationScreen(
-            {newWorkspace, destinationArguments(*newWorkspace.destination), navigator, whole, nullptr}));
-        QVERIFY(qobject_cast<PlaceholderDestinationView*>(placeholder.get()));
     }
 };
 

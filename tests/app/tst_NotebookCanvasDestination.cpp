@@ -16,7 +16,9 @@
 #include "contracts/canvas/CanvasSimplerResponse.h"
 #include "canvas/model/NotebookCanvasModel.h"
 #include "canvas/view/NotebookCanvasView.h"
+#include "canvas/view/composer/NotebookCanvasComposer.h"
 #include "foundation/Async.h"
+#include "foundation/UnsentTextStore.h"
 #include "foundation/UserDefaults.h"
 
 #include <QTest>
@@ -215,6 +217,59 @@ private Q_SLOTS:
         TovanAppearanceSetting::shared().setRawValue(QStringLiteral("system"));
         QCOMPARE(canvas->appearanceRawValue(), QStringLiteral("system"));
         UserDefaults::standard().remove(appearance::kDefaultsKey);
+    }
+
+    // A draft typed in the composer and left unsent: the notebook left for Home, a workspace
+    // section or another notebook keeps it for the account, and the notebook opened again has it
+    // back in its composer, once. The other notebook's composer stays empty.
+    void theComposersDraftComesBackWhenTheNotebookOpensAgain_data()
+    {
+        using namespace notebookcanvasdestinationtest;
+        QTest::addColumn<QString>("way");
+        QTest::newRow("home") << QStringLiteral("home");
+        QTest::newRow("a workspace section") << QStringLiteral("section");
+        QTest::newRow("another notebook") << QStringLiteral("notebook");
+    }
+    void theComposersDraftComesBackWhenTheNotebookOpensAgain()
+    {
+        using namespace notebookcanvasdestinationtest;
+        QFETCH(QString, way);
+        const QUuid other = *uuid::parse(QStringLiteral("99999999-0000-4000-8000-00000000000a"));
+        const HomeDestination away = way == QLatin1String("section")
+                                         ? D::workspace(wA, QStringLiteral("Alpha"), WorkspaceSection::quizzes)
+                                         : HomeDestination(D::NotebookCanvas{wA, other});
+        CanvasRig rig;
+        auto& view = rig.show();
+        QTRY_COMPARE(view.content(), WorkspaceListView::Content::loaded);
+        UnsentTextStore& unsent = *rig.screens.environment->unsentText();
+        view.navigator()->navigate(D::NotebookCanvas{wA, notebook});
+        QPointer<NotebookCanvasView> canvas = rig.canvas();
+        QVERIFY(canvas);
+        QTRY_COMPARE(canvas->content(), NotebookCanvasView::Content::loaded);
+        const QString typed = QStringLiteral("Why does light bend in water?");
+        canvas->composer()->card()->textField()->setFocus();
+        QTest::keyClicks(canvas->composer()->card()->textField(), typed);
+        QCOMPARE(canvas->model().composerText(), typed);
+        QVERIFY(!unsent.holds(kUser));
+
+        if (way == QLatin1String("home"))
+            view.navigator()->goHome();
+        else
+            view.navigator()->navigate(away);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_VERIFY(canvas.isNull());
+        QVERIFY(unsent.holds(kUser));
+        if (NotebookCanvasView* elsewhere = rig.canvas())
+            QCOMPARE(elsewhere->composer()->card()->textField()->toPlainText(), QString());
+
+        view.navigator()->navigate(D::NotebookCanvas{wA, notebook});
+        canvas = rig.canvas();
+        QVERIFY(canvas);
+        QCOMPARE(canvas->model().composerText(), typed);
+        QCOMPARE(canvas->composer()->card()->textField()->toPlainText(), typed);
+        QVERIFY(!unsent.holds(kUser));
+        QTRY_COMPARE(canvas->content(), NotebookCanvasView::Content::loaded);
+        QCOMPARE(canvas->composer()->card()->textField()->toPlainText(), typed);
     }
 };
 

@@ -7,6 +7,7 @@
 #include "backend/caches/QuizRestorationStore.h"
 #include "backend/caches/WorkspaceQuizSnapshotCache.h"
 #include "foundation/Async.h"
+#include "foundation/UnsentTextStore.h"
 #include "foundation/UserDefaults.h"
 #include "ui-kit/BackgroundActivityManager.h"
 
@@ -171,6 +172,15 @@ struct Rig {
             kAccount, kWorkspace,
             WorkspaceQuizzesModel::Dependencies{repository, cache, store, activities, clock, [this] { return wallNow; }},
             [this](const QuizGapAction& gap) { explored.append(gap); }, initialAssessment, initialAttempt);
+    }
+    // The model again, handing what the learner leaves unsent to `unsent` and taking it back from
+    // there, as the application's models do.
+    void keepUnsentIn(UnsentTextStore& unsent)
+    {
+        model = std::make_unique<WorkspaceQuizzesModel>(
+            kAccount, kWorkspace,
+            WorkspaceQuizzesModel::Dependencies{repository, cache, store, activities, clock, [this] { return wallNow; }, &unsent},
+            [this](const QuizGapAction& gap) { explored.append(gap); });
     }
     ~Rig()
     {

@@ -108,7 +108,7 @@ private Q_SLOTS:
 
     // When the service ends the session, a quiz's written answers without a grade are kept for the
     // account; its next quiz session of the same items gets them back in the answer field, once.
-    // A practice test keeps its drafts on the server and gives nothing.
+    // A practice test gives an answer only while the server does not hold it.
     void ungradedAnswersOutliveTheSession()
     {
         UnsentTextStore unsent;
@@ -131,7 +131,7 @@ private Q_SLOTS:
             rig.model->updateQuizChoice(QStringLiteral("B")); // a choice is no written answer
             rig.model->goToQuizItem(2);
             rig.model->updateQuizResponse(QStringLiteral("oxygen"));
-            const QList<UnsentTextStore::Entry> entries = rig.model->ungradedAnswers();
+            const QList<UnsentTextStore::Entry> entries = rig.model->unsentAnswers();
             QCOMPARE(entries.size(), 1);
             QCOMPARE(entries.at(0).key, (UnsentTextStore::Key{UnsentTextStore::Place::quizAnswer, itemID(2)}));
             QCOMPARE(entries.at(0).text, QStringLiteral("oxygen"));
@@ -142,7 +142,14 @@ private Q_SLOTS:
             practice.loadWith(snapshotOf());
             practice.model->applySession(sessionOf(kPractice, kAttempt, QuizDeliveryMode::practiceTest));
             practice.model->updateDraftResponse(QStringLiteral("saved on the server"));
-            QVERIFY(practice.model->ungradedAnswers().isEmpty());
+            const QList<UnsentTextStore::Entry> unsaved = practice.model->unsentAnswers();
+            QCOMPARE(unsaved.size(), 1);
+            QCOMPARE(unsaved.at(0).text, QStringLiteral("saved on the server"));
+            practice.repository.answer(QStringLiteral("save"), savedDraftOf(itemID(0), QStringLiteral("saved on the server"), 1));
+            practice.clock.advance(WorkspaceQuizzesModel::draftSaveDelay);
+            FakeQuizRepository::settle();
+            QCOMPARE(practice.model->draftSaveState(), PracticeDraftSaveState::saved);
+            QVERIFY(practice.model->unsentAnswers().isEmpty());
         }
         Rig again;
         modelOn(again);
@@ -192,6 +199,42 @@ private Q_SLOTS:
         rig.model->applySession(sessionOf(kQuiz, kOtherAttempt, QuizDeliveryMode::quiz));
         QCOMPARE(rig.model->drafts().value(itemID(2)).responseText, QStringLiteral("never sent"));
         QVERIFY(!rig.model->drafts().contains(itemID(1)));
+        QVERIFY(!unsent.holds(kAccount));
+    }
+
+    // The quiz screen left another way than "End session" (Home, a link, another section, the window
+    // closed) takes its model with it: the written answers without a grade (a check that failed, an
+    // answer never sent) are kept as "End session" keeps them, and the quiz opened again shows each
+    // in its field; the graded one comes back graded.
+    void leavingTheScreenKeepsTheUngradedAnswers()
+    {
+        UnsentTextStore unsent;
+        {
+            Rig rig;
+            rig.keepUnsentIn(unsent);
+            rig.loadWith(snapshotOf());
+            rig.model->applySession(sessionOf(kQuiz, kAttempt, QuizDeliveryMode::quiz));
+            rig.model->updateQuizResponse(QStringLiteral("graded"));
+            rig.repository.answer(kSubmit, gradeOf(QuizResult::correct, QStringLiteral("Yes.")));
+            rig.run(rig.model->checkAnswer(false));
+            rig.model->goToQuizItem(1);
+            rig.model->updateQuizResponse(QStringLiteral("oxygen"));
+            rig.repository.fail(kSubmit, RailwayClientError::server(QStringLiteral("internal"), QStringLiteral("Boom"), true));
+            rig.run(rig.model->checkAnswer(false));
+            QCOMPARE(rig.model->feedbackPhase().kind, QuizFeedbackPhase::Case::failed);
+            rig.model->goToQuizItem(2);
+            rig.model->updateQuizResponse(QStringLiteral("never sent"));
+            QVERIFY(!unsent.holds(kAccount));
+        }
+        QVERIFY(unsent.holds(kAccount));
+
+        Rig again;
+        again.keepUnsentIn(unsent);
+        again.loadWith(snapshotOf());
+        again.model->applySession(sessionOf(kQuiz, kAttempt, QuizDeliveryMode::quiz, 3, 1, 1));
+        QCOMPARE(again.model->currentDraft().responseText, QStringLiteral("oxygen"));
+        QCOMPARE(again.model->drafts().value(itemID(2)).responseText, QStringLiteral("never sent"));
+        QVERIFY(!again.model->drafts().contains(itemID(0)));
         QVERIFY(!unsent.holds(kAccount));
     }
 

@@ -19,19 +19,22 @@ const QString kSave = QStringLiteral("save");
 const QString kStaleText = QStringLiteral("A newer answer was saved elsewhere. Reload this practice test before editing.");
 
 // A model showing an active practice test of three items; item 1 carries a draft the server
-// stored at revision 4.
+// stored at revision 4 (its text `stored`). With `unsent`, the model keeps what is left unsaved there.
 struct PracticeRig : Rig {
-    explicit PracticeRig(QuizAttemptStatus status = QuizAttemptStatus::active)
+    explicit PracticeRig(QuizAttemptStatus status = QuizAttemptStatus::active, UnsentTextStore* unsent = nullptr,
+                         const QString& stored = QStringLiteral("stored answer"))
     {
+        if (unsent)
+            keepUnsentIn(*unsent);
         loadWith(snapshotOf());
         QuizAttemptSessionResponse session = practiceSessionOf();
         session.attempt.status = status;
-        QuizAttemptDraft stored;
-        stored.itemId = itemID(1);
-        stored.responseText = QStringLiteral("stored answer");
-        stored.savedAt = QDateTime(QDate(2026, 3, 3), QTime(9, 50), Qt::UTC);
-        stored.revision = 4;
-        session.attempt.drafts.append(stored);
+        QuizAttemptDraft draft;
+        draft.itemId = itemID(1);
+        draft.responseText = stored;
+        draft.savedAt = QDateTime(QDate(2026, 3, 3), QTime(9, 50), Qt::UTC);
+        draft.revision = 4;
+        session.attempt.drafts.append(draft);
         model->applySession(session);
     }
     // Lets the pause run out.
@@ -447,6 +450,66 @@ private Q_SLOTS:
         rig->model.reset();
         rig->pause(1s);
         QCOMPARE(rig->saves().size(), 0);
+    }
+
+    // The test left another way than "Save & exit" (Home, a link, the window closed) takes the model
+    // with it. An answer the server does not hold yet (its pause not over, its save refused) is kept;
+    // the test opened again shows it over the revision it was typed on and saves it at once.
+    // One the server holds, or refused for a newer answer saved elsewhere (which a reload shows), is
+    // not kept; one the server took although its reply never came is not sent again.
+    void leavingKeepsTheAnswerTheServerHasNot_data()
+    {
+        QTest::addColumn<QString>("save"); // "none": left inside the pause
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<bool>("tookItAfterAll");
+        QTest::newRow("left inside the pause") << "none" << true << false;
+        QTest::newRow("its save failed") << "failed" << true << false;
+        QTest::newRow("its save failed, the server took it") << "failed" << true << true;
+        QTest::newRow("saved") << "saved" << false << false;
+        QTest::newRow("refused for a newer answer") << "stale" << false << false;
+    }
+    void leavingKeepsTheAnswerTheServerHasNot()
+    {
+        QFETCH(QString, save);
+        QFETCH(bool, kept);
+        QFETCH(bool, tookItAfterAll);
+        const QString typed = QStringLiteral("stored answer, and then some");
+        UnsentTextStore unsent;
+        {
+            PracticeRig rig{QuizAttemptStatus::active, &unsent};
+            rig.model->goToQuizItem(1); // straight there, without a move's save
+            rig.model->updateDraftResponse(typed);
+            if (save == QLatin1String("failed"))
+                rig.repository.fail(kSave, RailwayClientError::server(QStringLiteral("internal"), QStringLiteral("Boom"), true));
+            else if (save == QLatin1String("stale"))
+                rig.repository.fail(kSave, RailwayClientError::server(QStringLiteral("stale_draft"), {}, false));
+            else if (save == QLatin1String("saved"))
+                rig.repository.answer(kSave, savedDraftOf(itemID(1), typed, 5));
+            if (save != QLatin1String("none"))
+                rig.pause(650ms);
+            QCOMPARE(rig.model->draftSaveState() == PracticeDraftSaveState::saved, save == QLatin1String("saved"));
+        }
+        QCOMPARE(unsent.holds(kAccount), kept);
+
+        PracticeRig again{QuizAttemptStatus::active, &unsent, tookItAfterAll ? typed : QStringLiteral("stored answer")};
+        QVERIFY(!unsent.holds(kAccount));
+        const bool restored = kept && !tookItAfterAll;
+        again.model->goToQuizItem(1);
+        QCOMPARE(again.model->currentDraft().responseText, kept ? typed : QStringLiteral("stored answer"));
+        QCOMPARE(again.model->currentDraft().revision, qint64(4));
+        QCOMPARE(again.model->draftSaveState(),
+                 restored ? PracticeDraftSaveState::unsaved : PracticeDraftSaveState::saved);
+        again.repository.answer(kSave, savedDraftOf(itemID(1), typed, 5));
+        FakeQuizRepository::settle();
+        const QList<QuizDraftSaveRequest> saves = again.saves();
+        QCOMPARE(saves.size(), restored ? 1 : 0);
+        if (restored) {
+            QCOMPARE(saves.at(0).itemId, itemID(1));
+            QCOMPARE(saves.at(0).responseText, typed);
+            QCOMPARE(saves.at(0).revision, qint64(4));
+            QCOMPARE(again.model->draftSaveState(), PracticeDraftSaveState::saved);
+            QVERIFY(again.model->unsentAnswers().isEmpty());
+        }
     }
 
     void countdown_data()

@@ -312,29 +312,40 @@ private Q_SLOTS:
         QVERIFY(server.waitForClientClose());
     }
 
-    void anAnswerThatNeverEndsIsCutAtItsLimit_data()
+    void anAnswerStreamIsBoundedByItsOwnLimit_data()
     {
         QTest::addColumn<QByteArray>("piece");
-        QTest::addColumn<bool>("deltas");
-        // Each piece well inside a line's limit, repeated past the whole answer's.
-        QTest::newRow("deltas without end") << sseEvent("canvas.answer.delta", deltaJson(QByteArray(512 * 1024, 'a')))
-                                            << true;
-        QTest::newRow("keep-alive comments without end") << QByteArray(": ping\n").repeated(128 * 1024) << false;
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<bool>("holdOpen");
+        QTest::addColumn<QString>("expected");
+        // Each piece well inside a line's limit. The limit is passed small where the stream never
+        // ends; the last row streams past the whole-body limit of a buffered answer under the
+        // stream's own (0: the one every stream has).
+        const QByteArray delta = sseEvent("canvas.answer.delta", deltaJson(QByteArray(512 * 1024, 'a')));
+        const QString cut = QStringLiteral("created:fresh|transport:dataLengthExceedsMaximum");
+        QTest::newRow("deltas without end") << delta << qint64(4 * 1024 * 1024) << true << cut;
+        QTest::newRow("keep-alive comments without end")
+            << QByteArray(": ping\n").repeated(128 * 1024) << qint64(4 * 1024 * 1024) << true << cut;
+        QTest::newRow("past the body limit, under the stream's")
+            << delta << qint64(0) << false << QStringLiteral("created:fresh|end");
     }
-    void anAnswerThatNeverEndsIsCutAtItsLimit()
+    void anAnswerStreamIsBoundedByItsOwnLimit()
     {
         QFETCH(QByteArray, piece);
-        QFETCH(bool, deltas);
+        QFETCH(qint64, limit);
+        QFETCH(bool, holdOpen);
+        QFETCH(QString, expected);
         FakeHttpServer server;
         QVERIFY(server.listen());
         QList<FakeReply::Chunk> chunks{{sseEvent("canvas.question.created", createdJson()), 0}};
-        for (qint64 sent = 0; sent <= RailwayAPIClient::maximumResponseBodyBytes; sent += piece.size())
+        const qint64 total = limit > 0 ? limit : RailwayAPIClient::maximumResponseBodyBytes;
+        for (qint64 sent = 0; sent <= total; sent += piece.size())
             chunks.append({piece, 0});
         FakeReply reply = FakeReply::eventStream(chunks);
-        reply.holdOpen = true;
+        reply.holdOpen = holdOpen;
         server.enqueue(reply);
         const RailwayAPIClient client = makeTestClient(server.baseUrl(), std::make_shared<FakeTokens>());
-        // Counted, not kept: the deltas alone are tens of megabytes.
+        // Counted, not kept: the deltas alone are megabytes.
         const auto read = [](RailwayEventStream stream) -> QCoro::Task<QStringList> {
             QStringList out;
             int deltaCount = 0;
@@ -352,11 +363,40 @@ private Q_SLOTS:
             out.prepend(QString::number(deltaCount));
             co_return out;
         };
-        const auto result = runTask(read(client.startEventStream("/v1/questions", questionBody())), 30000);
+        RailwayEventStream stream = limit > 0 ? client.startEventStream("/v1/questions", questionBody(), limit)
+                                              : client.startEventStream("/v1/questions", questionBody());
+        const auto result = runTask(read(std::move(stream)), 30000);
         QVERIFY2(result.done, "the stream went on reading an answer without end");
-        QCOMPARE(result.value->mid(1).join(u'|'), QStringLiteral("created:fresh|transport:dataLengthExceedsMaximum"));
-        QCOMPARE(result.value->first().toInt() > 0, deltas);
-        QVERIFY(server.waitForClientClose());
+        QCOMPARE(result.value->mid(1).join(u'|'), expected);
+        if (piece.startsWith("event:"))
+            QVERIFY(result.value->first().toInt() > 0);
+        if (holdOpen)
+            QVERIFY(server.waitForClientClose());
+    }
+
+    // The events before the limit reach the consumer also when the bytes past it came in the same
+    // read: the answer is cut after them, never before.
+    void theEventsBeforeTheLimitArriveWhateverTheReads_data()
+    {
+        QTest::addColumn<int>("chunkSize"); // 0: one piece
+        QTest::newRow("one piece") << 0;
+        QTest::newRow("pieces of 7") << 7;
+    }
+    void theEventsBeforeTheLimitArriveWhateverTheReads()
+    {
+        QFETCH(int, chunkSize);
+        const QByteArray events = sseEvent("canvas.question.created", createdJson())
+                                  + sseEvent("canvas.answer.delta", deltaJson("Hel")) + sseEvent("canvas.answer.delta", deltaJson("lo"));
+        const QByteArray all = events + QByteArray(": ping\n").repeated(4096);
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        FakeReply reply = FakeReply::eventStream(chunkSize ? chunked(all, chunkSize) : QList<FakeReply::Chunk>{{all, 0}});
+        reply.holdOpen = true;
+        server.enqueue(reply);
+        const RailwayAPIClient client = makeTestClient(server.baseUrl(), std::make_shared<FakeTokens>());
+        const auto result = runTask(collect(client.startEventStream("/v1/questions", questionBody(), events.size() + 100)));
+        QVERIFY(result.done);
+        QCOMPARE(result.value->join(u'|'), QStringLiteral("created:fresh|delta:Hel|delta:lo|transport:dataLengthExceedsMaximum"));
     }
 
     void droppingTheStreamBeforeTheAnswerAbortsIt()

@@ -23,6 +23,7 @@ inline char* toString(questionAnswer::StatusLine line)
     case questionAnswer::StatusLine::updating: return qstrdup("updating");
     case questionAnswer::StatusLine::answering: return qstrdup("answering");
     case questionAnswer::StatusLine::failed: return qstrdup("failed");
+    case questionAnswer::StatusLine::cut: return qstrdup("cut");
     }
     return qstrdup("?");
 }

@@ -6,9 +6,13 @@
 #include "canvas/view/layer/NotebookCanvasLayer.h"
 #include "ui-kit/TovanPalette.h"
 
+#include <QApplication>
 #include <QGraphicsScene>
 #include <QImage>
+#include <QMouseEvent>
+#include <QSemaphore>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QStyleOptionGraphicsItem>
 #include <QTest>
 #include <QThreadPool>
@@ -160,7 +164,8 @@ QImage edgeLayerCachePaint(int threads, const QList<CanvasEdgeStroke>& strokes, 
     return image;
 }
 
-// The edge item on a canvas scene whose new zooms are drawn off this thread (at any cost, or never),
+// The edge item on a canvas scene whose new zooms are drawn off this thread (at any cost, or never:
+// then no area is sent off it for what it would cost either, unless a test sets a budget),
 // painted as the view paints it.
 struct EdgeLayerOffThread {
     QList<CanvasEdgeStroke> strokes;
@@ -170,11 +175,17 @@ struct EdgeLayerOffThread {
     QSize size{900, 700};
     double ratio = 1;
 
-    EdgeLayerOffThread(const QList<CanvasEdgeStroke>& s, bool offThread, double r = 1) : ratio(r)
+    // `byCost`: no new zoom goes off this thread for what the last drawing cost, and an area goes
+    // there for what it would cost (the budget as built).
+    enum class Budget { none, byCost };
+    EdgeLayerOffThread(const QList<CanvasEdgeStroke>& s, bool offThread, double r = 1, Budget budget = Budget::none)
+        : ratio(r)
     {
         scene.setSceneRect(-1e6, -1e6, 2e6, 2e6);
         scene.addItem(item);
         cache.setOffThreadAboveMs(offThread ? 0 : -1);
+        if (!offThread && budget == Budget::none)
+            cache.setOnThreadPieces(-1);
         setStrokes(s);
     }
     void setStrokes(const QList<CanvasEdgeStroke>& s)
@@ -210,6 +221,18 @@ struct EdgeLayerOffThread {
         return painted();
     }
 };
+
+// Why `shown` does not look like the same curves drawn at once on this thread at that view (cut
+// into the same bands where the view was drawn whole), or nothing.
+QString edgeLayerUnlikeDrawnHere(const QImage& shown, const QList<CanvasEdgeStroke>& strokes, EdgeLayerView v, QSize size)
+{
+    EdgeLayerOffThread reference(strokes, false);
+    reference.size = size;
+    const QImage drawn = reference.paint(v);
+    if (edgeLayerInk(drawn) == 0)
+        return QStringLiteral("no curve in view");
+    return edgeLayerUnlike(shown, drawn);
+}
 
 // A zoom about the view's centre by a factor, from a view.
 EdgeLayerView edgeLayerZoomed(EdgeLayerView v, double factor, QSizeF size = {900, 700})
@@ -510,8 +533,10 @@ private Q_SLOTS:
             if (back)
                 QCOMPARE(edgeLayerDifference(shown, first).second, 0);
         }
-        // One drawing at a time, however many steps came while it was drawn.
-        QCOMPARE(canvas.cache.offThreadDrawings() - before, 1);
+        // One drawing at a time, however many steps came while it was drawn: the steps that came
+        // meanwhile leave one waiting, not one each.
+        QVERIFY2(canvas.cache.offThreadDrawings() - before <= 2,
+                 qPrintable(QString::number(canvas.cache.offThreadDrawings() - before)));
         if (moveACurve) {
             star[40].end += QPointF(-140, 90);
             canvas.setStrokes(star);
@@ -520,10 +545,9 @@ private Q_SLOTS:
         canvas.cache.finishDrawing();
         const QImage next = canvas.paint(last);
         if (views.first().zoom == last.zoom) {
-            // The finished picture is of a zoom left since: dropped, never shown.
+            // The picture of the zoom left since is dropped, never shown.
             QVERIFY(!canvas.cache.lastPaintScaled());
             QCOMPARE(edgeLayerDifference(next, first).second, 0);
-            QCOMPARE(canvas.cache.droppedDrawings(), 1);
         }
         const QImage settled = canvas.settle(last);
         QVERIFY(canvas.cache.settled());
@@ -569,7 +593,7 @@ private Q_SLOTS:
         QFETCH(bool, moveACurve);
         QList<CanvasEdgeStroke> star = edgeLayerFan(120, {200, 500}) + edgeLayerFan(12, {700, 100}, 400);
         EdgeLayerOffThread canvas(star, false);
-        canvas.cache.setFirstPictureOffThreadAbove(100);
+        canvas.cache.setOnThreadPieces(100);
         const EdgeLayerView here{0, 0, 1};
         const QImage first = canvas.paint(here);
         QCOMPARE(edgeLayerInk(first), 0.0);
@@ -588,7 +612,7 @@ private Q_SLOTS:
         QVERIFY2(pixels == 0, qPrintable(QStringLiteral("%1 pixels differ, by up to %2").arg(pixels).arg(largest)));
         // Fewer curves than that: drawn at once, as before.
         EdgeLayerOffThread few(star, false);
-        few.cache.setFirstPictureOffThreadAbove(1000);
+        few.cache.setOnThreadPieces(100000);
         QVERIFY(edgeLayerInk(few.paint(here)) > 0);
         QCOMPARE(few.cache.offThreadDrawings(), 0);
     }
@@ -599,20 +623,25 @@ private Q_SLOTS:
     void aZoomOntoManyCurvesIsDrawnOffThisThread_data()
     {
         QTest::addColumn<EdgeLayerView>("onto");
-        QTest::newRow("curves cross the view") << EdgeLayerView{0, 0, 0.5};
-        QTest::newRow("curves only around the view") << EdgeLayerView{-700 * 0.98, 0, 0.98};
+        QTest::addColumn<bool>("scaled"); // the frame waits for curves in view
+        QTest::newRow("curves cross the view") << EdgeLayerView{0, 0, 0.5} << true;
+        QTest::newRow("curves only around the view") << EdgeLayerView{-700 * 0.98, 0, 0.98} << false;
     }
     void aZoomOntoManyCurvesIsDrawnOffThisThread()
     {
         QFETCH(EdgeLayerView, onto);
+        QFETCH(bool, scaled);
         const QList<CanvasEdgeStroke> star = edgeLayerFan(120, {200, 500});
         EdgeLayerOffThread canvas(star, false); // the cost of a drawing never sends it off this thread
-        canvas.cache.setFirstPictureOffThreadAbove(100);
+        canvas.cache.setOnThreadPieces(100);
         canvas.paint({-3000, 0, 1});
         QCOMPARE(canvas.cache.offThreadDrawings(), 0);
+        // The zoom's frame, then the next one, which draws what lies around the view.
         canvas.paint(onto);
         QCOMPARE(canvas.cache.lastStrokedPieces(), 0);
-        QVERIFY(canvas.cache.lastPaintScaled());
+        QCOMPARE(canvas.cache.lastPaintScaled(), scaled);
+        canvas.paint(onto);
+        QCOMPARE(canvas.cache.lastStrokedPieces(), 0);
         QCOMPARE(canvas.cache.offThreadDrawings(), 1);
         int stroked = 0;
         const QImage shown = canvas.settle(onto, &stroked);
@@ -636,7 +665,7 @@ private Q_SLOTS:
     {
         const QList<CanvasEdgeStroke> star = edgeLayerFan(120, {200, 500});
         EdgeLayerOffThread canvas(star, false); // the cost of a drawing never sends it off this thread
-        canvas.cache.setFirstPictureOffThreadAbove(100);
+        canvas.cache.setOnThreadPieces(100);
         canvas.paint({-3000, 0, 1});
         QCOMPARE(canvas.cache.lastStrokedPieces(), 0);
         const EdgeLayerView onto{0, 0, 1};
@@ -653,6 +682,239 @@ private Q_SLOTS:
         const QImage direct = edgeLayerDirect(star, 1, onto, canvas.size);
         QVERIFY(edgeLayerInk(direct) > 0);
         const QString unlike = edgeLayerUnlike(shown, direct);
+        QVERIFY2(unlike.isEmpty(), qPrintable(unlike));
+    }
+
+    // More pieces than a frame's worth to stroke, from far fewer curves than a pan, a zoom or a
+    // change ever counted before (300 curves, each crossing most bands of the view): no paint
+    // strokes more than a frame's worth on this thread (what it brings shows without those curves
+    // until they are drawn off it), and once the drawings are done the view is the full drawing.
+    void whatCostsMoreThanAFrameIsDrawnOffThisThread_data()
+    {
+        QTest::addColumn<int>("path");
+        QTest::newRow("a zoom onto the curves from beside them") << 0;
+        QTest::newRow("a pan into them") << 1;
+        QTest::newRow("one curve moved across them") << 2;
+        QTest::newRow("every curve moved by a fraction of a pixel") << 3;
+    }
+    void whatCostsMoreThanAFrameIsDrawnOffThisThread()
+    {
+        QFETCH(int, path);
+        // Side by side, apart enough not to overlap: where many cross, a piece cut at other rows
+        // may differ by a part of a pixel's coverage in each.
+        QList<CanvasEdgeStroke> star;
+        for (int i = 0; i < 300; ++i) {
+            CanvasEdgeStroke s;
+            s.parentID = uuidN(2000 + i);
+            s.childID = uuidN(3000 + i);
+            s.start = {200, -300 + 8.0 * i};
+            s.end = {1400, 1100 + 8.0 * i};
+            s.tangent = i % 3 == 2;
+            star.append(s);
+        }
+        EdgeLayerOffThread canvas(star, false, 1, EdgeLayerOffThread::Budget::byCost);
+        canvas.size = {900, 1400}; // each curve crosses half its bands
+        const int budget = canvas.cache.onThreadPieces();
+        const EdgeLayerView onto{0, 0, 0.6};
+        // Strokes on this thread, at most a frame's worth each paint.
+        int stroked = 0;
+        const auto paint = [&](EdgeLayerView v) {
+            const QImage shown = canvas.paint(v);
+            stroked += canvas.cache.lastStrokedPieces();
+            return canvas.cache.lastStrokedPieces() <= budget;
+        };
+        if (path == 0) {
+            QVERIFY(paint({-3000, 0, 1}));
+            QVERIFY(paint({-1500, 0, 0.8}));
+            QVERIFY(paint(onto));
+            QVERIFY(canvas.cache.lastPaintScaled()); // the view itself is not waited for
+        } else if (path == 1) {
+            for (double x = -3000; x <= onto.x; x += 500)
+                QVERIFY2(paint({x, 0, onto.zoom}), qPrintable(QString::number(canvas.cache.lastStrokedPieces())));
+        } else {
+            canvas.settle(onto);
+            if (path == 2) {
+                star[17].end = {900, 2400};
+            } else {
+                for (CanvasEdgeStroke& s : star) {
+                    s.start += QPointF(0.25, 0);
+                    s.end += QPointF(0.25, 0);
+                }
+            }
+            canvas.setStrokes(star);
+            stroked = 0;
+        }
+        QVERIFY2(paint(onto), qPrintable(QString::number(canvas.cache.lastStrokedPieces())));
+        for (int i = 0; i < 12 && !canvas.cache.settled(); ++i) {
+            canvas.cache.finishDrawing();
+            QVERIFY2(paint(onto), qPrintable(QString::number(canvas.cache.lastStrokedPieces())));
+        }
+        QVERIFY(canvas.cache.settled());
+        QVERIFY(canvas.cache.offThreadDrawings() >= 1);
+        // (Where a pan's strips were drawn, the curves are cut at other rows.)
+        const QString unlike = edgeLayerUnlikeDrawnHere(canvas.paint(onto), star, onto, canvas.size);
+        QVERIFY2(unlike.isEmpty(), qPrintable(unlike));
+    }
+
+    // A drawing dropped while it runs keeps its threads until it stops: the one wanted next waits
+    // for it, so no two ever run at once (the interface thread's own fills need pool threads too).
+    void aDrawingWaitsForTheOneItSupersedes()
+    {
+        const QList<CanvasEdgeStroke> star = edgeLayerFan(120, {200, 500});
+        EdgeLayerOffThread canvas(star, true);
+        QSemaphore begun, gate;
+        canvas.cache.setDrawingBegins([&] {
+            begun.release();
+            gate.acquire();
+        });
+        const auto open = qScopeGuard([&] { gate.release(100); }); // a failed check leaves no thread held
+        const EdgeLayerView here{0, 0, 1};
+        canvas.paint(here); // drawn here: nothing drawn yet said it costs
+        canvas.paint(edgeLayerZoomed(here, 0.8));
+        QVERIFY(begun.tryAcquire(1, 20000)); // the first drawing runs, held at its start
+        canvas.paint(edgeLayerZoomed(here, 0.6)); // drops it: the next one waits
+        canvas.paint(edgeLayerZoomed(here, 0.5)); // and replaces the one waiting
+        QCOMPARE(canvas.cache.offThreadDrawings(), 1);
+        gate.release(100);
+        const QImage settled = canvas.settle(edgeLayerZoomed(here, 0.5));
+        QVERIFY(canvas.cache.settled());
+        QCOMPARE(canvas.cache.mostDrawingsAtOnce(), 1);
+        QCOMPARE(canvas.cache.droppedDrawings(), 1);
+        const auto [largest, pixels] = edgeLayerDifference(settled, EdgeLayerOffThread(star, false).paint(edgeLayerZoomed(here, 0.5)));
+        QVERIFY2(pixels == 0, qPrintable(QStringLiteral("%1 pixels differ, by up to %2").arg(pixels).arg(largest)));
+    }
+
+    // Every curve moved together (a tree dragged by its root) while a picture is drawn off this
+    // thread, the picture of a new zoom or the first one: the drawing moves with them, so it is
+    // neither started again nor drawn again once taken.
+    void aDragWhileAPictureIsDrawnMovesTheDrawing_data()
+    {
+        QTest::addColumn<bool>("firstPicture");
+        QTest::newRow("a new zoom") << false;
+        QTest::newRow("the first picture") << true;
+    }
+    void aDragWhileAPictureIsDrawnMovesTheDrawing()
+    {
+        QFETCH(bool, firstPicture);
+        QList<CanvasEdgeStroke> star = edgeLayerFan(120, {200, 500});
+        EdgeLayerOffThread canvas(star, true);
+        QSemaphore gate;
+        const auto open = qScopeGuard([&] { gate.release(100); }); // a failed check leaves no thread held
+        const EdgeLayerView here{0, 0, 1};
+        const EdgeLayerView zoomed = firstPicture ? here : edgeLayerZoomed(here, 0.7);
+        if (firstPicture)
+            canvas.cache.setOnThreadPieces(100);
+        else
+            canvas.settle(here);
+        const int before = canvas.cache.offThreadDrawings();
+        canvas.cache.setDrawingBegins([&] { gate.acquire(); });
+        canvas.paint(zoomed);
+        QVERIFY(canvas.cache.lastPaintScaled());
+        // Steps of 10 points on screen, at 0.7: the old picture's pixels do not fit them, the new one's do.
+        for (int step = 0; step < 4; ++step) {
+            for (CanvasEdgeStroke& s : star) {
+                s.start += QPointF(10 / zoomed.zoom, 0);
+                s.end += QPointF(10 / zoomed.zoom, 0);
+            }
+            canvas.setStrokes(star);
+            canvas.paint(zoomed);
+            QCOMPARE(canvas.cache.lastStrokedPieces(), 0);
+        }
+        gate.release(100);
+        canvas.cache.finishDrawing();
+        QCOMPARE(canvas.cache.offThreadDrawings() - before, 1); // the one drawing, moved
+        canvas.paint(zoomed);
+        QCOMPARE(canvas.cache.lastStrokedPieces(), 0);
+        int stroked = 0;
+        const QImage shown = canvas.settle(zoomed, &stroked);
+        QVERIFY(canvas.cache.settled());
+        QCOMPARE(stroked, 0);
+        const QImage direct = edgeLayerDirect(star, 1, zoomed, canvas.size);
+        const QString unlike = edgeLayerUnlike(shown, direct);
+        QVERIFY2(unlike.isEmpty(), qPrintable(unlike));
+    }
+
+    // A star of 600 follow-ups on the canvas layer dragged by its root with the mouse, right after
+    // a zoom out or before its first picture is drawn: no frame strokes a curve on the interface
+    // thread, and once the drawings are done the curves shown are the whole drawing of where they
+    // now are.
+    void aStarDraggedAtOnceIsDrawnOffThisThread_data()
+    {
+        QTest::addColumn<int>("zoomSteps"); // "Zoom out" steps before the drag; -1: none, and the first picture undrawn
+        QTest::newRow("right after a zoom out") << 1;
+        QTest::newRow("after three zoom steps") << 3;
+        QTest::newRow("before its first picture is drawn") << -1;
+    }
+    void aStarDraggedAtOnceIsDrawnOffThisThread()
+    {
+        QFETCH(int, zoomSteps);
+        QList<CanvasQuestion> questions{makeQuestion(1)};
+        for (int n = 2; n <= 600; ++n)
+            questions.append(makeQuestion(n, CanvasAnswerStatus::ready, 1));
+        FakeCanvasRepository repo;
+        NotebookCanvasModel model{notebookUuid(), std::nullopt, std::nullopt, repo, [] { return fixedNow(); }};
+        model.applySnapshot(makeSnapshot(questions));
+        NotebookCanvasLayerState state;
+        state.setReduceMotion(true);
+        NotebookCanvasLayer layer(model, state);
+        layer.resize(1000, 600);
+        layer.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&layer));
+        CanvasEdgeLayerCache& cache = layer.edgeItem()->cache();
+        QWidget* surface = layer.viewport();
+        const QSizeF size = QSizeF(surface->size());
+        const CanvasWorldPoint root = layer.visibleNodes().value(uuidN(1)).center;
+        CanvasViewport v;
+        v.offset = {size.width() / 2 - root.x, size.height() / 2 - root.y};
+        layer.edgeItem()->redrawAll(); // nothing drawn yet
+        state.setViewport(v);
+        const auto frame = [&] {
+            surface->repaint();
+            return cache.lastStrokedPieces();
+        };
+        // Paints, taking each finished drawing as the event loop would, until nothing is drawn off
+        // this thread; returns what those paints stroked on it.
+        const auto settle = [&] {
+            int stroked = frame();
+            for (int i = 0; i < 20 && !cache.settled(); ++i) {
+                cache.finishDrawing();
+                stroked += frame();
+            }
+            return stroked + frame();
+        };
+        if (zoomSteps < 0) {
+            QCOMPARE(frame(), 0);
+            QVERIFY(!cache.settled());
+        } else {
+            settle();
+            QVERIFY(cache.settled());
+        }
+        for (int step = 0; step < zoomSteps; ++step) {
+            v = state.viewport();
+            v.zoomBy(0.86, QPointF(size.width() / 2, size.height() / 2));
+            state.setViewport(v);
+            QCOMPARE(frame(), 0);
+        }
+        const auto mouse = [&](QEvent::Type type, QPointF at) {
+            QMouseEvent e(type, at, surface->mapToGlobal(at), Qt::LeftButton,
+                          type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(surface, &e);
+        };
+        const QPointF press(size.width() / 2, size.height() / 2);
+        mouse(QEvent::MouseButtonPress, press);
+        for (int step = 1; step <= 5; ++step) {
+            mouse(QEvent::MouseMove, press + QPointF(12 * step, 0));
+            QCOMPARE(frame(), 0);
+        }
+        mouse(QEvent::MouseButtonRelease, press + QPointF(60, 0));
+        QVERIFY(layer.visibleNodes().value(uuidN(1)).center.x > root.x); // it was dragged
+        QCOMPARE(settle(), 0);
+        QVERIFY(cache.settled());
+        const CanvasViewport shownAt = state.viewport();
+        const EdgeLayerView view{shownAt.offset.x, shownAt.offset.y, shownAt.zoom};
+        const QImage shown = edgeLayerPaint(*layer.edgeItem(), view, surface->size());
+        QCOMPARE(cache.lastStrokedPieces(), 0); // the view's own picture, copied
+        const QString unlike = edgeLayerUnlikeDrawnHere(shown, layer.edgeItem()->strokes(), view, surface->size());
         QVERIFY2(unlike.isEmpty(), qPrintable(unlike));
     }
 

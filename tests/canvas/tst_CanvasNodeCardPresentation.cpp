@@ -518,6 +518,8 @@ private slots:
         QTest::newRow("ready ignores streamed") << S::ready << "Saved" << "~" << "Streamed" << L::answer << "Saved";
         QTest::newRow("streaming shows streamed") << S::streaming << "Old" << "~" << "Partial" << L::answer << "Partial";
         QTest::newRow("streaming, nothing yet") << S::streaming << "Old" << "~" << "" << L::answer << "Old";
+        QTest::newRow("failed, text kept from a cut stream") << S::error << "~" << "~" << "Partial" << L::answer << "Partial";
+        QTest::newRow("stale, text kept from a cut stream") << S::stale << "Old" << "~" << "Partial" << L::answer << "Partial";
         QTest::newRow("blank answer") << S::ready << " \n " << "~" << "~" << L::answer << "~";
         QTest::newRow("not trimmed") << S::ready << " Saved\n" << "~" << "~" << L::answer << " Saved\n";
         QTest::newRow("simpler") << S::ready << "Saved" << "Easy" << "~" << L::simpler << "Easy";
@@ -582,34 +584,60 @@ private slots:
         QVERIFY(!layout.childCount.has_value());
     }
 
-    void pillLabelIsCutInTheMiddleAtItsMaximum_data()
+    // A pill gives way at its maximum width first; room the row has left over goes back to it, so
+    // its label is cut (in the middle) only where the row has no room for it.
+    void pillLabelTakesTheRoomTheRowHas_data()
     {
         QTest::addColumn<QString>("label");
         QTest::addColumn<double>("maximum");
-        QTest::newRow("gap title") << QStringLiteral("gap · Conservation of angular momentum in rigid bodies") << 150.0;
-        QTest::newRow("source with page")
-            << QString::fromUtf8("Feynman Lectures on Physics, Volume I, mainly mechanics  ·  p. 212") << 160.0;
+        QTest::addColumn<int>("children");
+        QTest::addColumn<bool>("citations");
+        QTest::addColumn<double>("rowWidth");
+        QTest::addColumn<bool>("whole");
+        const QString primer = QString::fromUtf8("Cell Biology Primer  ·  p. 2");
+        QTest::newRow("past its maximum, alone in the card's row: whole")
+            << primer << 160.0 << 0 << false << 307.0 << true;
+        QTest::newRow("past its maximum beside the citations, room left: whole")
+            << primer << 160.0 << 0 << true << 307.0 << true;
+        QTest::newRow("beside the citations and the children, no room: cut")
+            << primer << 160.0 << 1 << true << 307.0 << false;
+        QTest::newRow("longer than the whole row: cut to the row")
+            << QStringLiteral("gap · Conservation of angular momentum in rigid bodies") << 150.0 << 0 << false << 307.0 << false;
+        QTest::newRow("source with page, longer than the row")
+            << QString::fromUtf8("Feynman Lectures on Physics, Volume I, mainly mechanics  ·  p. 212") << 160.0 << 0 << false
+            << 307.0 << false;
     }
-    void pillLabelIsCutInTheMiddleAtItsMaximum()
+    void pillLabelTakesTheRoomTheRowHas()
     {
         QFETCH(QString, label);
         QFETCH(double, maximum);
+        QFETCH(int, children);
+        QFETCH(bool, citations);
+        QFETCH(double, rowWidth);
+        QFETCH(bool, whole);
         using tovan::CanvasCardPillRow;
-        tovan::CanvasCardPill pill;
-        pill.label = label;
-        pill.maximumLabelWidth = maximum;
+        const tovan::CanvasCardPill pill = tovan::canvasnodecardpresentation_test::pill(
+            tovan::CanvasCardPillKind::source, label, 2, maximum, 1.0);
         const QFont font = CanvasCardPillRow::font();
         QCOMPARE(CanvasCardPillRow::idealLabelWidth(pill, font), maximum);
-        const auto layout = CanvasCardPillRow::arrange({pill}, 0, 307, font);
-        QCOMPARE(layout.pills.size(), 1);
+        QList<tovan::CanvasCardPill> pills{pill};
+        if (citations)
+            pills << tovan::canvasnodecardpresentation_test::pill(tovan::CanvasCardPillKind::citation,
+                                                                 QStringLiteral("2 citations"), 1, std::nullopt, 1.0);
+        const auto layout = CanvasCardPillRow::arrange(pills, children, rowWidth, font);
+        QCOMPARE(layout.pills.size(), pills.size());
         const QString shown = layout.pills[0].shownLabel;
-        QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+        QCOMPARE(shown == label, whole);
+        // Nothing leaves the row.
+        const double end = layout.childCount ? layout.childCount->rect.left() - 6 : rowWidth;
+        QVERIFY(layout.pills.last().rect.right() <= end + 0.01);
+        if (whole)
+            return;
         const qsizetype cut = shown.indexOf(QChar(0x2026));
-        QVERIFY(cut > 0 && cut < shown.size() - 1); // text stays on both sides: cut in the middle
+        QVERIFY2(cut > 0 && cut < shown.size() - 1, qPrintable(shown)); // text on both sides: cut in the middle
         QVERIFY(label.startsWith(shown.left(cut)));
         QVERIFY(label.endsWith(shown.mid(cut + 1)));
-        QVERIFY(QFontMetricsF(font).horizontalAdvance(shown) <= maximum + 0.5);
-        QCOMPARE(layout.pills[0].rect.width(), 16 + maximum);
+        QVERIFY(QFontMetricsF(font).horizontalAdvance(shown) <= layout.pills[0].labelRect.width() + 0.5);
     }
 
     void shortRowGivesRoomByPriority()

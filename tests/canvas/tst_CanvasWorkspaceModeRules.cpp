@@ -132,41 +132,43 @@ void tst_CanvasWorkspaceModeRules::preferredSource_data()
     all.companion = 401;
     all.composer = 402;
     all.selectedQuestion = 3;
-    QTest::newRow("the companion source first") << all << QList<int>{401, 402, 402, 403, 405, 401} << 401;
+    QTest::newRow("the companion source first") << all << QList<int>{401, 402, 402, 403, 405} << 401;
 
     SourceState composer = all;
     composer.companion.reset();
-    QTest::newRow("then the composer's source") << composer << QList<int>{402, 402, 403, 405, 401}
+    QTest::newRow("then the composer's source") << composer << QList<int>{402, 402, 403, 405}
                                                 << 402;
 
     SourceState unavailableCompanion = all;
     unavailableCompanion.sources[0].second = false;
     QTest::newRow("an unavailable companion is passed over")
-        << unavailableCompanion << QList<int>{401, 402, 402, 403, 405, 402} << 402;
+        << unavailableCompanion << QList<int>{401, 402, 402, 403, 405} << 402;
 
     SourceState selected = all;
     selected.companion.reset();
     selected.composer.reset();
     selected.selectedQuestion = 2;
-    QTest::newRow("then the selected question's source") << selected << QList<int>{405, 403, 405, 401}
+    QTest::newRow("then the selected question's source") << selected << QList<int>{405, 403, 405}
                                                          << 405;
 
     SourceState missingSelection = selected;
     missingSelection.selectedQuestion = 99;
     // The linked sources come in the order of the notebook's sources, not of the linked set.
     QTest::newRow("a selection that names no question is skipped")
-        << missingSelection << QList<int>{403, 405, 401} << 403;
+        << missingSelection << QList<int>{403, 405} << 403;
 
     SourceState firstQuestion = missingSelection;
     firstQuestion.linked.clear();
     firstQuestion.sources[4].second = false; // 405 is not available: question 3's 402 counts
     QTest::newRow("then the first question asked from an available source")
-        << firstQuestion << QList<int>{402, 401} << 402;
+        << firstQuestion << QList<int>{402} << 402;
 
     SourceState firstSource;
     firstSource.sources = {{401, false}, {402, true}, {403, true}};
     firstSource.questions = {{1, 401}};
-    QTest::newRow("then the first available source") << firstSource << QList<int>{402} << 402;
+    // A notebook with nothing linked and nothing asked from an available source (a new one) opens no
+    // other notebook's file: the learner is asked to add one instead.
+    QTest::newRow("no workspace source stands in for the notebook's") << firstSource << QList<int>{} << 0;
 
     SourceState unavailable;
     unavailable.sources = {{401, false}, {402, false}};
@@ -180,7 +182,7 @@ void tst_CanvasWorkspaceModeRules::preferredSource_data()
     unknown.sources = {{401, true}};
     unknown.composer = 499;
     QTest::newRow("a composer source the notebook does not list")
-        << unknown << QList<int>{499, 401} << 401;
+        << unknown << QList<int>{499} << 0;
 
     QTest::newRow("no sources at all") << SourceState{} << QList<int>{} << 0;
 }

@@ -50,6 +50,15 @@ struct NotebookCanvasAnswersFixture {
         spin();
         return repo.createRequests.last().idempotencyKey;
     }
+    // A re-answer of question 1 over a stream the test feeds, the patience (4 s) running on `clock`.
+    bool reanswerWatched(ManualClock& clock, StreamScript& script, QCoro::Task<void>& task)
+    {
+        model->setAnswerPatience(std::chrono::milliseconds(4000), &clock);
+        script = StreamScript::open();
+        repo.streams.push_back(script);
+        task = model->reanswer(uuidN(1));
+        return spinUntil([&] { return clock.pendingTimers() == 1; });
+    }
     void submitFailingBeforeConfirmation()
     {
         repo.streams.push_back(StreamScript::failing({}, TransportError(TransportError::Kind::timedOut)));
@@ -390,11 +399,9 @@ private Q_SLOTS:
         using namespace std::chrono_literals;
         NotebookCanvasAnswersFixture f;
         ManualClock clock;
-        f.model->setAnswerPatience(4000ms, &clock);
-        StreamScript first = StreamScript::open();
-        f.repo.streams.push_back(first);
-        QCoro::Task<void> task = f.model->reanswer(uuidN(1));
-        QVERIFY(spinUntil([&] { return clock.pendingTimers() == 1; }));
+        StreamScript first;
+        QCoro::Task<void> task;
+        QVERIFY(f.reanswerWatched(clock, first, task));
         awaitTask(f.model->reanswer(uuidN(1)));
         QCOMPARE(f.repo.calls.size(), 1);
         QSignalSpy silence(f.model.get(), &NotebookCanvasModel::answerSilenceChanged);
@@ -420,6 +427,74 @@ private Q_SLOTS:
         QCOMPARE(f.model->question(uuidN(1))->answerRevision, 2);
         QVERIFY(!f.model->questionErrors().contains(uuidN(1)));
         QVERIFY(f.model->answerRequests().isEmpty());
+    }
+
+    // Asked again while silent, the stream still ends well (its answer was already on the way): the
+    // request to ask again ends with that attempt. A later attempt that fails, wherever it lives in
+    // memory, is reported, never sent again unseen.
+    void aRetryThatEndedWellLeavesNoRetryBehind()
+    {
+        using namespace std::chrono_literals;
+        NotebookCanvasAnswersFixture f;
+        ManualClock clock;
+        StreamScript first;
+        QCoro::Task<void> task;
+        QVERIFY(f.reanswerWatched(clock, first, task));
+        clock.advance(4000ms);
+        QVERIFY(f.model->isAnswerSilent(uuidN(1)));
+        awaitTask(f.model->reanswer(uuidN(1))); // ask again …
+        CanvasQuestion done = makeQuestion(1);
+        done.answerRevision = 2;
+        first.feed->push(CanvasStreamEvent::completed(done, {}, {})); // … as the answer arrives
+        first.feed->finish();
+        awaitTask(std::move(task));
+        const QString asked = "answer:" + uuidTextN(1) + ":0";
+        QCOMPARE(f.repo.calls, QStringList{asked});
+        QCOMPARE(f.model->question(uuidN(1))->answerRevision, 2);
+        QCOMPARE(f.model->pendingAnswerRetries(), 0);
+
+        // Later attempts fail: new questions before the backend confirms them, and the same
+        // question asked again. Each is sent once and reported.
+        CanvasQuestion blank = makeQuestion(1, CanvasAnswerStatus::error);
+        blank.answerText = QStringLiteral(" ");
+        f.repo.snapshots.setFallback(makeSnapshot({blank}));
+        for (int round = 1; round <= 8; ++round) {
+            const QString text = QStringLiteral("Why %1?").arg(round);
+            f.model->setComposerParentID(std::nullopt);
+            f.model->setComposerText(text);
+            f.submitFailingBeforeConfirmation();
+            QVERIFY2(f.repo.calls.count(QStringLiteral("ask:") + text) == 1, qPrintable(f.repo.calls.join(u' ')));
+            QCOMPARE(f.model->mutationError(), TransportError(TransportError::Kind::timedOut).message());
+
+            f.repo.streams.push_back(StreamScript::failing({}, RailwayClientError::server("x", "Stream broke.", true)));
+            awaitTask(f.model->reanswer(uuidN(1)));
+            QVERIFY2(f.repo.calls.count(asked) == 1 + round, qPrintable(f.repo.calls.join(u' ')));
+            QCOMPARE(f.model->questionErrors().value(uuidN(1)), QStringLiteral("Stream broke."));
+            QVERIFY(f.model->answerRequests().isEmpty());
+        }
+        QCOMPARE(f.model->pendingAnswerRetries(), 0);
+    }
+
+    // Many small events set no timer each: the watch for silence is set once and moved on only when
+    // it comes due (set and cancelled per event, it cost two system calls an event).
+    void manyEventsSetTheSilenceWatchOnce()
+    {
+        using namespace std::chrono_literals;
+        NotebookCanvasAnswersFixture f;
+        ManualClock clock;
+        f.model->setAnswerPatience(4000ms, &clock);
+        QList<CanvasStreamEvent> events;
+        for (int i = 0; i < 500; ++i)
+            events << CanvasStreamEvent::delta(uuidN(1), QStringLiteral("ab"));
+        CanvasQuestion done = makeQuestion(1);
+        done.answerRevision = 2;
+        events << CanvasStreamEvent::completed(done, {}, {});
+        f.repo.streams.push_back(StreamScript::finishing(events));
+        const int before = clock.rearms();
+        awaitTask(f.model->reanswer(uuidN(1)));
+        QCOMPARE(f.model->question(uuidN(1))->answerRevision, 2);
+        QVERIFY2(clock.rearms() - before < 10, qPrintable(QString::number(clock.rearms() - before)));
+        QVERIFY(!f.model->isAnswerSilent(uuidN(1)));
     }
 
     void reanswerReconciles_data()
@@ -519,6 +594,61 @@ private Q_SLOTS:
         const QString answer = "answer:" + uuidTextN(1) + ":0";
         QCOMPARE(f.repo.calls, firstCheckFailed ? QStringList({"snapshot", "snapshot", "snapshot", answer})
                                                 : QStringList({"snapshot", "snapshot", answer}));
+    }
+
+    // What arrived before an answer was cut at Tovan's limit stays on the card with the failure; any
+    // other failure takes the streamed text away, as before.
+    void aCutAnswerKeepsItsStreamedText_data()
+    {
+        QTest::addColumn<bool>("submitted"); // else a re-answer of a ready card
+        QTest::addColumn<int>("failure");    // 0 cut at the limit, 1 connection lost
+        QTest::addColumn<QStringList>("deltas");
+        QTest::addColumn<QString>("kept"); // null: the text goes
+        QTest::addColumn<CanvasAnswerStatus>("status");
+        const QStringList some{QStringLiteral("Light is "), QStringLiteral("scattered.")};
+        const QString text = QStringLiteral("Light is scattered.");
+        QTest::newRow("re-answer cut") << false << 0 << some << text << CanvasAnswerStatus::stale;
+        QTest::newRow("new question cut") << true << 0 << some << text << CanvasAnswerStatus::error;
+        QTest::newRow("cut before any text") << false << 0 << QStringList{QStringLiteral("  ")} << QString()
+                                             << CanvasAnswerStatus::stale;
+        QTest::newRow("connection lost") << false << 1 << some << QString() << CanvasAnswerStatus::stale;
+    }
+    void aCutAnswerKeepsItsStreamedText()
+    {
+        QFETCH(bool, submitted);
+        QFETCH(int, failure);
+        QFETCH(QStringList, deltas);
+        QFETCH(QString, kept);
+        QFETCH(CanvasAnswerStatus, status);
+        const TransportError error = failure == 0
+            ? TransportError(TransportError::Kind::dataLengthExceedsMaximum, QStringLiteral("the answer stream ran past its limit"))
+            : TransportError(TransportError::Kind::networkConnectionLost);
+        NotebookCanvasAnswersFixture f({makeQuestion(1, CanvasAnswerStatus::ready)});
+        QUuid id = uuidN(1);
+        if (submitted) {
+            f.model->setComposerText(QStringLiteral("Why?"));
+            StreamScript script;
+            QCoro::Task<void> task;
+            id = f.submitOpen(script, task);
+            script.feed->push(NotebookCanvasAnswersFixture::answered(id).at(0));
+            for (const QString& d : deltas)
+                script.feed->push(CanvasStreamEvent::delta(id, d));
+            script.feed->fail(std::make_exception_ptr(error));
+            awaitTask(std::move(task));
+        } else {
+            QList<CanvasStreamEvent> events;
+            for (const QString& d : deltas)
+                events << CanvasStreamEvent::delta(id, d);
+            f.repo.streams.push_back(StreamScript::failing(events, error));
+            f.repo.snapshots.pushError(TransportError(TransportError::Kind::timedOut));
+            awaitTask(f.model->reanswer(id));
+        }
+        QCOMPARE(f.model->questionErrors().value(id), error.message());
+        QCOMPARE(f.model->question(id)->answerStatus, status);
+        QCOMPARE(f.model->streamingText().contains(id), !kept.isNull());
+        if (!kept.isNull())
+            QCOMPARE(f.model->streamingText().value(id), kept);
+        QVERIFY(f.model->answerRequests().isEmpty());
     }
 
     void reanswerOfflineKeepsFirstError()

@@ -4,6 +4,8 @@
 #include "FakeCanvasRepository.h"
 #include "TestAwait.h"
 
+#include "foundation/UnsentTextStore.h"
+
 #include <QMetaMethod>
 #include <QSignalSpy>
 #include <QTest>
@@ -31,6 +33,31 @@ struct NotebookCanvasModelFixture {
 };
 
 } // namespace tst_notebookcanvasmodel
+
+namespace tst_notebookcanvasdraftkeeping {
+
+const QUuid kAccount = uuidN(700);
+
+UnsentTextStore::Key composerOf(const QUuid& notebook) { return {UnsentTextStore::Place::composer, notebook}; }
+
+// One notebook screen's model over its own repository, its unsent text kept in `store`.
+struct Screen {
+    FakeCanvasRepository repo;
+    std::unique_ptr<NotebookCanvasModel> model;
+
+    explicit Screen(UnsentTextStore* store, const QUuid& notebook = notebookUuid(), const QString& typedFirst = {})
+        : model(std::make_unique<NotebookCanvasModel>(notebook, std::nullopt, std::nullopt, repo,
+                                                      [] { return fixedNow(); }))
+    {
+        model->applySnapshot(makeSnapshot({makeQuestion(1)}));
+        if (!typedFirst.isEmpty())
+            model->setComposerText(typedFirst);
+        if (store)
+            model->keepUnsentTextIn(*store, kAccount);
+    }
+};
+
+} // namespace tst_notebookcanvasdraftkeeping
 
 using tst_notebookcanvasmodel::NotebookCanvasModelFixture;
 
@@ -412,6 +439,91 @@ private Q_SLOTS:
         held.resolve(makeSnapshot());
         script.feed->push(CanvasStreamEvent::delta(uuidN(1), QStringLiteral("late")));
         spin(); // nothing resumes into the destroyed model
+    }
+
+    // The notebook screen goes (Home, a link, another section, the window closed) with text the
+    // backend does not hold: the draft as typed, the draft rolled back after a failure the backend
+    // never confirmed, or a question on its way and not yet confirmed. The notebook opened again
+    // has it back in its composer, once; another notebook's composer does not.
+    void theUnsentTextComesBackWhenTheNotebookOpensAgain_data()
+    {
+        QTest::addColumn<QString>("left");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a draft") << QStringLiteral("draft") << QStringLiteral("Why is the sky blue?\nAnd red at dusk?");
+        QTest::newRow("rolled back after a failure") << QStringLiteral("rolled back") << QStringLiteral("Why is the sky blue?");
+        QTest::newRow("sent, not confirmed") << QStringLiteral("in flight") << QStringLiteral("Why is the sky blue?");
+        QTest::newRow("blank") << QStringLiteral("blank") << QString();
+    }
+    void theUnsentTextComesBackWhenTheNotebookOpensAgain()
+    {
+        using namespace tst_notebookcanvasdraftkeeping;
+        QFETCH(QString, left);
+        QFETCH(QString, expected);
+        UnsentTextStore store;
+        Screen first(&store);
+        QCoro::Task<void> submit;
+        {
+            NotebookCanvasModel& model = *first.model;
+            model.setComposerParentID(std::nullopt);
+            if (left == QLatin1String("draft")) {
+                model.setComposerText(expected);
+            } else if (left == QLatin1String("rolled back")) {
+                model.setComposerText(QStringLiteral("  Why is the sky blue?  "));
+                first.repo.streams.push_back(StreamScript::failing({}, TransportError(TransportError::Kind::timedOut)));
+                awaitTask(model.submit());
+                QCOMPARE(model.composerText(), expected);
+            } else if (left == QLatin1String("in flight")) {
+                model.setComposerText(expected);
+                first.repo.streams.push_back(StreamScript::open());
+                submit = model.submit();
+                spin();
+                QVERIFY(model.submitting());
+                QCOMPARE(model.composerText(), QString());
+            } else {
+                model.setComposerText(QStringLiteral(" \n "));
+            }
+            QVERIFY(!store.holds(kAccount));
+        }
+        first.model.reset();
+        spin(); // a stream cut by the model's going resumes into nothing
+        QCOMPARE(store.holds(kAccount), !expected.isEmpty());
+
+        Screen elsewhere(&store, uuidN(901));
+        QCOMPARE(elsewhere.model->composerText(), QString());
+        Screen again(&store);
+        QCOMPARE(again.model->composerText(), expected);
+        QVERIFY(!store.holds(kAccount));
+        Screen third(&store);
+        QCOMPARE(third.model->composerText(), QString());
+    }
+
+    // A composer that holds typing already is not overwritten by a text held for its notebook;
+    // the held text stays held. With no store the model keeps nothing.
+    void aHeldTextIsNotGivenBackOverNewerTyping()
+    {
+        using namespace tst_notebookcanvasdraftkeeping;
+        UnsentTextStore store;
+        store.keep(kAccount, {{composerOf(notebookUuid()), QStringLiteral("held")}});
+        Screen typed(&store, notebookUuid(), QStringLiteral("typed since"));
+        QCOMPARE(typed.model->composerText(), QStringLiteral("typed since"));
+        QCOMPARE(store.take(kAccount, composerOf(notebookUuid())).value_or(QString()), QStringLiteral("held"));
+
+        {
+            Screen unkept(nullptr);
+            unkept.model->setComposerText(QStringLiteral("not kept"));
+        }
+        QVERIFY(!store.holds(kAccount));
+    }
+
+    // The service ends the session with the notebook on screen: the live composer is read.
+    void aSessionTheServiceEndedReadsTheLiveComposer()
+    {
+        using namespace tst_notebookcanvasdraftkeeping;
+        UnsentTextStore store;
+        Screen shown(&store);
+        shown.model->setComposerText(QStringLiteral("still typing"));
+        store.hold(kAccount);
+        QCOMPARE(store.take(kAccount, composerOf(notebookUuid())).value_or(QString()), QStringLiteral("still typing"));
     }
 };
 

@@ -226,6 +226,37 @@ private slots:
         QCOMPARE(f.defaults.data(f.key()), before);
     }
 
+    // A notebook that no longer exists (a saved place or an old link to it) says so alone: no
+    // offline symbol, no Try Again that cannot bring it back. Access refused keeps its own symbol.
+    void aFailureThatARetryCannotMendOffersNone_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("symbol");
+        QTest::addColumn<bool>("tryAgain");
+        QTest::newRow("deleted") << "notebook_not_found" << "trash.slash" << false;
+        QTest::newRow("not found") << "not_found" << "trash.slash" << false;
+        QTest::newRow("service") << "internal_error" << "wifi.exclamationmark" << true;
+    }
+    void aFailureThatARetryCannotMendOffersNone()
+    {
+        using namespace tst_notebookcanvasview;
+        QFETCH(QString, code);
+        QFETCH(QString, symbol);
+        QFETCH(bool, tryAgain);
+        Fixture f;
+        f.repository->snapshots.pushError(RailwayClientError::server(code, QStringLiteral("Gone."), tryAgain));
+        f.repository->followups.setFallback(waiting(0));
+        NotebookCanvasView* view = f.show();
+        QTRY_COMPARE(view->content(), NotebookCanvasView::Content::failed);
+        QCOMPARE(view->failureView()->title(), QStringLiteral("Couldn’t open notebook"));
+        QCOMPARE(view->failureView()->symbolName(), symbol);
+        QCOMPARE(view->failureView()->description(), *view->model().failureText());
+        if (!tryAgain)
+            QCOMPARE(view->failureView()->description(),
+                     QStringLiteral("No longer available. This Notebook was deleted or is no longer available."));
+        QCOMPARE(view->tryAgainButton()->isVisible(), tryAgain);
+    }
+
     void tryAgainRestoresWithoutReadyAgain()
     {
         using namespace tst_notebookcanvasview;

@@ -5,6 +5,7 @@
 #include "canvas/view/question/CanvasCitationChip.h"
 #include "canvas/view/question/QuestionAnswerContent.h"
 #include "canvas/view/question/QuestionReanswerButton.h"
+#include "ui-kit/NotesMarkdownLazyColumn.h"
 #include "ui-kit/NotesMarkdownTextView.h"
 #include "ui-kit/NotesMarkdownView.h"
 
@@ -93,6 +94,34 @@ private slots:
         QVERIFY(messages.contains(QStringLiteral("The latest answer attempt failed. The prior saved answer is still shown.")));
         QVERIFY(messages.contains(QStringLiteral("Timed out")));
         qobject_cast<QAbstractButton*>(rig.view->tryAgainButton())->click();
+        QCOMPARE(rig.log.calls, QStringList{QStringLiteral("reanswer")});
+    }
+
+    // A stream cut at Tovan's limit: the text read so far stays, in the same view (a selection or
+    // place in it is not lost), under a line that says it was cut, with the reason and Try again.
+    void aCutAnswerKeepsItsTextUnderTheCutLine()
+    {
+        using tovan::test::questionWith;
+        const QString streamed = QStringLiteral("Light of shorter wavelength is scattered");
+        const QString tooLarge = QStringLiteral("The server’s answer was larger than Tovan accepts.");
+        ContentRig rig;
+        rig.build(questionWith(CanvasAnswerStatus::streaming), {}, streamed);
+        QCOMPARE(rig.view->textViews().size(), 1);
+        tovan::NotesMarkdownView* reading = rig.view->textViews().first();
+        rig.view->setValues(questionWith(CanvasAnswerStatus::error), {}, streamed, tooLarge, QuestionAnswerLens::answer);
+        rig.view->show();
+        QCOMPARE(rig.view->contentKind(), ContentKind::answerText);
+        QVERIFY(!rig.view->failureCard());
+        QCOMPARE(rig.view->textViews(), QList<tovan::NotesMarkdownView*>{reading});
+        QCOMPARE(reading->markdown(), streamed);
+        QCOMPARE(rig.view->shownStatusLine(), StatusLine::cut);
+        const QStringList messages = rig.view->shownMessages();
+        QVERIFY2(messages.contains(tovan::QuestionAnswerContent::cutAnswerText()), qPrintable(messages.join(u'|')));
+        QVERIFY(messages.contains(tooLarge));
+        QVERIFY(!messages.contains(QStringLiteral("The latest answer attempt failed. The prior saved answer is still shown.")));
+        auto* button = qobject_cast<QAbstractButton*>(rig.view->tryAgainButton());
+        QVERIFY(button && button->isVisible());
+        button->click();
         QCOMPARE(rig.log.calls, QStringList{QStringLiteral("reanswer")});
     }
 
@@ -207,6 +236,24 @@ private slots:
         done.answerText = QStringLiteral("First paragraph.\n\nSecond and third");
         rig.view->setValues(done, {}, {}, {}, QuestionAnswerLens::answer);
         QCOMPARE(rig.view->shownStatusLine(), StatusLine::none);
+    }
+
+    // A burst of a streamed answer (forty paragraphs at once, as a fast connection brings them)
+    // makes only the blocks near the screen, not all of them in one turn of the window.
+    void aBurstOfAnswerMakesOnlyTheBlocksNearTheScreen()
+    {
+        QString burst;
+        for (int i = 0; i < 40; ++i)
+            burst += QStringLiteral("Paragraph %1: light of shorter wavelength is scattered much more strongly than "
+                                    "longer wavelengths, which is why the sky looks blue.\n\n").arg(i);
+        ContentRig rig;
+        rig.build(tovan::test::questionWith(CanvasAnswerStatus::streaming), {}, burst);
+        tovan::NotesMarkdownView* view = rig.view->textViews().value(0);
+        QVERIFY(view);
+        QVERIFY(view->column());
+        QCOMPARE(view->column()->partCount(), 40);
+        QVERIFY2(view->column()->madeCount() < 20, qPrintable(QString::number(view->column()->madeCount())));
+        QCOMPARE(view->plainText(), burst.trimmed());
     }
 
     void answerLinkOfAnotherSchemeStaysUnopened()

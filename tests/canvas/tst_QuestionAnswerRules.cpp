@@ -77,6 +77,18 @@ private slots:
         QTest::newRow("error with a saved answer: the text and the error line")
             << CanvasAnswerStatus::error << s("Saved") << none << none << s("Boom") << A << 0 << ContentKind::answerText
             << "Saved" << StatusLine::failed << false;
+        QTest::newRow("error, text kept from a cut stream: that text, the cut line")
+            << CanvasAnswerStatus::error << none << none << s(" Kept words ") << s("Too large") << A << 0
+            << ContentKind::answerText << "Kept words" << StatusLine::cut << false;
+        QTest::newRow("stale, text kept from a cut stream: it goes before the saved answer")
+            << CanvasAnswerStatus::stale << s("Saved") << none << s("Kept words") << s("Too large") << A << 0
+            << ContentKind::answerText << "Kept words" << StatusLine::cut << true;
+        QTest::newRow("error, blank kept text: failure card")
+            << CanvasAnswerStatus::error << none << none << s(" ") << s("Boom") << A << 0 << ContentKind::failure << ""
+            << StatusLine::none << false;
+        QTest::newRow("ready with a leftover streamed text: the saved answer")
+            << CanvasAnswerStatus::ready << s("Saved") << none << s("Streamed") << none << A << 0
+            << ContentKind::answerText << "Saved" << StatusLine::none << false;
         QTest::newRow("answer lens with citations: claims replace the text")
             << CanvasAnswerStatus::ready << s("Saved") << none << none << none << A << 2 << ContentKind::claims << ""
             << StatusLine::none << false;
@@ -121,7 +133,7 @@ private slots:
         QCOMPARE(choice.kind, kind);
         QCOMPARE(choice.text, text);
         const StatusLine shown = tovan::questionAnswer::contentHasStatusLine(choice.kind)
-                                     ? tovan::questionAnswer::statusLine(q, error)
+                                     ? tovan::questionAnswer::statusLine(q, streamed, error)
                                      : StatusLine::none;
         QCOMPARE(shown, line);
         QCOMPARE(tovan::questionAnswer::showsOlderContextNotice(q), notice);

@@ -3,6 +3,7 @@
 #include "exports/view/ExportSheetButton.h"
 #include "exports/view/WorkspaceMediaMenu.h"
 
+#include <QFontMetricsF>
 #include <QTest>
 
 using namespace tovan;
@@ -28,7 +29,14 @@ private slots:
         int decks = 0;
         WorkspaceMediaMenu menu(cards, [&] { ++guides; }, [&] { ++decks; });
         menu.show();
-        QCOMPARE(menu.width(), 274);
+        // At least the usual 274, and wide enough for every title and subtitle to read whole.
+        QVERIFY(menu.width() >= 274);
+        for (const WorkspaceMediaMenu::Row& row : WorkspaceMediaMenu::rows(cards)) {
+            const double room = WorkspaceMediaMenu::textWidth(menu.width());
+            QVERIFY2(QFontMetricsF(WorkspaceMediaMenu::titleFont()).horizontalAdvance(row.title) <= room, qPrintable(row.title));
+            QVERIFY2(QFontMetricsF(WorkspaceMediaMenu::subtitleFont()).horizontalAdvance(row.subtitle) <= room,
+                     qPrintable(row.subtitle));
+        }
         const QList<ExportSheetButton*>& buttons = menu.rowButtons();
         QCOMPARE(buttons.size(), 3);
         const QStringList titles = {"Generate podcast", "Export study guide", "Export flashcards to Anki"};

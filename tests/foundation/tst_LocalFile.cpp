@@ -20,6 +20,14 @@
 
 using namespace tovan;
 
+namespace tovan::localFile {
+inline char* toString(Kind kind)
+{
+    static const char* const names[] = {"regular", "directory", "namedPipe", "socket", "device", "other"};
+    return qstrdup(names[int(kind)]);
+}
+} // namespace tovan::localFile
+
 namespace localfiletest {
 
 // Writes `bytes` under a name given as raw bytes (QFile would re-encode a name that is not UTF-8).
@@ -180,6 +188,49 @@ private Q_SLOTS:
         ::unlink(path.constData()); // QTemporaryDir cannot name it
         QCOMPARE(localFile::nativePath(QUrl::fromLocalFile(QStringLiteral("/tmp/a b%c é.txt"))),
                  QByteArray("/tmp/a b%c \xC3\xA9.txt"));
+    }
+
+    // A path handed over with U+FFFD where a name's bytes were (a chooser read them as UTF-8) finds
+    // the one name of each folder that reads that way; a path that is there, or holds no U+FFFD,
+    // stays as it is; two names that read alike give none.
+    void aPathReadAsUtf8FindsItsFile()
+    {
+        QTemporaryDir dir;
+        const QByteArray base = QFile::encodeName(dir.path());
+        const QByteArray folder = base + "/r\xE9sum\xE9s";
+        QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+        const QByteArray path = folder + "/caf\xE9.txt";
+        localfiletest::writeRaw(path, "menu");
+        const auto chosen = [](const QByteArray& bytes) { return QUrl::fromLocalFile(QString::fromUtf8(bytes)); };
+        QCOMPARE(localFile::foundPath(chosen(path)), std::optional(path));
+        QCOMPARE(localFile::foundPath(localfiletest::urlOf(path)), std::optional(path));
+        const QByteArray plain = base + "/plain.txt";
+        QCOMPARE(localFile::foundPath(chosen(plain)), std::optional(plain)); // not there, nothing to find
+        const QByteArray gone = folder + "/gone\xE9.txt";
+        QCOMPARE(localFile::foundPath(chosen(gone)), std::optional(localFile::nativePath(chosen(gone))));
+        localfiletest::writeRaw(folder + "/caf\xE8.txt", "stew");
+        QCOMPARE(localFile::foundPath(chosen(path)), std::nullopt);
+        ::unlink((folder + "/caf\xE8.txt").constData());
+        ::unlink(path.constData());
+        ::rmdir(folder.constData()); // QTemporaryDir cannot name them
+    }
+
+    // What a path is, so that a pipe or a device is named for what it is and never read.
+    void kindsOfPath()
+    {
+        QTemporaryDir dir;
+        const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("pipe.pdf")));
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        QCOMPARE(localFile::status(fifo)->kind, localFile::Kind::namedPipe);
+        const localFile::Contents piped = localFile::readRegular(fifo, 10);
+        QCOMPARE(piped.outcome, localFile::Contents::Outcome::notRegular);
+        QCOMPARE(piped.found, localFile::Kind::namedPipe);
+        QCOMPARE(localFile::status("/dev/null")->kind, localFile::Kind::device);
+        QCOMPARE(localFile::readRegular("/dev/null", 10).found, localFile::Kind::device);
+        QCOMPARE(localFile::status(QFile::encodeName(dir.path()))->kind, localFile::Kind::directory);
+        const QByteArray file = QFile::encodeName(dir.filePath(QStringLiteral("a.txt")));
+        localfiletest::writeRaw(file, "a");
+        QCOMPARE(localFile::status(file)->kind, localFile::Kind::regular);
     }
 
     void controlsAreMadeVisible_data()

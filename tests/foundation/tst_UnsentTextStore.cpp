@@ -112,6 +112,54 @@ private Q_SLOTS:
         QVERIFY(!store.holds(kGrace));
         QCOMPARE(store.take(kGrace, composer()), std::nullopt);
     }
+
+    // Screens go after the texts of their account were dropped (they are taken down once the
+    // account has changed): what a screen of a signed-out or replaced account hands over is not
+    // kept, until that account signs in again. A session the service ended keeps its texts, also
+    // those its screens hand over as they go.
+    void nothingIsKeptForAnAccountThatSignedOut()
+    {
+        using namespace unsenttexttest;
+        UnsentTextStore store;
+        const QList<UnsentTextStore::Entry> left{{answer(), QStringLiteral("oxygen")}};
+        store.forgetAllBut(kAda);
+        store.keep(kAda, left);
+        QVERIFY(store.holds(kAda));
+        store.forget(kAda);
+        store.keep(kAda, left);
+        QVERIFY(!store.holds(kAda));
+
+        store.forgetAllBut(kGrace);
+        store.keep(kAda, left);
+        QVERIFY(!store.holds(kAda));
+        store.keep(kGrace, left);
+        QVERIFY(store.holds(kGrace));
+
+        store.forgetAllBut(kAda);
+        QVERIFY(!store.holds(kGrace));
+        store.keep(kGrace, left);
+        QVERIFY(!store.holds(kGrace));
+        Screen quiz;
+        quiz.watchIn(store, kAda);
+        quiz.entries = {{answer(), QStringLiteral("held")}};
+        store.hold(kAda);
+        store.keep(kAda, {{composer(), QStringLiteral("handed over as it went")}});
+        QCOMPARE(store.take(kAda, answer()), std::optional(QStringLiteral("held")));
+        QCOMPARE(store.take(kAda, composer()), std::optional(QStringLiteral("handed over as it went")));
+    }
+
+    // A practice-test answer comes back with the revision it was typed over.
+    void anEntryComesBackWhole()
+    {
+        using namespace unsenttexttest;
+        UnsentTextStore store;
+        store.keep(kAda, {{answer(), QStringLiteral("diffusion"), 4}});
+        const std::optional<UnsentTextStore::Entry> entry = store.takeEntry(kAda, answer());
+        QVERIFY(entry);
+        QCOMPARE(entry->text, QStringLiteral("diffusion"));
+        QCOMPARE(entry->revision, qint64(4));
+        QVERIFY(!store.takeEntry(kAda, answer()));
+    }
 };
 
 TOVAN_TEST(UnsentTextStoreTest)

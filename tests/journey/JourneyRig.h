@@ -140,6 +140,7 @@ struct Journey {
             AppEnvironment::Seams seams;
             seams.sessionStore = store;
             seams.defaults = defaults.get();
+            seams.unsentTextFolder = dir.filePath(QStringLiteral("unsent-texts"));
             seams.networkPathMonitor = [] { return std::make_unique<SatisfiedPath>(); };
             TovanApp* tovan = app.get();
             seams.openURL = opener ? opener : [tovan](const QUrl& url) {

@@ -131,6 +131,18 @@ void journeyVerifyAnswered(NotebookCanvasView* canvas, const QUuid& id, const Jo
     QCOMPARE(card->content().citations, citations);
 }
 
+// Clicks the opened card's Try again, as the learner does: a whole new answer streams into it.
+void journeyTryAgainAnswers(NotebookCanvasView* canvas, QuestionAnswerContent* answer, const QUuid& id)
+{
+    NotebookCanvasModel& model = canvas->model();
+    JourneyStreamRecord again;
+    journeyRecordStream(canvas, again);
+    QTest::mouseClick(answer->tryAgainButton(), Qt::LeftButton);
+    QTRY_VERIFY(model.answerRequests().contains(id) || !again.texts.isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!model.answerRequests().contains(id), 10000);
+    journeyVerifyAnswered(canvas, id, again);
+}
+
 class JourneyCanvasTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -326,14 +338,52 @@ private Q_SLOTS:
         j.shot(QStringLiteral("answer-cut"));
 
         // Answering again streams a whole new answer into the same card.
-        JourneyStreamRecord again;
-        journeyRecordStream(canvas, again);
-        QTest::mouseClick(answer->tryAgainButton(), Qt::LeftButton);
-        QTRY_VERIFY(model.answerRequests().contains(id) || !again.texts.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(!model.answerRequests().contains(id), 10000);
-        journeyVerifyAnswered(canvas, id, again);
+        journeyTryAgainAnswers(canvas, answer, id);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(canvas->canvasLayer()->cardItem(id), card);
         j.shot(QStringLiteral("answer-again"));
+    }
+
+    // An answer that runs past what Tovan reads of one (here a line without end) is cut: what came
+    // before stays on the opened card, with a line saying that the answer was cut, its reason and
+    // Try again, which streams the whole answer into the same card.
+    void anAnswerCutAtTheLimitKeepsWhatArrived()
+    {
+        Journey j{kArea};
+        NotebookCanvasView* canvas = journeyAtTheCanvas(j, QStringLiteral("answer-cut-at-the-limit"));
+        QVERIFY(canvas);
+        NotebookCanvasModel& model = canvas->model();
+        j.server.faults().endlessLineAfterEvents = 4; // the created event and three pieces
+        JourneyStreamRecord cut;
+        const QUuid id = journeyAsk(canvas, QStringLiteral("Why does the cell need oxygen to make ATP?"), cut);
+        QVERIFY(!id.isNull());
+        QTRY_VERIFY_WITH_TIMEOUT(!model.submitting(), 10000);
+        QCOMPARE(cut.texts.size(), 3);
+        QCOMPARE(model.questionErrors().value(id), QStringLiteral("The server’s answer was larger than Tovan accepts."));
+        QCOMPARE(model.question(id)->answerStatus, CanvasAnswerStatus::error);
+        QCOMPARE(model.streamingText().value(id), cut.texts.last());
+
+        QTRY_VERIFY(journeyOpenedCard(canvas, id));
+        QuestionExpandedContent* opened = journeyOpenedCard(canvas, id);
+        QuestionAnswerContent* answer = opened->answerContent();
+        QTRY_COMPARE(journeyShownAnswer(canvas, id), cut.texts.last().trimmed());
+        QVERIFY(!answer->failureCard());
+        QCOMPARE(answer->shownStatusLine(), questionAnswer::StatusLine::cut);
+        const QStringList messages = answer->shownMessages();
+        QVERIFY2(messages.contains(QuestionAnswerContent::cutAnswerText()), qPrintable(messages.join(QLatin1Char('|'))));
+        QVERIFY2(messages.contains(model.questionErrors().value(id)), qPrintable(messages.join(QLatin1Char('|'))));
+        QVERIFY(answer->tryAgainButton() && answer->tryAgainButton()->isVisibleTo(opened));
+        j.shotsInEveryWindow(QStringLiteral("answer-cut-at-the-limit"), [&] {
+            QuestionExpandedContent* shown = journeyOpenedCard(canvas, id);
+            QVERIFY(shown);
+            QCOMPARE(journeyShownAnswer(canvas, id), cut.texts.last().trimmed());
+            QCOMPARE(shown->answerContent()->shownStatusLine(), questionAnswer::StatusLine::cut);
+        });
+        j.app->window()->resize(980, 680);
+        QTRY_VERIFY(journeyOpenedCard(canvas, id));
+        answer = journeyOpenedCard(canvas, id)->answerContent();
+        journeyTryAgainAnswers(canvas, answer, id);
     }
 
     // The connection drops mid-answer; Try again while the service is silent leaves its check

@@ -4,6 +4,7 @@
 #include "canvas/view/NotebookCanvasView.h"
 #include "mindmap/model/FirstPrinciplesMindMapViewModel.h"
 #include "mindmap/view/FirstPrinciplesMindMapScreen.h"
+#include "mindmap/view/MindMapLearningLegend.h"
 #include "mindmap/view/MindMapArtifactHeader.h"
 #include "mindmap/model/MindMapHoverGeometry.h"
 #include "mindmap/view/MindMapCanvas.h"
@@ -117,6 +118,17 @@ private Q_SLOTS:
         for (const QUuid& id : map->canvas()->cards().keys())
             QVERIFY(QRectF(map->rect()).contains(map->canvas()->cardRect(id)));
         j.shot(QStringLiteral("map-fitted"));
+        // The window shrinks: the map, as fitted, follows it; no card under the legend or off it.
+        for (const QSize size : {QSize(980, 680), QSize(800, 600), QSize(1600, 1000)}) {
+            j.app->window()->resize(size);
+            Journey::settleLayout();
+            for (const QUuid& id : map->canvas()->cards().keys()) {
+                const QRectF card = map->canvas()->cardRect(id);
+                QVERIFY(QRectF(map->rect()).contains(card));
+                QVERIFY(!map->legend()->isVisible() || !card.intersects(QRectF(map->legend()->geometry())));
+            }
+            j.shot(QStringLiteral("map-fitted-%1x%2").arg(size.width()).arg(size.height()));
+        }
 
         MindMapNodeView* branch = journeyInnerBranch(map);
         QVERIFY(branch);

@@ -1,4 +1,5 @@
 #include "JourneyRig.h"
+#include "JourneyQuizSteps.h"
 
 #include "assessments/model/WorkspaceQuizzesModel.h"
 #include "assessments/view/QuizBuilderView.h"
@@ -6,6 +7,7 @@
 #include "assessments/view/QuizFeedbackPanel.h"
 #include "assessments/view/QuizGapComposerView.h"
 #include "assessments/view/QuizItemCard.h"
+#include "assessments/view/QuizLabel.h"
 #include "assessments/view/QuizSessionView.h"
 #include "assessments/view/PracticeTestFinishConfirmation.h"
 #include "assessments/view/PracticeTestResultsView.h"
@@ -15,6 +17,7 @@
 #include "assessments/view/WorkspaceQuizzesView.h"
 #include "assessments/model/QuizGapComposerModel.h"
 #include "assessments/model/SavedAssessmentPresentation.h"
+#include "foundation/UnsentTextStore.h"
 #include "workspaces/model/WorkspaceExperienceModel.h"
 #include "home/view/HomeDashboardView.h"
 #include "ui-kit/KeyboardFocusRing.h"
@@ -22,6 +25,7 @@
 #include "workspaces/view/WorkspaceExperienceView.h"
 
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 
 using namespace tovan;
@@ -271,7 +275,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(listShown(screen), 10000);
         openQuiz(screen);
         quiz = quizOf(screen);
-        QTRY_VERIFY(quiz->nextButton()->isVisible());
+        QTRY_VERIFY(quiz->nextButton()->isVisible() && !quiz->nextButton()->size().isEmpty());
         QTest::mouseClick(quiz->nextButton(), Qt::LeftButton);
         QCOMPARE(quiz->positionText(), QStringLiteral("2 of 3"));
         QCOMPARE(quiz->itemCard()->editor()->toPlainText(), QStringLiteral("oxygen"));
@@ -280,6 +284,167 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(quiz->itemCard()->feedbackPanel() != nullptr, 10000);
         QCOMPARE(quiz->itemCard()->feedbackPanel()->verdictTitle(), QStringLiteral("Supported"));
         j.shot(QStringLiteral("checked-again"));
+    }
+
+    // The seeded quiz's short answer typed, its check failed with a 500 (or never sent), and the
+    // quiz left another way than "End session": Home by a route link, or the window closed and
+    // opened again. When its section opens again the quiz comes back as it was left, the answer in
+    // its field. The account's own sign-out drops it: signed out with the answer on screen and in
+    // again, or after leaving it again with another account signed in between, the field is empty.
+    void leavingTheQuizAnyWayKeepsTheTypedAnswer_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<bool>("signedOutOnTheQuiz");
+        QTest::newRow("Home by a link, the check failed") << QStringLiteral("home") << true << false;
+        QTest::newRow("the window closed, never checked") << QStringLiteral("window") << false << true;
+    }
+    void leavingTheQuizAnyWayKeepsTheTypedAnswer()
+    {
+        using namespace journeyquizzes;
+        QFETCH(QString, way);
+        QFETCH(bool, checked);
+        QFETCH(bool, signedOutOnTheQuiz);
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("left-by-") + way));
+        j.app->window()->resize(1600, 1000);
+        const QUuid account = *j.account();
+        const auto homeShown = [&j] {
+            return j.waitForScreen<HomeDashboardView>([](HomeDashboardView* v) { return v->shownState() == QLatin1String("loaded"); });
+        };
+        // The quiz's section opened by its link: the quiz as the learner left it, on its second item.
+        const auto quizBack = [&j]() -> QuizSessionView* {
+            j.openLink(quizzesLink());
+            WorkspaceExperienceView* screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* s) {
+                QuizSessionView* q = quizOf(s);
+                return q && q->itemCard()->isVisible()
+                       && (q->positionText() == QLatin1String("2 of 3")
+                           || (q->nextButton()->isVisible() && !q->nextButton()->size().isEmpty()));
+            });
+            if (!screen)
+                return nullptr;
+            if (quizOf(screen)->positionText() != QLatin1String("2 of 3"))
+                QTest::mouseClick(quizOf(screen)->nextButton(), Qt::LeftButton);
+            return quizOf(screen);
+        };
+
+        QuizSessionView* quiz = openSeededQuizAtItem2(j);
+        QVERIFY(quiz);
+        QTest::keyClicks(quiz->itemCard()->editor(), QStringLiteral("oxygen"));
+        if (checked) {
+            QVERIFY(j.server.failNext(QStringLiteral("POST /v1/quizzes/{id}/responses"), {.status = 500}));
+            QTest::mouseClick(quiz->checkButton(), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(quiz->itemCard()->errorLabel() && quiz->checkButton()->isEnabled(), 10000);
+        }
+        QCOMPARE(quiz->itemCard()->editor()->toPlainText(), QStringLiteral("oxygen"));
+        UnsentTextStore* unsent = j.environment->unsentText();
+        QVERIFY(unsent && !unsent->holds(account));
+
+        // Left; the screen it was on is gone with its model, and kept the answer for the account.
+        if (way == QLatin1String("home")) {
+            j.openLink(QStringLiteral("tovan://home"));
+            QVERIFY(homeShown());
+            QTRY_VERIFY(unsent->holds(account));
+        } else {
+            QPointer<QMainWindow> window = j.app->window();
+            window->close();
+            QTRY_VERIFY(window.isNull());
+            QVERIFY(unsent->holds(account));
+            // Opened again (the desktop starting Tovan once more): the window comes back on the quiz.
+            j.app->showWindow();
+            QVERIFY(QTest::qWaitForWindowExposed(j.app->window()));
+            j.app->window()->resize(1600, 1000);
+            QTRY_VERIFY_WITH_TIMEOUT(j.workspaces() && j.workspaces()->content() == WorkspaceListView::Content::loaded, 10000);
+        }
+
+        quiz = quizBack();
+        QVERIFY(quiz);
+        QCOMPARE(quiz->positionText(), QStringLiteral("2 of 3"));
+        QCOMPARE(quiz->itemCard()->editor()->toPlainText(), QStringLiteral("oxygen"));
+        QVERIFY(quiz->checkButton()->isEnabled());
+        QVERIFY(j.routeSettled());
+        j.shot(QStringLiteral("answer-back"));
+
+        if (signedOutOnTheQuiz) {
+            signOutInSettings(j);
+        } else {
+            j.openLink(QStringLiteral("tovan://home"));
+            QVERIFY(homeShown());
+            QTRY_VERIFY(unsent->holds(account));
+            signOutInSettings(j);
+            j.server.setNextAccount(QStringLiteral("second@tovan.test"), QStringLiteral("Grace Second"));
+            signIn(j, false);
+            QVERIFY(j.account() && *j.account() != account);
+            QVERIFY(homeShown());
+            QVERIFY(!unsent->holds(account));
+            signOutInSettings(j);
+            j.server.setNextAccount(QStringLiteral("learner@tovan.test"), QStringLiteral("Ada Learner"));
+        }
+        // The screens of the account signed out are gone before it signs in again.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!unsent->holds(account));
+        signIn(j, false);
+        QCOMPARE(j.account(), std::optional(account));
+        QVERIFY(!unsent->holds(account));
+        quiz = openSeededQuizAtItem2(j);
+        QVERIFY(quiz);
+        QCOMPARE(quiz->itemCard()->editor()->toPlainText(), QString());
+        QVERIFY(j.routeSettled());
+        j.shot(QStringLiteral("signed-in-again"));
+    }
+
+    // The seeded practice test's second question answered while the service refuses its save (a 500:
+    // "Not saved"), then the test left by a route link to Home. Opened again, it comes back as left
+    // and the answer is in its field, sent again and saved.
+    void aPracticeAnswerNotSavedOutlivesLeaving()
+    {
+        using namespace journeyquizzes;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("practice-left")));
+        j.app->window()->resize(1600, 1000);
+        const QUuid account = *j.account();
+        // The test on screen, on its second question once it is there.
+        const auto secondQuestion = [&j](WorkspaceExperienceView* screen) -> PracticeTestSessionView* {
+            PracticeTestSessionView* test = nullptr;
+            if (!QTest::qWaitFor([&] {
+                    return (test = testOf(screen)) && !test->questionLabel()->text().isEmpty() && test->nextButton()->isVisible()
+                           && !test->nextButton()->size().isEmpty();
+                }, 10000))
+                return nullptr;
+            QTest::mouseClick(test->nextButton(), Qt::LeftButton);
+            if (!QTest::qWaitFor([&] { return test->answerEditor() && test->answerEditor()->isVisible(); }, 10000))
+                return nullptr;
+            return test;
+        };
+
+        j.openLink(quizzesLink());
+        WorkspaceExperienceView* screen = j.waitForScreen<WorkspaceExperienceView>(listShown);
+        QVERIFY(screen);
+        WorkspaceQuizzesView* tab = tabOf(screen);
+        SavedAssessmentRow* row = tab->panel()->row(kSeededPracticeTest);
+        QVERIFY(row);
+        QTest::mouseClick(tab->panel()->list(), Qt::LeftButton, {},
+                          tab->panel()->rowGeometry(kSeededPracticeTest).topLeft() + row->actionRect().center().toPoint());
+        PracticeTestSessionView* test = secondQuestion(screen);
+        QVERIFY(test);
+        QVERIFY(j.server.failNext(QStringLiteral("PATCH /v1/quizzes/{id}/attempts/{attempt}"), {.status = 500}));
+        QTest::keyClicks(test->answerEditor(), QStringLiteral("diffusion"));
+        QTRY_COMPARE_WITH_TIMEOUT(test->badgeLabel()->text(), QStringLiteral("Not saved"), 10000);
+
+        j.openLink(QStringLiteral("tovan://home"));
+        QVERIFY(j.waitForScreen<HomeDashboardView>([](HomeDashboardView* v) { return v->shownState() == QLatin1String("loaded"); }));
+        QTRY_VERIFY(j.environment->unsentText()->holds(account));
+
+        j.openLink(quizzesLink());
+        screen = j.waitForScreen<WorkspaceExperienceView>([](WorkspaceExperienceView* s) { return testOf(s) != nullptr; });
+        QVERIFY(screen);
+        test = secondQuestion(screen);
+        QVERIFY(test);
+        QCOMPARE(test->answerEditor()->toPlainText(), QStringLiteral("diffusion"));
+        QTRY_COMPARE_WITH_TIMEOUT(test->badgeLabel()->text(), QStringLiteral("Saved"), 10000);
+        QVERIFY(!j.environment->unsentText()->holds(account));
+        QVERIFY(j.routeSettled());
+        j.shot(QStringLiteral("practice-answer-back"));
     }
 
     // The tab → the seeded practice test → the second question answered → Next to the last

@@ -253,6 +253,45 @@ private Q_SLOTS:
         j.shot(QStringLiteral("back-to-canvas"));
     }
 
+    // The switcher stays whole while a question typed beside it is sent and answered, and a click
+    // beside the reader (the composer) closes it.
+    void theFileSwitcherStaysWholeBesideTheCanvas()
+    {
+        Journey j{kArea};
+        PrimerOpened opened;
+        openPrimer(j, QStringLiteral("switcher-beside"), opened);
+        if (QTest::currentTestFailed())
+            return;
+        SourceReaderView* reader = opened.reader;
+        NotebookCanvasModel& model = opened.canvas->model();
+        NotebookCanvasComposerCard* composer = opened.canvas->composer()->card();
+        QTest::mouseClick(reader->header()->switchButton(), Qt::LeftButton);
+        QVERIFY(reader->fileSwitcher()->isVisible());
+        composer->textField()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(composer->textField()->hasFocus());
+        QTest::keyClicks(composer->textField(), QStringLiteral("Why does the cell need oxygen?"));
+        QVERIFY(reader->fileSwitcher()->isVisible());
+        const QRect panel = reader->fileSwitcher()->panelRect();
+        QVERIFY(panel.height() > 100);
+        j.shot(QStringLiteral("switcher-open"));
+
+        // Sent with Return while the switcher is open (the keyboard stayed in the composer): the
+        // answer's question and citations reach the reader.
+        const qsizetype asked = model.questions().size();
+        QTest::keyClick(composer->textField(), Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(model.questions().size() > asked && !model.submitting(), 10000);
+        QCOMPARE(shownReader(opened.canvas, seeded(QStringLiteral("source:primer"))), reader);
+        QVERIFY(reader->fileSwitcher()->isVisible());
+        QCOMPARE(reader->fileSwitcher()->panelRect(), panel);
+        j.shot(QStringLiteral("switcher-after-answer"));
+
+        // A click on the composer beside the reader closes it.
+        QTest::mouseClick(composer->textField(), Qt::LeftButton);
+        QVERIFY(!reader->presentation().sourceSwitcherPresented);
+        QVERIFY(!reader->fileSwitcher()->isVisible());
+        j.shot(QStringLiteral("switcher-closed"));
+    }
+
     // The reader bar counts the page that fills the reader: in a narrowed window, and once the
     // reader is popped out into a window of its own, at its size and narrowed. The app then ends
     // with the reader still popped out.
@@ -377,6 +416,9 @@ private Q_SLOTS:
         QVERIFY(!window);
         QVERIFY(!sheet);
         QVERIFY(!menu);
+        // The readers' reads (their marks may be read as they go) end with them, each woken from
+        // the event loop: none is left for the application's end, which drops what would wake it.
+        QTRY_COMPARE(PDFRemoteDocument::waitingAskers(), 0);
     }
 
     // A PDF and a slide deck whose files storage no longer holds: each says, in its banner and in

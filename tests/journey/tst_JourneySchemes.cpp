@@ -315,11 +315,16 @@ private slots:
             QTest::mouseClick(quizzes->panel()->list(), Qt::LeftButton, {},
                               quizzes->panel()->rowGeometry(quizID).topLeft()
                                   + QPoint(60, quizzes->panel()->row(quizID)->height() / 2));
+            // The rows laid out before the pointer goes to one: a click on a row not placed yet is lost.
             QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QuizSessionView*>(screen->content())
-                                         && qobject_cast<QuizSessionView*>(screen->content())->itemCard()->choiceRows().size() == 4,
+                                         && qobject_cast<QuizSessionView*>(screen->content())->itemCard()->choiceRows().size() == 4
+                                         && qobject_cast<QuizSessionView*>(screen->content())->itemCard()->choiceRows().at(0)->isVisible()
+                                         && !qobject_cast<QuizSessionView*>(screen->content())->itemCard()->choiceRows().at(0)->size().isEmpty(),
                                      10000);
             auto* quiz = qobject_cast<QuizSessionView*>(screen->content());
+            Journey::settleLayout();
             QTest::mouseClick(quiz->itemCard()->choiceRows().at(0), Qt::LeftButton);
+            QTRY_VERIFY(quiz->checkButton()->isEnabled());
             // The service fails the first check: the item's error line, with its symbol.
             QVERIFY(j.server.failNext(QStringLiteral("POST /v1/quizzes/{id}/responses"), {.status = 500}));
             QTest::mouseClick(quiz->checkButton(), Qt::LeftButton);

@@ -1,4 +1,5 @@
 #include "JourneyRig.h"
+#include "JourneyQuizSteps.h"
 
 #include "app/TovanAppearance.h"
 #include "assessments/view/QuizButton.h"
@@ -25,6 +26,8 @@
 #include "workspaces/model/WorkspaceExperienceModel.h"
 #include "workspaces/view/WorkspaceExperienceView.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -164,61 +167,6 @@ void everyWayOn(Journey& j, TovanGlobalHeader* header, const QString& homeNotice
     QTRY_VERIFY(j.workspaces()->settingsDialog() && j.workspaces()->settingsDialog()->view()->isVisible());
     QTest::mouseClick(j.workspaces()->settingsDialog()->view()->accountSection()->signOutButton(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), 10000);
-}
-
-// Settings, then "Sign out": the learner's own sign-out.
-void signOutInSettings(Journey& j)
-{
-    QWidget* from = j.workspaces()->currentScreen() ? j.workspaces()->currentScreen() : j.workspaces();
-    QVERIFY(openTovanSettings::perform(from));
-    QTRY_VERIFY(j.workspaces()->settingsDialog() && j.workspaces()->settingsDialog()->view()->isVisible());
-    QTest::mouseClick(j.workspaces()->settingsDialog()->view()->accountSection()->signOutButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), 10000);
-}
-
-// The seeded immediate-feedback quiz (tools/standin/seed/README.md) opened from its row, its first
-// item answered and checked, on its second item: a short answer. Null when a step does not come.
-QuizSessionView* openSeededQuizAtItem2(Journey& j)
-{
-    const QUuid quiz(QStringLiteral("5eed0006-0000-4000-8000-000000000001"));
-    j.openLink(QStringLiteral("tovan://quizzes/%1").arg(uuid::lower(seeded(kJourneyWorkspace))));
-    WorkspaceExperienceView* screen = j.waitForScreen<WorkspaceExperienceView>([&](WorkspaceExperienceView* s) {
-        auto* tab = qobject_cast<WorkspaceQuizzesView*>(s->content());
-        return tab && tab->screen() == quizzesTab::Screen::list && tab->panel() && tab->panel()->row(quiz)
-            && !tab->isBusyIndicatorShown();
-    });
-    if (!screen) {
-        qWarning("The quizzes list did not show the seeded quiz");
-        return nullptr;
-    }
-    auto* tab = qobject_cast<WorkspaceQuizzesView*>(screen->content());
-    QTest::mouseClick(tab->panel()->list(), Qt::LeftButton, {},
-                      tab->panel()->rowGeometry(quiz).topLeft() + QPoint(60, tab->panel()->row(quiz)->height() / 2));
-    const auto session = [screen] { return qobject_cast<QuizSessionView*>(screen->content()); };
-    const auto laidOut = [&] {
-        return session() && session()->itemCard()->choiceRows().size() == 4 && session()->itemCard()->choiceRows().at(0)->isVisible()
-            && !session()->itemCard()->choiceRows().at(0)->size().isEmpty();
-    };
-    if (!QTest::qWaitFor(laidOut, 10000)) {
-        qWarning("The seeded quiz did not open on its first item");
-        return nullptr;
-    }
-    QTest::mouseClick(session()->itemCard()->choiceRows().at(0), Qt::LeftButton);
-    if (!QTest::qWaitFor([&] { return session()->checkButton()->isEnabled(); }, 5000)) {
-        qWarning("Choosing the first choice did not enable Check answer");
-        return nullptr;
-    }
-    QTest::mouseClick(session()->checkButton(), Qt::LeftButton);
-    if (!QTest::qWaitFor([&] { return session()->nextButton()->isVisible(); }, 10000)) {
-        qWarning("The first item was not graded");
-        return nullptr;
-    }
-    QTest::mouseClick(session()->nextButton(), Qt::LeftButton);
-    if (!QTest::qWaitFor([&] { return session()->itemCard()->editor() && session()->itemCard()->editor()->isVisible(); }, 10000)) {
-        qWarning("The second item shows no answer field");
-        return nullptr;
-    }
-    return session();
 }
 
 } // namespace journeystart
@@ -380,6 +328,81 @@ private Q_SLOTS:
         j.shot(QStringLiteral("given-back"));
     }
 
+    // A question typed in the notebook's composer and not sent: the notebook left for Home by its
+    // link and opened again has it back; Tovan quit with more typed a moment before and started
+    // again comes back on the notebook with all of it, read from the account's file. The learner's
+    // own sign-out removes that file: nothing comes back for the account signed in next, nor for
+    // the first when it returns.
+    void aComposerDraftOutlivesLeavingAndQuitting()
+    {
+        using namespace journeystart;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("composer-draft")));
+        j.app->window()->resize(1600, 1000);
+        const QUuid account = *j.account();
+        const QString file = j.environment->unsentText()->filePath(account);
+        const QString typed = QStringLiteral("Where does glycolysis happen?");
+        const auto canvasShown = [&j] {
+            return j.waitForScreen<NotebookCanvasView>(
+                [](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded; });
+        };
+        const auto composerText = [](NotebookCanvasView* canvas) {
+            return canvas->composer()->card()->textField()->toPlainText();
+        };
+
+        QVERIFY(goTo(j, Place::notebook));
+        NotebookCanvasView* canvas = canvasShown();
+        QVERIFY(canvas);
+        canvas->composer()->card()->textField()->setFocus();
+        QTest::keyClicks(canvas->composer()->card()->textField(), typed);
+        j.openLink(QStringLiteral("tovan://home"));
+        QVERIFY(loadedHome(j));
+        QTRY_VERIFY(j.environment->unsentText()->holds(account));
+        QTRY_VERIFY(QFile::exists(file));
+
+        QVERIFY(goTo(j, Place::notebook));
+        canvas = canvasShown();
+        QVERIFY(canvas);
+        QCOMPARE(composerText(canvas), typed);
+        QCOMPARE(canvas->model().composerText(), typed);
+        QVERIFY(!j.environment->unsentText()->holds(account));
+        QVERIFY(j.routeSettled());
+        j.shot(QStringLiteral("draft-back"));
+
+        canvas->composer()->card()->textField()->setFocus();
+        QTest::keyClick(canvas->composer()->card()->textField(), Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(canvas->composer()->card()->textField(), QStringLiteral(" And why there?"));
+        QVERIFY(j.restart());
+        canvas = canvasShown();
+        QVERIFY(canvas);
+        QCOMPARE(composerText(canvas), typed + QStringLiteral(" And why there?"));
+        QVERIFY(j.routeSettled());
+        j.shot(QStringLiteral("draft-after-quit"));
+
+        j.openLink(QStringLiteral("tovan://home"));
+        QVERIFY(loadedHome(j));
+        QTRY_VERIFY(QFile::exists(file));
+        signOutInSettings(j);
+        QTRY_VERIFY(!QFile::exists(file));
+        QVERIFY(!j.environment->unsentText()->holds(account));
+
+        j.server.setNextAccount(QStringLiteral("second@tovan.test"), QStringLiteral("Grace Second"));
+        signIn(j, false);
+        QVERIFY(j.account() && *j.account() != account);
+        QVERIFY(!j.environment->unsentText()->holds(account) && !j.environment->unsentText()->holds(*j.account()));
+        QVERIFY(loadedHome(j));
+        signOutInSettings(j);
+        j.server.setNextAccount(QStringLiteral("learner@tovan.test"), QStringLiteral("Ada Learner"));
+        QVERIFY(j.restart());
+        signIn(j, false);
+        QCOMPARE(j.account(), std::optional(account));
+        QVERIFY(goTo(j, Place::notebook));
+        canvas = canvasShown();
+        QVERIFY(canvas);
+        QCOMPARE(composerText(canvas), QString());
+        QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
     // Quit on a workspace section or a notebook, the services refuse connections, start: the list
     // comes from the saved Home, and the place that cannot load fails as offline under the
     // window's header, from which Settings, Home (the saved Home, under its offline notice) and
@@ -423,6 +446,31 @@ private Q_SLOTS:
         QVERIFY(j.routeSettled(6000));
         pictureEverySize(j, QStringLiteral("failed"));
         everyWayOn(j, header, offlineNotice);
+    }
+
+    // Quit on a notebook that is deleted before the next start: the saved place says it no longer
+    // exists, alone, with no offline symbol and no Try Again; the header leads on.
+    void aDeletedNotebookSavedAsThePlaceSaysSoAlone()
+    {
+        using namespace journeystart;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("deleted-notebook")));
+        QVERIFY(goTo(j, Place::notebook));
+        QVERIFY(j.restart([&] {
+            QList<standin::Notebook>& notebooks = j.server.store().notebooks;
+            notebooks.removeIf([](const standin::Notebook& n) { return n.id == seeded(kJourneyNotebook); });
+        }));
+        auto* canvas = qobject_cast<NotebookCanvasView*>(screenOf(j, Place::notebook, failed));
+        QVERIFY(canvas);
+        ContentUnavailableView* failure = canvas->failureView();
+        QVERIFY(failure->isVisible());
+        QCOMPARE(failure->description(),
+                 QStringLiteral("No longer available. This Notebook was deleted or is no longer available."));
+        QCOMPARE(failure->symbolName(), QStringLiteral("trash.slash"));
+        QVERIFY(!canvas->tryAgainButton()->isVisible());
+        QVERIFY2(shownHeader(j), "the failed screen has no header");
+        QVERIFY(j.routeSettled(6000));
+        pictureEverySize(j, QStringLiteral("deleted"));
     }
 
     // The services stop answering (they hang) before the start: within a few seconds of silence

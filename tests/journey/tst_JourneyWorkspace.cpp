@@ -32,6 +32,7 @@
 #include "workspaces/view/WorkspaceOverview.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -164,6 +165,19 @@ private Q_SLOTS:
         QVERIFY(canvas);
         settle(j);
         j.shot(QStringLiteral("created"));
+        // Nothing is linked to it yet: the sources mode asks for a source instead of reading, and
+        // filing the questions asked here under, another notebook's file.
+        QVERIFY(canvas->model().linkedSourceIDs().isEmpty());
+        for (QAction* action : canvas->workspaceModeCommands())
+            if (action->text() == QStringLiteral("Open sources"))
+                action->trigger();
+        QTRY_VERIFY(canvas->sourceUploadPresented());
+        QVERIFY(!canvas->model().selectedCompanionSourceID());
+        QVERIFY(!canvas->model().composerSourceID());
+        QTRY_VERIFY(canvas->sourceUploadSheet() && canvas->sourceUploadSheet()->isVisible());
+        j.shot(QStringLiteral("created-sources-mode"));
+        canvas->sourceUploadSheet()->reject();
+        QTRY_VERIFY(!canvas->sourceUploadPresented());
 
         // Back in the workspace, the list holds it; past seven notebooks "Show all" lists them all.
         j.openLink(QStringLiteral("tovan://workspace/%1").arg(uuid::lower(seeded(kJourneyWorkspace))));

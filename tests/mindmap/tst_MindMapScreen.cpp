@@ -45,6 +45,28 @@ MindMapPresentationState withViewport(double x, double y, double zoom)
     return s;
 }
 
+// The first concept that leaves the screen or lies under the header, the legend, home or the
+// toolbar; empty when none does.
+QString conceptClearOfThePieces(FirstPrinciplesMindMapScreen& screen)
+{
+    QList<QPair<QString, QRect>> pieces{{QStringLiteral("header"), screen.header()->geometry()},
+                                        {QStringLiteral("home"), screen.homeButton()->geometry()}};
+    if (screen.legend()->isVisible())
+        pieces.append({QStringLiteral("legend"), screen.legend()->geometry()});
+    for (const QWidget* surface : screen.toolbar()->surfaces())
+        if (surface->isVisibleTo(&screen))
+            pieces.append({QStringLiteral("toolbar"), QRect(surface->mapTo(&screen, QPoint()), surface->size())});
+    for (const MindMapLayoutPoint& point : screen.model().layout().points) {
+        const QRectF card = mindMapHover::nodeScreenFrame(point, screen.model().viewport());
+        if (!QRectF(screen.rect()).contains(card))
+            return QStringLiteral("concept %1 leaves the screen").arg(point.id.toString());
+        for (const auto& [name, rect] : pieces)
+            if (card.intersects(QRectF(rect)))
+                return QStringLiteral("concept %1 under the %2").arg(point.id.toString(), name);
+    }
+    return {};
+}
+
 } // namespace tst_mindmapscreen
 
 using namespace tst_mindmapscreen;
@@ -134,23 +156,41 @@ private Q_SLOTS:
         FirstPrinciplesMindMapScreen& screen = rig.show(size);
         QVERIFY(screen.fittedInitialViewport());
         QVERIFY(screen.legend()->isVisible());
-        QList<QPair<QString, QRect>> pieces{{QStringLiteral("header"), screen.header()->geometry()},
-                                            {QStringLiteral("legend"), screen.legend()->geometry()},
-                                            {QStringLiteral("home"), screen.homeButton()->geometry()}};
-        for (const QWidget* surface : screen.toolbar()->surfaces())
-            if (surface->isVisibleTo(&screen))
-                pieces.append({QStringLiteral("toolbar"), QRect(surface->mapTo(&screen, QPoint()), surface->size())});
-        const MindMapLayout& layout = screen.model().layout();
-        QCOMPARE(layout.points.size(), fourLevels.size());
-        for (const MindMapLayoutPoint& point : layout.points) {
-            const QRectF card = mindMapHover::nodeScreenFrame(point, screen.model().viewport());
-            QVERIFY2(QRectF(screen.rect()).contains(card), qPrintable(QStringLiteral("concept %1 leaves the screen").arg(point.id.toString())));
-            for (const auto& [name, rect] : pieces)
-                QVERIFY2(!card.intersects(QRectF(rect)),
-                         qPrintable(QStringLiteral("concept %1 under the %2").arg(point.id.toString(), name)));
-        }
+        QCOMPARE(screen.model().layout().points.size(), fourLevels.size());
+        QCOMPARE(conceptClearOfThePieces(screen), QString());
         // Still the whole map, and no smaller than it need be.
         QVERIFY(screen.model().viewport().zoom >= 0.35);
+    }
+
+    // The map as fitted follows the window while the learner has not moved it: shrunk, the
+    // concepts stay whole and clear of the legend and the other floating pieces.
+    void theFittedMapFollowsTheWindowUntilMoved_data()
+    {
+        QTest::addColumn<QSize>("from");
+        QTest::addColumn<QSize>("to");
+        QTest::newRow("1600 x 1000 to 980 x 680") << QSize(1600, 1000) << QSize(980, 680);
+        QTest::newRow("1600 x 1000 to 800 x 600") << QSize(1600, 1000) << QSize(800, 600);
+        QTest::newRow("980 x 680 to 1600 x 1000") << QSize(980, 680) << QSize(1600, 1000);
+    }
+    void theFittedMapFollowsTheWindowUntilMoved()
+    {
+        QFETCH(QSize, from);
+        QFETCH(QSize, to);
+        MindMapScreenRig rig;
+        rig.repository.principles.push(reply(fourLevels));
+        FirstPrinciplesMindMapScreen& screen = rig.show(from);
+        QVERIFY(screen.fittedInitialViewport());
+        screen.resize(to);
+        rig.settle();
+        QCOMPARE(conceptClearOfThePieces(screen), QString());
+        // Moved by the learner, it stays where they put it.
+        FirstPrinciplesMindMapViewModel& model = screen.model();
+        CanvasViewport moved = model.viewport();
+        moved.offset.y += 30;
+        model.setViewport(moved);
+        screen.resize(from);
+        rig.settle();
+        QCOMPARE(model.viewport(), moved);
     }
 
     void anEmptyLoadLeavesTheFitForTheFirstConcepts()
@@ -546,6 +586,36 @@ private Q_SLOTS:
 
     // A reveal moves the map under the title block: its text reads on a patch of the map's ground,
     // the same whether concepts lie beneath it or not.
+    // A title longer than the header's usual width takes the room before the toolbar: whole and at
+    // its size where that room holds it, shrunk and cut only where it does not.
+    void aLongTitleTakesTheRoomItHas_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("1600 x 1000") << QSize(1600, 1000) << true;
+        QTest::newRow("980 x 680") << QSize(980, 680) << true;
+        QTest::newRow("600 x 600") << QSize(600, 600) << false;
+    }
+    void aLongTitleTakesTheRoomItHas()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, whole);
+        MindMapScreenRig rig;
+        rig.repository.principles.push(reply({"1:0 Cells run on chemical energy", "2<1:0 Mitochondria"}));
+        FirstPrinciplesMindMapScreen& screen = rig.show(size);
+        rig.settle();
+        MindMapArtifactHeader* header = screen.header();
+        const QString title = header->values().mapTitle;
+        QCOMPARE(title, QStringLiteral("Cells run on chemical energy, from first principles"));
+        const MindMapArtifactHeader::TitleFit fit =
+            MindMapArtifactHeader::fitTitle(title, header->isCompact(), header->width() - 7);
+        QCOMPARE(fit.text == title, whole);
+        if (whole)
+            QCOMPARE(fit.pixelSize, MindMapArtifactHeader::titlePixelSize(header->isCompact()));
+        const QWidget* closeTile = screen.toolbar()->surfaces().first();
+        QVERIFY(header->geometry().right() < closeTile->mapTo(&screen, QPoint()).x());
+    }
+
     void theHeaderReadsOverConceptsAfterAReveal_data()
     {
         QTest::addColumn<QSize>("size");

@@ -5,7 +5,30 @@
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+// Resizes of paragraph views that keep their width and take height away.
+class ResizeCount : public QObject {
+public:
+    int squeezed = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && watched->inherits("tovan::NotesMarkdownTextView")) {
+            const auto* resize = static_cast<QResizeEvent*>(event);
+            if (resize->oldSize().width() == resize->size().width() && resize->size().height() < resize->oldSize().height())
+                ++squeezed;
+        }
+        return false;
+    }
+};
 
 // A text that grows at its end (a streamed answer) keeps the views of the blocks it already showed.
 class NotesMarkdownGrowth : public QObject {
@@ -94,6 +117,63 @@ private slots:
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         QCOMPARE(bool(streamed.column()), inColumn);
+    }
+
+    // A text growing in a scrolled column, as a streamed answer does, paragraph after paragraph, the
+    // window taking each turn: Qt lays out a newly shown block's parents at their old heights before
+    // the scroll area makes room, which squeezed every block, and each squeezed paragraph laid its
+    // text out again. The blocks keep their heights; once settled each is as tall as its text.
+    void aGrowingTextNeverSqueezesItsBlocks()
+    {
+        using namespace tovan;
+        QWidget window;
+        window.resize(600, 400);
+        auto* scroll = new QScrollArea(&window);
+        scroll->setWidgetResizable(true);
+        scroll->setGeometry(0, 0, 600, 400);
+        auto* holder = new QWidget;
+        auto* column = new QVBoxLayout(holder);
+        auto* view = new NotesMarkdownView(QString(), true, TovanFonts::font(15), holder);
+        column->addWidget(view);
+        column->addStretch(1);
+        scroll->setWidget(holder);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        ResizeCount resizes;
+        qApp->installEventFilter(&resizes);
+        QString text;
+        for (int i = 0; i < 24; ++i) {
+            text += QStringLiteral("Paragraph %1 of light scattered by the air, long enough to wrap over a few lines "
+                                   "of the column at this width.\n\n").arg(i);
+            view->setMarkdown(text);
+            QCoreApplication::processEvents();
+        }
+        qApp->removeEventFilter(&resizes);
+        QCOMPARE(resizes.squeezed, 0);
+        const auto texts = view->findChildren<NotesMarkdownTextView*>();
+        QCOMPARE(texts.size(), 24);
+        for (NotesMarkdownTextView* t : texts)
+            QCOMPARE(t->height(), t->heightForWidth(t->width()));
+    }
+
+    // A resize that keeps a paragraph's width keeps its lines: nothing is laid out again.
+    void aResizeOfTheHeightAloneKeepsTheLines()
+    {
+        using namespace tovan;
+        NotesMarkdownView view(QStringLiteral("A paragraph long enough to wrap over a few lines at this width, and more."), true,
+                               TovanFonts::font(15));
+        view.resize(300, view.heightForWidth(300));
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        auto* text = view.findChild<NotesMarkdownTextView*>();
+        QVERIFY(text);
+        QSignalSpy laidOut(text->document()->documentLayout(), &QAbstractTextDocumentLayout::update);
+        text->resize(text->width(), text->height() + 40);
+        text->resize(text->width(), text->height() - 60);
+        QCOMPARE(laidOut.size(), 0);
+        text->resize(text->width() - 50, text->height());
+        QVERIFY(laidOut.size() > 0);
     }
 
     void anotherSchemeRemakesEveryBlock()

@@ -110,6 +110,17 @@ QCoro::Task<QString> openFailure(QByteArray bytes, PDFRemoteDocument::Limits lim
     co_return QString();
 }
 
+// Reads as a view's read does, holding only the document's address.
+QCoro::Task<void> readTexts(PDFRemoteDocument* document, std::optional<std::optional<QList<QString>>>& texts)
+{
+    texts = co_await document->pageTexts(0);
+}
+
+QCoro::Task<void> readSelection(PDFRemoteDocument* document, std::optional<std::optional<pdfworker::FoundText>>& found)
+{
+    found = co_await document->selectionAtLater(0, 0, 5);
+}
+
 } // namespace pdfhelpertest
 
 class PDFHelperTest : public QObject {
@@ -167,7 +178,9 @@ private Q_SLOTS:
         QCOMPARE(document->helperStarts(), 2);
     }
 
-    // A page that takes longer than its limit is stopped with its helper.
+    // A page that takes longer than its limit is stopped with its helper, killed at once in every
+    // build: left to end on its own (as a sanitized build once did), it went on with the bomb for
+    // a page already given up, and only then ended.
     void aPageThatTakesTooLongIsStopped()
     {
         using namespace pdfhelpertest;
@@ -175,11 +188,16 @@ private Q_SLOTS:
         limits.request = 100ms; // the flate bomb takes over a second here
         const auto document = PDFRemoteDocument::openNow(fixture("flate-bomb.pdf"), limits);
         QVERIFY(document);
-        QElapsedTimer timer;
-        timer.start();
+        auto* helper = document->findChild<QProcess*>();
+        QVERIFY(helper);
+        QObject watch;
+        std::optional<QProcess::ExitStatus> ended;
+        QObject::connect(helper, &QProcess::finished, &watch, [&ended](int, QProcess::ExitStatus status) { ended = status; });
         QVERIFY(!drawTile(*document, 0));
         QVERIFY(document->isPageBroken(0));
         QVERIFY(!document->hasGivenUp());
+        QTRY_VERIFY(ended);
+        QCOMPARE(*ended, QProcess::CrashExit);
     }
 
     // A page tree that loops back on itself, or nests past the engine's depth, is refused by the
@@ -673,6 +691,50 @@ private Q_SLOTS:
         // Not gathered yet: the window went on at once.
         QVERIFY(QFileInfo::exists(entry));
         QTRY_VERIFY(!QFileInfo::exists(entry));
+    }
+
+    // A read whose document goes ends, with no answer, whether it was still queued, with the
+    // helper (held here) or answered but not yet handed out; its asker held only the document's
+    // address, as a read of a view that went does. Before, the asker waited for good.
+    void aReadWhoseDocumentGoesEnds_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("queued") << QStringLiteral("queued");
+        QTest::newRow("with the helper") << QStringLiteral("with the helper");
+        QTest::newRow("answered, not handed out") << QStringLiteral("answered");
+    }
+    void aReadWhoseDocumentGoesEnds()
+    {
+        using namespace pdfhelpertest;
+        QFETCH(QString, where);
+        QTRY_COMPARE(PDFRemoteDocument::waitingAskers(), 0);
+        auto document = PDFRemoteDocument::openNow(test::makePDF({{QStringLiteral("Light bends.")}}));
+        QVERIFY(document);
+        auto* helper = document->findChild<QProcess*>();
+        QVERIFY(helper);
+        const pid_t pid = pid_t(helper->processId());
+        QCOMPARE(::kill(pid, SIGSTOP), 0);
+        // A batch of texts goes to a free helper at once; a selection asked after it waits its turn.
+        std::optional<std::optional<QList<QString>>> texts;
+        std::optional<std::optional<pdfworker::FoundText>> found;
+        QCoro::Task<void> reading = readTexts(document.get(), texts);
+        std::optional<QCoro::Task<void>> queued;
+        if (where == u"queued")
+            queued = readSelection(document.get(), found);
+        QCOMPARE(document->pageTextBatchesAsked(), 1);
+        if (where == u"answered") {
+            // Read from the pipe here, outside the event loop: the answer is taken, not yet handed out.
+            QCOMPARE(::kill(pid, SIGCONT), 0);
+            while (document->pageTextBatchesAsked() > 0)
+                QVERIFY(helper->waitForReadyRead(30000));
+        }
+        QCOMPARE(PDFRemoteDocument::waitingAskers(), where == u"queued" ? 2 : 1);
+        document.reset();
+        ::kill(pid, SIGCONT); // a helper still going ends on its own
+        QTRY_COMPARE(PDFRemoteDocument::waitingAskers(), 0);
+        QVERIFY(texts && !*texts);
+        if (queued)
+            QVERIFY(found && !*found);
     }
 
     // The page the helper cannot draw says so; the rest of the document is drawn.

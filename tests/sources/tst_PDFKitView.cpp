@@ -556,6 +556,34 @@ private Q_SLOTS:
         QVERIFY(!rig.overlays(3).isEmpty());
     }
 
+    // A reader closed while the ranges of its marks are read (the helper held, so none is answered)
+    // lets its document go at once, and every read ends with it: nothing is left waiting. Before,
+    // the reads held the document and waited on the helper, and where the helper had gone they
+    // waited for good.
+    void closingAReaderWhileItsMarksAreReadLeavesNothing()
+    {
+        using namespace pdfkitviewtest;
+        auto rig = std::make_unique<Rig>();
+        rig->make();
+        QVERIFY(rig->loaded());
+        QTRY_COMPARE(PDFRemoteDocument::waitingAskers(), 0);
+        const std::weak_ptr<PDFRemoteDocument> document = rig->view.sharedDocument();
+        auto* helper = rig->view.document()->findChild<QProcess*>();
+        QVERIFY(helper);
+        const pid_t pid = pid_t(helper->processId());
+        QCOMPARE(::kill(pid, SIGSTOP), 0);
+        rig->value.annotations = {annotation(1, 1, QStringLiteral("study of light")),
+                                  annotation(2, 1, QStringLiteral("alpha particles"))};
+        rig->bridge->update(rig->value);
+        rig->view.grab(); // page 1 places its marks as it is drawn
+        QVERIFY(rig->bridge->isReadingRanges());
+        QCOMPARE(PDFRemoteDocument::waitingAskers(), 2);
+        rig.reset();
+        QVERIFY(document.expired());
+        ::kill(pid, SIGCONT); // the stopped helper ends on its own
+        QTRY_COMPARE(PDFRemoteDocument::waitingAskers(), 0);
+    }
+
     void clicksOnMarksAreReportedAndSwallowed()
     {
         using namespace pdfkitviewtest;

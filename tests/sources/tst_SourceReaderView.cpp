@@ -691,6 +691,51 @@ private Q_SLOTS:
         QVERIFY(!view.presentation().hoveredSourceSwitcherID);
     }
 
+    // Beside the screen (the canvas, the thread, the composer) a press closes the switcher and
+    // goes on to what it landed on.
+    void aPressOutsideTheScreenClosesTheSwitcher()
+    {
+        Rig rig;
+        rig.inputs.sources = {linked(0, QStringLiteral("Notes on light"))};
+        SourceReaderView& view = rig.make();
+        QTRY_COMPARE(view.face(), Face::loaded);
+        view.toggleSourceSwitcher();
+        QVERIFY(view.fileSwitcher()->isVisible());
+        auto* outside = rig.window->findChild<QLineEdit*>(QStringLiteral("outside"));
+        QTest::mouseClick(outside, Qt::LeftButton);
+        QVERIFY(!view.presentation().sourceSwitcherPresented);
+        QVERIFY(!view.fileSwitcher()->isVisible());
+        QTRY_VERIFY(outside->hasFocus());
+        QVERIFY(rig.calls.isEmpty());
+    }
+
+    // New inputs while the switcher is open (a question sent beside it) leave its panel whole:
+    // the rows made again are laid out before the panel takes its size.
+    void theOpenSwitcherKeepsItsSizeWhenInputsChange()
+    {
+        Rig rig;
+        rig.inputs.sources = {linked(0, QStringLiteral("Notes on light")), linked(5, QStringLiteral("Second file"))};
+        rig.inputs.workspaceSources = {workspaceItem(6, QStringLiteral("third.pdf"))};
+        SourceReaderView& view = rig.make();
+        QTRY_COMPARE(view.face(), Face::loaded);
+        view.toggleSourceSwitcher();
+        const QRect before = view.fileSwitcher()->panelRect();
+        QVERIFY(before.height() > 3 * 40);
+        SourceQuestionAnchor asked;
+        asked.questionID = idOf(20);
+        asked.notebookID = idOf(21);
+        asked.sourceID = kSource;
+        asked.questionText = QStringLiteral("Why is the sky blue?");
+        SourceReaderViewInputs next = rig.inputs;
+        next.supplementalQuestions = {asked};
+        view.setInputs(next);
+        QCOMPARE(view.fileSwitcher()->panelRect(), before);
+        for (SourceFileRow* row : view.fileSwitcher()->panel()->rows())
+            QVERIFY(row->isVisible());
+        settle();
+        QCOMPARE(view.fileSwitcher()->panelRect(), before);
+    }
+
     void filesPanelLists_data()
     {
         QTest::addColumn<int>("linkedCount");

@@ -53,7 +53,7 @@ struct Fixture {
     QTemporaryDir dir;
     QList<Script> held;
 
-    // "name:size", "name:dir", "name:missing"; sizes may be "limit+1".
+    // "name:size", "name:dir", "name:fifo", "name:missing"; sizes may be "limit+1".
     QUrl file(const QString& described)
     {
         const QString name = described.section(QLatin1Char(':'), 0, 0);
@@ -61,6 +61,8 @@ struct Fixture {
         const QString path = dir.filePath(name);
         if (what == QLatin1String("dir")) {
             QDir(dir.path()).mkdir(name);
+        } else if (what == QLatin1String("fifo")) {
+            ::mkfifo(QFile::encodeName(path).constData(), 0600);
         } else if (what != QLatin1String("missing")) {
             const qint64 size = what == QLatin1String("limit+1") ? tovan::ValidatedSourceFile::maximumSize + 1
                                                                  : what.toLongLong();
@@ -145,6 +147,9 @@ private slots:
             << QString::fromUtf8("The file “gone.pdf” couldn’t be opened because there is no such file.") << 0;
         QTest::newRow("a vanished file after a valid one") << QStringList{"a.pdf:5", "gone.pdf:missing"}
                                                            << QString::fromUtf8("The file “gone.pdf” couldn’t be opened because there is no such file.") << 1;
+        QTest::newRow("a named pipe says what it is, not which files are accepted")
+            << QStringList{"a.pdf:5", "pipe.md:fifo"}
+            << QString::fromUtf8("“pipe.md” is a named pipe, not a file, so it can’t be uploaded.") << 1;
         QTest::newRow("unsupported still wins over a vanished file")
             << QStringList{"gone.pdf:missing", "slides.key:5"} << unsupportedText << 0;
     }
@@ -282,7 +287,8 @@ private slots:
         QCOMPARE(::mkfifo(d.constData(), 0600), 0);
         f.heldFor(QStringLiteral("a.pdf"))->succeed(tovan::SourceDirectoryItem{});
         QTRY_COMPARE(f.model->candidates().at(3).state, SourceUploadState::error);
-        QCOMPARE(f.model->candidates().at(3).error, std::optional(sourceuploadtest::unsupportedText));
+        QCOMPARE(f.model->candidates().at(3).error,
+                 std::optional(QString::fromUtf8("“d.pdf” is a named pipe, not a file, so it can’t be uploaded.")));
         QCOMPARE(f.repository->uploadCalls.size(), 3);
         QTRY_COMPARE(f.model->uploadsInFlight(), 2);
     }

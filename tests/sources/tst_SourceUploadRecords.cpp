@@ -8,7 +8,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using tovan::SourceFileResourceValues;
 using tovan::SourceFileValidationError;
@@ -56,9 +61,44 @@ QString readOutcome(const ValidatedSourceFile& file)
         return QString::number(file.readContents().size());
     } catch (const SourceFileValidationError& e) {
         return e.message();
-    } catch (const tovan::TovanError&) {
-        return QStringLiteral("other");
+    } catch (const tovan::TovanError& e) {
+        // The named causes say so; a file that is gone is "other".
+        return e.message().contains(QStringLiteral("not a file")) ? e.message() : QStringLiteral("other");
     }
+}
+
+// The message validation ends with, "ok" when it passes.
+QString validationMessage(const QUrl& url)
+{
+    try {
+        ValidatedSourceFile::validate(url);
+        return QStringLiteral("ok");
+    } catch (const tovan::TovanError& e) {
+        return e.message();
+    }
+}
+
+// A Unix socket bound at `path`, open until the descriptor is closed.
+int bindSocket(const QByteArray& path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), std::min<size_t>(size_t(path.size()), sizeof address.sun_path - 1));
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// Writes `bytes` under a name given as raw bytes (QFile would re-encode a name that is not UTF-8).
+void writeRaw(const QByteArray& path, const QByteArray& bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(fd);
 }
 
 } // namespace sourceuploadrecordstest
@@ -122,6 +162,69 @@ private slots:
         QCOMPARE(file.mimeType, mimeType);
         QCOMPARE(int(file.kind), kind);
         QCOMPARE(file.size, size);
+    }
+
+    // A pipe, a socket or a device is refused as what it is, whatever it is called; it is never
+    // opened (a pipe would wait for a writer on the window's thread).
+    void aPathThatIsNoFileSaysWhatItIs_data()
+    {
+        QTest::addColumn<QString>("what"); // fifo, socket, device
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("a named pipe called .pdf")
+            << "fifo" << "notes.pdf" << QString::fromUtf8("“notes.pdf” is a named pipe, not a file, so it can’t be uploaded.");
+        QTest::newRow("a named pipe without an extension")
+            << "fifo" << "pipe" << QString::fromUtf8("“pipe” is a named pipe, not a file, so it can’t be uploaded.");
+        QTest::newRow("a socket called .txt")
+            << "socket" << "s.txt" << QString::fromUtf8("“s.txt” is a socket, not a file, so it can’t be uploaded.");
+        QTest::newRow("a device")
+            << "device" << "null" << QString::fromUtf8("“null” is a device, not a file, so it can’t be uploaded.");
+    }
+    void aPathThatIsNoFileSaysWhatItIs()
+    {
+        QFETCH(QString, what);
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        QByteArray path = QFile::encodeName(dir.filePath(name));
+        int socket = -1;
+        if (what == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        else if (what == QLatin1String("socket"))
+            QVERIFY((socket = sourceuploadrecordstest::bindSocket(path)) >= 0);
+        else
+            path = "/dev/null";
+        QCOMPARE(sourceuploadrecordstest::validationMessage(QUrl::fromLocalFile(QFile::decodeName(path))), expected);
+        if (socket >= 0)
+            ::close(socket);
+    }
+
+    // A file chooser that reads a name that is not UTF-8 as UTF-8 hands over U+FFFD for its bytes:
+    // the one file of its folder that reads so is the one meant, found and read under its name.
+    // Two that read alike are not guessed between.
+    void aNameNotInUtf8FromAFileChooser()
+    {
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path()) + "/d\xE9j\xE0 vu";
+        QCOMPARE(::mkdir(folder.constData(), 0700), 0);
+        const QByteArray path = folder + "/caf\xE9 menu.txt";
+        sourceuploadrecordstest::writeRaw(path, "soup");
+        const QUrl chosen = QUrl::fromLocalFile(QString::fromUtf8(path));
+        QVERIFY(chosen.toLocalFile().contains(QChar(0xFFFD)));
+        const ValidatedSourceFile file = ValidatedSourceFile::validate(chosen);
+        QCOMPARE(file.name, QStringLiteral("café menu.txt"));
+        QCOMPARE(file.size, qint64(4));
+        QCOMPARE(file.readContents(), QByteArray("soup"));
+
+        const QByteArray twin = folder + "/caf\xE8 menu.txt";
+        sourceuploadrecordstest::writeRaw(twin, "stew");
+        QCOMPARE(sourceuploadrecordstest::validationMessage(chosen),
+                 QString::fromUtf8("The file “caf\uFFFD menu.txt” couldn’t be opened: its name isn’t UTF-8, and another "
+                                   "file in its folder reads the same. Rename it and add it again."));
+        ::unlink(twin.constData());
+        ::unlink(path.constData()); // QTemporaryDir cannot name them
+        ::rmdir(folder.constData());
+        QVERIFY(sourceuploadrecordstest::validationMessage(chosen).contains(QStringLiteral("there is no such file")));
     }
 
     void aURLOffThisComputerIsNoFile()
@@ -199,7 +302,8 @@ private slots:
                                               << SourceFileValidationError::description(SourceFileValidationError::Kind::tooLarge);
         QTest::newRow("emptied") << "truncate" << SourceFileValidationError::description(SourceFileValidationError::Kind::empty);
         QTest::newRow("replaced by a folder") << "folder" << SourceFileValidationError::description(SourceFileValidationError::Kind::unsupported);
-        QTest::newRow("replaced by a FIFO") << "fifo" << SourceFileValidationError::description(SourceFileValidationError::Kind::unsupported);
+        QTest::newRow("replaced by a FIFO")
+            << "fifo" << QString::fromUtf8("“paper.pdf” is a named pipe, not a file, so it can’t be uploaded.");
         QTest::newRow("removed") << "remove" << "other";
     }
     void readingChecksTheFileAgain()

@@ -465,7 +465,10 @@ private slots:
     {
         QFETCH(int, width);
         Screen s;
-        s.show({item(1, QStringLiteral("Week 3 slides.pdf")), item(2, QStringLiteral("Notes.md"))});
+        SourceDirectoryItem linked = item(1, QStringLiteral("Week 3 slides.pdf"));
+        linked.notebooks = {{idOf(50), QStringLiteral("Energy in the Cell"), {}},
+                            {idOf(51), QStringLiteral("Membranes and Transport"), {}}};
+        s.show({linked, item(2, QStringLiteral("Notes.md"))});
         s.view->resize(width, 900);
         QCoreApplication::processEvents();
         WorkspaceSourcesTable* table = s.view->table();
@@ -489,6 +492,40 @@ private slots:
         auto* scroll = s.view->findChild<QScrollArea*>(QStringLiteral("sourcesLoadedFace"));
         QVERIFY(scroll);
         QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+    }
+
+    // The notebooks column takes the room the names leave it: in a wide window a long list of
+    // notebooks reads whole, the heading over it; in a narrow one it keeps its 170 and is cut.
+    void notebooksTakeTheRoomTheNamesLeave_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("1600") << 1600 << true;
+        QTest::newRow("980") << 980 << true;
+        QTest::newRow("800") << 800 << false;
+    }
+    void notebooksTakeTheRoomTheNamesLeave()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, whole);
+        Screen s;
+        SourceDirectoryItem linked = item(1, QStringLiteral("Cell Biology Primer"));
+        linked.notebooks = {{idOf(50), QStringLiteral("Energy in the Cell"), {}},
+                            {idOf(51), QStringLiteral("Membranes and Transport"), {}},
+                            {idOf(52), QStringLiteral("Cell Division"), {}}};
+        s.show({linked, item(2, QStringLiteral("Notes.md"))});
+        s.view->resize(width, 900);
+        QCoreApplication::processEvents();
+        auto* cell = qobject_cast<tovan::ElidedTextLabel*>(s.row(0)->notebookCell());
+        QVERIFY(cell);
+        QCOMPARE(!cell->isElided(), whole);
+        QVERIFY(cell->width() >= WorkspaceSourcesTable::notebooksWidth);
+        // The names keep what they need before the column widens.
+        auto* title = qobject_cast<tovan::ElidedTextLabel*>(s.row(0)->titleCell());
+        QVERIFY(title);
+        QVERIFY(!title->isElided());
+        for (tovan::WorkspaceSourceRow* row : s.view->table()->rows())
+            QCOMPARE(row->notebookCell()->width(), cell->width());
     }
 
     // A change of scheme reaches the table's headings, the count line and the footer at once,

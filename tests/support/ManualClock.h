@@ -16,12 +16,15 @@ public:
         advance(std::chrono::duration_cast<Duration>(by));
     }
     int pendingTimers();
+    // How many times a timer was set or cancelled (each would rearm a real clock's timer).
+    int rearms() const { return m_rearms; }
 
 protected:
-    void rearm() override { }
+    void rearm() override { ++m_rearms; }
 
 private:
     Duration m_now{std::chrono::hours(1)};
+    int m_rearms = 0;
 };
 
 } // namespace tovan::test

@@ -41,6 +41,7 @@ struct ScreenServicesRig {
         seams.openURL = [](const QUrl&) { return true; };
         seams.allowLoopbackHttpForTesting = true;
         seams.defaults = defaults.get();
+        seams.unsentTextFolder = dir.filePath(QStringLiteral("unsent-texts"));
         seams.networkPathMonitor = [] { return std::make_unique<QuietPathMonitor>(); };
         environment = std::make_unique<AppEnvironment>(
             AppConfiguration{server.baseUrl(), QStringLiteral("sb_publishable_test"), server.baseUrl()}, seams);

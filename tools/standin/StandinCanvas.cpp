@@ -175,9 +175,11 @@ void streamAnswer(RouteContext& c)
         QList<QByteArray> events;
         int next = 0;
         int cutAfter = -1;
+        int endlessLineAfter = -1;
     };
     auto plan = std::make_shared<Plan>();
     plan->cutAfter = std::exchange(server.faults().cutStreamAfterEvents, -1);
+    plan->endlessLineAfter = std::exchange(server.faults().endlessLineAfterEvents, -1);
     plan->events.append(sseEvent("canvas.question.created",
                               with(contract(kAnswers), {{QStringLiteral("question"), wire::question(*question)},
                                                         {QStringLiteral("cached"), cached}})));
@@ -202,6 +204,14 @@ void streamAnswer(RouteContext& c)
             timer->stop();
             markInterrupted(store, questionId, userId);
             out.cut();
+            return;
+        }
+        if (plan->endlessLineAfter >= 0 && plan->next >= plan->endlessLineAfter) {
+            // Two megabytes of one data line, without its end, and then the end of the stream.
+            timer->stop();
+            markInterrupted(store, questionId, userId);
+            out.writeEvent("data: " + QByteArray(2 * 1024 * 1024, 'x'));
+            out.finish();
             return;
         }
         QByteArray bytes = plan->events[plan->next];

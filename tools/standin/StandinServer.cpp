@@ -314,6 +314,8 @@ HttpResponse StandinServer::control(const HttpRequest& request)
             return HttpResponse::empty(204);
         }
         m_faults.cutStreamAfterEvents = body.value(QStringLiteral("cutStreamAfterEvents")).toInt(m_faults.cutStreamAfterEvents);
+        m_faults.endlessLineAfterEvents =
+            body.value(QStringLiteral("endlessLineAfterEvents")).toInt(m_faults.endlessLineAfterEvents);
         m_faults.unauthorizedNext = body.value(QStringLiteral("unauthorizedNext")).toBool(m_faults.unauthorizedNext);
         m_faults.delayNextMs = body.value(QStringLiteral("delayNextMs")).toInt(m_faults.delayNextMs);
         m_faults.serverErrorNext = body.value(QStringLiteral("serverErrorNext")).toInt(m_faults.serverErrorNext);

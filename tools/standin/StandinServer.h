@@ -22,6 +22,8 @@ namespace standin {
 // one route are asked for with StandinServer::failNext instead.
 struct Faults {
     int cutStreamAfterEvents = -1;  // next answer stream: the connection drops after this many events
+    // Next answer stream: after this many events, a data line longer than Tovan reads of one line.
+    int endlessLineAfterEvents = -1;
     bool unauthorizedNext = false;  // next backend call (after capabilities): 401 as for an expired token
     int delayNextMs = 0;            // next backend or table call: answered this much later
     int serverErrorNext = 0;        // next backend call: this 5xx status with an error envelope

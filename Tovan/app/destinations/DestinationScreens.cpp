@@ -1,6 +1,5 @@
 #include "app/destinations/DestinationScreens.h"
 
-#include "app/PlaceholderDestinationView.h"
 #include "app/WorkspaceListModel.h"
 #include "app/WorkspaceListNavigator.h"
 #include "app/destinations/DirectoryDestination.h"
@@ -14,14 +13,6 @@ namespace tovan {
 
 namespace {
 namespace destinationscreens_detail {
-
-// A destination that has no screen of its own says what it is.
-QWidget* placeholderScreen(const DestinationScreenRequest& request)
-{
-    const auto& placeholder = std::get<PlaceholderArguments>(request.arguments);
-    return new PlaceholderDestinationView(placeholder.title, placeholder.detail,
-                                          request.navigator.readyAction(request.destination()), request.parent);
-}
 
 struct Row {
     DestinationScreenKind kind;
@@ -41,7 +32,6 @@ constexpr std::array kRows{
     Row{DestinationScreenKind::workspaceMedia, "Media", workspaceExperienceScreen},
     Row{DestinationScreenKind::notebookCanvas, "Notebook", notebookCanvasScreen},
     Row{DestinationScreenKind::quizGapComposer, "Quiz gap", quizGapComposerScreen},
-    Row{DestinationScreenKind::placeholder, "Placeholder", placeholderScreen},
 };
 
 static_assert(std::ranges::all_of(kRows, [](const Row& row) { return row.build != nullptr; }),
@@ -73,7 +63,6 @@ struct KindOfArguments {
     DestinationScreenKind operator()(const NotebookCanvasArguments&) const { return DestinationScreenKind::notebookCanvas; }
     DestinationScreenKind operator()(const QuizGapComposerArguments&) const { return DestinationScreenKind::quizGapComposer; }
     DestinationScreenKind operator()(const DirectoryArguments&) const { return DestinationScreenKind::directory; }
-    DestinationScreenKind operator()(const PlaceholderArguments&) const { return DestinationScreenKind::placeholder; }
 };
 
 } // namespace destinationscreens_detail

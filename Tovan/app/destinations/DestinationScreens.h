@@ -33,7 +33,6 @@ enum class DestinationScreenKind {
     workspaceMedia,
     notebookCanvas,
     quizGapComposer,
-    placeholder,
 };
 
 namespace destinationScreens {

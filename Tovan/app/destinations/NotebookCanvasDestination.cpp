@@ -41,14 +41,8 @@ NotebookCanvasView* notebookCanvasDestination(const NotebookCanvasArguments& arg
     setup.model = std::make_unique<NotebookCanvasModel>(arguments.notebookID, arguments.initialQuestionID,
                                                         arguments.initialPrincipleID, *setup.repository);
     setup.accountID = navigator.account().userID;
-    if (UnsentTextStore* unsent = services.unsentText) {
-        const UnsentTextStore::Key key{UnsentTextStore::Place::composer, arguments.notebookID};
-        if (const std::optional<QString> text = unsent->take(setup.accountID, key))
-            setup.model->setComposerText(*text);
-        unsent->watch(setup.model.get(), setup.accountID, [model = QPointer(setup.model.get()), key] {
-            return model ? QList<UnsentTextStore::Entry>{{key, model->unsentText()}} : QList<UnsentTextStore::Entry>{};
-        });
-    }
+    if (UnsentTextStore* unsent = services.unsentText)
+        setup.model->keepUnsentTextIn(*unsent, setup.accountID);
     setup.accountName = navigator.account().slug;
     if (services.makeSourceRepository)
         setup.sourceRepository = services.makeSourceRepository();

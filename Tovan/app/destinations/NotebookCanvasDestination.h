@@ -34,7 +34,8 @@ struct NotebookCanvasDestinationServices {
     ContinuousClock* clock = nullptr;  // the process's clock when empty
     // The root's one controller of the detached source window, the same for every canvas it shows.
     DetachedSourceWindow* detachedSource = nullptr;
-    // The composer's unsent question, held across a sign-out the service forced.
+    // Where the composer's unsent question waits while the notebook is away (left, the session ended
+    // by the service, Tovan quit).
     UnsentTextStore* unsentText = nullptr;
 
     bool isComplete() const { return bool(makeCanvasRepository); }

@@ -47,7 +47,7 @@ struct WorkspaceExperienceDestinationServices {
     std::function<std::shared_ptr<WorkspaceMediaModel>(QUuid workspaceID, QWidget* dialogParent)> makeMediaModel;
     NetworkPathMonitorFactory networkPathMonitor; // the system's when empty
     ContinuousClock* clock = nullptr;              // the system's when null
-    UnsentTextStore* unsentText = nullptr;         // a quiz's unchecked answers across a forced sign-out
+    UnsentTextStore* unsentText = nullptr;         // a quiz's unchecked answers while the attempt is away
 
     bool isComplete() const
     {

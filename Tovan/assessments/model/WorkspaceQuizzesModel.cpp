@@ -23,11 +23,15 @@ WorkspaceQuizzesModel::WorkspaceQuizzesModel(QUuid accountID, QUuid workspaceID,
       m_initialAssessmentID(initialAssessmentID), m_initialAttemptID(initialAttemptID)
 {
     if (m_unsentText)
-        m_unsentText->watch(this, m_accountID, [this] { return ungradedAnswers(); });
+        m_unsentText->watch(this, m_accountID, [this] { return unsentAnswers(); });
 }
 
 WorkspaceQuizzesModel::~WorkspaceQuizzesModel()
 {
+    // The screen went another way than the session's own (Home, a link, the window closed): what
+    // was typed and not taken comes back when the attempt opens again, as after "End session".
+    if (m_unsentText)
+        m_unsentText->keep(m_accountID, unsentAnswers());
     // Their replies could only be dropped now; a draft save already sent still ends by itself.
     m_loadStop.request_stop();
     m_draftDebounceStop.request_stop();

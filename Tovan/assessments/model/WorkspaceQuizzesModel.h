@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -54,8 +55,9 @@ public:
         BackgroundActivityManager& backgroundActivities;
         ContinuousClock& clock;
         WallClock now = {}; // the current time; the system clock when empty
-        // Where a quiz's typed, ungraded answers wait when the service ends the session, and come
-        // back from when the account signs in again; none keeps nothing.
+        // Where the typed answers the service has not taken wait when the attempt is left (the
+        // service ended the session, the learner ended it or left the screen), and come back from
+        // when it opens again; none keeps nothing.
         UnsentTextStore* unsentText = nullptr;
     };
 
@@ -160,8 +162,10 @@ public:
     void goToQuizItem(qint64 index);
     // Sends the shown item's answer (or its skip) for grading, once per item; never throws.
     QCoro::Task<void> checkAnswer(bool skip);
-    // The written answers of the quiz on screen that hold no grade yet.
-    QList<UnsentTextStore::Entry> ungradedAnswers() const;
+    // The written answers of the attempt on screen that the service holds nothing of yet: a quiz's
+    // without a grade, an active practice test's not saved as they stand (with the revision each
+    // was typed over).
+    QList<UnsentTextStore::Entry> unsentAnswers() const;
     // A check of this item is out under the session on screen (its reply is still to come).
     bool isChecking(const QUuid& itemID) const
     {
@@ -319,6 +323,10 @@ private:
     void editQuizAnswer(const QString& value, bool isChoice);
     void editPracticeDraft(const QString& value, bool isChoice);
     QCoro::Task<void> debouncedDraftSave(QUuid itemID, qint64 position, std::stop_token stop);
+    // Gives back the answers typed in this practice test that the server did not take; their items.
+    QList<QUuid> restoreUnsavedDrafts(const QuizAttemptSessionResponse& session, QHash<QUuid, LocalQuizDraft>& drafts);
+    // Saves those answers one after another while the session stays on screen.
+    QCoro::Task<void> saveRestoredDrafts(QList<QUuid> itemIDs, QUuid token);
     void cancelDraftDebounce();
     QCoro::Task<void> runFinish(bool automatic, QUuid quizID, QUuid attemptID, QUuid token, std::stop_token stop);
 
@@ -364,6 +372,8 @@ private:
     std::stop_source m_gradingPollStop{std::nostopstate};
     // Fires when the draft save under way ends; the next save waits for it.
     std::shared_ptr<async::Wakeup> m_draftSaveInFlight;
+    // Items of the practice test on screen whose draft the server does not hold as it stands.
+    QSet<QUuid> m_unsavedDrafts;
     // Item -> session token of a check under way.
     QHash<QUuid, QUuid> m_checksOut;
     // Attempt -> ticket of the finish under way.

@@ -125,15 +125,26 @@ QCoro::Task<void> WorkspaceQuizzesModel::checkAnswer(bool skip)
     setPhase(WorkspaceQuizzesPhase::loaded());
 }
 
-QList<UnsentTextStore::Entry> WorkspaceQuizzesModel::ungradedAnswers() const
+QList<UnsentTextStore::Entry> WorkspaceQuizzesModel::unsentAnswers() const
 {
     QList<UnsentTextStore::Entry> entries;
-    if (!m_session || m_session->attempt.mode != QuizDeliveryMode::quiz)
+    if (!m_session)
+        return entries;
+    const bool quiz = m_session->attempt.mode == QuizDeliveryMode::quiz;
+    // A practice test's saved drafts come back from the server; once it is no longer active they
+    // cannot change.
+    if (!quiz && (m_session->attempt.status != QuizAttemptStatus::active || m_session->result))
         return entries;
     for (const QuizSessionItem& item : m_session->items) {
         const auto draft = m_drafts.constFind(item.id);
-        if (draft != m_drafts.constEnd() && !draft->responseText.isEmpty() && !m_feedbackByItem.contains(item.id))
+        if (draft == m_drafts.constEnd() || draft->responseText.isEmpty())
+            continue;
+        if (quiz ? m_feedbackByItem.contains(item.id) : !m_unsavedDrafts.contains(item.id))
+            continue;
+        if (quiz)
             entries.append({{UnsentTextStore::Place::quizAnswer, item.id}, draft->responseText});
+        else
+            entries.append({{UnsentTextStore::Place::practiceAnswer, item.id}, draft->responseText, draft->revision});
     }
     return entries;
 }

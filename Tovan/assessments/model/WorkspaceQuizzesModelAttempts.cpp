@@ -121,15 +121,47 @@ void WorkspaceQuizzesModel::applySession(const QuizAttemptSessionResponse& sessi
             if (std::optional<QString> text = m_unsentText->take(m_accountID, key))
                 drafts.insert(item.id, LocalQuizDraft{std::move(*text), QString(), 0, std::nullopt});
         }
+    const QList<QUuid> unsaved = restoreUnsavedDrafts(session, drafts);
+    m_unsavedDrafts = QSet<QUuid>(unsaved.begin(), unsaved.end());
     setDrafts(std::move(drafts));
     setFeedbackByItem({});
     setFeedbackPhase(QuizFeedbackPhase::answering());
-    setDraftSaveState(PracticeDraftSaveState::saved);
+    // An answer given back is not on the server yet.
+    setDraftSaveState(unsaved.isEmpty() ? PracticeDraftSaveState::saved : PracticeDraftSaveState::unsaved);
     setAutoFinishStarted(false);
     setLastFinishFailure(std::nullopt);
     finishingMayHaveChanged();
     setRoute(sessionRouteFor(session));
     saveRestorationState();
+    // Sent once the caller has set its phase; a move or a finish meanwhile saves behind them.
+    if (!unsaved.isEmpty())
+        QMetaObject::invokeMethod(
+            this, [this, unsaved, token = m_sessionRequestID] { async::detach(saveRestoredDrafts(unsaved, token)); },
+            Qt::QueuedConnection);
+}
+
+QList<QUuid> WorkspaceQuizzesModel::restoreUnsavedDrafts(const QuizAttemptSessionResponse& session,
+                                                         QHash<QUuid, LocalQuizDraft>& drafts)
+{
+    QList<QUuid> restored;
+    if (!m_unsentText || session.attempt.mode != QuizDeliveryMode::practiceTest
+        || session.attempt.status != QuizAttemptStatus::active || session.result)
+        return restored;
+    for (const QuizSessionItem& item : session.items) {
+        std::optional<UnsentTextStore::Entry> held =
+            m_unsentText->takeEntry(m_accountID, {UnsentTextStore::Place::practiceAnswer, item.id});
+        if (!held)
+            continue;
+        const auto stored = drafts.constFind(item.id);
+        if (stored != drafts.constEnd() && stored->responseText == held->text && stored->selectedChoice.isEmpty())
+            continue; // the server took it after all
+        // Over the revision it was typed on: an answer saved elsewhere since is not overwritten,
+        // its save is refused as stale and says so.
+        const std::optional<QDateTime> savedAt = stored != drafts.constEnd() ? stored->savedAt : std::nullopt;
+        drafts.insert(item.id, LocalQuizDraft{std::move(held->text), QString(), held->revision, savedAt});
+        restored.append(item.id);
+    }
+    return restored;
 }
 
 QCoro::Task<void> WorkspaceQuizzesModel::restoreImmediateFeedback(QuizAttemptSessionResponse session)

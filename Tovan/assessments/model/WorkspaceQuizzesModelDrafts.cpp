@@ -69,6 +69,7 @@ void WorkspaceQuizzesModel::editPracticeDraft(const QString& value, bool isChoic
     draft.selectedChoice = isChoice ? value : QString();
     draft.responseText = isChoice ? QString() : value;
     storeDraft(itemID, std::move(draft));
+    m_unsavedDrafts.insert(itemID);
     setDraftSaveState(PracticeDraftSaveState::unsaved);
     scheduleDraftSave(itemID, m_currentIndex);
 }
@@ -103,6 +104,18 @@ QCoro::Task<void> WorkspaceQuizzesModel::debouncedDraftSave(QUuid itemID, qint64
     // Past its pause the save is this task's own: a later edit schedules the next one behind it.
     m_draftDebounceStop = std::stop_source(std::nostopstate);
     (void)co_await saveDraft(itemID, position);
+}
+
+QCoro::Task<void> WorkspaceQuizzesModel::saveRestoredDrafts(QList<QUuid> itemIDs, QUuid token)
+{
+    QPointer<WorkspaceQuizzesModel> self(this);
+    for (const QUuid& itemID : itemIDs) {
+        if (!self || !isCurrentSession(token))
+            co_return;
+        // A refused save says so and leaves the rest to the learner's next edit or move.
+        if (!co_await saveDraft(itemID, m_currentIndex))
+            co_return;
+    }
 }
 
 QCoro::Task<bool> WorkspaceQuizzesModel::saveDraft(QUuid itemID, qint64 position)
@@ -168,6 +181,7 @@ QCoro::Task<bool> WorkspaceQuizzesModel::saveDraft(QUuid itemID, qint64 position
         held.savedAt = reply->draft.savedAt;
         storeDraft(itemID, std::move(held));
         if (unchanged) {
+            m_unsavedDrafts.remove(itemID);
             setTimerServerNow(reply->serverNow);
             setTimerReceivedAt(now());
             setDraftSaveState(PracticeDraftSaveState::saved);
@@ -180,6 +194,8 @@ QCoro::Task<bool> WorkspaceQuizzesModel::saveDraft(QUuid itemID, qint64 position
     }
 
     if (isStaleDraft(failure)) {
+        // The answer saved elsewhere is the one a reload shows; this text stays on screen till then.
+        m_unsavedDrafts.remove(itemID);
         setDraftSaveState(PracticeDraftSaveState::outOfDate);
         setSessionError(QStringLiteral("A newer answer was saved elsewhere. Reload this practice test before editing."));
     } else {
@@ -410,9 +426,10 @@ QCoro::Task<void> WorkspaceQuizzesModel::finishQuiz()
 
 void WorkspaceQuizzesModel::returnToList()
 {
-    // A written answer not graded yet outlives the session left: the quiz opened again shows it.
+    // A written answer not graded (or not saved) yet outlives the session left: the attempt opened
+    // again shows it.
     if (m_unsentText)
-        m_unsentText->keep(m_accountID, ungradedAnswers());
+        m_unsentText->keep(m_accountID, unsentAnswers());
     cancelDraftDebounce();
     std::exchange(m_gradingPollStop, std::stop_source(std::nostopstate)).request_stop();
     // A finish stopped here ends at its next check; the same attempt may be finished again.
@@ -423,6 +440,7 @@ void WorkspaceQuizzesModel::returnToList()
     setSession(std::nullopt);
     setFeedbackByItem({});
     setDrafts({});
+    m_unsavedDrafts.clear();
     setCurrentIndex(0);
     setFeedbackPhase(QuizFeedbackPhase::answering());
     setSessionError(std::nullopt);

@@ -57,12 +57,8 @@ QList<QUuid> companionSourceCandidates(const NotebookCanvasModel& model)
             break;
         }
     }
-    for (const CanvasSourceSummary& source : model.sources()) {
-        if (source.available) {
-            candidates.append(source.id);
-            break;
-        }
-    }
+    // The workspace's other sources are not this notebook's: a notebook with none of its own (a new
+    // one) would read, and file its questions under, a file the learner never linked to it.
     return candidates;
 }
 

@@ -34,8 +34,8 @@ CanvasWorkspaceMode selectionTarget(CanvasWorkspaceMode chosen, CanvasWorkspaceM
 
 // The sources the sources mode would try, in order, before checking that they can be opened: the
 // companion source, the composer's source, the selected question's source, the first available
-// linked source, the source of the first question asked from an available source, the first
-// available source.
+// linked source, the source of the first question asked from an available source. Never merely
+// the first source of the workspace.
 QList<QUuid> companionSourceCandidates(const NotebookCanvasModel& model);
 // The first candidate that is an available source of the notebook; none when no source is available.
 std::optional<QUuid> preferredCompanionSource(const NotebookCanvasModel& model);

@@ -10,6 +10,8 @@
 #include <QElapsedTimer>
 #include <QScopeGuard>
 
+#include <functional>
+
 namespace tovan {
 
 QString NotebookCanvasModel::parentPendingText()
@@ -192,7 +194,7 @@ QCoro::Task<void> NotebookCanvasModel::submit()
         }
         if (!*alive)
             co_return;
-        if (!failure || !m_attemptsToRetry.remove(attempt.get()))
+        if (!takeAnswerRetry(*attempt, failure))
             break;
         setStreamingEntry(createdID->value_or(id), QString());
     }
@@ -264,6 +266,14 @@ void NotebookCanvasModel::setAnswerSilent(const QUuid& id, bool silent)
     }
 }
 
+bool NotebookCanvasModel::takeAnswerRetry(const std::stop_source& attempt, const std::exception_ptr& failure)
+{
+    // The mark ends with its attempt however it ended: an attempt that ended well anyway would
+    // leave its address behind for a later one, and that one's failure would be sent again unseen.
+    const bool marked = m_attemptsToRetry.remove(&attempt);
+    return marked && failure;
+}
+
 bool NotebookCanvasModel::retrySilentAnswer(const QUuid& id)
 {
     const std::shared_ptr<std::stop_source> attempt = m_answerAttempts.value(id);
@@ -294,6 +304,24 @@ QCoro::Task<void> NotebookCanvasModel::consumeAnswerStream(RailwayEventStream st
         m_answerAttempts.removeIf([&](const auto& entry) { return entry.value() == attempt; });
     });
     ContinuousClock& clock = m_answerClock ? *m_answerClock : ContinuousClock::system();
+    // The answer has gone silent once no event came for the patience. One timer watches for that
+    // and moves on when it comes due after an event: one set and cancelled per event cost two
+    // system calls an event, most of what a small delta cost.
+    ContinuousClock::Duration lastEvent = clock.now();
+    ClockTimer patience;
+    std::function<void()> watchSilence;
+    watchSilence = [this, alive, &clock, &lastEvent, &patience, &shown, &watchSilence] {
+        patience = clock.schedule(lastEvent + m_answerPatience - clock.now(), [this, alive, &clock, &lastEvent, &shown,
+                                                                               &watchSilence] {
+            if (!*alive)
+                return;
+            if (clock.now() - lastEvent >= m_answerPatience)
+                setAnswerSilent(shown, true);
+            else
+                watchSilence();
+        });
+    };
+    watchSilence();
     bool completed = false;
     // Events that came in together are taken one after another without a return to the event
     // loop; a peer that sends them faster than the cards follow would otherwise hold the window.
@@ -306,17 +334,15 @@ QCoro::Task<void> NotebookCanvasModel::consumeAnswerStream(RailwayEventStream st
                 throw TaskCancelledError();
             busy.restart();
         }
-        ClockTimer patience = clock.schedule(m_answerPatience, [this, alive, shown] {
-            if (*alive)
-                setAnswerSilent(shown, true);
-        });
         std::optional<CanvasStreamEvent> event = co_await stream.next(attempt->get_token());
-        patience.cancel();
         if (!*alive)
             throw TaskCancelledError();
+        lastEvent = clock.now();
         setAnswerSilent(shown, false);
         if (!event)
             break;
+        if (!patience.isPending())
+            watchSilence();
         if (const auto* created = event->as<CanvasStreamEvent::Created>()) {
             const CanvasQuestion& q = created->question;
             inFlight.add(q.id);
@@ -377,7 +403,9 @@ QCoro::Task<void> NotebookCanvasModel::consumeAnswerStream(RailwayEventStream st
 void NotebookCanvasModel::recordAnswerFailure(const QUuid& id, const std::exception_ptr& error)
 {
     setQuestionErrorEntry(id, canvasmodel_detail::describeError(error));
-    setStreamingEntry(id, std::nullopt);
+    // A cut answer keeps the text that came before the cut: the learner has been reading it.
+    if (!canvasmodel_detail::isAnswerCut(error) || text::trimmed(m_streamingText.value(id)).isEmpty())
+        setStreamingEntry(id, std::nullopt);
     markAnswerFailed(id);
 }
 
@@ -437,7 +465,7 @@ QCoro::Task<void> NotebookCanvasModel::reanswer(QUuid id)
             }
             if (!*alive)
                 co_return;
-            if (!failure || !m_attemptsToRetry.remove(attempt.get()))
+            if (!takeAnswerRetry(*attempt, failure))
                 break;
             setStreamingEntry(id, QString());
         }

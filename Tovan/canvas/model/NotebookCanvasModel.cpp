@@ -3,6 +3,8 @@
 #include "backend/TovanFailurePresentation.h"
 #include "canvas/model/NotebookCanvasModelSupport.h"
 #include "contracts/canvas/CanvasFollowupBackfillResponse.h"
+#include "foundation/TextFolding.h"
+#include "foundation/UnsentTextStore.h"
 
 #include <algorithm>
 
@@ -14,10 +16,14 @@ namespace canvasmodelcore_detail {
 // A streaming answer the backend has not touched for this long is held as failed.
 constexpr qint64 staleStreamingMs = 120'000;
 
+QString snapshotFailureText(const TovanFailurePresentation& presentation)
+{
+    return presentation.title + QStringLiteral(". ") + presentation.message;
+}
+
 QString snapshotFailureText(const std::exception_ptr& error)
 {
-    const TovanFailurePresentation presentation(error, QStringLiteral("this notebook"));
-    return presentation.title + QStringLiteral(". ") + presentation.message;
+    return snapshotFailureText(TovanFailurePresentation(error, QStringLiteral("this notebook")));
 }
 
 using GapContextMap = QHash<QUuid, CanvasQuestionGapContext>;
@@ -54,9 +60,24 @@ NotebookCanvasModel::NotebookCanvasModel(QUuid notebookID, std::optional<QUuid> 
 
 NotebookCanvasModel::~NotebookCanvasModel()
 {
+    // Home, a link, another section or the closed window: the draft waits for the notebook's return.
+    if (m_unsentTextStore)
+        m_unsentTextStore->keep(m_unsentTextAccount, {{{UnsentTextStore::Place::composer, m_notebookID}, unsentText()}});
     // Operations resumed by the stop below find the model gone before they touch it.
     *m_alive = false;
     m_lifetime.request_stop();
+}
+
+void NotebookCanvasModel::keepUnsentTextIn(UnsentTextStore& store, const QUuid& account)
+{
+    m_unsentTextStore = &store;
+    m_unsentTextAccount = account;
+    const UnsentTextStore::Key key{UnsentTextStore::Place::composer, m_notebookID};
+    // Something typed since is newer; the held text stays held.
+    if (text::trimmed(m_composerText).isEmpty())
+        if (std::optional<QString> text = store.take(account, key))
+            setComposerText(std::move(*text));
+    store.watch(this, account, [this, key] { return QList<UnsentTextStore::Entry>{{key, unsentText()}}; });
 }
 
 QDateTime NotebookCanvasModel::now() const { return m_now ? m_now() : QDateTime::currentDateTimeUtc(); }
@@ -240,7 +261,9 @@ QCoro::Task<void> NotebookCanvasModel::load()
     if (!*alive || generation != m_loads)
         co_return;
     if (failure) {
-        setState(Failed{canvasmodelcore_detail::snapshotFailureText(failure)});
+        const TovanFailurePresentation presentation(failure, QStringLiteral("this notebook"));
+        setState(Failed{canvasmodelcore_detail::snapshotFailureText(presentation), presentation.kind,
+                        presentation.retryable});
         co_return;
     }
     setState(Loaded{});

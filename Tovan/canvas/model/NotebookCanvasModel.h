@@ -1,6 +1,7 @@
 #pragma once
 
 #include "backend/RailwayEventStream.h"
+#include "backend/TovanFailurePresentation.h"
 #include "backend/repositories/NotebookCanvasRepository.h"
 #include "canvas/model/CanvasLayoutAlgorithm.h"
 #include "contracts/canvas/CanvasCitation.h"
@@ -41,6 +42,8 @@
 
 namespace tovan {
 
+class UnsentTextStore;
+
 // The state of one open notebook canvas: its questions and answers, the workspace's sources, the
 // notebook's notes and learning record, the composer's draft, the selection, and the requests the
 // views watch. It is the only owner of the canvas's backend calls.
@@ -64,6 +67,8 @@ public:
     };
     struct Failed {
         QString message;
+        TovanFailureKind kind = TovanFailureKind::unknown;
+        bool retryable = true; // whether asking again may help
         bool operator==(const Failed&) const = default;
     };
     using State = std::variant<Loading, Loaded, Failed>;
@@ -92,6 +97,7 @@ public:
     bool isLoading() const { return std::holds_alternative<Loading>(m_state); }
     bool isLoaded() const { return std::holds_alternative<Loaded>(m_state); }
     std::optional<QString> failureText() const;
+    const Failed* failure() const { return std::get_if<Failed>(&m_state); }
     void setState(State state);
 
     const std::optional<CanvasWorkspaceSummary>& workspace() const { return m_workspace; }
@@ -133,6 +139,8 @@ public:
     void setCitationsByQuestion(QHash<QUuid, QList<CanvasCitation>> value);
     const QHash<QUuid, QStringList>& followupsByQuestion() const { return m_followupsByQuestion; }
     void setFollowupsByQuestion(QHash<QUuid, QStringList> value);
+    // The answer text received so far, while it streams; an answer whose stream was cut at Tovan's
+    // limit keeps its entry after the failure is recorded (cards show it with a line saying so).
     const QHash<QUuid, QString>& streamingText() const { return m_streamingText; }
     void setStreamingText(QHash<QUuid, QString> value);
     const QHash<QUuid, QString>& questionErrors() const { return m_questionErrors; }
@@ -148,6 +156,8 @@ public:
     void setRetryRequest(std::optional<CanvasQuestionCreateRequest> value);
     const QSet<QUuid>& answerRequests() const { return m_answerRequests; }
     void setAnswerRequests(QSet<QUuid> value);
+    // Streams marked to be asked again that have not ended yet.
+    qsizetype pendingAnswerRetries() const { return m_attemptsToRetry.size(); }
 
     const std::optional<QUuid>& selectedQuestionID() const { return m_selectedQuestionID; }
     void setSelectedQuestionID(std::optional<QUuid> value);
@@ -158,9 +168,15 @@ public:
 
     const QString& composerText() const { return m_composerText; }
     void setComposerText(QString value);
-    // What the learner typed that the backend does not hold: the composer's draft, or, while the
-    // composer is empty, the text of a question sent and not yet confirmed.
+    // What the learner typed that the backend does not hold: the composer's draft (also one rolled
+    // back after a failure the backend never confirmed), or, while the composer is empty, the text of
+    // a question sent and not yet confirmed.
     QString unsentText() const;
+    // Hands that text to `store` for `account` when this model goes (the learner left the notebook
+    // any way) and when the service ends the session; gives back what the store holds for this
+    // notebook now, unless the composer holds something typed already. Only the text comes back:
+    // its parent, relationship, passage and images may no longer stand.
+    void keepUnsentTextIn(UnsentTextStore& store, const QUuid& account);
     const std::optional<QUuid>& composerParentID() const { return m_composerParentID; }
     void setComposerParentID(std::optional<QUuid> value);
     CanvasEdgeType composerEdgeType() const { return m_composerEdgeType; }
@@ -235,6 +251,8 @@ public:
     static constexpr qsizetype maximumStreamedPreviewCharacters = 200'000;
     // How long the events of one stream are applied back to back before the window gets a turn.
     static constexpr std::chrono::milliseconds streamTurnLimit{8};
+    // Records `error` on the question and marks its answer failed; the streamed text goes, unless
+    // the stream was cut at Tovan's limit.
     void recordAnswerFailure(const QUuid& id, const std::exception_ptr& error);
     // Asks for the question's answer again. A request while an earlier one still waits for the
     // backend's snapshot (a service that went silent) stops that wait and starts over; one while the
@@ -452,6 +470,9 @@ private:
     void setAnswerSilent(const QUuid& id, bool silent);
     // Marks the silent answer's stream to be asked again and stops it; false when it is not silent.
     bool retrySilentAnswer(const QUuid& id);
+    // Whether the attempt that just ended is to be asked again (marked, and stopped by the mark);
+    // the mark is gone afterwards.
+    bool takeAnswerRetry(const std::stop_source& attempt, const std::exception_ptr& failure);
     std::optional<QUuid> m_selectedQuestionID;
     std::optional<QUuid> m_expandedQuestionID;
     QString m_searchText;
@@ -502,6 +523,8 @@ private:
 
     Alive m_alive = std::make_shared<bool>(true);
     std::stop_source m_lifetime;
+    UnsentTextStore* m_unsentTextStore = nullptr; // outlives the model
+    QUuid m_unsentTextAccount;
 };
 
 } // namespace tovan

@@ -251,6 +251,11 @@ void NotebookCanvasView::refreshContent()
         break;
     case Content::failed:
         m_failureView->setDescription(m_model->failureText().value_or(QString()));
+        // What no longer exists or is refused says so alone: asking again cannot bring it back.
+        if (const NotebookCanvasModel::Failed* failed = m_model->failure()) {
+            m_failureView->setSymbolName(failureKind::symbolName(failed->kind));
+            m_tryAgain->setVisible(failed->retryable);
+        }
         m_stack->setCurrentWidget(m_failurePage);
         break;
     case Content::loaded:

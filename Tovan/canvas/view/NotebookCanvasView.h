@@ -1,5 +1,6 @@
 #pragma once
 
+#include "backend/TovanFailurePresentation.h"
 #include "canvas/model/CanvasModeRailPlacement.h"
 #include "canvas/model/CanvasModeSwitcherDocking.h"
 #include "canvas/model/CanvasViewport.h"
@@ -162,7 +163,7 @@ public:
     QDialog* sourceUploadSheet() const;
     static QString loadingText() { return QStringLiteral("Opening notebook…"); }
     static QString failureTitle() { return QStringLiteral("Couldn’t open notebook"); }
-    static QString failureSymbol() { return QStringLiteral("wifi.exclamationmark"); }
+    static QString failureSymbol() { return failureKind::symbolName(TovanFailureKind::unknown); }
     static QString tryAgainTitle() { return QStringLiteral("Try Again"); }
 
     // --- presentation state (the viewport, collapsed branches, browsed root and search are shared

@@ -30,15 +30,43 @@ QList<WorkspaceMediaMenu::Row> WorkspaceMediaMenu::rows(qint64 cardCount)
     };
 }
 
+namespace mediaMenuDetail {
+// Inside a row: its margin, the 34-point tile and the 10 after it; the 8 before the chevron, the
+// chevron and the margin after it. Around the rows the menu's 8 on each side.
+constexpr double textLeft = 7 + 34 + 10;
+constexpr double textRightRoom = 8 + 12 + 7;
+constexpr int sideMargin = 8;
+} // namespace mediaMenuDetail
+
+QFont WorkspaceMediaMenu::titleFont() { return TovanFonts::font(13, FontWeight::semibold); }
+QFont WorkspaceMediaMenu::subtitleFont() { return TovanFonts::font(11, FontWeight::regular); }
+
+double WorkspaceMediaMenu::textWidth(int width)
+{
+    using namespace mediaMenuDetail;
+    return std::max(0.0, width - 2 * sideMargin - textLeft - textRightRoom);
+}
+
+int WorkspaceMediaMenu::widthFor(const QList<Row>& rows)
+{
+    using namespace mediaMenuDetail;
+    const QFontMetricsF title(titleFont()), subtitle(subtitleFont());
+    double widest = 0;
+    for (const Row& row : rows)
+        widest = std::max({widest, title.horizontalAdvance(row.title), subtitle.horizontalAdvance(row.subtitle)});
+    return std::max(menuWidth, int(std::ceil(widest + textLeft + textRightRoom)) + 2 * mediaMenuDetail::sideMargin);
+}
+
 WorkspaceMediaMenu::WorkspaceMediaMenu(qint64 cardCount, std::function<void()> exportStudyGuide,
                                        std::function<void()> exportAnki, QWidget* parent)
     : QWidget(parent)
 {
-    setFixedWidth(menuWidth);
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(8, 7, 8, 7);
-    stack->setSpacing(4);
     const QList<Row> all = rows(cardCount);
+    const int width = widthFor(all);
+    setFixedWidth(width);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(mediaMenuDetail::sideMargin, 7, mediaMenuDetail::sideMargin, 7);
+    stack->setSpacing(4);
     const std::function<void()> actions[] = {{}, std::move(exportStudyGuide), std::move(exportAnki)};
     for (qsizetype i = 0; i < all.size(); ++i) {
         const Row row = all[i];
@@ -58,8 +86,8 @@ WorkspaceMediaMenu::WorkspaceMediaMenu(qint64 cardCount, std::function<void()> e
                                 TovanPalette::withAlphaScaled(secondary, on ? 0.58 : 0.28));
             const double x = tile.right() + 10;
             const double textWidth = std::max(0.0, chevron.left() - 8 - x);
-            const QFont titleFont = TovanFonts::font(13, FontWeight::semibold);
-            const QFont subtitleFont = TovanFonts::font(11, FontWeight::regular);
+            const QFont titleFont = WorkspaceMediaMenu::titleFont();
+            const QFont subtitleFont = WorkspaceMediaMenu::subtitleFont();
             const double titleHeight = QFontMetricsF(titleFont).height();
             const double subtitleHeight = QFontMetricsF(subtitleFont).height();
             const double top = (b.height() - titleHeight - 2 - subtitleHeight) / 2;
@@ -73,8 +101,8 @@ WorkspaceMediaMenu::WorkspaceMediaMenu(qint64 cardCount, std::function<void()> e
                        QFontMetricsF(subtitleFont).elidedText(row.subtitle, Qt::ElideRight, textWidth));
         });
         button->setFixedHeight(52);
-        button->setSizeHint(QSize(menuWidth - 16, 52));
-        button->setFixedWidth(menuWidth - 16);
+        button->setSizeHint(QSize(width - 2 * mediaMenuDetail::sideMargin, 52));
+        button->setFixedWidth(width - 2 * mediaMenuDetail::sideMargin);
         button->setEnabled(row.available);
         button->setAccessibleName(row.title);
         button->setAccessibleDescription(row.hint);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QWidget>
 
 #include <functional>
@@ -41,7 +42,13 @@ public:
                        QWidget* parent = nullptr);
 
     static QList<Row> rows(qint64 cardCount);
+    // 274 points wide, and wider when a row's title or subtitle needs it to read whole.
     static constexpr int menuWidth = 274;
+    static int widthFor(const QList<Row>& rows);
+    // The room a row leaves its two lines in a menu `width` wide.
+    static double textWidth(int width);
+    static QFont titleFont();
+    static QFont subtitleFont();
     static constexpr double cornerRadius = 14;
     const QList<ExportSheetButton*>& rowButtons() const { return m_buttons; }
 

@@ -490,8 +490,9 @@ void FirstPrinciplesMindMapScreen::placeLayers()
     m_shadows->setGeometry(rect());
 
     const bool compact = mindMapScreenGeometry::isCompact(w);
-    int headerWidth = std::max(0, std::min(int(MindMapArtifactHeader::maximumWidth(compact)),
-                                           w - int(MindMapArtifactHeader::leadingInset) - 16));
+    // A title longer than the usual width takes the room the window has before it is shrunk or cut.
+    const double wanted = std::max(MindMapArtifactHeader::maximumWidth(compact), m_header->naturalWidth());
+    int headerWidth = std::max(0, std::min(int(std::ceil(wanted)), w - int(MindMapArtifactHeader::leadingInset) - 16));
     // In a narrow window the title stops short of the toolbar's row instead of running under it.
     if (const MindMapToolbar* bar = toolbar())
         headerWidth = std::max(0, std::min(headerWidth, bar->rowLeftIn(size()) - int(MindMapArtifactHeader::leadingInset)
@@ -525,6 +526,10 @@ void FirstPrinciplesMindMapScreen::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     refreshHeader();
     m_legend->setVisible(hasConcepts() && showsLegend(size()));
+    // Left where the screen fitted it, the map fits the new size: the legend and the toolbar keep
+    // to the window's corners and would otherwise come to lie over the concepts.
+    if (m_fittedViewport && m_model->viewport() == *m_fittedViewport && !m_model->layout().points.isEmpty())
+        fitMap();
 }
 
 void FirstPrinciplesMindMapScreen::paintEvent(QPaintEvent*)
@@ -581,12 +586,14 @@ void FirstPrinciplesMindMapScreen::fitInitialViewportIfNeeded(QSizeF size)
     if (m_model->layout().points.isEmpty())
         return;
     m_model->fit(size, size == QSizeF(this->size()) ? floatingPieces() : QList<QRectF>{});
+    m_fittedViewport = m_model->viewport();
     m_fittedInitialViewport = true;
 }
 
 void FirstPrinciplesMindMapScreen::fitMap()
 {
     m_model->fit(QSizeF(size()), floatingPieces());
+    m_fittedViewport = m_model->viewport();
 }
 
 QList<QRectF> FirstPrinciplesMindMapScreen::floatingPieces()

@@ -225,6 +225,9 @@ private:
     bool m_searchVisible = false;
     bool m_searchFocused = false;
     bool m_fittedInitialViewport = false;
+    // The viewport the screen fitted itself; while the map still stands there, a new window size
+    // fits it again. Moved by the learner, or restored as they left it, it stays.
+    std::optional<CanvasViewport> m_fittedViewport;
     // Concepts arrived before the layout placed any (a large map is laid out off the main thread).
     bool m_fitWhenLaidOut = false;
     qsizetype m_conceptCount = 0;

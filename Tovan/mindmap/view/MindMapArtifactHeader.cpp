@@ -69,6 +69,19 @@ QSize MindMapArtifactHeader::sizeHint() const
     return QSize(int(maximumWidth(m_compact)), int(std::ceil(height + backdropFade)) + 2);
 }
 
+double MindMapArtifactHeader::naturalWidth() const
+{
+    using namespace mindmapheader_detail;
+    const QFontMetricsF source(sourceFont());
+    const double sourceRow = sourceIndent + 2 * 8 + source.horizontalAdvance(m_values.notebookTitle)
+                             + source.horizontalAdvance(QStringLiteral("/"))
+                             + source.horizontalAdvance(QStringLiteral("First principles"));
+    const double title =
+        indent + QFontMetricsF(titleFont(titlePixelSize(m_compact))).horizontalAdvance(m_values.mapTitle);
+    const double counts = indent + QFontMetricsF(countsFont()).horizontalAdvance(m_values.countsLine());
+    return std::ceil(std::max({sourceRow, title, counts})) + 1;
+}
+
 double MindMapArtifactHeader::inkRight() const
 {
     using namespace mindmapheader_detail;

@@ -23,6 +23,8 @@ public:
     bool isCompact() const { return m_compact; }
 
     static double maximumWidth(bool compact) { return compact ? 390 : 470; }
+    // The width that shows every row whole, the title at its full size.
+    double naturalWidth() const;
     static double titlePixelSize(bool compact) { return compact ? 19 : 24; }
     // The title on one line: shrunk down to 0.82 of its size, then elided.
     struct TitleFit {

@@ -123,10 +123,13 @@ QPointer<QProcess>& spareHelper()
 // one still busy then is killed. Elsewhere a helper is killed at once.
 constexpr int sanitizerGraceMs = 10000;
 
-// Stops `helper` as above, without waiting for it.
-void endHelper(QProcess* helper)
+// Stops `helper` as above, without waiting for it. One stopped `late` (at work on a request that
+// ran out of time, or that sent more than any answer holds) is killed at once in every build: what
+// it would still do is the engine's work on a page already given up, which on a hostile page takes
+// seconds or never ends, and its check could run only after that work.
+void endHelper(QProcess* helper, bool late)
 {
-    if (!pdfworker::underAddressSanitizer) {
+    if (!pdfworker::underAddressSanitizer || late) {
         helper->kill();
         return;
     }
@@ -192,7 +195,7 @@ void PDFRemoteDocument::prestartHelper(qint64 memoryBytes)
             old->deleteLater();
         } else {
             QObject::connect(old, &QProcess::finished, old, &QObject::deleteLater);
-            endHelper(old);
+            endHelper(old, false); // a spare is never asked anything
         }
     }
     auto* helper = new QProcess(spareHolder());
@@ -204,6 +207,12 @@ qint64 PDFRemoteDocument::warmHelperProcessId()
 {
     const QPointer<QProcess>& spare = spareHelper();
     return spare && spare->state() == QProcess::Running ? spare->processId() : 0;
+}
+
+int& PDFRemoteDocument::waitingAskersCount()
+{
+    static int waiting = 0;
+    return waiting;
 }
 
 int PDFRemoteDocument::helpersEnding()
@@ -241,7 +250,7 @@ PDFRemoteDocument::PDFRemoteDocument(QByteArray bytes, Limits limits) : m_bytes(
         }
         // The request in flight ran out of time: only stopping the helper ends it.
         failInFlight();
-        stopHelper();
+        stopHelper(Stop::late);
         schedulePump();
     });
 }
@@ -250,6 +259,12 @@ PDFRemoteDocument::~PDFRemoteDocument()
 {
     m_timer.stop();
     stopHelper();
+    // Every request still here goes with the document, the one with the helper too: their askers
+    // wake to a failure (ask); the callbacks of pictures and links are not called.
+    m_queue.clear();
+    m_background.clear();
+    m_inFlight.reset();
+    m_sentBehind.clear();
 }
 
 QSizeF PDFRemoteDocument::pagePointSize(int page) const
@@ -363,7 +378,7 @@ bool PDFRemoteDocument::startHelper()
     return true;
 }
 
-void PDFRemoteDocument::stopHelper()
+void PDFRemoteDocument::stopHelper(Stop how)
 {
     if (!m_helper)
         return;
@@ -378,7 +393,7 @@ void PDFRemoteDocument::stopHelper()
         helper->deleteLater();
     } else {
         connect(helper, &QProcess::finished, helper, &QObject::deleteLater);
-        endHelper(helper);
+        endHelper(helper, how == Stop::late);
     }
     m_helperHasDocument = false;
     m_readBuffer.clear();
@@ -593,7 +608,7 @@ void PDFRemoteDocument::readAnswers()
         const std::optional<QByteArray> frame = pdfworker::takeFrame(m_readBuffer, m_readOffset, tooLarge);
         if (tooLarge) {
             failInFlight();
-            stopHelper();
+            stopHelper(Stop::late);
             schedulePump();
             return;
         }
@@ -806,17 +821,26 @@ void PDFRemoteDocument::links(int page, std::function<void(QList<PDFPageLink>)> 
 
 QCoro::Task<std::optional<QByteArray>> PDFRemoteDocument::ask(Request request, Turn turn)
 {
+    // The request owns the wakeup and the asker only watches it: a request that goes unanswered
+    // (the document destroyed with it queued, with the helper, or its answer not yet handed out)
+    // takes the wakeup with it, and the asker wakes from the event loop to a failure instead of
+    // waiting for good.
     auto wakeup = std::make_shared<async::Wakeup>();
     auto answer = std::make_shared<std::optional<QByteArray>>();
-    auto wait = async::signalled(wakeup.get(), &async::Wakeup::fire);
+    auto wait = async::signalledOrGone(wakeup.get(), &async::Wakeup::fire);
+    const QPointer<PDFRemoteDocument> document(this);
+    ++waitingAskersCount();
     enqueue({std::move(request),
-             [wakeup, answer](std::optional<QByteArray> got) {
+             [wakeup = std::move(wakeup), answer](std::optional<QByteArray> got) {
                  *answer = std::move(got);
                  Q_EMIT wakeup->fire();
              },
              m_limits.request},
             turn);
     co_await std::move(wait);
+    --waitingAskersCount();
+    if (!document)
+        co_return std::nullopt; // nothing of the document is touched after it went
     co_return std::move(*answer);
 }
 
@@ -932,7 +956,7 @@ std::optional<QByteArray> PDFRemoteDocument::callNow(Request request)
             answer = std::exchange(m_immediateAnswer, std::nullopt);
         } else if (m_inFlight && m_inFlight->request.id == id) {
             failInFlight();
-            stopHelper();
+            stopHelper(Stop::late);
         } else if (!m_helper) {
             failInFlight();
         }

@@ -66,6 +66,10 @@ public:
     static qint64 warmHelperProcessId();
     // Helpers stopped but not yet gone (under a sanitizer each is given time to end on its own).
     static int helpersEnding();
+    // Texts, selections and extents asked of any document whose askers have not woken yet. Each
+    // wakes with its answer, or with none once its document has gone: a reader that went leaves
+    // none behind after a few turns of the event loop.
+    static int waitingAskers() { return waitingAskersCount(); }
 
     // Opens `bytes` in a new helper. Throws TovanError "The file is not a readable PDF." when the
     // helper cannot open it within its limits, TaskCancelledError when stopped. With `firstPage`
@@ -129,7 +133,8 @@ private:
 
     PDFRemoteDocument(QByteArray bytes, Limits limits);
     bool startHelper();
-    void stopHelper();
+    enum class Stop { whenDone, late };
+    void stopHelper(Stop how = Stop::whenDone);
     void send(Pending pending);
     void pump();
     void schedulePump();
@@ -143,6 +148,7 @@ private:
     enum class Turn { first, inOrder, firstInBackground, background };
     void enqueue(Pending pending, Turn turn);
     QCoro::Task<std::optional<QByteArray>> ask(pdfworker::Request request, Turn turn);
+    static int& waitingAskersCount();
     bool isDropped(const pdfworker::Request& request) const;
     std::optional<QByteArray> callNow(pdfworker::Request request);
     void askPageSizes();

@@ -44,7 +44,6 @@ public:
     // The slide (1-based), the marks and the focus; the file, the zoom and the search are the
     // reader's own (the pages fill the width). Applied once the slides are shown.
     void setInputs(PDFDocumentInputs inputs);
-    const PDFDocumentInputs& inputs() const { return m_inputs; }
 
     Face face() const { return m_face; }
     TovanPDFView* pdfView() const { return m_view; }

@@ -20,7 +20,8 @@ public:
     // pdf red, powerpoint orange, website blue, youtube pink, markdown purple, text teal.
     static SemanticColor colorRole(SourceKind kind);
 
-    QSize sizeHint() const override { return {34, 34}; }
+    static constexpr int side = 34;
+    QSize sizeHint() const override { return {side, side}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -403,18 +403,21 @@ QCoro::Task<PDFTextSelection> TovanPDFView::selectionForRange(int page, int star
     return readRange(QPointer<TovanPDFView>(const_cast<TovanPDFView*>(this)), m_document, RangeKey(page, {start, length}));
 }
 
-QCoro::Task<PDFTextSelection> TovanPDFView::readRange(QPointer<TovanPDFView> view, std::shared_ptr<PDFRemoteDocument> document,
+QCoro::Task<PDFTextSelection> TovanPDFView::readRange(QPointer<TovanPDFView> view, std::weak_ptr<PDFRemoteDocument> document,
                                                       RangeKey key)
 {
     const int page = key.first;
-    if (!view || !document)
+    if (!view || document.expired())
         co_return PDFTextSelection();
     if (const std::optional<PDFTextSelection> known = view->knownSelectionForRange(page, key.second.first, key.second.second))
         co_return *known;
-    const std::optional<pdfworker::FoundText> found =
-        co_await document->selectionAtLater(page, key.second.first, key.second.second);
+    // The read does not hold the document: a view that goes (a reader closed while its marks are
+    // read) lets it go at once, and the read ends as a failure instead of keeping the helper at work.
+    QCoro::Task<std::optional<pdfworker::FoundText>> asking =
+        document.lock()->selectionAtLater(page, key.second.first, key.second.second);
+    const std::optional<pdfworker::FoundText> found = co_await std::move(asking);
     // Answers for a document the view no longer shows are dropped.
-    if (!view || view->m_document != document)
+    if (!view || !view->m_document || view->m_document != document.lock())
         co_return PDFTextSelection();
     PDFTextSelection selection;
     if (pdfview_detail::hasText(found))

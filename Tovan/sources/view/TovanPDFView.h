@@ -221,7 +221,7 @@ private:
     static constexpr int rangeCacheLimit = 4096;
     using RangeKey = QPair<int, QPair<int, int>>;
     mutable QHash<RangeKey, PDFTextSelection> m_ranges;
-    static QCoro::Task<PDFTextSelection> readRange(QPointer<TovanPDFView> view, std::shared_ptr<PDFRemoteDocument> document,
+    static QCoro::Task<PDFTextSelection> readRange(QPointer<TovanPDFView> view, std::weak_ptr<PDFRemoteDocument> document,
                                                    RangeKey key);
 };
 

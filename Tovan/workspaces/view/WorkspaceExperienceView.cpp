@@ -208,14 +208,7 @@ int WorkspaceExperienceView::contentInset(double width)
     return 32;
 }
 
-QString WorkspaceExperienceView::failureSymbol(TovanFailureKind kind)
-{
-    switch (kind) {
-    case TovanFailureKind::permission: return QStringLiteral("lock.shield");
-    case TovanFailureKind::deleted: return QStringLiteral("trash.slash");
-    default: return QStringLiteral("wifi.exclamationmark");
-    }
-}
+QString WorkspaceExperienceView::failureSymbol(TovanFailureKind kind) { return failureKind::symbolName(kind); }
 
 QString WorkspaceExperienceView::popupWorkspaceName() const
 {

@@ -98,6 +98,18 @@ CanvasCardPillRow::Layout CanvasCardPillRow::arrange(const QList<CanvasCardPill>
         shown[i] = true;
         remaining -= spacingCost + pillWidth(pills[i], label);
     }
+    // A maximum width is where a pill gives way first, not a cut made while the row has room: what
+    // is left goes back to the pills held at their maximum, by priority, up to their whole label.
+    for (int i : order) {
+        if (remaining <= 0)
+            break;
+        if (!shown[i] || !pills[i].maximumLabelWidth || labelWidths[i] < idealLabelWidth(pills[i], font))
+            continue;
+        const double natural = std::ceil(metrics.horizontalAdvance(pills[i].label));
+        const double give = std::min(remaining, std::max(0.0, natural - labelWidths[i]));
+        labelWidths[i] += give;
+        remaining -= give;
+    }
 
     double x = 0;
     for (int i = 0; i < n; ++i) {

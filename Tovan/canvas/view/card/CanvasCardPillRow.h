@@ -13,7 +13,8 @@ namespace tovan {
 
 // Lays out the collapsed card's bottom row: the context pills from the left in their order, the
 // child count at the right. A pill takes its ideal width (its label cut in the middle at its
-// maximum width); when the row is too short, pills are given room in order of layout priority and
+// maximum width), and room the row has left then goes back to the pills so held, up to their whole
+// label; when the row is too short, pills are given room in order of layout priority and
 // a lower one's label is cut in the middle to what is left, or the pill is left out when that
 // would leave fewer than a few letters beside the ellipsis. A count ("2 citations") is never cut: the
 // titles before it give way down to half their width, or it is left out. The child count always

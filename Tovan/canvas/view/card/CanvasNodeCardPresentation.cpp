@@ -2,6 +2,7 @@
 
 #include "canvas/model/QuestionSourceContext.h"
 #include "canvas/view/card/QuestionRelationshipBadge.h"
+#include "canvas/view/question/QuestionAnswerRules.h"
 #include "foundation/CountedNoun.h"
 #include "foundation/TextFolding.h"
 
@@ -51,7 +52,7 @@ std::optional<QString> CanvasNodeCardPresentation::displayedAnswerText(const Can
     std::optional<QString> text;
     if (lens == QuestionAnswerLens::simpler)
         text = question.simplerAnswerText;
-    else if (question.answerStatus == CanvasAnswerStatus::streaming && streamedAnswer && !streamedAnswer->isEmpty())
+    else if (questionAnswer::showsStreamedAnswer(question, streamedAnswer) && !streamedAnswer->isEmpty())
         text = streamedAnswer;
     else
         text = question.answerText;

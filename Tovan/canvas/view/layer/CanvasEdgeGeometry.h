@@ -30,7 +30,12 @@ struct CanvasEdgeStroke {
     QColor color() const; // full opacity, before strokeOpacity
     double strokeOpacity() const { return highlighted ? 0.92 : 0.72; }
     double lineWidth() const { return highlighted ? 3.4 : 2.4; }
-    bool operator==(const CanvasEdgeStroke&) const = default;
+    // Places first: a drag step compares thousands of curves that moved.
+    bool operator==(const CanvasEdgeStroke& o) const
+    {
+        return start == o.start && end == o.end && tangent == o.tangent && highlighted == o.highlighted &&
+               parentID == o.parentID && childID == o.childID;
+    }
 };
 
 namespace canvasEdgeGeometry {

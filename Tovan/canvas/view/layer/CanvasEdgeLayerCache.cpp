@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QMutex>
 #include <QPainter>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -34,7 +35,7 @@ CanvasEdgePath path(const CanvasEdgeStroke& s, double scale)
 }
 
 int strokeEdges(QPainter* painter, const QList<CanvasEdgeStroke>& strokes, const QList<CanvasEdgePath>& paths,
-                const QRectF& exposedArea)
+                const QRectF& exposedArea, const std::atomic<bool>* stop)
 {
     int stroked = 0;
     const double zoom = QStyleOptionGraphicsItem::levelOfDetailFromTransform(painter->worldTransform());
@@ -42,6 +43,9 @@ int strokeEdges(QPainter* painter, const QList<CanvasEdgeStroke>& strokes, const
     const double margin = zoom > 0 ? 6 / zoom : 6;
     const QRectF exposed = exposedArea.adjusted(-margin, -margin, margin, margin);
     for (qsizetype i = 0; i < strokes.size(); ++i) {
+        // A dropped drawing lets its threads go within a few curves: the next one waits for them.
+        if (stop && i % 64 == 0 && stop->load(std::memory_order_relaxed))
+            break;
         const CanvasEdgePath& p = paths[i];
         if (!exposed.intersects(p.bounds))
             continue;
@@ -162,11 +166,6 @@ bool near(QPointF a, QPointF b)
     return std::abs(a.x() - b.x()) < 1e-6 && std::abs(a.y() - b.y()) < 1e-6;
 }
 
-bool sameStyle(const CanvasEdgeStroke& a, const CanvasEdgeStroke& b)
-{
-    return a.parentID == b.parentID && a.childID == b.childID && a.tangent == b.tangent && a.highlighted == b.highlighted;
-}
-
 QImage clearImage(QSize size, double ratio)
 {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
@@ -175,20 +174,13 @@ QImage clearImage(QSize size, double ratio)
     return image;
 }
 
-// At least `limit` curves cross the image of `size` at `origin` (device pixels) under a zoom of
-// `scale` device pixels per unit and a sub-pixel `phase`, or pass within a pen of it.
-bool crossedByMany(const QList<CanvasEdgePath>& paths, double scale, double zoom, QPointF phase, QPoint origin, QSize size,
-                   int limit)
+// The bands `render` cuts `area` into.
+int bandCount(const QRegion& area)
 {
-    if (limit < 0)
-        return false;
-    const double margin = 6 / zoom;
-    const QRectF around = QRectF((QPointF(origin) - phase) / scale, QSizeF(size) / scale).adjusted(-margin, -margin, margin, margin);
-    qsizetype crossing = 0;
-    for (const CanvasEdgePath& p : paths)
-        if (around.intersects(p.bounds) && ++crossing >= limit)
-            return true;
-    return false;
+    int bands = 0;
+    for (const QRect& r : area)
+        bands += (r.height() + bandRows - 1) / bandRows;
+    return bands;
 }
 
 } // namespace canvasEdgeLayerCacheDetail
@@ -202,12 +194,16 @@ struct CanvasEdgeLayerCache::Job {
     QSize size;
     QRegion area;
     bool replaces = false; // a picture of a new zoom, not what lies around the one shown
-    int manyCurvesAbove = -1;
-    bool manyCurves = false; // at least that many curves cross the picture: what lies around it is drawn off this thread too
     QList<CanvasEdgeStroke> strokes;
     QList<CanvasEdgePath> paths;
     int threads = 1;
+    int bands = 0;
+    std::shared_ptr<Lane> lane;
+    std::weak_ptr<CanvasEdgeLayerCache*> alive;
+    std::function<void()> begins;
     std::atomic<bool> stop = false;
+    std::atomic<bool> launched = false;
+    std::atomic<int> bandsDone = 0;
 
     QImage image;
     std::vector<bool> ink;
@@ -218,9 +214,97 @@ struct CanvasEdgeLayerCache::Job {
     // The interface thread's own.
     QPoint origin;       // moves with the curves when they all move by whole pixels
     QRegion changedSince; // its pixels whose curves changed while it was drawn
+
+    // Half drawn or more: worth finishing rather than starting again.
+    bool halfDone() const { return launched && 2 * bandsDone.load() >= bands; }
 };
 
-CanvasEdgeLayerCache::CanvasEdgeLayerCache() : m_alive(std::make_shared<CanvasEdgeLayerCache*>(this)) {}
+// One drawing runs at a time; the one wanted next waits here and is started on the pool thread
+// that ends the one before, with no turn of the interface thread in between.
+struct CanvasEdgeLayerCache::Lane {
+    QMutex mutex;
+    bool busy = false;
+    std::shared_ptr<Job> waiting;
+    std::atomic<int> running = 0;
+    std::atomic<int> most = 0;
+    std::atomic<int> started = 0;
+
+    // True when `job` is to be started now.
+    bool submit(const std::shared_ptr<Job>& job)
+    {
+        QMutexLocker lock(&mutex);
+        if (busy) {
+            waiting = job; // the one waiting before it is superseded, never started
+            return false;
+        }
+        busy = true;
+        return true;
+    }
+    // The one to start now that the running one ended, if any.
+    std::shared_ptr<Job> next()
+    {
+        QMutexLocker lock(&mutex);
+        std::shared_ptr<Job> job = std::move(waiting);
+        busy = job != nullptr;
+        return job;
+    }
+    // True when `job` was waiting (never started).
+    bool withdraw(const std::shared_ptr<Job>& job)
+    {
+        QMutexLocker lock(&mutex);
+        if (waiting != job)
+            return false;
+        waiting.reset();
+        return true;
+    }
+};
+
+CanvasEdgeLayerCache::CanvasEdgeLayerCache()
+    : m_alive(std::make_shared<CanvasEdgeLayerCache*>(this)), m_lane(std::make_shared<Lane>())
+{
+}
+
+int CanvasEdgeLayerCache::mostDrawingsAtOnce() const
+{
+    return m_lane->most.load();
+}
+
+int CanvasEdgeLayerCache::offThreadDrawings() const
+{
+    return m_lane->started.load();
+}
+
+bool CanvasEdgeLayerCache::costly(const QList<CanvasEdgePath>& paths, const Frame& frame, QPoint origin,
+                                  const QRegion& area) const
+{
+    using canvasEdgeLayerCacheDetail::bandRows;
+    if (m_onThreadPieces < 0 || area.isEmpty())
+        return false;
+    // The pieces `render` would stroke: each curve once for every band of a rectangle it crosses
+    // (its bounds, as the bands test them).
+    const double s = frame.zoom * frame.ratio;
+    const double margin = 6 * frame.ratio;
+    const QRect box = area.boundingRect();
+    qsizetype pieces = 0;
+    for (const CanvasEdgePath& p : paths) {
+        const double left = p.bounds.left() * s + frame.phase.x() - origin.x() - margin;
+        const double right = p.bounds.right() * s + frame.phase.x() - origin.x() + margin;
+        const double top = p.bounds.top() * s + frame.phase.y() - origin.y() - margin;
+        const double bottom = p.bounds.bottom() * s + frame.phase.y() - origin.y() + margin;
+        if (right < box.left() || left > box.right() + 1 || bottom < box.top() || top > box.bottom() + 1)
+            continue;
+        for (const QRect& r : area) {
+            if (right < r.left() || left > r.right() + 1 || bottom < r.top() || top > r.bottom() + 1)
+                continue;
+            const int first = int(std::max(0.0, std::floor((top - r.top()) / bandRows)));
+            const int last = int(std::min(double((r.height() - 1) / bandRows), std::floor((bottom - r.top()) / bandRows)));
+            pieces += std::max(1, last - first + 1);
+            if (pieces > m_onThreadPieces)
+                return true;
+        }
+    }
+    return false;
+}
 
 CanvasEdgeLayerCache::~CanvasEdgeLayerCache()
 {
@@ -229,8 +313,10 @@ CanvasEdgeLayerCache::~CanvasEdgeLayerCache()
 
 int CanvasEdgeLayerCache::defaultDrawingThreads()
 {
-    // Half the pool: the raster engine of the other windows and the image loaders keep the rest.
-    return std::max(1, QThreadPool::globalInstance()->maxThreadCount() / 2);
+    // A quarter of the pool: the rest is for the raster engine of the interface thread (it hands
+    // its large fills to the pool) and the image loaders, and a busy machine leaves the interface
+    // thread more of a processor while the curves are drawn behind it.
+    return std::max(1, QThreadPool::globalInstance()->maxThreadCount() / 4);
 }
 
 CanvasEdgeLayerCache::Frame CanvasEdgeLayerCache::frameOf(const QPainter* painter)
@@ -262,6 +348,8 @@ void CanvasEdgeLayerCache::drop()
 {
     if (m_job) {
         m_job->stop = true;
+        if (!m_lane->withdraw(m_job))
+            ++m_jobsDropped;
         m_job.reset();
     }
 }
@@ -276,7 +364,7 @@ void CanvasEdgeLayerCache::invalidate()
 std::pair<int, double> CanvasEdgeLayerCache::render(QImage& image, const Frame& frame, QPoint origin, const QRegion& area,
                                                     const QList<CanvasEdgeStroke>& strokes,
                                                     const QList<CanvasEdgePath>& paths, int threads,
-                                                    const std::atomic<bool>* stop)
+                                                    const std::atomic<bool>* stop, std::atomic<int>* bandsDone)
 {
     if (area.isEmpty())
         return {0, 0};
@@ -317,7 +405,9 @@ std::pair<int, double> CanvasEdgeLayerCache::render(QImage& image, const Frame& 
             p.setWorldTransform(QTransform());
             p.setClipRect(points);
             p.setWorldTransform(toImage);
-            stroked += canvasEdgeDrawing::strokeEdges(&p, strokes, paths, sceneOf(band));
+            stroked += canvasEdgeDrawing::strokeEdges(&p, strokes, paths, sceneOf(band), stop);
+            if (bandsDone)
+                ++*bandsDone;
         }
         p.end();
         cpuNs += qint64((canvasEdgeLayerCacheDetail::threadCpuMs() - cpu) * 1e6);
@@ -362,6 +452,7 @@ void CanvasEdgeLayerCache::markInk(const QImage& image, std::vector<bool>& ink, 
 void CanvasEdgeLayerCache::start(const Frame& frame, QPoint origin, QSize size, const QRegion& area, bool replaces,
                                  const QList<CanvasEdgeStroke>& strokes, const QList<CanvasEdgePath>& paths)
 {
+    drop();
     auto job = std::make_shared<Job>();
     job->frame = frame;
     job->drawnOrigin = job->origin = origin;
@@ -371,53 +462,100 @@ void CanvasEdgeLayerCache::start(const Frame& frame, QPoint origin, QSize size, 
     job->strokes = strokes;
     job->paths = paths;
     job->threads = m_threads;
-    job->manyCurvesAbove = m_firstOffThreadCurves;
+    job->bands = canvasEdgeLayerCacheDetail::bandCount(area);
+    job->lane = m_lane;
+    job->alive = m_alive;
+    job->begins = m_drawingBegins;
     m_job = job;
-    ++m_jobsStarted;
-    QThreadPool::globalInstance()->start([job, alive = std::weak_ptr<CanvasEdgeLayerCache*>(m_alive)] {
+    // One drawing at a time: a new one waits for a dropped one to let its threads go, or the pool
+    // would hold none for the interface thread's own fills (Qt's raster engine hands every large
+    // fill of that thread to the pool and waits for it).
+    if (m_lane->submit(job))
+        launch(job);
+}
+
+void CanvasEdgeLayerCache::launch(const std::shared_ptr<Job>& job)
+{
+    job->launched = true;
+    ++job->lane->started;
+    QThreadPool::globalInstance()->start([job] {
+        Lane& lane = *job->lane;
+        const int running = ++lane.running;
+        for (int most = lane.most.load(); running > most && !lane.most.compare_exchange_weak(most, running);)
+            ;
+        if (job->begins)
+            job->begins();
         if (!job->stop) {
             job->image = canvasEdgeLayerCacheDetail::clearImage(job->size, job->frame.ratio);
-            const auto [stroked, cpu] =
-                render(job->image, job->frame, job->drawnOrigin, job->area, job->strokes, job->paths, job->threads, &job->stop);
+            const auto [stroked, cpu] = render(job->image, job->frame, job->drawnOrigin, job->area, job->strokes,
+                                               job->paths, job->threads, &job->stop, &job->bandsDone);
             job->stroked = stroked;
-            // The view alone may be cheap while thousands of curves lie just around it.
-            job->manyCurves = job->replaces && canvasEdgeLayerCacheDetail::crossedByMany(
-                job->paths, job->frame.zoom * job->frame.ratio, job->frame.zoom, job->frame.phase, job->drawnOrigin,
-                job->size, job->manyCurvesAbove);
             job->cpuMs = cpu;
-            markInk(job->image, job->ink, job->image.rect());
+            if (!job->stop)
+                markInk(job->image, job->ink, job->image.rect());
         }
+        --lane.running;
+        const std::shared_ptr<Job> next = lane.next();
         job->done.release();
         if (QCoreApplication* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(
                 app,
-                [alive, job] {
-                    if (const auto cache = alive.lock())
-                        (*cache)->finished(job);
+                [job] {
+                    if (const auto cache = job->alive.lock())
+                        (*cache)->ended(job);
                 },
                 Qt::QueuedConnection);
+        if (next)
+            launch(next);
     });
+}
+
+void CanvasEdgeLayerCache::ended(const std::shared_ptr<Job>& job)
+{
+    if (job == m_job && !job->stop)
+        finished(job);
 }
 
 void CanvasEdgeLayerCache::finishDrawing()
 {
+    // A wanted drawing waiting for a dropped one starts once that one ends.
     if (const std::shared_ptr<Job> job = m_job) {
         job->done.acquire();
         job->done.release();
-        finished(job);
+        ended(job);
     }
+}
+
+void CanvasEdgeLayerCache::wantPicture(const Frame& frame, QPoint origin, QSize size, const QRegion& area,
+                                       const QList<CanvasEdgeStroke>& strokes, const QList<CanvasEdgePath>& paths)
+{
+    if (m_job && m_job->replaces && (m_job->frame.drawsAs(frame) || m_job->halfDone()))
+        return; // this one, or the nearest picture to scale soon: once taken, the next paint asks again
+    start(frame, origin, size, area, true, strokes, paths);
+}
+
+void CanvasEdgeLayerCache::wantRest(const QList<CanvasEdgeStroke>& strokes, const QList<CanvasEdgePath>& paths)
+{
+    if (m_dirty.isEmpty())
+        return;
+    if (m_job && !m_job->replaces && m_job->frame.drawsAs(m_frame)) {
+        // Already drawn there, as the curves are now, or soon done: what it leaves is asked for
+        // once it is taken.
+        const QRegion covers = (m_job->area - m_job->changedSince).translated(m_job->origin - m_origin);
+        if ((m_dirty - covers).isEmpty() || m_job->halfDone())
+            return;
+    }
+    start(m_frame, m_origin, m_image.size(), m_dirty, false, strokes, paths);
 }
 
 void CanvasEdgeLayerCache::finished(const std::shared_ptr<Job>& job)
 {
-    if (job != m_job)
-        return; // dropped, or already taken
     m_job.reset();
     if (!m_valid && !job->replaces)
         return;
     if (job->replaces) {
         // The picture shown is its zoom's own: the finished one is of a zoom left since.
-        if (m_shown && m_shown->drawsAs(m_frame)) {
+        if (m_shown && m_shown->drawsAs(m_frame) && m_valid) {
             ++m_jobsDropped;
             if (!m_dirty.isEmpty() && m_pictureReady)
                 m_pictureReady(); // the next paint draws what lies around the view
@@ -431,23 +569,21 @@ void CanvasEdgeLayerCache::finished(const std::shared_ptr<Job>& job)
         m_origin = job->origin;
         m_dirty = (QRegion(m_image.rect()) - job->area) + job->changedSince;
         m_viewCostMs = job->cpuMs;
-        m_manyCurves = job->manyCurves;
         m_valid = true; // the first picture, when there was none
         if (m_pictureReady)
             m_pictureReady();
         return;
     }
-    // A view whose curves were left to this drawing is painted again (and what it did not cover
-    // is then drawn off this thread too).
-    const auto again = qScopeGuard([this, wanted = m_deferredView] {
-        if (wanted && m_pictureReady)
+    // Shown at the next paint, which also asks for what is left.
+    const auto again = qScopeGuard([this] {
+        if (m_pictureReady)
             m_pictureReady();
     });
     if (!job->frame.drawsAs(m_frame)) {
         ++m_jobsDropped;
         return;
     }
-    // What lies around the view: only what is still to be drawn and has not changed since.
+    // Only what is still to be drawn and has not changed since.
     const QPoint shift = job->origin - m_origin;
     const QRegion taken = (job->area - job->changedSince).translated(shift) & m_dirty & QRegion(m_image.rect());
     if (taken.isEmpty())
@@ -508,57 +644,30 @@ void CanvasEdgeLayerCache::paint(QPainter* painter, const QRectF& exposed, const
     const double perUnit = device->devType() == QInternal::Widget ? frame.ratio : 1;
     const QRect view(-frame.whole, QSize(int(std::ceil(device->width() * perUnit)), int(std::ceil(device->height() * perUnit))));
     const int ahead = int(std::ceil(aheadPoints * frame.ratio));
-    bool deferred = false;
-    // Thousands of curves cross these pixels of the image (at its origin then).
-    const auto manyCross = [&](const QRect& pixels) {
-        return QCoreApplication::instance() && crossedByMany(paths, frame.zoom * frame.ratio, frame.zoom, frame.phase,
-                                                             m_origin + pixels.topLeft(), pixels.size(), m_firstOffThreadCurves);
-    };
-    // Drawing the view costs more than a frame: a new zoom shows the last picture scaled while the
-    // curves are drawn again off this thread, and what lies around the view is drawn there too.
-    const bool offThread = m_valid && QCoreApplication::instance() &&
-                           ((m_offThreadAboveMs >= 0 && m_viewCostMs >= m_offThreadAboveMs) || m_manyCurves);
-    if (!sameFrame && offThread) {
-        paintScaled(painter, exposed, frame);
-        m_lastScaled = true;
-        if (m_job && !m_job->replaces)
-            drop();
-        // One drawing at a time: when it is done, the next paint starts the one for the zoom then.
-        if (!m_job)
-            start(frame, view.topLeft() - QPoint(ahead, ahead), view.size() + QSize(2 * ahead, 2 * ahead),
-                  QRegion(QRect(QPoint(ahead, ahead), view.size())), true, strokes, paths);
-        return;
-    }
+    const bool threads = QCoreApplication::instance() != nullptr; // pool threads hand their pictures back
+    // Drawing the view cost more than a frame last time: a new zoom shows the last picture scaled
+    // while the curves are drawn again off this thread, and what lies around the view is drawn there too.
+    const bool offThread = m_valid && threads && m_offThreadAboveMs >= 0 && m_viewCostMs >= m_offThreadAboveMs;
     if (!sameFrame) {
-        const bool hadPicture = m_valid;
         const QPoint origin = view.topLeft() - QPoint(ahead, ahead);
         const QSize size = view.size() + QSize(2 * ahead, 2 * ahead);
-        const double s = frame.zoom * frame.ratio;
-        const double margin = 6 / frame.zoom;
-        const QRectF around = QRectF((QPointF(origin) - frame.phase) / s, QSizeF(size) / s).adjusted(-margin, -margin, margin, margin);
-        // A view that thousands of curves cross is not waited for, whatever the last drawing cost (a
-        // zoom from beside the curves drew none): the frame shows the last picture scaled, or no
-        // curves when there is none, and the curves are shown once drawn off this thread.
-        if (QCoreApplication::instance() && crossedByMany(paths, s, frame.zoom, frame.phase, origin, size, m_firstOffThreadCurves)) {
+        const QRegion inView(QRect(QPoint(ahead, ahead), view.size()));
+        // A view that costs more than a frame to draw (thousands of curves cross it) is not waited
+        // for: the frame shows the last picture scaled, or no curves when there is none.
+        if (threads && (offThread || costly(paths, frame, origin, inView))) {
             m_lastScaled = true;
-            const QRegion area(QRect(QPoint(ahead, ahead), view.size()));
-            if (hadPicture) {
+            if (m_valid)
                 paintScaled(painter, exposed, frame);
-                if (m_job && !m_job->replaces)
-                    drop();
-                if (!m_job)
-                    start(frame, origin, size, area, true, strokes, paths);
-            } else if (!(m_job && m_job->replaces && m_job->frame.drawsAs(frame))) {
-                drop();
-                start(frame, origin, size, area, true, strokes, paths);
-            }
+            wantPicture(frame, origin, size, inView, strokes, paths);
             return;
         }
         drop();
+        const double s = frame.zoom * frame.ratio;
+        const double margin = 6 / frame.zoom;
+        const QRectF around = QRectF((QPointF(origin) - frame.phase) / s, QSizeF(size) / s).adjusted(-margin, -margin, margin, margin);
         m_frame = frame;
         m_origin = origin;
         m_valid = true;
-        m_manyCurves = false;
         // No curve near the view (a zoom beside them): nothing to draw or keep but where the view
         // is. A pan towards the curves draws them as a pan past what was drawn ahead does.
         if (std::none_of(paths.cbegin(), paths.cend(), [&around](const CanvasEdgePath& p) { return around.intersects(p.bounds); })) {
@@ -569,13 +678,10 @@ void CanvasEdgeLayerCache::paint(QPainter* painter, const QRectF& exposed, const
             return;
         }
         m_image = clearImage(size, frame.ratio);
-        m_valid = true;
         m_ink.assign(qsizetype((m_image.width() + tileSide - 1) / tileSide) * ((m_image.height() + tileSide - 1) / tileSide), false);
         m_dirty = QRegion(m_image.rect());
-    } else if (m_deferredView && !m_dirty.isEmpty()) {
-        // What a pan brought is still being drawn off this thread, or that drawing saw only part of
-        // it (the view panned on meanwhile): the rest goes there too when it is costly.
-        deferred = m_job || manyCross(m_dirty.boundingRect());
+    } else if (m_job && m_job->replaces) {
+        drop(); // the view is back at the zoom of its picture
     }
     if (sameFrame && !QRect(m_origin, m_image.size()).contains(view)) {
         // Panned past what was drawn ahead: keep what overlaps, draw the rest.
@@ -594,14 +700,20 @@ void CanvasEdgeLayerCache::paint(QPainter* painter, const QRectF& exposed, const
         m_dirty = dirty & m_image.rect();
         m_ink.clear();
         markInk(m_image.rect());
-        // A pan into thousands of curves (into a star from beside it) is not waited for either:
-        // what it brings shows without them until they are drawn off this thread.
-        deferred = !m_dirty.isEmpty() && manyCross(m_dirty.boundingRect());
     }
-    m_deferredView = deferred || (m_deferredView && m_job);
     // A new zoom draws the view alone (a zoom gesture draws every frame anew); the next paint at the
     // same zoom draws what lies ahead of it, or has it drawn off this thread when that is costly.
-    const QRegion now = deferred ? QRegion() : sameFrame && !offThread ? m_dirty : (m_dirty & view.translated(-m_origin));
+    const QRegion inView = QRegion(view.translated(-m_origin)) & m_image.rect();
+    QRegion now = sameFrame && !offThread ? m_dirty : (m_dirty & inView);
+    bool left = false; // part of what is to be drawn is left to a drawing off this thread
+    if (threads && costly(paths, m_frame, m_origin, now)) {
+        // What lies around the view can wait; what is in it shows without its curves (or with them
+        // where they were before a change) until they are drawn off this thread.
+        left = true;
+        now &= inView;
+        if (costly(paths, m_frame, m_origin, now))
+            now = QRegion();
+    }
     const auto [stroked, cpu] = render(m_image, m_frame, m_origin, now, strokes, paths, m_threads);
     if (!now.isEmpty())
         markInk(m_image, m_ink, now.boundingRect(), stroked == 0 && now.rectCount() == 1);
@@ -609,8 +721,8 @@ void CanvasEdgeLayerCache::paint(QPainter* painter, const QRectF& exposed, const
     if (!sameFrame)
         m_viewCostMs = cpu;
     m_dirty -= now;
-    if (sameFrame && (offThread || deferred) && !m_dirty.isEmpty() && !m_job)
-        start(m_frame, m_origin, m_image.size(), m_dirty, false, strokes, paths);
+    if (sameFrame && (offThread || left))
+        wantRest(strokes, paths);
 
     QRect source = imageRect(exposed).adjusted(-1, -1, 1, 1) & m_image.rect();
     if (source.isEmpty())
@@ -644,41 +756,43 @@ std::optional<QList<QRectF>> CanvasEdgeLayerCache::curvesChanged(const QList<Can
                                          const QList<CanvasEdgeStroke>& afterStrokes, const QList<CanvasEdgePath>& after)
 {
     using namespace canvasEdgeLayerCacheDetail;
-    if (!m_valid) {
-        drop(); // a first picture of the old curves: the next paint starts one of these
+    if (!m_valid && !m_job)
         return std::nullopt;
-    }
+    // A first picture of the old curves, unless they all moved together: the next paint starts
+    // one of these.
+    const auto dropFirstPicture = [this] {
+        if (m_valid)
+            return false;
+        drop();
+        return true;
+    };
     QList<QRectF> changed;
     const auto give = [&](const QRectF& r) { changed.append(r); };
-    // A drawing off this thread drew the curves as they were: what changed is drawn again after it.
-    const auto changedForJob = [&] {
-        if (!m_job)
-            return;
-        const QRect whole(QPoint(), m_job->size);
-        for (const QRectF& r : std::as_const(changed))
-            m_job->changedSince += imageRect(m_job->frame, m_job->origin, r).adjusted(-1, -1, 1, 1) & whole;
-    };
     const bool sameEdges =
         beforeStrokes.size() == afterStrokes.size() &&
         std::equal(beforeStrokes.cbegin(), beforeStrokes.cend(), afterStrokes.cbegin(),
                    [](const CanvasEdgeStroke& a, const CanvasEdgeStroke& b) { return a.parentID == b.parentID && a.childID == b.childID; });
     if (sameEdges) {
-        // Every curve moved by one whole number of device pixels: the image moves with them.
+        // Every curve moved by the same amount (a tree dragged by its root): the image moves with
+        // them, by the nearest whole number of its pixels. Where that is not exact (a picture of
+        // another zoom, shown scaled; a move by a fraction of a pixel) the picture is drawn again,
+        // the moved one shown meanwhile.
         bool rigid = !afterStrokes.isEmpty();
         const QPointF delta = rigid ? after.first().start - before.first().start : QPointF();
-        const auto wholePixels = [&](const Frame& f) -> std::optional<QPoint> {
-            const QPointF pixels = delta * (f.zoom * f.ratio);
-            const QPoint whole(int(std::lround(pixels.x())), int(std::lround(pixels.y())));
-            if (std::abs(pixels.x() - whole.x()) < 1e-3 && std::abs(pixels.y() - whole.y()) < 1e-3 && !whole.isNull())
-                return whole;
-            return std::nullopt;
+        const auto pixelsOf = [&delta](const Frame& f) { return delta * (f.zoom * f.ratio); };
+        const auto rounded = [](QPointF p) { return QPoint(int(std::lround(p.x())), int(std::lround(p.y()))); };
+        const auto exact = [&rounded](QPointF p) {
+            const QPoint r = rounded(p);
+            return std::abs(p.x() - r.x()) < 1e-3 && std::abs(p.y() - r.y()) < 1e-3;
         };
-        const std::optional<QPoint> whole = wholePixels(m_frame);
-        rigid = rigid && whole;
         // Told first, so that a whole tree dragged by its root lists no curve.
+        // (The ends are the same curves: only the look and the places are compared.)
         for (qsizetype i = 0; rigid && i < afterStrokes.size(); ++i)
-            rigid = afterStrokes[i] != beforeStrokes[i] && sameStyle(afterStrokes[i], beforeStrokes[i]) &&
+            rigid = afterStrokes[i].tangent == beforeStrokes[i].tangent &&
+                    afterStrokes[i].highlighted == beforeStrokes[i].highlighted &&
                     near(after[i].start - before[i].start, delta) && near(after[i].end - before[i].end, delta);
+        if (!rigid && dropFirstPicture())
+            return std::nullopt;
         for (qsizetype i = 0; !rigid && i < afterStrokes.size(); ++i) {
             if (afterStrokes[i] == beforeStrokes[i])
                 continue;
@@ -686,16 +800,24 @@ std::optional<QList<QRectF>> CanvasEdgeLayerCache::curvesChanged(const QList<Can
             give(after[i].bounds);
         }
         if (rigid) {
-            m_origin += *whole;
+            const QPointF pixels = pixelsOf(m_frame);
+            m_origin += rounded(pixels);
+            if (!exact(pixels))
+                m_dirty = QRegion(m_image.rect());
             if (m_job) {
-                if (const std::optional<QPoint> jobWhole = wholePixels(m_job->frame))
-                    m_job->origin += *jobWhole;
-                else
-                    changedForJob();
+                const QPointF jobPixels = pixelsOf(m_job->frame);
+                m_job->origin += rounded(jobPixels);
+                if (!exact(jobPixels)) {
+                    m_job->changedSince = QRegion(QRect(QPoint(), m_job->size));
+                    if (!m_job->replaces)
+                        drop(); // nothing of it would be taken
+                }
             }
             return std::nullopt;
         }
     } else {
+        if (dropFirstPicture())
+            return std::nullopt;
         QHash<QPair<QUuid, QUuid>, qsizetype> positions;
         positions.reserve(afterStrokes.size());
         for (qsizetype i = 0; i < afterStrokes.size(); ++i)
@@ -757,11 +879,14 @@ QList<QRectF> CanvasEdgeLayerCache::markChanged(QList<QRectF> changed)
         if (!px.isEmpty())
             m_dirty += px;
     }
-    // A drawing off this thread drew the curves as they were: what changed is drawn again after it.
+    // A drawing off this thread drew the curves as they were: what changed is drawn again after it,
+    // and one all of whose area changed is dropped (a drag goes on changing it).
     if (m_job) {
         const QRect jobWhole(QPoint(), m_job->size);
         for (const QRectF& r : std::as_const(changed))
             m_job->changedSince += imageRect(m_job->frame, m_job->origin, r).adjusted(-1, -1, 1, 1) & jobWhole;
+        if (!m_job->replaces && (m_job->area - m_job->changedSince).isEmpty())
+            drop();
     }
     return changed;
 }

@@ -34,9 +34,10 @@ namespace canvasEdgeDrawing {
 CanvasEdgePath path(const CanvasEdgeStroke& stroke, double scale);
 
 // Strokes, in order, every edge whose curve crosses `exposed` (scene units) under the painter's zoom;
-// a long curve only where it crosses. Returns how many edges were stroked.
+// a long curve only where it crosses. Returns how many edges were stroked. Stops early once `stop`
+// is set.
 int strokeEdges(QPainter* painter, const QList<CanvasEdgeStroke>& strokes, const QList<CanvasEdgePath>& paths,
-                const QRectF& exposed);
+                const QRectF& exposed, const std::atomic<bool>* stop = nullptr);
 
 } // namespace canvasEdgeDrawing
 
@@ -45,11 +46,14 @@ int strokeEdges(QPainter* painter, const QList<CanvasEdgeStroke>& strokes, const
 // changed (every curve crossing it, in order, so overlaps stay as a full drawing has them); curves
 // that all moved by the same whole number of pixels move the image instead.
 //
-// Where drawing the view costs more than a frame (thousands of curves crossing it), a new zoom is
-// not waited for: the last picture is shown scaled to it while the curves are drawn again on pool
-// threads, and the new picture is shown when it is done; what lies around the view is drawn there
-// too. A pan that brings thousands of curves into view shows that part without them until they are
-// drawn there as well. A finished picture for a zoom no longer shown is never shown as it is.
+// The interface thread strokes no more than a frame's worth: before drawing an area it counts the
+// pieces that would be stroked there (each curve once per band of rows it crosses), and an area
+// past the budget is drawn on pool threads while the frame shows what the image holds there: a new
+// zoom the last picture scaled to it (or no curves when there is none), a pan what it brings
+// without curves, a change the curves where they were. A finished picture is shown at the next
+// paint; a picture for a zoom no longer shown is never shown as it is. One drawing runs at a time
+// (a dropped one stops within a few curves before the next starts), so the pool keeps threads for
+// the interface thread's own fills; a drawing superseded before it is half done is dropped.
 class CanvasEdgeLayerCache {
 public:
     CanvasEdgeLayerCache();
@@ -85,20 +89,24 @@ public:
     // A new zoom is drawn off this thread once drawing the view took at least this much processor
     // time (every thread's); a negative value never does.
     void setOffThreadAboveMs(double ms) { m_offThreadAboveMs = ms; }
-    // The first picture (none was drawn yet, or it was invalidated) is drawn off this thread, the
-    // paint showing no curves meanwhile, when at least this many curves cross the view; a negative
-    // value never does.
-    void setFirstPictureOffThreadAbove(int curves) { m_firstOffThreadCurves = curves; }
+    // An area is drawn off this thread when more than this many curve pieces would be stroked
+    // there (a curve crossing three bands of rows is three); a negative value never sends one.
+    void setOnThreadPieces(int pieces) { m_onThreadPieces = pieces; }
+    int onThreadPieces() const { return m_onThreadPieces; }
     // Called on this thread when a picture drawn off it is ready to be shown.
     void setPictureReady(std::function<void()> ready) { m_pictureReady = std::move(ready); }
+    // Called on the pool thread as each drawing off this thread begins (a test holds one there).
+    void setDrawingBegins(std::function<void()> begins) { m_drawingBegins = std::move(begins); }
     // The last paint showed the picture of another zoom, scaled.
     bool lastPaintScaled() const { return m_lastScaled; }
     // Nothing is being drawn off this thread, and the last paint showed its own zoom's picture.
     bool settled() const { return !m_job && !m_lastScaled; }
     // How many drawings were started off this thread, and how many of them were dropped unseen.
-    int offThreadDrawings() const { return m_jobsStarted; }
+    int offThreadDrawings() const;
     int droppedDrawings() const { return m_jobsDropped; }
-    // Waits for the drawing off this thread, if any, and takes it as it would when told it is done.
+    // The most drawings that ran off this thread at once (a dropped one until it stopped).
+    int mostDrawingsAtOnce() const;
+    // Waits for the drawings off this thread, if any, and takes them as it would when told they are done.
     void finishDrawing();
 
 private:
@@ -115,10 +123,14 @@ private:
     // Image pixels of a scene rectangle, rounded outwards.
     static QRect imageRect(const Frame& frame, QPoint origin, const QRectF& scene);
     QRect imageRect(const QRectF& scene) const { return imageRect(m_frame, m_origin, scene); }
-    // Draws `area` of `image` (cleared first), returning the pieces stroked and the processor time.
+    // Draws `area` of `image` (cleared first), returning the pieces stroked and the processor time;
+    // `bandsDone` counts the bands drawn.
     static std::pair<int, double> render(QImage& image, const Frame& frame, QPoint origin, const QRegion& area,
                                          const QList<CanvasEdgeStroke>& strokes, const QList<CanvasEdgePath>& paths,
-                                         int threads, const std::atomic<bool>* stop = nullptr);
+                                         int threads, const std::atomic<bool>* stop = nullptr,
+                                         std::atomic<int>* bandsDone = nullptr);
+    // More than the budget of pieces would be stroked in `area` of an image at `origin` under `frame`.
+    bool costly(const QList<CanvasEdgePath>& paths, const Frame& frame, QPoint origin, const QRegion& area) const;
     // Which tiles of `area` hold any ink, read from the image; `areaBlank`: what lies inside `area`
     // is known to hold none (it was cleared and nothing was stroked there).
     static void markInk(const QImage& image, std::vector<bool>& ink, const QRect& area, bool areaBlank = false);
@@ -127,6 +139,15 @@ private:
     void paintScaled(QPainter* painter, const QRectF& exposed, const Frame& frame);
     void start(const Frame& frame, QPoint origin, QSize size, const QRegion& area, bool replaces,
                const QList<CanvasEdgeStroke>& strokes, const QList<CanvasEdgePath>& paths);
+    // A picture of `frame` is wanted: drawn off this thread unless the one being drawn is it, or is
+    // half done (it is then the nearest picture to scale).
+    void wantPicture(const Frame& frame, QPoint origin, QSize size, const QRegion& area,
+                     const QList<CanvasEdgeStroke>& strokes, const QList<CanvasEdgePath>& paths);
+    // What is left to draw of the image at its own frame goes off this thread.
+    void wantRest(const QList<CanvasEdgeStroke>& strokes, const QList<CanvasEdgePath>& paths);
+    static void launch(const std::shared_ptr<Job>& job);
+    // A drawing off this thread ended (done, or stopped after it was dropped).
+    void ended(const std::shared_ptr<Job>& job);
     void finished(const std::shared_ptr<Job>& job);
     // Marks the changed scene areas to be drawn again, here and in the drawing off this thread.
     QList<QRectF> markChanged(QList<QRectF> changed);
@@ -144,16 +165,16 @@ private:
 
     double m_offThreadAboveMs = 24;
     double m_viewCostMs = 0; // processor time of the last drawing of a whole view
-    bool m_manyCurves = false; // the picture in view was drawn off this thread for the curves around it
-    bool m_deferredView = false; // curves a pan brought into view are left to a drawing off this thread
     std::optional<Frame> m_shown; // the frame of the last paint
     bool m_lastScaled = false;
-    std::shared_ptr<Job> m_job; // the drawing off this thread, at most one
+    std::shared_ptr<Job> m_job; // the drawing wanted off this thread, running or waiting for the one before
     std::shared_ptr<CanvasEdgeLayerCache*> m_alive; // what a finished drawing finds again
     std::function<void()> m_pictureReady;
-    int m_jobsStarted = 0;
+    std::function<void()> m_drawingBegins;
     int m_jobsDropped = 0;
-    int m_firstOffThreadCurves = 4000;
+    struct Lane;
+    std::shared_ptr<Lane> m_lane; // this cache's drawings, one at a time
+    int m_onThreadPieces = 1500;
 };
 
 } // namespace tovan

@@ -484,8 +484,17 @@ void NotebookCanvasLayer::syncMoved(const QList<QUuid>& ids, const QUuid& replac
         if (!m_junctions.contains(id) && parents.contains(id))
             placeJunction(id, *node);
     };
-    for (const QUuid& id : ids)
-        arrive(id);
+    if (ids.size() > m_visible.size() / 8) {
+        // Most of the notebook moved (a star dragged by its root): the nodes near the view are
+        // found by one walk over them rather than an id lookup for each.
+        const QList<CanvasNodeLayout>& nodes = m_visible.values();
+        for (const CanvasNodeLayout& node : nodes)
+            if (meets(near, node) && (!m_cards.contains(node.questionID) || !m_junctions.contains(node.questionID)))
+                arrive(node.questionID);
+    } else {
+        for (const QUuid& id : ids)
+            arrive(id);
+    }
     arrive(replaced);
 }
 
@@ -590,8 +599,16 @@ void NotebookCanvasLayer::refreshEdgesOf(const QList<QUuid>& moved, const QUuid&
         index.ends.resize(size_t(current.size()));
         index.into.assign(nodes, -1);
         index.outStart.assign(nodes + 1, 0);
+        // Curves come grouped by parent more often than not (all of a star's): its place is looked
+        // up once for each run of them.
+        QUuid lastParentID;
+        qsizetype lastParent = -1;
         for (qsizetype i = 0; i < current.size(); ++i) {
-            const qsizetype parent = m_visible.indexOf(current[i].parentID), child = m_visible.indexOf(current[i].childID);
+            if (i == 0 || current[i].parentID != lastParentID) {
+                lastParentID = current[i].parentID;
+                lastParent = m_visible.indexOf(lastParentID);
+            }
+            const qsizetype parent = lastParent, child = m_visible.indexOf(current[i].childID);
             index.ends[size_t(i)] = {parent, child};
             if (child >= 0)
                 index.into[size_t(child)] = i;

@@ -229,9 +229,10 @@ void QuestionAnswerContent::rebuildBody()
 void QuestionAnswerContent::rebuildStatus()
 {
     const questionAnswer::StatusLine wanted = questionAnswer::contentHasStatusLine(m_choice.kind)
-                                                  ? questionAnswer::statusLine(m_question, m_error)
+                                                  ? questionAnswer::statusLine(m_question, m_streamedAnswer, m_error)
                                                   : questionAnswer::StatusLine::none;
-    const std::optional<QString> error = wanted == questionAnswer::StatusLine::failed ? m_error : std::nullopt;
+    const bool failed = wanted == questionAnswer::StatusLine::failed || wanted == questionAnswer::StatusLine::cut;
+    const std::optional<QString> error = failed ? m_error : std::nullopt;
     if (wanted == m_shownStatus && error == m_statusError && m_statusLayout->count() == (wanted == questionAnswer::StatusLine::none ? 0 : 1))
         return;
     clearLayout(m_statusLayout);
@@ -245,8 +246,12 @@ void QuestionAnswerContent::rebuildStatus()
 
 QWidget* QuestionAnswerContent::makeTextView(const QString& markdown, QWidget* parent)
 {
-    auto* view = new NotesMarkdownView(markdown, true, TovanFonts::font(m_textSize, FontWeight::regular, FontDesign::serif),
+    auto* view = new NotesMarkdownView(QString(), true, TovanFonts::font(m_textSize, FontWeight::regular, FontDesign::serif),
                                        parent);
+    // The answer grows as it streams, by bursts when the connection is fast: its blocks are made
+    // as they come near the screen, a few milliseconds' worth a turn.
+    view->setAlwaysInColumn(true);
+    view->setMarkdown(markdown);
     view->setObjectName(QStringLiteral("answerText"));
     if (m_choice.kind != questionAnswer::ContentKind::claims)
         m_textView = view;
@@ -413,8 +418,10 @@ QWidget* QuestionAnswerContent::makeStatusLine(questionAnswer::StatusLine line, 
     row->addWidget(warning, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout;
     column->setSpacing(5);
-    auto* first = plainLabel(QStringLiteral("The latest answer attempt failed. The prior saved answer is still shown."),
-                             caption, red, true, box);
+    const QString headline = line == questionAnswer::StatusLine::cut
+                                 ? cutAnswerText()
+                                 : QStringLiteral("The latest answer attempt failed. The prior saved answer is still shown.");
+    auto* first = plainLabel(headline, caption, red, true, box);
     first->setObjectName(QStringLiteral("message"));
     column->addWidget(first);
     auto* detail = plainLabel(m_error.value_or(QString()), caption,
@@ -430,6 +437,11 @@ QWidget* QuestionAnswerContent::makeStatusLine(questionAnswer::StatusLine line, 
     m_statusTryAgain = retry;
     row->addLayout(column, 1);
     return box;
+}
+
+QString QuestionAnswerContent::cutAnswerText()
+{
+    return QStringLiteral("This answer was cut off. What arrived before the cut is shown.");
 }
 
 QList<CanvasCitationChip*> QuestionAnswerContent::chips() const { return findChildren<CanvasCitationChip*>(); }

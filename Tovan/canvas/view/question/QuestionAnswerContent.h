@@ -37,6 +37,9 @@ public:
     void setValues(CanvasQuestion question, QList<CanvasCitation> citations, std::optional<QString> streamedAnswer,
                    std::optional<QString> error, QuestionAnswerLens lens);
 
+    // The status line's first line over an answer whose stream was cut at Tovan's limit.
+    static QString cutAnswerText();
+
     const CanvasQuestion& question() const { return m_question; }
     questionAnswer::ContentKind contentKind() const { return m_choice.kind; }
     questionAnswer::StatusLine shownStatusLine() const { return m_shownStatus; }

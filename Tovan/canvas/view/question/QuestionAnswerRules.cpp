@@ -37,9 +37,29 @@ std::optional<QString> savedAnswer(const CanvasQuestion& question)
     return trimmed;
 }
 
+bool showsStreamedAnswer(const CanvasQuestion& question, const std::optional<QString>& streamedAnswer)
+{
+    if (!streamedAnswer)
+        return false;
+    switch (question.answerStatus) {
+    case CanvasAnswerStatus::streaming: return true;
+    // A failed answer still holds streamed text only when its stream was cut.
+    case CanvasAnswerStatus::error:
+    case CanvasAnswerStatus::stale: return !text::trimmed(*streamedAnswer).isEmpty();
+    case CanvasAnswerStatus::pending:
+    case CanvasAnswerStatus::ready: return false;
+    }
+    return false;
+}
+
+bool showsCutAnswer(const CanvasQuestion& question, const std::optional<QString>& streamedAnswer)
+{
+    return question.answerStatus != CanvasAnswerStatus::streaming && showsStreamedAnswer(question, streamedAnswer);
+}
+
 std::optional<QString> displayedAnswer(const CanvasQuestion& question, const std::optional<QString>& streamedAnswer)
 {
-    if (question.answerStatus == CanvasAnswerStatus::streaming && streamedAnswer) {
+    if (showsStreamedAnswer(question, streamedAnswer)) {
         const QString trimmed = text::trimmed(*streamedAnswer);
         if (!trimmed.isEmpty())
             return trimmed;
@@ -71,10 +91,13 @@ ContentChoice chooseContent(const CanvasQuestion& question, const QList<CanvasCi
     return {ContentKind::failure, {}, {}};
 }
 
-StatusLine statusLine(const CanvasQuestion& question, const std::optional<QString>& error)
+StatusLine statusLine(const CanvasQuestion& question, const std::optional<QString>& streamedAnswer,
+                      const std::optional<QString>& error)
 {
     if (question.answerStatus == CanvasAnswerStatus::streaming)
         return question.answerText && !question.answerText->trimmed().isEmpty() ? StatusLine::updating : StatusLine::answering;
+    if (showsCutAnswer(question, streamedAnswer))
+        return StatusLine::cut;
     if (error)
         return StatusLine::failed;
     return StatusLine::none;

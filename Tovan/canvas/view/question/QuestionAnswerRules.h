@@ -27,7 +27,12 @@ QList<QuestionClaimSegment> claimSegments(const QList<CanvasCitation>& citations
 
 // The saved answer trimmed; nothing when absent or blank.
 std::optional<QString> savedAnswer(const CanvasQuestion& question);
-// The trimmed streamed text while streaming with something in it, else the saved answer.
+// Whether the streamed text is the answer to show: while it streams, and once its stream was cut
+// (the failed answer keeps it).
+bool showsStreamedAnswer(const CanvasQuestion& question, const std::optional<QString>& streamedAnswer);
+// Whether the answer shown is what arrived before its stream was cut.
+bool showsCutAnswer(const CanvasQuestion& question, const std::optional<QString>& streamedAnswer);
+// The trimmed streamed text when it is shown and has something in it, else the saved answer.
 std::optional<QString> displayedAnswer(const CanvasQuestion& question, const std::optional<QString>& streamedAnswer);
 
 // What the answer body shows below the older-context notice; the first rule that applies wins.
@@ -43,9 +48,11 @@ ContentChoice chooseContent(const CanvasQuestion& question, const QList<CanvasCi
                             const std::optional<QString>& streamedAnswer, QuestionAnswerLens lens);
 
 // The line under a shown answer or list of claims.
-// While an answer streams: "Updating the saved answer…" over a saved one, "Answering…" for a first one.
-enum class StatusLine { none, updating, answering, failed };
-StatusLine statusLine(const CanvasQuestion& question, const std::optional<QString>& error);
+// While an answer streams: "Updating the saved answer…" over a saved one, "Answering…" for a first one;
+// after a failure the error, over the saved answer or over the text that came before a cut.
+enum class StatusLine { none, updating, answering, failed, cut };
+StatusLine statusLine(const CanvasQuestion& question, const std::optional<QString>& streamedAnswer,
+                      const std::optional<QString>& error);
 // Whether the chosen content carries a status line at all.
 bool contentHasStatusLine(ContentKind kind);
 

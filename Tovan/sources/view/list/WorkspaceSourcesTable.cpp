@@ -271,6 +271,20 @@ void WorkspaceSourceRow::bind(const SourceDirectoryItem& item, bool selected)
     m_menu->setConfiguration(std::move(menu));
 }
 
+int WorkspaceSourceRow::nameWidthNeeded() const
+{
+    const int titleLine = m_title->sizeHint().width() + 8 + m_badge->sizeHint().width();
+    return std::max(titleLine, m_mime->sizeHint().width());
+}
+
+int WorkspaceSourceRow::notebooksWidthNeeded() const { return m_notebooks->sizeHint().width(); }
+
+void WorkspaceSourceRow::setNotebooksWidth(int width)
+{
+    if (m_notebooks->width() != width || m_notebooks->minimumWidth() != width)
+        m_notebooks->setFixedWidth(width);
+}
+
 QString WorkspaceSourceRow::titleText() const { return m_title->text(); }
 QString WorkspaceSourceRow::mimeText() const { return m_mime->text(); }
 QString WorkspaceSourceRow::notebookText() const { return m_notebooks->text(); }
@@ -340,6 +354,8 @@ WorkspaceSourcesTable::WorkspaceSourcesTable(WorkspaceSourcesModel* model, QWidg
         QLabel* label = plainLabel(QString::fromUtf8(text), headerFont(), SemanticColor::secondaryLabel, header);
         label->setFixedWidth(width);
         headerRow->addWidget(label);
+        if (width == notebooksWidth)
+            m_notebooksHeader = label;
     }
     // Over the rows' action buttons; a spacer gets no gap of its own, so the gap is part of it.
     headerRow->addSpacing(columnGap + actionsWidth);
@@ -456,6 +472,38 @@ void WorkspaceSourcesTable::refresh(const SourceDirectorySnapshot& snapshot, con
     m_next->setEnabled(page < pages);
     // Rows made after the pager still come before it for Tab, as they are laid out.
     tabOrder::arrange({m_pageCheckbox, m_rowsHost, m_previous, m_next});
+    fitNotebooksColumn();
+}
+
+int WorkspaceSourcesTable::notebooksColumnWidth(int flexible, int nameNeeded, int notebooksNeeded)
+{
+    return std::clamp(notebooksNeeded, int(notebooksWidth), std::max(int(notebooksWidth), flexible - nameNeeded));
+}
+
+void WorkspaceSourcesTable::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitNotebooksColumn();
+}
+
+void WorkspaceSourcesTable::fitNotebooksColumn()
+{
+    // A row: padding, check box, then in its open button the kind badge, name, notebooks,
+    // questions and added cells, then the menu, with a gap between each.
+    const int fixed = 2 * horizontalPadding + selectionWidth + SourceKindBadge::side
+                      + questionsWidth + addedWidth + actionsWidth + 6 * columnGap;
+    int nameNeeded = 0;
+    int notebooksNeeded = 0;
+    for (const WorkspaceSourceRow* row : std::as_const(m_rows)) {
+        nameNeeded = std::max(nameNeeded, row->nameWidthNeeded());
+        notebooksNeeded = std::max(notebooksNeeded, row->notebooksWidthNeeded());
+    }
+    const int width = notebooksColumnWidth(this->width() - fixed, nameNeeded, notebooksNeeded);
+    m_notebooksWidth = width;
+    if (m_notebooksHeader)
+        m_notebooksHeader->setFixedWidth(width);
+    for (WorkspaceSourceRow* row : std::as_const(m_allRows))
+        row->setNotebooksWidth(width);
 }
 
 std::optional<SourceRowSecondaryAction> WorkspaceSourcesTable::secondaryAction(const SourceDirectoryItem& item)

@@ -51,6 +51,8 @@ public:
     void setText(const QString& text);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // Whether the text is cut at the width it has now.
+    bool isElided() const { return width() < sizeHint().width(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -85,7 +87,12 @@ public:
     TriStateCheckbox* checkbox() const { return m_checkbox; }
     QAbstractButton* openButton() const { return m_open; }
     DestructiveActionMenuButton* menuButton() const { return m_menu; }
+    QWidget* titleCell() const { return m_title; }
     QWidget* notebookCell() const { return m_notebooks; }
+    // What the name column and the notebooks cell need to show their texts whole.
+    int nameWidthNeeded() const;
+    int notebooksWidthNeeded() const;
+    void setNotebooksWidth(int width);
     QWidget* questionCell() const { return m_questions; }
     QWidget* addedCell() const { return m_added; }
     QString titleText() const;
@@ -139,6 +146,7 @@ public:
     QLabel* pageLabel() const { return m_pageText; }
     QPushButton* previousButton() const { return m_previous; }
     QPushButton* nextButton() const { return m_next; }
+    int notebooksColumnWidth() const { return m_notebooksWidth; }
 
     static constexpr int columnGap = 12;
     static constexpr int horizontalPadding = 16;
@@ -150,6 +158,9 @@ public:
     static constexpr int headerHeight = 46;
     static constexpr int rowMinimumHeight = 62;
     static constexpr int dividerInset = 48;
+    // The width of the notebooks column: 170, or more when its texts need it and the names keep
+    // what they need (`flexible` is what the name and notebooks columns share).
+    static int notebooksColumnWidth(int flexible, int nameNeeded, int notebooksNeeded);
 
     // ---- The table's texts and choices, without a window --------------------------------------
     static std::optional<SourceRowSecondaryAction> secondaryAction(const SourceDirectoryItem& item);
@@ -169,10 +180,16 @@ public:
     // The empty state, on the panel surface; "Add sources" runs `addSources`.
     static SourcesPanelSurface* makeEmptyState(std::function<void()> addSources, QWidget* parent);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void setHovered(const QUuid& id, bool hovered);
+    void fitNotebooksColumn();
 
     WorkspaceSourcesModel* m_model;
+    int m_notebooksWidth = notebooksWidth;
+    QLabel* m_notebooksHeader = nullptr;
     std::optional<QUuid> m_hovered;
     TriStateCheckbox* m_pageCheckbox = nullptr;
     QVBoxLayout* m_rowsLayout = nullptr;

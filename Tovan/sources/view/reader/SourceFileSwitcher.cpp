@@ -180,6 +180,11 @@ void NotebookFilesPanel::rebuild()
             m_layout->addWidget(row);
         }
     }
+    // A child added to a shown panel shows only on the next turn: until then the panel would take
+    // its size without its rows and keep it.
+    for (int i = 0; i < m_layout->count(); ++i)
+        if (QWidget* w = m_layout->itemAt(i)->widget())
+            w->setVisible(true);
     adjustSize();
 }
 

@@ -293,6 +293,14 @@ void SourceReaderView::run(KeyCommand command)
 bool SourceReaderView::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress && m_presentation.sourceSwitcherPresented) {
+        // The backdrop takes the presses on this screen; one beside it (the canvas, the thread)
+        // closes the switcher too and goes on to what it landed on.
+        auto* target = qobject_cast<QWidget*>(watched);
+        if (target && target != this && !isAncestorOf(target))
+            updatePresentation([](SourceReaderPresentation& s) { s.sourceSwitcherPresented = false; });
+        return QWidget::eventFilter(watched, event);
+    }
     if (type != QEvent::ShortcutOverride && type != QEvent::KeyPress)
         return QWidget::eventFilter(watched, event);
     auto* target = qobject_cast<QWidget*>(watched);
