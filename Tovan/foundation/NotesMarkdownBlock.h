@@ -24,11 +24,11 @@ struct NotesMarkdownBlock {
     qsizetype wholeLength = -1;
     QList<qsizetype> wholeItemLengths;
 
-    static NotesMarkdownBlock paragraph(const QString& text) { return {Kind::paragraph, text, {}, 1}; }
-    static NotesMarkdownBlock unordered(const QStringList& items) { return {Kind::unordered, {}, items, 1}; }
-    static NotesMarkdownBlock ordered(const QStringList& items, qint64 start) { return {Kind::ordered, {}, items, start}; }
-    static NotesMarkdownBlock blockquote(const QString& text) { return {Kind::blockquote, text, {}, 1}; }
-    static NotesMarkdownBlock code(const QString& text) { return {Kind::code, text, {}, 1}; }
+    static NotesMarkdownBlock paragraph(const QString& text) { return {Kind::paragraph, text, {}, 1, -1, {}}; }
+    static NotesMarkdownBlock unordered(const QStringList& items) { return {Kind::unordered, {}, items, 1, -1, {}}; }
+    static NotesMarkdownBlock ordered(const QStringList& items, qint64 start) { return {Kind::ordered, {}, items, start, -1, {}}; }
+    static NotesMarkdownBlock blockquote(const QString& text) { return {Kind::blockquote, text, {}, 1, -1, {}}; }
+    static NotesMarkdownBlock code(const QString& text) { return {Kind::code, text, {}, 1, -1, {}}; }
 
     // Same case and payload; `start` counts for ordered lists only.
     bool operator==(const NotesMarkdownBlock& other) const;

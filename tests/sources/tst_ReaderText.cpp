@@ -248,6 +248,12 @@ private Q_SLOTS:
         QCOMPARE(results.at(0).id, QStringLiteral("s:1:0"));
         QCOMPARE(results.at(1).id, QStringLiteral("s:1:2"));
         QCOMPARE(results.at(1).pageNumber, 2);
+        // A hit whose id was given as its string is the same hit.
+        SourceReaderSearchResult given = results.at(1);
+        given.id = QStringLiteral("s:1:2");
+        QVERIFY(given == results.at(1));
+        given.id = QStringLiteral("s:1:0");
+        QVERIFY(!(given == results.at(1)));
         QVERIFY(readertext::searchSections(sections, " a ").isEmpty());
         QVERIFY(readertext::searchSections({}, "the").isEmpty());
         // Case only: accents must agree.

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <array>
+#include <limits>
 #include <optional>
 #include <variant>
 
@@ -94,10 +95,52 @@ private:
     bool m_given = false;
 };
 
+// A search hit's id, "s:<section>:<start>" or "p:<page>:<start>", written out when it is read
+// rather than kept as a string: a search of a long text for a common word finds hundreds of
+// thousands of hits, and each id's string cost more than the rest of its hit. One given as a string
+// is kept as it is.
+class SourceSearchResultID {
+public:
+    SourceSearchResultID() = default;
+    SourceSearchResultID(const QString& text) : m_given(text) { }
+    // `kind` is u's' (a section's index) or u'p' (a page's number).
+    static SourceSearchResultID of(char16_t kind, qint64 number, qint64 start)
+    {
+        if (number < 0 || number > std::numeric_limits<qint32>::max())
+            return SourceSearchResultID(QString(QChar(kind)) + u':' + QString::number(number) + u':' + QString::number(start));
+        SourceSearchResultID id;
+        id.m_kind = kind;
+        id.m_number = qint32(number);
+        id.m_start = start;
+        return id;
+    }
+
+    QString text() const
+    {
+        if (!m_kind)
+            return m_given;
+        return QString(QChar(m_kind)) + u':' + QString::number(m_number) + u':' + QString::number(m_start);
+    }
+    operator QString() const { return text(); }
+    friend bool operator==(const SourceSearchResultID& a, const SourceSearchResultID& b)
+    {
+        if (a.m_kind && b.m_kind)
+            return a.m_kind == b.m_kind && a.m_number == b.m_number && a.m_start == b.m_start;
+        return a.text() == b.text();
+    }
+    friend bool operator==(const SourceSearchResultID& a, const QString& b) { return a.text() == b; }
+
+private:
+    QString m_given;
+    qint64 m_start = 0;
+    qint32 m_number = 0;
+    char16_t m_kind = 0; // 0: given
+};
+
 // One hit of the in-document search. Section hits: id "s:<index>:<start>"; PDF page hits:
 // id "p:<page>:<start>" without section index or label. Offsets count characters.
 struct SourceReaderSearchResult {
-    QString id;
+    SourceSearchResultID id;
     qint64 pageNumber = 1;
     std::optional<qint64> sectionIndex;
     std::optional<QString> sectionLabel;

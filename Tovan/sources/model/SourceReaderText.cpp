@@ -356,7 +356,7 @@ QList<SourceReaderSearchResult> searchSections(const QList<SourceReaderSection>&
         const GraphemeIndex textIndex(section.text);
         for (const qint64 start : starts.at(i)) {
             SourceReaderSearchResult r;
-            r.id = QStringLiteral("s:") + QString::number(i) + u':' + QString::number(start);
+            r.id = SourceSearchResultID::of(u's', i, start);
             r.pageNumber = i + 1;
             r.sectionIndex = i;
             r.sectionLabel = section.label;
@@ -378,7 +378,7 @@ QList<SourceReaderSearchResult> searchPages(const QMap<qint64, QString>& pageTex
         const auto hits = searchSections({SourceReaderSection{QStringLiteral("Page ") + QString::number(page), it.value()}},
                                          query);
         for (SourceReaderSearchResult hit : hits) {
-            hit.id = QStringLiteral("p:") + QString::number(page) + u':' + QString::number(hit.startOffset.value_or(0));
+            hit.id = SourceSearchResultID::of(u'p', page, hit.startOffset.value_or(0));
             hit.pageNumber = page;
             hit.sectionIndex.reset();
             hit.sectionLabel.reset();

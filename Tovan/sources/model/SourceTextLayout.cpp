@@ -391,17 +391,28 @@ QList<WebAddress> webAddresses(const QString& text)
     return out;
 }
 
+namespace sourcetextlayout_detail {
+
+// Calls `take` with each hit of `query` in `body`, in order, as queryHits lists them.
+template <typename F>
+void forEachQueryHit(const QString& body, const QString& query, F&& take)
+{
+    const QString q = text::trimmed(query);
+    if (text::graphemeCount(q) < 2)
+        return;
+    qsizetype at = body.indexOf(q, 0, Qt::CaseInsensitive);
+    while (at >= 0) {
+        take(Utf16Range{at, q.size()});
+        at = body.indexOf(q, at + q.size(), Qt::CaseInsensitive);
+    }
+}
+
+} // namespace sourcetextlayout_detail
+
 QList<Utf16Range> queryHits(const QString& body, const QString& query)
 {
     QList<Utf16Range> hits;
-    const QString q = text::trimmed(query);
-    if (text::graphemeCount(q) < 2)
-        return hits;
-    qsizetype at = body.indexOf(q, 0, Qt::CaseInsensitive);
-    while (at >= 0) {
-        hits.append({at, q.size()});
-        at = body.indexOf(q, at + q.size(), Qt::CaseInsensitive);
-    }
+    forEachQueryHit(body, query, [&](const Utf16Range& hit) { hits.append(hit); });
     return hits;
 }
 
@@ -414,7 +425,8 @@ QList<Utf16Range> documentHits(const QList<SourceTextSectionSpan>& spans, const 
     qsizetype m = 0;
     for (qsizetype i = 0; i < spans.size() && i < sections.size(); ++i) {
         const qsizetype body = spans.at(i).bodyRange.location;
-        for (const Utf16Range& hit : queryHits(sections.at(i).text, query)) {
+        // Hit by hit, without a list of a section's hits first (hundreds of thousands in a long text).
+        forEachQueryHit(sections.at(i).text, query, [&](const Utf16Range& hit) {
             qsizetype from = body + hit.location;
             const qsizetype to = from + hit.length;
             // Marks ending before this hit end before every later one too.
@@ -430,7 +442,7 @@ QList<Utf16Range> documentHits(const QList<SourceTextSectionSpan>& spans, const 
             }
             if (from < to)
                 hits.append({from, to - from});
-        }
+        });
     }
     return hits;
 }
