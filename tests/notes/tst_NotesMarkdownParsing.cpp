@@ -108,6 +108,10 @@ private slots:
         QTest::newRow("indented fences, closing with text")
             << QStringLiteral("  ```\n# not a heading\n  ``` trailing") << Blocks{Block::code("# not a heading")};
         QTest::newRow("code keeps emphasis markers") << QStringLiteral("```\n*a* **b**\n```") << Blocks{Block::code("*a* **b**")};
+        QTest::newRow("tabs around markers") << QStringLiteral("\t-\ta\n\t2)\tb\n\n\t##\tT")
+                                             << Blocks{Block::unordered({"a"}), Block::ordered({"b"}, 2), Block::paragraph("T")};
+        QTest::newRow("tildes are no fence") << QStringLiteral("~~~\n- a") << Blocks{Block::paragraph("~~~"), Block::unordered({"a"})};
+        QTest::newRow("tab-indented fence") << QStringLiteral("\t```\n\tx\n```") << Blocks{Block::code("\tx")};
         QTest::newRow("number too large") << QStringLiteral("99999999999999999999. big")
                                           << Blocks{Block::paragraph("99999999999999999999. big")};
         QTest::newRow("largest number") << QStringLiteral("9223372036854775807. top")
