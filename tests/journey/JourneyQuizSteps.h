@@ -27,7 +27,7 @@ inline void signOutInSettings(Journey& j)
     QVERIFY(openTovanSettings::perform(from));
     QTRY_VERIFY(j.workspaces()->settingsDialog() && j.workspaces()->settingsDialog()->view()->isVisible());
     QTest::mouseClick(j.workspaces()->settingsDialog()->view()->accountSection()->signOutButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), journeyPatience);
 }
 
 // The seeded immediate-feedback quiz (tools/standin/seed/README.md) opened from its row, its first
@@ -53,22 +53,22 @@ inline QuizSessionView* openSeededQuizAtItem2(Journey& j)
         return session() && session()->itemCard()->choiceRows().size() == 4 && session()->itemCard()->choiceRows().at(0)->isVisible()
             && !session()->itemCard()->choiceRows().at(0)->size().isEmpty();
     };
-    if (!QTest::qWaitFor(laidOut, 10000)) {
+    if (!QTest::qWaitFor(laidOut, journeyPatience)) {
         qWarning("The seeded quiz did not open on its first item");
         return nullptr;
     }
     QTest::mouseClick(session()->itemCard()->choiceRows().at(0), Qt::LeftButton);
-    if (!QTest::qWaitFor([&] { return session()->checkButton()->isEnabled(); }, 5000)) {
+    if (!QTest::qWaitFor([&] { return session()->checkButton()->isEnabled(); }, journeyPatience)) {
         qWarning("Choosing the first choice did not enable Check answer");
         return nullptr;
     }
     QTest::mouseClick(session()->checkButton(), Qt::LeftButton);
-    if (!QTest::qWaitFor([&] { return session()->nextButton()->isVisible() && !session()->nextButton()->size().isEmpty(); }, 10000)) {
+    if (!QTest::qWaitFor([&] { return session()->nextButton()->isVisible() && !session()->nextButton()->size().isEmpty(); }, journeyPatience)) {
         qWarning("The first item was not graded");
         return nullptr;
     }
     QTest::mouseClick(session()->nextButton(), Qt::LeftButton);
-    if (!QTest::qWaitFor([&] { return session()->itemCard()->editor() && session()->itemCard()->editor()->isVisible(); }, 10000)) {
+    if (!QTest::qWaitFor([&] { return session()->itemCard()->editor() && session()->itemCard()->editor()->isVisible(); }, journeyPatience)) {
         qWarning("The second item shows no answer field");
         return nullptr;
     }

@@ -57,6 +57,10 @@ public:
 // switch in the configuration, the real sign-in screens, the sign-in page followed like a browser
 // and its callback handed to the application's own URL handling. A private keyring entry and
 // private user defaults keep runs apart.
+// How long a journey waits for what surely comes (a route settling, a screen shown), as long as
+// every QTRY_ wait of the suite (TestPatience.h).
+inline constexpr int journeyPatience = test::tryPatienceMs;
+
 struct Journey {
     // `area` names the pictures: <area>-<run>-<step>.png; `adjust` changes the stand-in's options.
     explicit Journey(QString area, const std::function<void(standin::StandinServer::Options&)>& adjust = {})
@@ -170,7 +174,7 @@ struct Journey {
 
     // Waits until no route is loading and its capsule has faded out of every window, so a picture
     // shows the screen without it.
-    [[nodiscard]] bool routeSettled(int timeout = 3000) const
+    [[nodiscard]] bool routeSettled(int timeout = journeyPatience) const
     {
         return QTest::qWaitFor(
             [this] {
@@ -254,7 +258,7 @@ struct Journey {
     // The signed-in root's current screen as a T once it is shown and `ready` says so; null when
     // it does not come within the time.
     template <typename T>
-    T* waitForScreen(std::function<bool(T*)> ready = {}, int timeoutMs = 10000) const
+    T* waitForScreen(std::function<bool(T*)> ready = {}, int timeoutMs = journeyPatience) const
     {
         T* screen = nullptr;
         const bool shown = QTest::qWaitFor(
@@ -305,7 +309,7 @@ struct ShortSilentWaits {
 // Welcome → Continue → Google → the stand-in's page → back in the app with the workspace list.
 inline void signIn(Journey& j, bool takeShots)
 {
-    QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), journeyPatience);
     if (takeShots)
         j.shot(QStringLiteral("welcome"));
     QTest::mouseClick(j.authentication()->welcomeScreen()->continueButton(), Qt::LeftButton);
@@ -313,8 +317,8 @@ inline void signIn(Journey& j, bool takeShots)
     if (takeShots)
         j.shot(QStringLiteral("sign-in"));
     QTest::mouseClick(j.authentication()->signInScreen()->googleButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(j.workspaces() != nullptr, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(j.workspaces()->content(), WorkspaceListView::Content::loaded, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(j.workspaces() != nullptr, journeyPatience);
+    QTRY_COMPARE_WITH_TIMEOUT(j.workspaces()->content(), WorkspaceListView::Content::loaded, journeyPatience);
 }
 
 // A fresh run signed in at its workspace list, its pictures saved under `name`.

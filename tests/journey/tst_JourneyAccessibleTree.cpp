@@ -87,7 +87,7 @@ template <typename T> T* shownTopLevel()
 void reachWelcome(Journey& j)
 {
     QVERIFY(j.start(QStringLiteral("welcome")));
-    QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), journeyPatience);
 }
 
 void reachSignIn(Journey& j)
@@ -177,7 +177,7 @@ void reachSheet(Journey& j, const QString& kind)
     j.openLink(QStringLiteral("tovan://export/%1?kind=%2").arg(uuid::lower(seeded(kJourneyWorkspace)), kind));
     QTRY_VERIFY_WITH_TIMEOUT(kind == QLatin1String("anki") ? static_cast<QWidget*>(shownTopLevel<AnkiExportSheet>())
                                                            : shownTopLevel<StudyGuideExportSheet>(),
-                             10000);
+                             journeyPatience);
 }
 
 void reachAnkiSheet(Journey& j) { reachSheet(j, QStringLiteral("anki")); }
@@ -218,7 +218,7 @@ void reachMindMap(Journey& j)
             action->trigger();
     QTRY_VERIFY(qobject_cast<FirstPrinciplesMindMapScreen*>(canvas->mindMapOverlay()));
     auto* map = qobject_cast<FirstPrinciplesMindMapScreen*>(canvas->mindMapOverlay());
-    QTRY_VERIFY_WITH_TIMEOUT(map->model().topics().size() == 12 && !map->model().isRefreshing(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(map->model().topics().size() == 12 && !map->model().isRefreshing(), journeyPatience);
 }
 
 void reachReviewSession(Journey& j)
@@ -247,7 +247,7 @@ void reachQuizSession(Journey& j)
     QTest::keyClick(list, Qt::Key_Return);
     QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QuizSessionView*>(screen->content())
                                  && qobject_cast<QuizSessionView*>(screen->content())->itemCard()->choiceRows().size() == 4,
-                             10000);
+                             journeyPatience);
     // An answer chosen, not yet checked.
     QuizChoiceRow* first = qobject_cast<QuizSessionView*>(screen->content())->itemCard()->choiceRows().first();
     first->setFocus(Qt::TabFocusReason);
@@ -264,7 +264,7 @@ void reachQuizShortAnswer(Journey& j)
     auto* session = qobject_cast<QuizSessionView*>(qobject_cast<WorkspaceExperienceView*>(j.workspaces()->currentScreen())->content());
     QTRY_VERIFY(session->checkButton()->isEnabled());
     QTest::mouseClick(session->checkButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(session->nextButton() && session->nextButton()->isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(session->nextButton() && session->nextButton()->isVisible(), journeyPatience);
     QTest::mouseClick(session->nextButton(), Qt::LeftButton);
     QTRY_VERIFY(session->itemCard()->editor() && session->itemCard()->editor()->isVisible());
 }
@@ -285,7 +285,7 @@ void reachPracticeTest(Journey& j)
     PracticeTestSessionView* test = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((test = qobject_cast<PracticeTestSessionView*>(screen->content()))
                                  && !test->choiceRows().isEmpty() && test->choiceRows().first()->isVisible(),
-                             10000);
+                             journeyPatience);
     QTest::mouseClick(test->choiceRows().first(), Qt::LeftButton);
     QTRY_VERIFY(test->choiceRows().first()->isSelected());
 }
@@ -306,7 +306,7 @@ void reachCommandSearch(Journey& j)
     QTRY_VERIFY(j.workspaces()->searchDialog());
     CommandSearchDialog* dialog = j.workspaces()->searchDialog();
     QTest::keyClicks(dialog->queryField(), QStringLiteral("mitochondrion do"));
-    QTRY_COMPARE_WITH_TIMEOUT(dialog->model()->phase(), CommandSearchPhase::ready, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(dialog->model()->phase(), CommandSearchPhase::ready, journeyPatience);
     QTRY_VERIFY(!dialog->rows().isEmpty());
 }
 
@@ -317,12 +317,12 @@ SourceDetailView* sourceDetailShown(Journey& j)
         return nullptr;
     auto* sources = qobject_cast<WorkspaceSourcesView*>(qobject_cast<WorkspaceExperienceView*>(j.workspaces()->currentScreen())->content());
     QTest::keyClicks(sources->searchField(), QStringLiteral("primer"));
-    if (!QTest::qWaitFor([&] { return sources->table()->rows().size() == 1; }))
+    if (!QTest::qWaitFor([&] { return sources->table()->rows().size() == 1; }, journeyPatience))
         return nullptr;
     WorkspaceSourceRow* row = sources->table()->rows().first();
     QTest::mouseClick(row->openButton(), Qt::LeftButton, {}, QPoint(60, row->openButton()->height() / 2));
     SourceDetailView* detail = sources->presenter()->detailView();
-    if (!detail || !QTest::qWaitFor([&] { return detail->face() == SourceDetailView::Face::loaded; }, 10000))
+    if (!detail || !QTest::qWaitFor([&] { return detail->face() == SourceDetailView::Face::loaded; }, journeyPatience))
         return nullptr;
     return detail;
 }
@@ -338,7 +338,7 @@ void reachSourceReader(Journey& j)
     QTRY_VERIFY(read->isVisible());
     QTest::mouseClick(read, Qt::LeftButton);
     QTRY_VERIFY(detail->preview() && detail->preview()->isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT(detail->preview()->body(), WorkspaceSourcePreview::Body::pdf, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(detail->preview()->body(), WorkspaceSourcePreview::Body::pdf, journeyPatience);
 }
 
 using Reach = void (*)(Journey&);

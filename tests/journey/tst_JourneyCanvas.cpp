@@ -139,7 +139,7 @@ void journeyTryAgainAnswers(NotebookCanvasView* canvas, QuestionAnswerContent* a
     journeyRecordStream(canvas, again);
     QTest::mouseClick(answer->tryAgainButton(), Qt::LeftButton);
     QTRY_VERIFY(model.answerRequests().contains(id) || !again.texts.isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(!model.answerRequests().contains(id), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!model.answerRequests().contains(id), journeyPatience);
     journeyVerifyAnswered(canvas, id, again);
 }
 
@@ -201,9 +201,9 @@ private Q_SLOTS:
         QVERIFY(card);
         QCOMPARE(card->content().question.questionText, asked);
         QCOMPARE(model.expandedQuestionID(), std::optional<QUuid>(id));
-        QTRY_VERIFY_WITH_TIMEOUT(stream.texts.size() >= 2, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(stream.texts.size() >= 2, journeyPatience);
         j.shot(QStringLiteral("answer-streaming"));
-        QTRY_VERIFY_WITH_TIMEOUT(!model.submitting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.submitting(), journeyPatience);
         // The card shows the finished answer with its citations, quoted from the seeded sources.
         journeyVerifyAnswered(canvas, id, stream);
         if (QTest::currentTestFailed())
@@ -251,14 +251,14 @@ private Q_SLOTS:
         QVERIFY(chip->isVisible());
         QTest::mouseClick(chip, Qt::LeftButton);
         QTRY_COMPARE(model.selectedCitation(), std::optional<CanvasCitation>(cited));
-        QTRY_VERIFY_WITH_TIMEOUT(canvas->shownSourceCompanion() && canvas->shownSourceCompanion()->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->shownSourceCompanion() && canvas->shownSourceCompanion()->isVisible(), journeyPatience);
         CanvasSourceCompanion* companion = canvas->shownSourceCompanion();
         QCOMPARE(companion->inputs().sourceID, primer);
-        QTRY_VERIFY_WITH_TIMEOUT(companion->findChild<PDFSourceReader*>() != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(companion->findChild<PDFSourceReader*>() != nullptr, journeyPatience);
         TovanPDFView* pdf = companion->findChild<PDFSourceReader*>()->pdfView();
-        QTRY_VERIFY_WITH_TIMEOUT(pdf->pageCount() > 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(pdf->pageCount() > 1, journeyPatience);
         const int page = int(*cited.pageNumber) - 1;
-        QTRY_COMPARE_WITH_TIMEOUT(pdf->currentPage(), page, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(pdf->currentPage(), page, journeyPatience);
         QVERIFY(cited.locator && cited.locator->startOffset && cited.locator->endOffset);
         const int start = int(*cited.locator->startOffset);
         const PDFTextSelection passage = QCoro::waitFor(pdf->selectionForRange(page, start, int(*cited.locator->endOffset) - start));
@@ -279,10 +279,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             awaitTask(KeychainSessionStore(j.keyringService, QStringLiteral("supabase-session:127.0.0.1")).load()).has_value()
                 || j.store->usesMemoryFallback(),
-            10000);
+            journeyPatience);
 
         j.root().signOut();
-        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() != nullptr, journeyPatience);
         QTRY_VERIFY(j.accountKeys(account).isEmpty());
         QTRY_VERIFY(!QDir(preview).exists());
         QCOMPARE(SourceReaderSessionCache::shared().count(), 0);
@@ -306,7 +306,7 @@ private Q_SLOTS:
         const QString asked = QStringLiteral("Why does the cell need oxygen to make ATP?");
         const QUuid id = journeyAsk(canvas, asked, cut);
         QVERIFY(!id.isNull());
-        QTRY_VERIFY_WITH_TIMEOUT(!model.submitting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.submitting(), journeyPatience);
         QCOMPARE(cut.texts.size(), 3);
 
         // The question stays on the canvas with the failure on its card, not as an answer: no answer
@@ -358,7 +358,7 @@ private Q_SLOTS:
         JourneyStreamRecord cut;
         const QUuid id = journeyAsk(canvas, QStringLiteral("Why does the cell need oxygen to make ATP?"), cut);
         QVERIFY(!id.isNull());
-        QTRY_VERIFY_WITH_TIMEOUT(!model.submitting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.submitting(), journeyPatience);
         QCOMPARE(cut.texts.size(), 3);
         QCOMPARE(model.questionErrors().value(id), QStringLiteral("The server’s answer was larger than Tovan accepts."));
         QCOMPARE(model.question(id)->answerStatus, CanvasAnswerStatus::error);
@@ -407,7 +407,7 @@ private Q_SLOTS:
         JourneyStreamRecord cut;
         const QUuid id = journeyAsk(canvas, QStringLiteral("Why does the cell need oxygen to make ATP?"), cut);
         QVERIFY(!id.isNull());
-        QTRY_VERIFY_WITH_TIMEOUT(!model.submitting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.submitting(), journeyPatience);
         QCOMPARE(model.questionErrors().value(id), QStringLiteral("The network connection was lost."));
         QTRY_VERIFY(journeyOpenedCard(canvas, id));
         QuestionAnswerContent* answer = journeyOpenedCard(canvas, id)->answerContent();
@@ -433,7 +433,7 @@ private Q_SLOTS:
             QVERIFY(tryAgain->hasFocus());
             QTest::keyClick(tryAgain, press == QLatin1String("space") ? Qt::Key_Space : Qt::Key_Return);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!model.answerRequests().contains(id), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.answerRequests().contains(id), journeyPatience);
         journeyVerifyAnswered(canvas, id, again);
         j.shot(QStringLiteral("answered-again"));
     }
@@ -454,7 +454,7 @@ private Q_SLOTS:
         const QUuid id = journeyAsk(canvas, QStringLiteral("Why does the cell need oxygen to make ATP?"), silent);
         QVERIFY(!id.isNull());
         QTRY_VERIFY(journeyOpenedCard(canvas, id));
-        QTRY_VERIFY_WITH_TIMEOUT(model.isAnswerSilent(id), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(model.isAnswerSilent(id), journeyPatience);
         QuestionExpandedContent* opened = journeyOpenedCard(canvas, id);
         QTRY_VERIFY(opened->stillWaitingNote()->isVisibleTo(opened));
         QCOMPARE(model.question(id)->answerStatus, CanvasAnswerStatus::streaming);
@@ -468,8 +468,8 @@ private Q_SLOTS:
         QAbstractButton* tryAgain = opened->stillWaitingTryAgain();
         tryAgain->setFocus(Qt::TabFocusReason);
         QTest::keyClick(tryAgain, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isAnswerSilent(id), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(!model.submitting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isAnswerSilent(id), journeyPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.submitting(), journeyPatience);
         journeyVerifyAnswered(canvas, id, again);
         QTRY_VERIFY(journeyOpenedCard(canvas, id) && journeyOpenedCard(canvas, id)->stillWaitingNote()->isHidden());
         j.shot(QStringLiteral("answered"));
@@ -489,7 +489,7 @@ private Q_SLOTS:
         const QString asked = QStringLiteral("What do ribosomes build?");
         const QUuid key = journeyAsk(canvas, asked, cut);
         QVERIFY(!key.isNull());
-        QTRY_VERIFY_WITH_TIMEOUT(!model.submitting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.submitting(), journeyPatience);
         QVERIFY(cut.texts.isEmpty());
 
         // No card is left for it and none is opened; the draft is back in the composer, kept for
@@ -543,7 +543,7 @@ private Q_SLOTS:
         QVERIFY(composer->sendButton()->isEnabled());
         QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
         QCOMPARE(model.selectedQuestionID(), std::optional<QUuid>(key));
-        QTRY_VERIFY_WITH_TIMEOUT(!model.submitting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.submitting(), journeyPatience);
         journeyVerifyAnswered(canvas, key, again);
         QVERIFY(!model.retryRequest());
         QCOMPARE(j.server.store().questionsOf(seeded(kJourneyNotebook)).size(), before + 1);
@@ -593,7 +593,7 @@ private Q_SLOTS:
         JourneyStreamRecord stream;
         const QUuid id = journeyAsk(canvas, QStringLiteral("Why does the cell need oxygen to make ATP?"), stream);
         QVERIFY(!id.isNull());
-        QTRY_VERIFY_WITH_TIMEOUT(!canvas->model().submitting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!canvas->model().submitting(), journeyPatience);
         QVERIFY(!j.server.faults().unauthorizedNext);
         QCOMPARE(j.server.refreshCount(), ++refreshes);
         journeyVerifyAnswered(canvas, id, stream);
@@ -608,7 +608,7 @@ private Q_SLOTS:
         const QUuid first = *j.account();
         awaitTask(j.workspaces()->navigator()->refreshDirectory(std::nullopt));
         j.root().signOut();
-        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() != nullptr, journeyPatience);
 
         j.server.setNextAccount(QStringLiteral("second@tovan.test"), QStringLiteral("Grace Second"));
         signIn(j, false);
@@ -649,7 +649,7 @@ private Q_SLOTS:
         JourneyStreamRecord stream;
         const QUuid id = journeyAsk(canvas, question, stream);
         QVERIFY(!id.isNull());
-        QTRY_VERIFY_WITH_TIMEOUT(!canvas->model().submitting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!canvas->model().submitting(), journeyPatience);
         QuestionExpandedContent* opened = nullptr;
         QTRY_VERIFY((opened = journeyOpenedCard(canvas, id)) && !opened->answerContent()->chips().isEmpty());
         // The last chip of the source: the passage furthest down.
@@ -660,11 +660,11 @@ private Q_SLOTS:
         QVERIFY2(chip, "no chip cites the source");
         const CanvasCitation cited = chip->citation();
         QTest::mouseClick(chip, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(canvas->shownSourceCompanion() && canvas->shownSourceCompanion()->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->shownSourceCompanion() && canvas->shownSourceCompanion()->isVisible(), journeyPatience);
         CanvasSourceCompanion* companion = canvas->shownSourceCompanion();
         QCOMPARE(companion->inputs().sourceID, seeded(source));
         SourceTextReader* reader = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((reader = companion->findChild<SourceTextReader*>()) && reader->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((reader = companion->findChild<SourceTextReader*>()) && reader->isVisible(), journeyPatience);
 
         // The mark carries the citation's link; its first and last characters lie in the view.
         const QString href = QStringLiteral("tovan-mark://citation/") + cited.id.toString(QUuid::WithoutBraces);
@@ -680,7 +680,7 @@ private Q_SLOTS:
                     }
             return {start, end};
         };
-        QTRY_VERIFY2_WITH_TIMEOUT(marked().first >= 0, "the cited passage is not marked", 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(marked().first >= 0, "the cited passage is not marked", journeyPatience);
         const auto [start, end] = marked();
         QTextCursor c(reader->textView()->document());
         c.setPosition(start);

@@ -92,7 +92,7 @@ private Q_SLOTS:
 
         // The workspace leaves the list at once; the refresh then saves a fresh dashboard without it
         // and rebuilds the directory from it.
-        QTRY_VERIFY_WITH_TIMEOUT(navigator->dashboardRevision() > revision, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(navigator->dashboardRevision() > revision, journeyPatience);
         const auto cached = j.environment->homeDashboardCache().load(*j.account());
         QVERIFY(cached);
         QVERIFY(std::none_of(cached->workspaces.cbegin(), cached->workspaces.cend(),

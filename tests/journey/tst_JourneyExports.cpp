@@ -71,7 +71,7 @@ private Q_SLOTS:
         ExportSheet* sheet = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((sheet = kind == QLatin1String("anki") ? static_cast<ExportSheet*>(journeyShownTopLevel<AnkiExportSheet>())
                                                                        : journeyShownTopLevel<StudyGuideExportSheet>()),
-                                 10000);
+                                 journeyPatience);
         j.shot(kind + QStringLiteral("-1-sheet"));
         // The sheet is a window of its own: its picture beside the step's.
         QVERIFY(sheet->grab().save(j.shots + QStringLiteral("/%1-%2-sheet.png").arg(kArea, kind)));
@@ -81,13 +81,13 @@ private Q_SLOTS:
         }
         QTRY_VERIFY(sheet->isExportEnabled());
         QTest::mouseClick(sheet->exportButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(chooser->chosen.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(chooser->chosen.size(), 1, journeyPatience);
         QVERIFY(chooser->chosen[0].endsWith(u'.' + extension));
-        QTRY_VERIFY_WITH_TIMEOUT(!journeyShownTopLevel<ExportSheet>(), 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(chooser->chosen[0]), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!journeyShownTopLevel<ExportSheet>(), journeyPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(chooser->chosen[0]), journeyPatience);
         QVERIFY(QFileInfo(chooser->chosen[0]).size() > 0);
         BackgroundActivityCardButton* show = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((show = showButton(j.app->window())), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT((show = showButton(j.app->window())), journeyPatience);
         j.shot(kind + QStringLiteral("-2-written"));
         QTest::mouseClick(show, Qt::LeftButton);
         QCOMPARE(revealed, QStringList{chooser->chosen[0]});
@@ -106,17 +106,17 @@ private Q_SLOTS:
         QVERIFY(journeySignedIn(j, QStringLiteral("retry")));
         j.openLink(exportLink(QStringLiteral("anki")));
         AnkiExportSheet* sheet = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((sheet = journeyShownTopLevel<AnkiExportSheet>()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((sheet = journeyShownTopLevel<AnkiExportSheet>()), journeyPatience);
         QTRY_VERIFY(sheet->isExportEnabled());
         j.server.setReachability(standin::StandinServer::Reachability::refusing);
         sheet->exportButton()->setFocus(Qt::TabFocusReason);
         QTest::keyClick(sheet->exportButton(), Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(chooser->chosen.size(), 1, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(chooser->chosen.size(), 1, journeyPatience);
         BackgroundActivityCardButton* retry = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((retry = showButton(j.app->window())), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((retry = showButton(j.app->window())), journeyPatience);
         QCOMPARE(retry->text(), QStringLiteral("Retry export"));
         QVERIFY(!QFileInfo::exists(chooser->chosen[0]));
-        QTRY_VERIFY_WITH_TIMEOUT(!journeyShownTopLevel<ExportSheet>(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!journeyShownTopLevel<ExportSheet>(), journeyPatience);
         j.app->window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(j.app->window()));
         QWidget* before = QApplication::focusWidget();
@@ -138,7 +138,7 @@ private Q_SLOTS:
 
         j.server.setReachability(standin::StandinServer::Reachability::answering);
         QTest::keyClick(retry, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(chooser->chosen[0]) && QFileInfo(chooser->chosen[0]).size() > 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(chooser->chosen[0]) && QFileInfo(chooser->chosen[0]).size() > 0, journeyPatience);
         QCOMPARE(chooser->chosen.size(), 1);
         QWidget* after = QApplication::focusWidget();
         QVERIFY(after);

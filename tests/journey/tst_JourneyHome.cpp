@@ -52,7 +52,7 @@ private Q_SLOTS:
         QTRY_VERIFY(dialog->queryField()->hasFocus());
         QVERIFY(j.workspaces()->isContentBlurred());
         QTest::keyClicks(dialog->queryField(), QStringLiteral("mitochondrion do"));
-        QTRY_COMPARE_WITH_TIMEOUT(dialog->model()->phase(), CommandSearchPhase::ready, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(dialog->model()->phase(), CommandSearchPhase::ready, journeyPatience);
         QTRY_VERIFY(!dialog->rows().isEmpty());
         const HomeSearchResult first = dialog->rows().first()->result();
         QCOMPARE(first.kind, HomeSearchResult::Kind::question);
@@ -70,7 +70,7 @@ private Q_SLOTS:
         QCOMPARE(opened->questionID, seeded(kQuestion));
         QCOMPARE(opened->notebookID, seeded(kJourneyNotebook));
         QTRY_COMPARE(canvas->model().selectedQuestionID(), std::optional(seeded(kQuestion)));
-        QTRY_VERIFY_WITH_TIMEOUT(!j.environment->routeLoading()->isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!j.environment->routeLoading()->isVisible(), journeyPatience);
         j.shot(QStringLiteral("question"));
 
         QVERIFY(navigator->canGoBack());
@@ -108,7 +108,7 @@ private Q_SLOTS:
 
         j.server.failNext(QStringLiteral("GET /v1/projections/home"), {.status = 503});
         refresh->click();
-        QTRY_VERIFY_WITH_TIMEOUT(home->banner(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(home->banner(), journeyPatience);
         QCOMPARE(home->shownState(), QStringLiteral("loaded"));
         QVERIFY(home->banner()->message().contains(QStringLiteral(" Showing saved content from ")));
         j.shot(QStringLiteral("notice"));
@@ -137,7 +137,7 @@ private Q_SLOTS:
         cut.cutAfterBytes = 200;
         QVERIFY(j.server.failNext(QStringLiteral("GET /v1/projections/home"), cut));
         home->routeHeader()->globalHeader()->findChild<TovanHistoryControls*>()->refreshButton()->click();
-        QTRY_VERIFY_WITH_TIMEOUT(home->banner(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(home->banner(), journeyPatience);
         QCOMPARE(home->shownState(), QStringLiteral("loaded"));
         const QString message = home->banner()->message();
         QVERIFY2(message.startsWith(QStringLiteral("The connection dropped before Home finished loading. Try again. "

@@ -226,7 +226,7 @@ bool chooseFromMenu(Journey& j, DestructiveActionMenuButton* actions, const QStr
 bool backFromSheet(Journey& j, QWidget* sheet)
 {
     QPointer<QWidget> gone(sheet);
-    if (!QTest::qWaitFor([&] { return !gone || !gone->isVisible(); }))
+    if (!QTest::qWaitFor([&] { return !gone || !gone->isVisible(); }, journeyPatience))
         return false;
     j.app->window()->activateWindow();
     return QTest::qWaitForWindowActive(j.app->window());
@@ -235,7 +235,7 @@ bool backFromSheet(Journey& j, QWidget* sheet)
 // A sheet that asks for "DELETE": its field has focus as it shows; the word typed, Return confirms.
 template <typename Sheet> bool confirmTyped(Journey& j, Sheet* sheet, const QString& shotName)
 {
-    if (!sheet || !QTest::qWaitFor([&] { return sheet->isVisible() && sheet->confirmationField()->hasFocus(); }))
+    if (!sheet || !QTest::qWaitFor([&] { return sheet->isVisible() && sheet->confirmationField()->hasFocus(); }, journeyPatience))
         return false;
     QTest::keyClicks(sheet->confirmationField(), QStringLiteral("DELETE"));
     j.shot(shotName);
@@ -251,7 +251,7 @@ bool focusLandedOnScreen(Journey& j)
         QWidget* screen = j.workspaces() ? j.workspaces()->currentScreen() : nullptr;
         return screen && focus && focus->isVisible() && screen->isAncestorOf(focus)
                && KeyboardFocusRing::install().ringedWidget() == focus;
-    });
+    }, journeyPatience);
     if (!ok)
         qWarning() << "focus on" << QApplication::focusWidget() << "ring around" << KeyboardFocusRing::install().ringedWidget();
     return ok;
@@ -283,7 +283,7 @@ bool mindMapForFocus(Journey& j)
             auto* map = qobject_cast<FirstPrinciplesMindMapScreen*>(canvas->mindMapOverlay());
             return map && map->model().topics().size() == 12 && !map->model().isRefreshing();
         },
-        10000);
+        journeyPatience);
 }
 
 WorkspaceExperienceView* quizzesForFocus(Journey& j)
@@ -328,7 +328,7 @@ bool practiceTestForFocus(Journey& j)
                    auto* test = qobject_cast<PracticeTestSessionView*>(screen->content());
                    return test && !test->choiceRows().isEmpty() && test->choiceRows().first()->isVisible();
                },
-               10000)
+               journeyPatience)
            && j.routeSettled();
 }
 
@@ -341,7 +341,7 @@ bool chosenAnswerForFocus(Journey& j)
     auto* test = qobject_cast<PracticeTestSessionView*>(screen->content());
     QAbstractButton* first = test->choiceRows().first();
     QTest::mouseClick(first, Qt::LeftButton);
-    return QTest::qWaitFor([test] { return test->choiceRows().first()->isSelected(); });
+    return QTest::qWaitFor([test] { return test->choiceRows().first()->isSelected(); }, journeyPatience);
 }
 
 bool deleteSheetForFocus(Journey& j)
@@ -356,17 +356,17 @@ bool deleteSheetForFocus(Journey& j)
     return QTest::qWaitFor([directory] {
         return directory->confirmation() && directory->confirmation()->isVisible()
                && directory->confirmation()->confirmationField()->hasFocus();
-    });
+    }, journeyPatience);
 }
 
 // Signed out again, on the sign-in screen with its garden of question circles.
 bool signInForFocus(Journey& j)
 {
     j.root().signOut();
-    if (!QTest::qWaitFor([&j] { return j.authentication() && j.authentication()->welcomeScreen(); }, 10000))
+    if (!QTest::qWaitFor([&j] { return j.authentication() && j.authentication()->welcomeScreen(); }, journeyPatience))
         return false;
     QTest::mouseClick(j.authentication()->welcomeScreen()->continueButton(), Qt::LeftButton);
-    return QTest::qWaitFor([&j] { return j.authentication()->signInScreen() && !j.authentication()->isSwitching(); });
+    return QTest::qWaitFor([&j] { return j.authentication()->signInScreen() && !j.authentication()->isSwitching(); }, journeyPatience);
 }
 
 bool uploadSheetForFocus(Journey& j)
@@ -376,7 +376,7 @@ bool uploadSheetForFocus(Journey& j)
     if (!screen)
         return false;
     QTest::mouseClick(screen->contextBar()->primaryButton(), Qt::LeftButton);
-    if (!QTest::qWaitFor([screen] { return screen->uploadSheet() && screen->uploadSheet()->isVisible(); }))
+    if (!QTest::qWaitFor([screen] { return screen->uploadSheet() && screen->uploadSheet()->isVisible(); }, journeyPatience))
         return false;
     screen->uploadSheet()->window()->activateWindow();
     return QTest::qWaitForWindowActive(screen->uploadSheet()->window());
@@ -441,7 +441,7 @@ QList<QWidget*> quizInOrder(Journey& j)
     QuizSessionView* quiz = nullptr;
     if (!QTest::qWaitFor([&] {
             return (quiz = qobject_cast<QuizSessionView*>(screen->content())) && quiz->itemCard()->choiceRows().size() == 4;
-        }, 10000) || !j.routeSettled())
+        }, journeyPatience) || !j.routeSettled())
         return {};
     // The choices, then the buttons under them.
     return {quiz->itemCard()->choiceRows().first(), quiz->itemCard()->choiceRows().last(), quiz->skipButton()};
@@ -459,7 +459,7 @@ QList<QWidget*> offlineHomeInOrder(Journey& j)
         return {};
     QTest::mouseClick(refresh, Qt::LeftButton);
     QAbstractButton* retry = nullptr;
-    if (!QTest::qWaitFor([&] { return (retry = home->findChild<QAbstractButton*>(QStringLiteral("retry"))) && retry->isVisible(); }, 10000))
+    if (!QTest::qWaitFor([&] { return (retry = home->findChild<QAbstractButton*>(QStringLiteral("retry"))) && retry->isVisible(); }, journeyPatience))
         return {};
     QAbstractButton* firstRow = nullptr;
     for (HomeRecentWorkspaceRowView* row : home->findChildren<HomeRecentWorkspaceRowView*>())
@@ -744,7 +744,7 @@ private Q_SLOTS:
     {
         Journey j{kArea};
         QVERIFY(j.start(QStringLiteral("sign-in")));
-        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), journeyPatience);
         j.app->window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(j.app->window()));
         QAbstractButton* proceed = j.authentication()->welcomeScreen()->continueButton();
@@ -759,8 +759,8 @@ private Q_SLOTS:
         QCOMPARE(KeyboardFocusRing::install().ringedWidget(), google);
         j.shot(QStringLiteral("sign-in-google-focused"));
         QTest::keyClick(google, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(j.workspaces() != nullptr, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(j.workspaces()->content(), WorkspaceListView::Content::loaded, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(j.workspaces() != nullptr, journeyPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(j.workspaces()->content(), WorkspaceListView::Content::loaded, journeyPatience);
         QVERIFY(j.routeSettled());
         // Focus went with the sign-in screen: it lands on the new screen, not nowhere.
         QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget() != j.workspaces()
@@ -845,7 +845,7 @@ private Q_SLOTS:
         QTRY_VERIFY(model.selectedQuestionID() && model.question(*model.selectedQuestionID()));
         const QUuid id = *model.selectedQuestionID();
         QCOMPARE(model.question(id)->questionText, asked);
-        QTRY_VERIFY_WITH_TIMEOUT(!model.submitting() && model.question(id)->answerStatus == CanvasAnswerStatus::ready, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.submitting() && model.question(id)->answerStatus == CanvasAnswerStatus::ready, journeyPatience);
         QVERIFY(j.routeSettled());
         j.shot(QStringLiteral("answered"));
 
@@ -931,10 +931,10 @@ private Q_SLOTS:
         QTRY_VERIFY(screen->deletionSheet());
         QVERIFY(confirmTyped(j, screen->deletionSheet(), QStringLiteral("notebook-confirmation")));
         WorkspaceExperienceModel& model = *screen->model();
-        QTRY_VERIFY_WITH_TIMEOUT(!model.isDeletingNotebook(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.isDeletingNotebook(), journeyPatience);
         QTRY_VERIFY_WITH_TIMEOUT(std::none_of(model.projection()->notebooks.cbegin(), model.projection()->notebooks.cend(),
                                               [&](const WorkspaceNotebook& n) { return n.title == doomed; }),
-                                 10000);
+                                 journeyPatience);
         QVERIFY(focusLandedOnScreen(j));
         j.shot(QStringLiteral("notebook-deleted"));
 
@@ -957,7 +957,7 @@ private Q_SLOTS:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
             QVERIFY(backFromSheet(j, dialog));
         }
-        QTRY_COMPARE_WITH_TIMEOUT(int(sources->model()->filteredSources().size()), before - 1, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(int(sources->model()->filteredSources().size()), before - 1, journeyPatience);
         const QList<SourceDirectoryItem> left = sources->model()->filteredSources();
         QVERIFY(std::none_of(left.cbegin(), left.cend(), [&](const SourceDirectoryItem& s) { return s.id == sourceID; }));
         QVERIFY(focusLandedOnScreen(j));
@@ -1007,8 +1007,8 @@ private Q_SLOTS:
         j.shot(QStringLiteral("rated-next-card"));
 
         QTest::keyClick(session->card(), Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->model()->review()->session(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<WorkspaceReviewView*>(screen->content()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->model()->review()->session(), journeyPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<WorkspaceReviewView*>(screen->content()), journeyPatience);
         QCOMPARE(screen->model()->section(), WorkspaceSection::review);
         // Focus is back where the session was started, with its ring.
         auto* back = qobject_cast<WorkspaceReviewView*>(screen->content());
@@ -1063,7 +1063,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT((quiz = qobject_cast<QuizSessionView*>(screen->content()))
                                      && quiz->itemCard()->choiceRows().size() == 4
                                      && quiz->itemCard()->choiceRows().at(0)->isVisible(),
-                                 10000);
+                                 journeyPatience);
         QVERIFY(j.routeSettled());
         QuizChoiceRow* choice = quiz->itemCard()->choiceRows().at(0);
         QVERIFY(tabTo(choice));
@@ -1076,7 +1076,7 @@ private Q_SLOTS:
         QVERIFY(ringedFocus(quiz->checkButton()));
         j.shot(QStringLiteral("check-focused"));
         QTest::keyClick(quiz->checkButton(), Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(quiz->itemCard()->feedbackPanel() != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(quiz->itemCard()->feedbackPanel() != nullptr, journeyPatience);
         QCOMPARE(quiz->itemCard()->feedbackPanel()->verdictTitle(), QStringLiteral("Supported"));
         // Graded, the choices are disabled: focus goes on to "Next", with its ring.
         QTRY_VERIFY(ringedFocus(quiz->nextButton()));
@@ -1093,7 +1093,7 @@ private Q_SLOTS:
         j.shot(QStringLiteral("short-answer-typed"));
         QVERIFY(tabTo(quiz->checkButton()));
         QTest::keyClick(quiz->checkButton(), Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(quiz->itemCard()->feedbackPanel() != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(quiz->itemCard()->feedbackPanel() != nullptr, journeyPatience);
         j.shot(QStringLiteral("short-answer-graded"));
     }
 
@@ -1136,15 +1136,15 @@ private Q_SLOTS:
                                              return s;
                                      return static_cast<AnkiExportSheet*>(nullptr);
                                  }()),
-                                 10000);
+                                 journeyPatience);
         QTRY_VERIFY(sheet->isExportEnabled());
         QTRY_VERIFY(QApplication::focusWidget() && sheet->isAncestorOf(QApplication::focusWidget()));
         QVERIFY(tabToShowing(j, sheet->exportButton(), QStringLiteral("anki-sheet"), 12));
         QVERIFY(ringedFocus(sheet->exportButton()));
         j.shot(QStringLiteral("export-focused"));
         QTest::keyClick(sheet->exportButton(), Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(chooser->chosen.size(), 1, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(chooser->chosen[0]) && QFileInfo(chooser->chosen[0]).size() > 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(chooser->chosen.size(), 1, journeyPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(chooser->chosen[0]) && QFileInfo(chooser->chosen[0]).size() > 0, journeyPatience);
         j.shot(QStringLiteral("deck-written"));
     }
 
@@ -1168,7 +1168,7 @@ private Q_SLOTS:
         QTest::keyClick(row->openButton(), Qt::Key_Return);
         SourceDetailView* detail = nullptr;
         QTRY_VERIFY((detail = sources->presenter()->detailView()));
-        QTRY_COMPARE_WITH_TIMEOUT(detail->face(), SourceDetailView::Face::loaded, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(detail->face(), SourceDetailView::Face::loaded, journeyPatience);
         auto* read = detail->findChild<QPushButton*>(QStringLiteral("readSourceButton"));
         QVERIFY(read);
         QTRY_VERIFY(read->isVisible());
@@ -1192,7 +1192,7 @@ private Q_SLOTS:
         QTest::keyClick(read, Qt::Key_Return);
         WorkspaceSourcePreview* reader = nullptr;
         QTRY_VERIFY((reader = detail->preview()) && reader->isVisible());
-        QTRY_COMPARE_WITH_TIMEOUT(reader->body(), WorkspaceSourcePreview::Body::pdf, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(reader->body(), WorkspaceSourcePreview::Body::pdf, journeyPatience);
         // Opened by keyboard: focus starts on "Close preview", with the ring.
         QTRY_VERIFY(ringedFocus(reader->closeButton()));
         j.shot(QStringLiteral("reader-opened"), reader);
@@ -1287,7 +1287,7 @@ private Q_SLOTS:
         QVERIFY(tabToShowing(j, signOut, QStringLiteral("to-sign-out")));
         QVERIFY(ringedFocus(signOut));
         QTest::keyClick(signOut, Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), journeyPatience);
         QCOMPARE(j.root().session(), std::nullopt);
         QTRY_VERIFY(QApplication::focusWidget()
                     && j.authentication()->welcomeScreen()->isAncestorOf(QApplication::focusWidget()));

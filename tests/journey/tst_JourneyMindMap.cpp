@@ -59,10 +59,10 @@ FirstPrinciplesMindMapScreen* journeyOpenMap(NotebookCanvasView* canvas)
     for (QAction* action : canvas->workspaceModeCommands())
         if (action->text() == QStringLiteral("Open mind map"))
             action->trigger();
-    if (!QTest::qWaitFor([&] { return journeyMindMap(canvas) != nullptr; }, 5000))
+    if (!QTest::qWaitFor([&] { return journeyMindMap(canvas) != nullptr; }, journeyPatience))
         return nullptr;
     FirstPrinciplesMindMapScreen* map = journeyMindMap(canvas);
-    if (!QTest::qWaitFor([&] { return map->model().topics().size() == 12 && !map->model().isRefreshing(); }, 10000))
+    if (!QTest::qWaitFor([&] { return map->model().topics().size() == 12 && !map->model().isRefreshing(); }, journeyPatience))
         return nullptr;
     return map;
 }
@@ -96,7 +96,7 @@ private Q_SLOTS:
         NotebookCanvasView* canvas = j.waitForScreen<NotebookCanvasView>(
             [](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded; });
         QVERIFY(canvas);
-        QTRY_VERIFY_WITH_TIMEOUT(!j.environment->routeLoading()->isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!j.environment->routeLoading()->isVisible(), journeyPatience);
         j.shot(QStringLiteral("canvas"));
 
         QAction* openMap = nullptr;
@@ -108,7 +108,7 @@ private Q_SLOTS:
         QTRY_VERIFY(journeyMindMap(canvas));
         FirstPrinciplesMindMapScreen* map = journeyMindMap(canvas);
         QCOMPARE(map->geometry(), canvas->rect());
-        QTRY_COMPARE_WITH_TIMEOUT(map->model().topics().size(), 12, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(map->model().topics().size(), 12, journeyPatience);
         QTRY_VERIFY(!map->model().isRefreshing());
         QVERIFY(map->fittedInitialViewport());
         QCOMPARE(map->canvas()->cards().size(), 12);
@@ -176,7 +176,7 @@ private Q_SLOTS:
         NotebookCanvasView* canvas = j.waitForScreen<NotebookCanvasView>(
             [](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded; });
         QVERIFY(canvas);
-        QTRY_VERIFY_WITH_TIMEOUT(!j.environment->routeLoading()->isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!j.environment->routeLoading()->isVisible(), journeyPatience);
         FirstPrinciplesMindMapScreen* map = journeyOpenMap(canvas);
         QVERIFY(map);
         QCOMPARE(map->model().topics().size(), 12);
@@ -247,14 +247,14 @@ private Q_SLOTS:
         QTRY_VERIFY(journeyMindMap(canvas));
         FirstPrinciplesMindMapScreen* map = journeyMindMap(canvas);
         MindMapStateCard* card = map->stateCard();
-        QTRY_VERIFY_WITH_TIMEOUT(card->tryAgainButton()->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(card->tryAgainButton()->isVisible(), journeyPatience);
 
         j.server.setReachability(Reach::answering);
         QTest::mouseClick(card->tryAgainButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(map->model().serverGenerationInProgress() && !map->model().isGenerating(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(map->model().serverGenerationInProgress() && !map->model().isGenerating(), journeyPatience);
         QVERIFY(card->spinner()->isVisible());
         j.server.setReachability(Reach::refusing);
-        QTRY_VERIFY_WITH_TIMEOUT(map->model().errorMessage().has_value(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(map->model().errorMessage().has_value(), journeyPatience);
         QTRY_VERIFY(card->tryAgainButton()->isVisible());
         QVERIFY(!card->spinner()->isVisible());
         QCOMPARE(card->bodyLabel()->text(), *map->model().errorMessage());
@@ -262,7 +262,7 @@ private Q_SLOTS:
 
         j.server.setReachability(Reach::answering);
         QTest::mouseClick(card->tryAgainButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!map->model().topics().isEmpty() && !map->model().serverGenerationInProgress(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!map->model().topics().isEmpty() && !map->model().serverGenerationInProgress(), journeyPatience);
         QTRY_VERIFY(!card->isVisible());
         QCOMPARE(map->model().errorMessage(), std::nullopt);
         j.shot(QStringLiteral("map-after-retry"));

@@ -137,7 +137,7 @@ private Q_SLOTS:
         QVERIFY(j.routeSettled());
         j.shot(QStringLiteral("failed"));
         QTest::mouseClick(notesOf(screen)->stateView()->actionButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(notesOf(screen)->content(), WorkspaceNotesView::Content::loaded, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(notesOf(screen)->content(), WorkspaceNotesView::Content::loaded, journeyPatience);
         j.shot(QStringLiteral("loaded"));
     }
 };

@@ -105,7 +105,7 @@ private Q_SLOTS:
         QVERIFY(sheet);
         QTRY_VERIFY(sheet->isVisible());
         journeyDropFiles(sheet, {QUrl::fromLocalFile(pdfPath), QUrl::fromLocalFile(deckPath)});
-        QTRY_COMPARE_WITH_TIMEOUT(sheet->statusText(), QStringLiteral("2 ready to parse"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->statusText(), QStringLiteral("2 ready to parse"), journeyPatience);
         journeyShotWithSheet(j, sheet, QStringLiteral("files-dropped"));
         QTest::mouseClick(sheet->finishButton(), Qt::LeftButton);
         QTRY_VERIFY(!canvas->sourceUploadSheet());
@@ -125,7 +125,7 @@ private Q_SLOTS:
         QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
         const QUuid asked = model.selectedQuestionID().value_or(QUuid());
         QVERIFY(!asked.isNull());
-        QTRY_VERIFY_WITH_TIMEOUT(model.question(asked) && model.question(asked)->answerStatus == CanvasAnswerStatus::ready, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(model.question(asked) && model.question(asked)->answerStatus == CanvasAnswerStatus::ready, journeyPatience);
         QSet<QUuid> citedSources;
         for (const CanvasCitation& c : model.citationsByQuestion().value(asked))
             citedSources.insert(c.sourceId);
@@ -146,19 +146,19 @@ private Q_SLOTS:
         const CanvasCitation cited = chip->citation();
         QCOMPARE(cited.pageNumber, std::optional<qint64>(3));
         QTest::mouseClick(chip, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(canvas->shownSourceCompanion() && canvas->shownSourceCompanion()->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->shownSourceCompanion() && canvas->shownSourceCompanion()->isVisible(), journeyPatience);
         PowerPointSourceReader* slides = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((slides = canvas->shownSourceCompanion()->findChild<PowerPointSourceReader*>())
                                      && slides->isVisible() && slides->face() == PowerPointSourceReader::Face::slides,
                                  120000);
         TovanPDFView* shown = slides->pdfView();
-        QTRY_COMPARE_WITH_TIMEOUT(shown->pageCount(), 4, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(shown->pageCount(), 4, journeyPatience);
         const QString mark = pdfmarks::userName(PDFReaderMarkKind::citation, cited.id);
         const auto markedOn = [shown, &mark](int page) {
             const QList<PDFOverlay> overlays = shown->overlays(page);
             return std::any_of(overlays.cbegin(), overlays.cend(), [&](const PDFOverlay& o) { return o.userName == mark; });
         };
-        QTRY_VERIFY_WITH_TIMEOUT(markedOn(2), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(markedOn(2), journeyPatience);
         QTRY_COMPARE(shown->currentPage(), 2);
         const auto slideInView = [shown](bool centred) {
             const QRectF slide = shown->viewRect(2, QRectF(QPointF(0, 0), shown->pageSize(2)));
@@ -191,7 +191,7 @@ private Q_SLOTS:
             QTest::mouseClick(row->openButton(), Qt::LeftButton, {}, QPoint(60, row->openButton()->height() / 2));
             SourceDetailView* detail = view->presenter()->detailView();
             QVERIFY(detail);
-            QTRY_COMPARE_WITH_TIMEOUT(detail->face(), SourceDetailView::Face::loaded, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(detail->face(), SourceDetailView::Face::loaded, journeyPatience);
             auto* read = detail->findChild<QPushButton*>(QStringLiteral("readSourceButton"));
             QVERIFY2(read, qPrintable(name));
             QTRY_VERIFY(read->isVisible());
@@ -199,9 +199,9 @@ private Q_SLOTS:
             QTest::mouseClick(read, Qt::LeftButton);
             QTRY_VERIFY(detail->preview() && detail->preview()->isVisible());
             WorkspaceSourcePreview* reader = detail->preview();
-            QTRY_COMPARE_WITH_TIMEOUT(reader->body(), body, 15000);
+            QTRY_COMPARE_WITH_TIMEOUT(reader->body(), body, journeyPatience);
             if (body == WorkspaceSourcePreview::Body::pdf)
-                QTRY_COMPARE_WITH_TIMEOUT(reader->pdfPageCount(), 2, 15000);
+                QTRY_COMPARE_WITH_TIMEOUT(reader->pdfPageCount(), 2, journeyPatience);
             else
                 QTRY_COMPARE_WITH_TIMEOUT(reader->slidesReader()->face(), PowerPointSourceReader::Face::slides, 120000);
             j.shot(body == WorkspaceSourcePreview::Body::pdf ? QStringLiteral("pdf-read") : QStringLiteral("deck-read"));
@@ -214,7 +214,7 @@ private Q_SLOTS:
         // The study guide of "Energy in the Cell" alone, as Markdown: its saved notes, no others.
         j.openLink(QStringLiteral("tovan://export/%1?kind=study-guide").arg(uuid::lower(seeded(kJourneyWorkspace))));
         StudyGuideExportSheet* guide = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((guide = journeyShownTopLevel<StudyGuideExportSheet>()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((guide = journeyShownTopLevel<StudyGuideExportSheet>()), journeyPatience);
         QTest::mouseClick(guide->formatCards()[1], Qt::LeftButton);
         QCOMPARE(guide->selection().format, StudyGuideExportFormat::markdown);
         const QUuid membranes = seeded(QStringLiteral("notebook:Membranes"));
@@ -227,8 +227,8 @@ private Q_SLOTS:
         journeyShotWithSheet(j, guide, QStringLiteral("guide-sheet"));
         QTRY_VERIFY(guide->isExportEnabled());
         QTest::mouseClick(guide->exportButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(chooser->chosen.size(), 1, 5000);
-        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(chooser->chosen[0]).size() > 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(chooser->chosen.size(), 1, journeyPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(chooser->chosen[0]).size() > 0, journeyPatience);
         QFile written(chooser->chosen[0]);
         QVERIFY(written.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(written.readAll());

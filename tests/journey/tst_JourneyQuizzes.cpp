@@ -72,7 +72,7 @@ void check(QuizSessionView* quiz, bool skip = false)
     QAbstractButton* button = skip ? static_cast<QAbstractButton*>(quiz->skipButton()) : quiz->checkButton();
     QVERIFY(button->isEnabled());
     QTest::mouseClick(button, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(quiz->itemCard()->feedbackPanel() != nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(quiz->itemCard()->feedbackPanel() != nullptr, journeyPatience);
 }
 
 // The gap composer opened from a result: its proposed question asked, the answer streamed to its
@@ -90,7 +90,7 @@ QuizGapComposerView* askTheGap(Journey& j, const QString& name)
             return composer->model()->createdQuestionID() && !composer->model()->isSubmitting()
                 && !composer->model()->answer().isEmpty();
         },
-        15000);
+        journeyPatience);
     if (!answered || !j.routeSettled())
         return nullptr;
     j.shot(name + QStringLiteral("-answer"));
@@ -138,7 +138,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(quizOf(screen) && quizOf(screen)->itemCard()->choiceRows().size() == 4
                                      && quizOf(screen)->itemCard()->choiceRows().at(0)->isVisible()
                                      && !quizOf(screen)->itemCard()->choiceRows().at(0)->size().isEmpty(),
-                                 10000);
+                                 journeyPatience);
         QuizSessionView* quiz = quizOf(screen);
         QCOMPARE(quiz->titleText(), row ? screen->model()->quizzes()->session()->quiz.title : QString());
         QCOMPARE(quiz->positionText(), QStringLiteral("1 of 3"));
@@ -173,7 +173,7 @@ private Q_SLOTS:
         QTest::mouseClick(quiz->finishButton(), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(listShown(screen) && tabOf(screen)->panel()->row(kSeededQuiz)
                                      && tabOf(screen)->panel()->row(kSeededQuiz)->assessment().completedAttemptCount == 1,
-                                 10000);
+                                 journeyPatience);
         tab = tabOf(screen);
         row = tab->panel()->row(kSeededQuiz);
         QCOMPARE(savedAssessments::statusText(row->assessment()), QStringLiteral("Completed"));
@@ -188,7 +188,7 @@ private Q_SLOTS:
                           tab->panel()->rowGeometry(kSeededQuiz).topLeft() + row->resultsRect()->center().toPoint());
         QTRY_VERIFY_WITH_TIMEOUT(quizOf(screen) && quizOf(screen)->itemCard()->feedbackPanel()
                                      && !quizOf(screen)->itemCard()->choiceRows().isEmpty(),
-                                 10000);
+                                 journeyPatience);
         quiz = quizOf(screen);
         QCOMPARE(quiz->positionText(), QStringLiteral("1 of 3"));
         QTRY_VERIFY(quiz->itemCard()->choiceRows().at(0)->isSelected());
@@ -219,7 +219,7 @@ private Q_SLOTS:
         QVERIFY(j.routeSettled());
         j.shot(QStringLiteral("quiz-restored"));
         QTest::mouseClick(quizOf(screen)->endSessionButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(listShown(screen), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(listShown(screen), journeyPatience);
         j.shot(QStringLiteral("assessments-again"));
     }
 
@@ -244,7 +244,7 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(quizOf(screen) && !quizOf(screen)->itemCard()->choiceRows().isEmpty()
                                          && quizOf(screen)->itemCard()->choiceRows().at(0)->isVisible()
                                          && !quizOf(screen)->itemCard()->choiceRows().at(0)->size().isEmpty(),
-                                     10000);
+                                     journeyPatience);
         };
         j.openLink(quizzesLink());
         WorkspaceExperienceView* screen = j.waitForScreen<WorkspaceExperienceView>(listShown);
@@ -260,7 +260,7 @@ private Q_SLOTS:
         QVERIFY(j.server.failNext(QStringLiteral("POST /v1/quizzes/{id}/responses"), {.status = 500}));
         KeyboardFocusRing::giveKeyboardFocus(quiz->checkButton());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(quiz->itemCard()->errorLabel() && quiz->checkButton()->isEnabled(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(quiz->itemCard()->errorLabel() && quiz->checkButton()->isEnabled(), journeyPatience);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(quiz->checkButton()));
         QCOMPARE(quiz->itemCard()->editor()->toPlainText(), QStringLiteral("oxygen"));
         QVERIFY(j.routeSettled());
@@ -272,7 +272,7 @@ private Q_SLOTS:
 
         // Ended with the answer unsent; opened again, it is back in its field.
         QTest::mouseClick(quiz->endSessionButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(listShown(screen), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(listShown(screen), journeyPatience);
         openQuiz(screen);
         quiz = quizOf(screen);
         QTRY_VERIFY(quiz->nextButton()->isVisible() && !quiz->nextButton()->size().isEmpty());
@@ -281,7 +281,7 @@ private Q_SLOTS:
         QCOMPARE(quiz->itemCard()->editor()->toPlainText(), QStringLiteral("oxygen"));
         KeyboardFocusRing::giveKeyboardFocus(quiz->checkButton());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(quiz->itemCard()->feedbackPanel() != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(quiz->itemCard()->feedbackPanel() != nullptr, journeyPatience);
         QCOMPARE(quiz->itemCard()->feedbackPanel()->verdictTitle(), QStringLiteral("Supported"));
         j.shot(QStringLiteral("checked-again"));
     }
@@ -334,7 +334,7 @@ private Q_SLOTS:
         if (checked) {
             QVERIFY(j.server.failNext(QStringLiteral("POST /v1/quizzes/{id}/responses"), {.status = 500}));
             QTest::mouseClick(quiz->checkButton(), Qt::LeftButton);
-            QTRY_VERIFY_WITH_TIMEOUT(quiz->itemCard()->errorLabel() && quiz->checkButton()->isEnabled(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(quiz->itemCard()->errorLabel() && quiz->checkButton()->isEnabled(), journeyPatience);
         }
         QCOMPARE(quiz->itemCard()->editor()->toPlainText(), QStringLiteral("oxygen"));
         UnsentTextStore* unsent = j.environment->unsentText();
@@ -354,7 +354,7 @@ private Q_SLOTS:
             j.app->showWindow();
             QVERIFY(QTest::qWaitForWindowExposed(j.app->window()));
             j.app->window()->resize(1600, 1000);
-            QTRY_VERIFY_WITH_TIMEOUT(j.workspaces() && j.workspaces()->content() == WorkspaceListView::Content::loaded, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(j.workspaces() && j.workspaces()->content() == WorkspaceListView::Content::loaded, journeyPatience);
         }
 
         quiz = quizBack();
@@ -409,10 +409,10 @@ private Q_SLOTS:
             if (!QTest::qWaitFor([&] {
                     return (test = testOf(screen)) && !test->questionLabel()->text().isEmpty() && test->nextButton()->isVisible()
                            && !test->nextButton()->size().isEmpty();
-                }, 10000))
+                }, journeyPatience))
                 return nullptr;
             QTest::mouseClick(test->nextButton(), Qt::LeftButton);
-            if (!QTest::qWaitFor([&] { return test->answerEditor() && test->answerEditor()->isVisible(); }, 10000))
+            if (!QTest::qWaitFor([&] { return test->answerEditor() && test->answerEditor()->isVisible(); }, journeyPatience))
                 return nullptr;
             return test;
         };
@@ -429,7 +429,7 @@ private Q_SLOTS:
         QVERIFY(test);
         QVERIFY(j.server.failNext(QStringLiteral("PATCH /v1/quizzes/{id}/attempts/{attempt}"), {.status = 500}));
         QTest::keyClicks(test->answerEditor(), QStringLiteral("diffusion"));
-        QTRY_COMPARE_WITH_TIMEOUT(test->badgeLabel()->text(), QStringLiteral("Not saved"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(test->badgeLabel()->text(), QStringLiteral("Not saved"), journeyPatience);
 
         j.openLink(QStringLiteral("tovan://home"));
         QVERIFY(j.waitForScreen<HomeDashboardView>([](HomeDashboardView* v) { return v->shownState() == QLatin1String("loaded"); }));
@@ -441,7 +441,7 @@ private Q_SLOTS:
         test = secondQuestion(screen);
         QVERIFY(test);
         QCOMPARE(test->answerEditor()->toPlainText(), QStringLiteral("diffusion"));
-        QTRY_COMPARE_WITH_TIMEOUT(test->badgeLabel()->text(), QStringLiteral("Saved"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(test->badgeLabel()->text(), QStringLiteral("Saved"), journeyPatience);
         QVERIFY(!j.environment->unsentText()->holds(account));
         QVERIFY(j.routeSettled());
         j.shot(QStringLiteral("practice-answer-back"));
@@ -467,7 +467,7 @@ private Q_SLOTS:
         QTest::mouseClick(tab->panel()->list(), Qt::LeftButton, {},
                           tab->panel()->rowGeometry(kSeededPracticeTest).topLeft()
                               + row->actionRect().center().toPoint());
-        QTRY_VERIFY_WITH_TIMEOUT(testOf(screen) && !testOf(screen)->questionLabel()->text().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(testOf(screen) && !testOf(screen)->questionLabel()->text().isEmpty(), journeyPatience);
         PracticeTestSessionView* test = testOf(screen);
         QTRY_VERIFY(!j.environment->routeLoading()->isVisible());
         j.shot(QStringLiteral("practice-first-question"));
@@ -493,7 +493,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(resultsOf(screen) && resultsOf(screen)->scoreLabel()
                                      && !resultsOf(screen)->scoreLabel()->text().isEmpty()
                                      && resultsOf(screen)->isVisible(),
-                                 20000);
+                                 journeyPatience);
         PracticeTestResultsView* results = resultsOf(screen);
         QVERIFY(!results->questionCards().isEmpty());
         j.shot(QStringLiteral("practice-results"));
@@ -518,7 +518,7 @@ private Q_SLOTS:
         QVERIFY(j.routeSettled());
         j.shot(QStringLiteral("practice-results-restored"));
         QTest::mouseClick(results->backButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(listShown(screen), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(listShown(screen), journeyPatience);
         j.shot(QStringLiteral("assessments-after-the-test"));
     }
 
@@ -540,7 +540,7 @@ private Q_SLOTS:
         QTRY_VERIFY(builder->generateButton()->isEnabled());
         QTest::mouseClick(builder->generateButton(), Qt::LeftButton);
 
-        QTRY_VERIFY_WITH_TIMEOUT(quizOf(screen) && !quizOf(screen)->itemCard()->question()->text().isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(quizOf(screen) && !quizOf(screen)->itemCard()->question()->text().isEmpty(), journeyPatience);
         QuizSessionView* quiz = quizOf(screen);
         QCOMPARE(screen->model()->quizzes()->snapshot()->savedAssessments.size(), 3);
         QVERIFY(quiz->titleText() != QStringLiteral("Energy in the Cell: quick check"));
@@ -573,7 +573,7 @@ private Q_SLOTS:
 
         // Finish: the list holds it beside the seeded two.
         QTest::mouseClick(quiz->finishButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(listShown(screen), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(listShown(screen), journeyPatience);
         WorkspaceQuizzesView* tab = tabOf(screen);
         QTRY_COMPARE(tab->panel()->rows().size(), 3);
         // Finished, the new quiz counts once.

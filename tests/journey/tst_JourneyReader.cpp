@@ -145,9 +145,9 @@ void openPrimer(Journey& j, const QString& run, PrimerOpened& opened)
     opened.canvas->model().setSelectedCompanionSourceID(primer);
     QTRY_VERIFY_WITH_TIMEOUT((opened.reader = shownReader(opened.canvas, primer))
                                  && opened.reader->face() == SourceReaderView::Face::loaded,
-                             10000);
+                             journeyPatience);
     QTRY_VERIFY_WITH_TIMEOUT((opened.pdf = opened.reader->contentArea()->pdfReader()) && opened.pdf->pdfView()->pageCount() == 3,
-                             10000);
+                             journeyPatience);
 }
 
 class JourneyReaderTest : public QObject {
@@ -177,11 +177,11 @@ private Q_SLOTS:
         QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
         const QUuid id = model.selectedQuestionID().value_or(QUuid());
         QVERIFY(!id.isNull());
-        QTRY_VERIFY_WITH_TIMEOUT(!model.submitting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.submitting(), journeyPatience);
         QuestionExpandedContent* opened = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((opened = canvas->canvasLayer()->expandedOverlay().content()) && opened->isVisible() &&
                                      !opened->answerContent()->chips().isEmpty(),
-                                 10000);
+                                 journeyPatience);
         const QUuid primer = seeded(QStringLiteral("source:primer"));
         CanvasCitationChip* chip = nullptr;
         for (CanvasCitationChip* candidate : opened->answerContent()->chips())
@@ -194,11 +194,11 @@ private Q_SLOTS:
         // The reading screen shows the cited page, with the seeded highlights and question counted.
         SourceReaderView* reader = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((reader = shownReader(canvas, primer)) && reader->face() == SourceReaderView::Face::loaded,
-                                 10000);
+                                 journeyPatience);
         QCOMPARE(reader->header()->titleLabel()->toolTip(), QStringLiteral("Cell Biology Primer"));
         PDFSourceReader* pdf = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((pdf = reader->contentArea()->pdfReader()) && pdf->pdfView()->pageCount() == 3, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(pdf->pdfView()->currentPage(), int(page) - 1, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((pdf = reader->contentArea()->pdfReader()) && pdf->pdfView()->pageCount() == 3, journeyPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(pdf->pdfView()->currentPage(), int(page) - 1, journeyPatience);
         QTRY_COMPARE(reader->readerBar()->positionLabel()->text(), QStringLiteral("Page %1 of 3").arg(page));
         QTRY_COMPARE(reader->readerBar()->tab(SourceReaderSidebarMode::annotations)->countText().value_or(QString()), QStringLiteral("30"));
         QVERIFY(reader->model().questions().size() >= 1);
@@ -220,7 +220,7 @@ private Q_SLOTS:
         QTest::mouseClick(labRow, Qt::LeftButton);
         SourceReaderView* labReader = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((labReader = shownReader(canvas, lab)) && labReader->face() == SourceReaderView::Face::loaded,
-                                 10000);
+                                 journeyPatience);
         QTRY_VERIFY(labReader->contentArea()->textReader() && labReader->contentArea()->textReader()->isVisible());
         j.shot(QStringLiteral("switched-file"));
 
@@ -279,7 +279,7 @@ private Q_SLOTS:
         // answer's question and citations reach the reader.
         const qsizetype asked = model.questions().size();
         QTest::keyClick(composer->textField(), Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(model.questions().size() > asked && !model.submitting(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(model.questions().size() > asked && !model.submitting(), journeyPatience);
         QCOMPARE(shownReader(opened.canvas, seeded(QStringLiteral("source:primer"))), reader);
         QVERIFY(reader->fileSwitcher()->isVisible());
         QCOMPARE(reader->fileSwitcher()->panelRect(), panel);
@@ -311,7 +311,7 @@ private Q_SLOTS:
         QTRY_COMPARE(reader->readerBar()->positionLabel()->text(), QStringLiteral("Page 2 of 3"));
         QCOMPARE(fullestPage(view), 1);
         QVERIFY(barControlsApart(reader->readerBar()));
-        QTRY_VERIFY_WITH_TIMEOUT(view->renderCount() > 0 && view->pendingTiles() == 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->renderCount() > 0 && view->pendingTiles() == 0, journeyPatience);
         QVERIFY(j.routeSettled());
         j.shot(QStringLiteral("second-page"));
 
@@ -321,7 +321,7 @@ private Q_SLOTS:
         QTRY_VERIFY(countsTheFullestPage(reader, view));
         QVERIFY(barControlsApart(reader->readerBar()));
         QVERIFY(reader->readerBar()->positionLabel()->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(view->pendingTiles() == 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(view->pendingTiles() == 0, journeyPatience);
         j.shot(QStringLiteral("narrow-window"));
 
         // Popped out, the reader keeps its place in a window of its own.
@@ -338,13 +338,13 @@ private Q_SLOTS:
         PDFSourceReader* outPDF = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((out = window->findChild<SourceReaderView*>()) && out->face() == SourceReaderView::Face::loaded
                                      && (outPDF = out->contentArea()->pdfReader()) && outPDF->pdfView()->pageCount() == 3,
-                                 10000);
+                                 journeyPatience);
         TovanPDFView* outView = outPDF->pdfView();
         Journey::settleLayout();
         QTRY_VERIFY(countsTheFullestPage(out, outView));
         QCOMPARE(fullestPage(outView), 1);
         QVERIFY(barControlsApart(out->readerBar()));
-        QTRY_VERIFY_WITH_TIMEOUT(outView->pendingTiles() == 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(outView->pendingTiles() == 0, journeyPatience);
         j.shot(QStringLiteral("popped-out"), window);
 
         // The popped-out window, narrowed.
@@ -352,7 +352,7 @@ private Q_SLOTS:
         Journey::settleLayout();
         QTRY_VERIFY(countsTheFullestPage(out, outView));
         QVERIFY(barControlsApart(out->readerBar()));
-        QTRY_VERIFY_WITH_TIMEOUT(outView->pendingTiles() == 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(outView->pendingTiles() == 0, journeyPatience);
         j.shot(QStringLiteral("popped-out-narrow"), window);
     }
 
@@ -390,7 +390,7 @@ private Q_SLOTS:
         const QPointer<QWidget> window = detached->window();
         SourceReaderView* out = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((out = window->findChild<SourceReaderView*>()) && out->face() == SourceReaderView::Face::loaded,
-                                 10000);
+                                 journeyPatience);
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
         QToolButton* showCanvas = out->header()->showCanvasButton();
@@ -442,11 +442,11 @@ private Q_SLOTS:
         const auto open = [&](const QUuid& source) {
             canvas->model().setSelectedCompanionSourceID(source);
             QTRY_VERIFY_WITH_TIMEOUT((reader = shownReader(canvas, source)) && reader->face() == SourceReaderView::Face::loaded,
-                                     10000);
+                                     journeyPatience);
         };
 
         open(primer);
-        QTRY_COMPARE_WITH_TIMEOUT(reader->model().readerError(), std::optional<QString>(unavailable), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(reader->model().readerError(), std::optional<QString>(unavailable), journeyPatience);
         QCOMPARE(reader->model().signedURLRetryCount(), 0); // no forced renewal
         QVERIFY(reader->banner()->isVisible());
         QCOMPARE(reader->banner()->message(), unavailable);
@@ -456,7 +456,7 @@ private Q_SLOTS:
         // Opened again (another file, then back): the same words, and still no new link.
         open(kLinkedDeck);
         const QString outline = QString::fromUtf8("Showing the outline because the slide preview could not be loaded: ") + unavailable;
-        QTRY_COMPARE_WITH_TIMEOUT(reader->model().readerError(), std::optional<QString>(outline), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(reader->model().readerError(), std::optional<QString>(outline), journeyPatience);
         SourceReaderContentArea* area = reader->contentArea();
         QVERIFY(!area->slidesReader() || !area->slidesReader()->isVisible());
         QVERIFY(area->slideNotice() && area->slideNotice()->isVisible());
@@ -464,7 +464,7 @@ private Q_SLOTS:
         shotEverywhere(j, QStringLiteral("deck"), [&] { QVERIFY(area->slideNotice()->isVisible()); });
 
         open(primer);
-        QTRY_COMPARE_WITH_TIMEOUT(reader->model().readerError(), std::optional<QString>(unavailable), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(reader->model().readerError(), std::optional<QString>(unavailable), journeyPatience);
         QCOMPARE(reader->model().signedURLRetryCount(), 0);
         j.shot(QStringLiteral("pdf-again"));
     }
@@ -493,7 +493,7 @@ private Q_SLOTS:
         QTRY_COMPARE(highlights->headerText(), QStringLiteral("30 highlights in this file"));
         // The page's text comes from the PDF helper after the marks: the picture waits for it, and for
         // the route's loading pill to go.
-        QTRY_VERIFY_WITH_TIMEOUT(pdf->pdfView()->renderCount() > 0 && pdf->pdfView()->pendingTiles() == 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(pdf->pdfView()->renderCount() > 0 && pdf->pdfView()->pendingTiles() == 0, journeyPatience);
         QVERIFY(j.routeSettled());
         j.shot(QStringLiteral("highlights"));
 
@@ -503,7 +503,7 @@ private Q_SLOTS:
         QCOMPARE(pdf->selection()->text, QStringLiteral("The cell is the smallest unit"));
         SourceSelectionToolbar* bar = pdf->toolbar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->buttonRect(SourceSelectionToolbar::Action::highlight).center().toPoint());
-        QTRY_COMPARE_WITH_TIMEOUT(highlights->headerText(), QStringLiteral("31 highlights in this file"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(highlights->headerText(), QStringLiteral("31 highlights in this file"), journeyPatience);
         // The card shows at once under a provisional id; the highlight is the learner's to change
         // once the backend has stored it and the model carries the stored id.
         QUuid created;
@@ -516,7 +516,7 @@ private Q_SLOTS:
                             return a.id;
             return QUuid();
         };
-        QTRY_VERIFY_WITH_TIMEOUT(!(created = storedID()).isNull(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!(created = storedID()).isNull(), journeyPatience);
         j.shot(QStringLiteral("highlighted"));
 
         // Change its colour from the card's menu.
@@ -532,7 +532,7 @@ private Q_SLOTS:
         QVERIFY(purple);
         QTest::mouseClick(purple, Qt::LeftButton);
         QTRY_VERIFY(!highlights->menu());
-        QTRY_COMPARE_WITH_TIMEOUT(storedHighlight(reader, created)->color, SourceAnnotationColor::purple, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(storedHighlight(reader, created)->color, SourceAnnotationColor::purple, journeyPatience);
         QVERIFY(!reader->model().readerError());
         j.shot(QStringLiteral("recoloured"));
 
@@ -547,7 +547,7 @@ private Q_SLOTS:
         j.shot(QStringLiteral("editor"));
         QTest::mouseClick(row->editor()->saveButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(storedHighlight(reader, created)->comment.value_or(QString()),
-                                  QStringLiteral("The unit every organism is built from."), 10000);
+                                  QStringLiteral("The unit every organism is built from."), journeyPatience);
         QTRY_COMPARE(highlights->row(created)->card()->commentText(), QStringLiteral("The unit every organism is built from."));
         QVERIFY(!reader->model().readerError());
         j.shot(QStringLiteral("commented"));
@@ -557,7 +557,7 @@ private Q_SLOTS:
         row->card()->contextMenuRequested(row->card()->mapToGlobal(QPoint(20, 20)));
         QTRY_VERIFY(highlights->contextMenu());
         highlights->contextMenu()->actions().first()->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(highlights->headerText(), QStringLiteral("30 highlights in this file"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(highlights->headerText(), QStringLiteral("30 highlights in this file"), journeyPatience);
         QVERIFY(!storedHighlight(reader, created));
         QVERIFY(!reader->model().readerError());
         j.shot(QStringLiteral("deleted"));
@@ -576,7 +576,7 @@ private Q_SLOTS:
         QVERIFY(card);
         const QUuid question = card->question().questionID;
         QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(30, 20));
-        QTRY_COMPARE_WITH_TIMEOUT(canvas->model().selectedQuestionID(), std::optional(question), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(canvas->model().selectedQuestionID(), std::optional(question), journeyPatience);
         j.shot(QStringLiteral("question-on-canvas"));
     }
 };

@@ -67,7 +67,7 @@ QUuid rateByKeys(WorkspaceReviewModel& model, WorkspaceReviewSessionView& view)
     const qint64 before = model.session()->completedCount();
     QTest::keyClick(&view, Qt::Key_Space);
     QTest::keyClick(&view, Qt::Key_3);
-    if (!QTest::qWaitFor([&] { return model.session()->completedCount() == before + 1; }))
+    if (!QTest::qWaitFor([&] { return model.session()->completedCount() == before + 1; }, journeyPatience))
         qWarning("the rating was not taken");
     return card;
 }
@@ -95,7 +95,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo::exists(file));
 
         j.root().signOut();
-        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() != nullptr, journeyPatience);
         QCOMPARE(j.environment->reviewSync()->activeFlushCount(), 0);
         QVERIFY(QFileInfo::exists(file));
 
@@ -110,18 +110,18 @@ private Q_SLOTS:
         QCOMPARE(PendingReviewQueue().pendingEvents(a).size(), 2);
 
         j.root().signOut();
-        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() != nullptr, journeyPatience);
         j.server.setNextAccount(QStringLiteral("learner@tovan.test"), QStringLiteral("Ada Learner"));
         signIn(j, false);
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(*j.account(), a);
-        QTRY_COMPARE_WITH_TIMEOUT(standin::reviewRatings(j.server).size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(standin::reviewRatings(j.server).size(), 2, journeyPatience);
         for (const standin::ReviewRatingRecord& r : standin::reviewRatings(j.server)) {
             QCOMPARE(r.userId, a);
             QVERIFY(r.applied);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(file), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(file), journeyPatience);
         QVERIFY(queue->pendingEvents(a).isEmpty());
     }
 
@@ -156,8 +156,8 @@ private Q_SLOTS:
         QCOMPARE(model.effective().pendingEvents.size(), 2);
         QCOMPARE(model.dueCards().size(), 4);
         QTest::mouseClick(view.finishButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!model.session(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(model.phase().kind, WorkspaceReviewModel::Phase::Case::loaded, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.session(), journeyPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(model.phase().kind, WorkspaceReviewModel::Phase::Case::loaded, journeyPatience);
         QList<QUuid> delivered;
         for (const standin::ReviewRatingRecord& r : standin::reviewRatings(j.server)) {
             QVERIFY(r.applied);
@@ -205,11 +205,11 @@ private Q_SLOTS:
         rateByKeys(model, view);
         QCOMPARE(queue->pendingEvents(*j.account()).size(), 1);
         QTest::mouseClick(view.finishButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(model.session()->finishState(), WorkspaceReviewSessionModel::FinishState::unsynced(1), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(model.session()->finishState(), WorkspaceReviewSessionModel::FinishState::unsynced(1), journeyPatience);
         QCOMPARE(view.finishButton()->text(), QStringLiteral("Finish anyway"));
         QTest::mouseClick(view.finishButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!model.session(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(model.phase().kind, WorkspaceReviewModel::Phase::Case::failed, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!model.session(), journeyPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(model.phase().kind, WorkspaceReviewModel::Phase::Case::failed, journeyPatience);
         QVERIFY(test::runTask(model.syncPendingReviews()).done);
 
         QCOMPARE(model.dueCards().size(), 4);
@@ -246,15 +246,15 @@ private Q_SLOTS:
         QTest::mouseClick(session->finishButton(), Qt::LeftButton);
         QCOMPARE(session->finishButton()->text(), QStringLiteral("Syncing…"));
         QVERIFY(!session->finishButton()->isEnabled());
-        QTRY_VERIFY_WITH_TIMEOUT(session->finishButton()->isEnabled() && session->exitButton()->isEnabled(), 4000);
+        QTRY_VERIFY_WITH_TIMEOUT(session->finishButton()->isEnabled() && session->exitButton()->isEnabled(), journeyPatience);
         QCOMPARE(session->finishButton()->text(), QStringLiteral("Finish anyway"));
         QCOMPARE(session->exitButton()->text(), QStringLiteral("Exit anyway"));
         QCOMPARE(model->finishState(), WorkspaceReviewSessionModel::FinishState::unsynced(1));
         j.shotsInEveryWindow(QStringLiteral("finish-anyway"));
 
         QTest::mouseClick(session->finishButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->model()->review()->session(), 2000);
-        QTRY_VERIFY_WITH_TIMEOUT(screen->contextBar() && screen->contextBar()->isVisible(), 2000);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->model()->review()->session(), journeyPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->contextBar() && screen->contextBar()->isVisible(), journeyPatience);
         QCOMPARE(queue->pendingEvents(*j.account()).size(), 1);
         j.shot(QStringLiteral("left"));
     }
@@ -280,20 +280,20 @@ private Q_SLOTS:
         const qint64 first = session->model()->queue().size();
         const QUuid rated = rateByKeys(*screen->model()->review(), *session);
         QTest::mouseClick(session->finishButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!screen->model()->review()->session(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->model()->review()->session(), journeyPatience);
         // Delivered (with whatever an earlier run left in the account's queue).
         QTRY_VERIFY_WITH_TIMEOUT(std::ranges::any_of(standin::reviewRatings(j.server),
                                                       [&](const standin::ReviewRatingRecord& r) {
                                                           return r.cardId == rated && r.applied;
                                                       }),
-                                 10000);
+                                 journeyPatience);
 
         // What the tab says is what the next session holds; so it is after a restart.
         const auto countIsTheNextSession = [&](WorkspaceExperienceView* shown, qint64 expected) {
             auto* reviewTab = qobject_cast<WorkspaceReviewView*>(shown->content());
             QVERIFY(reviewTab);
             WorkspaceReviewModel* review = shown->model()->review();
-            QTRY_COMPARE_WITH_TIMEOUT(review->phase().kind, WorkspaceReviewModel::Phase::Case::loaded, 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(review->phase().kind, WorkspaceReviewModel::Phase::Case::loaded, journeyPatience);
             const qint64 count = review->scopedDueCards().size();
             QCOMPARE(count, expected);
             QCOMPARE(reviewTab->studyPanel()->startButton()->text(), ReviewTabRules::startLabel(count));

@@ -73,7 +73,7 @@ QStringList flipBothWays(Journey& j, const QString& where)
         const ColorScheme from = to == ColorScheme::dark ? ColorScheme::light : ColorScheme::dark;
         TovanAppearanceSetting::shared().setRawValue(to == ColorScheme::dark ? QStringLiteral("dark")
                                                                              : QStringLiteral("light"));
-        if (!QTest::qWaitFor([to] { return TovanPalette::currentScheme() == to; }))
+        if (!QTest::qWaitFor([to] { return TovanPalette::currentScheme() == to; }, journeyPatience))
             return {where + QStringLiteral(": the scheme did not change")};
         Journey::settleLayout();
         for (const QString& ink : staleInks(j.app->window(), from, to))
@@ -114,7 +114,7 @@ QStringList readerStudyTools(Journey& j, NotebookCanvasView* canvas)
     if (!QTest::qWaitFor([&] {
             return (reader = shownReader(canvas, primer)) && (pdf = reader->contentArea()->pdfReader())
                    && pdf->pdfView()->pageCount() == 3;
-        }, 15000))
+        }, journeyPatience))
         return {QStringLiteral("Reader: the primer did not open")};
     auto* sidebar = qobject_cast<SourceReaderSidebar*>(reader->sidebar());
     if (!sidebar)
@@ -136,7 +136,7 @@ QStringList readerStudyTools(Journey& j, NotebookCanvasView* canvas)
     SourceSearchPanel* search = sidebar->searchPanel();
     search->field()->setFocus();
     QTest::keyClicks(search->field(), QStringLiteral("cell"));
-    QTest::qWaitFor([&] { return search->countLine()->isVisible() && !search->countLine()->text().isEmpty(); }, 15000);
+    QTest::qWaitFor([&] { return search->countLine()->isVisible() && !search->countLine()->text().isEmpty(); }, journeyPatience);
     step(QStringLiteral("Reader search"), {{"the count line", search->countLine()},
                                            {"the field's symbol", search->findChild<QLabel*>(QStringLiteral("searchSymbol"))}});
     shotEverywhere(j, QStringLiteral("reader-search"));
@@ -144,10 +144,10 @@ QStringList readerStudyTools(Journey& j, NotebookCanvasView* canvas)
     // Highlights: the header, and the hint under the last card.
     open(SourceReaderSidebarMode::annotations);
     SourceHighlightsPanel* highlights = sidebar->highlightsPanel();
-    QTest::qWaitFor([&] { return !highlights->headerText().isEmpty(); }, 10000);
+    QTest::qWaitFor([&] { return !highlights->headerText().isEmpty(); }, journeyPatience);
     SidebarLazyColumn* column = highlights->list()->column();
     column->centreOn(QStringLiteral("footer"), 0);
-    QTest::qWaitFor([&] { return column->row(QStringLiteral("footer")) && column->row(QStringLiteral("footer"))->isVisible(); }, 5000);
+    QTest::qWaitFor([&] { return column->row(QStringLiteral("footer")) && column->row(QStringLiteral("footer"))->isVisible(); }, journeyPatience);
     step(QStringLiteral("Reader highlights"),
          {{"the header", column->row(QStringLiteral("header"))},
           {"the hint", footerHintLabel(column->row(QStringLiteral("footer")))},
@@ -158,12 +158,12 @@ QStringList readerStudyTools(Journey& j, NotebookCanvasView* canvas)
     for (const SourceReaderSidebarMode mode : {SourceReaderSidebarMode::questions, SourceReaderSidebarMode::citations}) {
         open(mode);
         SourceQuestionsPanel* panel = mode == SourceReaderSidebarMode::questions ? sidebar->questionsPanel() : sidebar->citationsPanel();
-        QTest::qWaitFor([&] { return !panel->headerText().isEmpty(); }, 10000);
+        QTest::qWaitFor([&] { return !panel->headerText().isEmpty(); }, journeyPatience);
         SidebarLazyColumn* rows = panel->list()->column();
         QList<std::pair<const char*, const QWidget*>> parts{{"the header", rows->row(QStringLiteral("header"))}};
         if (mode == SourceReaderSidebarMode::citations) {
             rows->centreOn(QStringLiteral("hint"), 0);
-            QTest::qWaitFor([&] { return rows->row(QStringLiteral("hint")) != nullptr; }, 5000);
+            QTest::qWaitFor([&] { return rows->row(QStringLiteral("hint")) != nullptr; }, journeyPatience);
             parts.append({"the hint", footerHintLabel(rows->row(QStringLiteral("hint")))});
         }
         step(mode == SourceReaderSidebarMode::questions ? QStringLiteral("Reader questions") : QStringLiteral("Reader citations"), parts);
@@ -172,7 +172,7 @@ QStringList readerStudyTools(Journey& j, NotebookCanvasView* canvas)
 
     // The file switcher's section headers.
     QTest::mouseClick(reader->header()->switchButton(), Qt::LeftButton);
-    QTest::qWaitFor([&] { return reader->fileSwitcher() && reader->fileSwitcher()->isVisible(); }, 5000);
+    QTest::qWaitFor([&] { return reader->fileSwitcher() && reader->fileSwitcher()->isVisible(); }, journeyPatience);
     QList<std::pair<const char*, const QWidget*>> headers;
     if (reader->fileSwitcher())
         for (const QLabel* label : reader->fileSwitcher()->panel()->findChildren<QLabel*>())
@@ -184,7 +184,7 @@ QStringList readerStudyTools(Journey& j, NotebookCanvasView* canvas)
     step(QStringLiteral("File switcher"), headers);
     shotEverywhere(j, QStringLiteral("reader-switcher"), [&] { QVERIFY(reader->fileSwitcher()->isVisible()); });
     QTest::mouseClick(reader->header()->switchButton(), Qt::LeftButton);
-    QTest::qWaitFor([&] { return !reader->fileSwitcher() || !reader->fileSwitcher()->isVisible(); }, 5000);
+    QTest::qWaitFor([&] { return !reader->fileSwitcher() || !reader->fileSwitcher()->isVisible(); }, journeyPatience);
     return left;
 }
 
@@ -229,7 +229,7 @@ private slots:
         QTRY_VERIFY(j.workspaces()->searchDialog());
         CommandSearchDialog* search = j.workspaces()->searchDialog();
         QTest::keyClicks(search->queryField(), QStringLiteral("mitochondrion"));
-        QTRY_VERIFY_WITH_TIMEOUT(!search->rows().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!search->rows().isEmpty(), journeyPatience);
         left += flipBothWays(j, QStringLiteral("Command search"));
         QTest::keyClick(search->queryField(), Qt::Key_Escape);
         QTRY_VERIFY(!j.workspaces()->searchDialog() || !j.workspaces()->searchDialog()->isVisible());
@@ -249,17 +249,17 @@ private slots:
         j.workspaces()->navigator()->navigate(HomeDestination::workspaces());
         WorkspaceDirectoryView* directory = j.waitForScreen<WorkspaceDirectoryView>();
         QVERIFY(directory);
-        QTRY_VERIFY_WITH_TIMEOUT(!directory->rows().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!directory->rows().isEmpty(), journeyPatience);
         left += flipBothWays(j, QStringLiteral("Directory"));
 
         // Both export sheets.
         for (const QString kind : {QStringLiteral("anki"), QStringLiteral("study-guide")}) {
             j.openLink(QStringLiteral("tovan://export/%1?kind=%2").arg(uuid::lower(seeded(kJourneyWorkspace)), kind));
-            QTRY_VERIFY_WITH_TIMEOUT(journeyShownTopLevel<ExportSheet>(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(journeyShownTopLevel<ExportSheet>(), journeyPatience);
             QTest::qWait(1000);
             left += flipBothWays(j, QStringLiteral("Export sheet ") + kind);
             journeyShownTopLevel<ExportSheet>()->close();
-            QTRY_VERIFY_WITH_TIMEOUT(!journeyShownTopLevel<ExportSheet>(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(!journeyShownTopLevel<ExportSheet>(), journeyPatience);
         }
 
         j.openLink(QStringLiteral("tovan://workspace/%1?section=Sources").arg(uuid::lower(seeded(kJourneyWorkspace))));
@@ -279,7 +279,7 @@ private slots:
             QTest::mouseClick(row->openButton(), Qt::LeftButton, {}, QPoint(60, row->openButton()->height() / 2));
             QTRY_VERIFY_WITH_TIMEOUT(sources->presenter()->detailView()
                                          && sources->presenter()->detailView()->face() == SourceDetailView::Face::loaded,
-                                     10000);
+                                     journeyPatience);
             left += flipBothWays(j, QStringLiteral("Source detail"));
             SourceDetailView* detail = sources->presenter()->detailView();
             if (auto* read = detail->findChild<QPushButton*>(QStringLiteral("readSourceButton")); read && read->isVisible()) {
@@ -309,7 +309,7 @@ private slots:
         const QUuid quizID(QStringLiteral("5eed0006-0000-4000-8000-000000000001")); // the seeded quiz
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<WorkspaceQuizzesView*>(screen->content())
                                      && qobject_cast<WorkspaceQuizzesView*>(screen->content())->panel()->row(quizID),
-                                 10000);
+                                 journeyPatience);
         {
             auto* quizzes = qobject_cast<WorkspaceQuizzesView*>(screen->content());
             QTest::mouseClick(quizzes->panel()->list(), Qt::LeftButton, {},
@@ -320,7 +320,7 @@ private slots:
                                          && qobject_cast<QuizSessionView*>(screen->content())->itemCard()->choiceRows().size() == 4
                                          && qobject_cast<QuizSessionView*>(screen->content())->itemCard()->choiceRows().at(0)->isVisible()
                                          && !qobject_cast<QuizSessionView*>(screen->content())->itemCard()->choiceRows().at(0)->size().isEmpty(),
-                                     10000);
+                                     journeyPatience);
             auto* quiz = qobject_cast<QuizSessionView*>(screen->content());
             Journey::settleLayout();
             QTest::mouseClick(quiz->itemCard()->choiceRows().at(0), Qt::LeftButton);
@@ -328,7 +328,7 @@ private slots:
             // The service fails the first check: the item's error line, with its symbol.
             QVERIFY(j.server.failNext(QStringLiteral("POST /v1/quizzes/{id}/responses"), {.status = 500}));
             QTest::mouseClick(quiz->checkButton(), Qt::LeftButton);
-            QTRY_VERIFY_WITH_TIMEOUT(quiz->itemCard()->errorLabel(), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(quiz->itemCard()->errorLabel(), journeyPatience);
             QLabel* errorSymbol = nullptr;
             for (QLabel* label : quiz->itemCard()->errorLabel()->findChildren<QLabel*>())
                 if (!label->pixmap().isNull())
@@ -355,21 +355,21 @@ private slots:
         shotEverywhere(j, QStringLiteral("canvas-notes-mode"));
         // The source beside the canvas, then the mind map.
         canvas->selectWorkspaceMode(CanvasWorkspaceMode::sources);
-        QTRY_VERIFY_WITH_TIMEOUT(canvas->shownSourceCompanion() && canvas->shownSourceCompanion()->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->shownSourceCompanion() && canvas->shownSourceCompanion()->isVisible(), journeyPatience);
         QTest::qWait(1500);
         left += flipBothWays(j, QStringLiteral("Canvas with its source"));
         left += readerStudyTools(j, canvas);
         canvas->selectWorkspaceMode(CanvasWorkspaceMode::mindMap);
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<FirstPrinciplesMindMapScreen*>(canvas->mindMapOverlay())
                                      && !qobject_cast<FirstPrinciplesMindMapScreen*>(canvas->mindMapOverlay())->model().topics().isEmpty(),
-                                 10000);
+                                 journeyPatience);
         left += flipBothWays(j, QStringLiteral("Mind map"));
         {
             // A refresh the service refuses: the banner over the concepts, with its dismiss symbol.
             auto* map = qobject_cast<FirstPrinciplesMindMapScreen*>(canvas->mindMapOverlay());
             j.server.setReachability(standin::StandinServer::Reachability::refusing);
             map->retry();
-            QTRY_VERIFY_WITH_TIMEOUT(map->errorBanner()->isVisible(), 15000);
+            QTRY_VERIFY_WITH_TIMEOUT(map->errorBanner()->isVisible(), journeyPatience);
             j.server.setReachability(standin::StandinServer::Reachability::answering);
             QVERIFY(map->errorBanner()->dismissButton()->isVisible());
             left += flipBothWays(j, QStringLiteral("Mind map error"));

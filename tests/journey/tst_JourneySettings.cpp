@@ -37,7 +37,7 @@ TovanSettingsDialog* openSettings(Journey& j)
     const bool shown = QTest::qWaitFor([&] {
         dialog = j.workspaces()->settingsDialog();
         return dialog && dialog->view()->isVisible();
-    });
+    }, journeyPatience);
     return shown ? dialog : nullptr;
 }
 
@@ -87,21 +87,21 @@ private Q_SLOTS:
         QTest::keyClicks(account->nameField(), QStringLiteral("  Ada Byron  "));
         QVERIFY(account->saveButton()->isEnabled());
         QTest::keyClick(account->nameField(), Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(account->messageText(), QStringLiteral("Name updated."), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(account->messageText(), QStringLiteral("Name updated."), journeyPatience);
         QCOMPARE(account->nameField()->text(), QStringLiteral("Ada Byron"));
         QVERIFY(account->messageIsSuccess());
         // The header behind the panel takes the new name at once.
-        QTRY_COMPARE_WITH_TIMEOUT(shownAccountNames(j), QStringList{QStringLiteral("ada-byron")}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(shownAccountNames(j), QStringList{QStringLiteral("ada-byron")}, journeyPatience);
         j.shot(QStringLiteral("renamed"));
 
         // The usage of the month, then a report whose figures disagree: the failure, nothing of it drawn.
         choose(dialog, TovanSettingsSection::usage);
-        QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<TovanSettingsModel::Loaded>(dialog->model()->usageState()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<TovanSettingsModel::Loaded>(dialog->model()->usageState()), journeyPatience);
         standin::usageFaults(j.server).inconsistentNext = true;
         auto* usage = qobject_cast<TovanSettingsUsageSection*>(dialog->view()->sectionContent());
         QVERIFY(usage && usage->retryButton() == nullptr);
         async::detach(dialog->model()->loadUsage(true));
-        QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<TovanSettingsModel::Failed>(dialog->model()->usageState()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<TovanSettingsModel::Failed>(dialog->model()->usageState()), journeyPatience);
         usage = qobject_cast<TovanSettingsUsageSection*>(dialog->view()->sectionContent());
         QCOMPARE(usage->face(), TovanSettingsUsageSection::Face::failed);
         j.shot(QStringLiteral("usage-refused"));
@@ -131,7 +131,7 @@ private Q_SLOTS:
         QVERIFY(dialog);
 
         choose(dialog, TovanSettingsSection::usage);
-        QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<TovanSettingsModel::Loaded>(dialog->model()->usageState()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(std::holds_alternative<TovanSettingsModel::Loaded>(dialog->model()->usageState()), journeyPatience);
         auto* usage = qobject_cast<TovanSettingsUsageSection*>(dialog->view()->sectionContent());
         QVERIFY(usage);
         QCOMPARE(usage->face(), TovanSettingsUsageSection::Face::loaded);
@@ -146,7 +146,7 @@ private Q_SLOTS:
         standin::usageFaults(j.server).undatedDayNext = true;
         QTest::mouseClick(usage->refreshButton(), Qt::LeftButton);
         QCOMPARE(usage->face(), TovanSettingsUsageSection::Face::loading);
-        QTRY_COMPARE_WITH_TIMEOUT(usage->face(), TovanSettingsUsageSection::Face::loaded, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(usage->face(), TovanSettingsUsageSection::Face::loaded, journeyPatience);
         QVERIFY(usage->showsEmptyBreakdown());
         QCOMPARE(usage->trend()->columns().at(3)->weekdayText(), QStringLiteral("day-4"));
         QCOMPARE(usage->metrics().at(2)->value(), QStringLiteral("—"));
@@ -185,7 +185,7 @@ private Q_SLOTS:
         TovanSettingsDialog* dialog = openSettings(j);
         QVERIFY(dialog);
         QTest::mouseClick(dialog->view()->accountSection()->signOutButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), journeyPatience);
         QCOMPARE(j.root().session(), std::nullopt);
         QVERIFY(j.accountKeys(*account).isEmpty());
         j.shot(QStringLiteral("signed-out"));

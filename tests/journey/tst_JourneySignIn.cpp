@@ -152,12 +152,12 @@ private Q_SLOTS:
         QVERIFY(j.start(QStringLiteral("hanging")));
         j.app->window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(j.app->window()));
-        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), journeyPatience);
         QTest::mouseClick(j.authentication()->welcomeScreen()->continueButton(), Qt::LeftButton);
         QTRY_VERIFY(j.authentication()->signInScreen() && j.authentication()->showingSignIn());
         TovanSignInScreen* screen = j.authentication()->signInScreen();
         QTest::mouseClick(screen->googleButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(screen->showsStillWaiting() && screen->stillWaitingNote()->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->showsStillWaiting() && screen->stillWaitingNote()->isVisible(), journeyPatience);
         QVERIFY(j.authentication()->isSigningIn());
         QCOMPARE(screen->stillWaitingNote()->text(), ServiceWaitPage::stillWaitingText());
         j.shotsInEveryWindow(QStringLiteral("still-waiting"), [screen] {
@@ -175,8 +175,8 @@ private Q_SLOTS:
         hang = false;
         j.server.setReachability(standin::StandinServer::Reachability::answering);
         QTest::mouseClick(screen->googleButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(j.workspaces() != nullptr, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(j.workspaces()->content(), WorkspaceListView::Content::loaded, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(j.workspaces() != nullptr, journeyPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(j.workspaces()->content(), WorkspaceListView::Content::loaded, journeyPatience);
     }
 
     // The path scripts/run sets up where no browser is installed: the page goes to $BROWSER as the
@@ -203,19 +203,19 @@ private Q_SLOTS:
         };
         QVERIFY(j.start(QStringLiteral("no-browser")));
         environment.set("TOVAN_STANDIN_URL", j.server.baseURL());
-        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), journeyPatience);
         QTest::mouseClick(j.authentication()->welcomeScreen()->continueButton(), Qt::LeftButton);
         QTRY_VERIFY(j.authentication()->signInScreen() && j.authentication()->showingSignIn());
         QTest::mouseClick(j.authentication()->signInScreen()->googleButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(handedOver) && QFileInfo(handedOver).size() > 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(handedOver) && QFileInfo(handedOver).size() > 0, journeyPatience);
         QFile link(handedOver);
         QVERIFY(link.open(QIODevice::ReadOnly));
         const QUrl callback(QString::fromUtf8(link.readAll()));
         QCOMPARE(callback.scheme(), QStringLiteral("tovan"));
         QCOMPARE(callback.host(), QStringLiteral("auth-callback"));
         j.app->handleOpenURL(callback);
-        QTRY_VERIFY_WITH_TIMEOUT(j.workspaces() != nullptr, 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(j.workspaces()->content(), WorkspaceListView::Content::loaded, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(j.workspaces() != nullptr, journeyPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(j.workspaces()->content(), WorkspaceListView::Content::loaded, journeyPatience);
         QVERIFY(j.account());
         j.shot(QStringLiteral("signed-in"));
     }

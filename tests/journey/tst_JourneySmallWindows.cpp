@@ -74,9 +74,9 @@ FirstPrinciplesMindMapScreen* openMap(NotebookCanvasView* canvas)
         if (action->text() == QStringLiteral("Open mind map"))
             action->trigger();
     FirstPrinciplesMindMapScreen* map = nullptr;
-    if (!QTest::qWaitFor([&] { return (map = qobject_cast<FirstPrinciplesMindMapScreen*>(canvas->mindMapOverlay())); }, 5000))
+    if (!QTest::qWaitFor([&] { return (map = qobject_cast<FirstPrinciplesMindMapScreen*>(canvas->mindMapOverlay())); }, journeyPatience))
         return nullptr;
-    if (!QTest::qWaitFor([&] { return map->model().topics().size() == 12 && !map->model().isRefreshing(); }, 10000))
+    if (!QTest::qWaitFor([&] { return map->model().topics().size() == 12 && !map->model().isRefreshing(); }, journeyPatience))
         return nullptr;
     return map;
 }
@@ -187,7 +187,7 @@ private Q_SLOTS:
         QTRY_VERIFY(j.workspaces()->searchDialog());
         CommandSearchDialog* search = j.workspaces()->searchDialog();
         QTest::keyClicks(search->queryField(), QStringLiteral("mitochondrion"));
-        QTRY_COMPARE_WITH_TIMEOUT(search->model()->phase(), CommandSearchPhase::ready, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(search->model()->phase(), CommandSearchPhase::ready, journeyPatience);
         j.shot(QStringLiteral("search"));
         QTest::keyClick(search->queryField(), Qt::Key_Escape);
         QTRY_VERIFY(!j.workspaces()->searchDialog());
@@ -238,7 +238,7 @@ private Q_SLOTS:
             QVERIFY2(j.app->window()->rect().contains(frame), "the review card is cut at the window's edge");
         }
         QTest::keyClick(session->card(), Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<WorkspaceReviewView*>(screen->content()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<WorkspaceReviewView*>(screen->content()), journeyPatience);
 
         // The canvas.
         j.openLink(notebookLink());
@@ -286,8 +286,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(canvas->shownSourceCompanion() && (reader = canvas->shownSourceCompanion()->findChild<SourceReaderView*>())
                                      && reader->face() == SourceReaderView::Face::loaded
                                      && (pdf = reader->contentArea()->pdfReader()) && pdf->pdfView()->pageCount() == 3,
-                                 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(pdf->pdfView()->renderCount() > 0 && pdf->pdfView()->pendingTiles() == 0, 10000);
+                                 journeyPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(pdf->pdfView()->renderCount() > 0 && pdf->pdfView()->pendingTiles() == 0, journeyPatience);
         j.shot(QStringLiteral("split-reader"));
         QVERIFY2(reader->readerBar()->zoomInButton()->isVisible() && reader->readerBar()->zoomOutButton()->isVisible(),
                  "the split reader has no zoom buttons");
@@ -308,7 +308,7 @@ private Q_SLOTS:
                                      && (reader = canvas->shownSourceCompanion()->findChild<SourceReaderView*>())
                                      && reader->face() == SourceReaderView::Face::loaded
                                      && (text = reader->contentArea()->textReader()) && text->isVisible(),
-                                 10000);
+                                 journeyPatience);
         QTextCursor cursor(text->textView()->document());
         cursor.setPosition(40);
         cursor.setPosition(90, QTextCursor::KeepAnchor);
@@ -327,7 +327,7 @@ private Q_SLOTS:
         // The study-guide sheet.
         j.openLink(QStringLiteral("tovan://export/%1?kind=study-guide").arg(uuid::lower(seeded(kJourneyWorkspace))));
         StudyGuideExportSheet* sheet = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((sheet = shownTopLevel<StudyGuideExportSheet>()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((sheet = shownTopLevel<StudyGuideExportSheet>()), journeyPatience);
         QTest::qWait(200);
         j.shot(QStringLiteral("study-guide"));
     }

@@ -78,13 +78,13 @@ private slots:
         notes.write("# Mitochondria\n\nThe mitochondrion makes most of the cell's ATP.\n");
         notes.close();
         journeyDropFiles(sheet, {QUrl::fromLocalFile(notes.fileName())});
-        QTRY_COMPARE_WITH_TIMEOUT(sheet->statusText(), QStringLiteral("1 ready to parse"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->statusText(), QStringLiteral("1 ready to parse"), journeyPatience);
         journeyShotWithSheet(j, sheet, QStringLiteral("file-dropped"));
 
         sheet->linkField()->setFocus();
         QTest::keyClicks(sheet->linkField(), QStringLiteral("example.com/cell-respiration"));
         QTest::keyClick(sheet->linkField(), Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(sheet->statusText(), QStringLiteral("2 ready to parse"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->statusText(), QStringLiteral("2 ready to parse"), journeyPatience);
         QVERIFY(sheet->isVisible()); // Return in the field added the link, it did not finish
         journeyShotWithSheet(j, sheet, QStringLiteral("link-added"));
         const QList<SourceProcessingInput> inputs = sheet->model()->processingInputs();
@@ -96,13 +96,13 @@ private slots:
 
         // Processing links both to the notebook, and the notebook reloads with them.
         NotebookCanvasModel& model = canvas->model();
-        QTRY_VERIFY_WITH_TIMEOUT(sourceNamed(model, QStringLiteral("Mitochondria notes.md")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(sourceNamed(model, QStringLiteral("Mitochondria notes.md")), journeyPatience);
         for (const SourceProcessingInput& input : inputs)
-            QTRY_VERIFY_WITH_TIMEOUT(model.linkedSourceIDs().contains(input.id), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(model.linkedSourceIDs().contains(input.id), journeyPatience);
         j.shot(QStringLiteral("processed"));
 
         model.setSelectedCompanionSourceID(sourceNamed(model, QStringLiteral("Mitochondria notes.md"))->id);
-        QTRY_VERIFY_WITH_TIMEOUT(canvas->currentWorkspaceMode() == CanvasWorkspaceMode::sources, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->currentWorkspaceMode() == CanvasWorkspaceMode::sources, journeyPatience);
         QTest::qWait(300);
         j.shot(QStringLiteral("companion"));
     }
@@ -126,7 +126,7 @@ private slots:
         journeyDropFiles(sheet, {QUrl::fromLocalFile(big.fileName()), QUrl::fromLocalFile(slides.fileName())});
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->rows().isEmpty()
                                      && sheet->rows().first()->candidate().state == SourceUploadState::error,
-                                 10000);
+                                 journeyPatience);
         QCOMPARE(sheet->rows().size(), 1);
         QVERIFY(!sheet->rows().first()->statusText().isEmpty());
         QCOMPARE(sheet->validationLabel()->text(), QStringLiteral("Accepted files: PDF, PowerPoint, TXT, and Markdown."));
@@ -165,14 +165,14 @@ private slots:
         journeyDropFiles(sheet, {QUrl::fromLocalFile(notes.fileName())});
         QTRY_VERIFY_WITH_TIMEOUT(!sheet->rows().isEmpty()
                                      && sheet->rows().first()->candidate().state == SourceUploadState::error,
-                                 10000);
+                                 journeyPatience);
         QCOMPARE(sheet->rows().first()->statusText(), QStringLiteral("The network connection was lost."));
         QVERIFY(sheet->rows().first()->retryButton()->isVisible());
         QVERIFY(sheet->validationLabel()->text().isEmpty() || !sheet->validationLabel()->isVisible());
         journeyShotWithSheet(j, sheet, QStringLiteral("cut-upload"));
         // Retry sends the same operation again; the stand-in made the source the first time.
         QTest::mouseClick(sheet->rows().first()->retryButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(sheet->rows().first()->candidate().state, SourceUploadState::uploaded, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(sheet->rows().first()->candidate().state, SourceUploadState::uploaded, journeyPatience);
         QTest::mouseClick(sheet->closeButton(), Qt::LeftButton);
         QTRY_VERIFY(!canvas->sourceUploadSheet());
     }

@@ -61,7 +61,7 @@ SourceDetailView* primerDetail(Journey& j)
     if (!view)
         return nullptr;
     QTest::keyClicks(view->searchField(), QStringLiteral("primer"));
-    if (!QTest::qWaitFor([view] { return view->table()->rows().size() == 1; }))
+    if (!QTest::qWaitFor([view] { return view->table()->rows().size() == 1; }, journeyPatience))
         return nullptr;
     WorkspaceSourceRow* row = view->table()->rows().first();
     if (row->sourceID() != seeded(QStringLiteral("source:primer")))
@@ -71,7 +71,7 @@ SourceDetailView* primerDetail(Journey& j)
     const bool ready = detail && QTest::qWaitFor([detail] {
         auto* read = detail->findChild<QPushButton*>(QStringLiteral("readSourceButton"));
         return detail->face() == SourceDetailView::Face::loaded && read && read->isVisible();
-    }, 10000);
+    }, journeyPatience);
     return ready ? detail : nullptr;
 }
 
@@ -138,7 +138,7 @@ private Q_SLOTS:
         QCOMPARE(model->presentedSourceID(), std::optional(opened));
         SourceDetailView* detail = view->presenter()->detailView();
         QVERIFY(detail);
-        QTRY_COMPARE_WITH_TIMEOUT(detail->face(), SourceDetailView::Face::loaded, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(detail->face(), SourceDetailView::Face::loaded, journeyPatience);
         j.shot(QStringLiteral("source-detail"));
         QToolButton* back = nullptr;
         for (QToolButton* button : detail->findChildren<QToolButton*>())
@@ -172,7 +172,7 @@ private Q_SLOTS:
         QVERIFY(dialog->confirmButton()->isEnabled());
         j.shot(QStringLiteral("confirm"));
         QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(view->countLabel()->text(), countLine(kSeededSources - 2), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->countLabel()->text(), countLine(kSeededSources - 2), journeyPatience);
         for (const QUuid& id : chosen)
             QVERIFY(!model->selectedIDs().contains(id));
         QTRY_VERIFY(!model->isDeleting());
@@ -209,8 +209,8 @@ private Q_SLOTS:
         QTest::mouseClick(read, Qt::LeftButton);
         QTRY_VERIFY(detail->preview() && detail->preview()->isVisible());
         WorkspaceSourcePreview* reader = detail->preview();
-        QTRY_COMPARE_WITH_TIMEOUT(reader->body(), WorkspaceSourcePreview::Body::pdf, 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(reader->pdfPageCount(), 3, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(reader->body(), WorkspaceSourcePreview::Body::pdf, journeyPatience);
+        QTRY_COMPARE_WITH_TIMEOUT(reader->pdfPageCount(), 3, journeyPatience);
         QVERIFY(j.routeSettled());
         j.shot(QStringLiteral("primer-reader"));
         reader->close();
@@ -233,8 +233,8 @@ private Q_SLOTS:
         QTest::mouseClick(detail->findChild<QPushButton*>(QStringLiteral("readSourceButton")), Qt::LeftButton);
         QTRY_VERIFY(detail->preview() && detail->preview()->isVisible());
         WorkspaceSourcePreview* reader = detail->preview();
-        QTRY_COMPARE_WITH_TIMEOUT(reader->body(), WorkspaceSourcePreview::Body::pdf, 15000);
-        QTRY_VERIFY_WITH_TIMEOUT(reader->noticeBar()->isVisible(), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(reader->body(), WorkspaceSourcePreview::Body::pdf, journeyPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(reader->noticeBar()->isVisible(), journeyPatience);
         QCOMPARE(reader->noticeLabel()->text(), QString::fromUtf8("File unavailable. The file of this source isn’t available."));
         QCOMPARE(reader->model()->signedURLRetryCount(), 0);
         QVERIFY(j.routeSettled());
@@ -265,7 +265,7 @@ private Q_SLOTS:
             sheet->linkField()->setFocus();
             QTest::keyClicks(sheet->linkField(), links.at(n));
             QTest::keyClick(sheet->linkField(), Qt::Key_Return);
-            QTRY_COMPARE_WITH_TIMEOUT(sheet->statusText(), QStringLiteral("%1 ready to parse").arg(n + 1), 10000);
+            QTRY_COMPARE_WITH_TIMEOUT(sheet->statusText(), QStringLiteral("%1 ready to parse").arg(n + 1), journeyPatience);
         }
         QTest::mouseClick(sheet->finishButton(), Qt::LeftButton);
         const auto added = [view](SourceKind kind) -> std::optional<SourceDirectoryItem> {
@@ -274,10 +274,10 @@ private Q_SLOTS:
                     return item;
             return std::nullopt;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(added(SourceKind::website) && added(SourceKind::youtube), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(added(SourceKind::website) && added(SourceKind::youtube), journeyPatience);
         QTRY_VERIFY_WITH_TIMEOUT(added(SourceKind::website)->processing.stage == SourceProcessingStage::ready
                                      && added(SourceKind::youtube)->processing.stage == SourceProcessingStage::ready,
-                                 10000);
+                                 journeyPatience);
         QCOMPARE(view->countLabel()->text(), countLine(kSeededSources + 2));
         // The two by their addresses, as the table shows them.
         QTest::keyClicks(view->searchField(), QStringLiteral(".com/"));
@@ -306,7 +306,7 @@ private Q_SLOTS:
         QTRY_VERIFY(view->confirmation());
         QTest::keyClicks(view->confirmation()->confirmationField(), QStringLiteral("DELETE"));
         QTest::keyClick(view->confirmation()->confirmationField(), Qt::Key_Return);
-        QTRY_COMPARE_WITH_TIMEOUT(view->countLabel()->text(), countLine(kSeededSources - 10), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->countLabel()->text(), countLine(kSeededSources - 10), journeyPatience);
         QTRY_VERIFY(!model->isDeleting());
         QCOMPARE(model->selectedIDs().size(), 5);
         bool carded = false;

@@ -141,7 +141,7 @@ bool savedHomeShown(Journey& j, const QString& noticeStart)
                    && home->banner()->message().startsWith(noticeStart)
                    && home->banner()->message().contains(QStringLiteral(" Showing saved content from "));
         },
-        20000);
+        journeyPatience);
 }
 
 // From the header: Settings opens and closes; Home shows the saved Home; Settings there signs out.
@@ -166,7 +166,7 @@ void everyWayOn(Journey& j, TovanGlobalHeader* header, const QString& homeNotice
     QTest::mouseClick(homeHeader->settingsButton(), Qt::LeftButton);
     QTRY_VERIFY(j.workspaces()->settingsDialog() && j.workspaces()->settingsDialog()->view()->isVisible());
     QTest::mouseClick(j.workspaces()->settingsDialog()->view()->accountSection()->signOutButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), journeyPatience);
 }
 
 } // namespace journeystart
@@ -213,7 +213,7 @@ private Q_SLOTS:
             if (tokenLifetime > SupabaseAuthClient::refreshMarginSeconds)
                 j.server.expireAccessTokens();
         }));
-        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), journeyPatience);
         TovanTextBlock* notice = j.authentication()->welcomeScreen()->notice();
         QTRY_VERIFY(!notice->isHidden());
         QCOMPARE(notice->text(), QStringLiteral("You were signed out. Sign in again."));
@@ -244,7 +244,7 @@ private Q_SLOTS:
         account->nameField()->selectAll();
         QTest::keyClicks(account->nameField(), QStringLiteral("Ada Byron"));
         QTest::keyClick(account->nameField(), Qt::Key_Return);
-        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), journeyPatience);
         TovanTextBlock* notice = j.authentication()->welcomeScreen()->notice();
         QTRY_VERIFY(!notice->isHidden());
         QCOMPARE(notice->text(), QStringLiteral("You were signed out. Sign in again."));
@@ -299,7 +299,7 @@ private Q_SLOTS:
             endTheSession();
             QTest::mouseClick(composer->sendButton(), Qt::LeftButton);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), journeyPatience);
         QCOMPARE(j.authentication()->welcomeScreen()->notice()->text(), QStringLiteral("You were signed out. Sign in again."));
 
         if (anotherAccountFirst) {
@@ -443,7 +443,7 @@ private Q_SLOTS:
                  qPrintable(failure->title() + u'\n' + failure->description()));
         TovanGlobalHeader* header = shownHeader(j);
         QVERIFY2(header, "the failed screen has no header");
-        QVERIFY(j.routeSettled(6000));
+        QVERIFY(j.routeSettled());
         pictureEverySize(j, QStringLiteral("failed"));
         everyWayOn(j, header, offlineNotice);
     }
@@ -469,7 +469,7 @@ private Q_SLOTS:
         QCOMPARE(failure->symbolName(), QStringLiteral("trash.slash"));
         QVERIFY(!canvas->tryAgainButton()->isVisible());
         QVERIFY2(shownHeader(j), "the failed screen has no header");
-        QVERIFY(j.routeSettled(6000));
+        QVERIFY(j.routeSettled());
         pictureEverySize(j, QStringLiteral("deleted"));
     }
 
@@ -511,7 +511,7 @@ private Q_SLOTS:
         TovanGlobalHeader* header = shownHeader(j);
         QVERIFY2(header, "the waiting screen has no header");
         QVERIFY(stillWaiting(screen)->tryAgainButton()->isVisible());
-        QVERIFY(j.routeSettled(6000));
+        QVERIFY(j.routeSettled());
         pictureEverySize(j, QStringLiteral("waiting"));
 
         // Try Again asks again and waits afresh; the answer, once it comes, shows the place.
@@ -523,7 +523,7 @@ private Q_SLOTS:
                 return w->model()->loaded() != nullptr;
             return qobject_cast<NotebookCanvasView*>(s)->content() == NotebookCanvasView::Content::loaded;
         }));
-        QTRY_VERIFY_WITH_TIMEOUT(!j.workspaces()->navigator()->model()->isShowingSavedWorkspaces(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!j.workspaces()->navigator()->model()->isShowingSavedWorkspaces(), journeyPatience);
 
         // Silent again: Home from the header shows the saved Home while it waits.
         j.server.setReachability(standin::StandinServer::Reachability::hanging);
@@ -556,7 +556,7 @@ private Q_SLOTS:
                 page = j.workspaces() ? j.workspaces()->findChild<ServiceWaitPage*>() : nullptr;
                 return page && page->isVisible() && page->showsStillWaiting();
             },
-            15000));
+            journeyPatience));
         QCOMPARE(j.workspaces()->content(), WorkspaceListView::Content::loading);
         QVERIFY(page->tryAgainButton()->isVisible());
         pictureEverySize(j, QStringLiteral("waiting"));

@@ -48,7 +48,7 @@ YouTubeSourceReader* lectureInTheCompanion(Journey& j, const QString& run, QSize
                      ? canvas->shownSourceCompanion()->findChild<YouTubeSourceReader*>()
                      : nullptr;
         return reader && reader->isVisible();
-    }, 10000);
+    }, journeyPatience);
     return reader && reader->isVisible() ? reader : nullptr;
 }
 
@@ -71,10 +71,10 @@ private slots:
         QVERIFY(canvas->model().linkedSourceIDs().contains(kLecture));
         canvas->model().setSelectedCompanionSourceID(kLecture);
         canvas->model().setComposerSourceID(kLecture);
-        QTRY_VERIFY_WITH_TIMEOUT(canvas->shownSourceCompanion() && canvas->shownSourceCompanion()->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(canvas->shownSourceCompanion() && canvas->shownSourceCompanion()->isVisible(), journeyPatience);
         CanvasSourceCompanion* companion = canvas->shownSourceCompanion();
         YouTubeSourceReader* reader = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((reader = companion->findChild<YouTubeSourceReader*>()) && reader->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((reader = companion->findChild<YouTubeSourceReader*>()) && reader->isVisible(), journeyPatience);
         QVERIFY(!reader->isUnavailable());
         // The bad time line is skipped; the entities are decoded.
         QCOMPARE(reader->transcript().captions().size(), 13);
@@ -87,7 +87,7 @@ private slots:
         // The test mode keeps the video service out of reach, as offline: the frame says the video
         // couldn't load instead of staying black.
         if (reader->player())
-            QTRY_VERIFY_WITH_TIMEOUT(reader->showsPlayerFailure(), 20000);
+            QTRY_VERIFY_WITH_TIMEOUT(reader->showsPlayerFailure(), journeyPatience);
         j.shot(QStringLiteral("transcript"));
 
         // Search: the first match lies in the second segment, which the reader selects.

@@ -101,7 +101,7 @@ private Q_SLOTS:
     void signingOutTitlesTheWelcome()
     {
         m_journey->root().signOut();
-        QTRY_VERIFY_WITH_TIMEOUT(m_journey->authentication() && m_journey->authentication()->welcomeScreen(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_journey->authentication() && m_journey->authentication()->welcomeScreen(), journeyPatience);
         QCOMPARE(window()->windowTitle(), QStringLiteral("Welcome to Tovan"));
     }
 
@@ -110,13 +110,13 @@ private Q_SLOTS:
     {
         Journey j{journeywindowtitle::kArea};
         QVERIFY(j.start(QStringLiteral("first-screens")));
-        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(j.authentication() && j.authentication()->welcomeScreen(), journeyPatience);
         QCOMPARE(j.app->window()->windowTitle(), QStringLiteral("Welcome to Tovan"));
         QTest::mouseClick(j.authentication()->welcomeScreen()->continueButton(), Qt::LeftButton);
         QTRY_VERIFY(j.authentication()->signInScreen() && j.authentication()->showingSignIn());
         QTRY_COMPARE(j.app->window()->windowTitle(), QStringLiteral("Sign in to Tovan"));
         QTest::mouseClick(j.authentication()->signInScreen()->googleButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(j.workspaces() != nullptr, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(j.workspaces() != nullptr, journeyPatience);
         QTRY_COMPARE(j.app->window()->windowTitle(), QStringLiteral("Home"));
     }
 

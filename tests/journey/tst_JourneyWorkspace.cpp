@@ -71,7 +71,7 @@ std::optional<WorkspaceNotebook> notebookTitled(const WorkspaceExperienceModel& 
 WorkspaceExperienceView* openSeededWorkspace(Journey& j)
 {
     auto* capsule = j.workspaces()->findChild<SlidingNavigationCapsule*>();
-    if (!QTest::qWaitFor([&] { return (capsule = j.workspaces()->findChild<SlidingNavigationCapsule*>()); }))
+    if (!QTest::qWaitFor([&] { return (capsule = j.workspaces()->findChild<SlidingNavigationCapsule*>()); }, journeyPatience))
         return nullptr;
     QTest::mouseClick(capsule->tabButton(HomeNavigationTab::workspaces), Qt::LeftButton);
     WorkspaceDirectoryView* directory = j.waitForScreen<WorkspaceDirectoryView>();
@@ -214,12 +214,12 @@ private Q_SLOTS:
                 QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<WorkspaceSourcesView*>(screen->content()) &&
                                              qobject_cast<WorkspaceSourcesView*>(screen->content())->face() ==
                                                  WorkspaceSourcesView::Face::loadedList,
-                                         10000);
+                                         journeyPatience);
             if (section == WorkspaceSection::notes)
                 QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<WorkspaceNotesView*>(screen->content()) &&
                                              qobject_cast<WorkspaceNotesView*>(screen->content())->content() ==
                                                  WorkspaceNotesView::Content::loaded,
-                                         10000);
+                                         journeyPatience);
             settle(j);
             // The header's settings stay clear of the page's scroll bar.
             auto* header = screen->findChild<TovanGlobalHeader*>();
@@ -264,7 +264,7 @@ private Q_SLOTS:
         QTest::keyClicks(sheet->confirmationField(), QStringLiteral("DELETE"));
         j.shot(QStringLiteral("confirmation"));
         QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!reopened.isDeletingNotebook() && !notebookTitled(reopened, doomed.title), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!reopened.isDeletingNotebook() && !notebookTitled(reopened, doomed.title), journeyPatience);
         QVERIFY(notebookTitled(reopened, QStringLiteral("Ribosomes")));
         j.shot(QStringLiteral("deleted"));
     }
@@ -283,7 +283,7 @@ private Q_SLOTS:
         QTest::mouseClick(screen->contextBar()->tabButton(WorkspaceSection::review), Qt::LeftButton);
         WorkspaceReviewModel* review = model.review();
         QVERIFY(review);
-        QTRY_COMPARE_WITH_TIMEOUT(review->phase().kind, WorkspaceReviewModel::Phase::Case::loaded, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(review->phase().kind, WorkspaceReviewModel::Phase::Case::loaded, journeyPatience);
         QVERIFY(review->dueCards().size() >= 2);
 
         auto* tab = qobject_cast<WorkspaceReviewView*>(screen->content());
@@ -309,10 +309,10 @@ private Q_SLOTS:
             QTRY_COMPARE(review->session()->completedCount(), n);
         }
         QTest::mouseClick(session->finishButton(), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(!review->session(), 10000);
-        QTRY_VERIFY_WITH_TIMEOUT(screen->contextBar() && screen->contextBar()->isVisible(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!review->session(), journeyPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(screen->contextBar() && screen->contextBar()->isVisible(), journeyPatience);
         QCOMPARE(model.section(), WorkspaceSection::review);
-        QTRY_COMPARE_WITH_TIMEOUT(standin::reviewRatings(j.server).size(), 2, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(standin::reviewRatings(j.server).size(), 2, journeyPatience);
         QList<QUuid> delivered;
         for (const standin::ReviewRatingRecord& r : standin::reviewRatings(j.server))
             delivered << r.cardId;
@@ -386,7 +386,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<WorkspaceSourcesView*>(screen->content()) &&
                                      qobject_cast<WorkspaceSourcesView*>(screen->content())->face() ==
                                          WorkspaceSourcesView::Face::loadedList,
-                                 10000);
+                                 journeyPatience);
         settle(j);
         j.shot(QStringLiteral("sources"));
 
@@ -395,7 +395,7 @@ private Q_SLOTS:
         QVERIFY(review);
         auto* tab = qobject_cast<WorkspaceReviewView*>(screen->content());
         QVERIFY(tab);
-        QTRY_COMPARE_WITH_TIMEOUT(tab->screen(), WorkspaceReviewView::Screen::loaded, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(tab->screen(), WorkspaceReviewView::Screen::loaded, journeyPatience);
         QTRY_VERIFY(tab->studyPanel() && tab->studyPanel()->startButton()->isEnabled());
         QTest::mouseClick(tab->studyPanel()->startButton(), Qt::LeftButton);
         WorkspaceReviewSessionView* session = nullptr;

@@ -201,7 +201,7 @@ private Q_SLOTS:
         tokens->base = server->baseURL();
         auto queue = std::make_shared<PendingReviewQueue>(location(folder));
         ReviewSyncCoordinator coordinator(queue, std::make_shared<RailwayReviewRatingAPI>(standintest::clientFor(tokens)));
-        const auto result = runTask(coordinator.flush(learner(), cellBiology()), 60000);
+        const auto result = runTask(coordinator.flush(learner(), cellBiology()), 300000); // a guard only: every round's ratings go out one by one
         QVERIFY(result.done);
         QCOMPARE(result.value->synced, stored.size());
         QVERIFY(result.value->allDelivered());

@@ -864,7 +864,9 @@ private Q_SLOTS:
     {
         using namespace pdfhelpertest;
         PDFRemoteDocument::Limits limits = tight();
-        limits.request = 1500ms;
+        // Far above a batch's own second: only the stopped helper's batch may run out of time,
+        // however busy the machine.
+        limits.request = 10000ms;
         limits.textBatch = {300, qint64(1) << 20, 1000};
         const int pages = 3000;
         const auto document = PDFRemoteDocument::openNow(test::flatPDF(pages), limits);

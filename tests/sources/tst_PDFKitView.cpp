@@ -949,6 +949,7 @@ private Q_SLOTS:
         // A page's links are read when it is first painted, before its tiles.
         view.grab();
         QTRY_COMPARE(view.pendingTiles(), 0);
+        QTRY_VERIFY(view.hasLinks(0)); // asked after the tiles, so it may come after them
         QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at(links.at(0).bounds));
         QCOMPARE(opened, QList<QUrl>{links.at(0).url});
         QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at(links.at(1).bounds));

@@ -108,7 +108,9 @@ template <typename T> struct Outcome {
 
 template <typename T> Ending ending(const Outcome<T>& outcome) { return outcome.ending(); }
 
-// Runs the event loop until the task ends (or the deadline passes: then `done` stays false).
+// Runs the event loop until the task ends (or the deadline passes: then `done` stays false). A
+// deadline of 0 only starts the task; any other lasts at least as long as a QTRY_ wait
+// (TestPatience.h), since it only guards against a task that never ends.
 template <typename T> Outcome<T> runTask(QCoro::Task<T> task, int timeoutMs = 15000)
 {
     auto state = std::make_shared<Outcome<T>>();
@@ -125,7 +127,7 @@ template <typename T> Outcome<T> runTask(QCoro::Task<T> task, int timeoutMs = 15
         }
         s->done = true;
     }(std::move(task), state);
-    QDeadlineTimer deadline(timeoutMs);
+    QDeadlineTimer deadline(timeoutMs > 0 ? tryPatience(timeoutMs) : 0);
     while (!state->done && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return *state;

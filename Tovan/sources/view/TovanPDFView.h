@@ -138,6 +138,9 @@ public:
     int renderCount() const { return m_renderCount; }
     // Tiles asked of the helper and not in yet.
     int pendingTiles() const { return int(m_pendingTiles.size()); }
+    // Whether the page's links have come (they are asked after its pictures, so a click before
+    // they come follows none).
+    bool hasLinks(int page) const { return m_links.contains(page); }
     // What a page the helper could not draw shows instead.
     static QString brokenPageText();
 
