@@ -18,8 +18,10 @@
 // memory is its own) and how it ended (a page, a broken page, the text, a failure). Prints figures
 // only:
 //   bench_hostile_documents [mindmap | markdown | quiz | practice | pdf | text]   (those rows alone)
+//   bench_hostile_documents notes   (huge Markdown in the notes view, the window painting itself)
 //   bench_hostile_documents FILE…   (one's own PDF, text and Markdown files, each as those rows)
 #include "HostileProbe.h"
+#include "PaintWatch.h"
 #include "TestPDF.h"
 
 #include "OfflineCanvasRepository.h"
@@ -488,14 +490,21 @@ QString markdownOutcome(const QWidget* shown)
     return notices.isEmpty() ? QStringLiteral("shown whole") : QStringLiteral("shown; ") + notices.join(QStringLiteral(" / "));
 }
 
-// `make`'s widget in a scroll area of 900 × 700: first paint, the stall after it and a resize.
-void markdownRow(const char* name, const std::function<QWidget*()>& make)
+// `make`'s widget in a scroll area of 900 × 700: first paint, the stall after it and a resize. With
+// `loopPaints` the window paints itself and a step ends once the event loop has painted inside the
+// area; otherwise each step paints the area at once.
+void markdownRow(const char* name, const std::function<QWidget*()>& make, bool loopPaints = false)
 {
     std::unique_ptr<QScrollArea> area;
-    const auto painted = [&] { return paintedNow(area.get()); };
+    hostileprobe::PaintWatch paints([&](QWidget* widget) { return area && area->isAncestorOf(widget); });
+    int paintsBefore = 0;
+    const auto painted = [&] { return loopPaints ? paints.count() > paintsBefore : paintedNow(area.get()); };
     const Probe first = probe([&] { area = shownInScrollArea(make(), 900); }, painted);
     const Probe after = settle(1000);
-    Probe resized = probe([&] { area->resize(640, 700); }, painted);
+    Probe resized = probe([&] {
+        paintsBefore = paints.count();
+        area->resize(640, 700);
+    }, painted);
     resized.worstLatencyMs = std::max(resized.worstLatencyMs, settle(500).worstLatencyMs);
     std::printf("%-34s first paint %7.1f ms (took %7.1f ms), after it %7.1f ms, resize %7.1f ms"
                 "  peak RSS %6.1f MB  %s\n",
@@ -589,13 +598,13 @@ void longAnswer(const char* name, const QString& markdown)
 }
 
 // Markdown as an answer shows it.
-void markdownAnswer(const char* name, const QString& markdown)
+void markdownAnswer(const char* name, const QString& markdown, bool loopPaints = false)
 {
-    markdownRow(name, [&] { return new NotesMarkdownView(markdown, true, QApplication::font()); });
+    markdownRow(name, [&] { return new NotesMarkdownView(markdown, true, QApplication::font()); }, loopPaints);
 }
 
 // Markdown as the body of the one open note of a notes document.
-void noteBody(const char* name, const QString& markdown)
+void noteBody(const char* name, const QString& markdown, bool loopPaints = false)
 {
     WorkspaceLearningRecord record;
     record.canvasID = QUuid::createUuid();
@@ -609,7 +618,36 @@ void noteBody(const char* name, const QString& markdown)
     record.blocks.append(block);
     markdownRow(name, [&] {
         return new NotesDocumentView({record}, std::nullopt, [](const QUuid&) { return true; }, {}, {});
-    });
+    }, loopPaints);
+}
+
+// Huge Markdown in the notes view, the window painting itself: 100,000 headings, one 10 MB code
+// fence and 100,000 reference links (a link line and a definition line each), as a note's body and
+// as an answer; the same texts as a Markdown source in the reader for comparison.
+void hugeMarkdowns()
+{
+    QString headings;
+    for (int n = 1; n <= 100000; ++n)
+        headings += QStringLiteral("# Heading %1\n").arg(n);
+    const QString fence = QStringLiteral("```\n")
+                          + repeatedText(QStringLiteral("    total += weights[k] * values[k]; // the running mean\n"),
+                                         10 * 1000 * 1000)
+                          + QStringLiteral("```\n");
+    QString links;
+    for (int n = 1; n <= 100000; ++n)
+        links += QStringLiteral("See [reference %1][r%1].\n").arg(n);
+    for (int n = 1; n <= 100000; ++n)
+        links += QStringLiteral("[r%1]: https://example.org/notes/%1\n").arg(n);
+    markdownAnswer("Markdown, an ordinary answer", generatedAnswer(6), true);
+    const std::pair<const char*, const QString*> texts[] = {
+        {"100,000 headings", &headings}, {"one 10 MB code fence", &fence}, {"100,000 reference links", &links}};
+    for (const auto& [name, markdown] : texts) {
+        noteBody(qPrintable(QStringLiteral("note, %1").arg(QLatin1String(name))), *markdown, true);
+        markdownAnswer(qPrintable(QStringLiteral("answer, %1").arg(QLatin1String(name))), *markdown, true);
+    }
+    for (const auto& [name, markdown] : texts)
+        text(qPrintable(QStringLiteral("reader, %1").arg(QLatin1String(name))), *markdown, QStringLiteral("reference"),
+             SourceKind::markdown);
 }
 
 void markdowns()
@@ -803,7 +841,7 @@ int main(int argc, char** argv)
     // `bench_hostile_documents mindmap` runs the mind-map rows alone, `markdown` the Markdown rows,
     // `quiz` the quiz items, `practice` the practice-test items, `pdf` the PDF rows, `text` the texts;
     // any other arguments are files of one's own, measured instead of the built-in cases.
-    const QStringList words{"mindmap", "markdown", "quiz", "practice", "pdf", "text"};
+    const QStringList words{"mindmap", "markdown", "quiz", "practice", "pdf", "text", "notes"};
     if (argc > 1 && !words.contains(QString::fromLocal8Bit(argv[1]))) {
         ownFiles(QCoreApplication::arguments().mid(1));
         return 0;
@@ -814,6 +852,10 @@ int main(int argc, char** argv)
     }
     if (argc > 1 && QByteArray(argv[1]) == "markdown") {
         markdowns();
+        return 0;
+    }
+    if (argc > 1 && QByteArray(argv[1]) == "notes") {
+        hugeMarkdowns();
         return 0;
     }
     if (argc > 1 && QByteArray(argv[1]) == "quiz") {

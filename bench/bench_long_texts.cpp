@@ -3,17 +3,23 @@
 // as JSON over a socket and is decoded as the backend's answer is), the text reader made by the
 // screen. The texts: an ordinary 20 KB text file (the yardstick), one 512 KB line without a blank,
 // one 1 MB line, 800 KB with carriage-return line ends, one letter with 200,000 combining marks,
-// 5,000,000 empty lines, a Markdown file of 100,000 headings, and 50 MB (unless LONG_TEXTS_SKIP_LARGE is set). For each, the longest the event loop went
-// without answering (a 5 ms timer's lateness; goal 100 ms) in each step: the first paint (from the
-// screen's making), the 1.5 s after it, a narrowing of the window, a scroll to the middle, a
-// widening there and a scroll to the end, each with the half second after it; then until the
-// whole text is in and laid out; last a search in the sidebar for a word on every line (until its
-// results and the reader's hits are in). Medians of the runs, each run taking every text in turn;
-// peak RSS is this process's high-water mark (goal 500 MB), before the search and after it.
+// 5,000,000 empty lines, a Markdown file of 100,000 headings, 100,000 web addresses on one line and
+// the same one a line, and 50 MB of lines and 50 MB on one line (unless LONG_TEXTS_SKIP_LARGE is
+// set). For each, the longest the event loop went without answering (a 5 ms timer's lateness; goal
+// 100 ms) in each step: the first paint (from the screen's making), the 1.5 s after it, a narrowing
+// of the window, a scroll to the middle, a widening there and a scroll to the end, each with the
+// half second after it; then until the whole text is in and laid out; last a search as the learner
+// starts one (Ctrl+F, then the query typed into the sidebar's field key by key) for a word on every
+// line, until its results and the reader's hits are in. The window paints itself: a step that
+// waits for a paint waits until the event loop has painted the reader's text. Every run is printed
+// (the runs of one text each start from the memory the runs before handed back), then the medians
+// (slowest in brackets). Memory: this process's peak resident set (goal 500 MB) once the text is
+// in and laid out, and after the search, and what is resident at each of those two moments.
 //   bench_long_texts [runs] [part of a text's name]   (that text alone)
 #include "BackendTestSupport.h"
 #include "FakeHttpServer.h"
 #include "HostileProbe.h"
+#include "PaintWatch.h"
 
 #include "backend/repositories/RailwaySourceRepository.h"
 #include "sources/model/SourceReaderModel.h"
@@ -21,6 +27,9 @@
 #include "sources/view/SourceTextDocumentLayout.h"
 #include "sources/view/SourceTextReader.h"
 #include "sources/view/reader/SourceReaderContentArea.h"
+#include "sources/view/reader/SourceReaderSidebar.h"
+#include "sources/view/reader/SourceSearchPanel.h"
+#include "sources/view/reader/SourceStudyToolsSplit.h"
 #include "sources/view/reader/SourceReaderView.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
@@ -31,6 +40,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
@@ -91,7 +101,9 @@ const char* const stepNames[] = {"first paint", "after it", "resize", "to the mi
 struct Run {
     double gaps[steps] = {};
     double allInSeconds = 0;
-    double residentBeforeSearch = 0;
+    double peakBeforeSearch = 0;
+    double peakAfterSearch = 0;
+    double residentBeforeSearch = 0; // resident once all is in and laid out
     double residentAfterSearch = 0;
     bool finished = false;
 };
@@ -138,29 +150,36 @@ Run runOnce(const Text& text)
     const auto reader = [&]() -> SourceTextReader* {
         return view && view->contentArea() ? view->contentArea()->textReader() : nullptr;
     };
-    const auto painted = [&] {
-        if (!reader())
-            return false;
-        view->repaint();
-        return true;
-    };
+    // The window's own paints of the reader's text, caught however soon they follow its making.
+    hostileprobe::PaintWatch paints([&](QWidget* widget) {
+        const SourceTextReader* r = reader();
+        return r && widget == r->textView()->viewport();
+    });
+    const auto paintedSince = [&](int before) { return paints.count() > before; };
     const auto withRest = [](double gap) { return std::max(gap, settle(500)); };
     Run run;
+    // The screen is made and shown; the reader is made when the text arrives and painted by the
+    // window.
     run.gaps[firstPaint] = probe(
         [&] {
             view = std::make_unique<SourceReaderView>(model, SourceReaderViewInputs{});
             view->resize(1400, 900);
             view->show();
+            view->activateWindow();
         },
-        painted);
+        [&] { return paintedSince(0); });
     if (!reader())
         return run;
+    const auto step = [&](const std::function<void()>& action) {
+        const int before = paints.count();
+        return withRest(probe(action, [&] { return paintedSince(before); }));
+    };
     run.gaps[after] = settle(1500);
-    run.gaps[narrowed] = withRest(probe([&] { view->resize(1000, 900); }, painted));
+    run.gaps[narrowed] = step([&] { view->resize(1000, 900); });
     QScrollBar* bar = reader()->textView()->verticalScrollBar();
-    run.gaps[middle] = withRest(probe([&] { bar->setValue(bar->maximum() / 2); }, painted));
-    run.gaps[widened] = withRest(probe([&] { view->resize(1300, 900); }, painted));
-    run.gaps[end] = withRest(probe([&] { bar->setValue(bar->maximum()); }, painted));
+    run.gaps[middle] = step([&] { bar->setValue(bar->maximum() / 2); });
+    run.gaps[widened] = step([&] { view->resize(1300, 900); });
+    run.gaps[end] = step([&] { bar->setValue(bar->maximum()); });
     server.reset(); // the answer is in: the server's copy goes
     QElapsedTimer filling;
     filling.start();
@@ -168,18 +187,25 @@ Run runOnce(const Text& text)
     run.gaps[allIn] = probe([] {}, [&] { return !reader()->isFilling() && (!layout || layout->isLaidOut()); });
     run.allInSeconds = filling.nsecsElapsed() / 1e9;
     run.finished = !reader()->isFilling();
-    run.residentBeforeSearch = hostileprobe::peakResidentMB();
-    // The learner opens the search and types the query: the sidebar's results and the reader's hits.
+    run.peakBeforeSearch = hostileprobe::peakResidentMB();
+    run.residentBeforeSearch = hostileprobe::residentMB();
+    // The learner starts a search (Ctrl+F opens the sidebar's search field) and types the query
+    // into the field: the sidebar's results and the reader's hits.
+    const int before = paints.count();
     run.gaps[searched] = withRest(probe(
         [&] {
-            model->setActiveSidebar(SourceReaderSidebarMode::search);
-            model->setSearchQuery(text.query);
+            QTest::keyClick(view.get(), Qt::Key_F, Qt::ControlModifier);
+            auto* sidebar = qobject_cast<SourceReaderSidebar*>(view->sidebar());
+            if (!sidebar || !sidebar->searchPanel())
+                return;
+            QTest::keyClicks(sidebar->searchPanel()->field(), text.query);
         },
         [&] {
-            return model->searchState().phase == SourceReaderSearchState::Phase::ready && !reader()->isSearching()
-                && painted();
+            return model->searchQuery() == text.query && model->searchState().phase == SourceReaderSearchState::Phase::ready
+                && !reader()->isSearching() && paintedSince(before);
         }));
-    run.residentAfterSearch = hostileprobe::peakResidentMB();
+    run.peakAfterSearch = hostileprobe::peakResidentMB();
+    run.residentAfterSearch = hostileprobe::residentMB();
     return run;
 }
 
@@ -223,36 +249,62 @@ int main(int argc, char** argv)
          },
          QStringLiteral("heading 9999"), true},
     };
-    // Last, as its peak memory would stand over every row after it.
-    if (!qEnvironmentVariableIsSet("LONG_TEXTS_SKIP_LARGE"))
+    // Web addresses each linked where they stand, all on one line and one a line.
+    const auto addresses = [](QChar separator) {
+        return [separator] {
+            QString out;
+            for (int n = 1; n <= 100000; ++n) {
+                out += QStringLiteral("https://example.org/notes/page-%1").arg(n);
+                out += separator;
+            }
+            return out;
+        };
+    };
+    texts.push_back({"100,000 web addresses, one a line", addresses(u'\n'), QStringLiteral("page-4242")});
+    texts.push_back({"100,000 web addresses on one line", addresses(u' '), QStringLiteral("page-4242")});
+    // Last, as their peak memory would stand over every row after them.
+    if (!qEnvironmentVariableIsSet("LONG_TEXTS_SKIP_LARGE")) {
         texts.push_back({"50 MB",
                          made(QStringLiteral("A line of an ordinary book, with nothing in it to look at twice.\n"),
                               50 * 1000 * 1000),
                          QStringLiteral("twice")});
+        texts.push_back({"50 MB on one line",
+                         made(QStringLiteral("A line of an ordinary book, with nothing in it to look at twice. "),
+                              50 * 1000 * 1000),
+                         QStringLiteral("twice")});
+    }
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     for (const Text& text : texts) {
         if (!only.isEmpty() && !QString::fromLatin1(text.name).contains(only))
             continue;
         std::vector<double> gaps[steps];
         std::vector<double> allInSeconds;
-        double residentBeforeSearch = 0;
-        double residentAfterSearch = 0;
+        double peakBeforeSearch = 0;
+        double peakAfterSearch = 0;
         bool finished = true;
         for (int r = 0; r < runs; ++r) {
             const Run run = runOnce(text);
-            for (int s = 0; s < steps; ++s)
+            std::printf("%-38s run %d:", text.name, r + 1);
+            for (int s = 0; s < steps; ++s) {
                 gaps[s].push_back(run.gaps[s]);
+                std::printf(" %s %.0f%s", stepNames[s], run.gaps[s], s + 1 < steps ? "," : "");
+            }
+            std::printf(" ms; all in after %.1f s; peak RSS %.0f MB laid out (resident %.0f), %.0f MB after the search"
+                        " (resident %.0f)%s\n",
+                        run.allInSeconds, run.peakBeforeSearch, run.residentBeforeSearch, run.peakAfterSearch,
+                        run.residentAfterSearch, run.finished ? "" : "; did not end");
+            std::fflush(stdout);
             allInSeconds.push_back(run.allInSeconds);
-            residentBeforeSearch = std::max(residentBeforeSearch, run.residentBeforeSearch);
-            residentAfterSearch = std::max(residentAfterSearch, run.residentAfterSearch);
+            peakBeforeSearch = std::max(peakBeforeSearch, run.peakBeforeSearch);
+            peakAfterSearch = std::max(peakAfterSearch, run.peakAfterSearch);
             finished = finished && run.finished;
         }
-        std::printf("%-38s", text.name);
+        std::printf("%-38s medians:", text.name);
         for (int s = 0; s < steps; ++s)
             std::printf(" %s %.0f (%.0f)%s", stepNames[s], median(gaps[s]), *std::max_element(gaps[s].begin(), gaps[s].end()),
                         s + 1 < steps ? "," : "");
         std::printf(" ms; all in after %.1f s; peak RSS %.0f MB before the search, %.0f MB after%s\n",
-                    median(allInSeconds), residentBeforeSearch, residentAfterSearch, finished ? "" : "; did not end");
+                    median(allInSeconds), peakBeforeSearch, peakAfterSearch, finished ? "" : "; did not end");
         std::fflush(stdout);
     }
     return 0;

@@ -4,7 +4,6 @@
 
 #include <QHash>
 #include <QLocale>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -18,11 +17,11 @@ bool NotesMarkdownBlock::operator==(const NotesMarkdownBlock& other) const
     case Kind::paragraph:
     case Kind::blockquote:
     case Kind::code:
-        return text == other.text;
+        return text == other.text && wholeLength == other.wholeLength;
     case Kind::unordered:
-        return items == other.items;
+        return items == other.items && wholeItemLengths == other.wholeItemLengths;
     case Kind::ordered:
-        return items == other.items && start == other.start;
+        return items == other.items && wholeItemLengths == other.wholeItemLengths && start == other.start;
     }
     return false;
 }
@@ -50,6 +49,25 @@ bool isLineBreak(QChar c)
     default:
         return false;
     }
+}
+
+// Calls `take` with every line of `text` (a view into it), split as splitLines splits.
+template <typename F>
+void forEachLine(QStringView text, F&& take)
+{
+    const QChar* data = text.data();
+    const qsizetype size = text.size();
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = data[i];
+        if (!isLineBreak(c))
+            continue;
+        take(text.mid(lineStart, i - lineStart));
+        if (c == u'\r' && i + 1 < size && data[i + 1] == u'\n')
+            ++i;
+        lineStart = i + 1;
+    }
+    take(text.mid(lineStart));
 }
 
 // Appends `text` without its "<…>" spans (a "<", at least one unit other than ">", the next ">"),
@@ -81,43 +99,109 @@ void appendWithoutTags(QString& out, QStringView text)
     }
 }
 
-const QRegularExpression& bulletPattern()
+// White space as the block patterns' "\\s" reads it inside one line (the text is split at every
+// other kind of line break first): a tab, or a Unicode space separator.
+bool isPatternSpace(QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; }
+
+// The end of the white space at `from` in `line`.
+qsizetype spaceEnd(QStringView line, qsizetype from)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[-*+]\\s+"), QRegularExpression::UseUnicodePropertiesOption);
-    return pattern;
+    while (from < line.size() && isPatternSpace(line.at(from)))
+        ++from;
+    return from;
 }
 
-const QRegularExpression& orderedPattern()
+// Where the marker of a bullet item ("^[-*+]\\s+") ends in `line`, or -1.
+qsizetype bulletMarkerEnd(QStringView line)
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\d+[.)]\\s+"), QRegularExpression::UseUnicodePropertiesOption);
-    return pattern;
+    if (line.size() < 2 || (line.at(0) != u'-' && line.at(0) != u'*' && line.at(0) != u'+') || !isPatternSpace(line.at(1)))
+        return -1;
+    return spaceEnd(line, 2);
 }
 
-const QRegularExpression& headingPattern()
+// Where a heading marker ("^#{1,6}\\s+") ends in `line`, or -1. More than six "#" are no marker.
+qsizetype headingMarkerEnd(QStringView line)
 {
-    static const QRegularExpression pattern(QStringLiteral("^#{1,6}\\s+"), QRegularExpression::UseUnicodePropertiesOption);
-    return pattern;
+    qsizetype hashes = 0;
+    while (hashes < line.size() && line.at(hashes) == u'#')
+        ++hashes;
+    if (hashes < 1 || hashes > 6 || hashes >= line.size() || !isPatternSpace(line.at(hashes)))
+        return -1;
+    return spaceEnd(line, hashes + 1);
 }
 
-bool isFence(const QString& trimmed) { return trimmed.startsWith(QLatin1String("```")); }
+// Where the marker of a numbered item ("^\\d+[.)]\\s+", any script's decimal digits) ends in
+// `line`, or -1.
+qsizetype orderedMarkerEnd(QStringView line)
+{
+    qsizetype at = 0;
+    while (at < line.size()) {
+        const QChar c = line.at(at);
+        if (c.isHighSurrogate() && at + 1 < line.size() && line.at(at + 1).isLowSurrogate()
+            && QChar::category(QChar::surrogateToUcs4(c, line.at(at + 1))) == QChar::Number_DecimalDigit) {
+            at += 2;
+            continue;
+        }
+        if (c.category() != QChar::Number_DecimalDigit)
+            break;
+        ++at;
+    }
+    if (at == 0 || at + 1 >= line.size() || (line.at(at) != u'.' && line.at(at) != u')') || !isPatternSpace(line.at(at + 1)))
+        return -1;
+    return spaceEnd(line, at + 2);
+}
+
+bool isFence(QStringView trimmed) { return trimmed.startsWith(u"```"); }
+
+// A pending run of lines joined as they come (no list of them: a paragraph of 100,000 lines is one
+// string growing at its end), kept to its first `kept` units, its whole length counted.
+struct JoinedLines {
+    QString text;
+    qsizetype count = 0;
+    qsizetype length = 0;
+
+    void append(QStringView line, QChar separator, qsizetype kept)
+    {
+        const bool first = count++ == 0;
+        length += (first ? 0 : 1) + line.size();
+        if (text.size() >= kept)
+            return;
+        if (!first)
+            text.append(separator);
+        text.append(line.left(kept - text.size()));
+    }
+    bool isEmpty() const { return count == 0; }
+    // The block of what was joined: its text as kept, with its whole length when cut.
+    NotesMarkdownBlock take(NotesMarkdownBlock (*make)(const QString&))
+    {
+        NotesMarkdownBlock block = make(text);
+        if (length > block.text.size())
+            block.wholeLength = length;
+        text = QString();
+        count = 0;
+        length = 0;
+        return block;
+    }
+};
 
 // The parser's pending state; each flush appends one block only when something is pending.
 struct BlockBuilder {
+    qsizetype kept = std::numeric_limits<qsizetype>::max();
     QList<NotesMarkdownBlock> blocks;
-    QStringList paragraphLines;
+    JoinedLines paragraphLines;
     QStringList listItems;
+    QList<qsizetype> listItemLengths; // each item's whole length when any was kept in part
     bool listIsNumbered = false;
     qint64 listStart = 1;
-    QStringList quoteLines;
-    QStringList codeLines;
+    JoinedLines quoteLines;
+    JoinedLines codeLines;
     bool fenceOpen = false;
 
     void flushParagraph()
     {
         if (paragraphLines.isEmpty())
             return;
-        blocks.append(NotesMarkdownBlock::paragraph(paragraphLines.join(QLatin1Char(' '))));
-        paragraphLines.clear();
+        blocks.append(paragraphLines.take(&NotesMarkdownBlock::paragraph));
     }
     void flushList()
     {
@@ -125,14 +209,27 @@ struct BlockBuilder {
             return;
         blocks.append(listIsNumbered ? NotesMarkdownBlock::ordered(listItems, listStart)
                                      : NotesMarkdownBlock::unordered(listItems));
+        blocks.last().wholeItemLengths = listItemLengths;
         listItems.clear();
+        listItemLengths.clear();
+    }
+    void addListItem(QStringView item)
+    {
+        if (item.size() > kept) {
+            // The lengths of the items before, kept whole, and this one's.
+            while (listItemLengths.size() < listItems.size())
+                listItemLengths.append(-1);
+            listItemLengths.append(item.size());
+        } else if (!listItemLengths.isEmpty()) {
+            listItemLengths.append(-1);
+        }
+        listItems.append(item.left(kept).toString());
     }
     void flushQuote()
     {
         if (quoteLines.isEmpty())
             return;
-        blocks.append(NotesMarkdownBlock::blockquote(quoteLines.join(QLatin1Char('\n'))));
-        quoteLines.clear();
+        blocks.append(quoteLines.take(&NotesMarkdownBlock::blockquote));
     }
     void flushOpenBlocks()
     {
@@ -142,54 +239,52 @@ struct BlockBuilder {
     }
 
     // One line of the text, as split by splitLines.
-    void addRawLine(const QString& rawLine);
+    void addRawLine(QStringView rawLine);
     // The end of the text: what is still open becomes its block.
     void finish()
     {
         if (!codeLines.isEmpty())
-            blocks.append(NotesMarkdownBlock::code(codeLines.join(QLatin1Char('\n'))));
-        codeLines.clear();
+            blocks.append(codeLines.take(&NotesMarkdownBlock::code));
         fenceOpen = false;
         flushOpenBlocks();
     }
 
-    void addTextLine(const QString& trimmed)
+    void addTextLine(QStringView trimmed)
     {
         if (trimmed.isEmpty()) {
             flushOpenBlocks();
             return;
         }
-        if (trimmed.startsWith(QLatin1Char('>'))) {
-            const QString quote = trimmed.mid(1).trimmed();
+        if (trimmed.startsWith(u'>')) {
             flushParagraph();
             flushList();
-            quoteLines.append(quote);
+            quoteLines.append(trimmed.mid(1).trimmed(), u'\n', kept);
             return;
         }
         flushQuote();
-        if (const auto bullet = bulletPattern().match(trimmed); bullet.hasMatch()) {
+        if (const qsizetype bullet = bulletMarkerEnd(trimmed); bullet >= 0) {
             flushParagraph();
             if (listIsNumbered && !listItems.isEmpty())
                 flushList();
-            listItems.append(trimmed.mid(bullet.capturedEnd()));
+            addListItem(trimmed.mid(bullet));
             listIsNumbered = false;
             return;
         }
-        if (const auto item = notesMarkdown::parseOrderedItem(trimmed)) {
-            flushParagraph();
-            if (!listIsNumbered && !listItems.isEmpty())
-                flushList();
-            if (listItems.isEmpty())
-                listStart = item->first;
-            listItems.append(item->second);
-            listIsNumbered = true;
-            return;
+        if (orderedMarkerEnd(trimmed) >= 0) {
+            if (const auto item = notesMarkdown::parseOrderedItem(trimmed.toString())) {
+                flushParagraph();
+                if (!listIsNumbered && !listItems.isEmpty())
+                    flushList();
+                if (listItems.isEmpty())
+                    listStart = item->first;
+                addListItem(item->second);
+                listIsNumbered = true;
+                return;
+            }
         }
         flushList();
-        QString line = trimmed;
-        if (const auto heading = headingPattern().match(line); heading.hasMatch())
-            line.remove(0, heading.capturedEnd());
-        paragraphLines.append(line);
+        const qsizetype heading = headingMarkerEnd(trimmed);
+        paragraphLines.append(heading >= 0 ? trimmed.mid(heading) : trimmed, u' ', kept);
     }
 };
 
@@ -200,19 +295,8 @@ namespace notesMarkdown {
 
 QStringList splitLines(const QString& text)
 {
-    using notesmarkdownblock_detail::isLineBreak;
     QStringList lines;
-    qsizetype lineStart = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (!isLineBreak(c))
-            continue;
-        lines.append(text.mid(lineStart, i - lineStart));
-        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
-            ++i;
-        lineStart = i + 1;
-    }
-    lines.append(text.mid(lineStart));
+    notesmarkdownblock_detail::forEachLine(text, [&](QStringView line) { lines.append(line.toString()); });
     return lines;
 }
 
@@ -268,12 +352,22 @@ QString removeTags(const QString& line)
 
 std::optional<std::pair<qint64, QString>> parseOrderedItem(const QString& trimmedLine)
 {
-    const auto match = notesmarkdownblock_detail::orderedPattern().match(trimmedLine);
-    if (!match.hasMatch())
+    const qsizetype markerEnd = notesmarkdownblock_detail::orderedMarkerEnd(trimmedLine);
+    if (markerEnd < 0)
         return std::nullopt;
+    // Numeric characters, whole: a digit beyond the first plane is one character of two units.
     qsizetype digits = 0;
-    while (digits < trimmedLine.size() && trimmedLine.at(digits).isNumber())
+    while (digits < trimmedLine.size()) {
+        const QChar c = trimmedLine.at(digits);
+        if (c.isHighSurrogate() && digits + 1 < trimmedLine.size() && trimmedLine.at(digits + 1).isLowSurrogate()
+            && QChar::isNumber(QChar::surrogateToUcs4(c, trimmedLine.at(digits + 1)))) {
+            digits += 2;
+            continue;
+        }
+        if (!c.isNumber())
+            break;
         ++digits;
+    }
     const QStringView number = QStringView(trimmedLine).left(digits);
     // Digits of other scripts match the pattern but are no base-10 number here.
     for (QChar c : number) {
@@ -284,14 +378,13 @@ std::optional<std::pair<qint64, QString>> parseOrderedItem(const QString& trimme
     const qint64 value = number.toLongLong(&ok, 10);
     if (!ok)
         return std::nullopt;
-    return std::pair<qint64, QString>{value, trimmedLine.mid(match.capturedEnd())};
+    return std::pair<qint64, QString>{value, trimmedLine.mid(markerEnd)};
 }
 
 QList<NotesMarkdownBlock> parseBlocks(const QString& markdown)
 {
     notesmarkdownblock_detail::BlockBuilder builder;
-    for (const QString& rawLine : splitLines(markdown))
-        builder.addRawLine(rawLine);
+    notesmarkdownblock_detail::forEachLine(markdown, [&](QStringView line) { builder.addRawLine(line); });
     builder.finish();
     return builder.blocks;
 }
@@ -301,20 +394,23 @@ QList<NotesMarkdownBlock> parseBlocks(const QString& markdown)
 namespace {
 namespace notesmarkdownblock_detail {
 
-void BlockBuilder::addRawLine(const QString& rawLine)
+void BlockBuilder::addRawLine(QStringView rawLine)
 {
     if (fenceOpen) {
         // Code keeps every character, angle brackets included.
         if (isFence(rawLine.trimmed())) {
-            blocks.append(NotesMarkdownBlock::code(codeLines.join(QLatin1Char('\n'))));
-            codeLines.clear();
+            blocks.append(codeLines.take(&NotesMarkdownBlock::code));
             fenceOpen = false;
         } else {
-            codeLines.append(rawLine);
+            codeLines.append(rawLine, u'\n', kept);
         }
         return;
     }
-    const QString trimmed = notesMarkdown::removeTags(rawLine).trimmed();
+    // Most lines hold no "<" and so no tag: they are read where they stand, without a copy.
+    QString withoutTags;
+    if (rawLine.contains(u'<'))
+        withoutTags = notesMarkdown::removeTags(rawLine.toString());
+    const QStringView trimmed = (withoutTags.isNull() ? rawLine : QStringView(withoutTags)).trimmed();
     if (isFence(trimmed)) {
         flushOpenBlocks();
         fenceOpen = true;
@@ -330,13 +426,18 @@ struct NotesMarkdownIncrementalParser::State {
     notesmarkdownblock_detail::BlockBuilder builder; // every line read for good; its blocks are final
 };
 
-NotesMarkdownIncrementalParser::NotesMarkdownIncrementalParser() : m_state(std::make_unique<State>()) { }
+NotesMarkdownIncrementalParser::NotesMarkdownIncrementalParser(qsizetype keptLength)
+    : m_keptLength(keptLength), m_state(std::make_unique<State>())
+{
+    m_state->builder.kept = m_keptLength;
+}
 
 NotesMarkdownIncrementalParser::~NotesMarkdownIncrementalParser() = default;
 
 void NotesMarkdownIncrementalParser::clear()
 {
     m_state = std::make_unique<State>();
+    m_state->builder.kept = m_keptLength;
     m_text = QString();
     m_readTo = 0;
     m_scannedTo = 0;
@@ -365,7 +466,7 @@ const QList<NotesMarkdownBlock>& NotesMarkdownIncrementalParser::parse(const QSt
             continue;
         if (c == QLatin1Char('\r') && i + 1 == size)
             break;
-        builder.addRawLine(markdown.mid(lineStart, i - lineStart));
+        builder.addRawLine(QStringView(markdown).mid(lineStart, i - lineStart));
         if (c == QLatin1Char('\r') && markdown.at(i + 1) == QLatin1Char('\n'))
             ++i;
         lineStart = i + 1;
@@ -382,8 +483,7 @@ const QList<NotesMarkdownBlock>& NotesMarkdownIncrementalParser::parse(const QSt
 
     // The rest, and what is still open, as parseBlocks reads the end of a text: read on a copy.
     notesmarkdownblock_detail::BlockBuilder rest = builder;
-    for (const QString& rawLine : notesMarkdown::splitLines(markdown.mid(m_readTo)))
-        rest.addRawLine(rawLine);
+    notesmarkdownblock_detail::forEachLine(QStringView(markdown).mid(m_readTo), [&](QStringView line) { rest.addRawLine(line); });
     rest.finish();
     for (NotesMarkdownBlock& block : rest.blocks)
         m_blocks.append(std::move(block));
@@ -442,9 +542,12 @@ QList<NotesMarkdownShownItem> shownItems(const QList<NotesMarkdownBlock>& blocks
     for (const NotesMarkdownBlock& block : blocks) {
         if (block.kind == NotesMarkdownBlock::Kind::unordered || block.kind == NotesMarkdownBlock::Kind::ordered) {
             NotesMarkdownBlock list = block;
+            list.wholeItemLengths.clear();
             bool itemCut = false;
-            for (QString& item : list.items) {
-                if (item.size() <= shownTextLength)
+            for (qsizetype k = 0; k < list.items.size(); ++k) {
+                QString& item = list.items[k];
+                const qsizetype whole = std::max(item.size(), block.wholeItemLengths.value(k, -1));
+                if (whole <= shownTextLength)
                     continue;
                 item = shownText(item, cutLength(item, shownTextLength)).text;
                 itemCut = true;
@@ -454,15 +557,17 @@ QList<NotesMarkdownShownItem> shownItems(const QList<NotesMarkdownBlock>& blocks
                 shown.append({std::nullopt, itemCutNotice()});
             continue;
         }
-        if (block.text.size() <= shownTextLength) {
+        const qsizetype whole = std::max(block.text.size(), block.wholeLength);
+        if (whole <= shownTextLength) {
             shown.append({block, {}});
             continue;
         }
         const qsizetype keep = cutLength(block.text, shownTextLength);
         NotesMarkdownBlock cut = block;
         cut.text = shownText(block.text, keep).text;
+        cut.wholeLength = -1;
         shown.append({std::move(cut), {}});
-        shown.append({std::nullopt, textCutNotice(block.kind, keep, block.text.size())});
+        shown.append({std::nullopt, textCutNotice(block.kind, keep, whole)});
     }
     return shown;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -18,12 +19,16 @@ struct NotesMarkdownBlock {
     QString text;      // paragraph, blockquote, code
     QStringList items; // unordered, ordered
     qint64 start = 1;  // ordered: the number of the first item
+    // Read by a parser that keeps only the first part of a long text (as much as a view shows): the
+    // units the text has whole (-1: kept whole), and the same for each item (empty: all whole).
+    qsizetype wholeLength = -1;
+    QList<qsizetype> wholeItemLengths;
 
-    static NotesMarkdownBlock paragraph(const QString& text) { return {Kind::paragraph, text, {}, 1}; }
-    static NotesMarkdownBlock unordered(const QStringList& items) { return {Kind::unordered, {}, items, 1}; }
-    static NotesMarkdownBlock ordered(const QStringList& items, qint64 start) { return {Kind::ordered, {}, items, start}; }
-    static NotesMarkdownBlock blockquote(const QString& text) { return {Kind::blockquote, text, {}, 1}; }
-    static NotesMarkdownBlock code(const QString& text) { return {Kind::code, text, {}, 1}; }
+    static NotesMarkdownBlock paragraph(const QString& text) { return {Kind::paragraph, text, {}, 1, -1, {}}; }
+    static NotesMarkdownBlock unordered(const QStringList& items) { return {Kind::unordered, {}, items, 1, -1, {}}; }
+    static NotesMarkdownBlock ordered(const QStringList& items, qint64 start) { return {Kind::ordered, {}, items, start, -1, {}}; }
+    static NotesMarkdownBlock blockquote(const QString& text) { return {Kind::blockquote, text, {}, 1, -1, {}}; }
+    static NotesMarkdownBlock code(const QString& text) { return {Kind::code, text, {}, 1, -1, {}}; }
 
     // Same case and payload; `start` counts for ordered lists only.
     bool operator==(const NotesMarkdownBlock& other) const;
@@ -58,7 +63,10 @@ QString orderedItemLabel(qint64 start, qsizetype index);
 // closed before stay as they were. Any other text is read from its start.
 class NotesMarkdownIncrementalParser {
 public:
-    NotesMarkdownIncrementalParser();
+    // With `keptLength`, a paragraph's, quote's, code block's or item's text is kept to about its
+    // first `keptLength` units, its whole length noted (what a view shows of it is cut shorter
+    // still): a megabyte of one paragraph is read without being joined, or copied, whole.
+    explicit NotesMarkdownIncrementalParser(qsizetype keptLength = std::numeric_limits<qsizetype>::max());
     ~NotesMarkdownIncrementalParser();
     NotesMarkdownIncrementalParser(const NotesMarkdownIncrementalParser&) = delete;
     NotesMarkdownIncrementalParser& operator=(const NotesMarkdownIncrementalParser&) = delete;
@@ -71,6 +79,7 @@ public:
 
 private:
     struct State;
+    qsizetype m_keptLength;
     std::unique_ptr<State> m_state;
     QString m_text;             // the text last read
     qsizetype m_readTo = 0;     // where its first line not read for good starts
@@ -99,9 +108,13 @@ namespace notesMarkdown {
 // paragraph (data with no blank, a generated run of emphasis) would hold the window for seconds.
 // Any number of blocks and items is shown: the view makes only those near the screen.
 inline constexpr qsizetype shownTextLength = 3000;
+// What a parser for the view keeps of each text: enough to cut it as the whole would be cut.
+inline constexpr qsizetype shownKeptLength = shownTextLength + 2;
 
 // The blocks as drawn: every block and item, a text longer than shownTextLength cut and followed by
 // its notice. The Markdown text itself stays whole wherever it is kept; only what is drawn is cut.
+// Blocks read with a kept length (shownKeptLength at least) are cut the same, their notices giving
+// the whole lengths.
 QList<NotesMarkdownShownItem> shownItems(const QList<NotesMarkdownBlock>& blocks);
 
 // Where a text of more than `limit` units is cut: after its last white space in the limit's last

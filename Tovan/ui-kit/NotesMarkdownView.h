@@ -66,7 +66,8 @@ private:
     bool m_alwaysInColumn = false;
     void takeShownItems();
 
-    NotesMarkdownIncrementalParser m_parser;
+    // Keeps of each block only what is shown of it.
+    NotesMarkdownIncrementalParser m_parser{notesMarkdown::shownKeptLength};
     QList<NotesMarkdownShownItem> m_shown; // every item drawn, of the whole text
     QList<qsizetype> m_shownStarts;        // where each block's items start in m_shown
     qsizetype m_unchangedShown = 0;        // leading items of m_shown known to be as before

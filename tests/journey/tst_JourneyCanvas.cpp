@@ -374,6 +374,7 @@ private Q_SLOTS:
         QVERIFY2(messages.contains(QuestionAnswerContent::cutAnswerText()), qPrintable(messages.join(QLatin1Char('|'))));
         QVERIFY2(messages.contains(model.questionErrors().value(id)), qPrintable(messages.join(QLatin1Char('|'))));
         QVERIFY(answer->tryAgainButton() && answer->tryAgainButton()->isVisibleTo(opened));
+        QVERIFY(j.routeSettled()); // the pictures show the cut answer, not the notebook still loading
         j.shotsInEveryWindow(QStringLiteral("answer-cut-at-the-limit"), [&] {
             QuestionExpandedContent* shown = journeyOpenedCard(canvas, id);
             QVERIFY(shown);

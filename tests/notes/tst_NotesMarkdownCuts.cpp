@@ -100,6 +100,13 @@ private slots:
         QTest::newRow("a long code block") << QStringLiteral("```\n") + repeated(QStringLiteral("int x = 1;\n"), 500) + QStringLiteral("```")
                                            << QStringLiteral("code of 3,000 ending \" =…\"; notice \"%1\"")
                                                   .arg(paragraphNotice(2999, 5499, QStringLiteral("code’s")));
+        QTest::newRow("a long code block of CR LF lines")
+            << QStringLiteral("```\r\n") + repeated(QStringLiteral("int x = 1;\r\n"), 500) + QStringLiteral("```")
+            << QStringLiteral("code of 3,000 ending \" =…\"; notice \"%1\"").arg(paragraphNotice(2999, 5499, QStringLiteral("code’s")));
+        QTest::newRow("a long item among short ones")
+            << QStringLiteral("- a\n- ") + QString(5000, QLatin1Char('y')) + QStringLiteral("\n- b\n- c")
+            << QStringLiteral("unordered of 4 items, the longest 3,001, the last \"c\"; notice "
+                              "\"Cut for the screen: a long item shows its first 3,000 characters.\"");
         QString items;
         for (int i = 0; i < 10000; ++i)
             items += QStringLiteral("- item %1\n").arg(i);
@@ -133,7 +140,20 @@ private slots:
         using namespace tovan::notesmarkdowncuts_test;
         QFETCH(QString, markdown);
         QFETCH(QString, expected);
-        QCOMPARE(describe(tovan::notesMarkdown::shownItems(tovan::notesMarkdown::parseBlocks(markdown))), expected);
+        const Items whole = tovan::notesMarkdown::shownItems(tovan::notesMarkdown::parseBlocks(markdown));
+        QCOMPARE(describe(whole), expected);
+        // Read as the view reads it, keeping of each text only what it shows: the same items, and
+        // nothing of a long text held past that.
+        tovan::NotesMarkdownIncrementalParser parser(tovan::notesMarkdown::shownKeptLength);
+        const QList<Block>& kept = parser.parse(markdown);
+        for (const Block& block : kept) {
+            QVERIFY(block.text.size() <= tovan::notesMarkdown::shownKeptLength);
+            for (const QString& item : block.items)
+                QVERIFY(item.size() <= tovan::notesMarkdown::shownKeptLength);
+        }
+        const Items shown = tovan::notesMarkdown::shownItems(kept);
+        QCOMPARE(describe(shown), expected);
+        QVERIFY(shown == whole);
     }
 
     // The view draws the paragraph's first part and the notice under it; its text stays whole.

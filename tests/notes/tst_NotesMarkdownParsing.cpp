@@ -3,6 +3,7 @@
 #include "foundation/NotesInlineMarkdown.h"
 #include "foundation/NotesMarkdownBlock.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include <limits>
@@ -107,6 +108,10 @@ private slots:
         QTest::newRow("indented fences, closing with text")
             << QStringLiteral("  ```\n# not a heading\n  ``` trailing") << Blocks{Block::code("# not a heading")};
         QTest::newRow("code keeps emphasis markers") << QStringLiteral("```\n*a* **b**\n```") << Blocks{Block::code("*a* **b**")};
+        QTest::newRow("tabs around markers") << QStringLiteral("\t-\ta\n\t2)\tb\n\n\t##\tT")
+                                             << Blocks{Block::unordered({"a"}), Block::ordered({"b"}, 2), Block::paragraph("T")};
+        QTest::newRow("tildes are no fence") << QStringLiteral("~~~\n- a") << Blocks{Block::paragraph("~~~"), Block::unordered({"a"})};
+        QTest::newRow("tab-indented fence") << QStringLiteral("\t```\n\tx\n```") << Blocks{Block::code("\tx")};
         QTest::newRow("number too large") << QStringLiteral("99999999999999999999. big")
                                           << Blocks{Block::paragraph("99999999999999999999. big")};
         QTest::newRow("largest number") << QStringLiteral("9223372036854775807. top")
@@ -206,6 +211,54 @@ private slots:
         QCOMPARE(describe(parser.parse(edited)), describe(tovan::notesMarkdown::parseBlocks(edited)));
         QCOMPARE(parser.unchangedBlocks(), 0);
         QCOMPARE(describe(parser.parse(QString())), QString());
+    }
+
+    // A line's marker (bullet, number, heading) is read as the patterns "^[-*+]\\s+", "^\\d+[.)]\\s+"
+    // and "^#{1,6}\\s+" read it (Unicode digits and white space), without running them on every
+    // line: every mix of markers, spaces of all kinds and what follows gives the blocks the patterns
+    // give.
+    void markersReadAsTheirPatterns()
+    {
+        using namespace tovan::notesmarkdownparsing_test;
+        const QRegularExpression::PatternOption unicode = QRegularExpression::UseUnicodePropertiesOption;
+        const QRegularExpression bullet(QStringLiteral("^[-*+]\\s+"), unicode);
+        const QRegularExpression ordered(QStringLiteral("^\\d+[.)]\\s+"), unicode);
+        const QRegularExpression heading(QStringLiteral("^#{1,6}\\s+"), unicode);
+        const QStringList markers{"-", "*", "+", "--", "#", "##", "######", "#######", "1.", "12)", "3", "1.5",
+                                  QString::fromUtf8("\u0663."), QString::fromUtf8("\U0001D7CF)"), QString::fromUtf8("4\U0001D7CF."),
+                                  "x", ""};
+        const QStringList spaces{" ", "\t", "  \t ", QString(QChar(0x00A0)), QString(QChar(0x2003)), QString(QChar(0x3000)),
+                                 QString(QChar(0x200B)), QString(QChar(0x1680)), QString()};
+        const QStringList rests{"text", QString(QChar(0x00A0)) + "after", "#", ""};
+        int lines = 0;
+        for (const QString& marker : markers) {
+            for (const QString& space : spaces) {
+                for (const QString& rest : rests) {
+                    const QString line = marker + space + rest;
+                    const QString trimmed = line.trimmed();
+                    Blocks expected;
+                    if (trimmed.isEmpty()) {
+                    } else if (const auto m = bullet.match(trimmed); m.hasMatch()) {
+                        expected = {Block::unordered({trimmed.mid(m.capturedEnd())})};
+                    } else if (const auto n = ordered.match(trimmed); n.hasMatch() && tovan::notesMarkdown::parseOrderedItem(trimmed)) {
+                        expected = {Block::ordered({trimmed.mid(n.capturedEnd())}, tovan::notesMarkdown::parseOrderedItem(trimmed)->first)};
+                    } else {
+                        QString text = trimmed;
+                        if (const auto h = heading.match(text); h.hasMatch())
+                            text.remove(0, h.capturedEnd());
+                        expected = {Block::paragraph(text)};
+                    }
+                    QCOMPARE(describe(tovan::notesMarkdown::parseBlocks(line)), describe(expected));
+                    ++lines;
+                }
+            }
+        }
+        QCOMPARE(lines, int(markers.size() * spaces.size() * rests.size()));
+        // The number's own reading: a number of other digits, or a mix, is no number.
+        for (const QString& line : {QString::fromUtf8("\u0663. x"), QString::fromUtf8("\U0001D7CF) x"), QString::fromUtf8("4\U0001D7CF. x")}) {
+            QVERIFY(ordered.match(line).hasMatch());
+            QVERIFY(!tovan::notesMarkdown::parseOrderedItem(line));
+        }
     }
 
     // Tags go as "<[^>]+>" takes them, leftmost first, in one pass over the line; code spans stay.

@@ -188,6 +188,47 @@ private Q_SLOTS:
         QCOMPARE(codePointCompare(QString::fromUtf8("e\u0301"), QString::fromUtf8("\u00e9")), 0); // composed alike
     }
 
+    // A text far longer than the search reads at a time (a quarter of a megabyte): hits anywhere,
+    // across the places it is cut as well, at the characters the whole text has them, with their
+    // excerpts; decomposed accents still match the composed query, and CR LF counts as one.
+    void searchesALongTextAPieceAtATime_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("found"); // the hit as the text spells it
+        const QString filler = QStringLiteral("lorem ipsum dolor ").repeated(15000); // 270,000 units
+        QTest::newRow("words") << filler + QStringLiteral("needle") + filler + QStringLiteral("needle end") << "NEEDLE"
+                               << "needle";
+        const qsizetype near = 256 * 1024;
+        QString across = QString(near - 3, u'x') + QStringLiteral(" needle ") + QString(near, u'y') + QStringLiteral(" needle");
+        QTest::newRow("across a cut") << across << "needle" << "needle";
+        QString accent = QString(near - 2, u'x') + QStringLiteral(" cafe\u0301 ") + QStringLiteral("z").repeated(10) + u'\u2019'
+                         + QString(near, u'y') + QStringLiteral(" cafe\u0301");
+        QTest::newRow("decomposed accent") << accent << QStringLiteral("CAF\u00c9") << QStringLiteral("cafe\u0301");
+        QString lines = QStringLiteral("a line of text\r\n").repeated(40000);
+        lines.insert(near + 5, QStringLiteral(" mark "));
+        lines += QStringLiteral("mark");
+        QTest::newRow("CR LF") << lines << "mark" << "mark";
+    }
+    void searchesALongTextAPieceAtATime()
+    {
+        using namespace tovan;
+        QFETCH(QString, text);
+        QFETCH(QString, query);
+        QFETCH(QString, found);
+        QList<qint64> expected;
+        for (qsizetype at = text.indexOf(found); at >= 0; at = text.indexOf(found, at + found.size()))
+            expected.append(text::graphemeCount(text.left(at)));
+        QVERIFY(expected.size() >= 2);
+        const auto results = readertext::searchSections({{QStringLiteral("Long"), text}}, query);
+        QList<qint64> starts;
+        for (const auto& r : results) {
+            starts.append(r.startOffset.value_or(-1));
+            QCOMPARE(QString(r.excerpt), readertext::searchExcerpt(text, *r.startOffset, *r.endOffset - *r.startOffset));
+        }
+        QCOMPARE(starts, expected);
+    }
+
     void searchSections()
     {
         using namespace tovan;
@@ -207,6 +248,12 @@ private Q_SLOTS:
         QCOMPARE(results.at(0).id, QStringLiteral("s:1:0"));
         QCOMPARE(results.at(1).id, QStringLiteral("s:1:2"));
         QCOMPARE(results.at(1).pageNumber, 2);
+        // A hit whose id was given as its string is the same hit.
+        SourceReaderSearchResult given = results.at(1);
+        given.id = QStringLiteral("s:1:2");
+        QVERIFY(given == results.at(1));
+        given.id = QStringLiteral("s:1:0");
+        QVERIFY(!(given == results.at(1)));
         QVERIFY(readertext::searchSections(sections, " a ").isEmpty());
         QVERIFY(readertext::searchSections({}, "the").isEmpty());
         // Case only: accents must agree.

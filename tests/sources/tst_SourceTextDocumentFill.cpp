@@ -29,6 +29,7 @@ private Q_SLOTS:
         QTest::newRow("a line a piece") << qsizetype(1);
         QTest::newRow("small pieces") << qsizetype(700);
         QTest::newRow("pieces longer than a solid run") << qsizetype(9000);
+        QTest::newRow("pieces inside long lines") << qsizetype(3000);
     }
     void piecesMakeTheWholeDocument()
     {
@@ -38,6 +39,10 @@ private Q_SLOTS:
             text += QStringLiteral("Line %1 with https://example.com/%1 in it.\n").arg(n);
             if (n % 100 == 0)
                 text += QStringLiteral("# A heading\r") + QString(8500, u'z') + QStringLiteral("\r\n    code\n");
+            // Long lines of words (a heading among them) that pieces end inside, and empty lines.
+            if (n % 100 == 50)
+                text += QStringLiteral("# A long heading ") + QStringLiteral("wave ").repeated(6000) + QStringLiteral("\n\n\n\n")
+                        + QStringLiteral("plain words, https://example.org/%1 and more ").arg(n).repeated(700) + u'\n';
         }
         const QList<SourceReaderSection> sections{{QStringLiteral("One"), text}, {QStringLiteral("Two"), QStringLiteral("end")}};
         const auto spans = sourcetext::sectionSpans(sections);
@@ -128,6 +133,59 @@ private Q_SLOTS:
                 QCOMPARE(cb.charFormat(), ca.charFormat());
             }
         }
+    }
+
+    // A line of words far longer than a piece goes in a piece at a time: each piece ends inside it,
+    // after a blank the document breaks the paragraph at, and the next goes on from there.
+    void aLongLineGoesInAPieceAtATime()
+    {
+        const QString line = QStringLiteral("light bends through glass ").repeated(12000);
+        const QList<SourceReaderSection> sections{{QStringLiteral("One"), line}};
+        const auto spans = sourcetext::sectionSpans(sections);
+        QTextDocument doc;
+        sourcetext::LayoutBreaks breaks;
+        SourceTextDocumentFill fill(&doc, sections, spans, {}, SourceKind::text, &breaks);
+        const qsizetype body = spans.at(0).bodyRange.location;
+        qsizetype filled = body;
+        int pieces = 0;
+        while (!fill.append(40 * 1024)) {
+            ++pieces;
+            const qsizetype piece = fill.filledTextLength() - filled;
+            QVERIFY2(piece > 0 && piece <= 40 * 1024 + 2 * sourcetext::longParagraphLength, qPrintable(QString::number(piece)));
+            // It ends after a blank, which the document holds as a paragraph break.
+            QCOMPARE(line.at(fill.filledTextLength() - body - 1), u' ');
+            QCOMPARE(doc.lastBlock().length(), 1);
+            filled = fill.filledTextLength();
+        }
+        QVERIFY2(pieces >= line.size() / (40 * 1024 + 2 * sourcetext::longParagraphLength), qPrintable(QString::number(pieces)));
+        QCOMPARE(doc.toPlainText().mid(int(body), int(line.size())), sourcetext::shownBody(line).text);
+    }
+
+    // Empty lines in a row go into the document a paragraph to many of them, the text unchanged.
+    void emptyLinesGoTogether_data()
+    {
+        QTest::addColumn<qsizetype>("together");
+        // The body's paragraphs: "start", the empty lines (4,999 in ten paragraphs of up to 512),
+        // "end", and the empty line before the separator.
+        QTest::addColumn<int>("bodyBlocks");
+        QTest::newRow("held together") << SourceTextDocumentFill::emptyLinesPerParagraph << 13;
+        QTest::newRow("one a paragraph") << qsizetype(1) << 5002;
+    }
+    void emptyLinesGoTogether()
+    {
+        QFETCH(qsizetype, together);
+        QFETCH(int, bodyBlocks);
+        const QString text = QStringLiteral("start") + QString(5000, u'\n') + QStringLiteral("end");
+        const QList<SourceReaderSection> sections{{QStringLiteral("One"), text}};
+        const auto spans = sourcetext::sectionSpans(sections);
+        QTextDocument doc;
+        sourcetext::LayoutBreaks breaks;
+        SourceTextDocumentFill fill(&doc, sections, spans, {}, SourceKind::text, &breaks,
+                                    std::numeric_limits<qsizetype>::max(), together);
+        QVERIFY(fill.append(1 << 30));
+        QCOMPARE(doc.toPlainText().mid(int(spans.at(0).bodyRange.location), int(text.size())), text);
+        // The label's paragraph, the body's, and the one after the separator.
+        QCOMPARE(doc.blockCount(), 1 + bodyBlocks + 1);
     }
 
     // Past the limit the text is cut where it falls, never inside a surrogate pair; what is in maps

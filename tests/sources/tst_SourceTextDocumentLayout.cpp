@@ -38,18 +38,58 @@ QList<SourceReaderSection> mixedSections()
             {QString(), QString()}};
 }
 
-// The reader's document of `sections`, laid out by Qt's layout or the reader's.
+// The reader's document of `sections`, laid out by Qt's layout (every empty line a paragraph of its
+// own, as Qt's layout knows no paragraphs of empty lines) or by the reader's (empty lines in a row
+// up to `emptyLinesTogether` to a paragraph).
 std::unique_ptr<QTextDocument> readerDocument(const QList<SourceReaderSection>& sections, bool readersLayout,
-                                              sourcetext::LayoutBreaks& breaks)
+                                              sourcetext::LayoutBreaks& breaks,
+                                              qsizetype emptyLinesTogether = SourceTextDocumentFill::emptyLinesPerParagraph)
 {
     std::unique_ptr<QTextDocument> doc(makeReaderDocument(nullptr));
     if (readersLayout)
         doc->setDocumentLayout(new SourceTextDocumentLayout(doc.get()));
     const auto spans = sourcetext::sectionSpans(sections);
-    SourceTextDocumentFill fill(doc.get(), sections, spans, {}, SourceKind::markdown, &breaks);
+    SourceTextDocumentFill fill(doc.get(), sections, spans, {}, SourceKind::markdown, &breaks,
+                                std::numeric_limits<qsizetype>::max(), readersLayout ? emptyLinesTogether : 1);
     fill.append(std::numeric_limits<qsizetype>::max());
     return doc;
 }
+
+// Where each line of the document stands: the position of its first character, its place and its
+// height. The same in a document whose empty lines are paragraphs of their own and in one that
+// holds them together, positions being the same in both.
+struct LinePlace {
+    int position = 0;
+    QRectF rect;
+};
+QList<LinePlace> linePlaces(QTextDocument& doc)
+{
+    QList<LinePlace> places;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        if (!block.isVisible())
+            continue;
+        const QRectF blockRect = doc.documentLayout()->blockBoundingRect(block);
+        const QTextLayout* layout = block.layout();
+        for (int l = 0; l < layout->lineCount(); ++l) {
+            const QTextLine line = layout->lineAt(l);
+            places.append({block.position() + line.textStart(),
+                           line.rect().translated(layout->position().x(), blockRect.top())});
+        }
+    }
+    return places;
+}
+
+// The lines of two documents stand alike, line for line.
+#define COMPARE_LINE_PLACES(ours, qts)                                                                                 \
+    do {                                                                                                               \
+        const auto a = linePlaces(ours);                                                                               \
+        const auto b = linePlaces(qts);                                                                                \
+        QCOMPARE(a.size(), b.size());                                                                                  \
+        for (qsizetype i = 0; i < a.size(); ++i) {                                                                     \
+            QCOMPARE(a.at(i).position, b.at(i).position);                                                              \
+            QCOMPARE(a.at(i).rect, b.at(i).rect);                                                                      \
+        }                                                                                                              \
+    } while (false)
 
 // Every paragraph laid out at `width`.
 void layOutWhole(QTextDocument& doc, int width)
@@ -184,43 +224,128 @@ private Q_SLOTS:
 
     // Empty lines of every kind the reader makes (prose, heading, code, quote, past the end of a
     // section) stand where Qt's layout puts them once the background layout is through, though only
-    // the first of each kind is given lines: a text of millions of them holds none.
+    // the first of each kind is given lines and empty lines in a row are one paragraph of the
+    // document: a text of millions of them holds neither a paragraph nor lines for each.
     void emptyLinesStandWithoutLines()
     {
         using namespace sourcetextdocumentlayouttest;
         QString text;
         for (int i = 0; i < 700; ++i)
             text += QStringLiteral("# Heading %1\n\n\nprose\n\n```\ncode\n\n\n```\n> quote\n>\n\n\n").arg(i);
-        const QList<SourceReaderSection> sections{{QStringLiteral("One"), text}, {QStringLiteral("Two"), QString(40, u'\n')}};
+        const QList<SourceReaderSection> sections{{QStringLiteral("One"), text}, {QStringLiteral("Two"), QString(40, u'\n')},
+                                                  {QStringLiteral("Three"), QString(1500, u'\n')}};
         sourcetext::LayoutBreaks qtBreaks;
         sourcetext::LayoutBreaks ourBreaks;
         const auto qt = readerDocument(sections, false, qtBreaks);
         const auto ours = readerDocument(sections, true, ourBreaks);
         QVERIFY(ours->characterCount() > SourceTextDocumentLayout::wholeLayoutLength);
+        QCOMPARE(ours->toPlainText(), qt->toPlainText());
+        // The last section's 1,500 empty lines: three paragraphs of them (a paragraph each in Qt's),
+        // then the line before the separator and the one after it.
+        const QTextBlock lastBody = ours->findBlock(int(sourcetext::sectionSpans(sections).at(2).bodyRange.location));
+        QCOMPARE(ours->blockCount() - lastBody.blockNumber(), 3 + 2);
+        QCOMPARE(qt->blockCount() - qt->findBlock(lastBody.position()).blockNumber(), 1500 + 2);
         layOutWhole(*qt, 500);
         layOutWhole(*ours, 500);
-        auto* layout = qobject_cast<SourceTextDocumentLayout*>(ours->documentLayout());
         QCOMPARE(ours->documentLayout()->documentSize(), qt->documentLayout()->documentSize());
+        // Every paragraph's top, by the position it starts at; then every line once shown.
+        auto* layout = qobject_cast<SourceTextDocumentLayout*>(ours->documentLayout());
+        for (QTextBlock b = ours->begin(); b.isValid(); b = b.next())
+            QCOMPARE(layout->blockTop(b.blockNumber()), qt->documentLayout()->blockBoundingRect(qt->findBlock(b.position())).top());
         int emptyWithLines = 0;
-        QTextBlock a = qt->begin();
-        for (QTextBlock b = ours->begin(); b.isValid(); b = b.next(), a = a.next()) {
-            if (b.length() == 1 && b.layout()->lineCount() > 0)
+        for (QTextBlock b = ours->begin(); b.isValid(); b = b.next()) {
+            const bool empty = b.length() == 1 || b.blockFormat().boolProperty(SourceTextDocumentLayout::emptyLinesProperty);
+            if (empty && b.layout()->lineCount() > 0)
                 ++emptyWithLines;
-            if (a.isVisible())
-                QCOMPARE(layout->blockTop(b.blockNumber()), qt->documentLayout()->blockBoundingRect(a).top());
         }
         QVERIFY2(emptyWithLines < 20, qPrintable(QString::number(emptyWithLines)));
+        COMPARE_LINE_PLACES(*ours, *qt);
         // Shown again at another width, an empty line is laid out as any other is.
         layOutWhole(*ours, 300);
         layOutWhole(*qt, 300);
         QCOMPARE(ours->documentLayout()->documentSize(), qt->documentLayout()->documentSize());
-        const QTextBlock last = ours->lastBlock();
-        QCOMPARE(ours->documentLayout()->blockBoundingRect(last), qt->documentLayout()->blockBoundingRect(qt->lastBlock()));
-        QCOMPARE(last.layout()->lineCount(), 1);
+        COMPARE_LINE_PLACES(*ours, *qt);
+    }
+
+    // A paragraph drawn keeps its shaped glyphs (painted again, it is not shaped anew); of all those
+    // drawn, only the last ones, up to a bound, keep them once the turns after have let the rest go.
+    void drawnParagraphsKeepTheirGlyphsWithinABound()
+    {
+        using namespace sourcetextdocumentlayouttest;
+        QList<SourceReaderSection> sections;
+        QString text;
+        for (int p = 0; p < 80; ++p)
+            text += QStringLiteral("word%1 ").arg(p).repeated(500) + u'\n';
+        sections.append({QStringLiteral("Long"), text});
+        sourcetext::LayoutBreaks breaks;
+        const auto doc = readerDocument(sections, true, breaks);
+        doc->setPageSize(QSizeF(640, -1));
+        auto* layout = qobject_cast<SourceTextDocumentLayout*>(doc->documentLayout());
+        QVERIFY(text.size() > 2 * SourceTextDocumentLayout::cachedGlyphsLength);
+        QTextBlock last;
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+            layout->blockBoundingRect(block); // as drawing it does
+            last = block;
+        }
+        QVERIFY(last.layout()->cacheEnabled());
+        const auto keptLength = [&] {
+            qsizetype kept = 0;
+            for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
+                kept += block.layout()->cacheEnabled() ? block.length() : 0;
+            return kept;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(keptLength() <= SourceTextDocumentLayout::cachedGlyphsLength + 5000, 30000);
+        QVERIFY(last.layout()->cacheEnabled());
+        QVERIFY(!doc->begin().next().layout()->cacheEnabled());
+        // Still laid out where they were.
+        QCOMPARE(doc->begin().next().layout()->lineCount() > 0, true);
+    }
+
+    // Empty lines held together in paragraphs (here up to four to one, so that runs of every length
+    // meet the limit) are hit, and drawn under a selection, as Qt's layout does them one by one.
+    void emptyLinesDrawAndHitAsQtsLayout_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("narrow") << 260;
+        QTest::newRow("reader") << 640;
+    }
+    void emptyLinesDrawAndHitAsQtsLayout()
+    {
+        using namespace sourcetextdocumentlayouttest;
+        QFETCH(int, width);
+        const QList<SourceReaderSection> sections{
+            {QStringLiteral("Gaps"), QStringLiteral("\n\nfirst\n\nsecond\n\n\nthird\n\n\n\n\n\n\n\n\n\nfourth words to wrap at the "
+                                                    "narrow width of the test\n\n\n")},
+            {QStringLiteral("End"), QStringLiteral("\n\n\n\n\nlast")}};
+        sourcetext::LayoutBreaks qtBreaks;
+        sourcetext::LayoutBreaks ourBreaks;
+        const auto qt = readerDocument(sections, false, qtBreaks);
+        const auto ours = readerDocument(sections, true, ourBreaks, 4);
+        QVERIFY(ours->blockCount() < qt->blockCount() - 8);
+        layOutWhole(*qt, width);
+        layOutWhole(*ours, width);
+        QCOMPARE(ours->documentLayout()->documentSize(), qt->documentLayout()->documentSize());
+        COMPARE_LINE_PLACES(*ours, *qt);
+        const auto spans = sourcetext::sectionSpans(sections);
+        for (const auto& [from, to] : {std::pair{spans.at(0).bodyRange.location + 8, spans.at(1).bodyRange.location + 3},
+                                       std::pair{spans.at(0).bodyRange.location, spans.at(0).bodyRange.location + 1},
+                                       std::pair{spans.at(0).bodyRange.location + 20, spans.at(0).bodyRange.location + 25}}) {
+            const int a = int(from);
+            const int b = int(to);
+            QCOMPARE(drawn(*ours, width, a, b), drawn(*qt, width, a, b));
+        }
+        for (int y = -5; y < int(qt->documentLayout()->documentSize().height()) + 20; y += 3) {
+            for (int x : {0, 40, width / 2, width - 10}) {
+                for (const auto accuracy : {Qt::FuzzyHit, Qt::ExactHit})
+                    QCOMPARE(ours->documentLayout()->hitTest(QPointF(x, y), accuracy),
+                             qt->documentLayout()->hitTest(QPointF(x, y), accuracy));
+            }
+        }
     }
 
     // A long text is laid out as far as it is shown: its first screen, then wherever the learner
-    // jumps, with the paragraphs between at estimated heights; the rest follows in the background.
+    // jumps, with the paragraphs between at estimated heights; the rest follows in the background,
+    // which keeps their heights but not their lines.
     void laysOutWhatIsShownFirst()
     {
         using namespace sourcetextdocumentlayouttest;
@@ -243,6 +368,10 @@ private Q_SLOTS:
         QVERIFY(layout->laidOutCount() - before < blocks / 20);
         QVERIFY2(qAbs(topLine(reader) - lines / 2) < lines / 20, qPrintable(QString::number(topLine(reader))));
         QTRY_VERIFY_WITH_TIMEOUT(layout->isLaidOut(), 60000);
+        int withLines = 0;
+        for (QTextBlock block = reader.textView()->document()->begin(); block.isValid(); block = block.next())
+            withLines += block.layout()->lineCount() > 0 ? 1 : 0;
+        QVERIFY2(withLines < blocks / 20, qPrintable(QString::number(withLines)));
     }
 
     // While the paragraphs above the screen are laid out in the background (and turn out taller or

@@ -341,6 +341,25 @@ private Q_SLOTS:
         QCOMPARE(sign(&hashes), sign(nullptr));
     }
 
+    // Only what the document shows of the texts counts: a change past it leaves the signature as
+    // it was, unless the length changes (the reader says how long the text is).
+    void signatureOfWhatIsShown()
+    {
+        const auto sign = [](const QString& first, const QString& second) {
+            const QList<SourceReaderSection> list{{QStringLiteral("A"), first}, {QStringLiteral("B"), second}};
+            return sourcetext::renderSignature(list, {}, {}, {}, {}, {}, std::nullopt, nullptr, 10);
+        };
+        const QString base = sign(QStringLiteral("abcdef"), QStringLiteral("ghijklmn"));
+        QCOMPARE(sign(QStringLiteral("abcdef"), QStringLiteral("ghijXXXX")), base);
+        QVERIFY(sign(QStringLiteral("abcdef"), QStringLiteral("ghiXklmn")) != base);
+        QVERIFY(sign(QStringLiteral("abcdeX"), QStringLiteral("ghijklmn")) != base);
+        QVERIFY(sign(QStringLiteral("abcdef"), QStringLiteral("ghijklmnop")) != base);
+        sourcetext::SectionTextHashes hashes;
+        const QList<SourceReaderSection> list{{QStringLiteral("A"), QStringLiteral("abcdef")}, {QStringLiteral("B"), QStringLiteral("ghijklmn")}};
+        QCOMPARE(sourcetext::renderSignature(list, {}, {}, {}, {}, {}, std::nullopt, &hashes, 10), base);
+        QCOMPARE(sourcetext::renderSignature(list, {}, {}, {}, {}, {}, std::nullopt, &hashes, 10), base);
+    }
+
     void signature_data()
     {
         QTest::addColumn<int>("change");

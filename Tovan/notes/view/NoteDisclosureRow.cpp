@@ -260,7 +260,8 @@ void NoteDisclosureRow::open(bool animated)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(m_metrics.spacing);
     const int inset = m_metrics.indent + m_metrics.contentInset;
-    if (!text::trimmed(b.bodyMarkdown).isEmpty()) {
+    // Looked at where it stands: a body of megabytes is not copied to learn it is not blank.
+    if (!QStringView(b.bodyMarkdown).trimmed().isEmpty()) {
         m_body = new NotesMarkdownView(b.bodyMarkdown, true, TovanFonts::font(TextStyle::body));
         m_bodyHost = new NoteBodyHost(m_body, {inset, 0, 8, m_metrics.bodySpaceBelow}, m_content);
         layout->addWidget(m_bodyHost);

@@ -22,59 +22,101 @@ const QRegularExpression& whiteSpaceRuns()
     return re;
 }
 
-// Where each user-perceived character starts, in UTF-16 units. Most texts have one unit per
-// character; those skip the boundary finder.
+// Where a text may be cut into pieces that lower-case, compose and break into characters as the
+// whole text does: between two ASCII characters other than CR LF. The first such cut at or after
+// `near`, or the text's end.
+qsizetype safeCut(QStringView text, qsizetype near)
+{
+    const QChar* data = text.data();
+    for (qsizetype i = std::max<qsizetype>(near, 1); i < text.size(); ++i) {
+        if (data[i].unicode() < 0x80 && data[i - 1].unicode() < 0x80 && !(data[i - 1] == u'\r' && data[i] == u'\n'))
+            return i;
+    }
+    return text.size();
+}
+
+// A long text is read a piece of about this many units at a time: each piece's lower-case and
+// composed forms are made on their own, never the whole text's.
+constexpr qsizetype pieceLength = 256 * 1024;
+
+// Where each user-perceived character starts, in UTF-16 units. Kept as the units that start none
+// (the second unit of a surrogate pair, a combining mark, the LF of a CR LF), which most texts have
+// few of or none: an index of a text of tens of megabytes costs next to nothing. A text with no
+// unit from U+0300 on and no CR LF skips the boundary finder; a long one is read a piece at a time.
 class GraphemeIndex {
 public:
-    explicit GraphemeIndex(const QString& s) : m_size(s.size())
+    explicit GraphemeIndex(QStringView s) : m_size(s.size())
     {
-        m_identity = true;
-        const QChar* data = s.constData();
-        for (qsizetype i = 0; i < m_size; ++i) {
+        const QChar* data = s.data();
+        bool identity = true;
+        for (qsizetype i = 0; i < m_size && identity; ++i) {
             const char16_t u = data[i].unicode();
-            if (u >= 0x300 || (u == u'\r' && i + 1 < m_size && data[i + 1] == u'\n')) {
-                m_identity = false;
-                break;
-            }
+            identity = u < 0x300 && !(u == u'\r' && i + 1 < m_size && data[i + 1] == u'\n');
         }
-        if (m_identity)
+        if (identity)
             return;
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, s);
-        m_starts.reserve(m_size + 1);
-        qsizetype at = 0;
-        while (at != -1 && at < m_size) {
-            m_starts.append(at);
-            at = finder.toNextBoundary();
+        for (qsizetype from = 0; from < m_size;) {
+            const qsizetype to = safeCut(s, from + pieceLength);
+            QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, data + from, to - from);
+            qsizetype at = 0;
+            while (at < to - from) {
+                const qsizetype next = finder.toNextBoundary();
+                const qsizetype end = next < 0 ? to - from : next;
+                for (qsizetype u = at + 1; u < end; ++u)
+                    m_inner.append(from + u);
+                at = end;
+            }
+            from = to;
         }
-        m_starts.append(m_size);
     }
-    qsizetype count() const { return m_identity ? m_size : m_starts.size() - 1; }
+    qsizetype count() const { return m_size - m_inner.size(); }
     qsizetype unitOf(qsizetype character) const
     {
-        if (m_identity)
-            return std::clamp<qsizetype>(character, 0, m_size);
-        return m_starts.at(std::clamp<qsizetype>(character, 0, m_starts.size() - 1));
+        character = std::clamp<qsizetype>(character, 0, count());
+        // Inner unit j has m_inner[j] - j characters starting before it: those with no more than
+        // `character` lie before that character's start.
+        qsizetype low = 0;
+        qsizetype high = m_inner.size();
+        while (low < high) {
+            const qsizetype mid = (low + high) / 2;
+            if (m_inner.at(mid) - mid <= character)
+                low = mid + 1;
+            else
+                high = mid;
+        }
+        return character + low;
     }
     bool isBoundary(qsizetype unit) const
     {
-        if (m_identity)
-            return unit >= 0 && unit <= m_size;
-        return std::binary_search(m_starts.begin(), m_starts.end(), unit);
+        return unit >= 0 && unit <= m_size && !std::binary_search(m_inner.begin(), m_inner.end(), unit);
     }
+    // The characters starting before `unit`: its character's index when it starts one.
     qsizetype characterAt(qsizetype unit) const
     {
-        if (m_identity)
-            return unit;
-        return std::lower_bound(m_starts.begin(), m_starts.end(), unit) - m_starts.begin();
+        return unit - (std::lower_bound(m_inner.begin(), m_inner.end(), unit) - m_inner.begin());
+    }
+    // Every character in order, as its first unit and its length.
+    template <typename F>
+    void forEachCharacter(F&& take) const
+    {
+        qsizetype inner = 0;
+        for (qsizetype at = 0; at < m_size;) {
+            qsizetype end = at + 1;
+            while (inner < m_inner.size() && m_inner.at(inner) == end) {
+                ++inner;
+                ++end;
+            }
+            take(at, end - at);
+            at = end;
+        }
     }
 
 private:
     qsizetype m_size = 0;
-    bool m_identity = true;
-    QVector<qsizetype> m_starts;
+    QList<qsizetype> m_inner; // ascending
 };
 
-QString excerptWith(const QString& text, const GraphemeIndex& index, qint64 start, qint64 length)
+SourceSearchExcerpt excerptWith(const QString& text, const GraphemeIndex& index, qint64 start, qint64 length)
 {
     const qsizetype count = index.count();
     // Offsets come from outside (a stored result, the backend): sums saturate instead of overflowing.
@@ -87,31 +129,8 @@ QString excerptWith(const QString& text, const GraphemeIndex& index, qint64 star
     const qsizetype from = qsizetype(std::max<qint64>(add(start, -75), 0));
     const qsizetype to = qsizetype(std::min<qint64>(add(add(start, length), 75), count));
     if (to <= from)
-        return (from > 0 ? QStringLiteral("\u2026") : QString()) + (to < count ? QStringLiteral("\u2026") : QString());
-    const qsizetype a = index.unitOf(from);
-    const qsizetype b = index.unitOf(to);
-    // White-space runs to one space, by hand: a regular expression per hit dominates large searches.
-    QString piece(b - a + 2, Qt::Uninitialized);
-    QChar* out = piece.data();
-    if (from > 0)
-        *out++ = u'\u2026';
-    bool inSpace = false;
-    const QChar* in = text.constData();
-    for (qsizetype i = a; i < b; ++i) {
-        const QChar c = in[i];
-        if (c.isSpace()) {
-            if (!inSpace)
-                *out++ = u' ';
-            inSpace = true;
-        } else {
-            *out++ = c;
-            inSpace = false;
-        }
-    }
-    if (to < count)
-        *out++ = u'\u2026';
-    piece.truncate(out - piece.constData());
-    return piece;
+        return SourceSearchExcerpt::inText(text, 0, 0, from > 0, to < count);
+    return SourceSearchExcerpt::inText(text, index.unitOf(from), index.unitOf(to), from > 0, to < count);
 }
 
 // A text in canonically composed form with the character index of each composed unit. Text that
@@ -146,7 +165,7 @@ public:
     std::optional<qsizetype> characterSpanning(qsizetype unit, qsizetype length) const
     {
         if (m_composedAlready) {
-            if (!m_index) // built on the first hit: most sections have none
+            if (!m_index) // built on the first hit: most pieces have none
                 m_index.emplace(m_text);
             if (!m_index->isBoundary(unit) || !m_index->isBoundary(unit + length))
                 return std::nullopt;
@@ -277,7 +296,7 @@ int trimmedCharacterCount(const QString& query) { return text::graphemeCount(tex
 
 QString searchExcerpt(const QString& text, qint64 start, qint64 length)
 {
-    return sourcereadertext_detail::excerptWith(text, sourcereadertext_detail::GraphemeIndex(text), start, length);
+    return sourcereadertext_detail::excerptWith(text, sourcereadertext_detail::GraphemeIndex(text), start, length).text();
 }
 
 QList<SourceReaderSearchResult> searchSections(const QList<SourceReaderSection>& sections, const QString& query)
@@ -291,34 +310,61 @@ QList<SourceReaderSearchResult> searchSections(const QList<SourceReaderSection>&
     const QString lowerQuery = trimmed.toLower();
     const QString needle = lowerQuery.normalized(QString::NormalizationForm_C);
     const qint64 needleCharacters = text::graphemeCount(lowerQuery);
+    // The hits' characters, section by section, then the results made at once in room for them all.
+    QList<QList<qint64>> starts(sections.size());
+    qsizetype found = 0;
     for (qsizetype i = 0; i < sections.size(); ++i) {
-        const SourceReaderSection& section = sections.at(i);
-        const QString lower = section.text.toLower();
-        if (lower.isEmpty())
-            continue;
-        // Canonically equivalent spellings match: both sides are compared in composed form.
-        const CanonicalText haystack(lower);
-        qsizetype at = haystack.text().indexOf(needle);
-        if (at < 0)
-            continue;
-        const GraphemeIndex textIndex(section.text);
-        while (at >= 0) {
-            const std::optional<qsizetype> start = haystack.characterSpanning(at, needle.size());
-            if (!start) { // inside a character (a base letter whose marks the query lacks)
-                at = haystack.text().indexOf(needle, at + 1);
-                continue;
+        const QString& text = sections.at(i).text;
+        // Read a piece at a time, each lower-cased and composed on its own (canonically equivalent
+        // spellings match: both sides are compared in composed form). A hit across a cut begins in
+        // the last characters before it: the piece before's last (needle - 1) characters go again
+        // in front of the next, and hits ending there were found already.
+        qint64 piecesCharacters = 0; // of the pieces before this one
+        QString carried;             // the last characters of the piece before, lower-cased
+        qint64 carriedCharacters = 0;
+        qint64 searchedTo = 0; // in characters: the end of the last hit
+        for (qsizetype from = 0; from < text.size();) {
+            const qsizetype to = sourcereadertext_detail::safeCut(text, from + sourcereadertext_detail::pieceLength);
+            const QString lower = carried + QStringView(text).mid(from, to - from).toString().toLower();
+            const CanonicalText haystack(lower);
+            const qint64 first = piecesCharacters - carriedCharacters; // the character `lower` begins with
+            qsizetype at = haystack.text().indexOf(needle);
+            while (at >= 0) {
+                const std::optional<qsizetype> start = haystack.characterSpanning(at, needle.size());
+                if (!start || first + *start < searchedTo) { // inside a character, or found already
+                    at = haystack.text().indexOf(needle, at + 1);
+                    continue;
+                }
+                starts[i].append(first + *start);
+                ++found;
+                searchedTo = first + *start + needleCharacters;
+                at = haystack.text().indexOf(needle, at + needle.size());
             }
+            const GraphemeIndex pieceIndex(lower);
+            const qsizetype keep = std::min<qsizetype>(pieceIndex.count(), std::max<qsizetype>(0, needle.size() - 1));
+            carried = lower.mid(pieceIndex.unitOf(pieceIndex.count() - keep));
+            carriedCharacters = keep;
+            piecesCharacters = first + pieceIndex.count();
+            from = to;
+        }
+    }
+    results.reserve(found);
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        if (starts.at(i).isEmpty())
+            continue;
+        const SourceReaderSection& section = sections.at(i);
+        const GraphemeIndex textIndex(section.text);
+        for (const qint64 start : starts.at(i)) {
             SourceReaderSearchResult r;
-            r.id = QStringLiteral("s:") + QString::number(i) + u':' + QString::number(*start);
+            r.id = SourceSearchResultID::of(u's', i, start);
             r.pageNumber = i + 1;
             r.sectionIndex = i;
             r.sectionLabel = section.label;
-            r.excerpt = sourcereadertext_detail::excerptWith(section.text, textIndex, *start, needleCharacters);
+            r.excerpt = sourcereadertext_detail::excerptWith(section.text, textIndex, start, needleCharacters);
             r.matchedText = trimmed;
-            r.startOffset = *start;
-            r.endOffset = *start + needleCharacters;
+            r.startOffset = start;
+            r.endOffset = start + needleCharacters;
             results.append(std::move(r));
-            at = haystack.text().indexOf(needle, at + needle.size());
         }
     }
     return results;
@@ -332,7 +378,7 @@ QList<SourceReaderSearchResult> searchPages(const QMap<qint64, QString>& pageTex
         const auto hits = searchSections({SourceReaderSection{QStringLiteral("Page ") + QString::number(page), it.value()}},
                                          query);
         for (SourceReaderSearchResult hit : hits) {
-            hit.id = QStringLiteral("p:") + QString::number(page) + u':' + QString::number(hit.startOffset.value_or(0));
+            hit.id = SourceSearchResultID::of(u'p', page, hit.startOffset.value_or(0));
             hit.pageNumber = page;
             hit.sectionIndex.reset();
             hit.sectionLabel.reset();
@@ -445,12 +491,7 @@ FoldedMatchText foldedMatchText(const QString& text)
     };
 
     // One unit per character for most texts; the boundary finder only where that does not hold.
-    const sourcereadertext_detail::GraphemeIndex index(text);
-    const qsizetype count = index.count();
-    for (qsizetype k = 0; k < count; ++k) {
-        const qsizetype a = index.unitOf(k);
-        take(a, index.unitOf(k + 1) - a);
-    }
+    sourcereadertext_detail::GraphemeIndex(text).forEachCharacter(take);
     out.text.truncate(written);
     out.offsets.resize(written);
     return out;

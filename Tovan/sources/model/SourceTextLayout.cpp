@@ -84,7 +84,7 @@ std::optional<MarkLink> parseMarkLink(const QString& link)
 QString renderSignature(const QList<SourceReaderSection>& sections, const QList<SourceAnnotation>& annotations,
                         const QList<SourceQuestionAnchor>& questions, const QList<SourceAnswerCitation>& citations,
                         const QString& query, const FocusIDs& focus, const std::optional<QString>& focusedSearchResultID,
-                        SectionTextHashes* hashes)
+                        SectionTextHashes* hashes, qsizetype shownLength)
 {
     // Written straight into one string: an unchanged update does little more than this.
     QString out;
@@ -95,7 +95,14 @@ QString renderSignature(const QList<SourceReaderSection>& sections, const QList<
         out += sections.at(i).label;
         out += u':';
         const QString& text = sections.at(i).text;
-        out += QString::number(static_cast<qint64>(hashes ? hashes->hash(i, text) : qHash(text, size_t(0))));
+        const qsizetype hashed = std::min(text.size(), std::max<qsizetype>(0, shownLength));
+        shownLength -= hashed;
+        if (hashed < text.size()) {
+            out += QString::number(text.size());
+            out += u'/';
+        }
+        out += QString::number(static_cast<qint64>(hashes ? hashes->hash(i, text, hashed)
+                                                          : qHash(QStringView(text).left(hashed), size_t(0))));
     }
     if (hashes)
         hashes->keep(sections.size());
@@ -134,17 +141,17 @@ QString renderSignature(const QList<SourceReaderSection>& sections, const QList<
     return out;
 }
 
-size_t SectionTextHashes::hash(qsizetype index, const QString& text)
+size_t SectionTextHashes::hash(qsizetype index, const QString& text, qsizetype length)
 {
     if (index < m_known.size()) {
-        const auto& known = m_known.at(index);
-        if (known.first.constData() == text.constData() && known.first.size() == text.size())
-            return known.second;
+        const Known& known = m_known.at(index);
+        if (known.text.constData() == text.constData() && known.text.size() == text.size() && known.length == length)
+            return known.hash;
     } else {
         m_known.resize(index + 1);
     }
-    const size_t value = qHash(text, size_t(0));
-    m_known[index] = {text, value};
+    const size_t value = qHash(QStringView(text).left(length), size_t(0));
+    m_known[index] = {text, length, value};
     return value;
 }
 
@@ -384,17 +391,28 @@ QList<WebAddress> webAddresses(const QString& text)
     return out;
 }
 
+namespace sourcetextlayout_detail {
+
+// Calls `take` with each hit of `query` in `body`, in order, as queryHits lists them.
+template <typename F>
+void forEachQueryHit(const QString& body, const QString& query, F&& take)
+{
+    const QString q = text::trimmed(query);
+    if (text::graphemeCount(q) < 2)
+        return;
+    qsizetype at = body.indexOf(q, 0, Qt::CaseInsensitive);
+    while (at >= 0) {
+        take(Utf16Range{at, q.size()});
+        at = body.indexOf(q, at + q.size(), Qt::CaseInsensitive);
+    }
+}
+
+} // namespace sourcetextlayout_detail
+
 QList<Utf16Range> queryHits(const QString& body, const QString& query)
 {
     QList<Utf16Range> hits;
-    const QString q = text::trimmed(query);
-    if (text::graphemeCount(q) < 2)
-        return hits;
-    qsizetype at = body.indexOf(q, 0, Qt::CaseInsensitive);
-    while (at >= 0) {
-        hits.append({at, q.size()});
-        at = body.indexOf(q, at + q.size(), Qt::CaseInsensitive);
-    }
+    forEachQueryHit(body, query, [&](const Utf16Range& hit) { hits.append(hit); });
     return hits;
 }
 
@@ -407,7 +425,8 @@ QList<Utf16Range> documentHits(const QList<SourceTextSectionSpan>& spans, const 
     qsizetype m = 0;
     for (qsizetype i = 0; i < spans.size() && i < sections.size(); ++i) {
         const qsizetype body = spans.at(i).bodyRange.location;
-        for (const Utf16Range& hit : queryHits(sections.at(i).text, query)) {
+        // Hit by hit, without a list of a section's hits first (hundreds of thousands in a long text).
+        forEachQueryHit(sections.at(i).text, query, [&](const Utf16Range& hit) {
             qsizetype from = body + hit.location;
             const qsizetype to = from + hit.length;
             // Marks ending before this hit end before every later one too.
@@ -423,7 +442,7 @@ QList<Utf16Range> documentHits(const QList<SourceTextSectionSpan>& spans, const 
             }
             if (from < to)
                 hits.append({from, to - from});
-        }
+        });
     }
     return hits;
 }

@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <limits>
 #include <optional>
 
 // The pure logic of the text reader: what decides a rebuild, where sections and marks lie in the
@@ -62,19 +63,28 @@ struct FocusIDs {
 // unchanged update does not hash the whole document again.
 class SectionTextHashes {
 public:
-    size_t hash(qsizetype index, const QString& text);
+    // Of the first `length` units of `text`.
+    size_t hash(qsizetype index, const QString& text, qsizetype length);
     void keep(qsizetype count);
 
 private:
-    QList<std::pair<QString, size_t>> m_known;
+    struct Known {
+        QString text;
+        qsizetype length = 0;
+        size_t hash = 0;
+    };
+    QList<Known> m_known;
 };
 
 // Changes whenever anything drawn changes: section labels and text hashes, marks by id (a
 // highlight's colour and comment too), the query and every focus. Stable within one run only.
+// Only the first `shownLength` units of the texts, in order, are drawn: the hashes cover those
+// (and every text's length), so a text of tens of megabytes is not read whole for it.
 QString renderSignature(const QList<SourceReaderSection>& sections, const QList<SourceAnnotation>& annotations,
                         const QList<SourceQuestionAnchor>& questions, const QList<SourceAnswerCitation>& citations,
                         const QString& query, const FocusIDs& focus, const std::optional<QString>& focusedSearchResultID,
-                        SectionTextHashes* hashes = nullptr);
+                        SectionTextHashes* hashes = nullptr,
+                        qsizetype shownLength = std::numeric_limits<qsizetype>::max());
 
 // A body as the text document takes it, unit for unit: a document turns "\r\n" into one break and
 // reserves frame markers, so a carriage return before a line break shows as nothing, another as a

@@ -625,7 +625,7 @@ QList<PDFKitView::PageRange> PDFKitView::rangesOnPage(const QString& text, qint6
 QString PDFKitView::searchSignature(const QString& trimmedQuery, const std::optional<SourceReaderSearchResult>& focused,
                                     const std::optional<QUrl>& loadedURL)
 {
-    return trimmedQuery.toLower() + u'|' + (focused ? focused->id : QString()) + u'|'
+    return trimmedQuery.toLower() + u'|' + (focused ? focused->id.text() : QString()) + u'|'
            + (loadedURL ? loadedURL->toString(QUrl::FullyEncoded) : QString());
 }
 

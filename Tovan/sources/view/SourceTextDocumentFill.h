@@ -12,6 +12,7 @@
 
 #include <array>
 #include <limits>
+#include <optional>
 
 namespace tovan {
 
@@ -25,12 +26,21 @@ QTextDocument* makeReaderDocument(QObject* parent);
 // what is in so far are known: positions before the end of what is in map both ways.
 class SourceTextDocumentFill {
 public:
+    // Empty lines in a row go into the document as paragraphs of up to this many lines each (line
+    // separators inside one paragraph, which its layout shows as so many empty paragraphs): a
+    // paragraph of the document costs about a hundred bytes, and a text of millions of empty lines
+    // would hold more memory than the rest of the program.
+    static constexpr qsizetype emptyLinesPerParagraph = 512;
+
     // `doc` is empty; `breaks` is cleared and then filled as bodies go in. Both outlive the fill.
-    // Past `bodyLimit` units of the bodies the text is cut there (the document ends with it).
+    // Past `bodyLimit` units of the bodies the text is cut there (the document ends with it). With
+    // `emptyLinesTogether` at 1, every empty line is a paragraph of its own (as Qt's own layout
+    // shows a text).
     SourceTextDocumentFill(QTextDocument* doc, const QList<SourceReaderSection>& sections,
                            const QList<SourceTextSectionSpan>& spans, const QList<sourcetext::DrawnMark>& marks,
                            SourceKind kind, sourcetext::LayoutBreaks* breaks,
-                           qsizetype bodyLimit = std::numeric_limits<qsizetype>::max());
+                           qsizetype bodyLimit = std::numeric_limits<qsizetype>::max(),
+                           qsizetype emptyLinesTogether = emptyLinesPerParagraph);
 
     // Appends about `budget` more units of text, and at most about `lineBudget` paragraphs (each
     // costs the document a block whatever its length: a text of empty lines is all blocks); true
@@ -40,8 +50,18 @@ public:
     // The text position up to which the document holds the text (all of it once done).
     qsizetype filledTextLength() const;
 
+    // Where a piece's paragraphs of empty lines go: at each offset of `opens` the paragraph there
+    // takes the empty-lines format (the one it had is kept), and at each offset of `closes` (just
+    // after the paragraph break that ends such a paragraph) the next one gets that format back. A
+    // paragraph may run on into the next piece.
+    struct EmptyLineEdges {
+        QList<qsizetype> opens;
+        QList<qsizetype> closes;
+    };
+
 private:
-    void appendBodyPiece(QTextCursor& cursor, qsizetype end);
+    void appendBodyPiece(QTextCursor& cursor, qsizetype end, bool atBlank);
+    EmptyLineEdges groupEmptyLines(QString& shown, bool startsLine, bool textGoesOn);
 
     QPointer<QTextDocument> m_doc;
     QList<SourceReaderSection> m_sections;
@@ -54,6 +74,13 @@ private:
     qsizetype m_bodyLimit = 0;
     qsizetype m_bodyIn = 0;
     bool m_cut = false;
+    // The piece before ended at a blank inside a line (the line goes on), and that line's style.
+    bool m_lineGoesOn = false;
+    std::optional<int> m_lineStyle;
+    // Empty lines so far in the paragraph of empty lines still open, and its own format.
+    qsizetype m_emptyLinesTogether = emptyLinesPerParagraph;
+    qsizetype m_emptyLines = 0;
+    std::optional<QTextBlockFormat> m_emptyLinesOpen;
 
     QColor m_label;
     QColor m_link;

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTextBlock>
 #include <QTextFrame>
 #include <QTextLayout>
@@ -52,6 +53,14 @@ SourceTextDocumentLayout::SourceTextDocumentLayout(QTextDocument* document)
     m_sizeReport.setSingleShot(true);
     m_sizeReport.setInterval(0);
     connect(&m_sizeReport, &QTimer::timeout, this, &SourceTextDocumentLayout::reportSize);
+    // Apart from the background layout's turns (which let glyphs go first, in their own budget),
+    // with room between for input: a paragraph laid out again may take a while.
+    m_glyphRelease.setInterval(20);
+    connect(&m_glyphRelease, &QTimer::timeout, this, [this] {
+        QElapsedTimer spent;
+        spent.start();
+        releaseGlyphs(spent, 4);
+    });
     documentChanged(0, 0, m_document->characterCount());
 }
 
@@ -70,12 +79,14 @@ void SourceTextDocumentLayout::readBlock(const QTextBlock& block, Block& info)
     if (measure == m_blockFormats.cend()) {
         const QTextBlockFormat format = block.blockFormat();
         measure = m_blockFormats.insert(block.blockFormatIndex(),
-                                        {format.topMargin(), format.bottomMargin(), format.lineHeight(0, 1)});
+                                        {format.topMargin(), format.bottomMargin(), format.lineHeight(0, 1),
+                                         format.boolProperty(emptyLinesProperty)});
     }
     info.length = std::max(0, block.length() - 1);
     info.topMargin = measure->topMargin;
     info.bottomMargin = measure->bottomMargin;
     info.lineSpacing = measure->lineSpacing;
+    info.emptyLines = measure->emptyLines;
     info.visible = block.isVisible();
     // The paragraph's font is its first piece's (an empty one has its own format's).
     const QTextBlock::iterator first = block.begin();
@@ -102,6 +113,11 @@ qint64 SourceTextDocumentLayout::estimatedHeight(const Block& info, qreal width)
     if (!info.visible)
         return 0;
     const FontMeasure& font = m_fonts.at(info.fontKey);
+    if (info.emptyLines) {
+        const qint64 lines = info.length + 1;
+        return lines * (font.lineAdvance + fixed(info.lineSpacing))
+               + (lines - 1) * fixed(std::max(info.topMargin, info.bottomMargin));
+    }
     const qint64 lines = std::max<qint64>(1, qint64(std::ceil(info.length * font.averageCharWidth / width)));
     return lines * (font.lineAdvance + fixed(info.lineSpacing));
 }
@@ -176,9 +192,8 @@ void SourceTextDocumentLayout::reestimateAll()
     m_laidOut = 0;
 }
 
-qint64 SourceTextDocumentLayout::layOutBlock(const QTextBlock& block) const
+qint64 SourceTextDocumentLayout::layOutBlock(const QTextBlock& block, QTextLayout* layout) const
 {
-    QTextLayout* layout = block.layout();
     const QTextBlockFormat format = block.blockFormat();
     const Qt::LayoutDirection direction = block.textDirection();
     QTextOption option = m_document->defaultTextOption();
@@ -198,6 +213,10 @@ qint64 SourceTextDocumentLayout::layOutBlock(const QTextBlock& block) const
     const qint64 rightMargin = fixed(format.rightMargin()) + (direction == Qt::RightToLeft ? indent : 0);
     const qint64 left = leftMargin;
     const qint64 right = contentWidth() - rightMargin;
+    // Each line of a paragraph of empty lines stands as an empty paragraph would: the gap between.
+    const qint64 lineGap = format.boolProperty(emptyLinesProperty)
+                               ? fixed(std::max(format.topMargin(), format.bottomMargin()))
+                               : 0;
     qint64 y = 0;
     qint64 bottom = 0;
     bool firstLine = true;
@@ -206,6 +225,8 @@ qint64 SourceTextDocumentLayout::layOutBlock(const QTextBlock& block) const
         QTextLine line = layout->createLine();
         if (!line.isValid())
             break;
+        if (!firstLine)
+            y += lineGap;
         line.setLeadingIncluded(true);
         qint64 lineLeft = left;
         qint64 lineRight = right;
@@ -252,7 +273,12 @@ bool SourceTextDocumentLayout::ensureLaidOut(const QTextBlock& block) const
     if (number < 0 || number >= m_blocks.size() || m_blocks.at(number).laidOut || m_document->pageSize().isNull())
         return false;
     // A paragraph out of sight takes no room and has no lines.
-    const qint64 height = block.isVisible() ? layOutBlock(block) : 0;
+    qint64 height = 0;
+    if (block.isVisible()) {
+        block.layout()->setCacheEnabled(true);
+        height = layOutBlock(block, block.layout());
+        keepGlyphs(number, block.length());
+    }
     Block& info = m_blocks[number];
     if (!info.measured)
         ++m_laidOut;
@@ -262,6 +288,61 @@ bool SourceTextDocumentLayout::ensureLaidOut(const QTextBlock& block) const
     if (changed)
         scheduleSizeReport();
     return changed;
+}
+
+void SourceTextDocumentLayout::measure(const QTextBlock& block) const
+{
+    const int number = block.blockNumber();
+    if (number < 0 || number >= m_blocks.size() || m_blocks.at(number).laidOut || m_blocks.at(number).measured
+        || m_document->pageSize().isNull())
+        return;
+    // Laid out apart and let go: only the height stays. The paragraph's own layout (a few hundred
+    // bytes with its lines, kept until the document goes) is made when it is drawn or hit.
+    qint64 height = 0;
+    if (block.isVisible()) {
+        QTextLayout apart(block);
+        height = layOutBlock(block, &apart);
+    }
+    Block& info = m_blocks[number];
+    info.measured = true;
+    ++m_laidOut;
+    if (height != m_heights.height(number)) {
+        m_heights.setHeight(number, height);
+        scheduleSizeReport();
+    }
+}
+
+void SourceTextDocumentLayout::keepGlyphs(int blockNumber, qsizetype length) const
+{
+    m_glyphsKept.append({blockNumber, length});
+    m_glyphsKeptLength += length;
+    while (m_glyphsKeptLength > cachedGlyphsLength && m_glyphsKept.size() > 1) {
+        const auto [oldest, oldestLength] = m_glyphsKept.takeFirst();
+        m_glyphsKeptLength -= oldestLength;
+        m_glyphsToRelease.append(oldest);
+    }
+    if (!m_glyphsToRelease.isEmpty() && !m_glyphRelease.isActive())
+        m_glyphRelease.start();
+}
+
+void SourceTextDocumentLayout::releaseGlyphs(const QElapsedTimer& spent, int budgetMs)
+{
+    while (!m_glyphsToRelease.isEmpty() && spent.elapsed() < budgetMs) {
+        const int number = m_glyphsToRelease.takeFirst();
+        // Kept again since (drawn once more), or laid out anew already: nothing to let go.
+        const bool keptAgain = std::any_of(m_glyphsKept.cbegin(), m_glyphsKept.cend(),
+                                           [number](const auto& kept) { return kept.first == number; });
+        const QTextBlock block = m_document->findBlockByNumber(number);
+        if (keptAgain || !block.isValid() || number >= m_blocks.size() || !m_blocks.at(number).laidOut
+            || !block.layout()->cacheEnabled())
+            continue;
+        // Laid out again without keeping them: the text layout lets its glyphs go at its end.
+        QTextLayout* layout = block.layout();
+        layout->setCacheEnabled(false);
+        layOutBlock(block, layout);
+    }
+    if (m_glyphsToRelease.isEmpty())
+        m_glyphRelease.stop();
 }
 
 void SourceTextDocumentLayout::placeLayout(const QTextBlock& block) const
@@ -283,6 +364,12 @@ void SourceTextDocumentLayout::layOutAhead(int budgetMs)
         return;
     QElapsedTimer spent;
     spent.start();
+    // Glyphs to let go first, within the same budget: a turn that spent it on them lays out nothing.
+    if (!m_glyphsToRelease.isEmpty()) {
+        releaseGlyphs(spent, budgetMs);
+        if (spent.elapsed() >= budgetMs)
+            return;
+    }
     // The paragraphs in order from the first not laid out: those above what the view shows first.
     qsizetype i = std::min(m_scanFrom, m_blocks.size());
     QTextBlock block = m_document->findBlockByNumber(int(i));
@@ -294,14 +381,16 @@ void SourceTextDocumentLayout::layOutAhead(int budgetMs)
         if (!block.isValid())
             break;
         Block& info = m_blocks[i];
-        if (info.length > 0 || !info.visible) {
-            ensureLaidOut(block);
+        if ((info.length > 0 && !info.emptyLines) || !info.visible) {
+            measure(block);
             continue;
         }
-        const quint64 key = quint64(uint(block.blockFormatIndex())) << 32 | uint(block.charFormatIndex());
+        const quint64 lines = info.emptyLines ? quint64(uint(block.begin().fragment().charFormatIndex())) << 32 | uint(info.length)
+                                              : 0;
+        const std::pair key(quint64(uint(block.blockFormatIndex())) << 32 | uint(block.charFormatIndex()), lines);
         const auto known = m_emptyHeights.constFind(key);
         if (known == m_emptyHeights.cend()) {
-            ensureLaidOut(block);
+            measure(block);
             m_emptyHeights.insert(key, m_heights.height(i));
             continue;
         }
@@ -412,6 +501,10 @@ int SourceTextDocumentLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy 
     if (point.y() > text.bottom())
         return accuracy == Qt::ExactHit ? -1 : std::clamp(block.position() + block.length(), 0, lastPosition);
     const QPointF at = point - layout->position();
+    // A line of a paragraph of empty lines is an empty paragraph: down to the bottom of the box its
+    // line makes (the line's height rounded up, edge included, as Qt's layout takes a paragraph's
+    // box) it is its own, only below that the next one's.
+    const bool emptyLines = block.blockFormat().boolProperty(emptyLinesProperty);
     bool exact = false;
     int offset = 0;
     for (int i = 0; i < layout->lineCount(); ++i) {
@@ -420,7 +513,8 @@ int SourceTextDocumentLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy 
         if (rect.top() > at.y()) {
             offset = std::min(offset, line.textStart());
         } else if (rect.bottom() <= at.y()) {
-            offset = std::max(offset, line.textStart() + line.textLength());
+            const bool inItsBox = emptyLines && at.y() <= line.y() + line.height();
+            offset = std::max(offset, line.textStart() + (inItsBox ? 0 : line.textLength()));
         } else {
             exact = rect.left() <= at.x() && rect.right() >= at.x();
             offset = line.xToCursor(at.x(), accuracy == Qt::ExactHit ? QTextLine::CursorOnCharacter
@@ -431,6 +525,41 @@ int SourceTextDocumentLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy 
     if (accuracy == Qt::ExactHit && !exact)
         return -1;
     return std::clamp(block.position() + offset, 0, lastPosition);
+}
+
+void SourceTextDocumentLayout::drawEmptyLineEnds(QPainter* painter, const QTextBlock& block,
+                                                 const QList<Selection>& selections, const QRectF& clip) const
+{
+    // Where a selection passes the end of an empty paragraph, the text layout marks it with a bar
+    // a quarter of the line's height wide; here each line but the last stands for such a paragraph
+    // (the layout marks the last one itself, as the end of this paragraph).
+    const QTextLayout* layout = block.layout();
+    const int position = block.position();
+    const int length = block.length();
+    for (const Selection& selection : selections) {
+        const int start = selection.cursor.selectionStart() - position;
+        const int end = selection.cursor.selectionEnd() - position;
+        if (start >= length || end <= 0 || end <= start || onlyBackground(selection.format)
+            || selection.format.boolProperty(QTextFormat::FullWidthSelection))
+            continue;
+        QPainterPath region;
+        for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            if (start > line.textStart() || end <= line.textStart())
+                continue;
+            QRectF lineRect = line.naturalTextRect().translated(layout->position());
+            lineRect.setBottom(std::ceil(lineRect.bottom()));
+            const QRectF mark(lineRect.right(), lineRect.top(), lineRect.height() / 4, lineRect.height());
+            region.addRect(clip.isValid() ? mark & clip : mark);
+        }
+        if (region.isEmpty())
+            continue;
+        painter->save();
+        painter->setPen(selection.format.penProperty(QTextFormat::OutlinePen));
+        painter->setBrush(selection.format.brushProperty(QTextFormat::BackgroundBrush));
+        painter->drawPath(region);
+        painter->restore();
+    }
 }
 
 void SourceTextDocumentLayout::draw(QPainter* painter, const PaintContext& context)
@@ -494,6 +623,8 @@ void SourceTextDocumentLayout::draw(QPainter* painter, const PaintContext& conte
                 selections.append(range);
             }
         }
+        if (format.boolProperty(emptyLinesProperty))
+            drawEmptyLineEnds(painter, block, context.selections, textClip);
         const QPen pen = painter->pen();
         painter->setPen(context.palette.color(QPalette::Text));
         layout->draw(painter, QPointF(0, 0), selections, textClip);

@@ -55,12 +55,16 @@ constexpr qsizetype wholeBuildLines = 20000;
 constexpr qsizetype firstPieceLines = 2048;
 constexpr qsizetype fillPieceLines = 4096;
 
-// Whether the sections' bodies hold fewer than `limit` line ends.
+// Whether the sections' bodies hold fewer than `limit` line ends; read only until it is known.
 bool fewerLines(const QList<SourceReaderSection>& sections, qsizetype limit)
 {
     qsizetype lines = 0;
     for (const SourceReaderSection& section : sections) {
-        lines += 3 + section.text.count(u'\n') + section.text.count(u'\r');
+        lines += 3;
+        for (const QChar c : section.text) {
+            if ((c == u'\n' || c == u'\r') && ++lines >= limit)
+                return false;
+        }
         if (lines >= limit)
             return false;
     }
@@ -228,7 +232,8 @@ void SourceTextReader::render(bool scrollAfter)
     // Hits are drawn over the document rather than into it: neither the query nor the focused hit
     // is part of what it is built from.
     const QString signature = sourcetext::renderSignature(in.content.sections, in.annotations, in.questions,
-                                                          in.citations, QString(), focus, std::nullopt, &m_sectionHashes);
+                                                          in.citations, QString(), focus, std::nullopt, &m_sectionHashes,
+                                                          shownTextLimit);
     if (signature == m_renderSignature && m_renderCount > 0)
         return;
     m_renderSignature = signature;
