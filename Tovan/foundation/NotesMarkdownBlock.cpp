@@ -9,6 +9,15 @@
 
 namespace tovan {
 
+namespace {
+// Two empty lists are equal however they came to be: Qt 6.4 compares an empty list that holds an
+// allocation with one that holds none by a memcmp of a null pointer.
+bool sameWholeLengths(const QList<qsizetype>& a, const QList<qsizetype>& b)
+{
+    return a.size() == b.size() && (a.isEmpty() || a == b);
+}
+} // namespace
+
 bool NotesMarkdownBlock::operator==(const NotesMarkdownBlock& other) const
 {
     if (kind != other.kind)
@@ -19,9 +28,9 @@ bool NotesMarkdownBlock::operator==(const NotesMarkdownBlock& other) const
     case Kind::code:
         return text == other.text && wholeLength == other.wholeLength;
     case Kind::unordered:
-        return items == other.items && wholeItemLengths == other.wholeItemLengths;
+        return items == other.items && sameWholeLengths(wholeItemLengths, other.wholeItemLengths);
     case Kind::ordered:
-        return items == other.items && wholeItemLengths == other.wholeItemLengths && start == other.start;
+        return items == other.items && sameWholeLengths(wholeItemLengths, other.wholeItemLengths) && start == other.start;
     }
     return false;
 }
