@@ -25,6 +25,7 @@
 //   bench_card_stream [runs] [events ...] [--rate EVENTS_PER_MS] [--only card|client|qt]
 //                     [--deadline SECONDS]        (default 1 run of 10000 100000 1000000, 90 s each)
 
+#include "LoopbackServer.h"
 #include "HostileProbe.h"
 #include "OfflineCanvasRepository.h"
 #include "backend/RailwayAPIClient.h"
@@ -220,18 +221,8 @@ private:
 
 // A server of one answer stream on its own thread: it writes the events on the pace and, after the
 // last, holds the connection open until told to close it.
-class StreamServer : public QObject {
+class StreamServer : public LoopbackServer {
 public:
-    quint16 start()
-    {
-        m_server = new QTcpServer(this);
-        m_server->listen(QHostAddress::LocalHost);
-        connect(m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server->nextPendingConnection())
-                serve(socket);
-        });
-        return m_server->serverPort();
-    }
     // What the next request is answered with.
     void prepare(const Answer* answer, QByteArray questionID, double rate)
     {
@@ -252,7 +243,7 @@ public:
     std::atomic<qint64> m_lastNs{-1};
 
 private:
-    void serve(QTcpSocket* socket)
+    void serve(QTcpSocket* socket) override
     {
         auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
@@ -295,7 +286,6 @@ private:
             m_tick->stop();
     }
 
-    QTcpServer* m_server = nullptr;
     const Answer* m_answer = nullptr;
     QByteArray m_questionID;
     double m_rate = 128;

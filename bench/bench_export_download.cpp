@@ -6,6 +6,7 @@
 //
 //   bench_export_download [MEGABYTES]
 
+#include "LoopbackServer.h"
 #include "backend/RailwayAPIClient.h"
 #include "backend/repositories/RailwayWorkspaceMediaRepository.h"
 #include "exports/model/ExportDestinationChoosing.h"
@@ -35,22 +36,12 @@ const QString kFingerprint = QStringLiteral("0123456789abcdef0123456789abcdef012
 
 // Answers the options and the study guide; lives on its own thread so that writing the body costs
 // the main thread nothing.
-class ExportServer : public QObject {
+class ExportServer : public LoopbackServer {
 public:
     explicit ExportServer(qint64 bodyBytes) : m_bodyBytes(bodyBytes) {}
-    quint16 start()
-    {
-        m_server = new QTcpServer(this);
-        m_server->listen(QHostAddress::LocalHost);
-        connect(m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server->nextPendingConnection())
-                serve(socket);
-        });
-        return m_server->serverPort();
-    }
 
 private:
-    void serve(QTcpSocket* socket)
+    void serve(QTcpSocket* socket) override
     {
         auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
@@ -112,7 +103,6 @@ private:
     }
 
     qint64 m_bodyBytes;
-    QTcpServer* m_server = nullptr;
 };
 
 class FixedPlace final : public ExportDestinationChoosing {

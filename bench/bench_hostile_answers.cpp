@@ -6,6 +6,7 @@
 // under 100 ms), this process's peak resident memory (goal under 500 MB), how long the call took
 // and what the learner would read (the failure presentation's title). Prints figures only:
 //   bench_hostile_answers [MEGABYTES]
+#include "LoopbackServer.h"
 #include "HostileProbe.h"
 
 #include "backend/RailwayAPIClient.h"
@@ -44,22 +45,12 @@ struct Answer {
     bool declared = true;
 };
 
-class AnswerServer : public QObject {
+class AnswerServer : public LoopbackServer {
 public:
-    quint16 start()
-    {
-        m_server = new QTcpServer(this);
-        m_server->listen(QHostAddress::LocalHost);
-        connect(m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server->nextPendingConnection())
-                serve(socket);
-        });
-        return m_server->serverPort();
-    }
     void setAnswer(Answer answer) { m_answer = answer; }
 
 private:
-    void serve(QTcpSocket* socket)
+    void serve(QTcpSocket* socket) override
     {
         auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
@@ -100,7 +91,6 @@ private:
         more();
     }
 
-    QTcpServer* m_server = nullptr;
     Answer m_answer;
 };
 
