@@ -579,7 +579,9 @@ private Q_SLOTS:
     {
         using namespace pdfhelpertest;
         PDFRemoteDocument::Limits limits = tight();
-        limits.request = 1500ms; // past it the stopped helper's request runs out; a loaded machine draws in time
+        // Past it the stopped helper's request runs out; far above what any other request takes,
+        // however busy the machine, so that no other one runs out and has the page's text read again.
+        limits.request = 10000ms;
         const auto document = PDFRemoteDocument::openNow(
             test::makePDF({{QStringLiteral("Light bends at the edge."), QStringLiteral("A second line.")}}), limits);
         QVERIFY(document);
@@ -590,6 +592,9 @@ private Q_SLOTS:
         view.setScaleFactor(1.0);
         view.grab();
         QTRY_VERIFY(view.renderCount() > 0 && view.pendingTiles() == 0);
+        // The page's links are asked after its tiles: in flight when the helper stops, they would be
+        // the request that runs out instead of the text's.
+        QTRY_VERIFY(view.hasLinks(0));
         auto* helper = document->findChild<QProcess*>();
         QVERIFY(helper);
         QCOMPARE(::kill(pid_t(helper->processId()), SIGSTOP), 0);
