@@ -235,11 +235,13 @@ QCoro::Task<void> produceEvents(RailwayAPIClient client, QString path, std::opti
     RailwayStreamLineReader reader;
     RailwayStreamDecoder decoder;
     qint64 events = 0;
+    bool completed = false;
     auto onLine = [&](QByteArrayView line) {
         if (stop.stop_requested())
             return false;
         if (auto event = decoder.handleLine(line)) {
             ++events;
+            completed = completed || std::holds_alternative<CanvasStreamEvent::Completed>(event->value);
             state.push(std::move(*event));
         }
         return true;
@@ -273,20 +275,24 @@ QCoro::Task<void> produceEvents(RailwayAPIClient client, QString path, std::opti
     }
     if (auto error = async::bodyTransportErrorFor(reply.get(), false))
         throw *error;
-    // An answer always brings an event: a transfer that ends before its first whole one was cut,
-    // whether the transport noticed (that depends on where the cut fell) or not.
-    const TransportError lost(TransportError::Kind::networkConnectionLost,
-                              QStringLiteral("the answer stream ended before its first event"));
+    // An answer ends with its completed event (a failure is thrown by the decoder). A transfer that
+    // ends without it was cut, whether the transport noticed or not: Qt now and then finishes a
+    // chunked body cut after a whole chunk as if it had ended, and the cut may fall anywhere.
+    const auto lost = [&events] {
+        return TransportError(TransportError::Kind::networkConnectionLost,
+                              events == 0 ? QStringLiteral("the answer stream ended before its first event")
+                                          : QStringLiteral("the answer stream ended before its completed event"));
+    };
     try {
         if (!reader.finish(onLine))
             throw TaskCancelledError();
     } catch (const DecodingError&) {
         if (events == 0)
-            throw lost;
+            throw lost();
         throw;
     }
-    if (events == 0)
-        throw lost;
+    if (!completed)
+        throw lost();
 }
 
 QCoro::Task<void> produce(RailwayAPIClient client, QString path, std::optional<QByteArray> body,

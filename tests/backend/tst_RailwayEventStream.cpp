@@ -93,7 +93,8 @@ private Q_SLOTS:
         QTest::newRow("CR only, byte by byte") << cr << 1 << all;
         QTest::newRow("comment and id lines")
             << QByteArray(": hello\nid: 1\nevent: canvas.answer.delta\n: ping\nid: 2\nretry: 5\ndata: " + deltaJson("x") + "\n\n")
-            << 0 << "delta:x|end";
+                   + sseEvent("canvas.answer.completed", completedJson())
+            << 0 << "delta:x|completed:1 citations|end";
         QTest::newRow("wrong contract after a delta")
             << sseEvent("canvas.answer.delta", deltaJson("a")) + sseEvent("canvas.answer.delta", deltaJson("b", "claim-citations-v9"))
                    + sseEvent("canvas.answer.delta", deltaJson("c"))
@@ -105,7 +106,12 @@ private Q_SLOTS:
         QTest::newRow("close right after completed") << sseEvent("canvas.answer.completed", completedJson()) << 0
                                                      << "completed:1 citations|end";
         QTest::newRow("last data line without terminator")
-            << QByteArray("event: canvas.answer.delta\ndata: " + deltaJson("tail")) << 0 << "delta:tail|end";
+            << QByteArray("event: canvas.answer.completed\ndata: " + completedJson()) << 0 << "completed:1 citations|end";
+        // An answer ends with its completed event; a body that ends without it was cut, also when
+        // the transport reports a whole body (as Qt does now and then for a cut chunked one).
+        QTest::newRow("whole body without its completed event")
+            << sseEvent("canvas.question.created", createdJson()) + sseEvent("canvas.answer.delta", deltaJson("Hel"))
+            << 0 << "created:fresh|delta:Hel|transport:networkConnectionLost";
         QTest::newRow("not JSON") << QByteArray("event: canvas.answer.delta\ndata: hello\n") << 0 << "decodingError";
         // A transfer that ends before any whole event was cut, wherever the cut fell.
         QTest::newRow("only comments") << QByteArray(": nothing here\n\n") << 0 << "transport:networkConnectionLost";
@@ -134,10 +140,17 @@ private Q_SLOTS:
     {
         QTest::addColumn<FakeReply>("reply");
         QTest::addColumn<QString>("expected");
-        FakeReply chunkedEncoding = FakeReply::eventStream(
-            chunked(sseEvent("canvas.answer.delta", deltaJson("a")) + sseEvent("canvas.answer.delta", deltaJson("b")), 5));
+        const QByteArray deltas = sseEvent("canvas.answer.delta", deltaJson("a")) + sseEvent("canvas.answer.delta", deltaJson("b"));
+        FakeReply chunkedEncoding =
+            FakeReply::eventStream(chunked(deltas + sseEvent("canvas.answer.completed", completedJson()), 5));
         chunkedEncoding.chunkedEncoding = true;
-        QTest::newRow("chunked transfer encoding") << chunkedEncoding << QStringLiteral("delta:a|delta:b|end");
+        QTest::newRow("chunked transfer encoding") << chunkedEncoding << QStringLiteral("delta:a|delta:b|completed:1 citations|end");
+        // What Qt reports now and then for a chunked answer whose connection dropped after a whole
+        // chunk: a body that ended well. Without its completed event it is still a cut.
+        FakeReply endedEarly = FakeReply::eventStream(chunked(deltas, 5));
+        endedEarly.chunkedEncoding = true;
+        QTest::newRow("chunked, ended before its completed event")
+            << endedEarly << QStringLiteral("delta:a|delta:b|transport:networkConnectionLost");
         QTest::newRow("cut right after the headers") << FakeReply::text(200, {}, "text/event-stream")
                                                      << QStringLiteral("transport:networkConnectionLost");
         // The announced length is never reached: the body is cut short, and the transfer's error ends the stream.
@@ -195,7 +208,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("requests");
         QTest::addColumn<int>("refreshes");
-        const QString ok = "delta:a|end";
+        const QString ok = "delta:a|completed:1 citations|end";
         QTest::newRow("200 without contract headers") << QList<int>{200} << QByteArray() << QByteArray() << "t" << true << ok << 1 << 0;
         QTest::newRow("200 with matching headers")
             << QList<int>{200}
@@ -244,7 +257,8 @@ private Q_SLOTS:
         FakeHttpServer server;
         QVERIFY(server.listen());
         for (int status : statuses) {
-            FakeReply reply = status == 200 ? FakeReply::eventStream({{sseEvent("canvas.answer.delta", deltaJson("a")), 0}})
+            FakeReply reply = status == 200 ? FakeReply::eventStream({{sseEvent("canvas.answer.delta", deltaJson("a")), 0},
+                                                                      {sseEvent("canvas.answer.completed", completedJson()), 0}})
                                             : FakeReply::json(status, errorBody);
             for (const QByteArray& line : headers.split('\n'))
                 if (const qsizetype colon = line.indexOf(':'); colon > 0)
@@ -335,7 +349,7 @@ private Q_SLOTS:
         QTest::newRow("keep-alive comments without end")
             << QByteArray(": ping\n").repeated(128 * 1024) << qint64(4 * 1024 * 1024) << true << cut;
         QTest::newRow("past the body limit, under the stream's")
-            << delta << qint64(0) << false << QStringLiteral("created:fresh|end");
+            << delta << qint64(0) << false << QStringLiteral("created:fresh|completed:1 citations|end");
     }
     void anAnswerStreamIsBoundedByItsOwnLimit()
     {
@@ -349,6 +363,7 @@ private Q_SLOTS:
         const qint64 total = limit > 0 ? limit : RailwayAPIClient::maximumResponseBodyBytes;
         for (qint64 sent = 0; sent <= total; sent += piece.size())
             chunks.append({piece, 0});
+        chunks.append({sseEvent("canvas.answer.completed", completedJson()), 0});
         FakeReply reply = FakeReply::eventStream(chunks);
         reply.holdOpen = holdOpen;
         server.enqueue(reply);
