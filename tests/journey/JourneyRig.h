@@ -6,6 +6,7 @@
 
 #include "StandinBrowser.h"
 #include "TestAwait.h"
+#include "TestPatience.h"
 #include "TestRegistry.h"
 
 #include "StandinServer.h"

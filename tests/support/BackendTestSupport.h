@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ErrorPrinting.h"
+#include "TestPatience.h"
 
 #include "backend/RailwayAPIClient.h"
 #include "backend/RailwayClientError.h"
