@@ -25,8 +25,8 @@
 //   bench_card_stream [runs] [events ...] [--rate EVENTS_PER_MS] [--only card|client|qt]
 //                     [--deadline SECONDS]        (default 1 run of 10000 100000 1000000, 90 s each)
 
-#include "LoopbackServer.h"
 #include "HostileProbe.h"
+#include "LoopbackServer.h"
 #include "OfflineCanvasRepository.h"
 #include "backend/RailwayAPIClient.h"
 #include "canvas/model/NotebookCanvasModel.h"
@@ -43,7 +43,6 @@
 #include <QElapsedTimer>
 #include <QResizeEvent>
 #include <QScrollArea>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextEdit>
 #include <QThread>

@@ -6,8 +6,8 @@
 // under 100 ms), this process's peak resident memory (goal under 500 MB), how long the call took
 // and what the learner would read (the failure presentation's title). Prints figures only:
 //   bench_hostile_answers [MEGABYTES]
-#include "LoopbackServer.h"
 #include "HostileProbe.h"
+#include "LoopbackServer.h"
 
 #include "backend/RailwayAPIClient.h"
 #include "backend/TovanFailurePresentation.h"
@@ -19,7 +19,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
