@@ -11,10 +11,13 @@
 // half second after it; then until the whole text is in and laid out; last a search as the learner
 // starts one (Ctrl+F, then the query typed into the sidebar's field key by key) for a word on every
 // line, until its results and the reader's hits are in. The window paints itself: a step that
-// waits for a paint waits until the event loop has painted the reader's text. Every run is printed
-// (the runs of one text each start from the memory the runs before handed back), then the medians
-// (slowest in brackets). Memory: this process's peak resident set (goal 500 MB) once the text is
-// in and laid out, and after the search, and what is resident at each of those two moments.
+// waits for a paint waits until the event loop has painted the reader's text. A step that has not
+// come about in 120 s prints "timed out" instead of a figure, and the program then exits with 1; a
+// scroll in a text that fits in the window (the bar has nowhere to go, so no paint is due) prints
+// "fits, nothing to scroll". Every run is printed (the runs of one text each start from the memory
+// the runs before handed back), then the medians of the runs whose step came about (slowest in
+// brackets). Memory: this process's peak resident set (goal 500 MB) once the text is in and laid
+// out, and after the search, and what is resident at each of those two moments.
 //   bench_long_texts [runs] [part of a text's name]   (that text alone)
 #include "BackendTestSupport.h"
 #include "FakeHttpServer.h"
@@ -58,9 +61,19 @@ namespace longtextsbench {
 
 const QUuid kSource = QUuid(QStringLiteral("bbbbbbbb-0000-4000-8000-000000000002"));
 
-// Runs `start` from the event loop, then turns it until `done` (or 120 s): the worst lateness of
-// a 5 ms timer meanwhile.
-double probe(const std::function<void()>& start, const std::function<bool()>& done)
+constexpr int stepLimitMs = 120000;
+
+// What a step came to: the worst lateness of a 5 ms timer while it ran, unless what it waited for
+// never came (then the lateness is no figure of the step), it had nothing to do, or the run ended
+// before it (the screen never showed the reader).
+struct Outcome {
+    enum Kind { measured, timedOut, nothingToDo, notReached };
+    double gap = 0;
+    Kind kind = notReached;
+};
+
+// Runs `start` from the event loop, then turns it until `done` (or 120 s).
+Outcome probe(const std::function<void()>& start, const std::function<bool()>& done)
 {
     hostileprobe::GapTimer gaps;
     bool started = false;
@@ -68,14 +81,14 @@ double probe(const std::function<void()>& start, const std::function<bool()>& do
         started = true;
         start();
     });
-    QTest::qWaitFor([&] { return started && done(); }, 120000);
-    return gaps.finish();
+    const bool came = QTest::qWaitFor([&] { return started && done(); }, stepLimitMs);
+    return {gaps.finish(), came ? Outcome::measured : Outcome::timedOut};
 }
 
 double settle(int ms)
 {
     QElapsedTimer since;
-    return probe([&] { since.start(); }, [&] { return since.isValid() && since.elapsed() >= ms; });
+    return probe([&] { since.start(); }, [&] { return since.isValid() && since.elapsed() >= ms; }).gap;
 }
 
 QString repeated(const QString& piece, qsizetype length)
@@ -97,9 +110,12 @@ struct Text {
 enum Step { firstPaint, after, narrowed, middle, widened, end, allIn, searched, steps };
 const char* const stepNames[] = {"first paint", "after it", "resize", "to the middle", "resize there",
                                  "to the end", "all in", "search"};
+// What a step that timed out never saw.
+const char* const stepMisses[] = {"no paint", "", "no paint", "no paint", "no paint", "no paint",
+                                  "not all in and laid out", "no results and hits painted"};
 
 struct Run {
-    double gaps[steps] = {};
+    Outcome gaps[steps] = {};
     double allInSeconds = 0;
     double peakBeforeSearch = 0;
     double peakAfterSearch = 0;
@@ -156,7 +172,12 @@ Run runOnce(const Text& text)
         return r && widget == r->textView()->viewport();
     });
     const auto paintedSince = [&](int before) { return paints.count() > before; };
-    const auto withRest = [](double gap) { return std::max(gap, settle(500)); };
+    // The half second after a step counts with it; a step that timed out stays one.
+    const auto withRest = [](Outcome outcome) {
+        if (outcome.kind == Outcome::measured)
+            outcome.gap = std::max(outcome.gap, settle(500));
+        return outcome;
+    };
     Run run;
     // The screen is made and shown; the reader is made when the text arrives and painted by the
     // window.
@@ -174,12 +195,18 @@ Run runOnce(const Text& text)
         const int before = paints.count();
         return withRest(probe(action, [&] { return paintedSince(before); }));
     };
-    run.gaps[after] = settle(1500);
+    run.gaps[after] = {settle(1500), Outcome::measured};
     run.gaps[narrowed] = step([&] { view->resize(1000, 900); });
     QScrollBar* bar = reader()->textView()->verticalScrollBar();
-    run.gaps[middle] = step([&] { bar->setValue(bar->maximum() / 2); });
+    // A text that fits in the window leaves the bar nowhere to go: no paint is due, none is awaited.
+    const auto scroll = [&](const std::function<int()>& target) {
+        if (bar->value() == target())
+            return Outcome{0, Outcome::nothingToDo};
+        return step([&] { bar->setValue(target()); });
+    };
+    run.gaps[middle] = scroll([&] { return bar->maximum() / 2; });
     run.gaps[widened] = step([&] { view->resize(1300, 900); });
-    run.gaps[end] = step([&] { bar->setValue(bar->maximum()); });
+    run.gaps[end] = scroll([&] { return bar->maximum(); });
     server.reset(); // the answer is in: the server's copy goes
     QElapsedTimer filling;
     filling.start();
@@ -213,6 +240,38 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void printOutcome(const Outcome& outcome, int step)
+{
+    switch (outcome.kind) {
+    case Outcome::measured: std::printf("%.0f ms", outcome.gap); break;
+    case Outcome::timedOut: std::printf("timed out (%s in %d s)", stepMisses[step], stepLimitMs / 1000); break;
+    case Outcome::nothingToDo: std::printf("fits, nothing to scroll"); break;
+    case Outcome::notReached: std::printf("not reached"); break;
+    }
+}
+
+// The median (and slowest) of the runs in which the step came about, and how many did not.
+void printOutcomes(const std::vector<Outcome>& outcomes)
+{
+    std::vector<double> measured;
+    int timedOut = 0;
+    for (const Outcome& outcome : outcomes) {
+        if (outcome.kind == Outcome::measured)
+            measured.push_back(outcome.gap);
+        timedOut += outcome.kind == Outcome::timedOut ? 1 : 0;
+    }
+    const bool nothingToDo = std::all_of(outcomes.begin(), outcomes.end(),
+                                         [](const Outcome& o) { return o.kind == Outcome::nothingToDo; });
+    if (!measured.empty())
+        std::printf("%.0f (%.0f) ms", median(measured), *std::max_element(measured.begin(), measured.end()));
+    else if (nothingToDo)
+        std::printf("fits, nothing to scroll");
+    else if (!timedOut)
+        std::printf("not reached");
+    if (timedOut)
+        std::printf("%stimed out in %d of %zu runs", measured.empty() ? "" : ", ", timedOut, outcomes.size());
 }
 
 } // namespace longtextsbench
@@ -274,10 +333,11 @@ int main(int argc, char** argv)
                          QStringLiteral("twice")});
     }
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
+    int timedOutSteps = 0;
     for (const Text& text : texts) {
         if (!only.isEmpty() && !QString::fromLatin1(text.name).contains(only))
             continue;
-        std::vector<double> gaps[steps];
+        std::vector<Outcome> gaps[steps];
         std::vector<double> allInSeconds;
         double peakBeforeSearch = 0;
         double peakAfterSearch = 0;
@@ -287,9 +347,12 @@ int main(int argc, char** argv)
             std::printf("%-38s run %d:", text.name, r + 1);
             for (int s = 0; s < steps; ++s) {
                 gaps[s].push_back(run.gaps[s]);
-                std::printf(" %s %.0f%s", stepNames[s], run.gaps[s], s + 1 < steps ? "," : "");
+                timedOutSteps += run.gaps[s].kind == Outcome::timedOut ? 1 : 0;
+                std::printf(" %s ", stepNames[s]);
+                printOutcome(run.gaps[s], s);
+                std::printf("%s", s + 1 < steps ? "," : "");
             }
-            std::printf(" ms; all in after %.1f s; peak RSS %.0f MB laid out (resident %.0f), %.0f MB after the search"
+            std::printf("; all in after %.1f s; peak RSS %.0f MB laid out (resident %.0f), %.0f MB after the search"
                         " (resident %.0f)%s\n",
                         run.allInSeconds, run.peakBeforeSearch, run.residentBeforeSearch, run.peakAfterSearch,
                         run.residentAfterSearch, run.finished ? "" : "; did not end");
@@ -300,12 +363,19 @@ int main(int argc, char** argv)
             finished = finished && run.finished;
         }
         std::printf("%-38s medians:", text.name);
-        for (int s = 0; s < steps; ++s)
-            std::printf(" %s %.0f (%.0f)%s", stepNames[s], median(gaps[s]), *std::max_element(gaps[s].begin(), gaps[s].end()),
-                        s + 1 < steps ? "," : "");
-        std::printf(" ms; all in after %.1f s; peak RSS %.0f MB before the search, %.0f MB after%s\n",
+        for (int s = 0; s < steps; ++s) {
+            std::printf(" %s ", stepNames[s]);
+            printOutcomes(gaps[s]);
+            std::printf("%s", s + 1 < steps ? "," : "");
+        }
+        std::printf("; all in after %.1f s; peak RSS %.0f MB before the search, %.0f MB after%s\n",
                     median(allInSeconds), peakBeforeSearch, peakAfterSearch, finished ? "" : "; did not end");
         std::fflush(stdout);
+    }
+    if (timedOutSteps) {
+        std::printf("TIMED OUT: %d step%s came to nothing in %d s; their figures are left out\n", timedOutSteps,
+                    timedOutSteps == 1 ? "" : "s", stepLimitMs / 1000);
+        return 1;
     }
     return 0;
 }

@@ -1,14 +1,18 @@
 #include "AssessmentMetaTypes.h"
 #include "TestRegistry.h"
 #include "../canvas/FakeCanvasRepository.h"
+#include "BackendTestSupport.h"
 #include "CanvasFixtures.h"
+#include "FakeHttpServer.h"
 #include "ManualClock.h"
+#include "StreamTestSupport.h"
 
 #include "assessments/model/QuizGapComposerModel.h"
 #include "assessments/view/QuizButton.h"
 #include "assessments/view/QuizCard.h"
 #include "assessments/view/QuizGapComposerView.h"
 #include "backend/RailwayClientError.h"
+#include "backend/repositories/RailwayNotebookCanvasRepository.h"
 #include "contracts/canvas/CanvasStreamEvent.h"
 
 #include <QLabel>
@@ -187,12 +191,15 @@ private slots:
         QTest::newRow("completed empty text empties the answer")
             << QList<CanvasStreamEvent>{created(), delta("draft"), completed(QString())} << false << "" << true << "";
         QTest::newRow("delta before created still counts")
-            << QList<CanvasStreamEvent>{delta("Early "), created(), delta("text")} << false << "Early text" << true << "";
+            << QList<CanvasStreamEvent>{delta("Early "), created(), delta("text"), completed(std::nullopt)} << false
+            << "Early text" << true << "";
         QTest::newRow("follow-ups are ignored")
-            << QList<CanvasStreamEvent>{created(), CanvasStreamEvent::followups(kCreated, {"More?"})} << false << ""
-            << true << "";
-        QTest::newRow("normal end without events") << QList<CanvasStreamEvent>{} << false << "" << false << "";
-        QTest::newRow("created without any text") << QList<CanvasStreamEvent>{created()} << false << "" << true << "";
+            << QList<CanvasStreamEvent>{created(), CanvasStreamEvent::followups(kCreated, {"More?"}),
+                                        completed(std::nullopt)}
+            << false << "" << true << "";
+        // A stream that ends without its completed event is a lost connection: streamsThroughTheClient.
+        QTest::newRow("created and completed without any text")
+            << QList<CanvasStreamEvent>{created(), completed(std::nullopt)} << false << "" << true << "";
         QTest::newRow("failure before any text lets the learner ask again")
             << QList<CanvasStreamEvent>{created()} << true << "" << false << server;
         QTest::newRow("failure before created") << QList<CanvasStreamEvent>{} << true << "" << false << server;
@@ -226,6 +233,56 @@ private slots:
         QCOMPARE(rig.model->canSubmit(), !created);
     }
 
+    // What the learner gets from what the backend sends, read by the real client from a local
+    // server: a stream that ends before its completed event was cut, also when it ends cleanly.
+    void streamsThroughTheClient_data()
+    {
+        using namespace tovan::test;
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<bool>("created");
+        QTest::addColumn<QString>("error");
+        const QString lost = QStringLiteral("The network connection was lost.");
+        const QByteArray createdEvent = sseEvent("canvas.question.created", createdJson());
+        const QByteArray textEvent = sseEvent("canvas.answer.delta", deltaJson("Partial"));
+        QTest::newRow("completed") << createdEvent + textEvent + sseEvent("canvas.answer.completed", completedJson())
+                                   << "Partial" << true << "";
+        QTest::newRow("ends without any event") << QByteArray() << "" << false << lost;
+        QTest::newRow("ends after created, no text") << createdEvent << "" << false << lost;
+        QTest::newRow("ends after text") << createdEvent + textEvent << "Partial" << true << lost;
+        QTest::newRow("ends after follow-ups, no text")
+            << createdEvent + sseEvent("canvas.answer.followups", followupsJson()) << "" << false << lost;
+        QTest::newRow("failed event") << createdEvent + sseEvent("canvas.answer.failed", failedJson()) << "" << false
+                                      << "The model stopped.";
+    }
+
+    void streamsThroughTheClient()
+    {
+        using namespace tovan::test;
+        QFETCH(QByteArray, body);
+        QFETCH(QString, answer);
+        QFETCH(bool, created);
+        QFETCH(QString, error);
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.route("POST", "/v1/questions", FakeReply::eventStream({{body, 0}}));
+        QuizGapComposerModel model(
+            inputs(), std::make_shared<tovan::RailwayNotebookCanvasRepository>(
+                          makeTestClient(server.baseUrl(), std::make_shared<FakeTokens>())));
+        model.appear();
+        model.submit();
+        QVERIFY(model.isSubmitting());
+        QTRY_VERIFY(!model.isSubmitting());
+        QCOMPARE(server.requestCount(), 1);
+        QCOMPARE(model.answer(), answer);
+        QCOMPARE(model.createdQuestionID().has_value(), created);
+        if (created)
+            QCOMPARE(*model.createdQuestionID(), QUuid::fromString(QString::fromLatin1(questionId)));
+        QCOMPARE(model.error().value_or(QString()), error);
+        QCOMPARE(model.isEditorEnabled(), !created);
+        QCOMPARE(model.canSubmit(), !created);
+    }
+
     // The states of a submission, event by event: submitting, streaming, done.
     void transitionsFollowTheEvents()
     {
@@ -244,6 +301,7 @@ private slots:
         QCOMPARE(rig.model->answer(), QStringLiteral("Because"));
         rig.model->submit(); // refused while one runs
         QCOMPARE(rig.repository->createRequests.size(), 1);
+        script.feed->push(completed(std::nullopt));
         script.feed->finish();
         rig.settle();
         QVERIFY(!rig.model->isSubmitting() && rig.model->createdQuestionID()); // done
