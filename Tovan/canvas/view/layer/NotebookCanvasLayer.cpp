@@ -359,8 +359,7 @@ void NotebookCanvasLayer::placeJunction(const QUuid& id, const CanvasNodeLayout&
         m_junctions.insert(id, item);
     }
     const double side = canvasLayerPlacement::sideOf(m_arrangement.directions, id);
-    const CanvasQuestion* q = CanvasCardQuestionIndex::of(m_model).question(id);
-    item->setCollapsed(m_state.collapsedBranchIDs().contains(id), q ? q->questionText : QString());
+    item->setCollapsed(m_state.collapsedBranchIDs().contains(id));
     item->setPos(node.center.x + side * node.size.width() * 0.5, node.center.y);
     item->setVisible(true);
 }
@@ -500,7 +499,7 @@ void NotebookCanvasLayer::syncMoved(const QList<QUuid>& ids, const QUuid& replac
             releaseJunction(it);
             continue;
         }
-        // Its place, and its label, which says the question's text.
+        // Its place.
         if (node != m_visible.cend())
             placeJunction(it.key(), *node);
         ++it;
