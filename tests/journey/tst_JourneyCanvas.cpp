@@ -715,14 +715,16 @@ private Q_SLOTS:
     void theBranchJunctionByKeyboardAndByAScreenReader()
     {
         Journey j{kArea};
-        NotebookCanvasView* canvas = journeyAtTheCanvas(j, QStringLiteral("junction"));
+        QVERIFY(journeySignedIn(j, QStringLiteral("junction")));
+        // The default window, before the canvas places its first view in it.
+        j.app->window()->resize(980, 680);
+        Journey::settleLayout();
+        NotebookCanvasView* canvas = journeyOpenNotebook(j);
         QVERIFY(canvas);
         const QString rootText = QStringLiteral("What does the mitochondrion do?");
         const QUuid root = journeySeededQuestion(rootText);
         const QUuid child = journeySeededQuestion(QStringLiteral("How does the cell make ATP from glucose?"));
         QVERIFY(j.routeSettled());
-        j.app->window()->resize(980, 680);
-        Journey::settleLayout();
         j.app->window()->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(j.app->window()));
         NotebookCanvasLayer* layer = canvas->canvasLayer();
