@@ -43,7 +43,7 @@ class NotebookCanvasCards;
 // Card and junction items are made only for the questions near the view, as it pans or zooms onto
 // them, and released once it has gone far from them; a card made again reads its question from
 // the model and its own state from the card state store, so it comes back as it was. The keyboard's
-// order and the accessible cards cover every shown question, made or not.
+// order and the accessible cards (and their junctions) cover every shown question, made or not.
 //
 // The screen hosts it, adds its own layers to `canvasScene()` (ordered by `canvasLayerZ`) and its
 // overlays above it, and moves the viewport through `showViewport`.
