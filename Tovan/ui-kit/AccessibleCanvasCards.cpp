@@ -9,6 +9,12 @@ namespace tovan {
 namespace {
 namespace accessiblecanvascards {
 
+QHash<const QGraphicsView*, AccessibleCanvasCards*>& made()
+{
+    static QHash<const QGraphicsView*, AccessibleCanvasCards*> faces;
+    return faces;
+}
+
 QAccessibleInterface* factory(const QString&, QObject* object)
 {
     if (auto* view = qobject_cast<QGraphicsView*>(object); view && CanvasCardKeyboard::of(view))
@@ -23,12 +29,28 @@ AccessibleCanvasCards::AccessibleCanvasCards(QGraphicsView* view)
     : QAccessibleWidget(view, CanvasCardKeyboard::of(view) ? CanvasCardKeyboard::of(view)->source().viewRole()
                                                            : QAccessible::Client)
 {
+    accessiblecanvascards::made().insert(view, this);
 }
 
 AccessibleCanvasCards::~AccessibleCanvasCards()
 {
+    auto& made = accessiblecanvascards::made();
+    for (auto it = made.begin(); it != made.end();) {
+        if (it.value() == this)
+            it = made.erase(it);
+        else
+            ++it;
+    }
+    // The buttons first: each names its card as its parent.
+    for (const QAccessible::Id id : std::as_const(m_buttons))
+        QAccessible::deleteAccessibleInterface(id);
     for (const QAccessible::Id id : std::as_const(m_cards))
         QAccessible::deleteAccessibleInterface(id);
+}
+
+AccessibleCanvasCards* AccessibleCanvasCards::madeFor(const QGraphicsView* view)
+{
+    return accessiblecanvascards::made().value(view);
 }
 
 void AccessibleCanvasCards::installFactory()
@@ -82,6 +104,24 @@ QAccessibleInterface* AccessibleCanvasCards::card(const QUuid& id) const
     return QAccessible::accessibleInterface(made);
 }
 
+QAccessibleInterface* AccessibleCanvasCards::button(const QUuid& id) const
+{
+    const auto found = m_buttons.constFind(id);
+    if (found != m_buttons.cend())
+        return QAccessible::accessibleInterface(*found);
+    auto* view = static_cast<QGraphicsView*>(widget());
+    const QAccessible::Id made = QAccessible::registerAccessibleInterface(new AccessibleCanvasCardButton(view, id));
+    m_buttons.insert(id, made);
+    return QAccessible::accessibleInterface(made);
+}
+
+void AccessibleCanvasCards::tellButtonChanges() const
+{
+    for (const QAccessible::Id id : std::as_const(m_buttons))
+        if (auto* face = static_cast<AccessibleCanvasCardButton*>(QAccessible::accessibleInterface(id)))
+            face->tellChanges();
+}
+
 int AccessibleCanvasCards::indexOfChild(const QAccessibleInterface* child) const
 {
     const int widgets = QAccessibleWidget::childCount();
@@ -104,6 +144,9 @@ QAccessibleInterface* AccessibleCanvasCards::childAt(int x, int y) const
     // The view's own widgets (an opened card's content) lie over the cards.
     if (!keys || !port->rect().contains(local) || port->childAt(local))
         return QAccessibleWidget::childAt(x, y);
+    // A card's button lies over the cards, partly outside its own.
+    if (const std::optional<QUuid> carrier = keys->source().cardButtonAt(local); carrier && keys->indexOf(*carrier) >= 0)
+        return card(*carrier);
     const QList<QUuid>& order = keys->order();
     // The last in reading order is drawn last where cards overlap.
     for (qsizetype i = order.size() - 1; i >= 0; --i) {
@@ -116,8 +159,12 @@ QAccessibleInterface* AccessibleCanvasCards::childAt(int x, int y) const
 QAccessibleInterface* AccessibleCanvasCards::focusChild() const
 {
     const CanvasCardKeyboard* keys = keyboard();
-    if (keys && widget()->hasFocus() && keys->currentCard())
-        return card(*keys->currentCard());
+    if (keys && widget()->hasFocus() && keys->currentCard() && keys->indexOf(*keys->currentCard()) >= 0) {
+        const QUuid current = *keys->currentCard();
+        if (keys->isOnButton() && keys->source().cardButton(current))
+            return button(current);
+        return card(current);
+    }
     return QAccessibleWidget::focusChild();
 }
 
@@ -174,7 +221,7 @@ QAccessible::State AccessibleCanvasCard::state() const
     const CanvasCardKeyboard* keys = keyboard();
     const CanvasCardSource& source = keys->source();
     state.focusable = true;
-    state.focused = m_view->hasFocus() && keys->currentCard() == m_id;
+    state.focused = m_view->hasFocus() && keys->currentCard() == m_id && !keys->isOnButton();
     state.selectable = true;
     state.selected = source.isCardSelected(m_id);
     if (const std::optional<bool> expanded = source.cardExpanded(m_id)) {
@@ -190,6 +237,43 @@ QAccessible::State AccessibleCanvasCard::state() const
 void* AccessibleCanvasCard::interface_cast(QAccessible::InterfaceType type)
 {
     return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+}
+
+QAccessibleInterface* AccessibleCanvasCard::buttonFace() const
+{
+    if (!isValid() || !keyboard()->source().cardButton(m_id))
+        return nullptr;
+    auto* cards = dynamic_cast<AccessibleCanvasCards*>(QAccessible::queryAccessibleInterface(m_view.data()));
+    return cards ? cards->button(m_id) : nullptr;
+}
+
+int AccessibleCanvasCard::childCount() const
+{
+    return isValid() && keyboard()->source().cardButton(m_id) ? 1 : 0;
+}
+
+QAccessibleInterface* AccessibleCanvasCard::child(int index) const
+{
+    return index == 0 ? buttonFace() : nullptr;
+}
+
+int AccessibleCanvasCard::indexOfChild(const QAccessibleInterface* child) const
+{
+    return child && child == buttonFace() ? 0 : -1;
+}
+
+QAccessibleInterface* AccessibleCanvasCard::childAt(int x, int y) const
+{
+    QAccessibleInterface* button = buttonFace();
+    return button && button->rect().contains(x, y) ? button : nullptr;
+}
+
+QAccessibleInterface* AccessibleCanvasCard::focusChild() const
+{
+    const CanvasCardKeyboard* keys = keyboard();
+    if (keys && m_view->hasFocus() && keys->currentCard() == m_id && keys->isOnButton())
+        return buttonFace();
+    return nullptr;
 }
 
 QStringList AccessibleCanvasCard::actionNames() const
@@ -231,6 +315,135 @@ QStringList AccessibleCanvasCard::keyBindingsForAction(const QString& name) cons
     if (name == showMenuAction())
         return {QStringLiteral("Shift+F10")};
     return {};
+}
+
+// --- a card's button
+
+AccessibleCanvasCardButton::AccessibleCanvasCardButton(QGraphicsView* view, const QUuid& cardID)
+    : AccessiblePaintedItem(view), m_view(view), m_id(cardID)
+{
+    if (const std::optional<CanvasCardButton> now = button()) {
+        m_toldName = now->name;
+        m_toldExpanded = now->expanded;
+    }
+}
+
+CanvasCardKeyboard* AccessibleCanvasCardButton::keyboard() const
+{
+    return m_view ? CanvasCardKeyboard::of(m_view.data()) : nullptr;
+}
+
+std::optional<CanvasCardButton> AccessibleCanvasCardButton::button() const
+{
+    const CanvasCardKeyboard* keys = keyboard();
+    if (!keys || keys->indexOf(m_id) < 0)
+        return std::nullopt;
+    return keys->source().cardButton(m_id);
+}
+
+bool AccessibleCanvasCardButton::isValid() const
+{
+    return button().has_value();
+}
+
+QAccessibleInterface* AccessibleCanvasCardButton::parent() const
+{
+    auto* cards = m_view ? dynamic_cast<AccessibleCanvasCards*>(QAccessible::queryAccessibleInterface(m_view.data())) : nullptr;
+    return cards ? cards->card(m_id) : nullptr;
+}
+
+QString AccessibleCanvasCardButton::text(QAccessible::Text t) const
+{
+    const std::optional<CanvasCardButton> now = button();
+    if (!now)
+        return {};
+    switch (t) {
+    case QAccessible::Name: return now->name;
+    case QAccessible::Description: return now->description;
+    default: return {};
+    }
+}
+
+QRect AccessibleCanvasCardButton::rect() const
+{
+    const std::optional<CanvasCardButton> now = button();
+    if (!now)
+        return {};
+    const QRect r = now->viewRect.toAlignedRect();
+    return QRect(m_view->viewport()->mapToGlobal(r.topLeft()), r.size());
+}
+
+QAccessible::State AccessibleCanvasCardButton::state() const
+{
+    QAccessible::State state;
+    const std::optional<CanvasCardButton> now = button();
+    if (!now) {
+        state.invalid = true;
+        return state;
+    }
+    const CanvasCardKeyboard* keys = keyboard();
+    state.focusable = true;
+    state.focused = m_view->hasFocus() && keys->currentCard() == m_id && keys->isOnButton();
+    if (now->expanded) {
+        state.expandable = true;
+        state.expanded = *now->expanded;
+        state.collapsed = !*now->expanded;
+    }
+    state.offscreen = !now->viewRect.intersects(QRectF(m_view->viewport()->rect()));
+    return state;
+}
+
+void* AccessibleCanvasCardButton::interface_cast(QAccessible::InterfaceType type)
+{
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+}
+
+QStringList AccessibleCanvasCardButton::actionNames() const
+{
+    if (!isValid())
+        return {};
+    return {pressAction(), setFocusAction()};
+}
+
+void AccessibleCanvasCardButton::doAction(const QString& name)
+{
+    if (!isValid())
+        return;
+    CanvasCardKeyboard* keys = keyboard();
+    const QUuid id = m_id; // pressing may take this button away
+    if (name == pressAction()) {
+        keys->source().pressCardButton(id);
+    } else if (name == setFocusAction()) {
+        m_view->setFocus(Qt::OtherFocusReason);
+        keys->focusCardButton(id, true);
+    }
+}
+
+QStringList AccessibleCanvasCardButton::keyBindingsForAction(const QString& name) const
+{
+    if (name == pressAction())
+        return {QStringLiteral("Space")};
+    return {};
+}
+
+void AccessibleCanvasCardButton::tellChanges()
+{
+    const std::optional<CanvasCardButton> now = button();
+    if (!now)
+        return; // gone: nothing is said of it until it is back
+    if (now->expanded != m_toldExpanded) {
+        m_toldExpanded = now->expanded;
+        QAccessible::State changed;
+        changed.expanded = true;
+        changed.collapsed = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    }
+    if (now->name != m_toldName) {
+        m_toldName = now->name;
+        QAccessibleEvent event(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 } // namespace tovan

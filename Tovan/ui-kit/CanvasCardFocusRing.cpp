@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tovan {
@@ -38,9 +39,15 @@ void CanvasCardFocusRing::setFrame(const QRectF& frame, double cornerRadius)
     scheduleSample();
 }
 
+int CanvasCardFocusRing::lineWidth() const
+{
+    const bool round = !m_frame.isEmpty() && 2 * m_radius >= std::min(m_frame.width(), m_frame.height());
+    return round ? roundWidth : KeyboardFocusRing::width;
+}
+
 QRectF CanvasCardFocusRing::boundingRect() const
 {
-    const double reach = (KeyboardFocusRing::gap + KeyboardFocusRing::width + 1) / smallestScale;
+    const double reach = (KeyboardFocusRing::gap + roundWidth + 1) / smallestScale;
     return m_frame.adjusted(-reach, -reach, reach, reach);
 }
 
@@ -66,12 +73,14 @@ void CanvasCardFocusRing::sampleBackdrop()
 {
     if (!scene() || !isVisible() || m_frame.isEmpty())
         return;
-    const int outset = KeyboardFocusRing::gap + KeyboardFocusRing::width;
+    const int outset = KeyboardFocusRing::gap + lineWidth();
     for (QGraphicsView* view : scene()->views()) {
         QWidget* port = view->viewport();
         if (!view->isVisible() || !port)
             continue;
-        const QRect card = view->mapFromScene(mapToScene(m_frame)).boundingRect();
+        // Through the device transform: a ring round an item that keeps its size at every zoom
+        // (a card's small button) is not scaled by the view.
+        const QRect card = deviceTransform(view->viewportTransform()).mapRect(m_frame).toAlignedRect();
         const QRect outer = card.adjusted(-outset, -outset, outset, outset);
         const int gap = KeyboardFocusRing::gap;
         // Only the band is painted, as the window's ring does: the card inside it is of no interest
@@ -112,11 +121,11 @@ void CanvasCardFocusRing::paint(QPainter* painter, const QStyleOptionGraphicsIte
     const QRectF mapped = toDevice.mapRect(m_frame);
     const QRectF device(QPointF(std::round(mapped.left()), std::round(mapped.top())),
                         QPointF(std::round(mapped.right()), std::round(mapped.bottom())));
-    const double outset = KeyboardFocusRing::gap + KeyboardFocusRing::width / 2.0;
+    const double outset = KeyboardFocusRing::gap + lineWidth() / 2.0;
     painter->save();
     painter->resetTransform();
     painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(m_color, KeyboardFocusRing::width));
+    painter->setPen(QPen(m_color, lineWidth()));
     painter->setBrush(Qt::NoBrush);
     const double radius = m_radius * scale + outset;
     painter->drawRoundedRect(device.adjusted(-outset, -outset, outset, outset), radius, radius);

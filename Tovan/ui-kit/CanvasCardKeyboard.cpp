@@ -51,6 +51,14 @@ bool isCardKey(const QKeyEvent& key)
     }
 }
 
+// Return, Enter or Space alone: what presses the focused card or its button.
+bool isPress(const QKeyEvent& key)
+{
+    if ((key.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return false;
+    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_Space;
+}
+
 } // namespace canvascardkeyboard
 } // namespace
 
@@ -116,6 +124,14 @@ QAccessibleInterface* CanvasCardKeyboard::cardInterface(const QUuid& id) const
     return cards ? cards->card(id) : nullptr;
 }
 
+QAccessibleInterface* CanvasCardKeyboard::cardButtonInterface(const QUuid& id) const
+{
+    if (!m_view || indexOf(id) < 0 || !m_source.cardButton(id))
+        return nullptr;
+    auto* cards = dynamic_cast<AccessibleCanvasCards*>(QAccessible::queryAccessibleInterface(m_view.data()));
+    return cards ? cards->button(id) : nullptr;
+}
+
 void CanvasCardKeyboard::focusCard(const QUuid& id, bool byKeyboard)
 {
     if (indexOf(id) < 0)
@@ -124,9 +140,18 @@ void CanvasCardKeyboard::focusCard(const QUuid& id, bool byKeyboard)
     bringIntoView(id);
 }
 
-void CanvasCardKeyboard::moveTo(const QUuid& id, bool byKeyboard)
+void CanvasCardKeyboard::focusCardButton(const QUuid& id, bool byKeyboard)
+{
+    if (indexOf(id) < 0 || !m_source.cardButton(id))
+        return;
+    moveTo(id, byKeyboard, true);
+    bringIntoView(id);
+}
+
+void CanvasCardKeyboard::moveTo(const QUuid& id, bool byKeyboard, bool onButton)
 {
     m_current = id;
+    m_onButton = onButton;
     m_ringWanted = byKeyboard;
     placeRing();
     tell();
@@ -140,6 +165,13 @@ void CanvasCardKeyboard::refresh()
     m_order.reset();
     if (!m_view)
         return;
+    // The focused button went (its card opened, its branch's last child deleted): focus stays on
+    // its card.
+    const bool buttonWent = m_onButton && (!m_current || !m_source.cardButton(*m_current));
+    if (buttonWent)
+        m_onButton = false;
+    if (AccessibleCanvasCards* cards = AccessibleCanvasCards::madeFor(m_view.data()))
+        cards->tellButtonChanges();
     const bool hasCards = m_source.hasCards();
     const bool viewRinged = KeyboardFocusRing::install().ringedWidget() == m_view;
     // With cards the ring goes round the focused card; without, round the view.
@@ -167,6 +199,8 @@ void CanvasCardKeyboard::refresh()
             return;
         }
     }
+    if (buttonWent && m_current && m_source.containsCard(*m_current))
+        tell();
     placeRing();
 }
 
@@ -215,10 +249,16 @@ bool CanvasCardKeyboard::eventFilter(QObject* watched, QEvent* event)
         default: break;
         }
     } else if (watched == m_view->viewport() && event->type() == QEvent::MouseButtonPress) {
-        // The pointer's focus: the card under it becomes current, without a ring.
+        // The pointer's focus: the card (or card's button) under it becomes current, without a ring.
         m_ringWanted = false;
-        if (const std::optional<QUuid> hit = cardAt(static_cast<QMouseEvent*>(event)->position()))
+        const QPointF at = static_cast<QMouseEvent*>(event)->position();
+        if (const std::optional<QUuid> button = m_source.cardButtonAt(at)) {
+            m_current = button;
+            m_onButton = true;
+        } else if (const std::optional<QUuid> hit = cardAt(at)) {
             m_current = hit;
+            m_onButton = false;
+        }
         placeRing();
     }
     return false;
@@ -238,9 +278,17 @@ void CanvasCardKeyboard::focusEntered(Qt::FocusReason reason)
     const bool back = (reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason) && m_ringWanted;
     const bool moved = reason == Qt::OtherFocusReason && KeyboardFocusRing::install().isKeyboardInUse();
     if (entered || moved) {
-        focusCard(*target, true);
+        // Shift+Tab comes in on the last stop: the card's button when it carries one.
+        if (reason == Qt::BacktabFocusReason && m_source.cardButton(*target))
+            focusCardButton(*target, true);
+        else if (keep && m_onButton && m_source.cardButton(*target))
+            focusCardButton(*target, true);
+        else
+            focusCard(*target, true);
         return;
     }
+    if (!keep)
+        m_onButton = false;
     m_current = target;
     if (!back)
         m_ringWanted = false;
@@ -250,7 +298,11 @@ void CanvasCardKeyboard::focusEntered(Qt::FocusReason reason)
 bool CanvasCardKeyboard::keyPressed(QKeyEvent& key)
 {
     using namespace canvascardkeyboard;
-    if (order().isEmpty() || !takesKey(key))
+    if (order().isEmpty())
+        return false;
+    if (tabbed(key))
+        return true;
+    if (!takesKey(key))
         return false;
     if (!m_current || indexOf(*m_current) < 0) {
         // The first key after the cards changed: it lands on the card focus starts on.
@@ -259,6 +311,14 @@ bool CanvasCardKeyboard::keyPressed(QKeyEvent& key)
             return true;
     }
     const QUuid current = *m_current;
+    if (m_onButton && isPress(key) && m_source.cardButton(current)) {
+        // As a click on the button: focus stays on it (or goes to its card when the press took it away).
+        if (!key.isAutoRepeat()) {
+            m_ringWanted = true;
+            m_source.pressCardButton(current);
+        }
+        return true;
+    }
     if (m_source.handleCardKey(current, key)) {
         m_ringWanted = true;
         refresh();
@@ -299,6 +359,24 @@ bool CanvasCardKeyboard::keyPressed(QKeyEvent& key)
     return true;
 }
 
+bool CanvasCardKeyboard::tabbed(const QKeyEvent& key)
+{
+    if ((key.modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) != Qt::NoModifier || !m_current
+        || indexOf(*m_current) < 0)
+        return false;
+    const bool back = key.key() == Qt::Key_Backtab || (key.key() == Qt::Key_Tab && (key.modifiers() & Qt::ShiftModifier));
+    const bool forward = key.key() == Qt::Key_Tab && !back;
+    if (forward && !m_onButton && m_source.cardButton(*m_current)) {
+        focusCardButton(*m_current, true);
+        return true;
+    }
+    if (back && m_onButton) {
+        focusCard(*m_current, true);
+        return true;
+    }
+    return false; // on out of the view
+}
+
 bool CanvasCardKeyboard::takesKey(const QKeyEvent& key) const
 {
     const std::optional<QUuid> card = m_current && indexOf(*m_current) >= 0 ? m_current : startingCard();
@@ -307,7 +385,10 @@ bool CanvasCardKeyboard::takesKey(const QKeyEvent& key) const
 
 void CanvasCardKeyboard::bringIntoView(const QUuid& id)
 {
-    const QRectF shown = m_source.cardViewRect(id);
+    QRectF shown = m_source.cardViewRect(id);
+    // A button on the card's edge comes into view with it.
+    if (const std::optional<CanvasCardButton> button = m_onButton && m_current == id ? m_source.cardButton(id) : std::nullopt)
+        shown = shown.united(button->viewRect);
     if (shown.isEmpty())
         return;
     const QPointF delta = panToShow(shown, QRectF(m_view->viewport()->rect()), viewMargin);
@@ -318,7 +399,8 @@ void CanvasCardKeyboard::bringIntoView(const QUuid& id)
 void CanvasCardKeyboard::placeRing()
 {
     const bool wanted = m_view && m_view->hasFocus() && m_ringWanted && m_current && m_source.containsCard(*m_current);
-    QGraphicsItem* item = wanted ? m_source.cardItem(*m_current) : nullptr;
+    const std::optional<CanvasCardButton> button = wanted && m_onButton ? m_source.cardButton(*m_current) : std::nullopt;
+    QGraphicsItem* item = !wanted ? nullptr : button ? m_source.cardButtonItem(*m_current) : m_source.cardItem(*m_current);
     if (!item) {
         if (m_ring)
             m_ring->hide();
@@ -328,14 +410,17 @@ void CanvasCardKeyboard::placeRing()
         delete m_ring.data();
     if (!m_ring)
         m_ring = new CanvasCardFocusRing(item);
-    m_ring->setFrame(m_source.cardItemFrame(*m_current), m_source.cardCornerRadius(*m_current));
+    if (button)
+        m_ring->setFrame(button->itemFrame, button->cornerRadius);
+    else
+        m_ring->setFrame(m_source.cardItemFrame(*m_current), m_source.cardCornerRadius(*m_current));
     m_ring->show();
 }
 
 void CanvasCardKeyboard::tell() const
 {
     if (m_current && m_view && m_view->hasFocus())
-        AccessibleFocusNews::shared().tell(cardInterface(*m_current));
+        AccessibleFocusNews::shared().tell(m_onButton ? cardButtonInterface(*m_current) : cardInterface(*m_current));
 }
 
 std::optional<QUuid> CanvasCardKeyboard::nearestCard(const QUuid& from, int key, const QList<QPair<QUuid, QRectF>>& rects)

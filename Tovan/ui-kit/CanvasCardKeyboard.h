@@ -18,6 +18,17 @@ namespace tovan {
 
 class CanvasCardFocusRing;
 
+// A small button that a card carries (a branch's collapse button), as its source describes it now.
+struct CanvasCardButton {
+    QString name;        // what a screen reader says
+    QString description; // its help text
+    // What the button shows or hides is shown (true) or hidden (false); none for a plain button.
+    std::optional<bool> expanded;
+    QRectF viewRect;  // in the view's viewport points
+    QRectF itemFrame; // in the coordinates of the item that draws it, and its corner radius there
+    double cornerRadius = 0;
+};
+
 // What a canvas of painted cards tells its keyboard and its screen-reader side: which cards there
 // are, where they lie, what they are called and what acting on one does.
 class CanvasCardSource {
@@ -64,6 +75,16 @@ public:
     // (Escape on an opened card); handed to handleCardKey.
     virtual bool takesCardKey(const QUuid&, const QKeyEvent&) const { return false; }
 
+    // The button the card carries now, none by default: the keyboard's stop after its card (Tab
+    // from the focused card, Shift+Tab back), a child of the card for a screen reader.
+    virtual std::optional<CanvasCardButton> cardButton(const QUuid&) const { return std::nullopt; }
+    // The item that draws the card's button, made now if need be (the ring hangs on it); null when none.
+    virtual QGraphicsItem* cardButtonItem(const QUuid&) const { return nullptr; }
+    // The card whose button lies under a viewport point, if any.
+    virtual std::optional<QUuid> cardButtonAt(QPointF /*viewportPoint*/) const { return std::nullopt; }
+    // Return, Space and the screen reader's press on the card's button: what a click on it does.
+    virtual void pressCardButton(const QUuid&) {}
+
     // Return, Space and the screen reader's press: what a click on the card does.
     virtual void activateCard(const QUuid& id) = 0;
     virtual void toggleCard(const QUuid&) {}
@@ -76,7 +97,8 @@ public:
 // The keyboard path through a graphics view of painted cards: Tab into the view focuses a card (the
 // source's preferred one, else the one focused before, else the first in reading order), the arrows move
 // to the next card that way, Return and Space act as a click does, the menu key or Shift+F10 opens
-// the card's menu. The focused card is brought into view and ringed while the keyboard moved it
+// the card's menu. A card's button is the stop after the card: Tab goes onto it and Shift+Tab back,
+// Return and Space press it, the arrows go on from its card. The focused card (or button) is brought into view and ringed while the keyboard moved it
 // there, and every move is told to a screen reader. The view's accessible object lists the cards.
 class CanvasCardKeyboard : public QObject {
     Q_OBJECT
@@ -98,18 +120,24 @@ public:
     qsizetype indexOf(const QUuid& id) const;
 
     const std::optional<QUuid>& currentCard() const { return m_current; }
+    // Whether focus is on the current card's button rather than on the card.
+    bool isOnButton() const { return m_current && m_onButton; }
     // Whether the ring is drawn now (the keyboard moved focus onto the current card).
     bool showsRing() const;
     // The card's ring item while it is drawn.
     CanvasCardFocusRing* ring() const;
     // Makes `id` the focused card: into view, ringed when `byKeyboard`, told to a screen reader.
     void focusCard(const QUuid& id, bool byKeyboard);
+    // Focus onto the button of card `id` (nothing when it has none), ringed when `byKeyboard`.
+    void focusCardButton(const QUuid& id, bool byKeyboard);
     // After the cards changed (order, places, items): the ring follows its card, and when the
     // focused card went, focus passes to the preferred or first one.
     void refresh();
 
     // The card's accessible object (a child of the view's), or null.
     QAccessibleInterface* cardInterface(const QUuid& id) const;
+    // The accessible object of the card's button (the card's child), or null.
+    QAccessibleInterface* cardButtonInterface(const QUuid& id) const;
 
     // The card nearest to `from` in an arrow's direction among `rects`: within a quarter turn of
     // the direction if any is, else anywhere on that side; none when no card lies that way.
@@ -126,8 +154,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void moveTo(const QUuid& id, bool byKeyboard); // focusCard without moving the view
+    void moveTo(const QUuid& id, bool byKeyboard, bool onButton = false); // focusCard without moving the view
     bool keyPressed(QKeyEvent& key);
+    // Tab onto the focused card's button, Shift+Tab back onto the card (true when taken).
+    bool tabbed(const QKeyEvent& key);
     // A card key, or one the focused card takes.
     bool takesKey(const QKeyEvent& key) const;
     void focusEntered(Qt::FocusReason reason);
@@ -141,6 +171,7 @@ private:
     CanvasCardSource& m_source;
     std::optional<QUuid> m_current;
     bool m_ringWanted = false; // the keyboard put focus on the current card
+    bool m_onButton = false;   // on the current card's button
     QPointer<CanvasCardFocusRing> m_ring;
     mutable std::optional<QList<QUuid>> m_order;
     mutable QHash<QUuid, qsizetype> m_index;

@@ -1,10 +1,12 @@
 #include "TestRegistry.h"
 
+#include "AccessibleEventRecorder.h"
 #include "CanvasLayerWindowRig.h"
 #include "CanvasModelFixtures.h"
 #include "FakeCanvasRepository.h"
 #include "FocusIndicatorContrast.h"
 #include "canvas/view/card/CanvasNodeCard.h"
+#include "canvas/view/layer/CanvasBranchJunctionItem.h"
 #include "canvas/view/layer/CanvasCardActions.h"
 #include "canvas/view/layer/NotebookCanvasCards.h"
 #include "canvas/view/layer/NotebookCanvasLayer.h"
@@ -52,6 +54,24 @@ struct Canvas : CanvasLayerWindowRig {
     }
     // A card's frame in the viewport.
     QRectF shown(int n) const { return layer->cards().cardViewRect(uuidN(n)); }
+    // The card's branch junction as a screen reader meets it: the card's child.
+    QAccessibleInterface* junction(int n) const
+    {
+        QAccessibleInterface* c = card(n);
+        return c && c->childCount() == 1 ? c->child(0) : nullptr;
+    }
+    // Where the junction is drawn, in global points.
+    QPoint junctionCentre(int n) const
+    {
+        const CanvasBranchJunctionItem* item = layer->junctionItem(uuidN(n));
+        return item ? layer->viewport()->mapToGlobal(layer->viewportTransform().map(item->pos()).toPoint()) : QPoint();
+    }
+    bool collapsed(int n) const { return state.collapsedBranchIDs().contains(uuidN(n)); }
+    bool ringedOnJunction(int n) const
+    {
+        return keys().showsRing() && layer->junctionItem(uuidN(n))
+               && keys().ring()->parentItem() == layer->junctionItem(uuidN(n));
+    }
 };
 
 } // namespace tst_canvascardkeyboard
@@ -301,27 +321,258 @@ private Q_SLOTS:
         QVERIFY(canvas.keys().showsRing());
     }
 
+    // A card with children carries its branch junction as its child: a button named by what it does
+    // to whose branch, told open or closed in its state, where it is drawn.
+    void junctionsAreButtonsOfTheirCards_data()
+    {
+        QTest::addColumn<int>("question");
+        QTest::addColumn<bool>("collapsedFirst");
+        QTest::addColumn<QString>("name"); // empty: the card has no junction
+        QTest::addColumn<QString>("description");
+        QTest::newRow("a root's branch") << 1 << false << QStringLiteral("Collapse children of Question 1")
+                                         << QStringLiteral("Collapse child branches");
+        QTest::newRow("an inner branch") << 2 << false << QStringLiteral("Collapse children of Question 2")
+                                         << QStringLiteral("Collapse child branches");
+        QTest::newRow("a collapsed branch") << 2 << true << QStringLiteral("Expand children of Question 2")
+                                            << QStringLiteral("Expand child branches");
+        QTest::newRow("a leaf") << 3 << false << QString() << QString();
+        QTest::newRow("a root alone") << 5 << false << QString() << QString();
+    }
+    void junctionsAreButtonsOfTheirCards()
+    {
+        QFETCH(int, question);
+        QFETCH(bool, collapsedFirst);
+        QFETCH(QString, name);
+        QFETCH(QString, description);
+        Canvas canvas;
+        if (collapsedFirst)
+            canvas.state.toggleBranchCollapse(uuidN(question), false);
+        // Its card in view, where a pointer can meet the junction.
+        canvas.keys().focusCard(uuidN(question), false);
+        QAccessibleInterface* card = canvas.card(question);
+        QVERIFY(card);
+        if (name.isEmpty()) {
+            QCOMPARE(card->childCount(), 0);
+            QVERIFY(!canvas.layer->junctionItem(uuidN(question)));
+            return;
+        }
+        QCOMPARE(card->childCount(), 1);
+        QAccessibleInterface* junction = canvas.junction(question);
+        QVERIFY(junction);
+        QCOMPARE(junction->parent(), card);
+        QCOMPARE(card->indexOfChild(junction), 0);
+        QCOMPARE(junction->role(), QAccessible::Button);
+        QCOMPARE(junction->text(QAccessible::Name), name);
+        QCOMPARE(junction->text(QAccessible::Description), description);
+        const QAccessible::State state = junction->state();
+        QVERIFY(state.focusable);
+        QVERIFY(!state.focused);
+        QVERIFY(!state.offscreen);
+        QVERIFY(state.expandable);
+        QCOMPARE(bool(state.expanded), !collapsedFirst);
+        QCOMPARE(bool(state.collapsed), collapsedFirst);
+        // Where it is drawn, 20 points round: a reader's pointer finds it through its card, also on
+        // the half that lies outside the card.
+        const QPoint centre = canvas.junctionCentre(question);
+        QCOMPARE(junction->rect().size(), QSize(20, 20));
+        QVERIFY(junction->rect().contains(centre));
+        for (const QPoint& at : {centre, centre + QPoint(7, 0), centre - QPoint(7, 0)}) {
+            QCOMPARE(canvas.face()->childAt(at.x(), at.y()), card);
+            QCOMPARE(card->childAt(at.x(), at.y()), junction);
+        }
+        QAccessibleActionInterface* actions = junction->actionInterface();
+        QVERIFY(actions);
+        QVERIFY(actions->actionNames().contains(QAccessibleActionInterface::pressAction()));
+    }
+
+    // The junction is the keyboard's stop after its card: Tab goes onto it (ringed, told to a
+    // screen reader), Tab again leaves the canvas, Shift+Tab comes back in on it and goes back to
+    // its card; an arrow goes on as from its card. A card without children has no such stop.
+    void theJunctionIsTheStopAfterItsCard()
+    {
+        Canvas canvas;
+        canvas.model.setSelectedQuestionID(uuidN(1));
+        canvas.tabIn();
+        QCOMPARE(canvas.focused(), std::optional(1));
+        QSignalSpy told(&AccessibleFocusNews::shared(), &AccessibleFocusNews::told);
+        canvas.key(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), canvas.layer);
+        QAccessibleInterface* junction = canvas.junction(1);
+        QVERIFY(junction);
+        QVERIFY(junction->state().focused);
+        QVERIFY(!canvas.card(1)->state().focused);
+        QCOMPARE(canvas.face()->focusChild(), junction);
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(told.first().first().value<QAccessibleInterface*>(), junction);
+        QVERIFY(canvas.ringedOnJunction(1));
+        QCOMPARE(canvas.keys().ring()->frame(), QRectF(-10, -10, 20, 20));
+
+        canvas.key(Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != canvas.layer);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), canvas.layer);
+        QVERIFY(canvas.junction(1)->state().focused);
+        QVERIFY(canvas.ringedOnJunction(1));
+        canvas.key(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), canvas.layer);
+        QCOMPARE(canvas.focused(), std::optional(1));
+        QVERIFY(canvas.card(1)->state().focused);
+        QCOMPARE(canvas.keys().ring()->parentItem(), canvas.layer->cardItem(uuidN(1)));
+
+        // Down from the junction is Down from its card.
+        canvas.key(Qt::Key_Tab);
+        QVERIFY(canvas.junction(1)->state().focused);
+        canvas.key(Qt::Key_Down);
+        QCOMPARE(canvas.focused(), std::optional(4));
+        QVERIFY(canvas.card(4)->state().focused);
+        QVERIFY(!canvas.junction(1)->state().focused);
+
+        // A leaf's card: Tab goes straight on out.
+        canvas.model.setSelectedQuestionID(uuidN(3));
+        canvas.before->setFocus(Qt::OtherFocusReason);
+        canvas.tabIn();
+        QCOMPARE(canvas.focused(), std::optional(3));
+        canvas.key(Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != canvas.layer);
+    }
+
+    // Return, Enter, Space on the junction and a screen reader's press collapse the branch as a
+    // click on it does, and again bring it back; the name and state follow, and are told.
+    void pressingTheJunctionTogglesItsBranch_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Space") << QStringLiteral("Space");
+        QTest::newRow("Return") << QStringLiteral("Return");
+        QTest::newRow("Enter") << QStringLiteral("Enter");
+        QTest::newRow("press action") << QStringLiteral("press");
+    }
+    void pressingTheJunctionTogglesItsBranch()
+    {
+        QFETCH(QString, how);
+        Canvas canvas;
+        canvas.model.setSelectedQuestionID(uuidN(1));
+        const bool byKeys = how != u"press";
+        if (byKeys) {
+            canvas.tabIn();
+            canvas.key(Qt::Key_Tab);
+        }
+        QAccessibleInterface* junction = canvas.junction(1);
+        QVERIFY(junction);
+        QVERIFY(AccessibleEventRecorder::isListening());
+        AccessibleEventRecorder events;
+        const auto press = [&] {
+            if (how == u"Space")
+                canvas.key(Qt::Key_Space);
+            else if (how == u"Return")
+                canvas.key(Qt::Key_Return);
+            else if (how == u"Enter")
+                canvas.key(Qt::Key_Enter, Qt::KeypadModifier);
+            else
+                canvas.junction(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        };
+        press();
+        QVERIFY(canvas.collapsed(1));
+        // Its descendants are gone from the cards, the card and its junction stay.
+        QCOMPARE(canvas.keys().order().size(), 2);
+        QVERIFY(canvas.keys().order().contains(uuidN(1)) && canvas.keys().order().contains(uuidN(5)));
+        QCOMPARE(canvas.junction(1), junction);
+        QCOMPARE(junction->text(QAccessible::Name), QStringLiteral("Expand children of Question 1"));
+        QCOMPARE(junction->text(QAccessible::Description), QStringLiteral("Expand child branches"));
+        QVERIFY(junction->state().collapsed && !junction->state().expanded);
+        QCOMPARE(events.count(QAccessible::StateChanged, junction), 1);
+        QCOMPARE(events.count(QAccessible::NameChanged, junction), 1);
+        QVERIFY(canvas.layer->junctionItem(uuidN(1))->isCollapsed());
+        if (byKeys) {
+            // Focus stays on the junction, ringed, and the selection where it was.
+            QVERIFY(junction->state().focused);
+            QCOMPARE(canvas.face()->focusChild(), junction);
+            QVERIFY(canvas.ringedOnJunction(1));
+        }
+        QCOMPARE(canvas.model.selectedQuestionID(), std::optional(uuidN(1)));
+        QCOMPARE(canvas.model.expandedQuestionID(), std::nullopt);
+
+        press();
+        QVERIFY(!canvas.collapsed(1));
+        QCOMPARE(canvas.keys().order().size(), 5);
+        QCOMPARE(junction->text(QAccessible::Name), QStringLiteral("Collapse children of Question 1"));
+        QVERIFY(junction->state().expanded && !junction->state().collapsed);
+        QCOMPARE(events.count(QAccessible::StateChanged, junction), 2);
+        QCOMPARE(events.count(QAccessible::NameChanged, junction), 2);
+        if (byKeys)
+            QVERIFY(canvas.ringedOnJunction(1));
+    }
+
+    // When the focused junction goes, focus stays on a card, ringed: its own card when that stays
+    // (opened, its last child deleted), another one when a collapse took its card away.
+    void focusLeavesAJunctionThatGoesForACard_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<int>("landsOn"); // 0: some other card
+        QTest::newRow("its card opened") << QStringLiteral("open") << 2;
+        QTest::newRow("its last child deleted") << QStringLiteral("delete") << 2;
+        QTest::newRow("an outer branch collapsed") << QStringLiteral("collapse") << 0;
+    }
+    void focusLeavesAJunctionThatGoesForACard()
+    {
+        QFETCH(QString, change);
+        QFETCH(int, landsOn);
+        Canvas canvas;
+        canvas.model.setSelectedQuestionID(uuidN(2));
+        canvas.tabIn();
+        canvas.key(Qt::Key_Tab);
+        QVERIFY(canvas.junction(2) && canvas.junction(2)->state().focused);
+        if (change == u"open") {
+            canvas.model.setExpandedQuestionID(uuidN(2));
+        } else if (change == u"delete") {
+            QList<CanvasQuestion> fewer = questions();
+            fewer.removeAt(2); // 3, 2's only child
+            canvas.model.applySnapshot(makeSnapshot(fewer));
+        } else {
+            canvas.model.setSelectedQuestionID(std::nullopt);
+            canvas.state.toggleBranchCollapse(uuidN(1), false);
+        }
+        QCOMPARE(QApplication::focusWidget(), canvas.layer);
+        QVERIFY(canvas.focused().has_value());
+        if (landsOn)
+            QCOMPARE(canvas.focused(), std::optional(landsOn));
+        else
+            QVERIFY(canvas.focused() != std::optional(2));
+        QAccessibleInterface* card = canvas.card(*canvas.focused());
+        QVERIFY(card->state().focused);
+        QCOMPARE(canvas.face()->focusChild(), card);
+        QVERIFY(canvas.keys().showsRing());
+        QCOMPARE(canvas.keys().ring()->parentItem(), canvas.layer->cardItem(uuidN(*canvas.focused())));
+    }
+
     // The ring keeps 3:1 against what it is drawn over, read from the canvas's picture, in both
-    // schemes: around a card alone on the canvas, and around the selected card, whose own outline
-    // it crosses.
+    // schemes: around a card alone on the canvas, around the selected card, whose own outline
+    // it crosses, and around a branch junction.
     void theRingStandsOutInBothSchemes_data()
     {
         QTest::addColumn<bool>("dark");
         QTest::addColumn<bool>("selected");
-        QTest::newRow("light") << false << false;
-        QTest::newRow("dark") << true << false;
-        QTest::newRow("light, the selected card") << false << true;
-        QTest::newRow("dark, the selected card") << true << true;
+        QTest::addColumn<bool>("junction");
+        QTest::newRow("light") << false << false << false;
+        QTest::newRow("dark") << true << false << false;
+        QTest::newRow("light, the selected card") << false << true << false;
+        QTest::newRow("dark, the selected card") << true << true << false;
+        QTest::newRow("light, a junction") << false << true << true;
+        QTest::newRow("dark, a junction") << true << true << true;
     }
     void theRingStandsOutInBothSchemes()
     {
         QFETCH(bool, dark);
         QFETCH(bool, selected);
+        QFETCH(bool, junction);
         TovanPalette::apply(dark ? ColorScheme::dark : ColorScheme::light);
         const auto light = qScopeGuard([] { TovanPalette::apply(ColorScheme::light); });
         Canvas canvas;
         canvas.model.setSelectedQuestionID(selected ? std::optional(uuidN(1)) : std::nullopt);
         canvas.tabIn();
+        if (junction) {
+            canvas.key(Qt::Key_Tab);
+            QVERIFY(canvas.ringedOnJunction(1));
+        }
         QVERIFY(canvas.keys().showsRing());
         QCOMPARE(canvas.focused().has_value(), true);
         const FocusContrast contrast = focusIndicatorContrast(canvas.layer);

@@ -244,6 +244,44 @@ private Q_SLOTS:
         QVERIFY(canvas.itemsFollowTheView({}));
     }
 
+    // A far question's junction is in the accessible tree before its item is made, and a screen
+    // reader's press collapses the branch with none made; the keyboard's junction is made when
+    // focus comes onto it and stays made, ringed, wherever the view goes.
+    void farJunctionsAreReachedAndTheKeyboardsStaysMade()
+    {
+        WideCanvas canvas;
+        const int lowest = childCount + 1;
+        const QUuid id = uuidN(lowest);
+        QVERIFY(!canvas.layer->junctionItem(id));
+        QAccessibleInterface* card = canvas.keys().cardInterface(id);
+        QVERIFY(card);
+        QCOMPARE(card->childCount(), 1);
+        QAccessibleInterface* junction = card->child(0);
+        QCOMPARE(junction->text(QAccessible::Name), QStringLiteral("Collapse children of Question %1").arg(lowest));
+        QVERIFY(junction->state().offscreen);
+        junction->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(canvas.state.collapsedBranchIDs().contains(id));
+        QVERIFY(!canvas.layer->junctionItem(id));
+        QVERIFY(junction->state().collapsed);
+
+        canvas.layer->setFocus(Qt::TabFocusReason);
+        canvas.keys().focusCard(id, true);
+        QTest::keyClick(canvas.layer, Qt::Key_Tab);
+        QVERIFY(canvas.layer->junctionItem(id));
+        QVERIFY(junction->state().focused);
+        QVERIFY(!junction->state().offscreen);
+        QCOMPARE(canvas.keys().ring()->parentItem(), canvas.layer->junctionItem(id));
+
+        canvas.centreOn(canvas.centre(1));
+        QVERIFY(!canvas.view().intersects(canvas.shown(lowest)));
+        QVERIFY(canvas.layer->junctionItem(id));
+        QVERIFY(canvas.keys().ring());
+        QCOMPARE(canvas.keys().ring()->parentItem(), canvas.layer->junctionItem(id));
+        QTest::keyClick(canvas.layer, Qt::Key_Space);
+        QVERIFY(!canvas.state.collapsedBranchIDs().contains(id));
+        QVERIFY(junction->state().expanded);
+    }
+
     // Opening a question far from the view (a search result, a citation) makes its card and focuses
     // it; leaving focus brings the overview's cards back around it.
     void openingAFarQuestionMakesItsCard()

@@ -1,5 +1,6 @@
 #include "TestRegistry.h"
 
+#include "AccessibleEventRecorder.h"
 #include "CanvasModelFixtures.h"
 #include "FakeCanvasRepository.h"
 #include "canvas/view/card/CanvasNodeCard.h"
@@ -7,7 +8,9 @@
 #include "canvas/view/layer/CanvasChildNavigation.h"
 #include "canvas/view/layer/CanvasEdgeItem.h"
 #include "canvas/view/layer/CanvasLayerPlacement.h"
+#include "canvas/view/layer/NotebookCanvasCards.h"
 #include "canvas/view/layer/NotebookCanvasLayer.h"
+#include "ui-kit/CanvasCardKeyboard.h"
 #include "ui-kit/TovanDropdownMenuButton.h"
 
 #include <QApplication>
@@ -226,13 +229,21 @@ private Q_SLOTS:
         QCOMPARE(drawnEdges(), (QList<QPair<QUuid, QUuid>>{{uuidN(1), uuidN(2)}, {uuidN(5), uuidN(3)}, {uuidN(1), uuidN(4)}}));
         QVERIFY(!f.layer->junctionItem(uuidN(2)));
         QVERIFY(f.layer->junctionItem(uuidN(5)));
-        QCOMPARE(f.layer->junctionItem(uuidN(5))->accessibilityLabel(), QStringLiteral("Collapse children of Question 5"));
+        QCOMPARE(f.layer->cards().cardButton(uuidN(5))->name, QStringLiteral("Collapse children of Question 5"));
 
-        // 5's text changes in place: its junction's label follows.
+        // 5's text changes in place: the name its junction is read by follows, and a screen reader
+        // that met the junction is told.
+        QAccessibleInterface* junction = f.layer->cards().keyboard().cardButtonInterface(uuidN(5));
+        QVERIFY(junction);
+        QVERIFY(AccessibleEventRecorder::isListening());
+        AccessibleEventRecorder told;
         CanvasQuestion five = *f.model.question(uuidN(5));
         five.questionText = QStringLiteral("Renamed");
         f.model.upsertQuestion(five);
-        QCOMPARE(f.layer->junctionItem(uuidN(5))->accessibilityLabel(), QStringLiteral("Collapse children of Renamed"));
+        QCOMPARE(f.layer->cards().cardButton(uuidN(5))->name, QStringLiteral("Collapse children of Renamed"));
+        QCOMPARE(junction->text(QAccessible::Name), QStringLiteral("Collapse children of Renamed"));
+        QCOMPARE(told.count(QAccessible::NameChanged, junction), 1);
+        QCOMPARE(told.count(QAccessible::StateChanged, junction), 0);
     }
 
     void collapseHidesDescendantsWithoutMovingOthers()
@@ -254,7 +265,7 @@ private Q_SLOTS:
         }
         QVERIFY(f.layer->junctionItem(uuidN(2))->isCollapsed());
         QCOMPARE(f.layer->junctionItem(uuidN(2))->toolTip(), QStringLiteral("Expand child branches"));
-        QCOMPARE(f.layer->junctionItem(uuidN(2))->accessibilityLabel(), QStringLiteral("Expand children of Question 2"));
+        QCOMPARE(f.layer->cards().cardButton(uuidN(2))->name, QStringLiteral("Expand children of Question 2"));
         // The collapsed card keeps its incoming edge; the one into 3 is gone.
         QList<QUuid> children;
         for (const CanvasEdgeStroke& s : f.layer->edgeStrokes())

@@ -1,4 +1,6 @@
 #include "home/view/HomeDashboardView.h"
+#include "FocusIndicatorContrast.h"
+#include "JourneyPictures.h"
 #include "JourneyRig.h"
 
 #include "canvas/model/NotebookCanvasModel.h"
@@ -6,6 +8,8 @@
 #include "canvas/view/card/CanvasNodeCard.h"
 #include "canvas/view/composer/NotebookCanvasComposer.h"
 #include "canvas/view/layer/CanvasExpandedCardOverlay.h"
+#include "canvas/view/layer/CanvasBranchJunctionItem.h"
+#include "canvas/view/layer/NotebookCanvasCards.h"
 #include "canvas/view/layer/NotebookCanvasLayer.h"
 #include "canvas/view/panels/CanvasSourceCompanion.h"
 #include "canvas/view/question/CanvasCitationChip.h"
@@ -18,8 +22,11 @@
 #include "ui-kit/BackgroundActivityCard.h"
 #include "ui-kit/BackgroundActivityManager.h"
 #include "ui-kit/BackgroundActivityPanel.h"
+#include "ui-kit/CanvasCardFocusRing.h"
+#include "ui-kit/CanvasCardKeyboard.h"
 #include "ui-kit/NotesMarkdownView.h"
 
+#include <QAccessible>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextBrowser>
@@ -700,6 +707,68 @@ private Q_SLOTS:
         };
         QTRY_VERIFY(inView());
         j.shot(QStringLiteral("companion"));
+    }
+
+    // The root's branch junction by keyboard alone and as a screen reader meets it: Tab from the
+    // root's card goes onto the junction, ringed; Space collapses the branch and focus stays there;
+    // the reader's press brings the branch back. Its name and state follow each press.
+    void theBranchJunctionByKeyboardAndByAScreenReader()
+    {
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("junction")));
+        // The default window, before the canvas places its first view in it.
+        j.app->window()->resize(980, 680);
+        Journey::settleLayout();
+        NotebookCanvasView* canvas = journeyOpenNotebook(j);
+        QVERIFY(canvas);
+        const QString rootText = QStringLiteral("What does the mitochondrion do?");
+        const QUuid root = journeySeededQuestion(rootText);
+        const QUuid child = journeySeededQuestion(QStringLiteral("How does the cell make ATP from glucose?"));
+        QVERIFY(j.routeSettled());
+        j.app->window()->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(j.app->window()));
+        NotebookCanvasLayer* layer = canvas->canvasLayer();
+        CanvasCardKeyboard& cards = layer->cards().keyboard();
+        for (int i = 0; i < 80 && !layer->hasFocus(); ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : j.app->window(), Qt::Key_Tab);
+        }
+        QVERIFY(layer->hasFocus());
+        // The root reads first, its follow-up to its right.
+        QCOMPARE(cards.currentCard(), std::optional(root));
+        QTest::keyClick(layer, Qt::Key_Tab);
+        QVERIFY(layer->hasFocus());
+        QAccessibleInterface* junction = QAccessible::queryAccessibleInterface(layer)->focusChild();
+        QVERIFY(junction);
+        QCOMPARE(junction->role(), QAccessible::Button);
+        QCOMPARE(junction->parent(), cards.cardInterface(root));
+        QCOMPARE(junction->text(QAccessible::Name), QStringLiteral("Collapse children of ") + rootText);
+        QVERIFY(junction->state().focused && junction->state().expanded);
+        const auto ringedAndSeen = [&] {
+            QVERIFY(cards.showsRing());
+            QCOMPARE(cards.ring()->parentItem(), layer->junctionItem(root));
+            const test::FocusContrast contrast = test::focusIndicatorContrast(layer);
+            QVERIFY2(contrast.standsOut(), qPrintable(contrast.describe()));
+        };
+        shotEverywhere(j, QStringLiteral("junction-focused"), ringedAndSeen);
+
+        QTest::keyClick(layer, Qt::Key_Space);
+        QVERIFY(layer->state().collapsedBranchIDs().contains(root));
+        QVERIFY(!layer->cards().containsCard(child));
+        QVERIFY(!layer->cardItem(child) || !layer->cardItem(child)->isVisible());
+        QCOMPARE(QAccessible::queryAccessibleInterface(layer)->focusChild(), junction);
+        QCOMPARE(junction->text(QAccessible::Name), QStringLiteral("Expand children of ") + rootText);
+        QVERIFY(junction->state().focused && junction->state().collapsed);
+        shotEverywhere(j, QStringLiteral("junction-collapsed"), ringedAndSeen);
+
+        junction->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(!layer->state().collapsedBranchIDs().contains(root));
+        QVERIFY(layer->cards().containsCard(child));
+        QTRY_VERIFY(layer->cardItem(child) && layer->cardItem(child)->isVisible());
+        QCOMPARE(junction->text(QAccessible::Name), QStringLiteral("Collapse children of ") + rootText);
+        QVERIFY(junction->state().focused && junction->state().expanded);
+        ringedAndSeen();
+        j.shot(QStringLiteral("junction-expanded-again"));
     }
 };
 

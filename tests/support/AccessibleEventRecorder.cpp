@@ -87,9 +87,19 @@ int AccessibleEventRecorder::count(QAccessible::Event type, const QObject* objec
                              [&](const Told& t) { return t.type == type && t.object == object; }));
 }
 
+int AccessibleEventRecorder::count(QAccessible::Event type, QAccessibleInterface* face) const
+{
+    const QAccessible::Id id = face ? QAccessible::uniqueId(face) : 0;
+    return int(std::count_if(m_told.cbegin(), m_told.cend(),
+                             [&](const Told& t) { return t.type == type && id && !t.object && t.id == id; }));
+}
+
 void AccessibleEventRecorder::record(QAccessibleEvent* event)
 {
     Told t{event->type(), event->object(), {}};
+    // Asked only of an event about an interface: for an object's it would make one.
+    if (!event->object())
+        t.id = event->uniqueId();
     if (event->type() == QAccessible::StateChanged)
         t.changed = static_cast<QAccessibleStateChangeEvent*>(event)->changedStates();
     m_told.append(t);

@@ -16,6 +16,7 @@ public:
         QAccessible::Event type;
         QPointer<QObject> object;
         QAccessible::State changed; // for a state change
+        QAccessible::Id id = 0;     // of an interface with no object (a painted item)
     };
 
     AccessibleEventRecorder();
@@ -28,6 +29,8 @@ public:
     const QList<Told>& told() const { return m_told; }
     // The events of `type` about `object`, in order.
     int count(QAccessible::Event type, const QObject* object) const;
+    // The events of `type` about the painted item `face`.
+    int count(QAccessible::Event type, QAccessibleInterface* face) const;
     void clear() { m_told.clear(); }
 
     void record(QAccessibleEvent* event);

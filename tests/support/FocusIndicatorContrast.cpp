@@ -120,8 +120,9 @@ FocusContrast focusIndicatorContrast(QWidget* focus)
         const QImage without = pictureOf(window);
         ring->setVisible(true);
         // Round the card's frame, a little wider than the ring (its corners, its rounding to pixels).
-        const QRect card = view->mapFromScene(ring->mapToScene(ring->frame())).boundingRect() & view->viewport()->rect();
-        const int reach = KeyboardFocusRing::gap + KeyboardFocusRing::width + 3;
+        const QRect card = ring->deviceTransform(view->viewportTransform()).mapRect(ring->frame()).toAlignedRect()
+                           & view->viewport()->rect();
+        const int reach = KeyboardFocusRing::gap + ring->lineWidth() + 3;
         const QRegion band = (QRegion(card.adjusted(-reach, -reach, reach, reach)) - QRegion(card.adjusted(1, 1, -1, -1)))
                                  .translated(view->viewport()->mapTo(window, QPoint(0, 0)));
         return ringContrast(with, without, band, KeyboardFocusRing::width * 2 * (card.width() + card.height()));

@@ -18,20 +18,15 @@ CanvasBranchJunctionItem::CanvasBranchJunctionItem(QUuid questionID, std::functi
     setZValue(canvasLayerZ::junction);
     setAcceptedMouseButtons(Qt::LeftButton);
     setCursor(Qt::PointingHandCursor);
-    setCollapsed(false, QString());
+    setToolTip(canvasControlPlacement::junctionHelpText(m_collapsed));
 }
 
-void CanvasBranchJunctionItem::setCollapsed(bool collapsed, const QString& questionText)
+void CanvasBranchJunctionItem::setCollapsed(bool collapsed)
 {
-    // Every relayout sets every junction again: the label is made only when what it reads changed.
-    if (collapsed == m_collapsed && questionText == m_questionText && !toolTip().isEmpty())
-        return;
-    const QString label = canvasControlPlacement::junctionAccessibilityLabel(collapsed, questionText);
-    m_questionText = questionText;
-    if (collapsed == m_collapsed && label == m_accessibilityLabel && !toolTip().isEmpty())
+    // Every relayout sets every junction again.
+    if (collapsed == m_collapsed)
         return;
     m_collapsed = collapsed;
-    m_accessibilityLabel = label;
     setToolTip(canvasControlPlacement::junctionHelpText(collapsed));
     update();
 }

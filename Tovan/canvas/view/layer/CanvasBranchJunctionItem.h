@@ -15,9 +15,9 @@ public:
 
     QUuid questionID() const { return m_questionID; }
     bool isCollapsed() const { return m_collapsed; }
-    void setCollapsed(bool collapsed, const QString& questionText);
-    // Spoken name of the control; graphics items have no accessibility object of their own.
-    const QString& accessibilityLabel() const { return m_accessibilityLabel; }
+    // Its glyph and help text; what a screen reader calls it comes from the canvas's cards (the
+    // junction is their card's button there), made or not.
+    void setCollapsed(bool collapsed);
 
     QRectF boundingRect() const override;
     QPainterPath shape() const override;
@@ -31,8 +31,6 @@ private:
     QUuid m_questionID;
     std::function<void(QUuid, bool)> m_toggle;
     bool m_collapsed = false;
-    QString m_accessibilityLabel;
-    QString m_questionText; // what the label was made from
 };
 
 } // namespace tovan

@@ -4,7 +4,9 @@
 #include "canvas/view/card/CanvasCardQuestionIndex.h"
 #include "canvas/view/card/CanvasNodeCard.h"
 #include "canvas/view/card/CanvasNodeCardPresentation.h"
+#include "canvas/view/layer/CanvasBranchJunctionItem.h"
 #include "canvas/view/layer/CanvasCardActions.h"
+#include "canvas/view/layer/CanvasControlPlacement.h"
 #include "canvas/view/layer/NotebookCanvasLayer.h"
 
 #include <QCoreApplication>
@@ -148,6 +150,48 @@ std::optional<QUuid> NotebookCanvasCards::preferredCard() const
 {
     NotebookCanvasModel& model = m_layer.model();
     return model.expandedQuestionID() ? model.expandedQuestionID() : model.selectedQuestionID();
+}
+
+std::optional<CanvasCardButton> NotebookCanvasCards::cardButton(const QUuid& id) const
+{
+    const std::optional<QPointF> anchor = m_layer.junctionAnchor(id);
+    if (!anchor)
+        return std::nullopt;
+    const bool collapsed = m_layer.state().collapsedBranchIDs().contains(id);
+    const CanvasQuestion* question = CanvasCardQuestionIndex::of(m_layer.model()).question(id);
+    const double r = canvasControlPlacement::junctionDiameter / 2;
+    CanvasCardButton button;
+    button.name = canvasControlPlacement::junctionAccessibilityLabel(collapsed, question ? question->questionText : QString());
+    button.description = canvasControlPlacement::junctionHelpText(collapsed);
+    button.expanded = !collapsed;
+    // It keeps its size at every zoom: only its centre follows the viewport.
+    const QPointF centre = m_layer.viewportTransform().map(*anchor);
+    button.viewRect = QRectF(centre.x() - r, centre.y() - r, 2 * r, 2 * r);
+    button.itemFrame = QRectF(-r, -r, 2 * r, 2 * r);
+    button.cornerRadius = r;
+    return button;
+}
+
+QGraphicsItem* NotebookCanvasCards::cardButtonItem(const QUuid& id) const
+{
+    return m_layer.ensureJunction(id);
+}
+
+std::optional<QUuid> NotebookCanvasCards::cardButtonAt(QPointF viewportPoint) const
+{
+    // A junction under the pointer is near the view, so it is made.
+    for (QGraphicsItem* item : m_layer.items(viewportPoint.toPoint())) {
+        if (const auto* junction = dynamic_cast<const CanvasBranchJunctionItem*>(item); junction && junction->isVisible())
+            return junction->questionID();
+    }
+    return std::nullopt;
+}
+
+void NotebookCanvasCards::pressCardButton(const QUuid& id)
+{
+    // As a click on the junction: with the state it shows now.
+    if (m_layer.hasJunction(id))
+        m_layer.state().toggleBranchCollapse(id, m_layer.state().collapsedBranchIDs().contains(id));
 }
 
 void NotebookCanvasCards::activateCard(const QUuid& id)

@@ -11,7 +11,8 @@ class NotebookCanvasLayer;
 // The canvas's question cards for the keyboard and a screen reader: the cards shown, read top to
 // bottom and left to right (the opened card alone while one is open). Arrows go to the nearest
 // card that way, Return and Space select and open a card as a click does, Escape closes the opened
-// one, the menu key or Shift+F10 opens its menu.
+// one, the menu key or Shift+F10 opens its menu. A card's branch junction is its button: Tab from
+// the card goes onto it, Return or Space collapses or expands the branch as a click on it does.
 class NotebookCanvasCards final : public CanvasCardSource {
 public:
     explicit NotebookCanvasCards(NotebookCanvasLayer& layer);
@@ -35,6 +36,11 @@ public:
     QString cardDescription(const QUuid& id) const override;
     bool isCardSelected(const QUuid& id) const override;
     std::optional<QUuid> preferredCard() const override;
+    // The branch junction, while the card carries one.
+    std::optional<CanvasCardButton> cardButton(const QUuid& id) const override;
+    QGraphicsItem* cardButtonItem(const QUuid& id) const override;
+    std::optional<QUuid> cardButtonAt(QPointF viewportPoint) const override;
+    void pressCardButton(const QUuid& id) override;
     void activateCard(const QUuid& id) override;
     // Escape on the opened card closes it, focus staying on it; an arrow closes it and goes on to
     // the card that way (while a card is open it is the only one in reach).

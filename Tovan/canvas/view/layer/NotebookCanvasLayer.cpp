@@ -359,10 +359,41 @@ void NotebookCanvasLayer::placeJunction(const QUuid& id, const CanvasNodeLayout&
         m_junctions.insert(id, item);
     }
     const double side = canvasLayerPlacement::sideOf(m_arrangement.directions, id);
-    const CanvasQuestion* q = CanvasCardQuestionIndex::of(m_model).question(id);
-    item->setCollapsed(m_state.collapsedBranchIDs().contains(id), q ? q->questionText : QString());
+    item->setCollapsed(m_state.collapsedBranchIDs().contains(id));
     item->setPos(node.center.x + side * node.size.width() * 0.5, node.center.y);
     item->setVisible(true);
+}
+
+bool NotebookCanvasLayer::hasJunction(const QUuid& id)
+{
+    return !m_model.expandedQuestionID() && m_visible.contains(id) && parentIDs().contains(id);
+}
+
+std::optional<QPointF> NotebookCanvasLayer::junctionAnchor(const QUuid& id)
+{
+    if (!hasJunction(id))
+        return std::nullopt;
+    if (const CanvasBranchJunctionItem* item = m_junctions.value(id))
+        return item->pos();
+    const CanvasNodeLayout& node = *m_visible.constFind(id);
+    const double side = canvasLayerPlacement::sideOf(m_arrangement.directions, id);
+    return QPointF(node.center.x + side * node.size.width() * 0.5, node.center.y);
+}
+
+CanvasBranchJunctionItem* NotebookCanvasLayer::ensureJunction(const QUuid& id)
+{
+    if (CanvasBranchJunctionItem* item = m_junctions.value(id))
+        return item;
+    if (!hasJunction(id))
+        return nullptr;
+    placeJunction(id, *m_visible.constFind(id));
+    return m_junctions.value(id);
+}
+
+bool NotebookCanvasLayer::keepsJunction(const QUuid& id) const
+{
+    // The keyboard's ring hangs on it.
+    return m_cardKeys && m_cardKeys->keyboard().currentCard() == id && m_cardKeys->keyboard().isOnButton();
 }
 
 void NotebookCanvasLayer::releaseJunction(QHash<QUuid, CanvasBranchJunctionItem*>::iterator& it)
@@ -394,7 +425,8 @@ void NotebookCanvasLayer::syncItems()
     }
     for (auto it = m_junctions.begin(); it != m_junctions.end();) {
         const auto node = m_visible.constFind(it.key());
-        if (!overview || node == m_visible.cend() || !parentIDs().contains(it.key()) || !meets(far, *node)) {
+        if (!overview || node == m_visible.cend() || !parentIDs().contains(it.key())
+            || (!meets(far, *node) && !keepsJunction(it.key()))) {
             releaseJunction(it);
             continue;
         }
@@ -435,7 +467,7 @@ void NotebookCanvasLayer::followView()
     }
     for (auto it = m_junctions.begin(); it != m_junctions.end();) {
         const auto node = m_visible.constFind(it.key());
-        if (node != m_visible.cend() && !meets(far, *node))
+        if (node != m_visible.cend() && !meets(far, *node) && !keepsJunction(it.key()))
             releaseJunction(it);
         else
             ++it;
@@ -463,11 +495,11 @@ void NotebookCanvasLayer::syncMoved(const QList<QUuid>& ids, const QUuid& replac
     }
     for (auto it = m_junctions.begin(); it != m_junctions.end();) {
         const auto node = m_visible.constFind(it.key());
-        if (node != m_visible.cend() && !meets(far, *node)) {
+        if (node != m_visible.cend() && !meets(far, *node) && !keepsJunction(it.key())) {
             releaseJunction(it);
             continue;
         }
-        // Its place, and its label, which says the question's text.
+        // Its place.
         if (node != m_visible.cend())
             placeJunction(it.key(), *node);
         ++it;

@@ -43,7 +43,7 @@ class NotebookCanvasCards;
 // Card and junction items are made only for the questions near the view, as it pans or zooms onto
 // them, and released once it has gone far from them; a card made again reads its question from
 // the model and its own state from the card state store, so it comes back as it was. The keyboard's
-// order and the accessible cards cover every shown question, made or not.
+// order and the accessible cards (and their junctions) cover every shown question, made or not.
 //
 // The screen hosts it, adds its own layers to `canvasScene()` (ordered by `canvasLayerZ`) and its
 // overlays above it, and moves the viewport through `showViewport`.
@@ -93,6 +93,12 @@ public:
     // The cards' own states (editor, delete mode, answer lens), by question id.
     CanvasCardStateStore& cardStates() { return m_cardStates; }
     CanvasBranchJunctionItem* junctionItem(const QUuid& id) const { return m_junctions.value(id); }
+    // Whether the question's card carries a branch junction now (the overview, a shown card with
+    // children), made or not, and where its centre lies in canvas units.
+    bool hasJunction(const QUuid& id);
+    std::optional<QPointF> junctionAnchor(const QUuid& id);
+    // The junction of a question that has one, made now wherever it lies (the keyboard on it).
+    CanvasBranchJunctionItem* ensureJunction(const QUuid& id);
     const QHash<QUuid, CanvasBranchJunctionItem*>& junctionItems() const { return m_junctions; }
     CanvasChildNavigation& childNavigation() const { return *m_navigation; }
     // The cards' actions, context menu and delete sheet.
@@ -151,6 +157,7 @@ private:
     void releaseCard(QHash<QUuid, CanvasNodeCard*>::iterator& it);
     void styleCard(CanvasNodeCard* card, const CanvasNodeLayout* node);
     void placeJunction(const QUuid& id, const CanvasNodeLayout& node);
+    bool keepsJunction(const QUuid& id) const;
     void releaseJunction(QHash<QUuid, CanvasBranchJunctionItem*>::iterator& it);
 
     // Change handlers.
