@@ -1,4 +1,5 @@
 #include "AppEnvironmentRig.h"
+#include "FailingDisk.h"
 #include "SupabaseTestSupport.h"
 #include "TestAwait.h"
 #include "TestRegistry.h"
@@ -12,6 +13,7 @@
 #include "app/WorkspaceListView.h"
 #include "app/signin/AuthenticationView.h"
 #include "app/signin/TovanWelcomeScreen.h"
+#include "app/TovanRouteNotice.h"
 #include "ui-kit/TovanTextBlock.h"
 #include "backend/caches/AccountCacheKeys.h"
 #include "foundation/PrivateFiles.h"
@@ -601,6 +603,48 @@ private Q_SLOTS:
         QTRY_COMPARE(view->shownContent(), RootModel::Content::signedOut);
         QCOMPARE(unsent.holds(accountA), !ownSignOut);
         QCOMPARE(unsent.take(accountA, composer), ownSignOut ? std::nullopt : std::optional(QStringLiteral("Why?")));
+    }
+
+    // A disk that refuses what the learner typed and has not sent (full, read-only) is told on the
+    // window, in words, while the text lasts only until Tovan quits; the quit, before the window goes,
+    // writes what the screens hold and says when that too is refused.
+    void unsentTextThatCannotBeSavedIsTold_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::newRow("read-only home") << EROFS;
+        QTest::newRow("full disk") << ENOSPC;
+    }
+    void unsentTextThatCannotBeSavedIsTold()
+    {
+        using namespace tovan::test::failingdisk;
+        QFETCH(int, error);
+        TestEnvironment t;
+        QVERIFY(t.start(sessionJson("a0", "r0", inAnHour())));
+        std::unique_ptr<QWidget> root(t.environment->makeRootView(nullptr));
+        auto* view = qobject_cast<RootView*>(root.get());
+        QVERIFY(view);
+        root->resize(900, 700);
+        root->show();
+        QTRY_COMPARE(view->shownContent(), RootModel::Content::signedIn);
+        UnsentTextStore& unsent = *t.environment->unsentText();
+        const UnsentTextStore::Key composer{UnsentTextStore::Place::composer, QUuid::createUuid()};
+        QObject screen;
+        unsent.watch(&screen, accountA, [&] { return QList<UnsentTextStore::Entry>{{composer, QStringLiteral("Why?")}}; });
+        QCOMPARE(t.environment->saveBeforeQuit(), std::nullopt);
+        {
+            DiskScope disk;
+            if (error == EROFS)
+                Disk::renameError = EROFS;
+            else
+                Disk::room = 0;
+            unsent.keep(accountA, {{{UnsentTextStore::Place::quizAnswer, QUuid::createUuid()}, QStringLiteral("oxygen")}});
+            QTRY_COMPARE(t.environment->routeCoordinator()->notice(), AppEnvironment::unsentTextNotSavedText());
+            auto* notice = root->findChild<TovanRouteNotice*>();
+            QVERIFY(notice && notice->isVisible());
+            QCOMPARE(notice->message(), AppEnvironment::unsentTextNotSavedText());
+            QCOMPARE(t.environment->saveBeforeQuit(), std::optional(AppEnvironment::unsentTextLostAtQuitText()));
+        }
+        QCOMPARE(t.environment->saveBeforeQuit(), std::nullopt);
     }
 
     // The service refusing the stored session at start (the renewal of a token about to lapse)
