@@ -81,9 +81,10 @@ Folder folderState(const QString& folder)
 {
     struct stat info {};
     if (::lstat(QFile::encodeName(folder).constData(), &info) != 0) {
-        if (errno == ENOENT)
+        const int error = errno;
+        if (error == ENOENT)
             return Folder::missing;
-        qCWarning(lcUnsentText) << "The folder of unsent texts cannot be used:" << systemWords(errno);
+        qCWarning(lcUnsentText) << "The folder of unsent texts cannot be used:" << systemWords(error);
         return Folder::refused;
     }
     if (S_ISDIR(info.st_mode))
@@ -183,7 +184,8 @@ QList<UnsentTextFiles::Entry> UnsentTextFiles::read(const QUuid& account)
     };
     switch (utf::folderState(m_folder)) {
     case utf::Folder::missing: readable(true); return {};
-    case utf::Folder::refused: return {}; // every write checks the folder again
+    // A folder put right later in this run may hold a file that was never read: it stays as it is.
+    case utf::Folder::refused: readable(false); return {};
     case utf::Folder::usable: break;
     }
     try {
