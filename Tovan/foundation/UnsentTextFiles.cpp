@@ -189,8 +189,11 @@ QList<UnsentTextFiles::Entry> UnsentTextFiles::read(const QUuid& account)
     case utf::Folder::usable: break;
     }
     try {
-        // Opened without waiting and without following a link: a pipe or a device in the file's
-        // place is named, never read.
+        // A device is not even opened (opening some has effects of its own); what takes the file's
+        // place after this look is opened without waiting and without following a link, and is
+        // named, never read.
+        if (!utf::isMissingOrRegular(filePath(account)))
+            throw FileSystemError(FileSystemError::Operation::read, filePath(account), QStringLiteral("not a regular file"));
         const localFile::Contents contents = localFile::readRegular(QFile::encodeName(filePath(account)),
                                                                     maximumFileBytes, {}, localFile::Links::refuse);
         switch (contents.outcome) {
