@@ -107,12 +107,14 @@ AppEnvironment::AppEnvironment(AppConfiguration configuration, Seams seams)
     m_quizRestorationStore = std::make_unique<QuizRestorationStore>(*m_defaults, QuizRestorationStore::defaultPrefix());
     m_unsentText = std::make_unique<UnsentTextStore>(seams.unsentTextFolder.isEmpty() ? UnsentTextFiles::defaultFolder()
                                                                                       : seams.unsentTextFolder);
+    m_unsentText->setNotKeptHandler([notices] { notices->addNotice(unsentTextNotSavedText()); });
     m_allowLoopbackHttp = loopbackHttp;
 }
 
 AppEnvironment::~AppEnvironment()
 {
     m_defaults->setWriteFailureHandler({}); // the store outlives the notice it would set
+    m_unsentText->setNotKeptHandler({});
 }
 
 QString AppEnvironment::temporaryExportsFolder()
@@ -245,6 +247,13 @@ void AppEnvironment::handleAuthCallback(const QUrl& url)
 void AppEnvironment::handleRouteURL(const QUrl& url)
 {
     m_routeCoordinator->handle(url);
+}
+
+std::optional<QString> AppEnvironment::saveBeforeQuit()
+{
+    if (m_unsentText->saveBeforeQuit())
+        return std::nullopt;
+    return unsentTextLostAtQuitText();
 }
 
 void AppEnvironment::finishPendingWork()

@@ -115,6 +115,19 @@ public:
                               "you quit.");
     }
 
+    // The window's notice when a text typed and not sent cannot be saved (a full disk, a read-only
+    // home, a file of them that cannot be read).
+    static QString unsentTextNotSavedText()
+    {
+        return QStringLiteral("Tovan can’t save what you’ve typed and not sent: it lasts only until Tovan quits.");
+    }
+    // What the learner is asked as the window closes when such a text would be lost.
+    static QString unsentTextLostAtQuitText()
+    {
+        return QStringLiteral("Tovan couldn’t save what you’ve typed and not sent, and it lasts only until Tovan "
+                              "quits.");
+    }
+
     // The media model of one workspace screen: the backend's exports, the one activity manager,
     // and the save dialog over `dialogParent`.
     std::shared_ptr<WorkspaceMediaModel> makeWorkspaceMediaModel(QUuid workspaceID, QWidget* dialogParent) const;
@@ -130,6 +143,7 @@ public:
     void handleAuthCallback(const QUrl& url) override;
     void handleRouteURL(const QUrl& url) override;
     void finishPendingWork() override;
+    std::optional<QString> saveBeforeQuit() override;
     void setSettingsUpdater(std::shared_ptr<TovanSettingsUpdater> updater) override { m_settingsUpdater = std::move(updater); }
     // How long quitting waits for the session store.
     static constexpr std::chrono::milliseconds quitWriteLimit{3000};

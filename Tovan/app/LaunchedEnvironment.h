@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QString>
 #include <QUrl>
 
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -23,6 +25,9 @@ public:
     // Called once as the application quits, before anything is torn down: lets writes under way
     // (the stored session) finish, for a bounded time.
     virtual void finishPendingWork() {}
+    // Called as the window closes, before anything goes: writes now what must outlive a quit, and
+    // gives the words for the learner when some of it would be lost with the quit.
+    virtual std::optional<QString> saveBeforeQuit() { return std::nullopt; }
     // The application's updater, for the settings it opens; given before the root view is made.
     virtual void setSettingsUpdater(std::shared_ptr<TovanSettingsUpdater>) {}
 };

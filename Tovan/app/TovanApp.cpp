@@ -25,9 +25,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QDBusConnection>
+#include <QCloseEvent>
 #include <QIcon>
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QThreadPool>
 #include <QVBoxLayout>
@@ -160,6 +164,8 @@ QMainWindow* TovanApp::showWindow()
     }
     auto* window = new QMainWindow;
     window->setAttribute(Qt::WA_DeleteOnClose);
+    window->installEventFilter(this);
+    m_closeConfirmed = false;
     window->setWindowTitle(kWindowTitle);
     window->resize(kDefaultWidth, kDefaultHeight);
 
@@ -262,6 +268,57 @@ void TovanApp::loadEnvironmentIfNeeded()
     if (m_environment)
         m_environment->setSettingsUpdater(std::make_shared<TovanUpdaterSettingsAdapter>(*m_appUpdater));
     updateContent();
+}
+
+bool TovanApp::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Close && watched == m_window && !mayClose()) {
+        event->ignore();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool TovanApp::mayClose()
+{
+    if (m_closeConfirmed || !m_environment)
+        return true;
+    if (m_quitWarning) {
+        m_quitWarning->raise();
+        m_quitWarning->activateWindow();
+        return false;
+    }
+    // The screens are still whole: what they hold is written now, and a refusal is told while the
+    // learner can still copy the text or free the disk.
+    const std::optional<QString> warning = m_environment->saveBeforeQuit();
+    if (!warning)
+        return true;
+    auto* box = new QMessageBox(m_window);
+    box->setObjectName(QStringLiteral("quitWarning"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    box->setIcon(QMessageBox::Warning);
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowTitle(QStringLiteral("Quit Tovan?"));
+    box->setText(*warning);
+    box->setInformativeText(QStringLiteral("Keep Tovan open to copy it somewhere else, or quit and lose it."));
+    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
+    QPushButton* quit = box->addButton(kQuitAnyway, QMessageBox::DestructiveRole);
+    QPushButton* keep = box->addButton(kKeepOpen, QMessageBox::RejectRole);
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    connect(quit, &QPushButton::clicked, this, [this] {
+        m_closeConfirmed = true;
+        // After the question has gone: the window closes as the learner asked.
+        QMetaObject::invokeMethod(this, [this] {
+            if (m_window)
+                m_window->close();
+        }, Qt::QueuedConnection);
+    });
+    m_quitWarning = box;
+    box->open();
+    return false;
 }
 
 void TovanApp::quit()

@@ -83,6 +83,11 @@ public:
     // Test seam: what Quit does (by default quit() below).
     void setQuitHandler(std::function<void()> handler) { m_quitHandler = std::move(handler); }
     static void quit();
+    // The question asked as the window closes when the environment would lose something with the
+    // quit; none while no such question is up.
+    QWidget* quitWarning() const { return m_quitWarning; }
+    static inline const QString kQuitAnyway = QStringLiteral("Quit Anyway");
+    static inline const QString kKeepOpen = QStringLiteral("Keep Tovan Open");
 
     // The two update commands of the Help menu, enabled as the updater allows.
     QAction* checkForUpdatesAction() const { return m_checkForUpdates; }
@@ -94,8 +99,14 @@ public:
     // Applies the stored appearance (or the desktop's scheme under "system") to the palette.
     void applyAppearance();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     QWidget* buildRootContent();
+    // The window is closing: false keeps it, while the learner is asked whether to lose what the
+    // environment could not save.
+    bool mayClose();
     void updateContent();
 
     ConfigurationLoader m_loadConfiguration;
@@ -112,6 +123,8 @@ private:
     std::function<void()> m_quitHandler;
 
     QPointer<QMainWindow> m_window;
+    QPointer<QWidget> m_quitWarning;
+    bool m_closeConfirmed = false; // the learner chose to quit anyway
     QPointer<QStackedWidget> m_content;
     QPointer<ContentUnavailableView> m_placeholder;
     QPointer<QWidget> m_rootView;

@@ -50,6 +50,8 @@ Kind kindOf(mode_t mode)
         return Kind::socket;
     if (S_ISCHR(mode) || S_ISBLK(mode))
         return Kind::device;
+    if (S_ISLNK(mode))
+        return Kind::link;
     return Kind::other;
 }
 
@@ -214,15 +216,19 @@ std::optional<Status> status(const QByteArray& path)
     return Status{S_ISREG(info.st_mode), qint64(info.st_size), localFileDetail::kindOf(info.st_mode)};
 }
 
-Contents readRegular(const QByteArray& path, qint64 limit, const AfterRead& afterRead)
+Contents readRegular(const QByteArray& path, qint64 limit, const AfterRead& afterRead, Links links)
 {
     using localFileDetail::systemText;
     const QString shownPath = nameText(path);
-    auto file = std::make_shared<OpenFile>(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const int noFollow = links == Links::refuse ? O_NOFOLLOW : 0;
+    auto file = std::make_shared<OpenFile>(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | noFollow));
     if (file->fd < 0) {
         const int error = errno;
         if (localFileDetail::isAbsence(error))
             return {Contents::Outcome::missing, {}};
+        // O_NOFOLLOW met a link (ELOOP, also a link that loops).
+        if (struct stat there {}; noFollow && error == ELOOP && ::lstat(path.constData(), &there) == 0 && S_ISLNK(there.st_mode))
+            return {Contents::Outcome::notRegular, {}, Kind::link};
         // A socket cannot be opened at all: it says what it is instead.
         if (const std::optional<Status> there = error == ENXIO ? status(path) : std::nullopt; there && !there->isRegular)
             return {Contents::Outcome::notRegular, {}, there->kind};

@@ -26,7 +26,7 @@ QString nameText(const QByteArray& nativeName);
 
 // What a path names: only a regular file has bytes to read; a pipe, a socket or a device would
 // wait for a writer, refuse or never end.
-enum class Kind { regular, directory, namedPipe, socket, device, other };
+enum class Kind { regular, directory, namedPipe, socket, device, link, other };
 
 struct Status {
     bool isRegular = false;
@@ -53,6 +53,10 @@ struct Contents {
 // of reads so far: a test changes the file at exactly that moment.
 using AfterRead = std::function<void(int read)>;
 
+// Whether a symbolic link in the file's own place is followed. Refused, the link is named for what
+// it is (`link`) and nothing it points to is opened.
+enum class Links { follow, refuse };
+
 // Opens without blocking (a FIFO or device put in the file's place since it was checked neither
 // hangs the reader nor is read), checks that what was opened is a regular file, and reads up to
 // `limit` bytes of it. A read is checked against the file's status and a second read of its bytes:
@@ -62,7 +66,8 @@ using AfterRead = std::function<void(int read)>;
 // way through its write, it leaves the file part one version, part the other, and that is what
 // the file holds and what is read. `stillHolds`, asked later, sees such a writer once it has gone on.
 // Throws FileSystemError when the file cannot be opened or read.
-Contents readRegular(const QByteArray& path, qint64 limit, const AfterRead& afterRead = {});
+Contents readRegular(const QByteArray& path, qint64 limit, const AfterRead& afterRead = {},
+                     Links links = Links::follow);
 
 // Whether the file that `contents` was read from holds just `contents.bytes` now (their first
 // `limit` bytes, for a read cut at its limit), read again from its start. False when it was not

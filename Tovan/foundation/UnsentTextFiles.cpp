@@ -3,16 +3,21 @@
 #include "foundation/DurableFile.h"
 #include "foundation/FileSystemError.h"
 #include "foundation/Json.h"
+#include "foundation/LocalFile.h"
 #include "foundation/PrivateFiles.h"
 #include "foundation/TextFolding.h"
 #include "foundation/UuidText.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMutexLocker>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 Q_LOGGING_CATEGORY(lcUnsentText, "Tovan.UnsentText")
 
@@ -34,8 +39,7 @@ const char* placeName(Place place)
 
 bool fits(const UnsentTextFiles::Entry& entry)
 {
-    return entry.text.size() <= UnsentTextFiles::maximumTextLength && !text::trimmed(entry.text).isEmpty()
-        && entry.revision >= 0;
+    return !text::trimmed(entry.text).isEmpty() && entry.revision >= 0;
 }
 
 QByteArray line(const UnsentTextFiles::Entry& entry)
@@ -68,16 +72,83 @@ std::optional<UnsentTextFiles::Entry> decodeLine(QByteArrayView bytes)
     }
 }
 
-QByteArray readStart(const QString& path)
+QString systemWords(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// What the folder is: only a folder of its own (not a link to one) is read or written.
+enum class Folder { usable, missing, refused };
+
+Folder folderState(const QString& folder)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (file.exists())
-            qCWarning(lcUnsentText) << "The unsent texts could not be read:" << file.errorString();
-        return {};
+    struct stat info {};
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0) {
+        const int error = errno;
+        if (error == ENOENT)
+            return Folder::missing;
+        qCWarning(lcUnsentText) << "The folder of unsent texts cannot be used:" << systemWords(error);
+        return Folder::refused;
     }
-    // A file larger than ours ever are is read as far as ours may go.
-    return file.read(UnsentTextFiles::maximumFileBytes);
+    if (S_ISDIR(info.st_mode))
+        return Folder::usable;
+    qCWarning(lcUnsentText) << "The folder of unsent texts is a link or not a folder; it is left as it is";
+    return Folder::refused;
+}
+
+// Makes the missing levels of `folder`, each private to the user; those that exist keep their mode.
+void makeFolder(const QString& folder)
+{
+    QStringList missing;
+    for (QString level = QDir::cleanPath(QFileInfo(folder).absoluteFilePath()); !level.isEmpty();) {
+        struct stat info {};
+        if (::lstat(QFile::encodeName(level).constData(), &info) == 0 || errno != ENOENT)
+            break;
+        missing.prepend(level);
+        const QString parent = QFileInfo(level).absolutePath();
+        if (parent == level)
+            break;
+        level = parent;
+    }
+    for (const QString& level : std::as_const(missing)) {
+        const QByteArray encoded = QFile::encodeName(level);
+        if (::mkdir(encoded.constData(), 0700) != 0) {
+            if (errno != EEXIST)
+                throw FileSystemError(FileSystemError::Operation::createFolder, level, systemWords(errno));
+            continue; // made meanwhile by someone else: theirs, left as it is
+        }
+        // Whatever the umask took away.
+        ::chmod(encoded.constData(), 0700);
+    }
+    if (folderState(folder) != Folder::usable)
+        throw FileSystemError(FileSystemError::Operation::createFolder, folder, QStringLiteral("not a folder of its own"));
+}
+
+// Whether `path` may be replaced or removed: nothing is there, or a regular file (never a link, a
+// pipe, a device or a folder that stands in its place).
+bool isMissingOrRegular(const QString& path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno == ENOENT;
+    return S_ISREG(info.st_mode);
+}
+
+// The names this store writes: "<id in lower case>.jsonl" and the temporaries of its writes.
+bool isOwnName(const QString& name)
+{
+    constexpr qsizetype idLength = 36;
+    const QLatin1String suffix(".jsonl");
+    if (name.size() < idLength + suffix.size())
+        return false;
+    const QString id = name.left(idLength);
+    const std::optional<QUuid> parsed = uuid::parse(id);
+    if (!parsed || uuid::lower(*parsed) != id || QStringView(name).sliced(idLength, suffix.size()) != suffix)
+        return false;
+    const QStringView rest = QStringView(name).sliced(idLength + suffix.size());
+    const QLatin1String infix(files::durableTemporaryInfix);
+    if (rest.isEmpty())
+        return true;
+    return rest.startsWith(infix) && rest.size() > infix.size()
+        && std::all_of(rest.begin() + infix.size(), rest.end(),
+                       [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z'); });
 }
 } // namespace
 } // namespace unsenttextfiles_detail
@@ -104,12 +175,52 @@ QString UnsentTextFiles::filePath(const QUuid& account) const
 QList<UnsentTextFiles::Entry> UnsentTextFiles::read(const QUuid& account)
 {
     wait();
-    return decode(utf::readStart(filePath(account)));
+    const auto readable = [&](bool is) {
+        QMutexLocker lock(&m_lock);
+        if (is)
+            m_untouchable.remove(account);
+        else
+            m_untouchable.insert(account);
+    };
+    switch (utf::folderState(m_folder)) {
+    case utf::Folder::missing: readable(true); return {};
+    // A folder put right later in this run may hold a file that was never read: it stays as it is.
+    case utf::Folder::refused: readable(false); return {};
+    case utf::Folder::usable: break;
+    }
+    try {
+        // A device is not even opened (opening some has effects of its own); what takes the file's
+        // place after this look is opened without waiting and without following a link, and is
+        // named, never read.
+        if (!utf::isMissingOrRegular(filePath(account)))
+            throw FileSystemError(FileSystemError::Operation::read, filePath(account), QStringLiteral("not a regular file"));
+        const localFile::Contents contents = localFile::readRegular(QFile::encodeName(filePath(account)),
+                                                                    maximumFileBytes, {}, localFile::Links::refuse);
+        switch (contents.outcome) {
+        case localFile::Contents::Outcome::missing: readable(true); return {};
+        case localFile::Contents::Outcome::read: readable(true); return decode(contents.bytes);
+        case localFile::Contents::Outcome::notRegular:
+            qCWarning(lcUnsentText) << "Something other than a file stands where the unsent texts belong; it is left as it is";
+            break;
+        case localFile::Contents::Outcome::changing:
+            qCWarning(lcUnsentText) << "The file of unsent texts kept changing while it was read; it is left as it is";
+            break;
+        }
+    } catch (const FileSystemError& error) {
+        qCWarning(lcUnsentText) << "The unsent texts could not be read; the file is left as it is:" << error.detail();
+    }
+    // Written over, the texts it may hold would be gone: the account's texts stay in memory.
+    readable(false);
+    return {};
 }
 
 void UnsentTextFiles::write(const QUuid& account, QList<Entry> entries)
 {
-    m_worker.start([this, account, entries = std::move(entries)] { store(account, entries); });
+    m_worker.start([this, account, entries = std::move(entries)] {
+        store(account, entries);
+        if (m_written)
+            m_written();
+    });
 }
 
 bool UnsentTextFiles::writeNow(const QUuid& account, const QList<Entry>& entries)
@@ -125,70 +236,101 @@ void UnsentTextFiles::removeAllBut(const QUuid& account)
 
 void UnsentTextFiles::wait() { m_worker.waitForDone(); }
 
-QSet<QUuid> UnsentTextFiles::takeRefused()
+QSet<QUuid> UnsentTextFiles::refused()
 {
-    QMutexLocker lock(&m_refusedLock);
-    return std::exchange(m_refused, {});
+    QMutexLocker lock(&m_lock);
+    return m_refused;
+}
+
+void UnsentTextFiles::setRefused(const QUuid& account, bool refused)
+{
+    QMutexLocker lock(&m_lock);
+    if (refused)
+        m_refused.insert(account);
+    else
+        m_refused.remove(account);
 }
 
 bool UnsentTextFiles::store(const QUuid& account, const QList<Entry>& entries)
 {
     const QString path = filePath(account);
     try {
-        const QByteArray bytes = encode(entries);
-        if (bytes.isEmpty()) {
-            files::removeDurably(path);
-        } else {
-            if (!files::ensurePrivateFolder(m_folder))
-                throw FileSystemError(FileSystemError::Operation::createFolder, m_folder);
-            files::writeAtomically(path, bytes, files::privateFile);
+        {
+            QMutexLocker lock(&m_lock);
+            if (m_untouchable.contains(account))
+                throw FileSystemError(FileSystemError::Operation::write, path, QStringLiteral("the file could not be read"));
         }
-        QMutexLocker lock(&m_refusedLock);
-        m_refused.remove(account);
-        return true;
+        bool whole = true;
+        const QByteArray bytes = encode(entries, &whole);
+        const utf::Folder folder = utf::folderState(m_folder);
+        if (folder == utf::Folder::refused)
+            throw FileSystemError(FileSystemError::Operation::write, m_folder, QStringLiteral("not a folder of its own"));
+        if (!utf::isMissingOrRegular(path))
+            throw FileSystemError(FileSystemError::Operation::write, path, QStringLiteral("not a regular file"));
+        if (bytes.isEmpty()) {
+            if (folder == utf::Folder::usable)
+                files::removeDurably(path);
+        } else {
+            if (folder == utf::Folder::missing)
+                utf::makeFolder(m_folder);
+            files::writeDurably(path, bytes, files::privateFile);
+        }
+        setRefused(account, !whole);
+        return whole;
     } catch (const TovanError& error) {
         // The texts stay in memory; the account's next write tries again.
         qCWarning(lcUnsentText) << "The unsent texts could not be saved:" << error.message();
-        QMutexLocker lock(&m_refusedLock);
-        m_refused.insert(account);
+        setRefused(account, true);
         return false;
     }
 }
 
 void UnsentTextFiles::removeOthers(const QString& keptName)
 {
-    const QDir folder(m_folder);
-    if (!folder.exists())
+    if (utf::folderState(m_folder) != utf::Folder::usable)
         return;
+    const QDir folder(m_folder);
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (name == keptName)
+        // A learner's own file beside ours, or a link, is not ours to remove.
+        if (name == keptName || !utf::isOwnName(name))
+            continue;
+        const QString path = folder.filePath(name);
+        if (!utf::isMissingOrRegular(path))
             continue;
         try {
-            files::removeDurably(folder.filePath(name));
+            files::removeDurably(path);
         } catch (const TovanError& error) {
             qCWarning(lcUnsentText) << "Another account's unsent texts could not be removed:" << error.message();
         }
     }
 }
 
-QByteArray UnsentTextFiles::encode(const QList<Entry>& entries)
+QByteArray UnsentTextFiles::encode(const QList<Entry>& entries, bool* whole)
 {
     // The most recently kept texts first, within the limits; written in their own order.
     QList<QByteArray> lines;
     qsizetype size = 0;
-    for (auto entry = entries.crbegin(); entry != entries.crend() && lines.size() < maximumEntries; ++entry) {
-        if (!utf::fits(*entry)) {
-            if (!text::trimmed(entry->text).isEmpty())
-                qCWarning(lcUnsentText) << "An unsent text of" << entry->text.size()
-                                        << "characters is too long to save; it lasts until Tovan quits";
+    qsizetype left = 0;
+    for (auto entry = entries.crbegin(); entry != entries.crend(); ++entry) {
+        if (!utf::fits(*entry))
+            continue;
+        if (lines.size() == maximumEntries) {
+            ++left;
             continue;
         }
         QByteArray line = utf::line(*entry);
-        if (size + line.size() > maximumFileBytes)
-            break;
+        // An older, shorter text may still fit.
+        if (size + line.size() > maximumFileBytes) {
+            ++left;
+            continue;
+        }
         size += line.size();
         lines.append(std::move(line));
     }
+    if (left > 0)
+        qCWarning(lcUnsentText) << left << "unsent texts do not fit the file; they last until Tovan quits";
+    if (whole)
+        *whole = left == 0;
     QByteArray bytes;
     bytes.reserve(size);
     for (auto line = lines.crbegin(); line != lines.crend(); ++line)

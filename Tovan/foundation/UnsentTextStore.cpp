@@ -11,11 +11,20 @@ UnsentTextStore::UnsentTextStore() = default;
 
 UnsentTextStore::UnsentTextStore(const QString& folder)
 {
-    if (!folder.isEmpty())
-        m_files = std::make_unique<UnsentTextFiles>(folder);
+    if (folder.isEmpty())
+        return;
+    m_files = std::make_unique<UnsentTextFiles>(folder);
+    // From the worker: what its write left in memory is looked at on this thread.
+    m_files->setWrittenHandler([this] { QMetaObject::invokeMethod(&m_writeContext, [this] { checkKept(); }, Qt::QueuedConnection); });
 }
 
-UnsentTextStore::~UnsentTextStore() { writeChangesNow(); }
+UnsentTextStore::~UnsentTextStore()
+{
+    m_notKept = nullptr; // whoever tells the learner may be gone already
+    writeChangesNow();
+    // Nothing is queued after the writes above: the worker posts no more to the context.
+    m_files.reset();
+}
 
 void UnsentTextStore::watch(QObject* owner, const QUuid& account, Source source)
 {
@@ -137,6 +146,43 @@ void UnsentTextStore::finishPendingWork()
     writeChangesNow();
 }
 
+bool UnsentTextStore::saveBeforeQuit()
+{
+    if (!m_files)
+        return true;
+    // What is held, with what the live screens hold laid over it as hold() would lay it.
+    QHash<QUuid, QList<Entry>> now;
+    m_watchers.removeIf([](const Watcher& w) { return !w.owner; });
+    const QList<Watcher> watchers = m_watchers;
+    for (const Watcher& watcher : watchers) {
+        if (!watcher.owner || !keepsFor(watcher.account))
+            continue;
+        if (!now.contains(watcher.account))
+            now.insert(watcher.account, m_held.value(watcher.account));
+        QList<Entry>& entries = now[watcher.account];
+        for (const Entry& entry : watcher.source()) {
+            if (text::trimmed(entry.text).isEmpty())
+                continue;
+            entries.removeIf([&](const Entry& e) { return e.key == entry.key; });
+            entries.append(entry);
+        }
+    }
+    m_files->wait();
+    m_unwritten.unite(m_files->refused());
+    for (auto account = now.cbegin(); account != now.cend(); ++account)
+        m_unwritten.insert(account.key());
+    bool kept = true;
+    for (const QUuid& account : std::as_const(m_unwritten)) {
+        const QList<Entry> entries = now.contains(account) ? now.value(account) : m_held.value(account);
+        if (!m_files->writeNow(account, entries) && !entries.isEmpty())
+            kept = false;
+    }
+    m_unwritten.clear();
+    // The files hold the screens' texts as well now; the held ones alone are written with the next
+    // change, and the screens hand theirs over as they go.
+    return kept;
+}
+
 QString UnsentTextStore::filePath(const QUuid& account) const
 {
     return m_files ? m_files->filePath(account) : QString();
@@ -164,7 +210,7 @@ void UnsentTextStore::writeChanges()
     if (!m_files)
         return;
     // A write the disk refused is tried again with the next change.
-    m_unwritten.unite(m_files->takeRefused());
+    m_unwritten.unite(m_files->refused());
     for (const QUuid& account : std::as_const(m_unwritten))
         m_files->write(account, m_held.value(account));
     m_unwritten.clear();
@@ -175,10 +221,27 @@ void UnsentTextStore::writeChangesNow()
     if (!m_files)
         return;
     m_files->wait();
-    m_unwritten.unite(m_files->takeRefused());
+    m_unwritten.unite(m_files->refused());
     for (const QUuid& account : std::as_const(m_unwritten))
         m_files->writeNow(account, m_held.value(account));
     m_unwritten.clear();
+    checkKept();
+}
+
+void UnsentTextStore::checkKept()
+{
+    if (!m_files)
+        return;
+    const QSet<QUuid> refused = m_files->refused();
+    const bool notKept = std::any_of(refused.cbegin(), refused.cend(),
+                                     [&](const QUuid& account) { return keepsFor(account) && m_held.contains(account); });
+    if (!notKept) {
+        m_toldNotKept = false;
+        return;
+    }
+    if (std::exchange(m_toldNotKept, true) || !m_notKept)
+        return;
+    m_notKept();
 }
 
 bool UnsentTextStore::keepsFor(const QUuid& account) const

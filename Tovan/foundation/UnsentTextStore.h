@@ -27,7 +27,8 @@ class UnsentTextFiles;
 // With a folder, the texts also outlive a quit: each change is written to the account's file soon
 // after (coalesced, off the interface thread, see UnsentTextFiles), a quit writes what the screens
 // still on display hold, and the account's file is read back when it signs in. A disk that refuses
-// the write leaves the texts in memory for this run. Main thread only.
+// the write leaves the texts in memory for this run, and the learner is told (setNotKeptHandler). A
+// file that cannot be read is never written over. Main thread only.
 class UnsentTextStore {
 public:
     // Where a text belongs: the composer of a notebook, the answer of one item of an
@@ -78,6 +79,14 @@ public:
     // At quit: keeps what the live screens hold, as hold() does for their accounts, and returns once
     // every change is on disk or refused.
     void finishPendingWork();
+    // Before the window goes for a quit: writes what is held and what the live screens hold now,
+    // without taking it from them (the learner may stay). False when some of it is not on disk and
+    // would be lost with the quit.
+    bool saveBeforeQuit();
+    // Called once some held text cannot be written (the disk refuses it, the account's file cannot
+    // be read, the folder is a link): it lasts only until Tovan quits. Once for each run of such
+    // failures; a write that keeps everything ends the run.
+    void setNotKeptHandler(std::function<void()> handler) { m_notKept = std::move(handler); }
     // The account's file; empty when held in memory only.
     QString filePath(const QUuid& account) const;
 
@@ -94,6 +103,8 @@ private:
     void changed(const QUuid& account);
     void writeChanges();
     void writeChangesNow();
+    // Tells the learner when some held text of an account is not on disk.
+    void checkKept();
 
     QList<Watcher> m_watchers;
     QHash<QUuid, QList<Entry>> m_held;
@@ -105,6 +116,8 @@ private:
     std::unique_ptr<UnsentTextFiles> m_files; // none: memory only
     QSet<QUuid> m_unwritten;                  // accounts whose file is behind what is held
     bool m_writeScheduled = false;
+    std::function<void()> m_notKept;
+    bool m_toldNotKept = false;
     QObject m_writeContext; // the scheduled write goes with the store
 };
 

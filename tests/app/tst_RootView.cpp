@@ -1,4 +1,5 @@
 #include "AppEnvironmentRig.h"
+#include "FailingDisk.h"
 #include "SupabaseTestSupport.h"
 #include "TestAwait.h"
 #include "TestRegistry.h"
@@ -12,6 +13,7 @@
 #include "app/WorkspaceListView.h"
 #include "app/signin/AuthenticationView.h"
 #include "app/signin/TovanWelcomeScreen.h"
+#include "app/TovanRouteNotice.h"
 #include "ui-kit/TovanTextBlock.h"
 #include "backend/caches/AccountCacheKeys.h"
 #include "foundation/PrivateFiles.h"
@@ -27,8 +29,17 @@
 #include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <condition_variable>
+#include <fcntl.h>
+#include <mutex>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace tovan;
 using namespace tovan::test;
@@ -601,6 +612,113 @@ private Q_SLOTS:
         QTRY_COMPARE(view->shownContent(), RootModel::Content::signedOut);
         QCOMPARE(unsent.holds(accountA), !ownSignOut);
         QCOMPARE(unsent.take(accountA, composer), ownSignOut ? std::nullopt : std::optional(QStringLiteral("Why?")));
+    }
+
+    // A pipe or a device in place of the account's file of unsent texts (the learner quit, something
+    // else took its name) holds no start: the stored session signs in, the thing is left as it is,
+    // and a text typed afterwards lasts in memory with the window saying so.
+    void whatStandsInPlaceOfTheUnsentTextsHoldsNoStart_data()
+    {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("named pipe") << true;
+        QTest::newRow("character device") << false;
+    }
+    void whatStandsInPlaceOfTheUnsentTextsHoldsNoStart()
+    {
+        QFETCH(bool, pipe);
+        TestEnvironment t;
+        const QString folder = t.dir.filePath(QStringLiteral("unsent-texts"));
+        QVERIFY(QDir().mkpath(folder));
+        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + accountA.toString(QUuid::WithoutBraces) + QStringLiteral(".jsonl"));
+        if (pipe)
+            QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+        else if (::mknod(path.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+            QSKIP("no device can be made here");
+        const auto kind = [&path] {
+            struct stat info {};
+            return ::lstat(path.constData(), &info) == 0 ? int(info.st_mode & S_IFMT) : 0;
+        };
+        const int before = kind();
+        // A start that waited on the pipe would hold this thread for good: once the patience is
+        // spent a writer lets it go, so that the test fails rather than the suite freezing.
+        std::mutex lock;
+        std::condition_variable ended;
+        bool started = false;
+        bool letGo = false;
+        std::thread guard([&] {
+            std::unique_lock held(lock);
+            if (!ended.wait_for(held, std::chrono::milliseconds(tovan::test::tryPatienceMs), [&] { return started; })) {
+                letGo = true;
+                const int writer = ::open(path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (writer >= 0)
+                    ::close(writer);
+            }
+        });
+        const auto stopGuard = qScopeGuard([&] {
+            {
+                std::lock_guard held(lock);
+                started = true;
+            }
+            ended.notify_all();
+            guard.join();
+        });
+
+        QVERIFY(t.start(sessionJson("a0", "r0", inAnHour())));
+        std::unique_ptr<QWidget> root(t.environment->makeRootView(nullptr));
+        auto* view = qobject_cast<RootView*>(root.get());
+        QVERIFY(view);
+        QTRY_COMPARE(view->shownContent(), RootModel::Content::signedIn);
+        {
+            std::lock_guard held(lock);
+            QVERIFY(!letGo);
+        }
+        t.environment->unsentText()->keep(accountA, {{{UnsentTextStore::Place::composer, QUuid::createUuid()}, QStringLiteral("Why?")}});
+        t.environment->finishPendingWork();
+        QCOMPARE(kind(), before);
+        QCOMPARE(t.environment->routeCoordinator()->notice(), AppEnvironment::unsentTextNotSavedText());
+        QCOMPARE(t.environment->saveBeforeQuit(), std::optional(AppEnvironment::unsentTextLostAtQuitText()));
+    }
+
+    // A disk that refuses what the learner typed and has not sent (full, read-only) is told on the
+    // window, in words, while the text lasts only until Tovan quits; the quit, before the window goes,
+    // writes what the screens hold and says when that too is refused.
+    void unsentTextThatCannotBeSavedIsTold_data()
+    {
+        QTest::addColumn<int>("error");
+        QTest::newRow("read-only home") << EROFS;
+        QTest::newRow("full disk") << ENOSPC;
+    }
+    void unsentTextThatCannotBeSavedIsTold()
+    {
+        using namespace tovan::test::failingdisk;
+        QFETCH(int, error);
+        TestEnvironment t;
+        QVERIFY(t.start(sessionJson("a0", "r0", inAnHour())));
+        std::unique_ptr<QWidget> root(t.environment->makeRootView(nullptr));
+        auto* view = qobject_cast<RootView*>(root.get());
+        QVERIFY(view);
+        root->resize(900, 700);
+        root->show();
+        QTRY_COMPARE(view->shownContent(), RootModel::Content::signedIn);
+        UnsentTextStore& unsent = *t.environment->unsentText();
+        const UnsentTextStore::Key composer{UnsentTextStore::Place::composer, QUuid::createUuid()};
+        QObject screen;
+        unsent.watch(&screen, accountA, [&] { return QList<UnsentTextStore::Entry>{{composer, QStringLiteral("Why?")}}; });
+        QCOMPARE(t.environment->saveBeforeQuit(), std::nullopt);
+        {
+            DiskScope disk;
+            if (error == EROFS)
+                Disk::renameError = EROFS;
+            else
+                Disk::room = 0;
+            unsent.keep(accountA, {{{UnsentTextStore::Place::quizAnswer, QUuid::createUuid()}, QStringLiteral("oxygen")}});
+            QTRY_COMPARE(t.environment->routeCoordinator()->notice(), AppEnvironment::unsentTextNotSavedText());
+            auto* notice = root->findChild<TovanRouteNotice*>();
+            QVERIFY(notice && notice->isVisible());
+            QCOMPARE(notice->message(), AppEnvironment::unsentTextNotSavedText());
+            QCOMPARE(t.environment->saveBeforeQuit(), std::optional(AppEnvironment::unsentTextLostAtQuitText()));
+        }
+        QCOMPARE(t.environment->saveBeforeQuit(), std::nullopt);
     }
 
     // The service refusing the stored session at start (the renewal of a token about to lapse)

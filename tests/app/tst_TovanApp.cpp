@@ -17,6 +17,8 @@
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -29,6 +31,8 @@ struct Record {
     QList<QUrl> authCallbacks;
     QList<QUrl> routeURLs;
     int rootViews = 0;
+    int savesBeforeQuit = 0;
+    std::optional<QString> lostAtQuit; // what the environment says would be lost with a quit
 };
 
 class FakeEnvironment : public LaunchedEnvironment {
@@ -43,6 +47,11 @@ public:
     }
     void handleAuthCallback(const QUrl& url) override { m_record->authCallbacks.append(url); }
     void handleRouteURL(const QUrl& url) override { m_record->routeURLs.append(url); }
+    std::optional<QString> saveBeforeQuit() override
+    {
+        ++m_record->savesBeforeQuit;
+        return m_record->lostAtQuit;
+    }
 
 private:
     Record* m_record;
@@ -392,6 +401,50 @@ private Q_SLOTS:
         QPointer<QMainWindow> window = app.showWindow();
         app.quitAction()->trigger();
         QVERIFY(!window || !window->isVisible());
+    }
+
+    // What the environment could not save is told as the window closes, before anything goes: the
+    // learner may keep Tovan open (to copy the text, to free the disk) or quit and lose it.
+    void aQuitThatWouldLoseTextAsksFirst()
+    {
+        Record record;
+        int loads = 0;
+        TovanApp app;
+        useFakes(app, record, loads);
+        record.lostAtQuit = QStringLiteral("What you typed lasts only until Tovan quits.");
+        QPointer<QMainWindow> window = app.showWindow();
+        const auto question = [&app]() -> QMessageBox* { return qobject_cast<QMessageBox*>(app.quitWarning()); };
+        const auto click = [&question](const QString& label) {
+            for (QAbstractButton* button : question()->buttons())
+                if (button->text() == label)
+                    button->click();
+        };
+
+        app.quitAction()->trigger();
+        QCOMPARE(record.savesBeforeQuit, 1);
+        QVERIFY(window && window->isVisible());
+        QVERIFY(question() && question()->isVisible());
+        QCOMPARE(question()->text(), *record.lostAtQuit);
+        QCOMPARE(question()->defaultButton()->text(), TovanApp::kKeepOpen);
+        app.quitAction()->trigger(); // asked again while the question is up: the same question
+        QCOMPARE(record.savesBeforeQuit, 1);
+        click(TovanApp::kKeepOpen);
+        QTRY_VERIFY(!question());
+        QVERIFY(window && window->isVisible());
+
+        window->close(); // the window's own close button asks as well
+        QCOMPARE(record.savesBeforeQuit, 2);
+        QVERIFY(window && window->isVisible());
+        click(TovanApp::kQuitAnyway);
+        QTRY_VERIFY(!window || !window->isVisible());
+
+        // Nothing to lose: the window closes without a question.
+        record.lostAtQuit.reset();
+        window = app.showWindow();
+        app.quitAction()->trigger();
+        QVERIFY(!window || !window->isVisible());
+        QVERIFY(!question());
+        QCOMPARE(record.savesBeforeQuit, 3);
     }
 
     void loadingTextBeforeTheLaunchRuns()

@@ -248,6 +248,14 @@ private Q_SLOTS:
         const QByteArray file = QFile::encodeName(dir.filePath(QStringLiteral("a.txt")));
         localfiletest::writeRaw(file, "a");
         QCOMPARE(localFile::status(file)->kind, localFile::Kind::regular);
+        // A link is followed unless refused; refused, nothing it points to is opened.
+        const QByteArray link = QFile::encodeName(dir.filePath(QStringLiteral("link.txt")));
+        QCOMPARE(::symlink(file.constData(), link.constData()), 0);
+        QCOMPARE(localFile::readRegular(link, 10).bytes, QByteArray("a"));
+        const localFile::Contents refused = localFile::readRegular(link, 10, {}, localFile::Links::refuse);
+        QCOMPARE(refused.outcome, localFile::Contents::Outcome::notRegular);
+        QCOMPARE(refused.found, localFile::Kind::link);
+        QCOMPARE(localFile::readRegular(file, 10, {}, localFile::Links::refuse).bytes, QByteArray("a"));
     }
 
     void controlsAreMadeVisible_data()

@@ -52,6 +52,7 @@ std::optional<SourceFileResourceValues::SpecialFile> specialFileOf(localFile::Ki
     case localFile::Kind::device: return S::device;
     case localFile::Kind::regular:
     case localFile::Kind::directory:
+    case localFile::Kind::link: // links are followed here
     case localFile::Kind::other: break;
     }
     return std::nullopt;
