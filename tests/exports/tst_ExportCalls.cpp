@@ -23,15 +23,7 @@ const QByteArray optionsPath = "/v1/workspaces/aaaaaaaa-0000-4000-8000-000000000
 const QByteArray guidePath = "/v1/workspaces/aaaaaaaa-0000-4000-8000-0000000000fe/exports/study-guide";
 const QByteArray deckPath = "/v1/workspaces/aaaaaaaa-0000-4000-8000-0000000000fe/exports/anki";
 
-Headers goodExportHeaders()
-{
-    return {{"X-Tovan-Export-Schema-Version", "1"},
-            {"X-Tovan-Export-Contract-Version", "learning-export-v1"},
-            {"X-Tovan-Export-Renderer-Version", "learning-export-renderer-v1"},
-            {"X-Tovan-Export-Snapshot-At", "2025-03-04T05:06:07Z"},
-            {"X-Tovan-Export-Content-Fingerprint", fingerprint.toLatin1()},
-            {"Content-Type", "application/pdf"}};
-}
+Headers goodExportHeaders() { return exportReplyHeaders(); }
 
 // `headers` with `name` set to `value`, or left out when `value` is null.
 Headers withHeader(Headers headers, const QByteArray& name, const QByteArray& value)
