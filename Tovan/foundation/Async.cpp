@@ -181,10 +181,14 @@ QCoro::Task<void> finished(QNetworkReply* reply, std::stop_token stop, std::opti
         throw TransportError(TransportError::Kind::cancelled);
     if (auto error = transportErrorFor(guard, false))
         throw *error;
-    const QVariant declared = guard->header(QNetworkRequest::ContentLengthHeader);
-    if (declared.isValid() && guard->rawHeader("Content-Encoding").isEmpty()
-        && std::max(*received, guard->bytesAvailable()) < declared.toLongLong())
+    if (bodyLengthIsHeld(guard)
+        && std::max(*received, guard->bytesAvailable()) < guard->header(QNetworkRequest::ContentLengthHeader).toLongLong())
         throw TransportError(TransportError::Kind::networkConnectionLost);
+}
+
+bool bodyLengthIsHeld(const QNetworkReply* reply)
+{
+    return reply->header(QNetworkRequest::ContentLengthHeader).isValid() && reply->rawHeader("Content-Encoding").isEmpty();
 }
 
 namespace {

@@ -110,6 +110,11 @@ private:
 QCoro::Task<void> finished(QNetworkReply* reply, std::stop_token stop = {},
                            std::optional<qint64> maximumBodyBytes = std::nullopt);
 
+// Whether `finished` holds the reply's body to a length it announced (a "Content-Length" of the
+// body as it came, not encoded): only then does a whole transfer prove the body whole. A chunked
+// body, one that ends with its connection and an encoded one prove nothing by their end alone.
+bool bodyLengthIsHeld(const QNetworkReply* reply);
+
 // The TransportError for a reply that failed at the network level, or nullopt when the reply carries
 // the server's whole answer (whatever its status). A transfer that broke after the status line is a
 // network failure as bodyTransportErrorFor maps it. `cancelledByCaller` separates our own abort

@@ -4,6 +4,8 @@
 #include "foundation/UuidText.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace tovan::test::exports {
@@ -25,6 +27,17 @@ inline QByteArray optionsReply()
         R"({"id":"bbbbbbbb-0000-4000-8000-00000000000b","title":"Empty","noteCount":0,"cardCount":0},)"
         R"({"id":"BBBBBBBB-0000-4000-8000-00000000000C","title":"Genetics","noteCount":5,"cardCount":0}],)"
         R"("totals":{"noteCount":8,"cardCount":2}})");
+}
+
+// The headers of an accepted export reply (a PDF).
+inline QList<QPair<QByteArray, QByteArray>> exportReplyHeaders()
+{
+    return {{"X-Tovan-Export-Schema-Version", "1"},
+            {"X-Tovan-Export-Contract-Version", "learning-export-v1"},
+            {"X-Tovan-Export-Renderer-Version", "learning-export-renderer-v1"},
+            {"X-Tovan-Export-Snapshot-At", "2025-03-04T05:06:07Z"},
+            {"X-Tovan-Export-Content-Fingerprint", fingerprint.toLatin1()},
+            {"Content-Type", "application/pdf"}};
 }
 
 inline WorkspaceExportOptions options()

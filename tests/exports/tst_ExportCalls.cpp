@@ -1,6 +1,7 @@
 #include "ExportFixtures.h"
 #include "ExportTestSupport.h"
 #include "RepoCallSupport.h"
+#include "TestPDF.h"
 #include "TestRegistry.h"
 
 #include "backend/client/RailwayExportCalls.h"
@@ -22,15 +23,7 @@ const QByteArray optionsPath = "/v1/workspaces/aaaaaaaa-0000-4000-8000-000000000
 const QByteArray guidePath = "/v1/workspaces/aaaaaaaa-0000-4000-8000-0000000000fe/exports/study-guide";
 const QByteArray deckPath = "/v1/workspaces/aaaaaaaa-0000-4000-8000-0000000000fe/exports/anki";
 
-Headers goodExportHeaders()
-{
-    return {{"X-Tovan-Export-Schema-Version", "1"},
-            {"X-Tovan-Export-Contract-Version", "learning-export-v1"},
-            {"X-Tovan-Export-Renderer-Version", "learning-export-renderer-v1"},
-            {"X-Tovan-Export-Snapshot-At", "2025-03-04T05:06:07Z"},
-            {"X-Tovan-Export-Content-Fingerprint", fingerprint.toLatin1()},
-            {"Content-Type", "application/pdf"}};
-}
+Headers goodExportHeaders() { return exportReplyHeaders(); }
 
 // `headers` with `name` set to `value`, or left out when `value` is null.
 Headers withHeader(Headers headers, const QByteArray& name, const QByteArray& value)
@@ -66,6 +59,49 @@ QByteArray readAll(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+
+// A file of tests/fixtures/exports, as other tools write it.
+QByteArray fixture(const char* name)
+{
+    QFile file(QStringLiteral(TOVAN_FIXTURES_DIR "/exports/") + QString::fromLatin1(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// How a reply without a length ends.
+enum class BodyEnd {
+    lastChunk,            // chunked, with the empty chunk that ends it
+    closeBeforeLastChunk, // chunked, closed after whole chunks without that chunk
+    close,                // no length and not chunked: the close ends it
+};
+
+// `body` with the export headers and no length, written in four pieces.
+FakeReply unannouncedReply(const QByteArray& body, BodyEnd end)
+{
+    FakeReply reply = fileReply({});
+    const qsizetype piece = std::max<qsizetype>(1, (body.size() + 3) / 4);
+    for (qsizetype at = 0; at < body.size(); at += piece)
+        reply.chunks.append({body.mid(at, piece), 0});
+    reply.chunkedEncoding = end != BodyEnd::close;
+    reply.closeBeforeLastChunk = end == BodyEnd::closeBeforeLastChunk;
+    return reply;
+}
+
+// `body` deflated, with the length of what is sent: the length of the file itself is never told.
+FakeReply deflatedReply(const QByteArray& body)
+{
+    return fileReply(qCompress(body).sliced(4), withHeader(goodExportHeaders(), "Content-Encoding", "deflate"));
+}
+
+// What a download ended with: "parked" (the parked file holding `body`), or the transport error's kind.
+QString downloadEnding(const Outcome<DownloadedExport>& outcome, const QByteArray& body)
+{
+    if (outcome.value)
+        return readAll(outcome.value->temporaryFileURL.toLocalFile()) == body ? QStringLiteral("parked")
+                                                                            : QStringLiteral("parked, other bytes");
+    if (const auto lost = outcome.errorAs<TransportError>())
+        return TransportError::kindName(lost->kind());
+    return outcome.describe();
+}
 } // namespace
 
 class ExportCallsTest : public QObject {
@@ -391,6 +427,74 @@ private Q_SLOTS:
         const auto outcome = runTask(downloadStudyGuide(rig.client(), workspaceID, guideRequest()));
         QVERIFY2(outcome.errorAs<TransportError>(), qPrintable(outcome.describe()));
         QCOMPARE(parkedEntries(), QStringList{});
+    }
+
+    // Without a length to hold it to, a file is taken only when it ends as its format ends: Qt now
+    // and then reports a chunked body cut after a whole chunk as whole, and a body that ends with
+    // its connection always is.
+    void downloadsWithoutALength_data()
+    {
+        QTest::addColumn<QString>("format"); // a study guide's, or "anki"
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected");
+        const QString parked = QStringLiteral("parked");
+        const QString lost = QStringLiteral("networkConnectionLost");
+        const QByteArray pdf = makePDF({{QStringLiteral("Cells"), QStringLiteral("Tissues")}});
+        const QByteArray halfPdf = pdf.first(pdf.size() / 2);
+        QTest::newRow("PDF, chunked") << "pdf" << unannouncedReply(pdf, BodyEnd::lastChunk) << pdf << parked;
+        // What Qt hands over for a cut it takes for an end.
+        QTest::newRow("PDF, chunked, ended short") << "pdf" << unannouncedReply(halfPdf, BodyEnd::lastChunk) << halfPdf << lost;
+        QTest::newRow("PDF, chunked, closed before its last chunk")
+            << "pdf" << unannouncedReply(halfPdf, BodyEnd::closeBeforeLastChunk) << halfPdf << lost;
+        QTest::newRow("PDF, ended by the close") << "pdf" << unannouncedReply(pdf, BodyEnd::close) << pdf << parked;
+        QTest::newRow("PDF, ended by the close, short") << "pdf" << unannouncedReply(halfPdf, BodyEnd::close) << halfPdf << lost;
+        QTest::newRow("PDF, deflated") << "pdf" << deflatedReply(pdf) << pdf << parked;
+        QTest::newRow("PDF, deflated, short") << "pdf" << deflatedReply(halfPdf) << halfPdf << lost;
+        const QByteArray zip = fixture("plain.zip");
+        QVERIFY(!zip.isEmpty());
+        const QByteArray zipCut = zip.first(zip.indexOf("PK\x01\x02") + 20);
+        QTest::newRow("Notion ZIP, chunked") << "notion" << unannouncedReply(zip, BodyEnd::lastChunk) << zip << parked;
+        QTest::newRow("Notion ZIP, chunked, ended in its directory")
+            << "notion" << unannouncedReply(zipCut, BodyEnd::lastChunk) << zipCut << lost;
+        QTest::newRow("Notion ZIP, chunked, closed before its last chunk")
+            << "notion" << unannouncedReply(zipCut, BodyEnd::closeBeforeLastChunk) << zipCut << lost;
+        const QByteArray docx = fixture("streamed.zip");
+        const QByteArray docxCut = docx.first(docx.indexOf("PK\x01\x02"));
+        QTest::newRow("DOCX, chunked") << "google_docs" << unannouncedReply(docx, BodyEnd::lastChunk) << docx << parked;
+        QTest::newRow("DOCX, chunked, ended after its entries")
+            << "google_docs" << unannouncedReply(docxCut, BodyEnd::lastChunk) << docxCut << lost;
+        const QByteArray deck = fixture("zip64.zip");
+        QTest::newRow("deck, chunked") << "anki" << unannouncedReply(deck, BodyEnd::lastChunk) << deck << parked;
+        QTest::newRow("deck, chunked, ended mid-entry")
+            << "anki" << unannouncedReply(deck.first(100), BodyEnd::lastChunk) << deck.first(100) << lost;
+        QTest::newRow("deck, ended by the close, short")
+            << "anki" << unannouncedReply(deck.chopped(1), BodyEnd::close) << deck.chopped(1) << lost;
+        // Markdown has no end of its own: only a length proves it whole.
+        const QByteArray markdown = "# Biology 101\n\nCells are the smallest unit of life.\n";
+        QTest::newRow("Markdown, chunked") << "markdown" << unannouncedReply(markdown, BodyEnd::lastChunk) << markdown << lost;
+        QTest::newRow("Markdown, ended by the close") << "markdown" << unannouncedReply(markdown, BodyEnd::close) << markdown << lost;
+        QTest::newRow("Markdown, deflated") << "markdown" << deflatedReply(markdown) << markdown << lost;
+        QTest::newRow("Markdown, with its length") << "markdown" << fileReply(markdown) << markdown << parked;
+        // A length held is proof enough, whatever the bytes.
+        QTest::newRow("PDF, with its length, no end mark") << "pdf" << fileReply(halfPdf) << halfPdf << parked;
+    }
+    void downloadsWithoutALength()
+    {
+        QFETCH(QString, format);
+        QFETCH(FakeReply, reply);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        CallRig rig;
+        QVERIFY(rig.start());
+        const bool deck = format == QLatin1String("anki");
+        rig.server.route("POST", deck ? deckPath : guidePath, reply);
+        const auto outcome = deck ? runTask(downloadAnkiDeck(rig.client(), workspaceID, AnkiExportRequest{}))
+                                  : runTask(downloadStudyGuide(rig.client(), workspaceID, guideRequest(*studyGuideExportFormat::fromRawValue(format))));
+        QCOMPARE(downloadEnding(outcome, body), expected);
+        // A file not taken leaves nothing behind: neither the received file nor a folder.
+        if (!outcome.value)
+            QCOMPARE(parkedEntries(), QStringList{});
     }
 
     void cancellationLeavesNothing()

@@ -3,10 +3,13 @@
 #include "FakeMediaRepository.h"
 #include "KitPrinting.h"
 #include "ManualClock.h"
+#include "RepoCallSupport.h"
+#include "TestPDF.h"
 #include "TestRegistry.h"
 
 #include "backend/RailwayClientError.h"
 #include "backend/TovanFailurePresentation.h"
+#include "backend/repositories/RailwayWorkspaceMediaRepository.h"
 #include "exports/model/ExportFailureMessages.h"
 #include "exports/model/WorkspaceMediaModel.h"
 #include "foundation/FileSystemError.h"
@@ -119,6 +122,46 @@ struct Fixture {
     }
 };
 
+
+// The model over the real client and a server that sends the export without its length.
+struct ClientFixture {
+    CallRig rig;
+    ManualClock clock;
+    BackgroundActivityManager manager{BackgroundActivityManager::defaultSuccessAutoDismissDelay,
+                                      BackgroundActivityManager::defaultAttentionAutoDismissDelay, clock};
+    std::shared_ptr<FakeDestinationChooser> chooser = std::make_shared<FakeDestinationChooser>();
+    std::shared_ptr<WorkspaceMediaModel> model;
+    QTemporaryDir places;
+
+    bool start()
+    {
+        clearParkingFolder();
+        if (!rig.start())
+            return false;
+        rig.server.route("GET", "/v1/workspaces/aaaaaaaa-0000-4000-8000-0000000000fe/exports/options",
+                         FakeReply::json(200, optionsReply()));
+        WorkspaceMediaModel::Services services;
+        services.workspaceID = workspaceID;
+        services.repository = std::make_shared<RailwayWorkspaceMediaRepository>(rig.client());
+        services.backgroundActivities = &manager;
+        services.destinationChooser = chooser;
+        services.revealExportedFile = [](const QString&, std::function<void()>) {};
+        model = WorkspaceMediaModel::create(std::move(services));
+        return true;
+    }
+};
+
+// `body` in four chunks, ended with the empty chunk as if it were whole.
+FakeReply chunkedExport(const QByteArray& body)
+{
+    FakeReply reply;
+    reply.headers = exportReplyHeaders();
+    const qsizetype piece = std::max<qsizetype>(1, (body.size() + 3) / 4);
+    for (qsizetype at = 0; at < body.size(); at += piece)
+        reply.chunks.append({body.mid(at, piece), 0});
+    reply.chunkedEncoding = true;
+    return reply;
+}
 } // namespace
 
 class WorkspaceMediaModelTest : public QObject {
@@ -547,6 +590,52 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(f.place("deck.apkg")));
         f.clock.advance(std::chrono::milliseconds(8000));
         QVERIFY(!f.card(id));
+    }
+
+    // What the learner is told when an export came without its length: saved only when it is
+    // proven whole, otherwise the connection's loss, and nothing written.
+    void exportsWithoutALength_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("message");
+        const QString lost = QStringLiteral("Connection lost. The connection dropped before this export finished loading. Try again.");
+        const QByteArray pdf = test::makePDF({{QStringLiteral("Cells")}});
+        QTest::newRow("whole PDF") << "pdf" << pdf << QStringLiteral("Saved to guide-5.pdf.");
+        QTest::newRow("PDF ended short") << "pdf" << pdf.first(pdf.size() - 40) << lost;
+        QTest::newRow("Markdown") << "markdown" << QByteArray("# Cells\n\nThe smallest unit of life.\n") << lost;
+    }
+    void exportsWithoutALength()
+    {
+        QFETCH(QString, format);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, message);
+        ClientFixture f;
+        QVERIFY(f.start());
+        const auto loaded = startTask(f.model->load(true));
+        QTRY_VERIFY(loaded->done);
+        QVERIFY(f.model->hasLoaded());
+        f.rig.server.route("POST", "/v1/workspaces/aaaaaaaa-0000-4000-8000-0000000000fe/exports/study-guide",
+                           chunkedExport(body));
+        const QString extension = format == QLatin1String("pdf") ? QStringLiteral("pdf") : QStringLiteral("md");
+        const QString target = f.places.filePath(QStringLiteral("guide-5.") + extension);
+        f.chooser->answers.append(target);
+        const auto started = startTask(
+            f.model->exportStudyGuide(StudyGuideExportSelection(options().notebooks, *studyGuideExportFormat::fromRawValue(format))));
+        QTRY_VERIFY(started->done);
+        QVERIFY(started->value && *started->value);
+        const QString id = f.model->exportTaskIDs().value(0);
+        QTRY_VERIFY(f.model->exportTaskIDs().isEmpty());
+        const auto card = f.manager.visibleActivities().value(0);
+        QCOMPARE(card.id, id);
+        QCOMPARE(card.message, message);
+        const bool saved = message.startsWith(QStringLiteral("Saved"));
+        QCOMPARE(card.state, saved ? BackgroundActivityState::success : BackgroundActivityState::failure);
+        QCOMPARE(QFile::exists(target), saved);
+        if (saved)
+            QCOMPARE(readFile(target), body);
+        QCOMPARE(siblingsIn(f.places.path()), QStringList{});
+        QCOMPARE(parkedEntries(), QStringList{});
     }
 
     void jobsRunSideBySide()

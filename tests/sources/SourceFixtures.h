@@ -3,9 +3,18 @@
 #include "TestJson.h"
 
 #include <QByteArray>
+#include <QFile>
+#include <QString>
 
 // Valid source bodies, each edited once per test row.
 namespace tovan::test::sourcefixtures {
+
+// A file of tests/fixtures ("exports/plain.zip"), as other tools write it.
+inline QByteArray fixtureFile(const char* path)
+{
+    QFile file(QStringLiteral(TOVAN_FIXTURES_DIR "/") + QString::fromLatin1(path));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 inline constexpr const char* workspaceID = "AAAAAAAA-0000-4000-8000-000000000001";
 inline constexpr const char* sourceID = "BBBBBBBB-0000-4000-8000-000000000002";

@@ -2,10 +2,13 @@
 #include "FakeHttpServer.h"
 #include "FakeSourceRepository.h"
 #include "ManualClock.h"
+#include "SourceFixtures.h"
+#include "TestPDF.h"
 #include "TestRegistry.h"
 
 #include "foundation/PrivateFiles.h"
 #include "foundation/UuidText.h"
+#include "sources/model/PDFDocumentLoad.h"
 #include "sources/model/SourceReaderModel.h"
 
 #include <QDir>
@@ -51,7 +54,10 @@ struct Rig {
         return true;
     }
     ~Rig() { files::setRootOverride(QString()); }
-    QString destination() const { return QDir(cache.previewDirectory()).filePath(uuid::lower(kSource) + ".pptx"); }
+    QString destination(const QString& extension = QStringLiteral("pptx")) const
+    {
+        return QDir(cache.previewDirectory()).filePath(uuid::lower(kSource) + u'.' + extension);
+    }
     int downloads() const
     {
         int n = 0;
@@ -60,6 +66,45 @@ struct Rig {
         return n;
     }
 };
+
+// A whole deck: a .pptx is a ZIP, and this one is as a ZIP writer makes it.
+QByteArray wholeDeck() { return sourcefixtures::fixtureFile("exports/plain.zip"); }
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// How a storage server ends a file it sends.
+enum class BodyEnd {
+    length,               // with its length
+    lastChunk,            // chunked, with the empty chunk that ends it
+    closeBeforeLastChunk, // chunked, closed after whole chunks without that chunk
+    close,                // no length and not chunked: the close ends it
+    deflated,             // deflated, with the length of what is sent, never of the file
+};
+
+// `body` sent as `end` says; without a length in four pieces.
+FakeReply fileReply(const QByteArray& body, BodyEnd end, const QByteArray& type = "application/octet-stream")
+{
+    if (end == BodyEnd::length)
+        return FakeReply::text(200, body, type);
+    if (end == BodyEnd::deflated)
+        return FakeReply::text(200, qCompress(body).sliced(4), type).header("Content-Encoding", "deflate");
+    FakeReply reply;
+    reply.header("Content-Type", type);
+    const qsizetype piece = std::max<qsizetype>(1, (body.size() + 3) / 4);
+    for (qsizetype at = 0; at < body.size(); at += piece)
+        reply.chunks.append({body.mid(at, piece), 0});
+    reply.chunkedEncoding = end != BodyEnd::close;
+    reply.closeBeforeLastChunk = end == BodyEnd::closeBeforeLastChunk;
+    return reply;
+}
+
+const QString outlineBecause = QStringLiteral("Showing the outline because the slide preview could not be loaded: ");
+const QString connectionLost =
+    QStringLiteral("Connection lost. The connection dropped before this source finished loading. Try again.");
 
 } // namespace readerpreviewstest
 
@@ -89,12 +134,12 @@ private Q_SLOTS:
         using namespace readerpreviewstest;
         Rig rig;
         QVERIFY(rig.start());
-        rig.server.route("GET", "/deck.pptx", FakeReply::text(200, "PK-deck-bytes", "application/octet-stream"));
+        rig.server.route("GET", "/deck.pptx", FakeReply::text(200, wholeDeck(), "application/octet-stream"));
         QVERIFY(runTask(rig.model->load()).done);
         QCOMPARE(rig.model->powerPointPreviewURL(), std::optional(QUrl::fromLocalFile(rig.destination())));
         QFile file(rig.destination());
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll(), QByteArray("PK-deck-bytes"));
+        QCOMPARE(file.readAll(), wholeDeck());
         QCOMPARE(file.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
         QCOMPARE(QFileInfo(SourceReaderSessionCache::previewRoot()).permissions()
                      & (QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::ExeOther),
@@ -125,7 +170,7 @@ private Q_SLOTS:
         Rig rig;
         QVERIFY(rig.start());
         QVERIFY(QDir().mkpath(rig.cache.previewDirectory()));
-        files::writeAtomically(rig.destination(), "old copy");
+        files::writeAtomically(rig.destination(), wholeDeck());
         QVERIFY(runTask(rig.model->load()).done);
         QCOMPARE(rig.downloads(), 0);
         QCOMPARE(rig.cache.entry(kSource).powerPointPreviewURL, std::optional(QUrl::fromLocalFile(rig.destination())));
@@ -204,6 +249,169 @@ private Q_SLOTS:
         QFile file(rig.destination());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("PK-deck-bytes"));
+    }
+
+    // Without a length to hold it to, a source file is taken only when it ends as its format ends:
+    // Qt now and then reports a chunked body cut after a whole chunk as ended (a correctly ended
+    // body with less in it is what it hands over then), and a body ended by its connection's close
+    // says nothing at all. A cut deck is never written to the preview folder (it would be shown on
+    // every later open), and a cut PDF is never opened; both fail as a dropped download does.
+    void downloadsWithoutALength_data()
+    {
+        using namespace readerpreviewstest;
+        QTest::addColumn<QString>("title"); // a deck's (its copy is named after it), or "pdf"
+        QTest::addColumn<FakeReply>("reply");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected"); // "shown", or what the learner is told
+        const QString shown = QStringLiteral("shown");
+        const QString lost = outlineBecause + connectionLost;
+        const QString deck = QStringLiteral("Slides.pptx");
+        const QByteArray zip = wholeDeck();
+        QVERIFY(!zip.isEmpty());
+        const QByteArray zipCut = zip.first(zip.indexOf("PK\x01\x02") + 20); // inside its central directory
+        QTest::newRow("deck, chunked") << deck << fileReply(zip, BodyEnd::lastChunk) << zip << shown;
+        QTest::newRow("deck, chunked, ended short") << deck << fileReply(zipCut, BodyEnd::lastChunk) << zipCut << lost;
+        QTest::newRow("deck, chunked, ended after its entries")
+            << deck << fileReply(zip.first(zip.indexOf("PK\x01\x02")), BodyEnd::lastChunk) << zip.first(zip.indexOf("PK\x01\x02")) << lost;
+        QTest::newRow("deck, closed before its last chunk")
+            << deck << fileReply(zipCut, BodyEnd::closeBeforeLastChunk) << zipCut << lost;
+        QTest::newRow("deck, ended by the close") << deck << fileReply(zip, BodyEnd::close) << zip << shown;
+        QTest::newRow("deck, ended by the close, short") << deck << fileReply(zip.chopped(1), BodyEnd::close) << zip.chopped(1) << lost;
+        QTest::newRow("deck, deflated") << deck << fileReply(zip, BodyEnd::deflated) << zip << shown;
+        QTest::newRow("deck, deflated, short") << deck << fileReply(zipCut, BodyEnd::deflated) << zipCut << lost;
+        // A length held is proof enough, whatever the bytes.
+        QTest::newRow("deck with its length") << deck << fileReply("PK-deck-bytes", BodyEnd::length) << QByteArray("PK-deck-bytes") << shown;
+        // An old .ppt deck has no end of its own: only a length proves it whole.
+        const QByteArray ppt = QByteArray("\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1") + QByteArray(504, '\0');
+        QTest::newRow(".ppt deck, chunked") << "Old.ppt" << fileReply(ppt, BodyEnd::lastChunk) << ppt << lost;
+        QTest::newRow(".ppt deck with its length") << "Old.ppt" << fileReply(ppt, BodyEnd::length) << ppt << shown;
+
+        const QString pdfLost = TransportError::kindName(TransportError::Kind::networkConnectionLost);
+        const QString pdfShown = QStringLiteral("opened, 2 page(s)");
+        const QByteArray pdf = test::makePDF({{QStringLiteral("Cells")}, {QStringLiteral("Tissues")}});
+        // Every object there, only the cross-reference table and trailer missing.
+        const QByteArray pdfCut = pdf.first(pdf.lastIndexOf("xref", pdf.lastIndexOf("startxref") - 1));
+        QTest::newRow("PDF, chunked") << "pdf" << fileReply(pdf, BodyEnd::lastChunk, "application/pdf") << pdf << pdfShown;
+        QTest::newRow("PDF, chunked, ended before its trailer")
+            << "pdf" << fileReply(pdfCut, BodyEnd::lastChunk, "application/pdf") << pdfCut << pdfLost;
+        QTest::newRow("PDF, chunked, ended in half")
+            << "pdf" << fileReply(pdf.first(pdf.size() / 2), BodyEnd::lastChunk, "application/pdf") << pdf.first(pdf.size() / 2) << pdfLost;
+        QTest::newRow("PDF, closed before its last chunk")
+            << "pdf" << fileReply(pdfCut, BodyEnd::closeBeforeLastChunk, "application/pdf") << pdfCut << pdfLost;
+        QTest::newRow("PDF, ended by the close") << "pdf" << fileReply(pdf, BodyEnd::close, "application/pdf") << pdf << pdfShown;
+        QTest::newRow("PDF, ended by the close, short")
+            << "pdf" << fileReply(pdfCut, BodyEnd::close, "application/pdf") << pdfCut << pdfLost;
+        QTest::newRow("PDF, deflated") << "pdf" << fileReply(pdf, BodyEnd::deflated, "application/pdf") << pdf << pdfShown;
+        QTest::newRow("PDF, deflated, short") << "pdf" << fileReply(pdfCut, BodyEnd::deflated, "application/pdf") << pdfCut << pdfLost;
+        QTest::newRow("PDF with its length") << "pdf" << fileReply(pdf, BodyEnd::length, "application/pdf") << pdf << pdfShown;
+        // A PDF updated in place ends once per revision: cut inside its update, it still opens
+        // (its first revision is whole), as if nothing were missing.
+        const QByteArray updated = sourcefixtures::fixtureFile("exports/incremental.pdf");
+        QVERIFY(!updated.isEmpty());
+        const QByteArray updateCut = updated.first(updated.lastIndexOf("xref"));
+        QTest::newRow("updated PDF, chunked")
+            << "pdf" << fileReply(updated, BodyEnd::lastChunk, "application/pdf") << updated << QStringLiteral("opened, 1 page(s)");
+        QTest::newRow("updated PDF, chunked, ended inside its update")
+            << "pdf" << fileReply(updateCut, BodyEnd::lastChunk, "application/pdf") << updateCut << pdfLost;
+    }
+    void downloadsWithoutALength()
+    {
+        using namespace readerpreviewstest;
+        QFETCH(QString, title);
+        QFETCH(FakeReply, reply);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        Rig rig;
+        QVERIFY(rig.start());
+        rig.server.route("GET", "/deck.pptx", reply);
+        if (title == QLatin1String("pdf")) {
+            // What the PDF reader loads; its failure goes to the reader as a dropped download's does.
+            const auto loaded = runTask(pdfdocument::load(rig.server.url(QStringLiteral("/deck.pptx?sig=1"))));
+            QVERIFY(loaded.done);
+            QString ending = loaded.describe();
+            if (loaded.value)
+                ending = QStringLiteral("opened, %1 page(s)").arg((*loaded.value)->pageCount());
+            else if (const auto transport = loaded.errorAs<TransportError>())
+                ending = TransportError::kindName(transport->kind());
+            QCOMPARE(ending, expected);
+            return;
+        }
+        rig.repo.content.answer = deck(title);
+        const QString copy = rig.destination(SourceReaderModel::previewExtension(title));
+        QVERIFY(runTask(rig.model->load()).done);
+        if (expected == QLatin1String("shown")) {
+            QCOMPARE(rig.model->powerPointPreviewURL(), std::optional(QUrl::fromLocalFile(copy)));
+            QCOMPARE(readFile(copy), body);
+            QCOMPARE(rig.model->readerError(), std::nullopt);
+        } else {
+            QCOMPARE(rig.model->readerError(), std::optional(expected));
+            QVERIFY(!rig.model->powerPointPreviewURL());
+            QVERIFY(!QFileInfo::exists(copy));
+            QVERIFY(rig.model->loadedContent()); // the outline stays
+        }
+    }
+
+    // A copy in the preview folder is shown again only when it is whole: a cut one (as an earlier
+    // version could write it) is removed and the deck fetched again, and a copy the app does not
+    // own is neither read through a link nor removed. An old .ppt copy cannot be told whole.
+    void onlyAWholeCopyIsReused_data()
+    {
+        using namespace readerpreviewstest;
+        QTest::addColumn<QString>("left"); // what lies where the copy would be
+        QTest::addColumn<int>("downloads");
+        QTest::newRow("whole copy") << "whole" << 0;
+        QTest::newRow("cut copy") << "cut" << 1;
+        QTest::newRow("cut copy the session still names") << "cut, named" << 1;
+        QTest::newRow("cut copy under another name the session names") << "cut, elsewhere" << 1;
+        QTest::newRow("link to a learner's whole deck") << "link" << 1;
+        QTest::newRow(".ppt copy") << "ppt" << 0;
+    }
+    void onlyAWholeCopyIsReused()
+    {
+        using namespace readerpreviewstest;
+        QFETCH(QString, left);
+        QFETCH(int, downloads);
+        Rig rig;
+        QVERIFY(rig.start());
+        const QByteArray zip = wholeDeck();
+        const QByteArray cut = zip.first(zip.size() - 10);
+        QVERIFY(QDir().mkpath(rig.cache.previewDirectory()));
+        const QString learners = QDir(rig.root.path()).filePath(QStringLiteral("My slides.pptx"));
+        files::writeAtomically(learners, zip);
+        const QString elsewhere = QDir(rig.root.path()).filePath(QStringLiteral("elsewhere.pptx"));
+        QString copy = rig.destination();
+        if (left == QLatin1String("whole"))
+            files::writeAtomically(copy, zip);
+        else if (left == QLatin1String("cut"))
+            files::writeAtomically(copy, cut);
+        else if (left == QLatin1String("link"))
+            QVERIFY(QFile::link(learners, copy));
+        else if (left == QLatin1String("ppt")) {
+            rig.repo.content.answer = deck(QStringLiteral("Old.ppt"));
+            copy = rig.destination(QStringLiteral("ppt"));
+            files::writeAtomically(copy, "any bytes");
+        }
+        if (left.startsWith(QLatin1String("cut, "))) {
+            const QString named = left == QLatin1String("cut, named") ? copy : elsewhere;
+            files::writeAtomically(named, cut);
+            auto entry = rig.cache.entry(kSource);
+            entry.powerPointPreviewURL = QUrl::fromLocalFile(named);
+            rig.cache.store(kSource, entry);
+        }
+        rig.server.route("GET", "/deck.pptx", FakeReply::text(200, zip, "application/octet-stream"));
+        QVERIFY(runTask(rig.model->load()).done);
+        QCOMPARE(rig.downloads(), downloads);
+        QCOMPARE(rig.model->powerPointPreviewURL(), std::optional(QUrl::fromLocalFile(copy)));
+        QCOMPARE(rig.cache.entry(kSource).powerPointPreviewURL, std::optional(QUrl::fromLocalFile(copy)));
+        if (left != QLatin1String("ppt")) {
+            QVERIFY(!QFileInfo(copy).isSymLink());
+            QCOMPARE(readFile(copy), zip);
+        }
+        QCOMPARE(readFile(learners), zip);
+        // A name the app did not write stays as it was.
+        if (left == QLatin1String("cut, elsewhere"))
+            QCOMPARE(readFile(elsewhere), cut);
+        QCOMPARE(rig.model->readerError(), std::nullopt);
     }
 
     // A server that sends more than any source file can be must not grow the reader's memory

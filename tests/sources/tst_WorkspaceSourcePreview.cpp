@@ -1,6 +1,7 @@
 #include "FakeSourceRepository.h"
 #include "ManualClock.h"
 #include "OfficeStandIn.h"
+#include "SourceFixtures.h"
 #include "TestPDF.h"
 #include "TestRegistry.h"
 
@@ -527,7 +528,7 @@ private Q_SLOTS:
         const QString deck = rig.dir.filePath(QStringLiteral("copy.pptx"));
         QFile file(deck);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("deck");
+        file.write(tovan::test::sourcefixtures::fixtureFile("exports/plain.zip")); // a whole deck: a .pptx is a ZIP
         file.close();
         auto entry = rig.cache.entry(kPreviewSource);
         entry.powerPointPreviewURL = QUrl::fromLocalFile(deck);

@@ -16,8 +16,10 @@
 #include "contracts/canvas/CanvasQuestionCreateRequest.h"
 #include "contracts/sources/SourceKind.h"
 #include "contracts/workspaces/Workspace.h"
+#include "foundation/FileEndMarks.h"
 #include "foundation/Json.h"
 #include "notes/model/NoteDocumentNode.h"
+#include "sources/model/SourceReaderModel.h"
 
 #include <QBuffer>
 #include <QJsonArray>
@@ -367,6 +369,28 @@ private Q_SLOTS:
         QVERIFY(checked > 0);
         // A link that was never handed out gives nothing.
         QCOMPARE(Wire(m_server->baseURL()).send("GET", QStringLiteral("/files/forged/primer.pdf")).status, 400);
+    }
+
+    // Storage sends a source file with its length, which is what lets the reader take a file whose
+    // format has no end of its own; the stand-in's PDFs and decks end as their formats end too, so
+    // a deck's kept copy is shown again on later opens.
+    void signedFilesComeWithTheirLength_data()
+    {
+        QTest::addColumn<QString>("source"); // the seeded deck's id, or the primer
+        QTest::addColumn<int>("mark");
+        QTest::newRow("PDF") << "primer" << int(FileEndMark::pdf);
+        QTest::newRow("deck") << "5eed0023-0000-4000-8000-000000000008" << int(FileEndMark::zip);
+    }
+    void signedFilesComeWithTheirLength()
+    {
+        QFETCH(QString, source);
+        QFETCH(int, mark);
+        const RailwayAPIClient client = clientFor(signedIn());
+        const QUrl link =
+            awaitTask(fetchSignedSourceURL(client, source == QLatin1String("primer") ? primer() : QUuid(source), true));
+        const DownloadedSourceFile file = awaitTask(SourceReaderModel::downloadFile(link));
+        QVERIFY(file.lengthHeld);
+        QVERIFY(fileEndsWhole(FileEndMark(mark), file.bytes, file.bytes.size()));
     }
 
     void questionStreamsCreatedDeltasFollowupsCompleted()

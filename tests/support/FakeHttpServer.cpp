@@ -288,7 +288,7 @@ void FakeHttpServer::writeChunks(QPointer<QTcpSocket> socket, FakeReply reply, i
     if (index >= reply.chunks.size()) {
         if (reply.holdOpen)
             return;
-        if (reply.chunkedEncoding) {
+        if (reply.chunkedEncoding && !reply.closeBeforeLastChunk) {
             socket->write("0\r\n\r\n");
             c->replying = false;
             QMetaObject::invokeMethod(this, [this, c] { onReadyRead(c); }, Qt::QueuedConnection);

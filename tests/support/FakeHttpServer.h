@@ -40,6 +40,7 @@ struct FakeReply {
     QList<Chunk> chunks;   // when non-empty the body is written piece by piece after the headers
     bool chunkedEncoding = false; // Transfer-Encoding: chunked; otherwise the stream ends by closing
     bool holdOpen = false; // after the last chunk, keep the connection open (a stream that never ends)
+    bool closeBeforeLastChunk = false; // chunked: after the last piece, close without the empty chunk that ends the body
     int delayMs = 0;       // wait before the status line (a slow server)
     bool drop = false;     // close the connection without answering
 

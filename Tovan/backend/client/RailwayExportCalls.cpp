@@ -3,6 +3,7 @@
 #include "backend/APIErrorEnvelope.h"
 #include "backend/client/ExportFileNames.h"
 #include "foundation/Async.h"
+#include "foundation/FileEndMarks.h"
 #include "foundation/FileSystemError.h"
 #include "foundation/Iso8601.h"
 #include "foundation/PrivateFiles.h"
@@ -177,6 +178,11 @@ public:
     const QByteArray& errorBody() const { return m_errorBody; }
     // Every piece written and the file closed, on the writer's thread.
     QFuture<void> finishWriting() { return m_writer->finish(); }
+    // Once written: whether the file ends as a whole file of its format, read off the main thread.
+    QFuture<bool> endsWhole(FileEndMark mark) const
+    {
+        return QtConcurrent::run([mark, path = m_path] { return fileAtPathEndsWhole(mark, path); });
+    }
 
     // Moves the received file to `target` (same file system: a rename, never a copy).
     void moveTo(const QString& target)
@@ -231,6 +237,7 @@ struct Attempt {
     RailwayHTTPResponse response;
     std::optional<QString> transferContentType;
     std::shared_ptr<ReceivedBody> body;
+    bool lengthHeld = false; // the body came to the length it announced
 };
 
 QCoro::Task<Attempt> receive(RailwayAPIClient client, QUrl url, QByteArray body, QString token,
@@ -279,6 +286,7 @@ QCoro::Task<Attempt> receive(RailwayAPIClient client, QUrl url, QByteArray body,
         throw result.body->writeError();
     result.response = RailwayHTTPResponse::fromReply(*raw);
     result.response.errorBodyCut = result.body->errorBodyCut();
+    result.lengthHeld = async::bodyLengthIsHeld(raw);
     const QVariant type = raw->header(QNetworkRequest::ContentTypeHeader);
     if (type.isValid() && !type.toString().isEmpty())
         result.transferContentType = type.toString();
@@ -328,8 +336,27 @@ void failOnAnswerStatus(const Attempt& attempt)
     throw RailwayClientError::invalidResponse();
 }
 
+// A body that came without a length to hold it to is taken only when it ends as its format does:
+// Qt now and then reports a chunked body cut after a whole chunk as ended, and a body ended by its
+// connection's close says nothing at all. A format with no end mark of its own cannot be proven
+// whole that way, and is refused as cut.
+QCoro::Task<void> checkWhole(std::shared_ptr<ReceivedBody> body, bool lengthHeld, std::optional<FileEndMark> endMark)
+{
+    if (lengthHeld)
+        co_return;
+    if (!endMark)
+        throw TransportError(TransportError::Kind::networkConnectionLost,
+                             QStringLiteral("the export came without its length, and its format has no end mark"));
+    // Made outside the co_await: GCC 12 destroys a temporary awaited inside a condition too early.
+    QFuture<bool> reading = body->endsWhole(*endMark);
+    if (!co_await reading)
+        throw TransportError(TransportError::Kind::networkConnectionLost,
+                             QStringLiteral("the export came without its length and ended before its format's end"));
+}
+
 QCoro::Task<DownloadedExport> runDownload(RailwayAPIClient client, QString path, QByteArray body, QString suggested,
-                                          std::chrono::milliseconds timeout, std::stop_token stop)
+                                          std::optional<FileEndMark> endMark, std::chrono::milliseconds timeout,
+                                          std::stop_token stop)
 {
     const QString token = co_await client.accessToken()();
     if (stop.stop_requested())
@@ -359,6 +386,9 @@ QCoro::Task<DownloadedExport> runDownload(RailwayAPIClient client, QString path,
         if (*endpoint != "learning-export-v1")
             throw RailwayClientError::unsupportedAPIContract();
     const ExportReplyHeaders headers = checkExportHeaders(attempt.response);
+    co_await checkWhole(attempt.body, attempt.lengthHeld, endMark);
+    if (stop.stop_requested())
+        throw TaskCancelledError();
 
     std::optional<QString> disposition;
     if (const auto value = attempt.response.header("Content-Disposition"))
@@ -390,6 +420,18 @@ QCoro::Task<DownloadedExport> runDownload(RailwayAPIClient client, QString path,
     result.snapshotAt = headers.snapshotAt;
     result.contentFingerprint = headers.contentFingerprint;
     co_return result;
+}
+
+// Notion's export and DOCX are ZIPs; Markdown is text, which can end anywhere.
+std::optional<FileEndMark> studyGuideEndMark(StudyGuideExportFormat format)
+{
+    switch (format) {
+    case StudyGuideExportFormat::pdf: return FileEndMark::pdf;
+    case StudyGuideExportFormat::notion:
+    case StudyGuideExportFormat::googleDocs: return FileEndMark::zip;
+    case StudyGuideExportFormat::markdown: return std::nullopt;
+    }
+    return std::nullopt;
 }
 
 QCoro::Task<WorkspaceExportOptions> fetchOptions(RailwayAPIClient client, QUuid workspaceID, std::stop_token stop)
@@ -461,14 +503,17 @@ QCoro::Task<DownloadedExport> downloadStudyGuide(RailwayAPIClient client, QUuid 
     // Encoded before anything is sent: an encoding error ends the call here.
     const RailwayRequest r = railwayRequests::downloadStudyGuide(workspaceID, request);
     const QString suggested = exportFileNames::defaultStudyGuideFileName(QStringLiteral("tovan"), request.format);
-    return runDownload(std::move(client), r.path, *r.body, suggested, r.timeout, std::move(stop));
+    return runDownload(std::move(client), r.path, *r.body, suggested, studyGuideEndMark(request.format), r.timeout,
+                       std::move(stop));
 }
 
 QCoro::Task<DownloadedExport> downloadAnkiDeck(RailwayAPIClient client, QUuid workspaceID, AnkiExportRequest request,
                                                std::stop_token stop)
 {
     const RailwayRequest r = railwayRequests::downloadAnkiDeck(workspaceID, request);
-    return runDownload(std::move(client), r.path, *r.body, QStringLiteral("tovan.apkg"), r.timeout, std::move(stop));
+    // A deck is a ZIP (an .apkg).
+    return runDownload(std::move(client), r.path, *r.body, QStringLiteral("tovan.apkg"), FileEndMark::zip, r.timeout,
+                       std::move(stop));
 }
 
 } // namespace tovan

@@ -25,7 +25,11 @@ QCoro::Task<WorkspaceExportOptions> fetchExportOptions(RailwayAPIClient client, 
 // "learning-export-v1", the body is not read for it) and the export headers are checked before
 // anything is parked. The body streams into a file as it arrives, never into memory (only an error
 // body is read); that file is gone when the call ends, whatever the ending: once parked it is
-// moved into the export's own folder, otherwise it is removed.
+// moved into the export's own folder, otherwise it is removed. A body is whole when it came to the
+// length it announced; without one (chunked, ended by the close, or encoded) only when it ends as
+// its format ends: a PDF's trailer, the end of a ZIP's central directory (Notion, DOCX, a deck).
+// Anything else, Markdown without a length included, fails as TransportError networkConnectionLost
+// and nothing is parked.
 QCoro::Task<DownloadedExport> downloadStudyGuide(RailwayAPIClient client, QUuid workspaceID,
                                                  StudyGuideExportRequest request, std::stop_token stop = {});
 QCoro::Task<DownloadedExport> downloadAnkiDeck(RailwayAPIClient client, QUuid workspaceID, AnkiExportRequest request,

@@ -118,7 +118,8 @@ QCoro::Task<std::shared_ptr<PDFRemoteDocument>> load(QUrl url, std::stop_token s
             throw TovanError(QStringLiteral("The file is not a readable PDF."));
         bytes = std::move(*read);
     } else if (scheme == u"http" || scheme == u"https") {
-        bytes = co_await SourceReaderModel::downloadFile(url, stop);
+        DownloadedSourceFile downloaded = co_await SourceReaderModel::downloadFile(url, stop);
+        bytes = SourceReaderModel::wholeDownload(std::move(downloaded), FileEndMark::pdf);
     } else {
         throw TovanError(QStringLiteral("The document's address cannot be opened."));
     }

@@ -3,6 +3,7 @@
 #include "backend/RailwayAPIClient.h"
 #include "backend/TovanFailurePresentation.h"
 #include "foundation/Async.h"
+#include "foundation/FileEndMarks.h"
 #include "foundation/PrivateFiles.h"
 #include "foundation/TextFolding.h"
 #include "foundation/UuidText.h"
@@ -12,6 +13,8 @@
 #include <QFileInfo>
 #include <QNetworkReply>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
 
 namespace tovan {
 
@@ -66,10 +69,12 @@ QList<SourceAnnotation> withoutAnnotation(QList<SourceAnnotation> list, const QU
 }
 
 // Downloads `url` with the shared download session and writes it atomically (0600) at
-// `destination`, inside `folder` (created 0700). Holds only values.
+// `destination`, inside `folder` (created 0700), once it is proven whole. Holds only values.
 QCoro::Task<void> downloadDeck(QUrl url, QString destination, QString folder, std::stop_token stop)
 {
-    const QByteArray bytes = co_await SourceReaderModel::downloadFile(std::move(url), stop);
+    DownloadedSourceFile downloaded = co_await SourceReaderModel::downloadFile(std::move(url), stop);
+    const QByteArray bytes = SourceReaderModel::wholeDownload(
+        std::move(downloaded), SourceReaderModel::deckEndMark(QFileInfo(destination).suffix()));
     if (!files::ensurePrivateFolder(folder))
         throw TovanError(QStringLiteral("The preview folder could not be created."));
     if (QFileInfo::exists(destination))
@@ -624,7 +629,7 @@ QNetworkAccessManager& SourceReaderModel::downloadSession()
     return *session;
 }
 
-QCoro::Task<QByteArray> SourceReaderModel::downloadFile(QUrl url, std::stop_token stop)
+QCoro::Task<DownloadedSourceFile> SourceReaderModel::downloadFile(QUrl url, std::stop_token stop)
 {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
@@ -658,11 +663,34 @@ QCoro::Task<QByteArray> SourceReaderModel::downloadFile(QUrl url, std::stop_toke
         throw FileUnavailableError();
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
         throw SourceReaderPreviewError(status.toInt());
-    QByteArray bytes = raw->readAll();
+    DownloadedSourceFile file{raw->readAll(), async::bodyLengthIsHeld(raw)};
     // Every uploaded file has bytes: an empty answer is no file.
-    if (bytes.isEmpty())
+    if (file.bytes.isEmpty())
         throw FileUnavailableError();
-    co_return bytes;
+    co_return file;
+}
+
+// Qt now and then reports a chunked body cut after a whole chunk as ended, and a body ended by its
+// connection's close (or encoded) says nothing of its length: such a file is taken only when it
+// ends as its format ends.
+QByteArray SourceReaderModel::wholeDownload(DownloadedSourceFile file, std::optional<FileEndMark> endMark)
+{
+    if (file.lengthHeld)
+        return std::move(file.bytes);
+    if (!endMark)
+        throw TransportError(TransportError::Kind::networkConnectionLost,
+                             QStringLiteral("the file came without its length, and its format has no end mark"));
+    if (!fileEndsWhole(*endMark, file.bytes, file.bytes.size()))
+        throw TransportError(TransportError::Kind::networkConnectionLost,
+                             QStringLiteral("the file came without its length and ended before its format's end"));
+    return std::move(file.bytes);
+}
+
+std::optional<FileEndMark> SourceReaderModel::deckEndMark(const QString& extension)
+{
+    if (extension.compare(QLatin1String("pptx"), Qt::CaseInsensitive) == 0)
+        return FileEndMark::zip;
+    return std::nullopt;
 }
 
 bool SourceReaderModel::isFileUnavailable(const std::exception_ptr& error)
@@ -680,11 +708,23 @@ bool SourceReaderModel::isFileUnavailable(const std::exception_ptr& error)
 
 namespace {
 namespace sourcereadermodel_detail {
-// A copy that is there and holds something: an empty one is no deck to show.
-bool isDeckCopy(const QString& path)
+// A copy that can be shown, read on a worker: a regular file (never through a link, never a pipe
+// that would hold the read), not empty, and whole where its format says where it ends. A cut
+// copy, as an earlier version could leave one, is removed when it is `ours`, the name this model
+// writes; one the session names elsewhere is only passed over.
+QFuture<bool> isDeckCopy(QString path, bool ours)
 {
-    const QFileInfo file(path);
-    return file.exists() && file.size() > 0;
+    return QtConcurrent::run([path = std::move(path), ours] {
+        const QFileInfo file(path);
+        if (file.isSymLink() || !file.isFile() || file.size() == 0)
+            return false;
+        const std::optional<FileEndMark> mark = SourceReaderModel::deckEndMark(file.suffix());
+        if (!mark || fileAtPathEndsWhole(*mark, path))
+            return true;
+        if (ours)
+            QFile::remove(path);
+        return false;
+    });
 }
 } // namespace sourcereadermodel_detail
 } // namespace
@@ -692,22 +732,34 @@ bool isDeckCopy(const QString& path)
 QCoro::Task<void> SourceReaderModel::preparePowerPointPreview(SourceReaderContent content, std::stop_token stop)
 {
     const SourceReaderSessionCache::Entry entry = m_cache.entry(m_sourceID);
-    if (entry.powerPointPreviewURL && sourcereadermodel_detail::isDeckCopy(entry.powerPointPreviewURL->toLocalFile())) {
-        assign(m_powerPointPreviewURL, entry.powerPointPreviewURL, &SourceReaderModel::powerPointPreviewURLChanged);
-        co_return;
-    }
     const QString folder = m_cache.previewDirectory();
     const QString destination = QDir(folder).filePath(uuid::lower(m_sourceID) + u'.' + previewExtension(content.title));
     const QUrl destinationURL = QUrl::fromLocalFile(destination);
+    const QPointer<SourceReaderModel> self(this);
+    // The copy this session last showed, when it has another name (a title renamed since).
+    if (entry.powerPointPreviewURL && *entry.powerPointPreviewURL != destinationURL) {
+        // Made outside the co_await: GCC 12 destroys a temporary awaited inside a condition too early.
+        QFuture<bool> checking = sourcereadermodel_detail::isDeckCopy(entry.powerPointPreviewURL->toLocalFile(), false);
+        const bool reusable = co_await checking;
+        if (!self || stop.stop_requested())
+            co_return;
+        if (reusable) {
+            assign(m_powerPointPreviewURL, entry.powerPointPreviewURL, &SourceReaderModel::powerPointPreviewURLChanged);
+            co_return;
+        }
+    }
     const auto publish = [this, destinationURL] {
         assign(m_powerPointPreviewURL, std::optional<QUrl>(destinationURL), &SourceReaderModel::powerPointPreviewURLChanged);
         editEntry([&](auto& e) { e.powerPointPreviewURL = destinationURL; });
     };
-    if (sourcereadermodel_detail::isDeckCopy(destination)) {
+    QFuture<bool> checking = sourcereadermodel_detail::isDeckCopy(destination, true);
+    const bool reusable = co_await checking;
+    if (!self || stop.stop_requested())
+        co_return;
+    if (reusable) {
         publish();
         co_return;
     }
-    const QPointer<SourceReaderModel> self(this);
     const QUrl link = co_await refreshSignedURL(false, now());
     if (!self)
         co_return;

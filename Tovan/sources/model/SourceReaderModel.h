@@ -4,11 +4,13 @@
 #include "contracts/canvas/CanvasCitation.h"
 #include "contracts/sources/SourceKind.h"
 #include "foundation/ContinuousClock.h"
+#include "foundation/FileEndMarks.h"
 #include "sources/model/PDFReaderSession.h"
 #include "sources/model/SourceReaderSelection.h"
 #include "sources/model/SourceReaderSessionCache.h"
 #include "sources/model/SourceReaderText.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
@@ -38,6 +40,13 @@ public:
 
 private:
     int m_statusCode;
+};
+
+// A source file's bytes as they came down, and whether they came to the length the answer
+// announced (async::bodyLengthIsHeld): without one, only the file's own end can prove it whole.
+struct DownloadedSourceFile {
+    QByteArray bytes;
+    bool lengthHeld = false;
 };
 
 // The reading state of one open source: content, signed file link, slide preview, highlights,
@@ -166,7 +175,13 @@ public:
     // the inactivity time-out and a body above maximumDownloadBytes included), FileUnavailableError
     // for a file the store does not hold (404, 410) or an empty body, or, for another HTTP status
     // outside 2xx, SourceReaderPreviewError.
-    static QCoro::Task<QByteArray> downloadFile(QUrl url, std::stop_token stop = {});
+    static QCoro::Task<DownloadedSourceFile> downloadFile(QUrl url, std::stop_token stop = {});
+    // The downloaded bytes once they are proven whole: by the length held, else by ending as their
+    // format ends (`endMark`). Otherwise throws TransportError networkConnectionLost, as a dropped
+    // download does: a format without an end mark that came without its length is refused.
+    static QByteArray wholeDownload(DownloadedSourceFile file, std::optional<FileEndMark> endMark);
+    // The end mark of a deck copy with this extension: a .pptx is a ZIP; a .ppt has none.
+    static std::optional<FileEndMark> deckEndMark(const QString& extension);
 
     // ---- Highlights -------------------------------------------------------------------------
     std::optional<SourceAnnotation> matchingAnnotation(const SourceReaderSelection& selection) const;

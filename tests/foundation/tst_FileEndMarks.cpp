@@ -1,0 +1,158 @@
+#include "TestPDF.h"
+#include "TestRegistry.h"
+
+#include "foundation/FileEndMarks.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace tovan;
+
+namespace fileendmarkstest {
+
+// A file of tests/fixtures/exports, written by other tools (make-exports.py there).
+QByteArray fixture(const char* name)
+{
+    QFile file(QStringLiteral(TOVAN_FIXTURES_DIR "/exports/") + QString::fromLatin1(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+qsizetype directoryStart(const QByteArray& zip) { return zip.indexOf("PK\x01\x02"); }
+
+// `zip` with `gap` bytes between its last entry and its central directory, the end record's
+// directory offset moved along: still whole, and longer than the end that is read.
+QByteArray withGapBeforeDirectory(const QByteArray& zip, qsizetype gap)
+{
+    const qsizetype directory = directoryStart(zip);
+    QByteArray out = zip.first(directory) + QByteArray(gap, '\0') + zip.sliced(directory);
+    const qsizetype record = out.lastIndexOf("PK\x05\x06");
+    const quint32 offset = quint32(directory + gap);
+    for (int i = 0; i < 4; ++i)
+        out[record + 16 + i] = char((offset >> (8 * i)) & 0xFF);
+    return out;
+}
+
+// A PDF as Qt writes it.
+QByteArray qtPDF() { return test::makePDF({{QStringLiteral("Cells"), QStringLiteral("Tissues")}}); }
+
+} // namespace fileendmarkstest
+
+using namespace fileendmarkstest;
+
+class FileEndMarksTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void zipEnds_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("whole");
+        const QByteArray plain = fixture("plain.zip");
+        QVERIFY(plain.startsWith("PK\x03\x04"));
+        QTest::newRow("whole") << plain << true;
+        QTest::newRow("cut mid-entry") << plain.first(60) << false;
+        QTest::newRow("cut after the entries") << plain.first(directoryStart(plain)) << false;
+        QTest::newRow("cut in the central directory") << plain.first(directoryStart(plain) + 30) << false;
+        QTest::newRow("cut in the end record") << plain.chopped(5) << false;
+        QTest::newRow("one byte short") << plain.chopped(1) << false;
+        QTest::newRow("a byte after the end record") << plain + '\n' << false;
+        const QByteArray commented = fixture("commented.zip");
+        QVERIFY(commented.endsWith("Exported by Tovan"));
+        QTest::newRow("with a comment") << commented << true;
+        QTest::newRow("cut in its comment") << commented.chopped(3) << false;
+        const QByteArray zip64 = fixture("zip64.zip");
+        QVERIFY(zip64.contains("PK\x06\x06"));
+        QTest::newRow("ZIP64 end records") << zip64 << true;
+        QTest::newRow("cut after the ZIP64 locator") << zip64.first(zip64.lastIndexOf("PK\x05\x06")) << false;
+        QTest::newRow("cut in the ZIP64 end record") << zip64.first(zip64.indexOf("PK\x06\x06") + 30) << false;
+        const QByteArray streamed = fixture("streamed.zip");
+        QTest::newRow("streamed, sizes after each entry") << streamed << true;
+        QTest::newRow("streamed, cut after an entry's sizes") << streamed.first(directoryStart(streamed)) << false;
+        // The end of the ZIP inside is no end of the one around it.
+        const QByteArray nested = fixture("nested.zip");
+        const qsizetype inner = nested.indexOf(plain);
+        QVERIFY(inner > 0);
+        QTest::newRow("holding a ZIP") << nested << true;
+        QTest::newRow("cut right after the ZIP it holds") << nested.first(inner + plain.size()) << false;
+        const QByteArray large = withGapBeforeDirectory(plain, fileEndMarkTailBytes + 4096);
+        QTest::newRow("longer than the end read") << large << true;
+        QTest::newRow("longer than the end read, cut in its directory") << large.chopped(30) << false;
+        QTest::newRow("empty archive") << QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0') << true;
+        QTest::newRow("a PDF") << qtPDF() << false;
+        QTest::newRow("nothing") << QByteArray() << false;
+    }
+    void zipEnds()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, whole);
+        QCOMPARE(fileEndsWhole(FileEndMark::zip, QByteArrayView(file).last(std::min<qsizetype>(file.size(), fileEndMarkTailBytes)),
+                               file.size()),
+                 whole);
+        QCOMPARE(onDisk(FileEndMark::zip, file), whole);
+    }
+
+    void pdfEnds_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<bool>("whole");
+        const QByteArray pdf = qtPDF();
+        QVERIFY(pdf.endsWith("%%EOF\n"));
+        const qsizetype eof = pdf.lastIndexOf("%%EOF");
+        QTest::newRow("as Qt writes it") << pdf << true;
+        QTest::newRow("no line end after %%EOF") << pdf.chopped(1) << true;
+        QTest::newRow("white space after %%EOF") << pdf + QByteArray(200, ' ') + "\r\n" << true;
+        QTest::newRow("more than 1024 bytes of white space after %%EOF") << pdf + QByteArray(1100, '\n') << false;
+        QTest::newRow("cut in %%EOF") << pdf.chopped(3) << false;
+        QTest::newRow("cut before %%EOF") << pdf.first(eof) << false;
+        QTest::newRow("cut mid-file") << pdf.first(pdf.size() / 2) << false;
+        QTest::newRow("a stray %%EOF without startxref") << pdf.first(pdf.size() / 2) + "(100%%EOF)\n%%EOF\n" << false;
+        const QByteArray farPointer = pdf.first(pdf.lastIndexOf("startxref")) + "startxref\n99999999\n%%EOF\n";
+        QTest::newRow("startxref pointing past itself") << farPointer << false;
+        const QByteArray updated = fixture("incremental.pdf");
+        const qsizetype firstEnd = updated.indexOf("%%EOF\n") + 6;
+        QVERIFY(firstEnd > 6 && firstEnd < updated.size() - 100);
+        QTest::newRow("updated in place") << updated << true;
+        QTest::newRow("updated in place, cut in the update") << updated.first(firstEnd + 60) << false;
+        QTest::newRow("updated in place, cut before its last %%EOF") << updated.first(updated.lastIndexOf("%%EOF")) << false;
+        // Cut exactly at the first revision's end, what is left is that revision, whole.
+        QTest::newRow("updated in place, cut right after the first revision") << updated.first(firstEnd) << true;
+        const QByteArray large = test::flatPDF(1500);
+        QVERIFY(large.size() > 2 * fileEndMarkTailBytes);
+        QTest::newRow("longer than the end read") << large << true;
+        QTest::newRow("longer than the end read, cut mid-file") << large.first(large.size() / 2) << false;
+        QTest::newRow("a ZIP") << fixture("plain.zip") << false;
+        QTest::newRow("nothing") << QByteArray() << false;
+    }
+    void pdfEnds()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(bool, whole);
+        QCOMPARE(fileEndsWhole(FileEndMark::pdf, QByteArrayView(file).last(std::min<qsizetype>(file.size(), fileEndMarkTailBytes)),
+                               file.size()),
+                 whole);
+        QCOMPARE(onDisk(FileEndMark::pdf, file), whole);
+    }
+
+    void unreadableFileIsNotWhole()
+    {
+        QTemporaryDir dir;
+        QVERIFY(!fileAtPathEndsWhole(FileEndMark::pdf, dir.filePath(QStringLiteral("missing.pdf"))));
+        QVERIFY(!fileAtPathEndsWhole(FileEndMark::zip, dir.path()));
+    }
+
+private:
+    // The same file judged from disk, reading its end only.
+    static bool onDisk(FileEndMark mark, const QByteArray& bytes)
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("received"));
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return !fileEndsWhole(mark, bytes, bytes.size()); // fails the comparison
+        file.close();
+        return fileAtPathEndsWhole(mark, path);
+    }
+};
+
+TOVAN_TEST(FileEndMarksTest)
+#include "tst_FileEndMarks.moc"
