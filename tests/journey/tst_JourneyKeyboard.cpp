@@ -614,9 +614,16 @@ private Q_SLOTS:
         CanvasMagneticStopTarget* shown = panel->switcher()->stopTarget(CanvasWorkspaceMode::canvas);
         QTRY_VERIFY(panel->hasKeyboard() && QApplication::focusWidget() == shown);
         QVERIFY(QAccessible::queryAccessibleInterface(shown)->state().checked);
-        QTRY_VERIFY(KeyboardFocusRing::install().ringedWidget() == shown);
+        // The stop rings itself inside its disc: around it the panel is clear, over the desktop.
+        QVERIFY(shown->property(KeyboardFocusRing::ownFocusProperty).toBool());
+        QTRY_VERIFY(shown->hasFocus() && !KeyboardFocusRing::install().ringedWidget());
         j.shot(QStringLiteral("floating-switcher"));
         j.shot(QStringLiteral("floating-switcher-alone"), panel);
+        TovanPalette::apply(ColorScheme::dark);
+        QTRY_VERIFY(panel->scheme() == ColorScheme::dark && shown->hasFocus());
+        j.shot(QStringLiteral("floating-switcher-alone-dark"), panel);
+        TovanPalette::apply(ColorScheme::light);
+        QTRY_VERIFY(panel->scheme() == ColorScheme::light);
         QTest::keyClick(shown, Qt::Key_Escape);
         QTRY_VERIFY(!panel->hasKeyboard() && QApplication::focusWidget() == dock);
 
