@@ -37,10 +37,18 @@ RowFocusPlace RowFocusPlace::find(const QList<QWidget*>& rows)
     return place;
 }
 
-void RowFocusPlace::restore(const QList<QWidget*>& rows) const
+void RowFocusPlace::restore(const QList<QWidget*>& rows, QWidget* whenNoneLeft) const
 {
-    if (isEmpty() || rows.isEmpty())
+    if (isEmpty())
         return;
+    if (rows.isEmpty()) {
+        if (whenNoneLeft)
+            QTimer::singleShot(0, whenNoneLeft, [target = QPointer<QWidget>(whenNoneLeft), place = *this] {
+                if (target && target->isVisible() && target->isEnabled())
+                    place.give(target);
+            });
+        return;
+    }
     QWidget* row = rows.at(std::min(this->row, int(rows.size()) - 1));
     // New rows show once their layout has run.
     QTimer::singleShot(0, row, [row = QPointer<QWidget>(row), place = *this] {
@@ -62,9 +70,15 @@ void RowFocusPlace::restoreIn(QWidget* row) const
     const QList<QWidget*> controls = controlsOf(row);
     QWidget* target = control >= 0 && control < controls.size() ? controls.at(control)
                       : controls.isEmpty() ? nullptr : controls.first();
-    QWidget* focus = row->window()->focusWidget();
+    if (target)
+        give(target);
+}
+
+void RowFocusPlace::give(QWidget* target) const
+{
+    QWidget* focus = target->window()->focusWidget();
     // Someone else has put focus on a control of its own meanwhile.
-    if (!target || (focus && focus->isVisible() && focus != row->window()))
+    if (focus && focus->isVisible() && focus != target->window())
         return;
     if (ring)
         KeyboardFocusRing::giveKeyboardFocus(target);

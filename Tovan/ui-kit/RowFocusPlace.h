@@ -18,8 +18,9 @@ struct RowFocusPlace {
 
     // Reads the place from the rows' window, whose focus it is even while a sheet over it is active.
     static RowFocusPlace find(const QList<QWidget*>& rows);
-    // Gives that control of the row now at the place focus, once the new rows show.
-    void restore(const QList<QWidget*>& rows) const;
+    // Gives that control of the row now at the place focus, once the new rows show; with no row
+    // left, `whenNoneLeft` (the list's empty state's action), so focus is never left nowhere.
+    void restore(const QList<QWidget*>& rows, QWidget* whenNoneLeft = nullptr) const;
     // The same at once, for rows already shown and laid out: focus is in place before a window that
     // is coming back (a sheet over it closing) hands it anywhere else.
     void restoreNow(const QList<QWidget*>& rows) const;
@@ -34,6 +35,7 @@ struct RowFocusPlace {
 
 private:
     void restoreIn(QWidget* row) const;
+    void give(QWidget* target) const;
 };
 
 } // namespace tovan

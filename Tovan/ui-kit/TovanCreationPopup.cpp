@@ -349,6 +349,8 @@ void TovanCreationPopup::buildCard()
     frame->field = m_field;
     m_field->setFrame(false);
     m_field->setPlaceholderText(m_configuration.placeholder);
+    // Named by its label as written (the label shows it in capitals); the placeholder is an example.
+    m_field->setAccessibleName(m_configuration.fieldTitle);
     m_field->setFont(TovanFonts::font(17 * k));
     m_field->setAttribute(Qt::WA_MacShowFocusRect, false);
     // The frame behind it draws the field; its text follows the scheme (a style sheet would keep

@@ -22,9 +22,19 @@
 #include "notes/model/WorkspaceNotesModel.h"
 #include "notes/view/WorkspaceNotesView.h"
 #include "workspaces/model/WorkspaceExperienceModel.h"
+#include "workspaces/view/NotebookDeleteConfirmationView.h"
+#include "workspaces/view/OverviewNotebookRow.h"
 #include "workspaces/view/WorkspaceExperienceView.h"
+#include "workspaces/view/WorkspaceOverview.h"
+#include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/DestructiveActionMenuButton.h"
+#include "ui-kit/KeyboardFocusRing.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QJsonArray>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
@@ -269,6 +279,59 @@ private Q_SLOTS:
         QCOMPARE(screen->model()->projection()->notebooks.first().title, QStringLiteral("Cells, renamed"));
         QCOMPARE(screen->content(), notes.data());
         QVERIFY(notes->isAncestorOf(screen->headerBlock()));
+    }
+
+    // The workspace's only notebook deleted by the keyboard from its row's "…": the typed word and
+    // Return confirm, the sheet goes, the notebook goes, and the keyboard goes on to the empty
+    // state's "New notebook", ringed, instead of being left nowhere.
+    void deletingTheOnlyNotebookLeavesTheKeyboardOnNewNotebook()
+    {
+        KeyboardFocusRing::install();
+        Rig rig;
+        WorkspaceListView* view = rig.showLoaded();
+        QVERIFY(view);
+        QApplication::setActiveWindow(rig.root.get());
+        QVERIFY(QTest::qWaitForWindowActive(rig.root.get()));
+        const D destination = D::workspace(kWorkspace, "Biology");
+        view->navigator()->navigate(destination);
+        auto* screen = qobject_cast<WorkspaceExperienceView*>(view->currentScreen());
+        QVERIFY(screen);
+        QTRY_VERIFY(screen->model()->loaded() && !screen->model()->loaded()->refreshing
+                    && qobject_cast<WorkspaceOverview*>(screen->content()));
+        // The route has landed its focus on the screen.
+        QTRY_VERIFY(!view->navigator()->loadingToken(destination) && QApplication::focusWidget()
+                    && screen->isAncestorOf(QApplication::focusWidget()));
+        auto* overview = qobject_cast<WorkspaceOverview*>(screen->content());
+        QCOMPARE(overview->rows().size(), 1);
+        QWidget* actions = overview->rows().first()->actionsButton();
+        KeyboardFocusRing::giveKeyboardFocus(actions);
+        QTRY_COMPARE(KeyboardFocusRing::install().ringedWidget(), actions);
+
+        QJsonObject reply{{QStringLiteral("schemaVersion"), 1},
+                          {QStringLiteral("contractVersion"), QStringLiteral("resource-deletion-v1")},
+                          {QStringLiteral("resourceType"), QStringLiteral("notebook")},
+                          {QStringLiteral("deletions"),
+                           QJsonArray{QJsonObject{{QStringLiteral("resourceId"), uuid::upper(kNotebook)},
+                                                  {QStringLiteral("status"), QStringLiteral("deleted")}}}}};
+        rig.t.server.route("DELETE", "/v1/notebooks", FakeReply::json(200, QJsonDocument(reply).toJson(QJsonDocument::Compact)));
+        *rig.projection = edited(*rig.projection, QStringLiteral("projection.notebooks"), QJsonArray());
+        screen->model()->requestDelete({kNotebook});
+        QTRY_VERIFY(screen->deletionSheet() && screen->deletionSheet()->isVisible());
+        QLineEdit* word = screen->deletionSheet()->confirmationField();
+        QTRY_VERIFY(word->hasFocus());
+        QTest::keyClicks(word, QStringLiteral("DELETE"));
+        QTest::keyClick(word, Qt::Key_Return);
+        QTRY_VERIFY(!screen->deletionSheet());
+        QTRY_VERIFY(screen->model()->projection() && screen->model()->projection()->notebooks.isEmpty());
+        QTRY_VERIFY(overview->showsEmptyState());
+        QAbstractButton* create = overview->emptyState()->actionButton();
+        QTRY_COMPARE(rig.root->focusWidget(), static_cast<QWidget*>(create));
+        // The offscreen platform leaves no window active when a dialog closes; a desktop gives the
+        // window under it back its activation, and with it the focus and its ring.
+        QApplication::setActiveWindow(rig.root.get());
+        QVERIFY(QTest::qWaitForWindowActive(rig.root.get()));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(create));
+        QTRY_COMPARE(KeyboardFocusRing::install().ringedWidget(), create);
     }
 
     void theSectionTableHasOneRowASection()

@@ -13,6 +13,7 @@
 #include "backend/RailwayClientError.h"
 #include "foundation/TovanError.h"
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/TovanAnnouncer.h"
 
 #include <QApplication>
@@ -398,24 +399,41 @@ private Q_SLOTS:
     // The keyboard stays on the button that sent the answer while its check runs and after it
     // failed: nothing else on the screen ("End session") takes the next key, and the same key sends
     // the same answer again.
+    // Pressed by the keyboard or by the pointer from the answer just typed, a failed check or skip
+    // leaves the keyboard on its button: Return or Space sends the same answer again.
     void aFailedCheckKeepsTheKeyboardOnItsButton_data()
     {
         QTest::addColumn<bool>("skip");
-        QTest::newRow("Check answer") << false;
-        QTest::newRow("Skip") << true;
+        QTest::addColumn<bool>("byPointer");
+        QTest::addColumn<int>("retryKey");
+        QTest::newRow("Check answer") << false << false << int(Qt::Key_Space);
+        QTest::newRow("Skip") << true << false << int(Qt::Key_Space);
+        QTest::newRow("Check answer clicked, Return") << false << true << int(Qt::Key_Return);
+        QTest::newRow("Check answer clicked, Space") << false << true << int(Qt::Key_Space);
+        QTest::newRow("Skip clicked, Return") << true << true << int(Qt::Key_Return);
     }
     void aFailedCheckKeepsTheKeyboardOnItsButton()
     {
         QFETCH(bool, skip);
+        QFETCH(bool, byPointer);
+        QFETCH(int, retryKey);
+        // As in the application: Return presses the focused button.
+        KeyboardFocusRing::install();
         SessionRig rig;
         QApplication::setActiveWindow(rig.view.get());
         QVERIFY(QTest::qWaitForWindowActive(rig.view.get()));
         rig.model->goToQuizItem(1);
-        rig.card()->editor()->setPlainText(QStringLiteral("water"));
         QAbstractButton* pressed = skip ? static_cast<QAbstractButton*>(rig.view->skipButton()) : rig.view->checkButton();
-        pressed->setFocus(Qt::TabFocusReason);
         rig.repository.fail(kSubmit, RailwayClientError::server(QStringLiteral("internal"), QStringLiteral("Boom"), true), true);
-        QTest::keyClick(pressed, Qt::Key_Space);
+        if (byPointer) {
+            rig.card()->editor()->setFocus(Qt::MouseFocusReason);
+            QTest::keyClicks(rig.card()->editor(), QStringLiteral("water"));
+            QTest::mouseClick(pressed, Qt::LeftButton);
+        } else {
+            rig.card()->editor()->setPlainText(QStringLiteral("water"));
+            pressed->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(pressed, Qt::Key_Space);
+        }
         FakeQuizRepository::settle();
         QVERIFY(rig.model->isChecking(rig.model->currentItem()->id));
         QCOMPARE(QApplication::focusWidget(), pressed);
@@ -426,7 +444,7 @@ private Q_SLOTS:
         QCOMPARE(rig.card()->editor()->toPlainText(), QStringLiteral("water"));
 
         rig.repository.answer(kSubmit, gradeOf(QuizResult::correct, QStringLiteral("Yes.")));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(retryKey));
         FakeQuizRepository::settle();
         const QList<FakeQuizRepository::Call> sent = rig.repository.callsOf(kSubmit);
         QCOMPARE(sent.size(), 2);

@@ -3,11 +3,15 @@
 
 #include "canvas/model/CanvasSwitcherPanelGeometry.h"
 #include "canvas/view/modes/CanvasMagneticModeSwitcher.h"
+#include "canvas/view/modes/CanvasMagneticStopTarget.h"
 #include "canvas/view/modes/CanvasMagneticSwitcherPanelCoordinator.h"
 #include "canvas/view/modes/CanvasMagneticSwitcherPanelHost.h"
 #include "canvas/view/modes/CanvasSwitcherPanel.h"
+#include "ui-kit/KeyboardFocusRing.h"
+#include "ui-kit/TovanPalette.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMoveEvent>
 #include <QTest>
 
@@ -110,6 +114,8 @@ private slots:
     void removingReportsNothing();
     void hostFollowsItsAncestors();
     void desktopWindowsAndScreens();
+    void theKeyboardsRingStaysOnThePanel_data();
+    void theKeyboardsRingStaysOnThePanel();
 };
 
 void tst_CanvasModePanel::disabledReportsUnavailableOnce()
@@ -376,6 +382,95 @@ void tst_CanvasModePanel::desktopWindowsAndScreens()
     window.show();
     QTRY_VERIFY(coordinator.panel()->isVisible());
     QTRY_COMPARE(reports.last(), false);
+}
+
+
+namespace {
+
+QImage panelPicture(QWidget* panel)
+{
+    QCoreApplication::processEvents();
+    return panel->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// A pixel of the panel's picture as the learner sees it over a desktop of `desktop`.
+QColor seenOver(QRgb pixel, const QColor& desktop)
+{
+    return TovanPalette::composited(QColor::fromRgba(pixel), desktop);
+}
+
+} // namespace
+
+void tst_CanvasModePanel::theKeyboardsRingStaysOnThePanel_data()
+{
+    QTest::addColumn<ColorScheme>("scheme");
+    QTest::addColumn<bool>("shownMode");
+    QTest::newRow("light, the mode shown") << ColorScheme::light << true;
+    QTest::newRow("light, another stop") << ColorScheme::light << false;
+    QTest::newRow("dark, the mode shown") << ColorScheme::dark << true;
+    QTest::newRow("dark, another stop") << ColorScheme::dark << false;
+}
+
+// The keyboard on a floating stop: its ring lies on what the panel paints itself, never on the
+// clear rest of the square (where the desktop shows through), and changes a ring's worth of
+// pixels by 3:1 whatever the desktop beneath, in either scheme, on the black stop of the mode
+// shown and on a plain one.
+void tst_CanvasModePanel::theKeyboardsRingStaysOnThePanel()
+{
+    QFETCH(ColorScheme, scheme);
+    QFETCH(bool, shownMode);
+    KeyboardFocusRing::install();
+    ModePanelRig rig;
+    rig.first.show();
+    QApplication::setActiveWindow(&rig.first);
+    QVERIFY(QTest::qWaitForWindowActive(&rig.first));
+    CanvasSwitcherPanelHostInputs in = rig.inputs(true);
+    in.colorScheme = scheme;
+    rig.coordinator->apply(in);
+    rig.coordinator->windowChanged(&rig.first);
+    CanvasSwitcherPanel* panel = rig.panel();
+    QVERIFY(panel && panel->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    // The offscreen platform activates every window it shows; a desktop leaves the notebook's active.
+    QApplication::setActiveWindow(&rig.first);
+    QVERIFY(QTest::qWaitForWindowActive(&rig.first));
+    CanvasMagneticStopTarget* stop = panel->switcher()->stopTarget(shownMode ? CanvasWorkspaceMode::notes
+                                                                              : CanvasWorkspaceMode::sources);
+    const QImage without = panelPicture(panel);
+    QVERIFY(panel->takeKeyboard());
+    // As a desktop does when the panel asks to be active.
+    QApplication::setActiveWindow(panel);
+    QVERIFY(QTest::qWaitForWindowActive(panel));
+    QTRY_COMPARE(QApplication::focusWidget(), panel->switcher()->stopTarget(CanvasWorkspaceMode::notes));
+    if (!shownMode) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), stop);
+    }
+    const QImage with = panelPicture(panel);
+    QCOMPARE(with.size(), without.size());
+
+    int changed = 0;
+    int overTheDesktop = 0;
+    int strong = 0;
+    for (int y = 0; y < with.height(); ++y)
+        for (int x = 0; x < with.width(); ++x) {
+            const QRgb a = with.pixel(x, y);
+            const QRgb b = without.pixel(x, y);
+            if (a == b)
+                continue;
+            ++changed;
+            if (qAlpha(b) < 128)
+                ++overTheDesktop;
+            const double ratio = std::min(TovanPalette::contrastRatio(seenOver(a, Qt::black), seenOver(b, Qt::black)),
+                                          TovanPalette::contrastRatio(seenOver(a, Qt::white), seenOver(b, Qt::white)));
+            if (ratio >= 3.0)
+                ++strong;
+        }
+    QVERIFY2(changed > 0, "no focus shown");
+    QVERIFY2(overTheDesktop == 0, qPrintable(QStringLiteral("%1 of %2 pixels drawn over the desktop").arg(overTheDesktop).arg(changed)));
+    // Four in five of a ring two points wide once round the stop's symbol, 12 points out.
+    const int needed = int(0.8 * 2 * 3.14159 * 12 * 2);
+    QVERIFY2(strong >= needed, qPrintable(QStringLiteral("%1 pixels at 3:1 of the %2 needed").arg(strong).arg(needed)));
 }
 
 TOVAN_TEST(tst_CanvasModePanel)

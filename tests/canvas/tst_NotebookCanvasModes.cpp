@@ -493,6 +493,10 @@ void tst_NotebookCanvasModes::theKeyboardReachesEitherSwitcher()
     QVERIFY(QTest::qWaitForWindowActive(view));
     QCOMPARE(QApplication::focusWidget(), control->dockButton());
     QVERIFY(panel->switcher()->stopTarget(CanvasWorkspaceMode::canvas)->focusPolicy() == Qt::NoFocus);
+    // Not in the keyboard's hands yet, every stop still reads as one that takes focus: Tab is how
+    // it is reached.
+    for (CanvasMagneticStopTarget* stop : panel->switcher()->keyboardOrder())
+        QVERIFY2(QAccessible::queryAccessibleInterface(stop)->state().focusable, qPrintable(stop->title()));
 
     QTest::keyClick(control->dockButton(), Qt::Key_Tab);
     const QList<CanvasMagneticStopTarget*> stops = panel->switcher()->keyboardOrder();
@@ -502,7 +506,9 @@ void tst_NotebookCanvasModes::theKeyboardReachesEitherSwitcher()
     for (CanvasMagneticStopTarget* stop : stops.mid(0, 4)) {
         QAccessibleInterface* face = QAccessible::queryAccessibleInterface(stop);
         QCOMPARE(face->role(), QAccessible::RadioButton);
+        QVERIFY(face->state().checkable);
         QCOMPARE(bool(face->state().checked), stop == stops.first());
+        QCOMPARE(bool(face->state().focused), stop == stops.first());
     }
     QCOMPARE(QAccessible::queryAccessibleInterface(stops.last())->role(), QAccessible::Button);
     for (int at = 1; at < stops.size(); ++at) {

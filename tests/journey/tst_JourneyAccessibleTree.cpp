@@ -347,7 +347,8 @@ using Reach = void (*)(Journey&);
 // One screen state: how the journey reaches it, the names that must read as chosen (a checked box
 // or radio button, a selected tab), the names that must be in the tree, and the controls that the
 // keyboard works from elsewhere instead of by focus (a backdrop that Escape closes; result rows
-// that Up and Down move through from the field).
+// that Up and Down move through from the field) or passes by (the sign-in garden's circles, a
+// picture that a screen reader presses).
 struct ScreenState {
     const char* name;
     Reach reach;
@@ -362,7 +363,9 @@ const QList<ScreenState>& screenStates()
 {
     static const QList<ScreenState> states{
         {"welcome", reachWelcome, {}, {}, {}},
-        {"sign-in", reachSignIn, {}, {}, {}},
+        {"sign-in", reachSignIn, {}, {},
+         {QStringLiteral("BIOLOGY: "), QStringLiteral("HISTORY: "), QStringLiteral("PHYSICS: "),
+          QStringLiteral("COMPUTER SCIENCE: "), QStringLiteral("ECONOMICS: ")}},
         {"home", reachHome, {QStringLiteral("Home")}, {}, {},
          {{QStringLiteral("Home"), QAccessible::PageTab}, {QStringLiteral("Workspaces"), QAccessible::PageTab}}},
         {"workspace-directory", reachDirectory, {QStringLiteral("Workspaces")}, {}, {},

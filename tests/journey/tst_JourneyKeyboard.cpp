@@ -75,6 +75,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -614,8 +616,33 @@ private Q_SLOTS:
         CanvasMagneticStopTarget* shown = panel->switcher()->stopTarget(CanvasWorkspaceMode::canvas);
         QTRY_VERIFY(panel->hasKeyboard() && QApplication::focusWidget() == shown);
         QVERIFY(QAccessible::queryAccessibleInterface(shown)->state().checked);
-        QTRY_VERIFY(KeyboardFocusRing::install().ringedWidget() == shown);
+        // The stop rings itself inside its disc: around it the panel is clear, over the desktop.
+        QVERIFY(shown->property(KeyboardFocusRing::ownFocusProperty).toBool());
+        QTRY_VERIFY(shown->hasFocus() && !KeyboardFocusRing::install().ringedWidget());
         j.shot(QStringLiteral("floating-switcher"));
+        // The panel over the corner of the default window, on a grey desktop, in either scheme.
+        const QSize windowSize = j.app->window()->size();
+        j.app->window()->resize(980, 680);
+        for (const ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+            TovanPalette::apply(scheme);
+            QTRY_VERIFY(panel->scheme() == scheme && panel->isVisible() && shown->hasFocus());
+            Journey::settleLayout();
+            const QRect window = j.app->window()->frameGeometry();
+            const QRect both = window.united(panel->geometry()).adjusted(-8, -8, 8, 8);
+            QPixmap desktop(both.size());
+            desktop.fill(QColor(128, 128, 128));
+            QPainter painter(&desktop);
+            painter.drawPixmap(j.app->window()->geometry().topLeft() - both.topLeft(), j.app->window()->grab());
+            painter.drawPixmap(panel->geometry().topLeft() - both.topLeft(), panel->grab());
+            painter.end();
+            const QString file = QStringLiteral("%1/%2-modes-floating-switcher-980x680-%3.png")
+                                     .arg(j.shots, kArea, scheme == ColorScheme::dark ? QStringLiteral("dark") : QStringLiteral("light"));
+            QVERIFY(desktop.save(file));
+        }
+        TovanPalette::apply(ColorScheme::light);
+        QTRY_VERIFY(panel->scheme() == ColorScheme::light);
+        j.app->window()->resize(windowSize);
+        Journey::settleLayout();
         j.shot(QStringLiteral("floating-switcher-alone"), panel);
         QTest::keyClick(shown, Qt::Key_Escape);
         QTRY_VERIFY(!panel->hasKeyboard() && QApplication::focusWidget() == dock);

@@ -134,9 +134,10 @@ private Q_SLOTS:
     }
 
     // The learner's browser goes through the page and the service then holds the sign-in's last
-    // step: "Signing in…" says after the patience other waits have that Tovan is still waiting, and
-    // Cancel, reached by the keyboard, ends it by Return. The service answers again: the held step
-    // signs nobody in, and the next attempt does.
+    // step: "Signing in…" says after the patience other waits have that Tovan is still waiting.
+    // Started by Return, the sign-in leaves the keyboard on Cancel, which Return presses; the
+    // keyboard is then back on the Google button. The service answers again: the held step signs
+    // nobody in, and the next attempt does.
     void aHangingSignInSaysSoAndCancelsByKeyboard()
     {
         Journey j{kArea};
@@ -156,7 +157,11 @@ private Q_SLOTS:
         QTest::mouseClick(j.authentication()->welcomeScreen()->continueButton(), Qt::LeftButton);
         QTRY_VERIFY(j.authentication()->signInScreen() && j.authentication()->showingSignIn());
         TovanSignInScreen* screen = j.authentication()->signInScreen();
-        QTest::mouseClick(screen->googleButton(), Qt::LeftButton);
+        KeyboardFocusRing::giveKeyboardFocus(screen->googleButton());
+        QTest::keyClick(screen->googleButton(), Qt::Key_Return);
+        // The keyboard went on to Cancel, where the learner goes on from a sign-in that waits.
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(screen->cancelButton()));
+        QCOMPARE(KeyboardFocusRing::install().ringedWidget(), screen->cancelButton());
         QTRY_VERIFY_WITH_TIMEOUT(screen->showsStillWaiting() && screen->stillWaitingNote()->isVisible(), journeyPatience);
         QVERIFY(j.authentication()->isSigningIn());
         QCOMPARE(screen->stillWaitingNote()->text(), ServiceWaitPage::stillWaitingText());
@@ -165,11 +170,14 @@ private Q_SLOTS:
             QVERIFY(!screen->cancelButton()->visibleRegion().isEmpty());
         });
 
-        KeyboardFocusRing::giveKeyboardFocus(screen->cancelButton());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(screen->cancelButton()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QVERIFY(!j.authentication()->isSigningIn());
         QVERIFY(!screen->stillWaitingNote()->isVisible());
         QVERIFY(screen->googleButton()->isEnabled());
+        // And back to the Google button, ringed, for the next attempt.
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(screen->googleButton()));
+        QCOMPARE(KeyboardFocusRing::install().ringedWidget(), screen->googleButton());
         j.shot(QStringLiteral("cancelled"));
 
         hang = false;

@@ -5,6 +5,7 @@
 #include "app/signin/TovanQuestionGarden.h"
 #include "app/signin/TovanSignInScreen.h"
 #include "app/signin/TovanWelcomeScreen.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/TovanLeafMark.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanPalette.h"
@@ -12,6 +13,7 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QEnterEvent>
 #include <QScrollArea>
 #include <QSignalSpy>
@@ -285,6 +287,54 @@ private Q_SLOTS:
         QCOMPARE(f.cancels, signingIn ? 1 : 0);
         QCOMPARE(f.backs, signingIn ? 0 : 1);
         QCOMPARE(f.signIns, 0);
+    }
+
+    // "Sign in with Google" pressed by the keyboard: the keyboard goes on to Cancel, ringed, and
+    // back to the Google button when the attempt ends (cancelled or failed). The garden's circles
+    // are a picture: never a stop of the keyboard, still pressed by a screen reader.
+    void theKeyboardFollowsTheAttempt_data()
+    {
+        QTest::addColumn<bool>("fails");
+        QTest::newRow("cancelled") << false;
+        QTest::newRow("failed") << true;
+    }
+    void theKeyboardFollowsTheAttempt()
+    {
+        QFETCH(bool, fails);
+        signinscreenstest::SignInFixture f({980, 680});
+        QVERIFY(QTest::qWaitForWindowActive(&f.window));
+        tovan::KeyboardFocusRing& ring = tovan::KeyboardFocusRing::install();
+        f.google()->setFocus(Qt::TabFocusReason);
+        QCOMPARE(ring.ringedWidget(), f.google());
+        QTest::keyClick(f.google(), Qt::Key_Return);
+        QCOMPARE(f.signIns, 1);
+        f.screen->setSigningIn(true);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.screen->cancelButton()));
+        QCOMPARE(ring.ringedWidget(), f.screen->cancelButton());
+        if (fails) {
+            f.screen->setErrorMessage(QStringLiteral("The network connection was lost."));
+        } else {
+            QTest::keyClick(f.screen->cancelButton(), Qt::Key_Return);
+            QCOMPARE(f.cancels, 1);
+        }
+        f.screen->setSigningIn(false);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(f.google()));
+        QCOMPARE(ring.ringedWidget(), f.google());
+
+        // Round the screen by Tab: no circle is a stop.
+        for (int press = 0; press < 8; ++press) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* at = QApplication::focusWidget();
+            QVERIFY(at);
+            QVERIFY2(!f.screen->garden()->isAncestorOf(at), qPrintable(at->accessibleName()));
+        }
+        QAccessibleInterface* circle = QAccessible::queryAccessibleInterface(f.screen->garden()->marker(2));
+        QVERIFY(!circle->state().focusable);
+        QCOMPARE(circle->role(), QAccessible::Button);
+        QAccessibleActionInterface* press = circle->actionInterface();
+        QVERIFY(press && press->actionNames().contains(QAccessibleActionInterface::pressAction()));
+        press->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(f.screen->selectedIndex(), std::optional<int>(2));
     }
 
     void googleButtonHoverAndPointingHand()

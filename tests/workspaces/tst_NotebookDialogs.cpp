@@ -12,6 +12,7 @@
 #include "workspaces/view/OverviewCardStyle.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
@@ -92,6 +93,10 @@ private Q_SLOTS:
         QVERIFY(texts.contains(QStringLiteral("New notebook")));
         QVERIFY(texts.contains(QStringLiteral("NOTEBOOK NAME"))); // section labels are set in capitals
         QCOMPARE(popup->nameField()->placeholderText(), QStringLiteral("Long-context architectures"));
+        // A screen reader hears the field's name, not its example.
+        QAccessibleInterface* field = QAccessible::queryAccessibleInterface(popup->nameField());
+        QCOMPARE(field->role(), QAccessible::EditableText);
+        QCOMPARE(field->text(QAccessible::Name), QStringLiteral("Notebook name"));
         QCOMPARE(popup->createButton()->text(), QStringLiteral("Create notebook"));
         QVERIFY(qobject_cast<NotebookArtwork*>(popup->lookArtwork()));
     }

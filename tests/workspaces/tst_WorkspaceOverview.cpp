@@ -5,6 +5,7 @@
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/DestructiveActionMenuButton.h"
 #include "ui-kit/DestructiveActionMenuPanel.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanTextBlock.h"
 #include "workspaces/view/NotebookHoverButtonStyle.h"
@@ -18,6 +19,7 @@
 
 #include <QAccessible>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEnterEvent>
 #include <QPushButton>
 #include <QScrollArea>
@@ -379,6 +381,36 @@ private slots:
         QTest::mouseClick(actions->menuPanel()->destructiveRow(), Qt::LeftButton, {}, QPoint(30, 14));
         QCOMPARE(rig.deletes, QList<QList<QUuid>>{QList<QUuid>{id(0x3, 3)}});
         QVERIFY(rig.selected.isEmpty());
+    }
+
+    // The last notebook deleted from its row's "…": focus goes on to the empty state's "New notebook"
+    // (ringed when the keyboard had it), not nowhere.
+    void deletingTheLastNotebookLeavesFocusOnNewNotebook_data()
+    {
+        QTest::addColumn<bool>("keyboard");
+        QTest::newRow("keyboard") << true;
+        QTest::newRow("pointer") << false;
+    }
+    void deletingTheLastNotebookLeavesFocusOnNewNotebook()
+    {
+        QFETCH(bool, keyboard);
+        OverviewRig rig(projection(notebooks(1)));
+        QApplication::setActiveWindow(rig.overview.get());
+        QVERIFY(QTest::qWaitForWindowActive(rig.overview.get()));
+        QWidget* actions = rig.overview->rows().first()->actionsButton();
+        if (keyboard)
+            KeyboardFocusRing::giveKeyboardFocus(actions);
+        else
+            actions->setFocus(Qt::OtherFocusReason);
+        QVERIFY(actions->hasFocus());
+        rig.overview->setValue(projection({}));
+        QVERIFY(rig.overview->showsEmptyState());
+        QAbstractButton* create = rig.overview->emptyState()->actionButton();
+        QCOMPARE(create->text(), QStringLiteral("New notebook"));
+        QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(create));
+        QCOMPARE(KeyboardFocusRing::install().ringedWidget() == create, keyboard);
+        QTest::keyClick(create, Qt::Key_Space);
+        QCOMPARE(rig.creates, 1);
     }
 
     // Past seven notebooks "Show all" lists the rest, by mouse or keyboard, and keeps them listed when

@@ -137,7 +137,10 @@ public:
         const auto& q = signin::gardenQuestions().at(row);
         setToolTip(q.question);
         setAccessibleName(q.subject + QStringLiteral(": ") + q.question);
-        setFocusPolicy(Qt::TabFocus);
+        // A picture to play with, not a stop of the keyboard: the focus of a control that goes away
+        // never lands here, and Tab goes from the Google button straight on. A screen reader
+        // still presses it.
+        setFocusPolicy(Qt::NoFocus);
         setMouseTracking(true);
         setFixedSize(int(signin::gardenMarkerFrame), int(signin::gardenMarkerFrame));
         m_animation.setDuration(150);
@@ -264,6 +267,12 @@ public:
         if (t == QAccessible::Value)
             return static_cast<GardenQuestionMarker*>(widget())->isSelected() ? QStringLiteral("Selected") : QString();
         return QAccessibleWidget::text(t);
+    }
+    QStringList actionNames() const override { return {pressAction()}; }
+    void doAction(const QString& action) override
+    {
+        if (action == pressAction())
+            static_cast<GardenQuestionMarker*>(widget())->click();
     }
 };
 

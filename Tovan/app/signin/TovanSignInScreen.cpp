@@ -3,6 +3,7 @@
 #include "app/signin/SignInLayout.h"
 #include "app/signin/TovanQuestionGarden.h"
 #include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/ProgressPage.h"
 #include "ui-kit/SubtleHoverButton.h"
@@ -377,11 +378,37 @@ void TovanSignInScreen::setSelectedIndex(std::optional<int> index)
 
 void TovanSignInScreen::refreshState()
 {
-    m_back->setEnabled(!m_isSigningIn);
-    m_google->setEnabled(!m_isSigningIn);
+    // The keyboard goes where the learner goes on: to Cancel while the attempt runs, back to the
+    // Google button once it ends. Left to Qt, the focus of a control disabled or hidden under it
+    // would go on to whatever comes next in the window. So what comes is shown and enabled first,
+    // focus moves, and only then does the rest go.
+    QWidget* focus = window()->focusWidget();
+    const bool offersCancel = m_isSigningIn && m_cancelAction;
+    const bool focusGoes = focus
+                           && ((m_isSigningIn && (focus == m_google || focus == m_back))
+                               || (!offersCancel && focus == m_cancel));
+    const bool keyboard = focusGoes && KeyboardFocusRing::install().hasKeyboardFocus(focus);
     static_cast<GoogleSignInButtonStyle*>(m_google)->setSigningIn(m_isSigningIn);
     m_google->setAccessibleName(m_google->text());
-    m_cancel->setVisible(m_isSigningIn && m_cancelAction);
+    if (!m_isSigningIn) {
+        m_google->setEnabled(true);
+        m_back->setEnabled(true);
+    }
+    if (offersCancel)
+        m_cancel->setVisible(true);
+    QWidget* next = offersCancel ? static_cast<QWidget*>(m_cancel) : m_google;
+    if (focusGoes && next->isEnabled() && !next->isHidden()) {
+        if (keyboard)
+            KeyboardFocusRing::giveKeyboardFocus(next);
+        else
+            next->setFocus(Qt::OtherFocusReason);
+    }
+    if (m_isSigningIn) {
+        m_google->setEnabled(false);
+        m_back->setEnabled(false);
+    }
+    if (!offersCancel)
+        m_cancel->setVisible(false);
     m_stillWaitingNote->setVisible(m_stillWaiting);
     m_error->setText(m_errorMessage.value_or(QString()));
     m_error->setVisible(m_errorMessage.has_value());

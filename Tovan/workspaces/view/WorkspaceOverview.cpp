@@ -17,6 +17,7 @@
 #include "workspaces/view/WorkspaceTopics.h"
 
 #include <QBoxLayout>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QDebug>
 #include <QScrollArea>
@@ -324,7 +325,8 @@ void WorkspaceOverview::rebuildContent()
         m_rows << row;
         m_rowDividers << divider;
     }
-    focus.restore(RowFocusPlace::widgets(m_rows));
+    // With none left, on to the empty state's "New notebook".
+    focus.restore(RowFocusPlace::widgets(m_rows), m_emptyState->actionButton());
     m_listTotal->setText(workspaceOverview::listTotalText(notebooks.size()));
     m_listFooter->setText(workspaceOverview::listFooterText(shown, notebooks.size()));
     m_showAll->setVisible(shown < notebooks.size());
