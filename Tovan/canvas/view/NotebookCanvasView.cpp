@@ -8,6 +8,7 @@
 #include "canvas/view/layer/NotebookCanvasLayer.h"
 #include "canvas/view/modes/CanvasMagneticSwitcherPanelHost.h"
 #include "canvas/view/panels/DetachedSourceWindow.h"
+#include "canvas/view/question/CanvasAnswerFailureNotices.h"
 #include "foundation/Async.h"
 #include "foundation/ContinuousClock.h"
 #include "foundation/UserDefaults.h"
@@ -220,6 +221,8 @@ void NotebookCanvasView::buildPages()
         placeComposer();
     });
     m_composer = new NotebookCanvasComposer(*m_composerState, m_clock, m_loadedPage);
+    m_answerFailures = new CanvasAnswerFailureNotices(*m_model, this);
+    m_answerFailures->setComposerField(m_composer->card()->textField());
     buildToolbar();
     buildWorkspace();
     // The docked switcher's fan may open over a split's left pane, never past the page.
