@@ -1,3 +1,4 @@
+#include "AnnouncementLog.h"
 #include "AppEnvironmentRig.h"
 #include "SupabaseTestSupport.h"
 #include "TestAwait.h"
@@ -553,17 +554,26 @@ private Q_SLOTS:
         auto* view = qobject_cast<RootView*>(root.get());
         QVERIFY(view);
         QTRY_COMPARE(view->shownContent(), RootModel::Content::signedIn);
+        AnnouncementLog said;
         try {
             awaitTask(t.environment->supabase()->auth()->refreshSession());
         } catch (const TovanError&) {
         }
         QTRY_COMPARE(view->shownContent(), RootModel::Content::signedOut);
-        QCOMPARE(view->model().signedOutNotice(), std::optional(QStringLiteral("You were signed out. Sign in again.")));
+        const QString why = QStringLiteral("You were signed out. Sign in again.");
+        QCOMPARE(view->model().signedOutNotice(), std::optional(why));
         auto* auth = qobject_cast<AuthenticationView*>(view->signedOutScreen());
         QVERIFY(auth && auth->welcomeScreen());
         QCOMPARE(auth->notice(), view->model().signedOutNotice());
         QVERIFY(!auth->welcomeScreen()->notice()->isHidden());
-        QCOMPARE(auth->welcomeScreen()->notice()->text(), QStringLiteral("You were signed out. Sign in again."));
+        QCOMPARE(auth->welcomeScreen()->notice()->text(), why);
+        // A screen reader hears why, once: a look at sign-in and back does not say it again.
+        QCOMPARE(said.texts().count(why), 1);
+        auth->showSignIn();
+        auth->showWelcome();
+        QTRY_VERIFY(auth->welcomeScreen());
+        QCOMPARE(auth->welcomeScreen()->notice()->text(), why);
+        QCOMPARE(said.texts().count(why), 1);
     }
 
     // What the account's screens hold unsent is read when the service ends the session, and kept
