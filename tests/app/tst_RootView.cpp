@@ -8,6 +8,7 @@
 #include "app/AppEnvironment.h"
 #include "app/RootModel.h"
 #include "app/RootView.h"
+#include "app/TovanOfflineBanner.h"
 #include "app/routing/TovanRouteCoordinator.h"
 #include "app/WorkspaceListModel.h"
 #include "app/WorkspaceListView.h"
@@ -336,12 +337,23 @@ private Q_SLOTS:
         QVERIFY(signedIn.start(sessionJson("a0", "r0", inAnHour())));
         auto second = viewOf(signedIn);
         QTRY_COMPARE(second->model().content(), RootModel::Content::signedIn);
+        AnnouncementLog said;
         signedIn.path->handler(NetworkPathStatus::unsatisfied);
         QTRY_VERIFY(second->model().isOfflineBannerShown());
         QTRY_VERIFY(second->isOfflineBannerVisible());
+        // A screen reader hears it as it appears, once, whatever the window refreshes meanwhile.
+        const QString offline = TovanOfflineBanner::accessibleText();
+        QCOMPARE(said.texts().count(offline), 1);
+        second->resize(second->width() + 30, second->height());
+        signedIn.path->handler(NetworkPathStatus::unsatisfied);
+        QCoreApplication::processEvents();
+        QCOMPARE(said.texts().count(offline), 1);
         signedIn.path->handler(NetworkPathStatus::satisfied);
         QTRY_VERIFY(!second->model().isOfflineBannerShown());
         QTRY_VERIFY(!second->isOfflineBannerVisible());
+        signedIn.path->handler(NetworkPathStatus::unsatisfied);
+        QTRY_VERIFY(second->isOfflineBannerVisible());
+        QCOMPARE(said.texts().count(offline), 2);
     }
 
     void connectivityRunsWhileTheModelLives()
