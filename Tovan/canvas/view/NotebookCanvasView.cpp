@@ -201,6 +201,7 @@ void NotebookCanvasView::buildPages()
     m_stack->addWidget(m_loadingPage);
 
     m_failureView = new ContentUnavailableView(failureTitle(), failureSymbol(), QString());
+    m_failureView->setToldWhenShown(true);
     m_tryAgain = new QPushButton(tryAgainTitle());
     m_tryAgain->setAutoDefault(false);
     m_failurePage = new FailurePage(m_failureView, m_tryAgain, m_stack);
