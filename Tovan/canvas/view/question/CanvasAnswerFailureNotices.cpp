@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace tovan {
 
 CanvasAnswerFailureNotices::CanvasAnswerFailureNotices(const NotebookCanvasModel& model, QWidget* host)
@@ -60,8 +62,12 @@ void CanvasAnswerFailureNotices::followAll()
 
 void CanvasAnswerFailureNotices::follow(const QUuid& id)
 {
-    const std::optional<CanvasQuestion> question = m_model.question(id);
-    const std::optional<QString> notice = question ? answerfailurenotices_detail::noticeFor(m_model, *question) : std::nullopt;
+    // Read in place: a streamed answer asks at every piece.
+    const QList<CanvasQuestion>& questions = m_model.questions();
+    const auto question = std::find_if(questions.cbegin(), questions.cend(),
+                                       [&](const CanvasQuestion& q) { return q.id == id; });
+    const std::optional<QString> notice =
+        question != questions.cend() ? answerfailurenotices_detail::noticeFor(m_model, *question) : std::nullopt;
     if (!notice) {
         m_shown.remove(id);
         return;
