@@ -7,6 +7,7 @@
 #include "ui-kit/BackgroundActivityPanel.h"
 #include "ui-kit/ProgressPage.h"
 #include "ui-kit/RouteLoadingOverlay.h"
+#include "ui-kit/TovanAnnouncer.h"
 
 #include <QLabel>
 #include <QStackedWidget>
@@ -137,7 +138,11 @@ void RootView::refresh()
         m_signedIn = nullptr;
         m_signedInAccount.reset();
     }
+    const bool bannerWasShown = !m_banner->isHidden();
     m_banner->setVisible(m_model->isOfflineBannerShown());
+    // Told as the connection goes, once: the banner never takes focus.
+    if (!bannerWasShown && !m_banner->isHidden())
+        TovanAnnouncer::shared().announce(m_banner, TovanOfflineBanner::accessibleText());
     placeBanner();
     if (!m_banner->isHidden())
         m_banner->raise();

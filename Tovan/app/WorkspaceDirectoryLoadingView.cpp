@@ -18,6 +18,7 @@ WorkspaceDirectoryLoadingView::WorkspaceDirectoryLoadingView(std::optional<QStri
     tovanRouteChrome(this, navigationTitle());
     m_progress = makeProgressPage(refreshingText(), this);
     m_failure = new ContentUnavailableView(failureTitle(), QStringLiteral("arrow.clockwise"), QString(), this);
+    m_failure->setToldWhenShown(true);
     m_failure->setAction(QStringLiteral("Try Again"), [this] {
         if (m_retry)
             m_retry();

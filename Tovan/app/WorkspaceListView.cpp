@@ -58,6 +58,7 @@ WorkspaceListView::WorkspaceListView(WorkspaceListNavigator::Services services, 
     m_loading = new ServiceWaitPage(loadingText(), [this] { async::detach(m_navigator->retryLoad()); },
                                     ContinuousClock::system(), m_stack);
     m_failure = new ContentUnavailableView(failureTitle(), QStringLiteral("wifi.exclamationmark"), QString(), m_stack);
+    m_failure->setToldWhenShown(true);
     m_failure->setAction(QStringLiteral("Try Again"), [this] { async::detach(m_navigator->retryLoad()); });
     m_loadedHost = new QWidget(m_stack);
     auto* hostLayout = new QVBoxLayout(m_loadedHost);

@@ -1,5 +1,6 @@
 #include "ui-kit/ContentUnavailableView.h"
 
+#include "ui-kit/TovanAnnouncer.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanSymbols.h"
@@ -95,6 +96,7 @@ QString ContentUnavailableView::description() const
 void ContentUnavailableView::setTitle(const QString& title)
 {
     m_title->setText(title);
+    tell();
 }
 
 void ContentUnavailableView::setSymbolName(const QString& symbolName)
@@ -108,6 +110,55 @@ void ContentUnavailableView::setSymbolName(const QString& symbolName)
 void ContentUnavailableView::setDescription(const QString& description)
 {
     m_description->setText(description);
+    tell();
+}
+
+void ContentUnavailableView::setToldWhenShown(bool told)
+{
+    m_toldWhenShown = told;
+    tell();
+}
+
+QString ContentUnavailableView::toldText() const
+{
+    const QString description = m_description->text();
+    return description.isEmpty() ? m_title->text() : m_title->text() + QStringLiteral(". ") + description;
+}
+
+void ContentUnavailableView::tell()
+{
+    if (!m_toldWhenShown || m_tellPending)
+        return;
+    // On the next turn: a title and a description set one after the other are told as one.
+    m_tellPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_tellPending = false;
+            if (!isVisible())
+                return;
+            const QString text = toldText();
+            if (text == m_told)
+                return;
+            m_told = text;
+            TovanAnnouncer::shared().announce(this, text);
+        },
+        Qt::QueuedConnection);
+}
+
+void ContentUnavailableView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    tell();
+}
+
+void ContentUnavailableView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // A window minimised and brought back shows the same view: only a view hidden in its window
+    // appears anew.
+    if (!event->spontaneous())
+        m_told.clear();
 }
 
 void ContentUnavailableView::setAction(const QString& title, std::function<void()> action)

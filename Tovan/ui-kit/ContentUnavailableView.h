@@ -28,13 +28,22 @@ public:
     // A second button beside the first (after it); an empty title removes it.
     void setSecondaryAction(const QString& title, std::function<void()> action);
     QPushButton* secondaryActionButton() const { return m_secondary; }
+    // A view that stands for a failure (a screen that could not load) tells a screen reader its
+    // title and description as it appears, and again when they change while it shows; an empty
+    // state is found by the learner and says nothing of itself.
+    void setToldWhenShown(bool told);
+    // What it tells: the title, ". " and the description (the title alone without one).
+    QString toldText() const;
 
 protected:
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void refreshLook();
+    void tell();
 
     QString m_symbolName;
     QLabel* m_symbol;
@@ -44,6 +53,9 @@ private:
     std::function<void()> m_actionCallback;
     QPushButton* m_secondary = nullptr;
     std::function<void()> m_secondaryCallback;
+    bool m_toldWhenShown = false;
+    bool m_tellPending = false;
+    QString m_told; // what was told while it shows; empty once it is hidden
 };
 
 } // namespace tovan

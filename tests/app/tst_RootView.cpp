@@ -1,3 +1,4 @@
+#include "AnnouncementLog.h"
 #include "AppEnvironmentRig.h"
 #include "FailingDisk.h"
 #include "SupabaseTestSupport.h"
@@ -8,6 +9,7 @@
 #include "app/AppEnvironment.h"
 #include "app/RootModel.h"
 #include "app/RootView.h"
+#include "app/TovanOfflineBanner.h"
 #include "app/routing/TovanRouteCoordinator.h"
 #include "app/WorkspaceListModel.h"
 #include "app/WorkspaceListView.h"
@@ -346,12 +348,23 @@ private Q_SLOTS:
         QVERIFY(signedIn.start(sessionJson("a0", "r0", inAnHour())));
         auto second = viewOf(signedIn);
         QTRY_COMPARE(second->model().content(), RootModel::Content::signedIn);
+        AnnouncementLog said;
         signedIn.path->handler(NetworkPathStatus::unsatisfied);
         QTRY_VERIFY(second->model().isOfflineBannerShown());
         QTRY_VERIFY(second->isOfflineBannerVisible());
+        // A screen reader hears it as it appears, once, whatever the window refreshes meanwhile.
+        const QString offline = TovanOfflineBanner::accessibleText();
+        QCOMPARE(said.texts().count(offline), 1);
+        second->resize(second->width() + 30, second->height());
+        signedIn.path->handler(NetworkPathStatus::unsatisfied);
+        QCoreApplication::processEvents();
+        QCOMPARE(said.texts().count(offline), 1);
         signedIn.path->handler(NetworkPathStatus::satisfied);
         QTRY_VERIFY(!second->model().isOfflineBannerShown());
         QTRY_VERIFY(!second->isOfflineBannerVisible());
+        signedIn.path->handler(NetworkPathStatus::unsatisfied);
+        QTRY_VERIFY(second->isOfflineBannerVisible());
+        QCOMPARE(said.texts().count(offline), 2);
     }
 
     void connectivityRunsWhileTheModelLives()
@@ -564,17 +577,26 @@ private Q_SLOTS:
         auto* view = qobject_cast<RootView*>(root.get());
         QVERIFY(view);
         QTRY_COMPARE(view->shownContent(), RootModel::Content::signedIn);
+        AnnouncementLog said;
         try {
             awaitTask(t.environment->supabase()->auth()->refreshSession());
         } catch (const TovanError&) {
         }
         QTRY_COMPARE(view->shownContent(), RootModel::Content::signedOut);
-        QCOMPARE(view->model().signedOutNotice(), std::optional(QStringLiteral("You were signed out. Sign in again.")));
+        const QString why = QStringLiteral("You were signed out. Sign in again.");
+        QCOMPARE(view->model().signedOutNotice(), std::optional(why));
         auto* auth = qobject_cast<AuthenticationView*>(view->signedOutScreen());
         QVERIFY(auth && auth->welcomeScreen());
         QCOMPARE(auth->notice(), view->model().signedOutNotice());
         QVERIFY(!auth->welcomeScreen()->notice()->isHidden());
-        QCOMPARE(auth->welcomeScreen()->notice()->text(), QStringLiteral("You were signed out. Sign in again."));
+        QCOMPARE(auth->welcomeScreen()->notice()->text(), why);
+        // A screen reader hears why, once: a look at sign-in and back does not say it again.
+        QCOMPARE(said.texts().count(why), 1);
+        auth->showSignIn();
+        auth->showWelcome();
+        QTRY_VERIFY(auth->welcomeScreen());
+        QCOMPARE(auth->welcomeScreen()->notice()->text(), why);
+        QCOMPARE(said.texts().count(why), 1);
     }
 
     // What the account's screens hold unsent is read when the service ends the session, and kept

@@ -105,11 +105,14 @@ private Q_SLOTS:
         ViewRig rig;
         rig.workspaces.fetchAnswers = {[]() -> QList<Workspace> { throw TransportError(TransportError::Kind::notConnectedToInternet); },
                                        [] { return QList{ws(kA, QStringLiteral("Alpha"), 3)}; }};
+        tovan::test::AnnouncementLog said;
         auto& view = rig.show();
         QTRY_COMPARE(view.content(), WorkspaceListView::Content::failed);
         QCOMPARE(view.failureView()->title(), QStringLiteral("Couldn’t load workspaces"));
         QCOMPARE(view.failureView()->description(),
                  std::get<WorkspaceListModel::Failed>(rig.model->state()).message);
+        // A screen reader hears why, once.
+        QTRY_COMPARE(said.texts().count(QStringLiteral("Couldn’t load workspaces. ") + view.failureView()->description()), 1);
         rig.coordinator.handle(QUrl(QStringLiteral("tovan://workspace/%1").arg(kA)));
         QVERIFY(rig.coordinator.pending());
         QTest::keyClick(view.failureView(), Qt::Key_Return);

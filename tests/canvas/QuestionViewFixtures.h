@@ -71,6 +71,9 @@ struct QuestionCallLog {
 
 } // namespace tovan::test
 
+// Declared before any test of the folder names the type (a unity batch sees them all).
+Q_DECLARE_METATYPE(std::optional<QString>)
+
 #include <QLabel>
 
 namespace tovan::test {

@@ -1,3 +1,4 @@
+#include "AnnouncementLog.h"
 #include "CanvasModelFixtures.h"
 #include "FakeCanvasRepository.h"
 #include "ManualClock.h"
@@ -210,6 +211,7 @@ private slots:
         const QByteArray before = f.defaults.data(f.key());
         f.repository->snapshots.pushError(TransportError(TransportError::Kind::notConnectedToInternet));
         f.repository->followups.setFallback(waiting(0));
+        test::AnnouncementLog said;
         NotebookCanvasView* view = f.show();
         QTRY_COMPARE(view->content(), NotebookCanvasView::Content::failed);
         QTRY_COMPARE(f.ready, 1);
@@ -217,6 +219,8 @@ private slots:
         QCOMPARE(view->failureView()->symbolName(), QStringLiteral("wifi.exclamationmark"));
         QCOMPARE(view->failureView()->description(), *view->model().failureText());
         QVERIFY(!view->failureView()->description().isEmpty());
+        // A screen reader hears why, once.
+        QTRY_COMPARE(said.texts().count(QStringLiteral("Couldn’t open notebook. ") + *view->model().failureText()), 1);
         QCOMPARE(view->tryAgainButton()->text(), QStringLiteral("Try Again"));
         QVERIFY(view->tryAgainButton()->isVisible());
         QVERIFY(!view->presentationRestored());

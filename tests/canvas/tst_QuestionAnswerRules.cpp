@@ -11,8 +11,6 @@ using tovan::QuestionAnswerLens;
 using tovan::questionAnswer::ContentKind;
 using tovan::questionAnswer::StatusLine;
 
-Q_DECLARE_METATYPE(std::optional<QString>)
-
 class QuestionAnswerRules : public QObject {
     Q_OBJECT
 

@@ -1,3 +1,4 @@
+#include "AnnouncementLog.h"
 #include "AnimationDriving.h"
 #include "FakeHomeRepository.h"
 #include "TestRegistry.h"
@@ -243,10 +244,13 @@ private Q_SLOTS:
         rig.showLoaded();
         rig.view->model()->refresh();
         QVERIFY(rig.view->findChild<QWidget*>("refreshingIndicator"));
+        tovan::test::AnnouncementLog said;
         QVERIFY(rig.repository->fail(std::make_exception_ptr(RailwayClientError::server("internal", "x", true))));
         QVERIFY(rig.view->banner());
         QVERIFY(rig.view->banner()->message().startsWith(
             QStringLiteral("The Home service is temporarily unavailable. Try again shortly. Showing saved content from ")));
+        // A screen reader hears the notice as it appears, once.
+        QCOMPARE(said.texts(), QStringList{rig.view->banner()->message()});
         QVERIFY(rig.view->findChild<QLabel*>("greeting"));
         const int before = rig.repository->calls.size();
         rig.view->banner()->retryButton()->click();
@@ -267,10 +271,13 @@ private Q_SLOTS:
         QFETCH(bool, forbidden);
         Rig rig;
         rig.view->show();
+        tovan::test::AnnouncementLog said;
         QVERIFY(rig.repository->fail(forbidden ? std::make_exception_ptr(RailwayClientError::forbidden())
                                                : std::make_exception_ptr(TransportError(TransportError::Kind::timedOut))));
         auto* failure = rig.view->failureView();
         QVERIFY(failure);
+        // A screen reader hears the screen as it appears, once.
+        QTRY_COMPARE(said.texts().count(failure->toldText()), 1);
         QCOMPARE(rig.view->shownState(), forbidden ? QStringLiteral("forbidden") : QStringLiteral("failed"));
         QVERIFY(rig.view->routeHeader()->isVisible());
         QCOMPARE(failure->symbolName(), forbidden ? QStringLiteral("lock.shield") : QStringLiteral("wifi.exclamationmark"));

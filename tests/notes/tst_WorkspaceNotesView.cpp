@@ -1,3 +1,4 @@
+#include "AnnouncementLog.h"
 #include "NotesFixtures.h"
 #include "TestRegistry.h"
 #include "WorkspaceFakes.h"
@@ -274,9 +275,12 @@ private Q_SLOTS:
         Rig rig(notesOfBoth());
         rig.repository->failing = true;
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression("^Could not load persisted workspace notes"));
+        tovan::test::AnnouncementLog said;
         QVERIFY(rig.show());
         QCOMPARE(rig.view->content(), WorkspaceNotesView::Content::failed);
         QCOMPARE(rig.view->stateView()->title(), QStringLiteral("Couldn\u2019t load your notes"));
+        // A screen reader hears why, once.
+        QTRY_COMPARE(said.texts().count(rig.view->stateView()->toldText()), 1);
         QCOMPARE(rig.view->stateView()->description(), std::get<WorkspaceNotesModel::Failed>(rig.model->state()).message);
         QVERIFY(rig.view->stateView()->actionButton());
         QCOMPARE(rig.view->stateView()->actionButton()->text(), QStringLiteral("Retry"));

@@ -1,3 +1,4 @@
+#include "AnnouncementLog.h"
 #include "BackendTestSupport.h"
 #include "ReviewSessionRig.h"
 #include "TestRegistry.h"
@@ -309,6 +310,56 @@ private Q_SLOTS:
         rig.clock.advance(100ms);
         QCOMPARE(texts().size(), 4);
         QCOMPARE(texts().at(3), WorkspaceReviewSessionView::completionSummary(2));
+    }
+
+    // The line that says the review is only in memory, and the offer to leave without syncing,
+    // are told as they appear: once, whatever the screen does meanwhile, and again only after
+    // they went.
+    void noticesAreToldOnceAsTheyAppear_data()
+    {
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("only in memory") << "memory";
+        QTest::newRow("unsynced in the session") << "exit";
+        QTest::newRow("unsynced at the end") << "end";
+    }
+    void noticesAreToldOnceAsTheyAppear()
+    {
+        QFETCH(QString, notice);
+        ViewRig rig(notice == QLatin1String("end") ? 1 : 3);
+        AnnouncementLog said;
+        QObject owner;
+        QString told;
+        if (notice == QLatin1String("memory")) {
+            rig.breakQueue();
+            rig.flipThrough();
+            rig.key(Qt::Key_3);
+            rig.clock.advance(100ms);
+            told = WorkspaceReviewSessionModel::memoryOnlyMessage;
+            QCOMPARE(rig.view->errorLine()->text(), told);
+            QCOMPARE(said.texts().count(told), 1);
+            // The next rating fails to be stored too: the line stays, said once.
+            rig.flipThrough();
+            rig.key(Qt::Key_3);
+            rig.clock.advance(100ms);
+            QCOMPARE(rig.view->errorLine()->text(), told);
+        } else {
+            // One rating waits for delivery.
+            rig.flipThrough();
+            rig.key(Qt::Key_3);
+            rig.clock.advance(100ms);
+            QCOMPARE(rig.view->isShowingCompletion(), notice == QLatin1String("end"));
+            rig.api->state->script = {"offline"};
+            QCOMPARE(*runTask(rig.session->finish()).value, false);
+            const qint64 waiting = rig.session->finishState().remaining;
+            told = WorkspaceReviewSessionView::waitingNote(waiting) + u' '
+                   + (notice == QLatin1String("end") ? QStringLiteral("Finish anyway.") : QStringLiteral("Exit anyway."));
+            QCOMPARE(said.texts().count(told), 1);
+            rig.key(Qt::Key_Space); // a flip, or nothing at the end: the screen refreshes
+            rig.clock.advance(400ms);
+        }
+        rig.view->resize(800, 600);
+        QCoreApplication::processEvents();
+        QCOMPARE(said.texts().count(told), 1);
     }
 
     // A pressed rating still lands when the screen closes before it applies.

@@ -1,3 +1,4 @@
+#include "AnnouncementLog.h"
 #include "BackendTestSupport.h"
 #include "FakeReviewRepository.h"
 #include "ReviewSessionRig.h"
@@ -184,8 +185,11 @@ private Q_SLOTS:
         TabRig rig;
         QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(loadFailure));
         rig.repository->state->script = {QStringLiteral("server")};
+        tovan::test::AnnouncementLog said;
         rig.view->show();
         QTRY_COMPARE(rig.view->screen(), WorkspaceReviewView::Screen::failure);
+        // A screen reader hears why, once.
+        QTRY_COMPARE(said.texts().count(rig.view->failureView()->toldText()), 1);
         const QString message = rig.model->phase().failure;
         QVERIFY2(message.startsWith(QStringLiteral("Service unavailable. ")), qPrintable(message));
         QCOMPARE(rig.view->failureView()->description(), message);

@@ -1,3 +1,4 @@
+#include "AnnouncementLog.h"
 #include "FakeSourceRepository.h"
 #include "ManualClock.h"
 #include "TestAwait.h"
@@ -304,6 +305,34 @@ private slots:
         QCOMPARE(f.sheet->linkField()->text(), QStringLiteral("file:///etc/passwd"));
         QTest::keyClick(f.sheet->linkField(), Qt::Key_Backspace);
         QVERIFY(!f.sheet->linkMessageLabel()->isVisible());
+    }
+
+    // A refused file or link is told to a screen reader as its reason appears, once; a refusal
+    // that comes again after the reason went is told again.
+    void aRefusalIsToldAsItAppears()
+    {
+        sourceuploadviewtest::Fixture f;
+        tovan::test::AnnouncementLog said;
+        const QString unsupported = QStringLiteral("Accepted files: PDF, PowerPoint, TXT, and Markdown.");
+        QTest::keyClicks(f.sheet->linkField(), QStringLiteral("file:///etc/passwd"));
+        QTest::mouseClick(f.sheet->addButton(), Qt::LeftButton);
+        QCOMPARE(said.texts(), QStringList{SourceUploadModel::unsupportedSchemeText()});
+        QTest::mouseClick(f.sheet->addButton(), Qt::LeftButton);
+        QCOMPARE(said.texts().size(), 1);
+        f.sheet->linkField()->clear();
+
+        f.drop({f.file(QStringLiteral("notes.key"))});
+        QTRY_COMPARE(f.sheet->validationLabel()->text(), unsupported);
+        QCOMPARE(said.texts().count(unsupported), 1);
+        // The sheet refreshes as rows come and go: nothing more is said.
+        f.add(QStringLiteral("a.pdf"));
+        f.sheet->resize(f.sheet->width() + 40, f.sheet->height());
+        QCoreApplication::processEvents();
+        QCOMPARE(said.texts().count(unsupported), 1);
+        f.drop({f.file(QStringLiteral("b.pdf"))});
+        QTRY_VERIFY(!f.sheet->validationLabel()->isVisible());
+        f.drop({f.file(QStringLiteral("deck.key"))});
+        QTRY_COMPARE(said.texts().count(unsupported), 2);
     }
 
     void finishHandsTheReadySourcesOverOnce()

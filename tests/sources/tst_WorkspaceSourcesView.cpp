@@ -1,3 +1,4 @@
+#include "AnnouncementLog.h"
 #include "AnimationDriving.h"
 #include "TestRegistry.h"
 #include "WorkspaceSourcesTestSupport.h"
@@ -114,10 +115,13 @@ private slots:
     {
         Screen s;
         s.repository->directories.failWith(tovan::TransportError(tovan::TransportError::Kind::notConnectedToInternet));
+        tovan::test::AnnouncementLog said;
         s.showAsIs();
         QTRY_COMPARE(s.view->face(), WorkspaceSourcesView::Face::failure);
         QCOMPARE(s.view->failureView()->title(), QStringLiteral("Couldn\u2019t load sources"));
         QCOMPARE(s.view->failureView()->description(), QStringLiteral("You\u2019re offline. Reconnect to load sources."));
+        // A screen reader hears why, once.
+        QTRY_COMPARE(said.texts().count(QStringLiteral("Couldn\u2019t load sources. You\u2019re offline. Reconnect to load sources.")), 1);
         s.repository->directories.answerError = nullptr;
         s.repository->directories.answer = snapshot(items(1));
         s.view->failureView()->actionButton()->click();

@@ -2,9 +2,17 @@
 #include "ManualClock.h"
 #include "TestRegistry.h"
 
+#include "app/TovanOfflineBanner.h"
+#include "app/signin/AuthenticationView.h"
+#include "canvas/view/question/QuestionAnswerContent.h"
 #include "foundation/Async.h"
+#include "review/model/WorkspaceReviewSessionModel.h"
+#include "review/view/WorkspaceReviewSessionView.h"
+#include "sources/model/SourceUploadModel.h"
+#include "sources/view/SourceUploadView.h"
 #include "ui-kit/BackgroundActivityManager.h"
 #include "ui-kit/BackgroundActivityPanel.h"
+#include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/ProgressPage.h"
 #include "ui-kit/TovanAnnouncer.h"
 #include "ui-kit/TovanMotionPreference.h"
@@ -21,6 +29,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -38,7 +47,32 @@ namespace announcementsoveratspi {
 // Set in the environment of the run under an X server and an accessibility bus of its own.
 constexpr const char* kProbe = "TOVAN_ATSPI_PROBE";
 
-enum class Notice { sayingItself, stillWaiting, failedExport };
+enum class Notice {
+    sayingItself,
+    stillWaiting,
+    failedExport,
+    // Each told by the view that shows it, as it appears.
+    failureScreen,
+    signedOut,
+    refusedUpload,
+    // Told by their screens (their own tests show when); here from the widget each is told from.
+    failedAnswer,
+    cutAnswer,
+    offlineBanner,
+    memoryOnlyReview,
+    exitAnyway,
+};
+
+// A question whose answer failed, as the canvas shows it.
+tovan::CanvasQuestion failedQuestion()
+{
+    tovan::CanvasQuestion q;
+    q.id = QUuid::createUuid();
+    q.canvasId = QUuid::createUuid();
+    q.questionText = QStringLiteral("Why is the sky blue?");
+    q.answerStatus = tovan::CanvasAnswerStatus::error;
+    return q;
+}
 
 // What a screen reader hears: every object the accessibility bus says has appeared, with its role
 // and name as the reader asks for them over the bus.
@@ -321,6 +355,25 @@ private Q_SLOTS:
             << Notice::failedExport
             << QStringList{QStringLiteral("Exporting flashcards. Preparing…"),
                            QStringLiteral("Couldn’t export flashcards. You’re offline. Reconnect to load this export.")};
+        QTest::newRow("a failure screen")
+            << Notice::failureScreen
+            << QStringList{QStringLiteral("Couldn’t load workspaces. You’re offline. Reconnect to load workspaces.")};
+        QTest::newRow("signed out by the service") << Notice::signedOut
+                                                   << QStringList{QStringLiteral("You were signed out. Sign in again.")};
+        QTest::newRow("a refused upload")
+            << Notice::refusedUpload << QStringList{QStringLiteral("Accepted files: PDF, PowerPoint, TXT, and Markdown.")};
+        const QString lost = QStringLiteral("The network connection was lost.");
+        const CanvasQuestion failed = announcementsoveratspi::failedQuestion();
+        QTest::newRow("a failed answer")
+            << Notice::failedAnswer << QStringList{*QuestionAnswerContent::failureNotice(failed, std::nullopt, lost)};
+        QTest::newRow("a cut answer")
+            << Notice::cutAnswer
+            << QStringList{*QuestionAnswerContent::failureNotice(failed, QStringLiteral("Light is"), lost)};
+        QTest::newRow("the offline banner") << Notice::offlineBanner << QStringList{TovanOfflineBanner::accessibleText()};
+        QTest::newRow("a review only in memory")
+            << Notice::memoryOnlyReview << QStringList{WorkspaceReviewSessionModel::memoryOnlyMessage};
+        QTest::newRow("exit anyway")
+            << Notice::exitAnyway << QStringList{WorkspaceReviewSessionView::waitingNote(2) + QStringLiteral(" Exit anyway.")};
     }
     void aNoticeIsReadAsANotification()
     {
@@ -339,6 +392,44 @@ private Q_SLOTS:
             column->addWidget(wait = new ServiceWaitPage(QStringLiteral("Loading workspace"), {}, clock, &window));
         if (notice == Notice::failedExport)
             new BackgroundActivityPanel(&manager, &window);
+        ContentUnavailableView* failure = nullptr;
+        if (notice == Notice::failureScreen) {
+            failure = new ContentUnavailableView(QStringLiteral("Couldn’t load workspaces"),
+                                                 QStringLiteral("wifi.exclamationmark"),
+                                                 QStringLiteral("You’re offline. Reconnect to load workspaces."), &window);
+            column->addWidget(failure);
+            failure->setToldWhenShown(true);
+            failure->hide();
+        }
+        AuthenticationView* authentication = nullptr;
+        if (notice == Notice::signedOut)
+            column->addWidget(authentication = new AuthenticationView(nullptr, &window, clock));
+        std::shared_ptr<SourceUploadModel> upload;
+        std::unique_ptr<SourceUploadView> sheet;
+        if (notice == Notice::refusedUpload) {
+            upload = SourceUploadModel::make(QUuid::createUuid(), nullptr, nullptr);
+            sheet = std::make_unique<SourceUploadView>(upload, [](const QList<SourceProcessingInput>&) {});
+            sheet->show();
+            QVERIFY(QTest::qWaitForWindowExposed(sheet.get()));
+        }
+        // The widgets the other notices are told from.
+        QWidget* teller = nullptr;
+        switch (notice) {
+        case Notice::failedAnswer:
+        case Notice::cutAnswer:
+            teller = new QuestionAnswerContent(
+                announcementsoveratspi::failedQuestion(), {},
+                notice == Notice::cutAnswer ? std::optional(QStringLiteral("Light is")) : std::nullopt,
+                QStringLiteral("The network connection was lost."), QuestionAnswerLens::answer, 1, 17, 100,
+                [](const CanvasCitation&) {}, [] {}, &window);
+            break;
+        case Notice::offlineBanner: teller = new TovanOfflineBanner(&window); break;
+        case Notice::memoryOnlyReview: teller = new QLabel(heard.first(), &window); break;
+        case Notice::exitAnyway: teller = new QPushButton(QStringLiteral("Exit anyway"), &window); break;
+        default: break;
+        }
+        if (teller)
+            column->addWidget(teller);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
 
@@ -358,6 +449,22 @@ private Q_SLOTS:
                            BackgroundActivityAction{QStringLiteral("Retry export"), QStringLiteral("Retry export"), [] {}});
             break;
         }
+        case Notice::failureScreen: failure->show(); break;
+        case Notice::signedOut: authentication->setNotice(heard.first()); break;
+        case Notice::refusedUpload: {
+            QTemporaryDir files;
+            QFile deck(files.filePath(QStringLiteral("notes.key")));
+            QVERIFY(deck.open(QIODevice::WriteOnly) && deck.write("x") == 1);
+            deck.close();
+            async::detach(upload->addFiles({QUrl::fromLocalFile(deck.fileName())}));
+            QTRY_VERIFY(sheet->validationLabel()->isVisible());
+            break;
+        }
+        case Notice::failedAnswer:
+        case Notice::cutAnswer:
+        case Notice::offlineBanner:
+        case Notice::memoryOnlyReview:
+        case Notice::exitAnyway: TovanAnnouncer::shared().announce(teller, heard.first()); break;
         }
         QTRY_VERIFY2_WITH_TIMEOUT(m_ear->heardNotification(heard.last()), qPrintable(m_ear->told()), 10000);
     }

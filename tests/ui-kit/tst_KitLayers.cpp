@@ -1,6 +1,8 @@
 #include "AccessibleEventRecorder.h"
+#include "AnnouncementLog.h"
 #include "TestRegistry.h"
 
+#include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/TovanAnimationClock.h"
 #include "ui-kit/TovanAnnouncer.h"
 #include "ui-kit/TovanMotionPreference.h"
@@ -51,6 +53,51 @@ private Q_SLOTS:
         QCOMPARE(spy.size(), 1);
         QCOMPARE(spy.first().at(1).toString(), QStringLiteral("Loading"));
         QCOMPARE(spy.first().at(2).toInt(), TovanAnnouncer::mediumPriority);
+    }
+
+    // A failure screen tells its title and description as it appears, once (a relayout, a
+    // repaint or the same text set again say nothing), again
+    // with new texts, and again when it appears anew; its title and description changed together
+    // are told as one. An empty state is not told at all.
+    void aFailureScreenIsToldAsItAppears()
+    {
+        tovan::test::AnnouncementLog said;
+        QWidget window;
+        window.resize(500, 400);
+        auto* other = new QWidget(&window);
+        auto* failure = new ContentUnavailableView(QStringLiteral("Couldn’t load Review"), QStringLiteral("wifi.exclamationmark"),
+                                                   QStringLiteral("Reconnect to load your review schedule."), &window);
+        auto* empty = new ContentUnavailableView(QStringLiteral("No notebooks yet"), QStringLiteral("book.closed"),
+                                                 QString(), &window);
+        failure->setToldWhenShown(true);
+        failure->hide();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+        QCOMPARE(said.texts(), QStringList());
+
+        failure->show();
+        const QString first = QStringLiteral("Couldn’t load Review. Reconnect to load your review schedule.");
+        QTRY_COMPARE(said.texts(), QStringList{first});
+        failure->resize(300, 300);
+        failure->repaint();
+        failure->setDescription(failure->description());
+        QCoreApplication::processEvents();
+        QCOMPARE(said.texts(), QStringList{first});
+
+        failure->setTitle(QStringLiteral("Request timed out"));
+        failure->setDescription(QStringLiteral("Tovan couldn’t finish loading your review schedule in time."));
+        const QString second = QStringLiteral("Request timed out. Tovan couldn’t finish loading your review schedule in time.");
+        QTRY_COMPARE(said.texts(), (QStringList{first, second}));
+
+        failure->hide();
+        other->show();
+        failure->show();
+        QTRY_COMPARE(said.texts(), (QStringList{first, second, second}));
+        empty->hide();
+        empty->show();
+        QCoreApplication::processEvents();
+        QCOMPARE(said.texts().size(), 3);
     }
 
     // What the platform is told: a notification named by the text appears beside the source (the

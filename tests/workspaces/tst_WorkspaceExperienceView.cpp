@@ -225,11 +225,14 @@ private Q_SLOTS:
     {
         ScreenRig rig;
         rig.repository->fetchAnswers = {failingOffline(), answering(experienceProjection("Biology", 1))};
+        tovan::test::AnnouncementLog said;
         rig.show();
         QTRY_VERIFY(rig.view->failureView());
         const TovanFailurePresentation expected(TransportError(TransportError::Kind::notConnectedToInternet),
                                                 QStringLiteral("this workspace"));
         ContentUnavailableView* failure = rig.view->failureView();
+        // A screen reader hears why, once.
+        QTRY_COMPARE(said.texts().count(expected.title + QStringLiteral(". ") + expected.message), 1);
         // Over it the window's header still leads Home and to settings.
         auto* header = rig.view->content()->findChild<QWidget*>(QStringLiteral("fakeGlobalHeader"));
         QVERIFY(header && header->isVisible());

@@ -7,7 +7,9 @@
 #include "app/WorkspaceListView.h"
 #include "home/view/TovanRouteChrome.h"
 #include "ui-kit/KeyboardFocusRing.h"
+#include "ui-kit/TovanAnnouncer.h"
 #include "ui-kit/TovanMotionPreference.h"
+#include "ui-kit/TovanTextBlock.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QRandomGenerator>
@@ -91,8 +93,13 @@ void AuthenticationView::setNotice(std::optional<QString> notice)
     if (notice == m_notice)
         return;
     m_notice = std::move(notice);
-    if (TovanWelcomeScreen* welcome = welcomeScreen())
+    TovanWelcomeScreen* welcome = welcomeScreen();
+    if (welcome)
         welcome->setNotice(m_notice);
+    // Told as the learner lands here, once: Welcome made again after a look at sign-in says it
+    // only in its text.
+    if (m_notice)
+        TovanAnnouncer::shared().announce(welcome ? static_cast<QObject*>(welcome->notice()) : this, *m_notice);
     Q_EMIT changed();
 }
 

@@ -294,6 +294,7 @@ void WorkspaceQuizzesView::buildScreen(quizzesTab::Screen screen)
         m_failure = new ContentUnavailableView(QStringLiteral("Couldn\u2019t load assessments"),
                                                QStringLiteral("wifi.exclamationmark"),
                                                m_model ? m_model->phase().text : QString(), page);
+        m_failure->setToldWhenShown(true);
         QPointer<WorkspaceQuizzesModel> model(m_model);
         m_failure->setAction(QStringLiteral("Try Again"), [model] {
             if (model)

@@ -8,6 +8,7 @@
 #include "canvas/view/layer/NotebookCanvasLayer.h"
 #include "canvas/view/modes/CanvasMagneticSwitcherPanelHost.h"
 #include "canvas/view/panels/DetachedSourceWindow.h"
+#include "canvas/view/question/CanvasAnswerFailureNotices.h"
 #include "foundation/Async.h"
 #include "foundation/ContinuousClock.h"
 #include "foundation/UserDefaults.h"
@@ -200,6 +201,7 @@ void NotebookCanvasView::buildPages()
     m_stack->addWidget(m_loadingPage);
 
     m_failureView = new ContentUnavailableView(failureTitle(), failureSymbol(), QString());
+    m_failureView->setToldWhenShown(true);
     m_tryAgain = new QPushButton(tryAgainTitle());
     m_tryAgain->setAutoDefault(false);
     m_failurePage = new FailurePage(m_failureView, m_tryAgain, m_stack);
@@ -220,6 +222,8 @@ void NotebookCanvasView::buildPages()
         placeComposer();
     });
     m_composer = new NotebookCanvasComposer(*m_composerState, m_clock, m_loadedPage);
+    m_answerFailures = new CanvasAnswerFailureNotices(*m_model, this);
+    m_answerFailures->setComposerField(m_composer->card()->textField());
     buildToolbar();
     buildWorkspace();
     // The docked switcher's fan may open over a split's left pane, never past the page.

@@ -33,6 +33,7 @@ class QStackedWidget;
 namespace tovan {
 
 class BackgroundActivityManager;
+class CanvasAnswerFailureNotices;
 class CanvasComposerModeControl;
 class CanvasInsightsPanel;
 class CanvasMagneticSwitcherPanelHost;
@@ -481,6 +482,7 @@ private:
     NotebookCanvasLayer* m_layer = nullptr;
     NotebookCanvasHubItem* m_hub = nullptr;
     NotebookCanvasComposer* m_composer = nullptr;
+    CanvasAnswerFailureNotices* m_answerFailures = nullptr;
     std::function<QWidget*(const MindMapScreenRequest&)> m_makeMindMapScreen;
     QPointer<QWidget> m_mindMapScreen;
     // What had focus as the map opened: it has it back when the map closes.

@@ -258,6 +258,7 @@ ContentUnavailableView* homeFailureView(const QString& title, const QString& des
     auto* view = new ContentUnavailableView(
         title, isForbidden ? QStringLiteral("lock.shield") : QStringLiteral("wifi.exclamationmark"), description, parent);
     view->setObjectName(QStringLiteral("homeFailureView"));
+    view->setToldWhenShown(true);
     if (!isForbidden)
         view->setAction(QStringLiteral("Try Again"), std::move(tryAgain));
     return view;

@@ -11,6 +11,7 @@
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/TabOrder.h"
 #include "ui-kit/TovanActivitySpinner.h"
+#include "ui-kit/TovanAnnouncer.h"
 #include "ui-kit/WidgetColorScheme.h"
 
 #include <QGridLayout>
@@ -232,7 +233,11 @@ void HomeDashboardView::applyState()
         m_banner = new HomeNoticeBanner(*state.message, reload, m_bannerHolder);
         m_bannerHolder->layout()->addWidget(m_banner);
         m_bannerHolder->show();
+        // Made again with every state: told only when its text is new.
+        if (state.message != m_toldMessage)
+            TovanAnnouncer::shared().announce(m_banner, *state.message);
     }
+    m_toldMessage = state.message;
     m_header->setWorkspaceCount(static_cast<int>(state.dashboard->workspaces.size()));
     buildLoaded(*state.dashboard, state.refreshing);
     m_body->setCurrentWidget(m_scroll);

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QScrollArea;
 class QStackedLayout;
@@ -60,6 +61,7 @@ private:
     Actions m_actions;
     QVBoxLayout* m_top;
     QPointer<HomeNoticeBanner> m_banner;
+    std::optional<QString> m_toldMessage; // the notice last told, while it shows
     QWidget* m_bannerHolder;
     TovanRouteHeader* m_header;
     QStackedLayout* m_body;

@@ -165,6 +165,7 @@ void WorkspaceNotesView::showStatePage(Content content, const QString& title, co
         m_stateView = new ContentUnavailableView(title, symbol, description, m_page);
         if (content == Content::failed) {
             m_stateView->setAction(QStringLiteral("Retry"), [this] { retry(); });
+            m_stateView->setToldWhenShown(true);
             // Return activates Retry wherever the focus is on this screen.
             if (m_stateView->actionButton())
                 m_stateView->actionButton()->setFocus();

@@ -533,6 +533,25 @@ void WorkspaceReviewSessionView::refresh()
     m_note->setText(waitingNote(model.finishState().remaining));
     restoreFocusAfterFlip(model.isFlipping());
     announceChange(model);
+    announceNotices(model);
+}
+
+// The line under the card and the offer to leave without syncing are told as they appear, once.
+void WorkspaceReviewSessionView::announceNotices(const WorkspaceReviewSessionModel& model)
+{
+    const std::optional<QString>& error = model.persistenceError();
+    if (error && error != m_announcedError)
+        TovanAnnouncer::shared().announce(m_error, *error);
+    m_announcedError = error;
+    const bool unsynced = model.finishState().isUnsynced();
+    if (unsynced && !m_announcedUnsynced) {
+        const bool complete = model.isComplete();
+        TovanAnnouncer::shared().announce(complete ? static_cast<QWidget*>(m_note) : m_exit,
+                                          QStringLiteral("%1 %2.").arg(waitingNote(model.finishState().remaining),
+                                                                       complete ? completionButtonLabel(model)
+                                                                                : exitLabel(model)));
+    }
+    m_announcedUnsynced = unsynced;
 }
 
 // A screen reader hears what the card changed to: the answer once a flip ends, the next card after a

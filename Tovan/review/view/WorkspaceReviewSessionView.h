@@ -11,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QScrollArea;
@@ -88,6 +89,7 @@ private:
     void build();
     void refresh();
     void announceChange(const WorkspaceReviewSessionModel& model);
+    void announceNotices(const WorkspaceReviewSessionModel& model);
     void restyle();
     void animateRotation(double from, double to, QEasingCurve curve);
     // Runs `fire` after `delay` on the clock, even if this screen closes first.
@@ -111,6 +113,8 @@ private:
     QUuid m_shownCardID;
     QString m_announcedCard; // the card last read out ("end" once the summary was)
     bool m_announcedFlipping = false;
+    std::optional<QString> m_announcedError;
+    bool m_announcedUnsynced = false;
     QVariantAnimation m_rotationAnimation;
 
     ReviewSessionButton* m_exit = nullptr;

@@ -283,6 +283,7 @@ void WorkspaceReviewView::build()
     m_failure = new ContentUnavailableView(QStringLiteral("Couldn\u2019t load Review"), QStringLiteral("wifi.exclamationmark"),
                                            {}, m_failurePage);
     m_failure->setAction(QStringLiteral("Retry"), [this] { retry(m_model); });
+    m_failure->setToldWhenShown(true);
     failure->addWidget(m_failure, 1);
     m_pages->addWidget(m_failurePage);
 

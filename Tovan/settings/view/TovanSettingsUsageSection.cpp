@@ -201,6 +201,7 @@ void TovanSettingsUsageSection::refresh()
         m_face = Face::failed;
         m_failure = new ContentUnavailableView(failureTitle(), QStringLiteral("wifi.exclamationmark"), failed->message, this);
         m_failure->setMinimumHeight(300);
+        m_failure->setToldWhenShown(true);
         QPointer<TovanSettingsUsageSection> self(this);
         m_failure->setAction(QStringLiteral("Try Again"), [self] {
             if (self)

@@ -60,6 +60,7 @@ SourceDetailView::SourceDetailView(QWidget* header, std::shared_ptr<SourceDetail
     m_failure = new ContentUnavailableView(QStringLiteral("Couldn\u2019t load source"),
                                            QStringLiteral("exclamationmark.triangle"), QString(), m_failedPage);
     m_failure->setAction(QStringLiteral("Try Again"), [model = m_model] { async::detach(model->load()); });
+    m_failure->setToldWhenShown(true);
     m_failure->setSecondaryAction(QStringLiteral("Back"), [this] {
         if (m_back)
             m_back();

@@ -7,6 +7,7 @@
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/DestructiveDeleteConfirmationView.h"
 #include "ui-kit/FileDialogFolder.h"
+#include "ui-kit/TovanAnnouncer.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanSymbols.h"
@@ -305,6 +306,13 @@ void SourceUploadView::refreshMessages()
     const std::optional<QString>& link = m_model->linkMessage();
     m_linkMessage->setText(link.value_or(QString()));
     m_linkMessage->setVisible(link.has_value());
+    // A refusal is told as it appears, once; the sheet refreshing for other reasons says nothing.
+    if (validation && validation != m_toldValidation)
+        TovanAnnouncer::shared().announce(m_validation, *validation);
+    m_toldValidation = validation;
+    if (link && link != m_toldLink)
+        TovanAnnouncer::shared().announce(m_linkMessage, *link);
+    m_toldLink = link;
     if (isVisible())
         adjustSize();
 }

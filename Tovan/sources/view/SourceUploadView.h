@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAbstractButton;
 class QLabel;
@@ -100,6 +101,8 @@ private:
     QVBoxLayout* m_rowsLayout = nullptr;
     QList<SourceUploadCandidateRow*> m_rows;
     QLabel* m_validation = nullptr;
+    std::optional<QString> m_toldValidation;
+    std::optional<QString> m_toldLink;
     QLabel* m_status = nullptr;
     QAbstractButton* m_finish = nullptr;
 };

@@ -355,6 +355,7 @@ void WorkspaceExperienceView::rebuildContent(Layout layout)
         auto* view = new ContentUnavailableView(failed.presentation.title, failureSymbol(failed.presentation.kind),
                                                 failed.presentation.message, m_host);
         view->setObjectName(QStringLiteral("workspaceFailure"));
+        view->setToldWhenShown(true);
         if (failed.presentation.retryable)
             view->setAction(QStringLiteral("Try Again"), retryHere);
         content = withWindowHeader(view);

@@ -342,10 +342,9 @@ QWidget* QuestionAnswerContent::makeFailureCard(QWidget* parent)
     column->setContentsMargins(18, 18, 18, 18);
     column->setSpacing(12);
     const QColor label = questionView::role(SemanticColor::label, this);
-    column->addWidget(symbolText(QStringLiteral("exclamationmark.triangle"), QStringLiteral("Tovan couldn’t finish this answer."),
+    column->addWidget(symbolText(QStringLiteral("exclamationmark.triangle"), failedAnswerText(),
                                  questionView::font(17, FontWeight::semibold, FontDesign::system, m_scale), label, card));
-    const QString message = m_error ? *m_error
-                                    : QStringLiteral("Your question and context are saved. Try again when you’re ready.");
+    const QString message = m_error ? *m_error : failedAnswerDetail();
     auto* detail = plainLabel(message, questionView::font(14, FontWeight::regular, FontDesign::system, m_scale),
                               questionView::role(SemanticColor::secondaryLabel, this), true, card);
     detail->setObjectName(QStringLiteral("message"));
@@ -420,7 +419,7 @@ QWidget* QuestionAnswerContent::makeStatusLine(questionAnswer::StatusLine line, 
     column->setSpacing(5);
     const QString headline = line == questionAnswer::StatusLine::cut
                                  ? cutAnswerText()
-                                 : QStringLiteral("The latest answer attempt failed. The prior saved answer is still shown.");
+                                 : failedAttemptText();
     auto* first = plainLabel(headline, caption, red, true, box);
     first->setObjectName(QStringLiteral("message"));
     column->addWidget(first);
@@ -442,6 +441,37 @@ QWidget* QuestionAnswerContent::makeStatusLine(questionAnswer::StatusLine line, 
 QString QuestionAnswerContent::cutAnswerText()
 {
     return QStringLiteral("This answer was cut off. What arrived before the cut is shown.");
+}
+
+QString QuestionAnswerContent::failedAnswerText() { return QStringLiteral("Tovan couldn’t finish this answer."); }
+
+QString QuestionAnswerContent::failedAnswerDetail()
+{
+    return QStringLiteral("Your question and context are saved. Try again when you’re ready.");
+}
+
+QString QuestionAnswerContent::failedAttemptText()
+{
+    return QStringLiteral("The latest answer attempt failed. The prior saved answer is still shown.");
+}
+
+std::optional<QString> QuestionAnswerContent::failureNotice(const CanvasQuestion& question,
+                                                            const std::optional<QString>& streamedAnswer,
+                                                            const std::optional<QString>& error)
+{
+    if (question.answerStatus == CanvasAnswerStatus::pending || question.answerStatus == CanvasAnswerStatus::streaming)
+        return std::nullopt;
+    if (!error && question.answerStatus != CanvasAnswerStatus::error)
+        return std::nullopt;
+    const auto joined = [](const QString& first, const QString& detail) {
+        return detail.isEmpty() ? first : first + u' ' + detail;
+    };
+    if (questionAnswer::showsCutAnswer(question, streamedAnswer))
+        return joined(cutAnswerText(), error.value_or(QString()));
+    // Over a saved answer only an error makes the status line.
+    if (questionAnswer::displayedAnswer(question, streamedAnswer))
+        return error ? std::optional(joined(failedAttemptText(), *error)) : std::nullopt;
+    return joined(failedAnswerText(), error.value_or(failedAnswerDetail()));
 }
 
 QList<CanvasCitationChip*> QuestionAnswerContent::chips() const { return findChildren<CanvasCitationChip*>(); }

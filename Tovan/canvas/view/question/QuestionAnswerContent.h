@@ -39,6 +39,16 @@ public:
 
     // The status line's first line over an answer whose stream was cut at Tovan's limit.
     static QString cutAnswerText();
+    // The failure card's headline, and its message when the failure gave none.
+    static QString failedAnswerText();
+    static QString failedAnswerDetail();
+    // The status line's first line over a saved answer whose new attempt failed.
+    static QString failedAttemptText();
+    // What the shown failure says, read as one: the failure card or the failed or cut status line
+    // with its error; nothing while the answer streams or when nothing failed.
+    static std::optional<QString> failureNotice(const CanvasQuestion& question,
+                                                const std::optional<QString>& streamedAnswer,
+                                                const std::optional<QString>& error);
 
     const CanvasQuestion& question() const { return m_question; }
     questionAnswer::ContentKind contentKind() const { return m_choice.kind; }

@@ -321,6 +321,7 @@ QWidget* WorkspaceSourcesView::buildFailureFace()
                                            QStringLiteral("wifi.exclamationmark"), failed ? failed->message : QString(),
                                            page);
     m_failure->setObjectName(QStringLiteral("sourcesFailure"));
+    m_failure->setToldWhenShown(true);
     QPointer<WorkspaceSourcesModel> guard(m_model);
     m_failure->setAction(QStringLiteral("Try Again"),
                          [guard] { async::detach(WorkspaceSourcesModel::loadIfAlive(guard)); });

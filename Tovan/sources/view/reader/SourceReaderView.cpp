@@ -86,6 +86,7 @@ SourceReaderView::SourceReaderView(std::shared_ptr<SourceReaderModel> model, Inp
     m_failure = new ContentUnavailableView(QStringLiteral("Couldn’t open source"), QStringLiteral("doc.badge.ellipsis"),
                                            QString(), m_faces);
     m_failure->setAction(QStringLiteral("Try Again"), [this] { tryAgain(); });
+    m_failure->setToldWhenShown(true);
     m_faces->addWidget(m_failure);
 
     m_loaded = new QWidget(m_faces);
