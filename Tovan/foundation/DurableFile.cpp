@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 
 #include <cerrno>
+#include <mutex>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,10 +19,29 @@ namespace durablefile_detail {
 namespace {
 using Operation = FileSystemError::Operation;
 
-DurableFileCalls& calls()
+// Swapped by tests on their thread while the stores' writers read them on theirs.
+std::mutex& callsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+DurableFileCalls& currentCalls()
 {
     static DurableFileCalls current{::write, ::fsync, ::rename, ::unlink, ::ftruncate};
     return current;
+}
+
+DurableFileCalls calls()
+{
+    std::lock_guard lock(callsMutex());
+    return currentCalls();
+}
+
+void setCalls(const DurableFileCalls& replacement)
+{
+    std::lock_guard lock(callsMutex());
+    currentCalls() = replacement;
 }
 
 QString systemWords(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
@@ -140,10 +160,10 @@ namespace df = durablefile_detail;
 
 DurableFileCallsOverride::DurableFileCallsOverride(const DurableFileCalls& replacement) : m_previous(df::calls())
 {
-    df::calls() = replacement;
+    df::setCalls(replacement);
 }
 
-DurableFileCallsOverride::~DurableFileCallsOverride() { df::calls() = m_previous; }
+DurableFileCallsOverride::~DurableFileCallsOverride() { df::setCalls(m_previous); }
 
 void writeDurably(const QString& path, const QByteArray& bytes, QFileDevice::Permissions permissions)
 {

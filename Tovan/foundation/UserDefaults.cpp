@@ -2,6 +2,8 @@
 
 #include "foundation/DurableFile.h"
 #include "foundation/PrivateFiles.h"
+#include "foundation/Async.h"
+#include "foundation/SignalAwait.h"
 #include "foundation/TovanError.h"
 
 #include <QCoreApplication>
@@ -13,9 +15,11 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 namespace tovan {
@@ -99,6 +103,118 @@ QByteArray iniBytes(const QString& path, const QMap<QString, QVariant>& values)
     return bytes;
 }
 
+// The file's text written here, as QSettings reads it, for the keys and values this store writes
+// (letters, digits and "._-%" in keys; text, bytes, flags and whole numbers): QSettings itself
+// writes only through a save file that it syncs, and the file is synced once, by writeDurably.
+// None for anything else (a group or a value of another kind that another copy wrote).
+std::optional<QByteArray> iniKey(const QString& key)
+{
+    QByteArray out;
+    for (const QChar c : key) {
+        const char16_t u = c.unicode();
+        if ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '.' || u == '_' || u == '-')
+            out += char(u);
+        else if (u == '%')
+            out += "%25";
+        else
+            return std::nullopt;
+    }
+    if (out.isEmpty())
+        return std::nullopt;
+    return out;
+}
+
+// The value as QSettings spells it before escaping: "@" doubled in front of text, bytes as
+// "@ByteArray(…)" (one character a byte).
+std::optional<QString> iniValueText(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QString: {
+        QString text = value.toString();
+        if (text.contains(QChar::Null))
+            return std::nullopt;
+        return text.startsWith(u'@') ? u'@' + text : text;
+    }
+    case QMetaType::QByteArray: return QStringLiteral("@ByteArray(") + QString::fromLatin1(value.toByteArray()) + u')';
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong: return value.toString();
+    default: return std::nullopt;
+    }
+}
+
+bool isHexDigit(char16_t u) { return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F'); }
+
+// Quoted where QSettings would read it otherwise (a list at a comma, a comment at a semicolon,
+// spaces trimmed at either end); a "\x" escape runs on over hex digits, so one that follows it is
+// escaped too. Bytes (`latin1`) keep to ASCII, text is UTF-8.
+QByteArray iniEscaped(const QString& text, bool latin1)
+{
+    const bool quoted = !text.isEmpty()
+                        && (text.front().isSpace() || text.back().isSpace() || text.contains(u';') || text.contains(u',')
+                            || text.contains(u'=') || text.contains(u'"'));
+    QByteArray out;
+    out.reserve(text.size() + 8);
+    if (quoted)
+        out += '"';
+    bool afterHex = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        const auto hex = [&] {
+            out += "\\x";
+            out += QByteArray::number(uint(u), 16);
+            afterHex = true;
+        };
+        if (afterHex && isHexDigit(u)) {
+            hex();
+            continue;
+        }
+        afterHex = false;
+        switch (u) {
+        case '"': out += "\\\""; continue;
+        case '\\': out += "\\\\"; continue;
+        case '\n': out += "\\n"; continue;
+        case '\r': out += "\\r"; continue;
+        case '\t': out += "\\t"; continue;
+        default: break;
+        }
+        if (u < 0x20 || u == 0x7f || (latin1 && u >= 0x80)) {
+            hex();
+        } else if (u < 0x80) {
+            out += char(u);
+        } else {
+            // A surrogate pair is one character in UTF-8.
+            const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate() ? 2 : 1;
+            out += QStringView(text).sliced(i, length).toUtf8();
+            i += length - 1;
+        }
+    }
+    if (quoted)
+        out += '"';
+    return out;
+}
+
+std::optional<QByteArray> iniText(const QMap<QString, QVariant>& values)
+{
+    QByteArray out;
+    if (values.isEmpty())
+        return out;
+    out += "[General]\n";
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        const std::optional<QByteArray> key = iniKey(it.key());
+        const std::optional<QString> text = iniValueText(it.value());
+        if (!key || !text)
+            return std::nullopt;
+        out += *key;
+        out += '=';
+        out += iniEscaped(*text, it.value().typeId() == QMetaType::QByteArray);
+        out += '\n';
+    }
+    return out;
+}
+
 // The file as it is on disk now. QSettings would answer from its cache for a file rewritten at the
 // same size within its clock's resolution, and a value written a moment ago would be undone; a name
 // used once has no cache entry.
@@ -129,7 +245,61 @@ void sweepStaleTemporaries(const QString& path)
 }
 } // namespace
 
-UserDefaults::UserDefaults(const QString& filePath) : m_path(filePath)
+// One background write: the changes it takes (and what to write when the file is gone), and,
+// once it ran, the file's values as written or the failure.
+struct UserDefaults::Write {
+    QString path;
+    QMap<QString, std::optional<QVariant>> changes;
+    QMap<QString, QVariant> ifMissing;
+    quint64 upTo = 0; // the last change it takes
+    bool landed = false;
+    QMap<QString, QVariant> written;
+    QString failure;
+};
+
+// What a waiter of written() reads, shared with it so the store may go first.
+struct UserDefaults::Progress {
+    quint64 attempted = 0; // the last change whose write ended, landed or not
+    quint64 landed = 0;    // the last change known to be on disk
+    async::Wakeup ended;
+};
+
+namespace userdefaults_detail {
+namespace {
+// The file as it is now (another copy may have written other keys), with this copy's changes; a
+// file that went away while running is written anew from what this copy holds.
+void writeFile(UserDefaults::Write& write)
+{
+    try {
+        const QFileInfo file(write.path);
+        if (file.exists() && !file.isReadable())
+            throw TovanError(QStringLiteral("the file cannot be read"));
+        QMap<QString, QVariant> merged = file.exists() ? readCurrentIni(write.path) : write.ifMissing;
+        for (auto it = write.changes.begin(); it != write.changes.end(); ++it) {
+            if (it.value())
+                merged.insert(it.key(), *it.value());
+            else
+                merged.remove(it.key());
+        }
+        const QString folder = QFileInfo(write.path).absolutePath();
+        if (!QFileInfo::exists(folder))
+            files::ensurePrivateFolder(folder);
+        const std::optional<QByteArray> text = iniText(merged);
+        files::writeDurably(write.path, text ? *text : iniBytes(write.path, merged), files::privateFile);
+        write.written = std::move(merged);
+        write.landed = true;
+    } catch (const TovanError& error) {
+        write.failure = error.message();
+    } catch (const std::exception& error) {
+        write.failure = QString::fromLocal8Bit(error.what());
+    }
+}
+} // namespace
+} // namespace userdefaults_detail
+namespace ud = userdefaults_detail;
+
+UserDefaults::UserDefaults(const QString& filePath)
+    : m_path(filePath), m_progress(std::make_shared<Progress>()), m_context(std::make_unique<QObject>())
 {
     const QString folder = QFileInfo(filePath).absolutePath();
     if (!QFileInfo::exists(folder) && !files::ensurePrivateFolder(folder))
@@ -143,8 +313,13 @@ UserDefaults::UserDefaults(const QString& filePath) : m_path(filePath)
 UserDefaults::~UserDefaults()
 {
     // Past the application's end Qt's own settings machinery is gone, and QSettings would crash.
-    if (!m_unwritten.isEmpty() && QCoreApplication::instance())
+    if (QCoreApplication::instance())
         sync();
+    else
+        m_writer.waitForIdle();
+    // A waiter still waiting hears the last outcome.
+    m_progress->attempted = m_changes;
+    Q_EMIT m_progress->ended.fire();
 }
 
 UserDefaults& UserDefaults::standard()
@@ -154,8 +329,8 @@ UserDefaults& UserDefaults::standard()
             return standardPathOverride();
         return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QStringLiteral("/defaults.ini");
     }());
-    // This store outlives the application: what the disk refused gets its last try while the
-    // application still stands.
+    // This store outlives the application: what is unwritten, or what the disk refused, is written
+    // while the application still stands.
     static const bool lastTry = [] {
         qAddPostRoutine([] { defaults.sync(); });
         return true;
@@ -186,8 +361,8 @@ bool UserDefaults::setValue(const QString& key, const QVariant& value)
 {
     const QString stored = storageKey(key);
     m_values.insert(stored, value);
-    m_unwritten.insert(stored, value);
-    return write();
+    change(stored, value);
+    return true;
 }
 
 bool UserDefaults::remove(const QString& key)
@@ -197,8 +372,8 @@ bool UserDefaults::remove(const QString& key)
     if (!m_values.contains(stored) && !m_unwritten.contains(stored))
         return true;
     m_values.remove(stored);
-    m_unwritten.insert(stored, std::nullopt);
-    return write();
+    change(stored, std::nullopt);
+    return true;
 }
 
 QStringList UserDefaults::keys() const
@@ -209,37 +384,107 @@ QStringList UserDefaults::keys() const
     return out;
 }
 
-bool UserDefaults::sync() { return m_unwritten.isEmpty() || write(); }
-
-bool UserDefaults::write()
+void UserDefaults::change(const QString& stored, std::optional<QVariant> value)
 {
-    try {
-        // The file as it is now (another copy may have written other keys), with this copy's changes;
-        // a file that went away while running is written anew from what this copy holds.
-        const QFileInfo file(m_path);
-        if (file.exists() && !file.isReadable())
-            throw TovanError(QStringLiteral("the file cannot be read"));
-        QMap<QString, QVariant> merged = file.exists() ? readCurrentIni(m_path) : m_values;
-        for (auto it = m_unwritten.begin(); it != m_unwritten.end(); ++it) {
-            if (it.value())
-                merged.insert(it.key(), *it.value());
-            else
-                merged.remove(it.key());
-        }
-        const QString folder = QFileInfo(m_path).absolutePath();
-        if (!QFileInfo::exists(folder))
-            files::ensurePrivateFolder(folder);
-        files::writeDurably(m_path, iniBytes(m_path, merged), files::privateFile);
-        m_values = std::move(merged);
-        m_unwritten.clear();
-        m_lastWriteFailed = false;
-        return true;
-    } catch (const TovanError& error) {
-        qCWarning(lcDefaults) << "The settings file could not be written:" << error.message();
-        if (!std::exchange(m_lastWriteFailed, true) && m_onWriteFailure)
-            m_onWriteFailure();
-        return false;
+    m_unwritten.insert(stored, {std::move(value), ++m_changes});
+    scheduleWrite();
+}
+
+void UserDefaults::scheduleWrite()
+{
+    // The changes of this turn go out together; those made while a write runs follow it in one.
+    if (m_writeScheduled || m_running)
+        return;
+    if (!QCoreApplication::instance()) {
+        sync();
+        return;
     }
+    m_writeScheduled = true;
+    QTimer::singleShot(0, m_context.get(), [this] {
+        m_writeScheduled = false;
+        startWrite();
+    });
+}
+
+std::shared_ptr<UserDefaults::Write> UserDefaults::makeWrite() const
+{
+    auto write = std::make_shared<Write>();
+    write->path = m_path;
+    for (auto it = m_unwritten.begin(); it != m_unwritten.end(); ++it)
+        write->changes.insert(it.key(), it->value);
+    write->ifMissing = m_values;
+    write->upTo = m_changes;
+    return write;
+}
+
+void UserDefaults::startWrite()
+{
+    if (m_running || m_unwritten.isEmpty())
+        return;
+    std::shared_ptr<Write> write = makeWrite();
+    m_running = write;
+    // The context outlives every job: the store waits for its writer before letting it go.
+    QObject* context = m_context.get();
+    m_writer.post([this, write, context] {
+        ud::writeFile(*write);
+        // Dropped when the store goes first; its destructor takes the outcome itself.
+        QMetaObject::invokeMethod(
+            context, [this, write] { finishWrite(write); }, Qt::QueuedConnection);
+    });
+}
+
+void UserDefaults::finishWrite(std::shared_ptr<Write> write)
+{
+    if (write != m_running)
+        return; // taken already, by sync()
+    m_running.reset();
+    if (write->landed) {
+        // What came after it stays unwritten, laid over the file as written.
+        m_unwritten.removeIf([&](const auto& entry) { return entry->change <= write->upTo; });
+        m_values = write->written;
+        for (auto it = m_unwritten.begin(); it != m_unwritten.end(); ++it) {
+            if (it->value)
+                m_values.insert(it.key(), *it->value);
+            else
+                m_values.remove(it.key());
+        }
+        m_lastWriteFailed = false;
+        m_progress->landed = write->upTo;
+    } else {
+        qCWarning(lcDefaults) << "The settings file could not be written:" << write->failure;
+    }
+    m_progress->attempted = std::max(m_progress->attempted, write->upTo);
+    // A change made while it ran goes now; one the disk refused goes with the next change.
+    const bool newer = std::any_of(m_unwritten.cbegin(), m_unwritten.cend(),
+                                   [&](const Unwritten& entry) { return entry.change > write->upTo; });
+    if (newer)
+        scheduleWrite();
+    Q_EMIT m_progress->ended.fire();
+    if (!write->landed && !std::exchange(m_lastWriteFailed, true) && m_onWriteFailure)
+        m_onWriteFailure();
+}
+
+bool UserDefaults::sync()
+{
+    m_writer.waitForIdle();
+    if (m_running)
+        finishWrite(m_running);
+    if (m_unwritten.isEmpty())
+        return true;
+    std::shared_ptr<Write> write = makeWrite();
+    m_running = write;
+    ud::writeFile(*write);
+    finishWrite(write);
+    return m_unwritten.isEmpty();
+}
+
+QCoro::Task<bool> UserDefaults::written()
+{
+    const quint64 wanted = m_changes;
+    const std::shared_ptr<Progress> progress = m_progress;
+    while (progress->attempted < wanted)
+        co_await async::signalled(&progress->ended, &async::Wakeup::fire);
+    co_return progress->landed >= wanted;
 }
 
 void UserDefaults::enforcePermissions() const

@@ -1,11 +1,16 @@
 #pragma once
 
+#include "foundation/BackgroundWriter.h"
+
+#include <QCoro/QCoroTask>
 #include <QLoggingCategory>
 #include <QMap>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace tovan {
@@ -14,18 +19,21 @@ Q_DECLARE_LOGGING_CATEGORY(lcDefaults)
 
 // The application's key-value store for small preferences and per-account caches. Keys are used
 // verbatim. The file is private to the user (0600), and a folder created for it is too (0700).
-// Writes go to disk at once; each returns false (and logs) when the file could not be written, and
-// then the old file stays whole while the change is kept in memory and goes with the next write.
-// The file is an ini file as QSettings writes it; another copy's changes to other keys are kept.
+// What this copy holds in memory is the truth for its reads; a change is taken at once and written
+// in the background on a thread of its own: the changes of one turn of the event loop, and those
+// made while a write runs, go out together in one synced file. A write that fails logs, leaves the
+// old file whole, keeps the change in memory for the next write and tells the write-failure handler
+// (on the thread that made the store). The file is an ini file as QSettings reads it; another
+// copy's changes to other keys are kept. Used from one thread, the one that made it.
 class UserDefaults {
 public:
     // A store backed by `filePath` (tests pass a temporary file).
     explicit UserDefaults(const QString& filePath);
     ~UserDefaults();
 
-    // The application's store under the user's config folder; what the disk refused gets a last
-    // try as the application ends. Tests can point it elsewhere before first use with
-    // `setStandardPath`.
+    // The application's store under the user's config folder; what is not written yet (or what the
+    // disk refused) is written as the application ends. Tests can point it elsewhere before first
+    // use with `setStandardPath`.
     static UserDefaults& standard();
     static void setStandardPath(const QString& filePath);
 
@@ -34,25 +42,54 @@ public:
     std::optional<QString> optionalString(const QString& key) const;
     QByteArray data(const QString& key) const;
     bool contains(const QString& key) const;
+    // Both take the change at once (reads see it) and return true: whether it reaches the disk is
+    // told by the write-failure handler, sync() or written().
     bool setValue(const QString& key, const QVariant& value);
     bool remove(const QString& key);
     QStringList keys() const;
+    // Waits for the write that runs, then writes what is still unwritten, on this thread: true when
+    // every change is on disk. For the end of the application and for tests.
     bool sync();
+    // Resumes once every change made before the call has been written (true) or its write failed
+    // (false), without blocking the thread. A store destroyed meanwhile resumes it with the outcome
+    // of its last write.
+    QCoro::Task<bool> written();
     QString filePath() const { return m_path; }
     // Called when a write fails after one that landed (or as the first): once for each run of
     // failed writes, so whoever tells the learner tells once.
     void setWriteFailureHandler(std::function<void()> handler) { m_onWriteFailure = std::move(handler); }
 
+    // One background write, and what a waiter of written() reads (defined with the store).
+    struct Write;
+    struct Progress;
+
 private:
     void enforcePermissions() const;
-    bool write();
+    void change(const QString& stored, std::optional<QVariant> value);
+    void scheduleWrite();
+    void startWrite();
+    std::shared_ptr<Write> makeWrite() const;
+    // By value: the store's own pointer to the write is let go inside.
+    void finishWrite(std::shared_ptr<Write> write);
     QString m_path;
     // Stored (encoded) key to value, with the changes not yet on disk laid over what the file held.
     QMap<QString, QVariant> m_values;
-    // Changes since the last write that landed: a value, or none for a removed key.
-    QMap<QString, std::optional<QVariant>> m_unwritten;
+    // Changes not yet known to be on disk, each with the number of the change that made it: a value,
+    // or none for a removed key.
+    struct Unwritten {
+        std::optional<QVariant> value;
+        quint64 change = 0;
+    };
+    QMap<QString, Unwritten> m_unwritten;
+    quint64 m_changes = 0;
     std::function<void()> m_onWriteFailure;
     bool m_lastWriteFailed = false;
+    bool m_writeScheduled = false;
+    std::shared_ptr<Write> m_running;
+    std::shared_ptr<Progress> m_progress;
+    // Receives the writes' outcomes on the store's thread.
+    std::unique_ptr<QObject> m_context;
+    BackgroundWriter m_writer;
 };
 
 } // namespace tovan

@@ -268,7 +268,8 @@ private Q_SLOTS:
         QVERIFY(!view->signedInRoot());
         QVERIFY(!t.defaults->contains(key(accountCache::homeProjectionPrefix(), accountA)));
         QVERIFY(t.defaults->contains(key(accountCache::homeProjectionPrefix(), accountB)));
-        QVERIFY(!t.store->bytes());
+        // Deleted once the mark that a sign-out is under way is on disk.
+        QTRY_VERIFY(!t.store->bytes());
     }
 
     void failedPurgeIsKeptAndTheAccountChangeGoesOn()
@@ -437,30 +438,35 @@ private Q_SLOTS:
     {
         TestEnvironment t;
         QVERIFY(t.start());
-        QVERIFY(t.defaults->setValue(QStringLiteral("tovan.appearance"), QStringLiteral("dark")));
+        t.defaults->setValue(QStringLiteral("tovan.appearance"), QStringLiteral("dark"));
+        QVERIFY(t.defaults->sync());
         QCOMPARE(t.environment->routeCoordinator()->notice(), std::nullopt);
 
         // A folder where the file was: no write can land there, not even as root.
         const QString path = t.defaults->filePath();
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkpath(path + QStringLiteral("/in-the-way")));
-        QVERIFY(!t.defaults->setValue(QStringLiteral("tovan.appearance"), QStringLiteral("light")));
+        t.defaults->setValue(QStringLiteral("tovan.appearance"), QStringLiteral("light"));
+        QVERIFY(!t.defaults->sync());
         QCOMPARE(t.environment->routeCoordinator()->notice(), AppEnvironment::settingsNotSavedText());
         QCOMPARE(t.defaults->string(QStringLiteral("tovan.appearance")), QStringLiteral("light")); // for this run
 
         // Beside a notice already shown, not in its place.
         t.environment->routeCoordinator()->setNotice(TovanRouteCoordinator::invalidLinkNotice());
         QVERIFY(QDir(path).removeRecursively());
-        QVERIFY(t.defaults->setValue(QStringLiteral("tovan.appearance"), QStringLiteral("light")));
+        t.defaults->setValue(QStringLiteral("tovan.appearance"), QStringLiteral("light"));
+        QVERIFY(t.defaults->sync());
         QVERIFY(QFile::remove(path));
         QVERIFY(QDir().mkpath(path));
-        QVERIFY(!t.defaults->setValue(QStringLiteral("tovan.appearance"), QStringLiteral("dark")));
+        t.defaults->setValue(QStringLiteral("tovan.appearance"), QStringLiteral("dark"));
+        QVERIFY(!t.defaults->sync());
         QCOMPARE(t.environment->routeCoordinator()->notice(),
                  TovanRouteCoordinator::invalidLinkNotice() + u' ' + AppEnvironment::settingsNotSavedText());
 
         // Dismissed, the next failure of the same run of failures stays quiet.
         t.environment->routeCoordinator()->setNotice(std::nullopt);
-        QVERIFY(!t.defaults->setValue(QStringLiteral("tovan.appearance"), QStringLiteral("dark")));
+        t.defaults->setValue(QStringLiteral("tovan.appearance"), QStringLiteral("dark"));
+        QVERIFY(!t.defaults->sync());
         QCOMPARE(t.environment->routeCoordinator()->notice(), std::nullopt);
     }
 

@@ -444,19 +444,22 @@ private Q_SLOTS:
         Rig rig;
         rig.loadWith(snapshotOf());
         QVERIFY(rig.blockDefaults());
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not be written")));
-        QTest::ignoreMessage(QtWarningMsg, "The open assessment could not be remembered");
-        QTest::ignoreMessage(QtWarningMsg, "The open assessment was not remembered; the next save tries again");
         rig.model->applySession(sessionOf(kQuiz, kAttempt, QuizDeliveryMode::quiz));
         QVERIFY(!rig.model->sessionError());
         QCOMPARE(rig.model->route(), WorkspaceQuizRoute::immediateQuiz);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not be written")));
+        QVERIFY(!rig.defaults->sync());
 
         QVERIFY(rig.unblockDefaults());
         rig.model->saveRestorationState();
+        QVERIFY(rig.defaults->sync());
         QuizRestorationState expected = recordOf(kQuiz, kAttempt, Route::immediateQuiz);
         expected.savedAt = rig.wallNow;
         expected.position = 0;
         QCOMPARE(rig.store.load(kAccount, kWorkspace), std::optional(expected));
+        UserDefaults onDisk(rig.defaults->filePath());
+        QCOMPARE(QuizRestorationStore(onDisk, QuizRestorationStore::defaultPrefix()).load(kAccount, kWorkspace),
+                 std::optional(expected));
     }
 
     // ---- Late replies for a session no longer open ------------------------------------------------

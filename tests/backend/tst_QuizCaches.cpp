@@ -146,7 +146,7 @@ private Q_SLOTS:
     {
         QVERIFY(snapshots().save(snapshotOf(quiz::workspaceText), kAccount));
         QVERIFY(snapshots().save(snapshotOf(quiz::otherWorkspaceText), kAccount));
-        QVERIFY(snapshots().remove(kAccount, kWorkspace));
+        snapshots().remove(kAccount, kWorkspace);
         QVERIFY(!snapshots().load(kAccount, kWorkspace));
         QVERIFY(snapshots().load(kAccount, kOtherWorkspace));
     }
@@ -167,7 +167,7 @@ private Q_SLOTS:
         bare.route = QuizRestorationState::Route::list;
         QVERIFY(routes().save(bare));
         QCOMPARE(routes().load(kAccount, kWorkspace), std::optional(bare));
-        QVERIFY(routes().remove(kAccount, kWorkspace));
+        routes().remove(kAccount, kWorkspace);
         QVERIFY(!m_defaults->contains(kRouteKey));
     }
 
@@ -203,37 +203,40 @@ private Q_SLOTS:
         QCOMPARE(m_defaults->value(kRouteKey), stored);
     }
 
+    // A write the disk refuses is told once by the settings store (whose handler shows the notice);
+    // the caches take the change all the same, and it lands once the disk takes writes again.
     void refusedWritesAreReported()
     {
         // A file where the settings folder was: no write can land, not even as root.
         const QString folder = m_dir.filePath(QStringLiteral("blocked"));
-        UserDefaults defaults(folder + QStringLiteral("/defaults.ini"));
+        const QString path = folder + QStringLiteral("/defaults.ini");
+        UserDefaults defaults(path);
+        int told = 0;
+        defaults.setWriteFailureHandler([&] { ++told; });
         const WorkspaceQuizSnapshotCache cache(defaults, WorkspaceQuizSnapshotCache::defaultPrefix());
         const QuizRestorationStore store(defaults, QuizRestorationStore::defaultPrefix());
         QVERIFY(cache.save(snapshotOf(quiz::workspaceText), kAccount));
         QVERIFY(store.save(stateOf(kAccount, kWorkspace)));
+        QVERIFY(defaults.sync());
         QVERIFY(QDir(folder).removeRecursively());
         QFile blocker(folder);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
 
-        const QRegularExpression settings(QStringLiteral("could not be written"));
-        QTest::ignoreMessage(QtWarningMsg, settings);
-        QTest::ignoreMessage(QtWarningMsg, "The quiz overview could not be cached");
-        QVERIFY(!cache.save(snapshotOf(quiz::workspaceText), kAccount));
-        QTest::ignoreMessage(QtWarningMsg, settings);
-        QTest::ignoreMessage(QtWarningMsg, "The open assessment could not be remembered");
-        QVERIFY(!store.save(stateOf(kAccount, kWorkspace)));
-        QTest::ignoreMessage(QtWarningMsg, settings);
-        QTest::ignoreMessage(QtWarningMsg, "The remembered assessment could not be forgotten");
-        QVERIFY(!store.remove(kAccount, kWorkspace));
-        QTest::ignoreMessage(QtWarningMsg, settings);
-        QTest::ignoreMessage(QtWarningMsg, "The cached quiz overview could not be removed");
-        QVERIFY(!cache.remove(kAccount, kWorkspace));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("could not be written")));
+        QVERIFY(cache.save(snapshotOf(quiz::workspaceText), kAccount));
+        store.remove(kAccount, kWorkspace);
+        QVERIFY(!defaults.sync());
+        QCOMPARE(told, 1);
+        QVERIFY(!store.load(kAccount, kWorkspace)); // for this run
+        QVERIFY(cache.load(kAccount, kWorkspace));
 
         QVERIFY(QFile::remove(folder));
         QVERIFY(QDir().mkpath(folder));
         QVERIFY(store.save(stateOf(kAccount, kWorkspace)));
+        QVERIFY(defaults.sync());
+        QVERIFY(UserDefaults(path).contains(store.key(kAccount, kWorkspace)));
+        QCOMPARE(told, 1);
     }
 
     void purgeRemovesTheAccountsQuizEntriesOnly()

@@ -1,5 +1,8 @@
+#include "TestAwait.h"
 #include "TestRegistry.h"
 
+#include "foundation/BackgroundWriter.h"
+#include "foundation/DurableFile.h"
 #include "foundation/PrivateFiles.h"
 #include "foundation/TextFolding.h"
 #include "foundation/UserDefaults.h"
@@ -10,8 +13,14 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <cstdio>
+#include <unistd.h>
 
 #include <sys/mount.h>
 
@@ -21,6 +30,34 @@ namespace files_test {
 // The child's settings file, and the filler it removes before it quits when there is one.
 const char* const kQuitDefaults = "TOVAN_DEFAULTS_AT_QUIT";
 const char* const kQuitFiller = "TOVAN_DEFAULTS_AT_QUIT_FILLER";
+
+// What the durable writes did, and whether any sync ran on the interface thread.
+std::atomic<int> syncs{0};
+std::atomic<int> replaces{0};
+std::atomic<bool> syncedOnInterfaceThread{false};
+QThread* interfaceThread = nullptr;
+tovan::files::DurableFileCalls countingCalls()
+{
+    return {::write,
+            [](int fd) {
+                ++syncs;
+                if (QThread::currentThread() == interfaceThread)
+                    syncedOnInterfaceThread = true;
+                return ::fsync(fd);
+            },
+            [](const char* from, const char* to) {
+                ++replaces;
+                return ::rename(from, to);
+            },
+            ::unlink, ::ftruncate};
+}
+void resetCounts()
+{
+    interfaceThread = QThread::currentThread();
+    syncs = 0;
+    replaces = 0;
+    syncedOnInterfaceThread = false;
+}
 } // namespace files_test
 
 // The child side of userDefaultsRefusedAtQuit: the application's own store refuses a change on a
@@ -36,7 +73,8 @@ private Q_SLOTS:
             QSKIP("runs only as the child of userDefaultsRefusedAtQuit");
         UserDefaults::setStandardPath(path);
         QCOMPARE(UserDefaults::standard().filePath(), path);
-        QVERIFY(!UserDefaults::standard().setValue(QStringLiteral("tovan.appearance"), QStringLiteral("dark")));
+        UserDefaults::standard().setValue(QStringLiteral("tovan.appearance"), QStringLiteral("dark"));
+        QVERIFY(!UserDefaults::standard().sync());
         if (const QString filler = qEnvironmentVariable(kQuitFiller); !filler.isEmpty())
             QVERIFY(QFile::remove(filler));
     }
@@ -75,20 +113,24 @@ private Q_SLOTS:
         const auto shared = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
                             QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
         QCOMPARE(QFileInfo(folder).permissions() & shared, QFileDevice::Permissions());
-        QVERIFY(d.setValue(QStringLiteral("a"), 1));
+        d.setValue(QStringLiteral("a"), 1);
+        QVERIFY(d.sync());
 
         // A file where the folder was: no write can land there, not even as root.
         QVERIFY(QDir(folder).removeRecursively());
         QFile blocker(folder);
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        QVERIFY(!d.setValue(QStringLiteral("b"), 2));
-        QVERIFY(!d.remove(QStringLiteral("a")));
+        d.setValue(QStringLiteral("b"), 2);
+        QVERIFY(!d.sync());
+        d.remove(QStringLiteral("a"));
+        QVERIFY(!d.sync());
 
         // Once the folder is back, writes land again and report so; what failed before goes with them.
         QVERIFY(QFile::remove(folder));
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(d.setValue(QStringLiteral("c"), 3));
+        d.setValue(QStringLiteral("c"), 3);
+        QVERIFY(d.sync());
         QFile written(folder + QStringLiteral("/defaults.ini"));
         QVERIFY(written.open(QIODevice::ReadOnly));
         const QByteArray text = written.readAll();
@@ -102,16 +144,20 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("d.ini"));
         UserDefaults d(path);
-        QVERIFY(d.setValue(QStringLiteral("home"), QStringLiteral("older")));
-        QVERIFY(d.setValue(QStringLiteral("other"), 1)); // a reading of the file as it stands
+        d.setValue(QStringLiteral("home"), QStringLiteral("older"));
+        QVERIFY(d.sync());
+        d.setValue(QStringLiteral("other"), 1); // a reading of the file as it stands
+        QVERIFY(d.sync());
         const QDateTime stamp = QFileInfo(path).lastModified();
-        QVERIFY(d.setValue(QStringLiteral("home"), QStringLiteral("newer")));
+        d.setValue(QStringLiteral("home"), QStringLiteral("newer"));
+        QVERIFY(d.sync());
         // Both writes in one tick of the file's clock.
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
         QVERIFY(file.setFileTime(stamp, QFileDevice::FileModificationTime));
         file.close();
-        QVERIFY(d.setValue(QStringLiteral("other"), 2));
+        d.setValue(QStringLiteral("other"), 2);
+        QVERIFY(d.sync());
         QCOMPARE(d.string(QStringLiteral("home")), QStringLiteral("newer"));
         QCOMPARE(UserDefaults(path).string(QStringLiteral("home")), QStringLiteral("newer"));
     }
@@ -122,16 +168,19 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("d.ini"));
         UserDefaults d(path);
-        QVERIFY(d.setValue(QStringLiteral("a"), 1));
+        d.setValue(QStringLiteral("a"), 1);
+        QVERIFY(d.sync());
         const QDateTime written = QFileInfo(path).lastModified();
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadWrite));
         const QDateTime earlier = written.addSecs(-60);
         QVERIFY(file.setFileTime(earlier, QFileDevice::FileModificationTime));
         file.close();
-        QVERIFY(d.remove(QStringLiteral("missing")));
+        d.remove(QStringLiteral("missing"));
+        QVERIFY(d.sync());
         QCOMPARE(QFileInfo(path).lastModified(), earlier);
-        QVERIFY(d.remove(QStringLiteral("a")));
+        d.remove(QStringLiteral("a"));
+        QVERIFY(d.sync());
         QVERIFY(QFileInfo(path).lastModified() != earlier);
     }
 
@@ -152,7 +201,8 @@ private Q_SLOTS:
         const QString appearance = QStringLiteral("tovan.appearance");
         const QString home = QStringLiteral("tovan.account-cache.auth-rls-cache-v1.home-v1.abc");
         UserDefaults d(path);
-        QVERIFY(d.setValue(appearance, QStringLiteral("dark")));
+        d.setValue(appearance, QStringLiteral("dark"));
+        QVERIFY(d.sync());
         const QByteArray before = fileBytes(path);
 
         QFile filler(disk + QStringLiteral("/filler"));
@@ -160,7 +210,8 @@ private Q_SLOTS:
         QCOMPARE(filler.write(QByteArray(400 * 1024, 'f')), 400 * 1024);
         filler.close();
         const QByteArray cache(120 * 1024, 'c');
-        QVERIFY(!d.setValue(home, cache));
+        d.setValue(home, cache);
+        QVERIFY(!d.sync());
         QCOMPARE(fileBytes(path), before);
         QCOMPARE(UserDefaults(path).keys(), QStringList{appearance});
         QCOMPARE(d.data(home), cache); // kept for this run
@@ -168,11 +219,128 @@ private Q_SLOTS:
 
         // With room again the change kept in memory lands with the next write.
         QVERIFY(filler.remove());
-        QVERIFY(d.setValue(QStringLiteral("tovan.update.automatic"), true));
+        d.setValue(QStringLiteral("tovan.update.automatic"), true);
+        QVERIFY(d.sync());
         const UserDefaults reread(path);
         QCOMPARE(reread.string(appearance), QStringLiteral("dark"));
         QCOMPARE(reread.data(home), cache);
         QVERIFY(reread.value(QStringLiteral("tovan.update.automatic")).toBool());
+    }
+
+    // A burst of changes in one turn is one write, made off the interface thread: one synced file
+    // and its folder.
+    void userDefaultsWriteInTheBackground()
+    {
+        using namespace files_test;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("d.ini"));
+        UserDefaults d(path);
+        resetCounts();
+        const files::DurableFileCallsOverride seam(countingCalls());
+        d.setValue(QStringLiteral("a"), 1);
+        d.setValue(QStringLiteral("b"), QStringLiteral("two"));
+        d.remove(QStringLiteral("a"));
+        QVERIFY(!syncedOnInterfaceThread);
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(d.string(QStringLiteral("b")), QStringLiteral("two"));
+        QVERIFY(!d.contains(QStringLiteral("a")));
+        QTRY_COMPARE(replaces.load(), 1);
+        QVERIFY(d.sync()); // waits for the folder's sync
+        QVERIFY(!syncedOnInterfaceThread);
+        QCOMPARE(replaces.load(), 1);
+        QCOMPARE(syncs.load(), 2);
+        const UserDefaults reread(path);
+        QCOMPARE(reread.keys(), QStringList{QStringLiteral("b")});
+        QCOMPARE(reread.string(QStringLiteral("b")), QStringLiteral("two"));
+    }
+
+    // Changes made while a write runs go out together in the next one; written() tells when a
+    // change is on disk, and a write that fails is told on the thread that made the store.
+    void userDefaultsCoalesceWhileAWriteRuns()
+    {
+        using namespace files_test;
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("settings"));
+        const QString path = folder + QStringLiteral("/d.ini");
+        UserDefaults d(path);
+        QThread* toldOn = nullptr;
+        int failures = 0;
+        d.setWriteFailureHandler([&] {
+            ++failures;
+            toldOn = QThread::currentThread();
+        });
+        resetCounts();
+        const files::DurableFileCallsOverride seam(countingCalls());
+        BackgroundWriter::Hold hold;
+        d.setValue(QStringLiteral("first"), 1);
+        QTRY_COMPARE(BackgroundWriter::heldJobs(), 1);
+        for (int n = 0; n < 5; ++n) {
+            d.setValue(QStringLiteral("burst"), n);
+            QCoreApplication::processEvents();
+        }
+        QCOMPARE(replaces.load(), 0);
+        hold.release();
+        QVERIFY(test::awaitTask(d.written(), test::tryPatienceMs));
+        QCOMPARE(replaces.load(), 2);
+        QCOMPARE(UserDefaults(path).string(QStringLiteral("burst")), QStringLiteral("4"));
+        QCOMPARE(failures, 0);
+
+        // A file where the folder was: no write can land there, not even as root.
+        QVERIFY(QDir(folder).removeRecursively());
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        d.setValue(QStringLiteral("refused"), true);
+        QVERIFY(!test::awaitTask(d.written(), test::tryPatienceMs));
+        QCOMPARE(failures, 1);
+        QCOMPARE(toldOn, QThread::currentThread());
+        QVERIFY(d.value(QStringLiteral("refused")).toBool()); // for this run
+        QVERIFY(!syncedOnInterfaceThread);
+    }
+
+    // What this store writes itself reads back through QSettings as it was given.
+    void userDefaultsTextReadsBack_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("plain") << QVariant(QStringLiteral("dark"));
+        QTest::newRow("empty") << QVariant(QString());
+        QTest::newRow("spaces at the ends") << QVariant(QStringLiteral("  both  "));
+        QTest::newRow("list and comment marks") << QVariant(QStringLiteral("a, b; c = d"));
+        QTest::newRow("quotes and backslashes") << QVariant(QStringLiteral("say \"hi\" \\ C:\\dir"));
+        QTest::newRow("line ends and tabs") << QVariant(QStringLiteral("one\ntwo\r\n\tthree"));
+        QTest::newRow("control then hex digit") << QVariant(QStringLiteral("\x01" "abc\x7f" "F0"));
+        QTest::newRow("leading at sign") << QVariant(QStringLiteral("@ByteArray(not bytes)"));
+        QTest::newRow("accents, CJK, emoji") << QVariant(QStringLiteral("café 中文 \U0001F600"));
+        QTest::newRow("json bytes") << QVariant(QByteArray(R"({"a":[1,2],"b":"x, y; z"})"));
+        QByteArray everyByte;
+        for (int b = 0; b < 256; ++b)
+            everyByte.append(char(b));
+        QTest::newRow("every byte") << QVariant(everyByte + everyByte);
+        QTest::newRow("empty bytes") << QVariant(QByteArray());
+        QTest::newRow("flag") << QVariant(true);
+        QTest::newRow("number") << QVariant(qint64(-1234567890123));
+    }
+    void userDefaultsTextReadsBack()
+    {
+        QFETCH(QVariant, value);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("d.ini"));
+        {
+            UserDefaults d(path);
+            d.setValue(QStringLiteral("tovan.key%odd"), value);
+            d.setValue(QStringLiteral("plain"), QStringLiteral("after"));
+            QVERIFY(d.sync());
+        }
+        const QSettings file(path, QSettings::IniFormat);
+        QCOMPARE(file.status(), QSettings::NoError);
+        QCOMPARE(file.allKeys().size(), 2);
+        const QVariant back = file.value(QStringLiteral("tovan.key%25odd"));
+        if (value.typeId() == QMetaType::QByteArray)
+            QCOMPARE(back.toByteArray(), value.toByteArray());
+        else
+            QCOMPARE(back.toString(), value.toString());
+        QCOMPARE(file.value(QStringLiteral("plain")).toString(), QStringLiteral("after"));
+        QCOMPARE(UserDefaults(path).value(QStringLiteral("tovan.key%odd")).toString(), value.toString());
     }
 
     // Tovan quits with a change of its settings that a full disk refused (the file never written):

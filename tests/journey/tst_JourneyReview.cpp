@@ -122,7 +122,7 @@ private Q_SLOTS:
             QVERIFY(r.applied);
         }
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(file), journeyPatience);
-        QVERIFY(queue->pendingEvents(a).isEmpty());
+        QTRY_VERIFY(queue->pendingEvents(a).isEmpty());
     }
 
     // A study session over the seeded due cards, driven by keys: two ratings go to the queue, the
@@ -193,7 +193,7 @@ private Q_SLOTS:
 
         const QUuid delivered = rateByKeys(model, view);
         const std::shared_ptr<PendingReviewQueue> queue = j.environment->pendingReviewQueue();
-        QCOMPARE(queue->pendingEvents(*j.account()).size(), 1);
+        QTRY_COMPARE(queue->pendingEvents(*j.account()).size(), 1);
         QVERIFY(test::runTask(model.syncPendingReviews()).done);
         QVERIFY(queue->pendingEvents(*j.account()).isEmpty());
         QCOMPARE(standin::reviewRatings(j.server).size(), 1);
@@ -203,7 +203,7 @@ private Q_SLOTS:
         standin::reviewFaults(j.server).rate = QList<standin::RateFault>(4, standin::RateFault::serverError);
         j.server.failNext(QStringLiteral("GET /v1/workspaces/{id}/review"), {.status = 503});
         rateByKeys(model, view);
-        QCOMPARE(queue->pendingEvents(*j.account()).size(), 1);
+        QTRY_COMPARE(queue->pendingEvents(*j.account()).size(), 1);
         QTest::mouseClick(view.finishButton(), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(model.session()->finishState(), WorkspaceReviewSessionModel::FinishState::unsynced(1), journeyPatience);
         QCOMPARE(view.finishButton()->text(), QStringLiteral("Finish anyway"));
@@ -239,7 +239,7 @@ private Q_SLOTS:
         QTest::keyClick(session, Qt::Key_3);
         QTRY_COMPARE(model->completedCount(), 1);
         const std::shared_ptr<PendingReviewQueue> queue = j.environment->pendingReviewQueue();
-        QCOMPARE(queue->pendingEvents(*j.account()).size(), 1);
+        QTRY_COMPARE(queue->pendingEvents(*j.account()).size(), 1);
 
         // The rating's request is not answered for longer than any request may take.
         QVERIFY(j.server.failNext(QStringLiteral("POST /v1/review/cards/{id}/rate"), {.delayMs = 600000}));

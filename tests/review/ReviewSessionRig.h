@@ -76,9 +76,10 @@ struct ReviewRig {
         file.close();
         *queue = PendingReviewQueue(PendingReviewQueue::Location{queue->directory(), std::nullopt});
     }
-    // What a fresh queue reads from the disk.
+    // What a fresh queue reads from the disk, once the writes asked for have run.
     QList<QUuid> storedIDs(int accountN = 1, int workspaceN = 1) const
     {
+        queue->waitForWrites();
         QList<QUuid> ids;
         PendingReviewQueue fresh(PendingReviewQueue::Location{queue->directory(), std::nullopt});
         for (const PendingReviewEvent& e : fresh.pendingEvents(pendingevents::account(accountN),

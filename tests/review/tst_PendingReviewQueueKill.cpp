@@ -1,6 +1,7 @@
 #include "../standin/StandinTestClient.h"
 #include "BackendTestSupport.h"
 #include "PendingEvents.h"
+#include "TestAwait.h"
 #include "TestRegistry.h"
 
 #include "StandinReview.h"
@@ -55,8 +56,9 @@ QStringList strayFiles(const QString& folder)
 
 } // namespace queuekill_test
 
-// The child side: enqueues new ratings of the seeded learner until it is killed, saying "begin <id>"
-// before each enqueue and "done <id>" once it returned. Runs only as the kill test's child.
+// The child side: enqueues new ratings of the seeded learner until it is killed, as the study
+// session does (in the background, told once stored), saying "begin <id>" before each enqueue and
+// "done <id>" once it was told. Runs only as the kill test's child.
 class PendingReviewQueueWriter : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -77,13 +79,13 @@ private Q_SLOTS:
             e.cardID = seededCard(1 + n % 5);
             e.reviewedAt = base.addSecs(n);
             say("begin", e.id);
-            queue.enqueue(e);
+            awaitTask(queue.enqueueAsync(e), tryPatienceMs);
             say("done", e.id);
             const QList<PendingReviewEvent> pending = queue.pendingEvents(learner());
             if (removes && (n % 3 == 2 || pending.size() > 400)) {
                 const QUuid oldest = pending.first().id;
                 say("removing", oldest);
-                queue.removeEvent(oldest, learner());
+                awaitTask(queue.removeEventAsync(oldest, learner()), tryPatienceMs);
                 say("removed", oldest);
             }
         }

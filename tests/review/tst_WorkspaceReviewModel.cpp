@@ -551,8 +551,8 @@ private Q_SLOTS:
         rig.load();
         rig.model->startStudySession();
         revealAndRate(*rig.model->session());
-        QCOMPARE(rig.model->session()->persistenceError(),
-                 std::optional(WorkspaceReviewSessionModel::memoryOnlyMessage));
+        QTRY_COMPARE(rig.model->session()->persistenceError(),
+                     std::optional(WorkspaceReviewSessionModel::memoryOnlyMessage));
         rig.run(rig.model->endStudySession(true));
         QVERIFY(!rig.model->session());
         QCOMPARE(rig.model->unsavedEvents().size(), 1);

@@ -3,10 +3,16 @@
 #include "ReviewSessionRig.h"
 #include "TestRegistry.h"
 
+#include "foundation/BackgroundWriter.h"
+#include "foundation/DurableFile.h"
 #include "review/model/WorkspaceReviewSessionModel.h"
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
+#include <unistd.h>
 
 using namespace tovan;
 using namespace tovan::test;
@@ -14,6 +20,16 @@ using namespace tovan::test::pendingevents;
 using FinishState = WorkspaceReviewSessionModel::FinishState;
 
 namespace sessionmodeltest {
+
+// Whether any sync of the durable writes ran on the interface thread.
+std::atomic<bool> syncedOnInterfaceThread{false};
+QThread* interfaceThread = nullptr;
+int recordingSync(int fd)
+{
+    if (QThread::currentThread() == interfaceThread)
+        syncedOnInterfaceThread = true;
+    return ::fsync(fd);
+}
 
 struct SessionRig : ReviewRig {
     QList<PendingReviewEvent> optimistic;
@@ -47,6 +63,13 @@ QList<QUuid> idsOf(const QList<WorkspaceReviewCard>& cards)
     for (const WorkspaceReviewCard& c : cards)
         ids << c.id;
     return ids;
+}
+
+// The session once the queue has run its writes and told it.
+void settle(ReviewRig& rig, WorkspaceReviewSessionModel& s)
+{
+    rig.queue->waitForWrites();
+    QTRY_VERIFY(!s.isSaving());
 }
 
 bool finishOf(WorkspaceReviewSessionModel& s)
@@ -163,7 +186,7 @@ private Q_SLOTS:
             QTest::newRow(qPrintable(reviewRating::rawValue(r))) << r;
     }
     // The event carries the injected id and time, the card's notebook and the scheduler's answer,
-    // and is on disk once rate returns.
+    // and is written to disk.
     void eventFromInjectedClockAndID()
     {
         QFETCH(ReviewRating, rating);
@@ -201,6 +224,7 @@ private Q_SLOTS:
         // The next successful rating clears it.
         rig.scheduler->state->fail = false;
         s->rate(ReviewRating::good);
+        settle(rig, *s);
         QVERIFY(!s->persistenceError());
     }
 
@@ -213,16 +237,19 @@ private Q_SLOTS:
         rig.breakQueue();
         reveal(*s);
         s->rate(ReviewRating::good);
+        settle(rig, *s);
         QCOMPARE(s->persistenceError(), std::optional(WorkspaceReviewSessionModel::memoryOnlyMessage));
         QCOMPARE(s->unsavedEvents().size(), 1);
         QCOMPARE(idsOf(s->queue()), (QList<QUuid>{card(2), card(3)}));
         reveal(*s);
         s->rate(ReviewRating::hard);
+        settle(rig, *s);
         QCOMPARE(s->persistenceError(), std::optional(WorkspaceReviewSessionModel::memoryOnlyMessage));
         QCOMPARE(s->unsavedEvents().size(), 2);
         rig.mendQueue();
         reveal(*s);
         s->rate(ReviewRating::easy);
+        settle(rig, *s);
         QVERIFY(!s->persistenceError());
         QVERIFY(s->unsavedEvents().isEmpty());
         QCOMPARE(rig.storedIDs(), (QList<QUuid>{eventID(100), eventID(101), eventID(102)}));
@@ -241,11 +268,13 @@ private Q_SLOTS:
             failingdisk::Disk::toDevFull = true;
             reveal(*s);
             s->rate(ReviewRating::good);
+            settle(rig, *s);
         }
         QCOMPARE(s->persistenceError(), std::optional(WorkspaceReviewSessionModel::memoryOnlyMessage));
         QCOMPARE(rig.storedIDs().size(), 20);
         reveal(*s);
         s->rate(ReviewRating::easy);
+        settle(rig, *s);
         QVERIFY(!s->persistenceError());
         QCOMPARE(rig.storedIDs().size(), 22);
     }
@@ -261,6 +290,7 @@ private Q_SLOTS:
         failingdisk::Disk::toDevFull = true;
         reveal(*s);
         s->rate(ReviewRating::good);
+        settle(rig, *s);
         QCOMPARE(s->persistenceError(), std::optional(WorkspaceReviewSessionModel::memoryOnlyMessage));
         const auto flushed = runTask(rig.coordinator->flush(account(1), workspace(1)));
         QVERIFY(flushed.done && !flushed.error);
@@ -274,7 +304,7 @@ private Q_SLOTS:
         QCOMPARE(rig.api->state->sent.size(), 2);
     }
 
-    // Rating and closing at once loses nothing: the queue holds it when rate returns.
+    // Rating and closing at once loses nothing: the write asked for lands without the session.
     void closingRightAfterARatingLosesNothing()
     {
         SessionRig rig;
@@ -285,6 +315,56 @@ private Q_SLOTS:
         QCOMPARE(rig.storedIDs(), QList<QUuid>{eventID(100)});
     }
 
+    // The rating is written by the queue's own thread: the interface thread never syncs.
+    void ratingsAreStoredOffTheInterfaceThread()
+    {
+        SessionRig rig;
+        auto s = rig.make(2);
+        interfaceThread = QThread::currentThread();
+        syncedOnInterfaceThread = false;
+        const files::DurableFileCallsOverride seam({::write, recordingSync, ::rename, ::unlink, ::ftruncate});
+        reveal(*s);
+        s->rate(ReviewRating::good);
+        QVERIFY(!syncedOnInterfaceThread);
+        QCOMPARE(rig.storedIDs(), QList<QUuid>{eventID(100)});
+        QVERIFY(!syncedOnInterfaceThread);
+    }
+
+    // While the disk holds a rating's write, the session moves on and takes more ratings; the one
+    // being written is shown but not delivered (a flush waits for it), and they land in order.
+    void aRatingBeingWrittenIsNotDeliveredYet()
+    {
+        SessionRig rig;
+        auto s = rig.make(3);
+        BackgroundWriter::Hold hold;
+        reveal(*s);
+        s->rate(ReviewRating::good);
+        QCOMPARE(idsOf(s->queue()), (QList<QUuid>{card(2), card(3)}));
+        QTRY_COMPARE(BackgroundWriter::heldJobs(), 1);
+        QVERIFY(s->isSaving());
+        QCOMPARE(s->unsavedEvents().size(), 1);
+        QVERIFY(rig.queue->pendingEvents(account(1)).isEmpty());
+        QCOMPARE(rig.queue->writingEvents(account(1)).size(), 1);
+        reveal(*s);
+        s->rate(ReviewRating::easy);
+        std::optional<ReviewSyncResult> flushed;
+        QObject owner;
+        async::start(&owner, rig.coordinator->flush(account(1), workspace(1)),
+                     [&](ReviewSyncResult result) { flushed = result; }, [](std::exception_ptr) {});
+        QCoreApplication::processEvents();
+        QVERIFY(!flushed);
+        QVERIFY(rig.api->state->sent.isEmpty());
+        hold.release();
+        QTRY_VERIFY(flushed.has_value());
+        QCOMPARE(flushed->synced, 2);
+        QCOMPARE(rig.api->state->sent.size(), 2);
+        QCOMPARE(rig.api->state->sent.at(0).id, eventID(100));
+        settle(rig, *s);
+        QVERIFY(s->unsavedEvents().isEmpty());
+        QVERIFY(!s->persistenceError());
+        QVERIFY(rig.storedIDs().isEmpty()); // delivered, and removed once on disk
+    }
+
     // A refused write, then a close: the closing session writes it once the queue takes it.
     void closingWithAnUnsavedRatingWritesIt()
     {
@@ -293,6 +373,8 @@ private Q_SLOTS:
         rig.breakQueue();
         reveal(*s);
         s->rate(ReviewRating::good);
+        settle(rig, *s);
+        QVERIFY(s->persistenceError());
         rig.mendQueue();
         s.reset();
         QCOMPARE(rig.storedIDs(), QList<QUuid>{eventID(100)});
@@ -372,6 +454,7 @@ private Q_SLOTS:
             reveal(*s);
             s->rate(ReviewRating::good);
         }
+        settle(rig, *s);
         QCOMPARE(s->persistenceError().has_value(), disk != QLatin1String("ok") && ratings > 0);
         QSignalSpy states(s.get(), &WorkspaceReviewSessionModel::finishStateChanged);
         QCOMPARE(finishOf(*s), expected);

@@ -512,7 +512,7 @@ private Q_SLOTS:
             rig.flipThrough();
             rig.key(Qt::Key_3);
             rig.clock.advance(100ms);
-            QCOMPARE(rig.session->persistenceError(), std::optional(WorkspaceReviewSessionModel::memoryOnlyMessage));
+            QTRY_COMPARE(rig.session->persistenceError(), std::optional(WorkspaceReviewSessionModel::memoryOnlyMessage));
         }
         rig.flipThrough();
         rig.view->resize(size);
@@ -569,7 +569,7 @@ private Q_SLOTS:
         rig.flipThrough();
         rig.key(Qt::Key_3);
         rig.clock.advance(100ms);
-        QCOMPARE(rig.session->persistenceError(), std::optional(WorkspaceReviewSessionModel::memoryOnlyMessage));
+        QTRY_COMPARE(rig.session->persistenceError(), std::optional(WorkspaceReviewSessionModel::memoryOnlyMessage));
         for (ColorScheme scheme : {ColorScheme::dark, ColorScheme::light, ColorScheme::dark}) {
             TovanPalette::apply(scheme);
             const double ratio = TovanPalette::contrastRatio(rig.view->errorLine()->palette().color(QPalette::WindowText),

@@ -3,7 +3,9 @@
 #include "TestAwait.h"
 #include "TestRegistry.h"
 
+#include "foundation/BackgroundWriter.h"
 #include "foundation/Json.h"
+#include "foundation/UserDefaults.h"
 #include "platform/supabase/SupabaseError.h"
 
 #include <QCryptographicHash>
@@ -539,7 +541,7 @@ private Q_SLOTS:
         QVERIFY(!message.isEmpty());
         QVERIFY(!message.contains(QStringLiteral("r0")));
         QVERIFY(!t.auth()->currentSession());
-        QVERIFY(!t.store->bytes());
+        QTRY_VERIFY(!t.store->bytes());
         QCOMPARE(events(drain(stream)), (QList{AuthChangeEvent::initialSession, AuthChangeEvent::signedOut}));
     }
 
@@ -580,7 +582,7 @@ private Q_SLOTS:
         auto stream = t.auth()->authStateChanges();
         awaitTask(t.auth()->signOut());
         QVERIFY(!t.auth()->currentSession());
-        QVERIFY(!t.store->bytes());
+        QTRY_VERIFY(!t.store->bytes());
         const auto states = drain(stream);
         QCOMPARE(events(states), (QList{AuthChangeEvent::initialSession, AuthChangeEvent::signedOut}));
         QVERIFY(!states[1].session);
@@ -633,6 +635,34 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!store->bytes().has_value(), 10000);
         QCOMPARE(store->removeCalls, 4);
         QVERIFY(!defaults.contains(SupabaseAuthClient::signOutPendingKey));
+    }
+
+    // The mark that a sign-out is under way reaches the disk before the stored session is deleted:
+    // a run killed in between still ends the session at the next start.
+    void theSignOutMarkIsOnDiskBeforeTheDelete()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("defaults.ini"));
+        UserDefaults defaults(path);
+        auto store = std::make_shared<RefusingStore>(sessionJson("a0", "r0", inAnHour()));
+        store->refusedRemovals = 1000;
+        FakeHttpServer server;
+        QVERIFY(server.listen());
+        server.route("POST", "/auth/v1/logout", FakeReply::text(204, ""));
+        SupabaseClient::Options options;
+        options.sessionStore = store;
+        options.allowLoopbackHttpForTesting = true;
+        options.auth.defaults = &defaults;
+        SupabaseClient client(server.baseUrl(), QStringLiteral("sb_publishable_test"), options);
+        BackgroundWriter::Hold hold;
+        awaitTask(client.auth()->signOut());
+        QTRY_COMPARE(BackgroundWriter::heldJobs(), 1);
+        QCoreApplication::processEvents();
+        QCOMPARE(store->removeCalls, 0);
+        hold.release();
+        QTRY_COMPARE(store->removeCalls, 1);
+        QVERIFY(UserDefaults(path).contains(SupabaseAuthClient::signOutPendingKey));
+        QTRY_VERIFY(!client.auth()->hasPendingWrites());
     }
 
     void refreshThatEndsAfterSignOutIsDropped()
@@ -722,7 +752,7 @@ private Q_SLOTS:
         const auto first = awaitTask(stream->next());
         QCOMPARE(first->event, AuthChangeEvent::initialSession);
         QVERIFY(!first->session);
-        QVERIFY(!t.store->bytes());
+        QTRY_VERIFY(!t.store->bytes());
     }
 
     void plainHttpNeedsTheTestSeam()

@@ -6,6 +6,7 @@
 #include "platform/supabase/SupabaseClient.h"
 
 #include <QDateTime>
+#include <QtCore/qtestsupport_core.h>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUuid>
@@ -74,6 +75,13 @@ struct TestSupabase {
         return true;
     }
     SupabaseAuthClient* auth() const { return client->auth(); }
+    // A sign-out still being kept (its mark in the shared user defaults, then the store's delete)
+    // ends with the test that made it, not in the next one.
+    ~TestSupabase()
+    {
+        if (client && client->auth())
+            QTest::qWaitFor([&] { return !client || !client->auth()->hasPendingWrites(); }, tryPatienceMs);
+    }
 };
 
 } // namespace tovan::test

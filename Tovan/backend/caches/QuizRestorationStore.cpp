@@ -39,18 +39,13 @@ bool QuizRestorationStore::save(const QuizRestorationState& state) const
     } catch (const TovanError&) {
         return false;
     }
-    if (m_defaults->setValue(key(state.accountId, state.workspaceId), bytes))
-        return true;
-    qCWarning(lcWorkspaceQuizzes) << "The open assessment could not be remembered";
-    return false;
+    m_defaults->setValue(key(state.accountId, state.workspaceId), bytes);
+    return true;
 }
 
-bool QuizRestorationStore::remove(const QUuid& accountID, const QUuid& workspaceID) const
+void QuizRestorationStore::remove(const QUuid& accountID, const QUuid& workspaceID) const
 {
-    if (m_defaults->remove(key(accountID, workspaceID)))
-        return true;
-    qCWarning(lcWorkspaceQuizzes) << "The remembered assessment could not be forgotten";
-    return false;
+    m_defaults->remove(key(accountID, workspaceID));
 }
 
 } // namespace tovan

@@ -23,11 +23,12 @@ public:
     static QString defaultPrefix();
 
     std::optional<QuizRestorationState> load(const QUuid& accountID, const QUuid& workspaceID) const;
-    // Under the record's own account and workspace, replacing the earlier one. False when the store
-    // refused the write (or, never in practice, the value could not be encoded).
+    // Under the record's own account and workspace, replacing the earlier one. False only when the
+    // value could not be encoded (never in practice): a write the disk refuses is told by the user
+    // defaults' write-failure handler.
     [[nodiscard]] bool save(const QuizRestorationState& state) const;
-    // False when the store could not be written.
-    bool remove(const QUuid& accountID, const QUuid& workspaceID) const;
+    // A write the disk refuses is told as save's is.
+    void remove(const QUuid& accountID, const QUuid& workspaceID) const;
 
     QString key(const QUuid& accountID, const QUuid& workspaceID) const;
     UserDefaults& defaults() const { return *m_defaults; }

@@ -42,18 +42,13 @@ bool WorkspaceQuizSnapshotCache::save(const WorkspaceQuizSnapshot& snapshot, con
     } catch (const TovanError&) {
         return false;
     }
-    if (m_defaults->setValue(key(accountID, snapshot.workspace.id), bytes))
-        return true;
-    qCWarning(lcWorkspaceQuizzes) << "The quiz overview could not be cached";
-    return false;
+    m_defaults->setValue(key(accountID, snapshot.workspace.id), bytes);
+    return true;
 }
 
-bool WorkspaceQuizSnapshotCache::remove(const QUuid& accountID, const QUuid& workspaceID) const
+void WorkspaceQuizSnapshotCache::remove(const QUuid& accountID, const QUuid& workspaceID) const
 {
-    if (m_defaults->remove(key(accountID, workspaceID)))
-        return true;
-    qCWarning(lcWorkspaceQuizzes) << "The cached quiz overview could not be removed";
-    return false;
+    m_defaults->remove(key(accountID, workspaceID));
 }
 
 } // namespace tovan

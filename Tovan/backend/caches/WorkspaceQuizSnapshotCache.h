@@ -26,11 +26,12 @@ public:
 
     // None when nothing is stored, the data does not decode, or it is another workspace's overview.
     std::optional<WorkspaceQuizSnapshot> load(const QUuid& accountID, const QUuid& workspaceID) const;
-    // Under the snapshot's own workspace id, replacing the earlier entry. False when the store
-    // refused the write (or, never in practice, the value could not be encoded).
+    // Under the snapshot's own workspace id, replacing the earlier entry. False only when the
+    // value could not be encoded (never in practice): a write the disk refuses is told by the user
+    // defaults' write-failure handler.
     [[nodiscard]] bool save(const WorkspaceQuizSnapshot& snapshot, const QUuid& accountID) const;
-    // False when the store could not be written.
-    bool remove(const QUuid& accountID, const QUuid& workspaceID) const;
+    // A write the disk refuses is told as save's is.
+    void remove(const QUuid& accountID, const QUuid& workspaceID) const;
 
     QString key(const QUuid& accountID, const QUuid& workspaceID) const;
     UserDefaults& defaults() const { return *m_defaults; }

@@ -422,9 +422,12 @@ QCoro::Task<void> SupabaseAuthClient::persistLoop()
                 Q_EMIT sessionNotKept();
             }
         } else {
-            // Marked before the delete, so a quit or a refused delete still ends the session at
-            // the next start.
+            // Marked (on disk, as far as the disk takes it) before the delete, so a quit, a kill or
+            // a refused delete still ends the session at the next start.
             defaults->setValue(signOutPendingKey, true);
+            co_await defaults->written();
+            if (!self)
+                co_return;
             const bool removed = co_await store->remove();
             if (!self)
                 co_return;

@@ -1,8 +1,10 @@
 #include "review/model/PendingReviewQueue.h"
 
+#include "foundation/Async.h"
 #include "foundation/DurableFile.h"
 #include "foundation/FileSystemError.h"
 #include "foundation/PrivateFiles.h"
+#include "foundation/SignalAwait.h"
 #include "foundation/UuidText.h"
 
 #include <QDir>
@@ -102,7 +104,110 @@ PendingReviewQueue::Location PendingReviewQueue::locationForFile(const QString& 
 
 PendingReviewQueue::PendingReviewQueue() : PendingReviewQueue(defaultLocation()) {}
 
-PendingReviewQueue::PendingReviewQueue(Location location) : m_location(std::move(location)) {}
+PendingReviewQueue::PendingReviewQueue(Location location)
+    : m_location(std::move(location)), m_context(std::make_unique<QObject>()),
+      m_writer(std::make_unique<BackgroundWriter>())
+{
+}
+
+PendingReviewQueue::~PendingReviewQueue() { m_writer->waitForIdle(); }
+
+PendingReviewQueue& PendingReviewQueue::operator=(PendingReviewQueue&& other)
+{
+    waitForWrites();
+    other.waitForWrites();
+    std::scoped_lock locks(m_operationMutex, m_stateMutex, other.m_operationMutex, other.m_stateMutex);
+    m_location = std::move(other.m_location);
+    m_accounts = std::move(other.m_accounts);
+    m_held = std::move(other.m_held);
+    m_writing = std::move(other.m_writing);
+    m_unreadableRatings = std::move(other.m_unreadableRatings);
+    return *this;
+}
+
+void PendingReviewQueue::waitForWrites() { m_writer->waitForIdle(); }
+
+// One change run on the queue's thread, and the caller waiting for it on its own.
+namespace pendingqueue_detail {
+namespace {
+struct Turn {
+    std::exception_ptr error;
+    bool done = false;
+    std::unique_ptr<async::Wakeup> ended = std::make_unique<async::Wakeup>();
+};
+} // namespace
+} // namespace pendingqueue_detail
+
+QCoro::Task<void> PendingReviewQueue::runInTurn(std::function<void()> job)
+{
+    auto turn = std::make_shared<pq::Turn>();
+    QObject* context = m_context.get();
+    m_writer->post([job = std::move(job), turn, context]() mutable {
+        try {
+            job();
+        } catch (...) {
+            turn->error = std::current_exception();
+        }
+        // Told on the caller's thread; the turn is let go there too (its wakeup lives there).
+        QMetaObject::invokeMethod(
+            context,
+            [turn = std::move(turn)] {
+                turn->done = true;
+                Q_EMIT turn->ended->fire();
+            },
+            Qt::QueuedConnection);
+    });
+    while (!turn->done)
+        co_await async::signalled(turn->ended.get(), &async::Wakeup::fire);
+    if (turn->error)
+        std::rethrow_exception(turn->error);
+}
+
+QCoro::Task<PendingReviewEvent> PendingReviewQueue::enqueueAsync(PendingReviewEvent event)
+{
+    underState([&] { m_writing[event.accountID].append(event); });
+    co_await runInTurn([this, event] { enqueue(event); });
+    co_return event;
+}
+
+QCoro::Task<void> PendingReviewQueue::writesEnded()
+{
+    co_await runInTurn([] {});
+}
+
+QList<PendingReviewEvent> PendingReviewQueue::writingEvents(const QUuid& accountID, std::optional<QUuid> workspaceID) const
+{
+    std::unique_lock lock(m_stateMutex);
+    QList<PendingReviewEvent> out = m_writing.value(accountID);
+    lock.unlock();
+    if (workspaceID)
+        out.removeIf([&](const PendingReviewEvent& e) { return e.workspaceID != *workspaceID; });
+    return out;
+}
+
+QCoro::Task<void> PendingReviewQueue::removeEventAsync(QUuid id, QUuid accountID)
+{
+    co_await runInTurn([this, id, accountID] { removeEvent(id, accountID); });
+}
+
+std::optional<PendingReviewQueue::Entries> PendingReviewQueue::cachedEntries(const QUuid& accountID) const
+{
+    std::lock_guard lock(m_stateMutex);
+    if (const auto cached = m_accounts.constFind(accountID); cached != m_accounts.cend())
+        return cached->entries;
+    return std::nullopt;
+}
+
+PendingReviewQueue::Entries PendingReviewQueue::entriesOf(const QUuid& accountID)
+{
+    if (std::optional<Entries> cached = cachedEntries(accountID))
+        return std::move(*cached);
+    // The first read of an account loads it, in turn with the writes.
+    std::lock_guard operation(m_operationMutex);
+    const Entries& loaded = loadEvents(accountID);
+    std::lock_guard lock(m_stateMutex);
+    return loaded;
+}
 
 QString PendingReviewQueue::accountFilePath(const QUuid& accountID) const
 {
@@ -121,6 +226,7 @@ QString PendingReviewQueue::journalFilePath(const QUuid& accountID) const
 
 bool PendingReviewQueue::takeUnreadableRatingsNotice(const QUuid& accountID)
 {
+    std::lock_guard lock(m_stateMutex);
     return m_unreadableRatings.remove(accountID);
 }
 
@@ -128,7 +234,7 @@ bool PendingReviewQueue::takeUnreadableRatingsNotice(const QUuid& accountID)
 
 QList<PendingReviewEvent> PendingReviewQueue::pendingEvents(const QUuid& accountID, std::optional<QUuid> workspaceID)
 {
-    const Entries& entries = loadEvents(accountID);
+    const Entries entries = entriesOf(accountID);
     QList<PendingReviewEvent> out;
     out.reserve(entries.size());
     for (const Entry& entry : entries)
@@ -140,7 +246,7 @@ QList<PendingReviewEvent> PendingReviewQueue::pendingEvents(const QUuid& account
 QList<QUuid> PendingReviewQueue::workspacesWithPendingEvents(const QUuid& accountID)
 {
     QList<QUuid> out;
-    for (const Entry& entry : loadEvents(accountID))
+    for (const Entry& entry : entriesOf(accountID))
         if (!out.contains(entry.event.workspaceID))
             out.push_back(entry.event.workspaceID);
     std::sort(out.begin(), out.end(), [](const QUuid& a, const QUuid& b) { return uuid::upper(a) < uuid::upper(b); });
@@ -149,8 +255,22 @@ QList<QUuid> PendingReviewQueue::workspacesWithPendingEvents(const QUuid& accoun
 
 PendingReviewEvent PendingReviewQueue::enqueue(const PendingReviewEvent& event)
 {
-    QList<PendingReviewEvent>& held = m_held[event.accountID];
-    held.removeIf([&](const PendingReviewEvent& e) { return e.id == event.id; });
+    std::lock_guard operation(m_operationMutex);
+    // Held no more, and (for enqueueAsync) no longer being written: it is stored, or held anew.
+    const auto forget = [&] {
+        if (const auto held = m_held.find(event.accountID); held != m_held.end()) {
+            held->removeIf([&](const PendingReviewEvent& e) { return e.id == event.id; });
+            if (held->isEmpty())
+                m_held.erase(held);
+        }
+        if (const auto writing = m_writing.find(event.accountID); writing != m_writing.end()) {
+            const auto one = std::find_if(writing->begin(), writing->end(), [&](const PendingReviewEvent& e) { return e.id == event.id; });
+            if (one != writing->end())
+                writing->erase(one);
+            if (writing->isEmpty())
+                m_writing.erase(writing);
+        }
+    };
     try {
         Account& account = loadAccount(event.accountID);
         Entry entry = Entry::of(event);
@@ -160,17 +280,21 @@ PendingReviewEvent PendingReviewQueue::enqueue(const PendingReviewEvent& event)
             entries.push_back(std::move(entry));
         });
     } catch (...) {
-        held.push_back(event);
+        underState([&] {
+            forget();
+            m_held[event.accountID].push_back(event);
+        });
         throw;
     }
-    if (held.isEmpty())
-        m_held.remove(event.accountID);
+    underState(forget);
     return event;
 }
 
 QList<PendingReviewEvent> PendingReviewQueue::heldEvents(const QUuid& accountID, std::optional<QUuid> workspaceID) const
 {
+    std::unique_lock lock(m_stateMutex);
     QList<PendingReviewEvent> out = m_held.value(accountID);
+    lock.unlock();
     if (workspaceID)
         out.removeIf([&](const PendingReviewEvent& e) { return e.workspaceID != *workspaceID; });
     return out;
@@ -178,11 +302,14 @@ QList<PendingReviewEvent> PendingReviewQueue::heldEvents(const QUuid& accountID,
 
 void PendingReviewQueue::removeEvent(const QUuid& id, const QUuid& accountID)
 {
-    if (const auto held = m_held.find(accountID); held != m_held.end()) {
-        held->removeIf([&](const PendingReviewEvent& e) { return e.id == id; });
-        if (held->isEmpty())
-            m_held.erase(held);
-    }
+    std::lock_guard operation(m_operationMutex);
+    underState([&] {
+        if (const auto held = m_held.find(accountID); held != m_held.end()) {
+            held->removeIf([&](const PendingReviewEvent& e) { return e.id == id; });
+            if (held->isEmpty())
+                m_held.erase(held);
+        }
+    });
     Account& account = loadAccount(accountID);
     const auto matches = [&](const Entry& entry) { return entry.event.id == id; };
     const qsizetype count = std::count_if(account.entries.cbegin(), account.entries.cend(), matches);
@@ -197,6 +324,7 @@ void PendingReviewQueue::removeEvent(const QUuid& id, const QUuid& accountID)
 
 void PendingReviewQueue::saveEvents(const QList<PendingReviewEvent>& events, const QUuid& accountID)
 {
+    std::lock_guard operation(m_operationMutex);
     Entries entries;
     entries.reserve(events.size());
     for (const PendingReviewEvent& event : events)
@@ -222,6 +350,7 @@ PendingReviewQueue::Account& PendingReviewQueue::loadAccount(const QUuid& accoun
     } else {
         account = readAccount(accountID, hasList, hasJournal);
     }
+    std::lock_guard lock(m_stateMutex);
     return *m_accounts.insert(accountID, std::move(account));
 }
 
@@ -251,7 +380,7 @@ PendingReviewQueue::Account PendingReviewQueue::readAccount(const QUuid& account
         if (entry.event.accountID == accountID)
             account.entries.push_back(std::move(entry));
     if (unreadable > 0)
-        m_unreadableRatings.insert(accountID);
+        underState([&] { m_unreadableRatings.insert(accountID); });
     if (!hasJournal && list.whole && unreadable == 0)
         return account;
     // Fold what was read into one sound list, so the damage or the half-written line stays behind.
@@ -290,7 +419,7 @@ void PendingReviewQueue::commitChange(Account& account, const QByteArray& line, 
                                                   << error.message() << error.detail();
         return wholeList();
     }
-    change(account.entries);
+    underState([&] { change(account.entries); });
     if (account.journalSize <= std::max(pq::journalFoldSize, account.listSize))
         return;
     // Stored already; folding is tidying, and it is tried again with the next change.
@@ -314,7 +443,7 @@ void PendingReviewQueue::writeList(Account& account, Entries entries, const QUui
             try {
                 account.journalSize = files::appendDurably(journalPath, removedLines, account.journalSize, files::privateFile);
                 recorded = true;
-                account.entries = {};
+                underState([&] { account.entries = {}; });
                 files::removeDurably(listPath);
                 account.listSize = 0;
                 files::removeDurably(journalPath);
@@ -335,14 +464,14 @@ void PendingReviewQueue::writeList(Account& account, Entries entries, const QUui
         if (account.journalSize != 0)
             files::removeDurably(journalPath);
         account.journalSize = 0;
-        account.entries = {};
+        underState([&] { account.entries = {}; });
         return;
     }
     makeFolders();
     const QByteArray bytes = pendingreviewfile::listBytes(entries);
     files::writeDurably(listPath, bytes, files::privateFile);
     account.listSize = bytes.size();
-    account.entries = std::move(entries);
+    underState([&] { account.entries = std::move(entries); });
     // The new list holds what the journal says; reading the journal again over it changes nothing.
     try {
         files::removeDurably(journalPath);
@@ -369,7 +498,7 @@ PendingReviewQueue::Entries PendingReviewQueue::migrateLegacyEvents(const QUuid&
     const QString legacy = *m_location.legacyFile;
     pendingreviewfile::Read all = readListFile(legacy);
     if (all.unreadable > 0)
-        m_unreadableRatings.insert(accountID);
+        underState([&] { m_unreadableRatings.insert(accountID); });
     Entries mine;
     Entries others;
     for (Entry& entry : all.entries)
@@ -377,7 +506,7 @@ PendingReviewQueue::Entries PendingReviewQueue::migrateLegacyEvents(const QUuid&
     if (!mine.isEmpty()) {
         Account account;
         writeList(account, mine, accountID);
-        m_accounts.insert(accountID, std::move(account));
+        underState([&] { m_accounts.insert(accountID, std::move(account)); });
     }
     if (others.isEmpty())
         pq::removeIgnoringFailure(legacy);

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "contracts/review/PendingReviewEvent.h"
+#include "foundation/BackgroundWriter.h"
 #include "review/model/PendingReviewFile.h"
 
+#include <QCoro/QCoroTask>
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -11,6 +13,8 @@
 #include <QUuid>
 
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace tovan {
@@ -20,8 +24,11 @@ namespace tovan {
 // list was last written (PendingReviewFile.h), and an in-memory copy of each account's list that
 // changes only after the file operation it mirrors has succeeded. A change appends one line to the
 // journal and syncs it; the list is rewritten when the journal has grown past it and at each first
-// load. One instance per process, used on the main thread; every operation runs to its end before it
-// returns, so a read-modify-write never interleaves with another.
+// load. One instance per process. Every operation runs to its end before another begins, so a
+// read-modify-write never interleaves with another; the asynchronous ones (enqueueAsync,
+// removeEventAsync) run on the queue's own thread, in the order they were asked for, and resume the
+// caller once the change is on disk, so that the interface thread never waits for a sync. Reads of
+// an account already loaded take only the in-memory copy and never wait for a write that runs.
 //
 // Also moves ratings out of the older single shared file into the per-account files, account by
 // account, at the first load of an account that has no file of its own.
@@ -46,6 +53,10 @@ public:
     // Only works out where the files are; nothing on disk is read or created.
     PendingReviewQueue();
     explicit PendingReviewQueue(Location location);
+    // Waits for the writes asked for.
+    ~PendingReviewQueue();
+    // For tests: a queue that reads the files again, as the next run would (writes asked for end first).
+    PendingReviewQueue& operator=(PendingReviewQueue&& other);
 
     const QString& directory() const { return m_location.directory; }
     const std::optional<QString>& legacyFile() const { return m_location.legacyFile; }
@@ -59,9 +70,21 @@ public:
     // One the disk will not take throws, and is held in memory for this run (heldEvents) so that it
     // can still be delivered.
     PendingReviewEvent enqueue(const PendingReviewEvent& event);
+    // enqueue, run on the queue's thread after the changes asked for before it: resumes (on the
+    // caller's thread) once the event is stored, or with enqueue's error (the event is then held).
+    QCoro::Task<PendingReviewEvent> enqueueAsync(PendingReviewEvent event);
+    // Events handed to enqueueAsync whose write has not ended yet, in the order given; with a
+    // workspace, only that one's. Not stored yet: shown, never delivered.
+    QList<PendingReviewEvent> writingEvents(const QUuid& accountID, std::optional<QUuid> workspaceID = std::nullopt) const;
+    // Resumes once every change asked for asynchronously before it has run.
+    QCoro::Task<void> writesEnded();
     // Ratings whose write failed, not yet stored or removed; with a workspace, only that one's.
     QList<PendingReviewEvent> heldEvents(const QUuid& accountID, std::optional<QUuid> workspaceID = std::nullopt) const;
     void removeEvent(const QUuid& id, const QUuid& accountID);
+    // removeEvent, on the queue's thread in turn; resumes once the removal is on disk, or with its error.
+    QCoro::Task<void> removeEventAsync(QUuid id, QUuid accountID);
+    // Blocks until every change asked for asynchronously has run (their callers resume later).
+    void waitForWrites();
     // Writes the account's whole list; an empty list deletes the files instead.
     void saveEvents(const QList<PendingReviewEvent>& events, const QUuid& accountID);
     // True once after a load of the account found ratings that could not be read.
@@ -99,10 +122,30 @@ private:
     void sweepTemporaries(const QUuid& accountID) const;
     void makeFolders() const;
 
+    // Runs `job` on the queue's thread; the caller resumes once it ran, with its error if it threw.
+    QCoro::Task<void> runInTurn(std::function<void()> job);
+    // The loaded account's entries (a copy), or none when it is not loaded yet.
+    std::optional<Entries> cachedEntries(const QUuid& accountID) const;
+    Entries entriesOf(const QUuid& accountID);
+    template <typename F> void underState(F&& f)
+    {
+        std::lock_guard lock(m_stateMutex);
+        f();
+    }
+
     Location m_location;
+    // Held for each whole operation: one runs at a time, whatever thread asked for it.
+    std::mutex m_operationMutex;
+    // Held briefly, for what reads take from memory while an operation runs elsewhere: the accounts
+    // (added and their entries changed only by an operation), the held events, the notices.
+    mutable std::mutex m_stateMutex;
     QHash<QUuid, Account> m_accounts;
     QHash<QUuid, QList<PendingReviewEvent>> m_held; // per account, in the order they were rated
+    QHash<QUuid, QList<PendingReviewEvent>> m_writing; // per account, handed to enqueueAsync
     QSet<QUuid> m_unreadableRatings;
+    // Receives the outcomes on the thread that made the queue.
+    std::unique_ptr<QObject> m_context;
+    std::unique_ptr<BackgroundWriter> m_writer;
 };
 
 } // namespace tovan

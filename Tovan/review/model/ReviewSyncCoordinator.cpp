@@ -50,7 +50,7 @@ QCoro::Task<Failure> deliverOnce(const PendingReviewEvent& event, QUuid accountI
 {
     try {
         const ReviewRateResponse reply = co_await api.rateReview(event, stop);
-        queue.removeEvent(event.id, accountID);
+        co_await queue.removeEventAsync(event.id, accountID);
         result.authoritativeSchedules.insert(event.cardID, reply.schedule);
         PendingReviewEvent accepted = event;
         accepted.scheduleAfter = reply.schedule;
@@ -182,6 +182,8 @@ QCoro::Task<ReviewSyncResult> ReviewSyncCoordinator::performFlush(QUuid accountI
                                                                   std::stop_token stop)
 {
     ReviewSyncResult result;
+    // A rating asked to be stored before the flush is part of it once it is on disk.
+    co_await queue->writesEnded();
     QList<PendingReviewEvent> events;
     try {
         events = rs::toDeliver(*queue, accountID, workspaceID);
@@ -212,7 +214,7 @@ QCoro::Task<ReviewSyncResult> ReviewSyncCoordinator::performFlush(QUuid accountI
             break;
         case rs::Outcome::forbidden:
             try {
-                queue->removeEvent(event.id, accountID);
+                co_await queue->removeEventAsync(event.id, accountID);
                 ++refused;
             } catch (...) {
             }

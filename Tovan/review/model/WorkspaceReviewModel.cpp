@@ -266,9 +266,12 @@ void WorkspaceReviewModel::recomputeEffectiveReview()
         m_unreadableRatings = true;
         Q_EMIT unreadableRatingsChanged();
     }
-    // Delivered ratings the dashboard does not list yet, and what the queue could not take, are
-    // still ratings of this device.
-    for (const QList<PendingReviewEvent>* extra : {&m_deliveredEvents, &m_unsavedEvents})
+    // Delivered ratings the dashboard does not list yet, and what the queue could not take or is
+    // still writing, are ratings of this device.
+    const QList<PendingReviewEvent> held = m_services.pendingQueue->heldEvents(m_accountID, m_workspaceID);
+    const QList<PendingReviewEvent> writing = m_services.pendingQueue->writingEvents(m_accountID, m_workspaceID);
+    using Events = const QList<PendingReviewEvent>*;
+    for (const Events extra : std::initializer_list<Events>{&m_deliveredEvents, &m_unsavedEvents, &held, &writing})
         for (const PendingReviewEvent& kept : *extra)
             if (std::none_of(events.cbegin(), events.cend(), [&](const PendingReviewEvent& e) { return e.id == kept.id; }))
                 events.append(kept);
@@ -282,19 +285,33 @@ void WorkspaceReviewModel::recomputeEffectiveReview()
     setPhaseFromCards();
 }
 
-bool WorkspaceReviewModel::writeUnsavedEvents()
+void WorkspaceReviewModel::writeUnsavedEvents()
 {
-    while (!m_unsavedEvents.isEmpty()) {
-        try {
-            m_services.pendingQueue->enqueue(m_unsavedEvents.first());
-        } catch (...) {
-            qCWarning(lcReviewTab).noquote() << "A rating could not be saved:"
-                                             << errorDescription(std::current_exception());
-            return false;
-        }
-        m_unsavedEvents.removeFirst();
+    for (const PendingReviewEvent& event : std::as_const(m_unsavedEvents)) {
+        const QUuid id = event.id;
+        if (m_writingUnsaved.contains(id))
+            continue;
+        m_writingUnsaved.insert(id);
+        async::start(
+            this, m_services.pendingQueue->enqueueAsync(event),
+            [this, id](PendingReviewEvent) {
+                m_writingUnsaved.remove(id);
+                m_unsavedEvents.removeIf([&](const PendingReviewEvent& e) { return e.id == id; });
+                Q_EMIT m_unsavedWriteEnded->fire();
+            },
+            [this, id](std::exception_ptr error) {
+                qCWarning(lcReviewTab).noquote() << "A rating could not be saved:" << errorDescription(error);
+                m_writingUnsaved.remove(id);
+                Q_EMIT m_unsavedWriteEnded->fire();
+            });
     }
-    return true;
+}
+
+QCoro::Task<void> WorkspaceReviewModel::unsavedWritesEnded()
+{
+    QPointer<WorkspaceReviewModel> self(this);
+    while (self && !m_writingUnsaved.isEmpty())
+        co_await async::signalledOrGone(m_unsavedWriteEnded.get(), &async::Wakeup::fire);
 }
 
 // MARK: - Delivery
@@ -324,7 +341,11 @@ QCoro::Task<void> WorkspaceReviewModel::syncPendingReviews()
 QCoro::Task<void> WorkspaceReviewModel::syncHoldingTurn()
 {
     QPointer<WorkspaceReviewModel> self(this);
+    // A delivery sends what is on disk (or held by the queue): those writes end first.
     writeUnsavedEvents();
+    co_await unsavedWritesEnded();
+    if (!self)
+        co_return;
     if (m_session) {
         const ReviewSyncResult result = co_await flushOnce();
         if (!self)
@@ -506,7 +527,10 @@ QCoro::Task<void> WorkspaceReviewModel::endStudySession(bool skipSync)
     }
     if (session != m_session)
         co_return; // closed or replaced meanwhile; whoever did it reloads
-    m_unsavedEvents.append(session->unsavedEvents());
+    // What is being written lands (or is held by the queue) without the session.
+    for (const PendingReviewEvent& refused : session->refusedEvents())
+        if (std::none_of(m_unsavedEvents.cbegin(), m_unsavedEvents.cend(), [&](const PendingReviewEvent& e) { return e.id == refused.id; }))
+            m_unsavedEvents.append(refused);
     session->deleteLater();
     setSession(nullptr);
     setPhaseFromCards();

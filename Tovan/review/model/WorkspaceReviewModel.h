@@ -161,8 +161,11 @@ private:
     QCoro::Task<void> syncHoldingTurn();
     QCoro::Task<ReviewSyncResult> flushOnce();
     QString notebookTitle(const std::optional<QUuid>& canvasID) const;
-    // Writes what closed sessions could not; false when something stays unsaved.
-    bool writeUnsavedEvents();
+    // Starts the writes of what closed sessions could not store (those not being written); one that
+    // lands leaves the list.
+    void writeUnsavedEvents();
+    // Resumes once none of those writes is under way.
+    QCoro::Task<void> unsavedWritesEnded();
     void rememberDelivered(const QList<PendingReviewEvent>& events);
 
     Phase m_phase;
@@ -177,6 +180,8 @@ private:
     QList<WorkspaceNotebook> m_notebooks;
     std::optional<QList<NotebookRevision>> m_loadedRevision;
     QList<PendingReviewEvent> m_unsavedEvents;
+    QSet<QUuid> m_writingUnsaved;
+    std::unique_ptr<async::Wakeup> m_unsavedWriteEnded = std::make_unique<async::Wakeup>();
     QList<PendingReviewEvent> m_deliveredEvents;
     bool m_unreadableRatings = false;
 

@@ -26,7 +26,7 @@ WorkspaceReviewSessionModel::WorkspaceReviewSessionModel(QList<WorkspaceReviewCa
                                                          Callbacks callbacks, QObject* parent)
     : QObject(parent), m_queue(std::move(cards)), m_accountID(accountID), m_workspaceID(workspaceID),
       m_initialCardCount(m_queue.size()), m_scopeLabel(std::move(scopeLabel)), m_services(std::move(services)),
-      m_callbacks(std::move(callbacks))
+      m_callbacks(std::move(callbacks)), m_saveEnded(std::make_unique<async::Wakeup>())
 {
     if (!m_services.makeEventID)
         m_services.makeEventID = [] { return QUuid::createUuid(); };
@@ -54,18 +54,34 @@ void WorkspaceReviewSessionModel::forgetDelivered(const QList<PendingReviewEvent
         setPersistenceError(std::nullopt);
 }
 
+namespace {
+// A write nobody waits for: its failure is logged, and the queue holds the rating for delivery.
+QCoro::Task<void> saveUnattended(std::shared_ptr<PendingReviewQueue> queue, PendingReviewEvent event)
+{
+    try {
+        co_await queue->enqueueAsync(std::move(event));
+    } catch (...) {
+        qCWarning(lcReviewSession).noquote() << "A rating could not be saved:"
+                                             << errorDescription(std::current_exception());
+    }
+}
+} // namespace
+
 WorkspaceReviewSessionModel::~WorkspaceReviewSessionModel()
 {
-    // A last try for what could not be written; the review tab keeps its own copy as well.
-    for (const PendingReviewEvent& event : std::as_const(m_unsaved)) {
-        try {
-            m_services.pendingQueue->enqueue(event);
-        } catch (...) {
-            qCWarning(lcReviewSession).noquote() << "A rating could not be saved:"
-                                                 << errorDescription(std::current_exception());
-            break;
-        }
-    }
+    // A last try for what could not be written (what is being written lands all the same); the
+    // review tab keeps its own copy as well.
+    for (const PendingReviewEvent& event : refusedEvents())
+        async::detach(saveUnattended(m_services.pendingQueue, event));
+}
+
+QList<PendingReviewEvent> WorkspaceReviewSessionModel::refusedEvents() const
+{
+    QList<PendingReviewEvent> out;
+    for (const PendingReviewEvent& event : m_unsaved)
+        if (!m_saving.contains(event.id))
+            out.append(event);
+    return out;
 }
 
 double WorkspaceReviewSessionModel::progress() const
@@ -185,23 +201,41 @@ void WorkspaceReviewSessionModel::rate(ReviewRating rating)
     saveUnsaved();
 }
 
-bool WorkspaceReviewSessionModel::saveUnsaved()
+void WorkspaceReviewSessionModel::saveUnsaved()
 {
-    // Each is tried, oldest first: one the disk refuses is held by the queue for delivery all the same.
-    QList<PendingReviewEvent> refused;
-    for (const PendingReviewEvent& event : std::as_const(m_unsaved)) {
-        try {
-            m_services.pendingQueue->enqueue(event);
-        } catch (...) {
-            if (refused.isEmpty())
-                qCWarning(lcReviewSession).noquote() << "A rating could not be saved:"
-                                                     << errorDescription(std::current_exception());
-            refused.append(event);
-        }
+    // Each is tried, oldest first, and the queue writes them in that order: one the disk refuses
+    // is held by the queue for delivery all the same.
+    for (const PendingReviewEvent& event : refusedEvents()) {
+        m_saving.insert(event.id);
+        const QUuid id = event.id;
+        async::start(
+            this, m_services.pendingQueue->enqueueAsync(event), [this, id](PendingReviewEvent) { saveEnded(id, true); },
+            [this, id](std::exception_ptr error) {
+                qCWarning(lcReviewSession).noquote() << "A rating could not be saved:" << errorDescription(error);
+                saveEnded(id, false);
+            });
     }
-    m_unsaved = std::move(refused);
-    setPersistenceError(m_unsaved.isEmpty() ? std::nullopt : std::optional(memoryOnlyMessage));
-    return m_unsaved.isEmpty();
+}
+
+void WorkspaceReviewSessionModel::saveEnded(const QUuid& id, bool stored)
+{
+    m_saving.remove(id);
+    if (stored)
+        m_unsaved.removeIf([&](const PendingReviewEvent& e) { return e.id == id; });
+    // Shown while any rating's last write failed; a write that lands clears either message.
+    const bool refused = !refusedEvents().isEmpty();
+    if (!stored || refused)
+        setPersistenceError(memoryOnlyMessage);
+    else
+        setPersistenceError(std::nullopt);
+    Q_EMIT m_saveEnded->fire();
+}
+
+QCoro::Task<void> WorkspaceReviewSessionModel::savesEnded()
+{
+    QPointer<WorkspaceReviewSessionModel> self(this);
+    while (self && !m_saving.isEmpty())
+        co_await async::signalledOrGone(m_saveEnded.get(), &async::Wakeup::fire);
 }
 
 void WorkspaceReviewSessionModel::advanceAfterRating()
@@ -264,10 +298,14 @@ QCoro::Task<bool> WorkspaceReviewSessionModel::finish()
     if (m_finishState.kind == FinishState::Case::syncing)
         co_return false;
     setFinishState(FinishState::syncing());
+    QPointer<WorkspaceReviewSessionModel> self(this);
+    // What the delivery sends is what is on disk (or held by the queue): every write ends first.
     if (!m_unsaved.isEmpty())
         saveUnsaved();
+    co_await savesEnded();
+    if (!self)
+        co_return false;
 
-    QPointer<WorkspaceReviewSessionModel> self(this);
     auto delivery = std::make_shared<Delivery>();
     delivery->run = ++m_finishRun;
     async::detach(deliver(m_services.syncCoordinator, m_accountID, m_workspaceID, delivery, self));

@@ -2,6 +2,7 @@
 
 #include "contracts/review/PendingReviewEvent.h"
 #include "contracts/review/WorkspaceReviewDashboard.h"
+#include "foundation/Async.h"
 #include "foundation/ContinuousClock.h"
 #include "review/model/PendingReviewQueue.h"
 #include "review/model/ReviewScheduling.h"
@@ -12,6 +13,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -24,7 +26,9 @@ namespace tovan {
 
 // One flash-card study session: the due cards still to study (the first is current), which face
 // shows, the ratings given so far, and the final delivery. Every rating is scheduled on the device
-// at once, shown by the review tab at once, and then written to the pending queue.
+// at once, shown by the review tab at once, and then written to the pending queue in the
+// background: the session moves on at once, and a rating counts as stored (and may be delivered)
+// only once the queue says it is on disk.
 //
 // A rating whose queue write failed is kept here and written again, oldest first, before each later
 // write and when the session finishes; until then the session does not count as finished.
@@ -86,6 +90,10 @@ public:
     const QString& scopeLabel() const { return m_scopeLabel; }
     // Ratings made here whose queue write has not succeeded yet, oldest first.
     const QList<PendingReviewEvent>& unsavedEvents() const { return m_unsaved; }
+    // Of those, the ones whose last write failed and that are not being written again.
+    QList<PendingReviewEvent> refusedEvents() const;
+    // A queue write of a rating is under way.
+    bool isSaving() const { return !m_saving.isEmpty(); }
 
     double progress() const;
 
@@ -97,7 +105,7 @@ public:
     void resetCardFace();
     void skip();
     // Schedules, reports, advances and stores one rating of the current card. The queue write is
-    // the last step; nothing after it touches the session.
+    // the last step, and runs in the background.
     void rate(ReviewRating rating);
     void advanceAfterRating();
     void flashShortcut(const QString& identifier);
@@ -124,8 +132,11 @@ private:
     void setPersistenceError(std::optional<QString> message);
     // Ratings that reached the service are no longer waiting to be written.
     void forgetDelivered(const QList<PendingReviewEvent>& events);
-    // Writes every unsaved rating, oldest first; false (with the message set) at the first failure.
-    bool saveUnsaved();
+    // Starts the write of every unsaved rating not being written, oldest first.
+    void saveUnsaved();
+    void saveEnded(const QUuid& id, bool stored);
+    // Resumes once no write of a rating is under way (at once when none is).
+    QCoro::Task<void> savesEnded();
     struct Delivery;
     static QCoro::Task<void> deliver(QPointer<ReviewSyncCoordinator> coordinator, QUuid accountID, QUuid workspaceID,
                                      std::shared_ptr<Delivery> delivery, QPointer<WorkspaceReviewSessionModel> self);
@@ -150,6 +161,8 @@ private:
     Services m_services;
     Callbacks m_callbacks;
     QList<PendingReviewEvent> m_unsaved;
+    QSet<QUuid> m_saving; // of m_unsaved, those being written
+    std::unique_ptr<async::Wakeup> m_saveEnded;
     ClockTimer m_shortcutTimer;
     quint64 m_finishRun = 0;
 };
