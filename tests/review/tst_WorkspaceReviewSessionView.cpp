@@ -335,12 +335,15 @@ private Q_SLOTS:
             rig.key(Qt::Key_3);
             rig.clock.advance(100ms);
             told = WorkspaceReviewSessionModel::memoryOnlyMessage;
-            QCOMPARE(rig.view->errorLine()->text(), told);
+            // The queue refuses on its own thread: the line comes once the refusal is back.
+            QTRY_COMPARE(rig.view->errorLine()->text(), told);
             QCOMPARE(said.texts().count(told), 1);
             // The next rating fails to be stored too: the line stays, said once.
             rig.flipThrough();
             rig.key(Qt::Key_3);
             rig.clock.advance(100ms);
+            rig.queue->waitForWrites();
+            QTRY_VERIFY(!rig.session->isSaving());
             QCOMPARE(rig.view->errorLine()->text(), told);
         } else {
             // One rating waits for delivery.

@@ -130,10 +130,16 @@ void PendingReviewQueue::waitForWrites() { m_writer->waitForIdle(); }
 // One change run on the queue's thread, and the caller waiting for it on its own.
 namespace pendingqueue_detail {
 namespace {
+// The last hold on a turn may go on the queue's thread (Qt lets go of a queued call on the thread
+// that posted it, once the caller's thread has run it), while its wakeup lives on the caller's: it is
+// let go there, never deleted across threads.
+struct LetGoOnItsThread {
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
 struct Turn {
     std::exception_ptr error;
     bool done = false;
-    std::unique_ptr<async::Wakeup> ended = std::make_unique<async::Wakeup>();
+    std::unique_ptr<async::Wakeup, LetGoOnItsThread> ended{new async::Wakeup};
 };
 } // namespace
 } // namespace pendingqueue_detail
@@ -148,7 +154,7 @@ QCoro::Task<void> PendingReviewQueue::runInTurn(std::function<void()> job)
         } catch (...) {
             turn->error = std::current_exception();
         }
-        // Told on the caller's thread; the turn is let go there too (its wakeup lives there).
+        // Told on the caller's thread, where its wakeup lives.
         QMetaObject::invokeMethod(
             context,
             [turn = std::move(turn)] {
