@@ -1,6 +1,9 @@
 #include "platform/desktop/ExternalLinks.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace tovan::externalLinks {
 
@@ -18,17 +21,63 @@ std::function<void(const QUrl&)>& unopenedLinkHandler()
     static std::function<void(const QUrl&)> handler;
     return handler;
 }
+
+void tellUnopened(const QUrl& url)
+{
+    if (const auto& handler = unopenedLinkHandler())
+        handler(url);
+}
+
+// The desktop's opener when Qt would hand the link to xdg-open: a browser named in the environment
+// or a sandbox's portal goes through Qt as before.
+QString xdgOpen()
+{
+    if (qEnvironmentVariableIsSet("DEFAULT_BROWSER") || qEnvironmentVariableIsSet("BROWSER")
+        || qEnvironmentVariableIsSet("SNAP") || QFileInfo::exists(QStringLiteral("/.flatpak-info")))
+        return {};
+    return QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+}
+
+// Qt reports a link handed to xdg-open as opened once xdg-open starts, also when it then finds no
+// browser: its own exit says so (3: no tool to open it with, 4: the opening failed). It may wait for
+// the browser it runs, so the process is never ended from here, not even when Tovan quits.
+void openWithXdgOpen(const QString& program, const QUrl& url)
+{
+    auto* process = new QProcess;
+    process->setProgram(program);
+    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process, [process, url](int code, QProcess::ExitStatus status) {
+        process->deleteLater();
+        if (status == QProcess::NormalExit && (code == 3 || code == 4))
+            tellUnopened(url);
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, url](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        process->deleteLater();
+        tellUnopened(url);
+    });
+    process->start();
+}
 } // namespace
 
 bool open(const QUrl& url, const std::function<bool(const QUrl&)>& opener)
 {
     if (!isOpenable(url))
         return false;
+    if (!opener) {
+        if (const QString program = xdgOpen(); !program.isEmpty()) {
+            openWithXdgOpen(program, url);
+            return true;
+        }
+    }
     if (opener ? opener(url) : QDesktopServices::openUrl(url))
         return true;
     // Without a browser the desktop only logs it: the learner would see nothing happen.
-    if (const auto& handler = unopenedLinkHandler())
-        handler(url);
+    tellUnopened(url);
     return false;
 }
 

@@ -3,9 +3,12 @@
 #include "ManualClock.h"
 #include "TestRegistry.h"
 
+#include "app/UnopenedLinkNotice.h"
+#include "platform/desktop/ExternalLinks.h"
 #include "sources/model/SourceUploadModel.h"
 #include "sources/view/SourceUploadView.h"
 #include "sources/view/WorkspaceSourcePreview.h"
+#include "sources/view/YouTubeSourceReader.h"
 #include "ui-kit/BackgroundActivityManager.h"
 #include "ui-kit/DestructiveDeleteConfirmationView.h"
 
@@ -17,7 +20,9 @@
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -31,7 +36,7 @@
 
 using namespace tovan;
 
-namespace sheetsunderawindowmanager {
+namespace underawindowmanager {
 
 // Set in the environment of the run under the X server and window manager the test below starts.
 constexpr const char* kProbe = "TOVAN_WINDOW_MANAGER_PROBE";
@@ -135,14 +140,15 @@ QString accessibleRectFault(QWidget* control)
         .arg(drawn.y());
 }
 
-} // namespace sheetsunderawindowmanager
+} // namespace underawindowmanager
 
-// Sheets and dialogs stand over the window they belong to also under a window manager that
-// frames and places windows itself (openbox), and a screen reader is told where they are drawn.
-class SheetsUnderAWindowManagerTest : public QObject {
+// On a real desktop, under a window manager that frames and places windows itself (openbox): sheets
+// and dialogs stand over the window they belong to, a screen reader is told where they are drawn,
+// and a link the desktop finds no browser for is told about.
+class UnderAWindowManagerTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void sheetsStayOverTheirWindow()
+    void onARealDesktop()
     {
         if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
             QSKIP("Xvfb is not installed (scripts/bootstrap installs it)");
@@ -165,12 +171,25 @@ private Q_SLOTS:
         manager.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QVERIFY(manager.start(openbox, {QStringLiteral("--sm-disable")}, environment));
 
+        // A desktop whose xdg-open finds no browser, as one without any set up: it says so by its exit.
+        const QString bin = home.filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(bin));
+        QFile xdgOpen(bin + QStringLiteral("/xdg-open"));
+        QVERIFY(xdgOpen.open(QIODevice::WriteOnly));
+        xdgOpen.write("#!/bin/sh\necho \"$1\" >> \"$TOVAN_XDG_OPEN_LOG\"\necho 'xdg-open: no method available' >&2\nexit 3\n");
+        xdgOpen.close();
+        QVERIFY(xdgOpen.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+
         test::HelperProcess probe;
         QProcessEnvironment onDisplay = environment;
+        onDisplay.insert(QStringLiteral("PATH"), bin + u':' + environment.value(QStringLiteral("PATH")));
+        onDisplay.insert(QStringLiteral("TOVAN_XDG_OPEN_LOG"), home.filePath(QStringLiteral("xdg-open.log")));
+        for (const char* name : {"BROWSER", "DEFAULT_BROWSER"})
+            onDisplay.remove(QString::fromLatin1(name));
         onDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        onDisplay.insert(QString::fromLatin1(sheetsunderawindowmanager::kProbe), QStringLiteral("1"));
+        onDisplay.insert(QString::fromLatin1(underawindowmanager::kProbe), QStringLiteral("1"));
         probe.process.setProcessChannelMode(QProcess::MergedChannels);
-        QVERIFY(probe.start(QCoreApplication::applicationFilePath(), {QStringLiteral("SheetsUnderAWindowManagerProbe")},
+        QVERIFY(probe.start(QCoreApplication::applicationFilePath(), {QStringLiteral("UnderAWindowManagerProbe")},
                             onDisplay));
         const bool ended = probe.process.waitForFinished(150000);
         const QByteArray output = probe.process.readAll();
@@ -188,14 +207,14 @@ private Q_SLOTS:
 };
 
 // Runs only under the X server and window manager the test above starts.
-class SheetsUnderAWindowManagerProbe : public QObject {
+class UnderAWindowManagerProbe : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void initTestCase()
     {
-        using namespace sheetsunderawindowmanager;
+        using namespace underawindowmanager;
         if (qEnvironmentVariableIsEmpty(kProbe))
-            QSKIP("run by SheetsUnderAWindowManagerTest under Xvfb and openbox");
+            QSKIP("run by UnderAWindowManagerTest under Xvfb and openbox");
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         QVERIFY(connection());
         QTRY_VERIFY_WITH_TIMEOUT(aWindowManagerRuns(), 20000);
@@ -219,7 +238,7 @@ private Q_SLOTS:
     // pipe makes it taller.
     void theUploadSheetStaysOverItsWindow()
     {
-        using namespace sheetsunderawindowmanager;
+        using namespace underawindowmanager;
         test::ManualClock clock;
         BackgroundActivityManager activities{std::nullopt, std::nullopt, clock};
         auto repository = std::make_shared<test::FakeSourceRepository>();
@@ -284,7 +303,7 @@ private Q_SLOTS:
     // The delete confirmation, the other sheet of its kind.
     void theDeleteConfirmationStandsOverItsWindow()
     {
-        using namespace sheetsunderawindowmanager;
+        using namespace underawindowmanager;
         auto* sheet = new DestructiveDeleteConfirmationView(
             QStringLiteral("Delete notebook?"), QStringLiteral("This deletes the notebook."), QStringLiteral("notebook"),
             std::nullopt, true, false, QStringLiteral("Delete"), [] {}, m_window->centralWidget());
@@ -303,7 +322,7 @@ private Q_SLOTS:
     // a screen reader where its controls are.
     void thePreviewStandsOverItsWindow()
     {
-        using namespace sheetsunderawindowmanager;
+        using namespace underawindowmanager;
         auto repository = std::make_shared<test::FakeSourceRepository>();
         auto* preview = new WorkspaceSourcePreview(QUuid::createUuid(), *repository, m_window.get());
         preview->setAttribute(Qt::WA_DeleteOnClose);
@@ -323,10 +342,51 @@ private Q_SLOTS:
         preview->close();
     }
 
+    // The video reader's YouTube button, on a desktop whose xdg-open finds no browser: Tovan says it
+    // could not open the link, as for any other link no browser took.
+    void theYouTubeButtonSaysWhenNoBrowserOpens()
+    {
+        unopenedLink::install();
+        const auto reset = qScopeGuard([] { externalLinks::setUnopenedLinkHandler({}); });
+        YouTubeSourceReaderServices services; // the desktop's browser
+        services.playerFactory = []() -> YouTubePlayerFactory* { return nullptr; };
+        auto* reader = new YouTubeSourceReader(m_window->centralWidget(), services);
+        reader->resize(900, 600);
+        SourceReaderContent content;
+        content.sourceID = QUuid::createUuid();
+        content.title = QStringLiteral("Lecture");
+        content.storagePath = QStringLiteral("ws/lecture");
+        content.mimeType = QStringLiteral("text/plain");
+        content.sections = {{QStringLiteral("Captions"),
+                             QStringLiteral("- [0:00](https://youtu.be/dQw4w9WgXcQ) – 0:04 Hello\n")}};
+        const QUrl watch(QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ"));
+        content.originalURL = watch;
+        YouTubeSourceReaderInputs inputs;
+        inputs.content = content;
+        reader->setInputs(inputs);
+        reader->show();
+        QVERIFY(reader->openButton()->isVisible());
+        QTest::mouseClick(reader->openButton(), Qt::LeftButton);
+        const auto told = [&]() -> QMessageBox* {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible())
+                    return box;
+            return nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(told(), 20000);
+        QVERIFY(told()->informativeText().endsWith(watch.toString(QUrl::FullyEncoded)));
+        QCOMPARE(told()->parentWidget(), m_window.get());
+        // The desktop was asked.
+        QFile log(qEnvironmentVariable("TOVAN_XDG_OPEN_LOG"));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll().trimmed(), watch.toString(QUrl::FullyEncoded).toUtf8());
+        told()->close();
+    }
+
 private:
     std::unique_ptr<QMainWindow> m_window;
 };
 
-TOVAN_TEST(SheetsUnderAWindowManagerTest)
-TOVAN_TEST(SheetsUnderAWindowManagerProbe)
-#include "tst_SheetsUnderAWindowManager.moc"
+TOVAN_TEST(UnderAWindowManagerTest)
+TOVAN_TEST(UnderAWindowManagerProbe)
+#include "tst_UnderAWindowManager.moc"
