@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 
@@ -28,10 +29,13 @@ void tellUnopened(const QUrl& url)
         handler(url);
 }
 
-// The desktop's opener when Qt would hand the link to xdg-open: a browser named in the environment
-// or a sandbox's portal goes through Qt as before.
+// The desktop's opener when Qt would hand the link to xdg-open: on an X or Wayland desktop, without
+// a browser named in the environment or a sandbox's portal (those go through Qt as before).
 QString xdgOpen()
 {
+    const QString platform = QGuiApplication::platformName();
+    if (platform != u"xcb" && !platform.startsWith(u"wayland"))
+        return {};
     if (qEnvironmentVariableIsSet("DEFAULT_BROWSER") || qEnvironmentVariableIsSet("BROWSER")
         || qEnvironmentVariableIsSet("SNAP") || QFileInfo::exists(QStringLiteral("/.flatpak-info")))
         return {};
