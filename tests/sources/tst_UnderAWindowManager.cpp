@@ -179,6 +179,12 @@ private Q_SLOTS:
         xdgOpen.write("#!/bin/sh\necho \"$1\" >> \"$TOVAN_XDG_OPEN_LOG\"\necho 'xdg-open: no method available' >&2\nexit 3\n");
         xdgOpen.close();
         QVERIFY(xdgOpen.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        // A browser named by $BROWSER that opens nothing, as the demo's does: it says so the same way.
+        QFile demo(bin + QStringLiteral("/demo-browser"));
+        QVERIFY(demo.open(QIODevice::WriteOnly));
+        demo.write("#!/bin/sh\necho \"$1\" >> \"$TOVAN_XDG_OPEN_LOG.demo\"\necho \"Open this link in a browser: $1\"\nexit 3\n");
+        demo.close();
+        QVERIFY(demo.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 
         test::HelperProcess probe;
         QProcessEnvironment onDisplay = environment;
@@ -342,12 +348,27 @@ private Q_SLOTS:
         preview->close();
     }
 
-    // The video reader's YouTube button, on a desktop whose xdg-open finds no browser: Tovan says it
-    // could not open the link, as for any other link no browser took.
+    // The video reader's YouTube button, on a desktop whose xdg-open finds no browser or whose
+    // $BROWSER opens nothing: Tovan says it could not open the link, as for any other link no
+    // browser took.
+    void theYouTubeButtonSaysWhenNoBrowserOpens_data()
+    {
+        QTest::addColumn<QString>("browser");
+        QTest::addColumn<QString>("log");
+        QTest::newRow("xdg-open finds no browser") << QString() << QString();
+        QTest::newRow("$BROWSER opens nothing") << QStringLiteral("demo-browser") << QStringLiteral(".demo");
+    }
     void theYouTubeButtonSaysWhenNoBrowserOpens()
     {
+        QFETCH(QString, browser);
+        QFETCH(QString, log);
+        if (!browser.isEmpty())
+            qputenv("BROWSER", browser.toLocal8Bit());
         unopenedLink::install();
-        const auto reset = qScopeGuard([] { externalLinks::setUnopenedLinkHandler({}); });
+        const auto reset = qScopeGuard([] {
+            externalLinks::setUnopenedLinkHandler({});
+            qunsetenv("BROWSER");
+        });
         YouTubeSourceReaderServices services; // the desktop's browser
         services.playerFactory = []() -> YouTubePlayerFactory* { return nullptr; };
         auto* reader = new YouTubeSourceReader(m_window->centralWidget(), services);
@@ -377,9 +398,9 @@ private Q_SLOTS:
         QVERIFY(told()->informativeText().endsWith(watch.toString(QUrl::FullyEncoded)));
         QCOMPARE(told()->parentWidget(), m_window.get());
         // The desktop was asked.
-        QFile log(qEnvironmentVariable("TOVAN_XDG_OPEN_LOG"));
-        QVERIFY(log.open(QIODevice::ReadOnly));
-        QCOMPARE(log.readAll().trimmed(), watch.toString(QUrl::FullyEncoded).toUtf8());
+        QFile asked(qEnvironmentVariable("TOVAN_XDG_OPEN_LOG") + log);
+        QVERIFY(asked.open(QIODevice::ReadOnly));
+        QCOMPARE(asked.readAll().trimmed(), watch.toString(QUrl::FullyEncoded).toUtf8());
         told()->close();
     }
 

@@ -29,23 +29,27 @@ void tellUnopened(const QUrl& url)
         handler(url);
 }
 
-// The desktop's opener when Qt would hand the link to xdg-open: on an X or Wayland desktop, without
-// a browser named in the environment or a sandbox's portal (those go through Qt as before).
-QString xdgOpen()
+// The program Qt would hand a link to on an X or Wayland desktop: the browser that $DEFAULT_BROWSER
+// or $BROWSER names, else xdg-open. A sandbox's portal, or a variable that names no one program,
+// goes through Qt as before.
+QString launcher()
 {
     const QString platform = QGuiApplication::platformName();
     if (platform != u"xcb" && !platform.startsWith(u"wayland"))
         return {};
-    if (qEnvironmentVariableIsSet("DEFAULT_BROWSER") || qEnvironmentVariableIsSet("BROWSER")
-        || qEnvironmentVariableIsSet("SNAP") || QFileInfo::exists(QStringLiteral("/.flatpak-info")))
+    if (qEnvironmentVariableIsSet("SNAP") || QFileInfo::exists(QStringLiteral("/.flatpak-info")))
         return {};
+    for (const char* name : {"DEFAULT_BROWSER", "BROWSER"})
+        if (const QString named = qEnvironmentVariable(name); !named.isEmpty())
+            return QStandardPaths::findExecutable(named);
     return QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
 }
 
-// Qt reports a link handed to xdg-open as opened once xdg-open starts, also when it then finds no
-// browser: its own exit says so (3: no tool to open it with, 4: the opening failed). It may wait for
-// the browser it runs, so the process is never ended from here, not even when Tovan quits.
-void openWithXdgOpen(const QString& program, const QUrl& url)
+// Qt reports a link as opened once that program starts, also when it then finds no browser: its
+// exit says so, as xdg-open's does (3: no tool to open it with, 4: the opening failed). It may be
+// the browser itself or wait for it, so the process is never ended from here, not even when Tovan
+// quits.
+void openWith(const QString& program, const QUrl& url)
 {
     auto* process = new QProcess;
     process->setProgram(program);
@@ -73,8 +77,8 @@ bool open(const QUrl& url, const std::function<bool(const QUrl&)>& opener)
     if (!isOpenable(url))
         return false;
     if (!opener) {
-        if (const QString program = xdgOpen(); !program.isEmpty()) {
-            openWithXdgOpen(program, url);
+        if (const QString program = launcher(); !program.isEmpty()) {
+            openWith(program, url);
             return true;
         }
     }
