@@ -367,6 +367,21 @@ void DestructiveDeleteConfirmationView::paintEvent(QPaintEvent* event)
     painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
+// Placed before its native window is made, and that window goes when the sheet hides: a window
+// manager that frames a sheet as it maps (openbox) may report the corner of its new frame, (0,0), for
+// a sheet moved between its window's making and its mapping, and never correct it; Qt would then
+// open the sheet's dialogs in the screen's corner, tell a screen reader window-local places, and
+// move the sheet there at its next resize.
+void DestructiveDeleteConfirmationView::setVisible(bool visible)
+{
+    const bool framedSheet = m_host && isWindow();
+    if (visible && !isVisible() && framedSheet)
+        placeOverHost();
+    QDialog::setVisible(visible);
+    if (!visible && framedSheet && testAttribute(Qt::WA_WState_Created))
+        destroy();
+}
+
 void DestructiveDeleteConfirmationView::showEvent(QShowEvent* event)
 {
     placeOverHost();

@@ -64,6 +64,7 @@ public:
 
     // The confirm button's action and Return's.
     void confirmStep();
+    void setVisible(bool visible) override;
 
     // Where a sheet `size` stands over a window whose content area is `host`.
     static QRect sheetGeometry(const QRect& host, const QSize& size);

@@ -13,6 +13,7 @@
 #include "ui-kit/FadingPicture.h"
 #include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/TovanMotionPreference.h"
+#include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanSpring.h"
 
 #include "AnimationDriving.h"
@@ -21,6 +22,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -93,6 +96,8 @@ private slots:
     void selectingAMode_data();
     void selectingAMode();
     void uploadSheetWhenNothingCanBeRead();
+    void theFoldedFanLeavesNothingOnTheCanvas_data();
+    void theFoldedFanLeavesNothingOnTheCanvas();
     void shortcuts_data();
     void shortcuts();
     void dockedMenuDrivesTheScreen();
@@ -214,6 +219,66 @@ void tst_NotebookCanvasModes::uploadSheetWhenNothingCanBeRead()
     view->setSourceUploadPresented(false);
     QVERIFY(!view->sourceUploadSheet());
     QCOMPARE(view->currentWorkspaceMode(), CanvasWorkspaceMode::canvas);
+}
+
+void tst_NotebookCanvasModes::theFoldedFanLeavesNothingOnTheCanvas_data()
+{
+    QTest::addColumn<bool>("dark");
+    QTest::newRow("light") << false;
+    QTest::newRow("dark") << true;
+}
+
+// In a new notebook with nothing to read, Sources from the open fan folds it at once and opens the
+// upload sheet: what the window shows where the fan stood (its targets and their shadows) is the
+// canvas again, as it was before the fan opened, and the fan's targets are gone, not just faded.
+void tst_NotebookCanvasModes::theFoldedFanLeavesNothingOnTheCanvas()
+{
+    QFETCH(bool, dark);
+    TovanPalette::apply(dark ? ColorScheme::dark : ColorScheme::light);
+    const auto light = qScopeGuard([] { TovanPalette::apply(ColorScheme::light); });
+    TovanMotionPreference::shared().setOverride(false);
+    test::NotebookScreenRig rig;
+    NotebookCanvasView* view = rig.show(test::makeSnapshot({}));
+    QVERIFY(QTest::qWaitForWindowExposed(view));
+    CanvasComposerModeControl* control = view->composerModeControl();
+    CanvasComposerModeMenu* menu = control->menu();
+    // What the window really shows (its backing store), not a fresh rendering of it.
+    const QRect reach(control->mapTo(view, QPoint(0, 0)), control->size());
+    const auto shown = [view, reach] {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        return view->screen()->grabWindow(view->winId()).toImage().copy(reach).convertToFormat(QImage::Format_RGB32);
+    };
+    // Asked until two pictures in a row agree: the window has painted what is pending.
+    const auto settled = [&shown] {
+        QImage last = shown();
+        QTest::qWaitFor(
+            [&] {
+                QImage next = shown();
+                const bool same = next == last;
+                last = std::move(next);
+                return same;
+            },
+            test::tryPatienceMs);
+        return last;
+    };
+    const QImage before = settled();
+
+    menu->ball()->click();
+    QTRY_VERIFY(!menu->isExpansionMoving());
+    QVERIFY(settled() != before);
+    CanvasComposerModeTarget* sources = menu->modeTarget(CanvasWorkspaceMode::sources);
+    QTest::mouseClick(sources, Qt::LeftButton, {}, sources->rect().center());
+    QVERIFY(view->sourceUploadSheet() && view->sourceUploadSheet()->isVisible());
+    QVERIFY(!view->compactSwitcherExpanded());
+    for (CanvasModeCircleButton* target : menu->findChildren<CanvasModeCircleButton*>())
+        QCOMPARE(target->isVisible(), target == static_cast<CanvasModeCircleButton*>(menu->ball()));
+    const QImage after = settled();
+    int stale = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            stale += after.pixel(x, y) != before.pixel(x, y);
+    QCOMPARE(stale, 0);
 }
 
 void tst_NotebookCanvasModes::shortcuts_data()

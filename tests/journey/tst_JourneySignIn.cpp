@@ -128,7 +128,8 @@ private Q_SLOTS:
         helper.setProcessEnvironment(environment);
         helper.start(QStringLiteral("/bin/sh"), {kBrowserHelper, link});
         QVERIFY(helper.waitForFinished(10000));
-        QCOMPARE(helper.exitCode(), 0);
+        // Not opened, as xdg-open says it: Tovan tells the learner.
+        QCOMPARE(helper.exitCode(), 3);
         QCOMPARE(QString::fromUtf8(helper.readAllStandardOutput()), QStringLiteral("Open this link in a browser: ") + link + u'\n');
         QVERIFY2(!QFile::exists(ran), "the stand-in or Tovan was started for a foreign link");
     }

@@ -1,6 +1,10 @@
 #include "platform/desktop/ExternalLinks.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace tovan::externalLinks {
 
@@ -18,17 +22,70 @@ std::function<void(const QUrl&)>& unopenedLinkHandler()
     static std::function<void(const QUrl&)> handler;
     return handler;
 }
+
+void tellUnopened(const QUrl& url)
+{
+    if (const auto& handler = unopenedLinkHandler())
+        handler(url);
+}
+
+// The program Qt would hand a link to on an X or Wayland desktop: the browser that $DEFAULT_BROWSER
+// or $BROWSER names, else xdg-open. A sandbox's portal, or a variable that names no one program,
+// goes through Qt as before.
+QString launcher()
+{
+    const QString platform = QGuiApplication::platformName();
+    if (platform != u"xcb" && !platform.startsWith(u"wayland"))
+        return {};
+    if (qEnvironmentVariableIsSet("SNAP") || QFileInfo::exists(QStringLiteral("/.flatpak-info")))
+        return {};
+    for (const char* name : {"DEFAULT_BROWSER", "BROWSER"})
+        if (const QString named = qEnvironmentVariable(name); !named.isEmpty())
+            return QStandardPaths::findExecutable(named);
+    return QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+}
+
+// Qt reports a link as opened once that program starts, also when it then finds no browser: its
+// exit says so, as xdg-open's does (3: no tool to open it with, 4: the opening failed). It may be
+// the browser itself or wait for it, so the process is never ended from here, not even when Tovan
+// quits.
+void openWith(const QString& program, const QUrl& url)
+{
+    auto* process = new QProcess;
+    process->setProgram(program);
+    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    QObject::connect(process, &QProcess::finished, process, [process, url](int code, QProcess::ExitStatus status) {
+        process->deleteLater();
+        if (status == QProcess::NormalExit && (code == 3 || code == 4))
+            tellUnopened(url);
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, url](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        process->deleteLater();
+        tellUnopened(url);
+    });
+    process->start();
+}
 } // namespace
 
 bool open(const QUrl& url, const std::function<bool(const QUrl&)>& opener)
 {
     if (!isOpenable(url))
         return false;
+    if (!opener) {
+        if (const QString program = launcher(); !program.isEmpty()) {
+            openWith(program, url);
+            return true;
+        }
+    }
     if (opener ? opener(url) : QDesktopServices::openUrl(url))
         return true;
     // Without a browser the desktop only logs it: the learner would see nothing happen.
-    if (const auto& handler = unopenedLinkHandler())
-        handler(url);
+    tellUnopened(url);
     return false;
 }
 

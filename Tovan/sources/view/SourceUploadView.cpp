@@ -439,6 +439,18 @@ void SourceUploadView::placeOverHost()
     setGeometry(DestructiveDeleteConfirmationView::sheetGeometry(m_host->geometry(), QSize(kWidth, size.height())));
 }
 
+// Placed before its native window is made, which goes when the sheet hides (see
+// DestructiveDeleteConfirmationView::setVisible).
+void SourceUploadView::setVisible(bool visible)
+{
+    const bool framedSheet = m_host && isWindow();
+    if (visible && !isVisible() && framedSheet)
+        placeOverHost();
+    QDialog::setVisible(visible);
+    if (!visible && framedSheet && testAttribute(Qt::WA_WState_Created))
+        destroy();
+}
+
 void SourceUploadView::showEvent(QShowEvent* event)
 {
     placeOverHost();

@@ -66,6 +66,7 @@ public:
     void chooseFiles();
     void finishStep();
     void reject() override;
+    void setVisible(bool visible) override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

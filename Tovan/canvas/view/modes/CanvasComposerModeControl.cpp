@@ -3,6 +3,7 @@
 #include "canvas/view/modes/CanvasCompactModeBall.h"
 #include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/TovanSpring.h"
+#include "ui-kit/UncoveredRepaint.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -147,7 +148,10 @@ void CanvasComposerModeControl::refreshMask()
     const QRegion region = interactiveRegion();
     if (region == mask())
         return;
-    setMask(region.isEmpty() ? QRegion(0, 0, 1, 1) : region);
+    const QRegion before = mask().isEmpty() ? QRegion(rect()) : mask();
+    const QRegion next = region.isEmpty() ? QRegion(0, 0, 1, 1) : region;
+    setMask(next);
+    repaintUncovered(this, before - next);
     Q_EMIT interactiveRegionChanged();
 }
 

@@ -5,6 +5,7 @@
 #include "canvas/view/modes/CanvasModeHoverLabel.h"
 #include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/TovanSpring.h"
+#include "ui-kit/UncoveredRepaint.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -227,7 +228,10 @@ void CanvasComposerModeMenu::refreshMask()
     const QRegion next = painted.isEmpty() ? QRegion(0, 0, 1, 1) : painted;
     if (next == mask())
         return;
+    const QRegion before = mask().isEmpty() ? QRegion(rect()) : mask();
     setMask(next);
+    // What the fan drew there (the targets' shadows) goes with it, also when it folds at once.
+    repaintUncovered(this, before - next);
     Q_EMIT interactiveRegionChanged();
 }
 

@@ -1,0 +1,413 @@
+#include "FakeSourceRepository.h"
+#include "HelperProcess.h"
+#include "ManualClock.h"
+#include "TestRegistry.h"
+
+#include "app/UnopenedLinkNotice.h"
+#include "platform/desktop/ExternalLinks.h"
+#include "sources/model/SourceUploadModel.h"
+#include "sources/view/SourceUploadView.h"
+#include "sources/view/WorkspaceSourcePreview.h"
+#include "sources/view/YouTubeSourceReader.h"
+#include "ui-kit/BackgroundActivityManager.h"
+#include "ui-kit/DestructiveDeleteConfirmationView.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+#include <xcb/xcb.h>
+
+#include <sys/stat.h>
+
+#include <memory>
+
+using namespace tovan;
+
+namespace underawindowmanager {
+
+// Set in the environment of the run under the X server and window manager the test below starts.
+constexpr const char* kProbe = "TOVAN_WINDOW_MANAGER_PROBE";
+
+xcb_connection_t* connection()
+{
+    const auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_window_t rootWindow()
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root;
+}
+
+// Whether a window manager owns the screen's selection, as ICCCM has it announce itself.
+bool aWindowManagerRuns()
+{
+    xcb_connection_t* c = connection();
+    const QByteArray name = QByteArrayLiteral("WM_S0");
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(name.size()), name.constData()), nullptr);
+    if (!atom)
+        return false;
+    xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, atom->atom), nullptr);
+    const bool owned = owner && owner->owner != XCB_NONE;
+    free(owner);
+    free(atom);
+    return owned;
+}
+
+// Where the X server has a window's top-left corner: what the learner sees, whatever Qt believes.
+QPoint onScreen(const QWidget* window)
+{
+    xcb_connection_t* c = connection();
+    xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(
+        c, xcb_translate_coordinates(c, xcb_window_t(window->winId()), rootWindow(), 0, 0), nullptr);
+    const QPoint point = at ? QPoint(at->dst_x, at->dst_y) : QPoint(-1, -1);
+    free(at);
+    return point;
+}
+
+// Once the window manager has framed a window shown after everything the test did, it has also
+// handled all that came before (the file dialog's close, the sheet's new size).
+bool windowManagerCaughtUp()
+{
+    QWidget marker(nullptr, Qt::Window);
+    marker.resize(40, 40);
+    marker.show();
+    if (!QTest::qWaitForWindowExposed(&marker, test::tryPatienceMs))
+        return false;
+    const bool framed = QTest::qWaitFor([&] { return marker.frameGeometry() != marker.geometry(); }, test::tryPatienceMs);
+    marker.hide();
+    free(xcb_get_input_focus_reply(connection(), xcb_get_input_focus(connection()), nullptr));
+    QCoreApplication::processEvents();
+    return framed;
+}
+
+// A sheet or dialog stands over its window: centred across it, its middle over the window's
+// content, where Qt and the screen agree.
+QString placementFault(const QWidget* sheet, const QWidget* window)
+{
+    const QRect host = window->geometry();
+    const QRect frame = sheet->frameGeometry();
+    // Qt places what the window opens (a file dialog, a menu) and tells a screen reader where its
+    // controls are from where it believes the window is.
+    const QPoint believed = sheet->mapToGlobal(QPoint(0, 0));
+    if (onScreen(sheet) != believed || believed != sheet->geometry().topLeft())
+        return QStringLiteral("%1 is drawn at (%2,%3) but believes it is at (%4,%5)")
+            .arg(sheet->windowTitle())
+            .arg(onScreen(sheet).x())
+            .arg(onScreen(sheet).y())
+            .arg(believed.x())
+            .arg(believed.y());
+    if (!host.contains(frame.center()) || std::abs(frame.center().x() - host.center().x()) > 2)
+        return QStringLiteral("%1 stands at (%2,%3 %4x%5), not over its window at (%6,%7 %8x%9)")
+            .arg(sheet->windowTitle())
+            .arg(frame.x())
+            .arg(frame.y())
+            .arg(frame.width())
+            .arg(frame.height())
+            .arg(host.x())
+            .arg(host.y())
+            .arg(host.width())
+            .arg(host.height());
+    return {};
+}
+
+// What a screen reader is told of a control's place: its screen rectangle, where it is drawn.
+QString accessibleRectFault(QWidget* control)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+    const QRect told = face ? face->rect() : QRect();
+    const QRect drawn(onScreen(control->window()) + control->mapTo(control->window(), QPoint(0, 0)), control->size());
+    if (told == drawn)
+        return {};
+    return QStringLiteral("\"%1\" is told at (%2,%3) but drawn at (%4,%5)")
+        .arg(face ? face->text(QAccessible::Name) : QString())
+        .arg(told.x())
+        .arg(told.y())
+        .arg(drawn.x())
+        .arg(drawn.y());
+}
+
+} // namespace underawindowmanager
+
+// On a real desktop, under a window manager that frames and places windows itself (openbox): sheets
+// and dialogs stand over the window they belong to, a screen reader is told where they are drawn,
+// and a link the desktop finds no browser for is told about.
+class UnderAWindowManagerTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void onARealDesktop()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+            QSKIP("Xvfb is not installed (scripts/bootstrap installs it)");
+        const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        QVERIFY2(!openbox.isEmpty(), "the window manager is missing (scripts/bootstrap installs openbox)");
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS"})
+            environment.remove(QString::fromLatin1(name));
+        // The window manager reads no configuration of the user's.
+        environment.insert(QStringLiteral("HOME"), home.path());
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+
+        test::HelperProcess server;
+        const QString display = test::startXvfb(server, environment);
+        QVERIFY2(!display.isEmpty(), "Xvfb gave no display");
+        environment.insert(QStringLiteral("DISPLAY"), display);
+        test::HelperProcess manager;
+        manager.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QVERIFY(manager.start(openbox, {QStringLiteral("--sm-disable")}, environment));
+
+        // A desktop whose xdg-open finds no browser, as one without any set up: it says so by its exit.
+        const QString bin = home.filePath(QStringLiteral("bin"));
+        QVERIFY(QDir().mkpath(bin));
+        QFile xdgOpen(bin + QStringLiteral("/xdg-open"));
+        QVERIFY(xdgOpen.open(QIODevice::WriteOnly));
+        xdgOpen.write("#!/bin/sh\necho \"$1\" >> \"$TOVAN_XDG_OPEN_LOG\"\necho 'xdg-open: no method available' >&2\nexit 3\n");
+        xdgOpen.close();
+        QVERIFY(xdgOpen.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+        // A browser named by $BROWSER that opens nothing, as the demo's does: it says so the same way.
+        QFile demo(bin + QStringLiteral("/demo-browser"));
+        QVERIFY(demo.open(QIODevice::WriteOnly));
+        demo.write("#!/bin/sh\necho \"$1\" >> \"$TOVAN_XDG_OPEN_LOG.demo\"\necho \"Open this link in a browser: $1\"\nexit 3\n");
+        demo.close();
+        QVERIFY(demo.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+
+        test::HelperProcess probe;
+        QProcessEnvironment onDisplay = environment;
+        onDisplay.insert(QStringLiteral("PATH"), bin + u':' + environment.value(QStringLiteral("PATH")));
+        onDisplay.insert(QStringLiteral("TOVAN_XDG_OPEN_LOG"), home.filePath(QStringLiteral("xdg-open.log")));
+        for (const char* name : {"BROWSER", "DEFAULT_BROWSER"})
+            onDisplay.remove(QString::fromLatin1(name));
+        onDisplay.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        onDisplay.insert(QString::fromLatin1(underawindowmanager::kProbe), QStringLiteral("1"));
+        probe.process.setProcessChannelMode(QProcess::MergedChannels);
+        QVERIFY(probe.start(QCoreApplication::applicationFilePath(), {QStringLiteral("UnderAWindowManagerProbe")},
+                            onDisplay));
+        const bool ended = probe.process.waitForFinished(150000);
+        const QByteArray output = probe.process.readAll();
+        // The probe's failures, each with its place: a whole run is longer than a message holds.
+        QByteArray failures;
+        for (const QByteArray& line : output.split('\n'))
+            if (line.startsWith("FAIL!") || line.trimmed().startsWith("Loc:"))
+                failures += line + '\n';
+        QVERIFY2(ended, output.constData());
+        QVERIFY2(probe.process.exitStatus() == QProcess::NormalExit && probe.process.exitCode() == 0,
+                 (failures.isEmpty() ? output : failures).constData());
+        QVERIFY2(output.contains("Totals: ") && !output.contains(", 0 passed") && !output.contains("SKIP"),
+                 output.constData());
+    }
+};
+
+// Runs only under the X server and window manager the test above starts.
+class UnderAWindowManagerProbe : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase()
+    {
+        using namespace underawindowmanager;
+        if (qEnvironmentVariableIsEmpty(kProbe))
+            QSKIP("run by UnderAWindowManagerTest under Xvfb and openbox");
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QVERIFY(connection());
+        QTRY_VERIFY_WITH_TIMEOUT(aWindowManagerRuns(), 20000);
+    }
+
+    void init()
+    {
+        m_window = std::make_unique<QMainWindow>();
+        m_window->setWindowTitle(QStringLiteral("Tovan"));
+        m_window->menuBar()->addMenu(QStringLiteral("File"));
+        m_window->setCentralWidget(new QWidget);
+        m_window->resize(1100, 720);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), test::tryPatienceMs));
+        // Framed by the window manager.
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->frameGeometry() != m_window->geometry(), 20000);
+    }
+    void cleanup() { m_window.reset(); }
+
+    // The "Add sources" sheet: shown, after the file dialog it opens closes, and after a refused
+    // pipe makes it taller.
+    void theUploadSheetStaysOverItsWindow()
+    {
+        using namespace underawindowmanager;
+        test::ManualClock clock;
+        BackgroundActivityManager activities{std::nullopt, std::nullopt, clock};
+        auto repository = std::make_shared<test::FakeSourceRepository>();
+        auto model = SourceUploadModel::make(QUuid::createUuid(), repository, &activities);
+        QTemporaryDir folder;
+        const QString pipe = folder.filePath(QStringLiteral("notes.pdf"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        auto* sheet = new SourceUploadView(model, {}, m_window->centralWidget());
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        QString dialogFault;
+        QList<QUrl> chosen;
+        sheet->setFileChooser([&](QWidget* parent) {
+            QFileDialog dialog(parent);
+            SourceUploadView::configureChooser(dialog);
+            dialog.setOption(QFileDialog::DontUseNativeDialog);
+            dialog.setWindowModality(Qt::WindowModal);
+            dialog.show();
+            if (!QTest::qWaitForWindowExposed(&dialog, test::tryPatienceMs) || !windowManagerCaughtUp())
+                dialogFault = QStringLiteral("the file dialog never showed");
+            else if (const QString fault = placementFault(&dialog, m_window.get()); !fault.isEmpty())
+                dialogFault = fault;
+            dialog.reject();
+            return chosen;
+        });
+        sheet->open();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet, test::tryPatienceMs));
+        QVERIFY(windowManagerCaughtUp());
+        QString fault = placementFault(sheet, m_window.get());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        const QPoint shownAt = sheet->frameGeometry().topLeft();
+
+        sheet->browseButton()->click();
+        QVERIFY2(dialogFault.isEmpty(), qPrintable(dialogFault));
+        QVERIFY(windowManagerCaughtUp());
+        fault = placementFault(sheet, m_window.get());
+        QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("after the file dialog: ") + fault));
+        QCOMPARE(sheet->frameGeometry().topLeft(), shownAt);
+        fault = accessibleRectFault(sheet->closeButton());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+
+        chosen = {QUrl::fromLocalFile(pipe)};
+        sheet->browseButton()->click();
+        QTRY_VERIFY(sheet->validationLabel()->isVisible());
+        QVERIFY(windowManagerCaughtUp());
+        fault = placementFault(sheet, m_window.get());
+        QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("after a refused pipe: ") + fault));
+        fault = accessibleRectFault(sheet->closeButton());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+
+        // Shown again after its window moved: over the window where it now is.
+        sheet->hide();
+        m_window->move(m_window->pos() + QPoint(60, 40));
+        QVERIFY(windowManagerCaughtUp());
+        sheet->open();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet, test::tryPatienceMs));
+        QVERIFY(windowManagerCaughtUp());
+        fault = placementFault(sheet, m_window.get());
+        QVERIFY2(fault.isEmpty(), qPrintable(QStringLiteral("shown again: ") + fault));
+        sheet->close();
+    }
+
+    // The delete confirmation, the other sheet of its kind.
+    void theDeleteConfirmationStandsOverItsWindow()
+    {
+        using namespace underawindowmanager;
+        auto* sheet = new DestructiveDeleteConfirmationView(
+            QStringLiteral("Delete notebook?"), QStringLiteral("This deletes the notebook."), QStringLiteral("notebook"),
+            std::nullopt, true, false, QStringLiteral("Delete"), [] {}, m_window->centralWidget());
+        sheet->setAttribute(Qt::WA_DeleteOnClose);
+        sheet->open();
+        QVERIFY(QTest::qWaitForWindowExposed(sheet, test::tryPatienceMs));
+        QVERIFY(windowManagerCaughtUp());
+        QString fault = placementFault(sheet, m_window.get());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        fault = accessibleRectFault(sheet->closeButton());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        sheet->close();
+    }
+
+    // The source preview (a PDF's, here one that is still loading) stands over its window and tells
+    // a screen reader where its controls are.
+    void thePreviewStandsOverItsWindow()
+    {
+        using namespace underawindowmanager;
+        auto repository = std::make_shared<test::FakeSourceRepository>();
+        auto* preview = new WorkspaceSourcePreview(QUuid::createUuid(), *repository, m_window.get());
+        preview->setAttribute(Qt::WA_DeleteOnClose);
+        preview->open();
+        QVERIFY(QTest::qWaitForWindowExposed(preview, test::tryPatienceMs));
+        QVERIFY(windowManagerCaughtUp());
+        QString fault = placementFault(preview, m_window.get());
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        const QList<QAbstractButton*> buttons = preview->findChildren<QAbstractButton*>();
+        QVERIFY(!buttons.isEmpty());
+        for (QAbstractButton* button : buttons) {
+            if (!button->isVisible())
+                continue;
+            fault = accessibleRectFault(button);
+            QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        }
+        preview->close();
+    }
+
+    // The video reader's YouTube button, on a desktop whose xdg-open finds no browser or whose
+    // $BROWSER opens nothing: Tovan says it could not open the link, as for any other link no
+    // browser took.
+    void theYouTubeButtonSaysWhenNoBrowserOpens_data()
+    {
+        QTest::addColumn<QString>("browser");
+        QTest::addColumn<QString>("log");
+        QTest::newRow("xdg-open finds no browser") << QString() << QString();
+        QTest::newRow("$BROWSER opens nothing") << QStringLiteral("demo-browser") << QStringLiteral(".demo");
+    }
+    void theYouTubeButtonSaysWhenNoBrowserOpens()
+    {
+        QFETCH(QString, browser);
+        QFETCH(QString, log);
+        if (!browser.isEmpty())
+            qputenv("BROWSER", browser.toLocal8Bit());
+        unopenedLink::install();
+        const auto reset = qScopeGuard([] {
+            externalLinks::setUnopenedLinkHandler({});
+            qunsetenv("BROWSER");
+        });
+        YouTubeSourceReaderServices services; // the desktop's browser
+        services.playerFactory = []() -> YouTubePlayerFactory* { return nullptr; };
+        auto* reader = new YouTubeSourceReader(m_window->centralWidget(), services);
+        reader->resize(900, 600);
+        SourceReaderContent content;
+        content.sourceID = QUuid::createUuid();
+        content.title = QStringLiteral("Lecture");
+        content.storagePath = QStringLiteral("ws/lecture");
+        content.mimeType = QStringLiteral("text/plain");
+        content.sections = {{QStringLiteral("Captions"),
+                             QStringLiteral("- [0:00](https://youtu.be/dQw4w9WgXcQ) – 0:04 Hello\n")}};
+        const QUrl watch(QStringLiteral("https://www.youtube.com/watch?v=dQw4w9WgXcQ"));
+        content.originalURL = watch;
+        YouTubeSourceReaderInputs inputs;
+        inputs.content = content;
+        reader->setInputs(inputs);
+        reader->show();
+        QVERIFY(reader->openButton()->isVisible());
+        QTest::mouseClick(reader->openButton(), Qt::LeftButton);
+        const auto told = [&]() -> QMessageBox* {
+            for (QWidget* window : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible())
+                    return box;
+            return nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(told(), 20000);
+        QVERIFY(told()->informativeText().endsWith(watch.toString(QUrl::FullyEncoded)));
+        QCOMPARE(told()->parentWidget(), m_window.get());
+        // The desktop was asked.
+        QFile asked(qEnvironmentVariable("TOVAN_XDG_OPEN_LOG") + log);
+        QVERIFY(asked.open(QIODevice::ReadOnly));
+        QCOMPARE(asked.readAll().trimmed(), watch.toString(QUrl::FullyEncoded).toUtf8());
+        told()->close();
+    }
+
+private:
+    std::unique_ptr<QMainWindow> m_window;
+};
+
+TOVAN_TEST(UnderAWindowManagerTest)
+TOVAN_TEST(UnderAWindowManagerProbe)
+#include "tst_UnderAWindowManager.moc"
