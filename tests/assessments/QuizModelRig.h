@@ -208,6 +208,9 @@ struct Rig {
     // The settings folder becomes a file, so no write can land (even as root), and back.
     bool blockDefaults()
     {
+        // What is written so far lands first: a write still under way would make the folder again.
+        if (!defaults->sync())
+            return false;
         if (!QDir(defaultsFolder).removeRecursively())
             return false;
         QFile blocker(defaultsFolder);
