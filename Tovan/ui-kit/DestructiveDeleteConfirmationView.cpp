@@ -168,7 +168,7 @@ DestructiveDeleteConfirmationView::DestructiveDeleteConfirmationView(
     QString title, QList<DestructiveDeleteMessageRun> message, QString accessibilityContext, std::optional<QString> error,
     bool dismissOnConfirm, bool requiresTypedConfirmation, QString confirmTitle, std::function<void()> confirm,
     QWidget* parent)
-    : QDialog(parent), m_title(std::move(title)), m_message(std::move(message)), m_error(std::move(error)),
+    : HostedSheet(parent), m_title(std::move(title)), m_message(std::move(message)), m_error(std::move(error)),
       m_dismissOnConfirm(dismissOnConfirm), m_requiresTyped(requiresTypedConfirmation),
       m_confirmTitle(std::move(confirmTitle)), m_confirm(std::move(confirm))
 {
@@ -208,13 +208,6 @@ void DestructiveDeleteConfirmationView::build(const QList<DestructiveDeleteMessa
                                               const QString& accessibilityContext)
 {
     using namespace destructiveDeleteConfirmationDetail;
-    if (parentWidget()) {
-        // A second framed window would repeat the title and the close button the sheet draws.
-        m_host = parentWidget()->window();
-        setWindowFlags(Qt::Sheet | Qt::FramelessWindowHint);
-        m_host->installEventFilter(this);
-    }
-    setWindowModality(Qt::WindowModal);
     setWindowTitle(m_title);
     setModal(true);
     const ColorScheme scheme = colorSchemeOf(parentWidget() ? parentWidget() : this);
@@ -340,52 +333,9 @@ void DestructiveDeleteConfirmationView::keyPressEvent(QKeyEvent* event)
     QDialog::keyPressEvent(event);
 }
 
-QRect DestructiveDeleteConfirmationView::sheetGeometry(const QRect& host, const QSize& size)
-{
-    const int x = host.left() + (host.width() - size.width()) / 2;
-    // Near the top, as a sheet hangs from its window; higher in a short window.
-    const int y = host.top() + std::clamp((host.height() - size.height()) / 4, 0, 64);
-    return QRect(QPoint(x, y), size);
-}
-
-void DestructiveDeleteConfirmationView::placeOverHost()
-{
-    if (!m_host || !isWindow())
-        return;
-    const QSize size = sizeHint().expandedTo(minimumSize());
-    setGeometry(sheetGeometry(m_host->geometry(), size));
-}
-
-void DestructiveDeleteConfirmationView::paintEvent(QPaintEvent* event)
-{
-    QDialog::paintEvent(event);
-    if (!m_host)
-        return;
-    // Without a frame of its own the sheet needs an edge to stand out from the window under it.
-    QPainter painter(this);
-    painter.setPen(QPen(TovanPalette::color(SemanticColor::separator, colorSchemeOf(this)), 1));
-    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-}
-
-// Placed before its native window is made, and that window goes when the sheet hides: a window
-// manager that frames a sheet as it maps (openbox) may report the corner of its new frame, (0,0), for
-// a sheet moved between its window's making and its mapping, and never correct it; Qt would then
-// open the sheet's dialogs in the screen's corner, tell a screen reader window-local places, and
-// move the sheet there at its next resize.
-void DestructiveDeleteConfirmationView::setVisible(bool visible)
-{
-    const bool framedSheet = m_host && isWindow();
-    if (visible && !isVisible() && framedSheet)
-        placeOverHost();
-    QDialog::setVisible(visible);
-    if (!visible && framedSheet && testAttribute(Qt::WA_WState_Created))
-        destroy();
-}
-
 void DestructiveDeleteConfirmationView::showEvent(QShowEvent* event)
 {
-    placeOverHost();
-    QDialog::showEvent(event);
+    HostedSheet::showEvent(event);
     if (m_field) {
         m_field->clear();
         m_field->setFocus(Qt::OtherFocusReason);
@@ -398,9 +348,7 @@ bool DestructiveDeleteConfirmationView::eventFilter(QObject* watched, QEvent* ev
 {
     if (watched == m_field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) && m_fieldFrame)
         m_fieldFrame->update();
-    if (watched == m_host && isVisible() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
-        placeOverHost();
-    return QDialog::eventFilter(watched, event);
+    return HostedSheet::eventFilter(watched, event);
 }
 
 } // namespace tovan

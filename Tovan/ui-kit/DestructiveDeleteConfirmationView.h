@@ -1,9 +1,9 @@
 #pragma once
 
+#include "ui-kit/HostedSheet.h"
+
 #include <QColor>
-#include <QDialog>
 #include <QList>
-#include <QRect>
 
 #include <functional>
 #include <optional>
@@ -31,7 +31,7 @@ struct DestructiveDeleteMessageRun {
 //
 // Over a window it is a sheet: window-modal, without a frame of its own (its title and close
 // button are its own), centred on that window near its top, and kept there while the window moves.
-class DestructiveDeleteConfirmationView : public QDialog {
+class DestructiveDeleteConfirmationView : public HostedSheet {
     Q_OBJECT
 public:
     static constexpr int kWidth = 440;
@@ -64,21 +64,15 @@ public:
 
     // The confirm button's action and Return's.
     void confirmStep();
-    void setVisible(bool visible) override;
-
-    // Where a sheet `size` stands over a window whose content area is `host`.
-    static QRect sheetGeometry(const QRect& host, const QSize& size);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build(const QList<DestructiveDeleteMessageRun>& message, const QString& accessibilityContext);
     void refreshConfirmState();
-    void placeOverHost();
 
     QString m_title;
     QList<DestructiveDeleteMessageRun> m_message;
@@ -94,7 +88,6 @@ private:
     QAbstractButton* m_cancel = nullptr;
     QAbstractButton* m_confirmButton = nullptr;
     QWidget* m_fieldFrame = nullptr;
-    QWidget* m_host = nullptr;
 };
 
 } // namespace tovan

@@ -108,16 +108,9 @@ void SourceUploadView::configureChooser(QFileDialog& dialog)
 }
 
 SourceUploadView::SourceUploadView(std::shared_ptr<SourceUploadModel> model, Finish finish, QWidget* parent)
-    : QDialog(parent), m_model(std::move(model)), m_onFinish(std::move(finish)),
+    : HostedSheet(parent), m_model(std::move(model)), m_onFinish(std::move(finish)),
       m_chooseFiles(&sourceUploadViewDetail::chooseWithDesktopDialog)
 {
-    if (parentWidget()) {
-        // A sheet: its own title and close button, hung from the window it belongs to.
-        m_host = parentWidget()->window();
-        setWindowFlags(Qt::Sheet | Qt::FramelessWindowHint);
-        m_host->installEventFilter(this);
-    }
-    setWindowModality(Qt::WindowModal);
     setWindowTitle(QStringLiteral("Add sources"));
     setFixedWidth(kWidth);
     setMinimumHeight(kMinimumHeight);
@@ -426,48 +419,20 @@ bool SourceUploadView::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (watched == m_host && isVisible() && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
-        placeOverHost();
-    return QDialog::eventFilter(watched, event);
+    return HostedSheet::eventFilter(watched, event);
 }
 
-void SourceUploadView::placeOverHost()
+QSize SourceUploadView::sheetSize() const
 {
-    if (!m_host || !isWindow())
-        return;
-    const QSize size = sizeHint().expandedTo(minimumSize());
-    setGeometry(DestructiveDeleteConfirmationView::sheetGeometry(m_host->geometry(), QSize(kWidth, size.height())));
-}
-
-// Placed before its native window is made, which goes when the sheet hides (see
-// DestructiveDeleteConfirmationView::setVisible).
-void SourceUploadView::setVisible(bool visible)
-{
-    const bool framedSheet = m_host && isWindow();
-    if (visible && !isVisible() && framedSheet)
-        placeOverHost();
-    QDialog::setVisible(visible);
-    if (!visible && framedSheet && testAttribute(Qt::WA_WState_Created))
-        destroy();
+    return QSize(kWidth, sizeHint().expandedTo(minimumSize()).height());
 }
 
 void SourceUploadView::showEvent(QShowEvent* event)
 {
-    placeOverHost();
-    QDialog::showEvent(event);
+    HostedSheet::showEvent(event);
     if (m_linkField)
         m_linkField->clearFocus();
     setFocus(Qt::OtherFocusReason);
-}
-
-void SourceUploadView::paintEvent(QPaintEvent* event)
-{
-    QDialog::paintEvent(event);
-    if (!m_host)
-        return;
-    QPainter painter(this);
-    painter.setPen(QPen(TovanPalette::color(SemanticColor::separator, colorSchemeOf(this)), 1));
-    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 } // namespace tovan

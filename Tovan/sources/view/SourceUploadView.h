@@ -1,8 +1,8 @@
 #pragma once
 
 #include "sources/model/SourceProcessingCoordinator.h"
+#include "ui-kit/HostedSheet.h"
 
-#include <QDialog>
 #include <QList>
 #include <QUrl>
 
@@ -31,7 +31,7 @@ class SourceUploadModel;
 // upload runs. Whoever presents it decides what the inputs become, so it serves any host.
 //
 // Without a model (the host has no workspace yet) the sheet is empty.
-class SourceUploadView : public QDialog {
+class SourceUploadView : public HostedSheet {
     Q_OBJECT
 public:
     static constexpr int kWidth = 580;
@@ -66,15 +66,14 @@ public:
     void chooseFiles();
     void finishStep();
     void reject() override;
-    void setVisible(bool visible) override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    QSize sheetSize() const override;
 
 private:
     void refreshLook();
@@ -84,13 +83,11 @@ private:
     void refreshLinkControls();
     void refreshMessages();
     void addLink();
-    void placeOverHost();
 
     std::shared_ptr<SourceUploadModel> m_model;
     Finish m_onFinish;
     bool m_finished = false;
     std::function<QList<QUrl>(QWidget*)> m_chooseFiles;
-    QWidget* m_host = nullptr;
 
     QAbstractButton* m_close = nullptr;
     SourceUploadDropZone* m_dropZone = nullptr;
