@@ -508,7 +508,9 @@ private Q_SLOTS:
                 QVERIFY2(contrast.standsOut(), qPrintable(contrast.describe()));
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
                 QTRY_COMPARE(QApplication::focusWidget(), keep);
-                // Escape keeps Tovan open.
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+                QTRY_COMPARE(QApplication::focusWidget(), quit);
+                // Escape keeps Tovan open, even from Quit Anyway.
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
                 QTRY_VERIFY(!question());
                 QVERIFY(j.app->window() && j.app->window()->isVisible());
