@@ -318,6 +318,8 @@ bool TovanApp::mayClose()
     });
     m_quitWarning = box;
     box->open();
+    // Asked by Ctrl+Q, the question shows where the keyboard stands, as a sheet opened by a key does.
+    KeyboardFocusRing::giveFocusAsLastPressed(keep);
     return false;
 }
 

@@ -9,6 +9,7 @@
 #include "foundation/UserDefaults.h"
 #include "platform/desktop/DesktopColorScheme.h"
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/TovanPalette.h"
 
 #include <QAction>
@@ -445,6 +446,50 @@ private Q_SLOTS:
         QVERIFY(!window || !window->isVisible());
         QVERIFY(!question());
         QCOMPARE(record.savesBeforeQuit, 3);
+    }
+
+    // The question asked by Ctrl+Q shows the keyboard where it stands: Keep Tovan Open ringed, as a
+    // sheet opened by a key rings its first control; asked after a click, it has focus plainly.
+    void aQuitQuestionShowsWhereTheKeyboardStands_data()
+    {
+        QTest::addColumn<bool>("byKeyboard");
+        QTest::newRow("Ctrl+Q") << true;
+        QTest::newRow("after a click") << false;
+    }
+    void aQuitQuestionShowsWhereTheKeyboardStands()
+    {
+        QFETCH(bool, byKeyboard);
+        Record record;
+        int loads = 0;
+        TovanApp app;
+        useFakes(app, record, loads);
+        record.lostAtQuit = QStringLiteral("What you typed lasts only until Tovan quits.");
+        app.setQuitHandler([&app] { app.window()->close(); });
+        QPointer<QMainWindow> window = app.showWindow();
+        QApplication::setActiveWindow(window);
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        if (byKeyboard) {
+            QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
+        } else {
+            QTest::mouseClick(window->centralWidget(), Qt::LeftButton);
+            app.quitAction()->trigger();
+        }
+        auto* question = qobject_cast<QMessageBox*>(app.quitWarning());
+        QVERIFY(question);
+        QVERIFY(QTest::qWaitForWindowActive(question));
+        QTRY_COMPARE(QApplication::focusWidget(), question->defaultButton());
+        QCOMPARE(question->defaultButton()->text(), TovanApp::kKeepOpen);
+        QCOMPARE(KeyboardFocusRing::install().ringedWidget(), byKeyboard ? question->defaultButton() : nullptr);
+        QTest::keyClick(question, Qt::Key_Escape);
+        QTRY_VERIFY(!app.quitWarning());
+        QVERIFY(window && window->isVisible());
+        window->close();
+        QVERIFY(app.quitWarning());
+        question = qobject_cast<QMessageBox*>(app.quitWarning());
+        for (QAbstractButton* button : question->buttons())
+            if (button->text() == TovanApp::kQuitAnyway)
+                button->click();
+        QTRY_VERIFY(!window || !window->isVisible());
     }
 
     void loadingTextBeforeTheLaunchRuns()

@@ -1,7 +1,12 @@
+#include "AccessibleEventRecorder.h"
+#include "FailingDisk.h"
+#include "FocusIndicatorContrast.h"
 #include "JourneyRig.h"
 #include "JourneyQuizSteps.h"
 
+#include "app/AppEnvironment.h"
 #include "app/TovanAppearance.h"
+#include "app/TovanRouteNotice.h"
 #include "assessments/view/QuizButton.h"
 #include "assessments/view/QuizItemCard.h"
 #include "assessments/view/QuizSessionView.h"
@@ -26,9 +31,11 @@
 #include "workspaces/model/WorkspaceExperienceModel.h"
 #include "workspaces/view/WorkspaceExperienceView.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -401,6 +408,134 @@ private Q_SLOTS:
         QVERIFY(canvas);
         QCOMPARE(composerText(canvas), QString());
         QCOMPARE(QDir(QFileInfo(file).absolutePath()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
+    // A question typed in a notebook on a disk that refuses writes: leaving the notebook tells the
+    // learner it lasts only until Tovan quits, and closing the window asks before it is lost. Keep
+    // Tovan Open (the default, and Escape) keeps the window and the text; Quit Anyway quits.
+    void unsentTextOnADiskThatRefusesWritesIsToldAndAskedAtQuit()
+    {
+        using namespace journeystart;
+        using namespace tovan::test::failingdisk;
+        Journey j{kArea};
+        QVERIFY(journeySignedIn(j, QStringLiteral("unsent-not-saved")));
+        const QString typed = QStringLiteral("Where does glycolysis happen?");
+        QVERIFY(goTo(j, Place::notebook));
+        auto* canvas = j.waitForScreen<NotebookCanvasView>(
+            [](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded; });
+        QVERIFY(canvas);
+        const QUuid account = *j.account();
+
+        DiskScope disk;
+        Disk::room = 0; // a full disk
+        canvas->composer()->card()->textField()->setFocus();
+        QTest::keyClicks(canvas->composer()->card()->textField(), typed);
+        j.openLink(QStringLiteral("tovan://home"));
+        QVERIFY(loadedHome(j));
+        QTRY_VERIFY(j.environment->unsentText()->holds(account));
+        TovanRouteNotice* notice = nullptr;
+        QTRY_VERIFY((notice = j.workspaces()->routeNotice()) && notice->isVisible());
+        QVERIFY2(notice->message().contains(AppEnvironment::unsentTextNotSavedText()), qPrintable(notice->message()));
+        QVERIFY(j.routeSettled());
+        j.shotsInEveryWindow(QStringLiteral("notice"), [&] {
+            const QRect band(notice->mapTo(j.app->window(), QPoint()), notice->size());
+            QVERIFY(QRect(QPoint(), j.app->window()->size()).contains(band));
+            QVERIFY(notice->messageLabel()->isVisible());
+        });
+
+        // The window's close button asks; the question is a window-modal warning over the window.
+        const auto question = [&j] { return qobject_cast<QMessageBox*>(j.app->quitWarning()); };
+        const auto button = [&question](const QString& label) -> QAbstractButton* {
+            for (QAbstractButton* b : question()->buttons())
+                if (b->text() == label)
+                    return b;
+            return nullptr;
+        };
+        // Asked by the window's close button, or by Ctrl+Q.
+        const auto ask = [&](bool byKeyboard) -> QMessageBox* {
+            if (byKeyboard) {
+                QApplication::setActiveWindow(j.app->window());
+                if (!QTest::qWaitForWindowActive(j.app->window()))
+                    return nullptr;
+                QTest::keyClick(j.app->window(), Qt::Key_Q, Qt::ControlModifier);
+            } else {
+                j.app->window()->close();
+            }
+            if (!j.app->window() || !j.app->window()->isVisible() || !question())
+                return nullptr;
+            QMessageBox* box = question();
+            if (!QTest::qWaitForWindowExposed(box) || !QTest::qWaitForWindowActive(box))
+                return nullptr;
+            return box;
+        };
+        for (const bool dark : {false, true}) {
+            TovanPalette::apply(dark ? ColorScheme::dark : ColorScheme::light);
+            for (const auto& [size, sizeName] : {std::pair{QSize(980, 680), "default"}, {QSize(800, 600), "small"},
+                                                 {QSize(1600, 1000), "large"}}) {
+                j.app->window()->resize(size);
+                Journey::settleLayout();
+                test::AccessibleEventRecorder recorder;
+                QMessageBox* box = ask(true);
+                QVERIFY(box);
+                QCOMPARE(box->text(), AppEnvironment::unsentTextLostAtQuitText());
+                QCOMPARE(box->informativeText(), QStringLiteral("Keep Tovan open to copy it somewhere else, or quit and lose it."));
+                QAbstractButton* keep = button(TovanApp::kKeepOpen);
+                QAbstractButton* quit = button(TovanApp::kQuitAnyway);
+                QVERIFY(keep && quit);
+                QCOMPARE(box->defaultButton(), keep);
+                QCOMPARE(box->escapeButton(), keep);
+                // Told to the screen reader as an alert, with its words.
+                QCOMPARE(recorder.count(QAccessible::Alert, box), 1);
+                QAccessibleInterface* face = QAccessible::queryAccessibleInterface(box);
+                QVERIFY(face);
+                QCOMPARE(face->role(), QAccessible::AlertMessage);
+                // Over the window, whole.
+                const QRect over(box->mapToGlobal(QPoint()), box->frameSize());
+                const QRect window(j.app->window()->mapToGlobal(QPoint()), j.app->window()->size());
+                QVERIFY2(window.contains(over), qPrintable(QStringLiteral("%1 outside %2").arg(
+                                                    QDebug::toString(over), QDebug::toString(window))));
+                // Asked by the keyboard, the keyboard starts on Keep Tovan Open and reaches Quit
+                // Anyway by Tab, each with a ring that stands out.
+                QTRY_COMPARE(QApplication::focusWidget(), keep);
+                Journey::settleLayout();
+                test::FocusContrast contrast = test::focusIndicatorContrast(keep);
+                QVERIFY2(contrast.standsOut(), qPrintable(contrast.describe()));
+                j.shot(QStringLiteral("quit-question-%1-%2").arg(dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                                                                QString::fromLatin1(sizeName)));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QTRY_COMPARE(QApplication::focusWidget(), quit);
+                contrast = test::focusIndicatorContrast(quit);
+                QVERIFY2(contrast.standsOut(), qPrintable(contrast.describe()));
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                QTRY_COMPARE(QApplication::focusWidget(), keep);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+                QTRY_COMPARE(QApplication::focusWidget(), quit);
+                // Escape keeps Tovan open, even from Quit Anyway.
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+                QTRY_VERIFY(!question());
+                QVERIFY(j.app->window() && j.app->window()->isVisible());
+                QVERIFY(j.environment->unsentText()->holds(account));
+            }
+        }
+        TovanPalette::apply(ColorScheme::light);
+
+        // Kept open, the question is back in the notebook's composer.
+        QVERIFY(goTo(j, Place::notebook));
+        canvas = j.waitForScreen<NotebookCanvasView>(
+            [](NotebookCanvasView* c) { return c->content() == NotebookCanvasView::Content::loaded; });
+        QVERIFY(canvas);
+        QCOMPARE(canvas->composer()->card()->textField()->toPlainText(), typed);
+        QMessageBox* box = ask(false);
+        QVERIFY(box);
+        QTest::mouseClick(button(TovanApp::kKeepOpen), Qt::LeftButton);
+        QTRY_VERIFY(!question());
+        QVERIFY(j.app->window() && j.app->window()->isVisible());
+        QCOMPARE(canvas->composer()->card()->textField()->toPlainText(), typed);
+
+        box = ask(false);
+        QVERIFY(box);
+        QTest::mouseClick(button(TovanApp::kQuitAnyway), Qt::LeftButton);
+        QTRY_VERIFY(!j.app->window() || !j.app->window()->isVisible());
     }
 
     // Quit on a workspace section or a notebook, the services refuse connections, start: the list
