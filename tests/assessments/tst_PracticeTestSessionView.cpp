@@ -561,6 +561,41 @@ private Q_SLOTS:
         QCOMPARE(rig.count(kFinish), 2);
     }
 
+    // "Save & exit" pressed by the pointer from the answer just typed, its save refused: the keyboard
+    // is on "Save & exit", and Return or Space saves and leaves again.
+    void aFailedSaveAndExitKeepsTheKeyboardOnItsButton_data()
+    {
+        QTest::addColumn<int>("retryKey");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void aFailedSaveAndExitKeepsTheKeyboardOnItsButton()
+    {
+        QFETCH(int, retryKey);
+        KeyboardFocusRing::install();
+        SessionRig rig(testOf(3, 1800, QuizItemType::shortAnswer));
+        QApplication::setActiveWindow(rig.view.get());
+        QVERIFY(QTest::qWaitForWindowActive(rig.view.get()));
+        QPlainTextEdit* editor = rig.view->answerEditor();
+        editor->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(editor, QStringLiteral("Osmosis"));
+        QAbstractButton* saveAndExit = rig.view->saveAndExitButton();
+        rig.repository.fail(kSave, TransportError(TransportError::Kind::networkConnectionLost));
+        QTest::mouseClick(saveAndExit, Qt::LeftButton);
+        FakeQuizRepository::settle();
+        QCOMPARE(rig.count(kSave), 1);
+        QCOMPARE(rig.model->route(), WorkspaceQuizRoute::practiceTest);
+        QCOMPARE(QApplication::focusWidget(), saveAndExit);
+
+        rig.repository.answer(kSave, savedDraftOf(itemID(0), QStringLiteral("Osmosis"), 1));
+        rig.repository.answer(QStringLiteral("snapshot"), snapshotOf());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(retryKey));
+        FakeQuizRepository::settle();
+        QCOMPARE(rig.count(kSave), 2);
+        QCOMPARE(editor->toPlainText(), QStringLiteral("Osmosis"));
+        QCOMPARE(rig.model->route(), WorkspaceQuizRoute::list);
+    }
+
     void confirmationAnswers_data()
     {
         QTest::addColumn<QString>("how");

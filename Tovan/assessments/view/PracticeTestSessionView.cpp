@@ -403,7 +403,8 @@ void PracticeTestSessionView::build()
 
 QWidget* PracticeTestSessionView::buildHeader()
 {
-    m_saveAndExit = new QuizPlainSymbolButton(QStringLiteral("Save & exit"), QStringLiteral("arrow.left"));
+    // Takes the focus from the pointer too: a refused save is tried again by the keys.
+    m_saveAndExit = new FocusHoldingButton<QuizPlainSymbolButton>(QStringLiteral("Save & exit"), QStringLiteral("arrow.left"));
     connect(m_saveAndExit, &QAbstractButton::clicked, this, [this] {
         if (m_model)
             async::detach(m_model->saveAndExit());
