@@ -46,6 +46,10 @@ public:
 
 QAccessibleInterface* rowFactory(const QString&, QObject* object)
 {
+    // Asked about every object, also those of libraries built without type information (the web
+    // engine's items), where a dynamic_cast crashes: only widgets can be rows.
+    if (!object || !object->isWidgetType())
+        return nullptr;
     if (auto* row = dynamic_cast<ActionMenuRow*>(object))
         return new RowAccessible(row);
     return nullptr;

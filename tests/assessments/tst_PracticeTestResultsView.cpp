@@ -10,7 +10,10 @@
 #include "assessments/view/QuizSourceTrailView.h"
 #include "foundation/TovanError.h"
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/KeyboardFocusRing.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
@@ -185,6 +188,42 @@ private Q_SLOTS:
         const auto calls = rig.repository.callsOf(QStringLiteral("retake"));
         QCOMPARE(calls.size(), 1);
         QCOMPARE(calls.first().retake->mode, missedShown ? QuizRetakeMode::missed : QuizRetakeMode::full);
+    }
+
+    // Pressed by the pointer, a retake that fails leaves the keyboard on its button: Return or Space
+    // asks for the same retake again.
+    void aFailedRetakeKeepsTheKeyboardOnItsButton_data()
+    {
+        QTest::addColumn<bool>("missed");
+        QTest::addColumn<int>("retryKey");
+        QTest::newRow("Retake full test, Return") << false << int(Qt::Key_Return);
+        QTest::newRow("Retake full test, Space") << false << int(Qt::Key_Space);
+        QTest::newRow("Retake missed, Return") << true << int(Qt::Key_Return);
+    }
+    void aFailedRetakeKeepsTheKeyboardOnItsButton()
+    {
+        QFETCH(bool, missed);
+        QFETCH(int, retryKey);
+        KeyboardFocusRing::install();
+        ResultsRig rig(gradedOf({}, 2, 3));
+        QApplication::setActiveWindow(rig.view.get());
+        QVERIFY(QTest::qWaitForWindowActive(rig.view.get()));
+        QAbstractButton* button = missed ? static_cast<QAbstractButton*>(rig.view->retakeMissedButton())
+                                         : static_cast<QAbstractButton*>(rig.view->retakeFullButton());
+        rig.repository.fail(QStringLiteral("retake"), TransportError(TransportError::Kind::notConnectedToInternet), true);
+        QTest::mouseClick(button, Qt::LeftButton);
+        FakeQuizRepository::settle();
+        rig.repository.release(QStringLiteral("retake"));
+        FakeQuizRepository::settle();
+        QVERIFY(rig.view->retakeErrorLabel()->isVisible());
+        QCOMPARE(QApplication::focusWidget(), button);
+
+        rig.repository.answer(QStringLiteral("retake"), testSessionAfterRetake(), true);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(retryKey));
+        FakeQuizRepository::settle();
+        const auto calls = rig.repository.callsOf(QStringLiteral("retake"));
+        QCOMPARE(calls.size(), 2);
+        QCOMPARE(calls.at(1).retake->mode, calls.at(0).retake->mode);
     }
 
     void failedRetakeShowsAtTheCorner()

@@ -14,9 +14,11 @@
 #include "backend/RailwayClientError.h"
 #include "foundation/TovanError.h"
 #include "ui-kit/ContentUnavailableView.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/TovanActivitySpinner.h"
 #include "ui-kit/TovanMotionPreference.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -506,6 +508,92 @@ private Q_SLOTS:
         QCOMPARE(rig.count(kFinish), asked ? 0 : 1);
         if (asked)
             QCOMPARE(rig.view->confirmation()->message(), PracticeTestSessionView::unansweredMessage(*asked));
+    }
+
+    // "Finish test" pressed by the pointer (at once, or through "Finish and grade") and refused:
+    // the keyboard is on "Finish test" through the wait and after, and the same key finishes again.
+    void aFailedFinishKeepsTheKeyboardOnFinishTest_data()
+    {
+        QTest::addColumn<bool>("confirmed");
+        QTest::addColumn<int>("retryKey");
+        QTest::newRow("all answered, Return") << false << int(Qt::Key_Return);
+        QTest::newRow("all answered, Space") << false << int(Qt::Key_Space);
+        QTest::newRow("through Finish and grade, Return") << true << int(Qt::Key_Return);
+    }
+    void aFailedFinishKeepsTheKeyboardOnFinishTest()
+    {
+        QFETCH(bool, confirmed);
+        QFETCH(int, retryKey);
+        KeyboardFocusRing::install();
+        QuizAttemptSessionResponse s = withDrafts(testOf(3), confirmed ? 2 : 3);
+        s.attempt.currentPosition = 2;
+        SessionRig rig(s);
+        QApplication::setActiveWindow(rig.view.get());
+        QVERIFY(QTest::qWaitForWindowActive(rig.view.get()));
+        rig.acceptSaves(8);
+        QAbstractButton* finish = rig.view->finishButton();
+        rig.repository.fail(kFinish, TransportError(TransportError::Kind::networkConnectionLost), true);
+        QTest::mouseClick(finish, Qt::LeftButton);
+        if (confirmed) {
+            QVERIFY(rig.view->confirmation()->isVisible());
+            QTest::mouseClick(rig.view->confirmation()->finishButton(), Qt::LeftButton);
+        }
+        FakeQuizRepository::settle();
+        QCOMPARE(rig.count(kFinish), 1);
+        QVERIFY(!finish->isEnabled());
+        QTRY_VERIFY(!rig.view->confirmation()->isVisible());
+        QCOMPARE(QApplication::focusWidget(), finish);
+        rig.repository.release(kFinish);
+        FakeQuizRepository::settle();
+        QVERIFY(rig.model->lastFinishFailure());
+        QVERIFY(finish->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), finish);
+
+        rig.repository.answer(kFinish, pending(), true);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(retryKey));
+        FakeQuizRepository::settle();
+        if (confirmed) {
+            // Still one unanswered: the same question first.
+            QCOMPARE(rig.model->finishConfirmationUnansweredCount(), std::optional<qint64>(1));
+            QTest::keyClick(rig.view->confirmation(), Qt::Key_Return);
+            FakeQuizRepository::settle();
+        }
+        QCOMPARE(rig.count(kFinish), 2);
+    }
+
+    // "Save & exit" pressed by the pointer from the answer just typed, its save refused: the keyboard
+    // is on "Save & exit", and Return or Space saves and leaves again.
+    void aFailedSaveAndExitKeepsTheKeyboardOnItsButton_data()
+    {
+        QTest::addColumn<int>("retryKey");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void aFailedSaveAndExitKeepsTheKeyboardOnItsButton()
+    {
+        QFETCH(int, retryKey);
+        KeyboardFocusRing::install();
+        SessionRig rig(testOf(3, 1800, QuizItemType::shortAnswer));
+        QApplication::setActiveWindow(rig.view.get());
+        QVERIFY(QTest::qWaitForWindowActive(rig.view.get()));
+        QPlainTextEdit* editor = rig.view->answerEditor();
+        editor->setFocus(Qt::MouseFocusReason);
+        QTest::keyClicks(editor, QStringLiteral("Osmosis"));
+        QAbstractButton* saveAndExit = rig.view->saveAndExitButton();
+        rig.repository.fail(kSave, TransportError(TransportError::Kind::networkConnectionLost));
+        QTest::mouseClick(saveAndExit, Qt::LeftButton);
+        FakeQuizRepository::settle();
+        QCOMPARE(rig.count(kSave), 1);
+        QCOMPARE(rig.model->route(), WorkspaceQuizRoute::practiceTest);
+        QCOMPARE(QApplication::focusWidget(), saveAndExit);
+
+        rig.repository.answer(kSave, savedDraftOf(itemID(0), QStringLiteral("Osmosis"), 1));
+        rig.repository.answer(QStringLiteral("snapshot"), snapshotOf());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(retryKey));
+        FakeQuizRepository::settle();
+        QCOMPARE(rig.count(kSave), 2);
+        QCOMPARE(editor->toPlainText(), QStringLiteral("Osmosis"));
+        QCOMPARE(rig.model->route(), WorkspaceQuizRoute::list);
     }
 
     void confirmationAnswers_data()

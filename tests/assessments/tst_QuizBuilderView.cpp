@@ -9,12 +9,15 @@
 #include "assessments/view/QuizScreenParts.h"
 #include "foundation/TovanError.h"
 #include "foundation/UuidText.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/TovanDropdownMenuButton.h"
 #include "ui-kit/TovanActivitySpinner.h"
 #include "ui-kit/TovanMotionPreference.h"
 #include "ui-kit/TovanSpring.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
+#include <QApplication>
 #include <QTest>
 
 using namespace tovan;
@@ -419,6 +422,39 @@ private Q_SLOTS:
         QVERIFY(!rig.view->configurationCard()->isEnabled());
         QVERIFY(!rig.view->chipsSection()->isEnabled());
         QCOMPARE(rig.repository.callsOf(QStringLiteral("generate")).size(), 1);
+    }
+
+    // Pressed by the pointer, a generation that fails leaves the keyboard on its button, through the
+    // wait and after: Return or Space asks again.
+    void aFailedGenerationKeepsTheKeyboardOnItsButton_data()
+    {
+        QTest::addColumn<int>("retryKey");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void aFailedGenerationKeepsTheKeyboardOnItsButton()
+    {
+        QFETCH(int, retryKey);
+        KeyboardFocusRing::install();
+        BuilderRig rig;
+        QApplication::setActiveWindow(rig.view.get());
+        QVERIFY(QTest::qWaitForWindowActive(rig.view.get()));
+        QAbstractButton* generate = rig.view->generateButton();
+        rig.repository.fail(QStringLiteral("generate"), QuizModelError::generatedAssessmentMissing(), true);
+        QTest::mouseClick(generate, Qt::LeftButton);
+        FakeQuizRepository::settle();
+        QVERIFY(!generate->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), generate);
+        rig.repository.release(QStringLiteral("generate"));
+        FakeQuizRepository::settle();
+        QVERIFY(!rig.model->phase().is(WorkspaceQuizzesPhase::Case::generating));
+        QVERIFY(generate->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), generate);
+
+        rig.repository.answer(QStringLiteral("generate"), QuizGenerationResponse{}, true);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(retryKey));
+        FakeQuizRepository::settle();
+        QCOMPARE(rig.repository.callsOf(QStringLiteral("generate")).size(), 2);
     }
 
     void narrowChipsTakeTwoRows()

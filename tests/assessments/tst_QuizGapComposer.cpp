@@ -14,6 +14,8 @@
 #include "backend/RailwayClientError.h"
 #include "backend/repositories/RailwayNotebookCanvasRepository.h"
 #include "contracts/canvas/CanvasStreamEvent.h"
+#include "ui-kit/KeyboardFocusRing.h"
+#include <QApplication>
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -438,6 +440,55 @@ private slots:
 
         QTest::mouseClick(view->backButton(), Qt::LeftButton);
         QCOMPARE(backs, 1);
+    }
+
+    // Pressed by the pointer from the draft just typed, a question that fails before it is made
+    // leaves the keyboard on "Submit to canvas" through the wait and after: Return or Space asks again.
+    void aFailedSubmitKeepsTheKeyboardOnItsButton_data()
+    {
+        QTest::addColumn<int>("retryKey");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void aFailedSubmitKeepsTheKeyboardOnItsButton()
+    {
+        QFETCH(int, retryKey);
+        tovan::KeyboardFocusRing::install();
+        tovan::test::ManualClock clock;
+        auto repository = std::make_shared<FakeCanvasRepository>();
+        tovan::QuizGapComposerView::Inputs in;
+        in.repository = repository;
+        in.canvasID = kComposerCanvas;
+        in.parentQuestionID = kParent;
+        in.principleID = kPrinciple;
+        in.initialDraft = QStringLiteral("Why does ice float?");
+        QWidget window;
+        window.resize(900, 700);
+        auto* view = new tovan::QuizGapComposerView(in, &window, clock);
+        view->resize(900, 700);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        clock.advance(120ms);
+        QTRY_VERIFY(view->isComposerFocused());
+        QTest::keyClicks(view->editor(), QStringLiteral(" On water?"));
+
+        StreamScript script = StreamScript::open();
+        repository->streams.push_back(script);
+        QTest::mouseClick(view->submitButton(), Qt::LeftButton);
+        QVERIFY(!view->submitButton()->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), view->submitButton());
+        script.feed->fail(std::make_exception_ptr(RailwayClientError::server("x", "The stream broke.", true)));
+        tovan::test::spin();
+        QVERIFY(view->errorRow()->isVisible());
+        QVERIFY(view->submitButton()->isVisible() && view->submitButton()->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), view->submitButton());
+
+        repository->streams.push_back(StreamScript::open());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(retryKey));
+        tovan::test::spin();
+        QCOMPARE(repository->createRequests.size(), 2);
+        QCOMPARE(repository->createRequests.at(1).questionText, repository->createRequests.at(0).questionText);
     }
 
     void screenGoneMidStreamIsHarmless()

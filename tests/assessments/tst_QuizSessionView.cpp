@@ -523,6 +523,48 @@ private Q_SLOTS:
         QVERIFY(rig.view->finishButton()->isVisible() && rig.view->finishButton()->isEnabled());
     }
 
+    // Pressed by the pointer, a finish that fails leaves the keyboard on its button, through the
+    // wait and after: Return or Space finishes again, nothing else on the screen takes the key.
+    void aFailedFinishKeepsTheKeyboardOnItsButton_data()
+    {
+        QTest::addColumn<int>("retryKey");
+        QTest::newRow("Return") << int(Qt::Key_Return);
+        QTest::newRow("Space") << int(Qt::Key_Space);
+    }
+    void aFailedFinishKeepsTheKeyboardOnItsButton()
+    {
+        QFETCH(int, retryKey);
+        KeyboardFocusRing::install();
+        QuizAttemptSessionResponse s = sessionOf(kQuiz, kAttempt, QuizDeliveryMode::quiz, 1);
+        s.items[0].type = QuizItemType::multipleChoice;
+        s.items[0].choices = {QStringLiteral("A"), QStringLiteral("B")};
+        SessionRig rig(s);
+        QApplication::setActiveWindow(rig.view.get());
+        QVERIFY(QTest::qWaitForWindowActive(rig.view.get()));
+        rig.clickChoice(0);
+        rig.repository.answer(kSubmit, gradeOf(QuizResult::correct, QStringLiteral("Graded.")));
+        rig.click(rig.view->checkButton());
+        QAbstractButton* finish = rig.view->finishButton();
+        rig.repository.fail(QStringLiteral("finish"), TransportError(TransportError::Kind::networkConnectionLost), true);
+        rig.click(finish);
+        QVERIFY(!finish->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), finish);
+        rig.repository.release(QStringLiteral("finish"));
+        QVERIFY(rig.view->itemCard()->errorText().contains(*rig.model->sessionError()));
+        QVERIFY(finish->isEnabled());
+        QCOMPARE(QApplication::focusWidget(), finish);
+        QVERIFY(!rig.view->endSessionButton()->hasFocus());
+
+        QuizAttemptSessionResponse finished = s;
+        finished.attempt.status = QuizAttemptStatus::completed;
+        rig.repository.answer(QStringLiteral("finish"), QuizFinishResponse(finished));
+        rig.repository.answer(QStringLiteral("snapshot"), snapshotOf());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(retryKey));
+        FakeQuizRepository::settle();
+        QCOMPARE(rig.repository.callsOf(QStringLiteral("finish")).size(), 2);
+        QCOMPARE(rig.model->route(), WorkspaceQuizRoute::list);
+    }
+
     void endSessionAtOnce()
     {
         SessionRig rig;

@@ -13,11 +13,14 @@
 #include "sources/view/list/WorkspaceSourcesView.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/DestructiveActionMenuButton.h"
+#include "ui-kit/DestructiveActionMenuPanel.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "ui-kit/ScrollEdgeFades.h"
 #include "ui-kit/TovanPalette.h"
 #include "ui-kit/TovanMotionPreference.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -328,6 +331,73 @@ private slots:
         QTRY_COMPARE(s.repository->deletionCalls, (QList<QList<QUuid>>{{idOf(3), idOf(18)}}));
         QVERIFY(s.model->deletingIDs().isEmpty());
         QTRY_VERIFY(!s.view->confirmation());
+    }
+
+    // The workspace's only source deleted, from its row's "…" by the keyboard (the menu's last row,
+    // the word typed, Return) or by the pointer, or by the selection's delete button: focus goes on
+    // to the empty state's "Add sources" (ringed when the keyboard had it), not nowhere.
+    void deletingTheLastSourceLeavesFocusOnAddSources_data()
+    {
+        QTest::addColumn<bool>("keyboard");
+        QTest::addColumn<bool>("fromSelection");
+        QTest::newRow("row menu, keyboard") << true << false;
+        QTest::newRow("row menu, pointer") << false << false;
+        QTest::newRow("selection's delete, keyboard") << true << true;
+    }
+    void deletingTheLastSourceLeavesFocusOnAddSources()
+    {
+        QFETCH(bool, keyboard);
+        QFETCH(bool, fromSelection);
+        tovan::KeyboardFocusRing::install();
+        Screen s;
+        s.show({item(1)});
+        QApplication::setActiveWindow(s.view.get());
+        QVERIFY(QTest::qWaitForWindowActive(s.view.get()));
+        QWidget* pressed = s.row(0)->menuButton();
+        if (fromSelection) {
+            s.model->toggleSelection(idOf(1));
+            pressed = s.view->deleteButton();
+            QTRY_VERIFY(pressed->isVisible());
+        }
+        // Tab has reached the control; the pointer then goes on from there (its click keeps that
+        // focus, without the ring).
+        tovan::KeyboardFocusRing::giveKeyboardFocus(pressed);
+        QTRY_COMPARE(tovan::KeyboardFocusRing::install().ringedWidget(), pressed);
+        auto* menu = qobject_cast<tovan::DestructiveActionMenuButton*>(pressed);
+        if (keyboard) {
+            QTest::keyClick(pressed, Qt::Key_Space);
+            if (menu) {
+                QVERIFY(menu->menuPanel());
+                QTest::keyClick(pressed, Qt::Key_End);
+                QTest::keyClick(pressed, Qt::Key_Return);
+            }
+        } else {
+            QTest::mouseClick(pressed, Qt::LeftButton);
+            QVERIFY(menu->menuPanel());
+            QTest::mouseClick(menu->menuPanel()->destructiveRow(), Qt::LeftButton, {}, QPoint(30, 18));
+        }
+        auto* dialog = s.view->confirmation();
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->confirmationField()->hasFocus());
+        QTest::keyClicks(dialog->confirmationField(), QStringLiteral("DELETE"));
+        s.repository->deletions.answer = {idOf(1)};
+        s.repository->directories.answer = snapshot({});
+        if (keyboard)
+            QTest::keyClick(dialog->confirmationField(), Qt::Key_Return);
+        else
+            QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        QTRY_COMPARE(s.repository->deletionCalls.size(), 1);
+        QTRY_VERIFY(!s.view->confirmation());
+        QTRY_VERIFY(s.model->loadedSnapshot() && s.model->loadedSnapshot()->sources.isEmpty());
+        QTRY_VERIFY(s.view->emptyState()->isVisible());
+        QWidget* add = s.view->emptyState()->findChild<tovan::ContentUnavailableView*>()->actionButton();
+        QTRY_COMPARE(s.view->focusWidget(), add);
+        // The offscreen platform leaves no window active when a dialog closes; a desktop gives the
+        // window under it back its activation, and with it the focus and its ring.
+        QApplication::setActiveWindow(s.view.get());
+        QVERIFY(QTest::qWaitForWindowActive(s.view.get()));
+        QCOMPARE(QApplication::focusWidget(), add);
+        QTRY_COMPARE(tovan::KeyboardFocusRing::install().ringedWidget() == add, keyboard);
     }
 
     void cancellingEmptiesThePendingIDs()

@@ -8,11 +8,15 @@
 #include "ui-kit/BackgroundActivityManager.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/DestructiveActionMenuButton.h"
+#include "ui-kit/DestructiveActionMenuPanel.h"
+#include "ui-kit/KeyboardFocusRing.h"
 #include "workspaces/view/WorkspaceDeleteConfirmationView.h"
 #include "workspaces/view/WorkspaceDirectoryCard.h"
 #include "workspaces/view/WorkspaceDirectoryTable.h"
 #include "workspaces/view/WorkspaceDirectoryView.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -297,6 +301,65 @@ private Q_SLOTS:
         QTRY_COMPARE(rig.didDeletes, QList<QUuid>{doomed.id});
         QCOMPARE(rig.model().items().size(), 2);
         QCOMPARE(rig.view->rows().size(), 2);
+    }
+
+    // The only workspace deleted from its row's "…", by the keyboard (the menu's last row, the word
+    // typed, Return) or by the pointer: focus goes on to the empty state's "New workspace"
+    // (ringed when the keyboard had it), not nowhere.
+    void deletingTheLastWorkspaceLeavesFocusOnNewWorkspace_data()
+    {
+        QTest::addColumn<bool>("keyboard");
+        QTest::newRow("keyboard") << true;
+        QTest::newRow("pointer") << false;
+    }
+    void deletingTheLastWorkspaceLeavesFocusOnNewWorkspace()
+    {
+        QFETCH(bool, keyboard);
+        KeyboardFocusRing::install();
+        directoryviewtest::Rig rig(directoryDashboard(1));
+        // The backend answers after the sheet has gone, as over the network.
+        Gate gate;
+        rig.repository.deleteGate = &gate;
+        QApplication::setActiveWindow(&rig.window);
+        QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+        // Tab has reached the row's "…"; the pointer then goes on from there (its click keeps that
+        // focus, without the ring).
+        DestructiveActionMenuButton* actions = rig.view->rows().first()->actionsButton();
+        KeyboardFocusRing::giveKeyboardFocus(actions);
+        QTRY_COMPARE(KeyboardFocusRing::install().ringedWidget(), static_cast<QWidget*>(actions));
+        if (keyboard) {
+            QTest::keyClick(actions, Qt::Key_Space);
+            QVERIFY(actions->menuPanel());
+            QTest::keyClick(actions, Qt::Key_End);
+            QTest::keyClick(actions, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(actions, Qt::LeftButton);
+            QVERIFY(actions->menuPanel());
+            QTest::mouseClick(actions->menuPanel()->destructiveRow(), Qt::LeftButton, {}, QPoint(30, 18));
+        }
+        auto* sheet = rig.view->confirmation();
+        QVERIFY(sheet);
+        QTRY_VERIFY(sheet->confirmationField()->hasFocus());
+        QTest::keyClicks(sheet->confirmationField(), QStringLiteral("DELETE"));
+        if (keyboard)
+            QTest::keyClick(sheet->confirmationField(), Qt::Key_Return);
+        else
+            QTest::mouseClick(sheet->confirmButton(), Qt::LeftButton);
+        QTRY_VERIFY(!rig.view->confirmation());
+        QCOMPARE(rig.repository.deleteCalls.size(), 1);
+        QCoreApplication::processEvents();
+        gate.release();
+        QTRY_COMPARE(rig.didDeletes.size(), 1);
+        QTRY_VERIFY(rig.model().items().isEmpty());
+        QVERIFY(rig.view->emptyState()->isVisible());
+        QAbstractButton* create = rig.view->newWorkspaceButton();
+        QTRY_COMPARE(rig.window.focusWidget(), static_cast<QWidget*>(create));
+        // The offscreen platform leaves no window active when a dialog closes; a desktop gives the
+        // window under it back its activation, and with it the focus and its ring.
+        QApplication::setActiveWindow(&rig.window);
+        QVERIFY(QTest::qWaitForWindowActive(&rig.window));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(create));
+        QTRY_COMPARE(KeyboardFocusRing::install().ringedWidget() == create, keyboard);
     }
 
     void cancelLeavesTheWorkspace()

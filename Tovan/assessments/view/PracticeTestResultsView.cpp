@@ -11,6 +11,7 @@
 #include "foundation/Async.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/FocusHoldingButton.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanSymbols.h"
@@ -482,8 +483,9 @@ QWidget* PracticeTestResultsView::buildRetake(const PracticeTestResult& result)
     texts->addWidget(practicetestresultsview_detail::wrapping(new QuizLabel(QStringLiteral("Retake the full test or focus only on answers that still need work."),
                                             TovanFonts::font(TextStyle::subheadline), SemanticColor::secondaryLabel, card)));
     row->addLayout(texts, 1);
+    // Both take the focus from the pointer too: a failed retake is asked again by the keys.
     if (result.supportedCount < result.itemCount) {
-        m_retakeMissed = new QuizButton(QuizSecondaryButtonStyle{}, QStringLiteral("Retake missed"), card);
+        m_retakeMissed = new FocusHoldingButton<QuizButton>(QuizSecondaryButtonStyle{}, QStringLiteral("Retake missed"), card);
         // The deep red reads on the light window only; lifted on the dark one.
         m_retakeMissed->setLabelColor(TovanPalette::readableAccent(quizAccentRed(), colorSchemeOf(this)));
         m_retakeMissed->setTrailingSymbol(QStringLiteral("arrow.counterclockwise"));
@@ -491,7 +493,8 @@ QWidget* PracticeTestResultsView::buildRetake(const PracticeTestResult& result)
         connect(m_retakeMissed, &QAbstractButton::clicked, this, [this] { startRetake(QuizRetakeMode::missed); });
         row->addWidget(m_retakeMissed);
     }
-    m_retakeFull = new QuizButton(QuizPrimaryButtonStyle{quizAccentRed(), QColor(Qt::white)}, QStringLiteral("Retake full test"), card);
+    m_retakeFull = new FocusHoldingButton<QuizButton>(QuizPrimaryButtonStyle{quizAccentRed(), QColor(Qt::white)},
+                                                      QStringLiteral("Retake full test"), card);
     m_retakeFull->setTrailingSymbol(QStringLiteral("arrow.counterclockwise"));
     applyPointingHandCursor(m_retakeFull);
     connect(m_retakeFull, &QAbstractButton::clicked, this, [this] { startRetake(QuizRetakeMode::full); });

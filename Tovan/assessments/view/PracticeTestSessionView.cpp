@@ -15,6 +15,7 @@
 #include "ui-kit/AccessibleSelection.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/FocusHoldingButton.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TabOrder.h"
 #include "ui-kit/TovanActivitySpinner.h"
@@ -402,7 +403,8 @@ void PracticeTestSessionView::build()
 
 QWidget* PracticeTestSessionView::buildHeader()
 {
-    m_saveAndExit = new QuizPlainSymbolButton(QStringLiteral("Save & exit"), QStringLiteral("arrow.left"));
+    // Takes the focus from the pointer too: a refused save is tried again by the keys.
+    m_saveAndExit = new FocusHoldingButton<QuizPlainSymbolButton>(QStringLiteral("Save & exit"), QStringLiteral("arrow.left"));
     connect(m_saveAndExit, &QAbstractButton::clicked, this, [this] {
         if (m_model)
             async::detach(m_model->saveAndExit());
@@ -546,7 +548,9 @@ QWidget* PracticeTestSessionView::buildNavigation()
     m_next->setTrailingSymbol(QStringLiteral("arrow.right"));
     applyPointingHandCursor(m_next);
     row->addWidget(m_next);
-    m_finish = new QuizButton(QuizPrimaryButtonStyle{}, QStringLiteral("Finish test"), navigation);
+    // Disabled while the test is finished, with the keyboard still on it: a refused finish is
+    // pressed again by the same key.
+    m_finish = new FocusHoldingButton<QuizButton>(QuizPrimaryButtonStyle{}, QStringLiteral("Finish test"), navigation);
     applyPointingHandCursor(m_finish);
     row->addWidget(m_finish);
     connect(m_previous, &QAbstractButton::clicked, this, [this] {

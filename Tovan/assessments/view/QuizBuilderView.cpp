@@ -10,6 +10,7 @@
 #include "foundation/UuidText.h"
 #include "ui-kit/AccessibleSelection.h"
 #include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/FocusHoldingButton.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanActivitySpinner.h"
 #include "ui-kit/TovanDropdownMenuButton.h"
@@ -717,8 +718,9 @@ void QuizBuilderView::build()
     statusRow->addWidget(m_statusText, 1);
     column->addWidget(m_status);
 
-    // Generate.
-    m_generate = new QuizGenerateButton(surface);
+    // Generate: disabled while it builds, with the keyboard still on it, so a failed generation is
+    // asked again by the same key.
+    m_generate = new FocusHoldingButton<QuizGenerateButton>(surface);
     connect(m_generate, &QAbstractButton::clicked, this, [this] {
         if (m_model)
             async::detach(m_model->generate());

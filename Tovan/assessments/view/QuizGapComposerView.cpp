@@ -6,6 +6,7 @@
 #include "assessments/view/QuizLabel.h"
 #include "assessments/view/QuizScreenParts.h"
 #include "ui-kit/ContinuousRoundedRect.h"
+#include "ui-kit/FocusHoldingButton.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanSymbols.h"
@@ -277,7 +278,8 @@ QWidget* QuizGapComposerView::buildBody()
                                      TovanFonts::font(TextStyle::caption), SemanticColor::tertiaryLabel, m_submitRow);
     authorNote->setWordWrap(true);
     submitLayout->addWidget(authorNote, 1, Qt::AlignVCenter);
-    m_submit = new QuizButton(QuizPrimaryButtonStyle{}, QStringLiteral("Submit to canvas"), m_submitRow);
+    // Disabled while it asks, with the keyboard still on it: a failed ask is sent again by the same key.
+    m_submit = new FocusHoldingButton<QuizButton>(QuizPrimaryButtonStyle{}, QStringLiteral("Submit to canvas"), m_submitRow);
     applyPointingHandCursor(m_submit);
     submitLayout->addWidget(m_submit, 0, Qt::AlignVCenter);
     column->addWidget(m_submitRow);

@@ -171,7 +171,8 @@ QuizSessionView::QuizSessionView(WorkspaceQuizzesModel* model, QWidget* parent) 
     m_skip->setFont(TovanFonts::font(TextStyle::subheadline, FontWeight::semibold));
     m_check = new FocusHoldingButton<QuizButton>(QuizPrimaryButtonStyle{}, QStringLiteral("Check answer"), m_footer);
     m_next = new QuizButton(QuizPrimaryButtonStyle{}, QStringLiteral("Next"), m_footer);
-    m_finish = new QuizButton(QuizPrimaryButtonStyle{}, QString(), m_footer);
+    // So does Finish: a failed finish is pressed again by the same key.
+    m_finish = new FocusHoldingButton<QuizButton>(QuizPrimaryButtonStyle{}, QString(), m_footer);
     for (QWidget* button : {static_cast<QWidget*>(m_previous), static_cast<QWidget*>(m_skip),
                             static_cast<QWidget*>(m_check), static_cast<QWidget*>(m_next), static_cast<QWidget*>(m_finish)})
         applyPointingHandCursor(button);

@@ -422,7 +422,8 @@ void WorkspaceDirectoryView::rebuild()
         if (i + 1 < visible.size())
             m_tableRows->addWidget(new workspacedirectoryview_detail::Divider(m_table));
     }
-    focus.restore(RowFocusPlace::widgets(m_rows));
+    // With none left, on to the empty state's "New workspace".
+    focus.restore(RowFocusPlace::widgets(m_rows), empty ? m_newWorkspace : nullptr);
     m_range->setText(rangeText(current, static_cast<int>(matches.size()), m_model->totalQuestionCount()));
     const bool paging = pages >= 2;
     m_previous->setVisible(paging);

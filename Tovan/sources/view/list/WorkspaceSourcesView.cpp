@@ -13,6 +13,7 @@
 #include "ui-kit/ContinuousRoundedRect.h"
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/ProgressPage.h"
+#include "ui-kit/RowFocusPlace.h"
 #include "ui-kit/ScrollEdgeFades.h"
 #include "ui-kit/TabOrder.h"
 #include "ui-kit/TovanFonts.h"
@@ -525,10 +526,16 @@ void WorkspaceSourcesView::refreshLoaded()
     if (m_search->text() != m_model->query())
         m_search->setText(m_model->query());
     const bool empty = snapshot->sources.isEmpty();
+    // Focus on the list as its last source goes would stay on a hidden control: it goes on to the
+    // empty state's "Add sources" instead.
+    const RowFocusPlace focus = empty && m_listBlock->isVisible() ? RowFocusPlace::find({m_listBlock}) : RowFocusPlace{};
     m_empty->setVisible(empty);
     m_listBlock->setVisible(!empty);
-    if (empty)
+    if (empty) {
+        if (auto* state = m_empty->findChild<ContentUnavailableView*>())
+            focus.restore({}, state->actionButton());
         return;
+    }
 
     rebuildFilterBar();
     const int failed = int(m_model->failedSources().size());
