@@ -279,6 +279,10 @@ public:
 namespace {
 QAccessibleInterface* questionGardenAccessibleFactory(const QString&, QObject* object)
 {
+    // Asked about every object, also the web engine's, whose types carry no information for a
+    // dynamic_cast to read: only widgets can be markers.
+    if (!object || !object->isWidgetType())
+        return nullptr;
     if (auto* marker = dynamic_cast<GardenQuestionMarker*>(object))
         return new GardenMarkerAccessible(marker);
     return nullptr;
