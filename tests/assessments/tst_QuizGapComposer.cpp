@@ -484,11 +484,15 @@ private slots:
         QVERIFY(view->submitButton()->isVisible() && view->submitButton()->isEnabled());
         QCOMPARE(QApplication::focusWidget(), view->submitButton());
 
-        repository->streams.push_back(StreamScript::open());
+        StreamScript retry = StreamScript::open();
+        repository->streams.push_back(retry);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(retryKey));
         tovan::test::spin();
         QCOMPARE(repository->createRequests.size(), 2);
         QCOMPARE(repository->createRequests.at(1).questionText, repository->createRequests.at(0).questionText);
+        // The retried ask ends too: a stream left open would hold its submission past the test.
+        retry.feed->fail(std::make_exception_ptr(RailwayClientError::server("x", "The stream broke.", true)));
+        tovan::test::spin();
     }
 
     void screenGoneMidStreamIsHarmless()

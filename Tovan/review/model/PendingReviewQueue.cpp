@@ -7,10 +7,12 @@
 #include "foundation/SignalAwait.h"
 #include "foundation/UuidText.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QThread>
 
 #include <algorithm>
 #include <cctype>
@@ -110,7 +112,15 @@ PendingReviewQueue::PendingReviewQueue(Location location)
 {
 }
 
-PendingReviewQueue::~PendingReviewQueue() { m_writer->waitForIdle(); }
+PendingReviewQueue::~PendingReviewQueue()
+{
+    // Every change asked for lands, and whoever waits on one hears of it before the queue goes:
+    // a told turn dropped with its context would leave its caller suspended for ever.
+    m_writer->waitForIdle();
+    if (m_context->thread() == QThread::currentThread())
+        QCoreApplication::sendPostedEvents(m_context.get(), QEvent::MetaCall);
+    m_writer->waitForIdle();
+}
 
 PendingReviewQueue& PendingReviewQueue::operator=(PendingReviewQueue&& other)
 {
