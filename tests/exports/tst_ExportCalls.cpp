@@ -77,13 +77,10 @@ enum class BodyEnd {
 // `body` with the export headers and no length, written in four pieces.
 FakeReply unannouncedReply(const QByteArray& body, BodyEnd end)
 {
-    FakeReply reply = fileReply({});
-    const qsizetype piece = std::max<qsizetype>(1, (body.size() + 3) / 4);
-    for (qsizetype at = 0; at < body.size(); at += piece)
-        reply.chunks.append({body.mid(at, piece), 0});
-    reply.chunkedEncoding = end != BodyEnd::close;
-    reply.closeBeforeLastChunk = end == BodyEnd::closeBeforeLastChunk;
-    return reply;
+    using End = FakeReply::UnannouncedEnd;
+    return fileReply({}).inPiecesWithoutLength(body, end == BodyEnd::lastChunk              ? End::lastChunk
+                                                     : end == BodyEnd::closeBeforeLastChunk ? End::closeBeforeLastChunk
+                                                                                            : End::close);
 }
 
 // `body` deflated, with the length of what is sent: the length of the file itself is never told.

@@ -92,14 +92,12 @@ FakeReply fileReply(const QByteArray& body, BodyEnd end, const QByteArray& type 
         return FakeReply::text(200, body, type);
     if (end == BodyEnd::deflated)
         return FakeReply::text(200, qCompress(body).sliced(4), type).header("Content-Encoding", "deflate");
+    using End = FakeReply::UnannouncedEnd;
     FakeReply reply;
     reply.header("Content-Type", type);
-    const qsizetype piece = std::max<qsizetype>(1, (body.size() + 3) / 4);
-    for (qsizetype at = 0; at < body.size(); at += piece)
-        reply.chunks.append({body.mid(at, piece), 0});
-    reply.chunkedEncoding = end != BodyEnd::close;
-    reply.closeBeforeLastChunk = end == BodyEnd::closeBeforeLastChunk;
-    return reply;
+    return reply.inPiecesWithoutLength(body, end == BodyEnd::lastChunk              ? End::lastChunk
+                                             : end == BodyEnd::closeBeforeLastChunk ? End::closeBeforeLastChunk
+                                                                                    : End::close);
 }
 
 const QString outlineBecause = QStringLiteral("Showing the outline because the slide preview could not be loaded: ");

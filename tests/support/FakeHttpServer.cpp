@@ -1,5 +1,7 @@
 #include "FakeHttpServer.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QTimer>
@@ -46,6 +48,16 @@ FakeReply FakeReply::text(int status, const QByteArray& body, const QByteArray& 
     r.body = body;
     r.header("Content-Type", contentType);
     return r;
+}
+
+FakeReply& FakeReply::inPiecesWithoutLength(const QByteArray& body, UnannouncedEnd end)
+{
+    const qsizetype piece = std::max<qsizetype>(1, (body.size() + 3) / 4);
+    for (qsizetype at = 0; at < body.size(); at += piece)
+        chunks.append({body.mid(at, piece), 0});
+    chunkedEncoding = end != UnannouncedEnd::close;
+    closeBeforeLastChunk = end == UnannouncedEnd::closeBeforeLastChunk;
+    return *this;
 }
 
 FakeReply FakeReply::eventStream(QList<Chunk> chunks, int status)

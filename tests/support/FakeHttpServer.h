@@ -54,6 +54,15 @@ struct FakeReply {
     // A server-sent-events answer written piece by piece.
     static FakeReply eventStream(QList<Chunk> chunks, int status = 200);
     static FakeReply dropped();
+
+    // How a body sent without its length ends.
+    enum class UnannouncedEnd {
+        lastChunk,            // chunked, with the empty chunk that ends it
+        closeBeforeLastChunk, // chunked, closed after whole chunks without that chunk
+        close,                // not chunked: the close ends it
+    };
+    // Adds `body` to this reply in four pieces, with no length, ended as `end` says.
+    FakeReply& inPiecesWithoutLength(const QByteArray& body, UnannouncedEnd end);
 };
 
 // A real HTTP/1.1 server on 127.0.0.1 for tests: records every request and answers from routes,
