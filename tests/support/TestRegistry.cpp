@@ -16,7 +16,9 @@ std::vector<std::pair<const char*, std::function<QObject*()>>>& registeredTests(
 }
 
 // `tst_area ClassName [qtest args]` runs one class, `tst_area A,B,C [qtest args]` those classes;
-// without a class name every class runs. `tst_area --list-classes` prints every class, one a line
+// without a class name every class runs but the probes: a class named "…Probe" runs only when named,
+// as the child process a test starts under its own display. (A probe that skips itself in
+// initTestCase would otherwise leave QtTest 6.4 skipping, silently, every class run after it.) `tst_area --list-classes` prints every class, one a line
 // (CTest's entries that share one executable are checked against it).
 int runRegisteredTests(int argc, char** argv)
 {
@@ -44,6 +46,8 @@ int runRegisteredTests(int argc, char** argv)
     int ran = 0;
     for (const auto& [name, make] : registeredTests()) {
         if (!only.isEmpty() && !only.contains(QLatin1String(name)))
+            continue;
+        if (only.isEmpty() && QLatin1String(name).endsWith(QLatin1String("Probe")))
             continue;
         std::unique_ptr<QObject> test(make());
         failures += QTest::qExec(test.get(), args);
