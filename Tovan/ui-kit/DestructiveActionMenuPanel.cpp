@@ -6,6 +6,7 @@
 #include "ui-kit/TovanShadow.h"
 #include "ui-kit/TovanSymbols.h"
 #include "ui-kit/TranslucentPopup.h"
+#include "ui-kit/WidgetOrNull.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -46,11 +47,11 @@ public:
 
 QAccessibleInterface* rowFactory(const QString&, QObject* object)
 {
-    // Asked about every object, also those of libraries built without type information (the web
-    // engine's items), where a dynamic_cast crashes: only widgets can be rows.
-    if (!object || !object->isWidgetType())
+    // Asked about every object, the web engine's too: only widgets can be rows.
+    QWidget* widget = widgetOrNull(object);
+    if (!widget)
         return nullptr;
-    if (auto* row = dynamic_cast<ActionMenuRow*>(object))
+    if (auto* row = dynamic_cast<ActionMenuRow*>(widget))
         return new RowAccessible(row);
     return nullptr;
 }

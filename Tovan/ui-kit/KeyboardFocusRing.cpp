@@ -2,6 +2,7 @@
 
 #include "ui-kit/SchemeCrossFade.h"
 #include "ui-kit/TovanPalette.h"
+#include "ui-kit/WidgetOrNull.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -25,15 +26,6 @@ namespace {
 namespace keyboardfocusring {
 
 constexpr double defaultRadius = 6;
-
-// The filter is told of every object's events, the web engine's Quick items' among them, whose
-// classes are built without type information: UndefinedBehaviorSanitizer's vptr check cannot tell
-// such an object from a bad pointer. The one call that asks what the object is goes unchecked (Qt's
-// inline widget test would be checked inside Qt's header, so the meta-object answers instead).
-__attribute__((no_sanitize("vptr"))) QWidget* widgetOrNull(QObject* object)
-{
-    return object && object->metaObject()->inherits(&QWidget::staticMetaObject) ? static_cast<QWidget*>(object) : nullptr;
-}
 
 double radiusOf(const QWidget* widget)
 {
@@ -240,7 +232,7 @@ bool KeyboardFocusRing::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::FocusIn: {
-        QWidget* widget = keyboardfocusring::widgetOrNull(watched);
+        QWidget* widget = widgetOrNull(watched);
         if (!widget)
             break;
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
@@ -274,7 +266,7 @@ bool KeyboardFocusRing::eventFilter(QObject* watched, QEvent* event)
         break;
     case QEvent::KeyPress:
         m_keyboardInUse = true;
-        if (pressFocusedButton(keyboardfocusring::widgetOrNull(watched), *static_cast<QKeyEvent*>(event)))
+        if (pressFocusedButton(widgetOrNull(watched), *static_cast<QKeyEvent*>(event)))
             return true;
         break;
     case QEvent::Move:

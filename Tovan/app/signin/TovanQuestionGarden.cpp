@@ -8,6 +8,7 @@
 #include "ui-kit/TovanShadow.h"
 #include "ui-kit/TovanTextBlock.h"
 #include "ui-kit/WidgetColorScheme.h"
+#include "ui-kit/WidgetOrNull.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -279,11 +280,11 @@ public:
 namespace {
 QAccessibleInterface* questionGardenAccessibleFactory(const QString&, QObject* object)
 {
-    // Asked about every object, also the web engine's, whose types carry no information for a
-    // dynamic_cast to read: only widgets can be markers.
-    if (!object || !object->isWidgetType())
+    // Asked about every object, the web engine's too: only widgets can be markers.
+    QWidget* widget = widgetOrNull(object);
+    if (!widget)
         return nullptr;
-    if (auto* marker = dynamic_cast<GardenQuestionMarker*>(object))
+    if (auto* marker = dynamic_cast<GardenQuestionMarker*>(widget))
         return new GardenMarkerAccessible(marker);
     return nullptr;
 }
