@@ -22,6 +22,17 @@ QAccessibleInterface* factory(const QString&, QObject* object)
     return nullptr;
 }
 
+// The interface of `id` registered in `made`, made and registered at its first asking.
+template <typename Interface>
+QAccessibleInterface* madeOnce(QHash<QUuid, QAccessible::Id>& made, QGraphicsView* view, const QUuid& id)
+{
+    const auto found = made.constFind(id);
+    if (found != made.cend())
+        return QAccessible::accessibleInterface(*found);
+    const QAccessible::Id registered = QAccessible::registerAccessibleInterface(new Interface(view, id));
+    made.insert(id, registered);
+    return QAccessible::accessibleInterface(registered);
+}
 } // namespace accessiblecanvascards
 } // namespace
 
@@ -95,24 +106,12 @@ QAccessibleInterface* AccessibleCanvasCards::child(int index) const
 
 QAccessibleInterface* AccessibleCanvasCards::card(const QUuid& id) const
 {
-    const auto found = m_cards.constFind(id);
-    if (found != m_cards.cend())
-        return QAccessible::accessibleInterface(*found);
-    auto* view = static_cast<QGraphicsView*>(widget());
-    const QAccessible::Id made = QAccessible::registerAccessibleInterface(new AccessibleCanvasCard(view, id));
-    m_cards.insert(id, made);
-    return QAccessible::accessibleInterface(made);
+    return accessiblecanvascards::madeOnce<AccessibleCanvasCard>(m_cards, static_cast<QGraphicsView*>(widget()), id);
 }
 
 QAccessibleInterface* AccessibleCanvasCards::button(const QUuid& id) const
 {
-    const auto found = m_buttons.constFind(id);
-    if (found != m_buttons.cend())
-        return QAccessible::accessibleInterface(*found);
-    auto* view = static_cast<QGraphicsView*>(widget());
-    const QAccessible::Id made = QAccessible::registerAccessibleInterface(new AccessibleCanvasCardButton(view, id));
-    m_buttons.insert(id, made);
-    return QAccessible::accessibleInterface(made);
+    return accessiblecanvascards::madeOnce<AccessibleCanvasCardButton>(m_buttons, static_cast<QGraphicsView*>(widget()), id);
 }
 
 void AccessibleCanvasCards::tellButtonChanges() const

@@ -193,12 +193,7 @@ QCoro::Task<void> PendingReviewQueue::writesEnded()
 
 QList<PendingReviewEvent> PendingReviewQueue::writingEvents(const QUuid& accountID, std::optional<QUuid> workspaceID) const
 {
-    std::unique_lock lock(m_stateMutex);
-    QList<PendingReviewEvent> out = m_writing.value(accountID);
-    lock.unlock();
-    if (workspaceID)
-        out.removeIf([&](const PendingReviewEvent& e) { return e.workspaceID != *workspaceID; });
-    return out;
+    return eventsOf(m_writing, accountID, workspaceID);
 }
 
 QCoro::Task<void> PendingReviewQueue::removeEventAsync(QUuid id, QUuid accountID)
@@ -308,8 +303,14 @@ PendingReviewEvent PendingReviewQueue::enqueue(const PendingReviewEvent& event)
 
 QList<PendingReviewEvent> PendingReviewQueue::heldEvents(const QUuid& accountID, std::optional<QUuid> workspaceID) const
 {
+    return eventsOf(m_held, accountID, workspaceID);
+}
+
+QList<PendingReviewEvent> PendingReviewQueue::eventsOf(const QHash<QUuid, QList<PendingReviewEvent>>& events,
+                                                       const QUuid& accountID, std::optional<QUuid> workspaceID) const
+{
     std::unique_lock lock(m_stateMutex);
-    QList<PendingReviewEvent> out = m_held.value(accountID);
+    QList<PendingReviewEvent> out = events.value(accountID);
     lock.unlock();
     if (workspaceID)
         out.removeIf([&](const PendingReviewEvent& e) { return e.workspaceID != *workspaceID; });

@@ -127,6 +127,9 @@ private:
     // The loaded account's entries (a copy), or none when it is not loaded yet.
     std::optional<Entries> cachedEntries(const QUuid& accountID) const;
     Entries entriesOf(const QUuid& accountID);
+    // One account's events of `events` (m_held or m_writing), read under the state lock.
+    QList<PendingReviewEvent> eventsOf(const QHash<QUuid, QList<PendingReviewEvent>>& events, const QUuid& accountID,
+                                       std::optional<QUuid> workspaceID) const;
     template <typename F> void underState(F&& f)
     {
         std::lock_guard lock(m_stateMutex);
