@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QObject>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
@@ -150,7 +152,38 @@ struct Renames {
         ++count;
         return ::rename(a, b);
     }
-    static constexpr files::DurableFileCalls calls{::write, ::fsync, rename, ::unlink, ::ftruncate};
+    static int renameat(int fromFolder, const char* a, int toFolder, const char* b)
+    {
+        ++count;
+        return ::renameat(fromFolder, a, toFolder, b);
+    }
+    static constexpr files::DurableFileCalls calls{::write, ::fsync, rename, ::unlink, ::ftruncate, renameat};
+};
+
+// Every file of a folder with its bytes, links not followed.
+QMap<QString, QByteArray> filesIn(const QString& folder)
+{
+    QMap<QString, QByteArray> found;
+    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        found.insert(name, kindAt(folder + QLatin1Char('/') + name) == QLatin1String("file") ? contents(folder + QLatin1Char('/') + name)
+                                                                                           : kindAt(folder + QLatin1Char('/') + name).toUtf8());
+    return found;
+}
+
+// The store's folder and a link to the learner's folder, which trade places at once (never is the
+// store's name missing between them).
+struct SwappableFolder {
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("unsent"));
+    QString link = dir.filePath(QStringLiteral("to-documents"));
+    LearnersFolder learner{dir.filePath(QStringLiteral("Documents"))};
+    bool swap() const
+    {
+        return ::renameat2(AT_FDCWD, QFile::encodeName(path).constData(), AT_FDCWD, QFile::encodeName(link).constData(),
+                           RENAME_EXCHANGE)
+            == 0;
+    }
+    bool linked() const { return kindAt(path) == QLatin1String("link"); }
 };
 
 // A screen whose live text the test sets.
@@ -530,6 +563,84 @@ private Q_SLOTS:
         const int told = link == QLatin1String("own file") ? 2 : link == QLatin1String("other file") ? 1 : 0;
         QCOMPARE(f.told, told);
         QCOMPARE(f.store->holds(kGrace), true);
+    }
+
+    // The folder swapped for a link to the learner's folder after the store looked at it and before
+    // it wrote: nothing lands in the learner's folder (neither the account's file nor a temporary of
+    // its write) and nothing named as the store names its files goes from there; a write that did not
+    // reach the folder the store reads at the next start is not counted kept.
+    void aFolderSwappedForALinkMidWriteLeavesTheLearnersFolderAlone_data()
+    {
+        QTest::addColumn<QString>("act");
+        QTest::newRow("texts written") << QStringLiteral("write");
+        QTest::newRow("the last text taken") << QStringLiteral("remove");
+        QTest::newRow("another account's file cleared away") << QStringLiteral("others");
+    }
+    void aFolderSwappedForALinkMidWriteLeavesTheLearnersFolderAlone()
+    {
+        using namespace unsenttextfilestest;
+        QFETCH(QString, act);
+        SwappableFolder f;
+        UnsentTextFiles files(f.path);
+        QVERIFY(files.writeNow(kAda, {{composer(), QStringLiteral("first")}}));
+        QVERIFY(files.writeNow(kGrace, {{composer(), QStringLiteral("grace's")}}));
+        QVERIFY(QFile::link(f.learner.path, f.link));
+        // Named as the store names its files, so that a removal gone astray would take them.
+        writeFile(f.learner.path + QLatin1Char('/') + QFileInfo(files.filePath(kAda)).fileName(), "the learner's own");
+        writeFile(f.learner.path + QLatin1Char('/') + QFileInfo(files.filePath(kGrace)).fileName(), "also the learner's");
+        const QMap<QString, QByteArray> before = filesIn(f.learner.path);
+
+        std::atomic<int> swaps = 0;
+        files.setBeforeActHandler([&] {
+            if (swaps == 0 && f.swap())
+                ++swaps;
+        });
+        bool kept = true;
+        if (act == QLatin1String("others")) {
+            files.removeAllBut(kAda);
+            files.wait();
+        } else {
+            kept = files.writeNow(kAda, act == QLatin1String("write") ? QList<UnsentTextStore::Entry>{{composer(), QStringLiteral("second")}}
+                                                                      : QList<UnsentTextStore::Entry>{});
+        }
+        QCOMPARE(swaps.load(), 1);
+        QVERIFY(f.linked());
+        QCOMPARE(filesIn(f.learner.path), before);
+        QCOMPARE(modeOf(f.learner.path), 0755);
+        if (act == QLatin1String("write"))
+            QVERIFY(!kept);
+    }
+
+    // The same swap raced by a thread of its own, back and forth, while texts are written and taken
+    // a thousand times: the learner's folder is never written to.
+    void aFolderSwappedBackAndForthNeverReachesTheLearnersFolder()
+    {
+        using namespace unsenttextfilestest;
+        SwappableFolder f;
+        UnsentTextFiles files(f.path);
+        QVERIFY(files.writeNow(kAda, {{composer(), QStringLiteral("first")}}));
+        QVERIFY(QFile::link(f.learner.path, f.link));
+        std::atomic<bool> stop = false;
+        std::atomic<int> swaps = 0;
+        std::thread swapper([&] {
+            while (!stop)
+                if (f.swap())
+                    ++swaps;
+        });
+        auto joined = qScopeGuard([&] {
+            stop = true;
+            swapper.join();
+        });
+        for (int attempt = 0; attempt < 1000; ++attempt)
+            files.writeNow(kAda, attempt % 2 ? QList<UnsentTextStore::Entry>{}
+                                             : QList<UnsentTextStore::Entry>{{composer(), QStringLiteral("try %1").arg(attempt)}});
+        joined.dismiss();
+        stop = true;
+        swapper.join();
+        QVERIFY(swaps > 0);
+        if (f.linked())
+            QVERIFY(f.swap());
+        QVERIFY(f.learner.isWhole());
     }
 
     // A file that is there but cannot be read is not "no texts": it is never written over or
