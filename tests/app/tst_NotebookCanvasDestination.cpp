@@ -18,9 +18,11 @@
 #include "canvas/view/NotebookCanvasView.h"
 #include "canvas/view/composer/NotebookCanvasComposer.h"
 #include "foundation/Async.h"
+#include "foundation/UnsentTextFiles.h"
 #include "foundation/UnsentTextStore.h"
 #include "foundation/UserDefaults.h"
 
+#include <QFileInfo>
 #include <QTest>
 
 using namespace tovan;
@@ -270,6 +272,54 @@ private Q_SLOTS:
         QVERIFY(!unsent.holds(kUser));
         QTRY_COMPARE(canvas->content(), NotebookCanvasView::Content::loaded);
         QCOMPARE(canvas->composer()->card()->textField()->toPlainText(), typed);
+    }
+
+    // What the learner types into the composer is on disk moments later with the notebook still
+    // open, so a kill 3 s after the last keystroke loses none of it; the draft that comes back when
+    // the notebook opens again stays on disk while the composer holds it, so a kill after that
+    // loses none of it either.
+    void theComposersDraftOutlivesAKill()
+    {
+        using namespace notebookcanvasdestinationtest;
+        using namespace std::chrono_literals;
+        ManualClock clock; // before the rig: the store's timer goes before it
+        CanvasRig rig;
+        auto& view = rig.show();
+        QTRY_COMPARE(view.content(), WorkspaceListView::Content::loaded);
+        UnsentTextStore& unsent = *rig.screens.environment->unsentText();
+        unsent.setClock(clock);
+        // What a start after a kill now would read: the file as the writes so far left it.
+        const auto afterAKill = [&] {
+            unsent.waitForWrites();
+            QStringList texts;
+            for (const UnsentTextStore::Entry& entry : UnsentTextFiles(QFileInfo(unsent.filePath(kUser)).absolutePath()).read(kUser))
+                texts.append(entry.text);
+            return texts;
+        };
+        view.navigator()->navigate(D::NotebookCanvas{wA, notebook});
+        QPointer<NotebookCanvasView> canvas = rig.canvas();
+        QVERIFY(canvas);
+        QTRY_COMPARE(canvas->content(), NotebookCanvasView::Content::loaded);
+        const QString typed = QStringLiteral("Why does light bend in water?");
+        canvas->composer()->card()->textField()->setFocus();
+        QTest::keyClicks(canvas->composer()->card()->textField(), typed);
+        clock.advance(3s);
+        QCOMPARE(afterAKill(), QStringList{typed});
+
+        view.navigator()->goHome();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_VERIFY(canvas.isNull());
+        view.navigator()->navigate(D::NotebookCanvas{wA, notebook});
+        canvas = rig.canvas();
+        QVERIFY(canvas);
+        QCOMPARE(canvas->model().composerText(), typed);
+        QTRY_COMPARE(canvas->content(), NotebookCanvasView::Content::loaded);
+        QCOMPARE(afterAKill(), QStringList{typed});
+
+        canvas->composer()->card()->textField()->clear();
+        QCOMPARE(canvas->model().composerText(), QString());
+        clock.advance(3s);
+        QCOMPARE(afterAKill(), QStringList());
     }
 };
 

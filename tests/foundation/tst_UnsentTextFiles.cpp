@@ -1,4 +1,5 @@
 #include "FailingDisk.h"
+#include "ManualClock.h"
 #include "TestRegistry.h"
 
 #include "foundation/UnsentTextFiles.h"
@@ -114,16 +115,34 @@ void spin()
 struct Folder {
     QTemporaryDir dir;
     QString path = dir.filePath(QStringLiteral("unsent"));
-    std::unique_ptr<UnsentTextStore> store = std::make_unique<UnsentTextStore>(path);
+    test::ManualClock clock; // of the live texts' writes
+    std::unique_ptr<UnsentTextStore> store = started();
 
+    std::unique_ptr<UnsentTextStore> started()
+    {
+        auto made = std::make_unique<UnsentTextStore>(path);
+        made->setClock(clock);
+        return made;
+    }
     QString fileOf(const QUuid& account) const { return store->filePath(account); }
     // Tovan quits and starts again: the next store reads what the last one left.
     void restart()
     {
         store.reset();
-        store = std::make_unique<UnsentTextStore>(path);
+        store = started();
         if (listening)
             listen();
+    }
+    // The texts a start after a kill at this moment would find: the account's file as the writes
+    // asked for so far left it (nothing written at an exit), sorted.
+    QStringList afterAKill(const QUuid& account)
+    {
+        store->waitForWrites();
+        QStringList texts;
+        for (const UnsentTextStore::Entry& entry : UnsentTextFiles(path).read(account))
+            texts.append(entry.text);
+        texts.sort();
+        return texts;
     }
     // The writes asked for so far, landed.
     void settle()
@@ -250,6 +269,85 @@ private Q_SLOTS:
         f.restart();
         f.store->forgetAllBut(kAda);
         QCOMPARE(f.store->take(kAda, composer()), std::optional(QStringLiteral("typed a moment ago")));
+    }
+
+    // A draft typed on a screen reaches the disk within moments, while the learner stays on the
+    // screen and goes on typing, and stays there until it is cleared or sent: a kill 3 s after the
+    // last keystroke loses nothing.
+    void aTypedDraftOutlivesAKillSecondsLater()
+    {
+        using namespace unsenttextfilestest;
+        using namespace std::chrono_literals;
+        Folder f;
+        f.store->forgetAllBut(kAda);
+        Screen canvas;
+        f.store->watch(canvas.owner.get(), kAda, [&canvas] { return canvas.entries; });
+        const auto type = [&](const QString& text) {
+            canvas.entries = text.isEmpty() ? QList<UnsentTextStore::Entry>{} : QList<UnsentTextStore::Entry>{{composer(), text}};
+            f.store->liveTextChanged(kAda);
+        };
+        type(QStringLiteral("Why"));
+        f.clock.advance(1s);
+        type(QStringLiteral("Why is the sky"));
+        f.clock.advance(1s); // typing on does not hold the write back
+        QCOMPARE(f.afterAKill(kAda), QStringList{QStringLiteral("Why is the sky")});
+        type(QStringLiteral("Why is the sky blue?"));
+        f.clock.advance(3s);
+        QCOMPARE(f.afterAKill(kAda), QStringList{QStringLiteral("Why is the sky blue?")});
+        QCOMPARE(modeOf(f.fileOf(kAda)), 0600);
+
+        type(QString()); // cleared, or sent and taken by the service
+        f.clock.advance(3s);
+        QCOMPARE(f.afterAKill(kAda), QStringList());
+        QVERIFY(!QFile::exists(f.fileOf(kAda)));
+    }
+
+    // A text handed back to its screen at a start stays on disk while the screen holds it: a kill
+    // after that start loses nothing, and neither does one after the learner typed on.
+    void aRestoredDraftOutlivesAKillAfterTheStart()
+    {
+        using namespace unsenttextfilestest;
+        using namespace std::chrono_literals;
+        Folder f;
+        f.store->forgetAllBut(kAda);
+        f.store->keep(kAda, {{composer(), QStringLiteral("typed before the quit")}, {practice(), QStringLiteral("an answer")}});
+        f.settle();
+        f.restart();
+        f.store->forgetAllBut(kAda);
+        // As the composer takes its draft back when the notebook opens.
+        Screen canvas;
+        const std::optional<QString> restored = f.store->take(kAda, composer());
+        QVERIFY(restored);
+        canvas.entries = {{composer(), *restored}};
+        f.store->watch(canvas.owner.get(), kAda, [&canvas] { return canvas.entries; });
+        spin();
+        QCOMPARE(f.afterAKill(kAda), (QStringList{QStringLiteral("an answer"), QStringLiteral("typed before the quit")}));
+
+        canvas.entries = {{composer(), QStringLiteral("typed before the quit, and after")}};
+        f.store->liveTextChanged(kAda);
+        f.clock.advance(3s);
+        QCOMPARE(f.afterAKill(kAda), (QStringList{QStringLiteral("an answer"), QStringLiteral("typed before the quit, and after")}));
+    }
+
+    // A disk that refuses a typed draft is told as soon as its write fails, while the learner is
+    // still on the screen, not only when they leave it or quit.
+    void aRefusedDraftIsToldWhenItsWriteFails()
+    {
+        using namespace unsenttextfilestest;
+        using namespace tovan::test::failingdisk;
+        using namespace std::chrono_literals;
+        Folder f;
+        f.listen();
+        f.store->forgetAllBut(kAda);
+        Screen canvas;
+        f.store->watch(canvas.owner.get(), kAda, [&canvas] { return canvas.entries; });
+        DiskScope disk;
+        Disk::room = 0;
+        canvas.entries = {{composer(), QStringLiteral("typed on a full disk")}};
+        f.store->liveTextChanged(kAda);
+        f.clock.advance(3s);
+        f.store->waitForWrites();
+        QTRY_COMPARE(f.told, 1);
     }
 
     // A file cut short or garbled keeps every line that still decodes.
