@@ -1,3 +1,4 @@
+#include "KeptTextsOnDisk.h"
 #include "ManualClock.h"
 #include "ScreenServicesRig.h"
 #include "TestRegistry.h"
@@ -18,11 +19,9 @@
 #include "canvas/view/NotebookCanvasView.h"
 #include "canvas/view/composer/NotebookCanvasComposer.h"
 #include "foundation/Async.h"
-#include "foundation/UnsentTextFiles.h"
 #include "foundation/UnsentTextStore.h"
 #include "foundation/UserDefaults.h"
 
-#include <QFileInfo>
 #include <QTest>
 
 using namespace tovan;
@@ -130,6 +129,17 @@ struct CanvasRig : NavigatorRig {
         return *view;
     }
     NotebookCanvasView* canvas() const { return qobject_cast<NotebookCanvasView*>(view->currentScreen()); }
+    // Opens the notebook and types `text` into its composer; null when its canvas never loaded.
+    QPointer<NotebookCanvasView> openAndType(const QString& text)
+    {
+        view->navigator()->navigate(HomeDestination::NotebookCanvas{wA, notebook});
+        QPointer<NotebookCanvasView> opened = canvas();
+        if (!opened || !QTest::qWaitFor([&] { return opened && opened->content() == NotebookCanvasView::Content::loaded; }, tryPatienceMs))
+            return nullptr;
+        opened->composer()->card()->textField()->setFocus();
+        QTest::keyClicks(opened->composer()->card()->textField(), text);
+        return opened;
+    }
 };
 
 } // namespace notebookcanvasdestinationtest
@@ -244,13 +254,9 @@ private Q_SLOTS:
         auto& view = rig.show();
         QTRY_COMPARE(view.content(), WorkspaceListView::Content::loaded);
         UnsentTextStore& unsent = *rig.screens.environment->unsentText();
-        view.navigator()->navigate(D::NotebookCanvas{wA, notebook});
-        QPointer<NotebookCanvasView> canvas = rig.canvas();
-        QVERIFY(canvas);
-        QTRY_COMPARE(canvas->content(), NotebookCanvasView::Content::loaded);
         const QString typed = QStringLiteral("Why does light bend in water?");
-        canvas->composer()->card()->textField()->setFocus();
-        QTest::keyClicks(canvas->composer()->card()->textField(), typed);
+        QPointer<NotebookCanvasView> canvas = rig.openAndType(typed);
+        QVERIFY(canvas);
         QCOMPARE(canvas->model().composerText(), typed);
         QVERIFY(!unsent.holds(kUser));
 
@@ -282,28 +288,16 @@ private Q_SLOTS:
     {
         using namespace notebookcanvasdestinationtest;
         using namespace std::chrono_literals;
-        ManualClock clock; // before the rig: the store's timer goes before it
         CanvasRig rig;
         auto& view = rig.show();
         QTRY_COMPARE(view.content(), WorkspaceListView::Content::loaded);
         UnsentTextStore& unsent = *rig.screens.environment->unsentText();
-        unsent.setClock(clock);
-        // What a start after a kill now would read: the file as the writes so far left it.
-        const auto afterAKill = [&] {
-            unsent.waitForWrites();
-            QStringList texts;
-            for (const UnsentTextStore::Entry& entry : UnsentTextFiles(QFileInfo(unsent.filePath(kUser)).absolutePath()).read(kUser))
-                texts.append(entry.text);
-            return texts;
-        };
-        view.navigator()->navigate(D::NotebookCanvas{wA, notebook});
-        QPointer<NotebookCanvasView> canvas = rig.canvas();
-        QVERIFY(canvas);
-        QTRY_COMPARE(canvas->content(), NotebookCanvasView::Content::loaded);
+        unsent.setClock(rig.clock);
+        const auto afterAKill = [&] { return textsAfterAKill(unsent, kUser); };
         const QString typed = QStringLiteral("Why does light bend in water?");
-        canvas->composer()->card()->textField()->setFocus();
-        QTest::keyClicks(canvas->composer()->card()->textField(), typed);
-        clock.advance(3s);
+        QPointer<NotebookCanvasView> canvas = rig.openAndType(typed);
+        QVERIFY(canvas);
+        rig.clock.advance(3s);
         QCOMPARE(afterAKill(), QStringList{typed});
 
         view.navigator()->goHome();
@@ -318,7 +312,7 @@ private Q_SLOTS:
 
         canvas->composer()->card()->textField()->clear();
         QCOMPARE(canvas->model().composerText(), QString());
-        clock.advance(3s);
+        rig.clock.advance(3s);
         QCOMPARE(afterAKill(), QStringList());
     }
 };

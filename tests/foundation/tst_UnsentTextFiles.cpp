@@ -1,4 +1,5 @@
 #include "FailingDisk.h"
+#include "KeptTextsOnDisk.h"
 #include "ManualClock.h"
 #include "TestRegistry.h"
 
@@ -133,17 +134,7 @@ struct Folder {
         if (listening)
             listen();
     }
-    // The texts a start after a kill at this moment would find: the account's file as the writes
-    // asked for so far left it (nothing written at an exit), sorted.
-    QStringList afterAKill(const QUuid& account)
-    {
-        store->waitForWrites();
-        QStringList texts;
-        for (const UnsentTextStore::Entry& entry : UnsentTextFiles(path).read(account))
-            texts.append(entry.text);
-        texts.sort();
-        return texts;
-    }
+    QStringList afterAKill(const QUuid& account) { return test::textsAfterAKill(*store, account); }
     // The writes asked for so far, landed.
     void settle()
     {
