@@ -6,16 +6,19 @@
 #include "foundation/UnsentTextFiles.h"
 #include "foundation/UnsentTextStore.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMap>
 #include <QObject>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
@@ -834,5 +837,107 @@ private Q_SLOTS:
     }
 };
 
+namespace unsenttextkill {
+// Where the child keeps its texts, and what it does before it waits for its kill: "type" (a draft
+// typed, its write's delay gone by) or "restore" (a start that hands the kept draft back to its
+// screen).
+const char* const kChildFolder = "TOVAN_UNSENT_TEXT_CHILD_FOLDER";
+const char* const kChildDoes = "TOVAN_UNSENT_TEXT_CHILD_DOES";
+const char kTyped[] = "Why does light bend in water?";
+} // namespace unsenttextkill
+
+// The child side of UnsentTextKillTest: a start of Tovan whose learner types a draft, or gets the
+// kept one back in the composer, and stays on the screen; it says "ready" once the writes it asked
+// for landed, and waits for its kill. Runs only as that test's child.
+class UnsentTextKillProbe : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void actThenWaitForTheKill()
+    {
+        using namespace unsenttextfilestest;
+        using namespace unsenttextkill;
+        using namespace std::chrono_literals;
+        const QString folder = qEnvironmentVariable(kChildFolder);
+        if (folder.isEmpty())
+            QSKIP("runs only as the child of the kill test");
+        test::ManualClock clock;
+        UnsentTextStore store(folder);
+        store.setClock(clock);
+        store.forgetAllBut(kAda);
+        Screen canvas;
+        if (qEnvironmentVariable(kChildDoes) == QLatin1String("restore")) {
+            const std::optional<QString> restored = store.take(kAda, composer());
+            QVERIFY(restored);
+            canvas.entries = {{composer(), *restored}};
+            store.watch(canvas.owner.get(), kAda, [&canvas] { return canvas.entries; });
+            spin();
+        } else {
+            store.watch(canvas.owner.get(), kAda, [&canvas] { return canvas.entries; });
+            canvas.entries = {{composer(), QString::fromUtf8(kTyped)}};
+            store.liveTextChanged(kAda);
+            clock.advance(3s);
+        }
+        store.waitForWrites();
+        std::printf("ready\n");
+        std::fflush(stdout);
+        for (;;)
+            ::pause();
+    }
+};
+
+// Tovan killed with a draft in the composer: typed 3 s before, or handed back to the composer at
+// the start before — the next start gives it back.
+class UnsentTextKillTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void aDraftComesBackAfterAKill_data()
+    {
+        QTest::addColumn<QString>("does");
+        QTest::newRow("typed, killed 3 s later") << QStringLiteral("type");
+        QTest::newRow("restored at a start, killed after it") << QStringLiteral("restore");
+    }
+    void aDraftComesBackAfterAKill()
+    {
+        using namespace unsenttextfilestest;
+        using namespace unsenttextkill;
+        QFETCH(QString, does);
+        QTemporaryDir root;
+        const QString folder = root.filePath(QStringLiteral("unsent"));
+        if (does == QLatin1String("restore")) {
+            UnsentTextStore before(folder);
+            before.forgetAllBut(kAda);
+            before.keep(kAda, {{composer(), QString::fromUtf8(kTyped)}});
+            before.finishPendingWork();
+        }
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(kChildFolder), folder);
+        environment.insert(QString::fromLatin1(kChildDoes), does);
+        // A killed child cannot remove its own temporary folders: they go with ours.
+        QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("child-tmp"))));
+        environment.insert(QStringLiteral("TMPDIR"), root.filePath(QStringLiteral("child-tmp")));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("UnsentTextKillProbe"), QStringLiteral("actThenWaitForTheKill")});
+        QVERIFY(child.waitForStarted());
+        QByteArray out;
+        const QDeadlineTimer patience(test::tryPatienceMs);
+        while (!out.contains("ready\n") && child.state() == QProcess::Running && !patience.hasExpired()) {
+            child.waitForReadyRead(100);
+            out += child.readAllStandardOutput();
+        }
+        QVERIFY2(out.contains("ready\n"), out.constData());
+        ::kill(pid_t(child.processId()), SIGKILL);
+        QVERIFY(child.waitForFinished(test::tryPatienceMs));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        UnsentTextStore next(folder);
+        next.forgetAllBut(kAda);
+        QCOMPARE(next.take(kAda, composer()), std::optional(QString::fromUtf8(kTyped)));
+    }
+};
+
 TOVAN_TEST(UnsentTextFilesTest)
+TOVAN_TEST(UnsentTextKillProbe)
+TOVAN_TEST(UnsentTextKillTest)
 #include "tst_UnsentTextFiles.moc"
