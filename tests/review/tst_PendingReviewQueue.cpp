@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -228,30 +229,41 @@ private Q_SLOTS:
         QueueRig rig;
         auto first = std::make_unique<PendingReviewQueue>(rig.location());
         PendingReviewQueue second = rig.fresh();
-        first->enqueue(pendingEvent(1));
-        QCOMPARE(idsOf(second.pendingEvents(account(1))), QList<QUuid>{eventID(1)});
-        first->enqueue(pendingEvent(2));
-
-        const auto refused = [&](auto&& change) {
+        QSet<QUuid> told; // the ratings whose enqueue returned: stored, as far as the caller knows
+        const auto store = [&](PendingReviewQueue& queue, int n) {
             try {
-                change();
+                queue.enqueue(pendingEvent(n));
             } catch (const FileSystemError&) {
-                return true;
+                return false;
             }
-            return false;
+            told.insert(eventID(n));
+            return true;
         };
-        QVERIFY(refused([&] { second.enqueue(pendingEvent(3)); }));
-        QCOMPARE(idsOf(second.heldEvents(account(1))), QList<QUuid>{eventID(3)});
-        QVERIFY(refused([&] { second.removeEvent(eventID(1), account(1)); }));
-        QVERIFY(refused([&] { second.saveEvents({}, account(1)); }));
-        first->enqueue(pendingEvent(4));
-        first->removeEvent(eventID(2), account(1));
-        QCOMPARE(idsOf(rig.fresh().pendingEvents(account(1))), (QList<QUuid>{eventID(1), eventID(4)}));
+        const auto onDisk = [&] {
+            const QList<QUuid> ids = idsOf(rig.fresh().pendingEvents(account(1)));
+            return QSet<QUuid>(ids.cbegin(), ids.cend());
+        };
+        QVERIFY(store(*first, 1));
+        QCOMPARE(idsOf(second.pendingEvents(account(1))), QList<QUuid>{eventID(1)});
+        QVERIFY(store(*first, 2));
+        const bool secondStored = store(second, 3);
+        QVERIFY(store(*first, 4));
+        QVERIFY2(onDisk().contains(told), "a rating told stored is not on disk");
 
+        // The second refused, holds its rating for this run, and changes nothing of the first's.
+        QVERIFY(!secondStored);
+        QCOMPARE(idsOf(second.heldEvents(account(1))), QList<QUuid>{eventID(3)});
+        QVERIFY_THROWS_EXCEPTION(FileSystemError, second.removeEvent(eventID(1), account(1)));
+        QVERIFY_THROWS_EXCEPTION(FileSystemError, second.saveEvents({}, account(1)));
+        first->removeEvent(eventID(2), account(1));
+        told.remove(eventID(2));
+        QCOMPARE(onDisk(), told);
+
+        // Once the first is gone the second reads the files again before it stores.
         first.reset();
-        QCOMPARE(second.enqueue(pendingEvent(5)), pendingEvent(5));
+        QVERIFY(store(second, 5));
         QCOMPARE(idsOf(second.pendingEvents(account(1))), (QList<QUuid>{eventID(1), eventID(4), eventID(5)}));
-        QCOMPARE(idsOf(rig.fresh().pendingEvents(account(1))), (QList<QUuid>{eventID(1), eventID(4), eventID(5)}));
+        QCOMPARE(onDisk(), told);
         // Another account of the second queue was never the first's.
         QCOMPARE(second.enqueue(pendingEvent(6, 2)), pendingEvent(6, 2));
     }

@@ -15,9 +15,10 @@
 #include <QThread>
 #include <QTimer>
 
-#include <cerrno>
+#include <algorithm>
+#include <optional>
+
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -198,7 +199,8 @@ SingleInstance::Role SingleInstance::runWithoutSocket(const QList<QUrl>& urls)
 
 std::optional<SingleInstance::Role> SingleInstance::claimHome(const QList<QUrl>& urls)
 {
-    if (!files::ensurePrivateFolder(m_homeFolder)) {
+    // Made private when it is made; one that is there already is left as it is.
+    if (!QFileInfo(m_homeFolder).isDir() && !files::ensurePrivateFolder(m_homeFolder)) {
         qCWarning(lcInstance) << "The application-support folder cannot be made; running without the home's lock";
         return std::nullopt;
     }
