@@ -152,14 +152,8 @@ SingleInstance::Role SingleInstance::start(const QList<QUrl>& urls)
     if (lock.lock(lockWaitMs) != files::FileLock::Outcome::taken) {
         // Another start holds the lock: it is becoming the primary, so hand over or stay apart,
         // never touch its socket.
-        switch (forward(urls, socketPath())) {
-        case Delivery::delivered: return Role::forwarded;
-        case Delivery::unacknowledged:
-            qCWarning(lcInstance) << "The running Tovan did not take the links";
-            return Role::undelivered;
-        case Delivery::nobodyListens:
-        case Delivery::failed: break;
-        }
+        if (const std::optional<Role> ended = handOver(urls, socketPath()))
+            return *ended;
         qCWarning(lcInstance) << "Another Tovan is starting and did not answer; running without a socket";
         return runWithoutSocket(urls);
     }
@@ -186,6 +180,19 @@ SingleInstance::Role SingleInstance::start(const QList<QUrl>& urls)
     if (m_homeLock)
         m_homeLock->setContent(rendezvous(socketPath()));
     return Role::primary;
+}
+
+std::optional<SingleInstance::Role> SingleInstance::handOver(const QList<QUrl>& urls, const QString& path)
+{
+    switch (forward(urls, path)) {
+    case Delivery::delivered: return Role::forwarded;
+    case Delivery::unacknowledged:
+        qCWarning(lcInstance) << "The running Tovan did not take the links";
+        return Role::undelivered;
+    case Delivery::nobodyListens:
+    case Delivery::failed: break;
+    }
+    return std::nullopt;
 }
 
 SingleInstance::Role SingleInstance::runWithoutSocket(const QList<QUrl>& urls)
@@ -228,14 +235,8 @@ std::optional<SingleInstance::Role> SingleInstance::claimHome(const QList<QUrl>&
                 return Role::elsewhere;
             }
             tried = holder->socket;
-            switch (forward(urls, holder->socket)) {
-            case Delivery::delivered: return Role::forwarded;
-            case Delivery::unacknowledged:
-                qCWarning(lcInstance) << "The running Tovan did not take the links";
-                return Role::undelivered;
-            case Delivery::nobodyListens:
-            case Delivery::failed: break;
-            }
+            if (const std::optional<Role> ended = handOver(urls, holder->socket))
+                return *ended;
         }
         if (deadline.hasExpired()) {
             qCWarning(lcInstance).noquote() << "Tovan runs on this home and could not be reached"

@@ -70,6 +70,8 @@ private:
     enum class Delivery { delivered, nobodyListens, failed, unacknowledged };
     bool folderIsPrivate() const;
     Delivery forward(const QList<QUrl>& urls, const QString& socketPath);
+    // Forwarded or undelivered once an instance listens at `path`; none when nobody could be reached.
+    std::optional<Role> handOver(const QList<QUrl>& urls, const QString& path);
     // Takes the home's lock. None: this start may run (it holds the home, or the home cannot hold
     // a lock at all and the stores keep apart on their own); otherwise the start ends so.
     std::optional<Role> claimHome(const QList<QUrl>& urls);
