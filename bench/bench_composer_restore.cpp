@@ -9,6 +9,7 @@
 // (slowest in brackets).
 //   bench_composer_restore [runs] [part of a draft's name]   (that draft alone)
 #include "HostileProbe.h"
+#include "LongTextLayout.h"
 #include "OfflineCanvasRepository.h"
 #include "PaintWatch.h"
 
@@ -40,40 +41,13 @@ const QUuid kNotebook = QUuid(QStringLiteral("cccccccc-0000-4000-8000-0000000009
 const QUuid kAccount = QUuid(QStringLiteral("cccccccc-0000-4000-8000-000000000001"));
 constexpr int stepLimitMs = 120000;
 
-struct Outcome {
-    double gap = 0;
-    bool came = false;
-};
-
-// Runs `start` from the event loop, then turns it until `done` (or 120 s).
-Outcome probe(const std::function<void()>& start, const std::function<bool()>& done)
-{
-    hostileprobe::GapTimer gaps;
-    bool started = false;
-    QTimer::singleShot(0, [&] {
-        started = true;
-        start();
-    });
-    const bool came = QTest::qWaitFor([&] { return started && done(); }, stepLimitMs);
-    return {gaps.finish(), came};
-}
-
-QString repeated(const QString& piece, qsizetype length)
-{
-    QString out;
-    out.reserve(length + piece.size());
-    while (out.size() < length)
-        out += piece;
-    return out.left(length);
-}
-
 struct Draft {
     const char* name;
     QString text;
 };
 
 struct Run {
-    Outcome firstPaint;
+    hostileprobe::ProbeOutcome firstPaint;
     double after = 0;
     bool heldBack = false;
 };
@@ -93,7 +67,7 @@ Run runOnce(const Draft& draft)
         return composer && widget == composer->card()->textField()->viewport();
     });
     Run run;
-    run.firstPaint = probe(
+    run.firstPaint = hostileprobe::probeUntil(
         [&] {
             window = std::make_unique<QWidget>();
             window->resize(1000, 700);
@@ -102,10 +76,12 @@ Run runOnce(const Draft& draft)
             window->show();
             window->activateWindow();
         },
-        [&] { return paints.count() > 0; });
+        [&] { return paints.count() > 0; }, stepLimitMs);
     if (run.firstPaint.came) {
         QElapsedTimer since;
-        run.after = probe([&] { since.start(); }, [&] { return since.isValid() && since.elapsed() >= 1000; }).gap;
+        run.after = hostileprobe::probeUntil([&] { since.start(); },
+                                             [&] { return since.isValid() && since.elapsed() >= 1000; }, stepLimitMs)
+                        .gap;
     }
     run.heldBack = composer && composer->card()->textField()->holdsBackDraft();
     window.reset();
@@ -133,11 +109,11 @@ int main(int argc, char** argv)
     const QString only = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     const std::vector<Draft> drafts{
         {"yardstick, an ordinary question", QStringLiteral("Why does light bend when it enters water?")},
-        {"150,000 characters of words, one line", repeated(QStringLiteral("light bends around the lens "), 150000)},
-        {"600,000 characters, one unbroken line", repeated(QStringLiteral("Zm9vYmFyYmF6cXV4"), 600000)},
-        {"600,000 characters of words, one line", repeated(QStringLiteral("light bends around the lens "), 600000)},
+        {"150,000 characters of words, one line", test::repeatedText(QStringLiteral("light bends around the lens "), 150000)},
+        {"600,000 characters, one unbroken line", test::repeatedText(QStringLiteral("Zm9vYmFyYmF6cXV4"), 600000)},
+        {"600,000 characters of words, one line", test::repeatedText(QStringLiteral("light bends around the lens "), 600000)},
         {"600,000 characters in short lines",
-         repeated(QStringLiteral("A line of an ordinary answer, with nothing odd about it.\n"), 600000)},
+         test::repeatedText(QStringLiteral("A line of an ordinary answer, with nothing odd about it.\n"), 600000)},
     };
     int missed = 0;
     for (const Draft& draft : drafts) {
