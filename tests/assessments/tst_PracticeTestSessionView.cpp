@@ -1,5 +1,6 @@
 #include "AssessmentMetaTypes.h"
 #include "ChoiceRowsByKeyboard.h"
+#include "LongTextLayout.h"
 #include "QuizModelRig.h"
 #include "TestRegistry.h"
 
@@ -15,6 +16,7 @@
 #include "foundation/TovanError.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/KeyboardFocusRing.h"
+#include "ui-kit/LongTextNotice.h"
 #include "ui-kit/TovanActivitySpinner.h"
 #include "ui-kit/TovanMotionPreference.h"
 
@@ -697,6 +699,31 @@ private Q_SLOTS:
         // A screen reader names the field.
         QCOMPARE(QAccessible::queryAccessibleInterface(rig.view->answerEditor())->text(QAccessible::Name),
                  QStringLiteral("Your answer"));
+    }
+
+    // A practice answer too long to lay out at once (one kept from an earlier start) goes into the
+    // editor without all of it laid out: its beginning, read-only, and the notice; the answer stays
+    // whole, and a short one after it is edited as before.
+    void aLongAnswerGoesInWithoutLayingItAllOut()
+    {
+        const QString kept = test::repeatedText(QStringLiteral("Zm9vYmFyYmF6cXV4"), 600'000);
+        SessionRig rig(testOf(2, 1800, QuizItemType::explain));
+        QPlainTextEdit* editor = rig.view->answerEditor();
+        rig.model->updateDraftResponse(kept);
+        QCoreApplication::processEvents();
+        QVERIFY2(test::laidOutCharacters(editor->document()) <= LongTextNotice::longestParagraphShown,
+                 qPrintable(QStringLiteral("%1 characters laid out").arg(test::laidOutCharacters(editor->document()))));
+        QVERIFY(rig.model->currentDraft().responseText == kept);
+        QVERIFY(editor->isReadOnly());
+        QVERIFY(rig.view->answerLongTextNotice()->isVisible());
+        rig.model->updateDraftResponse(QStringLiteral("Water"));
+        QCoreApplication::processEvents();
+        QCOMPARE(editor->toPlainText(), QStringLiteral("Water"));
+        QVERIFY(!editor->isReadOnly());
+        QVERIFY(!rig.view->answerLongTextNotice()->isVisible());
+        editor->moveCursor(QTextCursor::End);
+        editor->insertPlainText(QStringLiteral(" moves"));
+        QCOMPARE(rig.model->currentDraft().responseText, QStringLiteral("Water moves"));
     }
 
     void editorWritesTheDraft()

@@ -12,6 +12,7 @@
 #include "foundation/Async.h"
 #include "foundation/CountedNoun.h"
 #include "foundation/ShownText.h"
+#include "ui-kit/LongTextNotice.h"
 #include "ui-kit/AccessibleSelection.h"
 #include "ui-kit/ContentUnavailableView.h"
 #include "ui-kit/ContinuousRoundedRect.h"
@@ -482,8 +483,11 @@ QWidget* PracticeTestSessionView::buildCard()
     editorPalette.setColor(QPalette::Base, Qt::transparent);
     m_editor->setPalette(editorPalette);
     frameLayout->addWidget(m_editor);
+    m_longText = new LongTextNotice(m_editorFrame);
+    frameLayout->addWidget(m_longText);
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_syncingEditor || !m_model)
+        // While the answer is held back the editor shows only its beginning.
+        if (m_syncingEditor || !m_model || m_longText->holdsBack())
             return;
         const QString text = m_editor->toPlainText();
         if (text != m_model->currentDraft().responseText)
@@ -852,14 +856,14 @@ void PracticeTestSessionView::refreshEditor()
     if (!m_model || !m_model->currentItem() || m_model->currentItem()->type == QuizItemType::multipleChoice)
         return;
     const QString wanted = m_model->currentDraft().responseText;
-    if (m_editor->toPlainText() == wanted)
+    if (m_longText->showsIn(m_editor, wanted))
         return;
     // Only text that differs is written back, and the cursor stays where it was (or at the end).
     m_syncingEditor = true;
     const int position = m_editor->textCursor().position();
-    m_editor->setPlainText(wanted);
+    m_longText->showIn(m_editor, wanted);
     QTextCursor cursor = m_editor->textCursor();
-    cursor.setPosition(std::min<int>(position, int(wanted.size())));
+    cursor.setPosition(std::min<int>(position, int(m_editor->document()->characterCount() - 1)));
     m_editor->setTextCursor(cursor);
     m_syncingEditor = false;
 }

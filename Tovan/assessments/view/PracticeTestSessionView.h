@@ -20,6 +20,7 @@ class QScrollArea;
 namespace tovan {
 
 class ContentUnavailableView;
+class LongTextNotice;
 class PracticeTestFinishConfirmation;
 class QuizChoiceFill;
 class QuizButton;
@@ -117,6 +118,8 @@ public:
     QWidget* timeUpPanel() const { return m_timeUpPanel; }
     QPlainTextEdit* answerEditor() const { return m_editor; }
     QWidget* answerEditorFrame() const { return m_editorFrame; }
+    // Beneath the editor: tells of an answer too long to show whole.
+    LongTextNotice* answerLongTextNotice() const { return m_longText; }
     QList<PracticeTestChoiceRow*> choiceRows() const;
     // A long list of choices is made a batch a turn of the loop after the first screen; true until
     // every shown row is in.
@@ -192,6 +195,7 @@ private:
     QWidget* m_timeUpPanel = nullptr;
     QWidget* m_editorFrame = nullptr;
     QPlainTextEdit* m_editor = nullptr;
+    LongTextNotice* m_longText = nullptr;
     QWidget* m_choices = nullptr;
     QuizLabel* m_cutNotice = nullptr;
     QuizChoiceFill* m_choiceFill = nullptr;
