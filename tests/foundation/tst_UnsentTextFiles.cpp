@@ -3,6 +3,7 @@
 #include "ManualClock.h"
 #include "TestRegistry.h"
 
+#include "foundation/PrivateFiles.h"
 #include "foundation/UnsentTextFiles.h"
 #include "foundation/UnsentTextStore.h"
 
