@@ -854,10 +854,22 @@ private Q_SLOTS:
         QCOMPARE(reader.textView()->textCursor().selectedText(), QStringLiteral("measured"));
     }
 
-    // The highlight saved, the host redraws the text with it and the selection, left standing, is
-    // reported again: the bar stays away for that passage and comes back for another one.
+    // After any action the host redraws the text (the highlight saved, the explanation or the
+    // question asked and marked) and the selection, left standing, is reported again: the bar stays
+    // away for that passage and comes back for another one.
+    void theBarStaysAwayWhenTheTextIsRedrawnAfterAnAction_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::addColumn<QString>("called");
+        using A = SourceSelectionToolbar::Action;
+        QTest::newRow("highlight") << int(A::highlight) << "highlight:yellow";
+        QTest::newRow("explain") << int(A::explain) << "explain";
+        QTest::newRow("ask") << int(A::question) << "ask";
+    }
     void theBarStaysAwayWhenTheTextIsRedrawnAfterAnAction()
     {
+        QFETCH(int, action);
+        QFETCH(QString, called);
         SourceTextReader reader;
         reader.resize(700, 500);
         reader.show();
@@ -868,8 +880,8 @@ private Q_SLOTS:
         const qsizetype from = bodyPosition(reader, 1, "measured");
         select(reader, from, from + 8);
         QVERIFY(reader.isToolbarShown());
-        clickToolbar(reader, SourceSelectionToolbar::Action::highlight);
-        QCOMPARE(host.calls, QStringList{"highlight:yellow"});
+        clickToolbar(reader, SourceSelectionToolbar::Action(action));
+        QCOMPARE(host.calls, QStringList{called});
         const int rendered = reader.renderCount();
         in.annotations = {highlight(kA, 2, "measured")};
         reader.setInputs(in);

@@ -93,7 +93,11 @@ protected:
     }
     void focusInEvent(QFocusEvent* event) override
     {
-        m_bar->tabFocused(m_section, true);
+        // Only the keyboard's focus counts: a tab clicked keeps focus as well (and gets it back when
+        // its window returns after an export sheet), and would hold the capsule over the section the
+        // learner went to next.
+        if (KeyboardFocusRing::showsRingFor(event->reason()) || KeyboardFocusRing::install().hasKeyboardFocus(this))
+            m_bar->tabFocused(m_section, true);
         QAbstractButton::focusInEvent(event);
     }
     void focusOutEvent(QFocusEvent* event) override
