@@ -136,7 +136,8 @@ protected:
             const double w = std::max<double>(kCountMinWidth, QFontMetricsF(countFont()).horizontalAdvance(text));
             p.drawText(QRectF(x, 0, w, height()), Qt::AlignVCenter | Qt::AlignRight, text);
         }
-        if (hasFocus() && !highlighted) {
+        // Keyboard focus only, as the capsule: a clicked tab keeps focus without a ring.
+        if (hasFocus() && m_bar->focusedTab() == m_section && !highlighted) {
             p.setPen(QPen(TovanPalette::withAlphaScaled(TovanPalette::accent(), 0.6), 1.5));
             p.setBrush(Qt::NoBrush);
             p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), height() / 2.0 - 1, height() / 2.0 - 1);
