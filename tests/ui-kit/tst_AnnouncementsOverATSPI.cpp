@@ -346,8 +346,14 @@ private Q_SLOTS:
         // The launcher answers the probe from this thread's events.
         const bool ended = QTest::qWaitFor([&] { return probe.process.state() == QProcess::NotRunning; }, 150000);
         const QByteArray output = probe.process.readAll();
+        // The probe's failures, each with its place: a whole run is longer than a message holds.
+        QByteArray failures;
+        for (const QByteArray& line : output.split('\n'))
+            if (line.startsWith("FAIL!") || line.trimmed().startsWith("Loc:"))
+                failures += line + '\n';
         QVERIFY2(ended, output.constData());
-        QVERIFY2(probe.process.exitStatus() == QProcess::NormalExit && probe.process.exitCode() == 0, output.constData());
+        QVERIFY2(probe.process.exitStatus() == QProcess::NormalExit && probe.process.exitCode() == 0,
+                 (failures.isEmpty() ? output : failures).constData());
         QVERIFY2(output.contains("Totals: ") && !output.contains(", 0 passed") && !output.contains("SKIP"),
                  output.constData());
     }
