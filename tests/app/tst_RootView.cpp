@@ -79,6 +79,21 @@ private:
     std::optional<QByteArray> m_bytes;
 };
 
+// The environment's root view, shown in a window of its own, once it shows the signed-in root;
+// null when it does not.
+RootView* shownSignedIn(TestEnvironment& t, std::unique_ptr<QWidget>& root)
+{
+    root.reset(t.environment->makeRootView(nullptr));
+    auto* view = qobject_cast<RootView*>(root.get());
+    if (!view)
+        return nullptr;
+    root->resize(900, 700);
+    root->show();
+    return QTest::qWaitFor([view] { return view->shownContent() == RootModel::Content::signedIn; }, tovan::test::tryPatienceMs)
+               ? view
+               : nullptr;
+}
+
 QString key(const QString& prefix, const QUuid& id, const QString& tail = {})
 {
     return prefix + uuid::lower(id) + tail;
@@ -742,12 +757,9 @@ private Q_SLOTS:
         QFETCH(int, error);
         TestEnvironment t;
         QVERIFY(t.start(sessionJson("a0", "r0", inAnHour())));
-        std::unique_ptr<QWidget> root(t.environment->makeRootView(nullptr));
-        auto* view = qobject_cast<RootView*>(root.get());
+        std::unique_ptr<QWidget> root;
+        RootView* view = shownSignedIn(t, root);
         QVERIFY(view);
-        root->resize(900, 700);
-        root->show();
-        QTRY_COMPARE(view->shownContent(), RootModel::Content::signedIn);
         UnsentTextStore& unsent = *t.environment->unsentText();
         const UnsentTextStore::Key composer{UnsentTextStore::Place::composer, QUuid::createUuid()};
         QObject screen;
@@ -779,12 +791,9 @@ private Q_SLOTS:
         QVERIFY(t.start(sessionJson("a0", "r0", inAnHour())));
         t.server.route("POST", "/auth/v1/token",
                        FakeReply::json(400, R"({"error_code":"refresh_token_not_found","msg":"Invalid Refresh Token"})"));
-        std::unique_ptr<QWidget> root(t.environment->makeRootView(nullptr));
-        auto* view = qobject_cast<RootView*>(root.get());
+        std::unique_ptr<QWidget> root;
+        RootView* view = shownSignedIn(t, root);
         QVERIFY(view);
-        root->resize(900, 700);
-        root->show();
-        QTRY_COMPARE(view->shownContent(), RootModel::Content::signedIn);
         UnsentTextStore& unsent = *t.environment->unsentText();
         const UnsentTextStore::Key composer{UnsentTextStore::Place::composer, QUuid::createUuid()};
         QObject screen;

@@ -86,6 +86,16 @@ WorkspaceExperienceView* openSeededWorkspace(Journey& j)
         }
     return nullptr;
 }
+// The names of the shown controls of `screen` that lie under `band` (in `window`'s points).
+QStringList controlsUnder(const QWidget* screen, const QRect& band, const QWidget* window)
+{
+    QStringList covered;
+    for (QAbstractButton* control : screen->findChildren<QAbstractButton*>())
+        if (control->isVisible() && QRect(control->mapTo(window, QPoint()), control->size()).intersects(band))
+            covered << control->accessibleName();
+    return covered;
+}
+
 } // namespace journeyworkspace
 
 class JourneyWorkspaceTest : public QObject {
@@ -342,10 +352,7 @@ private Q_SLOTS:
             j.app->window()->resize(size);
             Journey::settleLayout();
             const QRect band(notice->mapTo(j.app->window(), QPoint()), notice->size());
-            QStringList covered;
-            for (QAbstractButton* control : screen->findChildren<QAbstractButton*>())
-                if (control->isVisible() && QRect(control->mapTo(j.app->window(), QPoint()), control->size()).intersects(band))
-                    covered << control->accessibleName();
+            const QStringList covered = controlsUnder(screen, band, j.app->window());
             QVERIFY2(covered.isEmpty(), qPrintable(QStringLiteral("under the notice: ") + covered.join(QStringLiteral(", "))));
             QVERIFY(QRect(QPoint(), j.app->window()->size()).contains(band));
             j.shot(QStringLiteral("settings-notice-%1x%2").arg(size.width()).arg(size.height()));
@@ -407,10 +414,7 @@ private Q_SLOTS:
             j.app->window()->resize(size);
             Journey::settleLayout();
             const QRect band(banner->mapTo(j.app->window(), QPoint()), banner->size());
-            QStringList covered;
-            for (QAbstractButton* control : screen->findChildren<QAbstractButton*>())
-                if (control->isVisible() && QRect(control->mapTo(j.app->window(), QPoint()), control->size()).intersects(band))
-                    covered << control->accessibleName();
+            const QStringList covered = controlsUnder(screen, band, j.app->window());
             QVERIFY2(covered.isEmpty(), qPrintable(QStringLiteral("under the banner: ") + covered.join(QStringLiteral(", "))));
             QVERIFY(screen->mapTo(j.app->window(), QPoint()).y() > band.bottom());
             QVERIFY(QRect(QPoint(), j.app->window()->size()).contains(band));
