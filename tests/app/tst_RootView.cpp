@@ -94,6 +94,16 @@ RootView* shownSignedIn(TestEnvironment& t, std::unique_ptr<QWidget>& root)
                : nullptr;
 }
 
+// A screen of account A with "Why?" typed and not sent in its composer, as the store reads it.
+struct ScreenHoldingText {
+    explicit ScreenHoldingText(UnsentTextStore& unsent)
+    {
+        unsent.watch(&owner, accountA, [key = composer] { return QList<UnsentTextStore::Entry>{{key, QStringLiteral("Why?")}}; });
+    }
+    const UnsentTextStore::Key composer{UnsentTextStore::Place::composer, QUuid::createUuid()};
+    QObject owner;
+};
+
 QString key(const QString& prefix, const QUuid& id, const QString& tail = {})
 {
     return prefix + uuid::lower(id) + tail;
@@ -661,9 +671,7 @@ private Q_SLOTS:
         QVERIFY(view);
         QTRY_COMPARE(view->shownContent(), RootModel::Content::signedIn);
         UnsentTextStore& unsent = *t.environment->unsentText();
-        const UnsentTextStore::Key composer{UnsentTextStore::Place::composer, QUuid::createUuid()};
-        QObject screen;
-        unsent.watch(&screen, accountA, [&] { return QList<UnsentTextStore::Entry>{{composer, QStringLiteral("Why?")}}; });
+        const ScreenHoldingText screen(unsent);
         if (ownSignOut) {
             view->model().signOut();
         } else {
@@ -674,7 +682,7 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(view->shownContent(), RootModel::Content::signedOut);
         QCOMPARE(unsent.holds(accountA), !ownSignOut);
-        QCOMPARE(unsent.take(accountA, composer), ownSignOut ? std::nullopt : std::optional(QStringLiteral("Why?")));
+        QCOMPARE(unsent.take(accountA, screen.composer), ownSignOut ? std::nullopt : std::optional(QStringLiteral("Why?")));
     }
 
     // A pipe or a device in place of the account's file of unsent texts (the learner quit, something
@@ -761,9 +769,7 @@ private Q_SLOTS:
         RootView* view = shownSignedIn(t, root);
         QVERIFY(view);
         UnsentTextStore& unsent = *t.environment->unsentText();
-        const UnsentTextStore::Key composer{UnsentTextStore::Place::composer, QUuid::createUuid()};
-        QObject screen;
-        unsent.watch(&screen, accountA, [&] { return QList<UnsentTextStore::Entry>{{composer, QStringLiteral("Why?")}}; });
+        const ScreenHoldingText screen(unsent);
         QCOMPARE(t.environment->saveBeforeQuit(), std::nullopt);
         {
             DiskScope disk;
@@ -795,9 +801,7 @@ private Q_SLOTS:
         RootView* view = shownSignedIn(t, root);
         QVERIFY(view);
         UnsentTextStore& unsent = *t.environment->unsentText();
-        const UnsentTextStore::Key composer{UnsentTextStore::Place::composer, QUuid::createUuid()};
-        QObject screen;
-        unsent.watch(&screen, accountA, [&] { return QList<UnsentTextStore::Entry>{{composer, QStringLiteral("Why?")}}; });
+        const ScreenHoldingText screen(unsent);
         AnnouncementLog said;
         DiskScope disk;
         Disk::room = 0;
