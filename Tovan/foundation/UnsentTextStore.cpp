@@ -258,6 +258,12 @@ void UnsentTextStore::writeChangesNow()
     checkKept();
 }
 
+void UnsentTextStore::tellAgainWhenNotKept()
+{
+    m_toldNotKept = false;
+    checkKept();
+}
+
 void UnsentTextStore::checkKept()
 {
     if (!m_files)

@@ -106,6 +106,9 @@ public:
     // be read, the folder is a link): it lasts only until Tovan quits. Once for each run of such
     // failures; a write that keeps everything ends the run.
     void setNotKeptHandler(std::function<void()> handler) { m_notKept = std::move(handler); }
+    // The notice went with the account's screens (a sign-out clears the window's notices): said
+    // again now if a held text is still not on disk, else with the next write that fails.
+    void tellAgainWhenNotKept();
     // The account's file; empty when held in memory only.
     QString filePath(const QUuid& account) const;
 

@@ -1,3 +1,4 @@
+#include "AnnouncementLog.h"
 #include "AssessmentMetaTypes.h"
 #include "ChoiceRowsByKeyboard.h"
 #include "LongTextLayout.h"
@@ -166,7 +167,10 @@ private Q_SLOTS:
 
     void withoutSession()
     {
+        test::AnnouncementLog said;
         SessionRig rig(std::nullopt);
+        // The failure shows where focus is not: it is told as it appears, once.
+        QTRY_COMPARE(said.texts().count(rig.view->emptyState()->toldText()), 1);
         QCOMPARE(rig.view->header()->title(), QStringLiteral("Practice test"));
         QCOMPARE(rig.view->header()->captionLabel()->text(), QStringLiteral("Practice test · 1 of 0"));
         QCOMPARE(rig.view->progressBar()->accessibleName(), QStringLiteral("0 of 0 answered"));
@@ -596,6 +600,27 @@ private Q_SLOTS:
         QCOMPARE(rig.count(kSave), 2);
         QCOMPARE(editor->toPlainText(), QStringLiteral("Osmosis"));
         QCOMPARE(rig.model->route(), WorkspaceQuizRoute::list);
+    }
+
+    // A refused "Save & exit" shows its line under the card while the keyboard stays on the button:
+    // the line is told, once per refusal, also when a second refusal gives the same reason.
+    void aFailedSaveAndExitIsToldEachTime()
+    {
+        SessionRig rig(testOf(3, 1800, QuizItemType::shortAnswer));
+        QTest::keyClicks(rig.view->answerEditor(), QStringLiteral("Osmosis"));
+        test::AnnouncementLog said;
+        for (int press = 1; press <= 2; ++press) {
+            rig.repository.fail(kSave, TransportError(TransportError::Kind::networkConnectionLost));
+            rig.view->saveAndExitButton()->click();
+            FakeQuizRepository::settle();
+            QCOMPARE(rig.count(kSave), press);
+            QCOMPARE(rig.model->route(), WorkspaceQuizRoute::practiceTest);
+            QVERIFY(rig.model->sessionError());
+            QVERIFY(rig.view->errorLabel()->isVisible());
+            QCOMPARE(said.texts().count(*rig.model->sessionError()), press);
+        }
+        FakeQuizRepository::settle();
+        QCOMPARE(said.texts().count(*rig.model->sessionError()), 2);
     }
 
     void confirmationAnswers_data()

@@ -142,11 +142,16 @@ private Q_SLOTS:
             s = fourItemQuiz();
             s->items.clear();
         }
+        test::AnnouncementLog said;
         SessionRig rig(s);
         ContentUnavailableView* unavailable = rig.view->unavailableView();
         QVERIFY(unavailable);
         QCOMPARE(unavailable->title(), QStringLiteral("Couldn’t open this quiz"));
         QCOMPARE(unavailable->description(), description);
+        // The failure shows where focus is not: it is told as it appears, once.
+        QTRY_COMPARE(said.texts().count(unavailable->toldText()), 1);
+        FakeQuizRepository::settle();
+        QCOMPARE(said.texts().count(unavailable->toldText()), 1);
         QCOMPARE(rig.view->titleText(), title);
         QCOMPARE(rig.view->positionText(), position);
         QCOMPARE(rig.view->progressBar()->progress(), 0.0);

@@ -20,6 +20,7 @@
 #include "ui-kit/PointingHandCursor.h"
 #include "ui-kit/TabOrder.h"
 #include "ui-kit/TovanActivitySpinner.h"
+#include "ui-kit/TovanAnnouncer.h"
 #include "ui-kit/TovanFonts.h"
 #include "ui-kit/TovanShadow.h"
 #include "ui-kit/TovanSymbols.h"
@@ -355,6 +356,8 @@ void PracticeTestSessionView::build()
     m_empty = new ContentUnavailableView(QStringLiteral("Couldn’t open this practice test"),
                                          QStringLiteral("exclamationmark.triangle"),
                                          QStringLiteral("The saved test is unavailable."), this);
+    // It stands for a test that could not open: told as it appears, focus being elsewhere.
+    m_empty->setToldWhenShown(true);
     column->addWidget(m_empty, 1);
 
     m_page = new QScrollArea(this);
@@ -407,8 +410,15 @@ QWidget* PracticeTestSessionView::buildHeader()
     // Takes the focus from the pointer too: a refused save is tried again by the keys.
     m_saveAndExit = new FocusHoldingButton<QuizPlainSymbolButton>(QStringLiteral("Save & exit"), QStringLiteral("arrow.left"));
     connect(m_saveAndExit, &QAbstractButton::clicked, this, [this] {
-        if (m_model)
-            async::detach(m_model->saveAndExit());
+        if (!m_model)
+            return;
+        // A save refused again for the reason already shown changes nothing on screen: it is told
+        // again all the same, as the learner pressed for it.
+        const int toldBefore = m_errorsTold;
+        async::start(this, m_model->saveAndExit(), [this, toldBefore] {
+            if (m_model && m_errorsTold == toldBefore && !m_errorRow->isHidden())
+                tellError();
+        }, [](std::exception_ptr) {});
     });
     m_header = new QuizScreenHeader(m_saveAndExit, this);
 
@@ -871,9 +881,20 @@ void PracticeTestSessionView::refreshEditor()
 void PracticeTestSessionView::refreshError()
 {
     const auto& error = m_model ? m_model->sessionError() : std::nullopt;
+    // The line appears under the card while focus stays where the learner pressed: it says itself
+    // as it appears or changes.
+    const bool news = error && (m_errorRow->isHidden() || m_error->text() != *error);
     m_errorRow->setVisible(error.has_value());
     if (error)
         m_error->setText(*error);
+    if (news)
+        tellError();
+}
+
+void PracticeTestSessionView::tellError()
+{
+    ++m_errorsTold;
+    TovanAnnouncer::shared().announce(m_error, m_error->text());
 }
 
 void PracticeTestSessionView::refreshNavigation()

@@ -161,6 +161,7 @@ private:
     void refreshChoices();
     void refreshEditor();
     void refreshError();
+    void tellError();
     void refreshNavigation();
     void refreshConfirmation();
     void refreshButtonStyles();
@@ -176,6 +177,7 @@ private:
     std::optional<QUuid> m_attemptID;
     std::optional<QUuid> m_shownItemID;
     bool m_timeUpShown = false;
+    int m_errorsTold = 0; // how often the error line was told
     bool m_syncingEditor = false;
 
     QuizScreenHeader* m_header = nullptr;
