@@ -178,10 +178,10 @@ public:
     const QByteArray& errorBody() const { return m_errorBody; }
     // Every piece written and the file closed, on the writer's thread.
     QFuture<void> finishWriting() { return m_writer->finish(); }
-    // Once written: whether the file ends as a whole file of its format, read off the main thread.
-    QFuture<bool> endsWhole(FileEndMark mark) const
+    // Once written: whether the file is whole as its format tells, read off the main thread.
+    QFuture<bool> isWhole(FileEndMark mark) const
     {
-        return QtConcurrent::run([mark, path = m_path] { return fileAtPathEndsWhole(mark, path); });
+        return QtConcurrent::run([mark, path = m_path] { return fileAtPathIsWhole(mark, path); });
     }
 
     // Moves the received file to `target` (same file system: a rename, never a copy).
@@ -247,6 +247,7 @@ QCoro::Task<Attempt> receive(RailwayAPIClient client, QUrl url, QByteArray body,
     result.body = std::make_shared<ReceivedBody>(exportParkingFolder());
     QNetworkRequest request = client.makeRequest(url, token, timeout);
     RailwayAPIClient::addJsonBodyHeaders(request, body);
+    async::askForUnencodedBody(request);
     async::OwnedReply reply(client.session()->post(request, body));
     QNetworkReply* raw = reply.get();
     raw->setReadBufferSize(readBufferBytes);
@@ -336,22 +337,22 @@ void failOnAnswerStatus(const Attempt& attempt)
     throw RailwayClientError::invalidResponse();
 }
 
-// A body that came without a length to hold it to is taken only when it ends as its format does:
-// Qt now and then reports a chunked body cut after a whole chunk as ended, and a body ended by its
-// connection's close says nothing at all. A format with no end mark of its own cannot be proven
-// whole that way, and is refused as cut.
+// A file is taken only when it is whole as its format tells, whatever its headers say: a length
+// held proves only that the server's length was sent (a short one cuts the file), and a body
+// without one rests on its transfer's end, which Qt 6.4 now and then reports for a cut. A format
+// with no end mark of its own is taken only by its length.
 QCoro::Task<void> checkWhole(std::shared_ptr<ReceivedBody> body, bool lengthHeld, std::optional<FileEndMark> endMark)
 {
-    if (lengthHeld)
-        co_return;
-    if (!endMark)
+    if (!endMark) {
+        if (lengthHeld)
+            co_return;
         throw TransportError(TransportError::Kind::networkConnectionLost,
                              QStringLiteral("the export came without its length, and its format has no end mark"));
+    }
     // Made outside the co_await: GCC 12 destroys a temporary awaited inside a condition too early.
-    QFuture<bool> reading = body->endsWhole(*endMark);
+    QFuture<bool> reading = body->isWhole(*endMark);
     if (!co_await reading)
-        throw TransportError(TransportError::Kind::networkConnectionLost,
-                             QStringLiteral("the export came without its length and ended before its format's end"));
+        async::throwNotWhole(lengthHeld);
 }
 
 QCoro::Task<DownloadedExport> runDownload(RailwayAPIClient client, QString path, QByteArray body, QString suggested,
@@ -386,6 +387,7 @@ QCoro::Task<DownloadedExport> runDownload(RailwayAPIClient client, QString path,
         if (*endpoint != "learning-export-v1")
             throw RailwayClientError::unsupportedAPIContract();
     const ExportReplyHeaders headers = checkExportHeaders(attempt.response);
+    async::refuseEncodedBody(attempt.response.header("Content-Encoding").value_or(QByteArray()));
     co_await checkWhole(attempt.body, attempt.lengthHeld, endMark);
     if (stop.stop_requested())
         throw TaskCancelledError();
@@ -422,14 +424,15 @@ QCoro::Task<DownloadedExport> runDownload(RailwayAPIClient client, QString path,
     co_return result;
 }
 
-// Notion's export and DOCX are ZIPs; Markdown is text, which can end anywhere.
+// Notion's export and DOCX are ZIPs; Markdown is UTF-8 text, which tells only a cut inside a
+// character.
 std::optional<FileEndMark> studyGuideEndMark(StudyGuideExportFormat format)
 {
     switch (format) {
     case StudyGuideExportFormat::pdf: return FileEndMark::pdf;
     case StudyGuideExportFormat::notion:
     case StudyGuideExportFormat::googleDocs: return FileEndMark::zip;
-    case StudyGuideExportFormat::markdown: return std::nullopt;
+    case StudyGuideExportFormat::markdown: return FileEndMark::utf8Text;
     }
     return std::nullopt;
 }
