@@ -201,14 +201,6 @@ bool bodyLengthIsHeld(const QNetworkReply* reply)
 
 void askForUnencodedBody(QNetworkRequest& request) { request.setRawHeader("Accept-Encoding", "identity"); }
 
-void refuseEncodedBody(const QByteArray& contentEncoding)
-{
-    if (!isUnencoded(contentEncoding))
-        throw TransportError(TransportError::Kind::badServerResponse,
-                             QStringLiteral("the file came encoded as %1, though it was asked for as it is")
-                                 .arg(QString::fromLatin1(contentEncoding.trimmed().left(40))));
-}
-
 void throwNotWhole(bool lengthHeld)
 {
     if (lengthHeld)

@@ -118,12 +118,9 @@ bool bodyLengthIsHeld(const QNetworkReply* reply);
 // Asks for a file's body as it is stored ("Accept-Encoding: identity"). Left alone, Qt asks for
 // gzip, deflate, br and zstd and hands over the decoded body with no length that can be held, and
 // a chunked body's end is no proof either (Qt 6.4 reports a few bodies cut by the connection as
-// finished), so a text file could never be told whole.
+// finished), so a text file could never be told whole. A server that encodes all the same is
+// undone by ContentDecoder, whose check sums then prove the body.
 void askForUnencodedBody(QNetworkRequest& request);
-// Throws TransportError badServerResponse for a body that came with a content coding all the
-// same (`contentEncoding` is the header's value, empty when absent): Qt leaves such a body
-// encoded once the request names its encodings, and its bytes are not the file.
-void refuseEncodedBody(const QByteArray& contentEncoding);
 // Throws for a body found not whole as its format tells: DamagedFileError when it came to the
 // length it announced (the server sent it short or damaged), else TransportError
 // networkConnectionLost (the transfer was cut, whatever Qt said of its end).

@@ -5,7 +5,7 @@
 namespace tovan::crc32 {
 
 namespace {
-constexpr std::array<quint32, 256> makeTable()
+constexpr std::array<quint32, 256> makeCrcTable()
 {
     std::array<quint32, 256> table{};
     for (quint32 n = 0; n < 256; ++n) {
@@ -16,14 +16,14 @@ constexpr std::array<quint32, 256> makeTable()
     }
     return table;
 }
-constexpr std::array<quint32, 256> table = makeTable();
+constexpr std::array<quint32, 256> crcTable = makeCrcTable();
 } // namespace
 
 quint32 update(quint32 running, QByteArrayView bytes)
 {
     quint32 c = running ^ 0xFFFFFFFFu;
     for (const char byte : bytes)
-        c = table[(c ^ quint8(byte)) & 0xFF] ^ (c >> 8);
+        c = crcTable[(c ^ quint8(byte)) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 

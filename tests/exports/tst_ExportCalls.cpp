@@ -1,11 +1,11 @@
 #include "ExportFixtures.h"
 #include "ExportTestSupport.h"
+#include "Gzipped.h"
 #include "RepoCallSupport.h"
 #include "TestPDF.h"
 #include "TestRegistry.h"
 
 #include "backend/client/RailwayExportCalls.h"
-#include "foundation/Crc32.h"
 #include "foundation/FileSystemError.h"
 
 #include <QFile>
@@ -102,18 +102,6 @@ FakeReply deflatedReply(const QByteArray& body)
     return fileReply(qCompress(body).sliced(4), withHeader(goodExportHeaders(), "Content-Encoding", "deflate"));
 }
 
-// `body` as gzip writes it: a header, the deflated bytes, their CRC-32 and length.
-QByteArray gzipped(const QByteArray& body)
-{
-    const QByteArray zlib = qCompress(body).sliced(4); // the zlib stream: a 2-byte head, 4-byte tail
-    QByteArray out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
-    out += zlib.sliced(2).chopped(4);
-    for (const quint32 value : {crc32::of(body), quint32(body.size())})
-        for (int i = 0; i < 4; ++i)
-            out += char((value >> (8 * i)) & 0xFF);
-    return out;
-}
-
 // `body` chunked, its last chunk cut `short` bytes before its end and the connection closed.
 FakeReply cutInsideAChunk(const QByteArray& body, qsizetype cutShort)
 {
@@ -133,6 +121,15 @@ FakeReply withShortLength(const QByteArray& body, qsizetype cutShort)
     FakeReply reply = fileReply({}, withHeader(goodExportHeaders(), "Content-Length", QByteArray::number(body.size() - cutShort)));
     reply.chunks = {{body, 0}};
     return reply;
+}
+
+// The columns of a download's rows: what the server sends, and how the download ends.
+void addDownloadColumns()
+{
+    QTest::addColumn<QString>("format"); // a study guide's, or "anki"
+    QTest::addColumn<FakeReply>("reply");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("expected"); // as downloadEnding tells it
 }
 
 // What a download ended with: "parked" (the parked file holding `body`), "damaged", or the
@@ -483,10 +480,7 @@ private Q_SLOTS:
     // its connection always is.
     void downloadsWithoutALength_data()
     {
-        QTest::addColumn<QString>("format"); // a study guide's, or "anki"
-        QTest::addColumn<FakeReply>("reply");
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QString>("expected");
+        addDownloadColumns();
         const QString parked = QStringLiteral("parked");
         const QString lost = QStringLiteral("networkConnectionLost");
         const QByteArray pdf = makePDF({{QStringLiteral("Cells"), QStringLiteral("Tissues")}});
@@ -498,10 +492,18 @@ private Q_SLOTS:
             << "pdf" << unannouncedReply(halfPdf, BodyEnd::closeBeforeLastChunk) << halfPdf << lost;
         QTest::newRow("PDF, ended by the close") << "pdf" << unannouncedReply(pdf, BodyEnd::close) << pdf << parked;
         QTest::newRow("PDF, ended by the close, short") << "pdf" << unannouncedReply(halfPdf, BodyEnd::close) << halfPdf << lost;
-        // Encoded although it was asked for as it is: its bytes are not the file.
+        // Encoded although it was asked for as it is: undone, its check sum proving the transfer.
         const QString encoded = QStringLiteral("badServerResponse");
-        QTest::newRow("PDF, deflated all the same") << "pdf" << deflatedReply(pdf) << pdf << encoded;
-        QTest::newRow("PDF, deflated all the same, short") << "pdf" << deflatedReply(halfPdf) << halfPdf << encoded;
+        QTest::newRow("PDF, deflated all the same") << "pdf" << deflatedReply(pdf) << pdf << parked;
+        QTest::newRow("PDF, deflated all the same, short") << "pdf" << deflatedReply(halfPdf) << halfPdf << QStringLiteral("damaged");
+        QTest::newRow("PDF, gzip all the same, chunked")
+            << "pdf" << unannouncedReply(gzipped(pdf), BodyEnd::lastChunk).header("Content-Encoding", "gzip") << pdf << parked;
+        FakeReply brotli = fileReply(pdf);
+        brotli.header("Content-Encoding", "br");
+        QTest::newRow("PDF, in a coding Tovan cannot undo") << "pdf" << brotli << pdf << encoded;
+        FakeReply notGzip = fileReply(pdf);
+        notGzip.header("Content-Encoding", "gzip");
+        QTest::newRow("PDF, named gzip but not") << "pdf" << notGzip << pdf << encoded;
         const QByteArray zip = fixture("plain.zip");
         QVERIFY(!zip.isEmpty());
         const QByteArray zipCut = zip.first(zip.indexOf("PK\x01\x02") + 20);
@@ -529,7 +531,18 @@ private Q_SLOTS:
         const QByteArray inACharacter = markdown.first(markdown.indexOf("ü") + 1);
         QTest::newRow("Markdown, chunked, ended inside a character")
             << "markdown" << unannouncedReply(inACharacter, BodyEnd::lastChunk) << inACharacter << lost;
-        QTest::newRow("Markdown, deflated all the same") << "markdown" << deflatedReply(markdown) << markdown << encoded;
+        QTest::newRow("Markdown, deflated all the same") << "markdown" << deflatedReply(markdown) << markdown << parked;
+        QTest::newRow("Markdown, gzip all the same, chunked")
+            << "markdown" << unannouncedReply(gzipped(markdown), BodyEnd::lastChunk).header("Content-Encoding", "gzip")
+            << markdown << parked;
+        // The chunks end cleanly but gzip's do not: its trailer never came.
+        QTest::newRow("Markdown, gzip all the same, chunked, its trailer missing")
+            << "markdown" << unannouncedReply(gzipped(markdown).chopped(8), BodyEnd::lastChunk).header("Content-Encoding", "gzip")
+            << markdown << lost;
+        QTest::newRow("Markdown, gzip all the same, closed before its last chunk")
+            << "markdown"
+            << unannouncedReply(gzipped(markdown).chopped(3), BodyEnd::closeBeforeLastChunk).header("Content-Encoding", "gzip")
+            << markdown << lost;
         QTest::newRow("Markdown, with its length") << "markdown" << fileReply(markdown) << markdown << parked;
     }
     void downloadsWithoutALength()
@@ -555,10 +568,7 @@ private Q_SLOTS:
     // records can be whole above damaged entries.
     void filesWholeWhateverTheirHeaders_data()
     {
-        QTest::addColumn<QString>("format"); // a study guide's, or "anki"
-        QTest::addColumn<FakeReply>("reply");
-        QTest::addColumn<QByteArray>("body");
-        QTest::addColumn<QString>("expected");
+        addDownloadColumns();
         const QString damaged = QStringLiteral("damaged");
         const QString lost = QStringLiteral("networkConnectionLost");
         QList<QStringList> texts;
@@ -593,20 +603,25 @@ private Q_SLOTS:
 
     // A server that compresses what it is allowed to: asked for the file as it is, it sends the
     // Markdown guide plain, which its length or its last chunk then holds.
+    // One that compresses whatever it is asked: the gzip is undone by Tovan, its trailer the proof.
     void compressingServer_data()
     {
         QTest::addColumn<bool>("chunked");
-        QTest::newRow("gzip with a length") << false;
-        QTest::newRow("gzip, chunked") << true;
+        QTest::addColumn<bool>("always");
+        QTest::newRow("gzip with a length") << false << false;
+        QTest::newRow("gzip, chunked") << true << false;
+        QTest::newRow("gzip whatever is asked, with a length") << false << true;
+        QTest::newRow("gzip whatever is asked, chunked") << true << true;
     }
     void compressingServer()
     {
         QFETCH(bool, chunked);
+        QFETCH(bool, always);
         CallRig rig;
         QVERIFY(rig.start());
         const QByteArray markdown = QByteArray("# Biology 101\n\nCells are the smallest unit of life.\n").repeated(200);
         rig.server.route("POST", guidePath, [&](const RecordedRequest& request) {
-            const bool gzip = request.header("Accept-Encoding").contains("gzip");
+            const bool gzip = always || request.header("Accept-Encoding").contains("gzip");
             const QByteArray body = gzip ? gzipped(markdown) : markdown;
             FakeReply reply = chunked ? unannouncedReply(body, BodyEnd::lastChunk) : fileReply(body);
             if (gzip)

@@ -288,8 +288,14 @@ private Q_SLOTS:
             << deck << fileReply(zipCut, BodyEnd::closeBeforeLastChunk) << zipCut << lost;
         QTest::newRow("deck, ended by the close") << deck << fileReply(zip, BodyEnd::close) << zip << shown;
         QTest::newRow("deck, ended by the close, short") << deck << fileReply(zip.chopped(1), BodyEnd::close) << zip.chopped(1) << lost;
-        // Deflated although it was asked for as it is: its bytes are not the file.
-        QTest::newRow("deck, deflated all the same") << deck << fileReply(zip, BodyEnd::deflated) << zip << outlineBecause + encodedAllTheSame;
+        // Deflated although it was asked for as it is: undone, its check sum proving the transfer.
+        QTest::newRow("deck, deflated all the same") << deck << fileReply(zip, BodyEnd::deflated) << zip << shown;
+        FakeReply cutCoding = fileReply(qCompress(zip).sliced(4).chopped(2), BodyEnd::length);
+        QTest::newRow("deck, deflated all the same, its check sum missing")
+            << deck << cutCoding.header("Content-Encoding", "deflate") << zip << lost;
+        FakeReply brotli = fileReply(zip, BodyEnd::length);
+        QTest::newRow("deck, in a coding Tovan cannot undo")
+            << deck << brotli.header("Content-Encoding", "br") << zip << outlineBecause + encodedAllTheSame;
         QTest::newRow("deck with its length") << deck << fileReply(zip, BodyEnd::length) << zip << shown;
         // A length proves only that the server's length came: the file is checked all the same.
         QTest::newRow("deck with its length, not a ZIP")
@@ -319,7 +325,9 @@ private Q_SLOTS:
         QTest::newRow("PDF, ended by the close, short")
             << "pdf" << fileReply(pdfCut, BodyEnd::close, "application/pdf") << pdfCut << pdfLost;
         const QString pdfEncoded = TransportError::kindName(TransportError::Kind::badServerResponse);
-        QTest::newRow("PDF, deflated all the same") << "pdf" << fileReply(pdf, BodyEnd::deflated, "application/pdf") << pdf << pdfEncoded;
+        QTest::newRow("PDF, deflated all the same") << "pdf" << fileReply(pdf, BodyEnd::deflated, "application/pdf") << pdf << pdfShown;
+        FakeReply notDeflated = fileReply(pdf, BodyEnd::length, "application/pdf");
+        QTest::newRow("PDF, named deflated but not") << "pdf" << notDeflated.header("Content-Encoding", "deflate") << pdf << pdfEncoded;
         QTest::newRow("PDF with its length") << "pdf" << fileReply(pdf, BodyEnd::length, "application/pdf") << pdf << pdfShown;
         QTest::newRow("PDF with its length, its trailer missing")
             << "pdf" << fileReply(pdfCut, BodyEnd::length, "application/pdf") << pdfCut << QStringLiteral("damaged");

@@ -3,6 +3,7 @@
 #include "backend/APIErrorEnvelope.h"
 #include "backend/client/ExportFileNames.h"
 #include "foundation/Async.h"
+#include "foundation/ContentDecoder.h"
 #include "foundation/FileEndMarks.h"
 #include "foundation/FileSystemError.h"
 #include "foundation/Iso8601.h"
@@ -149,7 +150,7 @@ public:
         const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const int code = status.isValid() ? status.toInt() : 0;
         if (code >= 200 && code <= 299) {
-            m_writer->write(chunk);
+            writeDecoded(reply, chunk);
             return;
         }
         // An error body longer than an envelope is dropped unread; its status decides.
@@ -169,6 +170,27 @@ public:
             reply.abort();
     }
     bool errorBodyCut() const { return m_errorBodyCut; }
+
+    // Whether the transfer was ended here for a coding that cannot be undone.
+    bool codingRefused() const { return m_codingError.has_value(); }
+    // Throws for a coding that could not be undone, or for an encoded body whose coding did not
+    // come to its end (cut, whatever the transfer said); true when the coding's check sum proved
+    // the body whole, false when it came as it is.
+    bool wholeByItsCoding(const QByteArray& contentEncoding)
+    {
+        if (!m_codingChecked) {
+            m_codingChecked = true;
+            m_decoder = ContentDecoder::forCoding(contentEncoding);
+        }
+        if (m_codingError)
+            throw *m_codingError;
+        if (!m_decoder)
+            return false;
+        if (!m_decoder->ended())
+            throw TransportError(TransportError::Kind::networkConnectionLost,
+                                 QStringLiteral("the export's coding ended before its own end"));
+        return true;
+    }
 
     bool writeFailed() const { return m_writer->failed(); }
     FileSystemError writeError() const
@@ -195,8 +217,46 @@ public:
     }
 
 private:
+    // A body that came encoded all the same is undone as it comes (a piece at a time, in memory
+    // bounded by the decoder's ratio).
+    void writeDecoded(QNetworkReply& reply, const QByteArray& chunk)
+    {
+        if (m_codingError)
+            return;
+        if (!m_codingChecked) {
+            m_codingChecked = true;
+            try {
+                m_decoder = ContentDecoder::forCoding(reply.rawHeader("Content-Encoding"));
+            } catch (const TransportError& refused) {
+                refuse(reply, refused);
+                return;
+            }
+        }
+        if (!m_decoder) {
+            m_writer->write(chunk);
+            return;
+        }
+        QByteArray decoded;
+        if (!m_decoder->decode(chunk, decoded)) {
+            refuse(reply, TransportError(TransportError::Kind::badServerResponse,
+                                         QStringLiteral("the export's bytes are not of the coding it names")));
+            return;
+        }
+        if (!decoded.isEmpty())
+            m_writer->write(std::move(decoded));
+    }
+    void refuse(QNetworkReply& reply, TransportError error)
+    {
+        m_codingError = std::move(error);
+        if (reply.isRunning())
+            reply.abort();
+    }
+
     QString m_path;
     std::unique_ptr<BodyWriter> m_writer;
+    std::unique_ptr<ContentDecoder> m_decoder;
+    bool m_codingChecked = false;
+    std::optional<TransportError> m_codingError;
     QByteArray m_errorBody;
     bool m_errorBodyCut = false;
     bool m_moved = false;
@@ -270,8 +330,9 @@ QCoro::Task<Attempt> receive(RailwayAPIClient client, QUrl url, QByteArray body,
         // The abort after a refused write reads as a transfer failure; the write is the cause.
         if (result.body->writeFailed())
             throw result.body->writeError();
-        // Our own abort of an error body past its cap is no failure of the transfer.
-        if (!result.body->errorBodyCut())
+        // Our own abort of an error body past its cap, or of a coding that cannot be undone, is no
+        // failure of the transfer: the reply's checks come first.
+        if (!result.body->errorBodyCut() && !result.body->codingRefused())
             throw;
     }
     drain->handedOver = true;
@@ -387,8 +448,8 @@ QCoro::Task<DownloadedExport> runDownload(RailwayAPIClient client, QString path,
         if (*endpoint != "learning-export-v1")
             throw RailwayClientError::unsupportedAPIContract();
     const ExportReplyHeaders headers = checkExportHeaders(attempt.response);
-    async::refuseEncodedBody(attempt.response.header("Content-Encoding").value_or(QByteArray()));
-    co_await checkWhole(attempt.body, attempt.lengthHeld, endMark);
+    const bool proven = attempt.body->wholeByItsCoding(attempt.response.header("Content-Encoding").value_or(QByteArray()));
+    co_await checkWhole(attempt.body, attempt.lengthHeld || proven, endMark);
     if (stop.stop_requested())
         throw TaskCancelledError();
 

@@ -3,6 +3,7 @@
 #include "backend/RailwayAPIClient.h"
 #include "backend/TovanFailurePresentation.h"
 #include "foundation/Async.h"
+#include "foundation/ContentDecoder.h"
 #include "foundation/FileEndMarks.h"
 #include "foundation/PrivateFiles.h"
 #include "foundation/TextFolding.h"
@@ -664,8 +665,24 @@ QCoro::Task<DownloadedSourceFile> SourceReaderModel::downloadFile(QUrl url, std:
         throw FileUnavailableError();
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
         throw SourceReaderPreviewError(status.toInt());
-    async::refuseEncodedBody(raw->rawHeader("Content-Encoding"));
     DownloadedSourceFile file{raw->readAll(), async::bodyLengthIsHeld(raw)};
+    // A file encoded although it was asked for as it is: undone here, its coding's own check sum
+    // then proving it whole.
+    if (const auto decoder = ContentDecoder::forCoding(raw->rawHeader("Content-Encoding"))) {
+        decoder->setLimit(maximumDownloadBytes);
+        QByteArray decoded;
+        const bool decodes = decoder->decode(file.bytes, decoded);
+        if (decoder->pastLimit())
+            throw TransportError(TransportError::Kind::dataLengthExceedsMaximum,
+                                 QStringLiteral("more than %1 bytes").arg(maximumDownloadBytes));
+        if (!decodes)
+            throw TransportError(TransportError::Kind::badServerResponse,
+                                 QStringLiteral("the file's bytes are not of the coding it names"));
+        if (!decoder->ended())
+            throw TransportError(TransportError::Kind::networkConnectionLost,
+                                 QStringLiteral("the file's coding ended before its own end"));
+        file = DownloadedSourceFile{std::move(decoded), true};
+    }
     // Every uploaded file has bytes: an empty answer is no file.
     if (file.bytes.isEmpty())
         throw FileUnavailableError();
