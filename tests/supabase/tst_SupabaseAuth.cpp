@@ -680,7 +680,8 @@ private Q_SLOTS:
         awaitTask(t.auth()->signOut());
         QTRY_VERIFY(failed);
         QVERIFY(!t.auth()->currentSession());
-        QVERIFY(!t.store->bytes());
+        // The removal follows the sign-out's mark reaching the settings file, off this thread.
+        QTRY_VERIFY(!t.store->bytes());
     }
 
     void userAndMetadataUpdate()
