@@ -33,7 +33,8 @@ SingleInstance::Role startElsewhere(const QString& folder, const QList<QUrl>& ur
         role = other.start(urls);
         done = true;
     });
-    QTest::qWaitFor([&] { return done.load(); }, 30000);
+    if (!QTest::qWaitFor([&] { return done.load(); }, test::tryPatience(30000)))
+        QTest::qFail("the other start never ended", __FILE__, __LINE__);
     start.join();
     return role;
 }
@@ -120,7 +121,7 @@ private Q_SLOTS:
                     ++forwarded;
                 ++done;
             });
-        QTest::qWaitFor([&] { return done.load() == starts; }, 60000);
+        QVERIFY(QTest::qWaitFor([&] { return done.load() == starts; }, test::tryPatience(60000)));
         for (auto& thread : threads)
             thread.join();
         QCOMPARE(forwarded.load(), starts);

@@ -532,6 +532,39 @@ private Q_SLOTS:
         QCOMPARE(f.store->holds(kGrace), true);
     }
 
+    // Only the names this store writes go when another account signs in: a learner's file whose
+    // name is like them but not one of them (an id in upper case, in braces, another ending)
+    // stays as it was, beside another account's file, which goes.
+    void namesLikeTheStoresButNotItsOwnStay_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("another id in upper case") << QStringLiteral("00000000-0000-4000-8000-0000000000B2.jsonl");
+        QTest::newRow("the account's own id in upper case") << QStringLiteral("00000000-0000-4000-8000-0000000000A1.jsonl");
+        QTest::newRow("an id in mixed case") << QStringLiteral("AbCdEf00-0000-4000-8000-0000000000b2.jsonl");
+        QTest::newRow("an upper-case id's temporary") << QStringLiteral("00000000-0000-4000-8000-0000000000B2.jsonl.writing-1a2b3c");
+        QTest::newRow("a temporary with capitals after it") << QStringLiteral("00000000-0000-4000-8000-0000000000b2.jsonl.writing-1A2B3C");
+        QTest::newRow("an id in braces") << QStringLiteral("{00000000-0000-4000-8000-0000000000b2}.jsonl");
+        QTest::newRow("an upper-case ending") << QStringLiteral("00000000-0000-4000-8000-0000000000b2.JSONL");
+        QTest::newRow("a longer ending") << QStringLiteral("00000000-0000-4000-8000-0000000000b2.jsonl.bak");
+    }
+    void namesLikeTheStoresButNotItsOwnStay()
+    {
+        using namespace unsenttextfilestest;
+        QFETCH(QString, name);
+        Folder f;
+        f.store.reset();
+        QVERIFY(QDir().mkpath(f.path));
+        const QString learners = f.path + u'/' + name;
+        writeFile(learners, "The learner's own file.");
+        const QString other = UnsentTextStore(f.path).filePath(kGrace);
+        writeFile(other, kTwoTexts);
+        f.restart();
+        f.store->forgetAllBut(kAda);
+        f.settle();
+        QVERIFY(!QFile::exists(other)); // the clean-up ran
+        QCOMPARE(contents(learners), QByteArray("The learner's own file."));
+    }
+
     // A file that is there but cannot be read is not "no texts": it is never written over or
     // removed by later changes, the texts typed meanwhile last in memory and the learner is told,
     // and once it can be read again it gives back what it held.
