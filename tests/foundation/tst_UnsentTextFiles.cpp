@@ -647,6 +647,7 @@ private Q_SLOTS:
             canvas.entries = {{composer(), QStringLiteral("typed a moment ago")}};
             QVERIFY(!f.store->saveBeforeQuit());
             QCOMPARE(f.store->take(kAda, composer()), std::nullopt); // still the screen's own
+            spin(); // the writes' reports are in before the disk comes back, as on a busy machine
         }
         QVERIFY(f.store->saveBeforeQuit());
         QVERIFY(contents(f.fileOf(kAda)).contains("typed a moment ago"));

@@ -124,9 +124,10 @@ int runRegisteredTests(int argc, char** argv)
         failures += failed;
         ++ran;
         QFile log(xmlPath);
-        const QString fault = log.open(QIODevice::ReadOnly)
-                                  ? classRunFault(log.readAll())
-                                  : QStringLiteral("%1 left no log (%2)").arg(QLatin1String(name), log.errorString());
+        QString fault = log.open(QIODevice::ReadOnly) ? classRunFault(log.readAll())
+                                                      : QStringLiteral("no log (%1)").arg(log.errorString());
+        if (!fault.isEmpty() && !fault.startsWith(QLatin1String(name)))
+            fault = QLatin1String(name) + QStringLiteral(": ") + fault;
         // A class that failed (in initTestCase, say) has told why already.
         if (!fault.isEmpty() && failed == 0) {
             std::fprintf(stderr, "FAIL!  : %s\n", qPrintable(fault));
