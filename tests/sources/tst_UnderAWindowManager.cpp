@@ -79,6 +79,16 @@ QPoint onScreen(const QWidget* window)
     return point;
 }
 
+// The size the X server has for a window.
+QSize sizeOnScreen(const QWidget* window)
+{
+    xcb_connection_t* c = connection();
+    xcb_get_geometry_reply_t* geometry = xcb_get_geometry_reply(c, xcb_get_geometry(c, xcb_window_t(window->winId())), nullptr);
+    const QSize size = geometry ? QSize(geometry->width, geometry->height) : QSize();
+    free(geometry);
+    return size;
+}
+
 // Once the window manager has framed a window shown after everything the test did, it has also
 // handled all that came before (the file dialog's close, the sheet's new size).
 bool windowManagerCaughtUp()
@@ -124,7 +134,7 @@ QString placementFault(const QWidget* sheet, const QWidget* window)
             .arg(believed.x())
             .arg(believed.y());
     if (!host.contains(frame.center()) || std::abs(frame.center().x() - host.center().x()) > 2)
-        return QStringLiteral("%1 stands at (%2,%3 %4x%5), not over its window at (%6,%7 %8x%9)")
+        return QStringLiteral("%1 stands at (%2,%3 %4x%5), not over its window at (%6,%7 %8x%9); the screen has it %10x%11")
             .arg(sheet->windowTitle())
             .arg(frame.x())
             .arg(frame.y())
@@ -133,7 +143,9 @@ QString placementFault(const QWidget* sheet, const QWidget* window)
             .arg(host.x())
             .arg(host.y())
             .arg(host.width())
-            .arg(host.height());
+            .arg(host.height())
+            .arg(sizeOnScreen(sheet).width())
+            .arg(sizeOnScreen(sheet).height());
     return {};
 }
 
